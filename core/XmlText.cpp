@@ -53,7 +53,8 @@ std::string Where(std::string_view text, size_t offset)
 // The row (from 1) of a byte offset.
 size_t RowOf(std::string_view text, size_t offset)
 {
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+    return 1 + static_cast<size_t>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
 }
 
 // The first of the characters stops at or after from that is not inside a quoted value; npos
@@ -116,7 +117,10 @@ std::string_view DeclaredEncoding(std::string_view text)
     return declaration.substr(at + 1, close - at - 1);
 }
 
-std::string TheDeclaredEncoding(std::string_view declared) { return "the declared encoding \"" + std::string(declared) + "\""; }
+std::string TheDeclaredEncoding(std::string_view declared)
+{
+    return "the declared encoding \"" + std::string(declared) + "\"";
+}
 
 // The encoding TinyXML reads unconverted text in, in words for an error, when it reads it as
 // UTF-8 (skipping a whole sequence at every lead byte, so that a byte of another encoding can

@@ -85,7 +85,8 @@ bool engStringTable::Load(const std::string& path)
         String(line).Split(';', cells, 0, true);
         // A text cannot hold ';', and a spreadsheet's quotes would be shown with the text.
         if (cells.size() > m_codes.size())
-            report.Skip(lineNumber, "one text per language, " + std::to_string(m_codes.size()) + " at most, separated by ';'");
+            report.Skip(lineNumber,
+                        "one text per language, " + std::to_string(m_codes.size()) + " at most, separated by ';'");
         else if (std::any_of(cells.begin(), cells.end(), [](const String& cell) { return IsQuoted(cell.c_str()); }))
             report.Skip(lineNumber, "texts without quotes around them");
         if (cells.size() > m_codes.size())

@@ -130,7 +130,9 @@ bool engXml::SaveFile(const std::u16string& path)
     {
     case engFileSys::SaveResult::kSaved: return true;
     case engFileSys::SaveResult::kNotOpened: return false;
-    case engFileSys::SaveResult::kNotWritten: WriteErrorDump(DocumentError(m_document, m_document.ErrorDesc()), nullptr); return false;
+    case engFileSys::SaveResult::kNotWritten:
+        WriteErrorDump(DocumentError(m_document, m_document.ErrorDesc()), nullptr);
+        return false;
     case engFileSys::SaveResult::kNotReplaced: break;
     }
     LogError("engXml::SaveFile() Cannot replace '" + WideToUtf8String(path) + "'");

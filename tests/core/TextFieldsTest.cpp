@@ -47,12 +47,12 @@ TEST(TextFieldsTest, FieldChecksFindWhatEditorsLeaveAroundFieldsAndNumbers)
         const char* field;
         bool bare, number, integer;
     } cases[] = {
-        {"dig", true, false, false},     {"", true, false, false},         {"\"dig\"", false, false, false},
-        {"\tdig", false, false, false},  {"dig ", false, false, false},    {"two words", true, false, false},
-        {"2", true, true, true},         {" -2\t", false, true, true},     {"0.75", true, true, false},
-        {".5", true, true, false},       {"1e3", true, true, false},       {"+1.5E-2", true, true, false},
-        {"1,5", true, false, false},     {"2kg", true, false, false},      {"\"1\"", false, false, false},
-        {".", true, false, false},       {"1e", true, false, false},       {"-", true, false, false},
+        {"dig", true, false, false},    {"", true, false, false},      {"\"dig\"", false, false, false},
+        {"\tdig", false, false, false}, {"dig ", false, false, false}, {"two words", true, false, false},
+        {"2", true, true, true},        {" -2\t", false, true, true},  {"0.75", true, true, false},
+        {".5", true, true, false},      {"1e3", true, true, false},    {"+1.5E-2", true, true, false},
+        {"1,5", true, false, false},    {"2kg", true, false, false},   {"\"1\"", false, false, false},
+        {".", true, false, false},      {"1e", true, false, false},    {"-", true, false, false},
     };
     for (const auto& c : cases)
     {

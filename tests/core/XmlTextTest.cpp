@@ -114,13 +114,14 @@ TEST(XmlText, TextThatCannotBeConvertedIsRefusedWithItsPlace)
     } cases[] = {
         // 0x81 is not a windows-1252 character.
         {declared + "\x81\"/>", "the byte 0x81 at offset " + std::to_string(declared.size()) + " (row 1, col " +
-                                     std::to_string(declared.size() + 1) +
-                                     ") is not valid in the declared encoding \"windows-1252\""},
+                                    std::to_string(declared.size() + 1) +
+                                    ") is not valid in the declared encoding \"windows-1252\""},
         // Three bytes of UTF-16: the last character is cut.
         {std::string("\xFF\xFE<\0a", 5),
          "the text ends inside a character at offset 4 (row 1, col 2) of UTF-16LE, which the byte-order mark declares"},
         // A low surrogate without its high half, its offset counted in the file.
-        {std::string("\xFF\xFE<\0a\0/\0>\0\x00\xDC", 12), "the byte 0x00 at offset 10 (row 1, col 5) is not valid in UTF-16LE"},
+        {std::string("\xFF\xFE<\0a\0/\0>\0\x00\xDC", 12),
+         "the byte 0x00 at offset 10 (row 1, col 5) is not valid in UTF-16LE"},
     };
     for (const auto& c : cases)
     {
@@ -166,7 +167,8 @@ TEST(XmlText, AByteNotValidInTheUtf8ThatIsDeclaredIsNamedWhenTheParseFails)
 
     // What parsed before still parses: a stray byte the parser reads past, and a file without a
     // declaration, which is read byte by byte.
-    for (const std::string& accepted : {std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>caf\xE9 au lait</a>"), body})
+    for (const std::string& accepted :
+         {std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>caf\xE9 au lait</a>"), body})
     {
         TiXmlDocument document;
         std::string error;

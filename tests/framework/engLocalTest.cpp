@@ -311,7 +311,11 @@ TEST_F(StringTableTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
          "Data file 's.csv': 1 line not used as written: line 2 (expected one text per language, 2 at most, separated "
          "by ';')"},
         {"an empty file", "", {}, {}, engLogError, "Data file 's.csv' gives no language code"},
-        {"only the languages", "english;russian\n", {"english", "russian"}, {}, engLogError,
+        {"only the languages",
+         "english;russian\n",
+         {"english", "russian"},
+         {},
+         engLogError,
          "Data file 's.csv' gives no text"},
     };
     for (const auto& c : cases)

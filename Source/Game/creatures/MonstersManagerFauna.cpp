@@ -74,7 +74,7 @@ MonstersManager::SpeciesMaker MonstersManager::FindSpecies(const String& ai)
 void MonstersManager::RegisterSpawnReader(const char* name, SpawnReader reader) { SpawnReaders()[name] = reader; }
 
 std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const std::string& text,
-                                                                          std::string_view file)
+                                                                           std::string_view file)
 {
     std::vector<std::pair<float, float>> rows;
     DataFileReport report(file);

@@ -56,7 +56,8 @@ void Reciper::ReadVoduvTree(const std::string& text, std::string_view file)
     {
         std::vector<String> cells;
         String(std::string(line).c_str()).Split(';', cells, 0, true);
-        const char* fault = cells.size() > static_cast<size_t>(kTreeColumns) ? "at most 5 cells separated by ';'" : nullptr;
+        const char* fault =
+            cells.size() > static_cast<size_t>(kTreeColumns) ? "at most 5 cells separated by ';'" : nullptr;
         for (int column = 0; column < kTreeColumns; ++column)
         {
             std::vector<VoduvTreeEntry>& entries = m_columns[static_cast<size_t>(column)];

@@ -76,7 +76,10 @@ TEST_F(NamesWishesTest, EachNamesFileTellsOnceTheLinesThatGiveNoPlainName)
          file + ": 3 lines not used as written: lines 2, 4 (expected a name); line 3 (expected one name a line, "
                 "without quotes or tabs)"},
         {"an empty file", "", {}, CoreServices::kError, file + " gives no name"},
-        {"only blank lines", " \n\n", {"", ""}, CoreServices::kError,
+        {"only blank lines",
+         " \n\n",
+         {"", ""},
+         CoreServices::kError,
          file + " gives no name; 2 lines not used as written: lines 1, 2 (expected a name)"},
     };
     dir.Write(AIManager::kFemaleNamesFile, "Ardis\n");

@@ -144,7 +144,8 @@ TEST_F(TaskPresetsTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
          {1, 0},
          {},
          CoreServices::kInfo,
-         file + ": 2 lines not used as written: line 2 (expected a number in field 4); line 3 (expected " + fields + ")"},
+         file + ": 2 lines not used as written: line 2 (expected a number in field 4); line 3 (expected " + fields +
+             ")"},
         {"an empty file", "", {}, {}, {}, CoreServices::kError, file + " gives no task preset"},
         {"only weights before any preset",
          "h\n;;dig;5\n;;cut;2\n",
@@ -154,7 +155,12 @@ TEST_F(TaskPresetsTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
          CoreServices::kError,
          file + " gives no task preset; 2 lines not used as written: lines 2, 3 (expected a preset name in field 1 "
                 "before the lines of its weights)"},
-        {"every line read", "h\np;true;dig;1\n;;cut;0.5\n\nq;false;cook;2\n", {"p", "q"}, {1, 0}, {{"cook", 2.0f}}, -1,
+        {"every line read",
+         "h\np;true;dig;1\n;;cut;0.5\n\nq;false;cook;2\n",
+         {"p", "q"},
+         {1, 0},
+         {{"cook", 2.0f}},
+         -1,
          ""},
     };
     for (const Case& c : cases)

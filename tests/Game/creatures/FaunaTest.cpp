@@ -124,7 +124,10 @@ TEST_F(FaunaTest, TheDifficultyTableTellsOnceTheLinesItCouldNotUse)
         std::string says;
     };
     const Case cases[] = {
-        {"a spreadsheet's quotes", "\"attack\";\"health\"\n\"0.5\";\"0.5\"\n\"1\";\"1\"\n", {}, CoreServices::kError,
+        {"a spreadsheet's quotes",
+         "\"attack\";\"health\"\n\"0.5\";\"0.5\"\n\"1\";\"1\"\n",
+         {},
+         CoreServices::kError,
          file + " gives no difficulty row; 2 lines not used as written: lines 2, 3 (expected " + nonZero + ")"},
         {"',' separators",
          "attack,health\n0.5,0.5\n2,3\n",
@@ -136,10 +139,14 @@ TEST_F(FaunaTest, TheDifficultyTableTellsOnceTheLinesItCouldNotUse)
          "a;h\n0,5;0,5\n1,25;1,5\n2;3\n",
          {{1, 1}, {2, 3}},
          CoreServices::kInfo,
-         file + ": 2 lines not used as written: line 2 (expected " + nonZero + "); line 3 (expected 2 numbers "
-                "separated by ';')"},
+         file + ": 2 lines not used as written: line 2 (expected " + nonZero +
+             "); line 3 (expected 2 numbers "
+             "separated by ';')"},
         {"a tab after ';' and spaces around numbers", "a;h\n0.5;\t0.5\n 2 ; 3 \n", {{0.5f, 0.5f}, {2, 3}}, -1, ""},
-        {"a first line of numbers that holds a zero", "0;2\n2;0\n4;5", {{4, 5}}, CoreServices::kInfo,
+        {"a first line of numbers that holds a zero",
+         "0;2\n2;0\n4;5",
+         {{4, 5}},
+         CoreServices::kInfo,
          file + ": 2 lines not used as written: lines 1, 2 (expected " + nonZero + ")"},
         {"an empty file", "", {}, CoreServices::kError, file + " gives no difficulty row"},
     };

@@ -152,14 +152,26 @@ TEST_F(CharLevelsTest, TheLevelsFileTellsOnceTheLinesItCouldNotUse)
         std::string says;
     };
     const Case cases[] = {
-        {"tabs between the numbers", "0\t100\t1\n1 250 2\n", {{0, 0, 0}, {1, 250, 2}}, CoreServices::kInfo,
+        {"tabs between the numbers",
+         "0\t100\t1\n1 250 2\n",
+         {{0, 0, 0}, {1, 250, 2}},
+         CoreServices::kInfo,
          file + ": 1 line not used as written: line 1 (expected " + expected + ")"},
-        {"',' separators", "0,100,1\n1,250,2\n", {{0, 0, 0}, {1, 0, 0}}, CoreServices::kError,
+        {"',' separators",
+         "0,100,1\n1,250,2\n",
+         {{0, 0, 0}, {1, 0, 0}},
+         CoreServices::kError,
          file + " gives no level; 2 lines not used as written: lines 1, 2 (expected " + expected + ")"},
-        {"a spreadsheet's quotes", "\"0\" \"100\" \"1\"\n", {{0, 0, 0}}, CoreServices::kError,
+        {"a spreadsheet's quotes",
+         "\"0\" \"100\" \"1\"\n",
+         {{0, 0, 0}},
+         CoreServices::kError,
          file + " gives no level; 1 line not used as written: line 1 (expected " + expected + ")"},
-        {"shorter lines and spaces carry numbers as the rule says", "5\n  1 250\n\n", {{5, 0, 0}, {1, 250, 0}, {1, 250, 0}},
-         -1, ""},
+        {"shorter lines and spaces carry numbers as the rule says",
+         "5\n  1 250\n\n",
+         {{5, 0, 0}, {1, 250, 0}, {1, 250, 0}},
+         -1,
+         ""},
         {"an empty file", "", {}, CoreServices::kError, file + " gives no level"},
     };
     for (const Case& c : cases)
@@ -171,7 +183,8 @@ TEST_F(CharLevelsTest, TheLevelsFileTellsOnceTheLinesItCouldNotUse)
         for (size_t i = 0; i < c.rows.size(); ++i)
         {
             const CharLevels::LevelRow& row = levels->GetRows()[i];
-            EXPECT_EQ((std::array<int32_t, 3>{row.first, row.threshold, row.multiplier}), c.rows[i]) << c.what << " " << i;
+            EXPECT_EQ((std::array<int32_t, 3>{row.first, row.threshold, row.multiplier}), c.rows[i])
+                << c.what << " " << i;
         }
         ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
         if (c.level >= 0)

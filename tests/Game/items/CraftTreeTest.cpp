@@ -69,19 +69,31 @@ TEST_F(CraftTreeTest, TheTableTellsOnceTheLinesItCouldNotUse)
         bool p0Read; // the first cell finds its recipe
         Reported says;
     } cases[] = {
-        {"a spreadsheet's quotes", "\"p0\";\"p1\";;;\np2;;;;\n", false,
+        {"a spreadsheet's quotes",
+         "\"p0\";\"p1\";;;\np2;;;;\n",
+         false,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected cells without quotes or tabs "
                                        "around them)"}}},
-        {"',' separators", "p0,p1,,,\np2,,,,\n", false,
-         {{CoreServices::kError, file + " gives no cell with a recipe; 2 lines not used as written: lines 2, 3 "
-                                        "(expected " + names + ")"}}},
-        {"a tab after ';'", "p0;\tp1;;;\n", true,
+        {"',' separators",
+         "p0,p1,,,\np2,,,,\n",
+         false,
+         {{CoreServices::kError, file +
+                                     " gives no cell with a recipe; 2 lines not used as written: lines 2, 3 "
+                                     "(expected " +
+                                     names + ")"}}},
+        {"a tab after ';'",
+         "p0;\tp1;;;\n",
+         true,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected cells without quotes or tabs "
                                        "around them)"}}},
-        {"a sixth cell", "p0;;;;;p5\n", true,
+        {"a sixth cell",
+         "p0;;;;;p5\n",
+         true,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected at most 5 cells separated by "
                                        "';')"}}},
-        {"an unknown name", "p0;nothing;;;\n", true,
+        {"an unknown name",
+         "p0;nothing;;;\n",
+         true,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected " + names + ")"}}},
         {"only the header", "", false, {{CoreServices::kError, file + " gives no cell with a recipe"}}},
         {"every line read", "p0-2;<p1;;;\n;;;;\np2;;;;\n", true, {}},

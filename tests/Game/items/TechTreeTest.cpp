@@ -252,20 +252,35 @@ TEST_F(TechTreeTest, TheTableTellsOnceTheLinesItCouldNotUse)
         const char* keyOfRow0; // at level 1
         Reported says;
     } cases[] = {
-        {"a spreadsheet's quotes", "\"a,p0\";\"b,p1\";;\nc,p2;d,p3;;\n", 2, "\"b",
+        {"a spreadsheet's quotes",
+         "\"a,p0\";\"b,p1\";;\nc,p2;d,p3;;\n",
+         2,
+         "\"b",
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected cells without quotes or tabs "
                                        "around them)"}}},
-        {"',' separators", "a,p0,b,p1,,\nc,p2;d,p3;;\n", 2, "",
+        {"',' separators",
+         "a,p0,b,p1,,\nc,p2;d,p3;;\n",
+         2,
+         "",
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected a key and names separated by "
                                        "single ',' in each cell)"}}},
-        {"a tab after ';'", "a,p0;\tb,p1;;\n", 1, "\tb",
+        {"a tab after ';'",
+         "a,p0;\tb,p1;;\n",
+         1,
+         "\tb",
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected cells without quotes or tabs "
                                        "around them)"}}},
-        {"a fifth cell", "a,p0;b,p1;;;e,p4\n", 1, "b",
+        {"a fifth cell",
+         "a,p0;b,p1;;;e,p4\n",
+         1,
+         "b",
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected at most 4 cells separated by "
                                        "';')"}}},
         {"an empty table", "", 0, nullptr, {{CoreServices::kError, file + " gives no technology with a recipe"}}},
-        {"only names the game does not know", "a,x0;b,x1;;\n", 1, "b",
+        {"only names the game does not know",
+         "a,x0;b,x1;;\n",
+         1,
+         "b",
          {{CoreServices::kError, file + " gives no technology with a recipe"}}},
         {"every line read", "a,p0;b,p1;;\n;c,p2;;\n", 2, "b", {}},
     };
@@ -297,10 +312,14 @@ TEST_F(TechTreeTest, TheTitlesTableTellsOnceTheLinesItCouldNotUse)
         const char* titleOfD;
         Reported says;
     } cases[] = {
-        {"a spreadsheet's quotes", "\"key\";\"en\"\n\"d\";\"Default\"\ne;Else\n", "",
+        {"a spreadsheet's quotes",
+         "\"key\";\"en\"\n\"d\";\"Default\"\ne;Else\n",
+         "",
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected a key without quotes, tabs or "
                                        "spaces around it in field 1)"}}},
-        {"',' separators", "key,en\nd,Default\ne,Else\n", "",
+        {"',' separators",
+         "key,en\nd,Default\ne,Else\n",
+         "",
          {{CoreServices::kError, file + " gives no technology title; 2 lines not used as written: lines 2, 3 (expected "
                                         "a key and its titles separated by ';')"}}},
         {"a tab after ';' stays in the title", "key;en\nd;\tDefault\n", "\tDefault", {}},
@@ -334,9 +353,10 @@ TEST_F(TechTreeTest, TheStartListTellsTheKeysThatNameNoTechnologyAndABlankLineOp
     EXPECT_EQ(Node(2, 0).state, TechNode::kOpened);
     EXPECT_EQ(Node(1, 0).state, TechNode::kClosed) << "the blank line names no technology";
     EXPECT_EQ(Node(0, 0).state, TechNode::kClosed);
-    EXPECT_EQ(log.Containing("Data file"),
-              (Reported{{CoreServices::kInfo, "Data file 'data/tech_enabled_l3.txt': 2 lines not used as written: "
-                                              "lines 3, 4 (expected the key of a technology of the tree, one a line)"}}));
+    EXPECT_EQ(
+        log.Containing("Data file"),
+        (Reported{{CoreServices::kInfo, "Data file 'data/tech_enabled_l3.txt': 2 lines not used as written: "
+                                        "lines 3, 4 (expected the key of a technology of the tree, one a line)"}}));
 
     Tree("k0,p0;;;\n");
     dir.Write("data/tech_enabled_l3.txt", "k0,\tk1\n");

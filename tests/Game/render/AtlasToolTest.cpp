@@ -176,8 +176,9 @@ TEST_F(AtlasToolTest, DescriptionLinesAreReadByTheirRules)
     EXPECT_TRUE(unsized.GetTileUV(AtlasTool::kBlock, 0, size, start, end));
     EXPECT_EQ(size, vec2f(32, 32));
     EXPECT_EQ(end, vec2f(0, 0));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Data file 'test_atlas.csv': 1 line not used as written: line 2 "
-                                                  "(expected the picture size as WIDTHxHEIGHT, or one number for both)"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"Data file 'test_atlas.csv': 1 line not used as written: line 2 "
+                                       "(expected the picture size as WIDTHxHEIGHT, or one number for both)"});
     EXPECT_EQ(log.levels, std::vector<int>{CoreServices::kInfo});
 }
 
@@ -193,10 +194,12 @@ TEST_F(AtlasToolTest, ADescriptionTellsOnceTheLinesItCouldNotUse)
         int level;            // -1: nothing is logged
         std::string says;
     } cases[] = {
-        {"a spreadsheet's quotes", "kind;columns\n512x256\n\"block\";\"2\";\"1\";\"0x0\";\"64x32\"\nstubs;1;1;0x0;8x8\n", 0,
-         CoreServices::kInfo, file + ": 1 line not used as written: line 3 (expected a piece kind name in field 1)"},
+        {"a spreadsheet's quotes",
+         "kind;columns\n512x256\n\"block\";\"2\";\"1\";\"0x0\";\"64x32\"\nstubs;1;1;0x0;8x8\n", 0, CoreServices::kInfo,
+         file + ": 1 line not used as written: line 3 (expected a piece kind name in field 1)"},
         {"',' separators", "kind,columns\n512x256\nblock,2,1,0x0,64x32\nstubs,1,1,0x0,8x8\n", 0, CoreServices::kError,
-         file + " gives no atlas entry; 2 lines not used as written: lines 3, 4 (expected a piece kind name in field 1)"},
+         file +
+             " gives no atlas entry; 2 lines not used as written: lines 3, 4 (expected a piece kind name in field 1)"},
         {"a tab after ';' is a blank around a number", "h\n512x256\nblock;\t2;\t1;\t0x0;\t64x32\n", 2, -1, ""},
         {"too few fields", "h\n512x256\nblock;2;1\nstubs;1;1;0x0;8x8\n", 0, CoreServices::kInfo,
          file + ": 1 line not used as written: line 3 (expected " + fields + ")"},

@@ -153,8 +153,8 @@ TEST_F(ModDataTest, EveryFormOfTheModListGivesTheSameOrderAndTellsOnceWhatItCoul
          "2,alpha,enabled\n0,beta,disabled\n",
          false,
          {"alpha+", "beta+", "gamma+"},
-         {{CoreServices::kError, file + " gives no mod line; 2 lines not used as written: lines 1, 2 (expected " +
-                                     fields + ")"}}},
+         {{CoreServices::kError,
+           file + " gives no mod line; 2 lines not used as written: lines 1, 2 (expected " + fields + ")"}}},
         {"the empty list of a game without mods", "\n", false, {"alpha+", "beta+", "gamma+"}, {}},
     };
     for (const auto& c : cases)

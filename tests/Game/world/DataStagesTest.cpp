@@ -138,11 +138,17 @@ TEST_F(DataStagesTest, TheRemovedItemsTellOnceTheLinesTheyCouldNotUse)
         size_t left; // resources after the removals
         Reported says;
     } cases[] = {
-        {"a spreadsheet's quotes", "\"copper\"\ngold\n", 2,
+        {"a spreadsheet's quotes",
+         "\"copper\"\ngold\n",
+         2,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected " + expected + ")"}}},
-        {"',' separators", "copper,gold\n", 3,
+        {"',' separators",
+         "copper,gold\n",
+         3,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected " + expected + ")"}}},
-        {"a tab", "copper\t\ngold\n", 2,
+        {"a tab",
+         "copper\t\ngold\n",
+         2,
          {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected " + expected + ")"}}},
         {"an empty line only", "\n", 3, {{CoreServices::kError, file + " gives no item name"}}},
         {"every line read", "copper\n\ngold\n", 1, {}},
