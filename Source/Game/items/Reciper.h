@@ -129,7 +129,8 @@ public:
     void PrepareLevelStart();
     void OpenAllTechnologies();
     // The start of the level's objects: the level's list of opened technologies (or those of
-    // colony level 1), then the level's share of every technology level made available.
+    // colony level 1), then the level's share of every technology level made available. A blank
+    // line of the list names nothing; the lines naming no technology are told once.
     void OpenLevelTechnologies();
 
     // ---- Saved and synchronised state ----
