@@ -68,7 +68,9 @@ public:
     }
     int Seek(int offset, int origin) override
     {
-        const long long base = origin == 0 ? 0 : origin == 1 ? static_cast<long long>(Tell()) : static_cast<long long>(m_size);
+        const long long base = origin == 0   ? 0
+                               : origin == 1 ? static_cast<long long>(Tell())
+                                             : static_cast<long long>(m_size);
         const long long target = origin == 2 ? base - offset : base + offset;
         if (origin < 0 || origin > 2 || target < 0 || target > static_cast<long long>(m_size))
             return -1;
