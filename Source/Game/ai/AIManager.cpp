@@ -214,10 +214,12 @@ void AIManager::StartDance()
             m_workers[i]->Dance();
 }
 
-void AIManager::ResetForStartMenu()
+void AIManager::ResetForStartMenu(bool keepJobs)
 {
     for (Worker* worker : m_workers)
         worker->SetControlled(false);
+    if (keepJobs)
+        return;
     // From the back: each removal clears its cell's marks once no other job is left there.
     while (!m_tasks.empty())
         RemoveTask(m_tasks.back().Get());

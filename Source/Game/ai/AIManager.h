@@ -117,9 +117,9 @@ public:
     int GetWorkerValueResets() const { return m_workerValueResets; }
     // Tells every living dwarf to react (Worker::Dance), in list order.
     void StartDance();
-    // The start menu's reset: every dwarf leaves control mode and the job list is emptied (the
-    // cells lose their job marks).
-    void ResetForStartMenu();
+    // The start menu's reset: every dwarf leaves control mode and, unless keepJobs, the job list
+    // is emptied (the cells lose their job marks).
+    void ResetForStartMenu(bool keepJobs = false);
     void Update(float dt);
     // The job list's record (AIManagerRecord.cpp): the player's presets file is written apart;
     // then the saved int, the jobs, the dwarf counter, the dwarves, the last dug cell, the second

@@ -185,7 +185,7 @@ bool TaskPresets::Save() const
     const std::string user = WideToUtf8String(files->GetUserFolder());
     if (user.empty())
     {
-        CoreServices::Log(CoreServices::kWarning, "No user folder: the task presets are not saved");
+        CoreServices::Log(CoreServices::kError, "No user folder: the task presets are not saved");
         return false;
     }
     // A first save may come before any game made the saves folder.
@@ -199,7 +199,7 @@ bool TaskPresets::Save() const
     const std::string path = GetUserFilePath();
     const auto result = files->SaveReplacing(path, [this](engFile& file) { return Write(file); });
     if (result != engFileSys::SaveResult::kSaved)
-        CoreServices::Log(CoreServices::kWarning, "Cannot write the task presets '" + path + "'");
+        CoreServices::Log(CoreServices::kError, "Cannot write the task presets '" + path + "'");
     return result == engFileSys::SaveResult::kSaved;
 }
 
