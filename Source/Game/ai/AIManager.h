@@ -55,7 +55,8 @@ public:
     void Init();
     // Reads both name lists again, each replacing its list: one name a line, spaces cut from both
     // ends, an empty line kept as an empty name so that the indices of later names stay. A missing
-    // file leaves its list empty.
+    // file leaves its list empty. The lines that give no plain name are told once per file, and a
+    // file without any name is an error.
     void LoadNames();
     // Appends one wish per "wish" element below the document's root element, in document order:
     // the "before", "show" and "interval" pairs, "showcounts", "name" and the picture "icon".
