@@ -143,7 +143,7 @@ TEST_P(SaveWriterTest, AFileWrittenBesideARecordOutlivesTheRecordsDrop)
     world.WriteBytes("half a wo", 9);
     writer->AddBeside(dir / "presets.bin").WriteBytes("first", 5);
     writer->AddBeside(dir / "presets.bin").WriteBytes("presets", 7); // made again: one file
-    writer->DropLast();                                               // the world could not be made
+    writer->DropLast();                                              // the world could not be made
     writer->Add(dir / "profile").WriteBytes("p", 1);
     GameSaveBuffer& dropped = writer->AddBeside(dir / "dropped");
     writer->Drop(dropped);

@@ -340,7 +340,7 @@ TEST_F(DiskListingCacheTest, AReplacePreparedHereIsSeenAtOnceAndNoFolderIsListed
 // listings answers as the provider that asks the disk each time.
 TEST_F(DiskListingCacheTest, ReportedChangesLeaveEveryLookupAsTheDiskAnswersIt)
 {
-    const std::vector<std::string> spellings = {"data.txt", "Data.txt", "DATA.TXT", "dAta.txt", "Menu",
+    const std::vector<std::string> spellings = {"data.txt", "Data.txt", "DATA.TXT",      "dAta.txt",     "Menu",
                                                 "MENU",     "menu",     "\xC3\x9Cn.txt", "\xC3\xBCn.txt"};
     const std::vector<std::string> folders = {"Sub", "sub", "SUB"};
     const std::vector<std::u16string> lookups = {u"folder/data.txt", u"folder/menu", u"folder/\x00FCn.txt",

@@ -13,7 +13,8 @@ size_t FileArchive::Enumerate(const Path& dir, std::vector<std::u16string>& name
     {
         const std::u16string_view text = path.Text();
         const size_t slash = text.rfind(u'/');
-        const std::u16string_view parent = slash == std::u16string_view::npos ? std::u16string_view() : text.substr(0, slash);
+        const std::u16string_view parent =
+            slash == std::u16string_view::npos ? std::u16string_view() : text.substr(0, slash);
         if (parent == folder)
         {
             names.emplace_back(slash == std::u16string_view::npos ? text : text.substr(slash + 1));

@@ -462,9 +462,7 @@ std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& p
             // asked of the disk at every lookup (the caller asks for the last one).
             if (entry->kind == Kind::kUnknown)
                 entry->kind = KindOnDisk(found.native);
-            found.kind = entry->kind != Kind::kUnsure ? entry->kind
-                         : last                       ? Kind::kUnknown
-                                                      : KindOnDisk(found.native);
+            found.kind = entry->kind != Kind::kUnsure ? entry->kind : last ? Kind::kUnknown : KindOnDisk(found.native);
         }
         else if (forCreate && last)
         {

@@ -49,14 +49,21 @@ void WritePixel(TextureFormat format, uint8_t* p, Rgba c)
 } // namespace
 
 SDLTextureData::SDLTextureData(int width, int height, TextureFormat format)
-    : AbstractTextureData(width, height), m_format(format), m_pixels(PixelBytes(width, height, format), 0)
+    : AbstractTextureData(width, height),
+      m_format(format),
+      m_pixels(new uint8_t[PixelBytes(width, height, format)]()),
+      m_size(PixelBytes(width, height, format))
 {
 }
 
-SDLTextureData::SDLTextureData(int width, int height, TextureFormat format, std::vector<uint8_t>&& pixels)
-    : AbstractTextureData(width, height), m_format(format), m_pixels(std::move(pixels))
+SDLTextureData::SDLTextureData(int width, int height, TextureFormat format, std::unique_ptr<uint8_t[]> pixels)
+    : AbstractTextureData(width, height),
+      m_format(format),
+      m_pixels(std::move(pixels)),
+      m_size(PixelBytes(width, height, format))
 {
-    m_pixels.resize(PixelBytes(width, height, format));
+    if (!m_pixels)
+        m_pixels.reset(new uint8_t[m_size]());
 }
 
 bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& source, int sx, int sy)
@@ -76,8 +83,8 @@ bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& sourc
         return true;
     for (int i = 0; i < dest.height; ++i)
     {
-        const uint8_t* from = src->m_pixels.data() + size_t(sy + i) * src->Pitch() + size_t(sx) * bpp;
-        uint8_t* to = m_pixels.data() + size_t(dest.y + i) * Pitch() + size_t(dest.x) * bpp;
+        const uint8_t* from = src->m_pixels.get() + size_t(sy + i) * src->Pitch() + size_t(sx) * bpp;
+        uint8_t* to = m_pixels.get() + size_t(dest.y + i) * Pitch() + size_t(dest.x) * bpp;
         std::memmove(to, from, rowBytes);
     }
     return true;
@@ -85,7 +92,9 @@ bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& sourc
 
 std::shared_ptr<ITextureData> SDLTextureData::Clone() const
 {
-    std::vector<uint8_t> copy = m_pixels;
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[m_size]);
+    if (m_size > 0)
+        std::memcpy(copy.get(), m_pixels.get(), m_size);
     auto result = std::make_shared<SDLTextureData>(m_width, m_height, m_format, std::move(copy));
     return result;
 }
@@ -97,8 +106,8 @@ std::shared_ptr<SDLTextureData> SDLTextureData::Convert(TextureFormat format) co
     auto result = std::make_shared<SDLTextureData>(m_width, m_height, format);
     const size_t count = size_t(m_width > 0 ? m_width : 0) * size_t(m_height > 0 ? m_height : 0);
     const int inBytes = BytesPerPixel(), outBytes = result->BytesPerPixel();
-    const uint8_t* in = m_pixels.data();
-    uint8_t* out = result->m_pixels.data();
+    const uint8_t* in = m_pixels.get();
+    uint8_t* out = result->m_pixels.get();
     for (size_t i = 0; i < count; ++i, in += inBytes, out += outBytes)
         WritePixel(format, out, ReadPixel(m_format, in));
     return result;

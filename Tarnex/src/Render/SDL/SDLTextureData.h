@@ -3,7 +3,8 @@
 
 #include "Tarnex/src/Render/AbstractTextureData.h"
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 namespace Tarnex
 {
@@ -12,12 +13,13 @@ class SDLTextureData final : public AbstractTextureData
 public:
     // Pixel contents start zeroed.
     SDLTextureData(int width, int height, TextureFormat format);
-    // Takes decoded pixels; pixels must hold width x height x bytes per pixel bytes.
-    SDLTextureData(int width, int height, TextureFormat format, std::vector<uint8_t>&& pixels);
+    // Takes pixels decoded elsewhere, so that a large picture is not copied or zeroed first:
+    // pixels holds width x height x bytes per pixel bytes (null for an empty picture).
+    SDLTextureData(int width, int height, TextureFormat format, std::unique_ptr<uint8_t[]> pixels);
 
     TextureFormat GetFormat() const override { return m_format; }
-    uint8_t* GetData() override { return m_pixels.data(); }
-    const uint8_t* GetData() const override { return m_pixels.data(); }
+    uint8_t* GetData() override { return m_pixels.get(); }
+    const uint8_t* GetData() const override { return m_pixels.get(); }
     bool CopyRect(const TextureRect& dest, const ITextureData& source, int sx, int sy) override;
     std::shared_ptr<ITextureData> Clone() const override;
 
@@ -26,10 +28,11 @@ public:
 
     int BytesPerPixel() const { return Tarnex::BytesPerPixel(m_format); }
     size_t Pitch() const { return size_t(m_width) * size_t(BytesPerPixel()); }
-    size_t ByteSize() const { return m_pixels.size(); }
+    size_t ByteSize() const { return m_size; }
 
 private:
     TextureFormat m_format;
-    std::vector<uint8_t> m_pixels;
+    std::unique_ptr<uint8_t[]> m_pixels;
+    size_t m_size = 0;
 };
 } // namespace Tarnex
