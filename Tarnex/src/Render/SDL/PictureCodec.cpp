@@ -6,7 +6,6 @@
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -35,7 +34,7 @@ bool StartImage(int64_t width, int64_t height, TextureFormat format, int maxSide
     out.width = int(width);
     out.height = int(height);
     out.format = format;
-    out.pixels.reset(new (std::nothrow) uint8_t[out.ByteSize()]);
+    out.pixels = AllocatePixels(out.ByteSize());
     if (!out.pixels)
     {
         error = "Out of memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
@@ -82,7 +81,7 @@ std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int 
                                                 std::move(image.pixels));
     }
     // Every pixel is written below, so the block starts uninitialised.
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[count * 4]);
+    PixelBlock block = AllocatePixels(count * 4);
     if (!block)
     {
         error = "Out of memory for a picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) +

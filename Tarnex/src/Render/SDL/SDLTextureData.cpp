@@ -1,7 +1,11 @@
 // Texture data: rectangle copies, clones and pixel-format conversion.
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Tarnex
 {
@@ -48,22 +52,48 @@ void WritePixel(TextureFormat format, uint8_t* p, Rgba c)
 }
 } // namespace
 
+void PixelBlockFree::operator()(uint8_t* pixels) const noexcept { std::free(pixels); }
+
+PixelBlock AllocatePixels(size_t size)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    void* block = nullptr;
+    if (size >= kLargePage)
+    {
+        if (posix_memalign(&block, kLargePage, size) != 0)
+            return nullptr;
+        // Only advice: where the system has no large pages the block works as any other.
+        madvise(block, size & ~(kLargePage - 1), MADV_HUGEPAGE);
+    }
+    else
+        block = std::malloc(size > 0 ? size : 1);
+    return PixelBlock(static_cast<uint8_t*>(block));
+}
+
 SDLTextureData::SDLTextureData(int width, int height, TextureFormat format)
     : AbstractTextureData(width, height),
       m_format(format),
-      m_pixels(new uint8_t[PixelBytes(width, height, format)]()),
+      m_pixels(AllocatePixels(PixelBytes(width, height, format))),
       m_size(PixelBytes(width, height, format))
 {
+    if (!m_pixels)
+        throw std::bad_alloc();
+    std::memset(m_pixels.get(), 0, m_size);
 }
 
-SDLTextureData::SDLTextureData(int width, int height, TextureFormat format, std::unique_ptr<uint8_t[]> pixels)
+SDLTextureData::SDLTextureData(int width, int height, TextureFormat format, PixelBlock pixels)
     : AbstractTextureData(width, height),
       m_format(format),
       m_pixels(std::move(pixels)),
       m_size(PixelBytes(width, height, format))
 {
     if (!m_pixels)
-        m_pixels.reset(new uint8_t[m_size]());
+    {
+        m_pixels = AllocatePixels(m_size);
+        if (!m_pixels)
+            throw std::bad_alloc();
+        std::memset(m_pixels.get(), 0, m_size);
+    }
 }
 
 bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& source, int sx, int sy)
@@ -92,7 +122,9 @@ bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& sourc
 
 std::shared_ptr<ITextureData> SDLTextureData::Clone() const
 {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[m_size]);
+    PixelBlock copy = AllocatePixels(m_size);
+    if (!copy)
+        throw std::bad_alloc();
     if (m_size > 0)
         std::memcpy(copy.get(), m_pixels.get(), m_size);
     auto result = std::make_shared<SDLTextureData>(m_width, m_height, m_format, std::move(copy));

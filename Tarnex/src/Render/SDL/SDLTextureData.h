@@ -4,10 +4,22 @@
 #include "Tarnex/src/Render/AbstractTextureData.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace Tarnex
 {
+struct PixelBlockFree
+{
+    void operator()(uint8_t* pixels) const noexcept;
+};
+// A block of pixels, left uninitialised when made. A block of megabytes (an atlas page) is asked
+// of the system in large pages where it offers them, so that filling it takes a few page faults
+// instead of one for every 4 KiB.
+using PixelBlock = std::unique_ptr<uint8_t[], PixelBlockFree>;
+// Null when memory runs out.
+PixelBlock AllocatePixels(size_t size);
+
 class SDLTextureData final : public AbstractTextureData
 {
 public:
@@ -15,7 +27,7 @@ public:
     SDLTextureData(int width, int height, TextureFormat format);
     // Takes pixels decoded elsewhere, so that a large picture is not copied or zeroed first:
     // pixels holds width x height x bytes per pixel bytes (null for an empty picture).
-    SDLTextureData(int width, int height, TextureFormat format, std::unique_ptr<uint8_t[]> pixels);
+    SDLTextureData(int width, int height, TextureFormat format, PixelBlock pixels);
 
     TextureFormat GetFormat() const override { return m_format; }
     uint8_t* GetData() override { return m_pixels.get(); }
@@ -32,7 +44,7 @@ public:
 
 private:
     TextureFormat m_format;
-    std::unique_ptr<uint8_t[]> m_pixels;
+    PixelBlock m_pixels;
     size_t m_size = 0;
 };
 } // namespace Tarnex
