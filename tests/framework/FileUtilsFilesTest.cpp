@@ -32,7 +32,7 @@ TEST_F(FolderTest, ReadTextFile)
 
 TEST_F(FolderTest, ReadWholeFileKeepsEveryByteAndTellsAMissingFileFromAnEmptyOne)
 {
-    const std::string bytes("\xEF\xBB\xBFline\r\nmore\0hidden", 22);
+    const std::string bytes("\xEF\xBB\xBFline\r\nmore\0hidden", 20);
     dir.Write("t.txt", bytes);
     dir.Write("empty.txt", "");
     struct Case
