@@ -4,7 +4,8 @@
 // and at zoom 0.3 (the widest view, about 6,500 cells without detail; the argument is the zoom in
 // hundredths). The batches a frame takes follow the texture changes between the queued quads,
 // so they show whether the pictures come from separate textures or from the atlas pages the build
-// packs (gfx_atlas): goal, at most a tenth of the batches drawn from separate textures.
+// packs (gfx_atlas), and whether the unexplored cells' black squares break up the walls' batches:
+// goal, at most a tenth of the batches drawn from separate textures.
 // Two figures: the CPU of the game and engine through a render system that draws nothing, and the
 // draw and present of SDL's renderer (the headless software renderer here).
 // Before and after: QM_NO_ATLAS=1 runs the same view from the separate pictures; run both ways
@@ -121,6 +122,9 @@ struct Scene
 
     // Dirt under grass, then stone with veins of ore, pockets of sand and ice; caves with a stone
     // wall behind them, water in their lower part and a torch here and there; a tenth unexplored.
+    // From row kDeep down, as in a new colony's world, the rock is unexplored around the caves
+    // and no torch burns: unexplored cells show black between the cave walls.
+    static constexpr int32_t kDeep = kHorizon + 30;
     void Build()
     {
         world.Reset();
@@ -137,12 +141,14 @@ struct Scene
                 cell.flags = percent(random) < 10 ? CellFlags::kHidden : 0;
                 cell.variants = static_cast<uint8_t>(percent(random) & 0x11);
                 const bool cave = ((x / 7) + (y / 5)) % 3 == 0 && y > kHorizon + 4;
+                if (y >= kDeep)
+                    cell.flags = cave ? 0 : CellFlags::kHidden;
                 if (cave)
                 {
                     cell.back = wall;
                     if (y % 5 >= 3)
                         cell.water = 0x9F;
-                    else if (percent(random) < 4)
+                    else if (percent(random) < 4 && y < kDeep)
                         cell.front = torch;
                     continue;
                 }
