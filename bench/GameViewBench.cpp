@@ -98,7 +98,8 @@ FrameBatches CountBatches(bool print)
             for (int32_t i = 0; i < batch.vertexCount; ++i)
             {
                 const Tarnex::RenderVertex& v = queue.Vertices()[batch.firstVertex + i];
-                std::fprintf(stderr, "vertex %d of %d: %.9g %.9g uv %.9g %.9g\n", i, batch.vertexCount, v.x, v.y, v.u, v.v);
+                std::fprintf(stderr, "vertex %d of %d: %.9g %.9g uv %.9g %.9g\n", i, batch.vertexCount, v.x, v.y, v.u,
+                             v.v);
             }
         counts.outsideVertices += outside;
         counts.outsideBatches += outside > 0 ? 1 : 0;

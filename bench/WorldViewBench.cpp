@@ -171,6 +171,12 @@ struct Scene
                 world.GetCell(x, y)->flags = 0;
         world.UpdateAllNeighbourMasks();
         world.RebuildStaticLightsTree();
+        // Noon: the daylight untinted. Below the horizon a rock wall stands behind everything
+        // (closed background records): the caves' walls show in the minimum light.
+        world.SetAmbientColour(Color3i(255, 255, 255));
+        for (int32_t y = kHorizon + 1; y < kHeight; y += 2)
+            for (int32_t x = 0; x < kWidth; x += 2)
+                world.GetBackgroundCell(x, y)->open = 0;
     }
     void DrawView()
     {
