@@ -289,11 +289,11 @@ int32_t LayerBatchOrder::ComputeDepths()
                 looks = kMaxLooks + 1;
             else
                 for (const int32_t other : m_wide)
-            {
-                const Box& b = boxes[other];
-                if (box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1)
-                    depth = std::max(depth, depths[other] + (textures[other] != texture ? 1 : 0));
-            }
+                {
+                    const Box& b = boxes[other];
+                    if (box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1)
+                        depth = std::max(depth, depths[other] + (textures[other] != texture ? 1 : 0));
+                }
             looks += static_cast<int32_t>(m_wide.size());
             for (int32_t by = by0; by <= by1 && looks <= kMaxLooks; ++by)
                 for (int32_t bx = bx0; bx <= bx1 && looks <= kMaxLooks; ++bx)

@@ -36,10 +36,7 @@ public:
     // around its turning circle).
     static Box ScreenBox(const DrawItem& item, float zoom);
     // Whether two rectangles share any area (touching edges do not).
-    static bool Overlap(const Box& a, const Box& b)
-    {
-        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-    }
+    static bool Overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 
     // Works out the order of the items (plain quads: no drawer, emitter or clip) drawn at the
     // zoom; Order then lists their indices. Allocates only while its storage grows to the largest

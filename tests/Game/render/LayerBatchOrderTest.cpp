@@ -81,7 +81,7 @@ TEST(LayerBatchOrderTest, OverlappingItemsOfOtherTexturesKeepTheirOrder)
     // A strip of page 2 laid over the seam of two cells of page 1, then a black square over the
     // strip's end: each must stay above what it covers; a tile far away joins its texture's group.
     const std::vector<DrawItem> items = {
-        Quad(0, 0, 10, 10, 1), Quad(10, 0, 10, 10, 1), Quad(5, 4, 10, 2, 2),
+        Quad(0, 0, 10, 10, 1),  Quad(10, 0, 10, 10, 1),  Quad(5, 4, 10, 2, 2),
         Quad(12, 0, 4, 10, -1), Quad(50, 50, 10, 10, 2), Quad(70, 50, 10, 10, 1),
     };
     LayerBatchOrder order;
