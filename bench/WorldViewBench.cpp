@@ -100,12 +100,7 @@ struct Scene
     }
     ~Scene()
     {
-        Render::ReleaseInstance();
-        Scale::ReleaseInstance();
-        AtlasTool::ReleaseInstance();
-        Game::ReleaseInstance();
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
+        worldtest::ReleaseDrawingServices();
         world.ClearContents();
         world.Reset();
         CurrentWorld = nullptr;

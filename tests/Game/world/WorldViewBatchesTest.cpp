@@ -40,12 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        Render::ReleaseInstance();
-        Scale::ReleaseInstance();
-        AtlasTool::ReleaseInstance();
-        Game::ReleaseInstance();
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
+        worldtest::ReleaseDrawingServices();
         Backgrounds::ReleaseInstance();
         Parallax::ReleaseInstance();
         world.ClearContents();
