@@ -394,6 +394,19 @@ TEST_F(WorkerNeedsTest, AHungryIdleDwarfWalksToTheTableEatsAndEatsOnUntilFull)
     dwarf.DoEatTask(0.1f);
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
 
+    // While another dwarf is hungry, 8 is full enough.
+    Dwarf(CellPos{1, 8}, 2.0f);
+    for (const auto& [satiety, eatsOn] : {std::pair{7.9f, true}, std::pair{8.0f, false}})
+    {
+        SCOPED_TRACE(satiety);
+        Item("cheese", CellPos{6, 8});
+        ASSERT_TRUE(dwarf.CommandEat(true));
+        dwarf.SetSatietyReserve(satiety);
+        dwarf.SetStateRaw(AI::kStateStanding);
+        dwarf.DoEatTask(0.1f);
+        EXPECT_EQ(dwarf.GetActivity(), eatsOn ? Worker::kActivityEatItem : AI::kActivityNone);
+    }
+
     // Satiety above 3 re-arms the hunger trigger.
     dwarf.UpdateHunger();
     EXPECT_FALSE(dwarf.IsHungry());
@@ -556,11 +569,22 @@ TEST_F(WorkerNeedsTest, ASleepingDwarfHealsByItsBedAndWakesWhenItShould)
 
     // On the floor a dwarf sleeps until its health reaches the sleep threshold only.
     Worker& floor = Dwarf(CellPos{1, 8});
+    // Its size keeps it standing on the floor rather than falling to it.
+    floor.SetSize(30, 50);
     floor.SetHealth(10.0f, 100.0f);
     floor.SetState(AI::kStateSleeping);
     floor.Update(2.5f);
     floor.UpdateSleepHealth(0.1f);
     EXPECT_EQ(floor.GetState(), AI::kStateStanding) << "above a threshold of 0";
+    // A front block at its cell keeps a wounded dwarf asleep past the threshold, bed or none.
+    Front(CellPos{7, 8}, "bunk");
+    Worker& bunk = Dwarf(CellPos{7, 8});
+    bunk.SetSize(30, 50);
+    bunk.SetHealth(10.0f, 100.0f);
+    bunk.SetState(AI::kStateSleeping);
+    bunk.Update(2.5f);
+    bunk.UpdateSleepHealth(0.1f);
+    EXPECT_EQ(bunk.GetState(), AI::kStateSleeping);
 }
 
 TEST_F(WorkerNeedsTest, ArrivingAtTheBedTheDwarfLiesDownUnlessAnotherSleepsThere)
