@@ -567,24 +567,30 @@ TEST_F(WorkerNeedsTest, ASleepingDwarfHealsByItsBedAndWakesWhenItShould)
     rested.UpdateSleepHealth(0.1f);
     EXPECT_EQ(rested.GetState(), AI::kStateStanding);
 
-    // On the floor a dwarf sleeps until its health reaches the sleep threshold only.
-    Worker& floor = Dwarf(CellPos{1, 8});
-    // Its size keeps it standing on the floor rather than falling to it.
-    floor.SetSize(30, 50);
-    floor.SetHealth(10.0f, 100.0f);
-    floor.SetState(AI::kStateSleeping);
-    floor.Update(2.5f);
-    floor.UpdateSleepHealth(0.1f);
-    EXPECT_EQ(floor.GetState(), AI::kStateStanding) << "above a threshold of 0";
-    // A front block at its cell keeps a wounded dwarf asleep past the threshold, bed or none.
+    // Past its first seconds a wounded dwarf sleeps on while its health is below the sleep
+    // threshold (0 here) or a front block stands at its cell, bed or none. Its size keeps it
+    // standing on the floor rather than falling to it.
     Front(CellPos{7, 8}, "bunk");
-    Worker& bunk = Dwarf(CellPos{7, 8});
-    bunk.SetSize(30, 50);
-    bunk.SetHealth(10.0f, 100.0f);
-    bunk.SetState(AI::kStateSleeping);
-    bunk.Update(2.5f);
-    bunk.UpdateSleepHealth(0.1f);
-    EXPECT_EQ(bunk.GetState(), AI::kStateSleeping);
+    const struct
+    {
+        const char* what;
+        CellPos cell;
+        int32_t state;
+    } wakes[] = {
+        {"the floor: awake above the threshold", {1, 8}, AI::kStateStanding},
+        {"a bed block at its cell: asleep", {7, 8}, AI::kStateSleeping},
+    };
+    for (const auto& c : wakes)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(c.cell);
+        dwarf.SetSize(30, 50);
+        dwarf.SetHealth(10.0f, 100.0f);
+        dwarf.SetState(AI::kStateSleeping);
+        dwarf.Update(2.5f);
+        dwarf.UpdateSleepHealth(0.1f);
+        EXPECT_EQ(dwarf.GetState(), c.state);
+    }
 }
 
 TEST_F(WorkerNeedsTest, ArrivingAtTheBedTheDwarfLiesDownUnlessAnotherSleepsThere)
