@@ -202,6 +202,8 @@ TEST_F(AIManagerAssignTest, AJobChangesHandsOnlyWhenItsDwarfIsMoreThanTwiceAsFar
     const std::vector<Case> cases = {
         {"a dig job whose dwarf is 50 away, key 2", CharTask::kDig, {4, 9}, {11, 8}, true},
         {"a dig job whose dwarf is 2 away, key 2: stays", CharTask::kDig, {4, 9}, {5, 8}, false},
+        {"a dig job whose dwarf is twice the key away, 10 for key 5: stays", CharTask::kDig, {5, 9}, {8, 8}, false},
+        {"a dig job whose dwarf is one past twice the key, 5 for key 2", CharTask::kDig, {4, 9}, {6, 8}, true},
         {"a craft job never changes hands", CharTask::kCraft, {5, 8}, {20, 8}, false},
         {"a fishing job never changes hands", CharTask::kFishing, {5, 8}, {20, 8}, false},
     };
