@@ -9,6 +9,9 @@
 // allocations of each on the game's own thread. The drawing is the game's own (the engine's
 // software rasteriser of the headless run is not counted). The view is at the
 // widest zoom the player can choose, centred on the colony.
+// The figure stands only for a colony at work: the run counts the ordered cells dug and the jobs
+// the dwarves took in the measured frames ("cells_dug", "jobs_taken") and refuses its figure when
+// either is 0.
 // Goals: the update under 1.5 ms a frame on average and under 4 ms at the 99th percentile; the
 // drawing under 2 ms of CPU a frame with no allocation in the steady state.
 //   build/release/bench/bench_ColonyFrameBench
@@ -16,6 +19,7 @@
 // back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them).
 // One run per process, as the engine is made once per process.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -40,6 +44,7 @@
 #include <execinfo.h>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -160,6 +165,7 @@ public:
             figures.update.push_back(cpu);
             figures.updateWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             figures.updateAllocations += made;
+            CountTakenJobs();
         }
         Game* game = GetGame();
         if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
@@ -177,6 +183,7 @@ public:
         if (m_playFrames == kWarmFrames)
         {
             engLog::Instance()->SaveToFile();
+            StartCountingWork();
             m_measuring = true;
             if (getenv("QM_TRACE_ALLOCATIONS"))
             {
@@ -194,6 +201,7 @@ public:
             dwarves = AIManager::Instance()->CountLivingWorkers();
             creatures = static_cast<int>(MonstersManager::Instance()->GetCreatures().size());
             jobs = static_cast<int>(AIManager::Instance()->GetTasks().size());
+            cellsDug = CountDugCells(*CurrentWorld);
             if (IEngine* engine = engGetEngine())
                 engine->RequestShutdown();
         }
@@ -226,8 +234,58 @@ public:
     int jobs = 0;
     int width = 0;
     int creaturesPlaced = 0;
+    // The colony's work in the measured frames.
+    int cellsDug = 0;
+    int jobsTaken = 0;
 
 private:
+    // At the first measured frame: the ordered cells that still hold their block, and each dwarf's
+    // job, so that only the work of the measured frames counts.
+    void StartCountingWork()
+    {
+        const World& world = *CurrentWorld;
+        const AIManager& manager = *AIManager::Instance();
+        m_orderedCells.clear();
+        for (const Ref<CharTask>& task : manager.GetTasks())
+            if (task->type == CharTask::kDig && world.GetFrontBlockIndex(task->cell.x, task->cell.y) >= 0)
+                m_orderedCells.push_back(task->cell);
+        m_lastTasks.clear();
+        // Room for dwarves that come later, so that a measured frame allocates nothing here.
+        m_lastTasks.reserve(manager.GetWorkers().size() + 64);
+        for (const Worker* dwarf : manager.GetWorkers())
+            m_lastTasks.emplace_back(dwarf, dwarf->GetCurrentTask());
+    }
+
+    // Each measured frame: a dwarf whose job is another one than in the frame before took a job.
+    // The dwarves are found by identity, as one that dies leaves the manager's list.
+    void CountTakenJobs()
+    {
+        const AIManager* manager = AIManager::InstanceIfExists();
+        if (!manager)
+            return;
+        for (const Worker* dwarf : manager->GetWorkers())
+        {
+            const CharTask* task = dwarf->GetCurrentTask();
+            auto last = std::find_if(m_lastTasks.begin(), m_lastTasks.end(),
+                                     [dwarf](const auto& entry) { return entry.first == dwarf; });
+            if (last == m_lastTasks.end())
+                last = m_lastTasks.emplace(m_lastTasks.end(), dwarf, nullptr);
+            if (task && task != last->second)
+                ++jobsTaken;
+            last->second = task;
+        }
+    }
+
+    // The ordered cells whose block is gone since the measuring began.
+    int CountDugCells(const World& world) const
+    {
+        int dug = 0;
+        for (const CellPos& cell : m_orderedCells)
+            if (world.GetFrontBlockIndex(cell.x, cell.y) < 0)
+                ++dug;
+        return dug;
+    }
+
     void PlaceColony(World& world)
     {
         const int32_t oldWidth = world.GetWidth();
@@ -295,6 +353,8 @@ private:
         }
     }
 
+    std::vector<CellPos> m_orderedCells;
+    std::vector<std::pair<const Worker*, const CharTask*>> m_lastTasks;
     bool m_placed = false;
     bool m_measuring = false;
     bool m_trace = false;
@@ -319,6 +379,13 @@ void BM_ColonyFrame(benchmark::State& state)
             state.SkipWithError("the game did not reach its measured frames");
             return;
         }
+        if (app.cellsDug == 0 || app.jobsTaken == 0)
+        {
+            const std::string why = "the colony did not work in the measured frames: " + std::to_string(app.cellsDug) +
+                                    " cells dug, " + std::to_string(app.jobsTaken) + " jobs taken";
+            state.SkipWithError(why.c_str());
+            return;
+        }
         const Figures& f = app.figures;
         const double frames = static_cast<double>(f.update.size());
         state.SetIterationTime(Mean(f.update) / 1000.0);
@@ -338,6 +405,8 @@ void BM_ColonyFrame(benchmark::State& state)
         state.counters["creatures"] = app.creatures;
         state.counters["creatures_placed"] = app.creaturesPlaced;
         state.counters["jobs"] = app.jobs;
+        state.counters["cells_dug"] = app.cellsDug;
+        state.counters["jobs_taken"] = app.jobsTaken;
         state.counters["width"] = app.width;
     }
 }

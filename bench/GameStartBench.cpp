@@ -5,7 +5,8 @@
 // a spread (scripts/first-frame-time.sh does).
 //   build/release/bench/bench_GameStartBench
 // Reports the time from the engine's creation to the end of the first frame drawn after the last
-// loading step, and the same from the process's launch (counter from_launch_ms, to 10 ms).
+// loading step, and the same from the process's launch (counter from_launch_ms, to 10 ms), and
+// the processor time all the process's threads took from the launch to that frame (cpu_ms).
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Tarnex/src/IEngine.h"
@@ -66,12 +67,16 @@ public:
         done = true;
         end = Clock::now();
         fromLaunch = SecondsSinceLaunch();
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
         if (IEngine* engine = engGetEngine())
             engine->RequestShutdown();
     }
     bool done = false;
     Clock::time_point end;
     double fromLaunch = 0.0;
+    double cpuSeconds = 0.0;
 
 private:
     bool m_sawLoaded = false;
@@ -97,6 +102,7 @@ void BM_GameStartToFirstPlayFrame(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(app.end - start).count());
         state.counters["from_launch_ms"] = app.fromLaunch * 1000.0;
+        state.counters["cpu_ms"] = app.cpuSeconds * 1000.0;
         std::filesystem::remove_all(home);
     }
 }

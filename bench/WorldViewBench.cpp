@@ -4,7 +4,8 @@
 // and at zoom 0.3 (the widest view, about 6,500 cells without detail; the argument is the zoom in
 // hundredths). The batches a frame takes follow the texture changes between the queued quads,
 // so they show whether the pictures come from separate textures or from the atlas pages the build
-// packs (gfx_atlas): goal, at most a tenth of the batches drawn from separate textures.
+// packs (gfx_atlas), and whether the unexplored cells' black squares break up the walls' batches:
+// goal, at most a tenth of the batches drawn from separate textures.
 // Two figures: the CPU of the game and engine through a render system that draws nothing, and the
 // draw and present of SDL's renderer (the headless software renderer here).
 // Before and after: QM_NO_ATLAS=1 runs the same view from the separate pictures; run both ways
@@ -99,12 +100,7 @@ struct Scene
     }
     ~Scene()
     {
-        Render::ReleaseInstance();
-        Scale::ReleaseInstance();
-        AtlasTool::ReleaseInstance();
-        Game::ReleaseInstance();
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
+        worldtest::ReleaseDrawingServices();
         world.ClearContents();
         world.Reset();
         CurrentWorld = nullptr;
@@ -121,6 +117,9 @@ struct Scene
 
     // Dirt under grass, then stone with veins of ore, pockets of sand and ice; caves with a stone
     // wall behind them, water in their lower part and a torch here and there; a tenth unexplored.
+    // From row kDeep down, as in a new colony's world, the rock is unexplored around the caves
+    // and no torch burns: unexplored cells show black between the cave walls.
+    static constexpr int32_t kDeep = kHorizon + 30;
     void Build()
     {
         world.Reset();
@@ -137,12 +136,14 @@ struct Scene
                 cell.flags = percent(random) < 10 ? CellFlags::kHidden : 0;
                 cell.variants = static_cast<uint8_t>(percent(random) & 0x11);
                 const bool cave = ((x / 7) + (y / 5)) % 3 == 0 && y > kHorizon + 4;
+                if (y >= kDeep)
+                    cell.flags = cave ? 0 : CellFlags::kHidden;
                 if (cave)
                 {
                     cell.back = wall;
                     if (y % 5 >= 3)
                         cell.water = 0x9F;
-                    else if (percent(random) < 4)
+                    else if (percent(random) < 4 && y < kDeep)
                         cell.front = torch;
                     continue;
                 }
@@ -165,6 +166,12 @@ struct Scene
                 world.GetCell(x, y)->flags = 0;
         world.UpdateAllNeighbourMasks();
         world.RebuildStaticLightsTree();
+        // Noon: the daylight untinted. Below the horizon a rock wall stands behind everything
+        // (closed background records): the caves' walls show in the minimum light.
+        world.SetAmbientColour(Color3i(255, 255, 255));
+        for (int32_t y = kHorizon + 1; y < kHeight; y += 2)
+            for (int32_t x = 0; x < kWidth; x += 2)
+                world.GetBackgroundCell(x, y)->open = 0;
     }
     void DrawView()
     {

@@ -14,6 +14,9 @@ constexpr int kPathPointVisits = 73;
 constexpr int kPathPointChainByte = 74;
 // World streams carry the stamp points (files above 74).
 constexpr int kStampPoints = 75;
+// A creature kind whose definition has a "disabled" child is made from files of this version on
+// no more.
+constexpr int kCreatureDisabledKinds = 79;
 // Dwarf records below kWorkerNoColourBlocks carry two discarded strings after the colour blocks.
 constexpr int kWorkerLegacyStrings = 83;
 // The job list's record carries the crafting queue (files above 86).
@@ -70,6 +73,8 @@ constexpr int kWorkerShelterFlags = 142;
 constexpr int kWorldClock = 143;
 // Dwarf records carry the horn flag.
 constexpr int kWorkerHornFlag = 144;
+// Creature records carry the life time (files above 144).
+constexpr int kCreatureLifeTime = 145;
 // The recipe book's record carries the technology block (files above 149).
 constexpr int kTechStateBlock = 150;
 // Recipe records carry their last int (files above 150).
@@ -104,8 +109,12 @@ constexpr int kWorkerWalkFloat = 183;
 constexpr int kWorkerDistanceWalked = 184;
 // Profiles carry the shop total.
 constexpr int kProfileShopTotal = 186;
+// Creature records begin with the dig object (files above 188).
+constexpr int kCreatureDigObject = 189;
 // Dwarf records carry the shorn animal or captive.
 constexpr int kWorkerShearTarget = 192;
+// Creature records carry the caught-by-farm byte (files above 191).
+constexpr int kCreatureCaughtByFarm = 192;
 // Dwarf records carry the carried creature.
 constexpr int kWorkerCarriedCreature = 195;
 // Colours are one 32-bit word from here on (before: four words).
@@ -120,6 +129,8 @@ constexpr int kLevelFlags = 250;
 constexpr int kBackgroundCells = 251;
 // Boxes are stored by their corners (before: position, size and an unused word).
 constexpr int kBoxCorners = 252;
+// Creature records carry the portal target cell (files above 256).
+constexpr int kCreaturePortalTarget = 257;
 // Background records carry their open flag and colour (files above 257).
 constexpr int kBackgroundColour = 258;
 // Achievement statistics carry a third byte per entry (six bytes, before: five).
@@ -130,6 +141,8 @@ constexpr int kLegacyFormsEnd = 260;
 constexpr int kIngredientKeys = 263;
 // Totem records carry the attackable side's health and maximum health (files above 265).
 constexpr int kTotemHealth = 266;
+// Creature records carry one byte, read and dropped, before the skin (files 266 to 292).
+constexpr int kCreatureSpareByteBegin = 266;
 // Dwarf records carry the soul state and the two ints of the death.
 constexpr int kWorkerSoul = 267;
 // The job list's record carries the dwarf number and death counters (files above 266).
@@ -152,6 +165,8 @@ constexpr int kWorkerStatistics = 275;
 constexpr int kCellVisitTime = 277;
 // Dwarf records carry the chosen appearance groups.
 constexpr int kWorkerAppearanceGroups = 279;
+// Creature records carry the skin (files above 281).
+constexpr int kCreatureSkin = 282;
 // Slot headers carry the network mode.
 constexpr int kHeaderNetworkMode = 283;
 // Level states begin with the level id.
@@ -160,6 +175,8 @@ constexpr int kLevelId = 284;
 constexpr int kZombiePoints = 286;
 // Cell records carry the owner byte (files above 291).
 constexpr int kCellOwner = 292;
+// Creature records no longer carry the byte of kCreatureSpareByteBegin.
+constexpr int kCreatureSpareByteEnd = 293;
 // Dropped-entity records carry their contents list.
 constexpr int kDroppedContents = 295;
 // Dwarf equipment slots carry their slot extra beside the item.

@@ -8,7 +8,6 @@
 #include "framework/engFileSys.h"
 
 #include <deque>
-#include <memory>
 #include <vector>
 
 namespace FileUtils
@@ -37,20 +36,23 @@ constexpr int kFiles = 0;
 constexpr int kFolders = 1;
 } // namespace
 
-String ReadTextFile(const std::string& path)
+std::string ReadWholeFile(const std::string& path, bool* opened)
 {
-    engFile file(path, engFile::kRead);
+    engFile file(path, engFile::kReadAll);
+    if (opened)
+        *opened = file.IsOpen();
     if (!file.IsOpen())
-        return String();
-    int size = file.GetSize();
+        return std::string();
+    const int size = file.GetSize();
     if (size <= 0)
-        return String();
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
-    if (!file.Read(buffer.get(), size))
-        return String();
-    buffer[static_cast<size_t>(size)] = 0;
-    return String(buffer.get());
+        return std::string();
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!file.Read(text.data(), size))
+        return std::string();
+    return text;
 }
+
+String ReadTextFile(const std::string& path) { return String(ReadWholeFile(path).c_str()); }
 
 int MakeDir(const std::u16string& path)
 {

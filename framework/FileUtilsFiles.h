@@ -9,6 +9,10 @@
 
 namespace FileUtils
 {
+// The whole file as one narrow string, every byte kept; empty when it cannot be opened or read.
+// opened, when given, tells whether the file opened (an empty or unreadable file did), so that a
+// loader can tell a missing file from an empty one.
+std::string ReadWholeFile(const std::string& path, bool* opened = nullptr);
 // The whole file as text up to its first NUL; empty when it cannot be opened or read.
 String ReadTextFile(const std::string& path);
 // Creates one folder (the parent must exist); 0 on success, else the platform call's -1.

@@ -32,15 +32,32 @@ int32_t engDateTime::ToTimestamp()
 {
     if (m_stale)
     {
-        std::tm tm{};
-        tm.tm_sec = m_time.seconds;
-        tm.tm_min = m_time.minutes;
-        tm.tm_hour = m_time.hours;
-        tm.tm_mday = m_date.day;
-        tm.tm_mon = m_date.month - 1;
-        tm.tm_year = m_date.year - 1900;
-        tm.tm_isdst = -1;
-        m_value = static_cast<int32_t>(std::mktime(&tm));
+        // The conversion reads the time zone anew (a system call each time): a save that stamps
+        // each of its records with the same moment converts it once.
+        struct Converted
+        {
+            int year = -1, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+            int32_t value = 0;
+        };
+        thread_local Converted s_last;
+        const Converted now{m_date.year, m_date.month, m_date.day, m_time.hours, m_time.minutes, m_time.seconds};
+        if (now.year == s_last.year && now.month == s_last.month && now.day == s_last.day &&
+            now.hours == s_last.hours && now.minutes == s_last.minutes && now.seconds == s_last.seconds)
+            m_value = s_last.value;
+        else
+        {
+            std::tm tm{};
+            tm.tm_sec = m_time.seconds;
+            tm.tm_min = m_time.minutes;
+            tm.tm_hour = m_time.hours;
+            tm.tm_mday = m_date.day;
+            tm.tm_mon = m_date.month - 1;
+            tm.tm_year = m_date.year - 1900;
+            tm.tm_isdst = -1;
+            m_value = static_cast<int32_t>(std::mktime(&tm));
+            s_last = now;
+            s_last.value = m_value;
+        }
         m_stale = 0;
     }
     return m_value;

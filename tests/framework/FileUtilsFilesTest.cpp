@@ -30,6 +30,28 @@ TEST_F(FolderTest, ReadTextFile)
     EXPECT_EQ(FileUtils::ReadTextFile(Path("empty.txt")), "");
 }
 
+TEST_F(FolderTest, ReadWholeFileKeepsEveryByteAndTellsAMissingFileFromAnEmptyOne)
+{
+    const std::string bytes("\xEF\xBB\xBFline\r\nmore\0hidden", 20);
+    dir.Write("t.txt", bytes);
+    dir.Write("empty.txt", "");
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool opened;
+    };
+    const Case cases[] = {{"t.txt", bytes, true}, {"empty.txt", "", true}, {"missing.txt", "", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool opened = !c.opened;
+        EXPECT_EQ(FileUtils::ReadWholeFile(Path(c.name), &opened), c.text);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(FileUtils::ReadWholeFile(Path(c.name)), c.text);
+    }
+}
+
 TEST_F(FolderTest, MakeDir)
 {
     EXPECT_EQ(FileUtils::MakeDir(WPath("one")), 0);

@@ -125,8 +125,9 @@ void AIManager::ClearDwarfLists()
 
 bool AIManager::SaveState(IByteStream& stream) const
 {
-    // The presets go to their own file; a failure there leaves the world file whole.
-    m_presets.Save();
+    // The presets go to their own file, written with the save's other files off the frame; a
+    // failure there leaves the world file whole.
+    m_presets.SaveLater();
     const World* world = CurrentWorld;
     RecordIo io = RecordIo::Writer(stream);
     int32_t savedInt = m_record.savedInt;

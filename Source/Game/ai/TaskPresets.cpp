@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/SaveWriter.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
@@ -232,6 +233,23 @@ bool TaskPresets::Save() const
     if (result != engFileSys::SaveResult::kSaved)
         CoreServices::Log(CoreServices::kError, "Cannot write the task presets '" + path + "'");
     return result == engFileSys::SaveResult::kSaved;
+}
+
+bool TaskPresets::SaveLater() const
+{
+    const std::string path = GetUserFilePath();
+    if (path.empty())
+    {
+        CoreServices::Log(CoreServices::kError, "No user folder: the task presets are not saved");
+        return false;
+    }
+    SaveWriter* writer = SaveWriter::Instance();
+    GameSaveBuffer& bytes = writer->AddBeside(path);
+    if (Write(bytes))
+        return true;
+    writer->Drop(bytes);
+    CoreServices::Log(CoreServices::kError, "Cannot put the task presets '" + path + "' together");
+    return false;
 }
 
 void TaskPresets::StoreCurrent()

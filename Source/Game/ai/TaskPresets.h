@@ -57,6 +57,10 @@ public:
     // saves folder when it is missing; false when it was not put in place or there is no user
     // folder.
     bool Save() const;
+    // Puts the player's file into the game's next save, whose writer writes it off the frame as
+    // Save does (making the saves folder when it is missing); false when there is no user folder
+    // or its bytes could not be made.
+    bool SaveLater() const;
     bool Write(IByteStream& stream) const;
     // Empty when the engine knows no user folder.
     static std::string GetUserFilePath();

@@ -3,6 +3,7 @@
 // game (marking attackable objects dead, sending a dwarf to training).
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -158,7 +159,7 @@ void Game::ReloadGameData()
     // build them again from the new data.
     PlanetTypes::ReleaseInstance();
     SpineAnimator::ReleaseInstance();
-    MonstersWaves::ReleaseInstance();
+    WorldManagers::ReleaseAt(WorldManagers::Release::kGameData);
     XmlLoader::ReleaseInstance();
     // A mod that changed the starting kit changes what the next new colony gets.
     InitialEquipmentManager::ReleaseInstance();

@@ -9,7 +9,6 @@
 #include "Source/Game/app/ProgramEntry.h"
 #include "Source/Game/app/RecentLogLines.h"
 #include "Source/Game/app/WorldManagers.h"
-#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
@@ -466,7 +465,6 @@ void QuarrymootApp::Shutdown()
     GameSettings::Write();
 
     WorldManagers::ReleaseAt(WorldManagers::Release::kBeforeObjects);
-    MonstersManager::ReleaseInstance();
     delete GameObjectManager::InstanceIfExists();
     AIManager::ReleaseInstance();
     HLK_Client::DestroyInstance();

@@ -1,4 +1,4 @@
-// The table of the per-world managers and the five operations that walk it.
+// The table of the per-world managers and the operations that walk it.
 #include "Source/Game/app/WorldManagers.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -6,11 +6,14 @@
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/FarmManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -19,6 +22,7 @@
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldReadyHooks.h"
 #include "core/SaveVersion.h"
 #include "framework/engLog.h"
 
@@ -44,6 +48,8 @@ struct Entry
     // The step of each start (in Start's order: new game, lobby game, network world, loaded
     // world) at which the manager is made.
     std::array<Made, kStartCount> made{};
+    // The step at which a ready world makes it anew, whatever its start.
+    uint8_t readyStep = 0;
     // A new colony's reset of the kept instance.
     void (*reset)() = nullptr;
     uint8_t resetStep = 0;
@@ -55,7 +61,7 @@ struct Entry
     int32_t sectionFrom = 0;
     // Logged when the section cannot be read.
     const char* loadError = nullptr;
-    // Let go at the program's end.
+    // Let go at the program's end or with the game's data.
     Release releaseStage = Release::kNone;
     uint8_t releaseStep = 0;
     void (*release)() = nullptr;
@@ -68,6 +74,19 @@ constexpr Made Quests(uint8_t step) { return Made{Stage::kQuests, step}; }
 
 const Entry kEntries[] = {
     {.name = "BlocksManager", .make = [] { new BlocksManager(); }, .made = {World(1), World(1), World(1), World(7)}},
+    // The creeping plants of a world come with its blocks, and are saved with it.
+    {.name = "CreepPlantsManager",
+     .make = [] { new CreepPlantsManager(); },
+     .made = {World(1), World(1), World(1), World(7)},
+     .section = 5,
+     .save = [](IByteStream& s) { return CreepPlantsManager::Instance()->SaveState(s); },
+     .load = WorldFileSections::ReadCreepPlants},
+    // The world's first farm block makes the farms' manager (on first use). The last world's goes once
+    // the new blocks manager has let its farm blocks go (they forget their runs on the way), so that
+    // the new world reads its own farm kinds.
+    {.name = "FarmManager",
+     .make = [] { FarmManager::ReleaseInstance(); },
+     .made = {World(1), World(1), World(1), World(7)}},
     {.name = "CrashVisitHistory",
      .make = [] { new CrashVisitHistory(); },
      .made = {World(2), World(2), World(2), kNotMade},
@@ -137,13 +156,21 @@ const Entry kEntries[] = {
      .releaseStep = 1,
      .release = CharLevels::ReleaseInstance},
     // A new colony counts down to its own first wave; a loaded world reads its waves with its
-    // creatures.
-    {.name = "MonstersWaves", .reset = [] { MonstersWaves::ReleaseInstance(); }, .resetStep = 2},
-    // Made by the world it belongs to; saved with it.
-    {.name = "CreepPlantsManager",
-     .section = 5,
-     .save = [](IByteStream& s) { return CreepPlantsManager::Instance()->SaveState(s); },
-     .load = WorldFileSections::ReadCreepPlants},
+    // creatures. The waves' table is read from the game's data, so it goes when the data does.
+    {.name = "MonstersWaves",
+     .reset = [] { MonstersWaves::ReleaseInstance(); },
+     .resetStep = 2,
+     .releaseStage = Release::kGameData,
+     .releaseStep = 1,
+     .release = MonstersWaves::ReleaseInstance},
+    // The creature registry: made on first use; at the program's end it goes after the job manager,
+    // before the game objects.
+    {.name = "MonstersManager",
+     .releaseStage = Release::kBeforeObjects,
+     .releaseStep = 2,
+     .release = MonstersManager::ReleaseInstance},
+    // Every ready world starts without the last one's fires.
+    {.name = "FireManager", .make = [] { new FireManager(); }, .readyStep = 1},
 };
 
 // More steps than any operation has.
@@ -179,6 +206,7 @@ auto MadeKey(Start start, Stage stage)
     };
 }
 
+uint8_t ReadyKey(const Entry& entry) { return entry.readyStep; }
 uint8_t ResetKey(const Entry& entry) { return entry.resetStep; }
 uint8_t SectionKey(const Entry& entry) { return entry.section; }
 
@@ -191,6 +219,14 @@ auto ReleaseKey(Release stage)
 void Make(Start start, Stage stage)
 {
     Walk(MadeKey(start, stage), [](const Entry& entry) {
+        entry.make();
+        return true;
+    });
+}
+
+void MakeAtWorldReady()
+{
+    Walk(ReadyKey, [](const Entry& entry) {
         entry.make();
         return true;
     });
@@ -236,7 +272,14 @@ void ReleaseAt(Release stage)
 }
 
 std::vector<std::string> MadeOrder(Start start, Stage stage) { return Names(MadeKey(start, stage)); }
+std::vector<std::string> ReadyOrder() { return Names(ReadyKey); }
 std::vector<std::string> SectionOrder() { return Names(SectionKey); }
 std::vector<std::string> ResetOrder() { return Names(ResetKey); }
 std::vector<std::string> ReleaseOrder(Release stage) { return Names(ReleaseKey(stage)); }
+
+namespace
+{
+// Installed before the program's entry runs, like the other services of lower folders.
+const bool s_readyHooked = (WorldReadyHooks::SetMakeManagers(&MakeAtWorldReady), true);
+} // namespace
 } // namespace WorldManagers

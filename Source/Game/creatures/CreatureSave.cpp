@@ -8,6 +8,7 @@
 #include "Source/Game/ai/CanDigs.h"
 #include "Source/Game/creatures/Creature.h"
 #include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ void Creature::SaveState(IByteStream& stream)
 bool Creature::LoadState(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
-    if (version > 188)
+    if (version >= SaveVersion::kCreatureDigObject)
     {
         bool hasDig = false;
         if (!ReadByte(stream, hasDig))
@@ -81,19 +82,19 @@ bool Creature::LoadState(IByteStream& stream)
         !FileUtils::ReadInt(stream, marker) || !FileUtils::ReadRaw8(stream, m_speciesMark))
         return false;
     m_goToCooldown = secondCooldown;
-    if (version > 144 && !FileUtils::ReadFloat32(stream, m_lifeTime))
+    if (version >= SaveVersion::kCreatureLifeTime && !FileUtils::ReadFloat32(stream, m_lifeTime))
         return false;
-    if (version > 191 && !ReadByte(stream, m_caughtByFarm))
+    if (version >= SaveVersion::kCreatureCaughtByFarm && !ReadByte(stream, m_caughtByFarm))
         return false;
-    if (version > 256 && !ReadCell(stream, m_portalTarget))
+    if (version >= SaveVersion::kCreaturePortalTarget && !ReadCell(stream, m_portalTarget))
         return false;
-    if (version >= 266 && version <= 292)
+    if (version >= SaveVersion::kCreatureSpareByteBegin && version < SaveVersion::kCreatureSpareByteEnd)
     {
         uint8_t ignored = 0;
         if (!FileUtils::ReadRaw8(stream, ignored))
             return false;
     }
-    if (version > 281)
+    if (version >= SaveVersion::kCreatureSkin)
     {
         std::string skin;
         if (!FileUtils::ReadString(stream, skin))

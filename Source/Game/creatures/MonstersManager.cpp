@@ -15,6 +15,7 @@
 #include "Source/Game/world/WorldCreatureSpawn.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
+#include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 
@@ -258,7 +259,8 @@ Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool a
     if (XmlLoader* loader = XmlLoader::InstanceIfExists())
         if (TiXmlElement* const* found = loader->creatureIndex.Find(HashString(kind)))
             definition = *found;
-    if (FileUtils::GetLoadVersion() >= 79 && XmlParam::HasChild(definition, "disabled"))
+    if (FileUtils::GetLoadVersion() >= SaveVersion::kCreatureDisabledKinds &&
+        XmlParam::HasChild(definition, "disabled"))
         return nullptr;
     const String aiClass = XmlParam::ReadString(definition, "params/ai", String());
 

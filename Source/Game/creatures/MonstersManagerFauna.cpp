@@ -9,7 +9,7 @@
 #include "core/TextLines.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
-#include "framework/engFile.h"
+#include "framework/FileUtilsFiles.h"
 
 #include <map>
 #include <string>
@@ -42,21 +42,6 @@ constexpr SpawnRow kSpawnRows[] = {
     {"little_dragon", true}, {"frostling", true}, {"larva", true},   {"scorpion", true},
     {"vampire_guard", true},
 };
-
-std::string ReadWholeFile(const char* path, bool& opened)
-{
-    engFile file(path, engFile::kReadAll);
-    opened = file.IsOpen();
-    if (!opened)
-        return std::string();
-    const int size = file.GetSize();
-    if (size <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!file.Read(text.data(), size))
-        return std::string();
-    return text;
-}
 } // namespace
 
 bool MonstersManager::RegisterSpecies(const char* ai, SpeciesMaker make)
@@ -151,7 +136,7 @@ void MonstersManager::LoadFaunaConfig()
     // 3. The difficulty table. Its rows replace the old ones when the file opens, so that a
     // second read (a multiplayer client's) does not append a second copy.
     bool opened = false;
-    const std::string text = ReadWholeFile(kDifficultyFile, opened);
+    const std::string text = FileUtils::ReadWholeFile(kDifficultyFile, &opened);
     if (opened)
         m_difficulty = ParseDifficultyTable(text);
 }

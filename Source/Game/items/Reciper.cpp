@@ -60,22 +60,6 @@ std::vector<Recipe>* Reciper::Recipes() { return CurrentWorld ? &CurrentWorld->G
 
 std::vector<VoduvResource>* Reciper::Resources() { return CurrentWorld ? &CurrentWorld->GetResources() : nullptr; }
 
-std::string Reciper::ReadTextFile(const std::string& path, bool* opened)
-{
-    engFile file(path, engFile::kReadAll);
-    if (opened)
-        *opened = file.IsOpen();
-    if (!file.IsOpen())
-        return std::string();
-    const int size = file.GetSize();
-    if (size <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!file.Read(text.data(), size))
-        return std::string();
-    return text;
-}
-
 bool Reciper::FileExists(const std::string& path)
 {
     engFile file(path, engFile::kReadAll);

@@ -177,9 +177,6 @@ private:
     // The low 32 bits of a fresh random 64-bit quest id.
     static uint32_t QuestNumber();
     static std::vector<VoduvResource>* Resources();
-    // The text of a file through the engine's files; empty when it cannot be read. opened, when
-    // given, tells whether the file opened.
-    static std::string ReadTextFile(const std::string& path, bool* opened = nullptr);
     static bool FileExists(const std::string& path);
 
     std::array<std::vector<VoduvTreeEntry>, kTreeColumns> m_columns;

@@ -17,6 +17,7 @@
 #include "core/TextFields.h"
 #include "core/TextLines.h"
 #include "core/XmlParam.h"
+#include "framework/FileUtilsFiles.h"
 #include "framework/engLocal.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ void Reciper::BuildTechTree()
             chosen = candidate;
         if (!chosen.empty())
         {
-            ReadTechTable(ReadTextFile(chosen), chosen);
+            ReadTechTable(FileUtils::ReadWholeFile(chosen), chosen);
             break;
         }
     }
@@ -158,7 +159,7 @@ void Reciper::LoadTechLocale()
     for (const std::string& file : files)
     {
         bool opened = false;
-        const std::string text = ReadTextFile(file, &opened);
+        const std::string text = FileUtils::ReadWholeFile(file, &opened);
         if (opened)
             ReadTechLocale(text, language, file);
     }

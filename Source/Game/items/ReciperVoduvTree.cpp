@@ -10,6 +10,7 @@
 #include "core/TextFields.h"
 #include "core/TextLines.h"
 #include "core/XmlParam.h"
+#include "framework/FileUtilsFiles.h"
 
 #include <algorithm>
 
@@ -38,8 +39,9 @@ void Reciper::LoadVoduvTree()
     const std::string planet = Services().GetLevelText("params/planetType").c_str();
     const std::string path = "data/" + planet + "_crafttree.csv";
     bool opened = false;
-    const std::string text =
-        !planet.empty() && PathUtils::IsRelativeInside(std::string_view(path)) ? ReadTextFile(path, &opened) : "";
+    const std::string text = !planet.empty() && PathUtils::IsRelativeInside(std::string_view(path))
+                                 ? FileUtils::ReadWholeFile(path, &opened)
+                                 : "";
     if (opened)
         ReadVoduvTree(text, path);
     LinkVoduvTree();
@@ -307,7 +309,7 @@ void Reciper::OpenLevelTechnologies()
     };
     const std::string path = "data/tech_enabled_l" + std::to_string(Services().GetLevelNumber()) + ".txt";
     bool opened = false;
-    const std::string text = ReadTextFile(path, &opened);
+    const std::string text = FileUtils::ReadWholeFile(path, &opened);
     if (opened)
     {
         DataFileReport report(path);

@@ -18,7 +18,7 @@
 #include "core/Random.h"
 #include "core/TextFormat.h"
 #include "core/XmlParam.h"
-#include "framework/engFile.h"
+#include "framework/FileUtilsFiles.h"
 #include "framework/engLocal.h"
 #include "framework/engTextConv.h"
 #include "framework/engXmlNode.h"
@@ -60,21 +60,6 @@ std::vector<String> SplitTrimmed(const String& text, char separator)
 
 String Localized(const String& key) { return String(engTextConv::Instance()->ToUtf8(Localize(std::string(key)))); }
 
-// The whole text of a file through the engine's files; empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path)
-{
-    engFile file(path, engFile::kReadAll);
-    if (!file.IsOpen())
-        return std::string();
-    const int size = file.GetSize();
-    if (size <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!file.Read(text.data(), size))
-        return std::string();
-    return text;
-}
-
 // The snippet of a drop event's "script" file, one relative path inside the scripts folder; a
 // name that leaves it gives no snippet, as an unreadable file does.
 std::string ReadDropScript(const String& script)
@@ -85,7 +70,7 @@ std::string ReadDropScript(const String& script)
                           "Drop script '" + std::string(script) + "' is not a file inside the scripts folder");
         return std::string();
     }
-    return ReadWholeFile(std::string(VoduvResource::kScriptFolder) + "/" + std::string(script));
+    return FileUtils::ReadWholeFile(std::string(VoduvResource::kScriptFolder) + "/" + std::string(script));
 }
 
 // A fresh key for the masked stock; not drawn from the game's random generator, whose sequence

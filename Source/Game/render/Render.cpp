@@ -184,6 +184,8 @@ void Render::ClearLayer(int32_t layer)
             if (Drawer* drawer = std::exchange(items[i].drawer, nullptr))
                 DestroyDrawer(drawer);
     m_drawerCounts[static_cast<size_t>(layer)] = 0;
+    m_pushedPlain[static_cast<size_t>(layer)] = false;
+    m_plainChanges[static_cast<size_t>(layer)] = 0;
     items.clear();
 }
 
@@ -252,8 +254,8 @@ void Render::DrawLayers(int32_t first, int32_t last, IRenderWorld* world)
         const RenderTexels::Scope texels;
         m_engine = engGetEngine();
         m_batchQuads = 0;
-        // No texture has this handle: the first quad asks its texture's size afresh each frame.
-        m_batchTexture = std::numeric_limits<int32_t>::min();
+        // The first quad asks its texture's size afresh each frame.
+        m_batchTexture = kNoTexture;
         m_clipMayBeSet = true;
         for (int32_t layer = first; layer <= last; ++layer)
         {
@@ -292,6 +294,8 @@ void Render::DrawLayers(int32_t first, int32_t last, IRenderWorld* world)
 
 bool Render::DrawItems(int32_t layer, IRenderWorld* world, float zoom)
 {
+    if (m_plainChanges[static_cast<size_t>(layer)] > kGroupedPlainChanges)
+        return DrawItemsGrouped(layer, world, zoom);
     std::vector<DrawItem>& items = m_layers[static_cast<size_t>(layer)];
     bool others = false;
     // By index: a drawer may push more items into its own layer while it draws, and those are
@@ -299,25 +303,73 @@ bool Render::DrawItems(int32_t layer, IRenderWorld* world, float zoom)
     for (size_t i = 0; i < items.size(); ++i)
     {
         const DrawItem& item = items[i];
-        if (Drawer* drawer = item.drawer)
-        {
-            FlushBatch();
-            engDraw::Instance()->SetColor(ColorFromARGB(item.colors[0]));
-            drawer->Draw();
-            others = m_clipMayBeSet = true;
-        }
-        else if (item.emitter)
-        {
-            FlushBatch();
-            DrawEmitterItem(item, zoom);
-            others = m_clipMayBeSet = true;
-        }
-        else if (!m_clipMayBeSet && !item.lit && !item.HasClip())
+        if (!item.drawer && !item.emitter && !m_clipMayBeSet && !item.lit && !item.HasClip()) [[likely]]
             QueueQuadItem(item, item.colors, zoom); // the common case
         else
-            DrawQuadItem(item, world, zoom);
+            others |= DrawOneItem(item, world, zoom);
     }
     return others;
+}
+
+bool Render::DrawOneItem(const DrawItem& item, IRenderWorld* world, float zoom)
+{
+    if (Drawer* drawer = item.drawer)
+    {
+        FlushBatch();
+        engDraw::Instance()->SetColor(ColorFromARGB(item.colors[0]));
+        drawer->Draw();
+        m_clipMayBeSet = true;
+        return true;
+    }
+    if (item.emitter)
+    {
+        FlushBatch();
+        DrawEmitterItem(item, zoom);
+        m_clipMayBeSet = true;
+        return true;
+    }
+    if (!m_clipMayBeSet && !item.lit && !item.HasClip())
+        QueueQuadItem(item, item.colors, zoom); // the common case
+    else
+        DrawQuadItem(item, world, zoom);
+    return false;
+}
+
+bool Render::DrawItemsGrouped(int32_t layer, IRenderWorld* world, float zoom)
+{
+    std::vector<DrawItem>& items = m_layers[static_cast<size_t>(layer)];
+    const auto plain = [](const DrawItem& item) { return !item.drawer && !item.emitter && !item.HasClip(); };
+    bool others = false;
+    // Drawers and emitters draw in their place; so do clipped quads. A drawer may push more
+    // items into its own layer while it draws: they come after it and are drawn in this turn too.
+    size_t i = 0;
+    while (i < items.size())
+    {
+        if (!plain(items[i]) || m_clipMayBeSet)
+        {
+            // A clip rectangle left by what drew before holds for the next quad only.
+            others |= DrawOneItem(items[i], world, zoom);
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < items.size() && plain(items[end]))
+            ++end;
+        DrawGroupedQuads(std::span<const DrawItem>(items).subspan(i, end - i), world, zoom);
+        i = end;
+    }
+    return others;
+}
+
+void Render::DrawGroupedQuads(std::span<const DrawItem> items, IRenderWorld* world, float zoom)
+{
+    m_batchOrder.Arrange(items, zoom);
+    uint32_t light[4];
+    for (const uint32_t index : m_batchOrder.Order())
+    {
+        const DrawItem& item = items[index];
+        QueueQuadItem(item, ItemColours(item, world, zoom, light), zoom);
+    }
 }
 
 void Render::DrawEmitterItem(const DrawItem& item, float zoom)
@@ -347,30 +399,8 @@ void Render::DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom)
     if (clipped)
         engDraw::Instance()->SetClipRect(item.clip[0], item.clip[1], item.clip[2], item.clip[3]);
 
-    const uint32_t* colours = item.colors;
     uint32_t light[4];
-    if (item.lit && world)
-    {
-        const vec2f screen(item.x * zoom, item.y * zoom);
-        if (Scale::Instance()->IsCloseZoom())
-        {
-            const vec2f p = world->RenderScreenToWorld(screen);
-            const vec2f corners[4] = {p, p + vec2f(item.width, 0.0f), p + vec2f(item.width, item.height),
-                                      p + vec2f(0.0f, item.height)};
-            for (int i = 0; i < 4; ++i)
-                light[i] = PackColor(world->GetRenderLight(corners[i]));
-        }
-        else
-        {
-            const vec2i cell = world->RenderScreenToCell(screen + vec2f(1.0f, 1.0f));
-            const float size = static_cast<float>(world->GetRenderView().cellSize);
-            const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
-                               static_cast<float>(cell.y) * size + size * 0.5f);
-            light[0] = light[1] = light[2] = light[3] = PackColor(world->GetRenderLight(centre));
-        }
-        colours = light;
-    }
-
+    const uint32_t* colours = ItemColours(item, world, zoom, light);
     QueueQuadItem(item, colours, zoom);
 
     if (clearClip)
@@ -379,6 +409,28 @@ void Render::DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom)
         engDraw::Instance()->SetClipRect(0, 0, 0, 0);
         m_clipMayBeSet = false;
     }
+}
+
+const uint32_t* Render::LightColours(const DrawItem& item, IRenderWorld* world, float zoom, uint32_t light[4])
+{
+    const vec2f screen(item.x * zoom, item.y * zoom);
+    if (Scale::Instance()->IsCloseZoom())
+    {
+        const vec2f p = world->RenderScreenToWorld(screen);
+        const vec2f corners[4] = {p, p + vec2f(item.width, 0.0f), p + vec2f(item.width, item.height),
+                                  p + vec2f(0.0f, item.height)};
+        for (int i = 0; i < 4; ++i)
+            light[i] = PackColor(world->GetRenderLight(corners[i]));
+    }
+    else
+    {
+        const vec2i cell = world->RenderScreenToCell(screen + vec2f(1.0f, 1.0f));
+        const float size = static_cast<float>(world->GetRenderView().cellSize);
+        const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
+                           static_cast<float>(cell.y) * size + size * 0.5f);
+        light[0] = light[1] = light[2] = light[3] = PackColor(world->GetRenderLight(centre));
+    }
+    return light;
 }
 
 [[gnu::always_inline]] inline void Render::QueueQuadItem(const DrawItem& item, const uint32_t colours[4], float zoom)
@@ -406,8 +458,9 @@ void Render::DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom)
         const vec2f half = m_batchHalfTexel;
         if (region)
         {
-            l = item.regionStart.x + half.x, r = item.regionEnd.x - half.x;
-            t = item.regionStart.y + half.y, b = item.regionEnd.y - half.y;
+            l = item.regionStart.x, r = item.regionEnd.x, t = item.regionStart.y, b = item.regionEnd.y;
+            RenderQuad::InsetTexels(l, r, half.x);
+            RenderQuad::InsetTexels(t, b, half.y);
         }
         else
         {

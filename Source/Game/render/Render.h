@@ -6,9 +6,11 @@
 // null) once: for each layer in turn its built-in pass runs (the managers' own drawing, see
 // ILayerPasses), then its items in push order; afterwards every layer is emptied and its drawers
 // destroyed, so each frame starts empty. Layers keep their storage and drawers made by NewDrawer
-// live in a frame arena, so a steady frame allocates nothing. Quads go to the engine one call
-// and consecutive quad items of one texture (across layers too) go to the engine as one batch of
-// triangles.
+// live in a frame arena, so a steady frame allocates nothing. Consecutive quad items of one
+// texture (across layers too) go to the engine as one batch of triangles; in a layer whose pushes
+// change often between plain and textured quads (the black squares of unexplored cells among the
+// walls), the quads between two drawers or emitters are grouped by texture first, where they do
+// not overlap (LayerBatchOrder), so that what the player sees stays that of the push order.
 //
 // The immediate operations draw one quad at once and never touch the layers. Corners go to the
 // engine in the order top-left, top-right, bottom-right, bottom-left; texture coordinates are
@@ -19,6 +21,7 @@
 #include "Source/Game/render/DrawItem.h"
 #include "Source/Game/render/Drawer.h"
 #include "Source/Game/render/DrawerArena.h"
+#include "Source/Game/render/LayerBatchOrder.h"
 #include "core/Color3i.h"
 #include "core/Color4i.h"
 #include "core/Singleton.h"
@@ -26,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -190,20 +194,32 @@ public:
 
     // Quads sent to the engine in one batch at most.
     static constexpr int32_t kMaxBatchQuads = 256;
+    // A layer whose pushes changed between plain and textured quads more often than this has its
+    // quads grouped by texture.
+    static constexpr int32_t kGroupedPlainChanges = 8;
+    // No texture has this handle.
+    static constexpr int32_t kNoTexture = std::numeric_limits<int32_t>::min();
 
 private:
     // A new item of the layer with every default, or the spare item for a layer out of range.
-    DrawItem* Append(int32_t layer)
+    // Counts the changes between plain and textured pushes of the layer.
+    DrawItem* Append(int32_t layer, int32_t texture)
     {
         if (static_cast<uint32_t>(layer) >= static_cast<uint32_t>(kLayerCount)) [[unlikely]]
             return Spare(layer);
-        return &m_layers[static_cast<size_t>(layer)].emplace_back();
+        const size_t l = static_cast<size_t>(layer);
+        if (const bool plain = texture < 0; plain != m_pushedPlain[l])
+        {
+            m_pushedPlain[l] = plain;
+            ++m_plainChanges[l];
+        }
+        return &m_layers[l].emplace_back();
     }
     DrawItem* Spare(int32_t layer);
     // A new item of the layer at the position with the size, texture, zoom flag and colour.
     DrawItem* Quad(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture, bool zoom, uint32_t colour)
     {
-        DrawItem* item = Append(layer);
+        DrawItem* item = Append(layer, texture);
         item->x = position.x;
         item->y = position.y;
         item->width = size.x;
@@ -217,7 +233,20 @@ private:
     bool RunBuiltInPass(int32_t layer, const vec2f& cameraOffset);
     // Draws the items of one layer; false when only quads were drawn (colour and clip untouched).
     bool DrawItems(int32_t layer, IRenderWorld* world, float zoom);
+    // The same with the quads between drawers and emitters grouped by texture.
+    bool DrawItemsGrouped(int32_t layer, IRenderWorld* world, float zoom);
+    // Draws one item of a layer in push order; true when it was not a quad.
+    bool DrawOneItem(const DrawItem& item, IRenderWorld* world, float zoom);
+    // Draws a run of plain quads of a layer (no clip of their own), grouped by texture.
+    void DrawGroupedQuads(std::span<const DrawItem> items, IRenderWorld* world, float zoom);
     void DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom);
+    // The corner colours of a quad item: its own, or the world's light where it is lit (light
+    // holds them then).
+    const uint32_t* ItemColours(const DrawItem& item, IRenderWorld* world, float zoom, uint32_t light[4])
+    {
+        return item.lit && world ? LightColours(item, world, zoom, light) : item.colors;
+    }
+    const uint32_t* LightColours(const DrawItem& item, IRenderWorld* world, float zoom, uint32_t light[4]);
     void DrawEmitterItem(const DrawItem& item, float zoom);
     void DestroyDrawer(Drawer* drawer);
     // Adds the quad item, with the given corner colours, to the pending batch, sending the batch
@@ -228,6 +257,13 @@ private:
     void FlushBatch();
 
     std::array<std::vector<DrawItem>, kLayerCount> m_layers;
+    // Per layer, whether the last push was plain (no texture, a drawer, an emitter) and how often
+    // the pushes changed between plain and textured: plain quads never share a batch with
+    // textured ones, while pictures may share a texture (an atlas page) that the layers cannot
+    // see, so a layer that changes often between the two has its quads grouped when drawn.
+    std::array<bool, kLayerCount> m_pushedPlain{};
+    std::array<int32_t, kLayerCount> m_plainChanges{};
+    LayerBatchOrder m_batchOrder;
     // How many items of each layer hold a drawer, so that emptying a layer without any is quick.
     std::array<int32_t, kLayerCount> m_drawerCounts{};
     std::array<bool, kLayerCount> m_disabled{};

@@ -94,12 +94,15 @@ void Render::DrawImageNowUV(float x, float y, float width, float height, const f
     q.Rotate(x, y, rotation);
     if (texture >= 0)
     {
-        // Each corner moves half a texel towards the inside: left corners right, top corners down.
+        // Each corner moves half a texel towards the inside: u paired along the top and the bottom
+        // edge, v along the left and the right one.
         const vec2f half = RenderTexels::HalfTexel(texture);
-        const float u[4] = {us[0] + half.x, us[1] - half.x, us[2] - half.x, us[3] + half.x};
-        const float v[4] = {vs[0] + half.y, vs[1] + half.y, vs[2] - half.y, vs[3] - half.y};
         for (int i = 0; i < 4; ++i)
-            q.us[i] = u[i], q.vs[i] = v[i];
+            q.us[i] = us[i], q.vs[i] = vs[i];
+        RenderQuad::InsetTexels(q.us[0], q.us[1], half.x);
+        RenderQuad::InsetTexels(q.us[3], q.us[2], half.x);
+        RenderQuad::InsetTexels(q.vs[0], q.vs[3], half.y);
+        RenderQuad::InsetTexels(q.vs[1], q.vs[2], half.y);
         if (mirror)
         {
             std::swap(q.us[0], q.us[1]);

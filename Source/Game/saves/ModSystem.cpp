@@ -19,6 +19,13 @@ std::vector<ModSystem::ModInfo>& List()
     return s_mods;
 }
 
+// Whether the list holds the last scan, which may have found no mod.
+bool& Scanned()
+{
+    static bool s_scanned = false;
+    return s_scanned;
+}
+
 // Lines "order;name;enabled|disabled" set the order and switch of the first mod of that name.
 void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
 {
@@ -70,8 +77,10 @@ namespace ModSystem
 std::vector<ModInfo>& ScanMods()
 {
     std::vector<ModInfo>& mods = List();
-    if (!mods.empty())
+    if (Scanned())
         return mods;
+    Scanned() = true;
+    mods.clear();
     for (const std::string& folder : engFileSys::Instance()->FindFiles(std::string("mods/*"), 1))
     {
         if (!IsModName(String(folder)))
@@ -86,7 +95,11 @@ std::vector<ModInfo>& ScanMods()
     return mods;
 }
 
-void ClearModList() { List().clear(); }
+void ClearModList()
+{
+    List().clear();
+    Scanned() = false;
+}
 
 void LoadDefaultData()
 {

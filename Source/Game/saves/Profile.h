@@ -4,6 +4,7 @@
 // and the area history are read past and written empty until their users keep them.
 #pragma once
 
+#include "core/SaveVersion.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
     // The save version the profile was last saved with (0 for a new profile).
     int32_t GetSaveVersion() const { return m_saveVersion; }
     void SetSaveVersion(int32_t version) { m_saveVersion = version; }
-    static constexpr int32_t kCurrentSaveVersion = 532;
+    static constexpr int32_t kCurrentSaveVersion = SaveVersion::kCurrent;
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
     // The bestiary: the name hashes of the creature kinds the player has met. Stand-in: kept for
     // the running program; the file keeps its empty count until the save slots write it.

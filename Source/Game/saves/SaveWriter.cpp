@@ -5,7 +5,9 @@
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 
 SaveWriter::~SaveWriter() { Wait(); }
 
@@ -23,9 +25,58 @@ GameSaveBuffer& SaveWriter::Add(const std::string& path)
     entry.path = path;
     entry.bytes.Clear();
     entry.task = nullptr;
+    entry.beside = false;
     entry.ok = false;
     entry.reason.clear();
     return entry.bytes;
+}
+
+GameSaveBuffer& SaveWriter::AddBeside(const std::string& path)
+{
+    Wait();
+    if (!m_started)
+        for (size_t i = 0; i < m_used; ++i)
+            if (m_entries[i]->beside && m_entries[i]->path == path)
+            {
+                m_entries[i]->bytes.Clear();
+                return m_entries[i]->bytes;
+            }
+    GameSaveBuffer& bytes = Add(path);
+    m_entries[m_used - 1]->beside = true;
+    return bytes;
+}
+
+void SaveWriter::DropAt(size_t index)
+{
+    // The files after it keep their order; its buffer waits at the end for a later file.
+    std::rotate(m_entries.begin() + static_cast<std::ptrdiff_t>(index),
+                m_entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                m_entries.begin() + static_cast<std::ptrdiff_t>(m_used));
+    --m_used;
+}
+
+void SaveWriter::DropLast()
+{
+    if (m_started)
+        return;
+    for (size_t i = m_used; i-- > 0;)
+        if (!m_entries[i]->beside)
+        {
+            DropAt(i);
+            return;
+        }
+}
+
+void SaveWriter::Drop(const GameSaveBuffer& bytes)
+{
+    if (m_started)
+        return;
+    for (size_t i = 0; i < m_used; ++i)
+        if (&m_entries[i]->bytes == &bytes)
+        {
+            DropAt(i);
+            return;
+        }
 }
 
 void SaveWriter::Discard()
@@ -119,7 +170,9 @@ void SaveWriter::Finish()
         }
         CoreServices::Log(CoreServices::kError,
                           "Cannot save '" + entry.path + "' (" + entry.reason + "); the file is kept as it was");
-        m_failures.push_back({entry.path, entry.reason});
+        // A file written beside a record is told in the log only, as when it was saved alone.
+        if (!entry.beside)
+            m_failures.push_back({entry.path, entry.reason});
     }
     // The results are taken once; the buffers stay for the next save.
     m_used = 0;

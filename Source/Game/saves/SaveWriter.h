@@ -32,14 +32,17 @@ public:
     // buffer that the caller fills with the file's bytes. The files of a save are written in the
     // order they were added. The buffers keep their memory from one save to the next.
     GameSaveBuffer& Add(const std::string& path);
+    // A file of the next save that a record being put together writes beside its own file (the
+    // job priorities of the job list's record): as Add, but DropLast passes it over, so that the
+    // record's own file can still be dropped, and a failure to write it goes to the log only, not
+    // to TakeFailures. A path added already gets its buffer emptied.
+    GameSaveBuffer& AddBeside(const std::string& path);
     // Forgets the files added since the last Start (a save whose records could not be made).
     void Discard();
-    // Forgets the file added last (one whose bytes could not be made).
-    void DropLast()
-    {
-        if (!m_started && m_used > 0)
-            --m_used;
-    }
+    // Forgets the file added last with Add (one whose bytes could not be made).
+    void DropLast();
+    // Forgets the file whose buffer this is, if it belongs to the next save.
+    void Drop(const GameSaveBuffer& bytes);
     // Writes the files added since the last Start: on a worker thread where the engine prepares
     // a replace for another thread, else here, one after the other.
     void Start();
@@ -64,10 +67,13 @@ private:
         std::string path;
         GameSaveBuffer bytes;
         DetachedReplace task;
+        bool beside = false;
         bool ok = false;
         std::string reason;
     };
 
+    // Forgets the file at the index of the next save's files.
+    void DropAt(size_t index);
     // Writes one file here, without a worker.
     void WriteHere(Entry& entry);
     // Joins the finished worker and takes the results of its files (main thread).

@@ -64,7 +64,7 @@ public:
 BlocksManager::BlocksManager() : m_world(CurrentWorld)
 {
     m_instances.reserve(kReservedInstances);
-    new CreepPlantsManager();
+    // The creeping plants' manager of the new world comes right after it (app/WorldManagers.cpp).
     // The natural-resource spawner re-reads its level setting here once it exists.
 }
 

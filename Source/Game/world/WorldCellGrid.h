@@ -20,7 +20,8 @@ struct WorldCellGrid
     std::array<int32_t, 4> usedBounds{0, 0, 0, 0};
     // One row per column, made on first use with -1 in every column.
     std::vector<int32_t> columnStopRows;
-    // One row of the cells' bytes as a save encodes them, kept so that saving again allocates
-    // nothing.
+    // One row of the cells' bytes as a save encodes them, and the block indices a save found in
+    // use, kept so that saving again allocates nothing.
     std::vector<uint8_t> saveBuffer;
+    std::vector<uint8_t> savedIndices;
 };

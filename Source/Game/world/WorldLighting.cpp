@@ -15,6 +15,7 @@
 #include "Source/Game/world/World.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -43,45 +44,81 @@ Color3i Faded(const Color3i& c, int32_t g) { return Color3i(c.r * g / 255, c.g *
 // A whole number read from block data, truncated; held inside the integers (and 0 for no number),
 // whatever the data says.
 int32_t DataInt(float v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0; }
+
+// Whether the cell carries the hidden flag, false outside the grid (World::IsCellHidden), read
+// straight from the cells: the block drawing asks it of every visible cell each frame.
+bool HiddenCell(const World& world, const CellPos& c)
+{
+    if (!world.IsInside(c))
+        return false;
+    const size_t index = static_cast<size_t>(c.y) * static_cast<size_t>(world.GetWidth()) + static_cast<size_t>(c.x);
+    const std::vector<WorldCell>& cells = world.GetCells();
+    return index < cells.size() && (cells[index].flags & CellFlags::kHidden) != 0;
+}
 } // namespace
 
 bool WorldLighting::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const
 {
     const int32_t w = m_world.GetWidth(), h = m_world.GetHeight();
-    if (m_world.GetCells().empty() || w <= 0 || h <= 0)
+    const std::vector<WorldCell>& cells = m_world.GetCells();
+    if (cells.empty() || w <= 0 || h <= 0)
         return false;
+    const std::vector<std::shared_ptr<BlockType>>* types = nullptr;
+    // Deeper than this, only open background records let light through.
+    const int64_t deep = static_cast<int64_t>(m_world.GetHorizonRow()) + kOpenRecordDepth;
+    const auto letsLightThrough = [&](const WorldCell& c, int32_t x, int32_t y) {
+        // What nobody has explored yet lights nothing: a sealed cave stays dark.
+        if (c.flags & CellFlags::kHidden)
+            return false;
+        if (c.front >= 0)
+        {
+            if (!types)
+                types = &m_world.GetBlockTypes();
+            if (static_cast<size_t>(c.front) < types->size())
+                if (const BlockType* type = (*types)[static_cast<size_t>(c.front)].get(); type && !type->through)
+                    return false;
+        }
+        if (y > deep)
+        {
+            const BackgroundCell* record = m_world.GetBackgroundCell(x, y);
+            if (!record || record->open == 0)
+                return false;
+        }
+        return true;
+    };
+    if (cell.x > 0 && cell.y > 0 && cell.x < w - 1 && cell.y < h - 1) [[likely]]
+    {
+        // Inside the grid: the eight neighbours straight from the cell's place in the rows.
+        static constexpr int32_t kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                                      {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+        const WorldCell* at =
+            &cells[static_cast<size_t>(cell.y) * static_cast<size_t>(w) + static_cast<size_t>(cell.x)];
+        for (const auto& d : kNeighbours)
+        {
+            const int32_t x = cell.x + d[0], y = cell.y + d[1];
+            if (letsLightThrough(at[static_cast<ptrdiff_t>(d[1]) * w + d[0]], x, y))
+            {
+                neighbour = CellPos{x, y};
+                return true;
+            }
+        }
+        return false;
+    }
     // Neighbours clamped into the grid, one column and one row at a time.
     auto clamp = [](int32_t v, int32_t d, int32_t size) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, 0, size - 1));
     };
     const int32_t xs[3] = {clamp(cell.x, -1, w), clamp(cell.x, 0, w), clamp(cell.x, 1, w)};
     const int32_t ys[3] = {clamp(cell.y, -1, h), clamp(cell.y, 0, h), clamp(cell.y, 1, h)};
-    const std::vector<std::shared_ptr<BlockType>>& types = m_world.GetBlockTypes();
-    // Deeper than this, only open background records let light through.
-    const int64_t deep = static_cast<int64_t>(m_world.GetHorizonRow()) + kOpenRecordDepth;
     for (int32_t j = 0; j < 3; ++j)
     {
-        const WorldCell* row = &m_world.GetCells()[static_cast<size_t>(ys[j]) * static_cast<size_t>(w)];
+        const WorldCell* row = &cells[static_cast<size_t>(ys[j]) * static_cast<size_t>(w)];
         for (int32_t i = 0; i < 3; ++i)
-        {
-            if (i == 1 && j == 1)
-                continue;
-            const WorldCell& c = row[xs[i]];
-            // What nobody has explored yet lights nothing: a sealed cave stays dark.
-            if (c.flags & CellFlags::kHidden)
-                continue;
-            if (c.front >= 0 && static_cast<size_t>(c.front) < types.size())
-                if (const BlockType* type = types[static_cast<size_t>(c.front)].get(); type && !type->through)
-                    continue;
-            if (ys[j] > deep)
+            if (!(i == 1 && j == 1) && letsLightThrough(row[xs[i]], xs[i], ys[j]))
             {
-                const BackgroundCell* record = m_world.GetBackgroundCell(xs[i], ys[j]);
-                if (!record || record->open == 0)
-                    continue;
+                neighbour = CellPos{xs[i], ys[j]};
+                return true;
             }
-            neighbour = CellPos{xs[i], ys[j]};
-            return true;
-        }
     }
     return false;
 }
@@ -188,7 +225,7 @@ bool WorldLighting::UniformCellSkyLight(const CellPos& cell, Color3i& out)
         return true;
     }
     const int32_t band = SkyLightBand();
-    const bool hidden = m_world.IsCellHidden(cell);
+    const bool hidden = HiddenCell(m_world, cell);
     if (hidden && cell.y > band)
     {
         out = Grey(m_world.GetMinimumLight());
@@ -249,13 +286,18 @@ void WorldLighting::GetCellCornerLights(const CellPos& cell, uint16_t flags, Col
     const float c = static_cast<float>(m_world.GetCellSize());
     const float x = static_cast<float>(cell.x) * c, y = static_cast<float>(cell.y) * c;
     // Daylight is sampled 2 units inside each corner, so that it belongs to this cell.
-    const vec2f samples[4] = {
-        {x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
+    const auto samples = [&] {
+        return std::array<vec2f, 4>{vec2f{x + 2.0f, y + 2.0f}, vec2f{x + c - 2.0f, y + 2.0f},
+                                    vec2f{x + c - 2.0f, y + c - 2.0f}, vec2f{x + 2.0f, y + c - 2.0f}};
+    };
     if (flags & CellFlags::kHidden)
     {
         if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_world.GetMinimumLight())
+        {
+            const std::array<vec2f, 4> at = samples();
             for (int k = 0; k < 4; ++k)
-                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_world.GetAmbientColour());
+                corners[k] = LightColour::Tint(GetSkyLightAt(at[k]), m_world.GetAmbientColour());
+        }
         else
             std::fill(corners, corners + 4, kUnlit);
         return;
@@ -265,6 +307,9 @@ void WorldLighting::GetCellCornerLights(const CellPos& cell, uint16_t flags, Col
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
     }
+    const auto inRange = [](const Color3i& c) {
+        return c.r >= 0 && c.r <= 255 && c.g >= 0 && c.g <= 255 && c.b >= 0 && c.b <= 255;
+    };
     // The samples lie in the cell, as GetSkyLightAt finds it, whenever every coordinate is a
     // whole number below 2^24 and 2 / c is more than half a step of single precision at the
     // cell's number: x c + 2 and x c + c - 2 divided by c then fall between x and x + 1. Elsewhere
@@ -272,21 +317,33 @@ void WorldLighting::GetCellCornerLights(const CellPos& cell, uint16_t flags, Col
     const int32_t size = m_world.GetCellSize();
     const bool plainGrid = size >= 8 && size < 512 && cell.x >= 0 && cell.y >= 0 && cell.x < 32767 && cell.y < 32767;
     Color3i sky;
-    if ((plainGrid || SamplesInCell(cell, samples)) && UniformCellSkyLight(cell, sky))
-        std::fill(corners, corners + 4, LightColour::Tint(sky, m_world.GetAmbientColour()));
+    // Whether every corner starts inside 0..255, and whether every one starts saturated.
+    bool startInRange, startSaturated;
+    if ((plainGrid || SamplesInCell(cell, samples().data())) && UniformCellSkyLight(cell, sky))
+    {
+        // One colour for all four corners: asked once.
+        const Color3i lit = LightColour::Tint(sky, m_world.GetAmbientColour());
+        std::fill(corners, corners + 4, lit);
+        startInRange = inRange(lit);
+        startSaturated = LightColour::IsSaturated(lit);
+    }
     else
+    {
+        const std::array<vec2f, 4> at = samples();
         for (int k = 0; k < 4; ++k)
-            corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_world.GetAmbientColour());
+            corners[k] = LightColour::Tint(GetSkyLightAt(at[k]), m_world.GetAmbientColour());
+        startInRange = std::all_of(corners, corners + 4, inRange);
+        startSaturated = std::all_of(corners, corners + 4, LightColour::IsSaturated);
+    }
     // In a pass the static light comes from the tree's shared sums where the corners start inside
     // 0..255, which the sums assume.
     uint8_t sums[4][3];
-    const auto inRange = [](const Color3i& c) {
-        return c.r >= 0 && c.r <= 255 && c.g >= 0 && c.g <= 255 && c.b >= 0 && c.b <= 255;
-    };
-    if (m_cornerPassOpen && std::all_of(corners, corners + 4, inRange) &&
-        m_staticLightsTree.CornerSums(m_world, m_revealCount, cell.x, cell.y,
-                                      std::all_of(corners, corners + 4, LightColour::IsSaturated), sums))
+    if (m_cornerPassOpen && startInRange &&
+        m_staticLightsTree.CornerSums(m_world, m_revealCount, cell.x, cell.y, startSaturated, sums))
     {
+        // Corners that start white stay white, and no dynamic light is added to them.
+        if (startSaturated)
+            return;
         for (int k = 0; k < 4; ++k)
             corners[k] = Color3i(std::min(255, corners[k].r + sums[k][0]), std::min(255, corners[k].g + sums[k][1]),
                                  std::min(255, corners[k].b + sums[k][2]));
@@ -296,10 +353,25 @@ void WorldLighting::GetCellCornerLights(const CellPos& cell, uint16_t flags, Col
                                               corners);
     const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
     constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // In a pass, three of a cell's corners were mostly worked out for the cells before it (the
+    // column above, the row to the left): their entries are read here, without the call.
+    const bool shared = m_cornerPassOpen && cell.x >= 0 && cell.y >= 0 && cell.x < m_world.GetWidth() &&
+                        static_cast<size_t>(cell.y) + 1 < m_cornerColumns[0].size() &&
+                        static_cast<size_t>(cell.y) + 1 < m_cornerColumns[1].size();
     for (int k = 0; k < 4; ++k)
-        if (!LightColour::IsWhite(corners[k]))
-            corners[k] = LightColour::Add(
-                corners[k], CornerDynamicLight(cell.x + kCorners[k][0], cell.y + kCorners[k][1], exact[k]));
+    {
+        if (LightColour::IsWhite(corners[k]))
+            continue;
+        const int32_t column = cell.x + kCorners[k][0], row = cell.y + kCorners[k][1];
+        if (shared)
+            if (const CornerLight& entry = m_cornerColumns[column & 1][static_cast<size_t>(row)];
+                entry.pass == m_cornerPass && entry.column == column)
+            {
+                corners[k] = LightColour::Add(corners[k], entry.light);
+                continue;
+            }
+        corners[k] = LightColour::Add(corners[k], CornerDynamicLight(column, row, exact[k]));
+    }
 }
 
 void WorldLighting::BeginCornerLightPass()

@@ -4,7 +4,6 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCreatureSpawn.h"
 
-#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
@@ -17,6 +16,7 @@
 #include "Source/Game/world/NeighbourMaskPass.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldLighting.h"
+#include "Source/Game/world/WorldReadyHooks.h"
 #include "Source/Game/world/WorldTaskHooks.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -61,8 +61,8 @@ bool World::CanGrassGrowAt(int32_t x, int32_t y) const
 
 void World::OnWorldReady()
 {
-    FireManager::ReleaseInstance();
-    new FireManager();
+    // A new fire manager replaces the last world's (app/WorldManagers.cpp).
+    WorldReadyHooks::MakeManagers();
     // The background caves first, so that the pass below sees the walls they removed.
     CarveBackgroundCaves();
     m_edits.ready = 1;

@@ -459,7 +459,7 @@ std::string ItemLoadFailedText(const String& name)
 void World::SaveWorld(IByteStream& stream)
 {
     // The cells are scanned first: the used bounds and the block-name table come before them.
-    std::vector<uint8_t> used;
+    std::vector<uint8_t>& used = m_grid.savedIndices;
     m_grid.usedBounds = WorldSaveFormat::WsScanCells(m_grid, used);
     WsWriteAreaFront(stream, m_grid.usedBounds, m_level.startCell, m_level.variables);
     SaveBlockNames(stream, used);

@@ -204,6 +204,7 @@ TEST_F(AIManagerAssignTest, AJobChangesHandsOnlyWhenItsDwarfIsMoreThanTwiceAsFar
         {"a dig job whose dwarf is 2 away, key 2: stays", CharTask::kDig, {4, 9}, {5, 8}, false},
         {"a dig job whose dwarf is 4 away, twice the key: stays", CharTask::kDig, {4, 9}, {4, 7}, false},
         {"a dig job whose dwarf is 5 away, just over twice the key", CharTask::kDig, {4, 9}, {6, 8}, true},
+        {"a dig job whose dwarf is twice the key away, 10 for key 5: stays", CharTask::kDig, {5, 9}, {8, 8}, false},
         {"a craft job never changes hands", CharTask::kCraft, {5, 8}, {20, 8}, false},
         {"a fishing job never changes hands", CharTask::kFishing, {5, 8}, {20, 8}, false},
     };

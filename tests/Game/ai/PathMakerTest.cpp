@@ -106,6 +106,13 @@ TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
     EXPECT_EQ(path.points.back()->g, 4) << "a plain sideways step costs 1";
     EXPECT_EQ(path.points.back()->parent, path.points[3].Get());
 
+    // Up and down a shaft: a vertical step costs 2 more.
+    Paint({"###", "#.#", "#.#", "#.#", "###"});
+    Ref<PathMaker> climb = Maker(mover, vec2i(1, 1), vec2i(1, 3));
+    EXPECT_EQ(RunToEnd(*climb, found), 1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(climb->GetContainer()->points.back()->g, 6) << "two steps down at 3 each";
+
     // A maker without a container has nothing to search and nothing to build.
     Ref<PathMaker> orphan(new PathMaker(&mover, nullptr));
     done = false;
@@ -195,6 +202,22 @@ TEST_F(PathMakerTest, TheMoversNeighbourOrderDecidesBetweenEqualRoutes)
         EXPECT_EQ(cells.size(), 5u);
         EXPECT_NE(std::find(cells.begin(), cells.end(), c.via), cells.end());
     }
+
+    // The goal lies in the rock under a pocket that two diagonal steps reach from either side at
+    // the same cost; the later passes give the pocket a node from each side. The path to the
+    // pocket keeps the route found first, over the left.
+    Paint({"#######", "#.....#", "##.#.##", "###.###", "#######", "#######"});
+    StubMover mover(&world);
+    mover.order = {vec2i(-1, -1), vec2i(0, -1), vec2i(1, -1), vec2i(-1, 0),
+                   vec2i(1, 0),   vec2i(-1, 1), vec2i(0, 1),  vec2i(1, 1)};
+    Ref<PathMaker> maker = Maker(mover, vec2i(3, 1), vec2i(3, 5));
+    bool found = true;
+    RunToEnd(*maker, found);
+    EXPECT_FALSE(found);
+    const std::vector<PathPoint*> pocket = maker->NodesAt(vec2i(3, 3));
+    ASSERT_EQ(pocket.size(), 2u);
+    EXPECT_EQ(pocket[0]->g, pocket[1]->g) << "two routes of equal cost";
+    EXPECT_EQ(Cells(*maker->GetContainer()), (std::vector<vec2i>{{3, 1}, {2, 2}, {3, 3}}));
 }
 
 TEST_F(PathMakerTest, GoalsGivenAsAListAndNoGoalAtAll)

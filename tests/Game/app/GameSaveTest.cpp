@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,11 @@ TEST_F(GameSaveTest, TheFirstSaveIntoAnEmptySlotWritesInfoAndTheWorldFile)
     header->gameKind = 2;
     header->planetTypeName = "moon";
     ASSERT_TRUE(game->SaveGame());
+    // Every file of the save, the job priorities among them, is written by the save's worker:
+    // the frame itself writes and replaces none.
+    EXPECT_EQ(engine.replaces, 0);
+    EXPECT_EQ(engine.prepares, 4) << "info, game1.sav, presets.bin, profile";
+    EXPECT_TRUE(Exists("saves/presets.bin"));
 
     Bytes info;
     info.I32(532).I32(2).I32(0).I32(2).I32(0).I32(1).I32(0).I32(0);
@@ -577,7 +583,8 @@ TEST_F(GameSaveRoundTripTest, ACutWorldFileLoadsItsBackupWhichSurvivesTheNextSav
 }
 
 // The save buffer grows past its first block and is reused by the next save: what it holds, with
-// the record ends patched by seeking back, matches a plain memory stream given the same calls.
+// the record ends patched by seeking back and rows written into its window, matches a plain
+// memory stream given the same calls.
 TEST(GameSaveBufferTest, GrowsKeepsPatchesAndStartsEmptyAgain)
 {
     GameSaveBuffer buffer;
@@ -598,6 +605,12 @@ TEST(GameSaveBufferTest, GrowsKeepsPatchesAndStartsEmptyAgain)
                 ASSERT_TRUE(FileUtils::WriteRaw8(*stream, static_cast<uint8_t>(i)));
                 ASSERT_TRUE(FileUtils::WriteRaw64(*stream, static_cast<uint64_t>(i) << 40));
                 ASSERT_TRUE(stream->WriteBytes(chunk.data(), static_cast<int>(chunk.size()) - i));
+                // A row encoded in place where the stream offers room, as the world's cells are.
+                const uint8_t row[24] = {1, 2, 3, static_cast<uint8_t>(i), 5, 6, 7, 8, 9, 10, 11, 12};
+                if (uint8_t* room = stream->TakeWriteWindow(sizeof row))
+                    std::memcpy(room, row, sizeof row);
+                else
+                    ASSERT_TRUE(stream->WriteBytes(row, sizeof row));
                 const int end = stream->Tell();
                 ASSERT_EQ(stream->Seek(start, 0), start);
                 ASSERT_TRUE(FileUtils::WriteInt(*stream, end));

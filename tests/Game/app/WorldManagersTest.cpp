@@ -4,10 +4,14 @@
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/items/FarmManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/world/WorldReadyHooks.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -64,21 +68,24 @@ TEST_F(WorldManagersTest, EachStartMakesItsManagersInItsOwnOrder)
     const Case cases[] = {
         {Start::kNewGame,
          Stage::kWorld,
-         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "AIManager", "Effecter"}},
+         {"BlocksManager", "CreepPlantsManager", "FarmManager", "CrashVisitHistory", "EnemyManager", "AIManager",
+          "Effecter"}},
         {Start::kNewGame,
          Stage::kPlay,
          {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather", "PrizeManager"}},
         {Start::kNewGame, Stage::kQuests, {"QuestsManager"}},
         {Start::kLobbyGame,
          Stage::kWorld,
-         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "Effecter", "AIManager"}},
+         {"BlocksManager", "CreepPlantsManager", "FarmManager", "CrashVisitHistory", "EnemyManager", "Effecter",
+          "AIManager"}},
         {Start::kLobbyGame,
          Stage::kPlay,
          {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather"}},
         {Start::kLobbyGame, Stage::kQuests, {"QuestsManager"}},
         {Start::kNetworkWorld,
          Stage::kWorld,
-         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "AIManager", "Effecter"}},
+         {"BlocksManager", "CreepPlantsManager", "FarmManager", "CrashVisitHistory", "EnemyManager", "AIManager",
+          "Effecter"}},
         {Start::kNetworkWorld,
          Stage::kPlay,
          {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather"}},
@@ -86,7 +93,7 @@ TEST_F(WorldManagersTest, EachStartMakesItsManagersInItsOwnOrder)
         {Start::kLoadedWorld,
          Stage::kWorld,
          {"EnemyManager", "EventsManager", "AIManager", "TaskManager", "Effecter", "NotifyManager", "BlocksManager",
-          "Helper", "QuestsManager", "Reciper", "Weather"}},
+          "CreepPlantsManager", "FarmManager", "Helper", "QuestsManager", "Reciper", "Weather"}},
         {Start::kLoadedWorld, Stage::kPlay, {}},
         {Start::kLoadedWorld, Stage::kQuests, {}},
     };
@@ -109,6 +116,32 @@ TEST_F(WorldManagersTest, MakingReplacesThePreviousWorldsManagersOnly)
     EXPECT_NE(EventsManager::Instance(), events);
     EXPECT_EQ(PrizeManager::Instance(), prizes) << "a loaded world keeps the prizes";
     EXPECT_EQ(CharLevels::Instance(), levels) << "the colony's progress is kept";
+}
+
+TEST_F(WorldManagersTest, AReadyWorldAndANewWorldsBlocksMakeTheirOwnManagers)
+{
+    // The world's ready pass asks for its managers through the hook the table installs: the last
+    // world's fires are out.
+    EXPECT_EQ(WorldManagers::ReadyOrder(), Names{"FireManager"});
+    FireManager::Instance()->SetBurning(CellPos{1, 1}, true);
+    WorldReadyHooks::MakeManagers();
+    EXPECT_FALSE(FireManager::Instance()->IsBurning(CellPos{1, 1}));
+
+    // With the blocks come the creeping plants' manager and room for the new world's farms.
+    CreepPlantsManager* plants = CreepPlantsManager::Instance();
+    const Ref<CreepPlantsManager> heldPlants(plants);
+    FarmManager::Instance();
+    WorldManagers::Make(Start::kNewGame, Stage::kWorld);
+    EXPECT_NE(CreepPlantsManager::InstanceIfExists(), plants);
+    EXPECT_EQ(FarmManager::InstanceIfExists(), nullptr) << "the new world's first farm block makes its own";
+}
+
+TEST_F(WorldManagersTest, TheGameDataLetsTheWavesGo)
+{
+    EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kGameData), Names{"MonstersWaves"});
+    MonstersWaves::Instance();
+    WorldManagers::ReleaseAt(Release::kGameData);
+    EXPECT_EQ(MonstersWaves::InstanceIfExists(), nullptr);
 }
 
 TEST_F(WorldManagersTest, TheSectionsAreTheManagersOwnRecordsInTheWorldFilesOrder)
@@ -166,7 +199,7 @@ TEST_F(WorldManagersTest, ANewColonyResetsTheKeptProgress)
 
 TEST_F(WorldManagersTest, TheProgramsEndLetsEachStageGo)
 {
-    EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kBeforeObjects), Names{"AIManager"});
+    EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kBeforeObjects), (Names{"AIManager", "MonstersManager"}));
     EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kBeforeGame), (Names{"CharLevels", "NotifyManager"}));
     EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kAfterGame), Names{"EventsManager"});
     AIManager::Instance();
@@ -178,8 +211,10 @@ TEST_F(WorldManagersTest, TheProgramsEndLetsEachStageGo)
     EXPECT_EQ(NotifyManager::InstanceIfExists(), nullptr);
     EXPECT_NE(AIManager::InstanceIfExists(), nullptr);
     EXPECT_NE(EventsManager::InstanceIfExists(), nullptr);
+    MonstersManager::Instance();
     WorldManagers::ReleaseAt(Release::kBeforeObjects);
     WorldManagers::ReleaseAt(Release::kAfterGame);
+    EXPECT_EQ(MonstersManager::InstanceIfExists(), nullptr);
     EXPECT_EQ(AIManager::InstanceIfExists(), nullptr);
     EXPECT_EQ(EventsManager::InstanceIfExists(), nullptr);
 }

@@ -20,6 +20,11 @@ protected:
     void SetUp() override
     {
         RoomTest::SetUp();
+        // "r": a back wall of rugs, whose resource gives comfort 1.
+        Resources(R"(<resource name="rug" properties="comfort=1"/>)");
+        Blocks(std::string(roomtest::kRoomBlocks) + R"(<block name="rugs" draw_layer="back" resource="rug"/>)");
+        LoadResourcesAndBlocks();
+        legendBack['r'] = static_cast<int16_t>(Block("rugs").id);
         Store::Init();
         StoreAchievements::Init(nullptr);
     }
@@ -127,6 +132,10 @@ TEST_F(HousesRatingTest, TheRatingWeighsSpaceWallsComfortLightAndPests)
          {"BBBBBBB", "BwwwwwB", "BwwlwwB", "BwwwwwB", "BBBBBBB"},
          0,
          0.15f + 0.25f + 0.15f * 12.0f / 15.0f},
+        {"two cells of the back wall give comfort",
+         {"BBBBBBB", "BwwwwwB", "BwrrwwB", "BwwwwwB", "BBBBBBB"},
+         0,
+         0.15f + 0.25f + 0.15f * 2.0f / 3.0f},
         {"a web is a pest",
          {"BBBBBBB", "Bwwww~B", "BwwwwwB", "BwwwwwB", "BBBBBBB"},
          0,

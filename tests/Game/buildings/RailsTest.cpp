@@ -201,6 +201,9 @@ TEST_F(RailsTest, ATrolleyWaitsRollsCappedAndStopsBeforeAnotherOne)
     const float before = second->GetX();
     second->Update(0.15f);
     EXPECT_FLOAT_EQ(second->GetX() - before, 30.0f);
+    // While the other one still rolls, its destination already counts as taken.
+    first->Update(0.15f);
+    EXPECT_EQ(first->GetStopPoint().x, static_cast<int32_t>(CentreX(7)));
     for (int frame = 0; frame < 200 && (first->IsMoving() || second->IsMoving()); ++frame)
     {
         second->Update(0.1f);

@@ -314,6 +314,19 @@ TEST_F(CreatureTest, AWanderFindsAWalkOfItsDistanceToItsSide)
         EXPECT_EQ(boar->GetPath()->GetPoints().back()->Cell(), vec2i(5 + 2 * side, 2));
         boar->Stop();
     }
+    // Walled in, the walk ends where it began. The wander goes on walking all the same, where a
+    // go-to with such a path would count as arrived (and a wander arrived at home stops).
+    Paint({"..........", "....#.#...", "....#.#...", "##########"});
+    boar->SetCell(5, 2);
+    ASSERT_TRUE(boar->Wander(2, 2, true));
+    for (int frame = 0; frame < 20 && boar->GetState() == AI::kStateWaitingForPath; ++frame)
+    {
+        PathSearchBudget::Reset();
+        boar->Update(0.01f);
+    }
+    EXPECT_NE(boar->GetState(), AI::kStateWaitingForPath);
+    EXPECT_EQ(boar->GetPath()->GetPoints().size(), 1u);
+    EXPECT_EQ(boar->GetActivity(), Creature::kActivityWander);
 }
 
 TEST_F(CreatureTest, NetworkParametersTakeOnlyTheirNamesAndKinds)

@@ -241,6 +241,13 @@ TEST_F(WavesTest, TheCountdownRunningOutByDayPostponesByAFullCountdownAndByNight
     EXPECT_TRUE(Waves()->IsScheduled());
     EXPECT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseCountdown);
     EXPECT_FLOAT_EQ(Waves()->GetTimer(), 3000.0f - 150.0f);
+    // The second half of dawn counts as day: postponed, from 5 s into that half.
+    world.SetDayPhase(World::kPhaseSunrise);
+    world.GetRunningState().phaseTimer = 5.0f;
+    Waves()->SetState(true, MonstersWaves::kPhaseCountdown, 0.05f);
+    Waves()->UpdateWave(0.1f);
+    EXPECT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseCountdown);
+    EXPECT_FLOAT_EQ(Waves()->GetTimer(), 3000.0f - 5.0f - 25.0f - 100.0f);
 
     world.SetDayPhase(World::kPhaseNight);
     Waves()->SetState(true, MonstersWaves::kPhaseCountdown, 0.05f);

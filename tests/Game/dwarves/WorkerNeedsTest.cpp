@@ -394,6 +394,19 @@ TEST_F(WorkerNeedsTest, AHungryIdleDwarfWalksToTheTableEatsAndEatsOnUntilFull)
     dwarf.DoEatTask(0.1f);
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
 
+    // While another dwarf is hungry, 8 is full enough.
+    Dwarf(CellPos{1, 8}, 2.0f);
+    for (const auto& [satiety, eatsOn] : {std::pair{7.9f, true}, std::pair{8.0f, false}})
+    {
+        SCOPED_TRACE(satiety);
+        Item("cheese", CellPos{6, 8});
+        ASSERT_TRUE(dwarf.CommandEat(true));
+        dwarf.SetSatietyReserve(satiety);
+        dwarf.SetStateRaw(AI::kStateStanding);
+        dwarf.DoEatTask(0.1f);
+        EXPECT_EQ(dwarf.GetActivity(), eatsOn ? Worker::kActivityEatItem : AI::kActivityNone);
+    }
+
     // Satiety above 3 re-arms the hunger trigger.
     dwarf.UpdateHunger();
     EXPECT_FALSE(dwarf.IsHungry());
@@ -554,13 +567,30 @@ TEST_F(WorkerNeedsTest, ASleepingDwarfHealsByItsBedAndWakesWhenItShould)
     rested.UpdateSleepHealth(0.1f);
     EXPECT_EQ(rested.GetState(), AI::kStateStanding);
 
-    // On the floor a dwarf sleeps until its health reaches the sleep threshold only.
-    Worker& floor = Dwarf(CellPos{1, 8});
-    floor.SetHealth(10.0f, 100.0f);
-    floor.SetState(AI::kStateSleeping);
-    floor.Update(2.5f);
-    floor.UpdateSleepHealth(0.1f);
-    EXPECT_EQ(floor.GetState(), AI::kStateStanding) << "above a threshold of 0";
+    // Past its first seconds a wounded dwarf sleeps on while its health is below the sleep
+    // threshold (0 here) or a front block stands at its cell, bed or none. Its size keeps it
+    // standing on the floor rather than falling to it.
+    Front(CellPos{7, 8}, "bunk");
+    const struct
+    {
+        const char* what;
+        CellPos cell;
+        int32_t state;
+    } wakes[] = {
+        {"the floor: awake above the threshold", {1, 8}, AI::kStateStanding},
+        {"a bed block at its cell: asleep", {7, 8}, AI::kStateSleeping},
+    };
+    for (const auto& c : wakes)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(c.cell);
+        dwarf.SetSize(30, 50);
+        dwarf.SetHealth(10.0f, 100.0f);
+        dwarf.SetState(AI::kStateSleeping);
+        dwarf.Update(2.5f);
+        dwarf.UpdateSleepHealth(0.1f);
+        EXPECT_EQ(dwarf.GetState(), c.state);
+    }
 }
 
 TEST_F(WorkerNeedsTest, ArrivingAtTheBedTheDwarfLiesDownUnlessAnotherSleepsThere)

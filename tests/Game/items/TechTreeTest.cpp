@@ -308,6 +308,12 @@ TEST_F(TechTreeTest, TheTableTellsOnceTheLinesItCouldNotUse)
          "b",
          {{CoreServices::kError, file + " gives no technology with a recipe"}}},
         {"every line read", "a,p0;b,p1;;\n;c,p2;;\n", 2, "b", {}},
+        {"an editor's byte-order mark and Windows line ends",
+         "\xEF\xBB\xBF"
+         "a,p0;b,p1;;\r\n;c,p2;;\r\n",
+         2,
+         "b",
+         {}},
     };
     for (const auto& c : cases)
     {
@@ -350,6 +356,7 @@ TEST_F(TechTreeTest, TheTitlesTableTellsOnceTheLinesItCouldNotUse)
         {"a tab after ';' stays in the title", "key;en\nd;\tDefault\n", "\tDefault", {}},
         {"only the header", "key;en\n", "", {{CoreServices::kError, file + " gives no technology title"}}},
         {"every line read", "key;en\nd;Default\n\ne;Else\n", "Default", {}},
+        {"an editor's byte-order mark and Windows line ends", "\xEF\xBB\xBFkey;en\r\nd;Default\r\n", "Default", {}},
     };
     for (const auto& c : cases)
     {
@@ -392,6 +399,14 @@ TEST_F(TechTreeTest, TheStartListTellsTheKeysThatNameNoTechnologyAndABlankLineOp
               (Reported{{CoreServices::kError, "Data file 'data/tech_enabled_l3.txt' gives no technology of the tree; "
                                                "1 line not used as written: line 1 (expected the key of a technology "
                                                "of the tree, one a line)"}}));
+
+    // An editor's byte-order mark and Windows line ends are no part of the keys.
+    Tree("k0,p0;;;\n");
+    dir.Write("data/tech_enabled_l3.txt", "\xEF\xBB\xBFk0\r\n");
+    log.Clear();
+    book->OpenLevelTechnologies();
+    EXPECT_EQ(Node(0, 0).state, TechNode::kOpened);
+    EXPECT_TRUE(log.Containing("Data file").empty());
 }
 
 TEST_F(TechTreeTest, TheShippedTablesAreReadWhole)

@@ -1,11 +1,13 @@
 // The immediate drawing operations: the exact corners, texture coordinates and colours each one
-// hands to the engine.
+// hands to the engine; the half-texel inset of texture regions.
 #include "Source/Game/render/Render.h"
+#include "Source/Game/render/RenderQuad.h"
 #include "framework/engImage.h"
 #include "tests/Game/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,4 +108,37 @@ TEST_F(RenderTest, ImagesAreDrawnThroughTheirHandle)
                   "DrawQuadTextured 1 0 0 0.03125 0.03125 4 0 0.96875 0.03125 4 4 0.96875 0.96875 0 4 0.03125 0.96875",
                   "DrawQuadTextured 1 0 0 0.03125 0.03125 4 0 0.96875 0.03125 4 4 0.96875 0.96875 0 4 0.03125 0.96875",
               }));
+}
+
+TEST(RenderQuadTest, RegionsAreInsetTowardsTheirInsideAndStayInsideTheTexture)
+{
+    // A texture 64 texels across: half a texel is 1/128.
+    const float h = 1.0f / 128.0f;
+    const struct
+    {
+        const char* what;
+        float from, to;
+        float insetFrom, insetTo;
+    } cases[] = {
+        {"a tile", 0.25f, 0.5f, 0.25f + h, 0.5f - h},
+        {"the same tile mirrored (right edge first): inset inwards too", 0.5f, 0.25f, 0.5f - h, 0.25f + h},
+        {"a mirrored tile at the picture's right edge stays inside", 1.0f, 0.75f, 1.0f - h, 0.75f + h},
+        {"a strip narrower than a texel shows the texel at its middle", 0.0f, 0.001f, h, h},
+        {"a strip cut to nothing at the top edge", 0.0f, 0.0f, h, h},
+        {"a region reaching past the picture's edge is held half a texel inside", 0.5f, 1.02f, 0.5f + h, 1.0f - h},
+        {"a region starting before it likewise", -0.03f, 0.5f, h, 0.5f - h},
+        {"no number: an edge", std::nanf(""), 0.5f, h, 0.5f - h},
+    };
+    for (const auto& c : cases)
+    {
+        float from = c.from, to = c.to;
+        RenderQuad::InsetTexels(from, to, h);
+        EXPECT_FLOAT_EQ(from, c.insetFrom) << c.what;
+        EXPECT_FLOAT_EQ(to, c.insetTo) << c.what;
+    }
+    // A texture the engine does not know (no inset): held within 0..1.
+    float from = -0.5f, to = 1.5f;
+    RenderQuad::InsetTexels(from, to, 0.0f);
+    EXPECT_EQ(from, 0.0f);
+    EXPECT_EQ(to, 1.0f);
 }

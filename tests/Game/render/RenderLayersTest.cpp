@@ -384,3 +384,55 @@ TEST_F(RenderTest, ConsecutiveQuadsOfOneTextureGoToTheEngineAsOneBatch)
     // the last a after the drawer.
     EXPECT_EQ(engine.batches, 5);
 }
+
+TEST_F(RenderTest, ALayerThatKeepsChangingTextureGoesToTheEngineGroupedWhereNothingOverlaps)
+{
+    std::vector<std::string>& log = engine.calls;
+    int destroyed = 0;
+    const int page = engine.Texture(16, 16);
+    LightGridWorld world;
+    // A column of cells as the grid pushes them: black squares (no texture) between tiles of
+    // one page, none overlapping; then a strip of the page over the seam of two black squares,
+    // which must stay above them; a drawer; and after it the same pattern again.
+    const auto column = [&](float x) {
+        for (int y = 0; y < 12; ++y)
+            render.PushSquareTexture(8, vec2f(x, float(y)), 1, y % 3 == 0 ? page : -1, Color4i(0, 0, 0, 255));
+    };
+    column(0);
+    render.PushTexture(8, vec2f(0, 1.5f), vec2f(1, 1), false, page, true, 0, Color4i(0, 0, 0, 255));
+    render.PushDrawer(8, new LoggingDrawer(log, "drawer", &destroyed), Color4i(255, 255, 255, 255));
+    column(1);
+
+    render.DrawLayers(0, 98, &world);
+    std::vector<std::string> drawn;
+    for (const std::string& call : TakeCalls())
+        if (call.rfind("DrawQuad", 0) == 0)
+        {
+            // The kind, the texture (textured quads) and the top-left corner.
+            std::vector<std::string> words;
+            for (size_t at = 0; at != std::string::npos && words.size() < 4;)
+            {
+                const size_t next = call.find(' ', at);
+                words.push_back(call.substr(at, next == std::string::npos ? next : next - at));
+                at = next == std::string::npos ? next : next + 1;
+            }
+            drawn.push_back(words[0] == "DrawQuadColored" ? "black " + words[1] + "," + words[2]
+                                                          : "page " + words[2] + "," + words[3]);
+        }
+        else if (call.rfind("drawer", 0) == 0)
+            drawn.push_back("drawer");
+    const std::vector<std::string> expected = {
+        // The first quad alone: the clip the frame found is cleared after it.
+        "page 0,0",
+        // The rest of the first column: the black squares, then the page's tiles with the strip
+        // last, above the black squares it covers.
+        "black 0,1", "black 0,2", "black 0,4", "black 0,5", "black 0,7", "black 0,8", "black 0,10", "black 0,11",
+        "page 0,3", "page 0,6", "page 0,9", "page 0,1.5", "drawer",
+        // After the drawer: its first quad alone again, then grouped.
+        "page 1,0", "black 1,1", "black 1,2", "black 1,4", "black 1,5", "black 1,7", "black 1,8", "black 1,10",
+        "black 1,11", "page 1,3", "page 1,6", "page 1,9"};
+    EXPECT_EQ(drawn, expected);
+    // page; black, page; drawer; page; black, page.
+    EXPECT_EQ(engine.batches, 6);
+    EXPECT_EQ(destroyed, 1);
+}

@@ -95,11 +95,18 @@ TEST_F(ModDataTest, ScanReadsFoldersOrderAndSwitches)
     EXPECT_EQ(mods[2].name, "delta");
     EXPECT_TRUE(mods[2].enabled);
 
-    // The list is cached until it is cleared.
+    // The list is cached until it is cleared, and so is a scan that found no mod.
     dir.Write("mods/epsilon/readme.txt", "x");
     EXPECT_EQ(ModSystem::ScanMods().size(), 4u);
     ModSystem::ClearModList();
     EXPECT_EQ(ModSystem::ScanMods().size(), 5u);
+    std::filesystem::remove_all(dir / "mods");
+    ModSystem::ClearModList();
+    EXPECT_TRUE(ModSystem::ScanMods().empty());
+    dir.Write("mods/zeta/readme.txt", "x");
+    EXPECT_TRUE(ModSystem::ScanMods().empty());
+    ModSystem::ClearModList();
+    EXPECT_EQ(ModSystem::ScanMods().size(), 1u);
 
     EXPECT_EQ(ModSystem::GetModPath(""), "");
     EXPECT_EQ(ModSystem::GetModPath("default"), "");

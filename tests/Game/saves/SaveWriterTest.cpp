@@ -1,8 +1,8 @@
 // The save writer: files written on a worker in the order added with their backups, the next save
 // and a quit waiting for the last, a failed write kept for the next frame with the old file
 // intact and logged as an error, a backup that a load fell back to kept through the next save,
-// and the same results from an engine that writes on the calling thread; on the engine's own file
-// layer, the system's reasons in the log.
+// and the same results from an engine that writes on the calling thread; a file written beside a
+// record; on the engine's own file layer, the system's reasons in the log.
 #include "Source/Game/saves/SaveWriter.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -128,6 +129,46 @@ TEST_P(SaveWriterTest, TheEndWaitsForASaveBeingWritten)
     EXPECT_EQ(SaveWriter::Instance()->IsBusy(), GetParam()) << "the worker holds its file for 50 ms";
     SaveWriter::ReleaseInstance();
     EXPECT_EQ(dir.Read("game1.sav"), "last");
+}
+
+// A file a record writes beside its own (the job priorities beside the world file): the record's
+// file can still be dropped after it, the side file is added once however often the record is
+// made, and a failure to write it is logged but not told as the save's.
+TEST_P(SaveWriterTest, AFileWrittenBesideARecordOutlivesTheRecordsDrop)
+{
+    dir.Write("presets.bin", "old presets");
+    SaveWriter* writer = SaveWriter::Instance();
+    writer->Add(dir / "info").WriteBytes("header", 6);
+    GameSaveBuffer& world = writer->Add(dir / "game1.sav");
+    world.WriteBytes("half a wo", 9);
+    writer->AddBeside(dir / "presets.bin").WriteBytes("first", 5);
+    writer->AddBeside(dir / "presets.bin").WriteBytes("presets", 7); // made again: one file
+    writer->DropLast();                                              // the world could not be made
+    writer->Add(dir / "profile").WriteBytes("p", 1);
+    GameSaveBuffer& dropped = writer->AddBeside(dir / "dropped");
+    writer->Drop(dropped);
+    std::vector<std::string> order;
+    engine.beforeDetached = [&order] { order.push_back("file"); };
+    writer->Start();
+    writer->Wait();
+    EXPECT_EQ(dir.Read("info"), "header");
+    EXPECT_FALSE(Exists("game1.sav"));
+    EXPECT_EQ(dir.Read("presets.bin"), "presets");
+    EXPECT_EQ(dir.Read("profile"), "p");
+    EXPECT_FALSE(Exists("dropped"));
+    EXPECT_EQ(order.size(), GetParam() ? 3u : 0u) << "info, presets.bin, profile";
+    EXPECT_TRUE(writer->TakeFailures().empty());
+
+    engine.failDetachedWrites = GetParam();
+    engine.failReplaces = !GetParam();
+    writer->AddBeside(dir / "presets.bin").WriteBytes("lost", 4);
+    writer->Add(dir / "profile").WriteBytes("q", 1);
+    writer->Start();
+    writer->Wait();
+    EXPECT_EQ(dir.Read("presets.bin"), "presets") << "the old file stays";
+    const std::vector<SaveWriter::Failure> failures = writer->TakeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, dir / "profile");
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAWorkerAndOnTheCallingThread, SaveWriterTest, ::testing::Bool());

@@ -13,6 +13,7 @@
 #include "core/Config.h"
 #include "framework/engImage.h"
 #include "tests/Game/render/RecordingRenderEngine.h"
+#include "tests/Game/world/ShippedWorldSetUp.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        Render::ReleaseInstance();
-        Scale::ReleaseInstance();
-        AtlasTool::ReleaseInstance();
-        Game::ReleaseInstance();
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
+        worldtest::ReleaseDrawingServices();
         WorldDataTest::TearDown();
         // The animations of the borders belong to the catalogue.
         Animator::ReleaseInstance();

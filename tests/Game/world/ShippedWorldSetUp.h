@@ -4,11 +4,15 @@
 #pragma once
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "core/Config.h"
 #include "core/XmlLoader.h"
 
 namespace worldtest
@@ -32,5 +36,17 @@ inline void LoadShippedWorld(World& world)
     // The game makes a world of its own: the world drawn here stays the current one.
     (new Game())->SetPointerLightOff(true);
     CurrentWorld = &world;
+}
+
+// Ends what a drawn world set up beside it: the layers, the zoom, the atlas, the game object, the
+// tuning and the dynamic lights.
+inline void ReleaseDrawingServices()
+{
+    Render::ReleaseInstance();
+    Scale::ReleaseInstance();
+    AtlasTool::ReleaseInstance();
+    Game::ReleaseInstance();
+    Config::ReleaseInstance();
+    DynamicLighting::ReleaseInstance();
 }
 } // namespace worldtest

@@ -71,12 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        Render::ReleaseInstance();
-        Scale::ReleaseInstance();
-        AtlasTool::ReleaseInstance();
-        Game::ReleaseInstance();
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
+        worldtest::ReleaseDrawingServices();
         world.ClearContents();
         world.Reset();
         CurrentWorld = nullptr;

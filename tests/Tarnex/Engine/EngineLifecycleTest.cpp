@@ -1,13 +1,17 @@
 // Construction, initialisation, the frame loop, frame counting and shutdown of the engine.
 #include "tests/Tarnex/Engine/EngineTestSupport.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/FpsCounter.h"
+#include "tests/support/TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace Tarnex;
 using namespace Tarnex::Test;
@@ -249,6 +253,32 @@ TEST_F(EngineLifecycleTest, MinimisedWindowRendersNothing)
     platform->window->flags &= ~kWindowMinimized;
     engine->Render();
     EXPECT_EQ(s_recorder.calls, "IU");
+}
+
+// The disk's kept folder listings follow what other programs do from the next frame on.
+TEST_F(EngineLifecycleTest, FilesAnotherProgramAddsOrRemovesAreSeenFromTheNextFrameOn)
+{
+    testsupport::TempDir dir;
+    dir.Write("Drop/keep", "k");
+    const std::u16string file = Utf8ToWideString(dir.Path()) + u"/drop/by_hand.txt";
+    engine->UseFakePlatform();
+    engine->Init();
+    std::vector<bool> seen;
+    int frames = 0;
+    s_recorder.onUpdate = [&] {
+        seen.push_back(engine->IsFileExist(file.c_str()));
+        switch (++frames)
+        {
+        case 1:
+            dir.Write("Drop/By_Hand.TXT", "by hand");
+            seen.push_back(engine->IsFileExist(file.c_str())); // this frame still has the old listing
+            break;
+        case 2: std::filesystem::remove(dir / "Drop/By_Hand.TXT"); break;
+        default: engine->RequestShutdown(); break;
+        }
+    };
+    engine->Run();
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, true, false}));
 }
 
 TEST_F(EngineLifecycleTest, UnreadEventsAreDroppedAtTheEndOfTheStep)

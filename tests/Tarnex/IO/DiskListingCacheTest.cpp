@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace Tarnex;
 
@@ -185,8 +188,9 @@ TEST_F(DiskListingCacheTest, ChangesBehindTheProgramsBackWaitForAnInvalidation)
     m_disk->InvalidateCache();
     EXPECT_EQ(Read(u"dropped.txt"), "by hand");
 
-    // Writing, making folders and deleting always ask the disk, so a folder made or a file
-    // placed without the file layer is used rather than missed or refused.
+    // Making folders and deleting always ask the disk, and writing does where a folder on the way
+    // is not in the kept listings, so a folder made or a file placed without the file layer is
+    // used rather than missed or refused.
     EXPECT_FALSE(m_fs->Exists(Path(u"made")));
     std::filesystem::create_directory(m_work.Dir() / "Made");
     m_work.Dir().Write("Placed.txt", "p");
@@ -207,6 +211,16 @@ TEST_F(DiskListingCacheTest, ChangesBehindTheProgramsBackWaitForAnInvalidation)
     EXPECT_TRUE(m_fs->Delete(Path(u"behind.txt")));
     EXPECT_FALSE(std::filesystem::exists(m_work.Dir() / "Behind.txt"));
     EXPECT_TRUE(m_log->lines.empty());
+    // A file placed by hand is written into from the next frame on, when the system's reports
+    // have been taken, in the spelling it has.
+    m_work.Dir().Write("Placed.txt", "by hand");
+    m_disk->ForgetChangedListings();
+    auto placed = m_fs->Open(Path(u"placed.txt"), kStreamWrite);
+    ASSERT_TRUE(placed);
+    placed->Write("rewritten", 9);
+    placed.reset();
+    EXPECT_EQ(m_work.Dir().Read("Placed.txt"), "rewritten");
+    EXPECT_FALSE(std::filesystem::exists(m_work.Dir() / "placed.txt"));
 
     // The engine lets the provider forget when the language changes or a pack is mounted.
     auto cache = std::make_shared<AssetCache>(m_fs, m_log);
@@ -262,4 +276,128 @@ TEST_F(DiskListingCacheTest, ChangesByAnotherProgramAreSeenOnceTheChangesAreTake
     EXPECT_EQ(Read(u"mods/new/extra.xml"), "replaced");
     EXPECT_FALSE(m_fs->Exists(Path(u"mods/new/info.xml")));
     EXPECT_EQ(m_log->lines.size(), 1u) << "the provider's creation line only";
+}
+
+TEST_F(DiskListingCacheTest, AReplacePreparedHereIsSeenAtOnceAndNoFolderIsListedAgain)
+{
+    m_work.Dir().Write("Saves/Slot1/Game1.sav", "old");
+    for (int i = 0; i < 40; ++i)
+        m_work.Dir().Write("Saves/other" + std::to_string(i), "x");
+    EXPECT_TRUE(m_fs->Exists(Path(u"saves/other7")));
+    EXPECT_TRUE(m_fs->Exists(Path(u"saves/slot1/game1.sav")));
+    const uint64_t listed = m_disk->DiskAccesses();
+
+    // The names come from the kept listings: preparing asks the disk nothing.
+    DetachedReplace task = m_disk->PrepareReplace(Path(u"saves/slot1/game1.sav.tmp"), Path(u"saves/slot1/game1.sav"),
+                                                  Path(u"saves/slot1/game1.sav.bak"));
+    ASSERT_TRUE(task);
+    EXPECT_EQ(m_disk->DiskAccesses(), listed);
+    // Until the task has run, the names it makes are asked of the disk, which has none yet.
+    EXPECT_FALSE(m_fs->Exists(Path(u"saves/slot1/game1.sav.bak")));
+    std::string error;
+    ASSERT_TRUE(task("new", 3, &error)) << error;
+
+    // Seen at once, before the system's reports are taken; the file keeps its disk spelling.
+    EXPECT_EQ(Read(u"saves/slot1/game1.sav"), "new");
+    EXPECT_EQ(Read(u"saves/slot1/game1.sav.bak"), "old");
+    EXPECT_FALSE(m_fs->Exists(Path(u"saves/slot1/game1.sav.tmp")));
+    EXPECT_EQ(m_work.Dir().Read("Saves/Slot1/Game1.sav"), "new");
+    std::vector<std::u16string> names;
+    m_fs->Enumerate(Path(u"saves/slot1"), names);
+    std::sort(names.begin(), names.end());
+    // A name that was not on the disk keeps the spelling given, as without kept listings.
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Game1.sav", u"game1.sav.bak"}));
+
+    // The reports of what the task did change the kept listing in place: the next lookups list
+    // no folder again, at most each new name's kind is looked at once.
+    m_disk->ForgetChangedListings();
+    const auto lookAll = [&] {
+        EXPECT_TRUE(m_fs->Exists(Path(u"saves/other7")));
+        EXPECT_TRUE(m_fs->Exists(Path(u"saves/slot1/game1.sav")));
+        EXPECT_TRUE(m_fs->Exists(Path(u"saves/slot1/game1.sav.bak")));
+        EXPECT_FALSE(m_fs->Exists(Path(u"saves/slot1/game1.sav.tmp")));
+    };
+    const uint64_t reported = m_disk->DiskAccesses();
+    lookAll();
+    EXPECT_LE(m_disk->DiskAccesses() - reported, 2u);
+    const uint64_t settled = m_disk->DiskAccesses();
+    lookAll();
+    EXPECT_EQ(m_disk->DiskAccesses(), settled);
+
+    // A file written through the file layer is known at once, without a listing.
+    auto w = m_fs->Open(Path(u"saves/slot1/new.txt"), kStreamWrite);
+    ASSERT_TRUE(w);
+    w.reset();
+    const uint64_t written = m_disk->DiskAccesses();
+    EXPECT_TRUE(m_fs->IsFile(Path(u"saves/slot1/new.txt")));
+    EXPECT_TRUE(m_fs->Exists(Path(u"saves/other7")));
+    EXPECT_EQ(m_disk->DiskAccesses(), written + 2) << "the stat and lstat of the stats only";
+    EXPECT_EQ(m_log->lines.size(), 1u) << "the provider's creation line only";
+}
+
+// Another program adds, removes and renames names that differ only in letter case, and folders
+// with files in them; once the reports are taken (a frame), every lookup through the kept
+// listings answers as the provider that asks the disk each time.
+TEST_F(DiskListingCacheTest, ReportedChangesLeaveEveryLookupAsTheDiskAnswersIt)
+{
+    const std::vector<std::string> spellings = {"data.txt", "Data.txt", "DATA.TXT",      "dAta.txt",     "Menu",
+                                                "MENU",     "menu",     "\xC3\x9Cn.txt", "\xC3\xBCn.txt"};
+    const std::vector<std::string> folders = {"Sub", "sub", "SUB"};
+    const std::vector<std::u16string> lookups = {u"folder/data.txt", u"folder/menu", u"folder/\x00FCn.txt",
+                                                 u"folder/sub/inner.txt", u"folder/keep"};
+    m_work.Dir().Write("Folder/keep", "keep");
+    POSIXFileProvider plain(nullptr);
+    const auto plainRead = [&](const std::u16string& name) {
+        auto s = plain.Open(Path(name), kStreamRead);
+        return s ? iotest::ReadAll(*s) : std::string("<missing>");
+    };
+    const auto compare = [&] {
+        for (const std::u16string& name : lookups)
+        {
+            EXPECT_EQ(Read(name.c_str()), plainRead(name)) << WideToUtf8String(name);
+            EXPECT_EQ(m_disk->Exists(Path(name)), plain.Exists(Path(name))) << WideToUtf8String(name);
+        }
+        std::vector<std::u16string> kept, listed;
+        m_disk->Enumerate(Path(u"folder"), kept);
+        plain.Enumerate(Path(u"folder"), listed);
+        std::sort(kept.begin(), kept.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(kept, listed);
+    };
+    compare();
+    const std::filesystem::path folder = m_work.Dir().Path() + "/Folder";
+    std::mt19937 rng(11);
+    for (int step = 0; step < 240; ++step)
+    {
+        SCOPED_TRACE(step);
+        const std::string& name = spellings[rng() % spellings.size()];
+        const std::string& other = spellings[rng() % spellings.size()];
+        switch (rng() % 3)
+        {
+        case 0: // a file comes or goes
+            if (std::filesystem::exists(folder / name))
+                std::filesystem::remove(folder / name);
+            else
+                m_work.Dir().Write("Folder/" + name, name);
+            break;
+        case 1: // a file is renamed to another spelling, over it if it is there
+            if (std::filesystem::exists(folder / name))
+                std::filesystem::rename(folder / name, folder / other);
+            break;
+        default: // a folder with a file in it comes or goes
+        {
+            const std::string& sub = folders[rng() % folders.size()];
+            if (std::filesystem::exists(folder / sub))
+                std::filesystem::remove_all(folder / sub);
+            else
+                m_work.Dir().Write("Folder/" + sub + "/inner.txt", sub);
+            break;
+        }
+        }
+        if (step % 3 == 2)
+        {
+            m_disk->ForgetChangedListings();
+            compare();
+        }
+    }
 }

@@ -5,12 +5,19 @@ namespace Tarnex
 {
 size_t FileArchive::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
+    // The entries whose text is the folder's, a separator and one name (the index's texts are
+    // normalised, so the parent is the text before the last separator).
+    const std::u16string_view folder = dir.Text();
     size_t count = 0;
     for (const auto& [path, entry] : m_index)
     {
-        if (Path::Equals(Path::Parent(path), dir))
+        const std::u16string_view text = path.Text();
+        const size_t slash = text.rfind(u'/');
+        const std::u16string_view parent =
+            slash == std::u16string_view::npos ? std::u16string_view() : text.substr(0, slash);
+        if (parent == folder)
         {
-            names.push_back(Path::FileName(path));
+            names.emplace_back(slash == std::u16string_view::npos ? text : text.substr(slash + 1));
             ++count;
         }
     }

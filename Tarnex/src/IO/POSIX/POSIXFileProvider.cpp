@@ -30,15 +30,119 @@ std::u16string Folded(std::u16string_view text)
     return out;
 }
 
-std::string JoinNative(const std::string& a, const std::string& b)
+std::string JoinNative(const std::string& a, std::string_view b)
 {
-    if (a.empty())
-        return b;
-    if (a.back() == '/')
-        return a + b;
-    return a + "/" + b;
+    std::string joined;
+    joined.reserve(a.size() + 1 + b.size());
+    joined += a;
+    if (!a.empty() && a.back() != '/')
+        joined += '/';
+    joined += b;
+    return joined;
+}
+
+// The folder of a disk spelling, as the listings key it ("" the working folder, "/" the top),
+// and the name in it.
+std::pair<std::string, std::string_view> SplitNative(const std::string& native)
+{
+    const size_t slash = native.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), native};
+    return {slash == 0 ? std::string("/") : native.substr(0, slash), std::string_view(native).substr(slash + 1)};
 }
 } // namespace
+
+void POSIXFileProvider::Listing::Add(std::string_view name, Kind kind)
+{
+    bool ok = false;
+    std::u16string wide = Utf8ToWideString(name, &ok);
+    if (!ok || name.empty())
+        return;
+    std::u16string folded = Folded(wide);
+    auto it = byFolded.find(folded);
+    if (it != byFolded.end())
+    {
+        // Listed already (a report of a change the listing saw, or one made here): the kind only.
+        if (entries[it->second.index].name == name)
+        {
+            entries[it->second.index].kind = kind;
+            return;
+        }
+        if (it->second.count > 1)
+            for (Entry& e : entries)
+                if (e.name == name)
+                {
+                    e.kind = kind;
+                    return;
+                }
+    }
+    const bool exact = folded == wide;
+    const size_t index = entries.size();
+    entries.push_back({std::string(name), std::move(folded), exact, kind});
+    if (it == byFolded.end())
+    {
+        byFolded.emplace(entries.back().folded, Choice{index, 1});
+        return;
+    }
+    // Lookups come lower case: the entry spelt exactly so wins, otherwise the smallest name.
+    ++it->second.count;
+    const Entry& held = entries[it->second.index];
+    if (!held.exact && (exact || entries.back().name < held.name))
+        it->second.index = index;
+}
+
+void POSIXFileProvider::Listing::Remove(std::string_view name)
+{
+    bool ok = false;
+    const std::u16string folded = Folded(Utf8ToWideString(name, &ok));
+    auto it = ok ? byFolded.find(folded) : byFolded.end();
+    if (it == byFolded.end())
+        return;
+    size_t gone = entries.size();
+    if (entries[it->second.index].name == name)
+        gone = it->second.index;
+    else
+        for (size_t i = 0; i < entries.size() && it->second.count > 1; ++i)
+            if (entries[i].name == name)
+            {
+                gone = i;
+                break;
+            }
+    if (gone == entries.size())
+        return;
+    if (--it->second.count == 0)
+        byFolded.erase(it);
+    else if (it->second.index == gone)
+    {
+        // The pick among the names that are left.
+        size_t best = entries.size();
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (i == gone || entries[i].folded != folded)
+                continue;
+            if (best == entries.size() || entries[i].exact ||
+                (!entries[best].exact && entries[i].name < entries[best].name))
+                best = i;
+        }
+        it->second.index = best;
+    }
+    // The last entry takes the place of the one that goes.
+    const size_t last = entries.size() - 1;
+    if (gone != last)
+    {
+        entries[gone] = std::move(entries[last]);
+        Choice& moved = byFolded.find(entries[gone].folded)->second;
+        if (moved.index == last)
+            moved.index = gone;
+    }
+    entries.pop_back();
+}
+
+POSIXFileProvider::Entry* POSIXFileProvider::Listing::Find(std::u16string_view folded)
+{
+    auto it = byFolded.find(folded);
+    return it == byFolded.end() ? nullptr : &entries[it->second.index];
+}
 
 POSIXFileProvider::POSIXFileProvider(std::shared_ptr<ILogger> logger, bool cacheListings)
     : m_logger(std::move(logger)), m_cacheListings(cacheListings)
@@ -132,13 +236,38 @@ void POSIXFileProvider::ForgetChangedListings()
             if (watched == m_watchKeys.end())
                 continue;
             const bool gone = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+            // The name the report is about, inside the folder (NUL-padded).
+            std::string_view name;
+            if (event.len > 0)
+            {
+                const char* text = buffer + at - event.len;
+                name = std::string_view(text, strnlen(text, event.len));
+            }
+            const bool added = (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+            const bool removed = (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+            const bool folder = (event.mask & IN_ISDIR) != 0;
             for (const std::string& key : watched->second)
             {
                 // A folder that went takes what was kept beneath its name with it.
                 if (gone)
+                {
                     ForgetTree(key);
+                    continue;
+                }
+                if (name.empty() || (!added && !removed))
+                    continue;
+                // A folder that comes or goes under a name leaves nothing kept beneath it true.
+                if (folder)
+                    ForgetTree(JoinNative(key, name));
+                auto kept = m_listings.find(key);
+                if (kept == m_listings.end())
+                    continue;
+                // A file's kind (a link may point at a folder) is asked of the disk when it is
+                // looked up, not for every report.
+                if (added)
+                    kept->second.Add(name, folder ? Kind::kFolder : Kind::kUnknown);
                 else
-                    m_listings.erase(key);
+                    kept->second.Remove(name);
             }
             if (gone)
             {
@@ -206,7 +335,7 @@ std::optional<std::string> POSIXFileProvider::ResolveOnDisk(const std::string& n
     return resolved;
 }
 
-const POSIXFileProvider::Listing* POSIXFileProvider::ListingOf(const std::string& folder)
+POSIXFileProvider::Listing* POSIXFileProvider::ListingOf(const std::string& folder)
 {
     auto cached = m_listings.find(folder);
     if (cached != m_listings.end())
@@ -223,65 +352,88 @@ const POSIXFileProvider::Listing* POSIXFileProvider::ListingOf(const std::string
     {
         if (e.name == "." || e.name == "..")
             continue;
-        // A name that is not UTF-8 can never be asked for through a wide path.
-        bool ok = false;
-        std::u16string wide = Utf8ToWideString(e.name, &ok);
-        if (!ok)
-            continue;
         Kind kind = e.type == DT_DIR ? Kind::kFolder : Kind::kFile;
+        // What a link points at, or a file system that does not say: ask once now.
         if (e.type == DT_LNK || e.type == DT_UNKNOWN)
-        {
-            // What a link points at, or a file system that does not say: ask once now.
-            struct stat st;
-            if (Stat(JoinNative(folder, e.name), st) != 0)
-                kind = Kind::kBroken;
-            else
-                kind = S_ISDIR(st.st_mode) ? Kind::kFolder : Kind::kFile;
-        }
-        std::u16string folded = Folded(wide);
-        const bool exact = folded == wide;
-        const size_t index = listing.entries.size();
-        listing.entries.push_back({e.name, kind});
-        // Lookups come lower case: the entry spelt exactly so wins, otherwise the smallest name.
-        auto [it, added] = listing.byFolded.try_emplace(std::move(folded), index);
-        if (!added)
-        {
-            const Entry& held = listing.entries[it->second];
-            const bool heldExact = Utf8ToWideString(held.name) == it->first;
-            if (!heldExact && (exact || e.name < held.name))
-                it->second = index;
-        }
+            kind = KindOnDisk(JoinNative(folder, e.name));
+        listing.Add(e.name, kind);
     }
-    return &m_listings.emplace(folder, std::move(listing)).first->second;
+    return &m_listings.insert_or_assign(folder, std::move(listing)).first->second;
+}
+
+POSIXFileProvider::Kind POSIXFileProvider::KindOnDisk(const std::string& native)
+{
+    struct stat st;
+    if (Stat(native, st) != 0)
+        return Kind::kBroken;
+    return S_ISDIR(st.st_mode) ? Kind::kFolder : Kind::kFile;
+}
+
+void POSIXFileProvider::NoteAdded(const std::string& native, Kind kind)
+{
+    if (!m_cacheListings || native.empty())
+        return;
+    const auto [folder, name] = SplitNative(native);
+    if (kind == Kind::kFolder)
+        ForgetTree(native);
+    auto kept = m_listings.find(folder);
+    if (kept != m_listings.end())
+        kept->second.Add(name, kind);
+}
+
+void POSIXFileProvider::NoteReplaced(const std::string& temp, const std::string& target, const std::string& backup)
+{
+    for (const std::string* name : {&temp, &target, &backup})
+        NoteAdded(*name, Kind::kUnsure);
+}
+
+void POSIXFileProvider::NoteRemoved(const std::string& native)
+{
+    if (!m_cacheListings || native.empty())
+        return;
+    const auto [folder, name] = SplitNative(native);
+    ForgetTree(native);
+    auto kept = m_listings.find(folder);
+    if (kept != m_listings.end())
+        kept->second.Remove(name);
 }
 
 std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& path, bool forCreate, bool askDisk)
 {
-    bool ok = false;
-    std::string native = WideToUtf8String(Path::ToNative(path), &ok);
-    if (!ok || native.empty())
+    // The uncached lookup, on the whole path's native text.
+    const auto onDisk = [&]() -> std::optional<Found> {
+        bool ok = false;
+        std::string native = WideToUtf8String(Path::ToNative(path), &ok);
+        if (!ok || native.empty())
+        {
+            errno = ENOENT;
+            return std::nullopt;
+        }
+        auto resolved = ResolveOnDisk(native, forCreate);
+        if (!resolved)
+            return std::nullopt;
+        return Found{std::move(*resolved), Kind::kUnknown};
+    };
+    const std::u16string& text = path.Text();
+    if (text.empty())
     {
         errno = ENOENT;
         return std::nullopt;
     }
-    if (!m_cacheListings || askDisk || forCreate)
-    {
-        auto onDisk = ResolveOnDisk(native, forCreate);
-        if (!onDisk)
-            return std::nullopt;
-        return Found{std::move(*onDisk), Kind::kUnknown};
-    }
+    if (!m_cacheListings || askDisk)
+        return onDisk();
 
     // Engine paths are normalised: no "." or ".." components, every component lower case.
-    const std::u16string& text = path.Text();
     const bool absolute = text.front() == u'/';
     Found found{absolute ? "/" : "", Kind::kFolder};
+    found.native.reserve(text.size() + 16);
     size_t start = absolute ? 1 : 0;
     while (start <= text.size())
     {
         size_t slash = text.find(u'/', start);
         const bool last = slash == std::u16string::npos;
-        std::u16string part = text.substr(start, last ? std::u16string::npos : slash - start);
+        const std::u16string_view part =
+            std::u16string_view(text).substr(start, last ? std::u16string::npos : slash - start);
         start = last ? text.size() + 1 : slash + 1;
         if (part.empty())
             continue;
@@ -290,7 +442,7 @@ std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& p
             errno = ENOENT;
             return std::nullopt;
         }
-        const Listing* listing = ListingOf(found.native);
+        Listing* listing = ListingOf(found.native);
         if (!listing)
         {
             if (errno == ENOENT || errno == ENOTDIR)
@@ -299,23 +451,33 @@ std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& p
                 return std::nullopt;
             }
             // A folder that may be passed through but not listed: ask the disk directly.
-            auto onDisk = ResolveOnDisk(native, forCreate);
-            if (!onDisk)
-                return std::nullopt;
-            return Found{std::move(*onDisk), Kind::kUnknown};
+            return onDisk();
         }
-        auto it = listing->byFolded.find(part);
-        if (it != listing->byFolded.end())
+        if (Entry* entry = listing->Find(part))
         {
-            const Entry& entry = listing->entries[it->second];
-            found.native = JoinNative(found.native, entry.name);
-            found.kind = entry.kind;
+            if (!found.native.empty() && found.native.back() != '/')
+                found.native += '/';
+            found.native += entry->name;
+            // A name listed without its kind is looked at once; a name that may not be there is
+            // asked of the disk at every lookup (the caller asks for the last one).
+            if (entry->kind == Kind::kUnknown)
+                entry->kind = KindOnDisk(found.native);
+            found.kind = entry->kind != Kind::kUnsure ? entry->kind : last ? Kind::kUnknown : KindOnDisk(found.native);
         }
         else if (forCreate && last)
         {
-            found.native = JoinNative(found.native, WideToUtf8String(part));
+            bool ok = false;
+            std::string name = WideToUtf8String(part, &ok);
+            if (!ok)
+            {
+                errno = ENOENT;
+                return std::nullopt;
+            }
+            found.native = JoinNative(found.native, name);
             found.kind = Kind::kUnknown;
         }
+        else if (forCreate)
+            return onDisk(); // a folder made behind the provider's back is written into
         else
         {
             errno = ENOENT;
@@ -387,7 +549,7 @@ std::shared_ptr<IStream> POSIXFileProvider::Open(const Path& path, int mode)
     std::FILE* f = std::fopen(found->native.c_str(), how);
     const int error = errno;
     if (!reading)
-        InvalidateCache(); // the file may be new
+        NoteAdded(found->native, f ? Kind::kFile : Kind::kUnsure); // the file may be new
     if (!f)
     {
         // A file that cannot be written is named with the system's reason (a read-only folder,
@@ -411,22 +573,25 @@ bool POSIXFileProvider::MakeDir(const Path& path)
     // Whether the kept listings know the path, so that a folder made behind the provider's back
     // can be told from one the caller was right to expect.
     const bool known = m_cacheListings && Resolve(path, false).has_value();
-    auto found = Resolve(path, true);
+    auto found = Resolve(path, true, true);
     if (found)
         ++m_diskAccesses;
     if (!found || ::mkdir(found->native.c_str(), 0777) != 0)
     {
         int error = errno;
-        InvalidateCache();
-        struct stat st;
-        // The caller saw the folder missing only because the listing was old: it is there.
-        if (found && error == EEXIST && m_cacheListings && !known && Stat(found->native, st) == 0 &&
-            S_ISDIR(st.st_mode))
-            return true;
+        if (found && error == EEXIST && m_cacheListings)
+        {
+            // Something is there that the kept listing may not know yet.
+            const Kind there = KindOnDisk(found->native);
+            NoteAdded(found->native, there);
+            // The caller saw the folder missing only because the listing was old: it is there.
+            if (!known && there == Kind::kFolder)
+                return true;
+        }
         LogErrno("MakeDir", path, error);
         return false;
     }
-    InvalidateCache();
+    NoteAdded(found->native, Kind::kFolder);
     return true;
 }
 
@@ -439,6 +604,8 @@ bool POSIXFileProvider::Delete(const Path& path)
     if (!found || ::lstat(found->native.c_str(), &st) != 0)
     {
         int error = errno;
+        if (found && error == ENOENT)
+            NoteRemoved(found->native); // gone behind the provider's back
         if (error != ENOENT)
             LogErrno("GetStats", path, error);
         return false;
@@ -446,7 +613,8 @@ bool POSIXFileProvider::Delete(const Path& path)
     ++m_diskAccesses;
     int rc = S_ISDIR(st.st_mode) ? ::rmdir(found->native.c_str()) : ::unlink(found->native.c_str());
     int error = errno;
-    InvalidateCache();
+    if (rc == 0)
+        NoteRemoved(found->native);
     if (rc != 0)
     {
         LogErrno("Delete", path, error);
@@ -476,7 +644,7 @@ bool POSIXFileProvider::ReplaceFile(const Path& temp, const Path& target, const 
     // folder, the rename over the target, and a flush for each folder.
     m_diskAccesses += 9;
     const DurableReplaceResult done = DurableReplace(from->native, to->native, kept ? kept->native : std::string());
-    InvalidateCache();
+    NoteReplaced(from->native, to->native, kept ? kept->native : std::string());
     if (!done.replaced || !done.flushed)
     {
         LogErrno(std::string("ReplaceFile ") + done.step, done.replaced ? target : temp, done.error);
@@ -507,7 +675,7 @@ DetachedReplace POSIXFileProvider::PrepareReplace(const Path& temp, const Path& 
         LogErrno("PrepareReplace", !from ? temp : !to ? target : backup, errno);
         return {};
     }
-    InvalidateCache();
+    NoteReplaced(from->native, to->native, kept ? kept->native : std::string());
     return [temp = from->native, target = to->native,
             backup = kept ? kept->native : std::string()](const void* bytes, size_t size, std::string* error) {
         const DurableReplaceResult done = WriteAndReplace(temp, target, backup, bytes, size);
@@ -529,9 +697,18 @@ size_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16string>
     {
         if (const Listing* listing = ListingOf(found->native))
         {
+            size_t count = 0;
             for (const Entry& e : listing->entries)
+            {
+                // A name that may not be there is named only while it is.
+                struct stat st;
+                if (e.kind == Kind::kUnsure &&
+                    (++m_diskAccesses, ::lstat(JoinNative(found->native, e.name).c_str(), &st) != 0))
+                    continue;
                 names.push_back(Utf8ToWideString(e.name));
-            return listing->entries.size();
+                ++count;
+            }
+            return count;
         }
         found.reset();
     }

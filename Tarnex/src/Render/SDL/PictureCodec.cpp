@@ -5,7 +5,9 @@
 #include "Tarnex/src/Render/SDL/PictureReaders.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
-#include <new>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace Tarnex::PictureCodec
 {
@@ -32,7 +34,7 @@ bool StartImage(int64_t width, int64_t height, TextureFormat format, int maxSide
     out.width = int(width);
     out.height = int(height);
     out.format = format;
-    out.pixels.reset(new (std::nothrow) uint8_t[out.ByteSize()]);
+    out.pixels = AllocatePixels(out.ByteSize());
     if (!out.pixels)
     {
         error = "Out of memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
@@ -67,8 +69,26 @@ std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int 
     DecodedImage image;
     if (!DecodeImage(bytes, size, maxSide, image, error))
         return nullptr;
-    auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8);
     const size_t count = size_t(image.width) * size_t(image.height);
+    if (image.format == TextureFormat::RGBA8 && !alphaMask)
+    {
+        // Red and blue change places where the decoder put the pixels, and the texture data
+        // takes that block: a large picture (an atlas page) is neither copied nor zeroed again.
+        uint8_t* p = image.pixels.get();
+        for (size_t i = 0; i < count; ++i, p += 4)
+            std::swap(p[0], p[2]);
+        return std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8,
+                                                std::move(image.pixels));
+    }
+    // Every pixel is written below, so the block starts uninitialised.
+    PixelBlock block = AllocatePixels(count * 4);
+    if (!block)
+    {
+        error = "Out of memory for a picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " pixels";
+        return nullptr;
+    }
+    auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8, std::move(block));
     const uint8_t* in = image.pixels.get();
     uint8_t* out = result->GetData();
     auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

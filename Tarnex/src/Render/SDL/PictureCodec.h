@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Tarnex/src/Render/RenderTypes.h"
+#include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ struct DecodedImage
     int width = 0;
     int height = 0;
     TextureFormat format = TextureFormat::Unknown;
-    std::unique_ptr<uint8_t[]> pixels;
+    PixelBlock pixels;
 
     size_t ByteSize() const { return size_t(width) * size_t(height) * size_t(BytesPerPixel(format)); }
 };

@@ -1,7 +1,11 @@
 // Texture data: rectangle copies, clones and pixel-format conversion.
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Tarnex
 {
@@ -48,15 +52,48 @@ void WritePixel(TextureFormat format, uint8_t* p, Rgba c)
 }
 } // namespace
 
-SDLTextureData::SDLTextureData(int width, int height, TextureFormat format)
-    : AbstractTextureData(width, height), m_format(format), m_pixels(PixelBytes(width, height, format), 0)
+void PixelBlockFree::operator()(uint8_t* pixels) const noexcept { std::free(pixels); }
+
+PixelBlock AllocatePixels(size_t size)
 {
+    constexpr size_t kLargePage = size_t(2) << 20;
+    void* block = nullptr;
+    if (size >= kLargePage)
+    {
+        if (posix_memalign(&block, kLargePage, size) != 0)
+            return nullptr;
+        // Only advice: where the system has no large pages the block works as any other.
+        madvise(block, size & ~(kLargePage - 1), MADV_HUGEPAGE);
+    }
+    else
+        block = std::malloc(size > 0 ? size : 1);
+    return PixelBlock(static_cast<uint8_t*>(block));
 }
 
-SDLTextureData::SDLTextureData(int width, int height, TextureFormat format, std::vector<uint8_t>&& pixels)
-    : AbstractTextureData(width, height), m_format(format), m_pixels(std::move(pixels))
+SDLTextureData::SDLTextureData(int width, int height, TextureFormat format)
+    : AbstractTextureData(width, height),
+      m_format(format),
+      m_pixels(AllocatePixels(PixelBytes(width, height, format))),
+      m_size(PixelBytes(width, height, format))
 {
-    m_pixels.resize(PixelBytes(width, height, format));
+    if (!m_pixels)
+        throw std::bad_alloc();
+    std::memset(m_pixels.get(), 0, m_size);
+}
+
+SDLTextureData::SDLTextureData(int width, int height, TextureFormat format, PixelBlock pixels)
+    : AbstractTextureData(width, height),
+      m_format(format),
+      m_pixels(std::move(pixels)),
+      m_size(PixelBytes(width, height, format))
+{
+    if (!m_pixels)
+    {
+        m_pixels = AllocatePixels(m_size);
+        if (!m_pixels)
+            throw std::bad_alloc();
+        std::memset(m_pixels.get(), 0, m_size);
+    }
 }
 
 bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& source, int sx, int sy)
@@ -76,8 +113,8 @@ bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& sourc
         return true;
     for (int i = 0; i < dest.height; ++i)
     {
-        const uint8_t* from = src->m_pixels.data() + size_t(sy + i) * src->Pitch() + size_t(sx) * bpp;
-        uint8_t* to = m_pixels.data() + size_t(dest.y + i) * Pitch() + size_t(dest.x) * bpp;
+        const uint8_t* from = src->m_pixels.get() + size_t(sy + i) * src->Pitch() + size_t(sx) * bpp;
+        uint8_t* to = m_pixels.get() + size_t(dest.y + i) * Pitch() + size_t(dest.x) * bpp;
         std::memmove(to, from, rowBytes);
     }
     return true;
@@ -85,7 +122,11 @@ bool SDLTextureData::CopyRect(const TextureRect& dest, const ITextureData& sourc
 
 std::shared_ptr<ITextureData> SDLTextureData::Clone() const
 {
-    std::vector<uint8_t> copy = m_pixels;
+    PixelBlock copy = AllocatePixels(m_size);
+    if (!copy)
+        throw std::bad_alloc();
+    if (m_size > 0)
+        std::memcpy(copy.get(), m_pixels.get(), m_size);
     auto result = std::make_shared<SDLTextureData>(m_width, m_height, m_format, std::move(copy));
     return result;
 }
@@ -97,8 +138,8 @@ std::shared_ptr<SDLTextureData> SDLTextureData::Convert(TextureFormat format) co
     auto result = std::make_shared<SDLTextureData>(m_width, m_height, format);
     const size_t count = size_t(m_width > 0 ? m_width : 0) * size_t(m_height > 0 ? m_height : 0);
     const int inBytes = BytesPerPixel(), outBytes = result->BytesPerPixel();
-    const uint8_t* in = m_pixels.data();
-    uint8_t* out = result->m_pixels.data();
+    const uint8_t* in = m_pixels.get();
+    uint8_t* out = result->m_pixels.get();
     for (size_t i = 0; i < count; ++i, in += inBytes, out += outBytes)
         WritePixel(format, out, ReadPixel(m_format, in));
     return result;

@@ -3,21 +3,35 @@
 
 #include "Tarnex/src/Render/AbstractTextureData.h"
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace Tarnex
 {
+struct PixelBlockFree
+{
+    void operator()(uint8_t* pixels) const noexcept;
+};
+// A block of pixels, left uninitialised when made. A block of megabytes (an atlas page) is asked
+// of the system in large pages where it offers them, so that filling it takes a few page faults
+// instead of one for every 4 KiB.
+using PixelBlock = std::unique_ptr<uint8_t[], PixelBlockFree>;
+// Null when memory runs out.
+PixelBlock AllocatePixels(size_t size);
+
 class SDLTextureData final : public AbstractTextureData
 {
 public:
     // Pixel contents start zeroed.
     SDLTextureData(int width, int height, TextureFormat format);
-    // Takes decoded pixels; pixels must hold width x height x bytes per pixel bytes.
-    SDLTextureData(int width, int height, TextureFormat format, std::vector<uint8_t>&& pixels);
+    // Takes pixels decoded elsewhere, so that a large picture is not copied or zeroed first:
+    // pixels holds width x height x bytes per pixel bytes (null for an empty picture).
+    SDLTextureData(int width, int height, TextureFormat format, PixelBlock pixels);
 
     TextureFormat GetFormat() const override { return m_format; }
-    uint8_t* GetData() override { return m_pixels.data(); }
-    const uint8_t* GetData() const override { return m_pixels.data(); }
+    uint8_t* GetData() override { return m_pixels.get(); }
+    const uint8_t* GetData() const override { return m_pixels.get(); }
     bool CopyRect(const TextureRect& dest, const ITextureData& source, int sx, int sy) override;
     std::shared_ptr<ITextureData> Clone() const override;
 
@@ -26,10 +40,11 @@ public:
 
     int BytesPerPixel() const { return Tarnex::BytesPerPixel(m_format); }
     size_t Pitch() const { return size_t(m_width) * size_t(BytesPerPixel()); }
-    size_t ByteSize() const { return m_pixels.size(); }
+    size_t ByteSize() const { return m_size; }
 
 private:
     TextureFormat m_format;
-    std::vector<uint8_t> m_pixels;
+    PixelBlock m_pixels;
+    size_t m_size = 0;
 };
 } // namespace Tarnex
