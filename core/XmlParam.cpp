@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -82,7 +84,9 @@ float XmlParam::TextToFloat(const char* text)
         return 0.0f;
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    if (end == text)
+    // No number, or one that no float holds (infinite, not a number, beyond the float range), reads
+    // as a malformed number: 0.
+    if (end == text || !std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
         return 0.0f;
     return static_cast<float>(v);
 }

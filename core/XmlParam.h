@@ -65,7 +65,8 @@ public:
     static TiXmlElement* FindByPath(Node node, const char* path);
 
     // Number reads of attribute texts: the leading decimal integer (as "%d" reads it, clamped to
-    // the int range) or the leading number (as "%lf" reads it); 0 when the text holds none.
+    // the int range) or the leading number (as "%lf" reads it); 0 when the text holds none, and a
+    // float 0 for a number no float holds (infinite, not a number, beyond the float range).
     static int TextToInt(const char* text);
     static float TextToFloat(const char* text);
 };

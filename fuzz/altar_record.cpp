@@ -1,6 +1,6 @@
-// Fuzz target: a god altar's record, read at the save version the first byte picks (before the
-// god-blocked byte, or the newest). A record read holds a countdown below its period; it is saved
-// in the newest layout, reads back and saves again to the same bytes.
+// Fuzz target: a god altar's record, read at any save version the first two bytes pick, through a
+// stream with a read window. A record read holds a countdown below its period; it is saved in the
+// newest layout, reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/GodAltarEntity.h"
@@ -11,11 +11,8 @@ using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    constexpr int kVersions[] = {SaveVersion::kAltarGodBlocked - 1, SaveVersion::kCurrent};
-    fuzzsupport::RecordRoundTripAt(
-        kVersions[data[0] % 2], data + 1, size - 1, [] { return Ref<GodAltarEntity>(new GodAltarEntity()); },
+    fuzzsupport::RecordRoundTrip(
+        data, size, [] { return Ref<GodAltarEntity>(new GodAltarEntity()); },
         [](const GodAltarEntity& altar) { Check(altar.GetElapsed() < altar.GetPeriod()); },
         [](const GodAltarEntity& read, const GodAltarEntity& again) {
             Check(read.GetPeriod() == again.GetPeriod() && read.GetStage() == again.GetStage());

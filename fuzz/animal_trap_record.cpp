@@ -1,7 +1,6 @@
 // Fuzz target: an animal trap's record (catches, caught id, placed entity's record, state record),
-// read at the save version the first byte picks: the newest, the last with a 32-bit id, the last
-// without the state record and the last without the catches. What was read is saved in the newest
-// layout; that reads back and saves again to the same bytes.
+// read at any save version the first two bytes pick, through a stream with a read window. What was
+// read is saved in the newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
@@ -9,8 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kObjectId64 - 1, SaveVersion::kTrapStateRecord - 1,
-                                 SaveVersion::kTrapCatches - 1};
-    fuzzsupport::RecordRoundTripAmong<AnimalTrapEntity>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<AnimalTrapEntity>(data, size);
     return 0;
 }

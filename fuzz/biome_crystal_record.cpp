@@ -1,7 +1,7 @@
-// Fuzz target: the biome crystal's state blob from a peer (first byte 0) or its saved record
-// (state, last health, attackable record) at the newest save version (1) or the last with 32-bit
-// identifiers (2). The crystal's state always stays one of its table (or 0 before its first
-// update); a record read is saved, reads back and saves again to the same bytes.
+// Fuzz target: the biome crystal's state blob from a peer (first byte even) or its saved record
+// (state, last health, attackable record, first byte odd) at any save version the next two bytes
+// pick, through a stream with a read window. The crystal's state always stays one of its table (or
+// 0 before its first update); a record read is saved, reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/Biome1CrystalEntity.h"
 #include "core/SaveVersion.h"
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using fuzzsupport::Check;
     if (size < 1)
         return 0;
-    const int selector = data[0] % 3;
+    const int selector = data[0] % 2;
     if (selector == 0)
     {
         CoreServices::SetLog(&fuzzsupport::QuietLog);
@@ -31,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CoreServices::SetLog(nullptr);
         return 0;
     }
-    fuzzsupport::RecordRoundTripAt(
-        selector == 1 ? SaveVersion::kCurrent : SaveVersion::kObjectId64 - 1, data + 1, size - 1,
-        [] { return Ref<Biome1CrystalEntity>(new Biome1CrystalEntity()); },
+    fuzzsupport::RecordRoundTrip(
+        data + 1, size - 1, [] { return Ref<Biome1CrystalEntity>(new Biome1CrystalEntity()); },
         [](const Biome1CrystalEntity& crystal) { Check(InTable(crystal)); },
         [](const Biome1CrystalEntity&, const Biome1CrystalEntity& again) { Check(InTable(again)); });
     return 0;

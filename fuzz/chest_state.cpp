@@ -1,13 +1,14 @@
-// Fuzz target: a chest's state blob from a peer (first byte 0) or its saved record at a version
-// around its state record's gate (first byte 1 below it, 2 from it on). A blob changes the state
-// only to one of the chest's table; a record read is saved, reads back and saves again to the
-// same bytes.
+// Fuzz target: a chest's state blob from a peer (first byte even) or its saved record (first byte
+// odd) at any save version the next two bytes pick, through a stream with a read window. A blob
+// changes the state only to one of the chest's table; a record read is saved, reads back and saves
+// again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     Ref<ChestEntity> chest(new ChestEntity());
-    if (data[0] % 3 == 0)
+    if (data[0] % 2 == 0)
     {
         const bool taken = chest->ReadNetState(data + 1, size - 1);
         Check(!taken || size - 1 >= ChestEntity::kNetStateSize);
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     bool read;
     {
-        FileUtils::LoadVersionScope scope(data[0] % 3 == 1 ? SaveVersion::kChestStateRecord - 1
-                                                           : SaveVersion::kCurrent);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data + 1, size - 1));
+        fuzzsupport::WindowStream in(data + 1 + fuzzsupport::kVersionBytes,
+                                     size - 1 < fuzzsupport::kVersionBytes ? 0 : size - 1 - fuzzsupport::kVersionBytes);
         read = chest->LoadState(in);
     }
     if (read)

@@ -1,13 +1,14 @@
 // Fuzz target: the base part of a creature record (the movement fields, the path, the appearance
-// groups, the idle bytes, the visited cells and the object's record) at one of the save versions
-// that change it (picked by the first byte). Every count is checked against what remains; what was
-// read is saved in the newest layout, which reads back and saves again to the same bytes.
+// groups, the idle bytes, the visited cells and the object's record) at any save version the first
+// two bytes pick, through a stream with a read window. Every count is checked against what remains;
+// what was read is saved in the newest layout, which reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/CreatureRecordVersions.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -17,13 +18,6 @@
 
 namespace
 {
-const int kVersions[] = {
-    SaveVersion::kCreatureLegacyGroups - 1, SaveVersion::kCreatureLegacyGroups, SaveVersion::kCreatureGroups,
-    SaveVersion::kCreatureIdleBytes - 1,    SaveVersion::kCreatureIdleBytes,    SaveVersion::kCreatureVisitedCells,
-    SaveVersion::kCreatureHeldByte - 1,     SaveVersion::kCreatureHeldByte,     SaveVersion::kCreatureFloatRotation,
-    SaveVersion::kObjectId64 - 1,           SaveVersion::kNamesNotHashes - 1,   SaveVersion::kNamesNotHashes,
-    SaveVersion::kCreatureTransformPart,    SaveVersion::kCreatureObjectPart,   SaveVersion::kCurrent,
-};
 
 std::unique_ptr<AI> Make()
 {
@@ -49,14 +43,14 @@ using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     std::unique_ptr<AI> creature = Make();
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = creature->LoadState(in);
         // Each visited cell takes 8 bytes of the input; a loaded creature has no path.
         Check(creature->GetVisitedCells().size() * 8 <= size);

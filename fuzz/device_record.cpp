@@ -1,7 +1,7 @@
 // Fuzz target: a working device's record (the health pair from the files that carry it, then the
-// placed entity's record), read at the save version the first byte picks (before the health pair,
-// its first files, or the newest). What was read is saved in the newest layout; that reads back and
-// saves again to the same bytes.
+// placed entity's record), read at any save version the first two bytes pick, through a stream with
+// a read window. What was read is saved in the newest layout; that reads back and saves again to
+// the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "core/SaveVersion.h"
@@ -9,7 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kDeviceHealth - 1, SaveVersion::kDeviceHealth, SaveVersion::kCurrent};
-    fuzzsupport::RecordRoundTripAmong<DeviceEntity>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<DeviceEntity>(data, size);
     return 0;
 }

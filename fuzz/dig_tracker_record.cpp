@@ -1,11 +1,12 @@
-// Fuzz target: a monster dig tracker's saved record at a version around its two gates (the saved
-// byte and the target cell; picked by the first byte). What was read is saved in the newest
-// layout, which reads back and saves again to the same bytes.
+// Fuzz target: a monster dig tracker's saved record at any save version the first two bytes pick,
+// through a stream with a read window. What was read is saved in the newest layout, which reads
+// back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/ai/CanDigs.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -13,21 +14,19 @@
 
 namespace
 {
-const int kDigVersions[] = {SaveVersion::kDigTrackerByte - 1, SaveVersion::kDigTrackerByte,
-                            SaveVersion::kDigTrackerCell - 1, SaveVersion::kDigTrackerCell, SaveVersion::kCurrent};
 
 using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     Ref<CanDigs> tracker(new CanDigs(nullptr));
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kDigVersions[data[0] % 5]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = tracker->LoadState(in);
     }
     if (!read)

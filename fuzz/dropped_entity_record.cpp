@@ -1,7 +1,7 @@
-// Fuzz target: a dropped entity's saved record at one of the save versions that gate the records
-// beneath it (picked by the first byte), read, saved in the newest layout, read back and saved
-// again to the same bytes; then the same bytes as a received state record and motion record,
-// which are refused unless their length and resource fit.
+// Fuzz target: a dropped entity's saved record at any save version the first two bytes pick,
+// through a stream with a read window, read, saved in the newest layout, read back and saved again
+// to the same bytes; then the same bytes as a received state record and motion record, which are
+// refused unless their length and resource fit.
 // fuzz-link: game
 #include "Source/Game/items/DynamicEntity.h"
 #include "core/ReferenceCount.h"
@@ -16,12 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(again.GetContents() == drop.GetContents());
             Check(again.GetAmount() == drop.GetAmount());
         });
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
+    const uint8_t* message = data + fuzzsupport::kVersionBytes;
+    const size_t length = size - fuzzsupport::kVersionBytes;
     Ref<DynamicEntity> received(new DynamicEntity());
-    const bool state = received->ApplyNetState(data + 1, size - 1);
-    Check(!state || size - 1 == DynamicEntity::kNetStateSize);
-    const bool motion = received->ApplyNetMotion(data + 1, size - 1);
-    Check(!motion || size - 1 == DynamicEntity::kNetMotionSize);
+    const bool state = received->ApplyNetState(message, length);
+    Check(!state || length == DynamicEntity::kNetStateSize);
+    const bool motion = received->ApplyNetMotion(message, length);
+    Check(!motion || length == DynamicEntity::kNetMotionSize);
     return 0;
 }

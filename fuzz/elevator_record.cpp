@@ -1,7 +1,7 @@
 // Fuzz target: an elevator's record (the older lift record first in files that carry it, then the
-// placed entity's record), read at the save version the first byte picks (with the older lift
-// record, without it, or the newest). What was read is saved in the newest layout; that reads back
-// and saves again to the same bytes.
+// placed entity's record), read at any save version the first two bytes pick, through a stream with
+// a read window. What was read is saved in the newest layout; that reads back and saves again to
+// the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "core/SaveVersion.h"
@@ -9,8 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kElevatorPlainRecord - 1, SaveVersion::kElevatorPlainRecord,
-                                 SaveVersion::kCurrent};
-    fuzzsupport::RecordRoundTripAmong<ElevatorFunicularEntity>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<ElevatorFunicularEntity>(data, size);
     return 0;
 }

@@ -1,6 +1,6 @@
-// Fuzz target: one world entity's record as the world's entity lists read it, at one of the save
-// versions that gate it (picked by the first byte). What was read is saved in the newest layout;
-// that reads back and saves again to the same bytes.
+// Fuzz target: one world entity's record as the world's entity lists read it, at any save version
+// the first two bytes pick, through a stream with a read window. What was read is saved in the
+// newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/objects/Entity.h"
 #include "fuzz/support/RecordRoundTrip.h"

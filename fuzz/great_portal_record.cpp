@@ -1,7 +1,8 @@
 // Fuzz target: the great portal's state blob from a peer (first byte 0) or its saved record (count,
-// chunks, state record, placed entity's record) at the newest version (first byte 1). A blob is
-// taken only when it is 16 bytes or more with a count of 0 to 11; a record read holds a count of
-// 0 to 11, is saved, reads back and saves again to the same bytes.
+// chunks, state record, placed entity's record) at any save version the first two bytes pick,
+// through a stream with a read window (first byte 1). A blob is taken only when it is 16 bytes or
+// more with a count of 0 to 11; a record read holds a count of 0 to 11, is saved, reads back and
+// saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/GreatePortalEntity.h"
 #include "core/CoreServices.h"
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CoreServices::SetLog(nullptr);
         return 0;
     }
-    fuzzsupport::RecordRoundTripAt(
-        SaveVersion::kCurrent, data + 1, size - 1, [] { return Ref<GreatePortalEntity>(new GreatePortalEntity()); },
+    fuzzsupport::RecordRoundTrip(
+        data + 1, size - 1, [] { return Ref<GreatePortalEntity>(new GreatePortalEntity()); },
         [](const GreatePortalEntity& portal) {
             fuzzsupport::Check(portal.GetChunkCount() >= 0 &&
                                portal.GetChunkCount() <= GreatePortalEntity::kChunkCount);

@@ -1,12 +1,14 @@
 // Fuzz target: the highland waves' behaviour record (the enabled byte, the state, the countdown and
-// its length, the growth and the last wave's size) at one of the save versions that gate it
-// (picked by the first byte). What was read is saved, read back and saved again to the same bytes.
+// its length, the growth and the last wave's size) at any save version the first two bytes pick,
+// through a stream with a read window. What was read is saved, read back and saved again to the
+// same bytes.
 // fuzz-link: game
 #include "Source/Game/creatures/HighlandMonstersWaveBehaviour.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -15,17 +17,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using fuzzsupport::Check;
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
-    const int versions[] = {SaveVersion::kHighlandWaveState - 1, SaveVersion::kHighlandWaveState,
-                            SaveVersion::kHighlandWaveGrowth, SaveVersion::kCurrent};
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     HighlandMonstersWaveBehaviour waves;
     waves.Awake();
     bool read;
     {
-        FileUtils::LoadVersionScope scope(versions[data[0] % (sizeof versions / sizeof versions[0])]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = waves.LoadState(in);
     }
     if (read)

@@ -1,8 +1,8 @@
 // Fuzz target: the job list's record of the world file (jobs, dwarves, counters, crafting queue and
-// the creature block) at a version on either side of each of its gates (picked by the first byte),
-// in a world that knows one resource and one block. A record that reads is saved, read back into a
-// fresh manager and saved again to the same bytes (the time of saving aside); a refused one leaves
-// no more jobs or dwarves than its bytes could hold.
+// the creature block) at any save version the first two bytes pick, through a stream with a read
+// window, in a world that knows one resource and one block. A record that reads is saved, read back
+// into a fresh manager and saved again to the same bytes (the time of saving aside); a refused one
+// leaves no more jobs or dwarves than its bytes could hold.
 // fuzz-link: game
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -18,6 +18,7 @@
 #include "framework/engBaseObject.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -25,29 +26,6 @@
 
 namespace
 {
-const int kJobListVersions[] = {
-    SaveVersion::kJobCraftQueue - 1,
-    SaveVersion::kJobCraftQueue,
-    SaveVersion::kJobRespawnCountdown,
-    SaveVersion::kJobObjectId,
-    SaveVersion::kCraftQueueProductKey - 1,
-    SaveVersion::kCraftQueueProductKey,
-    SaveVersion::kJobWorkplace,
-    SaveVersion::kJobDwarfCounters,
-    SaveVersion::kCraftQueueProgress - 1,
-    SaveVersion::kCraftQueueProgress,
-    SaveVersion::kJobSaveTime,
-    SaveVersion::kCraftQueueStarted,
-    SaveVersion::kObjectId64 - 1,
-    SaveVersion::kObjectId64,
-    SaveVersion::kJobSavedInt - 1,
-    SaveVersion::kJobSavedInt,
-    SaveVersion::kNamesNotHashes,
-    SaveVersion::kJobServiceValue - 1,
-    SaveVersion::kJobServiceValue,
-    SaveVersion::kCurrent,
-};
-constexpr size_t kVersionCount = sizeof kJobListVersions / sizeof kJobListVersions[0];
 
 World& FuzzWorld()
 {
@@ -83,15 +61,15 @@ using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     FuzzWorld();
     GameObjectManager* objects = new GameObjectManager();
     AIManager* jobs = new AIManager();
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kJobListVersions[data[0] % kVersionCount]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = jobs->LoadState(in);
     }
     // A job entry takes at least 39 bytes, a dwarf entry its name's length word.

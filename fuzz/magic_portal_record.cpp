@@ -1,7 +1,8 @@
 // Fuzz target: a magic portal's record (link count, the links' ids in the width of the version,
-// passing byte, marker, timed spell's record), read at the newest version, at 413 (4-byte ids) or
-// at 309 (skipped words) as the first byte picks. A count beyond the input fails the read; what was
-// read is saved in the newest layout, reads back and saves again to the same bytes.
+// passing byte, marker, timed spell's record), read at any save version the first two bytes pick,
+// through a stream with a read window, at 413 (4-byte ids) or at 309 (skipped words) as the first
+// byte picks. A count beyond the input fails the read; what was read is saved in the newest layout,
+// reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/combat/MPortal.h"
 #include "core/SaveVersion.h"
@@ -9,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kObjectId64 - 1, SaveVersion::kPortalLinkIds - 1};
-    fuzzsupport::RecordRoundTripAmong<MPortal>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<MPortal>(data, size);
     return 0;
 }

@@ -1,13 +1,14 @@
 // Fuzz target: a monster portal's behaviour record (the enabled byte, discovered, capacity, opened,
-// the pending spawns with their delays and kinds) at one of the save versions that gate it (picked
-// by the first byte). The pending count is checked against what remains; what was read is saved,
-// read back and saved again to the same bytes.
+// the pending spawns with their delays and kinds) at any save version the first two bytes pick,
+// through a stream with a read window. The pending count is checked against what remains; what was
+// read is saved, read back and saved again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/creatures/RequestMonsterSpawnerBehaviour.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -16,16 +17,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using fuzzsupport::Check;
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
-    const int versions[] = {SaveVersion::kBehaviourEnabled - 1, SaveVersion::kMonsterPortalOpened - 1,
-                            SaveVersion::kMonsterPortalOpened, SaveVersion::kCurrent};
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     RequestMonsterSpawnerBehaviour portal;
     bool read;
     {
-        FileUtils::LoadVersionScope scope(versions[data[0] % (sizeof versions / sizeof versions[0])]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = portal.LoadState(in);
     }
     if (read)

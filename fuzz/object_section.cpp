@@ -1,13 +1,13 @@
-// Fuzz target: the object section of a world file as the object manager reads it, at one of the
-// save versions that gate its records (picked by the first byte). Whatever was read is saved in
-// the newest layout, and that must always read back whole.
+// Fuzz target: the object section of a world file as the object manager reads it, at any save
+// version the first two bytes pick, through a stream with a read window. Whatever was read is saved
+// in the newest layout, and that must always read back whole.
 // fuzz-link: game
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "fuzz/support/ObjectRecordVersions.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -45,13 +45,13 @@ void DeleteScene(GameObjectManager* manager)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     CoreServices::SetLog(&CountLog);
     auto* manager = new GameObjectManager();
     {
-        FileUtils::LoadVersionScope scope(fuzzsupport::ObjectRecordVersion(data[0]));
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         manager->LoadState(in);
     }
     testsupport::MemoryByteStream saved;

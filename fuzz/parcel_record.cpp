@@ -1,7 +1,7 @@
 // Fuzz target: a supply parcel's saved record (its contents, opened flag, the falling item's fields
-// and the placed entity's record) at one of the save versions that gate it (picked by the first
-// byte). What was read is saved in the newest layout; that reads back and saves again to the same
-// bytes.
+// and the placed entity's record) at any save version the first two bytes pick, through a stream
+// with a read window. What was read is saved in the newest layout; that reads back and saves again
+// to the same bytes.
 // fuzz-link: game
 #include "Source/Game/items/ParcelEntity.h"
 #include "core/ReferenceCount.h"

@@ -1,6 +1,6 @@
 // Fuzz target: a pet house's record (its pet's identifier, then the placed entity's record), read
-// at the newest save version or the last with 32-bit identifiers (picked by the first byte). What
-// was read is saved in the newest layout; that reads back and saves again to the same bytes.
+// at any save version the first two bytes pick, through a stream with a read window. What was read
+// is saved in the newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/PetHouseEntity.h"
 #include "core/SaveVersion.h"
@@ -8,7 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kObjectId64 - 1};
-    fuzzsupport::RecordRoundTripAmong<PetHouseEntity>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<PetHouseEntity>(data, size);
     return 0;
 }

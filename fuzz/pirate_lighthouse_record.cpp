@@ -1,7 +1,7 @@
 // Fuzz target: a pirate lighthouse's record (the placed entity's record, its state, the pieces with
-// their count and the activated byte) at one of the object records' save versions (picked by the
-// first byte). The piece count is checked against what remains; what was read is saved in the
-// newest layout, which reads back and saves again to the same bytes.
+// their count and the activated byte) at any save version the first two bytes pick, through a
+// stream with a read window. The piece count is checked against what remains; what was read is
+// saved in the newest layout, which reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "fuzz/support/RecordRoundTrip.h"

@@ -1,7 +1,8 @@
 // Fuzz target: the recipe book's saved state and the technology-state message. The input's first
-// byte picks the save version; the rest is read as the book's record, as one per-recipe record and
-// as one received message, over a fixed table of resources, recipes and technologies. A record
-// that reads must save in the newest layout and read back to the same bytes.
+// two bytes pick any save version; the rest is read, through a stream with a read window, as the
+// book's record, as one per-recipe record and as one received message, over a fixed table of
+// resources, recipes and technologies. A record that reads must save in the newest layout and read
+// back to the same bytes.
 // fuzz-link: game
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/RecipeServices.h"
@@ -17,6 +18,7 @@
 #include "framework/engBaseObject.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/PictureFileEngine.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -24,8 +26,6 @@
 
 namespace
 {
-const int kVersions[] = {
-    100, 119, 120, 121, 125, 133, 150, 151, 161, 262, 263, 413, 414, 425, 503, 504, SaveVersion::kCurrent};
 
 class StateServices final : public RecipeServices
 {
@@ -59,7 +59,7 @@ using testsupport::MemoryByteStream;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     Engine();
     XmlLoader::ReleaseInstance();
@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.LoadRecipes(String("data/recipes.xml"));
     Reciper* book = new Reciper();
     book->Init();
-    const std::vector<uint8_t> input(data + 1, data + size);
+    const std::vector<uint8_t> input(data + fuzzsupport::kVersionBytes, data + size);
     {
-        FileUtils::LoadVersionScope scope(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
-        MemoryByteStream in(input);
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(input.data(), input.size());
         if (book->LoadState(in))
         {
             MemoryByteStream first;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             book->SaveState(second);
             Check(second.Bytes() == first.Bytes());
         }
-        MemoryByteStream record(input);
+        fuzzsupport::WindowStream record(input.data(), input.size());
         Recipe::LoadState(record, world.GetRecipes(), world.GetResources());
         for (const Recipe& recipe : world.GetRecipes())
             Check(recipe.ingredients.size() <= Recipe::kGridCells || recipe.randomGroups.empty());

@@ -1,6 +1,6 @@
 // Fuzz target: a rune door's record (the flag byte, the state record, the placed entity's record),
-// read at the save version the first byte picks (the state by its hash, by its name). What was read
-// is saved in the newest layout; that reads back and saves again to the same bytes. The prison
+// read at any save version the first two bytes pick, through a stream with a read window. What was
+// read is saved in the newest layout; that reads back and saves again to the same bytes. The prison
 // door reads the same record.
 // fuzz-link: game
 #include "Source/Game/buildings/AncientDoor.h"
@@ -9,7 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kNamesNotHashes - 1, SaveVersion::kCurrent};
-    fuzzsupport::RecordRoundTripAmong<AncientDoor>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<AncientDoor>(data, size);
     return 0;
 }

@@ -1,7 +1,7 @@
-// Fuzz target: a sign's record as the world's entity list reads it (its text and counters, then
-// the placed entity's record), at one of the save versions that gate the records beneath (picked
-// by the first byte). What was read is saved in the newest layout; that reads back and saves again
-// to the same bytes.
+// Fuzz target: a sign's record as the world's entity list reads it (its text and counters, then the
+// placed entity's record), at any save version the first two bytes pick, through a stream with a
+// read window. What was read is saved in the newest layout; that reads back and saves again to the
+// same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/SignEntity.h"
 #include "core/ReferenceCount.h"

@@ -1,7 +1,7 @@
-// Fuzz target: a dwarf's skill record at one of the save versions that gate the records beneath
-// (picked by the first byte), among them the layouts that name skills by a 4-byte or an 8-byte
-// hash. Every loaded entry points at a definition; what was read is saved in the newest layout,
-// which reads back and saves again to the same bytes.
+// Fuzz target: a dwarf's skill record at any save version the first two bytes pick, through a
+// stream with a read window, among them the layouts that name skills by a 4-byte or an 8-byte hash.
+// Every loaded entry points at a definition; what was read is saved in the newest layout, which
+// reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/dwarves/Skills.h"
 #include "fuzz/support/QuietFileEngine.h"

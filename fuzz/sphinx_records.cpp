@@ -1,7 +1,7 @@
 // Fuzz target: the records of the sphinx's parts, picked by the first byte: the altar's (its
-// activated byte, then the placed entity's record at one of the object records' versions, picked
-// by the second byte), the temple's two bytes and the spawner's byte. What was read is saved, reads
-// back and saves again to the same bytes.
+// activated byte, then the placed entity's record), the temple's two bytes and the spawner's byte,
+// each read at any save version the next two bytes pick, through a stream with a read window. What
+// was read is saved, reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/creatures/ScorpioBaseEntity.h"
 #include "Source/Game/creatures/ScorpioSphinxSpawner.h"
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             });
         break;
     case 1:
-        fuzzsupport::RecordRoundTripAt(
-            SaveVersion::kCurrent, data + 1, size - 1, [] { return std::make_unique<ScorpioTempleBehaviour>(); },
+        fuzzsupport::RecordRoundTrip(
+            data + 1, size - 1, [] { return std::make_unique<ScorpioTempleBehaviour>(); },
             [](const ScorpioTempleBehaviour&) {},
             [](const ScorpioTempleBehaviour& temple, const ScorpioTempleBehaviour& again) {
                 Check(again.AreRunesPlaced() == temple.AreRunesPlaced());
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             });
         break;
     default:
-        fuzzsupport::RecordRoundTripAt(
-            SaveVersion::kCurrent, data + 1, size - 1, [] { return std::make_unique<ScorpioSphinxSpawner>(); },
+        fuzzsupport::RecordRoundTrip(
+            data + 1, size - 1, [] { return std::make_unique<ScorpioSphinxSpawner>(); },
             [](const ScorpioSphinxSpawner&) {},
             [](const ScorpioSphinxSpawner& spawner, const ScorpioSphinxSpawner& again) {
                 Check(again.IsSpawned() == spawner.IsSpawned());

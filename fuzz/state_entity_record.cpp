@@ -1,13 +1,14 @@
-// Fuzz target: a state entity's saved state at a version on either side of the change from the
-// hashed state name to the name itself (picked by the first byte), and the state message 51 that
-// peers send (the rest of the input). What was read is saved and reads back to the same bytes; a
-// message is used only when it has its exact size.
+// Fuzz target: a state entity's saved state at any save version the first two bytes pick, through a
+// stream with a read window, and the state message 51 that peers send (the rest of the input). What
+// was read is saved and reads back to the same bytes; a message is used only when it has its exact
+// size.
 // fuzz-link: game
 #include "Source/Game/ai/StateEntity.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -37,15 +38,14 @@ using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     FuzzStates states;
     bool read;
     {
-        FileUtils::LoadVersionScope scope((data[0] & 1) ? SaveVersion::kNamesNotHashes
-                                                        : SaveVersion::kNamesNotHashes - 1);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = states.LoadState(in);
     }
     if (read)

@@ -1,6 +1,7 @@
 // Fuzz target: a static portal's record (last user from version 412 on, state record, placed
-// entity's record), read at the newest version or at 411 as the first byte picks. What was read is
-// saved in the newest layout; that reads back and saves again to the same bytes.
+// entity's record), read at any save version the first two bytes pick, through a stream with a read
+// window. What was read is saved in the newest layout; that reads back and saves again to the same
+// bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/StaticPortalEntity.h"
@@ -8,7 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kStaticPortalLastUser - 1};
-    fuzzsupport::RecordRoundTripAmong<StaticPortalEntity>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<StaticPortalEntity>(data, size);
     return 0;
 }

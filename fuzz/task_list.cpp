@@ -1,13 +1,14 @@
-// Fuzz target: the saved list of timed world tasks (count, then per task its type name and its
-// own record) at a version on either side of the timed dwarf's temple byte (picked by the first
-// byte). A list that reads is saved, read back into a fresh manager and saved again to the same
-// bytes; a refused list keeps only whole tasks.
+// Fuzz target: the saved list of timed world tasks (count, then per task its type name and its own
+// record) at any save version the first two bytes pick, through a stream with a read window. A list
+// that reads is saved, read back into a fresh manager and saved again to the same bytes; a refused
+// list keeps only whole tasks.
 // fuzz-link: game
 #include "Source/Game/ai/TaskManager.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -15,23 +16,21 @@
 
 namespace
 {
-const int kTaskListVersions[] = {SaveVersion::kTimerWorkerAtTemple - 1, SaveVersion::kTimerWorkerAtTemple,
-                                 SaveVersion::kCurrent};
 
 using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     // The manager is the program's one instance; a new one replaces the one before.
     TaskManager& tasks = *new TaskManager();
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kTaskListVersions[data[0] % 3]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = tasks.Load(in);
         // Every task read needs its type name and at least one byte of its own record.
         Check(tasks.GetTasks().size() * 6 <= size);

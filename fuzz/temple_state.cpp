@@ -1,7 +1,7 @@
-// Fuzz target: a temple's state blob from a peer (first byte 0 mod 6) or its saved record at the
-// version the first byte picks (before 64-bit ids, from the discovered flag, from the prepared
-// flag, from the guardian ids, the newest). A blob takes only an element of the table; a record
-// read is saved, reads back and saves again to the same bytes, and its element is of the table.
+// Fuzz target: a temple's state blob from a peer (first byte even) or its saved record (first byte
+// odd) at any save version the next two bytes pick, through a stream with a read window. A blob
+// takes only an element of the table; a record read is saved, reads back and saves again to the
+// same bytes, and its element is of the table.
 // fuzz-link: game
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/TempleEntity.h"
@@ -17,11 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    constexpr int kVersions[] = {SaveVersion::kObjectId64 - 1, SaveVersion::kTempleDiscovered,
-                                 SaveVersion::kTempleGuardiansPrepared, SaveVersion::kTempleGuardianIds,
-                                 SaveVersion::kCurrent};
-    const size_t pick = data[0] % 6;
-    if (pick == 0)
+    if (data[0] % 2 == 0)
     {
         CoreServices::SetLog(&fuzzsupport::QuietLog);
         Ref<TempleEntity> temple(new TempleEntity());
@@ -34,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto inTable = [](const TempleEntity& temple) {
         Check(temple.GetElement() >= 0 && temple.GetElement() < TempleEntity::kElementCount);
     };
-    fuzzsupport::RecordRoundTripAt(
-        kVersions[pick - 1], data + 1, size - 1, [] { return Ref<TempleEntity>(new TempleEntity()); }, inTable,
+    fuzzsupport::RecordRoundTrip(
+        data + 1, size - 1, [] { return Ref<TempleEntity>(new TempleEntity()); }, inTable,
         [](const TempleEntity& read, const TempleEntity& again) {
             Check(read.GetPendingGuardians() == again.GetPendingGuardians());
             Check(read.GetGuardianIds() == again.GetGuardianIds());

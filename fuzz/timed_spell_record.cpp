@@ -1,7 +1,6 @@
 // Fuzz target: a timed spell's record (its countdown and done flag, then the placed entity's
-// record) at one of the save versions that gate the records beneath it (picked by the first
-// byte). What was read is saved in the newest layout; that reads back and saves again to the same
-// bytes.
+// record) at any save version the first two bytes pick, through a stream with a read window. What
+// was read is saved in the newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/combat/MExplosion.h"
 #include "core/ReferenceCount.h"

@@ -1,12 +1,13 @@
-// Fuzz target: a totem's record, read in the form of files from before totems carried health, of
-// the first files that did, or of the newest (picked by the first byte). What was read is saved in
-// the newest layout; that reads back and saves again to the same bytes.
+// Fuzz target: a totem's record, read at any save version the first two bytes pick, through a
+// stream with a read window. What was read is saved in the newest layout; that reads back and saves
+// again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/TotemEntity.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <vector>
@@ -14,15 +15,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using fuzzsupport::Check;
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
-    constexpr int kVersions[] = {SaveVersion::kTotemHealth - 1, SaveVersion::kTotemHealth, SaveVersion::kCurrent};
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     Ref<TotemEntity> totem(new TotemEntity());
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kVersions[data[0] % 3]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = totem->LoadState(in);
     }
     if (read)

@@ -1,6 +1,6 @@
 // Fuzz target: a training dummy's record (the attackable record: health, maximum health, placed
-// entity's record), read at the save version the first byte picks among the object records'
-// versions. Whatever the record says, the loaded dummy's maximum health is 999. What was read is
+// entity's record), read at any save version the first two bytes pick, through a stream with a read
+// window. Whatever the record says, the loaded dummy's maximum health is 999. What was read is
 // saved in the newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/TrainingDeviceEntity.h"

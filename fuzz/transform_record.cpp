@@ -1,6 +1,7 @@
-// Fuzz target: the records of a game object's parts as a save holds them, read at one of the
-// save versions that gate their fields: a Transform record, then a network identity, then a
-// behaviour's enabled byte. What was read whole is written again and read back the same.
+// Fuzz target: the records of a game object's parts as a save holds them, read at any save version
+// the first two bytes pick, through a stream with a read window: a Transform record, then a network
+// identity, then a behaviour's enabled byte. What was read whole is written again and read back the
+// same.
 // fuzz-link: game
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameBehaviour.h"
@@ -8,6 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cmath>
@@ -21,22 +23,16 @@ namespace
 using fuzzsupport::Check;
 
 // Each version on either side of a gate of these records.
-const int kVersions[] = {
-    SaveVersion::kIdentityFlag - 1,     SaveVersion::kIdentityFlag,     SaveVersion::kObjectId64 - 1,
-    SaveVersion::kObjectId64,           SaveVersion::kTransformIds - 1, SaveVersion::kTransformIds,
-    SaveVersion::kBehaviourEnabled - 1, SaveVersion::kBehaviourEnabled, SaveVersion::kTransformRelative - 1,
-    SaveVersion::kTransformRelative,    SaveVersion::kCurrent,
-};
 
 bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
-    const FileUtils::LoadVersionScope version(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
-    testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+    const FileUtils::LoadVersionScope version(fuzzsupport::RecordVersion(data, size));
+    fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
 
     Transform transform;
     BaseIdentifierItem identity(0);

@@ -1,6 +1,6 @@
 // Fuzz target: a trolley switch's record (direction, end marker, placed entity's record), read at
-// the save version the first byte picks (the newest or an older placed-entity form). What was read
-// is saved in the newest layout; that reads back and saves again to the same bytes.
+// any save version the first two bytes pick, through a stream with a read window. What was read is
+// saved in the newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
 #include "core/SaveVersion.h"
@@ -8,7 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kItemEntityOwnerColour - 1};
-    fuzzsupport::RecordRoundTripAmong<TrolleySwitchEntity>(kVersions, data, size);
+    fuzzsupport::RecordRoundTripOf<TrolleySwitchEntity>(data, size);
     return 0;
 }

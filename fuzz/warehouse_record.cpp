@@ -1,12 +1,13 @@
-// Fuzz target: the main warehouse's saved record at a version around its gates (the dropped 4
-// bytes, the biome flag, the state record and the health; picked by the first byte). What was read
-// is saved in the newest layout, which reads back and saves again to the same bytes.
+// Fuzz target: the main warehouse's saved record at any save version the first two bytes pick,
+// through a stream with a read window. What was read is saved in the newest layout, which reads
+// back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -14,28 +15,20 @@
 
 namespace
 {
-const int kWarehouseVersions[] = {SaveVersion::kWarehouseBiomeFlag - 1,
-                                  SaveVersion::kWarehouseBiomeFlag,
-                                  SaveVersion::kWarehouseHealth - 1,
-                                  SaveVersion::kWarehouseHealth,
-                                  SaveVersion::kWarehouseStateRecord - 1,
-                                  SaveVersion::kWarehouseStateRecord,
-                                  SaveVersion::kCurrent};
-constexpr size_t kVersionCount = sizeof kWarehouseVersions / sizeof kWarehouseVersions[0];
 
 using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kWarehouseVersions[data[0] % kVersionCount]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = warehouse->LoadState(in);
     }
     if (read)

@@ -1,8 +1,8 @@
-// Fuzz target: a dwarf's saved record at one of the save versions on either side of its gates
-// (picked by the first byte), read into a dwarf made from its definition in a world with a few
-// resources. What was read holds together (eight slots, seven statistics, no movement mode that
-// a load fixes up); saved in the newest layout it reads back and saves again to the same bytes
-// after the time of saving.
+// Fuzz target: a dwarf's saved record at any save version the first two bytes pick, through a
+// stream with a read window, read into a dwarf made from its definition in a world with a few
+// resources. What was read holds together (eight slots, seven statistics, no movement mode that a
+// load fixes up); saved in the newest layout it reads back and saves again to the same bytes after
+// the time of saving.
 // fuzz-link: game
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/render/DynamicLighting.h"
@@ -14,6 +14,7 @@
 #include "core/XmlLoader.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/QuietFileEngine.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -22,30 +23,6 @@
 
 namespace
 {
-constexpr int kVersions[] = {82,  83,
-                             100, 101,
-                             122, 123,
-                             125, 126,
-                             141, 142,
-                             143, 144,
-                             164, 165,
-                             177, 178,
-                             182, 183,
-                             184, 191,
-                             192, 194,
-                             195, 266,
-                             267, 274,
-                             275, 278,
-                             279, 296,
-                             297, 317,
-                             318, 400,
-                             401, 402,
-                             405, 406,
-                             413, 414,
-                             415, 416,
-                             424, 425,
-                             426, SaveVersion::kCurrent};
-constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
 
 World* TheWorld()
 {
@@ -90,15 +67,15 @@ std::vector<uint8_t> AfterTime(const std::vector<uint8_t>& bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using fuzzsupport::Check;
-    if (size < 1)
+    if (size < fuzzsupport::kVersionBytes)
         return 0;
     TheWorld();
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     auto dwarf = NewDwarf();
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kVersions[data[0] % kVersionCount]);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
+        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
         read = dwarf->LoadState(in);
     }
     if (read)

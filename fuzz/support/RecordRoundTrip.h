@@ -1,14 +1,15 @@
-// The round trip that object-record fuzz targets share: the input after its first byte is read as
-// one record at the save version that byte picks; what was read is saved in the newest layout,
-// which must read back into a fresh object and save again to the same bytes. The log stays quiet
-// while a record is read; a broken rule aborts.
+// The round trip that object-record fuzz targets share: the input after its first two bytes is read
+// as one record at the save version those bytes pick (any version 0 to the current one), through a
+// stream that offers a read window as the game's file reads do; what was read is saved in the
+// newest layout, which must read back into a fresh object and save again to the same bytes. The log
+// stays quiet while a record is read; a broken rule aborts.
 #pragma once
 
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/ReferenceCount.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "fuzz/support/ObjectRecordVersions.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ void RecordRoundTripAt(int version, const uint8_t* data, size_t size, Make make,
     bool read;
     {
         FileUtils::LoadVersionScope scope(version);
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data, data + size));
+        WindowStream in(data, size);
         read = object->LoadState(in);
     }
     if (read)
@@ -48,23 +49,21 @@ void RecordRoundTripAt(int version, const uint8_t* data, size_t size, Make make,
     CoreServices::SetLog(nullptr);
 }
 
-// The first byte picks the version among the object records' versions.
+// The first two bytes pick the version.
 template <class Make, class CheckRead, class CheckAgain>
 void RecordRoundTrip(const uint8_t* data, size_t size, Make make, CheckRead checkRead, CheckAgain checkAgain)
 {
-    if (size < 1)
-        return;
-    RecordRoundTripAt(ObjectRecordVersion(data[0]), data + 1, size - 1, make, checkRead, checkAgain);
+    int version = 0;
+    if (TakeRecordVersion(data, size, version))
+        RecordRoundTripAt(version, data, size, make, checkRead, checkAgain);
 }
 
-// The first byte picks the version among the given ones (by its remainder); no extra checks.
-template <class Object, size_t N>
-void RecordRoundTripAmong(const int (&versions)[N], const uint8_t* data, size_t size)
+// The same for a class made with its default constructor, without extra checks.
+template <class Object>
+void RecordRoundTripOf(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return;
-    RecordRoundTripAt(
-        versions[data[0] % N], data + 1, size - 1, [] { return Ref<Object>(new Object()); }, [](const Object&) {},
+    RecordRoundTrip(
+        data, size, [] { return Ref<Object>(new Object()); }, [](const Object&) {},
         [](const Object&, const Object&) {});
 }
 } // namespace fuzzsupport

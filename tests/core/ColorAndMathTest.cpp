@@ -117,3 +117,31 @@ TEST(ProtectedFloat, KeepsValueAndHidesIt)
     EXPECT_FALSE(p.Load(s)) << "nothing left to read";
     EXPECT_EQ(p.Get(), 10.0f);
 }
+
+TEST(ClampedInt, TruncatesWithinTheRangeAndHoldsEverythingElseAtItsEnds)
+{
+    struct Case
+    {
+        double value;
+        int32_t low;
+        int32_t high;
+        int32_t expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {2.9, INT32_MIN, INT32_MAX, 2},
+        {-2.9, INT32_MIN, INT32_MAX, -2},
+        {3e10, INT32_MIN, INT32_MAX, INT32_MAX},
+        {-3e10, INT32_MIN, INT32_MAX, INT32_MIN},
+        {inf, INT32_MIN, INT32_MAX, INT32_MAX},
+        {-inf, INT32_MIN, INT32_MAX, INT32_MIN},
+        {nan, INT32_MIN, INT32_MAX, 0},
+        {nan, 1, 10, 1},
+        {0.5, 1, 10, 1},
+        {12.0, 1, 10, 10},
+        {2147483647.5, INT32_MIN, INT32_MAX, INT32_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampedInt(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
+}

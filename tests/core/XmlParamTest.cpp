@@ -68,7 +68,13 @@ TEST(XmlParam, NumbersReadTheLeadingNumberAndZeroForText)
                    {"8px", 8, 8.0f},
                    {"abc", 0, 0.0f},
                    {"", 0, 0.0f},
-                   {"99999999999", 2147483647, 1e11f}})
+                   {"99999999999", 2147483647, 1e11f},
+                   // A number no float holds reads as malformed.
+                   {"inf", 0, 0.0f},
+                   {"-infinity", 0, 0.0f},
+                   {"nan", 0, 0.0f},
+                   {"1e39", 1, 0.0f},
+                   {"-1e39", -1, 0.0f}})
     {
         OneAttr x(c.text);
         EXPECT_EQ(XmlParam::GetInt(x.Node(), "a", 5), c.i) << c.text;

@@ -1,7 +1,7 @@
 // The pieces of the placed buildings' skeletons: the incubator's stand and embers and the growing
 // egg, the lighthouse's base, tower and lamp room in the forest and winter styles (whole and in
-// ruins) with its light, the pet house with its pet, the training dummy's post and body, and the
-// biome crystal with its cracks.
+// ruins) with its light, the pet house with its pet, the training dummy's post and body, the
+// biome crystal with its cracks, and the home's hall with its portal, banner and damage.
 #pragma once
 
 #include "tools/picturegen/CagePictures.h"
@@ -23,6 +23,7 @@ inline const uint8_t kSnow[3] = {235, 240, 250};
 inline const uint8_t kLighthouseRed[3] = {190, 50, 40};
 inline const uint8_t kLighthouseWhite[3] = {225, 220, 205};
 inline const uint8_t kLighthouseEdge[3] = {50, 45, 40};
+inline const uint8_t kPortalGlow[3] = {150, 210, 255};
 
 // 60 × 120: the incubator's cradle on its posts over an empty fire pit.
 inline Picture IncubatorStand()
@@ -179,6 +180,45 @@ inline Picture CrystalCrack(int w, int h, int seed)
     return p;
 }
 
+// 180 × 120, over the home's hall: the cracks and scorches of a damage stage, more the lower the
+// stage (4 a hairline crack, 1 a ruin). Transparent elsewhere.
+inline Picture HomeDamage(int stage)
+{
+    Picture p(180, 120);
+    const int cracks = 5 - stage;
+    const int starts[4][2] = {{40, 56}, {128, 60}, {90, 22}, {60, 90}};
+    for (int c = 0; c < cracks; ++c)
+    {
+        double x = starts[c][0];
+        for (int y = starts[c][1]; y < std::min(118, starts[c][1] + 30 + 8 * cracks); ++y)
+        {
+            x += (Noise(y / 4, c * 17 + 3, 140 + stage) - 0.5) * 4.0;
+            x = std::clamp(x, 2.0, 177.0);
+            for (int dx = -1; dx <= 1; ++dx)
+                p.Set(int(x) + dx, y, 40, 30, 25);
+        }
+    }
+    // From stage 2 down, soot around the door and the windows; a ruin has its roof holed.
+    if (stage <= 2)
+        for (int y = 40; y < 104; ++y)
+            for (int x = 20; x < 160; ++x)
+                if (Noise(x / 3, y / 3, 150 + stage) > (stage == 1 ? 0.68 : 0.82))
+                    p.Set(x, y, 30, 25, 20, 200);
+    if (stage == 1)
+        for (int y = 14; y < 40; ++y)
+            for (int x = 70; x < 110; ++x)
+                if (std::abs(x - 90) + std::abs(y - 26) < 14)
+                    p.Set(x, y, 15, 10, 10);
+    return p;
+}
+
+// 24 × 34: the banner the home flies once the colony knows its biome.
+inline Picture HomeBanner()
+{
+    const uint8_t green[3] = {60, 140, 70};
+    return Polygon(24, 34, {{0, 0}, {24, 0}, {24, 34}, {12, 26}, {0, 34}}, green, kDarkTimber);
+}
+
 inline std::vector<Output> BuildingSkeletonOutputs()
 {
     std::vector<Output> outputs = {
@@ -194,7 +234,12 @@ inline std::vector<Output> BuildingSkeletonOutputs()
         {"gfx/spine/biome_crystal/crystal.png", BiomeCrystal(), {}},
         {"gfx/spine/biome_crystal/crack1.png", CrystalCrack(40, 260, 131), {}},
         {"gfx/spine/biome_crystal/crack2.png", CrystalCrack(40, 320, 132), {}},
+        {"gfx/spine/home/house.png", Home(), {}},
+        {"gfx/spine/home/portal.png", Ellipse(36, 52, kPortalGlow, kWhite), {}},
+        {"gfx/spine/home/banner.png", HomeBanner(), {}},
     };
+    for (int stage = 1; stage <= 4; ++stage)
+        outputs.push_back({"gfx/spine/home/damage" + std::to_string(stage) + ".png", HomeDamage(stage), {}});
     for (bool winter : {false, true})
     {
         const std::string style = std::string("gfx/spine/pirate_lighthouse/") + (winter ? "winter_" : "forest_");

@@ -11,6 +11,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
@@ -522,6 +523,15 @@ bool AIManager::IsShelterCell(const CellPos& cell) const
     const World* world = CurrentWorld;
     if (!world)
         return false;
+    if (const IRoomRegistry* rooms = world->GetRoomRegistry())
+    {
+        if (rooms->IsRoomCell(cell))
+            return true;
+        std::vector<IRoomRegistry::Circle> built;
+        rooms->CollectRoomCircles(built);
+        if (!built.empty())
+            return false;
+    }
     const CellPos& start = world->GetStartCell();
     const int64_t dx = static_cast<int64_t>(cell.x) - start.x;
     const int64_t dy = static_cast<int64_t>(cell.y) - start.y;

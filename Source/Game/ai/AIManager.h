@@ -1,10 +1,9 @@
-// The dwarves of the colony and their job list.
-// Stand-in: the list of dwarves (not owned: the object manager owns them), the list of jobs that
-// the player's orders add and remove (dig, build, replace and extinguish, with the cell marks that
-// show them), the queries on the job list, the cost of a job for a dwarf, the task-priority
-// presets, the dwarf names, the wishes and the thought clouds, and a per-frame update that runs no
-// jobs yet (it records that it ran for the frame's order); the assignment pass, the path requests,
-// the other job kinds and the saved record come with the job system.
+// The dwarves of the colony and their job list (the job manager): the
+// list of dwarves (not owned: the object manager owns them), the job list that the player's orders
+// and the crafting queue fill (with the cell marks that show them), its queries, the cost of a job
+// for a dwarf, the task-priority presets, the dwarf names, the wishes and the thought clouds, the
+// colony-wide services for dwarves and buildings, the per-frame update with its assignment pass,
+// job upkeep and path requests, and the saved record.
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
@@ -93,8 +92,9 @@ public:
     // Takes the dwarf out of the list and drops every entry of the assignment candidates that
     // names it; the dwarf's destructor calls it.
     void RemoveWorker(Worker* worker);
-    // One offer of the assignment pass: a dwarf and a job, with the goals and the cost the pass
-    // found. Stand-in until the assignment pass fills and reads the list.
+    // An offer to a dwarf (the candidate record that Worker::TakeTask takes): a dwarf and a job,
+    // with the goals and the cost. The list is the job system's per-dwarf entry list: a dwarf
+    // leaving drops its entries; the assignment pass keeps its own TaskCandidate list.
     struct Candidate : public ReferenceCount
     {
         Worker* worker = nullptr;
@@ -183,8 +183,7 @@ public:
     void ClearNewTaskMarks();
 
     // ---- What the dwarves' job road asks of the job system ----
-    // Stand-ins until the assignment pass and the job upkeep come with the job system: each does
-    // the least the dwarves' side needs, as described.
+    // The job system's services as the dwarves use them.
     // Puts the job and every other listed job at its cell on hold (HoldTask) and makes their
     // dwarves abort them. The job's refusal list is emptied. Null is ignored.
     void PostponeTask(CharTask* task, int32_t reason);
@@ -193,14 +192,15 @@ public:
     // Tells every dwarf but the taker that the job is taken (Worker::GiveUpTakenJob) with minus
     // the cost of the taker's assignment, or 0 without one.
     void WithdrawFromOthers(CharTask* task, Worker* taker);
-    // Whether the cell gives shelter in siege mode. Stand-in until houses are known to the job
-    // system: within a squared cell distance of 16 of the world's start cell.
+    // Whether the cell gives shelter in siege mode: a built room holds it (the world's
+    // rooms); while the colony has no built room, within a squared cell distance of 16 of the
+    // world's start cell.
     bool IsShelterCell(const CellPos& cell) const;
     // A listed, valid build or replace job without a dwarf whose resource the dwarf carries;
     // null when none.
     CharTask* FindBuildTaskForCarried(Worker& worker) const;
     // Whether the build job's cell can still take its block: the job is valid and its block type
-    // exists. Stand-in until the job system's build rules come.
+    // exists. Material and the cell's build test are the job upkeep's (CanStartBuild).
     bool CanStillBuild(const CharTask& task) const;
     // A living dwarf other than the one asking that stands idle on the cell; null when none.
     Worker* FindIdleDwarfAt(const CellPos& cell, const Worker* asking) const;
@@ -320,17 +320,6 @@ public:
     static constexpr int32_t kOverflowIndex = 1000;
     static constexpr size_t kOverflowReturnBelow = 500;
     static constexpr int32_t kOverflowReturnBudget = 50;
-    // One record of the crafting queue: the workplace property, the product, the group its jobs
-    // share and the started flag. Stand-in until the crafting queue's own services come: the
-    // assignment pass reads the records, and tests fill them.
-    struct CraftingOrder
-    {
-        int32_t workplace = 0;
-        int32_t resource = -1;
-        uint64_t group = 0;
-        uint8_t started = 0;
-    };
-    std::vector<CraftingOrder>& GetCraftingOrders() { return m_craftingOrders; }
     // Where the notices of the job manager go (kind, cell); none set: they are only counted.
     using NoticeHook = void (*)(int32_t kind, const CellPos& cell);
     static void SetNoticeHook(NoticeHook hook);
@@ -530,8 +519,7 @@ public:
     // area, 5 s apart), "NotReadyCollect" and "TaskDisabled" (its category weighs 0) at its cell,
     // the last two with a hold time of 1.0 s.
     void ValidateTask(int32_t index);
-    // Whether the cell is protected in siege mode. Stand-in until rooms are known to the job
-    // system: within squared distance 16 of the world's start cell (IsShelterCell).
+    // Whether the cell is protected in siege mode: IsShelterCell.
     bool IsInColonyArea(const CellPos& cell) const { return IsShelterCell(cell); }
     // Told by the world input while a drag creates jobs.
     void SetDragInProgress(bool on) { m_dragInProgress = on; }
@@ -756,7 +744,9 @@ private:
     void RunAssignmentStep();
     // The candidate steps of one free dwarf.
     void CollectDwarfCandidates(Worker* dwarf, int32_t category, const std::vector<CellPos>& storages);
-    void CollectDroppedForDwarf(Worker* dwarf, int32_t category);
+    // largest holds, per category, the largest cost among the jobs of the drawn category (and the
+    // extinguish jobs) that the dwarf may take; the nearby jobs of other categories do not count.
+    void CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest);
     void CreateCraftingJobs();
     void SortCandidates();
     // Fades a dropped item whose resource is at the cap; true when it did.
@@ -808,7 +798,6 @@ private:
     PathCalcContainer m_taskPathRequests;
     std::unique_ptr<Worker> m_templateWorker;
     std::vector<CellPos> m_upkeepStorages;
-    std::vector<CraftingOrder> m_craftingOrders;
     // Scratch lists of the pass, kept for their capacity.
     std::vector<Worker*> m_freeDwarves;
     std::vector<int32_t> m_presentCategories;

@@ -180,9 +180,8 @@ bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
         if (job->worker)
             if (const AI* assignee = AsTaskWorker(job->worker)->TaskCreature(); assignee && assignee->GetState() == 43)
                 return false;
-        const auto queued =
-            std::count_if(m_craftingOrders.begin(), m_craftingOrders.end(),
-                          [&](const CraftingOrder& order) { return order.workplace == job->workplace; });
+        const auto queued = std::count_if(m_voduvOrders.begin(), m_voduvOrders.end(),
+                                          [&](const VoduvOrder& order) { return order.workplace == job->workplace; });
         if (queued < Config::Instance()->skilltaskmincount)
             return true;
     }
@@ -288,9 +287,9 @@ void AIManager::CreateCraftingJobs()
 {
     std::vector<int32_t>& recent = RecentVoduvProducts();
     m_orderIndices.clear();
-    for (size_t i = 0; i < m_craftingOrders.size(); ++i)
+    for (size_t i = 0; i < m_voduvOrders.size(); ++i)
     {
-        const uint64_t group = m_craftingOrders[i].group;
+        const uint64_t group = m_voduvOrders[i].group;
         const bool served = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& task) {
             return task->Matches(kCraftJobs) && task->objectId == group;
         });
@@ -299,7 +298,7 @@ void AIManager::CreateCraftingJobs()
     }
     // Orders of products not served lately first; of the served ones, the one served longest ago.
     const auto rank = [&](size_t index) {
-        const auto it = std::find(recent.begin(), recent.end(), m_craftingOrders[index].resource);
+        const auto it = std::find(recent.begin(), recent.end(), m_voduvOrders[index].resource);
         return it == recent.end()
                    ? -1
                    : static_cast<int32_t>(kRecentProductsMax) - static_cast<int32_t>(it - recent.begin());
@@ -315,7 +314,7 @@ void AIManager::CreateCraftingJobs()
     }
     for (size_t n = 0; n < m_orderIndices.size(); ++n)
     {
-        const CraftingOrder order = m_craftingOrders[m_orderIndices[n]];
+        const VoduvOrder order = m_voduvOrders[m_orderIndices[n]];
         if (order.workplace == 0)
             continue;
         m_workplaceCells.clear();
@@ -397,7 +396,7 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
                 MakeCandidate(dwarf, job, false, job->cost, job->collectCell, 0);
         }
     }
-    CollectDroppedForDwarf(dwarf, category);
+    CollectDroppedForDwarf(dwarf, category, largest);
 }
 
 void AIManager::ReadDropViews(World& world)
@@ -444,7 +443,7 @@ void AIManager::ReadDropViews(World& world)
     }
 }
 
-void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
+void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest)
 {
     World* world = CurrentWorld;
     ITaskWorker& worker = *AsTaskWorker(dwarf);
@@ -457,11 +456,6 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
     if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == kActivityDig || w2 == 0.0f ||
         worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
         return;
-    std::array<int32_t, 9> largest{};
-    for (const CharTask* job : m_chosenJobs)
-        if (job->category >= 0 && job->category < 9)
-            largest[static_cast<size_t>(job->category)] =
-                std::max(largest[static_cast<size_t>(job->category)], job->cost);
     const int32_t nearestPortal = NearestPortal(worker, m_portalCells);
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
     const bool siege = IsSiegeMode();

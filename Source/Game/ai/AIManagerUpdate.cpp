@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/ai/IJobCreatures.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
@@ -22,22 +23,8 @@ constexpr int32_t kUnloadingActivity = 15;
 constexpr int32_t kActivityFight = 25;
 constexpr int32_t kActivityWalkToJob = 31;
 constexpr float kIdleBeforeUnload = 0.7f;
-// The readiness codes of a dig job: ready, and blocked.
-constexpr int32_t kReady = 5;
-constexpr int32_t kBlocked = 0;
-
-// Whether a dig job can still be worked: its block (or entity) is still there. Stand-in until
-// the world answers the job's readiness with its own codes.
-int32_t DigReadiness(const World& world, const CharTask& job)
-{
-    if (!world.IsInside(job.cell))
-        return kBlocked;
-    if (job.removeBlock < 0)
-        return job.GetEntity() ? kReady : kBlocked;
-    const BlockType* block =
-        job.IsBackLayer() ? world.GetBackBlock(job.cell.x, job.cell.y) : world.GetFrontBlock(job.cell.x, job.cell.y);
-    return block ? kReady : kBlocked;
-}
+// The least squared cell distance of the first hunter's prey.
+constexpr int64_t kFirstPreyDistance = 400;
 } // namespace
 
 void AIManager::SetNoticeHook(NoticeHook hook) { s_noticeHook = hook; }
@@ -179,8 +166,9 @@ void AIManager::UpkeepTasks()
         }
         case CharTask::kDig:
         {
-            const int32_t readiness = DigReadiness(*world, job);
-            if (readiness < kReady)
+            const int32_t readiness =
+                world->GetJobReadiness(job.cell, job.layer, job.removeBlock, job.GetEntity() != nullptr);
+            if (readiness < World::kJobReady)
                 HoldTask(&job, readiness);
             else if (const BlockType* block = world->GetBlockType(job.removeBlock);
                      block && block->HasProperty(Prop_water))
@@ -188,7 +176,7 @@ void AIManager::UpkeepTasks()
             break;
         }
         case CharTask::kBuild:
-            if (!CanStillBuild(job))
+            if (!CanStartBuild(job))
             {
                 Worker* assignee = job.worker;
                 HoldTask(&job, 0);
@@ -228,8 +216,21 @@ void AIManager::UpkeepTasks()
 
 void AIManager::UpdateHunters()
 {
-    // The animals (and their hunting value) come with the creature species; without them no
-    // hunter finds a prey and nothing is marked.
+    IJobCreatures* creatures = IJobCreatures::Get();
+    if (!creatures)
+        return;
+    int64_t atLeast = kFirstPreyDistance;
+    for (Worker* worker : m_workers)
+    {
+        ITaskWorker& dwarf = *AsTaskWorker(worker);
+        const AI* body = dwarf.TaskCreature();
+        const float hunter = dwarf.GetHunterValue();
+        if (!body || hunter == 0.0f)
+            continue;
+        // The hunters after this one look no nearer than its prey.
+        if (const int64_t found = creatures->MarkNearestPrey(body->GetCell(), atLeast, hunter / 100.0f); found >= 0)
+            atLeast = found;
+    }
 }
 
 void AIManager::RunAssignmentStep()

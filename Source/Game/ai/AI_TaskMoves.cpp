@@ -2,6 +2,8 @@
 #include "Source/Game/ai/AI_TaskMoves.h"
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/render/AniFadeIn.h"
+#include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/World.h"
 
@@ -103,6 +105,7 @@ int32_t AI_TaskTeleporting::Start()
 {
     if (!owner)
         return kDoneAtOnce;
+    owner->AddAnimation(new AniFadeOut(kFadeOutSeconds));
     PlayPortal(owner->GetExactPosition());
     return kStarted;
 }
@@ -115,6 +118,7 @@ int32_t AI_TaskTeleporting::Update(float dt)
     if (elapsed < duration)
         return kRunning;
     owner->SetCell(target.x, target.y);
+    owner->AddAnimation(new AniFadeIn(kFadeInSeconds));
     PlayPortal(owner->GetExactPosition());
     return kEndFailed;
 }

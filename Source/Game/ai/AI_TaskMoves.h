@@ -36,8 +36,8 @@ public:
 
 // Walks to the left edge (0), the right edge (1) or the centre (2) of the creature's cell; ends
 // with 1 within 5 world units or as soon as the creature stops moving.
-// Stand-in: the creature's flag that cancels the edge inset comes with the creature base; the
-// inset is always half the creature's width.
+// The inset from the edge is always half the creature's width: the creature base has no flag that
+// cancels it.
 class AI_TaskGotoEdge : public AI_TaskBaseCommon
 {
 public:
@@ -54,13 +54,15 @@ public:
     int32_t side = 2;
 };
 
-// Leaves through a portal and comes out at the target cell after the time in the portal; the small
-// portal effect plays at both ends.
-// Stand-in: the fades of the creature's animations come with the animation framework.
+// Leaves through a portal and comes out at the target cell after the time in the portal: the
+// creature fades out as it goes in and fades in where it comes out, and the small portal effect
+// plays at both ends.
 class AI_TaskTeleporting : public AI_TaskBaseCommon
 {
 public:
     static constexpr const char* kEffect = "portal_small";
+    static constexpr float kFadeOutSeconds = 1.0f;
+    static constexpr float kFadeInSeconds = 1.1f;
 
     AI_TaskTeleporting(AI* creature, const vec2i& cell, float seconds) : AI_TaskBaseCommon(creature), target(cell)
     {

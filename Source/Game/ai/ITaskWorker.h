@@ -72,6 +72,8 @@ public:
     virtual void AbortJob() {}
     // Lets go of the reference to the current job without aborting it.
     virtual void DropCurrentTask() {}
+    // The dwarf's value of the skill "hunter"; 0 for a dwarf that does not hunt.
+    virtual float GetHunterValue() const { return 0.0f; }
     // The dwarf's place in the order of deaths; 0 while it lives.
     virtual int32_t TaskDeathNumber() const { return 0; }
 

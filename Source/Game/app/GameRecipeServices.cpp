@@ -1,5 +1,7 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
-// the drops, the notifications and the library building, installed at program start.
+// the drops, the notifications, the job manager's crafting queue and the library building,
+// installed at program start.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/Messager.h"
@@ -85,6 +87,11 @@ public:
             return;
         std::vector<DynamicEntity*> dropped;
         CurrentWorld->DropResourcesAt(dropped, resourceIndex, variant, 1, x, y, 4);
+    }
+    int32_t CountQueuedCrafts(int32_t product) const override
+    {
+        const AIManager* jobs = AIManager::InstanceIfExists();
+        return jobs ? jobs->CountVoduvOrders(product) : 0;
     }
     bool HasLibrary() const override { return LibraryBehaviour::Find() != nullptr; }
     float GetLibraryRate(const TechNode& node) const override { return LibraryBehaviour::RateFor(node); }

@@ -1,7 +1,8 @@
 // A device that takes a resource (a lamp, a machine): dwarves of a device-service job bring the
 // units and hand them over at the device's cell.
-// Stand-in until the working devices come: the devices that exist are listed here, each adds
-// itself while it lives, and the cell and the refill are the device's own.
+// The object manager's registry by interface type files behaviours, and these devices are placed
+// entities, so they are listed here instead, each while it lives, in the order made: the digging
+// machine. The cannon joins when it comes.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"

@@ -10,6 +10,7 @@
 #include "framework/engXml.h"
 #include "framework/engXmlNode.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -149,6 +150,9 @@ bool IncubatorBehaviour::LoadState(IByteStream& stream)
     String name;
     float elapsed = 0.0f, duration = 0.0f;
     if (!RecordIo::Reader(stream).Text(name).Float(elapsed).Float(duration).Ok())
+        return false;
+    // A time that is no number is no breeding state.
+    if (!std::isfinite(elapsed) || !std::isfinite(duration))
         return false;
     m_eggName = name;
     m_elapsed = elapsed;

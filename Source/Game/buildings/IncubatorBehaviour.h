@@ -6,6 +6,7 @@
 #include "Source/Game/buildings/IIncubator.h"
 #include "Source/Game/objects/GameBehaviour.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +46,11 @@ public:
     void Update(float dt) override;
 
     bool StartIncubation(int32_t resourceIndex) override;
-    float GetProgress() const override { return m_duration > 0.0f ? m_elapsed / m_duration : 0.0f; }
+    // elapsed / duration, held within 0..1; 0 without a duration.
+    float GetProgress() const override
+    {
+        return m_duration > 0.0f ? std::clamp(m_elapsed / m_duration, 0.0f, 1.0f) : 0.0f;
+    }
     int32_t GetResource() const override { return m_resource; }
     bool IsBusy() const override { return !m_eggName.empty(); }
     String GetSpine() const override { return m_spine; }

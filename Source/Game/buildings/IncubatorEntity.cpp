@@ -18,6 +18,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Config.h"
+#include "core/MathUtils.h"
 #include "core/Utf8.h"
 #include "framework/engLocal.h"
 
@@ -83,13 +84,13 @@ std::string IncubatorEntity::HintText(float progress)
 {
     const std::string word = WideToUtf8(Localize("Breeding"));
     char percent[16];
-    std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(progress * 100.0f));
+    std::snprintf(percent, sizeof percent, "%d%%", ClampedInt(progress * 100.0f));
     return word + " " + percent;
 }
 
 int32_t IncubatorEntity::EggStage(float progress)
 {
-    return std::min(3, 1 + static_cast<int32_t>(std::floor(3.0f * progress)));
+    return std::min(3, 1 + ClampedInt(std::floor(3.0f * progress), 0));
 }
 
 void IncubatorEntity::Update(float dt)

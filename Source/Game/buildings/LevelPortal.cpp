@@ -5,13 +5,21 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/render/AniMove.h"
+#include "Source/Game/render/AniRotate.h"
+#include "Source/Game/render/AniScale.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/TextFormat.h"
+#include "framework/engDraw.h"
 #include "framework/engLocal.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engParticleManager.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutAnimation.h"
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engRequestParam.h"
 
@@ -86,6 +94,8 @@ void LevelPortal::UnlockAchievement() const
         StoreAchievements::SetAchievement(kAchievement);
 }
 
+LevelPortal::~LevelPortal() = default;
+
 void LevelPortal::AddPart(int32_t resource, const vec2f& screenPoint)
 {
     if (!GetItem())
@@ -97,6 +107,13 @@ void LevelPortal::AddPart(int32_t resource, const vec2f& screenPoint)
         return;
     it->placed = true;
     m_lastHandOver = screenPoint;
+    engLayout* layout = GetLayout();
+    engLayoutObject* object = layout && !it->name.empty() ? layout->FindObject(it->name) : nullptr;
+    if (object)
+    {
+        StartFlight(object, screenPoint);
+        FadeIn(it->name + kCompanionSuffix);
+    }
     ShowObject(it->name, true);
     m_complete = true;
     for (const Component& component : m_components)
@@ -105,9 +122,123 @@ void LevelPortal::AddPart(int32_t resource, const vec2f& screenPoint)
         m_complete = m_complete && component.placed;
     }
     UnlockAchievement();
-    // The finish shows once the piece has arrived: at the next refresh.
+    // The finish shows once the piece has arrived: when its flight ends.
     ShowObject(std::string(GetItem()->partsComplete.c_str()), false);
-    Refresh();
+    if (!m_flying)
+        Refresh();
+}
+
+void LevelPortal::SendHome(engLayoutObject* object) const
+{
+    for (const PartHome& home : m_homes)
+        if (home.object == object)
+        {
+            object->SetPosition(home.position);
+            object->SetSize(home.size);
+            object->SetScale(1.0f);
+            if (engLayoutObject* child = object->GetChildCount() > 0 ? object->GetChild(0) : nullptr)
+                child->SetAngle(home.childAngle);
+        }
+}
+
+void LevelPortal::FadeIn(const std::string& name)
+{
+    engLayout* layout = GetLayout();
+    engLayoutObject* object = layout ? layout->FindObject(name) : nullptr;
+    if (!object)
+        return;
+    engLayoutAnimation fade;
+    engLayoutAnimation::Value* alpha = fade.AddTrack(engLayoutAnimation::kFade, "SineIn");
+    alpha->SetBegin(0.0f);
+    alpha->SetEnd(1.0f);
+    alpha->SetTime(kFlightSeconds);
+    layout->AddAnimation(fade, false, object);
+}
+
+void LevelPortal::StartFlight(engLayoutObject* object, const vec2f& screenPoint)
+{
+    // A piece still in flight arrives at once.
+    if (m_flying)
+        SendHome(m_flying);
+    if (m_homes.empty())
+        Refresh();
+    m_flying = object;
+    m_tail.reset(engParticleManager::Instance()->GetEmitter("tail"));
+    if (m_tail)
+        m_tail->Start(screenPoint);
+    World* world = GetWorld();
+    const vec2f start = world ? world->ScreenToWorldPoint(screenPoint) : screenPoint;
+    const vec2f target = world ? world->ScreenToWorldPoint(object->GetWorldPosition()) : object->GetWorldPosition();
+    m_lastView = world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f);
+    // The parabolic move of the thrown spells takes the straight move's place when it comes.
+    m_flight.StopAll();
+    m_flight.SetPosition(start);
+    m_flight.SetAngle(0.0f);
+    m_flight.SetScale(1.0f);
+    m_flight.AddAnimation(new AniMove(start, target, kFlightSeconds));
+    m_flight.AddAnimation(new AniRotate(0.0f, kFlightSpin, kFlightSeconds));
+    m_flight.AddAnimation(new AniScale(1.0f, kFlightScale, kFlightSeconds * 0.5f));
+    m_flight.AddAnimation(new AniScale(kFlightScale, 1.0f, kFlightSeconds * 0.5f), kFlightSeconds * 0.5f);
+}
+
+void LevelPortal::UpdateFlight(float dt)
+{
+    m_flight.UpdateAnimations(dt);
+    World* world = GetWorld();
+    const vec2f view = world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f);
+    const vec2f moved = (view - m_lastView) * Scale::GetZoom();
+    m_lastView = view;
+    if (m_flying && m_flight.Count() > 0)
+    {
+        const vec2f screen = world ? world->WorldToScreen(m_flight.GetPosition()) : m_flight.GetPosition();
+        m_flying->SetWorldPosition(screen);
+        m_flying->SetScale(m_flight.GetScale());
+        if (engLayoutObject* child = m_flying->GetChildCount() > 0 ? m_flying->GetChild(0) : nullptr)
+            child->SetAngle(m_flight.GetAngle());
+        if (m_tail)
+        {
+            m_tail->MoveBy(moved);
+            m_tail->SetPosition(screen);
+        }
+    }
+    else if (m_flying)
+    {
+        // The piece has arrived.
+        if (m_complete)
+        {
+            for (const PartHome& home : m_homes)
+                SendHome(home.object);
+            if (const Item* item = GetItem())
+                FadeIn(std::string(item->partsComplete.c_str()));
+        }
+        else
+            SendHome(m_flying);
+        m_flying = nullptr;
+        Refresh();
+        if (m_tail && m_tail->GetState() == engParticleEmitterRef::kStopping)
+            m_tail.reset();
+        else if (m_tail)
+            m_tail->Stop(engParticleEmitterRef::kLifeTimeFadeSteps);
+    }
+    else if (m_tail)
+    {
+        m_tail->MoveBy(moved);
+        if (m_tail->GetState() == engParticleEmitterRef::kStopped)
+            m_tail.reset();
+    }
+    if (m_tail)
+        m_tail->Update(dt);
+}
+
+void LevelPortal::DrawImage(float dx, float dy, int32_t index)
+{
+    if (m_tail)
+    {
+        const Color4i colour = engDraw::Instance()->GetColor();
+        m_tail->Draw();
+        engDraw::Instance()->SetColor(colour);
+    }
+    ItemEntity::DrawImage(dx, dy, index);
 }
 
 void LevelPortal::PlaceAllParts()
@@ -120,6 +251,14 @@ void LevelPortal::PlaceAllParts()
 
 void LevelPortal::Refresh()
 {
+    // The pieces' places in the layout, kept once for their flights.
+    if (engLayout* layout = GetLayout(); layout && m_homes.empty())
+        for (const Component& component : m_components)
+            if (engLayoutObject* object = component.name.empty() ? nullptr : layout->FindObject(component.name))
+            {
+                engLayoutObject* child = object->GetChildCount() > 0 ? object->GetChild(0) : nullptr;
+                m_homes.push_back({object, object->GetPosition(), object->GetSize(), child ? child->GetAngle() : 0.0f});
+            }
     for (const Component& component : m_components)
     {
         ShowObject(component.name, component.placed);
@@ -151,6 +290,7 @@ void LevelPortal::UpdateHint()
 void LevelPortal::Update(float dt)
 {
     ItemEntity::Update(dt);
+    UpdateFlight(dt);
     SetActivatable(m_complete);
     if (m_complete && IsActivated())
     {

@@ -136,19 +136,10 @@ void MainWarehouseEntity::Update(float dt)
     UpdateAnimations(dt);
     BattleEntity::Update(dt);
     SyncAnimationState();
+    // The states, the portal and the fall are the skeleton's: a building without one stops here.
     SpineAniWrapper* skeleton = GetSkeleton();
     if (!skeleton)
-    {
-        // A building without a skeleton plays no portal: the dwarf comes out at once and the portal
-        // closes again.
-        if (m_arrivalPending)
-        {
-            SpawnArrival();
-            if (!IsDying())
-                SetState(kIdle);
-        }
         return;
-    }
     if (!IsDying())
     {
         if (m_arrived && IsState(kNone))

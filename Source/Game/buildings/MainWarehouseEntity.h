@@ -121,7 +121,8 @@ public:
     const std::vector<int32_t>& GetEffects() const { return m_effects; }
 
     // Claims the main warehouse when there is none, then the building's frame: its fade, health,
-    // states, the portal's events and the explosions of its fall.
+    // states, the portal's events and the explosions of its fall. The states, the portal and the
+    // fall are the skeleton's: a building without one keeps its state and lets no dwarf out.
     void Update(float dt) override;
     // The world remembers the warehouse; a copy of another machine has arrived; the damage skin
     // and the health report start from the current health.

@@ -177,8 +177,8 @@ void PirateLighthouseEntity::OnItemCrafted(int32_t resource)
         if (book->index != resource)
             continue;
         BuildPart(static_cast<int32_t>(i));
-        // The book has done its work: it is no longer offered for crafting.
-        book->known = false;
+        // The book has done its work: it is no longer usable for crafting.
+        book->enabled = 0;
         if (Recipe* recipe = book->GetRecipe())
             recipe->SetEnabled(false);
         CloseDialogs();
@@ -224,7 +224,7 @@ void PirateLighthouseEntity::DropRecipe()
     Recipe* recipe = m_activator ? m_activator->GetRecipe() : nullptr;
     if (!recipe || recipe->IsAvailable())
         return;
-    m_activator->known = true;
+    m_activator->enabled = 1;
     recipe->SetEnabled(true);
     World* world = GetWorld();
     const int32_t scroll = world ? world->FindResourceIndex(HashString("recipe")) : -1;

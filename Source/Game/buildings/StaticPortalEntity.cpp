@@ -235,6 +235,13 @@ void StaticPortalEntity::OnNetParamReceived(uint32_t nameHash, const NetParamVal
     m_portal = first;
 }
 
+bool StaticPortalEntity::Draw(const vec2f& offset)
+{
+    if (!IsVisible())
+        return false;
+    return DrawMiniIcon(offset, 1) || ItemEntity::Draw(offset);
+}
+
 void StaticPortalEntity::SaveState(IByteStream& stream)
 {
     FileUtils::WriteRaw32(stream, static_cast<uint32_t>(m_lastUser));

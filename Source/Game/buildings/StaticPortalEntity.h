@@ -64,6 +64,10 @@ public:
     // Received on a copy: the last user, and the second end's cell, which makes the copy's pair.
     void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
 
+    // On screen: its far-zoom marker of the second kind, or, when that draws nothing, the placed
+    // entity's drawing; off screen nothing.
+    bool Draw(const vec2f& offset) override;
+
     // The last user, the state record, the placed entity's record.
     void SaveState(IByteStream& stream) override;
     // The last user only in files above 411.

@@ -10,6 +10,7 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"
+#include "core/MathUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/RecordIo.h"
 
@@ -29,7 +30,7 @@ void WineBarrelEntity::SetItem(Item* item)
     if (!item)
         return;
     AddStates(item->states);
-    m_bottles = static_cast<int32_t>(item->properties.GetFloat(Prop_count, 0.0f, kDefaultCount));
+    m_bottles = ClampedInt(item->properties.GetFloat(Prop_count, 0.0f, kDefaultCount));
 }
 
 float WineBarrelEntity::GetIdleTime() const

@@ -1,9 +1,18 @@
 // The attackable placed entity.
 #include "Source/Game/combat/BattleEntity.h"
 
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/render/Render.h"
 
 #include <algorithm>
+
+BattleEntity::BattleEntity() { EnemyManager::Instance()->AddActive(this); }
+
+BattleEntity::~BattleEntity()
+{
+    if (EnemyManager* registry = EnemyManager::InstanceIfExists())
+        registry->RemoveActive(this);
+}
 
 bool BattleEntity::IsType(int32_t code) const
 {

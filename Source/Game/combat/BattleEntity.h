@@ -1,10 +1,8 @@
 // A placed entity that can be attacked: a building with health, a health bar, a hit box and the
-// crash that follows when its health runs out.
-// Stand-in: health, maximum health and their record, the type code, hostility, clan and target
-// size as answers a subclass gives, the 60 by 60 hit box at the entity, the damage that lowers
-// the health, the crash hook run once at health 0 and the health bar; the missile check, the
-// network message of a changed health and the registration with the registry of attackable
-// objects come with combat.
+// crash that follows when its health runs out. It is in the registry of attackable objects for its
+// whole life, so that the creatures' target searches find it.
+// Not yet: the missile check and the network message of a changed health, which come with the
+// missiles' flight and the network layer.
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
@@ -22,6 +20,10 @@ public:
     // The layer of the health bar.
     static constexpr int32_t kHealthBarLayer = 98;
 
+    // Joins the registry of attackable objects (made on first use); leaves it when destroyed.
+    BattleEntity();
+    ~BattleEntity() override;
+
     float GetHealth() const override { return m_health; }
     float GetMaxHealth() const override { return m_maxHealth; }
     void SetHealth(float health) { m_health = health; }
@@ -32,6 +34,9 @@ public:
     virtual int32_t GetType() const { return 0x1000; }
     virtual int32_t GetHostility() const { return 8; }
     virtual int32_t GetClan() const { return 4; }
+    // The registry's side and class of the object are its clan and hostility.
+    int32_t GetSide() const override { return GetClan(); }
+    int32_t GetKind() const override { return GetHostility(); }
     // The size the combat system aims at, in world units.
     virtual vec2i GetTargetSize() const { return vec2i(60, 60); }
     // A code with bits outside 0xFC00 names one exact type; any other code is a category.

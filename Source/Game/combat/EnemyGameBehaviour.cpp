@@ -35,6 +35,9 @@ bool EnemyGameBehaviour::IsType(int32_t code) const
 
 void EnemyGameBehaviour::Awake()
 {
+    // Only the enemy layer: the ownership flag beside the mask stays as the owner's maker set it.
+    // Placed buildings are already owned outside the object manager, and a plain object that
+    // carries an attackable behaviour (a pirate ship) must still be deleted by the manager.
     if (GameObject* owner = GetOwner())
         owner->SetLayerMask(owner->GetLayerMask() | kEnemyLayerBit);
 }

@@ -28,6 +28,9 @@ public:
     virtual int32_t GetType() const = 0;
     virtual int32_t GetHostility() const = 0;
     virtual int32_t GetClan() const = 0;
+    // The registry's side and class of the object are its clan and hostility.
+    int32_t GetSide() const override { return GetClan(); }
+    int32_t GetKind() const override { return GetHostility(); }
     // An exact type for a code with bits outside 0xFC00, else a category of GetType.
     bool IsType(int32_t code) const override;
 

@@ -74,6 +74,10 @@ public:
     int32_t GetEscapeDistance() const { return m_escapeDistance; }
     const String& GetHealthBarImage() const { return m_healthBarImage; }
 
+    // The value the nearest hunter put on the animal (its "hunter" skill / 100); 0 until one did.
+    float GetHuntingValue() const { return m_huntingValue; }
+    void SetHuntingValue(float value) { m_huntingValue = value; }
+
     // ---- The list of animals ----
     static const std::vector<Animal*>& GetAnimals() { return s_animals; }
 
@@ -86,8 +90,9 @@ public:
         bool enabled = false;
     };
     // Reads a "spawn" element: "params/spawn_time", "params/territory", "params/spawn_count" and
-    // the kinds of "params/animals" ("kind[-weight]" entries separated by ","); the population
-    // starts anew.
+    // the kinds of "params/animals" ("kind[-weight]" entries separated by ","), each kind name as the
+    // creature registry makes it (its holiday variant, else its binding); the population starts
+    // anew.
     static void LoadSpawnConfig(const TiXmlElement* spawn);
     // The spawning-started flag (1 byte), the countdown (float), the first-pass flag (1 byte) and
     // the marker 0x7FFFFFFF. False when a write failed.
@@ -128,6 +133,7 @@ private:
     int32_t m_overHigh = 1;
     int32_t m_jumpDown = 10000;
     int32_t m_escapeDistance = 0;
+    float m_huntingValue = 0.0f;
     bool m_noEscape = false;
     String m_healthBarImage;
     std::unique_ptr<Threat> m_threat;

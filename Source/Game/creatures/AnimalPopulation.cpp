@@ -95,6 +95,8 @@ void Animal::LoadSpawnConfig(const TiXmlElement* spawn)
         Kind kind;
         kind.weight = parts.size() >= 2 ? static_cast<int32_t>(std::atoi(parts[1].c_str())) : 1;
         kind.name = String(parts[0].c_str());
+        if (const MonstersManager* registry = MonstersManager::InstanceIfExists())
+            kind.name = registry->MapKindName(kind.name);
         kind.hash = HashString(kind.name);
         s_kinds.push_back(kind);
     }

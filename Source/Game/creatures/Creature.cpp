@@ -80,8 +80,7 @@ Creature::DynamicLightClass::DynamicLightClass(Creature* owner, int32_t range)
 vec2f Creature::DynamicLightClass::GetPosition(int32_t cellSize) const
 {
     (void)cellSize;
-    // The bone's offset on the current skeletal animation comes with the creature drawing.
-    return m_owner->GetPosition();
+    return m_owner->GetBonePoint(m_owner->GetBoneLightBone());
 }
 
 Creature::Creature(const String& kindName, World* world) : Battle(kindName, world)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class BlockType;
 class CanDigs;
 class IByteStream;
 class PathMan;
@@ -177,6 +178,11 @@ public:
     const vec2i& GetWanderRange() const { return m_wanderRange; }
     float GetHoldTimer() const { return m_holdTimer; }
     bool IsHoldAligned() const { return m_holdAligned; }
+    // Whether the block type holds creatures of this creature's type (its "creature" list names it).
+    bool IsHeldBy(const BlockType* block) const;
+    // The named bone's position on the current skeletal animation plus the creature's position;
+    // the creature's position when it shows no skeleton or has no such bone.
+    vec2f GetBonePoint(const String& bone) const;
     const std::vector<String>& GetSkins() const { return m_skins; }
     const std::vector<Ref<Sprite>>& GetPieces() const { return m_pieces; }
     DynamicLightClass* GetBoneLight() const { return m_boneLight.get(); }
@@ -355,6 +361,11 @@ protected:
     // it fits and falls; a creature showing "dies_end" lies one cell wide.
     void FitIntoHole(const World* world);
     void LieDown(const World* world);
+    // A block at the creature's cell that holds its type centres it and sets its speed to the
+    // block's "speed"; off such a block its speed comes back. The hold time of a block with the
+    // hold flag (the block types carry no such flag yet) is not drawn: every holding block is
+    // treated as one without it.
+    void UpdateHoldingBlock(const World* world);
 
 private:
     // The cell of the attackable object's game object; false when it has none.

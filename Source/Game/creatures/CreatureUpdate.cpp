@@ -7,6 +7,7 @@
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/FarmManager.h"
@@ -16,12 +17,16 @@
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
+
+#include <cmath>
 
 namespace
 {
@@ -32,6 +37,8 @@ constexpr int32_t kStepSoundSlot = 5;
 constexpr int32_t kAnimEscape = 24;
 // The level temperature of a cold climate.
 constexpr int32_t kColdClimate = 0;
+// How near the cell's centre a creature on a holding block counts as centred, in world units.
+constexpr float kHoldCentring = 5.0f;
 
 // The number of the "dies_end" animation.
 int32_t DiesEndAnimation()
@@ -118,9 +125,11 @@ void Creature::Update(float dt)
     {
         if (m_effect != -1)
             effects->SetPositionStatic(m_effect, GetPosition());
-        if (m_boneEffect != -1)
-            effects->SetPositionStatic(m_boneEffect, GetPosition());
+        if (m_boneEffect != -1 && !m_boneEffectBone.empty())
+            effects->SetPositionStatic(m_boneEffect, GetBonePoint(m_boneEffectBone));
     }
+
+    UpdateHoldingBlock(world);
 
     if (GetState() != kStateTimedIdle && GetState() != kStateCentring)
     {
@@ -192,6 +201,50 @@ void Creature::FitIntoHole(const World* world)
     at.x = at.x < static_cast<float>(left + size / 2) ? static_cast<float>(left + half + 1)
                                                       : static_cast<float>(left + size - half - 1);
     SetExactPosition(at);
+}
+
+bool Creature::IsHeldBy(const BlockType* block) const
+{
+    return block && block->properties.HasFlag(Prop_creature) &&
+           IsAnyTypeInList(block->properties.FindValue(Prop_creature).kinds);
+}
+
+vec2f Creature::GetBonePoint(const String& bone) const
+{
+    const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation());
+    if (!skeleton || bone.empty())
+        return GetPosition();
+    return GetPosition() + skeleton->GetBonePosition(bone.c_str(), GetFacing(), 1.0f);
+}
+
+void Creature::UpdateHoldingBlock(const World* world)
+{
+    const vec2i cell = GetCell();
+    const BlockType* block = world ? world->GetBlockAt(cell.x, cell.y) : nullptr;
+    if (!IsHeldBy(block))
+    {
+        m_holdAligned = false;
+        if (m_holdTimer <= 0.0f)
+            SetSpeedFactor(1.0f);
+        return;
+    }
+    // A held creature of a listed type on the cell keeps the block's hold.
+    if (const MonstersManager* monsters = MonstersManager::InstanceIfExists())
+        for (const Creature* other : monsters->GetCreatures())
+            if (other->GetCell() == cell && !other->IsDying() && other->IsHeldBy(block) &&
+                other->GetSpeedFactor() == 0.0f)
+                return;
+    m_holdTimer = -1.0f;
+    SetSpeedFactor(1.0f);
+    const float centre = static_cast<float>(cell.x * world->GetCellSize() + world->GetCellSize() / 2);
+    if (std::fabs(GetPosition().x - centre) < kHoldCentring)
+        m_holdAligned = true;
+    else if (!m_holdAligned)
+        return;
+    const float speed = block->properties.GetFloat(Prop_speed, 1.0f, 100.0f);
+    SetSpeedFactor(speed);
+    if (speed == 0.0f)
+        SetVelocity(vec2f(0.0f, 0.0f));
 }
 
 void Creature::LieDown(const World* world)
@@ -411,6 +464,6 @@ void Creature::PlayStepEffect(float dt)
     if (GameSession::IsNetworkGame())
         SetBool(kParamCatchByFarm, m_caughtByFarm);
     PlayStepOnEvent();
-    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1)
-        effects->SetPositionStatic(m_boneEffect, GetPosition());
+    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1 && !m_boneEffectBone.empty())
+        effects->SetPositionStatic(m_boneEffect, GetBonePoint(m_boneEffectBone));
 }

@@ -19,6 +19,7 @@
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/World.h"
+#include "core/MathUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
@@ -161,7 +162,7 @@ void Monster::Strike()
     {
         const vec2i cell = GetCell();
         if (const BlockType* block = world->GetBlockAt(cell.x, cell.y))
-            if (block->properties.HasFlag(Prop_slowdown) && block->properties.HasFlag(Prop_creature) &&
+            if (block->properties.HasFlag(Prop_slowdown) && IsHeldBy(block) &&
                 block->properties.GetFloat(Prop_speed, static_cast<float>(GetWalkSpeed()), 0.0f) == 0.0f)
                 return;
     }
@@ -311,7 +312,7 @@ void Monster::Die()
     if (GetState() == kStateDead && !IsDeathCounted() && IsKilled())
     {
         if (IColonyExperience* colony = IColonyExperience::Get())
-            colony->AddExperience("kill_monster", static_cast<int32_t>(GetMaxHealth() / 10.0f), 1.0f);
+            colony->AddExperience("kill_monster", ClampedInt(GetMaxHealth() / 10.0f), 1.0f);
         SetDeathCounted(true);
         if (s_streakTimer < kStreakWindow)
         {

@@ -193,19 +193,12 @@ float MonstersManager::CellSize() const
 
 // ---- The factory ----
 
-Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool applyBinding, GameObject** outObject)
+bool MonstersManager::ApplyHolidayVariant(String& kind)
 {
-    bool checkEnabled = true;
-    if (GameSession::IsNetworkGame())
-        for (const char* holiday : kHolidayKinds)
-            if (kind == holiday)
-                checkEnabled = false;
-
-    // Holiday variants.
+    bool replaced = false;
     const auto replace = [&](const char* to) {
         kind = String(to);
-        checkEnabled = false;
-        applyBinding = false;
+        replaced = true;
     };
     const Services& services = GetServices();
     if (services.isHalloweenSeason && services.isHalloweenSeason())
@@ -223,6 +216,30 @@ Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool a
             replace("goblin_elf");
         else if (kind == "goblin_shaman")
             replace("christmas_shaman");
+    }
+    return replaced;
+}
+
+String MonstersManager::MapKindName(const String& kind) const
+{
+    String mapped = kind;
+    if (ApplyHolidayVariant(mapped) || mapped == "imp_cargo")
+        return mapped;
+    return String(FindBinding(HashString(mapped)).Text());
+}
+
+Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool applyBinding, GameObject** outObject)
+{
+    bool checkEnabled = true;
+    if (GameSession::IsNetworkGame())
+        for (const char* holiday : kHolidayKinds)
+            if (kind == holiday)
+                checkEnabled = false;
+
+    if (ApplyHolidayVariant(kind))
+    {
+        checkEnabled = false;
+        applyBinding = false;
     }
 
     if (kind == "imp_cargo")

@@ -57,6 +57,11 @@ public:
     // class, or was made into a game object that is not a creature (then only outObject, when
     // given, receives that object).
     Creature* CreateCreature(String kind, const vec2i& cell, bool applyBinding, GameObject** outObject);
+    // The holiday variant of the kind in a holiday season (a random one where there are two);
+    // false, with the kind unchanged, when it has none.
+    static bool ApplyHolidayVariant(String& kind);
+    // The kind a creature of the name is made as: its holiday variant, else its binding.
+    String MapKindName(const String& kind) const;
     // Gives the farms their animals: the living creatures of the attackable registry that a farm
     // holds, and new ones from this factory (CreatureFarmAnimals.cpp).
     static void InstallFarmAnimals();

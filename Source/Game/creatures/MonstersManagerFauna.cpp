@@ -76,8 +76,9 @@ std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const
                 report.Skip(lines.LineNumber(), "2 numbers separated by ';' (the line counts as 1;1)");
             continue;
         }
-        const float attack = EngStrToFloat(fields[0].c_str());
-        const float health = EngStrToFloat(fields[1].c_str());
+        // A number no float holds reads as malformed, 0, and drops its row.
+        const float attack = XmlParam::TextToFloat(fields[0].c_str());
+        const float health = XmlParam::TextToFloat(fields[1].c_str());
         const bool numbers = IsNumberField(fields[0]) && IsNumberField(fields[1]);
         if (attack != 0.0f && health != 0.0f)
         {

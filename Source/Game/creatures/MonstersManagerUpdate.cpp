@@ -32,25 +32,6 @@ constexpr uint16_t kCellRatGround = 0x100;
 // any creature may doze.
 constexpr int32_t kDozeBackBlock = 20;
 
-// Within factor times the view's extent of the local view's centre; never at far zoom when
-// noFarZoom is set.
-bool IsNearView(const Creature* creature, float factor, bool noFarZoom)
-{
-    if (noFarZoom)
-        if (const Scale* scale = Scale::InstanceIfExists(); scale && scale->IsFarZoom())
-            return false;
-    const World* world = CurrentWorld;
-    if (!world)
-        return false;
-    const vec2f view = world->GetViewSize();
-    const vec2f offset = world->GetCameraOffset();
-    const vec2f centre(view.x * 0.5f - offset.x, view.y * 0.5f - offset.y);
-    const vec2f at = creature->GetPosition();
-    const float dx = at.x - centre.x;
-    const float dy = at.y - centre.y;
-    return (dx < 0.0f ? -dx : dx) <= factor * view.x && (dy < 0.0f ? -dy : dy) <= factor * view.y;
-}
-
 bool IsHiddenCell(const vec2i& cell)
 {
     const World* world = CurrentWorld;
@@ -149,15 +130,15 @@ void MonstersManager::Update(float dt)
 bool MonstersManager::IsDrowsy(Creature* c, bool isLocalAnimal, size_t index) const
 {
     if (!GameSession::IsNetworkGame() && isLocalAnimal && !c->IsBornInPortal())
-        return !IsNearView(c, 0.55f, true) && !c->IsDwarfNear(3) && static_cast<size_t>(m_roundRobin) != index;
+        return !c->IsNearView(0.55f, true) && !c->IsDwarfNear(3) && static_cast<size_t>(m_roundRobin) != index;
     if (c->IsType(kTypeSlug) || c->IsType(kCategoryFish))
-        return !IsNearView(c, 0.55f, true) && !c->IsDwarfNear(3);
+        return !c->IsNearView(0.55f, true) && !c->IsDwarfNear(3);
     if (c->IsType(kTypeSpider) || c->IsType(kTypeBeholder) || c->IsType(kTypeBlackFluffy) || c->IsType(kTypeBeetle))
-        return !IsNearView(c, 0.55f, false) && !c->IsDwarfNear(5);
+        return !c->IsNearView(0.55f, false) && !c->IsDwarfNear(5);
     if (c->IsType(kTypeLittleDragon))
-        return !IsNearView(c, 1.0f, false);
+        return !c->IsNearView(1.0f, false);
     if (c->IsType(kTypeBeetleQueen) || c->IsType(kTypeBeetleChild))
-        return !IsNearView(c, 1.0f, false) && !c->IsDwarfNear(20);
+        return !c->IsNearView(1.0f, false) && !c->IsDwarfNear(20);
     const World* world = CurrentWorld;
     const vec2i cell = c->GetCell();
     const BlockType* back = world ? world->GetBackBlock(cell.x, cell.y) : nullptr;
@@ -165,7 +146,7 @@ bool MonstersManager::IsDrowsy(Creature* c, bool isLocalAnimal, size_t index) co
         return false;
     if (IsHiddenCell(cell))
         return true;
-    return !IsNearView(c, 0.55f, false) && !c->IsDwarfNear(5);
+    return !c->IsNearView(0.55f, false) && !c->IsDwarfNear(5);
 }
 
 void MonstersManager::UpdateCreature(size_t i, float dt, bool& removed)
@@ -227,7 +208,7 @@ void MonstersManager::UpdateCreature(size_t i, float dt, bool& removed)
     else
     {
         float step = dt;
-        if (!IsNearView(c, 0.55f, false) && !c->IsDwarfNear(5) && !c->IsType(kTypeWyvernBoss))
+        if (!c->IsNearView(0.55f, false) && !c->IsDwarfNear(5) && !c->IsType(kTypeWyvernBoss))
         {
             // About 0.15 s of game time per update, every 2 to 6 frames. The division is clamped
             // before it is made an integer, so that a frame time of 0 gives the upper limit.

@@ -197,7 +197,7 @@ std::vector<WaveRatio> MonstersWaves::ParseRatios(const TiXmlElement* root)
         ratio.nameHash = HashString(ratio.name).Hash();
         ratio.weight = XmlParam::GetInt(e, "weight", 0);
         ratio.necessarily = WavesReadTruth(e, "necessarily");
-        ratio.count = XmlParam::GetInt(e, "count", 1);
+        ratio.count = std::min(XmlParam::GetInt(e, "count", 1), kMaxSpawnCount);
         ratio.level = XmlParam::GetInt(e, "level", 1);
         ratio.mode = XmlParam::GetString(e, "mode", String());
         ratio.excludedPlanets = WavesReadExcludedPlanets(e);
@@ -522,7 +522,7 @@ bool MonstersWaves::LoadState(IByteStream& stream)
             if (!FileUtils::ReadString(stream, kind) || !WavesReadCell(stream, entry.groupCell) ||
                 !FileUtils::ReadFloat32(stream, entry.delay))
                 return false;
-            if (withCount && !FileUtils::ReadInt(stream, entry.count))
+            if (withCount && (!FileUtils::ReadInt(stream, entry.count) || entry.count > kMaxSpawnCount))
                 return false;
             entry.kind = String(kind.c_str());
             // The target is not saved.

@@ -89,6 +89,10 @@ public:
     static constexpr int kConfigKind = 13;
     // The seconds the attack phase waits with no live creature before the wave counts as repelled.
     static constexpr float kEndDelay = 5.0f;
+    // The most creatures one spawn entry makes, ten times the largest wave the difficulty allows
+    // (300): a ratio's count above it is read as it, and a saved entry above it is no record the
+    // game writes (the record is refused). A spawn's creatures are all made in one frame.
+    static constexpr int32_t kMaxSpawnCount = 3000;
 
     // What the waves ask of the layers above the creatures; the running game registers them.
     struct Services
@@ -171,7 +175,8 @@ public:
 
     // ---- Saving ----
     bool SaveState(IByteStream& stream) const;
-    // False as soon as a read fails; the fields read so far stay.
+    // False as soon as a read fails or a spawn entry's count is above kMaxSpawnCount; the fields
+    // read so far stay.
     bool LoadState(IByteStream& stream);
 
     // ---- State ----

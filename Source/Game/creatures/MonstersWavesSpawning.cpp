@@ -224,7 +224,9 @@ void MonstersWaves::BuildSpawnList(int32_t size)
     int32_t taken = 0;
     size_t target = 0;
     float time = m_groups[0].delay;
-    const WaveRatio empty;
+    // An empty pick names no kind and makes no creature.
+    WaveRatio empty;
+    empty.count = 0;
     for (int32_t i = 0; i < size; ++i)
     {
         if (taken > perGroup && group + 1 < m_groups.size())

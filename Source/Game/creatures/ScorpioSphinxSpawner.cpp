@@ -13,6 +13,7 @@
 #include "core/PropertyEnum.h"
 #include "core/QuadTree.h"
 #include "core/RecordIo.h"
+#include "core/XmlParam.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,7 +36,7 @@ ScorpioSphinxSpawner::Services& ScorpioSphinxSpawner::GetServices()
 
 void ScorpioSphinxSpawner::Awake()
 {
-    m_warehouseDistance = std::atoi(GetParam(HashString("distance_to_warehouse")).c_str());
+    m_warehouseDistance = XmlParam::TextToInt(GetParam(HashString("distance_to_warehouse")).c_str());
 }
 
 CellPos ScorpioSphinxSpawner::FindSpawnPlace(int32_t first, int32_t last, int32_t step, int32_t run, int32_t rows) const

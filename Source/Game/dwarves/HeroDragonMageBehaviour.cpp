@@ -7,6 +7,7 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
+#include "core/MathUtils.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
 
@@ -23,7 +24,7 @@ void HeroDragonMageBehaviour::Start()
     m_dwarf = heroes::WorkerOf(GetOwner());
     m_freeDuration = heroes::ParamFloat(*this, "free_duration", 20.0f);
     m_armageddonCooldown = heroes::ParamFloat(*this, "armageddon_cooldown", 300.0f);
-    m_armageddonRadius = static_cast<int32_t>(heroes::ParamInt(*this, "armageddon_radius", 0) * heroes::kCellUnits);
+    m_armageddonRadius = ClampedInt(heroes::ParamInt(*this, "armageddon_radius", 0) * double{heroes::kCellUnits});
     m_armageddonEnemies = heroes::ParamInt(*this, "armageddon_enemies", 0);
     // One number sets both bounds; two numbers are separated by a comma.
     const std::vector<String> counts = heroes::SplitCommas(GetParam(HashString("armageddon_count")));
@@ -49,8 +50,7 @@ void HeroDragonMageBehaviour::Update(float dt)
     if (foes < m_armageddonEnemies)
         return;
     m_armageddonTimer = m_armageddonCooldown;
-    RainFireballs(
-        Random::Range(static_cast<int32_t>(m_armageddonCountMin), static_cast<int32_t>(m_armageddonCountMax)));
+    RainFireballs(Random::Range(ClampedInt(m_armageddonCountMin), ClampedInt(m_armageddonCountMax)));
 }
 
 int32_t HeroDragonMageBehaviour::RainFireballs(int32_t count)

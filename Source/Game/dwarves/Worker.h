@@ -1354,6 +1354,7 @@ public:
     bool IsOnNeedErrand() const override;
     bool CanTakeTask(CharTask* job) override { return AcceptsJob(job); }
     float GetTaskSkillEfficiency(int32_t skill) const override { return GetSkillEfficiency(skill); }
+    float GetHunterValue() const override { return GetSkillValue(Prop_hunter); }
     bool HasTaskSkill(int32_t skill) const override;
     CharTask* GetCurrentTask() const override { return GetTask(); }
     CharTask* GetReservedTask() const override { return m_reservedTask.Get(); }

@@ -19,6 +19,7 @@
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/MathUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/QuadTree.h"
 #include "core/Random.h"
@@ -960,10 +961,9 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
                 added->ChangeStock(1, true);
         return;
     }
-    const int32_t shots = std::max(1, static_cast<int32_t>(weapon->properties.GetFloat(Prop_heavy, 0.0f, 1.0f)));
+    const int32_t shots = ClampedInt(weapon->properties.GetFloat(Prop_heavy, 0.0f, 1.0f), 1);
     const int32_t cellSize = FightCellSize(*this);
-    int32_t size =
-        static_cast<int32_t>(static_cast<float>(cellSize) * ammo->properties.GetFloat(Prop_size, 0.0f, 0.3f));
+    int32_t size = ClampedInt(static_cast<double>(cellSize) * ammo->properties.GetFloat(Prop_size, 0.0f, 0.3f));
     if (size == 0)
         size = static_cast<int32_t>(static_cast<float>(cellSize) * 0.3f);
     const float accuracy = weapon->properties.GetFloat(Prop_accuracy, 1.0f, 0.5f);

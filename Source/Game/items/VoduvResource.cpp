@@ -1,6 +1,8 @@
 // Reading, linking and finding resource definitions; their stock, price and stock messages.
 #include "Source/Game/items/VoduvResource.h"
 
+#include "Source/Game/items/Reciper.h"
+
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -14,6 +16,7 @@
 #include "core/PathUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
+#include "core/TextFormat.h"
 #include "core/XmlParam.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engLocal.h"
@@ -262,7 +265,14 @@ void VoduvResource::LocalizeTexts()
                            std::to_string(static_cast<int32_t>(properties.GetFloat(Prop_level, 0.0f, 0.0f))));
         if (HasProperty(Prop_broken))
             title = String(std::string(title) + " " + std::string(Localized(String("BrokenItem"))));
-        // A "tech_scroll" takes its technology's title once the technology tree exists.
+        // A technology scroll is named after the technology its recipe belongs to.
+        if (HasProperty(Prop_tech_scroll) && recipe)
+            if (Reciper* book = Reciper::InstanceIfExists())
+                if (const TechNode* node = book->GetTechNode(recipe->techIndex, recipe->techLevel))
+                {
+                    std::string text(Localized(String("TechScroll")).c_str());
+                    title = String(ReplaceArg(text, std::string(node->title.c_str())).c_str());
+                }
     }
     if (!descKey.empty())
         description = Localized(String(std::string(descKey).substr(1)));

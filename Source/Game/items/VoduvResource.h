@@ -3,7 +3,6 @@
 // table is its index. Besides the type data each definition keeps the colony's stock of it, its
 // shop price state, its icon sprites, its hit sounds, its drop snippet and its planet types, and
 // sends the two stock messages of the second network layer.
-// Not yet: the technology title of a "tech_scroll" (it comes with the technology tree).
 #pragma once
 
 #include "Source/Game/items/Recipe.h"
@@ -98,8 +97,10 @@ public:
     // Makes icon and sprites anew from the element: the icon always, each "file" child whose
     // picture loads after it.
     void LoadSprites(engXmlNode element);
-    // The title and description from their localisation keys, with the title's suffixes; called
-    // again when the language changes.
+    // The title and description from their localisation keys, with the title's suffixes; a
+    // technology scroll whose recipe's technology exists is titled "TechScroll" with that
+    // technology's title. Called again when the language changes and when a scroll is linked to a
+    // technology.
     void LocalizeTexts();
     // Once the whole table is loaded: the container link, and every default planet type when the
     // bindings gave none.

@@ -18,6 +18,7 @@
 #include "core/BBox.h"
 #include "core/GlobalEvents.h"
 #include "core/IContainer.h"
+#include "core/MathUtils.h"
 #include "core/RecordIo.h"
 #include "core/XmlParam.h"
 #include "framework/engXml.h"
@@ -114,9 +115,9 @@ void TotemColonyBehaviour::OnCellRevealed(const vec2i& cell, uint16_t flags)
 int32_t TotemColonyBehaviour::ComputeMaxPopulation(int32_t areaCells, float maxRatio, int32_t level, float nextRatio,
                                                    int32_t limit)
 {
-    const int32_t c = static_cast<int32_t>(static_cast<float>(areaCells) * maxRatio);
-    const auto population =
-        static_cast<int32_t>(static_cast<float>(level) * static_cast<float>(c) * nextRatio + static_cast<float>(c));
+    const int32_t c = ClampedInt(static_cast<float>(areaCells) * maxRatio);
+    const int32_t population =
+        ClampedInt(static_cast<float>(level) * static_cast<float>(c) * nextRatio + static_cast<float>(c));
     return std::min(population, limit);
 }
 
@@ -136,7 +137,7 @@ void TotemColonyBehaviour::Activate(bool spawn)
     if (!spawn)
         return;
 
-    const int32_t first = static_cast<int32_t>(static_cast<float>(m_maxPopulation) * m_startPopulationRatio);
+    const int32_t first = ClampedInt(static_cast<float>(m_maxPopulation) * m_startPopulationRatio);
     GameObject* population = m_colony->GetPopulation();
     for (int32_t i = 0; i < first; ++i)
     {

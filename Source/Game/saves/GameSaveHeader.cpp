@@ -5,6 +5,7 @@
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace
@@ -40,6 +41,9 @@ bool GameSaveHeader::Read(IByteStream& stream)
         if (!FileUtils::ReadInt(stream, *field))
             return false;
     FixOpenedLevel();
+    // The difficulty names a row of the difficulty table and scales the temples' guardians; a value
+    // outside "VeryEasy" to "Nightmare" is held at the nearer of them.
+    difficulty = std::clamp(difficulty, kEasiestDifficulty, kHardestDifficulty);
     playTime = 0.0f;
     if (fileVersion >= SaveVersion::kHeaderPlayTime && !FileUtils::ReadFloat32(stream, playTime))
         return false;

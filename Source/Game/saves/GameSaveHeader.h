@@ -47,6 +47,9 @@ public:
     int32_t gameKind = 0;
     // The game mode: 0 normal, 1 permanent death.
     int32_t secondValue = 0;
+    // "VeryEasy" 0 to "Nightmare" 5; a file's value is held within them.
+    static constexpr int32_t kEasiestDifficulty = 0;
+    static constexpr int32_t kHardestDifficulty = 5;
     int32_t difficulty = 2;
     // 0 a campaign level, 1 a custom world.
     int32_t customWorld = 0;

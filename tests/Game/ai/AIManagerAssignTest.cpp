@@ -202,8 +202,9 @@ TEST_F(AIManagerAssignTest, AJobChangesHandsOnlyWhenItsDwarfIsMoreThanTwiceAsFar
     const std::vector<Case> cases = {
         {"a dig job whose dwarf is 50 away, key 2", CharTask::kDig, {4, 9}, {11, 8}, true},
         {"a dig job whose dwarf is 2 away, key 2: stays", CharTask::kDig, {4, 9}, {5, 8}, false},
+        {"a dig job whose dwarf is 4 away, twice the key: stays", CharTask::kDig, {4, 9}, {4, 7}, false},
+        {"a dig job whose dwarf is 5 away, just over twice the key", CharTask::kDig, {4, 9}, {6, 8}, true},
         {"a dig job whose dwarf is twice the key away, 10 for key 5: stays", CharTask::kDig, {5, 9}, {8, 8}, false},
-        {"a dig job whose dwarf is one past twice the key, 5 for key 2", CharTask::kDig, {4, 9}, {6, 8}, true},
         {"a craft job never changes hands", CharTask::kCraft, {5, 8}, {20, 8}, false},
         {"a fishing job never changes hands", CharTask::kFishing, {5, 8}, {20, 8}, false},
     };
@@ -311,9 +312,9 @@ TEST_F(AIManagerAssignTest, CraftOrdersRotateAndAHandedOutJobTakesItsGroupWithIt
 {
     world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{4, 8}, nullptr, -1);
     world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{10, 8}, nullptr, -1);
-    std::vector<AIManager::CraftingOrder>& queue = manager->GetCraftingOrders();
-    queue.push_back({Prop_kitchen, Res("stew"), 11, 0});
-    queue.push_back({Prop_workbench, Res("stone"), 12, 0});
+    std::vector<AIManager::VoduvOrder>& queue = manager->GetVoduvOrders();
+    queue.push_back({.workplace = Prop_kitchen, .resource = Res("stew"), .group = 11});
+    queue.push_back({.workplace = Prop_workbench, .resource = Res("stone"), .group = 12});
     manager->CollectCandidates();
     // Two stoves give two jobs of group 11; the bench order finds no workplace and is not served.
     ASSERT_EQ(manager->GetTasks().size(), 2u);
@@ -337,11 +338,11 @@ TEST_F(AIManagerAssignTest, RecentProductsPutOrdersServedLongAgoFirstAndStayBoun
     std::vector<int32_t>& recent = AIManager::RecentVoduvProducts();
     for (int32_t i = 0; i < 25; ++i)
         recent.push_back(100 + i);
-    std::vector<AIManager::CraftingOrder>& queue = manager->GetCraftingOrders();
+    std::vector<AIManager::VoduvOrder>& queue = manager->GetVoduvOrders();
     // Product 101 was served after 103: the order of 103 comes first; 50 was never served.
-    queue.push_back({Prop_kitchen, 101, 1, 0});
-    queue.push_back({Prop_kitchen, 103, 2, 0});
-    queue.push_back({Prop_kitchen, 50, 3, 1});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 101, .group = 1});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 103, .group = 2});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 50, .group = 3, .started = 1});
     manager->CollectCandidates();
     // One stove: the first order in the sorted order gets the only job.
     ASSERT_EQ(manager->GetTasks().size(), 1u);
@@ -351,8 +352,8 @@ TEST_F(AIManagerAssignTest, RecentProductsPutOrdersServedLongAgoFirstAndStayBoun
     EXPECT_EQ(recent, (std::vector<int32_t>{101}));
     queue.clear();
     for (int32_t i = 0; i < 30; ++i)
-        queue.push_back({Prop_kitchen, 200 + i, static_cast<uint64_t>(1000 + i), 0});
-    queue.push_back({Prop_kitchen, 999, 3, 0});
+        queue.push_back({.workplace = Prop_kitchen, .resource = 200 + i, .group = static_cast<uint64_t>(1000 + i)});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 999, .group = 3});
     recent.assign(30, 7);
     manager->CollectCandidates();
     EXPECT_LE(recent.size(), AIManager::kRecentProductsMax);
@@ -415,6 +416,66 @@ TEST_F(AIManagerAssignTest, ADrawnCategoryWithoutJobsStillReachesNearDropsByTheR
     EXPECT_TRUE(offered);
 }
 
+// The drop's reach is weighed against the largest costs of the drawn category's own jobs: a nearby
+// job of another category that the drawn one lets in, at its raised cost, opens no way to a drop.
+TEST_F(AIManagerAssignTest, ANearbyJobOfAnotherCategoryOpensNoWayToADrop)
+{
+    // Digging weighs 100, making things 0.3, collecting 0.2; the reach weight is 1000.
+    Weights({100, 0, 0.2f, 0, 0.3f, 0, 0, 0, 1000});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* dig = Job(CellPos{8, 9}, CharTask::kDig);
+    CharTask* craft = Job(CellPos{4, 8}, CharTask::kCraft);
+    ASSERT_EQ(craft->category, TaskPresets::kProduceOther);
+    // 50 away: digging's own largest cost (26) does not reach it; the craft job's raised cost (about
+    // 997) would, at the lower gap of its weight.
+    DynamicEntity* far = Drop("stone", CellPos{10, 7});
+    // An old drop: a fresh one is only for the dwarves right beside it.
+    far->Update(DynamicEntity::kFreshSeconds);
+    ASSERT_LE(far->GetFreshTime(), 0.0f);
+    far->SetCell(vec2i(10, 7));
+    far->SetLanded(true);
+    manager->CollectCandidates();
+    std::vector<const TaskCandidate*> mine;
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+        if (c.dwarf == &dwarf)
+            mine.push_back(&c);
+    ASSERT_EQ(mine.size(), 2u) << "digging is drawn: the dig job and the craft job it lets in";
+    EXPECT_EQ(mine[0]->task.Get(), dig);
+    EXPECT_EQ(mine[0]->key, 26);
+    EXPECT_EQ(mine[1]->task.Get(), craft);
+    EXPECT_EQ(mine[1]->key, static_cast<int32_t>(1.0f * 10.0f * (100.0f - 0.3f)))
+        << "1 away, times 10 times the gap of the weights";
+    for (const TaskCandidate* c : mine)
+        EXPECT_NE(c->item.Get(), far);
+
+    // Nearer, within digging's own reach (26000 >= 998 x 26), the drop comes in at its scaled
+    // distance, plus the collect penalty.
+    far->SetCell(vec2i(8, 7));
+    manager->CollectCandidates();
+    bool offered = false;
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+        if (c.item.Get() == far)
+        {
+            offered = true;
+            EXPECT_EQ(c.key, static_cast<int32_t>((100.0f - 0.2f) * 10.0f * 26.0f) + 5 - 3);
+        }
+    EXPECT_TRUE(offered);
+}
+
+TEST_F(AIManagerAssignTest, TheSkillOfTheJobLowersTheKeyByTheSquareOfTwiceTheFitness)
+{
+    Worker& cook = Dwarf(CellPos{3, 8});
+    ASSERT_TRUE(cook.GetSkills().AddOrImproveByFlag(208, 10.0f));
+    CharTask* job = Job(CellPos{5, 8}, CharTask::kCraft, Res("stew"));
+    job->workplace = Prop_kitchen;
+    Weights({0, 0, 0, 0, 0, 0, 1, 0, 0});
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 1u);
+    const int32_t f = static_cast<int32_t>(cook.GetSkillEfficiency(208) * 100.0f);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(manager->GetTaskCandidates()[0].key, 4 - (2 * f) * (2 * f));
+}
+
 TEST_F(AIManagerAssignTest, ASkilledJobIsReservedForTheSpecialist)
 {
     Worker& plain = Dwarf(CellPos{3, 8});
@@ -425,7 +486,8 @@ TEST_F(AIManagerAssignTest, ASkilledJobIsReservedForTheSpecialist)
     // Few orders of the workplace: anyone may cook.
     EXPECT_TRUE(manager->CheckSkillReservation(&plain, job));
     for (int i = 0; i < 3; ++i)
-        manager->GetCraftingOrders().push_back({Prop_kitchen, Res("stew"), static_cast<uint64_t>(i + 1), 0});
+        manager->GetVoduvOrders().push_back(
+            {.workplace = Prop_kitchen, .resource = Res("stew"), .group = static_cast<uint64_t>(i + 1)});
     // Nobody has the skill: anyone may.
     EXPECT_TRUE(manager->CheckSkillReservation(&plain, job));
     ASSERT_TRUE(cook.GetSkills().AddOrImproveByFlag(208, 10.0f));

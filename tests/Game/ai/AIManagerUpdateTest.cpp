@@ -3,12 +3,16 @@
 // finds over dwarves and jobs.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/creatures/Animal.h"
+#include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldCell.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -192,7 +196,6 @@ TEST_F(AIManagerUpdateTest, TheUpkeepRulesPerJobKind)
     CharTask* wetFishing = Job(CellPos{12, 8}, CharTask::kFishing);
     CharTask* dig = Job(CellPos{7, 9}, CharTask::kDig);
     CharTask* dug = Job(CellPos{8, 8}, CharTask::kDig);
-    CharTask* build = Job(CellPos{9, 8}, CharTask::kBuild, Res("stone"));
     CharTask* unbuildable = Job(CellPos{10, 8}, CharTask::kBuild, Res("plank"));
     manager->UpkeepTasks();
     EXPECT_TRUE(Listed(lit));
@@ -201,10 +204,63 @@ TEST_F(AIManagerUpdateTest, TheUpkeepRulesPerJobKind)
     EXPECT_FALSE(Listed(wetFishing)) << "a pond without fish";
     EXPECT_EQ(dig->active, 1);
     EXPECT_EQ(dug->active, 0) << "its block is gone: on hold";
-    ASSERT_TRUE(Listed(build));
-    EXPECT_EQ(build->waitingForResource, 1) << "no stone to be had";
-    EXPECT_EQ(unbuildable->active, 0) << "a plank makes no block: on hold";
-    EXPECT_FLOAT_EQ(build->holdTime, 30.0f);
+    EXPECT_EQ(unbuildable->active, 0) << "no plank anywhere: on hold";
+}
+
+// A dig job is held by the world's readiness of its cell, with the code as its reason: a locked
+// cell or a block that cannot break is no job; an entity on the cell blocks it.
+TEST_F(AIManagerUpdateTest, ADigJobIsHeldWithTheReasonTheWorldGives)
+{
+    Blocks(R"(<block name="rock"/><block name="bedrock" properties="no_break"/>)");
+    LoadResourcesAndBlocks();
+    dir.Write("data/items.xml", R"(<items><item name="crate" properties="stayon"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    world.GetCell(CellPos{4, 9})->flags |= CellFlags::kFrontLocked;
+    world.GetCell(CellPos{5, 9})->front = static_cast<int16_t>(world.FindBlockTypeIndex(HashString("bedrock")));
+    ASSERT_TRUE(world.CreateItemEntity(world.FindItem(HashString("crate")), CellPos{6, 9}, nullptr, -1));
+    CharTask* open = Job(CellPos{3, 9}, CharTask::kDig);
+    CharTask* locked = Job(CellPos{4, 9}, CharTask::kDig);
+    CharTask* bedrock = Job(CellPos{5, 9}, CharTask::kDig);
+    bedrock->removeBlock = world.FindBlockTypeIndex(HashString("bedrock"));
+    CharTask* covered = Job(CellPos{6, 9}, CharTask::kDig);
+    manager->UpkeepTasks();
+    EXPECT_EQ(open->active, 1);
+    EXPECT_EQ(locked->active, 0);
+    EXPECT_EQ(bedrock->active, 0);
+    EXPECT_EQ(covered->active, 0);
+    EXPECT_EQ(world.GetCellExtraFlags(6, 9), 0x4) << "reason 1, blocked";
+    EXPECT_EQ(world.GetCellExtraFlags(4, 9), 0) << "reason 0 marks no reason";
+}
+
+// A build job is held while its block cannot be started there (no material to be had anywhere, or
+// the placement refuses it), and waits while its material only lies about.
+TEST_F(AIManagerUpdateTest, ABuildJobIsHeldUntilItCanStart)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* build = Job(CellPos{9, 8}, CharTask::kBuild, Res("stone"));
+    build->worker = &dwarf;
+    dwarf.AI::SetState(Worker::kStateWalking);
+    manager->UpkeepTasks();
+    EXPECT_EQ(build->active, 0) << "no stone in stock, in hands or lying about";
+    EXPECT_EQ(build->worker, nullptr);
+
+    CharTask* stocked = Job(CellPos{10, 8}, CharTask::kBuild, Res("stone"));
+    VoduvResource::Get(Res("stone"))->SetStockCount(1);
+    manager->UpkeepTasks();
+    EXPECT_EQ(stocked->active, 1);
+    EXPECT_EQ(stocked->waitingForResource, 0);
+
+    // Only a drop of stone: the job can start, but waits for its material to be brought.
+    VoduvResource::Get(Res("stone"))->SetStockCount(0);
+    CharTask* waiting = Job(CellPos{11, 8}, CharTask::kBuild, Res("stone"));
+    Ref<DynamicEntity> drop(new DynamicEntity(Res("stone")));
+    drop->SetCell(vec2i(2, 8));
+    drop->SetReady(true);
+    world.AddDroppedEntity(drop.Get());
+    manager->UpkeepTasks();
+    EXPECT_EQ(waiting->active, 1);
+    EXPECT_EQ(waiting->waitingForResource, 1);
+    EXPECT_FLOAT_EQ(waiting->holdTime, 30.0f);
 }
 
 TEST_F(AIManagerUpdateTest, AJobWaitingForItsResourceGoesOnHoldWhenItsWaitEnds)
@@ -470,4 +526,35 @@ TEST_F(AIManagerUpdateTest, TheColonysDwarvesAreUpdatedByTheJobManagerAndNoLonge
     manager->AddWorker(&dwarf);
     if (ownManager)
         delete objects;
+}
+
+// Each hunter marks the nearest living animal at least 20 cells away, and no nearer than the prey
+// of the hunter before it in the pass.
+TEST_F(AIManagerUpdateTest, HuntersMarkTheNearestAnimalAtLeastAsFarAsThePreviousHuntersPrey)
+{
+    dir.Write(Skills::kFile, R"(<skills><skill name="hunter" title="Hunter" properties="hunter=1"/></skills>)");
+    Skills::LoadDefinitions();
+    world.Create(64, 12);
+    Worker& first = Dwarf(CellPos{2, 8});
+    Worker& second = Dwarf(CellPos{45, 8});
+    Worker& plain = Dwarf(CellPos{24, 8});
+    ASSERT_TRUE(first.GetSkills().AddOrImproveByFlag(Prop_hunter, 50.0f));
+    ASSERT_TRUE(second.GetSkills().AddOrImproveByFlag(Prop_hunter, 100.0f));
+    (void)plain;
+    std::vector<std::unique_ptr<Animal>> animals;
+    const auto animal = [&](int32_t x) -> Animal& {
+        animals.push_back(std::make_unique<Animal>(String("deer"), &world));
+        animals.back()->SetCell(x, 8);
+        return *animals.back();
+    };
+    Animal& near = animal(10);   // 64 from the first hunter: too near
+    Animal& dead = animal(22);   // 400 from the first, but dead
+    Animal& middle = animal(23); // 441 from the first; 484 from the second
+    Animal& beside = animal(25); // 529 from the first; 400 from the second
+    dead.MarkDead();
+    manager->Update(0.2f);
+    EXPECT_FLOAT_EQ(near.GetHuntingValue(), 0.0f);
+    EXPECT_FLOAT_EQ(dead.GetHuntingValue(), 0.0f);
+    EXPECT_FLOAT_EQ(beside.GetHuntingValue(), 0.0f) << "nearer to the second hunter than the first one's prey";
+    EXPECT_FLOAT_EQ(middle.GetHuntingValue(), 1.0f) << "the first hunter's 0.5, then the second's";
 }

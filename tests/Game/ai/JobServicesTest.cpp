@@ -66,6 +66,11 @@ public:
         return std::find(shearable.begin(), shearable.end(), &creature) != shearable.end();
     }
     void HoldForShearing(AI& creature) override { held.push_back(&creature); }
+    int64_t MarkNearestPrey(const vec2i& from, int64_t atLeast, float value) override
+    {
+        (void)from, (void)atLeast, (void)value;
+        return -1;
+    }
     std::vector<const AI*> shearable;
     std::vector<const AI*> held;
 };

@@ -247,4 +247,25 @@ TEST_F(TaskCatalogueTest, DirectMovesStopWithinFiveUnitsOfTheirTarget)
     AI_TaskDirectFly none(nullptr, vec2f(0.0f, 0.0f), 0, 1.0f);
     EXPECT_EQ(none.Start(), AI_TaskInterface::kDoneAtOnce);
 }
+
+TEST_F(TaskCatalogueTest, ATeleportFadesTheCreatureOutAndInAtTheOtherEnd)
+{
+    Paint({".....", "#####"});
+    auto creature = Make(0, 0);
+    AI_TaskTeleporting teleport(creature.get(), vec2i(4, 0), 2.0f);
+    ASSERT_EQ(teleport.Start(), AI_TaskInterface::kStarted);
+    ASSERT_EQ(creature->Count(), 1u) << "the fade-out";
+    creature->UpdateAnimations(AI_TaskTeleporting::kFadeOutSeconds * 0.5f);
+    EXPECT_NEAR(creature->GetColor()->a, 127, 2);
+    creature->UpdateAnimations(AI_TaskTeleporting::kFadeOutSeconds);
+    EXPECT_EQ(creature->GetColor()->a, 0);
+    teleport.elapsed = 1.0f;
+    EXPECT_EQ(teleport.Update(0.1f), AI_TaskInterface::kRunning);
+    EXPECT_EQ(creature->GetCell(), vec2i(0, 0));
+    teleport.elapsed = 2.0f;
+    EXPECT_EQ(teleport.Update(0.1f), AI_TaskInterface::kEndFailed);
+    EXPECT_EQ(creature->GetCell(), vec2i(4, 0));
+    creature->UpdateAnimations(AI_TaskTeleporting::kFadeInSeconds);
+    EXPECT_EQ(creature->GetColor()->a, 255) << "faded in over 1.1 s";
+}
 } // namespace taskcataloguetest

@@ -1,5 +1,8 @@
 // Saving the running game: the slot header "info", the world file's frame and tail, the states
 // and network roles that save nothing, the safe replacement of the files and the profile.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/items/DynamicEntityNotify.h"
@@ -8,15 +11,20 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/saves/GameSaveBuffer.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/FileUtils.h"
+#include "core/HashString.h"
+#include "core/PropertyEnum.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -347,6 +355,47 @@ protected:
         }
         return game;
     }
+    // The data of a colony: the warehouse's template, a dwarf's and a creature's definitions.
+    void ColonyData()
+    {
+        dir.Write("data/items.xml",
+                  R"(<items><item name="home" size="3,2" align="down" properties="main_portal,warehouse,healt=300"/>)"
+                  R"(</items>)");
+        dir.Write("data/creatures.xml",
+                  R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>)"
+                  R"(<height value="50"/><width value="30"/></params></creature>)"
+                  R"(<creature name="hen"><params><ai value="chicken"/><healt value="15"/><height value="30"/>)"
+                  R"(<width value="28"/></params></creature></creatures>)");
+        GameXmlDataSource::Install();
+        XmlLoader::ReleaseInstance();
+        XmlLoader::Instance();
+        Game::Instance()->GetWorld()->LoadItems(String("data/items.xml"));
+    }
+    // A colony in the started world: the warehouse, two dwarves, a dig job, two hens, one cell dug
+    // at 2 s of the game clock.
+    void Colony(Game& game)
+    {
+        ColonyData();
+        World* world = game.GetWorld();
+        ASSERT_NE(world->CreateItemEntity(world->FindItem(HashString("home")), CellPos{10, 20}, nullptr, -1), nullptr);
+        AIManager* jobs = AIManager::Instance();
+        ASSERT_NE(jobs->CreateWorker(String("worker"), CellPos{6, 20}, true), nullptr);
+        ASSERT_NE(jobs->CreateWorker(String("worker"), CellPos{8, 20}, true), nullptr);
+        ASSERT_NE(jobs->AddDigTask(CellPos{14, 24}), nullptr);
+        for (int32_t x : {20, 24})
+            ASSERT_NE(MonstersManager::Instance()->CreateCreature(String("hen"), vec2i(x, 20), false, nullptr),
+                      nullptr);
+        const float clock = WorldClock;
+        WorldClock = 2.0f;
+        CrashVisitHistory::Instance()->RecordCrash(*world, CellPos{14, 22});
+        WorldClock = clock;
+        GameObjectManager::Instance()->Update(0.0f);
+        // A frame of the world handles the fall checks that the colony's making queued: a load does
+        // not restore pending ones.
+        world->Update(0.0f);
+    }
+    static constexpr int32_t kDugIndex = 14 + 22 * 48;
+
     // The game goes and a new one starts on the same user folder.
     Game* Restart()
     {
@@ -430,6 +479,73 @@ TEST_F(GameSaveRoundTripTest, ASaveRestartLoadAndSaveGivesTheSameWorldFile)
         gametest::ReleaseGameSingletons();
         LevelPrism::ReleaseInstance();
     }
+}
+
+// A colony in the world: the main warehouse, dwarves, a dig job, creatures and a dug cell that the
+// crash history keeps. Saved, loaded and saved again, in the same run and after a restart, the world
+// file is the same but for the crash history's times, which a load sets to the game clock of the
+// moment.
+TEST_F(GameSaveRoundTripTest, AColonySavedLoadedAndSavedAgainWritesTheSameWorldFile)
+{
+    struct Case
+    {
+        int32_t customWorld;
+        int32_t level;
+        const char* file;
+        bool restart;
+    };
+    for (const Case& c :
+         {Case{0, 3, "user/saves/slot1/game3.sav", false}, Case{1, 4, "user/saves/slot1/game1.sav", true}})
+    {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(dir / "user/saves");
+        Game* game = WorldGame(true);
+        Colony(*game);
+        Profile::Instance()->SetCurrentSlot(0);
+        GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+        header->customWorld = c.customWorld;
+        header->levelNumber = c.level;
+        header->openedLevel = c.level - 1;
+        ASSERT_EQ(AIManager::Instance()->GetWorkers().size(), 2u);
+        ASSERT_EQ(MonstersManager::Instance()->GetCreatures().size(), 2u);
+        ASSERT_TRUE(game->SaveGame());
+        game->WaitForSaves();
+        const std::string saved = dir.Read(c.file);
+        ASSERT_FALSE(saved.empty());
+
+        if (c.restart)
+        {
+            game = Restart();
+            ColonyData();
+        }
+        WorldClock = 7.25f;
+        ASSERT_TRUE(game->LoadSlot(false, -1));
+        EXPECT_EQ(AIManager::Instance()->GetWorkers().size(), 2u);
+        EXPECT_EQ(AIManager::Instance()->GetTasks().size(), 1u);
+        EXPECT_EQ(MonstersManager::Instance()->GetCreatures().size(), 2u);
+        EXPECT_EQ(game->GetWorld()->CollectItemEntities(Prop_main_portal).size(), 1u);
+        const std::vector<CrashVisitHistory::Entry>& visits = CrashVisitHistory::Instance()->GetEntries();
+        ASSERT_EQ(visits.size(), 1u);
+        EXPECT_FLOAT_EQ(visits[0].time, 7.25f) << "the game clock when the record was read";
+        game->SetScreenState(Game::kScreenPlay);
+        ASSERT_TRUE(game->SaveGame());
+        game->WaitForSaves();
+        const std::string again = dir.Read(c.file);
+        ASSERT_EQ(saved.size(), again.size());
+        // The crash history's one entry: its time (written at 2.0) comes back as the clock at the load.
+        std::string expected = saved;
+        const std::string written = Bytes().I32(1).I32(std::bit_cast<int32_t>(2.0f)).I32(kDugIndex).v;
+        const size_t at = expected.find(written);
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at + 4, 4, Bytes().I32(std::bit_cast<int32_t>(7.25f)).v);
+        EXPECT_TRUE(expected == again) << FirstDifference(expected, again);
+        WorldClock = 0.0f;
+        made.clear();
+        gametest::ReleaseGameSingletons();
+        LevelPrism::ReleaseInstance();
+    }
+    IXmlDataSource::Install(nullptr);
+    XmlLoader::ReleaseInstance();
 }
 
 // A world file cut short beside a good backup: the backup loads, the log and the screen say so,

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,5 +243,38 @@ TEST_F(IncubatorTest, TheBreedingRecordResumesAfterALoad)
         IncubatorBehaviour broken;
         EXPECT_FALSE(broken.LoadState(stream));
     }
+}
+
+// The progress of a loaded record stays within 0..1, and times that are no number are refused, so
+// that the hint's percentage and the egg's stage stay in their ranges.
+TEST_F(IncubatorTest, ALoadedProgressStaysWithinItsRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float elapsed;
+        float duration;
+        bool read;
+        float progress;
+    };
+    const Case cases[] = {
+        {1e30f, 1.0f, true, 1.0f},  {-50.0f, 120.0f, true, 0.0f}, {60.0f, 120.0f, true, 0.5f},
+        {nan, 120.0f, false, 0.0f}, {50.0f, inf, false, 0.0f},    {inf, 120.0f, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.elapsed);
+        testsupport::MemoryByteStream stream(testsupport::Bytes().Str("dragon_egg").F32(c.elapsed).F32(c.duration).v);
+        IncubatorBehaviour loaded;
+        loaded.SetConfigText(String(kIncubatorEggs));
+        loaded.Awake();
+        ASSERT_EQ(loaded.LoadState(stream), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_FLOAT_EQ(loaded.GetProgress(), c.progress);
+        EXPECT_LE(IncubatorEntity::EggStage(loaded.GetProgress()), 3);
+    }
+    EXPECT_EQ(IncubatorEntity::HintText(1.0f).find("100%") != std::string::npos, true);
 }
 } // namespace

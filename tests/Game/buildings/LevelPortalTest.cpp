@@ -210,15 +210,37 @@ TEST_F(LevelPortalTest, TheShippedGateShowsEachPlacedPartAndTheFinishedPassage)
     }
     EXPECT_TRUE(shown("gate"));
 
+    engLayoutObject* crystal = layout->FindObject("crystal");
+    const vec2f home = crystal->GetPosition();
+    const vec2f emberHome = layout->FindObject("ember_stone")->GetPosition();
     gate->AddPart(Id("crystal"), vec2f(0.0f, 0.0f));
     EXPECT_TRUE(shown("crystal"));
     EXPECT_TRUE(shown("crystal_c"));
     EXPECT_FALSE(shown("gold"));
     EXPECT_FALSE(shown("finish"));
+    // The piece flies in from the hand-over point: a straight move, a spin, a scale up and down.
+    EXPECT_EQ(gate->GetFlyingPart(), crystal);
+    EXPECT_EQ(gate->GetFlight().Count(), 4u);
+    gate->Update(0.5f);
+    EXPECT_NE(crystal->GetPosition(), home) << "on its way";
+    EXPECT_GT(gate->GetFlight().GetAngle(), 0.0f);
+    EXPECT_GT(gate->GetFlight().GetScale(), 1.0f);
+
+    // A second piece ends the first one's flight at once and starts its own.
     gate->AddPart(Id("gear"), vec2f(0.0f, 0.0f));
+    EXPECT_EQ(crystal->GetPosition(), home) << "back in its socket";
+    EXPECT_EQ(gate->GetFlyingPart(), layout->FindObject("gold"));
     gate->AddPart(Id("rope"), vec2f(0.0f, 0.0f));
     EXPECT_TRUE(shown("gold") && shown("ember_stone_c"));
+    EXPECT_FALSE(shown("finish")) << "until the last piece has arrived";
+    for (int i = 0; i < 4; ++i)
+        gate->Update(0.5f);
+    EXPECT_EQ(gate->GetFlyingPart(), nullptr);
+    EXPECT_FLOAT_EQ(gate->GetFlight().GetAngle(), LevelPortal::kFlightSpin);
+    EXPECT_FLOAT_EQ(gate->GetFlight().GetScale(), 1.0f);
     EXPECT_TRUE(shown("finish"));
     EXPECT_TRUE(shown("portal"));
+    EXPECT_EQ(layout->FindObject("ember_stone")->GetPosition(), emberHome) << "every piece home again";
+    EXPECT_EQ(crystal->GetPosition(), home);
 }
 } // namespace

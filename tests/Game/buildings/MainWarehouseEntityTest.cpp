@@ -1,20 +1,30 @@
 // The main warehouse: its arrivals through the portal with a revival, the daily damage rule, the
 // health notices at their thresholds, the damage stages, its fall and its record in the forms of
-// older files.
+// older files; the shipped warehouse's skeleton.
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
+#include "Tarnex/libs/skeleton/Skin.h"
 #include "core/Container.h"
 #include "core/FileUtils.h"
 #include "core/GlobalEvents.h"
 #include "core/SimpleVariant.h"
+#include "tests/Game/world/WorldTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +126,10 @@ TEST_F(MainWarehouseEntityTest, OneArrivalAtATimeComesOutOfThePortal)
         EXPECT_EQ(warehouse->GetPendingKind(), "worker");
         warehouse->Update(0.0f);
         EXPECT_EQ(MainWarehouseEntity::GetMain(), warehouse.Get());
+        EXPECT_TRUE(arrivals.made.empty()) << "without a skeleton no portal event lets the dwarf out";
+        EXPECT_TRUE(warehouse->IsBusy());
+        // The skeleton's "event_spawn".
+        warehouse->SpawnArrival();
         ASSERT_EQ(arrivals.made.size(), 1u);
         EXPECT_EQ(arrivals.made[0].kind, "worker");
         EXPECT_EQ(arrivals.made[0].cell, (CellPos{6, 3}));
@@ -347,3 +361,135 @@ TEST_F(MainWarehouseEntityTest, TheRecordRoundTripsAndOldFilesLoad)
     }
 }
 } // namespace
+
+namespace
+{
+// The running game's main warehouse: its template and skeleton as the game ships them.
+class ShippedWarehouseTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+        dir.Write("gfx/spine/home/home.json", ReadText(content / "gfx/spine/home/home.json"));
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><home path="gfx/spine/home" json="home.json"/></animations>)");
+        // The shipped template of the warehouse alone.
+        const std::string items = ReadText(content / "data/items.xml");
+        const size_t start = items.find("<item name=\"home\"");
+        const size_t end = items.find("</item>", start);
+        ASSERT_NE(start, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        dir.Write("data/items.xml", "<items>" + items.substr(start, end + 7 - start) + "</items>");
+        Resources(R"(<resource name="portal_biome_single"/>)");
+        SpineAnimator::ReleaseInstance();
+        SpineAnimator::Instance();
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadItems(String("data/items.xml"));
+        world.ClearContents();
+        world.Create(40, 20);
+        m_arrivals = MainWarehouseEntity::GetArrivals();
+        MainWarehouseEntity::SetArrivals(&arrivals);
+        m_notices = MainWarehouseEntity::GetNotices();
+        MainWarehouseEntity::SetNotices(&notices);
+    }
+    void TearDown() override
+    {
+        MainWarehouseEntity::SetArrivals(m_arrivals);
+        MainWarehouseEntity::SetNotices(m_notices);
+        world.ClearContents();
+        SpineAnimator::ReleaseInstance();
+        WorldDataTest::TearDown();
+    }
+    static std::string ReadText(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    MainWarehouseEntity* Place()
+    {
+        return dynamic_cast<MainWarehouseEntity*>(
+            world.CreateItemEntity(world.FindItem(HashString("home")), CellPos{10, 15}, nullptr, -1));
+    }
+    // Frames of a tenth of a second of the skeletons and the warehouse.
+    void Step(MainWarehouseEntity& warehouse, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            SpineAnimator::Instance()->Update(0.1f);
+            warehouse.Update(0.1f);
+        }
+    }
+    static const Skel::SkeletonData& Data(const MainWarehouseEntity& warehouse)
+    {
+        return *warehouse.GetSkeleton()->GetInstance()->GetSkeleton()->GetData();
+    }
+
+    FakeArrivals arrivals;
+    FakeNotices notices;
+
+private:
+    MainWarehouseEntity::IArrivals* m_arrivals = nullptr;
+    MainWarehouseEntity::INotices* m_notices = nullptr;
+};
+} // namespace
+
+TEST_F(ShippedWarehouseTest, ItsSkeletonHasTheStatesEventsBonesAndSkinsTheWarehouseUses)
+{
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    Step(*warehouse, 1);
+    ASSERT_NE(warehouse->GetSkeleton(), nullptr);
+    const Skel::SkeletonData& data = Data(*warehouse);
+    for (const Item::State& state : warehouse->GetItem()->states)
+    {
+        const String ani = warehouse->GetItem()->GetParam(state.name);
+        EXPECT_NE(data.FindAnimation(std::string_view(ani.c_str())), nullptr) << ani.c_str();
+    }
+    for (const char* event : {"event_portal", "event_spawn", "expl1", "expl2", "expl3", "smoke"})
+        EXPECT_NE(data.FindEvent(event), nullptr) << event;
+    for (const char* bone : {"portal", "head", "expl1", "expl2", "expl3", "left_shoulder", "top", "gate"})
+        EXPECT_NE(data.FindBone(bone), nullptr) << bone;
+    for (const char* skin : {"biom", "normal", "normal1", "normal2", "normal3", "normal4"})
+        EXPECT_NE(data.FindSkin(skin), nullptr) << skin;
+}
+
+TEST_F(ShippedWarehouseTest, TheFirstDwarfComesAtTheArrivalsSpawnEventAndTheNextThroughThePortal)
+{
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    ASSERT_TRUE(warehouse->RequestArrival("worker"));
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kArrival));
+    Step(*warehouse, 5);
+    EXPECT_TRUE(arrivals.made.empty()) << "the spawn event comes later in the arrival";
+    Step(*warehouse, 6);
+    ASSERT_EQ(arrivals.made.size(), 1u);
+    EXPECT_EQ(arrivals.presentedAt, warehouse->GetPortalPoint()) << "at the portal bone";
+    EXPECT_NE(warehouse->GetPortalPoint(), warehouse->GetTransform()->GetPosition());
+    Step(*warehouse, 5);
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle)) << "the arrival's next state";
+
+    ASSERT_TRUE(warehouse->RequestArrival("worker"));
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kPortaling));
+    Step(*warehouse, 20);
+    EXPECT_EQ(arrivals.made.size(), 2u);
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle));
+}
+
+// The shipped warehouse names no biome skin, which would take the damage stage's place at its first
+// second.
+TEST_F(ShippedWarehouseTest, AWarehouseLoadedAtThirtyPercentShowsTheSkinOfStageThree)
+{
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    warehouse->SetHealth(0.3f * warehouse->GetMaxHealth());
+    Step(*warehouse, 15);
+    ASSERT_NE(warehouse->GetSkeleton(), nullptr);
+    EXPECT_EQ(warehouse->GetDamageStage(), 3);
+    const Skel::Skeleton* skeleton = warehouse->GetSkeleton()->GetInstance()->GetSkeleton();
+    ASSERT_NE(skeleton->GetSkin(), nullptr);
+    EXPECT_EQ(skeleton->GetSkin()->GetName(), "normal3");
+}

@@ -185,6 +185,7 @@ TEST_F(LighthouseTest, EachBookBuildsItsPartOnceAndTheLastDropsTheActivatorsReci
     Craft("tower_book");
     EXPECT_EQ(lighthouse->GetBuilt(), (std::vector<uint8_t>{1, 0}));
     EXPECT_FALSE(RecipeOf("tower_book")->IsAvailable()) << "the book is locked";
+    EXPECT_EQ(VoduvResource::FindByName(HashString("tower_book"))->enabled, 0) << "and no longer usable";
     ASSERT_EQ(camera.scrolls.size(), 1u);
     EXPECT_TRUE(camera.scrolls[0].second) << "forced";
 
@@ -196,10 +197,12 @@ TEST_F(LighthouseTest, EachBookBuildsItsPartOnceAndTheLastDropsTheActivatorsReci
     EXPECT_EQ(camera.scrolls.size(), 2u);
     EXPECT_EQ(DroppedScrolls(), 0);
 
+    VoduvResource::FindByName(HashString("flare"))->enabled = 0;
     Craft("lamp_book");
     EXPECT_EQ(lighthouse->GetSkinNames(),
               (std::vector<String>{String("forest_base"), String("forest_tower"), String("forest_lamp")}));
     EXPECT_TRUE(RecipeOf("flare")->IsAvailable()) << "the activator's recipe is open";
+    EXPECT_EQ(VoduvResource::FindByName(HashString("flare"))->enabled, 1) << "and the activator usable";
     EXPECT_EQ(DroppedScrolls(), 1);
     lighthouse->DropRecipe();
     EXPECT_EQ(DroppedScrolls(), 1) << "an open recipe drops no second scroll";

@@ -4,6 +4,8 @@
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "tests/Game/buildings/PortalTestSupport.h"
@@ -18,7 +20,7 @@ using testsupport::Bytes;
 
 constexpr const char* kStaticPortalTemplates = R"(
     <item name="portal" size="1,1" properties="magic_portal,time=30"/>
-    <item name="gate" size="1,1" properties="static_portal">
+    <item name="gate" file="gfx/gate" size="1,1" properties="static_portal">
         <params>
             <param name="effect_portal_entity" value="portal"/>
             <param name="use_mana" value="%s"/>
@@ -169,6 +171,36 @@ TEST_F(StaticPortalTest, ACopyMakesThePairTheHostAnnounces)
     copy->Update(0.0f);
     EXPECT_EQ(copy->GetHeldPortal(), nullptr);
     EXPECT_TRUE(copy->IsState(StaticPortalEntity::kOff));
+}
+
+// Zoomed far out the portal shows its marker on the second kind of background instead of itself.
+TEST_F(StaticPortalTest, FromFarOutItShowsItsMarkerOfTheSecondKind)
+{
+    engine.AddPicture(u"gfx/gate", 20, 20);
+    Exists(u"gfx/gate");
+    StaticPortalEntity* portal = Make("1");
+    ASSERT_NE(portal, nullptr);
+    world.LoadImages();
+    world.SetGameWorld(true);
+    for (const float zoom : {0.36f, 1.0f})
+    {
+        SCOPED_TRACE(zoom);
+        Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, zoom);
+        Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+        world.UpdateView();
+        const bool drew = portal->Draw(vec2f(0.0f, 0.0f));
+        const auto marks = Render::Instance()->GetItems(98);
+        if (zoom < 0.37f)
+        {
+            EXPECT_TRUE(drew);
+            ASSERT_EQ(marks.size(), 2u);
+            EXPECT_EQ(marks[0].texture, world.GetMiniMarkerImage(1));
+            EXPECT_TRUE(Render::Instance()->GetItems(portal->GetDrawLayer()).empty());
+        }
+        else
+            EXPECT_TRUE(marks.empty()) << "nearer in, the portal itself";
+        Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+    }
 }
 
 TEST_F(StaticPortalTest, TheRecordKeepsTheLastUserFromItsGateOn)

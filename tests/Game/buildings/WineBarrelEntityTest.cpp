@@ -62,7 +62,8 @@ protected:
         Resources(R"(<resource name="wine"/>)");
         SpineAnimator::Instance();
         dir.Write("data/items.xml", "<items>" + Barrel("small", "wine_barrel,count=3,time=2") +
-                                        Barrel("plain", "wine_barrel") + "</items>");
+                                        Barrel("plain", "wine_barrel") +
+                                        Barrel("vast", "wine_barrel,count=99999999999.0") + "</items>");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.ClearContents();
@@ -137,6 +138,13 @@ TEST_F(WineBarrelEntityTest, WithoutCountAndTimeTheBarrelHoldsAndWaitsTwelveHund
     EXPECT_EQ(barrel->GetIdleTime(), 1200.0f);
     Step();
     EXPECT_FLOAT_EQ(barrel->GetSkeleton()->GetInstance()->GetSpeed(), 1.0f / 1200.0f);
+}
+
+TEST_F(WineBarrelEntityTest, ACountBeyondTheIntRangeIsHeldAtItsEnd)
+{
+    WineBarrelEntity* barrel = Place("vast");
+    ASSERT_NE(barrel, nullptr);
+    EXPECT_EQ(barrel->GetBottles(), INT32_MAX);
 }
 
 TEST_F(WineBarrelEntityTest, AReplicaDropsNothingAndShowsTheHostsCount)

@@ -152,6 +152,25 @@ TEST_F(AnimalTest, TheSpawnElementGivesTheSettingsAndTheKindsWithTheirWeights)
     EXPECT_FALSE(Animal::IsFirstPassDone());
 }
 
+// The kinds are named as the registry makes them: a holiday variant in its season, else the binding.
+TEST_F(AnimalTest, TheSpawnKindsTakeTheirHolidayVariantOrBinding)
+{
+    MonstersManager* monsters = MonstersManager::Instance();
+    monsters->SetBinding(HashString("goat"), HashString("ibex"));
+    MonstersManager::Services& services = MonstersManager::GetServices();
+    const MonstersManager::Services saved = services;
+    services.isHalloweenSeason = [] { return true; };
+    TiXmlDocument doc;
+    Animal::LoadSpawnConfig(Spawn(R"(<spawn><params><animals value="slug-2,goat,hen"/></params></spawn>)", doc));
+    services = saved;
+    ASSERT_EQ(Animal::GetKinds().size(), 3u);
+    EXPECT_EQ(Animal::GetKinds()[0].name, String("walk_pumpkin"));
+    EXPECT_EQ(Animal::GetKinds()[0].weight, 2);
+    EXPECT_EQ(Animal::GetKinds()[1].name, String("ibex"));
+    EXPECT_EQ(Animal::GetKinds()[1].hash, HashString("ibex"));
+    EXPECT_EQ(Animal::GetKinds()[2].name, String("hen"));
+}
+
 TEST_F(AnimalTest, AFirstPopulationOfAWorldTwoHundredWideThenOneAnimalAPass)
 {
     Field(200);

@@ -3,8 +3,10 @@
 // wall, its speed and end, the jumps onto a step and the side marks of vertical path nodes.
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/RockClimber.h"
+#include "Source/Game/items/Item.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -378,4 +380,16 @@ TEST_F(BaseMobTest, TheRockClimberNumbersItsNamesAndTestsTheWallsOfThePath)
     top->SetPath({vec2i(1, 0), vec2i(1, 1), vec2i(1, 2)}, vec2i(1, 2), AI::kArriveOnGoal, true);
     EXPECT_TRUE(down.PathGoesDown(-1, out));
     EXPECT_EQ(out, vec2i(1, 2));
+}
+
+TEST_F(BaseMobTest, TheMainWarehouseIsABuildingTheSearchFinds)
+{
+    // Entities measure their cells as the world does.
+    Config::Instance()->blocksize = world.GetCellSize();
+    BaseMob* gnaw = Mob("gnaw", vec2i(2, 2));
+    Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
+    warehouse->SetCellXY(5, 2);
+    EXPECT_EQ(gnaw->FindEnemy(), static_cast<IEnemyBase*>(warehouse.Get()));
+    Target(0x0001, vec2i(4, 2));
+    EXPECT_NE(gnaw->FindEnemy(), static_cast<IEnemyBase*>(warehouse.Get())) << "a nearer dwarf comes first";
 }

@@ -617,3 +617,94 @@ TEST_F(CreatureTest, TheSkinTheGroupsAndTheGlowGoOnEverySkeleton)
     delete bare;
     delete boar;
 }
+
+// A block whose "creature" list names a creature's type holds it: once centred on its cell the
+// creature goes at the block's "speed"; off the block its speed comes back.
+TEST_F(CreatureTest, AHoldingBlockCentresTheCreatureListedAndSetsItsSpeed)
+{
+    Blocks(std::string(worldtest::kGridBlocks) +
+           R"(<block name="net" through="true" properties="creature=monster,speed=50%"/>)"
+           R"(<block name="glue" through="true" properties="creature=monster,speed=0"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['n'] = Index("net");
+    legendFront['g'] = Index("glue");
+    Paint({"..........", "..........", "...n.g....", "##########"});
+    const float size = Size();
+    const auto at = [&](RecordingCreature* creature, float x) {
+        creature->SetExactPosition(vec2f(x, creature->GetExactPosition().y));
+    };
+    RecordingCreature* boar = Make("boar", vec2i(3, 2));
+    boar->SetTypeCode(IEnemyBase::kCategoryMonster);
+    RecordingCreature* other = Make("boar", vec2i(3, 2));
+    other->SetTypeCode(IEnemyBase::kCategoryAnimal);
+
+    // Not yet centred and never centred on it: it keeps moving at its own speed.
+    at(boar, 3.0f * size + 10.0f);
+    boar->Update(0.01f);
+    EXPECT_FLOAT_EQ(boar->GetSpeedFactor(), 1.0f);
+    EXPECT_FALSE(boar->IsHoldAligned());
+    // Centred: the block's speed.
+    at(boar, 3.5f * size + 2.0f);
+    boar->Update(0.01f);
+    EXPECT_TRUE(boar->IsHoldAligned());
+    EXPECT_FLOAT_EQ(boar->GetSpeedFactor(), 0.5f);
+    // Once centred it keeps the block's speed as it walks across the cell.
+    at(boar, 3.0f * size + 10.0f);
+    boar->Update(0.01f);
+    EXPECT_FLOAT_EQ(boar->GetSpeedFactor(), 0.5f);
+    // A creature of a type the block does not list is not held.
+    at(other, 3.5f * size);
+    other->Update(0.01f);
+    EXPECT_FALSE(other->IsHoldAligned());
+    EXPECT_FLOAT_EQ(other->GetSpeedFactor(), 1.0f);
+    // Off the block its speed comes back.
+    boar->SetCell(4, 2);
+    boar->Update(0.01f);
+    EXPECT_FALSE(boar->IsHoldAligned());
+    EXPECT_FLOAT_EQ(boar->GetSpeedFactor(), 1.0f);
+
+    // A block of speed 0 stops it dead, and it stays held while it stands there.
+    Creatures(R"(<creature name="snared"><params><ai value="RecordingCreature"/><height value="40"/>
+                 </params></creature>)");
+    auto* stuck = static_cast<RecordingCreature*>(
+        MonstersManager::Instance()->CreateCreature(String("snared"), vec2i(5, 2), false, nullptr));
+    ASSERT_NE(stuck, nullptr);
+    stuck->SetTypeCode(IEnemyBase::kCategoryMonster);
+    at(stuck, 5.5f * size);
+    stuck->SetVelocity(vec2f(40.0f, 0.0f));
+    stuck->Update(0.01f);
+    EXPECT_FLOAT_EQ(stuck->GetSpeedFactor(), 0.0f);
+    EXPECT_EQ(stuck->GetVelocity(), vec2f(0.0f, 0.0f));
+    at(stuck, 5.0f * size + 4.0f);
+    stuck->Update(0.01f);
+    EXPECT_FLOAT_EQ(stuck->GetSpeedFactor(), 0.0f) << "a held creature of the listed type keeps the hold";
+    delete boar;
+    delete other;
+}
+
+// The bone light and the bone effect follow their bone on the current skeletal animation.
+TEST_F(CreatureTest, TheBoneLightFollowsItsBone)
+{
+    dir.Write("spine/boar/boar.json", R"({
+      "bones": [{"name": "root"}, {"name": "head", "parent": "root", "x": 12, "y": 20}],
+      "slots": [{"name": "body", "bone": "root"}],
+      "animations": [{"name": "idle", "bones": []}]
+    })");
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<boar path="spine/boar" json="boar.json"/>)"));
+    Ref<SpineAnimation> resource(new SpineAnimation());
+    resource->LoadFromXml(document.GetRoot().Element());
+    Ref<SpineAnimationEntity> body(new SpineAnimationEntity(resource.Get()));
+    RecordingCreature* boar = Make("boar");
+    ASSERT_NE(boar->GetBoneLight(), nullptr);
+    EXPECT_EQ(boar->GetBoneLight()->GetPosition(60), boar->GetPosition()) << "without a skeleton, its position";
+    boar->GetAnimations().assign(AI::kAnimationCount + 1, Ref<IAnimation>());
+    auto* wrapper = new SpineAniWrapper(body.Get(), String("idle"));
+    boar->GetAnimations()[AI::kAnimStop] = Ref<IAnimation>(wrapper);
+    boar->SetAnimationIndex(AI::kAnimStop);
+    const vec2f head = wrapper->GetBonePosition("head", boar->GetFacing(), 1.0f);
+    ASSERT_NE(head, vec2f(0.0f, 0.0f));
+    EXPECT_EQ(boar->GetBoneLight()->GetPosition(60), boar->GetPosition() + head);
+    EXPECT_EQ(boar->GetBonePoint(String("head")), boar->GetPosition() + head);
+    delete boar;
+}

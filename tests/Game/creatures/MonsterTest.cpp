@@ -1,8 +1,11 @@
 // The monster: its parameters and attackable answers, the removal once no dwarf lives, the kill's
 // experience and the multi-kill streak, the strike on the "attack" event with its push, and the
-// blocks a monster refuses.
+// blocks a monster refuses; the buildings in its way, which it strikes.
 #include "Source/Game/creatures/Monster.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Tarnex/libs/store/StoreClient.h"
@@ -161,6 +164,26 @@ TEST_F(MonsterTest, AKilledMonsterGivesATenthOfItsHealthAsExperienceOnce)
     dismissed->Dismiss();
     EXPECT_TRUE(dismissed->IsGone());
     EXPECT_EQ(log.events.size(), 1u) << "a dismissed monster gives nothing";
+
+    // A tenth of a health beyond the int range gives the most experience an int holds.
+    Monster* giant = MakeMonster("brute", vec2i(5, 2));
+    giant->SetMaxHealth(1e30f);
+    KillOff(giant);
+    ASSERT_EQ(log.events.size(), 2u);
+    EXPECT_EQ(log.events[1].second, INT32_MAX);
+}
+
+// A health that is no number or beyond the float range reads as a malformed number, 0, so that the
+// creature can die; so does a difficulty row's, which drops the row.
+TEST_F(MonsterTest, AHealthNoFloatHoldsReadsAsNone)
+{
+    Creatures(R"(<creature name="endless"><params><healt value="inf"/></params></creature>
+                 <creature name="vast"><params><healt value="1e40"/></params></creature>
+                 <creature name="odd"><params><healt value="nan"/></params></creature>)");
+    for (const char* kind : {"endless", "vast", "odd"})
+        EXPECT_EQ(MakeMonster(kind)->GetMaxHealth(), 0.0f) << kind;
+    EXPECT_EQ(MonstersManager::ParseDifficultyTable("1;1\ninf;2\n2;nan\n1e40;1\n3;3\n"),
+              (std::vector<std::pair<float, float>>{{1.0f, 1.0f}, {3.0f, 3.0f}}));
 }
 
 TEST_F(MonsterTest, TenKillsWithinTwoSecondsReportTheMultiKiller)
@@ -271,4 +294,60 @@ TEST_F(MonsterTest, ADwarfsObjectInTheWayBecomesTheTarget)
         }
         EnemyManager::Instance()->RemoveActive(object);
     }
+}
+
+namespace
+{
+// A colony building of the dwarfs' clan.
+class ColonyBuilding final : public BattleEntity
+{
+public:
+    int32_t GetClan() const override { return 1; }
+};
+} // namespace
+
+// The attackable buildings are in the registry for their whole life, where the monsters' searches
+// take their targets from.
+TEST_F(MonsterTest, BuildingsJoinTheRegistryAndAMonsterInTheirWayStrikesThem)
+{
+    EnemyManager* registry = EnemyManager::Instance();
+    // Entities measure their cells as the world does.
+    Config::Instance()->blocksize = world.GetCellSize();
+    Ref<Item> item(new Item());
+    item->properties.ParseText(String("healt=300"));
+    Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
+    warehouse->SetItem(item.Get());
+    warehouse->SetCellXY(3, 2);
+    EXPECT_TRUE(registry->IsActive(warehouse.Get()));
+    EXPECT_EQ(warehouse->GetSide(), 4) << "its clan outside a networked game";
+    EXPECT_EQ(warehouse->GetKind(), 8) << "harmless";
+    {
+        Ref<ColonyBuilding> building(new ColonyBuilding());
+        building->SetCellXY(3, 2);
+        ASSERT_TRUE(registry->IsActive(building.Get()));
+
+        // A colony building on the next cell of the monster's path becomes its target.
+        Monster* brute = MakeMonster("brute", vec2i(2, 2));
+        brute->SetPath({vec2i(2, 2), vec2i(3, 2), vec2i(4, 2)}, vec2i(4, 2), AI::kArriveOnGoal, true);
+        brute->FindBlockingTarget();
+        EXPECT_EQ(brute->GetAttackTarget(), static_cast<IEnemyBase*>(building.Get()))
+            << "the warehouse of another clan is passed over";
+        brute->SetStateRaw(AI::kStateAttacking);
+        brute->Strike();
+        EXPECT_FLOAT_EQ(building->GetHealth(), 50.0f - 7.0f);
+        brute->SetAttackTarget(nullptr);
+    }
+    EXPECT_EQ(registry->GetActive().size(), 2u) << "the destroyed building left the registry";
+
+    // A monster that reaches the warehouse with the warehouse as its target strikes it: the hit
+    // turns the idle warehouse to "cut" and counts to the day's damage.
+    Monster* brute = MakeMonster("brute", vec2i(2, 2));
+    warehouse->SetState(MainWarehouseEntity::kIdle);
+    brute->SetAttackTarget(warehouse.Get());
+    brute->SetStateRaw(AI::kStateAttacking);
+    brute->Strike();
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), 293.0f);
+    EXPECT_FLOAT_EQ(warehouse->GetDamageToday(), 7.0f);
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kCut));
+    brute->SetAttackTarget(nullptr);
 }

@@ -283,6 +283,24 @@ TEST_F(MonstersManagerTest, FarCreaturesSkipFramesByTheFrameTime)
     }
 }
 
+// Near the view means within the margin times half the view's size of its centre: with the view on
+// the whole world, ten cells wide, a creature 4.5 cells from the centre is far (0.55 x 5 cells)
+// and skips frames; one 1.5 cells away is not.
+TEST_F(MonstersManagerTest, NearTheViewIsWithinTheMarginOfHalfTheView)
+{
+    world.SetScreenSize(static_cast<int32_t>(10.0f * Size()), static_cast<int32_t>(4.0f * Size()));
+    world.SetCameraOffset(0.0f, 0.0f);
+    world.UpdateView();
+    RecordingCreature* near = Typed(0x8001, vec2i(6, 2));
+    RecordingCreature* far = Typed(0x8001, vec2i(9, 2));
+    ASSERT_TRUE(near->IsNearView(0.55f, false));
+    ASSERT_FALSE(far->IsNearView(0.55f, false));
+    for (int32_t frame = 0; frame < 6; ++frame)
+        monsters->Update(1.0f / 60.0f);
+    EXPECT_EQ(far->steps.size(), 1u) << "every sixth frame";
+    EXPECT_EQ(near->steps.size(), 6u);
+}
+
 TEST_F(MonstersManagerTest, ReplicasOnlyStepAndRemovedCreaturesLeaveAtOnce)
 {
     RecordingCreature* replica = Typed(0x8001, vec2i(5, 2));

@@ -482,6 +482,39 @@ TEST_F(WavesTest, CandidatesFollowLevelKindPlanetAndMode)
     EXPECT_EQ(kinds({Ratio("brute", 5, 1, 9)}), std::set<std::string>{""});
 }
 
+// With every weight 0 the pick is the empty record, no kind and count 0: its entries are saved with
+// count 0 and make no creature.
+TEST_F(WavesTest, AnEmptyPickHasCountZeroIsSavedSoAndMakesNoCreature)
+{
+    Field();
+    Waves()->SetGroups({WaveGroup(0.0f, vec2i(5, 9))});
+    Waves()->SetRatios({Ratio("grunt", 0, 3)});
+    Waves()->BuildSpawnList(4);
+    ASSERT_EQ(Waves()->GetSpawnEntries().size(), 4u);
+    for (const WaveSpawnEntry& entry : Waves()->GetSpawnEntries())
+    {
+        EXPECT_TRUE(entry.kind.empty());
+        EXPECT_EQ(entry.count, 0);
+    }
+    MemoryByteStream stream;
+    ASSERT_TRUE(Waves()->SaveState(stream));
+    MonstersWaves::ReleaseInstance();
+    MemoryByteStream in(stream.Bytes());
+    ASSERT_TRUE(Waves()->LoadState(in));
+    ASSERT_EQ(Waves()->GetSpawnEntries().size(), 4u);
+    EXPECT_EQ(Waves()->GetSpawnEntries()[0].count, 0);
+    // The entries come due at night and go without a creature.
+    std::vector<WaveSpawnEntry> due = Waves()->GetSpawnEntries();
+    for (WaveSpawnEntry& entry : due)
+        entry.delay = 0.0f;
+    Waves()->SetSpawnEntries(due);
+    world.SetDayPhase(World::kPhaseNight);
+    Waves()->UpdateWave(0.1f);
+    EXPECT_TRUE(Waves()->GetSpawnEntries().empty());
+    EXPECT_EQ(Waves()->GetLiveCount(), 0u);
+    EXPECT_EQ(Waves()->GetSpawned(), 0);
+}
+
 TEST_F(WavesTest, ThePickFollowsTheWeights)
 {
     const WaveRatio empty;
@@ -630,6 +663,29 @@ TEST_F(WavesTest, TheRecordReadsBackAndWritesTheSameBytes)
     MemoryByteStream again;
     ASSERT_TRUE(Waves()->SaveState(again));
     EXPECT_EQ(again.Bytes(), bytes);
+}
+
+// A spawn makes all its creatures in one frame: a saved entry's count above the bound is no record
+// the game writes, and a ratio's count above it is read as the bound.
+TEST_F(WavesTest, SpawnCountsAreBoundedInTheRecordAndTheTable)
+{
+    Field();
+    for (const int32_t count : {MonstersWaves::kMaxSpawnCount, MonstersWaves::kMaxSpawnCount + 1, 100000000})
+    {
+        SCOPED_TRACE(count);
+        MonstersWaves::ReleaseInstance();
+        Waves()->SetSpawnEntries({WaveSpawnEntry{String("brute"), 3.5f, vec2i(7, 8), vec2i(30, 9), count}});
+        MemoryByteStream stream;
+        ASSERT_TRUE(Waves()->SaveState(stream));
+        MonstersWaves::ReleaseInstance();
+        MemoryByteStream in(stream.Bytes());
+        EXPECT_EQ(Waves()->LoadState(in), count <= MonstersWaves::kMaxSpawnCount);
+    }
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<waves><ratios><ratio name="grunt" count="100000000"/></ratios></waves>)"));
+    const std::vector<WaveRatio> ratios = MonstersWaves::ParseRatios(document.GetRoot().Element());
+    ASSERT_EQ(ratios.size(), 1u);
+    EXPECT_EQ(ratios[0].count, MonstersWaves::kMaxSpawnCount);
 }
 
 TEST_F(WavesTest, OlderRecordsAreReadByTheirVersions)

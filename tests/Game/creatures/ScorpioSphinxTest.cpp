@@ -313,6 +313,13 @@ TEST_F(ScorpioSphinxTest, TheRuneCellsAndTheRecords)
     ASSERT_TRUE(spawner.LoadState(spawned));
     EXPECT_TRUE(spawner.IsSpawned());
     EXPECT_EQ(spawner.GetWarehouseDistance(), ScorpioSphinxSpawner::kDefaultWarehouseDistance);
+
+    // A distance beyond the int range is held at its end.
+    ScorpioSphinxSpawner far;
+    far.SetConfigText(String(R"(<c><distance_to_warehouse value="99999999999"/></c>)"));
+    far.LoadConfig();
+    far.Awake();
+    EXPECT_EQ(far.GetWarehouseDistance(), INT32_MAX);
 }
 } // namespace
 

@@ -69,12 +69,17 @@ protected:
         warehouse->Update(0.0f);
         ASSERT_EQ(MainWarehouseEntity::GetMain(), warehouse.Get());
     }
-    // One frame of the spawner and then of the warehouse.
+    // One frame of the spawner and then of the warehouse, whose portal lets a pending dwarf out at
+    // once and closes again (its skeleton's "event_spawn" and the end of its portal animation).
     void Frame(float dt)
     {
         spawner.Update(dt);
         if (warehouse)
+        {
             warehouse->Update(dt);
+            warehouse->SpawnArrival();
+            warehouse->SetState(MainWarehouseEntity::kIdle);
+        }
     }
     static std::vector<std::pair<int32_t, float>> Plan(const DwarfSpawner& s)
     {
@@ -268,7 +273,7 @@ TEST_F(DwarfSpawnerTest, ADwarfAskedBackArrivesByItsName)
     EXPECT_EQ(warehouse->GetPendingKind(), "Brannoc");
     EXPECT_TRUE(warehouse->IsBusy());
     EXPECT_EQ(spawner.GetTasks().size(), 1u) << "kept while the warehouse is busy";
-    warehouse->Update(0.0f);
+    warehouse->SpawnArrival();
     spawner.Update(0.0f);
     EXPECT_TRUE(spawner.GetTasks().empty());
 }

@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/SaveVersion.h"
+#include "framework/engLocal.h"
 #include "tests/Game/items/RecipeTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
@@ -163,6 +164,30 @@ TEST_F(TechTreeTest, PendingResearchCountsTheQueuedCrafts)
     // 0.5 / (sqrt(1) x 2) + 0.5 / (sqrt(2) x 2).
     EXPECT_NEAR(book->PendingResearch(0, 0), 0.25f + 0.25f / std::sqrt(2.0f), 1e-6f);
     EXPECT_EQ(book->PendingResearch(5, 0), 0.0f);
+}
+
+// A technology scroll is titled after the technology whose recipe makes it.
+TEST_F(TechTreeTest, ATechScrollTakesItsTechnologysTitle)
+{
+    dir.Write("texts.xml", "<local><Scroll>Scroll</Scroll><TechScroll>Scroll of %1</TechScroll></local>");
+    engLocal::Instance()->LoadFile(u"texts.xml");
+    Tree("two,p0,p1;;;\n");
+    Node(0, 0).title = String("Masonry");
+    VoduvResource& scroll = *VoduvResource::Get(Named("r0").product);
+    VoduvResource& plain = *VoduvResource::Get(Named("r1").product);
+    for (VoduvResource* resource : {&scroll, &plain})
+        resource->titleKey = String("%Scroll");
+    scroll.properties.ParseText(String("tech_scroll"));
+    scroll.LocalizeTexts();
+    plain.LocalizeTexts();
+    EXPECT_EQ(scroll.title, "Scroll of Masonry");
+    EXPECT_EQ(plain.title, "Scroll") << "not a technology scroll";
+    // A scroll whose recipe belongs to no technology keeps its own title.
+    VoduvResource& lost = *VoduvResource::Get(Named("r5").product);
+    lost.titleKey = String("%Scroll");
+    lost.properties.ParseText(String("tech_scroll"));
+    lost.LocalizeTexts();
+    EXPECT_EQ(lost.title, "Scroll");
 }
 
 TEST_F(TechTreeTest, MakingAvailableAnnouncesWithAQuestAndEnablesTheRecipes)

@@ -105,8 +105,14 @@ TEST(TotemColonySize, FollowsTheAreaAndTheColoniesWokenBefore)
         int32_t population;
     };
     const Case cases[] = {
-        {200, 0.1f, 2, 0.5f, 100, 40}, {200, 0.1f, 0, 0.5f, 100, 20}, {200, 0.1f, 20, 0.5f, 100, 100},
-        {7, 0.5f, 1, 0.5f, 100, 4},    {0, 0.5f, 3, 1.0f, 100, 0},
+        {200, 0.1f, 2, 0.5f, 100, 40},
+        {200, 0.1f, 0, 0.5f, 100, 20},
+        {200, 0.1f, 20, 0.5f, 100, 100},
+        {7, 0.5f, 1, 0.5f, 100, 4},
+        {0, 0.5f, 3, 1.0f, 100, 0},
+        // Ratios whose products no int holds are held at the int range's end before the limit.
+        {200, 1e30f, 3, 1e30f, 100, 100},
+        {200, -1e30f, 3, 1.0f, 100, INT32_MIN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TotemColonyBehaviour::ComputeMaxPopulation(c.cells, c.maxRatio, c.level, c.nextRatio, c.limit),

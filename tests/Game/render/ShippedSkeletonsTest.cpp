@@ -59,7 +59,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "pirate_lighthouse",
                                                "pet_house",
                                                "training_dummy",
-                                               "biome_crystal"}));
+                                               "biome_crystal",
+                                               "home"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

@@ -175,6 +175,19 @@ TEST(GameSaveHeaderTest, TheOpenedLevelFollowsTheLevelExceptAtTheTemple)
     }
 }
 
+// The difficulty indexes the difficulty table and scales the temples' guardians: a file's value is
+// held within "VeryEasy" (0) and "Nightmare" (5).
+TEST(GameSaveHeaderTest, TheDifficultyIsHeldWithinItsSixGrades)
+{
+    for (auto [stored, expected] : {std::pair{3, 3}, {5, 5}, {6, 5}, {INT32_MAX, 5}, {-1, 0}, {INT32_MIN, 0}})
+    {
+        MemoryByteStream stream(Bytes().I32(129).I32(2).I32(0).I32(stored).I32(0).I32(1).I32(0).S("").S("").S("").data);
+        GameSaveHeader header;
+        ASSERT_TRUE(header.Read(stream));
+        EXPECT_EQ(header.difficulty, expected) << stored;
+    }
+}
+
 TEST(GameSaveHeaderTest, WritesTheCurrentLayoutWithTheEnabledModsAndSetFlags)
 {
     GameSaveHeader header;
