@@ -254,6 +254,11 @@ bool Worker::ClimbWall()
         SetExactPosition(at);
         if (!IsCellBlocked(pc.x + m_wallSide, pc.y, false, pc))
         {
+            // It lets go on the ledge: the row below its position holds it up while it stays in
+            // that cell, so it steps onto the wall's top rather than falling back down the wall.
+            // The ledge is the cell its position climbed into: the reached cell is still the one
+            // below, and a ledge there would be let go of at once.
+            SetPlatformFor(pc);
             SetState(kStateWalking);
             SetVelocity(vec2f(0.0f, 0.0f));
             SetMoveMode(kMoveNone);
