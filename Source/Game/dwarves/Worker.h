@@ -1347,8 +1347,9 @@ public:
     // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
     bool CanCarryMoreUnits() const override { return CanCollectMore(); }
     bool CarriesAnything() const override { return !m_carried.empty(); }
-    // Stand-in until the carrying routines keep the unload delay: 0.
-    float GetUnloadDelay() const override { return 0.0f; }
+    // The warehouse trips' cool-down: after an unload walk that found no way the dwarf waits it
+    // out before it tries again, and meanwhile works like any other.
+    float GetUnloadDelay() const override { return m_cooldowns[0]; }
     bool IsCategoryDisabled(int32_t category) const override;
     // Stand-in until direct orders and pastimes keep their busy flags: the order flag.
     bool IsBusyForCollecting() const override { return m_orderFlag != 0; }

@@ -305,6 +305,27 @@ TEST_F(AIManagerAssignTest, ADwarfThatDugItsStreakTakesNoDigJob)
     EXPECT_EQ(Offered(dwarf), fire) << "the nearer dig job is passed over";
 }
 
+TEST_F(AIManagerAssignTest, AFullDwarfThatFoundNoWayToUnloadWorksLikeAnyOtherWhileItWaits)
+{
+    // No store to carry the load to: the unload order fails and waits "doagaintime". While that
+    // unload delay runs the full dwarf takes work like any other, instead of holding its load
+    // and every job for good.
+    Config::Instance()->doagaintime = 5.0f;
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    for (int i = 0; i < 3; ++i)
+        dwarf.GetCarried().push_back(Res("stone"));
+    ASSERT_FALSE(dwarf.CanCarryMoreUnits());
+    CharTask* dig = Job(CellPos{5, 9}, CharTask::kDig);
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    manager->AssignTasks();
+    EXPECT_FALSE(Took(dwarf)) << "a full dwarf first goes to unload";
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone) << "the unload order found no store";
+    ASSERT_GT(dwarf.GetUnloadDelay(), 0.0f);
+    manager->AssignTasks();
+    EXPECT_TRUE(Took(dwarf));
+    EXPECT_EQ(Offered(dwarf), dig);
+}
+
 TEST_F(AIManagerAssignTest, CraftOrdersRotateAndAHandedOutJobTakesItsGroupWithIt)
 {
     world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{4, 8}, nullptr, -1);

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
@@ -392,6 +393,38 @@ TEST_F(AIManagerUpdateTest, ReleasingADwarfLetsGoOfItsJobAndItsFirstListedJob)
     EXPECT_EQ(second->worker, &dwarf) << "only the first job naming the dwarf";
     EXPECT_TRUE(Listed(first)) << "the job stays in the list";
     manager->ReleaseWorker(nullptr);
+}
+
+TEST_F(AIManagerUpdateTest, ADropWhoseCollectorStandsIdleIsOfferedAgain)
+{
+    // The dwarf was sent for a drop and never took it (its hands filled on the way and it went
+    // to unload). Standing idle, it is released: the drop loses its collector and is offered
+    // again, to this dwarf too, instead of lying there for good.
+    // The drops' Transforms and the grid count cells of one size.
+    Config::Instance()->blocksize = world.GetCellSize();
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    // Beside the dwarf: a fresh drop is offered only that near.
+    Ref<DynamicEntity> drop(new DynamicEntity(Res("stone")));
+    drop->SetCell(vec2i(4, 8));
+    drop->SetLanded(true);
+    drop->SetReady(true);
+    world.AddDroppedEntity(drop.Get());
+    Ref<DynamicEntity> other(new DynamicEntity(Res("stone")));
+    other->SetCell(vec2i(7, 8));
+    world.AddDroppedEntity(other.Get());
+    drop->worker = &dwarf;
+    other->worker = &dwarf;
+    manager->ReleaseWorker(&dwarf);
+    EXPECT_EQ(drop->worker, nullptr);
+    EXPECT_EQ(other->worker, &dwarf) << "one drop a release, the first listed";
+    other->worker = nullptr;
+
+    drop->worker = &dwarf;
+    dwarf.SetStandingTime(1.0f);
+    for (int32_t pass = 0; pass < 3 && dwarf.GetActivity() == AI::kActivityNone; ++pass)
+        manager->Update(AIManager::kAssignmentInterval);
+    EXPECT_EQ(drop->worker, &dwarf) << "sent for it again";
+    EXPECT_NE(dwarf.GetActivity(), AI::kActivityNone);
 }
 
 TEST_F(AIManagerUpdateTest, TheEarliestDeadDwarfLeavesTheListAndTheOthersKeepTheirOrder)
