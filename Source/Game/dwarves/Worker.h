@@ -2148,6 +2148,13 @@ private:
     static bool IsEdibleFromLoad(int32_t resource);
     vec2f PickUpPoint() const;
     void OnHaulPathFound(bool found, PathMaker& search);
+    // The debug log's line on a walk that found no way: once per goal, until a walk goes on
+    // (ColonyDebugLog). The kind tells the goals apart; what names the goal; a goal cell with a
+    // negative coordinate is none.
+    static constexpr uint32_t kNoWayToJob = 1;
+    static constexpr uint32_t kNoWayToWarehouse = 2;
+    static constexpr uint32_t kNoWayToDrop = 3;
+    void LogNoWay(uint32_t kind, const CellPos& goal, const char* what) const;
     // The search from the warehouse on to the job's cell, when the job start's plan is gone; the
     // work activity starts on its path.
     bool RequestOnwardPath(const CellPos& cell);
