@@ -32,3 +32,43 @@ std::vector<std::string> SplitTrimmed(std::string_view text, char separator)
     }
     return entries;
 }
+
+bool IsBareField(std::string_view field)
+{
+    const auto loose = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
+    return field.empty() || (!loose(field.front()) && !loose(field.back()));
+}
+
+bool IsNumberField(std::string_view field, bool integer)
+{
+    const size_t first = field.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return false;
+    field = field.substr(first, field.find_last_not_of(" \t") - first + 1);
+    size_t i = 0;
+    const auto digits = [&]() {
+        const size_t start = i;
+        while (i < field.size() && field[i] >= '0' && field[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (field[i] == '+' || field[i] == '-')
+        ++i;
+    size_t count = digits();
+    if (!integer && i < field.size() && field[i] == '.')
+    {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (!integer && i < field.size() && (field[i] == 'e' || field[i] == 'E'))
+    {
+        ++i;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == field.size();
+}

@@ -12,3 +12,12 @@ std::vector<std::string> SplitFields(std::string_view text, char separator);
 // The named entries of a list: each field without its leading and trailing spaces and tabs,
 // the empty ones left out.
 std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
+
+// Whether a field that data matches exactly is written bare: no space, tab or double quote at
+// either end, which a spreadsheet's quoting or a tab after the separator leaves. An empty field is
+// bare.
+bool IsBareField(std::string_view field);
+// Whether the whole field, spaces and tabs around it aside, is one decimal number: a sign, digits
+// and, unless integer is set, a fraction and an exponent ("-2", "0.75", ".5", "1e3"). "1,5",
+// "2kg" and an empty field are not, although a reader of the leading number takes them.
+bool IsNumberField(std::string_view field, bool integer = false);

@@ -2,8 +2,11 @@
 // that cannot be over-read.
 #include "core/XmlText.h"
 
+#include "core/Utf8.h"
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -47,6 +50,13 @@ std::string Where(std::string_view text, size_t offset)
     return "row " + std::to_string(row) + ", col " + std::to_string(offset - lineStart + 1);
 }
 
+// The row (from 1) of a byte offset.
+size_t RowOf(std::string_view text, size_t offset)
+{
+    return 1 + static_cast<size_t>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+}
+
 // The first of the characters stops at or after from that is not inside a quoted value; npos
 // when there is none.
 size_t FindUnquoted(std::string_view text, size_t from, std::string_view stops)
@@ -71,8 +81,9 @@ const char* CommentOrInstructionClose(std::string_view text, size_t at)
     return StartsWith(text, at, "<!--") ? "-->" : StartsWith(text, at, "<?") ? "?>" : nullptr;
 }
 
-// The encoding the XML declaration at the start of the text names; empty when there is none.
-std::string_view DeclaredEncoding(std::string_view text)
+// The XML declaration at the start of the text, from "<?xml" up to its "?>"; empty when there is
+// none.
+std::string_view Declaration(std::string_view text)
 {
     size_t p = 0;
     while (p < text.size() && IsBlank(text[p]))
@@ -80,7 +91,13 @@ std::string_view DeclaredEncoding(std::string_view text)
     if (!StartsWith(text, p, "<?xml") || p + 5 >= text.size() || !IsBlank(text[p + 5]))
         return {};
     const size_t end = text.find("?>", p);
-    const std::string_view declaration = text.substr(p, end == std::string_view::npos ? end : end - p);
+    return text.substr(p, end == std::string_view::npos ? end : end - p);
+}
+
+// The encoding the XML declaration at the start of the text names; empty when there is none.
+std::string_view DeclaredEncoding(std::string_view text)
+{
+    const std::string_view declaration = Declaration(text);
     size_t at = declaration.find("encoding");
     if (at == std::string_view::npos)
         return {};
@@ -100,6 +117,55 @@ std::string_view DeclaredEncoding(std::string_view text)
     return declaration.substr(at + 1, close - at - 1);
 }
 
+std::string TheDeclaredEncoding(std::string_view declared)
+{
+    return "the declared encoding \"" + std::string(declared) + "\"";
+}
+
+// The encoding TinyXML reads unconverted text in, in words for an error, when it reads it as
+// UTF-8 (skipping a whole sequence at every lead byte, so that a byte of another encoding can
+// swallow the markup after it); empty when it reads the text byte by byte.
+std::string Utf8ReadingOf(std::string_view text, TiXmlEncoding encoding)
+{
+    if (encoding == TIXML_ENCODING_UTF8)
+        return "UTF-8, the encoding the reader expects";
+    if (encoding == TIXML_ENCODING_LEGACY)
+        return {};
+    if (StartsWith(text, 0, "\xEF\xBB\xBF"))
+        return "UTF-8, which the byte-order mark declares";
+    if (Declaration(text).empty())
+        return {};
+    const std::string_view declared = DeclaredEncoding(text);
+    if (declared.empty())
+        return "UTF-8, the encoding of an XML declaration that names none";
+    if (EqualNoCase(declared, "UTF-8") || EqualNoCase(declared, "UTF8"))
+        return TheDeclaredEncoding(declared);
+    return {};
+}
+
+// The row and column (from 1, in characters) at the end of UTF-8 text.
+std::string WhereEnds(std::string_view text)
+{
+    size_t row = 1, column = 1;
+    for (const char c : text)
+    {
+        if (c == '\n')
+        {
+            ++row;
+            column = 1;
+        }
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++column;
+    }
+    return "row " + std::to_string(row) + ", col " + std::to_string(column);
+}
+
+std::string ByteText(unsigned char byte)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
 // The converter name of a declared single-byte encoding that is converted; null for the others,
 // which TinyXML reads as it always has.
 const char* SingleByteConverter(std::string_view declared)
@@ -113,7 +179,11 @@ const char* SingleByteConverter(std::string_view declared)
     return nullptr;
 }
 
-bool ConvertToUtf8(std::string_view bytes, const char* from, std::string& out, std::string& error)
+// Converts bytes of the encoding from to UTF-8. A byte that is not valid there is named with its
+// offset in the file (bytes the caller left out in front counted by skipped), its row and column,
+// and the encoding in the caller's words (reading).
+bool ConvertToUtf8(std::string_view bytes, const char* from, const std::string& reading, size_t skipped,
+                   std::string& out, std::string& error)
 {
     iconv_t converter = iconv_open("UTF-8", from);
     if (converter == reinterpret_cast<iconv_t>(-1))
@@ -137,8 +207,10 @@ bool ConvertToUtf8(std::string_view bytes, const char* from, std::string& out, s
         if (result != static_cast<size_t>(-1) || errno == E2BIG)
             continue;
         const size_t offset = bytes.size() - inLeft;
-        error = std::string(errno == EINVAL ? "the text ends inside a character" : "bytes that are not valid ") +
-                (errno == EINVAL ? "" : from) + " at byte " + std::to_string(offset);
+        const std::string where = " at offset " + std::to_string(skipped + offset) + " (" + WhereEnds(out) + ")";
+        error = errno == EINVAL ? "the text ends inside a character" + where + " of " + reading
+                                : "the byte " + ByteText(static_cast<unsigned char>(bytes[offset])) + where +
+                                      " is not valid in " + reading;
         ok = false;
         break;
     }
@@ -286,6 +358,8 @@ bool XmlText::Parse(TiXmlDocument& document, std::string_view bytes, std::string
     bool converted = false;
     const auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
     const char* from = nullptr;
+    std::string reading;
+    size_t skipped = 0;
     if (byte(0) == 0xFF && byte(1) == 0xFE)
         from = "UTF-16LE";
     else if (byte(0) == 0xFE && byte(1) == 0xFF)
@@ -293,14 +367,18 @@ bool XmlText::Parse(TiXmlDocument& document, std::string_view bytes, std::string
     if (from)
     {
         bytes.remove_prefix(2);
+        skipped = 2;
+        reading = std::string(from) + ", which the byte-order mark declares";
     }
     else if (!(byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF))
     {
-        from = SingleByteConverter(DeclaredEncoding(bytes));
+        const std::string_view declared = DeclaredEncoding(bytes);
+        from = SingleByteConverter(declared);
+        reading = TheDeclaredEncoding(declared);
     }
     if (from)
     {
-        if (!ConvertToUtf8(bytes, from, text, error))
+        if (!ConvertToUtf8(bytes, from, reading, skipped, text, error))
             return false;
         converted = true;
         encoding = TIXML_ENCODING_UTF8;
@@ -336,9 +414,20 @@ bool XmlText::Parse(TiXmlDocument& document, std::string_view bytes, std::string
     if (parsedText)
         *parsedText = text;
 
+    // Where the text was read as UTF-8, a byte not valid there on or before the row where the
+    // parser stopped is the likely cause: a file saved in another encoding than it declares.
+    const std::string utf8Reading = converted ? std::string() : Utf8ReadingOf(text, encoding);
+    const auto invalidByte = [&](size_t stopRow) {
+        const size_t bad = utf8Reading.empty() ? std::string::npos : FirstInvalidUtf8(text);
+        if (bad == std::string::npos || RowOf(text, bad) > stopRow)
+            return std::string();
+        return "; the byte " + ByteText(static_cast<unsigned char>(text[bad])) + " at offset " + std::to_string(bad) +
+               " (" + Where(text, bad) + ") is not valid in " + utf8Reading;
+    };
     if (document.Error())
     {
-        error = document.ErrorDesc();
+        const int row = document.ErrorRow();
+        error = document.ErrorDesc() + invalidByte(row > 0 ? static_cast<size_t>(row) : std::string::npos);
         return false;
     }
     if (!document.RootElement())
@@ -348,6 +437,7 @@ bool XmlText::Parse(TiXmlDocument& document, std::string_view bytes, std::string
             ++at;
         error = at < length ? "no root element: the text at " + Where(text, at) + " cannot be read"
                             : std::string("no root element");
+        error += invalidByte(RowOf(text, at));
         document.Clear();
         return false;
     }

@@ -24,7 +24,11 @@ public:
     //   a multi-byte sequence cannot make it read beyond the buffer.
     // False with a description in error when the text cannot be converted, when TinyXML reports
     // an error (its description, the document carrying its row and column), or when parsing
-    // stopped at text it could not read before finding any element. parsedText, when given,
+    // stopped at text it could not read before finding any element. A byte that is not valid in
+    // the encoding the text is read in (declared, marked by a byte-order mark, or forced) is named
+    // with its offset, row and column and that encoding: by a failed conversion, and after
+    // TinyXML's description when the text was read as UTF-8 and the byte comes no later than the
+    // row where the parser stopped. parsedText, when given,
     // receives the text the parser saw (UTF-8 after a conversion, without the terminators).
     static bool Parse(TiXmlDocument& document, std::string_view bytes, std::string& error,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, std::string* parsedText = nullptr);

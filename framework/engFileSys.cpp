@@ -134,8 +134,10 @@ bool engFileSys::LoadWithBackup(const std::u16string& path, const Loader& load, 
     if (path.empty() || !IsFileExist(backup))
         return false;
     const std::string name = engTextConv::Instance()->ToUtf8(path);
-    CoreServices::Log(CoreServices::kWarning, std::string(who) + ": '" + name +
-                                                  "' is missing or damaged, loading its backup '" + name + ".bak'");
+    // An error, so that the running game's log keeps it (it drops warnings): the player learns
+    // that the file itself was lost.
+    CoreServices::Log(CoreServices::kError, std::string(who) + ": '" + name +
+                                                "' is missing or damaged, loading its backup '" + name + ".bak'");
     return load(backup);
 }
 

@@ -60,7 +60,7 @@ public:
     bool ReplaceFile(const std::u16string& temp, const std::u16string& path, const std::u16string& backup);
 
     // Reading a file that SaveReplacing writes: load runs on path; when it fails (the file is
-    // missing, cut short or damaged) and path + ".bak" exists, the log says so (at level warning,
+    // missing, cut short or damaged) and path + ".bak" exists, the log says so (at level error,
     // naming who reads) and load runs on the backup. The result of the last load run.
     using Loader = std::function<bool(const std::u16string& path)>;
     bool LoadWithBackup(const std::u16string& path, const Loader& load, std::string_view who);

@@ -3,10 +3,13 @@
 
 #include "Tarnex/portable/Portable.h"
 #include "core/BaseString.h"
+#include "core/DataFileReport.h"
+#include "core/TextFields.h"
 #include "framework/engLocal.h"
-#include "framework/engLog.h"
 #include "framework/engTextConv.h"
 #include "framework/engTextFile.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -28,6 +31,9 @@ std::string_view Trimmed(std::string_view text)
         return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
+
+// A cell in the double quotes a spreadsheet puts around a text when it exports it.
+bool IsQuoted(std::string_view cell) { return cell.size() >= 2 && cell.front() == '"' && cell.back() == '"'; }
 } // namespace
 
 engStringTable* engStringTable::Instance()
@@ -52,23 +58,37 @@ bool engStringTable::Load(const std::string& path)
         return false;
 
     // The line reader leaves out the byte-order mark that spreadsheet programs put in front.
+    DataFileReport report(path);
     std::string line;
     file.ReadLine(line, 0);
     std::vector<String> cells;
     String(line).Split(';', cells, 0, true);
+    bool loose = false;
     for (const String& cell : cells)
     {
         String code(Trimmed(cell));
+        const std::string_view text(code.c_str());
+        loose = loose || !IsBareField(text) || text.find(',') != std::string_view::npos;
         if (!code.empty())
             m_codes.push_back(code.ToLower());
     }
+    if (loose)
+        report.Skip(1, "language codes separated by ';'");
 
     engTextConv* conv = engTextConv::Instance();
+    int lineNumber = 1;
     while (!file.IsEOF())
     {
         file.ReadLine(line, 0);
+        ++lineNumber;
         cells.clear();
         String(line).Split(';', cells, 0, true);
+        // A text cannot hold ';', and a spreadsheet's quotes would be shown with the text.
+        if (cells.size() > m_codes.size())
+            report.Skip(lineNumber,
+                        "one text per language, " + std::to_string(m_codes.size()) + " at most, separated by ';'");
+        else if (std::any_of(cells.begin(), cells.end(), [](const String& cell) { return IsQuoted(cell.c_str()); }))
+            report.Skip(lineNumber, "texts without quotes around them");
         if (cells.size() > m_codes.size())
             cells.resize(m_codes.size());
         std::vector<std::u16string>& row = m_rows.emplace_back();
@@ -78,9 +98,7 @@ bool engStringTable::Load(const std::string& path)
     }
     if (!m_codes.empty())
         m_current = 0;
-    if (m_codes.empty() || m_rows.empty())
-        engLog::Instance()->Write(engLogMessage(engLogWarning, "String table '" + path + "' gives no " +
-                                                                   (m_codes.empty() ? "language codes" : "texts")));
+    report.Finish(m_codes.empty() ? "language code" : m_rows.empty() ? "text" : "");
     return true;
 }
 

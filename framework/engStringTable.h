@@ -20,7 +20,8 @@ public:
 
     // Empties the table and reads the file: the first line names the languages (blanks around a
     // code dropped, lower-cased, empty cells skipped), every further line is one text per language,
-    // numbered from 0. A file that cannot be opened leaves the table empty; false then.
+    // numbered from 0. A file that cannot be opened leaves the table empty; false then. The lines
+    // read other than written are told once, and a file without languages or texts is an error.
     bool Load(const std::string& path);
     // The column of the code (ignoring case) becomes current; the first column when none has it.
     void SetLanguage(const std::string& code);

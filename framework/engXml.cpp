@@ -32,10 +32,10 @@ DumpState& Dumps()
 
 void LogError(const std::string& text) { CoreServices::Log(CoreServices::kError, text); }
 
-// TinyXML's error description in quotes, with its row and column.
-std::string DocumentError(const TiXmlDocument& document)
+// An error description in quotes, with the row and column TinyXML stopped at.
+std::string DocumentError(const TiXmlDocument& document, const std::string& description)
 {
-    return std::string("'") + document.ErrorDesc() + "', row " + std::to_string(document.ErrorRow()) + ", col " +
+    return "'" + description + "', row " + std::to_string(document.ErrorRow()) + ", col " +
            std::to_string(document.ErrorCol());
 }
 
@@ -100,7 +100,7 @@ bool engXml::ParseBytes(std::string_view bytes)
         return true;
     }
     // TinyXML's own errors carry their position in the document; the others name it in their text.
-    const std::string report = m_document.Error() ? DocumentError(m_document) : "'" + error + "'";
+    const std::string report = m_document.Error() ? DocumentError(m_document, error) : "'" + error + "'";
     // The dump shows the text as the parser saw it, or the raw text when it could not be converted.
     if (parsed.empty())
         parsed.assign(bytes.substr(0, bytes.find('\0')));
@@ -130,7 +130,9 @@ bool engXml::SaveFile(const std::u16string& path)
     {
     case engFileSys::SaveResult::kSaved: return true;
     case engFileSys::SaveResult::kNotOpened: return false;
-    case engFileSys::SaveResult::kNotWritten: WriteErrorDump(DocumentError(m_document), nullptr); return false;
+    case engFileSys::SaveResult::kNotWritten:
+        WriteErrorDump(DocumentError(m_document, m_document.ErrorDesc()), nullptr);
+        return false;
     case engFileSys::SaveResult::kNotReplaced: break;
     }
     LogError("engXml::SaveFile() Cannot replace '" + WideToUtf8String(path) + "'");

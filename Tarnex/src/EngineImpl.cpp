@@ -20,6 +20,7 @@
 #include "Tarnex/src/System/ISystemInfo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tarnex
 {
@@ -411,9 +412,16 @@ void EngineImpl::Shutdown()
     m_platform.reset();
 }
 
+void EngineImpl::SetFixedFrameTime(float seconds)
+{
+    m_fixedFrameNs = seconds > 0.0f ? int64_t{1000000} * static_cast<int64_t>(std::lround(seconds * 1000.0f)) : 0;
+    if (m_sound)
+        m_sound->SetFrameClocked(m_fixedFrameNs > 0);
+}
+
 void EngineImpl::UpdateTimers()
 {
-    int64_t reading = m_timer ? m_timer->GetTime() : 0;
+    int64_t reading = m_fixedFrameNs > 0 ? m_timerReading + m_fixedFrameNs : m_timer ? m_timer->GetTime() : 0;
     int64_t frame = reading - m_timerReading;
     m_timerReading = reading;
     // Whole milliseconds, so both times move in steps of one millisecond.

@@ -85,6 +85,11 @@ public:
     void GetTime(EngineTime* out) override;
     float GetTotalTime() override { return m_totalTime; }
     float GetFrameTime() override { return m_frameTime; }
+    // Every frame from the next one on lasts exactly this many seconds (whole milliseconds),
+    // whatever the wall clock says, and the sound is mixed by the same time; 0 goes back to the
+    // wall clock. A headless run fed the same input and seed then plays the same way however
+    // fast the machine runs it.
+    void SetFixedFrameTime(float seconds);
     int ConsoleWrite(const char16_t* text) override;
     int ConsoleLog(int level, const char16_t* text) override;
     int ConsoleReadKey() override;
@@ -361,6 +366,8 @@ protected:
     bool m_initialised = false;
     std::shared_ptr<ILogger> m_systemLogger;
     int64_t m_timerReading = 0;
+    // The fixed length of a frame in nanoseconds; 0 follows the wall clock.
+    int64_t m_fixedFrameNs = 0;
     float m_totalTime = 0.0f;
     float m_frameTime = 0.0f;
     std::shared_ptr<IFileSystem> m_fileSystem;

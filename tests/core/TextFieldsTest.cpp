@@ -1,5 +1,5 @@
 // Splitting the one-line lists of data texts: every field kept as it stands, or the named entries
-// trimmed with the empty ones left out.
+// trimmed with the empty ones left out; and the checks of a field's form that data loaders report.
 #include "core/TextFields.h"
 
 #include <gtest/gtest.h>
@@ -39,5 +39,26 @@ TEST(TextFieldsTest, EntriesAreTrimmedOfSpacesAndTabsAndEmptyOnesLeftOut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitTrimmed(c.text, ','), c.entries) << c.text;
+}
+TEST(TextFieldsTest, FieldChecksFindWhatEditorsLeaveAroundFieldsAndNumbers)
+{
+    const struct
+    {
+        const char* field;
+        bool bare, number, integer;
+    } cases[] = {
+        {"dig", true, false, false},    {"", true, false, false},      {"\"dig\"", false, false, false},
+        {"\tdig", false, false, false}, {"dig ", false, false, false}, {"two words", true, false, false},
+        {"2", true, true, true},        {" -2\t", false, true, true},  {"0.75", true, true, false},
+        {".5", true, true, false},      {"1e3", true, true, false},    {"+1.5E-2", true, true, false},
+        {"1,5", true, false, false},    {"2kg", true, false, false},   {"\"1\"", false, false, false},
+        {".", true, false, false},      {"1e", true, false, false},    {"-", true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IsBareField(c.field), c.bare) << "[" << c.field << "]";
+        EXPECT_EQ(IsNumberField(c.field), c.number) << "[" << c.field << "]";
+        EXPECT_EQ(IsNumberField(c.field, true), c.integer) << "[" << c.field << "]";
+    }
 }
 } // namespace

@@ -113,11 +113,15 @@ TEST(XmlText, TextThatCannotBeConvertedIsRefusedWithItsPlace)
         std::string says;
     } cases[] = {
         // 0x81 is not a windows-1252 character.
-        {declared + "\x81\"/>", "not valid WINDOWS-1252 at byte " + std::to_string(declared.size())},
+        {declared + "\x81\"/>", "the byte 0x81 at offset " + std::to_string(declared.size()) + " (row 1, col " +
+                                    std::to_string(declared.size() + 1) +
+                                    ") is not valid in the declared encoding \"windows-1252\""},
         // Three bytes of UTF-16: the last character is cut.
-        {std::string("\xFF\xFE<\0a", 5), "ends inside a character"},
-        // A low surrogate without its high half.
-        {std::string("\xFF\xFE<\0a\0/\0>\0\x00\xDC", 12), "not valid UTF-16LE at byte 8"},
+        {std::string("\xFF\xFE<\0a", 5),
+         "the text ends inside a character at offset 4 (row 1, col 2) of UTF-16LE, which the byte-order mark declares"},
+        // A low surrogate without its high half, its offset counted in the file.
+        {std::string("\xFF\xFE<\0a\0/\0>\0\x00\xDC", 12),
+         "the byte 0x00 at offset 10 (row 1, col 5) is not valid in UTF-16LE"},
     };
     for (const auto& c : cases)
     {
@@ -127,6 +131,54 @@ TEST(XmlText, TextThatCannotBeConvertedIsRefusedWithItsPlace)
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(document.RootElement(), nullptr);
     }
+}
+
+TEST(XmlText, AByteNotValidInTheUtf8ThatIsDeclaredIsNamedWhenTheParseFails)
+{
+    // A file saved in Latin-1 under a UTF-8 declaration: the parser skips a whole sequence at the
+    // lead byte 0xE9 and loses the end of the attribute behind it.
+    const std::string body = "\n<resources>\n<r name=\"caf\xE9\"/>\n</resources>\n";
+    const size_t offset = body.find('\xE9');
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        TiXmlEncoding encoding;
+        std::string says;
+    } cases[] = {
+        {"declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body, TIXML_DEFAULT_ENCODING,
+         "is not valid in the declared encoding \"utf-8\""},
+        {"a declaration naming none", "<?xml version=\"1.0\"?>" + body, TIXML_DEFAULT_ENCODING,
+         "is not valid in UTF-8, the encoding of an XML declaration that names none"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + body, TIXML_DEFAULT_ENCODING,
+         "is not valid in UTF-8, which the byte-order mark declares"},
+        {"forced by the reader", body, TIXML_ENCODING_UTF8, "is not valid in UTF-8, the encoding the reader expects"},
+    };
+    for (const auto& c : cases)
+    {
+        TiXmlDocument document;
+        std::string error;
+        EXPECT_FALSE(XmlText::Parse(document, c.bytes, error, c.encoding)) << c.what;
+        const size_t at = c.bytes.size() - body.size() + offset;
+        EXPECT_NE(error.find("; the byte 0xE9 at offset " + std::to_string(at) + " (row 3, col 13) " + c.says),
+                  std::string::npos)
+            << c.what << ": " << error;
+    }
+
+    // What parsed before still parses: a stray byte the parser reads past, and a file without a
+    // declaration, which is read byte by byte.
+    for (const std::string& accepted :
+         {std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>caf\xE9 au lait</a>"), body})
+    {
+        TiXmlDocument document;
+        std::string error;
+        EXPECT_TRUE(XmlText::Parse(document, accepted, error)) << error;
+    }
+    // A fault of its own before the stray byte is told without it.
+    TiXmlDocument document;
+    std::string error;
+    EXPECT_FALSE(XmlText::Parse(document, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n<b></c>\n\xE9</a>", error));
+    EXPECT_EQ(error, "Error reading end tag.");
 }
 
 TEST(XmlText, InternalDtdSubsetIsSkippedAndKept)

@@ -111,11 +111,7 @@ public:
         std::error_code ec;
         if (failReplaces || !std::filesystem::is_regular_file(from, ec))
             return false;
-        if (!kept.empty() && std::filesystem::exists(to, ec))
-        {
-            std::filesystem::remove(kept, ec);
-            std::filesystem::create_hard_link(to, kept, ec);
-        }
+        KeepOld(to, kept);
         std::filesystem::rename(from, to, ec);
         return !ec;
     }
@@ -142,14 +138,22 @@ public:
                     *error = !f ? "open: cannot create" : !written ? "write: No space left on device" : "rename";
                 return false;
             }
-            if (!kept.empty() && std::filesystem::exists(to, ec))
-            {
-                std::filesystem::remove(kept, ec);
-                std::filesystem::create_hard_link(to, kept, ec);
-            }
+            KeepOld(to, kept);
             std::filesystem::rename(from, to, ec);
             return !ec;
         };
+    }
+    // The old file becomes the backup as the real engine makes it: a second name beside the
+    // backup, renamed over it, so that the backup is never missing.
+    static void KeepOld(const std::string& to, const std::string& kept)
+    {
+        std::error_code ec;
+        if (kept.empty() || !std::filesystem::exists(to, ec))
+            return;
+        std::filesystem::remove(kept + ".tmp", ec);
+        std::filesystem::create_hard_link(to, kept + ".tmp", ec);
+        if (!ec)
+            std::filesystem::rename(kept + ".tmp", kept, ec);
     }
     const char16_t* FindFileFirst(const char16_t* pattern, int kind) override
     {

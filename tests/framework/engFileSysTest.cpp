@@ -152,7 +152,7 @@ TEST_F(FileSysTest, LoadsFallBackToTheBackupAndSaySo)
         ASSERT_EQ(log.lines.size(), c.warned ? 1u : 0u);
         if (c.warned)
         {
-            EXPECT_EQ(log.levels[0], CoreServices::kWarning);
+            EXPECT_EQ(log.levels[0], CoreServices::kError) << "the running game's log keeps no warnings";
             EXPECT_EQ(log.lines[0], "Reader: '" + Path("p.sav") + "' is missing or damaged, loading its backup '" +
                                         Path("p.sav") + ".bak'");
         }

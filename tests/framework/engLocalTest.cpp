@@ -272,6 +272,69 @@ TEST_F(StringTableTest, ShortRowsFallBackToTheFirstColumnExceptIdZero)
     EXPECT_EQ(table.GetCurrentLanguage(), "english") << "an unknown code takes the first column";
 }
 
+TEST_F(StringTableTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
+{
+    const struct
+    {
+        const char* what;
+        std::string csv;
+        std::vector<std::string> languages;
+        std::vector<std::u16string> firstColumn;
+        int32_t level; // 0: nothing is logged
+        std::string says;
+    } cases[] = {
+        {"a whole file", "english;russian\nYes;Да\n\nNo;Нет\n", {"english", "russian"}, {u"Yes", u"", u"No"}, 0, ""},
+        {"a spreadsheet's quotes",
+         "\"english\";\"russian\"\n\"Yes\";\"Да\"\nNo;Нет\n",
+         {"\"english\"", "\"russian\""},
+         {u"\"Yes\"", u"No"},
+         engLogInfo,
+         "Data file 's.csv': 2 lines not used as written: line 1 (expected language codes separated by ';'); line 2 "
+         "(expected texts without quotes around them)"},
+        {"',' separators",
+         "english,russian\nYes,Да\nNo,Нет\n",
+         {"english,russian"},
+         {u"Yes,Да", u"No,Нет"},
+         engLogInfo,
+         "Data file 's.csv': 1 line not used as written: line 1 (expected language codes separated by ';')"},
+        {"a tab after ';' is part of the text, as texts keep their blanks",
+         "english;\trussian\nYes;\tДа\n",
+         {"english", "russian"},
+         {u"Yes"},
+         0,
+         ""},
+        {"a text holding ';'",
+         "english;russian\nYes; or no;Да\nNo;Нет\n",
+         {"english", "russian"},
+         {u"Yes", u"No"},
+         engLogInfo,
+         "Data file 's.csv': 1 line not used as written: line 2 (expected one text per language, 2 at most, separated "
+         "by ';')"},
+        {"an empty file", "", {}, {}, engLogError, "Data file 's.csv' gives no language code"},
+        {"only the languages",
+         "english;russian\n",
+         {"english", "russian"},
+         {},
+         engLogError,
+         "Data file 's.csv' gives no text"},
+    };
+    for (const auto& c : cases)
+    {
+        heard.lines.clear();
+        dir.Write("s.csv", c.csv);
+        engStringTable table;
+        ASSERT_TRUE(table.Load("s.csv")) << c.what;
+        EXPECT_EQ(table.GetLanguages(), c.languages) << c.what;
+        ASSERT_EQ(table.Count(), static_cast<int32_t>(c.firstColumn.size())) << c.what;
+        for (size_t id = 0; id < c.firstColumn.size(); ++id)
+            EXPECT_EQ(table.GetText(static_cast<int32_t>(id)), c.firstColumn[id]) << c.what << " " << id;
+        std::vector<std::pair<int32_t, std::u16string>> expected;
+        if (c.level != 0)
+            expected.emplace_back(c.level, Utf8ToWideString(c.says));
+        EXPECT_EQ(heard.lines, expected) << c.what;
+    }
+}
+
 TEST_F(StringTableTest, TextsSetInMemoryLastUntilTheNextLoad)
 {
     dir.Write("s.csv", "english;russian\nYes;Да\nNo\n");

@@ -352,6 +352,20 @@ TEST_F(engXmlTest, FilesInOtherEncodingsLoadAndSaveAsUtf8)
     EXPECT_TRUE(m_log.lines.empty());
 }
 
+TEST_F(engXmlTest, ALatin1FileUnderAUtf8DeclarationNamesItsFirstForeignByte)
+{
+    // A resource file saved in Latin-1 by an editor that kept the UTF-8 declaration.
+    dir.Write("resources.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n<r name=\"caf\xE9\"/>\n"
+                               "<r name=\"tea\"/>\n</resources>\n");
+    engXml xml;
+    EXPECT_FALSE(xml.LoadFile(Path("resources.xml")));
+    ASSERT_EQ(m_log.lines.size(), 2u);
+    // The parser stops a row later, where the swallowed quote leaves it.
+    EXPECT_EQ(m_log.lines[0], "engXml::Parse() Parse error 'Error reading Attributes.; the byte 0xE9 at offset 63 (row "
+                              "3, col 13) is not valid in the declared encoding \"utf-8\"', row 4, col 13");
+    EXPECT_EQ(m_log.lines[1], "engXml::Load() Error parse from file '" + Path("resources.xml") + "'");
+}
+
 TEST_F(engXmlTest, DocumentsWithoutARootAreParseErrors)
 {
     // TinyXML alone stops at the first '>' of an internal DTD subset and reports success with no

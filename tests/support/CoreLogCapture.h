@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testsupport
@@ -27,8 +28,23 @@ public:
     CoreLogCapture(const CoreLogCapture&) = delete;
     CoreLogCapture& operator=(const CoreLogCapture&) = delete;
 
+    // Forgets the lines logged so far.
+    void Clear()
+    {
+        lines.clear();
+        levels.clear();
+    }
     // How many lines of the level were logged.
     int Count(int level) const { return static_cast<int>(std::count(levels.begin(), levels.end(), level)); }
+    // The lines that contain the text, each after its level, in the order logged.
+    std::vector<std::pair<int, std::string>> Containing(std::string_view text) const
+    {
+        std::vector<std::pair<int, std::string>> found;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                found.emplace_back(levels[i], lines[i]);
+        return found;
+    }
 
     // The lines in the order logged, and the level of each.
     std::vector<std::string> lines;

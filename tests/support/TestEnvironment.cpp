@@ -1,9 +1,8 @@
 // Environment of every test program: headless SDL drivers, a user folder inside the build tree
 // (tests never touch the real one) and the source folder. The sanitizers' settings are in
-// SanitizerDefaults.cpp, shared with the fuzz programs; the programs a test starts (the game
-// program) read LeakSanitizer's suppressions from lsan-suppressions.txt instead.
+// SanitizerDefaults.cpp, shared with the fuzz programs; the game program that tests start carries
+// its own LeakSanitizer suppressions (lsan-suppressions.txt), so it runs there as it runs by hand.
 #include <cstdlib>
-#include <string>
 
 #ifndef QM_TEST_HOME
 #error "QM_TEST_HOME must name the tests' user-data folder"
@@ -19,10 +18,6 @@ struct TestEnvironment
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_DATA_HOME", QM_TEST_HOME, 1);
         setenv("QM_SOURCE_DIR", QM_SOURCE_DIR, 1);
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        std::string options = lsan && lsan[0] != 0 ? std::string(lsan) + ":" : std::string();
-        options += "suppressions='" QM_SOURCE_DIR "/tests/support/lsan-suppressions.txt'";
-        setenv("LSAN_OPTIONS", options.c_str(), 1);
     }
 };
 const TestEnvironment s_environment;

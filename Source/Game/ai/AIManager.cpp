@@ -17,8 +17,10 @@
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
+#include "core/DataFileReport.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
+#include "core/TextFields.h"
 #include "core/UpdateTrace.h"
 #include "core/XmlParam.h"
 #include "framework/engBaseObject.h"
@@ -73,6 +75,8 @@ void ReadNames(const char* path, std::vector<std::string>& names)
     engTextFile file{std::string(path), engFile::kRead};
     if (!file.IsOpen())
         return;
+    DataFileReport report(path);
+    bool named = false;
     std::string line;
     while (!file.IsEOF())
     {
@@ -83,7 +87,14 @@ void ReadNames(const char* path, std::vector<std::string>& names)
         else
             line = line.substr(first, line.find_last_not_of(' ') - first + 1);
         names.push_back(line);
+        named = named || !line.empty();
+        // An empty line still takes its place in the list: a dwarf may be given no name.
+        if (line.empty())
+            report.Skip(static_cast<int>(names.size()), "a name");
+        else if (!IsBareField(line) || line.find_first_of(";\t") != std::string::npos)
+            report.Skip(static_cast<int>(names.size()), "one name a line, without quotes or tabs");
     }
+    report.Finish(named ? "" : "name");
 }
 } // namespace
 
@@ -220,10 +231,12 @@ void AIManager::StartDance()
             m_workers[i]->Dance();
 }
 
-void AIManager::ResetForStartMenu()
+void AIManager::ResetForStartMenu(bool keepJobs)
 {
     for (Worker* worker : m_workers)
         worker->SetControlled(false);
+    if (keepJobs)
+        return;
     // From the back: each removal clears its cell's marks once no other job is left there.
     while (!m_tasks.empty())
         RemoveTask(m_tasks.back().Get());

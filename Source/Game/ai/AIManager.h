@@ -55,7 +55,8 @@ public:
     void Init();
     // Reads both name lists again, each replacing its list: one name a line, spaces cut from both
     // ends, an empty line kept as an empty name so that the indices of later names stay. A missing
-    // file leaves its list empty.
+    // file leaves its list empty. The lines that give no plain name are told once per file, and a
+    // file without any name is an error.
     void LoadNames();
     // Appends one wish per "wish" element below the document's root element, in document order:
     // the "before", "show" and "interval" pairs, "showcounts", "name" and the picture "icon".
@@ -117,9 +118,9 @@ public:
     int GetWorkerValueResets() const { return m_workerValueResets; }
     // Tells every living dwarf to react (Worker::Dance), in list order.
     void StartDance();
-    // The start menu's reset: every dwarf leaves control mode and the job list is emptied (the
-    // cells lose their job marks).
-    void ResetForStartMenu();
+    // The start menu's reset: every dwarf leaves control mode and, unless keepJobs, the job list
+    // is emptied (the cells lose their job marks).
+    void ResetForStartMenu(bool keepJobs = false);
     void Update(float dt);
     // The job list's record (AIManagerRecord.cpp): the player's presets file is written apart;
     // then the saved int, the jobs, the dwarf counter, the dwarves, the last dug cell, the second

@@ -3,7 +3,9 @@
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/StateMachine.h"
+#include "Tarnex/src/IEngine.h"
 #include "core/Random.h"
+#include "framework/engBaseObject.h"
 
 #include <chrono>
 #include <cmath>
@@ -12,13 +14,18 @@ namespace Behaviour
 {
 namespace
 {
-int64_t SteadyClockMs()
+// The engine's clock when there is an engine: it runs with the wall clock, and with the frames of an
+// engine whose frames are of a fixed length, so that a replayed run waits as long each time. A
+// steady clock without an engine.
+int64_t EngineClockMs()
 {
+    if (IEngine* engine = engGetEngine())
+        return std::llround(static_cast<double>(engine->GetTotalTime()) * 1000.0);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-WallClock s_clock = &SteadyClockMs;
+WallClock s_clock = &EngineClockMs;
 
 // base - spread / 2 + r x spread seconds as whole milliseconds; a value from data that is no
 // number, or is beyond a year, is held there so the end time stays a number.
@@ -37,7 +44,7 @@ int64_t WallClockMs() { return s_clock(); }
 
 int64_t DrawWaitMilliseconds(float base, float spread) { return DrawMilliseconds(base, spread); }
 
-void SetWallClock(WallClock clock) { s_clock = clock ? clock : &SteadyClockMs; }
+void SetWallClock(WallClock clock) { s_clock = clock ? clock : &EngineClockMs; }
 
 void Node::Finish()
 {

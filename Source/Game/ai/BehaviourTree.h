@@ -39,8 +39,8 @@ struct TimeData
     int32_t reserved1 = 0;
 };
 
-// The wall clock in milliseconds that the waits and time-outs read (a steady clock); a program may
-// set its own, for example to replay frames at a fixed pace. Null restores the steady clock.
+// The wall clock in milliseconds that the waits and time-outs read (the engine's total time, a
+// steady clock without an engine); a program may set its own. Null restores the default.
 using WallClock = int64_t (*)();
 int64_t WallClockMs();
 void SetWallClock(WallClock clock);

@@ -7,6 +7,7 @@
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
+#include "core/DataFileReport.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "core/TextFields.h"
@@ -56,6 +57,31 @@ bool ReadWeights(IByteStream& stream, TaskPreset& preset, const TaskPreset* ship
     return true;
 }
 
+// What a line of the shipped table holds that its rule does not read as written (null when it is
+// read whole): the fields, the category index its third field gave (-1 for none) and whether a
+// preset was started by then.
+const char* PresetLineFault(const std::vector<std::string>& fields, int32_t category, bool noPreset)
+{
+    constexpr const char* kFields = "4 fields separated by ';': name;enabled;category;weight";
+    // A name alone starts a preset of the neutral weights, unless it is a whole line of a file
+    // that another separator or a spreadsheet's quotes split.
+    if (fields.size() == 1)
+        return fields[0].find_first_of(",\t") != std::string::npos || !IsBareField(fields[0]) ? kFields : nullptr;
+    if (fields.size() < 4)
+        return kFields;
+    if (noPreset)
+        return "a preset name in field 1 before the lines of its weights";
+    if (!IsBareField(fields[0]))
+        return "a name without quotes, tabs or spaces around it in field 1";
+    if (!fields[1].empty() && fields[1] != "true" && fields[1] != "false")
+        return "\"true\" or \"false\" in field 2";
+    if (category < 0)
+        return "one of the nine category names in field 3";
+    if (!IsNumberField(fields[3]))
+        return "a number in field 4";
+    return nullptr;
+}
+
 bool WriteWeights(IByteStream& stream, const TaskPreset& preset)
 {
     bool ok = FileUtils::WriteInt(stream, static_cast<int32_t>(TaskPreset::kWeightCount));
@@ -91,12 +117,13 @@ void TaskPresets::LoadDefaults()
     engTextFile file(std::string(kDefaultsFile), engFile::kRead);
     if (file.IsOpen())
     {
+        DataFileReport report(kDefaultsFile);
         std::string line;
-        bool header = true;
+        int lineNumber = 0;
         while (!file.IsEOF())
         {
             file.ReadLine(line, -1);
-            if (std::exchange(header, false) || line.empty())
+            if (++lineNumber == 1 || line.empty())
                 continue;
             const std::vector<std::string> fields = SplitFields(line, ';');
             if (!fields[0].empty())
@@ -104,12 +131,17 @@ void TaskPresets::LoadDefaults()
                 m_defaults.push_back(MakePreset(fields[0]));
                 m_defaults.back().enabled = fields.size() >= 2 && fields[1] == "true" ? 1 : 0;
             }
-            if (fields.size() < 4 || m_defaults.empty())
-                continue;
-            const int32_t index = CategoryIndex(fields[2]);
-            if (index >= 0)
-                m_defaults.back().weights[static_cast<size_t>(index)] = LeadingNumber(fields[3]);
+            int32_t index = -1;
+            if (fields.size() >= 4 && !m_defaults.empty())
+            {
+                index = CategoryIndex(fields[2]);
+                if (index >= 0)
+                    m_defaults.back().weights[static_cast<size_t>(index)] = LeadingNumber(fields[3]);
+            }
+            if (const char* expected = PresetLineFault(fields, index, m_defaults.empty()))
+                report.Skip(lineNumber, expected);
         }
+        report.Finish(m_defaults.empty() ? "task preset" : "");
     }
     m_user = m_defaults;
 }
@@ -184,7 +216,7 @@ bool TaskPresets::Save() const
     const std::string user = WideToUtf8String(files->GetUserFolder());
     if (user.empty())
     {
-        CoreServices::Log(CoreServices::kWarning, "No user folder: the task presets are not saved");
+        CoreServices::Log(CoreServices::kError, "No user folder: the task presets are not saved");
         return false;
     }
     // A first save may come before any game made the saves folder.
@@ -198,7 +230,7 @@ bool TaskPresets::Save() const
     const std::string path = GetUserFilePath();
     const auto result = files->SaveReplacing(path, [this](engFile& file) { return Write(file); });
     if (result != engFileSys::SaveResult::kSaved)
-        CoreServices::Log(CoreServices::kWarning, "Cannot write the task presets '" + path + "'");
+        CoreServices::Log(CoreServices::kError, "Cannot write the task presets '" + path + "'");
     return result == engFileSys::SaveResult::kSaved;
 }
 

@@ -42,7 +42,8 @@ public:
     // header and empty lines are skipped. A line with a name in its first field starts a preset
     // (enabled when its second field is exactly "true"); any line of four or more fields whose
     // third field is exactly a category name sets that weight of the last preset started from its
-    // fourth field (its leading number; 0 when it has none).
+    // fourth field (its leading number; 0 when it has none). The lines read other than written
+    // are told once (DataFileReport), and a file that starts no preset is an error.
     void LoadDefaults();
     // Reads the player's file. True when it is missing (nothing changes); false at the first read
     // that fails, keeping what was read before it.

@@ -532,8 +532,10 @@ public:
     // shows no recipe items until the menus grow it.
     void OnRecipeChanged(const Recipe* recipe);
     int GetWorldStartedCount() const { return m_worldStartedCount; }
-    // Opens the start menu (screen state 15) over the world.
-    void ShowStartMenu();
+    // Opens the start menu (screen state 15) over the world. The job list is emptied, unless
+    // keepJobs: the menu that the loading sequence opens over a world it loaded from a slot keeps
+    // the player's orders that the load just read.
+    void ShowStartMenu(bool keepJobs = false);
     // ---- Screen fades (GameDraw.cpp) ----
     // The HUD's dimmer "fade_screen1": shown or hidden over the whole screen at alpha 0.7;
     // nothing without the object.

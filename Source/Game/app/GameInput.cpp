@@ -240,8 +240,15 @@ void GameInput::OnTouch(int32_t kind, int32_t x, int32_t y)
             }
             if (m_state.pointerCell == m_lastToggledCell)
                 break;
+            const CellPos pressCell = world->ScreenToCellClamped(static_cast<float>(m_state.pressPosition.x),
+                                                                 static_cast<float>(m_state.pressPosition.y));
+            // The gesture's first toggle takes its press cell too when the pointer has already
+            // left it, so that a quick drag marks the cell it started on.
+            const bool pressCellToo = m_lastToggledCell == CellPos{0, 0} && pressCell != m_state.pointerCell;
             if (resource < 0)
             {
+                if (pressCellToo)
+                    ToggleCellOrder(pressCell, true);
                 ToggleCellOrder(m_state.pointerCell, true);
                 m_lastToggledCell = m_state.pointerCell;
                 break;
@@ -249,9 +256,7 @@ void GameInput::OnTouch(int32_t kind, int32_t x, int32_t y)
             if (SquaredDistance(position, m_state.pressPosition) <= kPlaceStartSquared)
                 break;
             ToggleSelectedCell(m_state.pointerCell, resource);
-            const CellPos pressCell = world->ScreenToCellClamped(static_cast<float>(m_state.pressPosition.x),
-                                                                 static_cast<float>(m_state.pressPosition.y));
-            if (m_lastToggledCell == CellPos{0, 0} && pressCell != m_state.pointerCell)
+            if (pressCellToo)
                 ToggleSelectedCell(pressCell, resource);
             m_lastToggledCell = m_state.pointerCell;
         }

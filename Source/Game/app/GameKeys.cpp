@@ -137,12 +137,12 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
         for (Worker* worker : LivingWorkers())
             if (IsLowOnHealth(*worker))
                 if (IDwarfControlable* control = FindControllable(worker))
-                    control->GoEat(true);
+                    control->CommandEat(true);
     }
     else if (IsLetter(key, 'E') || IsLetter(key, 'F'))
     {
         if (controlled)
-            controlled->GoEat(true);
+            controlled->CommandEat(true);
     }
     else if (IsLetter(key, 'H'))
     {
@@ -169,13 +169,13 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             worker->GoSleep(false);
             if (worker->NeedsSleep() && IsLowOnHealth(*worker))
                 if (IDwarfControlable* control = FindControllable(worker))
-                    control->GoSleep(true);
+                    control->CommandSleep(true);
         }
     }
     else if (IsLetter(key, 'R'))
     {
         if (controlled)
-            controlled->GoSleep(true);
+            controlled->CommandSleep(true);
     }
     else if (IsLetter(key, 'T') && ctrl)
     {

@@ -152,7 +152,8 @@ void Game::RunLoadingStep()
     case 12:
         if (m_hud)
             m_hud->SetShown(true);
-        ShowStartMenu();
+        // The jobs of a loaded world are the player's orders, read from the save a moment ago.
+        ShowStartMenu(m_start.IsWorldFromSlot());
         m_start.AdvanceLoadingStep(1);
         break;
     case 13:
@@ -173,11 +174,13 @@ void Game::RunLoadingStep()
 void Game::LoadWorldOfLastGame()
 {
     ConvertOldSaves();
+    m_start.SetWorldFromSlot(false);
     if (GameSaves::HasSlot(Profile::Instance()->GetCurrentSlot()))
     {
         LogStep("Loading gamesave..");
         if (LoadSlot(false, -1))
         {
+            m_start.SetWorldFromSlot(true);
             QuestsManager::Instance()->RefreshQuestList();
             m_start.AdvanceLoadingStep(1);
         }
@@ -217,30 +220,35 @@ void Game::StartNewGameInFreeSlot()
     const int32_t broken = Profile::Instance()->GetCurrentSlot();
     const int32_t slot = GameSaves::FindFreeSlot();
     Profile::Instance()->SetCurrentSlot(slot);
-    // The player sees the slots numbered from 1.
+    // The player sees the slots numbered from 1, as their folders are ("slot1" for the first):
+    // the screen and the log name them so.
+    const std::string brokenNumber = std::to_string(broken + 1);
     std::string text;
     if (slot < 0)
     {
-        text = "Save slot " + std::to_string(broken + 1) +
+        text = "Save slot " + brokenNumber +
                " could not be loaded (its save and its backup are damaged) and is kept as it is. Every slot is "
                "taken: the new game cannot be saved.";
-        CoreServices::Log(CoreServices::kWarning, "Every save slot is taken; the new game has no slot to be saved in");
+        CoreServices::Log(CoreServices::kError, "Save slot " + brokenNumber +
+                                                    " could not be loaded and is kept; every save slot is taken, so "
+                                                    "the new game has no slot to be saved in");
     }
     else
     {
-        text = "Save slot " + std::to_string(broken + 1) +
+        const std::string number = std::to_string(slot + 1);
+        text = "Save slot " + brokenNumber +
                " could not be loaded (its save and its backup are damaged) and is kept as it is. The new game is "
                "saved in slot " +
-               std::to_string(slot + 1) + ".";
-        CoreServices::Log(CoreServices::kInfo, "Slot " + std::to_string(broken) +
-                                                   " could not be loaded and is kept; a new game starts in slot " +
-                                                   std::to_string(slot));
+               number + ".";
+        CoreServices::Log(CoreServices::kInfo, "Save slot " + brokenNumber +
+                                                   " could not be loaded and is kept; a new game starts in save slot " +
+                                                   number + " ('" + GameSaves::GetSlotFolder(slot) + "')");
     }
     StartLevel(true, false);
     Messager::AddMessage(String(text.c_str()), -1);
 }
 
-void Game::ShowStartMenu()
+void Game::ShowStartMenu(bool keepJobs)
 {
     Sounds* sounds = Sounds::Instance();
     if (!m_menuSound || !m_menuSound->IsPlaying())
@@ -260,11 +268,11 @@ void Game::ShowStartMenu()
                                   static_cast<float>(m_world->GetHorizonRow() - kMenuRowsAboveHorizon) * cell));
     m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;
     // The world behind the menu is paused: its flagged creatures go, no dwarf stays under
-    // control and no job is left to hand out.
+    // control and no job is left to hand out, except the loaded jobs that keepJobs keeps.
     m_screens.SetPaused(1);
     MonstersManager::Instance()->DropFlaggedCreatures(kMenuDroppedCreatures);
     if (m_aiManager)
-        m_aiManager->ResetForStartMenu();
+        m_aiManager->ResetForStartMenu(keepJobs);
     Profile::Instance()->SetStartMenuFlag(true);
     Render* render = Render::Instance();
     for (int32_t layer : kMenuHiddenLayers)

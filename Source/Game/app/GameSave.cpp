@@ -44,19 +44,21 @@ bool IsUnsavedState(int32_t state)
            state == Game::kScreenCustomGame || state == Game::kScreenSlots;
 }
 
+// A failed save is an error, so that the running game's log keeps it (it drops warnings); the
+// file layer's line before it gives the system's reason.
 bool Saved(engFileSys::SaveResult result, const std::string& path)
 {
     switch (result)
     {
     case engFileSys::SaveResult::kSaved: return true;
     case engFileSys::SaveResult::kNotOpened:
-        CoreServices::Log(CoreServices::kWarning, "Cannot create '" + path + ".tmp'; the save is kept as it was");
+        CoreServices::Log(CoreServices::kError, "Cannot create '" + path + ".tmp'; the save is kept as it was");
         break;
     case engFileSys::SaveResult::kNotWritten:
-        CoreServices::Log(CoreServices::kWarning, "Cannot write '" + path + "'; the save is kept as it was");
+        CoreServices::Log(CoreServices::kError, "Cannot write '" + path + "'; the save is kept as it was");
         break;
     case engFileSys::SaveResult::kNotReplaced:
-        CoreServices::Log(CoreServices::kWarning, "Cannot replace '" + path + "'; the save is kept as it was");
+        CoreServices::Log(CoreServices::kError, "Cannot replace '" + path + "'; the save is kept as it was");
         break;
     }
     return false;
@@ -112,8 +114,7 @@ bool Game::SaveGame()
     // loaded cleanly: saving over it would replace the only copies of the player's game.
     if (HasFailedSlot())
     {
-        CoreServices::Log(CoreServices::kWarning,
-                          "The current save slot failed to load; the game is not saved into it");
+        CoreServices::Log(CoreServices::kInfo, "The current save slot failed to load; the game is not saved into it");
         return false;
     }
     const std::string folder = GameSaves::GetSlotFolder(slot);
@@ -130,7 +131,11 @@ bool Game::SaveGame()
         const std::string path = folder + GameSaves::kHeaderName;
         headerMade = header->Write(writer->Add(path));
         if (!headerMade)
+        {
             writer->DropLast();
+            CoreServices::Log(CoreServices::kError,
+                              "Cannot put the slot header '" + path + "' together; the save is kept as it was");
+        }
     }
     const int32_t number = !header ? 1 : header->customWorld != 0 ? 1 : header->levelNumber;
     const bool worldMade = SaveWorld(folder + "game" + std::to_string(number) + ".sav", false, false);
@@ -191,7 +196,7 @@ bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
     if (!made)
     {
         writer->DropLast();
-        CoreServices::Log(CoreServices::kWarning,
+        CoreServices::Log(CoreServices::kError,
                           "Cannot put the world file '" + path + "' together; the save is kept as it was");
     }
     SaveProfile();

@@ -49,6 +49,9 @@ public:
     // True while the last slot load failed and no new world has replaced it.
     bool HasFailedSlot() const { return m_slotFailed; }
     void SetFailedSlot(bool failed) { m_slotFailed = failed; }
+    // True when the loading sequence's world was loaded from a save slot (not made new).
+    bool IsWorldFromSlot() const { return m_worldFromSlot; }
+    void SetWorldFromSlot(bool fromSlot) { m_worldFromSlot = fromSlot; }
     bool IsNetworkWorldReady() const { return m_networkWorldReady; }
     void SetNetworkWorldReady(bool ready) { m_networkWorldReady = ready; }
 
@@ -94,5 +97,6 @@ private:
     uint8_t m_loadingBarFrozen = 1;
     int32_t m_loadingStep = kFirstLoadingStep;
     bool m_slotFailed = false;
+    bool m_worldFromSlot = false;
     bool m_networkWorldReady = false;
 };

@@ -456,7 +456,16 @@ void QuarrymootApp::Shutdown()
     ImmediateGui::Shutdown();
     // Stand-in of the network-host flag until multiplayer sets it.
     if (m_mode == kGame && m_game)
+    {
+        // The window is gone: the errors of the last save (each file that could not be written,
+        // and why) also go to the terminal, so that a player who quits learns that the play since
+        // the last good save is lost.
+        engLog* log = engLog::Instance();
+        log->SetEchoToStandardError(true);
         m_game->SaveGame();
+        m_game->WaitForSaves();
+        log->SetEchoToStandardError(false);
+    }
     GameSettings::Write();
 
     WorldManagers::ReleaseAt(WorldManagers::Release::kBeforeObjects);

@@ -106,6 +106,15 @@ ElevatorFunicularEntity* ElevatorFunicularEntity::FindAt(const vec2i& cell)
     return nullptr;
 }
 
+void ElevatorFunicularEntity::OnCellOpened(const vec2i& cell)
+{
+    // A copy: a rebuild changes no registry, but the list must not move under the walk.
+    const std::vector<ElevatorFunicularEntity*> elevators = Elevators();
+    for (ElevatorFunicularEntity* elevator : elevators)
+        if (elevator->GetCellPos().x == cell.x && elevator->GetCellPos().y <= cell.y)
+            elevator->BuildShaft();
+}
+
 int32_t ElevatorFunicularEntity::GetPlatformCount() const
 {
     return static_cast<int32_t>(std::trunc(2.0f * m_length / static_cast<float>(kPlatformSpacing)));

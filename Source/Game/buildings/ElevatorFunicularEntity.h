@@ -41,6 +41,9 @@ public:
     // The first live elevator whose shaft holds the cell; null when none or outside the world.
     static ElevatorFunicularEntity* FindAt(const vec2i& cell);
     static const std::vector<ElevatorFunicularEntity*>& GetAll();
+    // A cell was dug open: the elevators of its column from their top row down rebuild their
+    // shafts at once, so a shaft reaches down into the new room without waiting for its second.
+    static void OnCellOpened(const vec2i& cell);
 
     // The registry's shaft test.
     bool IsInShaft(const vec2i& cell) const;

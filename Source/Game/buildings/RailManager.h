@@ -12,7 +12,6 @@
 
 class Rail;
 class TrolleyEntity;
-class World;
 
 class RailManager : public ReferenceCount, public Singleton<RailManager>
 {
@@ -39,25 +38,6 @@ public:
     const std::vector<Ref<Rails>>& GetSegments() const { return m_segments; }
     // Forgets every segment (a new world rebuilds them from its rail blocks).
     void Clear();
-
-    // ---- Runs read from the world's blocks (the dwarves' transport) ----
-    // One run of rails: its row and its first and last column.
-    struct Run
-    {
-        int32_t row = -1;
-        int32_t left = 0;
-        int32_t right = -1;
-
-        bool IsValid() const { return right >= left && row >= 0; }
-        bool Contains(const vec2i& cell) const { return cell.y == row && cell.x >= left && cell.x <= right; }
-        bool operator==(const Run&) const = default;
-    };
-    // The run of rails through the cell; not valid when the cell holds no rail.
-    static Run FindAt(const World& world, const vec2i& cell);
-    // The trolleys standing on the run.
-    static int32_t CountTrolleys(const Run& rails);
-    // A trolley of the run for a dwarf at the cell: the nearest one, or null.
-    static TrolleyEntity* FindTrolleyFor(const Run& rails, const vec2i& cell);
 
 private:
     friend class Singleton<RailManager>;

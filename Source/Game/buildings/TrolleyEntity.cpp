@@ -26,12 +26,6 @@ constexpr uint32_t kParamTrolleyBusy = HashName("TrolleyEntityBusy");
 constexpr uint32_t kParamTrolleyGoto = HashName("TrolleyEntityGoto");
 constexpr float kTrolleyCell = 60.0f;
 
-std::vector<TrolleyEntity*>& Trolleys()
-{
-    static std::vector<TrolleyEntity*> s_trolleys;
-    return s_trolleys;
-}
-
 vec2i TrolleyCellCentre(const vec2i& cell)
 {
     return vec2i(static_cast<int32_t>(std::lround(static_cast<float>(cell.x) * kTrolleyCell + kTrolleyCell / 2.0f)),
@@ -41,34 +35,14 @@ vec2i TrolleyCellCentre(const vec2i& cell)
 bool TrolleySending() { return GameSession::IsNetworkGame() && NetNotifyFlag; }
 } // namespace
 
-TrolleyEntity::TrolleyEntity()
-{
-    Trolleys().push_back(this);
-    SetDrawLayer(kDrawLayer);
-}
-
-TrolleyEntity::TrolleyEntity(const vec2i& cell) : TrolleyEntity()
-{
-    SetCellXY(cell.x, cell.y);
-    m_target = cell;
-}
+TrolleyEntity::TrolleyEntity() { SetDrawLayer(kDrawLayer); }
 
 TrolleyEntity::~TrolleyEntity()
 {
     StopSparks();
     if (m_sound)
         m_sound->Stop(0.0f);
-    // The last entry takes the hole.
-    std::vector<TrolleyEntity*>& all = Trolleys();
-    const auto at = std::find(all.begin(), all.end(), this);
-    if (at != all.end())
-    {
-        *at = all.back();
-        all.pop_back();
-    }
 }
-
-const std::vector<TrolleyEntity*>& TrolleyEntity::GetAll() { return Trolleys(); }
 
 void TrolleyEntity::SetItem(Item* item)
 {

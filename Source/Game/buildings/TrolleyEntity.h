@@ -31,12 +31,7 @@ public:
     static constexpr uint8_t kSyncMessage = 35;
 
     TrolleyEntity();
-    // A trolley standing at the cell (the dwarves' tests make one without a template).
-    explicit TrolleyEntity(const vec2i& cell);
     ~TrolleyEntity() override;
-
-    // Every live trolley, in the order made.
-    static const std::vector<TrolleyEntity*>& GetAll();
 
     // Takes the template's "speed" (200 without it).
     void SetItem(Item* item) override;

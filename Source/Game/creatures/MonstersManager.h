@@ -161,10 +161,14 @@ public:
     bool IsFaunaEnableAll() const { return m_faunaEnableAll; }
     const std::vector<std::pair<HashString, bool>>& GetFaunaKinds() const { return m_enabled; }
     const std::vector<std::pair<HashString, HashString>>& GetBindings() const { return m_bindings; }
+    static constexpr const char* kDifficultyFile = "data/difficulty.csv";
     // The difficulty rows of a text: one row per line, fields separated by ";" (attack factor,
     // health factor). A line of fewer than two fields gives (1, 1); a line whose first two fields
-    // are not both non-zero numbers gives none.
-    static std::vector<std::pair<float, float>> ParseDifficultyTable(const std::string& text);
+    // are not both non-zero numbers gives none. The lines read other than written (but a first
+    // line of titles) are told once under the file's name, and a text that gives no row of its
+    // own numbers is an error.
+    static std::vector<std::pair<float, float>> ParseDifficultyTable(const std::string& text,
+                                                                     std::string_view file = kDifficultyFile);
 
 private:
     String m_faunaName;

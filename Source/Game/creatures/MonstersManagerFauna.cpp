@@ -4,6 +4,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/DataFileReport.h"
 #include "core/TextFields.h"
 #include "core/TextLines.h"
 #include "core/XmlLoader.h"
@@ -72,9 +73,12 @@ MonstersManager::SpeciesMaker MonstersManager::FindSpecies(const String& ai)
 
 void MonstersManager::RegisterSpawnReader(const char* name, SpawnReader reader) { SpawnReaders()[name] = reader; }
 
-std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const std::string& text)
+std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const std::string& text,
+                                                                           std::string_view file)
 {
     std::vector<std::pair<float, float>> rows;
+    DataFileReport report(file);
+    bool read = false;
     TextLines lines(text);
     std::string_view line;
     while (lines.Next(line))
@@ -83,13 +87,27 @@ std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const
         if (fields.size() < 2)
         {
             rows.emplace_back(1.0f, 1.0f);
+            if (line.find_first_not_of(" \t") != std::string_view::npos)
+                report.Skip(lines.LineNumber(), "2 numbers separated by ';' (the line counts as 1;1)");
             continue;
         }
         const float attack = EngStrToFloat(fields[0].c_str());
         const float health = EngStrToFloat(fields[1].c_str());
+        const bool numbers = IsNumberField(fields[0]) && IsNumberField(fields[1]);
         if (attack != 0.0f && health != 0.0f)
+        {
             rows.emplace_back(attack, health);
+            read = true;
+            if (!numbers)
+                report.Skip(lines.LineNumber(), "2 numbers separated by ';'");
+        }
+        else if (lines.LineNumber() > 1 || numbers)
+        {
+            // A first line of column titles is skipped by the same rule, and meant to be.
+            report.Skip(lines.LineNumber(), "2 non-zero numbers separated by ';'");
+        }
     }
+    report.Finish(read ? "" : "difficulty row");
     return rows;
 }
 
@@ -132,7 +150,7 @@ void MonstersManager::LoadFaunaConfig()
     // 3. The difficulty table. Its rows replace the old ones when the file opens, so that a
     // second read (a multiplayer client's) does not append a second copy.
     bool opened = false;
-    const std::string text = ReadWholeFile("data/difficulty.csv", opened);
+    const std::string text = ReadWholeFile(kDifficultyFile, opened);
     if (opened)
         m_difficulty = ParseDifficultyTable(text);
 }

@@ -12,12 +12,15 @@
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Container.h"
+#include "core/DataFileReport.h"
 #include "core/FileUtils.h"
 #include "core/GlobalEvents.h"
+#include "core/TextFields.h"
 #include "core/TextLines.h"
 #include "core/XmlParam.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engCallMethodTimer.h"
+#include "framework/engFileSys.h"
 #include "framework/engTimerManager.h"
 #include "framework/engXml.h"
 
@@ -128,9 +131,11 @@ CharLevels::~CharLevels()
         engTimerManager::Instance()->Remove(kLevelUpTimer);
 }
 
-std::vector<CharLevels::LevelRow> CharLevels::ParseLevelRows(std::string_view text)
+std::vector<CharLevels::LevelRow> CharLevels::ParseLevelRows(std::string_view text, std::string_view file)
 {
     std::vector<LevelRow> rows;
+    DataFileReport report(file);
+    bool numbered = false;
     LevelRow previous;
     TextLines lines(text);
     std::string_view line;
@@ -139,18 +144,27 @@ std::vector<CharLevels::LevelRow> CharLevels::ParseLevelRows(std::string_view te
         LevelRow row = previous;
         int32_t* fields[3] = {&row.first, &row.threshold, &row.multiplier};
         size_t field = 0, start = 0;
+        bool whole = true;
         while (field < 3 && start <= line.size())
         {
             size_t end = line.find(' ', start);
             if (end == std::string_view::npos)
                 end = line.size();
             if (end > start)
-                LevelsLeadingInt(line.substr(start, end - start), *fields[field++]);
+            {
+                const std::string_view part = line.substr(start, end - start);
+                LevelsLeadingInt(part, *fields[field++]);
+                whole = whole && IsBareField(part) && IsNumberField(part, true);
+                numbered = numbered || IsNumberField(part, true);
+            }
             start = end + 1;
         }
+        if (!whole)
+            report.Skip(lines.LineNumber(), "whole numbers separated by single spaces: first threshold multiplier");
         rows.push_back(row);
         previous = row;
     }
+    report.Finish(numbered ? "" : "level");
     return rows;
 }
 
@@ -190,8 +204,10 @@ void CharLevels::Load()
     m_rows.clear();
     m_rules.clear();
     m_achievements.clear();
+    // A missing file leaves the table empty without a word; an empty one is told.
     const String levels = FileUtils::ReadTextFile(kLevelsFile);
-    m_rows = ParseLevelRows(std::string_view(levels.c_str()));
+    if (!levels.empty() || engFileSys::Instance()->IsFileExist(std::string(kLevelsFile)))
+        m_rows = ParseLevelRows(std::string_view(levels.c_str()));
     engXml document;
     if (document.LoadFile(kRulesFile))
         ParseRules(document, m_rules, m_achievements);

@@ -88,8 +88,9 @@ public:
     void Load();
     // The rows of the levels file's text: each line split at spaces, the leading decimal digits
     // of its first three parts; a number missing from a line keeps the previous line's (0 on the
-    // first line). Every line gives a row, an empty one too.
-    static std::vector<LevelRow> ParseLevelRows(std::string_view text);
+    // first line). Every line gives a row, an empty one too. The lines whose parts are not whole
+    // numbers are told once under the file's name, and a text without any number is an error.
+    static std::vector<LevelRow> ParseLevelRows(std::string_view text, std::string_view file = kLevelsFile);
     // The rules of a parsed rules document: "experience/exp" and its siblings, then
     // "achievements/achi" and its siblings.
     static void ParseRules(engXml& document, std::vector<ExperienceRule>& rules,

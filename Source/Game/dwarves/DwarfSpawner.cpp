@@ -64,6 +64,9 @@ bool SpawnerIsHero(const Worker& dwarf)
     return false;
 }
 
+// A member of the colony: a dwarf that is not transformed, or one that carries a creature.
+bool SpawnerCountsAsMember(const Worker& dwarf) { return dwarf.IsCreatureActive() || dwarf.FindAttachedMob(); }
+
 void SpawnerSetCountdown(float seconds)
 {
     if (AIManager* jobs = AIManager::InstanceIfExists())
@@ -79,8 +82,8 @@ public:
         return DwarfSpawner::MakeDwarf(kind, cell, Worker::kMonkNone);
     }
 
-    // The waiting dwarf's name and skills go to the new one; the rest of its identity and its
-    // revival count come with the dwarves' own copy of a dwarf.
+    // The new dwarf takes over the waiting one's identity and look. The revival count that the
+    // warehouse raises has no place in the dwarf's record and is not kept.
     bool Revive(Worker& dwarf) override
     {
         AIManager* jobs = AIManager::InstanceIfExists();
@@ -99,8 +102,7 @@ public:
         if (world)
             if (ItemEntity* keeper = world->FindItemEntity(Prop_soul_keep))
                 keeper->Post(String("alive"));
-        dwarf.SetDwarfName(waiting->GetDwarfName());
-        dwarf.GetSkills() = waiting->GetSkills();
+        dwarf.CopyFrom(waiting);
         if (world)
         {
             const int32_t dagger = world->FindResourceIndex(HashString("stone_dagger"));
@@ -114,11 +116,11 @@ public:
         return true;
     }
 
-    // The fade-in of the new dwarf comes with the dwarves' appearance.
+    // The new dwarf shows its equipment, goes idle and fades in at the warehouse's portal.
     void Present(Worker& dwarf, const vec2f* point, float seconds) override
     {
-        (void)seconds;
         dwarf.RefreshEquipmentFlags();
+        dwarf.AppearWithFade(seconds);
         if (point)
             dwarf.PlaceAtPoint(*point);
     }
@@ -274,6 +276,8 @@ void DwarfSpawner::Replan()
         int32_t c0 = 0, c1 = 0, c2 = 0, reviving = 0;
         for (const Worker* dwarf : dwarves)
         {
+            if (!SpawnerCountsAsMember(*dwarf))
+                continue;
             if (dwarf->GetState() == AI::kStateDead || dwarf->IsDead())
             {
                 const int32_t soul = dwarf->GetSoulState();
@@ -332,7 +336,7 @@ void DwarfSpawner::Replan()
         int32_t m2 = static_cast<int32_t>(
             std::count_if(m_tasks.begin(), m_tasks.end(), [](const Task& task) { return task.kind == kHero; }));
         for (const Worker* dwarf : dwarves)
-            if (dwarf->IsAlive() && SpawnerIsHero(*dwarf))
+            if (SpawnerCountsAsMember(*dwarf) && dwarf->IsAlive() && SpawnerIsHero(*dwarf))
                 ++m2;
         const int32_t oldStatues = m_highestStatues;
         m_highestStatues = std::max(m_highestStatues, statues);

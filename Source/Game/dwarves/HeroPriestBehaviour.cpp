@@ -40,24 +40,15 @@ void HeroPriestBehaviour::Update(float dt)
     if (m_dwarf && m_dwarf->GetState() == Worker::kStateAttacking && m_shieldTimer <= 0.0f && m_shield)
         if (heroes::BuffWave(m_dwarf->GetExactPosition(), m_shieldRadius, m_shield.get()))
             m_shieldTimer = m_shieldCooldown;
-    std::vector<std::unique_ptr<SafeRef<Worker>>> hits;
-    hits.swap(m_hits);
-    for (const std::unique_ptr<SafeRef<Worker>>& hit : hits)
-        if (Worker* dwarf = hit->Get())
-            Protect(*dwarf);
     m_protectionTimer -= dt;
 }
 
-void HeroPriestBehaviour::OnDestroy()
-{
-    RemoveGlobalEventListeners(this);
-    m_hits.clear();
-}
+void HeroPriestBehaviour::OnDestroy() { RemoveGlobalEventListeners(this); }
 
 void HeroPriestBehaviour::OnDwarfHit(Worker* dwarf)
 {
     if (dwarf)
-        m_hits.push_back(std::make_unique<SafeRef<Worker>>(dwarf));
+        Protect(*dwarf);
 }
 
 void HeroPriestBehaviour::Protect(Worker& dwarf)

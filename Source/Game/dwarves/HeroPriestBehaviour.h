@@ -4,10 +4,8 @@
 
 #include "Source/Game/objects/ObjectTemplate.h"
 #include "Source/Game/objects/TaskBehaviour.h"
-#include "core/SafeRef.h"
 
 #include <memory>
-#include <vector>
 
 class Worker;
 
@@ -20,12 +18,11 @@ public:
     // The parameters, the "shield" and "protection" templates, and the dwarves' hit event.
     void Awake() override;
     void Start() override;
-    // The shield wave while fighting, then the protection of the dwarves hit since the last
-    // frame (judged by their health after the hit), then the protection timer.
+    // The shield wave while fighting, then the protection timer.
     void Update(float dt) override;
     void OnDestroy() override;
 
-    // A dwarf was hit: judged at the next update, once the hit has lowered its health.
+    // A dwarf is being hit: judged at once, by its health before the hit lowers it.
     void OnDwarfHit(Worker* dwarf);
     // The protection rule for one hit dwarf.
     void Protect(Worker& dwarf);
@@ -45,6 +42,4 @@ private:
     float m_protectionTimer = 0.0f;
     std::unique_ptr<ObjectTemplate> m_shield;
     std::unique_ptr<ObjectTemplate> m_protection;
-    // The dwarves hit since the last update, held safely in case one is gone by then.
-    std::vector<std::unique_ptr<SafeRef<Worker>>> m_hits;
 };

@@ -1,12 +1,17 @@
-// The operations of a dwarf that the player steers directly, which the key commands call.
+// The player's needs orders of a dwarf (eat, sleep, go to the warehouse), which the key commands
+// and the HUD call on the dwarf's object or on the first of its behaviours that has them.
 #pragma once
 
 class IDwarfControlable
 {
 public:
     virtual ~IDwarfControlable() = default;
-    // Sends the dwarf to eat; force: also when it is not hungry.
-    virtual void GoEat(bool force) = 0;
-    // Sends the dwarf to sleep; force: also when it is not tired.
-    virtual void GoSleep(bool force) = 0;
+    // Going to eat, going to sleep (or wanting to), going to the warehouse.
+    virtual bool IsEating() const = 0;
+    virtual bool IsSleeping() const = 0;
+    virtual bool IsGoingToWarehouse() const = 0;
+    // The orders; forced: also while the order's cool-down runs. False when refused.
+    virtual bool CommandWarehouse(bool forced) = 0;
+    virtual bool CommandSleep(bool forced) = 0;
+    virtual bool CommandEat(bool forced) = 0;
 };

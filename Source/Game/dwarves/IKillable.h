@@ -1,5 +1,4 @@
-// A behaviour of a dwarf that hears of the dwarf's death.
-// Stand-in: the one operation the death calls; the heroes' behaviours implement it as they come.
+// A behaviour of a dwarf that hears of the dwarf's death (the hero behaviour gives its statue back).
 #pragma once
 
 class IKillable

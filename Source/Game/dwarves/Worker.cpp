@@ -1,9 +1,10 @@
-// The dwarf's construction and destruction, and the orders and small answers of its stand-in
-// state.
+// The dwarf's construction, its own behaviours and destruction, the orders of the key commands
+// and small answers of its state.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/TimedDamageBehaviour.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -30,6 +31,15 @@ Worker::Worker(const String& definitionName, World* world)
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
+}
+
+void Worker::Instantiate()
+{
+    Battle::Instantiate();
+    if (!LimitationBehaviour::Find(this))
+        AddComponent(new LimitationBehaviour());
+    if (!GetComponent<TimedDamageBehaviour>())
+        AddComponent(new TimedDamageBehaviour(kDamageKeepWindow));
 }
 
 Worker::~Worker()

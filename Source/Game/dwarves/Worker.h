@@ -5,11 +5,7 @@
 // queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp, the start hook in WorkerNet.cpp,
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
 // WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
-// Stand-ins: the orders of the key commands are recorded and damage is capped over its damage
-// log; the routines of most activities (digging, hauling, crafting, eating,
-// fighting, fishing ...), needs, the movement modes, drawing and the saved record come later. The
-// parachute, the running timers and the drink, wake and skill interfaces join the bases with the
-// code that uses them.
+// The key commands' sleep and train orders are also recorded (GetOrders).
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
@@ -19,17 +15,21 @@
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/Wish.h"
 #include "Source/Game/buildings/HouseItem.h"
-#include "Source/Game/buildings/RailManager.h"
+#include "Source/Game/buildings/Rails.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/combat/ISkillContainer.h"
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/dwarves/ExPair.h"
+#include "Source/Game/dwarves/IDwarfControlable.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/IDrinkable.h"
+#include "Source/Game/objects/IWakable.h"
 #include "Source/Game/render/DLight.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Color3i.h"
@@ -63,7 +63,11 @@ class Worker : public Battle,
                public TimerDelegateContainer,
                public DLight,
                public IPointAndclick,
+               public IDrinkable,
+               public IDwarfControlable,
+               public IWakable,
                public IHealable,
+               public ISkillContainer,
                public ITaskWorker,
                public IWorkerPathHooks
 {
@@ -146,6 +150,10 @@ public:
     explicit Worker(const String& definitionName = String("worker"), World* world = nullptr);
     // Leaves the job manager's lists (no entry names the dwarf afterwards).
     ~Worker() override;
+    // The dwarf's own behaviours beside those of its definition: an empty limitation record (a
+    // hero fills it) and the damage log of 30 seconds; one of each, also when instantiated again
+    // after a load.
+    void Instantiate() override;
 
     // ---- The definition ----
     // Applies the definition the creature registry holds for the dwarf's kind: the creature
@@ -500,8 +508,7 @@ public:
         m_soulState = state;
         m_soulCountdown = countdown;
     }
-    // The swimming skill value (no efficiency). Stand-in until the skills are kept: the value of
-    // the entry named "swimmer" in the skill list.
+    // The swimming skill value (no efficiency).
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
     // The later steps of the frame (WorkerFrameLater.cpp): the sleeping pose with its snoring and
     // effect (woken by water or fire), the pose of a dwarf paused on a device, what a dwarf that
@@ -509,6 +516,8 @@ public:
     // lava, fire and deep water or away from a rider, the hair idle, losing grip on a rock or a
     // crumbling block, and the animal bag's animation.
     void UpdateSleepPose();
+    // A playing snore fades out over a second and is forgotten.
+    void StopSnoring();
     void UpdatePausedPose();
     void UpdateMovedSteps();
     void UpdateGettingAway();
@@ -541,6 +550,9 @@ public:
     void UpdateWorkMarkers();
     bool IsShieldOpen() const { return m_poseFlags[1] != 0; }
     int32_t GetBubblesEffect() const { return m_bubblesEffect; }
+    // The effect of the current piece of work; -1 none.
+    int32_t GetWorkEffect() const { return m_workEffect; }
+    void SetWorkEffect(int32_t effect) { m_workEffect = effect; }
     bool IsApproachingForShot() const { return m_approaching != 0; }
     void SetApproachingForShot(bool on) { m_approaching = on ? 1 : 0; }
     float GetGripTime() const { return m_gripTime; }
@@ -632,17 +644,17 @@ public:
     // ---- Needs orders (WorkerJobStart.cpp) ----
     // Each is refused (false) while the dwarf is steered from outside, and while its own order
     // cool-down runs unless forced.
-    bool IsEating() const { return GetActivity() == kActivityEatItem; }
-    bool IsSleeping() const { return GetActivity() == kActivitySleep || m_shelterFlags[3] != 0; }
-    bool IsGoingToWarehouse() const
+    bool IsEating() const override { return GetActivity() == kActivityEatItem; }
+    bool IsSleeping() const override { return GetActivity() == kActivitySleep || m_shelterFlags[3] != 0; }
+    bool IsGoingToWarehouse() const override
     {
         return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
     }
     // Aborts the job and goes to the warehouse (activity 14).
-    bool CommandWarehouse(bool forced);
+    bool CommandWarehouse(bool forced) override;
     // Aborts the job and goes to sleep (activity 16); refused while already going to sleep; a
     // riding dwarf only remembers the wish to sleep.
-    bool CommandSleep(bool forced);
+    bool CommandSleep(bool forced) override;
     // The job system's order to bring the carried resources to a warehouse (activity 15).
     bool CommandUnload(bool forced);
     // The build job for the carried resources, at most once a second unless forced.
@@ -825,6 +837,8 @@ public:
     bool HasPoseChanged() const { return m_poseChanged; }
     void SetSlideOffPending(bool on) { m_slideOffPending = on; }
     void SetLowEnergyPending(bool on) { m_lowEnergyPending = on; }
+    // The parachute's landing waits to be shown (set when the canopy starts its landing).
+    bool IsParachuteLandingPending() const { return m_parachuteLandingPending; }
     void SetClimbIdle(bool ladder, bool rock)
     {
         m_climbIdle = ladder;
@@ -889,7 +903,7 @@ public:
     // talks.
     void StartTalkWith(Worker* starter);
     bool IsBareheaded() const { return m_bareheaded; }
-    Worker* GetTalkPartner() const { return m_talkPartner; }
+    Worker* GetTalkPartner() const { return m_talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
     // The dwarf's record (WorkerRecord.cpp): its own fields in their order, its affecters and
@@ -1053,7 +1067,7 @@ public:
     void UpdateHunger();
     // The go-eat command: refused while steered, while the eat cool-down runs (unless forced) and
     // for a dwarf that neither eats nor drinks; otherwise the job is aborted and activity 26 starts.
-    bool CommandEat(bool forced);
+    bool CommandEat(bool forced) override;
     // The food item to eat: the first unclaimed food at rest on or next to a table cell that the
     // meal history prefers; null (the dwarf complains) without a table or without food.
     DynamicEntity* GoEat();
@@ -1095,8 +1109,8 @@ public:
     // In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
     // in every state the fire at the dwarf's cell.
     void UpdateSleepHealth(float dt);
-    // Standing up from sleep (only in state 5).
-    void WakeUp();
+    // Standing up from sleep (only in state 5); the dwarf's wake interface.
+    void WakeUp() override;
     // Idle: the low-health sleep order and the weak animation.
     void UpdateIdleChecks();
     // Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
@@ -1391,7 +1405,7 @@ public:
     // Elixirs (WorkerElixirs.cpp). Applies the elixir's effects (lycanthropy cure, revival, heal,
     // damage, "beer" speed, mana, forgetting skills, satiety); from stock one unit is taken first
     // and given back when nothing took effect. Not immediate: the drinking animation state.
-    void Drink(int32_t resource, bool immediate, bool fromStock);
+    void Drink(int32_t resource, bool immediate, bool fromStock) override;
     // The first unclaimed drink at rest on or next to a usable table; null when none.
     DynamicEntity* FindElixirOnTable() const;
     // The idle trigger of the frame (the drink cooldown runs down by dt): an idle dwarf at normal
@@ -1696,7 +1710,7 @@ public:
 
     // Held states (WorkerHeldStates.cpp): the messages of the creatures that seize a dwarf.
     // Without an argument: "soul_keep", "catch_by_rider_free", "catch_by_zombie",
-    // "catch_by_zombie_free" (the names that take one go on with an empty argument).
+    // "catch_by_zombie_free"; any other name is ignored.
     void Post(const String& message) override;
     // With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
     // "set_way" (the facing becomes the argument read as an integer, default 0).
@@ -1886,7 +1900,8 @@ private:
     // In the order "scared", "nobed", "hangry", "want_sleep", "inwater", "dialog", "thinking",
     // "need_home", "waiting", "low_energy".
     std::array<Ref<Wish>, 10> m_needWishes;
-    Worker* m_talkPartner = nullptr;
+    // Held safely: the partner may be destroyed in the middle of the talk.
+    SafeRef<Worker> m_talkPartner;
     Ref<ReferenceCount> m_hookedFish;
     vec2f m_hookPoint{0.0f, 0.0f};
     float m_lineLength = 0.0f;
@@ -2030,7 +2045,7 @@ public:
     // and of the world's affecting blocks that list the skill (their "skill_value" relative to
     // the whole value), plus the skill changers on the dwarf and below it (their factor times
     // the whole value); may exceed the cap. 0 without the skill.
-    float GetSkillValue(int32_t id) const;
+    float GetSkillValue(int32_t id) const override;
     // The skill's parameter times its value / 100; 0 when no definition of the dwarf's skills has
     // a non-zero parameter for the id.
     float GetSkillEfficiency(int32_t id) const;
@@ -2064,7 +2079,7 @@ private:
     int32_t m_wallSide = 0;
     float m_railCooldown = 0.0f;
     float m_trolleyPoll = 0.0f;
-    RailManager::Run m_waitRails;
+    Ref<Rails> m_waitRails;
     bool ClimbWall();
     void EndWait();
     bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
@@ -2089,11 +2104,17 @@ private:
     bool ChooseClimbAnimation();
     void ShowAnimation(int32_t index);
     void ShowAndPlay(int32_t index, bool loop);
+    // Shows the animation and starts it once; the pending flag ends when it has finished (or when
+    // the dwarf has no such animation).
+    void ShowOnceWhilePending(int32_t index, bool& pending, int32_t current, bool finished);
     void ReactToMarkers();
     bool HasShield() const;
     bool m_poseChanged = false;
     bool m_slideOffPending = false;
     bool m_lowEnergyPending = false;
+    bool m_parachuteLandingPending = false;
+    // The parachute's state at the last animation choice.
+    int32_t m_parachuteSeenState = ParachuteImpl::kFolded;
     bool m_climbIdle = false;
     bool m_rockClimbIdle = false;
     bool m_jumpLandingPending = false;

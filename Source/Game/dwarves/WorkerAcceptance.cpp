@@ -3,8 +3,11 @@
 // of a job: giving it up to a nearer taker and dropping its reference.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
@@ -17,6 +20,31 @@ template <class T>
 bool ListHas(const std::vector<T*>& list, const T* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The layer bit of every classic creature in the spatial index, and the radius (cells) around a
+// lamp in which a hostile monster keeps the dwarves away.
+constexpr uint32_t kCreatureLayer = 8;
+constexpr float kLampDangerRadius = 4.0f;
+
+// A living hostile monster among the creatures within the radius of the lamp's cell.
+bool HostileMonsterNear(const CellPos& cell)
+{
+    if (!GameObjectManager::InstanceIfExists())
+        return false;
+    QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
+    static QuadTrees::QuadTree::PointList found;
+    found.clear();
+    tree->QueryCellRadius(vec2i(cell.x, cell.y), kLampDangerRadius, found, kCreatureLayer);
+    for (QuadTrees::IQuadTreePoint* point : found)
+    {
+        const auto* transform = dynamic_cast<Transform*>(point);
+        GameObject* owner = transform ? transform->GetOwner() : nullptr;
+        const auto* enemy = dynamic_cast<const IEnemyBase*>(owner);
+        if (enemy && enemy->IsAlive() && enemy->IsType(IEnemyBase::kCategoryMonster))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -84,7 +112,18 @@ bool Worker::AcceptsJob(CharTask* job)
     {
         if (!m_carried.empty() && (m_activityHistory.empty() || m_activityHistory.back() != kActivityFish))
             return false;
-        // The water bodies of the fishing dwarves come with the fishing task.
+        // One fisher a water body: a job in the water some dwarf (this one too) fishes is refused.
+        const CellPos cell = job->GetCell();
+        for (const Worker* fisher : manager->GetWorkers())
+        {
+            const BlockWaterPond* pond = fisher->GetPond();
+            if (!pond || (fisher->GetState() != kStateFishing && fisher->GetActivity() != kActivityFish))
+                continue;
+            const bool inBox = cell.x >= pond->GetMin().x && cell.x <= pond->GetMax().x && cell.y >= pond->GetMin().y &&
+                               cell.y <= pond->GetMax().y;
+            if (inBox && pond->Contains(cell))
+                return false;
+        }
     }
     else if (!CanReachJobCell(job))
         return false;
@@ -93,8 +132,12 @@ bool Worker::AcceptsJob(CharTask* job)
         AvoidJob(job, 5.0f);
         return false;
     }
-    // The burn-light job's test for hostile monsters near its cell comes with the spatial
-    // queries of the creatures.
+    // No lamp is lit beside a living hostile monster.
+    if (job->GetType() == CharTask::kBurnLight && HostileMonsterNear(job->GetCell()))
+    {
+        AvoidJob(job, 4.0f);
+        return false;
+    }
     return true;
 }
 

@@ -290,6 +290,17 @@ void Worker::ChooseStandingAnimation()
     }
 }
 
+void Worker::ShowOnceWhilePending(int32_t index, bool& pending, int32_t current, bool finished)
+{
+    if (current != index)
+        ShowAndPlay(index, false);
+    else if (finished)
+        pending = false;
+    // Without the animation there is nothing to wait for.
+    if (!HasAnimation(index))
+        pending = false;
+}
+
 void Worker::OnAnimationEvent(float dt)
 {
     const Slots& s = S();
@@ -301,22 +312,26 @@ void Worker::OnAnimationEvent(float dt)
     bool markersOnly = false;
     bool chosen = true;
 
+    // A parachute that starts its landing has the dwarf show its own landing once.
+    const int32_t chute = m_parachute.GetState();
+    if (chute == ParachuteImpl::kLanding && m_parachuteSeenState != ParachuteImpl::kLanding)
+        m_parachuteLandingPending = true;
+    m_parachuteSeenState = chute;
+    const bool parachuteOpen = chute != ParachuteImpl::kFolded;
+
     if (m_poseFlags[8])
     {
         if (current != s.fallFast)
             ShowAndPlay(s.fallFast, true);
     }
+    else if (HasParachute() && !parachuteOpen && !IsOnGround() && HasAnimation(s.fly))
+        ShowAnimation(s.fly);
     else if (IsFlying() && HasJetpack() && HasAnimation(s.jetpack))
         ShowAnimation(s.jetpack);
+    else if (HasParachute() && m_parachuteLandingPending)
+        ShowOnceWhilePending(s.landing, m_parachuteLandingPending, current, finished);
     else if (m_lowEnergyPending && !IsActiveMovementState(state))
-    {
-        if (current != s.lowEnergy)
-            ShowAndPlay(s.lowEnergy, false);
-        else if (finished)
-            m_lowEnergyPending = false;
-        if (!HasAnimation(s.lowEnergy))
-            m_lowEnergyPending = false;
-    }
+        ShowOnceWhilePending(s.lowEnergy, m_lowEnergyPending, current, finished);
     else if (state == kStateDead)
     {
         if (current > kLastCreatureAnimation)

@@ -248,7 +248,8 @@ void Worker::DoHaulTask(float dt)
         SetState(kStateStanding);
         return;
     }
-    // A farm taking the led animal comes with the farms.
+    // A farm taking the led animal waits for the creatures' own farm mark, which the farms can
+    // read (IFarmAnimals) but nothing can set yet.
     ArriveAtWarehouse();
 }
 
@@ -368,9 +369,14 @@ void Worker::DoRefillTask(float dt)
     if (GetState() != kStateArrived)
         return;
     const auto stuck = [this] {
-        // Planning anew after a failed arrival comes with the dwarf's movement; it idles.
-        SetActivity(kActivityNone);
-        SetState(kStateStanding);
+        // The dwarf plans its way anew; when there is nothing to plan it would stand here for
+        // good, so it idles.
+        OnStuck();
+        if (GetActivity() == kActivityRefill && GetState() == kStateArrived)
+        {
+            SetActivity(kActivityNone);
+            SetState(kStateStanding);
+        }
     };
     if (!m_task)
     {

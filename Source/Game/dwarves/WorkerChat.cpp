@@ -49,7 +49,7 @@ void Worker::UpdateChat()
         {
             m_chatCooldown = static_cast<float>(Random::Range(20, 40));
             AIManager* manager = AIManager::InstanceIfExists();
-            m_talkPartner = manager ? manager->FindNearestDwarfInState(this, kChatRadius, kStateStanding) : nullptr;
+            m_talkPartner.Set(manager ? manager->FindNearestDwarfInState(this, kChatRadius, kStateStanding) : nullptr);
             if (m_talkPartner)
             {
                 const vec2i partner = m_talkPartner->GetOccupiedCell();
@@ -74,7 +74,7 @@ void Worker::UpdateChat()
                             }
                             SetState(kStateStanding);
                             SetActivity(kActivityNone);
-                            m_talkPartner = nullptr;
+                            m_talkPartner.Set(nullptr);
                             m_stateTime = 0.0f;
                         };
                     }
@@ -90,7 +90,7 @@ void Worker::UpdateChat()
     {
         if (GetActivity() != kActivityChat)
         {
-            m_talkPartner = nullptr;
+            m_talkPartner.Set(nullptr);
             m_talking = false;
             return;
         }
@@ -99,7 +99,7 @@ void Worker::UpdateChat()
     }
     if (GetActivity() != kActivityChat)
     {
-        m_talkPartner = nullptr;
+        m_talkPartner.Set(nullptr);
         m_talking = false;
     }
     else if (!m_talkPartner)

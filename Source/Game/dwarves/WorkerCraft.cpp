@@ -97,7 +97,8 @@ void Worker::DoVoduvAtWorkplace(float dt)
     const vec2i& at = GetOccupiedCell();
     if (GetState() == kStateArrived)
     {
-        // The can-dive flag of a water-immune dwarf comes with the creature base's diving.
+        if (IsWaterImmune())
+            SetDiving(true);
         if (!m_task || !m_task->active || !world)
         {
             AbortTask();
@@ -221,7 +222,8 @@ void Worker::FinishCraft()
         manager->RemoveVoduvOrder(order->group);
     if (job)
         manager->RemoveTask(job.Get());
-    // The fall catch at the dwarf's cell comes with the dwarf's movement.
+    // A dwarf whose ground gave way while it worked grabs the edge.
+    SetGrab(vec2i(at.x, at.y + 1));
     ReleaseTask();
     if (world && world->IsInside(at.x, at.y))
         world->ClearCellFlags(at.x, at.y, CellFlags::kAlternate);

@@ -1,7 +1,7 @@
 // The dwarf's death: the body it leaves, what it drops, whom it tells, its spirit and its soul, and
 // the re-application of the deaths the profile remembers.
-// Stand-ins: the snore sound's fade, the network client's death statistic and the object notice to the
-// peers come with the sounds and multiplayer subsystems.
+// Still to come: the death statistic of the second network layer's client and the object notice
+// (message 37) to the peers wait for the multiplayer layer's sending of them.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -73,7 +73,7 @@ void Worker::Die()
     Blackboard::SetValue(waveCounter, SimpleVariant(Blackboard::GetValue(waveCounter).AsInt(0) + 1));
 
     // Sleep ends with the life.
-    m_snoreSound = 0;
+    StopSnoring();
     Effecter* effects = Effecter::InstanceIfExists();
     if (m_sleepEffect != -1 && effects)
         effects->Stop(m_sleepEffect);

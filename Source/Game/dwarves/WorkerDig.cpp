@@ -3,6 +3,7 @@
 // animation, the break with its drops, what comes after it; the tool choice, the obstacle dig of a
 // plant on the path, and the ore bonus the world reads when a dwarf's block breaks.
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
@@ -152,8 +153,7 @@ void Worker::SetHeldTool(int32_t resource)
         const int32_t removed = m_task->removeBlock != -1 ? m_task->removeBlock : target ? target->GetResource() : -1;
         resource = ChooseTool(removed);
     }
-    // The fighting area's SetHeldWeapon (with its network message) takes this over when it comes.
-    m_heldWeapon = resource;
+    SetHeldWeapon(resource);
 }
 
 void Worker::HideWeaponAttachments()
@@ -219,8 +219,7 @@ void Worker::StartDigWork(CharTask& job)
     }
 
     const int32_t resource = job.removeBlock >= 0 ? job.removeBlock : target ? target->GetResource() : -1;
-    // The fighting area's SetHeldWeapon (with its network message) takes this over when it comes.
-    m_heldWeapon = resource >= 0 ? ChooseTool(resource) : -1;
+    SetHeldWeapon(resource >= 0 ? ChooseTool(resource) : -1);
     if (const float speed = ToolSpeed(m_heldWeapon); speed > 0.0f)
         factor /= speed;
 
@@ -391,6 +390,7 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
             manager->RemoveTask(&job);
             // A dwarf without a network id still digs for the colony.
             world->CrashBlock(cell.x, cell.y, job.removeBlock, digger, 0, digger == 0, true);
+            ElevatorFunicularEntity::OnCellOpened(vec2i(cell.x, cell.y));
             manager->NoteDugCell(cell.x, cell.y, this);
             if (const BlockType* now = world->GetFrontBlock(cell.x, cell.y);
                 now && now->HasProperty(Prop_spawn_resource))

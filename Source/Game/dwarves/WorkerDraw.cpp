@@ -171,8 +171,7 @@ int32_t Worker::GetActionIcon() const
     case kActivityCraft: return 2;
     case kActivityGoToBed:
     case kActivitySleep: return 8;
-    // The unload to the shared stock of a networked game (icon 9) comes with the hauling.
-    case kActivityUnload: return 10;
+    case kActivityUnload: return m_sharedStockLoad ? 9 : 10;
     case kActivityFetchForBuild: return 7;
     case kActivityFight:
     {

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IToolAction.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/dwarves/FoeCell.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
@@ -34,6 +36,8 @@ constexpr int32_t kClassFighter = 2;
 constexpr int32_t kClassHidden = 4;
 constexpr int32_t kClassPassive = 8;
 constexpr int32_t kClassGhost = 16;
+// The dwarf's staff cast animation.
+constexpr int32_t kCastAnimation = 57;
 
 World* FightWorld(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
 
@@ -155,12 +159,7 @@ bool Worker::IsHostileTo(IEnemyBase* other) const
     return other != static_cast<const IEnemyBase*>(this) && !other->IsType(kTypeDwarf) && other->GetSide() == 2;
 }
 
-void Worker::WakeForCombat()
-{
-    // The wake-up routine comes with the sleeping dwarf; a dwarf asleep is stood up here.
-    if (GetState() == kStateSleeping)
-        SetState(kStateStanding);
-}
+void Worker::WakeForCombat() { WakeUp(); }
 
 IEnemyBase* Worker::GetHuntTarget() const { return m_huntGuard || !m_huntEnemy ? m_huntEnemy : nullptr; }
 
@@ -280,9 +279,10 @@ IEnemyBase* Worker::FindTarget()
         AbortTask();
     }
     best->AddSelection();
-    if (activity == kActivityBuild)
+    const VoduvResource* product = m_task ? VoduvResource::Get(m_task->placeResource) : nullptr;
+    if (activity == kActivityBuild && !(product && product->itemClass == VoduvResource::kClassWeapon))
     {
-        // A working dwarf only fights what stands in its way.
+        // A working dwarf only fights what stands in its way, unless it builds a weapon.
         const vec2i at = FoeCellOf(best);
         if (at == here)
             return best;
@@ -307,7 +307,8 @@ bool Worker::WantsToAttack(IEnemyBase* c)
     if ((creature && (c->GetKind() == kClassPassive || c->GetKind() == kClassGhost)) || m_alwaysEngage)
         return true;
     const int32_t activity = GetActivity();
-    const bool free = activity != kActivityFight && activity != kActivityFleeing;
+    // Busy with another fight, a flight or a passage through a portal.
+    const bool free = activity != kActivityFight && activity != kActivityFleeing && !m_teleportPortal;
     const bool bigger = c->GetSide() == 2 && creature && GetBodySize() < c->GetBodySize();
     const bool healthy = m_health > GetAttackHealth() || (bigger && m_health > GetFatalAttackHealth());
     if (free && healthy)
@@ -495,7 +496,11 @@ void Worker::UpdateHeldItem()
     }
     else if (GetActivity() == kActivityDig)
         held = -1;
-    // The tool for the job comes with the digging task's tool choice.
+    if (held == -1 && m_task)
+    {
+        const ItemEntity* target = m_task->GetEntity();
+        held = ChooseTool(m_task->removeBlock != -1 ? m_task->removeBlock : target ? target->GetResource() : -1);
+    }
     SetHeldWeapon(held);
 }
 
@@ -569,16 +574,27 @@ void Worker::EngageTarget()
         SetActivity(kActivityNone);
         return;
     }
-    const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
+    VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
     if (weapon && weapon->HasProperty(Prop_missile))
     {
         m_rangedStance = 1;
         if (weapon->HasProperty(Prop_magic_staff))
         {
+            // A staff casts from afar only with a spell chosen; a staff that makes its own charge
+            // gets one for a later fight, and without a spell the dwarf closes in.
+            m_rangedStance = ChooseSpell(weapon, 1.0f) ? 1 : 0;
+            if (!m_rangedStance && weapon->HasProperty(Prop_add_res))
+                if (VoduvResource* charge =
+                        VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
+                    charge && charge->GetStockCount() == 0)
+                    charge->ChangeStock(1, true);
             if (m_healTimer <= 0.0f)
                 m_healTimer = 5.0f;
             m_castReady = 1;
         }
+    }
+    if (m_rangedStance)
+    {
         AbortTask();
         SetActivity(kActivityFight);
         PositionForShot();
@@ -781,7 +797,7 @@ void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
     std::string name;
     if (m_monkKind != kMonkNone)
     {
-        m_lastHitSound = "monk_hit";
+        m_lastHitSound = "gnome_monk_hit";
         name = m_lastHitSound;
     }
     else
@@ -815,7 +831,8 @@ void Worker::MonkSuperAttack(IEnemyBase* target)
     auto* creature = dynamic_cast<Battle*>(target);
     if (!creature)
         return;
-    // The air, fire and water monks' spells come with the spell entities; the earth monk pushes.
+    // The flights of the air, fire and water monks' spells (a spark, a fireball, an ice arrow)
+    // come with the spells' missiles; the earth monk pushes.
     if (m_monkKind == 2 && !target->IsType(kTypeVampireGuard))
     {
         const vec2f delta = creature->GetExactPosition() - GetExactPosition();
@@ -828,22 +845,64 @@ void Worker::MonkSuperAttack(IEnemyBase* target)
 
 void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
 {
-    (void)weapon;
-    // The spell choice and the spells come with the staff spells; a cast without a usable magic
-    // item ends here.
-    const VoduvResource* item = VoduvResource::Get(m_healingResource);
+    auto* staff = const_cast<VoduvResource*>(weapon);
+    World* world = FightWorld(*this);
+    // The cast leaves the tip of the staff while the dwarf plays its cast.
+    vec2f from = GetExactPosition();
+    if (GetAnimationIndex() == kCastAnimation && !GetStaffBone().empty())
+        if (SpineAnimationEntity* skeleton = GetSpineEntity())
+            from = from + skeleton->GetBonePosition(GetStaffBone(), GetFacing(), 1.0f);
+
+    // A staff with behaviours of its own casts them as an object of their own.
+    if (!staff->behaviours.GetDescriptors().empty())
+    {
+        auto* holder = new GameObject(true, false);
+        holder->SetWorld(world);
+        holder->GetTransform()->SetPosition(from);
+        staff->behaviours.InstantiateWithTags(holder, false, {String("on_cast")});
+        IToolAction* tool = dynamic_cast<IToolAction*>(holder);
+        for (GameBehaviour* behaviour : holder->GetBehaviours())
+            if (!tool)
+                tool = dynamic_cast<IToolAction*>(behaviour);
+        if (tool)
+        {
+            const vec2f there = FightPositionOf(target);
+            const vec2f delta = there - from;
+            const float size = static_cast<float>(FightCellSize(*this));
+            const bool near = delta.x * delta.x + delta.y * delta.y < size * size;
+            tool->SetTargetPoint(near ? from + vec2f(static_cast<float>(GetFacing()), 0.0f) : there);
+        }
+        if (!holder->GetBehaviours().empty())
+            return;
+        GameObject::Destroy(holder);
+    }
+
+    const float power = staff->properties.GetFloat(Prop_attack, 1.0f, 0.0f) * (1.0f + GetSkillEfficiency(Prop_mage));
+    m_rangedStance = ChooseSpell(staff, power) ? 1 : 0;
     if (m_healTimer <= 0.0f)
         m_healTimer = 5.0f;
+    VoduvResource* item = GetHealingItem();
     if (!item || item->GetStockCount() < 1)
     {
         SetState(kStateStanding);
         return;
     }
     m_healingLog.push_back(item->index);
-    m_spellLog.push_back({const_cast<VoduvResource*>(item), WorldClock});
-    if (item->HasProperty(Prop_magic_item) && const_cast<VoduvResource*>(item)->ChangeStock(-1, true))
-        GrowSkill(Prop_mage, FightIsTrainingDevice(target) ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
-    m_healingResource = -1;
+    m_spellLog.push_back({item, WorldClock});
+    if (item->HasProperty(Prop_magic_item))
+    {
+        item->ChangeStock(-1, true);
+        const std::vector<PropertyEnum>& spells =
+            item->properties.FindValue(static_cast<PropertyEnum>(Prop_magic_item)).props;
+        const int32_t spell = spells.empty() ? 0 : static_cast<int32_t>(spells.front());
+        if (world && world->FindItemWithProperty(spell))
+        {
+            GrowSkill(Prop_mage, FightIsTrainingDevice(target) ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
+            // The spell's flight from here to the target (a fireball, an ice arrow, the
+            // transformation, a spark), made with the power, comes with the spells' missiles.
+        }
+    }
+    SetHealingItem(nullptr);
 }
 
 void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float damage)

@@ -32,6 +32,9 @@ bool DamageIsOtherPlayersCopy(const Worker& dwarf)
 
 // The kills at which the achievements unlock.
 constexpr int32_t kKillsForAchievement = 100;
+// The attackable kind of a fighter, and the tag of a foe that is to be fought before the others.
+constexpr int32_t kFighterKind = 2;
+constexpr const char* kPriorityTag = "enemy_priority";
 } // namespace
 
 float Worker::ShieldBlockChance(float swordsman)
@@ -79,13 +82,14 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
                 resource && resource->HasProperty(Prop_undead_armor))
                 damage -= resource->properties.GetFloat(Prop_undead_armor, damage, 0.0f);
 
-    if (m_shieldBlockPending && m_shieldReady)
+    // A dwarf a rider carries has no shield arm free. The block stays pending until the dwarf has
+    // shown it ("shield_block", ended by the animation choice).
+    if (m_shieldBlockPending && m_shieldReady && !IsHeldByRider())
     {
         m_shieldReady = 0;
         if (kind == kDamageClose)
         {
             // The blow lands on the shield; a hard one may knock the dwarf down.
-            m_shieldBlockPending = 0;
             if (damage >= 0.8f && Random::Float() < 0.3f)
                 EnterFallStun();
             return;
@@ -143,23 +147,33 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
         }
         return;
     }
-    if (attacker)
+    // A held dwarf does not fight back.
+    if (attacker && !IsHeldByRider() && !IsHeldByZombie())
         CounterAttack(attacker);
 }
 
 void Worker::CounterAttack(IEnemyBase* attacker)
 {
-    // The carried dwarf does not answer (the catches come with the held states).
     RememberAttacker(attacker, kUnderAttackTime);
     if (GameSession::GetNetworkMode() == 1 && !IsCellAllowed(GetOccupiedCell()))
         return;
-    const VoduvResource* weapon = VoduvResource::Get(ChooseBestItem(Prop_attack));
+    VoduvResource* weapon = VoduvResource::Get(ChooseBestItem(Prop_attack));
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
     if (weapon && weapon->HasProperty(Prop_missile))
     {
         m_rangedStance = 1;
-        if (!GetAttackTarget())
+        // A staff fights at range only with a spell to cast; one whose earlier spell still waits
+        // keeps its target.
+        bool chosenWhilePending = false;
+        if (weapon->HasProperty(Prop_magic_staff))
+        {
+            const bool pending = m_healingResource != -1;
+            const bool chosen = ChooseSpell(weapon, 1.0f);
+            m_rangedStance = chosen ? 1 : 0;
+            chosenWhilePending = chosen && pending;
+        }
+        if (!chosenWhilePending && !GetAttackTarget())
         {
             SetAttackTarget(attacker);
             EngageTarget();
@@ -181,6 +195,14 @@ void Worker::CounterAttack(IEnemyBase* attacker)
     if ((state == kStateWaitingForPath && activity == kActivityFight) || state == kStateToLeftSide ||
         state == kStateToRightSide)
         return;
+    // A marked foe that fights, or one that asks to be fought first, is left only for another
+    // marked one.
+    if (target && target->IsMarked() && !attacker->IsMarked())
+    {
+        const GameObject* object = target->GetGameObject();
+        if (target->GetKind() == kFighterKind || (object && object->HasTag(HashString(kPriorityTag))))
+            return;
+    }
     SetAttackTarget(attacker);
     EngageTarget();
     if (GetActivity() != kActivityFight)

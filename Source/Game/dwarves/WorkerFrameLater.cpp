@@ -57,6 +57,16 @@ constexpr int32_t kLaterBackViewAnimations[] = {4, 5, 6, 7, 31, 32, 33, 64, 65, 
 World* LaterFrameWorldOf(Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
 } // namespace
 
+void Worker::StopSnoring()
+{
+    if (!m_snoreSound)
+        return;
+    if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && m_snoreInstance)
+        sounds->FadeOutInstance(static_cast<SoundInstance*>(m_snoreInstance.Get()), 1.0f);
+    m_snoreInstance = nullptr;
+    m_snoreSound = 0;
+}
+
 void Worker::UpdateSleepPose()
 {
     World* world = LaterFrameWorldOf(*this);
@@ -64,13 +74,7 @@ void Worker::UpdateSleepPose()
     if (GetState() != kStateSleeping)
     {
         // Outside sleep the snoring fades out and the effect stops.
-        if (m_snoreSound)
-        {
-            if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && m_snoreInstance)
-                sounds->FadeOutInstance(static_cast<SoundInstance*>(m_snoreInstance.Get()), 1.0f);
-            m_snoreInstance = nullptr;
-            m_snoreSound = 0;
-        }
+        StopSnoring();
         if (m_sleepEffect != -1 && effects)
             effects->Stop(m_sleepEffect);
         m_sleepEffect = -1;

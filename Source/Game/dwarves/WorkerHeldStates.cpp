@@ -50,11 +50,9 @@ void Worker::Post(const String& message)
     {
         m_poseFlags[kHeldFlagZombie] = 0;
         SetBool(kHeldZombieParam, false);
-        return;
     }
-    // The rider's messages read an argument; sent without one they take the empty argument.
-    if (IsHeldMessage(message, "catch_by_rider") || IsHeldMessage(message, "set_way"))
-        OnMessage(message, SimpleVariant());
+    // The rider's "catch_by_rider" and "set_way" come with their argument (OnMessage); without one
+    // they are ignored like any other name.
 }
 
 void Worker::OnMessage(const String& message, const SimpleVariant& value)

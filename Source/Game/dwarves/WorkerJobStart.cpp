@@ -122,12 +122,16 @@ bool Worker::StartActivity()
     case kActivityExtinguish:
     case 57:
     case kActivityDeliverToTable:
-        // The dig tool in hand comes with the tools.
         if (activity == kActivityFish)
             StartFishing();
         RecordActivity(activity);
         if (hasPoints)
+        {
             SetState(kStateWalking);
+            // The digger walks with the tool for its job in hand (none without a job).
+            if (activity == kActivityDig)
+                SetHeldTool(-1);
+        }
         ArrivalTurn();
         return true;
     case kActivityGoToWarehouse:

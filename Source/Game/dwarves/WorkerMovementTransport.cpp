@@ -242,27 +242,28 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     const vec2i first = points[static_cast<size_t>(index)]->Cell();
     if (first.y != here.y || first.x == here.x)
         return false;
-    const RailManager::Run rails = RailManager::FindAt(*world, here);
-    if (!rails.IsValid())
+    RailManager* railways = RailManager::Instance();
+    Rails* rails = railways->Find(here);
+    if (!rails)
         return false;
     int32_t along = 0;
     for (size_t i = static_cast<size_t>(index); i < points.size() && points[i]->y == here.y; ++i)
         ++along;
-    const int32_t ahead = first.x > here.x ? rails.right - here.x : here.x - rails.left;
+    const int32_t ahead = first.x > here.x ? rails->GetLast() - here.x : here.x - rails->GetFirst();
     if (along < kRailPathPoints || ahead <= kRailsAhead)
         return false;
     int32_t waiting = 0;
     for (const Worker* other : AIManager::Instance()->GetWorkers())
         if (other && other != this && other->GetActivity() == kActivityTimedIdle &&
-            other->m_moveMode == kMoveRailAssigned && other->m_waitRails == rails)
+            other->m_moveMode == kMoveRailAssigned && other->m_waitRails.Get() == rails)
             ++waiting;
-    const int32_t trolleys = RailManager::CountTrolleys(rails);
+    const auto trolleys = static_cast<int32_t>(rails->GetTrolleys().size());
     if (waiting >= kWaitersPerTrolley * trolleys)
         return false;
-    TrolleyEntity* trolley = RailManager::FindTrolleyFor(rails, here);
-    if (!trolley && trolleys == 0)
-        return false;
-    m_waitRails = rails;
+    // The rails send their nearest free trolley to the dwarf's cell; while none is free the dwarf
+    // asks again every second.
+    TrolleyEntity* trolley = railways->CallTrolley(here);
+    m_waitRails = Ref<Rails>(rails);
     ResetToIdle(kDeviceWait, activity, GetState(), false);
     if (trolley)
     {
@@ -284,7 +285,8 @@ int32_t Worker::CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, v
     const vec2i here = GetOccupiedCell();
     int32_t count = 0;
     trolleyOnPath = false;
-    for (int32_t i = std::max(0, GetPathIndex()); world && i < static_cast<int32_t>(points.size()); ++i)
+    // From the point the dwarf stands on: a trolley called to its cell is on the way.
+    for (int32_t i = std::max(0, GetPathIndex() - 1); world && i < static_cast<int32_t>(points.size()); ++i)
     {
         const vec2i c = points[static_cast<size_t>(i)]->Cell();
         if (c.y != here.y || !world->FrontBlockHasProperty(c.x, c.y, Prop_rail))
@@ -365,6 +367,9 @@ void Worker::UpdateTrolley(float dt)
             SetGravity(true);
             release();
             SetCell(trolley->GetCell().x, trolley->GetCell().y);
+            m_animationCode = kStandingAnimation;
+            // Where the dwarf gets off, the ground may have gone: it grabs the edge.
+            SetGrab(GetNextCell());
             m_railCooldown = kRailCooldown;
         }
     }
@@ -510,7 +515,7 @@ void Worker::UpdateTransport(float dt)
         if (m_trolleyPoll <= 0.0f)
         {
             m_trolleyPoll = kTrolleyPoll;
-            if (TrolleyEntity* trolley = RailManager::FindTrolleyFor(m_waitRails, GetOccupiedCell()))
+            if (TrolleyEntity* trolley = RailManager::Instance()->CallTrolley(GetOccupiedCell()))
             {
                 m_vehicle.Set(trolley);
                 ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);

@@ -127,12 +127,9 @@ void Worker::OnWalkPathFound(bool found, PathMaker& search)
         PushShelterBehindLast(m_shelterList, m_shelterCell);
         return;
     }
-    PathContainer* path = search.GetContainer();
-    // A search that found nothing at all leaves the dwarf waiting: the job start then ends the
-    // walk (a walk on no points would only break at once).
-    if (!found && !HasPoints(path))
-        return;
-    if (path)
+    // A search that found no way at all also walks: the empty way breaks at once, and the broken
+    // walk ends the order.
+    if (PathContainer* path = search.GetContainer())
         SetPath(path);
     ResetStuckFrames();
     SetState(kStateWalking);
@@ -384,8 +381,8 @@ void Worker::SetEquipmentAnimation(int32_t slotKind, int32_t resource,
         Ref<SpineAnimationEntity> held = animator->CreateEntity(HashString(spine.c_str()), 1);
         if (!held)
             continue;
-        // Items carry no animation names of their own: the skeleton's idle pose is the empty name.
-        held->SetAnimationByName(String(), true);
+        // The item's text table names the animation its skeleton idles in (empty without one).
+        held->SetAnimationByName(item->GetParam("idle"), true);
         skeleton->AttachChild(slot, held.Get());
     }
 }

@@ -210,15 +210,24 @@ void Worker::UpdateRemote(float dt)
     if (!GameSession::IsNetworkGame() || !IsRemoteReplica())
         return;
     GameObject::Update(dt);
+    UpdateAffecters(dt);
+    UpdateAnimations(dt);
     // The parachute follows the owner's "ParachuteState".
     m_parachute.Update(dt);
     SendDirtyParams();
 
-    // Death follows the owner's health: state 22 first, the death itself on the next frame.
-    if (GetState() == kStateDead && !IsDead())
+    // Death follows the owner's health: state 22 first; the body goes once its animations (the
+    // fade of the owner's notice) have ended.
+    if (GetState() == kStateDead && m_deathPending && !IsDead() && Count() == 0)
+    {
+        m_deathPending = false;
         AI::Die();
+    }
     if (m_health <= 0.0f && GetState() != kStateDead)
+    {
         SetStateRaw(kStateDead);
+        m_deathPending = true;
+    }
 
     // The position follows the owner's samples.
     if (!m_remoteSamples.empty())

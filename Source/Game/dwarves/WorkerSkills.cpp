@@ -53,14 +53,6 @@ void CollectSkillChangers(const GameObject* object, std::vector<const ISkillChan
         if (child->GetOwner())
             CollectSkillChangers(child->GetOwner(), out);
 }
-
-// A dwarf of this machine. Remote copies of dwarves come with the network replica; until then
-// every dwarf is this machine's.
-bool IsLocalDwarf(const Worker& dwarf)
-{
-    (void)dwarf;
-    return true;
-}
 } // namespace
 
 float Worker::GetSkillValue(int32_t id) const
@@ -139,7 +131,7 @@ void Worker::CheckSkillRewards(int32_t id)
     const std::vector<SkillEntry>& entries = m_skills.GetEntries();
     // The statistic counts a battle skill mastered in a networked game as the dwarf's only
     // mastered skill.
-    if (NetworkHelper::HlkClientExists() && IsLocalDwarf(*this) && IsBattleSkill(id))
+    if (NetworkHelper::HlkClientExists() && !IsRemoteReplica() && IsBattleSkill(id))
     {
         int32_t mastered = 0;
         bool other = false;
@@ -161,7 +153,7 @@ void Worker::CheckSkillRewards(int32_t id)
 
 void Worker::SendSkills()
 {
-    if (!NetworkHelper::HlkClientExists() || !NetworkHelper::IsHlkGameRunning() || !IsLocalDwarf(*this))
+    if (!NetworkHelper::HlkClientExists() || !NetworkHelper::IsHlkGameRunning() || IsRemoteReplica())
         return;
     std::array<uint8_t, kSkillsMessageSize> message{};
     message[0] = kSkillsMessage;

@@ -94,7 +94,7 @@ void Worker::StartTalkWith(Worker* starter)
     if (GetState() != kStateStanding || m_hatForced)
         return;
     m_stateTime = 10.0f;
-    m_talkPartner = starter;
+    m_talkPartner.Set(starter);
     // The helmet comes off for the talk; the appearance follows when the attachments are next
     // refreshed.
     m_bareheaded = true;

@@ -6,6 +6,7 @@
 
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
@@ -171,6 +172,8 @@ void Worker::AbortTask()
     m_aborting = 1;
     if (GetState() == kStateClimbing)
         m_fallFlags[m_moveMode == 13 ? 2 : 1] = 1;
+    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_workEffect != -1)
+        effects->Stop(m_workEffect);
     m_workEffect = -1;
 
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -213,6 +216,16 @@ void Worker::AbortTask()
     }
     else if (activity == kActivityEatItem)
         ReleaseClaimedItem();
+    else if (activity == kActivityFish)
+    {
+        // The hooked fish swims free again.
+        if (AI* fish = GetHookedFish())
+            fish->SetState(kStateStanding);
+    }
+    // The attackable part's first float value that the fight against an animal or a slug is to
+    // clear is no value the attackable interface keeps.
+    if (GetState() == kStateSleeping)
+        WakeUp();
 
     if (m_task)
         m_task->worker = nullptr;
@@ -451,7 +464,11 @@ int32_t Worker::DispatchActivity(float dt)
         {
             if (GetPathGoal() == GetOccupiedCell())
             {
-                // The timed lamp comes with the job system's timed tasks; the job ends here.
+                // A lamp with a switch is lit again; its timed task sees the light on and ends.
+                const vec2i goal = GetPathGoal();
+                World* world = GetWorld() ? GetWorld() : CurrentWorld;
+                if (world && world->FrontBlockHasPropertyAt(CellPos{goal.x, goal.y}, Prop_switch))
+                    AIManager::Instance()->SetLightState(goal.x, goal.y, true);
                 AIManager::Instance()->RemoveTask(m_task.Get());
                 ReleaseTask();
                 SetActivity(kActivityNone);

@@ -60,9 +60,11 @@ std::vector<Recipe>* Reciper::Recipes() { return CurrentWorld ? &CurrentWorld->G
 
 std::vector<VoduvResource>* Reciper::Resources() { return CurrentWorld ? &CurrentWorld->GetResources() : nullptr; }
 
-std::string Reciper::ReadTextFile(const std::string& path)
+std::string Reciper::ReadTextFile(const std::string& path, bool* opened)
 {
     engFile file(path, engFile::kReadAll);
+    if (opened)
+        *opened = file.IsOpen();
     if (!file.IsOpen())
         return std::string();
     const int size = file.GetSize();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class IByteStream;
@@ -79,10 +80,13 @@ public:
     // Reads "lang/tech_locale.csv" and its mods' copies into the locale map.
     void LoadTechLocale();
     // Adds one locale table's lines (a later table wins); language is the header column's name.
-    void ReadTechLocale(const std::string& text, const std::string& language);
+    // The lines it could not use are told once under the file's name.
+    void ReadTechLocale(const std::string& text, const std::string& language, std::string_view file);
     void RefreshTechTitles();
-    // Appends the rows of a technology table to the levels (the library nodes come first).
-    void ReadTechTable(const std::string& text);
+    // Appends the rows of a technology table to the levels (the library nodes come first). The
+    // lines it could not use are told once under the file's name, and a table whose cells give no
+    // technology a recipe is an error.
+    void ReadTechTable(const std::string& text, std::string_view file);
     void AddLibraryNodes();
     void ClearTechTree();
     void LinkTechTree();
@@ -106,8 +110,10 @@ public:
 
     // ---- Craft tree ----
     void LoadVoduvTree();
-    // Reads a craft-tree table (a header line, then one row per line) into the columns.
-    void ReadVoduvTree(const std::string& text);
+    // Reads a craft-tree table (a header line, then one row per line) into the columns. The lines
+    // it could not use are told once under the file's name, and a table whose cells give no recipe
+    // is an error.
+    void ReadVoduvTree(const std::string& text, std::string_view file);
     void LinkVoduvTree();
     VoduvTreeEntry* GetVoduvTreeEntry(int32_t column, int32_t row);
     const std::vector<VoduvTreeEntry>& GetVoduvColumn(int column) const
@@ -123,7 +129,8 @@ public:
     void PrepareLevelStart();
     void OpenAllTechnologies();
     // The start of the level's objects: the level's list of opened technologies (or those of
-    // colony level 1), then the level's share of every technology level made available.
+    // colony level 1), then the level's share of every technology level made available. A blank
+    // line of the list names nothing; the lines naming no technology are told once.
     void OpenLevelTechnologies();
 
     // ---- Saved and synchronised state ----
@@ -170,8 +177,9 @@ private:
     // The low 32 bits of a fresh random 64-bit quest id.
     static uint32_t QuestNumber();
     static std::vector<VoduvResource>* Resources();
-    // The text of a file through the engine's files; empty when it cannot be read.
-    static std::string ReadTextFile(const std::string& path);
+    // The text of a file through the engine's files; empty when it cannot be read. opened, when
+    // given, tells whether the file opened.
+    static std::string ReadTextFile(const std::string& path, bool* opened = nullptr);
     static bool FileExists(const std::string& path);
 
     std::array<std::vector<VoduvTreeEntry>, kTreeColumns> m_columns;

@@ -8,11 +8,14 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
+#include "core/DataFileReport.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "core/PathUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
+#include "core/TextFields.h"
+#include "core/TextLines.h"
 #include "core/XmlParam.h"
 #include "framework/engLocal.h"
 
@@ -21,25 +24,6 @@
 
 namespace
 {
-// The lines of a text; a line break at the very end ends the last line, and carriage returns go.
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::vector<String> SplitKeepEmpty(const std::string& line, char separator)
 {
     std::vector<String> cells;
@@ -64,6 +48,25 @@ std::string Trimmed(std::string text)
         return std::string();
     const size_t last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
+}
+
+// What a line's cells hold that the table's rule reads other than meant; null when nothing: more
+// cells than levels, a spreadsheet's quotes or a tab around a cell (the names then carry them), or
+// empty names between commas, which a file split at ',' leaves.
+const char* TechLineFault(const std::vector<String>& cells, size_t levels)
+{
+    if (cells.size() > levels)
+        return "at most 4 cells separated by ';'";
+    for (const String& cell : cells)
+        if (!IsBareField(Trimmed(cell.c_str())))
+            return "cells without quotes or tabs around them";
+    for (const String& cell : cells)
+    {
+        const std::string text = Trimmed(cell.c_str());
+        if (!text.empty() && (text.front() == ',' || text.back() == ',' || text.find(",,") != std::string::npos))
+            return "a key and names separated by single ',' in each cell";
+    }
+    return nullptr;
 }
 
 // The low 32 bits of a random 64-bit id folded from 64 random bytes of 1 to 255, as network
@@ -133,7 +136,7 @@ void Reciper::BuildTechTree()
             chosen = candidate;
         if (!chosen.empty())
         {
-            ReadTechTable(ReadTextFile(chosen));
+            ReadTechTable(ReadTextFile(chosen), chosen);
             break;
         }
     }
@@ -145,31 +148,42 @@ void Reciper::LoadTechLocale()
     Locale().clear();
     const std::string language = engLocal::Instance()->GetLanguage();
     const std::string path = "lang/tech_locale.csv";
-    ReadTechLocale(ReadTextFile(path), language);
+    std::vector<std::string> files{path};
     for (const String& mod : ModSystem::GetEnabledModNames())
     {
         const String folder = ModSystem::GetModPath(mod);
         if (!folder.empty())
-            ReadTechLocale(ReadTextFile(std::string(folder.c_str()) + path), language);
+            files.push_back(std::string(folder.c_str()) + path);
+    }
+    for (const std::string& file : files)
+    {
+        bool opened = false;
+        const std::string text = ReadTextFile(file, &opened);
+        if (opened)
+            ReadTechLocale(text, language, file);
     }
 }
 
-void Reciper::ReadTechLocale(const std::string& text, const std::string& language)
+void Reciper::ReadTechLocale(const std::string& text, const std::string& language, std::string_view file)
 {
-    const std::vector<std::string> lines = SplitLines(text);
-    if (lines.empty())
-        return;
+    DataFileReport report(file);
+    TextLines lines(text);
+    std::string_view line;
     size_t column = 2;
-    const std::vector<String> header = SplitKeepEmpty(lines[0], ';');
-    for (size_t i = 0; i < header.size(); ++i)
-        if (std::string(header[i].c_str()) == language)
-        {
-            column = i;
-            break;
-        }
-    for (size_t l = 1; l < lines.size(); ++l)
+    bool titled = false;
+    if (lines.Next(line))
     {
-        const std::vector<String> parts = SplitKeepEmpty(lines[l], ';');
+        const std::vector<String> header = SplitKeepEmpty(std::string(line), ';');
+        for (size_t i = 0; i < header.size(); ++i)
+            if (std::string(header[i].c_str()) == language)
+            {
+                column = i;
+                break;
+            }
+    }
+    while (lines.Next(line))
+    {
+        const std::vector<String> parts = SplitKeepEmpty(std::string(line), ';');
         String title;
         if (parts.size() > column)
             title = parts[column];
@@ -178,9 +192,18 @@ void Reciper::ReadTechLocale(const std::string& text, const std::string& languag
         else if (parts.size() == 2)
             title = parts[1];
         else
+        {
+            if (line.find_first_not_of(" \t") != std::string_view::npos)
+                report.Skip(lines.LineNumber(), "a key and its titles separated by ';'");
             continue;
+        }
+        // The key is matched by its letters: quotes or blanks around it keep it from its node.
+        if (!IsBareField(parts[0].c_str()))
+            report.Skip(lines.LineNumber(), "a key without quotes, tabs or spaces around it in field 1");
         Locale()[HashName(std::string_view(parts[0].c_str()))] = {parts[0], title};
+        titled = true;
     }
+    report.Finish(titled ? "" : "technology title");
 }
 
 void Reciper::RefreshTechTitles()
@@ -193,12 +216,19 @@ void Reciper::RefreshTechTitles()
         }
 }
 
-void Reciper::ReadTechTable(const std::string& text)
+void Reciper::ReadTechTable(const std::string& text, std::string_view file)
 {
     std::vector<VoduvResource>* resources = Resources();
-    for (const std::string& line : SplitLines(text))
+    DataFileReport report(file);
+    bool listed = false;
+    TextLines lines(text);
+    std::string_view line;
+    while (lines.Next(line))
     {
-        const std::vector<String> cells = SplitKeepEmpty(line, ';');
+        const std::vector<String> cells = SplitKeepEmpty(std::string(line), ';');
+        // Names that match no resource are logged one by one below; the line's form is told here.
+        if (const char* fault = TechLineFault(cells, static_cast<size_t>(kTechLevels)))
+            report.Skip(lines.LineNumber(), fault);
         for (int level = 0; level < kTechLevels; ++level)
         {
             std::vector<TechNode>& nodes = m_levels[static_cast<size_t>(level)];
@@ -261,8 +291,10 @@ void Reciper::ReadTechTable(const std::string& text)
                         r.recipe->inTechTree = true;
                         node.recipes.push_back(r.recipe);
                     }
+            listed = listed || !node.recipes.empty();
         }
     }
+    report.Finish(listed ? "" : "technology with a recipe");
 }
 
 void Reciper::LinkTechTree()

@@ -4,32 +4,17 @@
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "core/DataFileReport.h"
 #include "core/PathUtils.h"
 #include "core/PropertyEnum.h"
+#include "core/TextFields.h"
+#include "core/TextLines.h"
 #include "core/XmlParam.h"
 
 #include <algorithm>
 
 namespace
 {
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::string TrimSpaces(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -52,18 +37,27 @@ void Reciper::LoadVoduvTree()
         column.clear();
     const std::string planet = Services().GetLevelText("params/planetType").c_str();
     const std::string path = "data/" + planet + "_crafttree.csv";
-    if (!planet.empty() && PathUtils::IsRelativeInside(std::string_view(path)))
-        ReadVoduvTree(ReadTextFile(path));
+    bool opened = false;
+    const std::string text =
+        !planet.empty() && PathUtils::IsRelativeInside(std::string_view(path)) ? ReadTextFile(path, &opened) : "";
+    if (opened)
+        ReadVoduvTree(text, path);
     LinkVoduvTree();
 }
 
-void Reciper::ReadVoduvTree(const std::string& text)
+void Reciper::ReadVoduvTree(const std::string& text, std::string_view file)
 {
-    const std::vector<std::string> lines = TextLines(text);
-    for (size_t l = 1; l < lines.size(); ++l)
+    DataFileReport report(file);
+    bool found = false;
+    TextLines lines(text);
+    std::string_view line;
+    lines.Next(line); // the header
+    while (lines.Next(line))
     {
         std::vector<String> cells;
-        String(lines[l].c_str()).Split(';', cells, 0, true);
+        String(std::string(line).c_str()).Split(';', cells, 0, true);
+        const char* fault =
+            cells.size() > static_cast<size_t>(kTreeColumns) ? "at most 5 cells separated by ';'" : nullptr;
         for (int column = 0; column < kTreeColumns; ++column)
         {
             std::vector<VoduvTreeEntry>& entries = m_columns[static_cast<size_t>(column)];
@@ -72,6 +66,8 @@ void Reciper::ReadVoduvTree(const std::string& text)
             std::string cell =
                 static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)].c_str() : "";
             cell = TrimSpaces(cell);
+            if (!fault && !IsBareField(cell))
+                fault = "cells without quotes or tabs around them";
             if (const size_t at = cell.find('<'); at != std::string::npos)
             {
                 cell.erase(at, 1);
@@ -88,10 +84,17 @@ void Reciper::ReadVoduvTree(const std::string& text)
                 continue;
             if (parts.size() > 1)
                 entry.count = XmlParam::TextToInt(parts[1].c_str());
-            if (const VoduvResource* r = VoduvResource::FindByName(HashString(parts[0])))
+            const VoduvResource* r = VoduvResource::FindByName(HashString(parts[0]));
+            if (r)
                 entry.recipe = r->recipe;
+            else if (!fault)
+                fault = "product names of known resources in its cells";
+            found = found || entry.recipe;
         }
+        if (fault)
+            report.Skip(lines.LineNumber(), fault);
     }
+    report.Finish(found ? "" : "cell with a recipe");
 }
 
 void Reciper::LinkVoduvTree()
@@ -303,16 +306,32 @@ void Reciper::OpenLevelTechnologies()
                     result->ClearNeverCollected();
     };
     const std::string path = "data/tech_enabled_l" + std::to_string(Services().GetLevelNumber()) + ".txt";
-    if (FileExists(path))
+    bool opened = false;
+    const std::string text = ReadTextFile(path, &opened);
+    if (opened)
     {
+        DataFileReport report(path);
         std::vector<uint32_t> keys;
-        for (const std::string& line : TextLines(ReadTextFile(path)))
+        TextLines lines(text);
+        std::string_view line;
+        while (lines.Next(line))
         {
-            const uint32_t hash = HashName(std::string_view(TrimSpaces(line)));
+            // A blank line names no technology: its empty key would match the first node without
+            // one (a library node, or a cell of a single name) and open it.
+            const std::string key = TrimSpaces(std::string(line));
+            if (key.empty())
+                continue;
+            const uint32_t hash = HashName(std::string_view(key));
+            if (!FindTechNode(hash))
+            {
+                report.Skip(lines.LineNumber(), "the key of a technology of the tree, one a line");
+                continue;
+            }
             MakeAvailableByKey(hash, false);
             clearProducts(FindTechNode(hash));
             keys.push_back(hash);
         }
+        report.Finish(keys.empty() ? "technology of the tree" : "");
         for (uint32_t hash : keys)
         {
             TechNode* node = FindTechNode(hash);

@@ -19,6 +19,8 @@ std::mt19937_64& IdentityGenerator()
 
 BaseIdentifierItem::BaseIdentifierItem() : m_identifier(MakeIdentifier()) {}
 
+void BaseIdentifierItem::SeedIdentifiers(uint64_t seed) { IdentityGenerator().seed(seed); }
+
 uint64_t BaseIdentifierItem::MakeIdentifier()
 {
     std::mt19937_64& generator = IdentityGenerator();

@@ -17,6 +17,10 @@ public:
     // 64 random bytes from 1 to 255, folded by two djb2 accumulators (start 5381, times 33): the
     // first 32 bytes make the high half, the last 32 the low half.
     static uint64_t MakeIdentifier();
+    // Reseeds the identifiers' own generator (seeded from the system at start): a run that seeds
+    // it and the game's generators alike makes the same identifiers again. Things ordered by
+    // identifier (the attackable registry) then come in the same order.
+    static void SeedIdentifiers(uint64_t seed);
 
     uint64_t GetIdentifier() const { return m_identifier; }
     void SetIdentifier(uint64_t identifier) { m_identifier = identifier; }

@@ -3,7 +3,7 @@
 
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
-#include "core/CoreServices.h"
+#include "core/DataFileReport.h"
 #include "core/TextLines.h"
 #include "framework/engImage.h"
 #include "framework/engTextFile.h"
@@ -75,14 +75,17 @@ AtlasTool::AtlasTool()
 
 void AtlasTool::ReadDescription(std::string_view text, std::string_view file)
 {
+    DataFileReport report(file);
     TextLines lines(text);
     std::string_view line;
     lines.Next(line); // the heading
     line = {};
-    lines.Next(line);
+    const bool sizeLine = lines.Next(line);
     const vec2f textureSize = ParsePair(Trimmed(line), true);
     const bool sized = textureSize.x > 0.0f && textureSize.y > 0.0f;
-    bool warned = false;
+    // Tiles of a picture without size have no texture area.
+    if (sizeLine && !sized)
+        report.Skip(lines.LineNumber(), "the picture size as WIDTHxHEIGHT, or one number for both");
     int32_t read = 0;
     std::vector<std::string_view> fields;
     while (lines.Next(line))
@@ -100,19 +103,11 @@ void AtlasTool::ReadDescription(std::string_view text, std::string_view file)
         if (kind < 0 || fields.size() < 5)
         {
             if (!Trimmed(line).empty())
-                CoreServices::Log(CoreServices::kWarning,
-                                  "Atlas description '" + std::string(file) + "' line " +
-                                      std::to_string(lines.LineNumber()) + ": " +
-                                      (kind < 0 ? "no known piece kind" : "fewer than five fields") + "; skipped");
+                report.Skip(lines.LineNumber(), kind < 0 ? "a piece kind name in field 1"
+                                                         : "5 fields separated by ';': kind;columns;rows;origin;size");
             continue;
         }
         ++read;
-        if (!sized && !warned)
-        {
-            CoreServices::Log(CoreServices::kWarning,
-                              "Atlas description: the picture size is not above 0, so its tiles have no texture area");
-            warned = true;
-        }
         Entry& e = m_entries[static_cast<size_t>(kind)];
         const vec2f origin = ParsePair(fields[3], false);
         const vec2f size = ParsePair(fields[4], false);
@@ -127,8 +122,7 @@ void AtlasTool::ReadDescription(std::string_view text, std::string_view file)
         e.textureWidth = textureSize.x;
         e.textureHeight = textureSize.y;
     }
-    if (read == 0)
-        CoreServices::Log(CoreServices::kWarning, "Atlas description '" + std::string(file) + "' gives no entries");
+    report.Finish(read == 0 ? "atlas entry" : "");
 }
 
 int32_t AtlasTool::FindEntryByName(std::string_view name)

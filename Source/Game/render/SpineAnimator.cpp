@@ -5,6 +5,8 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "core/CoreServices.h"
+#include "core/DataFileReport.h"
+#include "core/TextFields.h"
 #include "core/TextLines.h"
 #include "core/UpdateTrace.h"
 #include "core/XmlParam.h"
@@ -75,6 +77,7 @@ void SpineAnimator::LoadEquipSkins()
 void SpineAnimator::ReadEquipSkins(const std::string& text)
 {
     m_equipSkins.clear();
+    DataFileReport report(kEquipSkinsFile);
     TextLines lines(text);
     std::string_view line;
     lines.Next(line); // the header
@@ -92,14 +95,18 @@ void SpineAnimator::ReadEquipSkins(const std::string& text)
             start = cut + 1;
         }
         if (fields.size() >= 3)
+        {
             m_equipSkins.push_back({std::string(fields[0]), std::string(fields[2]), std::string(fields[1])});
+            // The names are matched exactly: a spreadsheet's quotes or a tab keep them from it.
+            if (!IsBareField(fields[0]) || !IsBareField(fields[1]) || !IsBareField(fields[2]))
+                report.Skip(lines.LineNumber(), "names without quotes, tabs or spaces around them");
+        }
         else if (line.find_first_not_of(" \t") != std::string_view::npos)
-            CoreServices::Log(CoreServices::kWarning, std::string("Skin table '") + kEquipSkinsFile + "' line " +
-                                                          std::to_string(lines.LineNumber()) +
-                                                          ": fewer than three fields; skipped");
+        {
+            report.Skip(lines.LineNumber(), "3 fields separated by ';': name;male skin;female skin");
+        }
     }
-    if (m_equipSkins.empty())
-        CoreServices::Log(CoreServices::kWarning, std::string("Skin table '") + kEquipSkinsFile + "' gives no entries");
+    report.Finish(m_equipSkins.empty() ? "skin row" : "");
 }
 
 SpineAnimation* SpineAnimator::FindResource(const HashString& name) const

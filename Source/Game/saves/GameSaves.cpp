@@ -53,8 +53,8 @@ int32_t GameSaves::MoveOldSlotFolders()
             return file.Write(text.data(), static_cast<int>(text.size()));
         });
         if (result != engFileSys::SaveResult::kSaved)
-            CoreServices::Log(CoreServices::kWarning, "GameSaves: cannot write '" + mark +
-                                                          "'; the slot folders are renumbered at a later start");
+            CoreServices::Log(CoreServices::kError, "GameSaves: cannot write '" + mark +
+                                                        "'; the slot folders are renumbered at a later start");
         return result == engFileSys::SaveResult::kSaved;
     };
     const auto folder = [&](int32_t number) { return saves + "slot" + std::to_string(number); };

@@ -2,6 +2,8 @@
 #include "Source/Game/saves/ModSystem.h"
 
 #include "core/CoreServices.h"
+#include "core/DataFileReport.h"
+#include "core/TextFields.h"
 #include "core/XmlOverlay.h"
 #include "framework/engFileSys.h"
 #include "framework/engTextFile.h"
@@ -20,9 +22,11 @@ std::vector<ModSystem::ModInfo>& List()
 // Lines "order;name;enabled|disabled" set the order and switch of the first mod of that name.
 void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
 {
-    engTextFile file(std::string("mods/mods.txt"), engFile::kRead);
+    constexpr char kListFile[] = "mods/mods.txt";
+    engTextFile file(std::string(kListFile), engFile::kRead);
     if (!file.IsOpen())
         return;
+    DataFileReport report(kListFile);
     std::string line;
     int lineNumber = 0;
     int entries = 0;
@@ -35,12 +39,17 @@ void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
         if (fields.size() < 3)
         {
             if (line.find_first_not_of(" \t") != std::string::npos)
-                CoreServices::Log(CoreServices::kWarning, "Mod list 'mods/mods.txt' line " +
-                                                              std::to_string(lineNumber) +
-                                                              ": not \"order;name;enabled\"; skipped");
+                report.Skip(lineNumber, "3 fields separated by ';': order;name;enabled");
             continue;
         }
         ++entries;
+        // A name that matches no folder is a mod no longer installed, which the next write drops.
+        if (!IsNumberField(fields[0].c_str(), true))
+            report.Skip(lineNumber, "a whole number in field 1");
+        else if (!IsBareField(fields[1].c_str()))
+            report.Skip(lineNumber, "a folder name without quotes, tabs or spaces around it in field 2");
+        else if (fields[2] != "enabled" && fields[2] != "disabled")
+            report.Skip(lineNumber, "\"enabled\" or \"disabled\" in field 3");
         for (ModSystem::ModInfo& mod : mods)
         {
             if (mod.name == fields[1])
@@ -51,8 +60,8 @@ void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
             }
         }
     }
-    if (entries == 0)
-        CoreServices::Log(CoreServices::kWarning, "Mod list 'mods/mods.txt' gives no entries");
+    // A list without lines is what the writer leaves when no mod is installed.
+    report.Finish(entries == 0 && report.Count() > 0 ? "mod line" : "");
 }
 } // namespace
 

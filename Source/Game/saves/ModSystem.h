@@ -27,6 +27,7 @@ struct ModInfo
 };
 
 // The installed mods in load order; scanned on first use (or after ClearModList), then cached.
+// The lines of "mods/mods.txt" read other than written are told once.
 std::vector<ModInfo>& ScanMods();
 // The names of the enabled mods, in load order.
 std::vector<String> GetEnabledModNames();

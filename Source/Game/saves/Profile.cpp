@@ -110,7 +110,7 @@ bool Profile::SaveLater()
     if (!Write(bytes))
     {
         writer->DropLast();
-        CoreServices::Log(CoreServices::kWarning, "Cannot put the profile together; it is not saved");
+        CoreServices::Log(CoreServices::kError, "Cannot put the profile together; it is not saved");
         return false;
     }
     m_saveVersion = kCurrentSaveVersion;
@@ -127,7 +127,7 @@ bool Profile::Save()
     const std::string path = GetPath();
     const auto result = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return Write(file); });
     if (result != engFileSys::SaveResult::kSaved)
-        CoreServices::Log(CoreServices::kWarning, "Cannot write the profile '" + path + "'");
+        CoreServices::Log(CoreServices::kError, "Cannot write the profile '" + path + "'");
     if (result == engFileSys::SaveResult::kSaved)
         m_changed = false;
     return result == engFileSys::SaveResult::kSaved;

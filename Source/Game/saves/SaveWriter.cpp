@@ -90,9 +90,8 @@ void SaveWriter::Start()
     m_worker = std::thread([this, files = std::move(files)]() {
         for (Entry* entry : files)
         {
+            // A file put in place may still come with a reason: its old file was not kept.
             entry->ok = entry->task(entry->bytes.Data(), entry->bytes.Size(), &entry->reason);
-            if (entry->ok)
-                entry->reason.clear();
         }
         m_done.store(true, std::memory_order_release);
     });
@@ -108,12 +107,17 @@ void SaveWriter::Finish()
     {
         Entry& entry = *m_entries[i];
         entry.task = nullptr;
+        // Errors, so that the running game's log keeps them (it drops warnings).
         if (entry.ok)
         {
             m_keepBackup.erase(entry.path);
+            if (!entry.reason.empty())
+                CoreServices::Log(CoreServices::kError, "Saved '" + entry.path +
+                                                            "', but its old file is not kept as '" + entry.path +
+                                                            ".bak' (" + entry.reason + ")");
             continue;
         }
-        CoreServices::Log(CoreServices::kWarning,
+        CoreServices::Log(CoreServices::kError,
                           "Cannot save '" + entry.path + "' (" + entry.reason + "); the file is kept as it was");
         m_failures.push_back({entry.path, entry.reason});
     }

@@ -19,6 +19,8 @@
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
+#include "core/DataFileReport.h"
+#include "core/TextFields.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 #include "framework/engBaseObject.h"
@@ -163,17 +165,22 @@ void World::LoadRemovedResources()
             engTextFile file(std::string(package.paths[kRemovedItemsKind]), engFile::kRead);
             if (!file.IsOpen())
                 continue;
+            DataFileReport report(package.paths[kRemovedItemsKind].c_str());
             std::string line;
+            int lineNumber = 0;
             bool named = false;
             while (!file.IsEOF())
             {
                 file.ReadLine(line, -1);
+                ++lineNumber;
                 named = named || !line.empty();
                 m_data->removedResources.push_back(HashString(line));
+                // The name is matched whole: another separator or a spreadsheet's quotes keep it
+                // from its item.
+                if (!IsBareField(line) || line.find_first_of(",;\t") != std::string::npos)
+                    report.Skip(lineNumber, "one item name a line, without quotes, tabs or spaces around it");
             }
-            if (!named)
-                CoreServices::Log(CoreServices::kWarning,
-                                  "Removed items '" + std::string(package.paths[kRemovedItemsKind]) + "' name no item");
+            report.Finish(named ? "" : "item name");
         }
     }
 }

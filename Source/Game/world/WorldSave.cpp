@@ -613,10 +613,13 @@ bool World::SaveToFile(const std::string& path)
         SaveWorld(file);
         return written;
     });
-    if (saved == engFileSys::SaveResult::kNotWritten)
-        WsLog("World::SaveToFile: cannot write '" + path + "'");
+    // Errors, so that the running game's log keeps them (it drops warnings).
+    if (saved == engFileSys::SaveResult::kNotOpened)
+        CoreServices::Log(CoreServices::kError, "World::SaveToFile: cannot create '" + path + ".tmp'");
+    else if (saved == engFileSys::SaveResult::kNotWritten)
+        CoreServices::Log(CoreServices::kError, "World::SaveToFile: cannot write '" + path + "'");
     else if (saved == engFileSys::SaveResult::kNotReplaced)
-        WsLog("World::SaveToFile: cannot replace '" + path + "'");
+        CoreServices::Log(CoreServices::kError, "World::SaveToFile: cannot replace '" + path + "'");
     return saved == engFileSys::SaveResult::kSaved;
 }
 

@@ -34,7 +34,12 @@ public:
 
     // The audio system the platform made, or none (audio switched off or unable to start):
     // without one every load and channel creation answers -1.
-    void SetAudioSystem(std::shared_ptr<IAudioSystem> audioSystem) { m_audioSystem = std::move(audioSystem); }
+    void SetAudioSystem(std::shared_ptr<IAudioSystem> audioSystem)
+    {
+        m_audioSystem = std::move(audioSystem);
+        if (m_audioSystem)
+            m_audioSystem->SetFrameClocked(m_frameClocked);
+    }
     const std::shared_ptr<IAudioSystem>& GetAudioSystem() const { return m_audioSystem; }
     // The "[Audio] " logger, which the audio system shares.
     const std::shared_ptr<ILogger>& Logger() const { return m_logger; }
@@ -74,6 +79,14 @@ public:
 
     // Once per engine frame, after the application's update.
     void UpdateAudio(float frameTime);
+    // The audio system, present or later, mixes by the frames' time instead of the device's
+    // (IAudioSystem::SetFrameClocked).
+    void SetFrameClocked(bool on)
+    {
+        m_frameClocked = on;
+        if (m_audioSystem)
+            m_audioSystem->SetFrameClocked(on);
+    }
 
 private:
     struct Slide
@@ -96,6 +109,7 @@ private:
     std::shared_ptr<ResourceDB> m_resources;
     std::shared_ptr<IFileSystem> m_fileSystem;
     std::shared_ptr<IAudioSystem> m_audioSystem;
+    bool m_frameClocked = false;
     float m_soundVolume = 1.0f;
     float m_musicVolume = 1.0f;
     std::set<int> m_autoRelease;

@@ -24,8 +24,12 @@ public:
     // A new channel of the sound, without a voice yet; empty when the data is not this
     // system's (logged).
     virtual std::shared_ptr<IAudioChannel> GetChannel(std::shared_ptr<IAudioData> data) = 0;
-    // Once per engine frame; the frame time is not used.
+    // Once per engine frame. The frame time is used only while the system is frame-clocked.
     virtual void Update(float frameTime) = 0;
+    // Frame-clocked: the output device stops asking for sound and each Update mixes exactly its
+    // frame time's worth instead (and throws it away), so that sounds end after as many frames as
+    // their length, however fast the frames come. Off by default.
+    virtual void SetFrameClocked(bool on) = 0;
 };
 
 // Holds the audio logger for every implementation.

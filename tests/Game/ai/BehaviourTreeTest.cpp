@@ -3,6 +3,8 @@
 #include "Source/Game/ai/BehaviourTree.h"
 #include "Source/Game/ai/StateMachine.h"
 #include "core/Random.h"
+#include "framework/engBaseObject.h"
+#include "tests/framework/FakeAppEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,24 @@ TEST_F(BehaviourTreeTest, ATimeOutFollowsTheWallClockAndSucceedsWhenItRunsOut)
     EXPECT_EQ(wait.Tick(TimeData{}), kRunning);
     s_now += 1100;
     EXPECT_EQ(wait.Tick(TimeData{}), kSuccess);
+}
+
+// Without a clock of its own the wall clock is the engine's: it runs with the wall clock in play
+// and with the frames of an engine whose frames are of a fixed length.
+TEST_F(BehaviourTreeTest, TheDefaultWallClockIsTheEnginesTotalTime)
+{
+    SetWallClock(nullptr);
+    FakeAppEngine engine;
+    engSetEngine(&engine);
+    engine.totalTime = 12.5f;
+    EXPECT_EQ(WallClockMs(), 12500);
+    Root wait("Root", nullptr, std::make_unique<Wait>("w", 1.0f, 0.0f));
+    EXPECT_EQ(wait.Tick(TimeData{}), kRunning);
+    engine.totalTime = 13.4f;
+    EXPECT_EQ(wait.Tick(TimeData{}), kRunning);
+    engine.totalTime = 13.5f;
+    EXPECT_EQ(wait.Tick(TimeData{}), kSuccess);
+    engSetEngine(nullptr);
 }
 
 TEST_F(BehaviourTreeTest, AWaitDeltaFollowsTheFrameTime)

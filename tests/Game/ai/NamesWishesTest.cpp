@@ -52,6 +52,54 @@ TEST_F(NamesWishesTest, NamesKeepTheirLinesWithSpacesCutFromBothEnds)
     EXPECT_EQ(AIManager::Instance()->GetFemaleNames().size(), 1u);
 }
 
+TEST_F(NamesWishesTest, EachNamesFileTellsOnceTheLinesThatGiveNoPlainName)
+{
+    const std::string file = "Data file '" + std::string(AIManager::kMaleNamesFile) + "'";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::string> names;
+        int level; // -1: nothing is logged
+        std::string says;
+    } cases[] = {
+        {"plain names", "Brokkvar\nDunmar\n", {"Brokkvar", "Dunmar"}, -1, ""},
+        {"a spreadsheet's quotes and a second column",
+         "\"Brokkvar\"\nDunmar;male\nHoldur\n",
+         {"\"Brokkvar\"", "Dunmar;male", "Holdur"},
+         CoreServices::kInfo,
+         file + ": 2 lines not used as written: lines 1, 2 (expected one name a line, without quotes or tabs)"},
+        {"a tab and blank lines",
+         "Orrik\n   \n\tTumbar\n\n",
+         {"Orrik", "", "\tTumbar", ""},
+         CoreServices::kInfo,
+         file + ": 3 lines not used as written: lines 2, 4 (expected a name); line 3 (expected one name a line, "
+                "without quotes or tabs)"},
+        {"an empty file", "", {}, CoreServices::kError, file + " gives no name"},
+        {"only blank lines",
+         " \n\n",
+         {"", ""},
+         CoreServices::kError,
+         file + " gives no name; 2 lines not used as written: lines 1, 2 (expected a name)"},
+    };
+    dir.Write(AIManager::kFemaleNamesFile, "Ardis\n");
+    for (const auto& c : cases)
+    {
+        dir.Write(AIManager::kMaleNamesFile, c.text);
+        AIManager* jobs = AIManager::Instance();
+        log.Clear();
+        jobs->LoadNames();
+        EXPECT_EQ(jobs->GetMaleNames(), c.names) << c.what;
+        EXPECT_EQ(jobs->GetFemaleNames(), std::vector<std::string>{"Ardis"}) << c.what;
+        ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
+        if (c.level >= 0)
+        {
+            EXPECT_EQ(log.levels[0], c.level) << c.what;
+            EXPECT_EQ(log.lines[0], c.says) << c.what;
+        }
+    }
+}
+
 TEST_F(NamesWishesTest, WishesAreReadInOrderAndFoundByTheirFirstName)
 {
     engine.AddPicture(u"gfx/thought/star", 16, 16);
@@ -112,7 +160,9 @@ TEST_F(NamesWishesTest, TheCloudsLoadFirstAndAreLetGoWithTheManager)
 TEST_F(NamesWishesTest, TheShippedFilesGiveNamesWishesAndPresets)
 {
     EnterShippedContent();
+    log.Clear();
     AIManager* jobs = AIManager::Instance();
+    EXPECT_TRUE(log.lines.empty()) << "the shipped data is read whole: " << log.lines.front();
     EXPECT_GE(jobs->GetMaleNames().size(), 10u);
     EXPECT_GE(jobs->GetFemaleNames().size(), 10u);
     for (const std::vector<std::string>* names : {&jobs->GetMaleNames(), &jobs->GetFemaleNames()})

@@ -100,6 +100,100 @@ TEST_F(TaskPresetsTest, ReadsTheShippedPresetFileByItsRules)
     }
 }
 
+TEST_F(TaskPresetsTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
+{
+    const std::string file = "Data file 'data/task_presets.csv'";
+    const std::string fields = "4 fields separated by ';': name;enabled;category;weight";
+    struct Case
+    {
+        const char* what;
+        std::string csv;
+        std::vector<std::string> names;
+        std::vector<uint8_t> enabled;
+        std::map<std::string, float> lastWeights;
+        int level; // -1: nothing is logged
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a spreadsheet's quotes",
+         "\"name\";\"enabled\";\"category\";\"weight\"\n\"balanced\";\"true\";\"dig\";\"1\"\n;;\"cut\";\"2\"\n",
+         {"\"balanced\""},
+         {0},
+         {},
+         CoreServices::kInfo,
+         file + ": 2 lines not used as written: line 2 (expected a name without quotes, tabs or spaces around it in "
+                "field 1); line 3 (expected one of the nine category names in field 3)"},
+        {"',' separators",
+         "name,enabled,category,weight\nbalanced,true,dig,1\n,,cut,2\nfast,true,dig,2\n",
+         {"balanced,true,dig,1", ",,cut,2", "fast,true,dig,2"},
+         {0, 0, 0},
+         {},
+         CoreServices::kInfo,
+         file + ": 3 lines not used as written: lines 2, 3, 4 (expected " + fields + ")"},
+        {"a tab after ';'",
+         "h\nbalanced;\ttrue;dig;2\nquick;true;\tcut;3\n;;build;4\n",
+         {"balanced", "quick"},
+         {0, 1},
+         {{"build", 4.0f}},
+         CoreServices::kInfo,
+         file + ": 2 lines not used as written: line 2 (expected \"true\" or \"false\" in field 2); line 3 (expected "
+                "one of the nine category names in field 3)"},
+        {"a decimal comma and a missing weight",
+         "h\np;true;dig;1,5\n;;cut\nq\n",
+         {"p", "q"},
+         {1, 0},
+         {},
+         CoreServices::kInfo,
+         file + ": 2 lines not used as written: line 2 (expected a number in field 4); line 3 (expected " + fields +
+             ")"},
+        {"an empty file", "", {}, {}, {}, CoreServices::kError, file + " gives no task preset"},
+        {"only weights before any preset",
+         "h\n;;dig;5\n;;cut;2\n",
+         {},
+         {},
+         {},
+         CoreServices::kError,
+         file + " gives no task preset; 2 lines not used as written: lines 2, 3 (expected a preset name in field 1 "
+                "before the lines of its weights)"},
+        {"every line read",
+         "h\np;true;dig;1\n;;cut;0.5\n\nq;false;cook;2\n",
+         {"p", "q"},
+         {1, 0},
+         {{"cook", 2.0f}},
+         -1,
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        Csv(c.csv);
+        log.Clear();
+        const TaskPresets presets;
+        ASSERT_EQ(presets.GetDefaults().size(), c.names.size()) << c.what;
+        for (size_t i = 0; i < c.names.size(); ++i)
+        {
+            EXPECT_EQ(presets.GetDefaults()[i].name, c.names[i]) << c.what;
+            EXPECT_EQ(presets.GetDefaults()[i].enabled, c.enabled[i]) << c.what;
+        }
+        if (!c.names.empty())
+        {
+            EXPECT_EQ(presets.GetDefaults().back().weights, Weights(c.lastWeights)) << c.what;
+        }
+        ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
+        if (c.level >= 0)
+        {
+            EXPECT_EQ(log.levels[0], c.level) << c.what;
+            EXPECT_EQ(log.lines[0], c.says) << c.what;
+        }
+    }
+
+    // The shipped table is read whole.
+    EnterShippedContent();
+    log.Clear();
+    const TaskPresets presets;
+    EXPECT_FALSE(presets.GetDefaults().empty());
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
 TEST_F(TaskPresetsTest, WithoutAShippedPresetTheCurrentOneWeighsEveryCategoryAlike)
 {
     for (const char* csv : std::vector<const char*>{"", "name;enabled;category;weight\n", nullptr})

@@ -217,6 +217,7 @@ TEST_F(BadStart, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)
     const std::string log = ReadText(LogFile());
     ExpectInOrder(log, {"No display found", "The engine did not start"});
     EXPECT_EQ(log.find("Window created"), std::string::npos);
+    EXPECT_EQ(log.find("did not answer"), std::string::npos) << "without a named display nothing is waited for";
 }
 
 TEST_F(BadStart, WithoutASoundDeviceTheLogSaysItOnceAndTheTerminalStaysQuiet)

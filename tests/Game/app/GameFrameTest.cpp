@@ -16,8 +16,10 @@
 #include "framework/engLog.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/Game/app/WorldFileFixture.h"
+#include "tests/support/CoreLogCapture.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using gametest::GameTest;
@@ -208,6 +210,7 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
               Concat(kDataSteps, {"Loading gamesave..", "Error loading game save, file corrupt..", "Post loading.."}));
     EXPECT_TRUE(game->HasFailedSlot());
     EXPECT_EQ(game->GetWorldStartedCount(), 0);
+    testsupport::CoreLogCapture log;
     game->Update(kFrame);
     // Slot 1 is taken too: the new game goes into slot 2; the broken slot's files stay.
     EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 2);
@@ -219,6 +222,14 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
     ASSERT_FALSE(Messager::GetLines().empty());
     EXPECT_EQ(Messager::GetLines().back().text, "Save slot 1 could not be loaded (its save and its backup are damaged) "
                                                 "and is kept as it is. The new game is saved in slot 3.");
+    // The log numbers the slots as the screen and their folders do.
+    const std::string folder = GameSaves::GetSlotFolder(2);
+    EXPECT_TRUE(folder.ends_with("/saves/slot3/")) << folder;
+    const std::string told =
+        "Save slot 1 could not be loaded and is kept; a new game starts in save slot 3 ('" + folder + "')";
+    const auto line = std::find(log.lines.begin(), log.lines.end(), told);
+    ASSERT_NE(line, log.lines.end()) << told;
+    EXPECT_EQ(log.levels[static_cast<size_t>(line - log.lines.begin())], CoreServices::kInfo);
 }
 
 TEST_F(FrameTest, TheLoadingBarFollowsTheStepsAfterTheDownloads)

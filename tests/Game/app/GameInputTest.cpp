@@ -55,11 +55,42 @@ TEST_F(GameInputTest, PassingACellTwiceInARowTogglesItOnceAndReenteringTogglesIt
     Touch(Tarnex::kPointerRightDown, 0, 0);
     Touch(Tarnex::kPointerDrag, 1, 0);
     Touch(Tarnex::kPointerDrag, 1, 0);
-    EXPECT_EQ(Orders(), (std::vector<std::string>{".D."}));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"DD."})) << "the press cell with the first cell reached";
     Touch(Tarnex::kPointerDrag, 2, 0);
     Touch(Tarnex::kPointerDrag, 1, 0);
-    EXPECT_EQ(Orders(), (std::vector<std::string>{"..D"}));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"D.D"}));
+    Touch(Tarnex::kPointerDrag, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..D"})) << "re-entering the press cell toggles it again";
     EXPECT_EQ(OrderedMarks(0), "...") << "an order sets no mark; only a hold marks its cell";
+}
+
+// A drag marks the cell it started on, whether its first move stays in that cell or has already
+// left it (a quick move, or a pointer that jumps); in either case the press cell is toggled once.
+TEST_F(GameInputTest, ADragMarksItsPressCellHoweverFarItsFirstMoveGoes)
+{
+    struct Case
+    {
+        const char* description;
+        std::vector<int32_t> moves;
+        std::string ordered;
+    };
+    const Case cases[] = {
+        {"a first move inside the press cell", {0, 1, 2}, "DDD."},
+        {"a first move one cell away", {1, 2}, "DDD."},
+        {"a first move that jumps two cells", {2, 3}, "D.DD"},
+        {"a move back into the press cell", {1, 0}, ".D.."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        Paint({"####"});
+        Touch(Tarnex::kPointerRightDown, 0, 0);
+        for (int32_t x : c.moves)
+            Touch(Tarnex::kPointerDrag, x, 0);
+        Touch(Tarnex::kPointerRightUp, c.moves.back(), 0);
+        EXPECT_EQ(Orders(), (std::vector<std::string>{c.ordered}));
+        gametest::ReleaseGameSingletons();
+    }
 }
 
 TEST_F(GameInputTest, ToggingACellTwiceChangesNothing)
@@ -81,11 +112,11 @@ TEST_F(GameInputTest, ARightClickWithoutMovingTogglesExactlyOneCell)
     Touch(Tarnex::kPointerRightDown, 1, 0);
     Touch(Tarnex::kPointerRightUp, 1, 0);
     EXPECT_EQ(Orders(), (std::vector<std::string>{".D."}));
-    // A press, a move and a release toggle only the cells touched while moving.
+    // A press, a move and a release toggle the press cell and the cells touched while moving.
     Touch(Tarnex::kPointerRightDown, 0, 0);
     Touch(Tarnex::kPointerDrag, 2, 0);
     Touch(Tarnex::kPointerRightUp, 2, 0);
-    EXPECT_EQ(Orders(), (std::vector<std::string>{".DD"}));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"DDD"}));
 }
 
 TEST_F(GameInputTest, ABurningCellTogglesBetweenAnExtinguishJobAndNoJobs)
@@ -130,7 +161,7 @@ TEST_F(GameInputTest, ReleasingShiftEndsAShiftLeftOrderDragAtTheNextMove)
     Touch(Tarnex::kPointerDrag, 2, 0);
     EXPECT_FALSE(game->IsOrderDrag());
     // The move that ended the gesture still toggled its cell.
-    EXPECT_EQ(Orders(), (std::vector<std::string>{".DD"}));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"DDD"}));
 }
 
 TEST_F(GameInputTest, AfterAShiftLeftClickThePlainLeftDragPansAndMarksNothing)

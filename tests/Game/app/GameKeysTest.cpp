@@ -11,26 +11,61 @@ using gametest::GameTest;
 
 namespace
 {
-// The steering of a dwarf, as a behaviour of its object; records the orders.
+// Needs orders recorded as "eat", "sleep!" (forced) and so on.
+using Orders = std::vector<std::string>;
+void Record(Orders& orders, const char* order, bool forced)
+{
+    orders.push_back(forced ? order + std::string("!") : order);
+}
+
+// A dwarf whose own control interface records the orders it is given.
+class RecordingDwarf : public Worker
+{
+public:
+    bool CommandEat(bool forced) override
+    {
+        Record(orders, "eat", forced);
+        return true;
+    }
+    bool CommandSleep(bool forced) override
+    {
+        Record(orders, "sleep", forced);
+        return true;
+    }
+    Orders orders;
+};
+
+// The steering of a character that is no dwarf, as a behaviour of its object.
 class TestControl : public GameBehaviour, public IDwarfControlable
 {
 public:
-    void GoEat(bool force) override { orders.push_back(force ? "eat!" : "eat"); }
-    void GoSleep(bool force) override { orders.push_back(force ? "sleep!" : "sleep"); }
-    std::vector<std::string> orders;
+    bool IsEating() const override { return false; }
+    bool IsSleeping() const override { return false; }
+    bool IsGoingToWarehouse() const override { return false; }
+    bool CommandWarehouse(bool forced) override
+    {
+        Record(orders, "warehouse", forced);
+        return true;
+    }
+    bool CommandSleep(bool forced) override
+    {
+        Record(orders, "sleep", forced);
+        return true;
+    }
+    bool CommandEat(bool forced) override
+    {
+        Record(orders, "eat", forced);
+        return true;
+    }
+    Orders orders;
 };
 
-// A dwarf with a steering behaviour, registered with the job manager.
+// A dwarf registered with the job manager.
 struct Dwarf
 {
-    Dwarf()
-    {
-        control = new TestControl();
-        worker.AddComponent(control);
-        AIManager::Instance()->AddWorker(&worker);
-    }
-    Worker worker;
-    TestControl* control;
+    Dwarf() { AIManager::Instance()->AddWorker(&worker); }
+    RecordingDwarf worker;
+    const Orders& orders() const { return worker.orders; }
 };
 
 class KeysTest : public GameTest
@@ -278,12 +313,22 @@ TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
     Press('F'); // Ctrl+F eats like F
     engInput::Instance()->ctrl = 0;
     Press('R');
-    EXPECT_EQ(dwarf.control->orders, (std::vector<std::string>{"eat!", "eat!", "sleep!"}));
+    EXPECT_EQ(dwarf.orders(), (Orders{"eat!", "eat!", "sleep!"}));
     // E opens the character window instead (its screen is not built, so it closes again at
     // once), which takes the key from the world.
     Press('E');
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
-    EXPECT_EQ(dwarf.control->orders.size(), 3u);
+    EXPECT_EQ(dwarf.orders().size(), 3u);
+
+    // A character that is no dwarf is steered through the first of its behaviours that can be.
+    GameObject other(String("other"), true, false);
+    auto* control = new TestControl();
+    other.AddComponent(control);
+    m_game->GetHud()->SelectCharacter(&other);
+    Press('F');
+    Press('R');
+    EXPECT_EQ(control->orders, (Orders{"eat!", "sleep!"}));
+    m_game->GetHud()->SelectCharacter(nullptr);
 }
 
 TEST_F(KeysTest, CtrlOrdersGoToTheWholeColony)
@@ -299,16 +344,16 @@ TEST_F(KeysTest, CtrlOrdersGoToTheWholeColony)
     dead.worker.SetHealth(1.0f, 100.0f);
     engInput::Instance()->ctrl = 1;
     Press('E');
-    EXPECT_TRUE(healthy.control->orders.empty());
-    EXPECT_EQ(hurt.control->orders, (std::vector<std::string>{"eat!"}));
-    EXPECT_EQ(tired.control->orders, (std::vector<std::string>{"eat!"}));
-    EXPECT_TRUE(dead.control->orders.empty());
+    EXPECT_TRUE(healthy.orders().empty());
+    EXPECT_EQ(hurt.orders(), (std::vector<std::string>{"eat!"}));
+    EXPECT_EQ(tired.orders(), (std::vector<std::string>{"eat!"}));
+    EXPECT_TRUE(dead.orders().empty());
     Press('R');
     EXPECT_EQ(healthy.worker.GetOrders(), (std::vector<std::string>{"bed"}));
     EXPECT_EQ(tired.worker.GetOrders(), (std::vector<std::string>{"bed"}));
-    EXPECT_EQ(tired.control->orders, (std::vector<std::string>{"eat!", "sleep!"}));
+    EXPECT_EQ(tired.orders(), (std::vector<std::string>{"eat!", "sleep!"}));
     EXPECT_TRUE(busy.worker.GetOrders().empty());
-    EXPECT_EQ(busy.control->orders, (std::vector<std::string>{"eat!"}));
+    EXPECT_EQ(busy.orders(), (std::vector<std::string>{"eat!"}));
     Press('T');
     EXPECT_EQ(healthy.worker.GetOrders(), (std::vector<std::string>{"bed", "train!"}));
     EXPECT_EQ(busy.worker.GetOrders(), (std::vector<std::string>{"train!"}));

@@ -122,7 +122,9 @@ TEST_F(TimedBehavioursTest, AddEffectAppliesTheAffecterAndOneAuraThenGoes)
     // The dwarf's own frame may already have run the aura down by the step.
     EXPECT_NEAR(dwarf->GetTimedEffects()[0].remaining, 6.0f, 0.01f + 1e-4f);
     m_manager->Update(0.01f);
-    EXPECT_TRUE(dwarf->GetBehaviours().empty());
+    // Both remove themselves; the dwarf's own behaviours stay.
+    for (GameBehaviour* behaviour : dwarf->GetBehaviours())
+        EXPECT_EQ(dynamic_cast<AddEffectBehaviour*>(behaviour), nullptr);
 }
 
 TEST_F(TimedBehavioursTest, InvulnerabilityHoldsForItsDurationAndCoversChildren)

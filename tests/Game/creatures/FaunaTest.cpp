@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +108,68 @@ TEST_F(FaunaTest, DifficultyRowsSkipTheHeaderAndZerosAndTakeEmptyLinesAsOnes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MonstersManager::ParseDifficultyTable(c.text), c.rows) << c.what;
+}
+
+TEST_F(FaunaTest, TheDifficultyTableTellsOnceTheLinesItCouldNotUse)
+{
+    using Rows = std::vector<std::pair<float, float>>;
+    const std::string file = "Data file 'data/difficulty.csv'";
+    const std::string nonZero = "2 non-zero numbers separated by ';'";
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        Rows rows;
+        int level; // -1: nothing is logged
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a spreadsheet's quotes",
+         "\"attack\";\"health\"\n\"0.5\";\"0.5\"\n\"1\";\"1\"\n",
+         {},
+         CoreServices::kError,
+         file + " gives no difficulty row; 2 lines not used as written: lines 2, 3 (expected " + nonZero + ")"},
+        {"',' separators",
+         "attack,health\n0.5,0.5\n2,3\n",
+         {{1, 1}, {1, 1}, {1, 1}},
+         CoreServices::kError,
+         file + " gives no difficulty row; 3 lines not used as written: lines 1, 2, 3 (expected 2 numbers separated "
+                "by ';' (the line counts as 1;1))"},
+        {"decimal commas",
+         "a;h\n0,5;0,5\n1,25;1,5\n2;3\n",
+         {{1, 1}, {2, 3}},
+         CoreServices::kInfo,
+         file + ": 2 lines not used as written: line 2 (expected " + nonZero +
+             "); line 3 (expected 2 numbers "
+             "separated by ';')"},
+        {"a tab after ';' and spaces around numbers", "a;h\n0.5;\t0.5\n 2 ; 3 \n", {{0.5f, 0.5f}, {2, 3}}, -1, ""},
+        {"a first line of numbers that holds a zero",
+         "0;2\n2;0\n4;5",
+         {{4, 5}},
+         CoreServices::kInfo,
+         file + ": 2 lines not used as written: lines 1, 2 (expected " + nonZero + ")"},
+        {"an empty file", "", {}, CoreServices::kError, file + " gives no difficulty row"},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        EXPECT_EQ(MonstersManager::ParseDifficultyTable(c.text), c.rows) << c.what;
+        ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
+        if (c.level >= 0)
+        {
+            EXPECT_EQ(log.levels[0], c.level) << c.what;
+            EXPECT_EQ(log.lines[0], c.says) << c.what;
+        }
+    }
+
+    // The shipped table is read whole.
+    std::ifstream shipped(std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content" /
+                              MonstersManager::kDifficultyFile,
+                          std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    log.Clear();
+    EXPECT_EQ(MonstersManager::ParseDifficultyTable(text).size(), 6u);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
 TEST_F(FaunaTest, TheDifficultyFileReplacesTheTableOnEachReadAndItsAbsenceKeepsIt)

@@ -139,6 +139,74 @@ TEST(CharLevelsFileTest, LevelRowsTakeTheLeadingDigitsAndCarryMissingNumbers)
     }
 }
 
+TEST_F(CharLevelsTest, TheLevelsFileTellsOnceTheLinesItCouldNotUse)
+{
+    const std::string file = "Data file 'data/char_levels.txt'";
+    const std::string expected = "whole numbers separated by single spaces: first threshold multiplier";
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        std::vector<std::array<int32_t, 3>> rows;
+        int level; // -1: nothing is logged
+        std::string says;
+    };
+    const Case cases[] = {
+        {"tabs between the numbers",
+         "0\t100\t1\n1 250 2\n",
+         {{0, 0, 0}, {1, 250, 2}},
+         CoreServices::kInfo,
+         file + ": 1 line not used as written: line 1 (expected " + expected + ")"},
+        {"',' separators",
+         "0,100,1\n1,250,2\n",
+         {{0, 0, 0}, {1, 0, 0}},
+         CoreServices::kError,
+         file + " gives no level; 2 lines not used as written: lines 1, 2 (expected " + expected + ")"},
+        {"a spreadsheet's quotes",
+         "\"0\" \"100\" \"1\"\n",
+         {{0, 0, 0}},
+         CoreServices::kError,
+         file + " gives no level; 1 line not used as written: line 1 (expected " + expected + ")"},
+        {"shorter lines and spaces carry numbers as the rule says",
+         "5\n  1 250\n\n",
+         {{5, 0, 0}, {1, 250, 0}, {1, 250, 0}},
+         -1,
+         ""},
+        {"an empty file", "", {}, CoreServices::kError, file + " gives no level"},
+    };
+    for (const Case& c : cases)
+    {
+        dir.Write(CharLevels::kLevelsFile, c.text);
+        log.Clear();
+        levels->Load();
+        ASSERT_EQ(levels->GetRows().size(), c.rows.size()) << c.what;
+        for (size_t i = 0; i < c.rows.size(); ++i)
+        {
+            const CharLevels::LevelRow& row = levels->GetRows()[i];
+            EXPECT_EQ((std::array<int32_t, 3>{row.first, row.threshold, row.multiplier}), c.rows[i])
+                << c.what << " " << i;
+        }
+        ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
+        if (c.level >= 0)
+        {
+            EXPECT_EQ(log.levels[0], c.level) << c.what;
+            EXPECT_EQ(log.lines[0], c.says) << c.what;
+        }
+    }
+    // Without the file the table is empty and nothing is said.
+    std::filesystem::remove(dir / CharLevels::kLevelsFile);
+    log.Clear();
+    levels->Load();
+    EXPECT_TRUE(levels->GetRows().empty());
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+
+    // The shipped levels are read whole.
+    EnterShippedContent();
+    levels->Load();
+    EXPECT_GE(levels->GetRows().size(), 5u);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
 TEST_F(CharLevelsTest, TheFilesAreReadIntoTheTables)
 {
     ASSERT_EQ(levels->GetRows().size(), 3u);

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
+#include "Source/Game/combat/Battle.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/HeroBehaviour.h"
 #include "Source/Game/dwarves/HeroStatueBehaviour.h"
@@ -164,6 +165,39 @@ TEST_F(DwarfSpawnerTest, TooManyMembersDropOneQueuedDwarfPerPass)
     EXPECT_EQ(Plan(spawner), (Plan_t{{1, 10.0f}}));
     spawner.Replan();
     EXPECT_EQ(Plan(spawner), (Plan_t{{1, 10.0f}}));
+}
+
+TEST_F(DwarfSpawnerTest, ATransformedDwarfIsNoMemberUnlessItCarriesACreature)
+{
+    Worker* dwarf = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    struct Case
+    {
+        const char* what;
+        bool active;
+        bool carries;
+        size_t queued;
+    } cases[] = {
+        {"a member", true, false, 0},
+        {"transformed: its place is free", false, false, 1},
+        {"transformed, carrying a creature", false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        spawner.GetTasks().clear();
+        dwarf->SetCreatureActive(c.active);
+        std::unique_ptr<Battle> mob;
+        if (c.carries)
+        {
+            mob = std::make_unique<Battle>();
+            mob->GetTransform()->SetParent(dwarf->GetTransform());
+        }
+        spawner.Replan();
+        EXPECT_EQ(spawner.GetTasks().size(), c.queued);
+        if (mob)
+            mob->GetTransform()->SetParent(nullptr);
+    }
+    dwarf->SetCreatureActive(true);
 }
 
 TEST_F(DwarfSpawnerTest, CalledAndOwedDwarvesAreQueued)

@@ -1,6 +1,7 @@
 // Hero dwarves and their statues: the link by name, a fresh hero's skills, the limitations from
 // the tags, the hero's death without its statue, the statue breaking when the hero is killed,
 // and the registry lists under the hero interfaces.
+#include "Source/Game/combat/TimedDamageBehaviour.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/IHeroStatue.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -148,6 +149,27 @@ TEST_F(HeroBehaviourTest, TheLimitationsFollowTheTagsWordForWord)
         EXPECT_EQ(limits->noSleep, c.noSleep);
         EXPECT_EQ(limits->noSatiety, c.noSatiety);
     }
+}
+
+TEST_F(HeroBehaviourTest, EveryDwarfCarriesALimitationRecordThatItsHeroFills)
+{
+    // No record is added by hand: the dwarf's object makes its own when it is instantiated.
+    Worker* dwarf = AIManager::Instance()->SpawnWorker(CellPos{4, 5}, false);
+    dwarf->SetName(String("hero_a"));
+    auto* hero = new HeroBehaviour();
+    hero->GetParams().Get(HashString("tags")) = "no_sleep";
+    hero->GetParams().Get(HashString("ingr")) = "statue_a";
+    dwarf->AddComponent(hero);
+    GameObjectManager::Instance()->FlushPending();
+    GameObjectManager::Instance()->Update(0.0f);
+    const LimitationBehaviour* limits = LimitationBehaviour::Find(dwarf);
+    ASSERT_NE(limits, nullptr);
+    EXPECT_TRUE(limits->noSleep) << "the hero found the record when it woke";
+    EXPECT_EQ(dwarf->GetComponents<TimedDamageBehaviour>().size(), 1u);
+    // Instantiated again (as after a load), the dwarf keeps one of each.
+    dwarf->Instantiate();
+    EXPECT_EQ(dwarf->GetComponents<LimitationBehaviour>().size(), 1u);
+    EXPECT_EQ(dwarf->GetComponents<TimedDamageBehaviour>().size(), 1u);
 }
 
 TEST_F(HeroBehaviourTest, ALostStatueKillsItsHeroAtTheNextUpdate)

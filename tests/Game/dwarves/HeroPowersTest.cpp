@@ -234,9 +234,15 @@ TEST_F(HeroPowersTest, ThePriestProtectsOneBadlyHurtDwarfNearbyPerCooldown)
     EXPECT_EQ(Buffs(other), 0u) << "one protection per cooldown";
     for (int i = 0; i < 200; ++i)
         power->Update(0.1f);
+    // A blow is judged as it lands, by the health it finds: 30 of 50 is above the ratio even
+    // though the blow leaves 20.
+    Worker* grazed = Dwarf(5, 5);
+    grazed->SetHealth(30.0f, 50.0f);
+    grazed->ApplyDamage(nullptr, 10.0f, 0);
+    ASSERT_FLOAT_EQ(grazed->GetHealth(), 20.0f);
+    EXPECT_EQ(Buffs(grazed), 0u);
     hit(other, 20.0f);
-    power->Update(0.1f);
-    EXPECT_EQ(Buffs(other), 1u);
+    EXPECT_EQ(Buffs(other), 1u) << "protected on the hit, not a frame later";
 }
 
 TEST_F(HeroPowersTest, TheFireballRainFallsOntoGroundNearTheCentreRow)

@@ -25,6 +25,7 @@ protected:
             <resource name="shield" class="item" properties="armor"/>
             <resource name="pistol" class="weapon" properties="pistol"/>
             <resource name="jetpack" class="item" properties="jetpack"/>
+            <resource name="parachute" class="item" properties="parachute"/>
             <resource name="sword" class="weapon" properties="sword"/>
             <resource name="staff" class="weapon" properties="missile,magic_staff"/>
             <resource name="bow" class="weapon" properties="missile"/>)");
@@ -193,6 +194,44 @@ TEST_F(WorkerAnimationTest, ClimbsEdgesSeatsAndFlightShowTheirOwnAnimations)
     ASSERT_TRUE(flyer.HasJetpack());
     flyer.OnAnimationEvent(0.1f);
     EXPECT_EQ(Shown(flyer), "jetpack");
+}
+
+TEST_F(WorkerAnimationTest, AParachuteShowsTheFlightBeforeItOpensAndTheLandingOnce)
+{
+    for (bool equipped : {true, false})
+    {
+        SCOPED_TRACE(equipped ? "a parachute equipped" : "none equipped");
+        dwarves.clear();
+        Worker& dwarf = Dwarf();
+        if (equipped)
+            dwarf.SetSlotItem(6, Res("parachute"));
+        ASSERT_EQ(dwarf.HasParachute(), equipped);
+        dwarf.SetStateRaw(AI::kStateFalling);
+        dwarf.SetOnGround(false);
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_EQ(Shown(dwarf) == "fly", equipped) << "in the air, not open yet";
+        // Open, the dwarf hangs under the canopy in its fall.
+        dwarf.GetParachute().PlayIdle();
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_NE(Shown(dwarf), "fly");
+        // Touching down, the landing plays once.
+        dwarf.SetOnGround(true);
+        dwarf.SetStateRaw(AI::kStateStanding);
+        dwarf.GetParachute().PlayLanding();
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_EQ(Shown(dwarf) == "landing", equipped);
+        if (!equipped)
+            continue;
+        auto* landing = static_cast<FakeAnimation*>(dwarf.GetCurrentAnimation());
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_EQ(landing->plays, 1) << "started once";
+        EXPECT_TRUE(dwarf.IsParachuteLandingPending());
+        landing->finished = true;
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_FALSE(dwarf.IsParachuteLandingPending());
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_NE(Shown(dwarf), "landing") << "not again while the canopy still lands";
+    }
 }
 
 TEST_F(WorkerAnimationTest, TheWorkAnimationFollowsTheBlockAndTheGoal)

@@ -44,7 +44,8 @@ protected:
         Resources(R"(<resource name="stone"/>
             <resource name="sword" class="weapon" properties="attack=10"/>
             <resource name="bow" class="weapon" properties="missile,attack=4"/>
-            <resource name="pistol" class="weapon" properties="attack=4,pistol,spine=tool"/>
+            <resource name="pistol" class="weapon" properties="attack=4,pistol,spine=tool"><params>
+                <param name="idle" value="aim"/></params></resource>
             <resource name="musket" class="weapon" properties="attack=4,spine=tool"/>
             <resource name="ghost_gun" class="weapon" properties="attack=4,spine=nothing_of_that_name"/>
             <resource name="tunic" class="armor" properties="base_cloth"/>)");
@@ -207,16 +208,13 @@ TEST_F(WorkerCallbacksTest, TheShelterAndWalkSearchesEndTheirWays)
     EXPECT_EQ(dwarf->GetState(), AI::kStateWalking);
     EXPECT_EQ(dwarf->GetPath(), found->GetContainer());
 
-    // A walk order: found, the dwarf walks; nothing found at all, it keeps waiting so that the
-    // job start ends the walk.
+    // A walk order: found or not, the dwarf walks with its counters reset (a way without
+    // points breaks at once, WorkerJobRoadTest).
     Worker* walker = Dwarf(10, 8);
     walker->WalkTo(CellPos{12, 8}, nullptr);
     Ref<PathMaker> none = Search(walker, {}, {12, 8});
     walker->OnWalkPathFound(false, *none);
-    EXPECT_EQ(walker->GetState(), AI::kStateWaitingForPath);
-    walker->CancelRequests();
-    walker->UpdateJobStart();
-    EXPECT_EQ(walker->GetActivity(), Worker::kActivityNone);
+    EXPECT_EQ(walker->GetState(), AI::kStateWalking);
     walker->WalkTo(CellPos{12, 8}, nullptr);
     Ref<PathMaker> way = Search(walker, {{10, 8}, {11, 8}, {12, 8}}, {12, 8});
     walker->OnWalkPathFound(true, *way);
@@ -365,11 +363,13 @@ TEST_F(WorkerCallbacksTest, HandHeldItemsGetTheirSkeletonInTheGunSlot)
     {
         ASSERT_EQ(skeleton->GetChildren().size(), 1u);
         EXPECT_EQ(skeleton->GetChildren()[0].name, Worker::kPistolSlot);
+        EXPECT_EQ(skeleton->GetChildren()[0].child->GetAnimationName(), String("aim")) << "the item's own idle";
     }
     // Another item replaces it; a musket sits in the rifle slot.
     dwarf->SetEquipmentAnimation(4, Res("musket"));
     ASSERT_EQ(body->GetChildren().size(), 1u);
     EXPECT_EQ(body->GetChildren()[0].name, Worker::kRifleSlot);
+    EXPECT_TRUE(body->GetChildren()[0].child->GetAnimationName().empty()) << "no idle named: none";
     // Clothes are no hand items: nothing changes.
     dwarf->SetEquipmentAnimation(2, Res("tunic"));
     EXPECT_EQ(body->GetChildren().size(), 1u);

@@ -377,6 +377,44 @@ TEST_F(WorkerCarryTest, AFetchForADeviceTakesWhatTheCapacityAndStockAllowAndTheD
     }
 }
 
+TEST_F(WorkerCarryTest, ArrivingWhereNoDeviceStandsTheDwarfPlansItsWayAgain)
+{
+    Ref<CharTask> job(new CharTask(9, 8, CharTask::kServeDevice));
+    job->placeResource = Res("stone");
+    manager->AddTaskUnlessPresent(job);
+    struct Case
+    {
+        const char* what;
+        bool assigned;
+        int32_t activity;
+    } cases[] = {
+        {"its assignment is taken again", true, Worker::kActivityWalkToJob},
+        {"without an assignment there is nothing to plan: it idles", false, AI::kActivityNone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dwarves.clear();
+        Worker& dwarf = Dwarf(CellPos{9, 8}, 4);
+        dwarf.GetCarried() = {Res("stone")};
+        if (c.assigned)
+        {
+            AIManager::Candidate offer;
+            offer.worker = &dwarf;
+            offer.task = job;
+            offer.goal = job->GetCell();
+            offer.hasResources = true;
+            dwarf.TakeTask(offer);
+        }
+        dwarf.AI::SetActivity(Worker::kActivityRefill);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(9, 8)}, vec2i(9, 8), AI::kArriveOnGoal, true);
+        dwarf.SetState(AI::kStateArrived);
+        dwarf.DoRefillTask(0.1f);
+        EXPECT_EQ(dwarf.GetActivity(), c.activity);
+    }
+    manager->RemoveTask(job.Get());
+}
+
 TEST_F(WorkerCarryTest, CapacityGrowsWithTheHandItemsThatHaveCapacity)
 {
     Worker& dwarf = Dwarf(CellPos{2, 8}, 3);

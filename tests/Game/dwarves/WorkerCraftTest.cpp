@@ -164,7 +164,11 @@ TEST_F(WorkerCraftTest, TheFinishedProductLiesAtTheDwarfsFeetGuardedAndTheOrderA
     Worker& dwarf = Crafter(cell, CharTask::kCraft, "sword", 7, 10.0f);
     ASSERT_TRUE(dwarf.GetSkills().AddOrImproveByName("smith", 50.0f));
     CharTask* job = dwarf.GetTask();
+    // A dwarf that may stay under water dives at its workplace.
+    dwarf.SetWaterImmune(true);
+    dwarf.SetDiving(false);
     dwarf.DoVoduvAtWorkplace(0.0f);
+    EXPECT_TRUE(dwarf.IsDiving());
     dwarf.DoVoduvAtWorkplace(1.0f);
     EXPECT_TRUE(world.GetCellFlags(cell.x, cell.y) & CellFlags::kAlternate) << "the dwarf works here";
     EXPECT_EQ(DropsAt(cell, "sword"), 0u);
@@ -180,6 +184,7 @@ TEST_F(WorkerCraftTest, TheFinishedProductLiesAtTheDwarfsFeetGuardedAndTheOrderA
     EXPECT_EQ(dwarf.GetCraftedItems(), 1);
     EXPECT_GT(dwarf.GetSkills().FindByFlag(Prop_smith)->value.Get(), 50.0f) << "the smith grew";
     EXPECT_FALSE(world.GetCellFlags(cell.x, cell.y) & CellFlags::kAlternate);
+    EXPECT_TRUE(dwarf.HasGrab()) << "the fall catch is armed under the dwarf";
 }
 
 TEST_F(WorkerCraftTest, ABookIsMadeWithoutADropAndAVanishedWorkplaceOrInactiveJobEndsTheWork)

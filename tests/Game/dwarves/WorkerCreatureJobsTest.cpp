@@ -200,16 +200,22 @@ TEST_F(WorkerCreatureJobsTest, AZombieHoldsTheDwarfUntilItLetsGoAndTellsThePeers
 
 TEST_F(WorkerCreatureJobsTest, ARiderPausesTheDwarfAndItsReleaseClearsOnlyTheFlag)
 {
-    for (bool withArgument : {true, false})
     {
-        SCOPED_TRACE(withArgument ? "with an argument" : "posted without one");
+        // The rider's names are heard only with their argument.
+        Worker& dwarf = Dwarf(5);
+        dwarf.SetActivity(Worker::kActivityWalkTo);
+        dwarf.AI::SetFacing(-1);
+        dwarf.Post(String("catch_by_rider"));
+        dwarf.Post(String("set_way"));
+        EXPECT_FALSE(dwarf.IsHeldByRider());
+        EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityWalkTo);
+        EXPECT_EQ(dwarf.AI::GetFacing(), -1);
+    }
+    {
         dwarves.clear();
         Worker& dwarf = Dwarf(5);
         dwarf.SetActivity(Worker::kActivityWalkTo);
-        if (withArgument)
-            dwarf.OnMessage(String("catch_by_rider"), SimpleVariant(static_cast<int32_t>(5)));
-        else
-            dwarf.Post(String("catch_by_rider"));
+        dwarf.OnMessage(String("catch_by_rider"), SimpleVariant(static_cast<int32_t>(5)));
         EXPECT_TRUE(dwarf.IsHeldByRider());
         EXPECT_TRUE(dwarf.GetBool(kJobsRiderParam, false));
         EXPECT_EQ(dwarf.GetAnimationIndex(), -1);

@@ -2,6 +2,7 @@
 // "attack" markers, the break with its drops and what follows, the failures on arrival and while
 // working, the tool choice and the ore bonus the world reads from the digger.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
@@ -96,8 +97,9 @@ protected:
         manager->AddWorker(&dwarf);
         return dwarf;
     }
-    // The dwarf takes the job and stands beside its cell, arrived.
-    void Arrive(Worker& dwarf, CharTask* job)
+    // The dwarf takes the job; its searches find the way of the cells (of no points when none
+    // are given) and the job starts.
+    void TakeJob(Worker& dwarf, CharTask* job, const std::vector<vec2i>& way = {})
     {
         Ref<AIManager::Candidate> offer(new AIManager::Candidate());
         offer->worker = &dwarf;
@@ -107,12 +109,20 @@ protected:
         PathMan* planner = dwarf.GetPathPlanner();
         for (size_t i = 0; i < planner->Count(); ++i)
         {
+            PathContainer* container = planner->At(i)->container.Get();
             planner->At(i)->done = 1;
-            planner->At(i)->container->found = 1;
-            planner->At(i)->container->length = 2;
+            container->found = 1;
+            container->length = way.empty() ? 2 : static_cast<int32_t>(way.size()) - 1;
+            for (const vec2i& cell : way)
+                container->points.push_back(Ref<PathPoint>(new PathPoint(cell.x, cell.y, nullptr)));
         }
         dwarf.UpdateJobStart();
         ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityDig);
+    }
+    // The dwarf takes the job and stands beside its cell, arrived.
+    void Arrive(Worker& dwarf, CharTask* job)
+    {
+        TakeJob(dwarf, job);
         const vec2i here = dwarf.GetOccupiedCell();
         dwarf.SetPath(std::vector<vec2i>{here}, vec2i(job->GetCell().x, job->GetCell().y), AI::kArriveBesideGoal, true);
         dwarf.SetStateRaw(AI::kStateArrived);
@@ -191,6 +201,23 @@ TEST_F(WorkerDigTest, TheBlowsABlockNeedsOnArrival)
     }
 }
 
+TEST_F(WorkerDigTest, TheDiggerSetsOutWithTheToolForItsBlockInHand)
+{
+    Front(8, 8, "rock");
+    Worker& dwarf = Dwarf(3);
+    dwarf.SetSlotItem(3, Res("pick"));
+    ASSERT_EQ(dwarf.GetHeldWeapon(), -1);
+    CharTask* job = manager->AddDigTask(CellPos{8, 8});
+    TakeJob(dwarf, job, {vec2i(3, 8), vec2i(4, 8), vec2i(5, 8), vec2i(6, 8), vec2i(7, 8)});
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+    EXPECT_EQ(dwarf.GetHeldWeapon(), Res("pick"));
+    // A change of equipment chooses the hand item again: the digger keeps the job's tool.
+    dwarf.SetHeldWeapon(-1);
+    dwarf.UpdateHeldItem();
+    EXPECT_EQ(dwarf.GetHeldWeapon(), Res("pick"));
+    manager->RemoveTask(job);
+}
+
 TEST_F(WorkerDigTest, DwarvesOnOneTreeColumnShareItsBlows)
 {
     for (int32_t y = 4; y <= 8; ++y)
@@ -236,8 +263,11 @@ TEST_F(WorkerDigTest, EachAttackMarkerIsOneBlowAndTheLastBreaksTheBlockWithItsDr
     EXPECT_TRUE(dwarf.GetCurrentAnimation()->GetEvent().empty()) << "each blow clears its marker";
     EXPECT_EQ(world.GetFrontBlockIndex(6, 8), Id("rock"));
     EXPECT_FLOAT_EQ(dwarf.GetWorkTime(), 3.0f * 0.76f) << "the work time only falls to 0 with the mark";
+    // An elevator whose shaft ends on the block.
+    Ref<ElevatorFunicularEntity> elevator(new ElevatorFunicularEntity(6, 4, 7));
     Blow(dwarf);
     EXPECT_EQ(world.GetFrontBlockIndex(6, 8), -1) << "the last blow breaks the block in the same frame";
+    EXPECT_EQ(elevator->GetShaft().size(), 5u) << "the shaft reaches into the opened cell at once";
     EXPECT_EQ(completes, 1);
     EXPECT_GT(world.GetDroppedEntities().size(), before) << "its drops fall";
     EXPECT_FLOAT_EQ(dwarf.GetBlocksDug(), 1.0f);

@@ -14,6 +14,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Animation.h"
 #include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/MaskSprite.h"
@@ -704,6 +705,49 @@ TEST_F(WorkerElixirsTest, SpellChoiceAsATableOfCandidates)
               (std::vector<int32_t>{Res("heal_scroll"), Res("fire_scroll"), Res("spark")}));
 }
 
+TEST_F(WorkerElixirsTest, AStaffFightsFromAfarOnlyWithASpellAndEachCastChoosesAndSpendsOne)
+{
+    struct Case
+    {
+        const char* what;
+        const char* stocked;
+        bool ranged;
+        int32_t spent; // units of the stocked scroll the cast takes
+    } cases[] = {
+        {"nothing to cast: the dwarf closes in", nullptr, false, 0},
+        {"an endless spark: cast without spending it", "spark", true, 0},
+        {"a fire scroll: cast and spent", "fire_scroll", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dwarves.clear();
+        for (const char* name : {"heal_scroll", "fire_scroll", "spark"})
+            Stock(name, 0);
+        if (c.stocked)
+            Stock(c.stocked, 1);
+        Worker& caster = Dwarf(CellPos{2, 8});
+        caster.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
+        Worker& foe = Dwarf(CellPos{7, 8}, 5.0f);
+        foe.SetTypeCode(IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9);
+        foe.SetSide(2);
+        foe.SetSlotItem(Worker::kWeaponSlot, Res("knife"));
+        caster.SetAttackTarget(&foe);
+        caster.EngageTarget();
+        EXPECT_EQ(caster.IsRangedStance(), c.ranged);
+        EXPECT_EQ(caster.GetHealingItem(), c.stocked ? Def(c.stocked) : nullptr);
+        if (!c.ranged)
+            continue;
+        caster.SetHealCountdown(0.0f);
+        const int32_t before = Def(c.stocked)->GetStockCount();
+        caster.Hit();
+        EXPECT_EQ(before - Def(c.stocked)->GetStockCount(), c.spent);
+        EXPECT_EQ(caster.GetHealingItem(), nullptr) << "the cast used the chosen spell";
+        ASSERT_FALSE(caster.GetHealingLog().empty());
+        EXPECT_EQ(caster.GetHealingLog().back().resource, Def(c.stocked));
+    }
+}
+
 TEST_F(WorkerElixirsTest, DropsOnAFreeAndABlockedCell)
 {
     // Exactly the capacity drops unit by unit; one more drops a single pack.
@@ -802,10 +846,15 @@ TEST_F(WorkerElixirsTest, ARemoteCopyFollowsItsSamplesAndDiesOnZeroHealth)
     EXPECT_FLOAT_EQ(jumper.GetExactPosition().x, 80.0f);
     EXPECT_TRUE(jumper.GetRemoteSamples().empty());
 
-    // Health 0: state 22 on the next frame, then the death.
+    // Health 0: state 22 on the next frame, then the death once the body's animations (the
+    // owner's fade-out) have ended.
     remote.SetHealth(0.0f, 100.0f);
     remote.UpdateRemote(0.1f);
     EXPECT_EQ(remote.GetState(), AI::kStateDead);
+    remote.AddAnimation(new AniFadeOut(1.0f), 0.0f, false);
+    remote.UpdateRemote(0.5f);
+    EXPECT_FALSE(remote.IsDead()) << "the fade still runs";
+    remote.UpdateRemote(0.6f);
     remote.UpdateRemote(0.1f);
     EXPECT_TRUE(remote.IsDead());
 

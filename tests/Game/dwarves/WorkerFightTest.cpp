@@ -215,6 +215,26 @@ TEST_F(WorkerFightTest, TheTargetChoiceWeighsMarksDistanceAndKind)
     }
 }
 
+TEST_F(WorkerFightTest, ABuildingDwarfFightsOnlyWhatStandsInItsWayUnlessItsProductIsAWeapon)
+{
+    for (const char* product : {"stone", "sword"})
+    {
+        SCOPED_TRACE(product);
+        Worker* dwarf = Dwarf(2, 8);
+        Ref<CharTask> job(new CharTask(2, 8, CharTask::kBuild));
+        job->placeResource = Res(product);
+        dwarf->SetTask(job.Get());
+        dwarf->AI::SetActivity(Worker::kActivityBuild);
+        Foe* foe = Creature(4, 8);
+        Index();
+        const bool weapon = std::string(product) == "sword";
+        EXPECT_EQ(dwarf->FindTarget(), weapon ? foe : nullptr) << "a foe two cells off, not on the way";
+        EnemyManager::ReleaseInstance();
+        delete foe;
+        delete dwarf;
+    }
+}
+
 TEST_F(WorkerFightTest, AMarkedTargetWinsWhenLessThanTwentyCellsSquaredFarther)
 {
     for (int32_t far : {5, 6})
@@ -323,6 +343,26 @@ TEST_F(WorkerFightTest, AMeleeBlowPoisonsStealsLifeAndPicksTheHitSound)
         dwarf->Hit();
         EXPECT_EQ(dwarf->GetLastHitSoundKey(), c.key) << c.type;
     }
+    // A monk's bare-handed blow has a sound of its own.
+    Worker* monk = Dwarf(4, 8);
+    monk->SetMonkKind(2);
+    monk->SetAttackTarget(foe);
+    monk->Hit();
+    EXPECT_EQ(monk->GetLastHitSoundKey(), "gnome_monk_hit");
+}
+
+TEST_F(WorkerFightTest, AnEnemyWakesASleepingDwarfTheWayAnyWakingDoes)
+{
+    Config::Instance()->resttimeinterval = 240.0f;
+    Worker* sleeper = Dwarf(2, 8);
+    sleeper->SetState(AI::kStateSleeping);
+    sleeper->WakeForCombat();
+    EXPECT_EQ(sleeper->GetState(), AI::kStateStanding);
+    EXPECT_FLOAT_EQ(sleeper->GetRestCountdown(), 240.0f) << "its rest countdown starts as on any waking";
+    Worker* walker = Dwarf(4, 8);
+    walker->SetStateRaw(AI::kStateWalking);
+    walker->WakeForCombat();
+    EXPECT_EQ(walker->GetState(), AI::kStateWalking) << "an awake dwarf is left as it is";
 }
 
 TEST_F(WorkerFightTest, ARangedRoundSpendsAmmunitionPerShot)
@@ -434,12 +474,14 @@ TEST_F(WorkerFightTest, AShieldBlocksTheNextCloseBlowOnly)
     dwarf->ApplyDamage(nullptr, 0.5f, 0);
     EXPECT_FLOAT_EQ(dwarf->GetHealth(), 40.0f);
     EXPECT_FALSE(dwarf->IsShieldReady());
-    EXPECT_FALSE(dwarf->IsShieldBlockPending());
+    EXPECT_TRUE(dwarf->IsShieldBlockPending()) << "shown until \"shield_block\" has played";
+    dwarf->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_FLOAT_EQ(dwarf->GetHealth(), 39.0f) << "the shield is not readied again";
 
     dwarf->SetShieldReady(true);
     dwarf->SetShieldBlockPending(true);
     dwarf->ApplyDamage(nullptr, 3.0f, Prop_arrow);
-    EXPECT_FLOAT_EQ(dwarf->GetHealth(), 37.0f) << "an arrow is not blocked";
+    EXPECT_FLOAT_EQ(dwarf->GetHealth(), 36.0f) << "an arrow is not blocked";
     EXPECT_FALSE(dwarf->IsShieldReady()) << "but uses up the readied shield";
 
     // The roll needs a readied shield in a hand slot and a blow from the front.
@@ -456,6 +498,76 @@ TEST_F(WorkerFightTest, AShieldBlocksTheNextCloseBlowOnly)
     for (int i = 0; i < 200 && !dwarf->IsShieldBlockPending(); ++i)
         dwarf->OnAttackBegin(behind);
     EXPECT_TRUE(dwarf->IsShieldBlockPending());
+}
+
+TEST_F(WorkerFightTest, AHeldDwarfNeitherFightsBackNorBlocksWhileARiderCarriesIt)
+{
+    struct Case
+    {
+        const char* what;
+        const char* seizure;
+        bool blocks;
+        bool answers;
+    } cases[] = {
+        {"a free dwarf", nullptr, true, true},
+        {"carried by a rider", "catch_by_rider", false, false},
+        {"held by a zombie", "catch_by_zombie", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker* dwarf = Armed(2, 8, "sword");
+        Foe* foe = Creature(3, 8);
+        Index();
+        if (c.seizure && std::string(c.seizure) == "catch_by_rider")
+            dwarf->OnMessage(String(c.seizure), SimpleVariant());
+        else if (c.seizure)
+            dwarf->Post(String(c.seizure));
+        dwarf->SetShieldReady(true);
+        dwarf->SetShieldBlockPending(true);
+        // The first blow lands on a readied shield, the second one hits.
+        dwarf->ApplyDamage(foe, 1.0f, 0);
+        EXPECT_FLOAT_EQ(dwarf->GetHealth(), c.blocks ? 40.0f : 39.0f);
+        dwarf->ApplyDamage(foe, 1.0f, 0);
+        EXPECT_FLOAT_EQ(dwarf->GetHealth(), c.blocks ? 39.0f : 38.0f);
+        EXPECT_EQ(dwarf->GetAttackTarget() == foe, c.answers);
+        EXPECT_EQ(dwarf->IsRememberedAttacker(foe), c.answers);
+        manager->RemoveWorker(dwarf);
+    }
+}
+
+TEST_F(WorkerFightTest, AMarkedFoeThatFightsIsLeftOnlyForAnotherMarkedAttacker)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t targetKind;
+        bool priorityTag;
+        bool attackerMarked;
+        bool switches;
+    } cases[] = {
+        {"a marked fighter, an unmarked attacker", 2, false, false, false},
+        {"a marked fighter, a marked attacker", 2, false, true, true},
+        {"a marked passive foe, an unmarked attacker", 8, false, false, true},
+        {"a marked foe to be fought first, an unmarked attacker", 8, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker* dwarf = Armed(2, 8, "sword");
+        Foe* target = Creature(5, 8, kMonster, c.targetKind);
+        if (c.priorityTag)
+            target->AddTag(HashString("enemy_priority"));
+        Mark(target);
+        Foe* attacker = Creature(3, 8);
+        if (c.attackerMarked)
+            Mark(attacker);
+        Index();
+        dwarf->SetAttackTarget(target);
+        dwarf->ApplyDamage(attacker, 1.0f, 0);
+        EXPECT_EQ(dwarf->GetAttackTarget(), c.switches ? static_cast<IEnemyBase*>(attacker) : target);
+        manager->RemoveWorker(dwarf);
+    }
 }
 
 TEST_F(WorkerFightTest, UndeadArmourProtectsOnlyAgainstTheUndead)

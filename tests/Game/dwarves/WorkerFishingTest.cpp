@@ -447,3 +447,48 @@ TEST_F(WorkerFishingTest, AnInterruptedFishingLetsTheFishAndTheWaterGo)
     EXPECT_EQ(dwarf.GetHookedFish(), nullptr);
     EXPECT_EQ(dwarf.GetPond(), nullptr);
 }
+
+namespace
+{
+TEST_F(WorkerFishingTest, AWaterBodyWithAFisherTakesNoSecondFishingJob)
+{
+    AddFish(7);
+    Worker& fisher = Dwarf(5, 0.0f);
+    Arrive(fisher, 6);
+    fisher.DispatchActivity(0.1f);
+    ASSERT_EQ(fisher.GetState(), Worker::kStateFishing);
+    Worker& other = Dwarf(4, 0.0f);
+    Ref<CharTask> listed(new CharTask(8, row, CharTask::kFishing));
+    CharTask* job = manager->ListTask(listed);
+    EXPECT_FALSE(other.AcceptsJob(job)) << "another dwarf";
+    EXPECT_FALSE(fisher.AcceptsJob(job)) << "the fisher itself";
+
+    // Once the fisher has stopped the water is free again.
+    fisher.AbortTask();
+    EXPECT_TRUE(other.AcceptsJob(job));
+}
+
+TEST_F(WorkerFishingTest, AnAbortedFishingLetsTheHookedFishGo)
+{
+    for (bool reeling : {true, false})
+    {
+        SCOPED_TRACE(reeling ? "reeling in (state 35)" : "knocked out of the fishing state");
+        dwarves.clear();
+        pond.fish.clear();
+        FishingTestFish& fish = AddFish(7);
+        Worker& dwarf = Dwarf(5, 0.0f);
+        Arrive(dwarf, 6);
+        dwarf.DispatchActivity(0.1f);
+        dwarf.DispatchActivity(16.0f);
+        ASSERT_EQ(dwarf.GetHookedFish(), &fish);
+        fish.SetStateRaw(AI::kStateWalking);
+        if (!reeling)
+            dwarf.SetStateRaw(AI::kStateFalling);
+        dwarf.AbortTask();
+        if (reeling)
+            EXPECT_EQ(dwarf.GetHookedFish(), nullptr) << "the dwarf lets go of the fish";
+        else
+            EXPECT_EQ(fish.GetState(), AI::kStateStanding) << "the fish swims free again";
+    }
+}
+} // namespace

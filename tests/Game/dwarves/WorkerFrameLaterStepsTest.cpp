@@ -107,6 +107,24 @@ protected:
         return dwarf;
     }
 
+    // The effects with the game's own "bubbles" effect file; null when the file is missing.
+    Effecter* BubblesEffects()
+    {
+        engine.AddPicture(u"gfx/particles/dot", 16, 16);
+        engine.existing.insert(u"gfx/particles/dot.png");
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        std::ifstream file(std::filesystem::path(source ? source : ".") / "content/gfx/particles/bubbles.xml");
+        if (!source || !file)
+            return nullptr;
+        std::stringstream text;
+        text << file.rdbuf();
+        dir.Write("gfx/particles/bubbles.xml", text.str());
+        catalogue = std::make_unique<engParticleManager>();
+        Effecter* effects = new Effecter();
+        effects->SetCatalogue(catalogue.get());
+        return effects;
+    }
+
     // A walker on its way right along row 8, at the given x, with a path ahead of it.
     Worker& Walker(int32_t column, float x)
     {
@@ -322,19 +340,8 @@ TEST_F(WorkerFrameLaterStepsTest, AWalkingDwarfMarksTheCellsInItsSightAsVisitedA
 
 TEST_F(WorkerFrameLaterStepsTest, ADwarfUnderWaterBreathesBubblesInFrontOfItsFaceOnlyBelowTheSurface)
 {
-    // The game's own effect file.
-    engine.AddPicture(u"gfx/particles/dot", 16, 16);
-    engine.existing.insert(u"gfx/particles/dot.png");
-    const char* source = std::getenv("QM_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::ifstream file(std::filesystem::path(source) / "content/gfx/particles/bubbles.xml");
-    ASSERT_TRUE(file);
-    std::stringstream text;
-    text << file.rdbuf();
-    dir.Write("gfx/particles/bubbles.xml", text.str());
-    catalogue = std::make_unique<engParticleManager>();
-    Effecter* effects = new Effecter();
-    effects->SetCatalogue(catalogue.get());
+    Effecter* effects = BubblesEffects();
+    ASSERT_NE(effects, nullptr);
 
     struct Case
     {
@@ -366,6 +373,29 @@ TEST_F(WorkerFrameLaterStepsTest, ADwarfUnderWaterBreathesBubblesInFrontOfItsFac
         Water::SetCellWater(world, CellPos{4, 8}, 0);
         manager->RemoveWorker(&dwarf);
     }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, AbortingAJobStopsItsWorkEffectAndWakesASleepingDwarf)
+{
+    Effecter* effects = BubblesEffects();
+    ASSERT_NE(effects, nullptr);
+    Config::Instance()->resttimeinterval = 240.0f;
+    Worker& worker = Dwarf(CellPos{3, 8});
+    const vec2f at = worker.GetExactPosition();
+    const int32_t effect = effects->Play("bubbles", &at, true, false, 0.0f, 97, 0.0f, false, false, 0.0f, 0.0f);
+    ASSERT_NE(effect, -1);
+    worker.SetWorkEffect(effect);
+    worker.AbortTask();
+    EXPECT_EQ(worker.GetWorkEffect(), -1);
+    ASSERT_NE(effects->GetRecord(effect), nullptr);
+    EXPECT_TRUE(effects->GetRecord(effect)->stopping) << "the effect is stopped, not only forgotten";
+
+    Worker& sleeper = Dwarf(CellPos{5, 8});
+    sleeper.SetState(AI::kStateSleeping);
+    sleeper.AbortTask();
+    EXPECT_EQ(sleeper.GetState(), AI::kStateStanding);
+    EXPECT_FLOAT_EQ(sleeper.GetRestCountdown(), 240.0f) << "woken, not only stood up";
+    EXPECT_EQ(sleeper.GetAnimationCode(), 83);
 }
 
 TEST_F(WorkerFrameLaterStepsTest, OnlyAStoppedDwarfAtRestStandsAgainWhileWorkSleepAndWaitingKeepTheirState)

@@ -3,7 +3,9 @@
 // filter, building, and the per-frame steps that feed each other (click targets, horns, siege
 // mode, speed and breath, death). The job system's stand-in drives the road.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/BurnLightTask.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -13,6 +15,8 @@
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/StaticLight.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -35,7 +39,9 @@ protected:
         Resources(withFallbackTool ? R"(<resource name="stone" build="rock"/><resource name="plank" build="boards"/>)"
                                      R"(<resource name="stone_dagger"/>)"
                                    : R"(<resource name="stone" build="rock"/><resource name="plank" build="boards"/>)");
-        Blocks(R"(<block name="rock"/><block name="boards" properties="can_replace"/>)");
+        Blocks(R"(<block name="rock"/><block name="boards" properties="can_replace"/>)"
+               R"(<block name="lamp" through="true" properties="light,switch"/>)"
+               R"(<block name="torch" through="true" properties="light"/>)");
         LoadResourcesAndBlocks();
         world.Create(12, 12);
         rock = world.FindBlockTypeIndex(HashString("rock"));
@@ -351,6 +357,87 @@ TEST_F(WorkerJobRoadTest, TheFilterRefusesAndAvoidsJobsItCannotServe)
     CharTask* near = Listed(CellPos{3, 8}, CharTask::kTakeToTable);
     EXPECT_TRUE(other.AcceptsJob(near));
     manager->SetSiegeMode(false);
+}
+
+TEST_F(WorkerJobRoadTest, ALampBesideALivingHostileMonsterIsRefusedAndAvoidedForFourSeconds)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    GameObjectManager* objects = GameObjectManager::Instance();
+    CharTask* lamp = Listed(CellPos{6, 8}, CharTask::kBurnLight);
+    struct Case
+    {
+        const char* what;
+        int32_t column;
+        int32_t type;
+        bool alive;
+        bool refused;
+    } cases[] = {
+        {"a living monster within 4 cells", 9, 0x8C01, true, true},
+        {"a dead monster there", 9, 0x8C01, false, false},
+        {"a living animal there", 9, 0x4C02, true, false},
+        {"a living monster 5 cells away", 11, 0x8C01, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Battle* creature = new Battle();
+        creature->SetGravity(false);
+        creature->SetLayerMask(8);
+        // Placed by the spatial index's own cells (the game's cell size; this small world's differ).
+        const float size = static_cast<float>(BBox::kCellSize);
+        creature->GetTransform()->SetPosition(vec2f((static_cast<float>(c.column) + 0.5f) * size, 8.5f * size));
+        creature->SetTypeCode(c.type);
+        creature->SetAlive(c.alive);
+        objects->FlushPending();
+        EXPECT_EQ(dwarf.AcceptsJob(lamp), !c.refused);
+        EXPECT_EQ(dwarf.IsJobAvoided(lamp), c.refused);
+        if (c.refused)
+        {
+            WorldClock += 3.9f;
+            EXPECT_TRUE(dwarf.IsJobAvoided(lamp));
+            WorldClock += 0.2f;
+            EXPECT_FALSE(dwarf.IsJobAvoided(lamp)) << "avoided for 4 s";
+        }
+        delete creature;
+    }
+}
+
+TEST_F(WorkerJobRoadTest, ArrivingAtASwitchedLampTheDwarfLightsItAgain)
+{
+    struct Case
+    {
+        const char* what;
+        const char* block;
+        bool lit;
+    } cases[] = {
+        {"a lamp with a switch is lit", "lamp", true},
+        {"a light without a switch stays off", "torch", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dwarves.clear();
+        const CellPos cell{6, 8};
+        world.GetCell(cell)->front = static_cast<int16_t>(world.FindBlockTypeIndex(HashString(c.block)));
+        world.SetCellFlags(cell.x, cell.y, BurnLightTask::kLightOffFlag);
+        const size_t lights = world.GetStaticLights().size();
+        CharTask* job = Listed(cell, CharTask::kBurnLight);
+        Worker& dwarf = Dwarf(CellPos{5, 8});
+        ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+        EndSearches(dwarf, true);
+        dwarf.UpdateJobStart();
+        ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityLightLamp);
+        dwarf.SetCell(cell.x, cell.y);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(cell.x, cell.y)}, vec2i(cell.x, cell.y), AI::kArriveOnGoal, true);
+        dwarf.SetStateRaw(AI::kStateArrived);
+        dwarf.DispatchActivity(0.1f);
+        EXPECT_EQ((world.GetCellFlags(cell.x, cell.y) & BurnLightTask::kLightOffFlag) == 0, c.lit);
+        EXPECT_EQ(world.GetStaticLights().size(), lights + (c.lit ? 1u : 0u));
+        EXPECT_EQ(manager->FindTask(cell, CharTask::kBurnLight), nullptr) << "the job ends either way";
+        EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        EXPECT_EQ(dwarf.GetState(), AI::kStateStanding);
+        world.ClearCellFlags(cell.x, cell.y, BurnLightTask::kLightOffFlag);
+    }
 }
 
 TEST_F(WorkerJobRoadTest, AJobWalledInWithNoGroundIsPutOnHoldByTheFirstDwarfThatTestsIt)
@@ -809,4 +896,23 @@ TEST_F(WorkerJobRoadTest, NeedsOrdersSendTheDwarfToSleepOrToTheWarehouseAndKeepT
     EXPECT_TRUE(rider.CommandSleep(true));
     EXPECT_TRUE(rider.IsSleeping());
     EXPECT_EQ(rider.GetActivity(), AI::kActivityNone);
+}
+
+TEST_F(WorkerJobRoadTest, AWalkOrderWhoseSearchFoundNoWayWalksBreaksAndEnds)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.SetSize(30, 50);
+    dwarf.SetWalkSpeed(80);
+    dwarf.WalkTo(CellPos{6, 4}, nullptr);
+    // The search ends with no way and no points at all.
+    const std::vector<Ref<PathInstance>> requests = dwarf.GetRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    dwarf.CancelRequests();
+    requests[0]->onFinishedFn(false, *requests[0]->maker);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWalking) << "it walks, its walk counters reset";
+    int frame = 0;
+    for (; frame < 100 && dwarf.GetActivity() == Worker::kActivityWalkTo; ++frame)
+        Frame(dwarf);
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone) << "the empty walk breaks and ends the order";
+    EXPECT_LT(frame, 20);
 }

@@ -6,11 +6,14 @@
 #include "Source/Game/ai/IPathStrategyWorld.h"
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/Rail.h"
+#include "Source/Game/buildings/RailManager.h"
 #include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/buildings/VehicleRegistry.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "core/Config.h"
@@ -54,6 +57,8 @@ protected:
     void TearDown() override
     {
         dwarves.clear();
+        rails.clear();
+        RailManager::Instance()->Clear();
         VehicleRegistry::Clear();
         AIManager::ReleaseInstance();
         Config::ReleaseInstance();
@@ -67,9 +72,30 @@ protected:
         return dwarf;
     }
     int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+    // Placed trolleys at the columns of table row 0, then rails under the columns that show 'r'
+    // (the rail manager's segments take the trolleys in).
+    std::vector<TrolleyEntity*> LayRails(const std::string& row, std::initializer_list<int32_t> trolleyColumns)
+    {
+        trolleyItem = Ref<Item>(new Item());
+        trolleyItem->properties.ParseText(String("trolley"));
+        std::vector<TrolleyEntity*> placed;
+        for (int32_t x : trolleyColumns)
+        {
+            Ref<TrolleyEntity> trolley(new TrolleyEntity());
+            trolley->SetItem(trolleyItem.Get());
+            world.CreateItemEntity(trolleyItem.Get(), At(x, 0), trolley.Get(), -1);
+            placed.push_back(trolley.Get());
+        }
+        for (int32_t x = 0; x < static_cast<int32_t>(row.size()); ++x)
+            if (row[static_cast<size_t>(x)] == 'r')
+                rails.push_back(Ref<BlockInstance>(new Rail(At(x, 0), Index("rail"))));
+        return placed;
+    }
 
     AIManager* manager = nullptr;
     std::vector<std::unique_ptr<Worker>> dwarves;
+    Ref<Item> trolleyItem;
+    std::vector<Ref<BlockInstance>> rails;
 };
 
 // The output of one expansion as direction tokens in output order ("J" for a portal passage).
@@ -710,12 +736,13 @@ TEST_F(WorkerMovementTest, ACabinGoingDownCarriesItsRiderLookingDownUntilTheRide
 
 namespace
 {
-TEST_F(WorkerMovementTest, TrolleysAreAskedForOnLongRidesTwoDwarvesPerTrolley)
+TEST_F(WorkerMovementTest, ATrolleyIsCalledOnLongRidesAndTwoDwarvesAtMostAreAssignedOne)
 {
     Paint({"rrrrrrrrrrrr", "############"}, {}, 1);
-    TrolleyEntity trolley(vec2i(At(10, 0).x, At(10, 0).y));
+    TrolleyEntity& trolley = *LayRails("rrrrrrrrrrrr", {10})[0];
+    // A walk of that many points to the right along the rails from the dwarf's cell.
     const auto along = [&](Worker& dwarf, int32_t points) {
-        const CellPos start = At(0, 0);
+        const vec2i start = dwarf.GetOccupiedCell();
         std::vector<vec2i> path;
         for (int32_t i = 0; i <= points; ++i)
             path.push_back(vec2i(start.x + i, start.y));
@@ -726,46 +753,56 @@ TEST_F(WorkerMovementTest, TrolleysAreAskedForOnLongRidesTwoDwarvesPerTrolley)
         dwarf.SetOnGround(true);
         dwarf.UpdatePathChecks();
     };
-    // Four points along the rails are walked; five ask for the trolley.
+    const vec2i home(At(0, 0).x, At(0, 0).y);
+    // Four points along the rails are walked; five call the nearest free trolley to the dwarf.
     Worker& walker = Dwarf(At(0, 0));
     manager->AddWorker(&walker);
     along(walker, 4);
     EXPECT_EQ(walker.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_FALSE(trolley.IsMoving());
     along(walker, 5);
     EXPECT_EQ(walker.GetMoveMode(), Worker::kMoveRailAssigned);
     EXPECT_EQ(walker.GetActivity(), AI::kActivityTimedIdle);
-    Worker& second = Dwarf(At(0, 0));
+    EXPECT_TRUE(trolley.IsMoving());
+    EXPECT_EQ(trolley.GetDestination(), home);
+    EXPECT_FLOAT_EQ(trolley.GetSpeedFactor(), RailManager::kCallFactor);
+
+    // The trolley is on its way: the next dwarf waits and asks again every second.
+    Worker& second = Dwarf(At(1, 0));
     manager->AddWorker(&second);
     along(second, 6);
-    EXPECT_EQ(second.GetMoveMode(), Worker::kMoveRailAssigned);
-    // Two dwarves wait for the one trolley: a third walks.
+    EXPECT_EQ(second.GetMoveMode(), Worker::kMoveRailWait);
+    second.UpdateTransport(0.5f);
+    EXPECT_EQ(second.GetMoveMode(), Worker::kMoveRailWait);
+    trolley.Arrive();
+    trolley.SetBusy(false);
+    second.UpdateTransport(0.5f);
+    EXPECT_EQ(second.GetMoveMode(), Worker::kMoveRailAssigned) << "the free trolley answers the poll";
+    EXPECT_TRUE(trolley.IsMoving());
+
+    // Two dwarves are assigned the one trolley: a third walks.
+    trolley.Arrive();
+    trolley.SetBusy(false);
     Worker& third = Dwarf(At(0, 0));
     manager->AddWorker(&third);
     along(third, 6);
     EXPECT_EQ(third.GetMoveMode(), Worker::kMoveNone);
     EXPECT_EQ(third.GetActivity(), Worker::kActivityWalkToJob);
+    EXPECT_FALSE(trolley.IsMoving());
 
     // Near the rails' end (four cells ahead or fewer) nobody asks.
     Worker& late = Dwarf(At(7, 0));
     manager->AddWorker(&late);
-    const CellPos from = At(7, 0);
-    std::vector<vec2i> path;
-    for (int32_t i = 0; i <= 5; ++i)
-        path.push_back(vec2i(from.x + i, from.y));
-    late.SetPath(path, path.back(), AI::kArriveOnGoal, true);
-    late.SetPathIndex(1);
-    late.SetStateRaw(AI::kStateWalking);
-    late.SetOnGround(true);
-    late.UpdatePathChecks();
+    along(late, 5);
     EXPECT_EQ(late.GetMoveMode(), Worker::kMoveNone);
     for (Worker* dwarf : {&walker, &second, &third, &late})
         manager->RemoveWorker(dwarf);
 }
 
-TEST_F(WorkerMovementTest, ARideSeatsTheDwarfFollowsTheTrolleyAndCoolsDown)
+TEST_F(WorkerMovementTest, TheCalledTrolleyComesTheDwarfBoardsRidesAndCoolsDown)
 {
     Paint({"rrrrrrrrrrrr", "############"}, {}, 1);
-    TrolleyEntity trolley(vec2i(At(3, 0).x, At(3, 0).y));
+    TrolleyEntity& trolley = *LayRails("rrrrrrrrrrrr", {3})[0];
     Worker& dwarf = Dwarf(At(0, 0));
     manager->AddWorker(&dwarf);
     const CellPos start = At(0, 0);
@@ -778,18 +815,28 @@ TEST_F(WorkerMovementTest, ARideSeatsTheDwarfFollowsTheTrolleyAndCoolsDown)
     dwarf.SetOnGround(true);
     dwarf.UpdatePathChecks();
     ASSERT_EQ(dwarf.GetMoveMode(), Worker::kMoveRailAssigned);
-    // The trolley stands: the dwarf is seated and sends it to the last rail point of its path.
+    // While the trolley rolls over, the dwarf waits for it.
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveRailAssigned);
+    trolley.Arrive();
+    ASSERT_EQ(trolley.GetCell(), vec2i(start.x, start.y));
+    // At the dwarf's cell it boards, then sends the trolley to the last rail point of its path.
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveRailBoard);
     dwarf.UpdateTransport(0.1f);
     EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveRailRide);
     EXPECT_EQ(dwarf.GetState(), AI::kStateTimedIdle);
     EXPECT_TRUE(trolley.IsMoving());
     EXPECT_EQ(trolley.GetDestination(), vec2i(At(7, 0).x, At(7, 0).y));
     EXPECT_FALSE(dwarf.HasGravity());
-    // At the end of the run the dwarf gets off there and boards no trolley for 5 seconds.
+    // At the end of the run the dwarf gets off there, ready to grab the edge, and boards no
+    // trolley for 5 seconds.
     trolley.Arrive();
     dwarf.UpdateTransport(0.1f);
     EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
     EXPECT_TRUE(dwarf.HasGravity());
+    EXPECT_TRUE(dwarf.HasGrab());
+    EXPECT_EQ(dwarf.GetAnimationCode(), 83);
     EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(At(7, 0).x, At(7, 0).y));
     EXPECT_FLOAT_EQ(dwarf.GetRailCooldown(), 5.0f);
     manager->RemoveWorker(&dwarf);

@@ -787,3 +787,30 @@ TEST_F(WorkerNeedsTest, TheScreenTestAsksTheSharedViewAndLeavesItInPlace)
     Frustum::ReleaseInstance();
 }
 } // namespace
+
+TEST_F(WorkerNeedsTest, TheKeysAndTheHudReachTheDwarfThroughTheInterfacesOfItsObject)
+{
+    // The callers hold the dwarf as a game object and look for the interface on it.
+    Front(CellPos{6, 8}, "desk");
+    DynamicEntity* bread = Item("bread", CellPos{6, 8});
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    GameObject* object = &dwarf;
+
+    auto* control = dynamic_cast<IDwarfControlable*>(object);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->CommandEat(true));
+    EXPECT_TRUE(control->IsEating());
+    EXPECT_EQ(dwarf.GetClaimedItem(), bread);
+    EXPECT_FALSE(control->CommandEat(false)) << "the eat order's cool-down runs";
+    ASSERT_TRUE(control->CommandSleep(true));
+    EXPECT_TRUE(control->IsSleeping());
+    EXPECT_FALSE(control->IsEating());
+    EXPECT_FALSE(control->IsGoingToWarehouse());
+
+    // A sleeping dwarf is woken through its wake interface.
+    auto* wakable = dynamic_cast<IWakable*>(object);
+    ASSERT_NE(wakable, nullptr);
+    dwarf.SetState(AI::kStateSleeping);
+    wakable->WakeUp();
+    EXPECT_EQ(dwarf.GetState(), AI::kStateStanding);
+}

@@ -478,6 +478,44 @@ TEST_F(WorkerPastimesTest, IdleDwarvesChatWithTheNearestWithinSevenCells)
     }
 }
 
+TEST_F(WorkerPastimesTest, APartnerDestroyedInTheMiddleOfAChatIsSeenAsGone)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t distance;
+        bool destroyStarter;
+    } cases[] = {
+        {"the answering neighbour goes", 1, false},
+        {"the neighbour that started goes", 1, true},
+        {"the dwarf walked to goes", 5, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker* starter = Dwarf(2, 8);
+        Worker* answerer = Dwarf(2 + c.distance, 8);
+        starter->SetChatCooldown(0.0f);
+        starter->UpdateChat();
+        ASSERT_EQ(starter->GetTalkPartner(), answerer);
+        Worker* survivor = c.destroyStarter ? answerer : starter;
+        Worker* gone = c.destroyStarter ? starter : answerer;
+        ASSERT_EQ(survivor->GetActivity(), Worker::kActivityChat);
+        ASSERT_EQ(survivor->GetTalkPartner(), gone);
+
+        delete gone;
+        EXPECT_EQ(survivor->GetTalkPartner(), nullptr);
+        // The chat's own step, then whole frames, read no freed partner.
+        survivor->UpdateChat();
+        EXPECT_EQ(survivor->GetActivity(), AI::kActivityNone);
+        for (int i = 0; i < 3; ++i)
+            survivor->Update(0.1f);
+        EXPECT_FALSE(survivor->IsTalking());
+        manager->RemoveWorker(survivor);
+        delete survivor;
+    }
+}
+
 TEST_F(WorkerPastimesTest, PestsAreHuntedOnTheRoomsCellsWhenNobodyFightsThem)
 {
     Room(2, 8);

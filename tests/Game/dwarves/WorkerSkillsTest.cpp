@@ -55,6 +55,18 @@ public:
     bool IsCrasherMode() const override { return false; }
 };
 
+// A game of the second network layer.
+class NetworkLevel : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
 class WorkerSkillsTest : public worldtest::WorldDataTest
 {
 protected:
@@ -88,6 +100,7 @@ protected:
         GameSession::SetSource(nullptr);
         NetworkHelper::SetHlkClientExists(false);
         NetworkHelper::SetGameNetworkMode(0);
+        NetworkHelper::SetLocalPlayerIndex(0);
         NetworkHelper::GetSentMessages().clear();
         Store::ClearAchievement("ACH_ALL_SKILLS");
         StoreAchievements::Shutdown();
@@ -284,5 +297,36 @@ TEST_F(WorkerSkillsTest, SkillsMessageCarriesTheFirstThreeSkills)
     // A whole-point gain by work sends them too.
     dwarf.GrowSkill(Prop_miner, 20.0f);
     EXPECT_EQ(NetworkHelper::GetSentMessages().size(), 2u);
+}
+
+TEST_F(WorkerSkillsTest, ARemoteCopyOfADwarfNeitherSendsItsSkillsNorCountsTheStatistic)
+{
+    NetworkLevel level;
+    GameSession::SetSource(&level);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::SetLocalPlayerIndex(1);
+    struct Case
+    {
+        const char* what;
+        int32_t owner;
+        size_t messages;
+        int32_t counted;
+    } cases[] = {
+        {"the dwarf of this machine", 1, 1, 1},
+        {"another player's dwarf", 2, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NetworkHelper::GetSentMessages().clear();
+        const int32_t before = StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster);
+        Worker dwarf;
+        dwarf.SetOwnerPlayerIndex(c.owner);
+        Give(dwarf, "swordsman", 100.0f);
+        dwarf.OnSkillRaised(Prop_swordsman);
+        EXPECT_EQ(NetworkHelper::GetSentMessages().size(), c.messages);
+        EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster) - before, c.counted);
+    }
 }
 } // namespace

@@ -151,6 +151,11 @@ TEST_F(WorkerSpeechTest, TheActionIconAndTheRangedAnimationSpeed)
     EXPECT_EQ(dwarf.GetActionIcon(), 2);
     dwarf.SetActivity(Worker::kActivitySleep);
     EXPECT_EQ(dwarf.GetActionIcon(), 8);
+    dwarf.SetActivity(Worker::kActivityUnload);
+    EXPECT_EQ(dwarf.GetActionIcon(), 10);
+    dwarf.SetSharedStockLoad(true);
+    EXPECT_EQ(dwarf.GetActionIcon(), 9) << "a load for the shared stock";
+    dwarf.SetSharedStockLoad(false);
     dwarf.SetClickTarget(CellPos{9, 8});
     EXPECT_EQ(dwarf.GetActionIcon(), 3) << "a click target shows first";
 

@@ -57,6 +57,57 @@ TEST_F(CraftTreeTest, CellsReadTheirMarksAndCounts)
     EXPECT_EQ(book->GetVoduvTreeEntry(0, -1), nullptr);
 }
 
+TEST_F(CraftTreeTest, TheTableTellsOnceTheLinesItCouldNotUse)
+{
+    using Reported = std::vector<std::pair<int, std::string>>;
+    const std::string file = "Data file 'data/moss_crafttree.csv'";
+    const std::string names = "product names of known resources in its cells";
+    const struct
+    {
+        const char* what;
+        const char* rows;
+        bool p0Read; // the first cell finds its recipe
+        Reported says;
+    } cases[] = {
+        {"a spreadsheet's quotes",
+         "\"p0\";\"p1\";;;\np2;;;;\n",
+         false,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected cells without quotes or tabs "
+                                       "around them)"}}},
+        {"',' separators",
+         "p0,p1,,,\np2,,,,\n",
+         false,
+         {{CoreServices::kError, file +
+                                     " gives no cell with a recipe; 2 lines not used as written: lines 2, 3 "
+                                     "(expected " +
+                                     names + ")"}}},
+        {"a tab after ';'",
+         "p0;\tp1;;;\n",
+         true,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected cells without quotes or tabs "
+                                       "around them)"}}},
+        {"a sixth cell",
+         "p0;;;;;p5\n",
+         true,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected at most 5 cells separated by "
+                                       "';')"}}},
+        {"an unknown name",
+         "p0;nothing;;;\n",
+         true,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected " + names + ")"}}},
+        {"only the header", "", false, {{CoreServices::kError, file + " gives no cell with a recipe"}}},
+        {"every line read", "p0-2;<p1;;;\n;;;;\np2;;;;\n", true, {}},
+    };
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        Tree(c.rows);
+        const VoduvTreeEntry* first = book->GetVoduvTreeEntry(0, 0);
+        EXPECT_EQ(first ? first->recipe : nullptr, c.p0Read ? &Named("r0") : nullptr) << c.what;
+        EXPECT_EQ(log.Containing("Data file"), c.says) << c.what;
+    }
+}
+
 TEST_F(CraftTreeTest, LinksPassEmptyCellsAndACellWaitsForBothSources)
 {
     Tree("p0;p1>;<p2;;\n"

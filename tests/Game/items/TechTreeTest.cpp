@@ -28,7 +28,7 @@ protected:
         Load(SimpleRecipes(10));
         book->Init();
         book->ClearTechTree();
-        book->ReadTechTable(table);
+        book->ReadTechTable(table, "data/tt.csv");
         book->LinkTechTree();
     }
     TechNode& Node(int32_t row, int32_t level)
@@ -238,6 +238,152 @@ TEST_F(TechTreeTest, BuildingReadsTheLevelsTableOrTheDefaultAfterTheLibraryNodes
     services.texts["params/techTreeTemplate"] = "../mine";
     book->Init();
     EXPECT_EQ(Node(1, 0).key.Text(), String("d"));
+}
+
+TEST_F(TechTreeTest, TheTableTellsOnceTheLinesItCouldNotUse)
+{
+    using Reported = std::vector<std::pair<int, std::string>>;
+    const std::string file = "Data file 'data/tt.csv'";
+    const struct
+    {
+        const char* what;
+        const char* table;
+        int32_t rows;          // of every level
+        const char* keyOfRow0; // at level 1
+        Reported says;
+    } cases[] = {
+        {"a spreadsheet's quotes",
+         "\"a,p0\";\"b,p1\";;\nc,p2;d,p3;;\n",
+         2,
+         "\"b",
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected cells without quotes or tabs "
+                                       "around them)"}}},
+        {"',' separators",
+         "a,p0,b,p1,,\nc,p2;d,p3;;\n",
+         2,
+         "",
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected a key and names separated by "
+                                       "single ',' in each cell)"}}},
+        {"a tab after ';'",
+         "a,p0;\tb,p1;;\n",
+         1,
+         "\tb",
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected cells without quotes or tabs "
+                                       "around them)"}}},
+        {"a fifth cell",
+         "a,p0;b,p1;;;e,p4\n",
+         1,
+         "b",
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected at most 4 cells separated by "
+                                       "';')"}}},
+        {"an empty table", "", 0, nullptr, {{CoreServices::kError, file + " gives no technology with a recipe"}}},
+        {"only names the game does not know",
+         "a,x0;b,x1;;\n",
+         1,
+         "b",
+         {{CoreServices::kError, file + " gives no technology with a recipe"}}},
+        {"every line read", "a,p0;b,p1;;\n;c,p2;;\n", 2, "b", {}},
+    };
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        Tree(c.table);
+        for (int level = 0; level < 4; ++level)
+            EXPECT_EQ(book->GetTechLevel(level).size(), static_cast<size_t>(c.rows)) << c.what;
+        if (c.keyOfRow0)
+        {
+            EXPECT_EQ(Node(0, 1).key.Text(), String(c.keyOfRow0)) << c.what;
+        }
+        EXPECT_EQ(log.Containing("Data file"), c.says) << c.what;
+    }
+}
+
+TEST_F(TechTreeTest, TheTitlesTableTellsOnceTheLinesItCouldNotUse)
+{
+    using Reported = std::vector<std::pair<int, std::string>>;
+    services.mode = RecipeServices::kTechTree;
+    Load(SimpleRecipes(3));
+    dir.Write("data/default_techtree.csv", "d,p0;e,p1;;\n");
+    const std::string file = "Data file 'lang/tech_locale.csv'";
+    const struct
+    {
+        const char* what;
+        const char* table;
+        const char* titleOfD;
+        Reported says;
+    } cases[] = {
+        {"a spreadsheet's quotes",
+         "\"key\";\"en\"\n\"d\";\"Default\"\ne;Else\n",
+         "",
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 2 (expected a key without quotes, tabs or "
+                                       "spaces around it in field 1)"}}},
+        {"',' separators",
+         "key,en\nd,Default\ne,Else\n",
+         "",
+         {{CoreServices::kError, file + " gives no technology title; 2 lines not used as written: lines 2, 3 (expected "
+                                        "a key and its titles separated by ';')"}}},
+        {"a tab after ';' stays in the title", "key;en\nd;\tDefault\n", "\tDefault", {}},
+        {"only the header", "key;en\n", "", {{CoreServices::kError, file + " gives no technology title"}}},
+        {"every line read", "key;en\nd;Default\n\ne;Else\n", "Default", {}},
+    };
+    for (const auto& c : cases)
+    {
+        dir.Write("lang/tech_locale.csv", c.table);
+        log.Clear();
+        book->Init();
+        EXPECT_EQ(Node(1, 0).title, String(c.titleOfD)) << c.what;
+        EXPECT_EQ(log.Containing("Data file"), c.says) << c.what;
+    }
+    // Without the file there is nothing to tell.
+    std::filesystem::remove(dir / "lang/tech_locale.csv");
+    log.Clear();
+    book->Init();
+    EXPECT_TRUE(log.Containing("Data file").empty());
+}
+
+TEST_F(TechTreeTest, TheStartListTellsTheKeysThatNameNoTechnologyAndABlankLineOpensNothing)
+{
+    using Reported = std::vector<std::pair<int, std::string>>;
+    // The second row's first cell is a single name: a node without key, like the library nodes.
+    Tree("k0,p0;;;\np1;;;\nk2,p2;;;\n");
+    services.levelNumber = 3;
+    dir.Write("data/tech_enabled_l3.txt", "k2\n\n\"k0\"\nnone\n");
+    log.Clear();
+    book->OpenLevelTechnologies();
+    EXPECT_EQ(Node(2, 0).state, TechNode::kOpened);
+    EXPECT_EQ(Node(1, 0).state, TechNode::kClosed) << "the blank line names no technology";
+    EXPECT_EQ(Node(0, 0).state, TechNode::kClosed);
+    EXPECT_EQ(
+        log.Containing("Data file"),
+        (Reported{{CoreServices::kInfo, "Data file 'data/tech_enabled_l3.txt': 2 lines not used as written: "
+                                        "lines 3, 4 (expected the key of a technology of the tree, one a line)"}}));
+
+    Tree("k0,p0;;;\n");
+    dir.Write("data/tech_enabled_l3.txt", "k0,\tk1\n");
+    log.Clear();
+    book->OpenLevelTechnologies();
+    EXPECT_EQ(Node(0, 0).state, TechNode::kClosed);
+    EXPECT_EQ(log.Containing("Data file"),
+              (Reported{{CoreServices::kError, "Data file 'data/tech_enabled_l3.txt' gives no technology of the tree; "
+                                               "1 line not used as written: line 1 (expected the key of a technology "
+                                               "of the tree, one a line)"}}));
+}
+
+TEST_F(TechTreeTest, TheShippedTablesAreReadWhole)
+{
+    EnterShippedContent();
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    world.LoadRecipes(String("data/recipes.xml"));
+    services.mode = RecipeServices::kTechTree;
+    services.texts["params/planetType"] = "greenvale";
+    services.levelNumber = 1;
+    book = new Reciper();
+    log.Clear();
+    book->Init();
+    book->OpenLevelTechnologies();
+    EXPECT_FALSE(book->GetVoduvColumn(0).empty());
+    EXPECT_GT(book->GetTechLevel(0).size(), 1u);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
 TEST_F(TechTreeTest, OpeningAllOpensEveryNodeQuietly)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
+#include <vector>
 
 using testsupport::MemoryByteStream;
 
@@ -21,6 +23,22 @@ TEST(BaseIdentifierItem, FreshIdentifiersDiffer)
         seen.insert(item.GetIdentifier());
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(BaseIdentifierItem, ASeedGivesTheSameIdentifiersAgain)
+{
+    const auto draw = [](uint64_t seed) {
+        BaseIdentifierItem::SeedIdentifiers(seed);
+        std::vector<uint64_t> ids;
+        for (int i = 0; i < 5; ++i)
+            ids.push_back(BaseIdentifierItem().GetIdentifier());
+        return ids;
+    };
+    const std::vector<uint64_t> first = draw(7);
+    EXPECT_EQ(draw(7), first);
+    EXPECT_NE(draw(8), first);
+    EXPECT_EQ(std::set<uint64_t>(first.begin(), first.end()).size(), first.size());
+    BaseIdentifierItem::SeedIdentifiers(std::random_device{}());
 }
 
 TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)

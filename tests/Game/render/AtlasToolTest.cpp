@@ -105,8 +105,8 @@ TEST_F(AtlasToolTest, EveryTextFormGivesTheSameEntriesAndADescriptionWithoutEntr
     {
         testsupport::CoreLogCapture log;
         Described(form.bytes);
-        EXPECT_EQ(log.lines, std::vector<std::string>{"Atlas description 'test_atlas.csv' gives no entries"})
-            << form.name;
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Data file 'test_atlas.csv' gives no atlas entry"}) << form.name;
+        EXPECT_EQ(log.levels, std::vector<int>{CoreServices::kError}) << form.name;
     }
 }
 
@@ -155,12 +155,13 @@ TEST_F(AtlasToolTest, DescriptionLinesAreReadByTheirRules)
     EXPECT_EQ(roof.v, 0.75f);
     EXPECT_EQ(roof.uWidth, 1.0f);
     EXPECT_EQ(roof.vHeight, 0.25f);
-    // Skipped lines are logged by their numbers; a line that does not parse is no skipped line.
+    // Skipped lines are told once, by their numbers; a line that does not parse is no skipped line.
     EXPECT_EQ(log.lines, (std::vector<std::string>{
-                             "Atlas description 'test_atlas.csv' line 3: fewer than five fields; skipped",
-                             "Atlas description 'test_atlas.csv' line 4: no known piece kind; skipped",
-                             "Atlas description 'test_atlas.csv' line 5: no known piece kind; skipped",
+                             "Data file 'test_atlas.csv': 3 lines not used as written: line 3 (expected 5 fields "
+                             "separated by ';': kind;columns;rows;origin;size); lines 4, 5 (expected a piece kind name "
+                             "in field 1)",
                          }));
+    EXPECT_EQ(log.levels, std::vector<int>{CoreServices::kInfo});
     log.lines.clear();
     log.levels.clear();
 
@@ -175,8 +176,47 @@ TEST_F(AtlasToolTest, DescriptionLinesAreReadByTheirRules)
     EXPECT_TRUE(unsized.GetTileUV(AtlasTool::kBlock, 0, size, start, end));
     EXPECT_EQ(size, vec2f(32, 32));
     EXPECT_EQ(end, vec2f(0, 0));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.levels[0], CoreServices::kWarning);
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"Data file 'test_atlas.csv': 1 line not used as written: line 2 "
+                                       "(expected the picture size as WIDTHxHEIGHT, or one number for both)"});
+    EXPECT_EQ(log.levels, std::vector<int>{CoreServices::kInfo});
+}
+
+TEST_F(AtlasToolTest, ADescriptionTellsOnceTheLinesItCouldNotUse)
+{
+    const std::string file = "Data file 'test_atlas.csv'";
+    const std::string fields = "5 fields separated by ';': kind;columns;rows;origin;size";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        int32_t blockColumns; // of the entry "block", 0 when it is not read
+        int level;            // -1: nothing is logged
+        std::string says;
+    } cases[] = {
+        {"a spreadsheet's quotes",
+         "kind;columns\n512x256\n\"block\";\"2\";\"1\";\"0x0\";\"64x32\"\nstubs;1;1;0x0;8x8\n", 0, CoreServices::kInfo,
+         file + ": 1 line not used as written: line 3 (expected a piece kind name in field 1)"},
+        {"',' separators", "kind,columns\n512x256\nblock,2,1,0x0,64x32\nstubs,1,1,0x0,8x8\n", 0, CoreServices::kError,
+         file +
+             " gives no atlas entry; 2 lines not used as written: lines 3, 4 (expected a piece kind name in field 1)"},
+        {"a tab after ';' is a blank around a number", "h\n512x256\nblock;\t2;\t1;\t0x0;\t64x32\n", 2, -1, ""},
+        {"too few fields", "h\n512x256\nblock;2;1\nstubs;1;1;0x0;8x8\n", 0, CoreServices::kInfo,
+         file + ": 1 line not used as written: line 3 (expected " + fields + ")"},
+        {"an empty file", "", 0, CoreServices::kError, file + " gives no atlas entry"},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::CoreLogCapture log;
+        const AtlasTool& atlas = Described(c.text);
+        EXPECT_EQ(atlas.GetEntry(AtlasTool::kBlock).columns, c.blockColumns) << c.what;
+        ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
+        if (c.level >= 0)
+        {
+            EXPECT_EQ(log.levels[0], c.level) << c.what;
+            EXPECT_EQ(log.lines[0], c.says) << c.what;
+        }
+    }
 }
 
 TEST_F(AtlasToolTest, TheFourDescriptionFilesAreReadInOrder)
@@ -257,7 +297,9 @@ TEST(ShippedAtlases, EveryKindHasTilesInsideItsPicture)
         std::ifstream csv(content / description, std::ios::binary);
         std::stringstream text;
         text << csv.rdbuf();
-        atlas->ReadDescription(text.str());
+        testsupport::CoreLogCapture log;
+        atlas->ReadDescription(text.str(), description);
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
         // A PNG's width and height are the big-endian words at bytes 16 and 20.
         std::ifstream png(content / picture, std::ios::binary);
         unsigned char header[24] = {};

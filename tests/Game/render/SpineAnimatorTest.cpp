@@ -88,37 +88,65 @@ TEST_F(SpineAnimatorTest, EquipmentSkinsKeepTheFirstThirdAndSecondColumns)
     EXPECT_EQ(rows[2].third, "b");
 }
 
-TEST_F(SpineAnimatorTest, EveryFormOfTheSkinTableGivesTheSameRowsAndLogsWhatItSkips)
+TEST_F(SpineAnimatorTest, EveryFormOfTheSkinTableGivesTheSameRowsAndTellsOnceWhatItCouldNotUse)
 {
-    const auto read = [&](const std::string& bytes, std::vector<std::string>& logged) {
+    // The rows read, and the lines logged about the skin table with their levels.
+    const auto read = [&](const std::string& bytes, std::vector<std::pair<int, std::string>>& logged) {
         SpineAnimator::ReleaseInstance();
         dir.Write(SpineAnimator::kEquipSkinsFile, bytes);
-        testsupport::CoreLogCapture log;
+        testsupport::CoreLogCapture captured;
         std::vector<std::string> rows;
         for (const SpineAnimator::EquipSkins& row : SpineAnimator::Instance()->GetEquipSkins())
             rows.push_back(row.key + "|" + row.second + "|" + row.third);
-        for (const std::string& line : log.lines)
-            if (line.find("Skin table") != std::string::npos)
-                logged.push_back(line);
+        for (size_t i = 0; i < captured.lines.size(); ++i)
+            if (captured.lines[i].find(SpineAnimator::kEquipSkinsFile) != std::string::npos)
+                logged.emplace_back(captured.levels[i], captured.lines[i]);
         return rows;
     };
-    for (const testsupport::TextForm& form :
-         testsupport::TextForms("kind;male;female\nhelmet;helm_m;helm_f\nshort;x\n\nboots;;boots_f\n"))
+    const std::string file = "Data file 'data/equip_skins.csv'";
+    const std::string fields = "3 fields separated by ';': name;male skin;female skin";
+    const std::string bare = "names without quotes, tabs or spaces around them";
+    const struct
     {
-        std::vector<std::string> logged;
-        EXPECT_EQ(read(form.bytes, logged), (std::vector<std::string>{"helmet|helm_m|helm_f", "boots||boots_f"}))
-            << form.name;
-        EXPECT_EQ(
-            logged,
-            std::vector<std::string>{"Skin table 'data/equip_skins.csv' line 3: fewer than three fields; skipped"})
-            << form.name;
-    }
-    for (const testsupport::TextForm& form : testsupport::TextForms("kind;male;female\n"))
-    {
-        std::vector<std::string> logged;
-        EXPECT_TRUE(read(form.bytes, logged).empty()) << form.name;
-        EXPECT_EQ(logged, std::vector<std::string>{"Skin table 'data/equip_skins.csv' gives no entries"}) << form.name;
-    }
+        const char* what;
+        std::string text;
+        std::vector<std::string> rows;
+        int level; // -1: nothing is logged
+        std::string says;
+    } cases[] = {
+        {"a short line and an empty one",
+         "kind;male;female\nhelmet;helm_m;helm_f\nshort;x\n\nboots;;boots_f\n",
+         {"helmet|helm_m|helm_f", "boots||boots_f"},
+         CoreServices::kInfo,
+         file + ": 1 line not used as written: line 3 (expected " + fields + ")"},
+        {"a spreadsheet's quotes",
+         "\"kind\";\"male\";\"female\"\n\"helmet\";\"helm_m\";\"helm_f\"\nboots;boots_m;boots_f\n",
+         {"\"helmet\"|\"helm_m\"|\"helm_f\"", "boots|boots_m|boots_f"},
+         CoreServices::kInfo,
+         file + ": 1 line not used as written: line 2 (expected " + bare + ")"},
+        {"a tab after ';'",
+         "kind;male;female\nhelmet;\thelm_m;helm_f\n",
+         {"helmet|\thelm_m|helm_f"},
+         CoreServices::kInfo,
+         file + ": 1 line not used as written: line 2 (expected " + bare + ")"},
+        {"',' separators",
+         "kind,male,female\nhelmet,helm_m,helm_f\nboots,boots_m,boots_f\n",
+         {},
+         CoreServices::kError,
+         file + " gives no skin row; 2 lines not used as written: lines 2, 3 (expected " + fields + ")"},
+        {"only the header", "kind;male;female\n", {}, CoreServices::kError, file + " gives no skin row"},
+        {"an empty file", "", {}, CoreServices::kError, file + " gives no skin row"},
+    };
+    for (const auto& c : cases)
+        for (const testsupport::TextForm& form : testsupport::TextForms(c.text))
+        {
+            std::vector<std::pair<int, std::string>> logged;
+            EXPECT_EQ(read(form.bytes, logged), c.rows) << c.what << ", " << form.name;
+            std::vector<std::pair<int, std::string>> expected;
+            if (c.level >= 0)
+                expected.emplace_back(c.level, c.says);
+            EXPECT_EQ(logged, expected) << c.what << ", " << form.name;
+        }
 }
 
 TEST_F(SpineAnimatorTest, TheUpdateAdvancesRegisteredInstancesAndSurvivesTheirDestruction)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -105,36 +106,75 @@ TEST_F(ModDataTest, ScanReadsFoldersOrderAndSwitches)
     EXPECT_EQ(ModSystem::GetModPath("alpha"), "mods/alpha/");
 }
 
-TEST_F(ModDataTest, EveryFormOfTheModListGivesTheSameOrderAndLogsWhatItSkips)
+TEST_F(ModDataTest, EveryFormOfTheModListGivesTheSameOrderAndTellsOnceWhatItCouldNotUse)
 {
+    using Reported = std::vector<std::pair<int, std::string>>;
     engine.listDots = true;
     for (const char* name : {"alpha", "beta", "gamma"})
         dir.Write(std::string("mods/") + name + "/readme.txt", "x");
-    const auto scan = [&](const std::string& list, std::vector<std::string>& logged) {
+    const auto scan = [&](const std::string& list, Reported& logged) {
         ModSystem::ClearModList();
         dir.Write("mods/mods.txt", list);
         testsupport::CoreLogCapture log;
         std::vector<std::string> mods;
         for (const ModSystem::ModInfo& m : ModSystem::ScanMods())
             mods.push_back(std::string(m.name) + (m.enabled ? "+" : "-"));
-        logged = log.lines;
+        logged = log.Containing("mods/mods.txt");
         return mods;
     };
-    for (const testsupport::TextForm& form :
-         testsupport::TextForms("2;alpha;enabled\n0;beta;disabled\nbroken line\n\n1;gamma;enabled\n"))
+    const std::string file = "Data file 'mods/mods.txt'";
+    const std::string fields = "3 fields separated by ';': order;name;enabled";
+    const struct
     {
-        std::vector<std::string> logged;
-        EXPECT_EQ(scan(form.bytes, logged), (std::vector<std::string>{"beta-", "gamma+", "alpha+"})) << form.name;
-        EXPECT_EQ(logged,
-                  std::vector<std::string>{"Mod list 'mods/mods.txt' line 3: not \"order;name;enabled\"; skipped"})
-            << form.name;
-    }
-    for (const testsupport::TextForm& form : testsupport::TextForms("\n"))
-    {
-        std::vector<std::string> logged;
-        scan(form.bytes, logged);
-        EXPECT_EQ(logged, std::vector<std::string>{"Mod list 'mods/mods.txt' gives no entries"}) << form.name;
-    }
+        const char* what;
+        std::string list;
+        bool ordered;
+        std::vector<std::string> mods; // in order, or sorted by name
+        Reported says;
+    } cases[] = {
+        {"a broken line and an empty one",
+         "2;alpha;enabled\n0;beta;disabled\nbroken line\n\n1;gamma;enabled\n",
+         true,
+         {"beta-", "gamma+", "alpha+"},
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 3 (expected " + fields + ")"}}},
+        {"a spreadsheet's quotes",
+         "\"2\";\"alpha\";\"enabled\"\n0;beta;disabled\n",
+         false,
+         {"alpha+", "beta-", "gamma+"},
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected a whole number in field 1)"}}},
+        {"a tab after ';'",
+         "2;\talpha;enabled\n0;beta;\tdisabled\n1;gamma;Enabled\n",
+         false,
+         {"alpha+", "beta-", "gamma-"},
+         {{CoreServices::kInfo, file + ": 3 lines not used as written: line 1 (expected a folder name without quotes, "
+                                       "tabs or spaces around it in field 2); lines 2, 3 (expected \"enabled\" or "
+                                       "\"disabled\" in field 3)"}}},
+        {"only ',' separators",
+         "2,alpha,enabled\n0,beta,disabled\n",
+         false,
+         {"alpha+", "beta+", "gamma+"},
+         {{CoreServices::kError,
+           file + " gives no mod line; 2 lines not used as written: lines 1, 2 (expected " + fields + ")"}}},
+        {"the empty list of a game without mods", "\n", false, {"alpha+", "beta+", "gamma+"}, {}},
+    };
+    for (const auto& c : cases)
+        for (const testsupport::TextForm& form : testsupport::TextForms(c.list))
+        {
+            Reported logged;
+            std::vector<std::string> mods = scan(form.bytes, logged);
+            // Mods the list leaves without a number keep the folders' listing order, which the
+            // file system chooses: only the first case names every mod.
+            if (c.ordered)
+            {
+                EXPECT_EQ(mods, c.mods) << c.what << ", " << form.name;
+            }
+            else
+            {
+                std::sort(mods.begin(), mods.end());
+                EXPECT_EQ(mods, c.mods) << c.what << ", " << form.name;
+            }
+            EXPECT_EQ(logged, c.says) << c.what << ", " << form.name;
+        }
 }
 
 TEST_F(ModDataTest, ModNamesFromAnywhereAreOnePlainFolderName)

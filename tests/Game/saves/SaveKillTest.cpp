@@ -1,7 +1,8 @@
 // Saves that survive a kill at any moment: child processes save a 200 x 200 world and an XML
 // document over and over through the engine's own file layer and are killed with SIGKILL at
 // random moments; after each kill a fresh process loads the file as the game does and must find
-// the old or the new content, whole. Each trial starts from what the previous one left.
+// the old or the new content, whole, and a whole backup beside it. Each trial starts from what
+// the previous one left.
 #include "Source/Game/world/World.h"
 #include "framework/engBaseObject.h"
 #include "framework/engXml.h"
@@ -258,8 +259,10 @@ Tally KillDuringSaves(const std::string& folder, const SaveKind& kind, int trial
         tally.backups += found.backupTag > 0;
         EXPECT_TRUE(found.tag == 1 || found.tag == 2) << kind.name << " trial " << trial << ": nothing loadable";
         EXPECT_FALSE(found.tookBackup) << kind.name << " trial " << trial << ": the file itself was damaged";
-        EXPECT_TRUE(found.backupTag == -1 || found.backupTag == 1 || found.backupTag == 2)
-            << kind.name << " trial " << trial << ": the backup is damaged";
+        // Both versions were saved before the first trial, so a backup is there at every moment.
+        EXPECT_TRUE(found.backupTag == 1 || found.backupTag == 2)
+            << kind.name << " trial " << trial
+            << (found.backupTag == -1 ? ": the backup is missing" : ": the backup is damaged");
         if (::testing::Test::HasFailure())
             break;
     }

@@ -1,11 +1,15 @@
 // The save writer: files written on a worker in the order added with their backups, the next save
 // and a quit waiting for the last, a failed write kept for the next frame with the old file
-// intact, a backup that a load fell back to kept through the next save, and the same results
-// from an engine that writes on the calling thread.
+// intact and logged as an error, a backup that a load fell back to kept through the next save,
+// and the same results from an engine that writes on the calling thread; on the engine's own file
+// layer, the system's reasons in the log.
 #include "Source/Game/saves/SaveWriter.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
 #include "tests/framework/FakeFileEngine.h"
+#include "tests/framework/FileLayerEngine.h"
+#include "tests/support/CoreLogCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +81,7 @@ TEST_P(SaveWriterTest, AFailedWriteIsKeptForTheNextFrameAndTheOldFileStays)
     writer->Wait();
     engine.failDetachedWrites = GetParam();
     engine.failReplaces = !GetParam();
+    testsupport::CoreLogCapture log;
     Save(*writer, {{"game1.sav", "new"}, {"other", "x"}});
     writer->Wait();
     EXPECT_EQ(dir.Read("game1.sav"), "good");
@@ -86,6 +91,14 @@ TEST_P(SaveWriterTest, AFailedWriteIsKeptForTheNextFrameAndTheOldFileStays)
     EXPECT_EQ(failures[0].path, dir / "game1.sav");
     EXPECT_FALSE(failures[0].reason.empty());
     EXPECT_TRUE(writer->TakeFailures().empty()) << "each failure is told once";
+    // Each file with its reason, as an error: the running game's log keeps no warnings.
+    ASSERT_EQ(log.lines.size(), 2u);
+    for (size_t i = 0; i < failures.size(); ++i)
+    {
+        EXPECT_EQ(log.levels[i], CoreServices::kError);
+        EXPECT_EQ(log.lines[i],
+                  "Cannot save '" + failures[i].path + "' (" + failures[i].reason + "); the file is kept as it was");
+    }
 }
 
 TEST_P(SaveWriterTest, ABackupThatWasLoadedIsKeptUntilTheFileIsSaved)
@@ -118,3 +131,36 @@ TEST_P(SaveWriterTest, TheEndWaitsForASaveBeingWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAWorkerAndOnTheCallingThread, SaveWriterTest, ::testing::Bool());
+
+// On the engine's own file layer: a file that cannot be written and an old file that cannot be
+// kept as the backup are errors in the log, each naming the file and the system's reason.
+TEST(SaveWriterOnDisk, AFailedFileAndABackupNotKeptAreLoggedWithTheirReasons)
+{
+    testsupport::TempDir dir;
+    FileLayerEngine engine;
+    engSetEngine(&engine);
+    dir.Write("game1.sav", "old");
+    // A folder with something in it holds the backup's name; a file holds the header's folder's.
+    dir.Write("game1.sav.bak/kept.txt", "k");
+    dir.Write("slot", "not a folder");
+    testsupport::CoreLogCapture log;
+    SaveWriter* writer = SaveWriter::Instance();
+    writer->Add(dir / "game1.sav").WriteBytes("new", 3);
+    writer->Add(dir / "slot/info").WriteBytes("h", 1);
+    writer->Start();
+    writer->Wait();
+    const std::vector<SaveWriter::Failure> failures = writer->TakeFailures();
+    SaveWriter::ReleaseInstance();
+    engSetEngine(nullptr);
+
+    EXPECT_EQ(dir.Read("game1.sav"), "new") << "the file is saved all the same";
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, dir / "slot/info");
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.Count(CoreServices::kError), 2);
+    EXPECT_EQ(log.lines[0], "Saved '" + dir / "game1.sav" + "', but its old file is not kept as '" + dir / "game1.sav" +
+                                ".bak' (rename: Is a directory)");
+    EXPECT_EQ(log.lines[1],
+              "Cannot save '" + dir / "slot/info" + "' (" + failures[0].reason + "); the file is kept as it was");
+    EXPECT_FALSE(failures[0].reason.empty());
+}

@@ -122,18 +122,47 @@ TEST_F(DataStagesTest, EveryFormOfTheRemovedItemsGivesTheSameRemovals)
         ASSERT_EQ(world.GetResources().size(), 1u) << form.name;
         EXPECT_EQ(world.GetResources()[0].name, HashString("tin")) << form.name;
     }
-    for (const testsupport::TextForm& form : testsupport::TextForms("\n"))
+}
+
+TEST_F(DataStagesTest, TheRemovedItemsTellOnceTheLinesTheyCouldNotUse)
+{
+    using Reported = std::vector<std::pair<int, std::string>>;
+    Resources(R"(<resource name="copper"/><resource name="tin"/><resource name="gold"/>)");
+    dir.Write("mods/mods.txt", "0;lean;enabled\n");
+    const std::string file = "Data file 'mods/lean/data/remove_items.txt'";
+    const std::string expected = "one item name a line, without quotes, tabs or spaces around it";
+    const struct
     {
-        Mod("lean", "data/remove_items.txt", form.bytes);
-        ModSystem::ClearModList();
-        log.lines.clear();
-        LoadResources();
-        EXPECT_EQ(world.GetResources().size(), 3u) << form.name;
-        EXPECT_NE(std::find_if(log.lines.begin(), log.lines.end(),
-                               [](const std::string& line) { return line.find("name no item") != std::string::npos; }),
-                  log.lines.end())
-            << form.name;
-    }
+        const char* what;
+        std::string text;
+        size_t left; // resources after the removals
+        Reported says;
+    } cases[] = {
+        {"a spreadsheet's quotes",
+         "\"copper\"\ngold\n",
+         2,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected " + expected + ")"}}},
+        {"',' separators",
+         "copper,gold\n",
+         3,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected " + expected + ")"}}},
+        {"a tab",
+         "copper\t\ngold\n",
+         2,
+         {{CoreServices::kInfo, file + ": 1 line not used as written: line 1 (expected " + expected + ")"}}},
+        {"an empty line only", "\n", 3, {{CoreServices::kError, file + " gives no item name"}}},
+        {"every line read", "copper\n\ngold\n", 1, {}},
+    };
+    for (const auto& c : cases)
+        for (const testsupport::TextForm& form : testsupport::TextForms(c.text))
+        {
+            Mod("lean", "data/remove_items.txt", form.bytes);
+            ModSystem::ClearModList();
+            log.Clear();
+            LoadResources();
+            EXPECT_EQ(world.GetResources().size(), c.left) << c.what << ", " << form.name;
+            EXPECT_EQ(log.Containing("remove_items"), c.says) << c.what << ", " << form.name;
+        }
 }
 
 TEST_F(DataStagesTest, BindingsGiveResourcesTheirPlanets)

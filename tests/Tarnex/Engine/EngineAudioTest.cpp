@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace Tarnex;
 using namespace Tarnex::Test;
@@ -36,17 +38,27 @@ TEST(EngineAudio, SwitchedOffBeforeInit)
     EXPECT_EQ(engine.CreateSoundChannel(1000), -1);
 }
 
-TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
+namespace
+{
+// The test tone of one second, loaded by its name without extension; -1 when it cannot be.
+int LoadTone(TestEngine& engine)
 {
     const char* source = std::getenv("QM_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    if (!source)
+        return -1;
+    std::string path = std::string(source) + "/tests/Tarnex/Sound/data/tone440";
+    std::u16string wide(path.begin(), path.end());
+    return engine.LoadSound(wide.c_str());
+}
+} // namespace
+
+TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
+{
     TestEngine engine;
     engine.audioStarts = true;
     engine.UseFakePlatform();
     engine.Init();
-    std::string path = std::string(source) + "/tests/Tarnex/Sound/data/tone440";
-    std::u16string wide(path.begin(), path.end());
-    int sample = engine.LoadSound(wide.c_str());
+    int sample = LoadTone(engine);
     ASSERT_GE(sample, 0);
     int channel = engine.CreateSoundChannel(sample);
     ASSERT_GE(channel, 0);
@@ -56,4 +68,32 @@ TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
     engine.StopSoundChannel(channel);
     EXPECT_TRUE(engine.ReleaseSoundChannel(channel));
     EXPECT_TRUE(engine.ReleaseSound(sample));
+}
+
+// With frames of a fixed length the sound is mixed by the frames: a sound plays on while the
+// wall clock runs past its end, and ends after the frames of its length.
+TEST(EngineAudio, AFixedFrameTimeMixesTheSoundByTheFrames)
+{
+    TestEngine engine;
+    engine.audioStarts = true;
+    engine.UseFakePlatform();
+    engine.Init();
+    engine.SetFixedFrameTime(0.05f);
+    const int sample = LoadTone(engine);
+    ASSERT_GE(sample, 0);
+    const int channel = engine.CreateSoundChannel(sample);
+    engine.PlaySoundChannel(channel, 1.0f, false);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(engine.IsSoundChannelPlaying(channel)) << "the device did not play it meanwhile";
+    int frames = 0;
+    while (engine.IsSoundChannelPlaying(channel) && frames < 200)
+    {
+        engine.Update();
+        ++frames;
+    }
+    // The tone lasts one second: twenty frames of 50 ms.
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 21);
+    engine.ReleaseSoundChannel(channel);
+    engine.ReleaseSound(sample);
 }

@@ -292,6 +292,26 @@ TEST_F(EngineLifecycleTest, TimesMoveInWholeMilliseconds)
     EXPECT_FLOAT_EQ(engine->GetFrameTime(), 0.017f);
 }
 
+TEST_F(EngineLifecycleTest, AFixedFrameTimeMovesBothTimesByItsStepWhateverTheClockSays)
+{
+    engine->UseFakePlatform();
+    engine->timer->now = 1500000;
+    engine->Init();
+    engine->SetFixedFrameTime(0.05f);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        engine->timer->AdvanceMs(frame * 7); // a clock that runs unevenly
+        engine->Update();
+        EXPECT_FLOAT_EQ(engine->GetFrameTime(), 0.05f);
+        EXPECT_FLOAT_EQ(engine->GetTotalTime(), 0.001f + 0.05f * static_cast<float>(frame));
+    }
+    // 0 gives the frames back to the clock.
+    engine->SetFixedFrameTime(0.0f);
+    engine->timer->now = 300000000;
+    engine->Update();
+    EXPECT_FLOAT_EQ(engine->GetTotalTime(), 0.3f);
+}
+
 TEST_F(EngineLifecycleTest, FramesPerSecondIsPublishedAfterAFullSecond)
 {
     engine->UseFakePlatform();

@@ -1,6 +1,7 @@
 // The game program runs headless on the packs installed next to it, writes its log, ends with 0
 // when asked to stop, waits between frames instead of spinning, and ends with a failure when its
-// engine cannot start.
+// engine cannot start; a save that fails at quit is told on the terminal; its sanitizer build
+// forgives the leak of the desktop's D-Bus library only.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,17 +88,38 @@ class GameProcess
 {
 public:
     // videoDriver: SDL's video driver for the run (the tests' dummy one unless given).
-    explicit GameProcess(const char* videoDriver = nullptr)
+    explicit GameProcess(const char* videoDriver = nullptr) : GameProcess(videoDriver, {}, false) {}
+    // With variables of the environment set (an empty value removes the variable), and the
+    // program's standard error stream kept in a file when asked (Terminal).
+    // prepare runs in the new process before the program starts, with the program's folder.
+    GameProcess(const char* videoDriver, const std::vector<std::pair<std::string, std::string>>& variables,
+                bool keepTerminal, const std::function<void(const fs::path&)>& prepare = nullptr)
     {
         const fs::path program = GameProgram();
+        const std::string terminal = m_dir / "terminal.txt";
         m_pid = fork();
         if (m_pid == 0)
         {
             if (chdir(m_dir.Path().c_str()) != 0)
                 _exit(90);
+            if (prepare)
+                prepare(m_dir.Path());
             setenv("XDG_DATA_HOME", m_dir.Path().c_str(), 1);
             if (videoDriver)
                 setenv("SDL_VIDEODRIVER", videoDriver, 1);
+            for (const auto& [name, value] : variables)
+            {
+                if (value.empty())
+                    unsetenv(name.c_str());
+                else
+                    setenv(name.c_str(), value.c_str(), 1);
+            }
+            if (keepTerminal)
+            {
+                const int fd = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0 || dup2(fd, 2) < 0)
+                    _exit(92);
+            }
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(91);
         }
@@ -119,6 +145,19 @@ public:
         return log;
     }
 
+    // True once the log holds the text; false when it does not in time.
+    bool WaitForLogLine(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (const std::optional<fs::path> log = Log(); log && ReadAll(*log).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     // The exit status once the program has ended by itself or after the signal (0: none sent).
     std::optional<int> Stop(int signal)
     {
@@ -132,6 +171,8 @@ public:
     }
 
     std::optional<fs::path> Log() const { return FindLog(m_dir.Path()); }
+    // What the program wrote to its standard error stream, when it was kept.
+    std::string Terminal() const { return ReadAll(m_dir / "terminal.txt"); }
 
 private:
     testsupport::TempDir m_dir;
@@ -224,3 +265,78 @@ TEST(GameEntry, AnEngineThatCannotStartEndsTheProgramWithAFailure)
     EXPECT_NE(text.find("Init failed"), std::string::npos) << text;
     EXPECT_NE(text.find("The engine did not start"), std::string::npos) << text;
 }
+
+// The window is gone when the last save fails: the player learns it on the terminal, each file
+// with its reason, and the log keeps it as an error. A file holds the saves folder's name, so
+// nothing can be written beneath it (whoever runs the test).
+TEST(GameQuit, ASaveThatFailsAtQuitIsToldOnTheTerminalAndKeptInTheLog)
+{
+    ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
+    GameProcess game(nullptr, {}, true, [](const fs::path& home) {
+        fs::create_directories(home / "tolvarin" / "quarrymoot");
+        std::ofstream(home / "tolvarin" / "quarrymoot" / "saves") << "not a folder";
+    });
+    // The new world plays once its loading has ended.
+    ASSERT_TRUE(game.WaitForLogLine("Post loading..", std::chrono::seconds(120))) << game.Terminal();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::optional<int> status = game.Stop(SIGTERM);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "a failed save does not fail the program";
+    const std::string terminal = game.Terminal();
+    const std::string log = ReadAll(*game.Log());
+    for (const char* file : {"/saves/slot1/info", "/saves/slot1/game1.sav", "/saves/profile"})
+    {
+        SCOPED_TRACE(file);
+        const size_t told = terminal.find(std::string(file) + "' (");
+        ASSERT_NE(told, std::string::npos) << terminal;
+        EXPECT_NE(terminal.rfind("Quarrymoot: Cannot save '", told), std::string::npos) << terminal;
+        EXPECT_NE(terminal.find("); the file is kept as it was\n", told), std::string::npos) << terminal;
+        const size_t logged = log.find(std::string(file) + "' (");
+        ASSERT_NE(logged, std::string::npos) << log;
+        EXPECT_NE(log.rfind("e Cannot save '", logged), std::string::npos) << log;
+    }
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer build's game program carries LeakSanitizer's suppressions of the libraries beneath
+// it: the desktop's D-Bus library loses a kilobyte at every exit, and a clean run must still end
+// with 0 by hand as well as here, while a leak of anyone else fails the run. A library preloaded
+// under each name loses one; no suppressions come from the environment.
+TEST(GameLeakCheck, ALeakOfTheDBusLibraryIsForgivenAndAnyOtherFailsTheRun)
+{
+    ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
+    const struct
+    {
+        const char* library;
+        bool forgiven;
+    } cases[] = {{"dbus-1/libdbus-1.so", true}, {"qmleak/libqmleak.so", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.library);
+        const fs::path library = fs::absolute(fs::path("leaklibs") / c.library);
+        ASSERT_TRUE(fs::exists(library)) << library;
+        // The preloaded library comes before the sanitizer's runtime, which it would refuse.
+        GameProcess game(
+            nullptr,
+            {{"LD_PRELOAD", library.string()}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"LSAN_OPTIONS", ""}},
+            true);
+        ASSERT_TRUE(game.WaitForLog()) << game.Terminal();
+        const std::optional<int> status = game.Stop(SIGTERM);
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFEXITED(*status));
+        const std::string terminal = game.Terminal();
+        if (c.forgiven)
+        {
+            EXPECT_EQ(WEXITSTATUS(*status), 0) << terminal;
+            EXPECT_EQ(terminal.find("LeakSanitizer"), std::string::npos) << terminal;
+        }
+        else
+        {
+            EXPECT_NE(WEXITSTATUS(*status), 0);
+            EXPECT_NE(terminal.find("LeakSanitizer: detected memory leaks"), std::string::npos) << terminal;
+            EXPECT_NE(terminal.find("1024 byte(s) leaked"), std::string::npos) << terminal;
+        }
+    }
+}
+#endif

@@ -90,6 +90,31 @@ TEST_F(POSIXFileProviderTest, WritesIntoTheExistingSpelling)
     EXPECT_FALSE(m_disk.Open(At("nowhere/x.txt"), kStreamWrite));
 }
 
+// What a save needs the log to say: the file that could not be written and the system's reason,
+// and an old file that could not be kept as the backup, both as errors (the running game's log
+// keeps no warnings).
+TEST_F(POSIXFileProviderTest, AFileThatCannotBeWrittenAndABackupNotKeptAreErrorsWithTheReason)
+{
+    m_dir.Write("blocker", "a file where a folder should be");
+    m_log->lines.clear();
+    EXPECT_FALSE(m_disk.Open(At("blocker/info.tmp"), kStreamWrite));
+    ASSERT_EQ(m_log->lines.size(), 1u);
+    EXPECT_EQ(m_log->lines[0].level, kLogError);
+    EXPECT_TRUE(iotest::Has(*m_log, u"Not a directory:20 for '")) << WideToUtf8String(m_log->lines[0].text);
+    EXPECT_TRUE(iotest::Has(*m_log, u"blocker/info.tmp'"));
+
+    m_dir.Write("game1.sav", "old");
+    m_dir.Write("game1.sav.tmp", "new");
+    m_dir.Write("game1.sav.bak/kept.txt", "a folder that holds the backup's name");
+    m_log->lines.clear();
+    EXPECT_TRUE(m_disk.ReplaceFile(At("game1.sav.tmp"), At("game1.sav"), At("game1.sav.bak")));
+    EXPECT_EQ(m_dir.Read("game1.sav"), "new");
+    ASSERT_EQ(m_log->lines.size(), 1u);
+    EXPECT_EQ(m_log->lines[0].level, kLogError);
+    EXPECT_TRUE(iotest::Has(*m_log, u"game1.sav.bak' (rename: Is a directory)"))
+        << WideToUtf8String(m_log->lines[0].text);
+}
+
 TEST_F(POSIXFileProviderTest, MissingFilesAreSilent)
 {
     EXPECT_FALSE(m_disk.Open(At("missing.txt"), kStreamRead));

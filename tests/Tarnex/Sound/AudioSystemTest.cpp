@@ -422,6 +422,53 @@ TEST(SDLAudioSystemCreate, PlaysThroughTheDummyDriver)
     EXPECT_FALSE(looping->IsPlaying());
 }
 
+// Frame-clocked, each update mixes its frame time's worth: a sound lasts as many frames as its
+// length, whatever the wall clock does, and a device no longer plays it meanwhile.
+TEST(SDLAudioSystemFrameClock, ASoundEndsAfterTheFramesOfItsLength)
+{
+    struct Case
+    {
+        const char* what;
+        bool withDevice;
+    };
+    for (const Case c : {Case{"without a device", false}, Case{"with the dummy device", true}})
+    {
+        SCOPED_TRACE(c.what);
+        auto logger = std::make_shared<RecordingLogger>();
+        auto system =
+            c.withDevice ? SDLAudioSystem::Create(logger) : SDLAudioSystem::CreateWithoutDevice(logger, kRate);
+        ASSERT_TRUE(system);
+        system->SetFrameClocked(true);
+        // 100 ms: two frames of 50 ms, or six of 1/60 s (the sixth ends it).
+        auto channel = system->GetChannel(system->LoadData(Source(MakeLevelWav(kRate, kRate / 10)), kAudioDataSample));
+        channel->Play();
+        // The wall clock runs on; the device does not move the sound.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(channel->IsPlaying());
+        system->Update(0.05f);
+        EXPECT_TRUE(channel->IsPlaying());
+        EXPECT_EQ(channel->GetPosition(), 50 * kNanosecondsPerMillisecond);
+        system->Update(0.05f);
+        EXPECT_FALSE(channel->IsPlaying());
+        EXPECT_EQ(system->Mixer().PlayingVoiceCount(), 0) << "the ended voice is let go in the same update";
+
+        channel->Play();
+        for (int i = 0; i < 5; ++i)
+            system->Update(1.0f / 60.0f);
+        EXPECT_TRUE(channel->IsPlaying()) << "five sixtieths of a second hold fewer frames than the sound";
+        system->Update(1.0f / 60.0f);
+        EXPECT_FALSE(channel->IsPlaying());
+
+        // Back on the device's clock, updates mix nothing.
+        system->SetFrameClocked(false);
+        auto other = system->GetChannel(system->LoadData(Source(MakeLevelWav(kRate, kRate)), kAudioDataSample));
+        other->Play();
+        system->Update(2.0f);
+        EXPECT_TRUE(other->IsPlaying());
+        other->Stop();
+    }
+}
+
 TEST_F(AudioSystem, CutOrDamagedFilesLoadOrFailCleanly)
 {
     const std::pair<const char*, Bytes> files[] = {

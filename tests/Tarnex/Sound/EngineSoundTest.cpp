@@ -80,10 +80,12 @@ struct FakeSystem : AbstractAudioSystem
         return channels.back();
     }
     void Update(float) override { ++updates; }
+    void SetFrameClocked(bool on) override { frameClocked = on; }
 
     std::vector<int> loads;
     std::vector<std::shared_ptr<FakeChannel>> channels;
     int updates = 0;
+    bool frameClocked = false;
 };
 
 // Files in memory, by engine path; records every path asked for.
@@ -218,6 +220,17 @@ TEST_F(Service, NullNamesAreLoggedAndNoAudioSystemAnswersNone)
     EXPECT_EQ(sound.CreateSoundChannel(sampleId), -1);
     EXPECT_EQ(logger->lines.size(), 2u);
     sound.UpdateAudio(0.1f);
+}
+
+TEST_F(Service, TheFrameClockReachesThePresentAudioSystemAndALaterOne)
+{
+    sound.SetFrameClocked(true);
+    EXPECT_TRUE(fake->frameClocked);
+    auto later = std::make_shared<FakeSystem>();
+    sound.SetAudioSystem(later);
+    EXPECT_TRUE(later->frameClocked);
+    sound.SetFrameClocked(false);
+    EXPECT_FALSE(later->frameClocked);
 }
 
 TEST_F(Service, MusicIsNeverSharedByName)

@@ -1,4 +1,5 @@
-// The replace sequence of a save: fsync, link or rename aside, rename over, fsync the folders.
+// The replace sequence of a save: fsync, the new backup linked aside and renamed over the old
+// one, the new file renamed over the old, fsync the folders.
 #include "Tarnex/src/IO/POSIX/DurableReplace.h"
 
 #include <cerrno>
@@ -31,8 +32,22 @@ int Fsync(int fd)
     return rc;
 }
 
-// 0, or the errno of the failed step.
-int SyncFile(const std::string& path, bool folder)
+// Hard links are refused by file systems that have none (EPERM, EOPNOTSUPP), by a file with
+// too many names (EMLINK) and across file systems (EXDEV); a rename still keeps the old file.
+bool LinksUnavailable(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == EXDEV || error == ENOSYS;
+}
+
+// The system's own operations.
+DurableReplaceSteps& SystemSteps()
+{
+    static DurableReplaceSteps s_steps;
+    return s_steps;
+}
+} // namespace
+
+int DurableReplaceSteps::Sync(const std::string& path, bool folder)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : O_NOFOLLOW));
     if (fd < 0)
@@ -52,15 +67,30 @@ int SyncFile(const std::string& path, bool folder)
     return error;
 }
 
-// Hard links are refused by file systems that have none (EPERM, EOPNOTSUPP), by a file with
-// too many names (EMLINK) and across file systems (EXDEV); a rename still keeps the old file.
-bool LinksUnavailable(int error)
+int DurableReplaceSteps::Stat(const std::string& path, struct stat& st)
 {
-    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == EXDEV || error == ENOSYS;
+    return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
-} // namespace
+
+int DurableReplaceSteps::Link(const std::string& from, const std::string& to)
+{
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int DurableReplaceSteps::Rename(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int DurableReplaceSteps::Unlink(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 DurableReplaceResult DurableReplace(const std::string& temp, const std::string& target, const std::string& backup)
+{
+    return DurableReplace(temp, target, backup, SystemSteps());
+}
+
+DurableReplaceResult DurableReplace(const std::string& temp, const std::string& target, const std::string& backup,
+                                    DurableReplaceSteps& steps)
 {
     DurableReplaceResult result;
     auto fail = [&](const char* step, int error) {
@@ -68,52 +98,68 @@ DurableReplaceResult DurableReplace(const std::string& temp, const std::string& 
         result.error = error;
         return result;
     };
-    if (temp.empty() || target.empty() || temp == target || (!backup.empty() && (backup == temp || backup == target)))
+    const std::string pending = backup.empty() ? std::string() : backup + ".tmp";
+    if (temp.empty() || target.empty() || temp == target ||
+        (!backup.empty() && (backup == temp || backup == target || pending == temp || pending == target)))
         return fail("arguments", EINVAL);
 
-    if (const int error = SyncFile(temp, false))
+    if (const int error = steps.Sync(temp, false))
         return fail("fsync", error);
 
     struct stat st;
-    const bool exists = ::lstat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return fail("lstat", errno);
+    const int statError = steps.Stat(target, st);
+    const bool exists = statError == 0;
+    if (!exists && statError != ENOENT)
+        return fail("lstat", statError);
     if (exists && S_ISDIR(st.st_mode))
         return fail("rename", EISDIR);
 
-    // The backup is a second name of the old file, made while target still holds it.
+    // The backup becomes the old file without ever being missing: a second name of the old file
+    // is made beside it and takes the backup's name in one rename.
     bool movedAside = false;
     const char* backupStep = nullptr;
     int backupError = 0;
+    const auto backupFailed = [&](const char* step, int error) {
+        backupStep = step;
+        backupError = error;
+    };
     if (exists && !backup.empty())
     {
-        if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
-        {
-            backupStep = "unlink";
-            backupError = errno;
-        }
-        else if (::link(target.c_str(), backup.c_str()) == 0)
+        struct stat kept;
+        int error = 0;
+        if (steps.Stat(backup, kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+            // A replace stopped after keeping the old file: the backup already is that file.
             result.backupKept = true;
-        else if (!LinksUnavailable(errno))
+        else if ((error = steps.Unlink(pending)) != 0 && error != ENOENT)
+            backupFailed("unlink", error);
+        else if ((error = steps.Link(target, pending)) == 0)
         {
-            backupStep = "link";
-            backupError = errno;
+            if ((error = steps.Rename(pending, backup)) != 0)
+            {
+                backupFailed("rename", error);
+                steps.Unlink(pending);
+            }
+            else
+            {
+                result.backupKept = true;
+                // The new backup's name reaches the disk before the file it names is replaced. A
+                // folder that cannot be flushed now fails the flush of the folders at the end.
+                steps.Sync(FolderOf(backup), true);
+            }
         }
-        else if (::rename(target.c_str(), backup.c_str()) == 0)
+        else if (!LinksUnavailable(error))
+            backupFailed("link", error);
+        else if ((error = steps.Rename(target, backup)) == 0)
             result.backupKept = movedAside = true;
         else
-        {
-            backupStep = "rename";
-            backupError = errno;
-        }
+            backupFailed("rename", error);
     }
 
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    if (const int error = steps.Rename(temp, target))
     {
-        const int error = errno;
         // The old file goes back under its name; a failed replace changes nothing.
         if (movedAside)
-            ::rename(backup.c_str(), target.c_str());
+            steps.Rename(backup, target);
         result.backupKept = false;
         return fail("rename", error);
     }
@@ -125,7 +171,7 @@ DurableReplaceResult DurableReplace(const std::string& temp, const std::string& 
             folders.push_back(FolderOf(*other));
     result.flushed = true;
     for (const std::string& folder : folders)
-        if (const int error = SyncFile(folder, true))
+        if (const int error = steps.Sync(folder, true))
         {
             result.flushed = false;
             return fail("fsync", error);

@@ -385,10 +385,17 @@ std::shared_ptr<IStream> POSIXFileProvider::Open(const Path& path, int mode)
     const char* how = mode == kStreamWrite ? "wbe" : mode == kStreamAppend ? "ab+e" : "rbe";
     ++m_diskAccesses;
     std::FILE* f = std::fopen(found->native.c_str(), how);
+    const int error = errno;
     if (!reading)
         InvalidateCache(); // the file may be new
     if (!f)
+    {
+        // A file that cannot be written is named with the system's reason (a read-only folder,
+        // a full disk); a file to read may be missing on purpose and is told by the caller.
+        if (!reading)
+            LogErrno("Open", path, error);
         return nullptr;
+    }
     // A directory opens with stdio on Linux; it is not a file.
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))
@@ -465,8 +472,9 @@ bool POSIXFileProvider::ReplaceFile(const Path& temp, const Path& target, const 
         LogErrno("ReplaceFile", to ? backup : target, errno);
         return false;
     }
-    // fsync, link, unlink, rename, and a flush for each folder.
-    m_diskAccesses += 6;
+    // fsync, two lstat, unlink, link and rename of the backup's second name, a flush of its
+    // folder, the rename over the target, and a flush for each folder.
+    m_diskAccesses += 9;
     const DurableReplaceResult done = DurableReplace(from->native, to->native, kept ? kept->native : std::string());
     InvalidateCache();
     if (!done.replaced || !done.flushed)
@@ -481,7 +489,8 @@ bool POSIXFileProvider::ReplaceFile(const Path& temp, const Path& target, const 
         LogRecord message;
         message.AppendWide(u"Old file not kept as '").AppendWide(backup.Text()).AppendWide(u"' (");
         message.AppendNarrow(done.step).AppendWide(u": ").AppendNarrow(text ? text : "Unknown").AppendWide(u")");
-        LogOperation(m_logger.get(), kLogWarning, "ReplaceFile", message.Text());
+        // An error: without the backup the next failed save has nothing to fall back on.
+        LogOperation(m_logger.get(), kLogError, "ReplaceFile", message.Text());
     }
     return true;
 }

@@ -33,8 +33,8 @@ public:
     bool MakeDir(const Path& path) override;
     bool Delete(const Path& path) override;
     // The durable replace of DurableReplace, on the disk spellings of the three paths (a name
-    // not on disk yet keeps the spelling given). A backup that cannot be kept is logged as a
-    // warning and does not stop the replace.
+    // not on disk yet keeps the spelling given). A backup that cannot be kept is logged as an
+    // error and does not stop the replace.
     bool ReplaceFile(const Path& temp, const Path& target, const Path& backup) override;
     // The disk spellings found now; the task runs WriteAndReplace on them and logs nothing (its
     // caller reports). The kept listings of the folder are dropped now and, for what the task

@@ -6,6 +6,7 @@
 #include "Tarnex/src/Platform/SDL2/SDL2Looper.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Timer.h"
+#include "Tarnex/src/Platform/SDL2/SDL2VideoDriver.h"
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
@@ -18,7 +19,16 @@ namespace Tarnex
 SDL2Module::SDL2Module(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
 {
     SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    if (SDL_Init(SDL_INIT_TIMER) != 0)
+    {
+        LogSDLError(m_logger.get(), "SDL2Module");
+        return;
+    }
+    // Video on its own, so that a display that does not answer at once is tried again; it logs
+    // its own failure.
+    if (!StartVideo(m_logger.get()))
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     {
         LogSDLError(m_logger.get(), "SDL2Module");
         return;

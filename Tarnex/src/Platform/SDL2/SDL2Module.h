@@ -16,7 +16,8 @@ namespace Tarnex
 class SDL2Module final : public IModule
 {
 public:
-    // Starts SDL's timer, video and game-controller subsystems; a failure is logged and shows
+    // Starts SDL's timer, video and game-controller subsystems, the video tried again for a
+    // moment while a named display does not answer (StartVideo); a failure is logged and shows
     // later as failing windows or events.
     explicit SDL2Module(std::shared_ptr<ILogger> logger);
     ~SDL2Module() override;

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 namespace Tarnex
@@ -75,7 +76,9 @@ int DecodeAll(AudioDecoder& decoder, AudioPcm& pcm)
 } // namespace
 
 SDLAudioSystem::SDLAudioSystem(std::shared_ptr<ILogger> logger, int outputRate)
-    : AbstractAudioSystem(std::move(logger)), m_mixer(std::make_shared<AudioMixer>(outputRate))
+    : AbstractAudioSystem(std::move(logger)),
+      m_mixer(std::make_shared<AudioMixer>(outputRate)),
+      m_outputRate(outputRate)
 {
 }
 
@@ -197,5 +200,32 @@ std::shared_ptr<IAudioChannel> SDLAudioSystem::GetChannel(std::shared_ptr<IAudio
     return std::make_shared<SDLChannel>(std::move(sound));
 }
 
-void SDLAudioSystem::Update(float) { m_mixer->Update(); }
+void SDLAudioSystem::Update(float frameTime)
+{
+    if (m_frameClocked && frameTime > 0.0f)
+    {
+        m_owedFrames += static_cast<double>(frameTime) * m_outputRate;
+        // One mix call of at most this many frames: the discard buffer stays small.
+        constexpr int kChunkFrames = 4096;
+        while (m_owedFrames >= 1.0)
+        {
+            const int frames = static_cast<int>(std::min(m_owedFrames, static_cast<double>(kChunkFrames)));
+            m_discard.resize(2 * static_cast<size_t>(frames));
+            m_mixer->Mix(m_discard.data(), frames);
+            m_owedFrames -= frames;
+        }
+    }
+    m_mixer->Update();
+}
+
+void SDLAudioSystem::SetFrameClocked(bool on)
+{
+    if (on == m_frameClocked)
+        return;
+    // Paused, the device no longer calls the mixer once this returns.
+    if (m_device != 0)
+        SDL_PauseAudioDevice(m_device, on ? 1 : 0);
+    m_frameClocked = on;
+    m_owedFrames = 0.0;
+}
 } // namespace Tarnex

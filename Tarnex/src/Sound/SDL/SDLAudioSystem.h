@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Tarnex
 {
@@ -32,6 +33,7 @@ public:
     std::shared_ptr<IAudioData> LoadData(std::shared_ptr<IStream> stream, int type) override;
     std::shared_ptr<IAudioChannel> GetChannel(std::shared_ptr<IAudioData> data) override;
     void Update(float frameTime) override;
+    void SetFrameClocked(bool on) override;
 
     AudioMixer& Mixer() { return *m_mixer; }
 
@@ -40,5 +42,10 @@ private:
 
     std::shared_ptr<AudioMixer> m_mixer;
     uint32_t m_device = 0; // SDL audio device id, 0 without a device
+    int m_outputRate = 0;
+    bool m_frameClocked = false;
+    // The part of an output frame that the frame-clocked updates owe the next one.
+    double m_owedFrames = 0.0;
+    std::vector<float> m_discard;
 };
 } // namespace Tarnex

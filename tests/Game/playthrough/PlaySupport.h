@@ -1,0 +1,243 @@
+// Helpers of the play-through tests: the real game in a child process of its own (headless, on the
+// shipped content of the build folder, a scratch user folder, frames of one fixed length), the
+// seeding of every generator the game's course depends on, an application that plays a script once
+// loading has ended and notes lines for the test, and a fingerprint of a running game.
+#pragma once
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CharTask.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/world/World.h"
+#include "Tarnex/src/IEngine.h"
+#include "Tarnex/src/LinuxEngine.h"
+#include "core/Random.h"
+#include "framework/engBaseObject.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace playsupport
+{
+// The length of every frame of a run, in seconds.
+constexpr float kStep = 0.05f;
+// The loading sequence must end within this many frames.
+constexpr int kLoadingFrameLimit = 3000;
+
+// Seeds every generator that the course of a game draws from: the game's shared generator, the C
+// runtime's and the identifiers' (whose order sorts the attackable registry). The running game
+// seeds the first two from the clock when it is made, so a run seeds again once it exists.
+inline void SeedGame(uint32_t seed)
+{
+    Random::Seed(seed);
+    std::srand(seed);
+    BaseIdentifierItem::SeedIdentifiers(seed);
+}
+
+// Allocates and frees blocks of assorted sizes, a number drawn from the system, so that what the
+// run allocates next lands at other addresses and in another order of addresses than in a run that
+// did not: a course that follows addresses then shows as a difference between two runs.
+inline void ShuffleHeap()
+{
+    std::mt19937 draw{std::random_device{}()};
+    static std::vector<std::unique_ptr<char[]>> kept;
+    std::vector<std::unique_ptr<char[]>> freed;
+    const int count = 200 + static_cast<int>(draw() % 800);
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t size = 8u << (draw() % 10);
+        auto block = std::make_unique<char[]>(size);
+        (draw() % 2 ? kept : freed).push_back(std::move(block));
+    }
+}
+
+// Starts the body in a child process with the user folder home, SDL's dummy drivers, the build
+// folder (which holds main.pak) as working folder and the process's engine made with frames of
+// kStep seconds. The child ends with 0 once the body returns; the answer is its process id (-1
+// when none could be made).
+template <class Body>
+pid_t StartChild(const std::filesystem::path& home, Body body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    // The build folder: one folder above the tests' own.
+    std::filesystem::current_path(std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path());
+    static char program[] = "quarrymoot";
+    static char* argv[] = {program, nullptr};
+    Tarnex::LinuxEngine::Create(1, argv);
+    Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// The child's exit status, 128 + the signal for one that a signal ended, -1 without such a child.
+inline int WaitChild(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The application of a run: the game seeded once it exists; every frame after the loading
+// sequence goes to Play until the run ends. A run notes lines for its test; its last line says
+// why it ended.
+class SeededApp : public QuarrymootApp
+{
+public:
+    explicit SeededApp(uint32_t seed) : m_seed(seed) {}
+
+    void Init() override
+    {
+        QuarrymootApp::Init();
+        SeedGame(m_seed);
+    }
+
+    void Update(float dt) override
+    {
+        QuarrymootApp::Update(dt);
+        Game* game = GetGame();
+        if (m_ended || !game)
+            return;
+        if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
+        {
+            if (++m_loadingFrames > kLoadingFrameLimit)
+                End("loading timed out");
+            return;
+        }
+        Play(*game);
+    }
+
+    std::vector<std::string> lines;
+
+protected:
+    // One frame of the run's script after loading.
+    virtual void Play(Game& game) = 0;
+    // Notes why the run ended and asks the engine to end.
+    void End(const std::string& why)
+    {
+        lines.push_back(why);
+        m_ended = true;
+        if (IEngine* engine = engGetEngine())
+            engine->RequestShutdown();
+    }
+
+private:
+    uint32_t m_seed;
+    bool m_ended = false;
+    int m_loadingFrames = 0;
+};
+
+// Starts the application that make() returns in a child process on the user folder home (its heap
+// shuffled first when asked); the lines it noted go to the file, one a line.
+template <class Make>
+pid_t StartApp(const std::filesystem::path& home, const std::filesystem::path& file, Make make, bool shuffled = false)
+{
+    return StartChild(home, [file, make, shuffled]() {
+        if (shuffled)
+            ShuffleHeap();
+        std::vector<std::string> lines;
+        {
+            auto app = make();
+            app->Run();
+            lines = app->lines;
+        }
+        std::ofstream out(file);
+        for (const std::string& line : lines)
+            out << line << '\n';
+    });
+}
+
+// The lines of a file; none when it cannot be read.
+inline std::vector<std::string> ReadLines(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What a game is at a moment, as one line of fields separated by "|": the dwarves (cell, position
+// bits, state, activity and the cell and type of the job each carries), the job list in its order
+// (cell, type, active flag, the index of its dwarf), the stock (resource index and count of each
+// resource in stock), the creatures (kind and cell) and a hash of the block grid (the blocks of
+// every layer, the cell flags, water and extra flags).
+inline std::string Fingerprint()
+{
+    std::ostringstream text;
+    const World* world = CurrentWorld;
+    const AIManager* jobs = AIManager::InstanceIfExists();
+    text << "dwarves=";
+    if (jobs)
+        for (const Worker* worker : jobs->GetWorkers())
+        {
+            const vec2i cell = worker->GetOccupiedCell();
+            const vec2f at = worker->GetPosition();
+            text << cell.x << ',' << cell.y << '@' << std::hex << std::bit_cast<uint32_t>(at.x) << ','
+                 << std::bit_cast<uint32_t>(at.y) << std::dec << " s" << worker->GetState() << " a"
+                 << worker->GetActivity();
+            if (const CharTask* task = worker->GetTask())
+                text << " j" << task->cell.x << ',' << task->cell.y << 't' << task->type;
+            text << ';';
+        }
+    text << "|jobs=";
+    if (jobs)
+        for (const Ref<CharTask>& task : jobs->GetTasks())
+        {
+            const auto& workers = jobs->GetWorkers();
+            const auto it = std::find(workers.begin(), workers.end(), task->worker);
+            text << task->cell.x << ',' << task->cell.y << 't' << task->type << 'a' << int(task->active) << 'w'
+                 << (it == workers.end() ? -1 : static_cast<int>(it - workers.begin())) << ';';
+        }
+    text << "|stock=";
+    if (world)
+        for (const VoduvResource& resource : world->GetResources())
+            if (resource.GetStockCount() != 0)
+                text << resource.index << ':' << resource.GetStockCount() << ';';
+    text << "|creatures=";
+    if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+        for (const Creature* creature : creatures->GetCreatures())
+        {
+            const vec2i cell = creature->GetOccupiedCell();
+            text << creature->GetCreatureName().Text().c_str() << '@' << cell.x << ',' << cell.y << ';';
+        }
+    uint64_t grid = 14695981039346656037ull;
+    const auto mix = [&grid](uint64_t value) { grid = (grid ^ value) * 1099511628211ull; };
+    if (world)
+        for (const WorldCell& cell : world->GetCells())
+        {
+            mix(static_cast<uint16_t>(cell.front));
+            mix(static_cast<uint16_t>(cell.back));
+            mix(static_cast<uint16_t>(cell.third));
+            mix(cell.flags);
+            mix(cell.water);
+            mix(cell.extraFlags);
+        }
+    text << "|grid=" << std::hex << grid;
+    return text.str();
+}
+} // namespace playsupport
