@@ -25,16 +25,14 @@
 #include "Source/Game/world/WorldCell.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
-#include "Tarnex/src/LinuxEngine.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
-#include "core/Random.h"
+#include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,17 +40,14 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-constexpr float kStep = 0.05f;
-// The loading sequence must end within this many frames.
-constexpr int kLoadingFrameLimit = 3000;
+using playsupport::kLoadingFrameLimit;
+using playsupport::kStep;
 // Game seconds a batch of orders may take to be dug and carried home.
 constexpr float kBatchSeconds = 300.0f;
 // Game seconds the first dwarf may take to arrive.
@@ -128,8 +123,7 @@ public:
     void Init() override
     {
         QuarrymootApp::Init();
-        Random::Seed(m_seed);
-        std::srand(m_seed);
+        playsupport::SeedGame(m_seed);
     }
 
     void Update(float) override
@@ -587,20 +581,7 @@ private:
 Report RunPhase(int phase, uint32_t seed, Play play, const fs::path& home)
 {
     const fs::path reportFile = home / ("report" + std::to_string(phase) + ".txt");
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        // The build folder, which holds main.pak: one folder above the tests' own.
-        fs::current_path(fs::read_symlink("/proc/self/exe").parent_path().parent_path());
-        // Frames follow each other at once: no wait for a display's refresh.
-        static char program[] = "quarrymoot";
-        static char novsync[] = "-novsync";
-        static char* argv[] = {program, novsync, nullptr};
-        Tarnex::LinuxEngine::Create(2, argv);
+    const pid_t pid = playsupport::StartChild(home, [&] {
         Report report;
         {
             PlayApp app(phase, seed, play);
@@ -610,15 +591,9 @@ Report RunPhase(int phase, uint32_t seed, Play play, const fs::path& home)
         std::ofstream out(reportFile);
         for (const auto& [key, value] : report)
             out << key << ' ' << value << '\n';
-        out.close();
-        fflush(nullptr);
-        _exit(0);
-    }
+    });
     Report report;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return {{"exit", -1}};
-    report["exit"] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    report["exit"] = playsupport::WaitChild(pid);
     std::ifstream in(reportFile);
     std::string key;
     long long value = 0;
