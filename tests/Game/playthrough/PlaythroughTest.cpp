@@ -201,7 +201,7 @@ private:
             if (drop && m_seenDrops.insert(drop.Get()).second)
             {
                 m_drops.push_back({drop, drop->GetResource(), drop->GetAmount(),
-                                   CurrentWorld->PointToCell(drop->GetTransform()->GetPosition())});
+                                   CurrentWorld->PointToCell(drop->GetTransform()->GetPosition()), m_frames});
             }
     }
 
@@ -325,7 +325,7 @@ private:
         report[p + "_frames"] = m_frames - batch.startFrame;
         std::map<int32_t, long long> dropped;
         for (const SeenDrop& drop : m_drops)
-            if (drop.resource >= 0 && FromBatch(drop.cell, batch))
+            if (drop.resource >= 0 && drop.frame >= batch.startFrame && FromBatch(drop.cell, batch))
                 dropped[drop.resource] += drop.amount;
         long long units = 0, rise = 0;
         for (const auto& [resource, amount] : dropped)
@@ -498,6 +498,7 @@ private:
                     loaded.cells.push_back(task->GetCell());
             for (size_t i = 0; i < CurrentWorld->GetResources().size(); ++i)
                 loaded.stockAtStart[static_cast<int32_t>(i)] = CurrentWorld->GetResources()[i].GetStockCount();
+            report[loaded.name + "_marked"] = static_cast<long long>(loaded.cells.size());
             m_batches.push_back(loaded);
             const CellPos home = CurrentWorld->GetStartCell();
             m_batches.push_back(MarkBatch("b4", home.x + 9, home.x + 11, 0, 1, 6));
@@ -556,6 +557,8 @@ private:
         int32_t resource;
         int32_t amount;
         CellPos cell;
+        // The frame it was first seen: a drop of an earlier batch beside this one is not its own.
+        int frame;
     };
 
     int m_phase;
