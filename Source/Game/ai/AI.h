@@ -491,6 +491,10 @@ public:
     // the water hold (part of the sensors, before the movement step).
     void UpdateLiquidMeasures();
     virtual void OnStartFalling(int32_t previousState) { (void)previousState; }
+    // The state a fall returns to on landing; set by a fall that does not start in the body's own
+    // step (a dwarf losing its grip on a wall).
+    void SetStateBeforeFall(int32_t state) { m_stateBeforeFall = state; }
+    int32_t GetStateBeforeFall() const { return m_stateBeforeFall; }
     virtual void OnLanded() {}
     virtual void OnEnterLiquid() {}
 
