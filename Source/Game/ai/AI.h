@@ -438,7 +438,8 @@ public:
     // ---- The path ----
     // The path the creature follows (never null) and the maker whose search filled it last.
     PathContainer* GetPath() const { return m_path.Get(); }
-    // Makes the container the creature's path (null: a new empty one); the walk starts anew.
+    // Makes the container the creature's path (null: a new empty one, without a goal); the walk
+    // starts anew towards the container's goal, by its arrival rule, even when it has no points.
     void SetPath(PathContainer* path);
     PathMaker* GetPathMaker() const { return m_pathMaker.Get(); }
     void SetPathMaker(PathMaker* maker) { m_pathMaker = maker; }
@@ -490,6 +491,10 @@ public:
     // the water hold (part of the sensors, before the movement step).
     void UpdateLiquidMeasures();
     virtual void OnStartFalling(int32_t previousState) { (void)previousState; }
+    // The state a fall returns to on landing; set by a fall that does not start in the body's own
+    // step (a dwarf losing its grip on a wall).
+    void SetStateBeforeFall(int32_t state) { m_stateBeforeFall = state; }
+    int32_t GetStateBeforeFall() const { return m_stateBeforeFall; }
     virtual void OnLanded() {}
     virtual void OnEnterLiquid() {}
 
@@ -524,6 +529,9 @@ public:
     float GetSwimTime() const { return m_swimTime; }
     bool IsOnLadder() const { return m_onLadder; }
     bool HasPlatform() const { return m_platform; }
+    // Sets the platform (ledge) flag for the cell: while the position stays in that cell, the
+    // row below the position counts as floor (a ladder top, a platform, a wall's top edge).
+    void SetPlatformFor(const vec2i& cell);
     const vec2i& GetPlatformCell() const { return m_platformCell; }
     bool IsDropping() const { return m_dropping; }
     bool Collides() const { return m_collides; }
@@ -699,9 +707,10 @@ private:
     void RefreshPathCells();
     void AdvancePathIndex(int32_t by);
     bool SyncPathCursor();
+    // The goal, arrival rule and found flag of the path container followed now.
+    void TakePathGoal();
     // One slice of the own path maker's search; true when it reached its goal.
     bool RunOwnEscapeSearch();
-    void SetPlatformFor(const vec2i& cell);
     // Step 11 of the body: the end of a fall on something solid.
     void LandFromFall();
     // The splash, sound and wave of a body entering liquid at its position.

@@ -1,5 +1,6 @@
 // The colony's dwarves.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ColonyDebugLog.h"
 
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
@@ -98,7 +99,12 @@ void ReadNames(const char* path, std::vector<std::string>& names)
 }
 } // namespace
 
-AIManager::AIManager() { Init(); }
+AIManager::AIManager()
+{
+    // A new colony: what the debug log noted of the last one's dwarves and drops goes.
+    ColonyDebugLog::Reset();
+    Init();
+}
 
 AIManager::~AIManager()
 {

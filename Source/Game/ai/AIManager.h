@@ -798,6 +798,29 @@ private:
     PathCalcContainer m_taskPathRequests;
     std::unique_ptr<Worker> m_templateWorker;
     std::vector<CellPos> m_upkeepStorages;
+    // Why the free dwarves of a pass got no job, counted only while the debug log is on: the
+    // jobs each one passed over by the first test that refused them, and its candidates the
+    // hand-out let go. One tally a free dwarf, in the order of m_freeDwarves.
+    struct IdleTally
+    {
+        int32_t jobs = 0;
+        int32_t undrawn = 0;
+        int32_t notOpen = 0;
+        int32_t otherKind = 0;
+        int32_t refused = 0;
+        int32_t reserved = 0;
+        int32_t noWay = 0;
+        int32_t offered = 0;
+        int32_t full = 0;
+        int32_t streak = 0;
+        int32_t nearer = 0;
+    };
+    std::vector<IdleTally> m_idleTallies;
+    IdleTally* TallyOf(const Worker* dwarf);
+    // The debug log's line for each free dwarf that stood idle a while and got no job.
+    void LogIdleDwarves();
+    // The debug log's line for each dropped item that no dwarf may collect, and why.
+    void LogUncollectedDrop(const DynamicEntity& item, const DropView& view);
     // Scratch lists of the pass, kept for their capacity.
     std::vector<Worker*> m_freeDwarves;
     std::vector<int32_t> m_presentCategories;

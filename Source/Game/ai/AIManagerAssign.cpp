@@ -2,6 +2,7 @@
 // item, ordered by distance and skill, and handed out one piece of work per dwarf.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
 
 namespace
 {
@@ -38,6 +40,15 @@ constexpr float kCollectRefusal = 5.0f;
 constexpr float kHostileRefusal = 4.0f;
 // The squared cells around a drop within which a living monster keeps the dwarves away.
 constexpr int64_t kHostileReach = 4;
+// Seconds a free dwarf stands idle without a job before the debug log says why.
+constexpr float kIdleReasonDelay = 2.0f;
+// The kinds of reason the debug log notes for a dwarf and for a drop (the high bits of a reason).
+constexpr uint64_t kIdleReason = 1ull << 40;
+constexpr uint64_t kDropWaits = 1;
+constexpr uint64_t kDropAtCap = 2;
+constexpr uint64_t kDropNearMonster = 3;
+constexpr uint64_t kDropPackMissing = 4;
+constexpr uint64_t kDropNoCollectWeight = 5;
 
 int32_t SquaredCells(const CellPos& a, const CellPos& b)
 {
@@ -349,13 +360,40 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
     const Weights& weights = presets.GetCurrent().weights;
     std::array<int32_t, 9> largest{};
     m_chosenJobs.clear();
+    // Each job counts once, at the first test that passes it over (the debug log's tally).
+    IdleTally* tally = ColonyDebugLog::IsEnabled() ? TallyOf(dwarf) : nullptr;
+    const auto count = [tally](int32_t IdleTally::*field) {
+        if (tally)
+            ++(tally->*field);
+    };
     for (const Ref<CharTask>& task : m_tasks)
     {
         CharTask& job = *task;
-        if (!IsEligible(job) || (job.type != CharTask::kExtinguish && job.category != category))
+        if (!IsEligible(job))
+        {
+            count(&IdleTally::notOpen);
             continue;
-        if (!worker.CanTakeTask(&job) || !CheckSkillReservation(dwarf, &job) || !EvaluateJobCost(worker, job, storages))
+        }
+        if (job.type != CharTask::kExtinguish && job.category != category)
+        {
+            count(&IdleTally::otherKind);
             continue;
+        }
+        if (!worker.CanTakeTask(&job))
+        {
+            count(&IdleTally::refused);
+            continue;
+        }
+        if (!CheckSkillReservation(dwarf, &job))
+        {
+            count(&IdleTally::reserved);
+            continue;
+        }
+        if (!EvaluateJobCost(worker, job, storages))
+        {
+            count(&IdleTally::noWay);
+            continue;
+        }
         if (job.category >= 0 && job.category < 9)
             largest[static_cast<size_t>(job.category)] = std::max(largest[static_cast<size_t>(job.category)], job.cost);
         m_chosenJobs.push_back(&job);
@@ -380,6 +418,8 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
         }
     ShuffleList(m_chosenJobs);
     ShuffleList(m_chosenJobs);
+    if (tally)
+        tally->offered = static_cast<int32_t>(m_chosenJobs.size());
     for (CharTask* job : m_chosenJobs)
     {
         const int32_t f = static_cast<int32_t>(worker.GetTaskSkillEfficiency(GetTaskSkill(*job)) * 100.0f);
@@ -439,8 +479,100 @@ void AIManager::ReadDropViews(World& world)
             }
             view.linkedBlocked = !linked || busy >= linked->GetStockCount();
         }
+        if (ColonyDebugLog::IsEnabled())
+            LogUncollectedDrop(item, view);
         m_dropViews.push_back(view);
     }
+    // An item that no dwarf could reach waits out its timer: no dwarf may collect it meanwhile.
+    if (ColonyDebugLog::IsEnabled())
+        for (const Ref<DynamicEntity>& entry : world.GetDroppedEntities())
+            if (entry->IsLanded() && entry->IsReady() && ItemValid(*entry) && entry->IsWaitTimerRunning() &&
+                ColonyDebugLog::Changed(ColonyDebugLog::kDrop, entry->GetTransform()->GetId(), kDropWaits))
+            {
+                const CellPos cell = CellOf(*entry);
+                ColonyDebugLog::Write("the dropped item at (" + std::to_string(cell.x) + ", " + std::to_string(cell.y) +
+                                      ") waits: no dwarf found a way to it, none is sent until its wait ends");
+            }
+}
+
+void AIManager::LogUncollectedDrop(const DynamicEntity& item, const DropView& view)
+{
+    const int64_t id = item.GetTransform()->GetId();
+    uint64_t reason = 0;
+    const char* why = "";
+    if (view.atCap)
+        reason = kDropAtCap, why = "its resource's stock is at the cap, so it fades";
+    else if (view.hostileNear)
+        reason = kDropNearMonster, why = "a monster is within two cells of it";
+    else if (view.linkedBlocked)
+        reason = kDropPackMissing, why = "the stock has no free unit of its pack resource";
+    else if (m_presets.Weight(TaskPresets::kCollectCategory) == 0.0f)
+        reason = kDropNoCollectWeight, why = "the priorities give collecting the weight 0";
+    if (reason == 0)
+    {
+        ColonyDebugLog::Clear(ColonyDebugLog::kDrop, id);
+        return;
+    }
+    if (ColonyDebugLog::Changed(ColonyDebugLog::kDrop, id, reason))
+        ColonyDebugLog::Write("no dwarf may collect the dropped item at (" + std::to_string(view.cell.x) + ", " +
+                              std::to_string(view.cell.y) + "): " + why);
+}
+
+AIManager::IdleTally* AIManager::TallyOf(const Worker* dwarf)
+{
+    const auto it = std::find(m_freeDwarves.begin(), m_freeDwarves.end(), dwarf);
+    if (it == m_freeDwarves.end())
+        return nullptr;
+    const auto index = static_cast<size_t>(it - m_freeDwarves.begin());
+    return index < m_idleTallies.size() ? &m_idleTallies[index] : nullptr;
+}
+
+void AIManager::LogIdleDwarves()
+{
+    for (size_t i = 0; i < m_freeDwarves.size() && i < m_idleTallies.size(); ++i)
+    {
+        Worker* dwarf = m_freeDwarves[i];
+        const AI* creature = AsTaskWorker(dwarf)->TaskCreature();
+        const int64_t id = creature ? creature->GetTransform()->GetId() : 0;
+        if (!creature || std::find(m_usedDwarves.begin(), m_usedDwarves.end(), dwarf) != m_usedDwarves.end() ||
+            creature->GetActivity() != AI::kActivityNone || creature->GetState() != AI::kStateStanding)
+        {
+            if (creature)
+                ColonyDebugLog::Clear(ColonyDebugLog::kDwarf, id);
+            continue;
+        }
+        const IdleTally& t = m_idleTallies[i];
+        if (t.jobs == 0 || creature->GetStandingTime() < kIdleReasonDelay)
+            continue;
+        // The reason is which of the counts are not 0: a count that only changes writes nothing.
+        const int32_t counts[] = {t.undrawn, t.notOpen, t.otherKind, t.refused, t.reserved,
+                                  t.noWay,   t.offered, t.full,      t.streak,  t.nearer};
+        uint64_t reason = kIdleReason;
+        for (size_t b = 0; b < std::size(counts); ++b)
+            reason |= counts[b] > 0 ? 1ull << b : 0;
+        if (!ColonyDebugLog::Changed(ColonyDebugLog::kDwarf, id, reason))
+            continue;
+        const vec2i at = creature->GetOccupiedCell();
+        std::string line = "dwarf " + std::to_string(id) + " at (" + std::to_string(at.x) + ", " +
+                           std::to_string(at.y) + ") stands idle and takes none of the " + std::to_string(t.jobs) +
+                           " jobs:";
+        const auto part = [&line](int32_t n, const char* what) {
+            if (n > 0)
+                line += " " + std::to_string(n) + " " + what + ";";
+        };
+        part(t.undrawn, "passed over: no kind of work has a weight in the priorities");
+        part(t.notOpen, "on hold or still being marked");
+        part(t.otherKind, "of another kind than the one drawn for it");
+        part(t.refused, "refused by it (out of reach, avoided, or its way failed before)");
+        part(t.reserved, "kept for a dwarf with the skill");
+        part(t.noWay, "without a way from a storage yet");
+        part(t.offered, "offered to it");
+        part(t.full, "not given: its hands are full and it goes to unload first");
+        part(t.streak, "not given: it dug its streak of digs in a row");
+        part(t.nearer, "not given: a nearer dwarf has it");
+        ColonyDebugLog::Write(line);
+    }
+    m_idleTallies.clear();
 }
 
 void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest)
@@ -694,6 +826,9 @@ void AIManager::CollectCandidates()
     for (Worker* dwarf : m_workers)
         if (IsFreeDwarf(*AsTaskWorker(dwarf)))
             m_freeDwarves.push_back(dwarf);
+    m_idleTallies.clear();
+    if (ColonyDebugLog::IsEnabled())
+        m_idleTallies.assign(m_freeDwarves.size(), IdleTally{static_cast<int32_t>(m_tasks.size())});
     if (m_freeDwarves.empty())
         return;
 
@@ -716,7 +851,11 @@ void AIManager::CollectCandidates()
     {
         const int32_t category = m_presets.PickCategory(m_presentCategories);
         if (category < 0)
+        {
+            if (IdleTally* tally = ColonyDebugLog::IsEnabled() ? TallyOf(dwarf) : nullptr)
+                tally->undrawn = tally->jobs;
             continue;
+        }
         CollectDwarfCandidates(dwarf, category, m_storageCells);
     }
 
@@ -730,6 +869,13 @@ void AIManager::AssignTasks()
     m_takenBuildJobs.clear();
     const int32_t digLimit = Config::Instance()->maxinseqdigcount;
     int32_t index = 0;
+    const bool tallying = ColonyDebugLog::IsEnabled();
+    const auto countLetGo = [this, tallying](const Worker* dwarf, int32_t IdleTally::*field) {
+        if (!tallying)
+            return;
+        if (IdleTally* tally = TallyOf(dwarf))
+            ++(tally->*field);
+    };
     // Indexed: a dwarf taking a job may add or remove jobs, never candidates.
     for (size_t n = 0; n < m_taskCandidates.size(); ++n)
     {
@@ -765,15 +911,24 @@ void AIManager::AssignTasks()
             if (job->worker)
             {
                 if (job->Matches(kKeptJobs) || job->worker == candidate.dwarf)
+                {
+                    countLetGo(candidate.dwarf, &IdleTally::nearer);
                     continue;
+                }
                 const AI* assignee = AsTaskWorker(job->worker)->TaskCreature();
                 if (!assignee || assignee->GetState() == kStateBuilding ||
                     assignee->CellDistanceSquared(vec2i(candidate.cell.x, candidate.cell.y)) <=
                         2 * static_cast<int64_t>(candidate.key))
+                {
+                    countLetGo(candidate.dwarf, &IdleTally::nearer);
                     continue;
+                }
             }
             if (job->type == CharTask::kDig && dwarf.CountTrailingDigs(digLimit) >= digLimit)
+            {
+                countLetGo(candidate.dwarf, &IdleTally::streak);
                 continue;
+            }
         }
         else if (candidate.item && candidate.item->worker)
         {
@@ -787,6 +942,7 @@ void AIManager::AssignTasks()
         }
         if (!dwarf.CanCarryMoreUnits() && dwarf.GetUnloadDelay() <= 0.0f)
         {
+            countLetGo(candidate.dwarf, &IdleTally::full);
             if (!dwarf.TakeBuildTaskForCarriedUnits())
                 dwarf.GoUnloadCarried(false);
             continue;
@@ -799,4 +955,6 @@ void AIManager::AssignTasks()
         if (job && job->Matches(CharTask::kBuild | CharTask::kReplace))
             m_takenBuildJobs.push_back(job);
     }
+    if (tallying)
+        LogIdleDwarves();
 }

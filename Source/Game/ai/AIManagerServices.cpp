@@ -277,7 +277,18 @@ void AIManager::ReleaseWorker(Worker* worker)
             break;
         }
     const GameObject* body = AsTaskWorker(worker)->TaskCreature();
-    if (World* world = CurrentWorld; world && body)
+    World* world = CurrentWorld;
+    if (!world)
+        return;
+    // The drop the dwarf was sent for and never took (it went to unload full, say) is offered
+    // again: a collector left on it kept every dwarf away, itself included, for good.
+    for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
+        if (item && item->worker == worker)
+        {
+            item->worker = nullptr;
+            break;
+        }
+    if (body)
         for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
             if (item && item->GetClaimant() == body)
             {

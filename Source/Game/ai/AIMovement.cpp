@@ -44,12 +44,16 @@ bool AI::SyncPathCursor()
     m_pathSize = points.size();
     m_pathIndex = 0;
     m_hasCurrentPoint = false;
-    if (points.empty())
-        return true;
+    if (!points.empty())
+        TakePathGoal();
+    return true;
+}
+
+void AI::TakePathGoal()
+{
     m_pathGoal = m_path->goal == vec2i(0, 0) ? kNoCell : m_path->goal;
     m_pathArrival = m_path->arrival != 0 ? m_path->arrival : kArriveOnGoal;
     m_pathFound = m_path->found != 0;
-    return true;
 }
 
 void AI::SetPath(PathContainer* path)
@@ -58,6 +62,9 @@ void AI::SetPath(PathContainer* path)
     // A new result: the walk starts anew even when the refilled points reuse the same storage.
     m_pathData = nullptr;
     SyncPathCursor();
+    // The goal is the given path's even when it has no steps (a search that starts on its goal
+    // answers so): the mover is then at its goal, never still bound for the last walk's.
+    TakePathGoal();
 }
 
 void AI::SetPath(std::vector<vec2i> points, const vec2i& goal, uint32_t arrival, bool found)

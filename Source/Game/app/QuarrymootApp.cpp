@@ -2,6 +2,7 @@
 #include "Source/Game/app/QuarrymootApp.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/app/ConsoleCmd.h"
 #include "Source/Game/app/CrashReport.h"
 #include "Source/Game/app/Game.h"
@@ -136,6 +137,8 @@ void QuarrymootApp::Init()
     ImmediateGui::Setup();
     GameSettings::InitLanguages();
     engLog::Instance()->SetLevelMask(kLogLevelMask);
+    // With "-debug" the log says why dwarves take no job and drops stay on the ground.
+    ColonyDebugLog::SetEnabled(IsDebug());
     Store::Init();
     Store::SetWarningMessageHook(&StoreWarningHook);
     ReadLobbyToJoin();

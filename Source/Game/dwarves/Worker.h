@@ -1362,8 +1362,9 @@ public:
     // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
     bool CanCarryMoreUnits() const override { return CanCollectMore(); }
     bool CarriesAnything() const override { return !m_carried.empty(); }
-    // Stand-in until the carrying routines keep the unload delay: 0.
-    float GetUnloadDelay() const override { return 0.0f; }
+    // The warehouse trips' cool-down: after an unload walk that found no way the dwarf waits it
+    // out before it tries again, and meanwhile works like any other.
+    float GetUnloadDelay() const override { return m_cooldowns[0]; }
     bool IsCategoryDisabled(int32_t category) const override;
     // Stand-in until direct orders and pastimes keep their busy flags: the order flag.
     bool IsBusyForCollecting() const override { return m_orderFlag != 0; }
@@ -2169,6 +2170,13 @@ private:
     static bool IsEdibleFromLoad(int32_t resource);
     vec2f PickUpPoint() const;
     void OnHaulPathFound(bool found, PathMaker& search);
+    // The debug log's line on a walk that found no way: once per goal, until a walk goes on
+    // (ColonyDebugLog). The kind tells the goals apart; what names the goal; a goal cell with a
+    // negative coordinate is none.
+    static constexpr uint32_t kNoWayToJob = 1;
+    static constexpr uint32_t kNoWayToWarehouse = 2;
+    static constexpr uint32_t kNoWayToDrop = 3;
+    void LogNoWay(uint32_t kind, const CellPos& goal, const char* what) const;
     // The search from the warehouse on to the job's cell, when the job start's plan is gone; the
     // work activity starts on its path.
     bool RequestOnwardPath(const CellPos& cell);

@@ -129,6 +129,8 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
     AIManager* manager = AIManager::Instance();
     item.AddUnreachableFor(GetTransform()->GetId());
     item.SetCollectBlocked(true);
+    if (world)
+        LogNoWay(kNoWayToDrop, CellOf(*world, item), "the dropped item it was sent for");
     // The item no longer waits for this dwarf: the others may be sent for it.
     if (item.worker == this)
         item.worker = nullptr;

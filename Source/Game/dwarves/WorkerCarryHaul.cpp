@@ -4,6 +4,7 @@
 // device (activity 59).
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/buildings/IRefilObject.h"
 #include "Source/Game/items/ItemEntityLists.h"
@@ -116,6 +117,7 @@ bool Worker::UnloadAtWarehouse()
     if (unloaded)
         PlayCollectSound(GetExactPosition());
     m_sharedStockLoad = 0;
+    ColonyDebugLog::Clear(ColonyDebugLog::kDwarfWalk, GetTransform()->GetId());
     return true;
 }
 
@@ -158,7 +160,9 @@ void Worker::OnHaulPathFound(bool found, PathMaker& search)
         SetState(kStateArrived);
         return;
     }
-    // No way to a warehouse: the load stays with the dwarf until the retry countdown has run.
+    // No way to a warehouse: the load stays with the dwarf until the retry countdown has run,
+    // and meanwhile it works like any other dwarf (the countdown is its unload delay).
+    LogNoWay(kNoWayToWarehouse, CellPos{-1, -1}, "a warehouse: it keeps its load a while and works meanwhile");
     SetActivity(kActivityNone);
     SetState(kStateStanding);
 }

@@ -264,7 +264,12 @@ void Worker::UpdateGrip(float dt)
         world->FrontBlockHasProperty(at.x, at.y, Prop_rail))
         return;
     if (onRock)
+    {
+        // The climb was a step of its walk: on landing the walk goes on from where it fell (the
+        // state left from an older fall would stand it still with its walk's activity for good).
+        SetStateBeforeFall(kStateWalking);
         SetState(kStateFalling);
+    }
     m_fallFlags[0] = 1;
     m_gripTime = 0.0f;
     SetFallHeight(GetFallHeight() + 2);

@@ -3,6 +3,7 @@
 // orders of the player's clicks and horns.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -174,6 +176,7 @@ bool Worker::StartActivity()
         if (StartWarehouseWalk())
             return true;
         // No warehouse to walk to: the order waits.
+        LogNoWay(kNoWayToWarehouse, CellPos{-1, -1}, "a warehouse: the colony has none it may use");
         m_cooldowns[0] = Config::Instance()->doagaintime;
         SetActivity(kActivityNone);
         return true;
@@ -398,6 +401,7 @@ void Worker::UpdateJobStart()
         }
         if (next != 0 && chosen)
         {
+            ColonyDebugLog::Clear(ColonyDebugLog::kDwarfWalk, GetTransform()->GetId());
             SetPath(chosen->container.Get());
             Battle::SetActivity(next);
             if (job)
@@ -416,6 +420,7 @@ void Worker::UpdateJobStart()
     SetActivity(kActivityNone);
     if (job)
     {
+        LogNoWay(kNoWayToJob, job->GetCell(), "its job");
         if (std::find(job->refusedBy.begin(), job->refusedBy.end(), this) == job->refusedBy.end())
             job->refusedBy.push_back(this);
         job->started = 1;
@@ -425,6 +430,11 @@ void Worker::UpdateJobStart()
         {
             job->refusedBy.clear();
             manager->PostponeTask(job.Get(), 0);
+            if (ColonyDebugLog::IsEnabled())
+                ColonyDebugLog::Write("no dwarf finds a way to the job at (" + std::to_string(job->GetCell().x) + ", " +
+                                      std::to_string(job->GetCell().y) + "): it waits " +
+                                      std::to_string(static_cast<int32_t>(Config::Instance()->invalidtasklifetime)) +
+                                      " s on hold");
             if (!job->quiet)
             {
                 Say("SpeechPathNotFound");

@@ -25,7 +25,10 @@ int32_t Slot(const char* name) { return Worker::AnimationSlot(name); }
 bool Worker::GetEdgeBoneOffset(vec2f& offset)
 {
     SpineAnimationEntity* skeleton = GetSpineEntity();
-    if (!skeleton || !GetCurrentAnimation())
+    // A skeleton without the "edge" bone has no edge to hold: its head is then the top of its
+    // box, as when no animation runs (an offset of 0 would put the head at the body's middle, and
+    // the climb would let go at the wall's top before the pull-up could start).
+    if (!skeleton || !GetCurrentAnimation() || !skeleton->FindBone("edge"))
         return false;
     offset = skeleton->GetBonePosition("edge", AI::GetFacing(), 1.0f);
     return true;

@@ -254,6 +254,19 @@ bool Worker::ClimbWall()
         SetExactPosition(at);
         if (!IsCellBlocked(pc.x + m_wallSide, pc.y, false, pc))
         {
+            // It lets go on the ledge: the row below its position holds it up while it stays in
+            // that cell, so it steps onto the wall's top rather than falling back down the wall.
+            // The ledge is the cell its position climbed into: the reached cell is still the one
+            // below, and a ledge there would be let go of at once.
+            SetPlatformFor(pc);
+            if (occ.x == pc.x && occ.y == pc.y + 1)
+            {
+                // Its body still counts in the cell below, whose top is open air over the pit: it
+                // stands in the cell it climbed into, feet on the ledge, so that its walk goes on
+                // sideways onto the wall's top instead of dropping back into the cell below.
+                StandOnPositionCell();
+                SetExactPosition(vec2f(at.x, static_cast<float>(pc.y + 1) * cs - h * 0.5f));
+            }
             SetState(kStateWalking);
             SetVelocity(vec2f(0.0f, 0.0f));
             SetMoveMode(kMoveNone);

@@ -277,13 +277,18 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
                         }
                         else if (!standing)
                             accepted = Water::IsLavaCell(*world, NbPos(nc));
-                        else if (!p || pBelow)
+                        else if (pBelow || (!p && !IsGroundAt(nc.x, nc.y + 1)))
                         {
                             const int32_t far = nc.x + 2 * dx;
                             accepted = IsGroundAt(far, nc.y + 1) && !IsGroundAt(far, nc.y);
                         }
                         else
+                        {
+                            // On ground the dwarf steps off the edge, from the start of its
+                            // search too: one standing in a notch beside a hole it dug would
+                            // otherwise find no way out of its cell at all, for good.
                             accepted = true;
+                        }
                     }
                 }
             }

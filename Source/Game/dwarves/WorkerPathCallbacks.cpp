@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -383,4 +385,17 @@ void Worker::SetEquipmentAnimation(int32_t slotKind, int32_t resource,
         held->SetAnimationByName(item->GetParam("idle"), true);
         skeleton->AttachChild(slot, held.Get());
     }
+}
+
+void Worker::LogNoWay(uint32_t kind, const CellPos& goal, const char* what) const
+{
+    const int64_t id = GetTransform()->GetId();
+    if (!ColonyDebugLog::Changed(ColonyDebugLog::kDwarfWalk, id, ColonyDebugLog::CellReason(kind, goal.x, goal.y)))
+        return;
+    const vec2i& at = GetOccupiedCell();
+    std::string line = "dwarf " + std::to_string(id) + " at (" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                       ") finds no way to " + what;
+    if (goal.x >= 0 && goal.y >= 0)
+        line += " at (" + std::to_string(goal.x) + ", " + std::to_string(goal.y) + ")";
+    ColonyDebugLog::Write(line);
 }

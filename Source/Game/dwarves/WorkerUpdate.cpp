@@ -454,10 +454,12 @@ void Worker::UpdateIdleSteps()
             m_stateTime = 5.0f;
         }
     }
-    // Sleep ends only by waking up, a dance or a cheer by its own timer.
+    // Sleep ends only by waking up, a dance or a cheer by its own timer. Timers are not saved: a
+    // dwarf loaded while it danced has none left, and stands like any other idle dwarf.
     const int32_t idleState = GetState();
-    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && idleState != kStateSleeping &&
-        idleState != kStateDancing && idleState != kStateCheering)
+    const bool timedJoy =
+        (idleState == kStateDancing || idleState == kStateCheering) && FindLatestTimer(kCheerTimerTag) != 0;
+    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && idleState != kStateSleeping && !timedJoy)
         SetState(kStateStanding);
     if (!IsSteered() && GetActivity() == kActivityBuild && !m_interruptedTask && m_task &&
         !manager->CanStillBuild(*m_task))

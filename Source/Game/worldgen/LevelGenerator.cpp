@@ -13,8 +13,8 @@
 #include "core/Random.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,12 +62,21 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     world.SetHorizonRow(horizon);
     world.SetPlanetType(level.GetPlanetType());
 
-    // The surface rolls by at most one row a column, within three rows of the horizon.
+    // The surface rolls by at most one row a column, within three rows of the horizon. Around
+    // the start point it stays flat, and the start point stands on it: the home is on ground
+    // that a dwarf walks onto from either side.
+    CellPos start = PlaceStartPoint(size.width);
     std::vector<int32_t> surface(static_cast<size_t>(size.width));
     int32_t row = horizon;
     for (int32_t x = 0; x < size.width; ++x)
     {
-        row = std::clamp(row + Random::Range(-1, 1), horizon - 3, horizon + 3);
+        if (std::abs(x - start.x) < kStartClearance)
+        {
+            if (start.y == 0 && row > 0)
+                start.y = row - 1;
+        }
+        else
+            row = std::clamp(row + Random::Range(-1, 1), horizon - 3, horizon + 3);
         surface[static_cast<size_t>(x)] = row;
         for (int32_t y = row; y < size.height; ++y)
         {
@@ -141,8 +150,6 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
                 cell->water = kFullWater;
     }
 
-    // The start point stands on the surface in the middle of the world.
-    const CellPos start = PlaceStartPoint(size.width, surface);
     PlaceStartObjects(world, start);
 
     // The land outline runs between two safe points: the surface at the left edge and the
@@ -158,18 +165,10 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     return true;
 }
 
-CellPos LevelGenerator::PlaceStartPoint(int32_t width, const std::vector<int32_t>& surface)
+CellPos LevelGenerator::PlaceStartPoint(int32_t width)
 {
-    // Without a start text the band is the middle column alone. The home stands above the
-    // highest ground of its three columns, so that its cleared space takes no ground away.
-    const int32_t x = std::clamp(width / 2, 0, std::max(width - 1, 0));
-    int32_t ground = std::numeric_limits<int32_t>::max();
-    for (int32_t c = x - 1; c <= x + 1; ++c)
-        if (c >= 0 && c < static_cast<int32_t>(surface.size()))
-            ground = std::min(ground, surface[static_cast<size_t>(c)]);
-    if (ground == std::numeric_limits<int32_t>::max())
-        ground = 2;
-    return CellPos{x, std::max(ground - 1, 1)};
+    // Without a start text the band is the middle column alone; the row is found by the surface.
+    return CellPos{std::clamp(width / 2, 0, std::max(width - 1, 0)), 0};
 }
 
 void LevelGenerator::PlaceStartObjects(World& world, const CellPos& start)

@@ -3,6 +3,7 @@
 // the dig streak, the craft-order rotation, dropped items at the stock cap and in siege mode,
 // and skill reservation.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -14,9 +15,11 @@
 #include "core/HashString.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +309,75 @@ TEST_F(AIManagerAssignTest, ADwarfThatDugItsStreakTakesNoDigJob)
     dwarf.AI::SetState(0);
     manager->AssignTasks();
     EXPECT_EQ(Offered(dwarf), fire) << "the nearer dig job is passed over";
+}
+
+TEST_F(AIManagerAssignTest, AFullDwarfThatFoundNoWayToUnloadWorksLikeAnyOtherWhileItWaits)
+{
+    // No store to carry the load to: the unload order fails and waits "doagaintime". While that
+    // unload delay runs the full dwarf takes work like any other, instead of holding its load
+    // and every job for good.
+    Config::Instance()->doagaintime = 5.0f;
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    for (int i = 0; i < 3; ++i)
+        dwarf.GetCarried().push_back(Res("stone"));
+    ASSERT_FALSE(dwarf.CanCarryMoreUnits());
+    CharTask* dig = Job(CellPos{5, 9}, CharTask::kDig);
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    manager->AssignTasks();
+    EXPECT_FALSE(Took(dwarf)) << "a full dwarf first goes to unload";
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone) << "the unload order found no store";
+    ASSERT_GT(dwarf.GetUnloadDelay(), 0.0f);
+    manager->AssignTasks();
+    EXPECT_TRUE(Took(dwarf));
+    EXPECT_EQ(Offered(dwarf), dig);
+}
+
+TEST_F(AIManagerAssignTest, WithTheDebugSwitchAnIdleDwarfAndAnUncollectedDropSayWhyOnce)
+{
+    testsupport::CoreLogCapture log;
+    ColonyDebugLog::SetEnabled(true);
+    const auto count = [&log](const char* text) {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    // A dwarf idle a while beside a job on hold: one line, not one a pass.
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    dwarf.SetStandingTime(3.0f);
+    CharTask* dig = Job(CellPos{5, 9}, CharTask::kDig);
+    manager->HoldTask(dig, 0);
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 3; ++i)
+        manager->AssignTasks();
+    EXPECT_EQ(count("stands idle and takes none of the 1 jobs: 1 on hold"), 1) << ::testing::PrintToString(log.lines);
+    // Just stopped: not yet.
+    dwarf.SetStandingTime(0.5f);
+    log.lines.clear();
+    manager->AssignTasks();
+    EXPECT_EQ(count("stands idle"), 0);
+
+    // The no way to unload: a full dwarf with no store says so once.
+    Config::Instance()->doagaintime = 5.0f;
+    for (int i = 0; i < 3; ++i)
+        dwarf.GetCarried().push_back(Res("stone"));
+    dig->active = 1;
+    manager->AssignTasks();
+    manager->AssignTasks();
+    EXPECT_EQ(count("finds no way to a warehouse"), 1) << ::testing::PrintToString(log.lines);
+    dwarf.GetCarried().clear();
+    dwarf.AbortTask();
+    dwarf.AI::SetActivity(0);
+    dwarf.AI::SetState(0);
+
+    // A drop at the stock's cap: nobody may collect it, and the line says why.
+    DynamicEntity* stone = Drop("stone", CellPos{2, 8});
+    VoduvResource::Get(Res("stone"))->SetStockCount(GameSettings::GetMaxResourcesCount());
+    (void)stone;
+    log.lines.clear();
+    manager->CollectCandidates();
+    manager->CollectCandidates();
+    EXPECT_EQ(count("no dwarf may collect the dropped item at (2, 8): its resource's stock is at the cap"), 1)
+        << ::testing::PrintToString(log.lines);
+    ColonyDebugLog::SetEnabled(false);
 }
 
 TEST_F(AIManagerAssignTest, CraftOrdersRotateAndAHandedOutJobTakesItsGroupWithIt)

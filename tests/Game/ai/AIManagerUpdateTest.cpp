@@ -450,6 +450,38 @@ TEST_F(AIManagerUpdateTest, ReleasingADwarfLetsGoOfItsJobAndItsFirstListedJob)
     manager->ReleaseWorker(nullptr);
 }
 
+TEST_F(AIManagerUpdateTest, ADropWhoseCollectorStandsIdleIsOfferedAgain)
+{
+    // The dwarf was sent for a drop and never took it (its hands filled on the way and it went
+    // to unload). Standing idle, it is released: the drop loses its collector and is offered
+    // again, to this dwarf too, instead of lying there for good.
+    // The drops' Transforms and the grid count cells of one size.
+    Config::Instance()->blocksize = world.GetCellSize();
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    // Beside the dwarf: a fresh drop is offered only that near.
+    Ref<DynamicEntity> drop(new DynamicEntity(Res("stone")));
+    drop->SetCell(vec2i(4, 8));
+    drop->SetLanded(true);
+    drop->SetReady(true);
+    world.AddDroppedEntity(drop.Get());
+    Ref<DynamicEntity> other(new DynamicEntity(Res("stone")));
+    other->SetCell(vec2i(7, 8));
+    world.AddDroppedEntity(other.Get());
+    drop->worker = &dwarf;
+    other->worker = &dwarf;
+    manager->ReleaseWorker(&dwarf);
+    EXPECT_EQ(drop->worker, nullptr);
+    EXPECT_EQ(other->worker, &dwarf) << "one drop a release, the first listed";
+    other->worker = nullptr;
+
+    drop->worker = &dwarf;
+    dwarf.SetStandingTime(1.0f);
+    for (int32_t pass = 0; pass < 3 && dwarf.GetActivity() == AI::kActivityNone; ++pass)
+        manager->Update(AIManager::kAssignmentInterval);
+    EXPECT_EQ(drop->worker, &dwarf) << "sent for it again";
+    EXPECT_NE(dwarf.GetActivity(), AI::kActivityNone);
+}
+
 TEST_F(AIManagerUpdateTest, TheEarliestDeadDwarfLeavesTheListAndTheOthersKeepTheirOrder)
 {
     Worker& a = Dwarf(CellPos{2, 8});

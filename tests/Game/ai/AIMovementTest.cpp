@@ -175,6 +175,34 @@ TEST_F(AIMovementTest, ANewResultInTheSameContainerRestartsTheWalk)
     EXPECT_TRUE(creature->GetPath()->GetPoints().empty());
 }
 
+TEST_F(AIMovementTest, APathWithoutStepsToTheCreaturesOwnCellLeavesItAtItsGoal)
+{
+    // A drop in the dwarf's own cell: the search answers a found path without points, whose goal
+    // is that cell. The creature is at its goal, not still bound for the last walk's goal.
+    Paint({"......", "......", "######"}, {}, 1);
+    auto creature = Make(1, 1);
+    // The last walk was bound elsewhere.
+    creature->SetPath({Cell(1, 1), Cell(2, 1), Cell(3, 1), Cell(4, 1)}, Cell(4, 1), AI::kArriveOnGoal, true);
+    ASSERT_FALSE(creature->HasArrived());
+    Ref<PathContainer> here(new PathContainer());
+    here->SetGoal(Cell(1, 1), PathContainer::kOnGoal);
+    here->found = 1;
+    creature->SetPath(here.Get());
+    EXPECT_EQ(creature->GetPathGoal(), Cell(1, 1));
+    EXPECT_TRUE(creature->IsPathFound());
+    EXPECT_TRUE(creature->HasArrived());
+    // A goal beside the cell, by the beside rule, counts as reached too.
+    Ref<PathContainer> beside(new PathContainer());
+    beside->SetGoal(Cell(2, 1), PathContainer::kOnGoal | PathContainer::kBesideGoal);
+    beside->found = 1;
+    creature->SetPath(beside.Get());
+    EXPECT_EQ(creature->GetPathGoal(), Cell(2, 1));
+    EXPECT_TRUE(creature->HasArrived());
+    // No path at all has no goal left of the walks before it.
+    creature->SetPath(nullptr);
+    EXPECT_FALSE(creature->HasArrived());
+}
+
 TEST_F(AIMovementTest, TheStandTestRefusesColumnZeroTheEdgesAndBlockedCells)
 {
     Paint({"....", ".#..", "####"});

@@ -1,5 +1,6 @@
 // The game's application object on an engine double: its name, its log file in the user folder,
 // the fixed-rate frame, a clean quit when asked to stop, and no start without the game's data.
+#include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "core/IXmlDataSource.h"
 #include "framework/engLog.h"
@@ -49,6 +50,8 @@ TEST_F(QuarrymootRun, NamesItselfAndWritesItsLogInTheUserFolder)
 
     app.Run();
     EXPECT_TRUE(app.IsDebug());
+    EXPECT_TRUE(ColonyDebugLog::IsEnabled()) << "with -debug the log says why dwarves take no job";
+    ColonyDebugLog::SetEnabled(false);
     EXPECT_EQ(engine.texts[ENG_LANGUAGE], u"fr");
     std::string text = LogText();
     EXPECT_NE(text.find("App: 'Quarrymoot', version "), std::string::npos) << text;

@@ -1,7 +1,8 @@
 // The dwarf's frame on a small world: an idle dwarf leaves the cabin of a funicular nobody rides,
 // a hanging dwarf with no search running looks for a way out of its cell (once, until that
 // search ended), a dwarf in the open runs from a tornado coming near, and the dwarf's timer list
-// runs in its frame (a dance lasts until its timer ends it).
+// runs in its frame (a dance lasts until its timer ends it, and one loaded without its timer ends
+// at once).
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
@@ -12,6 +13,7 @@
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,28 @@ TEST_F(WorkerFrameEscapeTest, AnIdleDwarfDancesUntilItsTimerEndsTheDance)
     Frames(dwarf, 52, 0.1f);
     EXPECT_EQ(dwarf.GetState(), AI::kStateStanding) << "and at most 8";
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+}
+
+TEST_F(WorkerFrameEscapeTest, ADwarfLoadedWhileItDancedStandsAgainWithinASecond)
+{
+    // The dance's timer is not saved: the record brings the dance back without it, and the
+    // frame's idle step ends such a dance as it ends every other idle state.
+    Worker& dancer = Dwarf(CellPos{5, 8});
+    Frames(dancer, 10, 0.1f);
+    dancer.Dance();
+    ASSERT_EQ(dancer.GetState(), Worker::kStateDancing);
+    testsupport::MemoryByteStream record;
+    dancer.SaveState(record);
+    manager->RemoveWorker(&dancer);
+
+    Worker& loaded = Dwarf(CellPos{5, 8});
+    testsupport::MemoryByteStream in(record.Bytes());
+    ASSERT_TRUE(loaded.LoadState(in));
+    ASSERT_EQ(loaded.GetState(), Worker::kStateDancing);
+    EXPECT_EQ(loaded.GetTimerCount(), 0u);
+    Frames(loaded, 10, 0.1f);
+    EXPECT_EQ(loaded.GetState(), AI::kStateStanding);
+    EXPECT_EQ(loaded.GetActivity(), AI::kActivityNone);
 }
 
 TEST_F(WorkerFrameEscapeTest, TheDwarfsTimersRunInItsFrameAndStopWithItsDeath)

@@ -283,6 +283,8 @@ TEST_F(WorkerFrameLaterStepsTest, GripIsLostOnARockClimbOrACrumblingBlockOnlyOve
             static_cast<int16_t>(c.crumbling ? Block("crumble") : Block("rock"));
         Worker& dwarf = Dwarf(CellPos{6, 6});
         dwarf.SetStateRaw(c.climbing ? AI::kStateClimbing : AI::kStateStanding);
+        // What an older fall left: a grip lost on the walk's climb must not land the dwarf in it.
+        dwarf.SetStateBeforeFall(AI::kStateStanding);
         const int32_t fallHeight = dwarf.GetFallHeight();
         dwarf.UpdateGrip(c.wait);
         EXPECT_EQ(dwarf.HasLostGrip(), c.lost);
@@ -291,6 +293,10 @@ TEST_F(WorkerFrameLaterStepsTest, GripIsLostOnARockClimbOrACrumblingBlockOnlyOve
             EXPECT_EQ(dwarf.GetFallHeight(), fallHeight + 2);
             EXPECT_FLOAT_EQ(dwarf.GetGripTime(), 0.0f);
             EXPECT_EQ(dwarf.GetState(), c.climbing ? AI::kStateFalling : AI::kStateStanding);
+            if (c.climbing)
+            {
+                EXPECT_EQ(dwarf.GetStateBeforeFall(), AI::kStateWalking) << "the landing goes on with the walk";
+            }
         }
         world.GetCell(CellPos{6, c.floorRow})->front = -1;
         world.GetCell(CellPos{6, 9})->front = static_cast<int16_t>(Block("rock"));

@@ -3,6 +3,7 @@
 // wall, lowering over a side edge, climbing into and out of a shaft, the pull-up at a wall's top
 // and the jump off a wall.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "core/Config.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,5 +404,31 @@ TEST_F(WorkerLedgesTest, AWallClimbEndsWithAPullUpOrAJumpOff)
     EXPECT_EQ(off.GetJumpDirection(), 1);
     EXPECT_FLOAT_EQ(off.GetJumpVelocity().x, 120.0f);
     EXPECT_FLOAT_EQ(off.GetJumpVelocity().y, -100.0f * AI::kJumpLift);
+}
+TEST_F(WorkerLedgesTest, ADwarfWithoutAPullUpClimbsOutOfAPitOverTheWallsTop)
+{
+    // A pit three cells deep, the wall on the dwarf's right; the way home leads up and over the
+    // wall's top to the right. The shipped dwarf has no pull-up animation: it lets go where the
+    // wall ends, held on the ledge, and steps onto the top instead of falling back into the pit.
+    Paint({"......", "#..###", "#..###", "##.###", "######"}, {}, 1);
+    Worker& dwarf = Dwarf(At(2, 3));
+    manager->AddWorker(&dwarf);
+    Walk(dwarf, {At(2, 3), At(2, 2), At(2, 1), At(2, 0), At(3, 0), At(4, 0)});
+    // On its way home to unload.
+    dwarf.AI::SetActivity(Worker::kActivityUnload);
+    int32_t lowest = At(2, 3).y;
+    bool arrived = false;
+    for (int32_t frame = 0; frame < 600 && !arrived; ++frame)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(1.0f / 30.0f);
+        arrived = dwarf.GetState() == AI::kStateArrived || dwarf.GetOccupiedCell() == vec2i(At(4, 0).x, At(4, 0).y);
+        if (dwarf.GetState() == AI::kStateFalling)
+            lowest = std::max(lowest, dwarf.GetPositionCell().y);
+    }
+    EXPECT_TRUE(arrived) << "at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y << " state "
+                         << dwarf.GetState();
+    EXPECT_EQ(lowest, At(2, 3).y) << "no fall back into the pit";
+    manager->RemoveWorker(&dwarf);
 }
 } // namespace

@@ -84,9 +84,11 @@ pid_t StartChild(const std::filesystem::path& home, Body body)
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     // The build folder: one folder above the tests' own.
     std::filesystem::current_path(std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path());
+    // Frames follow each other at once: no wait for a display's refresh.
     static char program[] = "quarrymoot";
-    static char* argv[] = {program, nullptr};
-    Tarnex::LinuxEngine::Create(1, argv);
+    static char novsync[] = "-novsync";
+    static char* argv[] = {program, novsync, nullptr};
+    Tarnex::LinuxEngine::Create(2, argv);
     Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
     body();
     std::fflush(nullptr);

@@ -1,59 +1,72 @@
-// A play-through of the whole game: the real engine (headless: SDL's dummy drivers), the real
-// application object on the shipped content (main.pak of the build folder), a scratch user folder,
-// a fixed random seed and fixed frame steps. The first run starts a new world, orders a small area
-// dug next to the dwarves and plays until the drops are carried home, then lays food on a table
-// beside a dwarf it makes hungry, lets it eat and saves; the second run starts the game again,
-// which loads that save. Each run is a process of its own (the engine is made once per process);
-// a run writes what it saw to a report file that the test reads.
+// Play-throughs of the whole game as a player plays it: the real engine (headless: SDL's dummy
+// drivers), the real application object on the shipped content (main.pak of the build folder), a
+// scratch user folder, a fixed random seed and fixed frame steps. Orders go through the world
+// click (a right press and release over the cell, the view centred on it first).
+//
+// The colony play of a seed is two runs, each a process of its own (the engine is made once per
+// process): the first starts a new world, marks a pit beside the home once the first dwarf
+// arrives, deepens it once the first batch is dug and carried home, feeds a dwarf made hungry at a
+// table, then marks a third batch and saves at once, with those orders open; the second starts
+// the game again, which loads that save, checks that the open orders came back, marks a fourth
+// batch and plays until every order is dug and carried. Each seed is played twice, and both plays
+// must report the same. The unattended play leaves a colony alone for ten game minutes with marks
+// given at its start and at minute five. A run writes what it saw to a report file that the test
+// reads.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
+#include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
-#include "Tarnex/src/LinuxEngine.h"
 #include "core/HashString.h"
-#include "core/Random.h"
+#include "core/PropertyEnum.h"
+#include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-constexpr uint32_t kSeed = 20261216;
-constexpr float kStep = 0.05f;
-// The loading sequence must end within this many frames.
-constexpr int kLoadingFrameLimit = 3000;
-// Game minutes the first run plays at most after its order.
-constexpr float kPlaySeconds = 240.0f;
-constexpr int kDigCells = 4;
+using playsupport::kLoadingFrameLimit;
+using playsupport::kStep;
+// Game seconds a batch of orders may take to be dug and carried home.
+constexpr float kBatchSeconds = 300.0f;
+// Game seconds the first dwarf may take to arrive.
+constexpr float kArrivalSeconds = 60.0f;
+// The unattended colony: its second batch at minute five, its check at minute ten.
+constexpr float kUnattendedSecondBatch = 300.0f;
+constexpr float kUnattendedEnd = 600.0f;
+// One frame in this many is drawn.
+constexpr int kDrawEvery = 10;
 // The skill that digging dirt, stone and sand grows.
 constexpr int32_t kMinerSkill = 204;
 
-using Report = std::map<std::string, long long>;
-
-int32_t StockTotal(const World& world)
+enum class Play
 {
-    int32_t total = 0;
-    for (const VoduvResource& resource : world.GetResources())
-        total += resource.GetStockCount();
-    return total;
-}
+    kColony,
+    kUnattended,
+};
+
+using Report = std::map<std::string, long long>;
 
 double SkillTotal(const AIManager& jobs)
 {
@@ -74,19 +87,43 @@ double MinerTotal(const AIManager& jobs)
     return total;
 }
 
+int32_t StockTotal(const World& world)
+{
+    int32_t total = 0;
+    for (const VoduvResource& resource : world.GetResources())
+        total += resource.GetStockCount();
+    return total;
+}
+
+// The open dig orders of the job list, each as its cell, its kind and the cell's job flags.
+std::vector<long long> OpenOrders(const World& world, const AIManager& jobs)
+{
+    std::vector<long long> orders;
+    for (const Ref<CharTask>& task : jobs.GetTasks())
+    {
+        if (!task->Matches(CharTask::kOrderMask))
+            continue;
+        const CellPos cell = task->GetCell();
+        const WorldCell* at = world.GetCell(cell.x, cell.y);
+        const long long flags = at ? at->flags & (CellFlags::kJob | CellFlags::kMarked) : -1;
+        orders.push_back(((static_cast<long long>(cell.x) * 1000 + cell.y) * 1000 + task->GetType()) * 100 + flags);
+    }
+    std::sort(orders.begin(), orders.end());
+    return orders;
+}
+
 // The application of one run: the fixed seed once the game exists, fixed frame steps, and the
 // run's script once the loading sequence has ended; the run ends when the script says so or at
 // the frame limit.
 class PlayApp : public QuarrymootApp
 {
 public:
-    explicit PlayApp(int phase) : m_phase(phase) {}
+    PlayApp(int phase, uint32_t seed, Play play) : m_phase(phase), m_seed(seed), m_play(play) {}
 
     void Init() override
     {
         QuarrymootApp::Init();
-        Random::Seed(kSeed);
-        std::srand(kSeed);
+        playsupport::SeedGame(m_seed);
     }
 
     void Update(float) override
@@ -95,74 +132,237 @@ public:
         Game* game = GetGame();
         if (m_ended || !game)
             return;
-        if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
+        // The script plays once the loading has ended and the start menu has let the game run.
+        if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
+            game->GetScreenState() != GameScreens::kScreenPlay)
         {
             if (++m_loadingFrames > kLoadingFrameLimit)
-                End("loading_timed_out", 1);
+                End("loading_timed_out");
             return;
         }
-        if (m_phase == 1 ? PlayFirstRun(*game) : CheckSecondRun())
-            End("ended", 1);
+        ++m_frames;
+        WatchDrops();
+        const bool done = m_play == Play::kUnattended ? PlayUnattended()
+                          : m_phase == 1              ? PlayFirstRun(*game)
+                                                      : PlaySecondRun();
+        if (done)
+            End("ended");
+    }
+
+    // Every tenth frame is drawn: the software renderer takes most of a frame's time in the
+    // sanitizer build; the drawing itself has tests of its own.
+    void Draw() override
+    {
+        if (m_drawCount++ % kDrawEvery == 0)
+            QuarrymootApp::Draw();
     }
 
     Report report;
 
 private:
-    void End(const char* key, long long value)
+    // A batch of orders: its cells and what became of them.
+    struct Batch
     {
-        report[key] = value;
+        std::string name;
+        std::vector<CellPos> cells;
+        int startFrame = 0;
+        std::map<int32_t, int32_t> stockAtStart;
+    };
+
+    float Seconds(int frames) const { return static_cast<float>(frames) * kStep; }
+    float Now() const { return Seconds(m_frames); }
+
+    void End(const char* key)
+    {
+        report[key] = 1;
         m_ended = true;
         if (IEngine* engine = engGetEngine())
             engine->RequestShutdown();
     }
 
-    void Snapshot(const char* prefix)
+    void Snapshot(const std::string& prefix)
     {
         World& world = *CurrentWorld;
         AIManager& jobs = *AIManager::Instance();
-        const std::string p(prefix);
-        report[p + "_dwarves"] = jobs.CountLivingWorkers();
-        report[p + "_jobs"] = static_cast<long long>(jobs.GetTasks().size());
-        report[p + "_stock"] = StockTotal(world);
-        report[p + "_skills_x100"] = static_cast<long long>(SkillTotal(jobs) * 100.0);
-        report[p + "_miner_x100"] = static_cast<long long>(MinerTotal(jobs) * 100.0);
+        report[prefix + "_dwarves"] = jobs.CountLivingWorkers();
+        report[prefix + "_jobs"] = static_cast<long long>(jobs.GetTasks().size());
+        report[prefix + "_stock"] = StockTotal(world);
+        report[prefix + "_skills_x100"] = static_cast<long long>(SkillTotal(jobs) * 100.0);
+        report[prefix + "_miner_x100"] = static_cast<long long>(MinerTotal(jobs) * 100.0);
         const MonstersManager* creatures = MonstersManager::InstanceIfExists();
-        report[p + "_creatures"] = creatures ? static_cast<long long>(creatures->GetCreatures().size()) : -1;
+        report[prefix + "_creatures"] = creatures ? static_cast<long long>(creatures->GetCreatures().size()) : -1;
     }
 
-    // Orders up to kDigCells blocks dug: the first cells with a front block beside and below the
-    // first dwarf, within a few cells. The first dwarf reads a miner's skill book first (the
-    // character panel's way of adding a skill), so that the digging has a skill to grow whatever
-    // profession the dwarf was given.
-    void OrderDigging()
+    // Every dropped entity seen for the first time: its resource, amount and cell. The reference
+    // keeps its address from being reused by a later drop.
+    void WatchDrops()
+    {
+        for (const Ref<DynamicEntity>& drop : CurrentWorld->GetDroppedEntities())
+            if (drop && m_seenDrops.insert(drop.Get()).second)
+            {
+                m_drops.push_back({drop, drop->GetResource(), drop->GetAmount(),
+                                   CurrentWorld->PointToCell(drop->GetTransform()->GetPosition()), m_frames});
+            }
+    }
+
+    // The first row of the column that holds a front block, as the world was when first asked.
+    int32_t SurfaceRow(int32_t x)
+    {
+        auto it = m_surface.find(x);
+        if (it != m_surface.end())
+            return it->second;
+        const World& world = *CurrentWorld;
+        int32_t row = world.GetHeight();
+        for (int32_t y = 0; y < world.GetHeight(); ++y)
+            if (world.GetFrontBlockIndex(x, y) >= 0)
+            {
+                row = y;
+                break;
+            }
+        m_surface[x] = row;
+        return row;
+    }
+
+    // A right press and release over the cell, the view centred on it first, as a player who
+    // scrolled there would click; true when the cell then holds a dig order.
+    bool ClickCell(const CellPos& cell)
     {
         World& world = *CurrentWorld;
-        AIManager& jobs = *AIManager::Instance();
-        Worker* first = jobs.GetWorkers().empty() ? nullptr : jobs.GetWorkers().front();
-        if (!first)
-            return;
-        report["miner_book_read"] = first->GetSkills().AddOrImproveByFlag(kMinerSkill, 10.0f) ? 1 : 0;
-        Snapshot("ordered");
-        const vec2i at = first->GetOccupiedCell();
-        for (int32_t dy = 1; dy <= 3 && static_cast<int32_t>(m_dug.size()) < kDigCells; ++dy)
-            for (int32_t dx = 1; dx <= 4 && static_cast<int32_t>(m_dug.size()) < kDigCells; ++dx)
-            {
-                const CellPos cell{at.x + dx, at.y + dy - 1};
-                if (!world.IsInside(cell) || world.GetFrontBlockIndex(cell.x, cell.y) < 0)
-                    continue;
-                if (jobs.AddDigTask(cell))
-                    m_dug.push_back(cell);
-            }
-        report["ordered"] = static_cast<long long>(m_dug.size());
+        const float size = static_cast<float>(world.GetCellSize());
+        const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+        world.CenterCameraAt(centre);
+        world.UpdateView();
+        const vec2f screen = world.WorldToScreen(centre);
+        GameInput& input = GetGame()->Input();
+        input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+        input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+        return AIManager::Instance()->FindTask(cell, CharTask::kDig) != nullptr;
     }
 
-    // A table left of the first dwarf as it arrives (the dig orders lie to its right).
+    // Marks the diggable cells of the columns, from rows top to bottom below each column's
+    // surface (as first seen), up to the limit.
+    Batch MarkBatch(const std::string& name, int32_t fromX, int32_t toX, int32_t top, int32_t bottom, size_t limit)
+    {
+        World& world = *CurrentWorld;
+        Batch batch;
+        batch.name = name;
+        batch.startFrame = m_frames;
+        for (size_t i = 0; i < world.GetResources().size(); ++i)
+            batch.stockAtStart[static_cast<int32_t>(i)] = world.GetResources()[i].GetStockCount();
+        const int32_t step = fromX <= toX ? 1 : -1;
+        for (int32_t x = fromX; x != toX + step && batch.cells.size() < limit; x += step)
+            for (int32_t dy = top; dy <= bottom && batch.cells.size() < limit; ++dy)
+            {
+                const CellPos cell{x, SurfaceRow(x) + dy};
+                if (!world.IsInside(cell) || world.GetFrontBlockIndex(cell.x, cell.y) < 0 ||
+                    world.FrontBlockHasProperty(cell.x, cell.y, Prop_no_break))
+                    continue;
+                if (ClickCell(cell))
+                    batch.cells.push_back(cell);
+            }
+        report[name + "_marked"] = static_cast<long long>(batch.cells.size());
+        return batch;
+    }
+
+    int32_t CountDug(const Batch& batch) const
+    {
+        int32_t dug = 0;
+        for (const CellPos& cell : batch.cells)
+            dug += CurrentWorld->GetFrontBlockIndex(cell.x, cell.y) < 0 ? 1 : 0;
+        return dug;
+    }
+
+    // Whether the drop fell out of one of the batch's cells (a drop may roll a cell away).
+    static bool FromBatch(const CellPos& at, const Batch& batch)
+    {
+        for (const CellPos& cell : batch.cells)
+            if (std::abs(cell.x - at.x) <= 1 && std::abs(cell.y - at.y) <= 1)
+                return true;
+        return false;
+    }
+
+    // The batch's drops that still lie free in the world.
+    int32_t DropsOnTheGround(const Batch& batch) const
+    {
+        int32_t lying = 0;
+        for (const Ref<DynamicEntity>& drop : CurrentWorld->GetDroppedEntities())
+            if (drop && drop->GetRestState() == 0 && m_seenDrops.count(drop.Get()) &&
+                FromBatch(CurrentWorld->PointToCell(drop->GetTransform()->GetPosition()), batch))
+                ++lying;
+        return lying;
+    }
+
+    static bool AnyDwarfCarries()
+    {
+        for (const Worker* worker : AIManager::Instance()->GetWorkers())
+            if (worker->IsAlive() && worker->CarriesAnything())
+                return true;
+        return false;
+    }
+
+    // Every cell of the batches dug, no order of theirs left, none of their drops on the ground
+    // and no dwarf carrying anything.
+    bool Settled(const std::vector<const Batch*>& batches) const
+    {
+        for (const Batch* batch : batches)
+        {
+            if (CountDug(*batch) != static_cast<int32_t>(batch->cells.size()) || DropsOnTheGround(*batch) > 0)
+                return false;
+            for (const CellPos& cell : batch->cells)
+                if (AIManager::Instance()->FindTask(cell, CharTask::kOrderMask))
+                    return false;
+        }
+        return !AnyDwarfCarries();
+    }
+
+    // What became of the batch: cells dug, seconds taken, its drops' units and the stock's rise in
+    // their resources, drops left on the ground.
+    void ReportBatch(const Batch& batch, bool settled)
+    {
+        const std::string& p = batch.name;
+        report[p + "_dug"] = CountDug(batch);
+        report[p + "_settled"] = settled ? 1 : 0;
+        report[p + "_frames"] = m_frames - batch.startFrame;
+        std::map<int32_t, long long> dropped;
+        for (const SeenDrop& drop : m_drops)
+            if (drop.resource >= 0 && drop.frame >= batch.startFrame && FromBatch(drop.cell, batch))
+                dropped[drop.resource] += drop.amount;
+        long long units = 0, rise = 0;
+        for (const auto& [resource, amount] : dropped)
+        {
+            units += amount;
+            const auto start = batch.stockAtStart.find(resource);
+            rise += CurrentWorld->GetResources()[static_cast<size_t>(resource)].GetStockCount() -
+                    (start == batch.stockAtStart.end() ? 0 : start->second);
+        }
+        report[p + "_drop_units"] = units;
+        report[p + "_stock_rise"] = rise;
+        report[p + "_on_ground"] = DropsOnTheGround(batch);
+    }
+
+    // Waits for the batches to be dug and carried, up to the limit; true once reported.
+    bool WaitForBatches(const std::vector<const Batch*>& batches, const Batch& reported)
+    {
+        const bool settled = Settled(batches);
+        if (!settled && Now() - Seconds(reported.startFrame) < kBatchSeconds)
+            return false;
+        for (const Batch* batch : batches)
+            ReportBatch(*batch, settled);
+        return true;
+    }
+
+    Worker* FirstDwarf() const
+    {
+        const auto& workers = AIManager::Instance()->GetWorkers();
+        return workers.empty() ? nullptr : workers.front();
+    }
+
+    // A table left of the first dwarf as it arrives (the dig orders lie right of the home).
     void PlaceTable()
     {
         World& world = *CurrentWorld;
-        const Worker* first = AIManager::Instance()->GetWorkers().front();
         const int32_t table = world.FindBlockTypeIndex(HashString("table"));
-        const vec2i at = first->GetOccupiedCell();
+        const vec2i at = FirstDwarf()->GetOccupiedCell();
         for (int32_t dx = -1; dx >= -4 && table >= 0; --dx)
         {
             const CellPos cell{at.x + dx, at.y};
@@ -171,147 +371,232 @@ private:
                 continue;
             world.SetFrontBlockWithInstance(cell.x, cell.y, table, false);
             m_table = cell;
-            report["table_placed"] = 1;
             return;
         }
     }
 
-    // A mushroom on the table and the first dwarf made hungry: it eats once it is idle. The stock
-    // is left as it was.
-    void LayFoodForAHungryDwarf()
+    // A mushroom on the table and the first dwarf made hungry: it eats once it is idle.
+    bool LayFoodForAHungryDwarf()
     {
         World& world = *CurrentWorld;
-        Worker* first = AIManager::Instance()->GetWorkers().front();
         const int32_t food = world.FindResourceIndex(HashString("mushroom"));
         if (m_table.x < 0 || food < 0)
-            return;
+            return false;
         world.ChangeResourceStock(food, 1, false);
         if (!world.PlaceOnTable(m_table, food))
         {
             world.ChangeResourceStock(food, -1, false);
-            return;
+            return false;
         }
-        first->SetSatietyReserve(2.0f);
-        m_hungry = first;
-        report["food_laid"] = 1;
+        m_hungry = FirstDwarf();
+        m_hungry->SetSatietyReserve(2.0f);
+        return true;
     }
 
-    int32_t CountDug() const
+    // The home's site: its cell, and whether the ground under the home's three columns is level.
+    void ReportHome()
     {
-        int32_t dug = 0;
-        for (const CellPos& cell : m_dug)
-            dug += CurrentWorld->GetFrontBlockIndex(cell.x, cell.y) < 0 ? 1 : 0;
-        return dug;
+        const CellPos home = CurrentWorld->GetStartCell();
+        report["home_x"] = home.x;
+        report["home_y"] = home.y;
+        const int32_t row = SurfaceRow(home.x);
+        report["home_on_ground"] = row == home.y + 1 ? 1 : 0;
+        // Level ground over five columns on each side of the home, where the first orders go.
+        bool level = true;
+        for (int32_t x = home.x - 5; x <= home.x + 5; ++x)
+            level = level && SurfaceRow(x) == row;
+        report["home_site_level"] = level ? 1 : 0;
     }
 
+    // The first run: batches 1 and 2 dug and carried, the hungry dwarf fed, batch 3 ordered and
+    // saved with its orders open.
     bool PlayFirstRun(Game& game)
     {
-        ++m_frames;
-        if (m_frames == 1)
+        switch (m_stage)
         {
-            Snapshot("start");
-            report["world_width"] = CurrentWorld->GetWidth();
-            return false;
-        }
-        // The colony's first dwarves arrive through the warehouse.
-        if (m_dug.empty())
+        case 0:
         {
-            if (AIManager::Instance()->CountLivingWorkers() > 0)
+            if (!FirstDwarf())
             {
-                PlaceTable();
-                OrderDigging();
-                m_orderFrame = m_frames;
-                if (m_dug.empty())
+                if (Now() > kArrivalSeconds)
+                {
+                    report["no_dwarves"] = 1;
                     return true;
+                }
+                return false;
             }
-            else if (m_frames * kStep > 60.0f)
+            report["arrived_frame"] = m_frames;
+            ReportHome();
+            PlaceTable();
+            report["table_placed"] = m_table.x >= 0 ? 1 : 0;
+            // The first dwarf reads a miner's skill book (the character panel's way of adding a
+            // skill), so that digging has a skill to grow whatever profession it was given.
+            report["miner_book_read"] = FirstDwarf()->GetSkills().AddOrImproveByFlag(kMinerSkill, 10.0f) ? 1 : 0;
+            Snapshot("ordered");
+            const CellPos home = CurrentWorld->GetStartCell();
+            // A pit two rows deep right of the home's cleared space.
+            m_batches.push_back(MarkBatch("b1", home.x + 2, home.x + 5, 0, 1, 8));
+            m_stage = 1;
+            return false;
+        }
+        case 1:
+            if (!WaitForBatches({&m_batches[0]}, m_batches[0]))
+                return false;
             {
-                report["no_dwarves"] = 1;
-                return true;
+                // The pit two rows deeper.
+                const CellPos home = CurrentWorld->GetStartCell();
+                m_batches.push_back(MarkBatch("b2", home.x + 2, home.x + 5, 2, 3, 8));
             }
+            m_stage = 2;
             return false;
-        }
-        const bool allDug = CountDug() == static_cast<int32_t>(m_dug.size());
-        if (allDug && !m_allDugFrame)
-            m_allDugFrame = m_frames;
-        // A little time to carry the drops home after the last cell.
-        const bool carried = m_allDugFrame && (m_frames - m_allDugFrame) * kStep > 60.0f;
-        if (!carried && (m_frames - m_orderFrame) * kStep < kPlaySeconds)
-            return false;
-        // Then food on a table for a dwarf made hungry, and a minute to eat it.
-        if (!m_foodFrame)
-        {
-            report["dug"] = CountDug();
-            report["dug_after_seconds"] =
-                m_allDugFrame ? static_cast<long long>((m_allDugFrame - m_orderFrame) * kStep) : -1;
+        case 2:
+            if (!WaitForBatches({&m_batches[1]}, m_batches[1]))
+                return false;
             Snapshot("carried");
-            LayFoodForAHungryDwarf();
+            report["food_laid"] = LayFoodForAHungryDwarf() ? 1 : 0;
             m_foodFrame = m_frames;
+            m_stage = 3;
+            return false;
+        case 3:
+        {
+            const bool ate = m_hungry && !m_hungry->GetMealHistory().empty();
+            if (m_hungry && !ate && Seconds(m_frames - m_foodFrame) < 60.0f)
+                return false;
+            report["hungry_meals"] = m_hungry ? static_cast<long long>(m_hungry->GetMealHistory().size()) : -1;
+            // Batch 3 beside the pit, saved at once with its orders open.
+            const CellPos home = CurrentWorld->GetStartCell();
+            m_batches.push_back(MarkBatch("b3", home.x + 6, home.x + 8, 0, 1, 6));
+            Snapshot("played");
+            const std::vector<long long> open = OpenOrders(*CurrentWorld, *AIManager::Instance());
+            report["saved_orders"] = static_cast<long long>(open.size());
+            for (size_t i = 0; i < open.size(); ++i)
+                report["saved_order_" + std::to_string(i)] = open[i];
+            report["saved"] = game.SaveGame() ? 1 : 0;
+            game.WaitForSaves();
+            return true;
+        }
+        default: return true;
+        }
+    }
+
+    // The second run: the saved orders back, batch 4 ordered, and everything dug and carried.
+    bool PlaySecondRun()
+    {
+        if (m_stage == 0)
+        {
+            Snapshot("loaded");
+            const std::vector<long long> open = OpenOrders(*CurrentWorld, *AIManager::Instance());
+            report["loaded_orders"] = static_cast<long long>(open.size());
+            for (size_t i = 0; i < open.size(); ++i)
+                report["loaded_order_" + std::to_string(i)] = open[i];
+            // The loaded orders are a batch of their own.
+            Batch loaded;
+            loaded.name = "b3_loaded";
+            loaded.startFrame = m_frames;
+            for (const Ref<CharTask>& task : AIManager::Instance()->GetTasks())
+                if (task->Matches(CharTask::kDig))
+                    loaded.cells.push_back(task->GetCell());
+            for (size_t i = 0; i < CurrentWorld->GetResources().size(); ++i)
+                loaded.stockAtStart[static_cast<int32_t>(i)] = CurrentWorld->GetResources()[i].GetStockCount();
+            report[loaded.name + "_marked"] = static_cast<long long>(loaded.cells.size());
+            m_batches.push_back(loaded);
+            const CellPos home = CurrentWorld->GetStartCell();
+            m_batches.push_back(MarkBatch("b4", home.x + 9, home.x + 11, 0, 1, 6));
+            m_stage = 1;
             return false;
         }
-        const bool ate = m_hungry && !m_hungry->GetMealHistory().empty();
-        if (m_hungry && !ate && (m_frames - m_foodFrame) * kStep < 60.0f)
+        if (!WaitForBatches({&m_batches[0], &m_batches[1]}, m_batches[1]))
             return false;
-        Snapshot("played");
-        report["hungry_meals"] = m_hungry ? static_cast<long long>(m_hungry->GetMealHistory().size()) : -1;
-        report["saved"] = game.SaveGame() ? 1 : 0;
-        game.WaitForSaves();
+        Snapshot("finished");
         return true;
     }
 
-    bool CheckSecondRun()
+    // The unattended colony: marks at its start and at minute five, nothing else.
+    bool PlayUnattended()
     {
-        Snapshot("loaded");
-        return true;
+        const CellPos home = CurrentWorld->GetStartCell();
+        switch (m_stage)
+        {
+        case 0:
+            if (!FirstDwarf())
+            {
+                if (Now() > kArrivalSeconds)
+                {
+                    report["no_dwarves"] = 1;
+                    return true;
+                }
+                return false;
+            }
+            ReportHome();
+            Snapshot("start");
+            m_startFrame = m_frames;
+            m_batches.push_back(MarkBatch("u1", home.x + 2, home.x + 5, 0, 1, 8));
+            m_stage = 1;
+            return false;
+        case 1:
+            if (Seconds(m_frames - m_startFrame) < kUnattendedSecondBatch)
+                return false;
+            // Left of the home this time, two rows deep.
+            m_batches.push_back(MarkBatch("u2", home.x - 2, home.x - 5, 0, 1, 8));
+            m_stage = 2;
+            return false;
+        case 2:
+            if (Seconds(m_frames - m_startFrame) < kUnattendedEnd)
+                return false;
+            for (const Batch& batch : m_batches)
+                ReportBatch(batch, Settled({&batch}));
+            Snapshot("end");
+            return true;
+        default: return true;
+        }
     }
+
+    struct SeenDrop
+    {
+        Ref<DynamicEntity> entity;
+        int32_t resource;
+        int32_t amount;
+        CellPos cell;
+        // The frame it was first seen: a drop of an earlier batch beside this one is not its own.
+        int frame;
+    };
 
     int m_phase;
+    uint32_t m_seed;
+    Play m_play;
     bool m_ended = false;
+    int m_drawCount = 0;
     int m_loadingFrames = 0;
     int m_frames = 0;
-    int m_orderFrame = 0;
-    int m_allDugFrame = 0;
-    std::vector<CellPos> m_dug;
-    Worker* m_hungry = nullptr;
+    int m_stage = 0;
+    int m_startFrame = 0;
     int m_foodFrame = 0;
+    std::vector<Batch> m_batches;
+    std::map<int32_t, int32_t> m_surface;
+    std::set<const DynamicEntity*> m_seenDrops;
+    std::vector<SeenDrop> m_drops;
+    Worker* m_hungry = nullptr;
     CellPos m_table{-1, -1};
 };
 
 // Runs one phase in a child process with the user folder home; answers the child's report, with
 // "exit" its exit status.
-Report RunPhase(int phase, const fs::path& home)
+Report RunPhase(int phase, uint32_t seed, Play play, const fs::path& home)
 {
     const fs::path reportFile = home / ("report" + std::to_string(phase) + ".txt");
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        // The build folder, which holds main.pak: one folder above the tests' own.
-        fs::current_path(fs::read_symlink("/proc/self/exe").parent_path().parent_path());
-        static char program[] = "quarrymoot";
-        static char* argv[] = {program, nullptr};
-        Tarnex::LinuxEngine::Create(1, argv);
+    const pid_t pid = playsupport::StartChild(home, [&] {
         Report report;
         {
-            PlayApp app(phase);
+            PlayApp app(phase, seed, play);
             app.Run();
             report = app.report;
         }
         std::ofstream out(reportFile);
         for (const auto& [key, value] : report)
             out << key << ' ' << value << '\n';
-        out.close();
-        fflush(nullptr);
-        _exit(0);
-    }
+    });
     Report report;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return {{"exit", -1}};
-    report["exit"] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    report["exit"] = playsupport::WaitChild(pid);
     std::ifstream in(reportFile);
     std::string key;
     long long value = 0;
@@ -328,36 +613,124 @@ std::string Describe(const Report& report)
     return text.str();
 }
 
-long long At(const Report& report, const char* key)
+long long At(const Report& report, const std::string& key)
 {
     auto it = report.find(key);
     return it == report.end() ? -999 : it->second;
 }
-} // namespace
 
-TEST(Playthrough, DwarvesDigTheOrderedCellsTheStockRisesAndTheColonyComesBackAfterARestart)
+// A batch was wholly dug, its drops carried home and the stock rose by them.
+void ExpectBatchDone(const Report& report, const std::string& batch)
+{
+    SCOPED_TRACE("batch " + batch);
+    EXPECT_GT(At(report, batch + "_marked"), 0) << "cells were marked through the world click";
+    EXPECT_EQ(At(report, batch + "_dug"), At(report, batch + "_marked")) << "every marked cell was dug";
+    EXPECT_EQ(At(report, batch + "_settled"), 1) << "dug and carried home in time";
+    EXPECT_EQ(At(report, batch + "_on_ground"), 0) << "no drop of the batch was left on the ground";
+    EXPECT_GT(At(report, batch + "_drop_units"), 0);
+    EXPECT_GE(At(report, batch + "_stock_rise"), At(report, batch + "_drop_units"))
+        << "the stock rose by the drops of the dug blocks";
+}
+
+struct ColonyPlay
+{
+    Report first;
+    Report second;
+};
+
+// The two runs of a colony seed in a fresh user folder.
+ColonyPlay PlayColony(uint32_t seed)
 {
     testsupport::TempDir home;
-    const Report first = RunPhase(1, home.Path());
-    SCOPED_TRACE("first run: " + Describe(first));
-    ASSERT_EQ(At(first, "exit"), 0);
-    ASSERT_EQ(At(first, "loading_timed_out"), -999) << "the loading sequence ended";
-    ASSERT_EQ(At(first, "no_dwarves"), -999) << "the first dwarves arrived";
-    ASSERT_EQ(At(first, "ordered"), kDigCells);
-    EXPECT_EQ(At(first, "dug"), kDigCells) << "the dwarves dug every ordered cell";
-    EXPECT_GT(At(first, "carried_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
-    ASSERT_EQ(At(first, "miner_book_read"), 1);
-    EXPECT_GT(At(first, "played_miner_x100"), At(first, "ordered_miner_x100")) << "a digger's skill grew";
-    ASSERT_EQ(At(first, "food_laid"), 1) << "a table with food beside the first dwarf";
-    EXPECT_GE(At(first, "hungry_meals"), 1) << "the hungry dwarf ate the food on the table";
-    ASSERT_EQ(At(first, "saved"), 1);
+    ColonyPlay play;
+    play.first = RunPhase(1, seed, Play::kColony, home.Path());
+    if (At(play.first, "saved") == 1)
+        play.second = RunPhase(2, seed, Play::kColony, home.Path());
+    return play;
+}
 
-    const Report second = RunPhase(2, home.Path());
+void ExpectColonyPlayed(const ColonyPlay& play)
+{
+    const Report& first = play.first;
+    const Report& second = play.second;
+    {
+        SCOPED_TRACE("first run: " + Describe(first));
+        ASSERT_EQ(At(first, "exit"), 0);
+        ASSERT_EQ(At(first, "loading_timed_out"), -999) << "the loading sequence ended";
+        ASSERT_EQ(At(first, "no_dwarves"), -999) << "the first dwarf arrived";
+        EXPECT_EQ(At(first, "home_on_ground"), 1) << "the home stands on the ground";
+        ExpectBatchDone(first, "b1");
+        ExpectBatchDone(first, "b2");
+        ASSERT_EQ(At(first, "miner_book_read"), 1);
+        EXPECT_GT(At(first, "carried_miner_x100"), At(first, "ordered_miner_x100")) << "a digger's skill grew";
+        EXPECT_EQ(At(first, "food_laid"), 1) << "a table with food beside the first dwarf";
+        EXPECT_GE(At(first, "hungry_meals"), 1) << "the hungry dwarf ate the food on the table";
+        EXPECT_GT(At(first, "b3_marked"), 0);
+        EXPECT_GT(At(first, "saved_orders"), 0) << "the save holds open orders";
+        ASSERT_EQ(At(first, "saved"), 1);
+    }
     SCOPED_TRACE("second run: " + Describe(second));
     ASSERT_EQ(At(second, "exit"), 0);
     EXPECT_EQ(At(second, "loaded_dwarves"), At(first, "played_dwarves"));
-    EXPECT_EQ(At(second, "loaded_jobs"), At(first, "played_jobs"));
     EXPECT_EQ(At(second, "loaded_stock"), At(first, "played_stock"));
     EXPECT_EQ(At(second, "loaded_skills_x100"), At(first, "played_skills_x100"));
     EXPECT_EQ(At(second, "loaded_creatures"), At(first, "played_creatures"));
+    // The open orders came back with their cells, kinds and cell marks.
+    EXPECT_EQ(At(second, "loaded_jobs"), At(first, "played_jobs"));
+    ASSERT_EQ(At(second, "loaded_orders"), At(first, "saved_orders"));
+    for (long long i = 0; i < At(first, "saved_orders"); ++i)
+        EXPECT_EQ(At(second, "loaded_order_" + std::to_string(i)), At(first, "saved_order_" + std::to_string(i)))
+            << "order " << i;
+    ExpectBatchDone(second, "b3_loaded");
+    ExpectBatchDone(second, "b4");
 }
+
+class ColonyPlaythrough : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+// Marks through the world click are dug and their drops carried home, batch after batch; the
+// orders open at a save come back after a restart and are dug too; the same seed plays the same
+// game twice.
+TEST_P(ColonyPlaythrough, EveryMarkIsDugAndCarriedAndOpenOrdersSurviveARestart)
+{
+    const uint32_t seed = GetParam();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const ColonyPlay once = PlayColony(seed);
+    ExpectColonyPlayed(once);
+    const ColonyPlay again = PlayColony(seed);
+    EXPECT_EQ(Describe(again.first), Describe(once.first)) << "the same seed played the same first run";
+    EXPECT_EQ(Describe(again.second), Describe(once.second)) << "the same seed played the same second run";
+}
+
+// The seeds of the colony plays, two to a suite so that the suites run side by side: sites of the
+// home on level ground and on rolling ground.
+INSTANTIATE_TEST_SUITE_P(SeedsA, ColonyPlaythrough, ::testing::Values(20261216u, 1u));
+INSTANTIATE_TEST_SUITE_P(SeedsB, ColonyPlaythrough, ::testing::Values(2u, 3u));
+INSTANTIATE_TEST_SUITE_P(SeedsC, ColonyPlaythrough, ::testing::Values(4u, 5u));
+INSTANTIATE_TEST_SUITE_P(SeedsD, ColonyPlaythrough, ::testing::Values(6u, 7u));
+INSTANTIATE_TEST_SUITE_P(SeedsE, ColonyPlaythrough, ::testing::Values(8u, 9u));
+INSTANTIATE_TEST_SUITE_P(SeedsF, ColonyPlaythrough, ::testing::Values(10u, 11u));
+
+class UnattendedColony : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+// A colony left alone for ten game minutes digs the marks given at its start and at minute five.
+TEST_P(UnattendedColony, DigsTheMarksOfItsStartAndOfMinuteFive)
+{
+    const uint32_t seed = GetParam();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    testsupport::TempDir home;
+    const Report run = RunPhase(1, seed, Play::kUnattended, home.Path());
+    SCOPED_TRACE(Describe(run));
+    ASSERT_EQ(At(run, "exit"), 0);
+    ASSERT_EQ(At(run, "no_dwarves"), -999) << "the first dwarf arrived";
+    ExpectBatchDone(run, "u1");
+    ExpectBatchDone(run, "u2");
+}
+
+// One seed to a suite: each play is ten game minutes.
+INSTANTIATE_TEST_SUITE_P(SeedA, UnattendedColony, ::testing::Values(20261217u));
+INSTANTIATE_TEST_SUITE_P(SeedB, UnattendedColony, ::testing::Values(12u));
+} // namespace

@@ -113,4 +113,28 @@ TEST_F(LevelGeneratorTest, ANewWorldAfterAPlayedOneHoldsNothingOfIt)
         EXPECT_NE(dropped->GetResource(), world.FindResourceIndex(HashString("coin")));
     EXPECT_EQ(running.digHistory.size(), 1u) << "the dig history is on";
 }
+
+TEST_F(LevelGeneratorTest, TheHomeStandsOnFlatGroundThatADwarfWalksOntoInEveryWorld)
+{
+    // Over many worlds the surface rolls, but around the start point it stays flat: the home's
+    // cell and the two cells on either side are open and stand on ground, so the unload walk's
+    // goal is a cell a dwarf reaches (a floating home or one on a pillar is never reached).
+    for (uint32_t seed = 1; seed <= 30; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Random::Seed(seed);
+        ASSERT_TRUE(Generate());
+        const CellPos start = world.GetStartCell();
+        ASSERT_GT(start.y, 0) << "the start point is on the ground";
+        ASSERT_EQ(Placed(), (std::map<std::string, int>{{"home", 1}}));
+        EXPECT_EQ(world.GetItemEntities().front()->GetCellPos(), vec2i(start.x, start.y));
+        for (int32_t dx = -(LevelGenerator::kStartClearance - 1); dx < LevelGenerator::kStartClearance; ++dx)
+        {
+            EXPECT_LT(world.GetFrontBlockIndex(start.x + dx, start.y), 0) << "open at column offset " << dx;
+            EXPECT_GE(world.GetFrontBlockIndex(start.x + dx, start.y + 1), 0) << "ground at column offset " << dx;
+        }
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            EXPECT_LT(world.GetFrontBlockIndex(start.x + dx, start.y - 1), 0) << "the home's space is clear";
+    }
+}
 } // namespace
