@@ -84,10 +84,12 @@ float XmlParam::TextToFloat(const char* text)
         return 0.0f;
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    // No number, or one that no float holds (infinite, not a number, beyond the float range), reads
-    // as a malformed number: 0.
-    if (end == text || !std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+    if (end == text)
         return 0.0f;
+    // "inf" and "nan" read as themselves, for the callers that tell them apart; a finite number past
+    // the float range reads as the infinity of its sign rather than an undefined conversion.
+    if (std::isfinite(v) && std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+        return v > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     return static_cast<float>(v);
 }
 

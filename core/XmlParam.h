@@ -65,8 +65,9 @@ public:
     static TiXmlElement* FindByPath(Node node, const char* path);
 
     // Number reads of attribute texts: the leading decimal integer (as "%d" reads it, clamped to
-    // the int range) or the leading number (as "%lf" reads it); 0 when the text holds none, and a
-    // float 0 for a number no float holds (infinite, not a number, beyond the float range).
+    // the int range) or the leading number (as "%lf" reads it); 0 when the text holds none. A float
+    // past the float range reads as an infinity; "inf" and "nan" as themselves: callers that need
+    // a finite value test it.
     static int TextToInt(const char* text);
     static float TextToFloat(const char* text);
 };

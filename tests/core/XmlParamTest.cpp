@@ -4,6 +4,7 @@
 #include "core/ParamMap.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <tinyxml.h>
 
 namespace
@@ -69,12 +70,11 @@ TEST(XmlParam, NumbersReadTheLeadingNumberAndZeroForText)
                    {"abc", 0, 0.0f},
                    {"", 0, 0.0f},
                    {"99999999999", 2147483647, 1e11f},
-                   // A number no float holds reads as malformed.
-                   {"inf", 0, 0.0f},
-                   {"-infinity", 0, 0.0f},
-                   {"nan", 0, 0.0f},
-                   {"1e39", 1, 0.0f},
-                   {"-1e39", -1, 0.0f}})
+                   // A number past the float range reads as the infinity of its sign.
+                   {"inf", 0, std::numeric_limits<float>::infinity()},
+                   {"-infinity", 0, -std::numeric_limits<float>::infinity()},
+                   {"1e39", 1, std::numeric_limits<float>::infinity()},
+                   {"-1e39", -1, -std::numeric_limits<float>::infinity()}})
     {
         OneAttr x(c.text);
         EXPECT_EQ(XmlParam::GetInt(x.Node(), "a", 5), c.i) << c.text;

@@ -10,6 +10,7 @@
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,17 @@ int32_t AI::AnimationNumber(const String& name)
     return static_cast<int32_t>(table.size() - 1);
 }
 
+namespace
+{
+// A definition's number that no float holds (infinite, not a number, past the float range) reads as
+// a malformed number, 0: a creature's health must stay finite for it to die.
+float DefinitionFloat(const TiXmlElement* d, const char* path, float def)
+{
+    const float v = XmlParam::ReadFloat(d, path, def);
+    return std::isfinite(v) ? v : 0.0f;
+}
+} // namespace
+
 TiXmlElement* AI::LoadParams()
 {
     TiXmlElement* const* found = XmlLoader::Instance()->creatureIndex.Find(m_kindName);
@@ -101,20 +113,20 @@ TiXmlElement* AI::LoadParams()
     m_bestiaryName = XmlParam::ReadString(d, "params/beastiary_name", m_kindName.Text());
     m_height = XmlParam::ReadInt(d, "params/height", 0);
     m_width = XmlParam::ReadInt(d, "params/width", 0);
-    m_drawScale = XmlParam::ReadFloat(d, "params/scale", 1.0f);
+    m_drawScale = DefinitionFloat(d, "params/scale", 1.0f);
     m_capacity = XmlParam::ReadInt(d, "params/capacity", 0);
     m_fallHeight = XmlParam::ReadInt(d, "params/fall_height", 100);
     m_walkSpeed = XmlParam::ReadInt(d, "params/walk_speed", 0);
     m_climbSpeed = XmlParam::ReadInt(d, "params/climbs_speed", 0);
     m_ladderClimbSpeed = XmlParam::ReadInt(d, "params/climbs_ladder_speed", m_climbSpeed);
-    m_maxHealth.Set(XmlParam::ReadFloat(d, "params/healt", 0.0f));
+    m_maxHealth.Set(DefinitionFloat(d, "params/healt", 0.0f));
     m_satiety = XmlParam::ReadInt(d, "params/satiety", 0);
     m_radius = XmlParam::ReadInt(d, "params/radius", 4);
-    m_shotTime = XmlParam::ReadFloat(d, "params/shot_time", 1.3f);
-    m_waterDieTime = XmlParam::ReadFloat(d, "params/water_die_time", 30.0f);
+    m_shotTime = DefinitionFloat(d, "params/shot_time", 1.3f);
+    m_waterDieTime = DefinitionFloat(d, "params/water_die_time", 30.0f);
     m_usesJumpBegin = XmlParam::HasChild(d, "params/use_jump_begin");
     // A number, optionally followed by "%": that share of the maximum health per second.
-    m_healthRestore = XmlParam::ReadFloat(d, "params/healt_restore", 0.0f) * m_maxHealth.Get() / 100.0f;
+    m_healthRestore = DefinitionFloat(d, "params/healt_restore", 0.0f) * m_maxHealth.Get() / 100.0f;
     m_waterImmune = XmlParam::ReadBool(d, "params/water_immune", m_waterImmune);
     m_canSwim = XmlParam::ReadBool(d, "params/can_swim", m_canSwim);
     m_diving = XmlParam::ReadBool(d, "params/can_dive", m_diving);

@@ -11,6 +11,7 @@
 #include "core/XmlParam.h"
 #include "framework/FileUtilsFiles.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -76,11 +77,11 @@ std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const
                 report.Skip(lines.LineNumber(), "2 numbers separated by ';' (the line counts as 1;1)");
             continue;
         }
-        // A number no float holds reads as malformed, 0, and drops its row.
+        // A number no float holds (infinite, not a number, past the float range) drops its row.
         const float attack = XmlParam::TextToFloat(fields[0].c_str());
         const float health = XmlParam::TextToFloat(fields[1].c_str());
         const bool numbers = IsNumberField(fields[0]) && IsNumberField(fields[1]);
-        if (attack != 0.0f && health != 0.0f)
+        if (std::isfinite(attack) && std::isfinite(health) && attack != 0.0f && health != 0.0f)
         {
             rows.emplace_back(attack, health);
             read = true;

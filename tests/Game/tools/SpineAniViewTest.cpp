@@ -261,7 +261,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/pirate_lighthouse/pirate_lighthouse.json",
                                                "gfx/spine/pet_house/pet_house.json",
                                                "gfx/spine/training_dummy/training_dummy.json",
-                                               "gfx/spine/biome_crystal/biome_crystal.json"}));
+                                               "gfx/spine/biome_crystal/biome_crystal.json",
+                                               "gfx/spine/home/home.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
