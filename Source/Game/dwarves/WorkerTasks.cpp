@@ -222,8 +222,8 @@ void Worker::AbortTask()
         if (AI* fish = GetHookedFish())
             fish->SetState(kStateStanding);
     }
-    // The attackable part's first float value that the fight against an animal or a slug is to
-    // clear is no value the attackable interface keeps.
+    // A fight against an animal or a slug leaves nothing to clear here: the attackable interface
+    // keeps no target value of the dwarf's.
     if (GetState() == kStateSleeping)
         WakeUp();
 

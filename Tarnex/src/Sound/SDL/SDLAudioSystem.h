@@ -44,7 +44,7 @@ private:
     uint32_t m_device = 0; // SDL audio device id, 0 without a device
     int m_outputRate = 0;
     bool m_frameClocked = false;
-    // The part of an output frame that the frame-clocked updates owe the next one.
+    // The fraction of an output frame that the frame-clocked updates still owe the next one.
     double m_owedFrames = 0.0;
     std::vector<float> m_discard;
 };
