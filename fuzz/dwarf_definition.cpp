@@ -10,6 +10,7 @@
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/GameDataEngine.h"
 #include "fuzz/support/MemoryFileEngine.h"
 
 #include <cstdint>
@@ -17,25 +18,12 @@
 
 namespace
 {
-MemoryFileEngine* Engine()
-{
-    static MemoryFileEngine* s_engine = [] {
-        auto* engine = new MemoryFileEngine();
-        engSetEngine(engine);
-        CoreServices::SetLog(&fuzzsupport::QuietLog);
-        GameXmlDataSource::Install();
-        engine->files[u"data/voduv_resources.xml"] = "<resources/>";
-        return engine;
-    }();
-    return s_engine;
-}
-
 using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFileEngine* engine = Engine();
+    MemoryFileEngine* engine = fuzzsupport::GameDataEngine();
     engine->files[u"data/creatures.xml"] = std::string(reinterpret_cast<const char*>(data), size);
     World world;
     CurrentWorld = &world;

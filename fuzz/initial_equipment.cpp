@@ -8,6 +8,7 @@
 #include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/GameDataEngine.h"
 #include "fuzz/support/MemoryFileEngine.h"
 
 #include <cstdint>
@@ -18,26 +19,12 @@
 namespace
 {
 
-MemoryFileEngine* Engine()
-{
-    static MemoryFileEngine* s_engine = [] {
-        auto* engine = new MemoryFileEngine();
-        engSetEngine(engine);
-        CoreServices::SetLog(&fuzzsupport::QuietLog);
-        GameXmlDataSource::Install();
-        // The game's data package exists while its resources file does.
-        engine->files[u"data/voduv_resources.xml"] = "<resources/>";
-        return engine;
-    }();
-    return s_engine;
-}
-
 using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFileEngine* engine = Engine();
+    MemoryFileEngine* engine = fuzzsupport::GameDataEngine();
     engine->files[u"data/initial_equipment.xml"] = std::string(reinterpret_cast<const char*>(data), size);
     World world;
     CurrentWorld = &world;
