@@ -85,6 +85,7 @@ public:
     static constexpr int32_t kAnimationCount = 39;
     static constexpr int32_t kAnimMove = 1;
     static constexpr int32_t kAnimStop = 2;
+    static constexpr int32_t kAnimJump = 11;
     static constexpr int32_t kAnimFallFast = 21;
     static constexpr int32_t kAnimFallEnd = 22;
     // The animation a stunned creature shows.

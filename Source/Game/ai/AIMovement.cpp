@@ -614,7 +614,9 @@ void AI::UpdateJumpStart()
             m_facing = static_cast<int8_t>(m_jumpDirection);
         return;
     }
-    if (m_onGround && (!animation || animation->IsFinished()))
+    // Without a jump animation of its own a creature shows another in its place, restarted each
+    // frame, which never finishes: there is nothing to wait for once it stands on the ground.
+    if (m_onGround && (!animation || animation->IsFinished() || !HasAnimationAt(kAnimJump)))
         SetState(kStateWalking);
 }
 

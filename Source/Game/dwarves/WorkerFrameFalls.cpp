@@ -18,6 +18,11 @@ void Worker::UpdateCarriedHold()
 
 void Worker::UpdateFallFlags()
 {
+    // A dwarf that lost its grip lands walking on (so that its walk goes on): its fall is over
+    // once it stands on the ground, as it is when it lands standing still. Kept set, the flag would
+    // hold it hanging, with no speed, wherever it landed over a cell it cannot stand in.
+    if (m_fallFlags[0] && IsOnGround() && GetState() != kStateFalling)
+        m_fallFlags[0] = 0;
     if (!m_fallFlags[0] && !m_fallFlags[1] && !m_fallFlags[2])
     {
         SetHanging(false);

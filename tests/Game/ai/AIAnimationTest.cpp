@@ -194,4 +194,27 @@ TEST_F(AIAnimationTest, AJumpHeldAtItsEndLandsOnTheGround)
     creature->OnAnimationEvent(0.05f);
     EXPECT_FALSE(creature->IsLanding());
 }
+
+TEST_F(AIAnimationTest, AJumpUnderWayEndsOnTheGroundWhenTheCreatureHasNoJumpAnimation)
+{
+    // The creature shows its stop animation in the jump's place, started again and again, so that
+    // animation never finishes; with a jump animation the landing waits for that one to finish.
+    for (const bool hasJump : {false, true})
+    {
+        SCOPED_TRACE(hasJump ? "with a jump animation" : "without one");
+        auto creature = hasJump ? Make({2, 11}) : Make({2});
+        creature->SetStateRaw(AI::kStateJumpAcross);
+        creature->SetAnimationIndex(hasJump ? 11 : 2);
+        creature->PlayCurrentAnimation(false);
+        creature->SetOnGround(true);
+        creature->UpdateJumpStart();
+        EXPECT_EQ(creature->GetState(), hasJump ? AI::kStateJumpAcross : AI::kStateWalking);
+        if (hasJump)
+        {
+            Probe(*creature, 11)->Finish();
+            creature->UpdateJumpStart();
+            EXPECT_EQ(creature->GetState(), AI::kStateWalking);
+        }
+    }
+}
 } // namespace

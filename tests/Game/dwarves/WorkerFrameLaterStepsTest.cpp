@@ -836,6 +836,19 @@ TEST_F(WorkerFrameLaterStepsTest, TheFallFlagsMakeADwarfHangClimbOnOrStepOutAndE
     EXPECT_FALSE(landed.HasLostGrip());
     EXPECT_FALSE(landed.IsHanging());
     manager->RemoveWorker(&landed);
+
+    // A dwarf that lost its grip lands walking on, its feet on the edge beside a cell it cannot
+    // stand in: its fall is over, so it walks on rather than hanging there with no speed.
+    Worker& onEdge = Dwarf(CellPos{5, 6});
+    onEdge.SetStateRaw(walk);
+    onEdge.SetOnGround(true);
+    onEdge.SetFallFlags(true, false, false);
+    onEdge.SetVelocity(vec2f(-80.0f, 0.0f));
+    onEdge.UpdateFallFlags();
+    EXPECT_FALSE(onEdge.HasLostGrip());
+    EXPECT_FALSE(onEdge.IsHanging());
+    EXPECT_EQ(onEdge.GetVelocity().x, -80.0f);
+    manager->RemoveWorker(&onEdge);
 }
 
 TEST_F(WorkerFrameLaterStepsTest, ALongFallOpensTheParachuteNearTheGroundAndTheDwarfLandsUnhurt)

@@ -707,12 +707,7 @@ TEST_P(ColonyPlaythrough, EveryMarkIsDugAndCarriedAndOpenOrdersSurviveARestart)
 // home on level ground and on rolling ground.
 INSTANTIATE_TEST_SUITE_P(SeedsA, ColonyPlaythrough, ::testing::Values(20261216u, 1u));
 INSTANTIATE_TEST_SUITE_P(SeedsB, ColonyPlaythrough, ::testing::Values(2u, 3u));
-INSTANTIATE_TEST_SUITE_P(SeedsC, ColonyPlaythrough, ::testing::Values(4u));
-// Seed 5 stalls after its restart: a dwarf carrying two drops jumps up a one-cell step toward the
-// third, stays in its jump state on the ground (the jump waits for an animation that is not the
-// jump's and does not finish), slides past the drop with the jump's sideways speed and falls into
-// the pit beside it, again and again. Kept here, switched off, until the jump's landing is mended.
-INSTANTIATE_TEST_SUITE_P(DISABLED_SeedsJumpLanding, ColonyPlaythrough, ::testing::Values(5u));
+INSTANTIATE_TEST_SUITE_P(SeedsC, ColonyPlaythrough, ::testing::Values(4u, 5u));
 INSTANTIATE_TEST_SUITE_P(SeedsD, ColonyPlaythrough, ::testing::Values(6u, 7u));
 INSTANTIATE_TEST_SUITE_P(SeedsE, ColonyPlaythrough, ::testing::Values(8u, 9u));
 INSTANTIATE_TEST_SUITE_P(SeedsF, ColonyPlaythrough, ::testing::Values(10u, 11u));
