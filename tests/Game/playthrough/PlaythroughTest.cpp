@@ -16,6 +16,7 @@
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -191,7 +192,36 @@ private:
         report[prefix + "_miner_x100"] = static_cast<long long>(MinerTotal(jobs) * 100.0);
         const MonstersManager* creatures = MonstersManager::InstanceIfExists();
         report[prefix + "_creatures"] = creatures ? static_cast<long long>(creatures->GetCreatures().size()) : -1;
+        if (prefix != "played" && prefix != "loaded")
+            return;
+        // What a reload must give back as it was: each dwarf's cell and its job's cell and kind,
+        // the stock of each resource, each creature's kind and cell, under keys "<prefix>.<what>"
+        // that the test compares one by one.
+        int i = 0;
+        for (Worker* dwarf : jobs.GetWorkers())
+        {
+            const std::string key = prefix + ".dwarf" + std::to_string(i++);
+            report[key + "_cell"] = CellKey(dwarf->GetOccupiedCell().x, dwarf->GetOccupiedCell().y);
+            const CharTask* job = dwarf->GetTask();
+            report[key + "_job_cell"] = job ? CellKey(job->GetCell().x, job->GetCell().y) : -1;
+            report[key + "_job_kind"] = job ? static_cast<long long>(job->GetType()) : -1;
+        }
+        const std::vector<VoduvResource>& resources = world.GetResources();
+        for (size_t r = 0; r < resources.size(); ++r)
+            if (resources[r].GetStockCount() != 0)
+                report[prefix + ".stock" + std::to_string(r)] = resources[r].GetStockCount();
+        if (creatures)
+        {
+            i = 0;
+            for (const Creature* creature : creatures->GetCreatures())
+            {
+                const std::string key = prefix + ".creature" + std::to_string(i++);
+                report[key + "_kind"] = creature->GetCreatureName().Hash();
+                report[key + "_cell"] = CellKey(creature->GetOccupiedCell().x, creature->GetOccupiedCell().y);
+            }
+        }
     }
+    static long long CellKey(int32_t x, int32_t y) { return static_cast<long long>(x) * 100000 + y; }
 
     // Every dropped entity seen for the first time: its resource, amount and cell. The reference
     // keeps its address from being reused by a later drop.
@@ -681,6 +711,17 @@ void ExpectColonyPlayed(const ColonyPlay& play)
     for (long long i = 0; i < At(first, "saved_orders"); ++i)
         EXPECT_EQ(At(second, "loaded_order_" + std::to_string(i)), At(first, "saved_order_" + std::to_string(i)))
             << "order " << i;
+    // Each dwarf, its job, the stock of each resource and each creature came back as saved.
+    std::set<std::string> watched;
+    for (const auto& [key, value] : first)
+        if (key.rfind("played.", 0) == 0)
+            watched.insert(key.substr(7));
+    for (const auto& [key, value] : second)
+        if (key.rfind("loaded.", 0) == 0)
+            watched.insert(key.substr(7));
+    EXPECT_FALSE(watched.empty());
+    for (const std::string& what : watched)
+        EXPECT_EQ(At(second, "loaded." + what), At(first, "played." + what)) << what;
     ExpectBatchDone(second, "b3_loaded");
     ExpectBatchDone(second, "b4");
 }
