@@ -18,6 +18,7 @@
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -56,6 +57,8 @@ constexpr float kArrivalSeconds = 60.0f;
 // The unattended colony: its second batch at minute five, its check at minute ten.
 constexpr float kUnattendedSecondBatch = 300.0f;
 constexpr float kUnattendedEnd = 600.0f;
+// Game seconds a wave called at nightfall is watched.
+constexpr float kWaveSeconds = 30.0f;
 // One frame in this many is drawn.
 constexpr int kDrawEvery = 10;
 // The skill that digging dirt, stone and sand grows.
@@ -65,6 +68,7 @@ enum class Play
 {
     kColony,
     kUnattended,
+    kWave,
 };
 
 using Report = std::map<std::string, long long>;
@@ -144,6 +148,7 @@ public:
         ++m_frames;
         WatchDrops();
         const bool done = m_play == Play::kUnattended ? PlayUnattended()
+                          : m_play == Play::kWave     ? PlayWave()
                           : m_phase == 1              ? PlayFirstRun(*game)
                                                       : PlaySecondRun();
         if (done)
@@ -581,6 +586,43 @@ private:
         }
     }
 
+    // A level that asks for a wave: night falls with the wave's countdown running out and the
+    // wave spawns at its portals.
+    bool PlayWave()
+    {
+        World& world = *CurrentWorld;
+        MonstersWaves* waves = MonstersWaves::InstanceIfExists();
+        switch (m_stage)
+        {
+        case 0:
+            if (!FirstDwarf())
+            {
+                if (Now() > kArrivalSeconds)
+                {
+                    report["no_dwarves"] = 1;
+                    return true;
+                }
+                return false;
+            }
+            report["waves"] = waves ? 1 : 0;
+            if (!waves)
+                return true;
+            waves->ScheduleNextWave();
+            waves->SetState(true, MonstersWaves::kPhaseCountdown, 0.5f);
+            world.SetDayPhase(World::kPhaseNight);
+            m_startFrame = m_frames;
+            m_stage = 1;
+            return false;
+        case 1:
+            // The creatures come a few seconds apart; half a minute sees the first of them.
+            report["wave_spawned"] = waves->GetSpawned();
+            report["wave_running"] = waves->IsWaveRunning() ? 1 : 0;
+            report["wave_live"] = static_cast<long long>(waves->GetLiveCount());
+            return Seconds(m_frames - m_startFrame) >= kWaveSeconds;
+        default: return true;
+        }
+    }
+
     struct SeenDrop
     {
         Ref<DynamicEntity> entity;
@@ -774,4 +816,17 @@ TEST_P(UnattendedColony, DigsTheMarksOfItsStartAndOfMinuteFive)
 // One seed to a suite: each play is ten game minutes.
 INSTANTIATE_TEST_SUITE_P(SeedA, UnattendedColony, ::testing::Values(20261217u));
 INSTANTIATE_TEST_SUITE_P(SeedB, UnattendedColony, ::testing::Values(12u));
+// The running game calls a wave at nightfall: it spawns at its portals and runs.
+TEST(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortals)
+{
+    testsupport::TempDir home;
+    const Report run = RunPhase(1, 20261217u, Play::kWave, home.Path());
+    SCOPED_TRACE(Describe(run));
+    ASSERT_EQ(At(run, "exit"), 0);
+    ASSERT_EQ(At(run, "no_dwarves"), -999) << "the first dwarf arrived";
+    ASSERT_EQ(At(run, "waves"), 1);
+    EXPECT_GT(At(run, "wave_spawned"), 0) << "the wave's creatures came out of its portals";
+    EXPECT_EQ(At(run, "wave_live"), At(run, "wave_spawned")) << "each is held as the wave's own";
+    EXPECT_EQ(At(run, "wave_running"), 1);
+}
 } // namespace
