@@ -26,6 +26,7 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerTypes.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IDrinkable.h"
@@ -60,6 +61,7 @@ class Skin;
 }
 
 class Worker : public Battle,
+               public WorkerTypes,
                public TimerDelegateContainer,
                public DLight,
                public IPointAndclick,
@@ -72,79 +74,6 @@ class Worker : public Battle,
                public IWorkerPathHooks
 {
 public:
-    static constexpr size_t kEquipSlots = 8;
-    // The layer bits of a dwarf: every object (1), every classic creature (8) and dwarves (32).
-    static constexpr int32_t kLayerMask = 41;
-    // The dwarf thinks more often than other creatures.
-    static constexpr float kThinkInterval = 0.06f;
-    // The number of the dwarf's animation slots, and the first slot of its own names.
-    static constexpr int32_t kAnimationSlots = 136;
-    static constexpr int32_t kFirstDwarfAnimation = 40;
-    // Monk kinds; -1 an ordinary dwarf.
-    static constexpr int32_t kMonkNone = -1;
-    static constexpr int32_t kMonkKinds = 4;
-    // The dwarf's parameters of the skeletal drawing.
-    static constexpr const char* kHeartImage = "gfx/characters/extra/heart";
-    static constexpr const char* kRemoteHeartImage = "gfx/characters/extra/heart_green";
-
-    // One variant of an equipment skeleton, for one skeleton of the dwarf.
-    struct AttachSpine
-    {
-        // The dwarf skeleton resource the variant belongs to.
-        std::string attach;
-        // The equipment's skeletal animation, and its animations while standing and moving (no
-        // "move": "idle" throughout).
-        std::string value;
-        std::string idle;
-        std::string move;
-        // The dwarf's moving flag when the animation last changed.
-        bool moving = false;
-        // Drawn in this frame.
-        bool drawn = false;
-        // Made on the first draw.
-        Ref<SpineAnimationEntity> instance;
-    };
-    // Equipment drawn at a slot of the dwarf's skeleton while its resource is equipped.
-    struct AttachSlot
-    {
-        // -1: a resource the world does not know.
-        int32_t resource = -1;
-        std::string slot;
-        std::vector<AttachSpine> spines;
-        // The resource's name as the definition gives it.
-        std::string resourceName;
-    };
-    // A group of interchangeable skins of which one is chosen per dwarf.
-    struct AppearanceGroup
-    {
-        std::string name;
-        std::vector<std::string> skins;
-        // -1 when the group has no skins.
-        int32_t chosen = -1;
-    };
-    // A skin the definition declares for the dwarf's skeletons: named "name", copied from the
-    // skin of the equipment-skin row "type" (its male or female skin by the dwarf's gender), its
-    // pictures from "file" with "%mod%" expanded.
-    struct CustomSkin
-    {
-        std::string name;
-        std::string mod;
-        std::string type;
-        std::string file;
-        // The row's skin for the dwarf's gender; empty when no row is called "type".
-        std::string baseSkin;
-    };
-    // An effect that follows the dwarf (an aura): its offset, the playing effect, the time left
-    // and whether it runs out.
-    struct TimedEffectRecord
-    {
-        float offsetX = 0.0f;
-        float offsetY = 0.0f;
-        int32_t effectIndex = -1;
-        float remaining = 0.0f;
-        uint8_t active = 1;
-    };
-
     // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
     // world (null: the world in use).
     explicit Worker(const String& definitionName = String("worker"), World* world = nullptr);
@@ -230,7 +159,6 @@ public:
     const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_skeletons; }
 
     // ---- Player colours ----
-    static constexpr int32_t kPlayerColours = 11;
     // The colour of a player index; a fixed default outside 0 to 10.
     static Color3i PlayerColour(int32_t player);
 
@@ -302,19 +230,12 @@ public:
     // The debug view: a line along the flight direction (60 units per unit of the direction) when
     // there is one, and a cross at the "edge" bone of the dwarf's skeleton.
     void DebugDraw();
-    static constexpr float kDebugCrossHalfSize = 10.0f;
     // A blow: ignored while dead, held, invulnerable; lowered by the undead armour, a shield
     // block, the armour and the ground, to a fifth while fleeing, capped at half the maximum
     // health, dropped once the last 5 seconds' damage passes half the maximum health; then help is
     // called, health lowered, death and the kill credit, or the counter-attack (WorkerFightDamage.cpp).
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     bool NeedsHealing() const override { return IsAlive() && m_health < 0.8f * m_maxHealth; }
-    struct HealRecord
-    {
-        float amount = 0.0f;
-        float duration = 0.0f;
-        String effect;
-    };
     // A healing affecter of the amount and duration (merged with a running one), the named
     // effect and message 104 when no attached effect runs yet (WorkerHealing.cpp).
     void Heal(float amount, float duration, const String& effect) override;
@@ -327,9 +248,6 @@ public:
         m_health = health;
         m_maxHealth = maximum;
     }
-    // The window the damage log keeps and the window a hit is judged by, in seconds.
-    static constexpr float kDamageKeepWindow = 30.0f;
-    static constexpr float kDamageWindow = 5.0f;
     // One hit: capped at half the maximum health and logged in the dwarf's damage log (made on
     // the first hit); ignored, health unchanged and false, when the damage logged in the last 5
     // seconds is then above half the maximum health. Otherwise the capped amount is taken off the
@@ -337,7 +255,6 @@ public:
     bool TakeDamage(float amount);
 
     // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----
-    static constexpr int32_t kSlotCount = 8;
     int32_t GetSlotItem(int32_t slot) const { return ValidSlot(slot) ? m_slotItems[static_cast<size_t>(slot)] : -1; }
     int32_t GetSlotDefault(int32_t slot) const
     {
@@ -414,8 +331,6 @@ public:
     // Seconds the dance or the cheer still lasts (its timer in the dwarf's timer list); -1
     // without one.
     float GetReactionTimer() const;
-    // The tag of the dance's and the cheer's timer in the dwarf's timer list.
-    static constexpr int32_t kCheerTimerTag = 1;
 
     // ---- What the job system asks while it weighs jobs ----
     // Stand-in until the dwarves keep their own distance measure: the squared cell distance from
@@ -427,51 +342,10 @@ public:
     // The dwarf's ways to the storages (RefreshStoragePaths fills them).
     const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
     void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_storagePaths = std::move(paths); }
-    // The seconds of world clock between two requests.
-    static constexpr float kStoragePathInterval = 3.0f;
     // The job system asks for the ways: RefreshStoragePaths.
     void RequestStoragePaths() override { RefreshStoragePaths(); }
     // The refreshes made so far.
     int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
-
-    // ---- Activities the dwarf's routines run under (the creature base's activity code) ----
-    static constexpr int32_t kActivityDig = 2;
-    static constexpr int32_t kActivityBuild = 3;
-    static constexpr int32_t kActivityGoToWarehouse = 14;
-    static constexpr int32_t kActivityUnload = 15;
-    static constexpr int32_t kActivitySleep = 16;
-    static constexpr int32_t kActivityFetchForBuild = 17;
-    static constexpr int32_t kActivityCollect = 23;
-    static constexpr int32_t kActivityFight = 25;
-    static constexpr int32_t kActivityEatItem = 26;
-    static constexpr int32_t kActivityChat = 30;
-    static constexpr int32_t kActivityWalkToJob = 31;
-    static constexpr int32_t kActivityLightLamp = 32;
-    static constexpr int32_t kActivityFish = 34;
-    static constexpr int32_t kActivityWalkTo = 39;
-    static constexpr int32_t kActivityStepAside = 41;
-    static constexpr int32_t kActivityDrinkItem = 42;
-    static constexpr int32_t kActivityCraft = 43;
-    static constexpr int32_t kActivityShear = 49;
-    static constexpr int32_t kActivityCatch = 50;
-    static constexpr int32_t kActivityFree = 51;
-    static constexpr int32_t kActivityUpgrade = 53;
-    static constexpr int32_t kActivityHairIdle = 54;
-    static constexpr int32_t kActivityFetchShared = 55;
-    static constexpr int32_t kActivityExtinguish = 56;
-    static constexpr int32_t kActivityRefill = 59;
-    static constexpr int32_t kActivityDeliverToTable = 62;
-    // Movement states of the dwarf besides the base's.
-    static constexpr int32_t kStateFishing = 35;
-    static constexpr int32_t kStateTimedWork = 43;
-    static constexpr int32_t kStatePreparing = 44;
-    static constexpr int32_t kStateCatching = 50;
-    // Path goal kinds: reach the goal, stand next to it, stand on it.
-    static constexpr int32_t kGoalReach = 1;
-    static constexpr int32_t kGoalBeside = 2;
-    static constexpr int32_t kGoalOn = 3;
-    // Seconds a path to a click target, a horn or a shelter is given.
-    static constexpr float kPathTime = 5.0f;
 
     // ---- The frame (WorkerUpdate.cpp) ----
     // Attaches an extra skeleton that the frame steps with the dwarf (none of the dwarf's own
@@ -637,9 +511,6 @@ public:
     // alive in its catchable state, is caught and leaves the creature registry; the dwarf plays
     // its catching animation, then the job ends. Anything else ends the job without a catch.
     void DoCatchTask(float dt);
-    // What catching asks of the creatures, installed by the running game: marks the creature
-    // caught. Without it no creature is caught.
-    using CatchHook = void (*)(AI& creature);
     static void SetCatchHook(CatchHook hook) { s_catchHook = hook; }
     // ---- Needs orders (WorkerJobStart.cpp) ----
     // Each is refused (false) while the dwarf is steered from outside, and while its own order
@@ -671,23 +542,6 @@ public:
     CellPos FindFreeCellNear(const CellPos& cell) const;
 
     // ---- Movement, path neighbours, passability and transport ----
-    // Movement modes: the special movement the dwarf is in.
-    static constexpr int32_t kMoveNone = 0;
-    static constexpr int32_t kMoveGatherDrops = 1;
-    static constexpr int32_t kMoveFishing = 2;
-    static constexpr int32_t kMoveElevatorWait = 3;
-    static constexpr int32_t kMoveElevatorRide = 5;
-    static constexpr int32_t kMoveRailBoard = 6;
-    static constexpr int32_t kMoveRailAssigned = 7;
-    static constexpr int32_t kMoveRailWait = 8;
-    static constexpr int32_t kMoveRailRide = 9;
-    static constexpr int32_t kMovePortal = 11;
-    static constexpr int32_t kMoveWall = 13;
-    static constexpr int32_t kMoveSideEdge = 14;
-    static constexpr int32_t kMoveTopEdge = 15;
-    // The message a second-layer client sends when the movement mode changes, and its size.
-    static constexpr uint8_t kMoveModeMessage = 82;
-    static constexpr size_t kMoveModeMessageSize = 13;
     // Nothing when unchanged; leaving mode 5 ends an elevator ride; a second-layer client tells
     // the host (message 82: id, network x and y as floats, the mode as int32, little-endian).
     void SetMoveMode(int32_t mode);
@@ -759,8 +613,6 @@ public:
     void UpdatePathChecks();
     void UpdateTransport(float dt);
     const vec2i& GetTeleportTarget() const { return m_teleportTarget; }
-    static constexpr uint8_t kPortalArrivalMessage = 28;
-    static constexpr size_t kPortalArrivalMessageSize = 21;
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
     // The completions of the dwarf's path searches (WorkerPathCallbacks.cpp), each called once
     // with the search's result: the click path, the new search of a dwarf waiting for a way out
@@ -941,11 +793,6 @@ public:
     // remote copy does nothing: its owner tells of its death. Runs once per call; nothing guards
     // a second call.
     void Die() override;
-    // The body's fade-out starts this long after the death.
-    static constexpr float kBodyFadeDelay = 60.0f;
-    static constexpr float kHeroBodyFadeDelay = 180.0f;
-    // The profile keeps at most this many fallen-dwarf records.
-    static constexpr size_t kFallenRecords = 30;
     // The start-up step after a load or a new start: every fallen-dwarf record of the profile
     // names a dwarf by its network id; a dwarf found so is put on the world's start cell, dies
     // again, turns invisible and its record goes; records of dwarves not found stay. Works on a
@@ -958,11 +805,6 @@ public:
     // Collecting (WorkerCarry.cpp). The base capacity is the creature's capacity parameter unless
     // SetBaseCapacity chose another.
     // A sound of the collector picking up or unloading.
-    static constexpr const char* kCollectSound = "dwarf_collect";
-    // The satiety below which a collector eats the food it picks up.
-    static constexpr float kCollectHungerSatiety = 8.0f;
-    // Items of other players taken before the thief achievement.
-    static constexpr int32_t kThiefCount = 100;
     int32_t GetBaseCapacity() const;
     void SetBaseCapacity(int32_t capacity) { m_baseCapacity = capacity; }
     // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
@@ -993,15 +835,6 @@ public:
     // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
     // more than the capacity; else each carried unit.
     size_t CountDrawnUnits() const;
-    // Where each drawn unit goes for a slot at the point with the rotation (degrees): its
-    // resource, its centre, its tilt (degrees) and whether it is mirrored (facing left).
-    struct CarriedUnitPlace
-    {
-        int32_t resource = -1;
-        vec2f position;
-        float tilt = 0.0f;
-        bool mirrored = false;
-    };
     std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
     // The draw callback of the skeleton's resource slot (WorkerCarryDraw.cpp): each unit's icon
     // (the second picture of a resource that gives light), at most 0.55 of the dwarf's width,
@@ -1136,31 +969,6 @@ public:
     // Fighting, the weapon in hand and the shots: WorkerFight.cpp; damage and kills:
     // WorkerFightDamage.cpp; help calls, fleeing and ranged positioning: WorkerFightDanger.cpp.
     // Type codes the fighters test (category bits included).
-    static constexpr int32_t kTypeDwarf = 1;
-    static constexpr int32_t kTypeAlliedDwarf = 41;
-    static constexpr int32_t kTypeOpposingDwarf = 35874;
-    static constexpr int32_t kTypeTrainingDevice = 4153;
-    static constexpr int32_t kTypeWorm = 35853;
-    static constexpr int32_t kTypeVampireGuard = 35866;
-    static constexpr int32_t kTypeGhost = 35848;
-    static constexpr int32_t kTypeYak = 19462;
-    static constexpr int32_t kTypePirate = 35850;
-    static constexpr int32_t kTypeGolem = 35898;
-    static constexpr int32_t kTypeSlugOrToad = 3081;
-    static constexpr int32_t kTypeMite = 35851;
-    static constexpr int32_t kTypeBanshee = 35892;
-    static constexpr int32_t kTypeBattleEntity = 6160;
-    // The attacker types against which "undead_armor" protects.
-    static constexpr std::array<int32_t, 7> kUndeadTypes{35843, 35850, 35866, 35883, 35892, 35893, 35894};
-    // The damage kinds of a close blow and of poison.
-    static constexpr int32_t kDamageClose = 0;
-    static constexpr int32_t kDamagePoison = 328;
-    // The weapon slot.
-    static constexpr int32_t kWeaponSlot = 5;
-    // The seconds the under-attack timer runs after a blow, and the window of the burst cap.
-    static constexpr float kUnderAttackTime = 5.0f;
-    // A missile's full-accuracy range in cells.
-    static constexpr int32_t kFullAccuracyCells = 10;
 
     // The combat layer's decisions, the dwarf's way.
     IEnemyBase* FindTarget() override;
@@ -1341,11 +1149,6 @@ public:
     void SetEquipmentAnimation(int32_t slotKind, int32_t resource);
     void SetEquipmentAnimation(int32_t slotKind, int32_t resource,
                                const std::vector<Ref<SpineAnimationEntity>>& skeletons);
-    // The attachment slots of the hand-held item skeletons.
-    static constexpr const char* kPistolSlot = "gun_pistole";
-    static constexpr const char* kRifleSlot = "gun_rifle";
-    // The network parameter of the elevator ride's direction.
-    static constexpr const char* kParamElevatorWay = "NET_PARAM_ELEVATOR_WAY";
 
     // ---- The job manager's cadences, assignment and queries ----
     // What the assignment pass and the job upkeep ask of the dwarf (WorkerAssignment.cpp).
@@ -1414,7 +1217,6 @@ public:
     void UpdateDrinkTrigger(float dt);
     // The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
     // its element "food" shows the resource's icon and the animation starts again.
-    static constexpr int32_t kAnimationEat = 15;
     void ShowInHand(int32_t resource);
     float GetBeersDrunk() const { return m_beersDrunk; }
     float GetDrinkCooldown() const { return m_drinkCooldown; }
@@ -1423,8 +1225,6 @@ public:
     bool HasAffecterNamed(const char* name) const;
     // The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
     float GetAffecterSpeed() const;
-    // The colony's mana; the running game registers the function that adds to it.
-    using AddManaFn = void (*)(int32_t amount);
     static void SetAddManaHook(AddManaFn hook) { s_addMana = hook; }
 
     // Healing (WorkerHealing.cpp). The staff's healing cast on the current target: one unit of
@@ -1432,25 +1232,12 @@ public:
     void HealWithStaff();
     // Message 104: the dwarf's network id, the amount, the duration and the effect name cut to
     // 20 bytes (zero-filled after the copied text).
-    static constexpr size_t kHealMessageSize = 37;
-    static constexpr size_t kHealNameBytes = 20;
     static void WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
                                  std::array<uint8_t, kHealMessageSize>& out);
-    struct HealMessage
-    {
-        uint64_t id = 0;
-        float amount = 0.0f;
-        float duration = 0.0f;
-        std::string effect;
-    };
     // False for a short message, another id, or numbers that are not finite.
     static bool ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out);
 
     // Notifications (WorkerNotify.cpp): the battle, hungry, low-health and drowning events.
-    static constexpr int32_t kEventBattle = 0;
-    static constexpr int32_t kEventHungry = 3;
-    static constexpr int32_t kEventInWater = 4;
-    static constexpr int32_t kEventLowHealth = 5;
     // Hands an event of the kind about the dwarf to the registered event log.
     void RaiseTroubleEvent(int32_t kind);
     // The low-health rule of the frame: below 3 health and awake raises the event once.
@@ -1464,11 +1251,6 @@ public:
     // The healing item: the magic item the staff casts next (the fight's healing resource).
     VoduvResource* GetHealingItem() const;
     void SetHealingItem(const VoduvResource* item);
-    struct HealingLogEntry
-    {
-        VoduvResource* resource = nullptr;
-        float time = 0.0f;
-    };
     std::vector<HealingLogEntry>& GetHealingLog() { return m_spellLog; }
     // The cached spell candidates (resource indices); emptied when a missile item is equipped.
     const std::vector<int32_t>& GetSpellCandidates() const { return m_rangedList; }
@@ -1501,19 +1283,10 @@ public:
     // The remote copy's frame: game object, affecters, health and death, the position from the
     // owner's samples, the box, the map reveal and the attached effects.
     void UpdateRemote(float dt);
-    // One position the owner reported, with its time step; oldest first.
-    struct RemoteSample
-    {
-        float x = 0.0f;
-        float y = 0.0f;
-        float step = 0.0f;
-    };
     void AddRemoteSample(float x, float y, float step) { m_remoteSamples.push_back({x, y, step}); }
     const std::vector<RemoteSample>& GetRemoteSamples() const { return m_remoteSamples; }
     // Message 31 with the appearance record, for an owned dwarf in a network game while sending
     // is on; the third argument is not used.
-    static constexpr size_t kAppearanceRecordSize = 120;
-    static constexpr size_t kAppearanceMessageSize = 129;
     void SendAppearance(int32_t first, int32_t second, int32_t third);
     void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
     // Applies a received appearance record after checking every index against the world's
@@ -1526,8 +1299,6 @@ public:
     float GetSleepHeight() const { return m_sleepHeight; }
     // Message 30 with the held weapon and headgear, for an owned dwarf in a network game.
     void SendHeldWeapon();
-    // The event log's maker of the trouble events; the running game registers it.
-    using TroubleEventFn = void (*)(Worker& dwarf, int32_t kind);
     static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
     // ---- Levels, initial equipment and monks ----
@@ -1543,7 +1314,6 @@ public:
     // planting while walking, the idle chat (not while steered), the return to training of an idle
     // dwarf with the keep-training flag, and the pastime choice after 30 seconds of idling.
     void UpdatePastimes(float dt);
-    static constexpr float kPastimeIdleSeconds = 30.0f;
     // Resets the idle timer; inside a room of the world's houses, draws a pastime kind by its
     // weight (4, 2, 2, 3, 1, 1, 3, 3 for kinds 0 to 7) and starts it as StartPastime does.
     void ChoosePastime();
@@ -1566,8 +1336,6 @@ public:
     static uint64_t DrawCookingGroupId();
     // The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
     void EndCheer();
-    static constexpr int32_t kStateCheering = 45;
-    static constexpr int32_t kStateDancing = 46;
     int32_t GetSavedCheerState() const { return m_savedCombat[0]; }
     int32_t GetSavedCheerActivity() const { return m_savedCombat[1]; }
 
@@ -1580,20 +1348,6 @@ public:
     // "SpeechNoEmpyTreiningDevice") as a hint over the dwarf and/or a UI message; a skill at the
     // cap (100 plus the library bonus) ends silently. Nothing while steered from outside.
     void GoTrain(bool showHint, bool notify);
-    // A placed training device as the building layer lists it.
-    struct TrainingDevice
-    {
-        IEnemyBase* device = nullptr;
-        CellPos cell{0, 0};
-        bool active = true;
-        bool broken = false;
-        // The first entry of its "skill" list; 0 without one.
-        int32_t skill = 0;
-        float efficiency = 0.0f;
-    };
-    // The building layer registers the lister of its placed devices (in the order of the world's
-    // index of "training_device"); none registered: the world has no device.
-    using TrainingDeviceLister = void (*)(std::vector<TrainingDevice>& out);
     static void SetTrainingDeviceLister(TrainingDeviceLister lister) { s_trainingDevices = lister; }
     static std::vector<TrainingDevice> ListTrainingDevices();
     // The device to train the skill at from the cell: among the active, unbroken devices of the
@@ -1607,7 +1361,6 @@ public:
     // Idle chat (WorkerChat.cpp): finding the nearest idle dwarf within 7 cells once the cool-down
     // has run out, the walk to it, the start of the talk and its end when the activity changes.
     void UpdateChat();
-    static constexpr int32_t kChatRadius = 7;
     bool IsTalking() const { return m_talking; }
     void SetChatCooldown(float seconds) { m_chatCooldown = seconds; }
 
@@ -1615,13 +1368,11 @@ public:
     // miller sows seeds near home, each at most once per max(2, 13 - sqrt(skill)) minutes.
     void TryPlantTree(float dt);
     void TryPlantSeed(float dt);
-    static constexpr int32_t kStatePlanting = 58;
     void SetPlantingCooldown(size_t which, float seconds) { m_plantingCooldowns[which & 1] = seconds; }
 
     // Pests (WorkerPests.cpp). Pastime kind 6: engages a random slug, toad or spider standing on
     // a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
     void HuntPestsInRoom();
-    static constexpr int32_t kTypeSpider = 35855;
     // Furniture (WorkerFurniture.cpp). Pastime kind 5: an upgrade job (0x1000) at a random bed or
     // table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
     // most twice for the whole colony between two world starts.
@@ -1631,48 +1382,6 @@ public:
     static void ResetFurnitureUpgradeCount() { s_furnitureUpgrades = 0; }
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    // What these routines ask of the creatures (fish, woolly animals, the catch table) and of the
-    // views and areas of the running game, which live beside or above the dwarves: the running
-    // game registers the answers. A question without an answer has its "none" answer (no fish,
-    // not ready to be shorn, no drops, in no view, no pyramid area).
-    struct CreatureDrop
-    {
-        int32_t resource = -1;
-        int32_t minCount = 1;
-        int32_t maxCount = 1;
-        // Percent.
-        int32_t chance = 100;
-    };
-    struct TaskServices
-    {
-        // A living fish (creature category 0x2000) in the pond; null when none.
-        AI* (*findFishInPond)(const BlockWaterPond& pond) = nullptr;
-        // Calls the pond's fish nearest to the cell there.
-        void (*callNearestFish)(const BlockWaterPond& pond, const CellPos& cell) = nullptr;
-        // A living fish at the cell; null when none.
-        AI* (*findFishAtCell)(const CellPos& cell) = nullptr;
-        // Hooks the creature at the point when it is a fish (it enters its hooked state and
-        // stops); false for any other creature.
-        bool (*hookFish)(AI& fish, const vec2f& point) = nullptr;
-        // Moves a hooked or landed fish to the point over the seconds (0: at once).
-        void (*moveFish)(AI& fish, const vec2f& point, float seconds) = nullptr;
-        // The drop resources of a caught fish, in order.
-        void (*collectFishDrops)(AI& fish, std::vector<int32_t>& out) = nullptr;
-        // The kind names of the fishing catch table whose deep-water flag is the one given.
-        void (*collectCatchKinds)(bool deepWater, std::vector<String>& out) = nullptr;
-        // Makes a creature of the kind at the cell, appearing with a fade of 1 s; null when refused.
-        AI* (*createCreature)(const String& kind, const CellPos& cell) = nullptr;
-        // Whether the animal is a woolly animal ready to be shorn (its wool at its last stage).
-        bool (*isReadyToShear)(AI& animal) = nullptr;
-        // The animal's shearing drops, in order.
-        void (*collectShearDrops)(AI& animal, std::vector<CreatureDrop>& out) = nullptr;
-        // Takes the wool of a woolly animal (its growing stage back to 0); false for another creature.
-        bool (*takeWool)(AI& animal) = nullptr;
-        // Whether the creature lies within the share of any player's view.
-        bool (*isInAnyView)(const AI& creature, float share) = nullptr;
-        // Whether the cell lies inside a pyramid area grown by the margin in cells.
-        bool (*isInPyramidArea)(const CellPos& cell, int32_t margin) = nullptr;
-    };
     static TaskServices& GetTaskServices();
 
     // Fishing (WorkerFishing.cpp). The routine of activity 34 at the shore: the cast, the wait
@@ -1689,25 +1398,17 @@ public:
     AI* GetHookedFish() const;
     const vec2f& GetHookPoint() const { return m_hookPoint; }
     float GetLineLength() const { return m_lineLength; }
-    // The fishing animations: the cast and wait, and the reel-in.
-    static constexpr int32_t kAnimationFishing = 26;
-    static constexpr int32_t kAnimationReelIn = 27;
 
     // Freeing captives (WorkerRelease.cpp). The routine of activity 51: at the captive (followed
     // when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
     // dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
     void DoReleaseTask(float dt);
-    static constexpr float kReleaseTime = 10.0f;
-    static constexpr int32_t kTypePrisoner = 1062;
-    // The side code of a held captive.
-    static constexpr int32_t kSideCaptive = 3;
     // The creature being shorn or freed (its network id); 0 when none.
     uint64_t GetTargetCreatureId() const { return m_shornOrCaptive; }
 
     // Shearing (WorkerShearing.cpp). The routine of activity 49: next to a marked woolly animal
     // that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
     void DoShearTask(float dt);
-    static constexpr float kShearTime = 20.0f;
 
     // Held states (WorkerHeldStates.cpp): the messages of the creatures that seize a dwarf.
     // Without an argument: "soul_keep", "catch_by_rider_free", "catch_by_zombie",
@@ -1718,8 +1419,6 @@ public:
     void OnMessage(const String& message, const SimpleVariant& value) override;
     bool IsHeldByRider() const { return m_poseFlags[7] != 0; }
     bool IsHeldByZombie() const { return m_poseFlags[8] != 0; }
-    static constexpr const char* kParamCatchByRider = "NET_PARAM_CATCH_BY_RIDER";
-    static constexpr const char* kParamCatchByZombie = "NET_PARAM_CATCH_BY_ZOMBIE";
 
     // Direct orders (WorkerDirectOrders.cpp) of the dwarf under direct control.
     // Ends direct control inside a pyramid area (grown by 3 cells), with the hint
@@ -1735,20 +1434,8 @@ public:
     void OrderBuild(const CellPos& cell, int32_t resource);
     // Aborts the job; a moving dwarf stops (state 24).
     void StopAndAbort();
-    static constexpr int32_t kPyramidMargin = 3;
-    static constexpr int32_t kDigOrderMask = 16535;
 
     // ---- Heroes, hero powers and lycanthropy ----
-    // Hears each blow of the dwarf's fight (a hero power that acts on every blow). The dwarf
-    // keeps plain pointers: a listener that can end before the dwarf removes itself.
-    class IBlowListener
-    {
-    public:
-        virtual void OnBlow(Worker& dwarf) = 0;
-
-    protected:
-        ~IBlowListener() = default;
-    };
     // Appended; a listener added twice hears each blow twice.
     void AddBlowListener(IBlowListener* listener);
     // Drops the first listing; nothing when absent.
@@ -2278,8 +1965,6 @@ private:
     float m_sleepHeight = 0.0f;
     static inline AddManaFn s_addMana = nullptr;
     static inline TroubleEventFn s_troubleEvent = nullptr;
-
-    // ---- Levels, initial equipment and monks ----
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
     void ReportTraining(const char* key, bool showHint, bool notify);
