@@ -108,6 +108,14 @@ bool Worker::TakeDamage(float amount)
     return true;
 }
 
+void Worker::AddAura(int32_t effectIndex, float remaining)
+{
+    TimedEffectRecord record;
+    record.effectIndex = effectIndex;
+    record.remaining = remaining;
+    m_timedEffects.push_back(record);
+}
+
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
 
 void Worker::GoSleep(bool force)

@@ -17,10 +17,12 @@
 #include "Source/Game/buildings/HouseItem.h"
 #include "Source/Game/buildings/Rails.h"
 #include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/IAuraHolder.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/combat/ISkillContainer.h"
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/dwarves/ExPair.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/dwarves/IPointAndclick.h"
@@ -62,6 +64,8 @@ class Skin;
 
 class Worker : public Battle,
                public WorkerTypes,
+               public IDwarf,
+               public IAuraHolder,
                public TimerDelegateContainer,
                public DLight,
                public IPointAndclick,
@@ -83,6 +87,10 @@ public:
     // hero fills it) and the damage log of 30 seconds; one of each, also when instantiated again
     // after a load.
     void Instantiate() override;
+    AI& Creature() override { return *this; }
+    const AI& Creature() const override { return *this; }
+    Worker& Self() override { return *this; }
+    const Worker& Self() const override { return *this; }
 
     // ---- The definition ----
     // Applies the definition the creature registry holds for the dwarf's kind: the creature
@@ -147,7 +155,7 @@ public:
     const std::vector<Ref<Wish>>& GetDayWishes() const { return m_dayWishes; }
     const std::vector<Ref<Wish>>& GetNightWishes() const { return m_nightWishes; }
     // The need wish of the name ("scared", "nobed" …); null when the job system has none.
-    Wish* GetNeedWish(const std::string& name) const;
+    Wish* GetNeedWish(const std::string& name) const override;
     const std::string& GetHealthBarImage() const { return m_healthBarImage; }
     // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
     const Color3i& GetPlayerColour() const { return m_playerColour; }
@@ -214,10 +222,10 @@ public:
 
     // ---- Orders of the key commands (recorded) ----
     // The key command's sleep order: recorded, then the bed search of GoSleep().
-    void GoSleep(bool force);
+    void GoSleep(bool force) override;
     // The key command's and the action menu's train order: recorded, then the training start
     // with a hint over the dwarf (GoTrain(true, false)); target unused.
-    void GoTrain(bool force, GameObject* target);
+    void GoTrain(bool force, GameObject* target) override;
     // The orders given so far, as "bed", "train!" (forced) and so on.
     const std::vector<std::string>& GetOrders() const { return m_orders; }
 
@@ -299,7 +307,7 @@ public:
     }
 
     // The sleep-wanted flag: a sleep order that waits until the dwarf stops riding.
-    bool NeedsSleep() const { return m_shelterFlags[3] != 0; }
+    bool NeedsSleep() const override { return m_shelterFlags[3] != 0; }
     void SetNeedsSleep(bool needs) { m_shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
     // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
@@ -316,6 +324,9 @@ public:
     int32_t controlVertical = 0;
 
     std::vector<TimedEffectRecord>& GetTimedEffects() { return m_timedEffects; }
+    // The aura of a timed affecter: one more record of the effects that follow the dwarf.
+    bool HasAuras() const override { return !m_timedEffects.empty(); }
+    void AddAura(int32_t effectIndex, float remaining) override;
     bool IsMoving() const { return m_moving; }
     void SetMoving(bool moving) { m_moving = moving; }
     // The angle (degrees) the dwarf's skeleton is drawn at.
@@ -365,7 +376,7 @@ public:
     // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
     void Update(float dt) override;
     // Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
-    bool IsOutOfPlay() const;
+    bool IsOutOfPlay() const override;
     bool IsSteered() const { return IsPlayerControlled(); }
     bool MayTakeJobs() const { return m_workFlags[2] != 0; }
     void SetMayTakeJobs(bool on) { m_workFlags[2] = on ? 1 : 0; }
@@ -451,7 +462,7 @@ public:
     // Takes a listed build job that the carried resources serve; false without one.
     bool TakeBuildTaskForCarried();
     // Ends the current job and everything the dwarf did for it; nothing while riding a lift.
-    void AbortTask();
+    void AbortTask() override;
     // Takes the resource to a table that is neither hidden nor blocked for the dwarf, chosen at
     // random; nothing without one.
     void TakeTableTask(int32_t resource);
@@ -927,16 +938,16 @@ public:
     // lines of the HUD are reachable from the dwarves: the lines are recorded.
     const std::vector<std::string>& GetMessages() const { return m_messages; }
     // Whether the dwarf's cell is on screen; tests and headless runs may force the answer.
-    bool IsCellOnScreen() const;
+    bool IsCellOnScreen() const override;
     static void SetScreenTestOverride(int32_t answer) { s_screenOverride = answer; }
 
     // Sleep (WorkerNeedsSleep.cpp). Keeps the bed whose house exists, or takes the colony's first
     // free bed; tells the player (when on screen) why there is none.
     void GoSleep();
-    HouseItem* GetBed() const { return m_bed.Get(); }
-    void SetBed(HouseItem* bed) { m_bed = Ref<HouseItem>(bed); }
-    const CellPos& GetPendingBedCell() const { return m_pendingBedCell; }
-    void SetPendingBedCell(const CellPos& cell) { m_pendingBedCell = cell; }
+    HouseItem* GetBed() const override { return m_bed.Get(); }
+    void SetBed(HouseItem* bed) override { m_bed = Ref<HouseItem>(bed); }
+    const CellPos& GetPendingBedCell() const override { return m_pendingBedCell; }
+    void SetPendingBedCell(const CellPos& cell) override { m_pendingBedCell = cell; }
     // Activity 16: the walk to the bed, and falling asleep on arrival.
     void DoGoToBedTask(float dt);
     // In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
@@ -955,9 +966,9 @@ public:
 
     // Wishes (WorkerNeedsWishes.cpp). Shows the wish as a thought: nothing (null) while steered,
     // out of play or for null; the entity already shown for the definition, else a new one.
-    WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage);
+    WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage) override;
     // Removes the first entity made from the definition.
-    void RemoveWish(const Wish* wish);
+    void RemoveWish(const Wish* wish) override;
     // Removes every entity (all) or only those with the finished mark.
     void RemoveWishes(bool all);
     // Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
@@ -1060,7 +1071,7 @@ public:
     void ListenToHealthBonus();
     int32_t GetKills() const { return m_kills; }
     float GetKillScore() const { return m_killScore; }
-    float GetUnderAttackTimer() const { return m_underAttackTimer; }
+    float GetUnderAttackTimer() const override { return m_underAttackTimer; }
     bool IsShieldReady() const { return m_shieldReady != 0; }
     void SetShieldReady(bool on) { m_shieldReady = on ? 1 : 0; }
     bool IsShieldBlockPending() const { return m_shieldBlockPending != 0; }
