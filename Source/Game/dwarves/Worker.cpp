@@ -27,7 +27,7 @@ Worker::Worker(const String& definitionName, World* world)
     SetCanSwim(true);
     SetDiving(false);
     SetThinkInterval(kThinkInterval);
-    m_pathPlanner = Ref<PathMan>(new PathMan(this));
+    m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
@@ -44,11 +44,11 @@ void Worker::Instantiate()
 
 Worker::~Worker()
 {
-    m_wishes.clear();
+    m_record.wishes.clear();
     for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
         if (skeleton)
             skeleton->ClearSlotListeners();
-    m_ownedObjects.clear();
+    m_record.ownedObjects.clear();
     if (AIManager* manager = AIManager::InstanceIfExists())
         manager->RemoveWorker(this);
 }
@@ -89,7 +89,10 @@ bool Worker::CanBeInterrupted() const
     return true;
 }
 
-bool Worker::IsRidingOrClimbing() const { return m_moveMode == 5 || m_moveMode == 9 || GetState() == kStateClimbing; }
+bool Worker::IsRidingOrClimbing() const
+{
+    return m_record.moveMode == 5 || m_record.moveMode == 9 || GetState() == kStateClimbing;
+}
 
 bool Worker::TakeDamage(float amount)
 {
@@ -113,7 +116,7 @@ void Worker::AddAura(int32_t effectIndex, float remaining)
     TimedEffectRecord record;
     record.effectIndex = effectIndex;
     record.remaining = remaining;
-    m_timedEffects.push_back(record);
+    m_record.timedEffects.push_back(record);
 }
 
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
@@ -136,8 +139,8 @@ bool Worker::IsInvulnerable() const { return FindInvulnerable(const_cast<Worker*
 void Worker::DebugDraw()
 {
     const vec2f position = GetPosition();
-    if (m_flightDirection.x != 0.0f || m_flightDirection.y != 0.0f)
-        DebugDrawLine(position, position + m_flightDirection * 60.0f);
+    if (m_record.flightDirection.x != 0.0f || m_record.flightDirection.y != 0.0f)
+        DebugDrawLine(position, position + m_record.flightDirection * 60.0f);
     if (SpineAnimationEntity* skeleton = GetSpineEntity())
         DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
 }
@@ -146,8 +149,8 @@ void Worker::Dance()
 {
     if (GetState() != kStateStanding || IsInLiquid())
         return;
-    m_savedCombat[0] = GetState();
-    m_savedCombat[1] = GetActivity();
+    m_record.savedCombat[0] = GetState();
+    m_record.savedCombat[1] = GetActivity();
     // The dwarf's timer list ends the dance (EndCheer).
     AddTimer(
         3.0f + 5.0f * Random::Float(), [this] { EndCheer(); }, {}, kCheerTimerTag);
@@ -164,5 +167,5 @@ int32_t Worker::TaskDistance(const CellPos& cell) const
 
 bool Worker::HoldsResource(int32_t resource) const
 {
-    return std::find(m_carried.begin(), m_carried.end(), resource) != m_carried.end();
+    return std::find(m_record.carried.begin(), m_record.carried.end(), resource) != m_record.carried.end();
 }

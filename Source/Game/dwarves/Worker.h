@@ -28,6 +28,7 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerRecord.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -122,47 +123,47 @@ public:
     // Reads the records of "attach_spines/attach": "resource" (looked up in the world's
     // resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
     void LoadAttachSpines(const TiXmlElement* definition);
-    const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_excludedCategories; }
-    float GetRestHealth() const { return m_restHealth; }
-    float GetBaseAttack() const { return m_baseAttack; }
-    int32_t GetRetreatCount() const { return m_retreatCount; }
+    const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_record.excludedCategories; }
+    float GetRestHealth() const { return m_record.restHealth; }
+    float GetBaseAttack() const { return m_record.baseAttack; }
+    int32_t GetRetreatCount() const { return m_record.retreatCount; }
     // The fatal-attack, attack, escape-alone and escape-most health thresholds.
-    float GetFatalAttackHealth() const { return m_healthThresholds[0]; }
-    float GetAttackHealth() const { return m_healthThresholds[1]; }
-    float GetEscapeAloneHealth() const { return m_healthThresholds[2]; }
-    float GetEscapeMostHealth() const { return m_escapeMostHealth; }
-    float GetCallHelpRadius() const { return m_callHelpRadius; }
-    float GetFlySpeed() const { return m_flySpeed; }
+    float GetFatalAttackHealth() const { return m_record.healthThresholds[0]; }
+    float GetAttackHealth() const { return m_record.healthThresholds[1]; }
+    float GetEscapeAloneHealth() const { return m_record.healthThresholds[2]; }
+    float GetEscapeMostHealth() const { return m_record.escapeMostHealth; }
+    float GetCallHelpRadius() const { return m_record.callHelpRadius; }
+    float GetFlySpeed() const { return m_record.flySpeed; }
     float GetBaseArmor() const { return m_baseArmor; }
     float GetBaseMaxHealth() const { return m_baseMaxHealth; }
-    float GetSpecialAttack() const { return m_specialAttack; }
-    float GetSuperAttackChance() const { return m_superAttackChance; }
+    float GetSpecialAttack() const { return m_record.specialAttack; }
+    float GetSuperAttackChance() const { return m_record.superAttackChance; }
     const std::string& GetMonkSkin(int32_t kind) const;
     float GetMonkArmor(int32_t kind) const;
-    const std::string& GetMonkEffectBone() const { return m_monkEffectBone; }
-    const std::string& GetMonkEffectName() const { return m_monkEffectName; }
-    int32_t GetMonkKind() const { return m_monkKind; }
-    const std::string& GetStaffBone() const { return m_boneNames[0]; }
-    const std::string& GetFishingPoleBone() const { return m_boneNames[1]; }
-    const std::string& GetResourcesBone() const { return m_boneNames[2]; }
-    const std::string& GetAnimalBagAnimation(size_t view) const { return m_animalBagAnimations[view & 1]; }
-    SpineAnimationEntity* GetAnimalBagSkeleton(size_t view) const { return m_animalBag[view & 1].Get(); }
+    const std::string& GetMonkEffectBone() const { return m_record.monkEffectBone; }
+    const std::string& GetMonkEffectName() const { return m_record.monkEffectName; }
+    int32_t GetMonkKind() const { return m_record.monkKind; }
+    const std::string& GetStaffBone() const { return m_record.boneNames[0]; }
+    const std::string& GetFishingPoleBone() const { return m_record.boneNames[1]; }
+    const std::string& GetResourcesBone() const { return m_record.boneNames[2]; }
+    const std::string& GetAnimalBagAnimation(size_t view) const { return m_record.animalBagAnimations[view & 1]; }
+    SpineAnimationEntity* GetAnimalBagSkeleton(size_t view) const { return m_record.animalBag[view & 1].Get(); }
     // 0 male, 1 female.
-    int32_t GetGender() const { return m_gender; }
-    const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_appearanceGroups; }
+    int32_t GetGender() const { return m_record.gender; }
+    const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_record.appearanceGroups; }
     const std::vector<CustomSkin>& GetCustomSkins() const { return m_customSkins; }
     const std::string& GetParam(const std::string& name) const;
-    const std::vector<Ref<Wish>>& GetDayWishes() const { return m_dayWishes; }
-    const std::vector<Ref<Wish>>& GetNightWishes() const { return m_nightWishes; }
+    const std::vector<Ref<Wish>>& GetDayWishes() const { return m_record.dayWishes; }
+    const std::vector<Ref<Wish>>& GetNightWishes() const { return m_record.nightWishes; }
     // The need wish of the name ("scared", "nobed" …); null when the job system has none.
     Wish* GetNeedWish(const std::string& name) const override;
     const std::string& GetHealthBarImage() const { return m_healthBarImage; }
     // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
     const Color3i& GetPlayerColour() const { return m_playerColour; }
-    const XmlIntQuad& GetEnemyGlow() const { return m_enemyGlow; }
-    const XmlIntQuad& GetFriendGlow() const { return m_friendGlow; }
-    const std::vector<std::string>& GetGlowSlots() const { return m_glowSlots; }
-    const std::vector<std::string>& GetColourSlots() const { return m_colourSlots; }
+    const XmlIntQuad& GetEnemyGlow() const { return m_record.enemyGlow; }
+    const XmlIntQuad& GetFriendGlow() const { return m_record.friendGlow; }
+    const std::vector<std::string>& GetGlowSlots() const { return m_record.glowSlots; }
+    const std::vector<std::string>& GetColourSlots() const { return m_record.colourSlots; }
     // The dwarf's skeletons, made for its animations, in the order they were made.
     const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_skeletons; }
 
@@ -180,7 +181,7 @@ public:
     // The resource indices of the ammunition that belongs with a weapon; empty for anything that
     // is not a missile weapon.
     static std::vector<int32_t> GetAmmunitionGroup(int32_t weapon);
-    const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
+    const std::vector<int32_t>& GetChosenAmmunition() const { return m_record.chosenAmmunition; }
 
     // ---- The network ----
     // The start hook: sends the dwarf's appearance (SendAppearance), tells the host the dwarf's
@@ -196,24 +197,24 @@ public:
     bool CanBeInterrupted() const;
     // Riding a lift (mode 5), seated (mode 9) or climbing (state 9).
     bool IsRidingOrClimbing() const;
-    int32_t GetMoveMode() const { return m_moveMode; }
-    void SetMoveModeRaw(int32_t mode) { m_moveMode = mode; }
+    int32_t GetMoveMode() const { return m_record.moveMode; }
+    void SetMoveModeRaw(int32_t mode) { m_record.moveMode = mode; }
     // The player's point-and-click order: ignored while the dwarf is out of play, a remote copy,
     // while a horn sounds or in siege mode; a new cell aborts the current job first.
     void SetClickTarget(const CellPos& cell) override;
-    const CellPos& GetClickTarget() const { return m_clickTarget; }
-    void SetLongClickPath(bool on) { m_clickFlags[2] = on ? 1 : 0; }
-    CharTask* GetTask() const { return m_task.Get(); }
-    ExPair* GetAssignment() const { return m_assignment.Get(); }
-    PathMan* GetPathPlanner() const { return m_pathPlanner.Get(); }
-    int32_t GetSoulState() const { return m_soulState; }
-    float GetChatCooldown() const { return m_chatCooldown; }
-    float GetPlantingCooldown(size_t which) const { return m_plantingCooldowns[which & 1]; }
-    int32_t GetPlantingChoice() const { return m_plantingChoice; }
-    int32_t GetHeldWeapon() const { return m_heldWeapon; }
-    int32_t GetHeadgear() const { return m_headgear; }
-    int32_t GetAttachedWeapon() const { return m_attachedWeapon; }
-    float GetSwimBreathTime() const { return m_swimTimeBase; }
+    const CellPos& GetClickTarget() const { return m_record.clickTarget; }
+    void SetLongClickPath(bool on) { m_record.clickFlags[2] = on ? 1 : 0; }
+    CharTask* GetTask() const { return m_record.task.Get(); }
+    ExPair* GetAssignment() const { return m_record.assignment.Get(); }
+    PathMan* GetPathPlanner() const { return m_record.pathPlanner.Get(); }
+    int32_t GetSoulState() const { return m_record.soulState; }
+    float GetChatCooldown() const { return m_record.chatCooldown; }
+    float GetPlantingCooldown(size_t which) const { return m_record.plantingCooldowns[which & 1]; }
+    int32_t GetPlantingChoice() const { return m_record.plantingChoice; }
+    int32_t GetHeldWeapon() const { return m_record.heldWeapon; }
+    int32_t GetHeadgear() const { return m_record.headgear; }
+    int32_t GetAttachedWeapon() const { return m_record.attachedWeapon; }
+    float GetSwimBreathTime() const { return m_record.swimTimeBase; }
     // The point light that follows the dwarf.
     vec2f GetPosition(int32_t cellSize) const override;
     vec2i GetCell(int32_t cellSize) const override;
@@ -263,23 +264,26 @@ public:
     bool TakeDamage(float amount);
 
     // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----
-    int32_t GetSlotItem(int32_t slot) const { return ValidSlot(slot) ? m_slotItems[static_cast<size_t>(slot)] : -1; }
+    int32_t GetSlotItem(int32_t slot) const
+    {
+        return ValidSlot(slot) ? m_record.slotItems[static_cast<size_t>(slot)] : -1;
+    }
     int32_t GetSlotDefault(int32_t slot) const
     {
-        return ValidSlot(slot) ? m_slotDefaults[static_cast<size_t>(slot)] : -1;
+        return ValidSlot(slot) ? m_record.slotDefaults[static_cast<size_t>(slot)] : -1;
     }
     // Sets the slot's item as it stands (no stock moves) and refreshes the equipment flags.
     void SetSlotItem(int32_t slot, int32_t resource)
     {
         if (!ValidSlot(slot))
             return;
-        m_slotItems[static_cast<size_t>(slot)] = resource;
+        m_record.slotItems[static_cast<size_t>(slot)] = resource;
         RefreshEquipmentFlags();
     }
     void SetSlotDefault(int32_t slot, int32_t resource)
     {
         if (ValidSlot(slot))
-            m_slotDefaults[static_cast<size_t>(slot)] = resource;
+            m_record.slotDefaults[static_cast<size_t>(slot)] = resource;
     }
     // Resource -1 empties the slot back to its extra (the item to the stock; a bag's excess load
     // falls at the dwarf's cell). Otherwise one unit comes from the stock into the slot of the
@@ -299,16 +303,16 @@ public:
     // a base: its operations share names with the creature's own (its state, its update).
     ParachuteImpl& GetParachute() { return m_parachute; }
     // The resource index in each equipment slot; -1 for an empty slot.
-    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
+    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_record.slotItems; }
     void SetEquipped(size_t slot, int32_t resource)
     {
         if (slot < kEquipSlots)
-            m_slotItems[slot] = resource;
+            m_record.slotItems[slot] = resource;
     }
 
     // The sleep-wanted flag: a sleep order that waits until the dwarf stops riding.
-    bool NeedsSleep() const override { return m_shelterFlags[3] != 0; }
-    void SetNeedsSleep(bool needs) { m_shelterFlags[3] = needs ? 1 : 0; }
+    bool NeedsSleep() const override { return m_record.shelterFlags[3] != 0; }
+    void SetNeedsSleep(bool needs) { m_record.shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
     // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
     void SetControlled(bool controlled)
@@ -323,9 +327,9 @@ public:
     int32_t controlHorizontal = 0;
     int32_t controlVertical = 0;
 
-    std::vector<TimedEffectRecord>& GetTimedEffects() { return m_timedEffects; }
+    std::vector<TimedEffectRecord>& GetTimedEffects() { return m_record.timedEffects; }
     // The aura of a timed affecter: one more record of the effects that follow the dwarf.
-    bool HasAuras() const override { return !m_timedEffects.empty(); }
+    bool HasAuras() const override { return !m_record.timedEffects.empty(); }
     void AddAura(int32_t effectIndex, float remaining) override;
     bool IsMoving() const { return m_moving; }
     void SetMoving(bool moving) { m_moving = moving; }
@@ -348,11 +352,11 @@ public:
     // the dwarf's position cell.
     int32_t TaskDistance(const CellPos& cell) const override;
     // The resources in the dwarf's hands (indices, one entry a unit).
-    std::vector<int32_t>& GetCarried() { return m_carried; }
+    std::vector<int32_t>& GetCarried() { return m_record.carried; }
     bool HoldsResource(int32_t resource) const override;
     // The dwarf's ways to the storages (RefreshStoragePaths fills them).
-    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
-    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_storagePaths = std::move(paths); }
+    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_record.storagePaths; }
+    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_record.storagePaths = std::move(paths); }
     // The job system asks for the ways: RefreshStoragePaths.
     void RequestStoragePaths() override { RefreshStoragePaths(); }
     // The refreshes made so far.
@@ -363,14 +367,14 @@ public:
     // operations attaches one); null detaches it.
     void SetExtraSkeleton(SpineAnimationEntity* skeleton);
     // The "ground" effect that follows a climbing dwarf; -1 while none plays.
-    int32_t GetGroundEffect() const { return m_groundEffect; }
+    int32_t GetGroundEffect() const { return m_record.groundEffect; }
     // Climbing steps counted towards the panting sound, on ladders and on walls; whether it plays.
-    int32_t GetLadderSteps() const { return m_breathCounters[0]; }
-    int32_t GetWallSteps() const { return m_breathCounters[1]; }
-    bool IsPanting() const { return m_breathSound != 0; }
+    int32_t GetLadderSteps() const { return m_record.breathCounters[0]; }
+    int32_t GetWallSteps() const { return m_record.breathCounters[1]; }
+    bool IsPanting() const { return m_record.breathSound != 0; }
     // The last shelter cell the dwarf reached; (0, 0) once it moved on.
-    const CellPos& GetReachedCell() const { return m_reachedCell; }
-    int32_t GetSyncedCarriedCount() const { return m_syncedCarried; }
+    const CellPos& GetReachedCell() const { return m_record.reachedCell; }
+    int32_t GetSyncedCarriedCount() const { return m_record.syncedCarried; }
     // Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
     // player's click target, horns and siege mode, speed, breath, the movement base, the combat
     // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
@@ -378,20 +382,20 @@ public:
     // Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
     bool IsOutOfPlay() const override;
     bool IsSteered() const { return IsPlayerControlled(); }
-    bool MayTakeJobs() const { return m_workFlags[2] != 0; }
-    void SetMayTakeJobs(bool on) { m_workFlags[2] = on ? 1 : 0; }
-    bool IsAnsweringHorn() const { return m_shelterFlags[2] != 0; }
-    bool IsSheltering() const { return m_shelterFlags[0] != 0; }
-    bool IsClickPathRequested() const { return m_clickFlags[0] != 0; }
-    bool IsClickPathPending() const { return m_clickFlags[1] != 0; }
-    float GetPathTimer() const { return m_pathTimer; }
-    float GetWalkedPixels() const { return m_savedFloats[1]; }
-    float GetBreathReserve() const { return m_breathReserve; }
-    bool IsBreathFull() const { return m_breathFull != 0; }
+    bool MayTakeJobs() const { return m_record.workFlags[2] != 0; }
+    void SetMayTakeJobs(bool on) { m_record.workFlags[2] = on ? 1 : 0; }
+    bool IsAnsweringHorn() const { return m_record.shelterFlags[2] != 0; }
+    bool IsSheltering() const { return m_record.shelterFlags[0] != 0; }
+    bool IsClickPathRequested() const { return m_record.clickFlags[0] != 0; }
+    bool IsClickPathPending() const { return m_record.clickFlags[1] != 0; }
+    float GetPathTimer() const { return m_record.pathTimer; }
+    float GetWalkedPixels() const { return m_record.savedFloats[1]; }
+    float GetBreathReserve() const { return m_record.breathReserve; }
+    bool IsBreathFull() const { return m_record.breathFull != 0; }
     void SetSoulState(int32_t state, float countdown)
     {
-        m_soulState = state;
-        m_soulCountdown = countdown;
+        m_record.soulState = state;
+        m_record.soulCountdown = countdown;
     }
     // The swimming skill value (no efficiency).
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
@@ -414,12 +418,13 @@ public:
     // (mode 0 or the rock wall's mode 13) or step out of its cell, and clear once it stands.
     void UpdateCarriedHold();
     void UpdateFallFlags();
-    bool HasFallenOffClimb() const { return m_fallFlags[1] != 0; }
-    bool HasFallenOffRock() const { return m_fallFlags[2] != 0; }
+    bool HasFallenOffClimb() const { return m_record.fallFlags[1] != 0; }
+    bool HasFallenOffRock() const { return m_record.fallFlags[2] != 0; }
     // Sets the three fall flags: falling, fell off a climb up, fell off a rock climb.
     void SetFallFlags(bool falling, bool offClimb, bool offRock)
     {
-        m_fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb), static_cast<uint8_t>(offRock)};
+        m_record.fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb),
+                              static_cast<uint8_t>(offRock)};
     }
     // The "bubbles" effect of a dwarf under water (the cell full, below the surface); the settling
     // of a stopped dwarf at rest (true when it stood again); the pause behind a dwarf walking
@@ -433,16 +438,16 @@ public:
     // and 25, each used up once read.
     void UpdateShieldMarkers();
     void UpdateWorkMarkers();
-    bool IsShieldOpen() const { return m_poseFlags[1] != 0; }
-    int32_t GetBubblesEffect() const { return m_bubblesEffect; }
+    bool IsShieldOpen() const { return m_record.poseFlags[1] != 0; }
+    int32_t GetBubblesEffect() const { return m_record.bubblesEffect; }
     // The effect of the current piece of work; -1 none.
-    int32_t GetWorkEffect() const { return m_workEffect; }
-    void SetWorkEffect(int32_t effect) { m_workEffect = effect; }
+    int32_t GetWorkEffect() const { return m_record.workEffect; }
+    void SetWorkEffect(int32_t effect) { m_record.workEffect = effect; }
     bool IsApproachingForShot() const { return m_approaching != 0; }
     void SetApproachingForShot(bool on) { m_approaching = on ? 1 : 0; }
     float GetGripTime() const { return m_gripTime; }
-    bool IsSnoring() const { return m_snoreSound != 0; }
-    bool HasLostGrip() const { return m_fallFlags[0] != 0; }
+    bool IsSnoring() const { return m_record.snoreSound != 0; }
+    bool HasLostGrip() const { return m_record.fallFlags[0] != 0; }
     // Getting out of the way, last cases (WorkerFrameEscape.cpp): an idle dwarf in the cabin of a
     // funicular nobody rides steps out of its cell; a hanging dwarf (state 10) with no search
     // running asks for a way out of its cell (OnRetryPathFound ends it).
@@ -470,7 +475,7 @@ public:
     // Sets the order flag and starts the pastime of the kind (0 to 7, RunPastime).
     void StartPastime(int32_t kind);
     // The order flag: a direct order of the player is under way.
-    bool HasOrder() const { return m_orderFlag != 0; }
+    bool HasOrder() const { return m_record.orderFlag != 0; }
     // Steps aside out of the dwarf's cell to the nearer enterable neighbour (activity 41); false
     // when no neighbour can be entered. Stand-in until the danger routines' own form comes.
     bool StepOutOfCell();
@@ -484,8 +489,8 @@ public:
     int32_t DispatchActivity(float dt);
     // Whether the path has arrived at its goal.
     bool IsPathArrived() const;
-    const std::vector<int32_t>& GetActivityHistory() const { return m_activityHistory; }
-    bool IsAborting() const { return m_aborting != 0; }
+    const std::vector<int32_t>& GetActivityHistory() const { return m_record.activityHistory; }
+    bool IsAborting() const { return m_record.aborting != 0; }
     bool HasSolidCellFlag() const { return m_solidCell; }
 
     // ---- Job acceptance (WorkerAcceptance.cpp) ----
@@ -527,7 +532,7 @@ public:
     // Each is refused (false) while the dwarf is steered from outside, and while its own order
     // cool-down runs unless forced.
     bool IsEating() const override { return GetActivity() == kActivityEatItem; }
-    bool IsSleeping() const override { return GetActivity() == kActivitySleep || m_shelterFlags[3] != 0; }
+    bool IsSleeping() const override { return GetActivity() == kActivitySleep || m_record.shelterFlags[3] != 0; }
     bool IsGoingToWarehouse() const override
     {
         return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
@@ -582,20 +587,20 @@ public:
                                PathMaker& maker) override;
     void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint* s, PathMaker& search);
     // Set by the neighbour rules when a beware object closed a column to the search.
-    bool IsBewareSet() const { return m_workFlags[1] != 0; }
-    void SetBeware(bool on) { m_workFlags[1] = on ? 1 : 0; }
+    bool IsBewareSet() const { return m_record.workFlags[1] != 0; }
+    void SetBeware(bool on) { m_record.workFlags[1] = on ? 1 : 0; }
     // Lets the next search plan autoladders anywhere, not only near its goal.
-    void SetWideAutoladders(bool on) { m_workFlags[3] = on ? 1 : 0; }
+    void SetWideAutoladders(bool on) { m_record.workFlags[3] = on ? 1 : 0; }
     // The swimming charge: the dwarf may dive.
-    void SetSwimCharge(bool on) { m_breathFull = on ? 1 : 0; }
-    void SetHeadgear(int32_t resource) { m_headgear = resource; }
+    void SetSwimCharge(bool on) { m_record.breathFull = on ? 1 : 0; }
+    void SetHeadgear(int32_t resource) { m_record.headgear = resource; }
     // The jetpack flight (WorkerMovement.cpp): steers a flying dwarf toward its next path cell.
     void UpdateFlight(float dt);
-    bool IsFlying() const { return m_flying[0] != 0; }
-    void SetFlying(bool on) { m_flying[0] = on ? 1 : 0; }
+    bool IsFlying() const { return m_record.flying[0] != 0; }
+    void SetFlying(bool on) { m_record.flying[0] = on ? 1 : 0; }
     const vec2f& GetFlightVelocity() const { return m_flightVelocity; }
-    void SetFlySpeed(float speed) { m_flySpeed = speed; }
-    void SetEscapeAloneHealth(float health) { m_healthThresholds[2] = health; }
+    void SetFlySpeed(float speed) { m_record.flySpeed = speed; }
+    void SetEscapeAloneHealth(float health) { m_record.healthThresholds[2] = health; }
     // The point filter of the escape from a worm: null for a refused point.
     PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
     // The movement base cannot go on: the answer by activity (WorkerPathCallbacks.cpp): an idle
@@ -614,10 +619,10 @@ public:
     void SetWallSide(int32_t side) { m_wallSide = side; }
     // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
     void RideElevator(float dt);
-    int8_t GetRideDirection() const { return m_rideDirection; }
+    int8_t GetRideDirection() const { return m_record.rideDirection; }
     // Seconds until the dwarf may board a trolley again (5 after it got off).
     float GetRailCooldown() const { return m_railCooldown; }
-    const CellPos& GetBoardingCell() const { return m_boardingCell; }
+    const CellPos& GetBoardingCell() const { return m_record.boardingCell; }
     // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
     // then the arrival at the exit cell.
     void Teleport(MPortal* portal, const vec2i& exit);
@@ -641,9 +646,9 @@ public:
     // The failure completion of several searches: activity 0.
     void ClearActivity();
     // Set when a flight search came back without points; cleared when one came back with points.
-    bool IsEscapeFailed() const { return m_noPathFlag != 0; }
+    bool IsEscapeFailed() const { return m_record.noPathFlag != 0; }
     // Set by a found click path of at least half the click radius.
-    bool IsLongClickPath() const { return m_clickFlags[2] != 0; }
+    bool IsLongClickPath() const { return m_record.clickFlags[2] != 0; }
 
     // ---- Digging, animation choice, drawing and speech ----
     // Digging (WorkerDig.cpp). The routine of a dig job, called every frame while the dwarf digs
@@ -668,12 +673,12 @@ public:
     // The sum of "miner_drop" over the equipped items; 0 when none has it.
     float GetMinerDropBonus() const;
     // The blows the block still needs.
-    float GetWorkTime() const { return m_workTime; }
-    void SetWorkTime(float blows) { m_workTime = blows; }
+    float GetWorkTime() const { return m_record.workTime; }
+    void SetWorkTime(float blows) { m_record.workTime = blows; }
     float GetBlocksDug() const { return m_blocksDug; }
     // The items the dwarf's digging dropped from a block with contents.
-    size_t CountDigDrops() const { return m_digDrops.size(); }
-    CharTask* GetInterruptedTask() const { return m_interruptedTask.Get(); }
+    size_t CountDigDrops() const { return m_record.digDrops.size(); }
+    CharTask* GetInterruptedTask() const { return m_record.interruptedTask.Get(); }
 
     // Animation choice and markers (WorkerAnimation.cpp).
     // The dwarf's choice of its animation for the frame and its reactions to the markers the
@@ -691,7 +696,7 @@ public:
     // Brings the shown weapon up to date when the weapon in hand or the pose changed: the held
     // weapon's equipment skeletons in an armed pose, nothing (attached weapon -1) otherwise.
     void RefreshWeaponAttachment();
-    const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_weaponAttachments; }
+    const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_record.weaponAttachments; }
     // The slot of an animation name of either table; -1 for an unknown name.
     static int32_t AnimationSlot(const char* name);
     // Whether the slot holds an animation.
@@ -761,12 +766,12 @@ public:
     // cell complains (sound, and a bubble when on screen) and the answer is false.
     bool HasToolFor(const CharTask* job);
     bool HasToolFor(const CharTask& job) { return HasToolFor(&job); }
-    int32_t GetSpeechBubble() const { return m_speechBubble; }
+    int32_t GetSpeechBubble() const { return m_record.speechBubble; }
     // The partner of an idle talk: an idle dwarf whose hat is not forced takes off its helmet and
     // talks.
     void StartTalkWith(Worker* starter);
     bool IsBareheaded() const { return m_bareheaded; }
-    Worker* GetTalkPartner() const { return m_talkPartner.Get(); }
+    Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
     // The dwarf's record (WorkerRecord.cpp): its own fields in their order, its affecters and
@@ -778,24 +783,24 @@ public:
     // been applied (resource names, the job list and the world's lists are looked up as read).
     // False at the first failed read or a count that does not fit; what was read before stays.
     bool LoadState(IByteStream& stream) override;
-    const std::vector<int32_t>& GetResourcesToFetch() const { return m_resourcesToFetch; }
-    const std::vector<int32_t>& GetGathered() const { return m_gathered; }
-    const std::array<int32_t, 7>& GetStatistics() const { return m_statistics; }
-    std::array<int32_t, 7>& GetStatistics() { return m_statistics; }
-    uint64_t GetTempleLink() const { return m_templeLink; }
-    void SetTempleLink(uint64_t id) { m_templeLink = id; }
-    int32_t GetDeathNumber() const { return m_deathNumber; }
-    float GetSoulCountdown() const { return m_soulCountdown; }
-    const CellPos& GetEdgeCell() const { return m_edgeCell; }
-    const vec2f& GetEdgeAnchor() const { return m_edgeAnchor; }
-    float GetAge() const { return m_age; }
-    void SetFoodItem(GameObject* item) { m_foodItem.Set(item); }
-    GameObject* GetFoodItem() const { return m_foodItem.Get(); }
-    void SetTask(CharTask* task) { m_task = Ref<CharTask>(task); }
+    const std::vector<int32_t>& GetResourcesToFetch() const { return m_record.resourcesToFetch; }
+    const std::vector<int32_t>& GetGathered() const { return m_record.gathered; }
+    const std::array<int32_t, 7>& GetStatistics() const { return m_record.statistics; }
+    std::array<int32_t, 7>& GetStatistics() { return m_record.statistics; }
+    uint64_t GetTempleLink() const { return m_record.templeLink; }
+    void SetTempleLink(uint64_t id) { m_record.templeLink = id; }
+    int32_t GetDeathNumber() const { return m_record.deathNumber; }
+    float GetSoulCountdown() const { return m_record.soulCountdown; }
+    const CellPos& GetEdgeCell() const { return m_record.edgeCell; }
+    const vec2f& GetEdgeAnchor() const { return m_record.edgeAnchor; }
+    float GetAge() const { return m_record.age; }
+    void SetFoodItem(GameObject* item) { m_record.foodItem.Set(item); }
+    GameObject* GetFoodItem() const { return m_record.foodItem.Get(); }
+    void SetTask(CharTask* task) { m_record.task = Ref<CharTask>(task); }
     void SetAppearanceChoice(size_t group, int32_t chosen)
     {
-        if (group < m_appearanceGroups.size())
-            m_appearanceGroups[group].chosen = chosen;
+        if (group < m_record.appearanceGroups.size())
+            m_record.appearanceGroups[group].chosen = chosen;
     }
     // The death (WorkerDeath.cpp): the living dwarf becomes a body in state 22 that fades out
     // after 60 seconds (180 for a hero); its equipment and carried things and its "resources"
@@ -842,7 +847,7 @@ public:
     // The containers taken from stock for carried items (given back on unloading).
     const std::vector<int32_t>& GetPacks() const { return m_packs; }
     // The last pick-up was a resource pack.
-    bool IsPackLoad() const { return m_poseFlags[5] != 0; }
+    bool IsPackLoad() const { return m_record.poseFlags[5] != 0; }
     // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
     // more than the capacity; else each carried unit.
     size_t CountDrawnUnits() const;
@@ -855,8 +860,8 @@ public:
     static int32_t GetStolenCount();
     static void ResetStolenCount();
     // The creature the dwarf leads or carries (its network id; 0 none).
-    uint64_t GetCarriedCreature() const { return m_carriedCreature; }
-    void SetCarriedCreature(uint64_t id) { m_carriedCreature = id; }
+    uint64_t GetCarriedCreature() const { return m_record.carriedCreature; }
+    void SetCarriedCreature(uint64_t id) { m_record.carriedCreature = id; }
 
     // Hauling and refilling (WorkerCarryHaul.cpp).
     // Every frame: the whole load (but a build's own resource) goes into the stock when the dwarf
@@ -875,7 +880,7 @@ public:
     bool IsSharedStockLoad() const { return m_sharedStockLoad != 0; }
     void SetSharedStockLoad(bool on) { m_sharedStockLoad = on ? 1 : 0; }
     bool IsBringingBack() const { return m_bringBack != 0; }
-    std::vector<int32_t>& GetResourcesToFetch() { return m_resourcesToFetch; }
+    std::vector<int32_t>& GetResourcesToFetch() { return m_record.resourcesToFetch; }
     // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
     // warehouse alone for a second-layer client without a shared load.
     std::vector<CellPos> WarehouseCells() const;
@@ -892,7 +897,7 @@ public:
     static int32_t SkillOfWorkplace(int32_t kind);
     ItemEntity* GetWorkplace() const { return m_workplace.Get(); }
     void SetWorkplace(ItemEntity* workplace) { m_workplace.Set(workplace); }
-    float GetWorkTimeTotal() const { return m_workTimeTotal; }
+    float GetWorkTimeTotal() const { return m_record.workTimeTotal; }
     bool IsWishJob() const { return m_wishJob != 0; }
     void SetWishJob(bool on) { m_wishJob = on ? 1 : 0; }
     int32_t GetCraftedItems() const { return m_craftedItems; }
@@ -920,15 +925,15 @@ public:
     void EatFood(int32_t resource);
     // How many entries at the end of the meal history equal the resource (-1: the newest one).
     int32_t CountRecentMeals(int32_t resource) const;
-    const std::vector<int32_t>& GetMealHistory() const { return m_mealHistory; }
-    void SetMealHistory(std::vector<int32_t> history) { m_mealHistory = std::move(history); }
+    const std::vector<int32_t>& GetMealHistory() const { return m_record.mealHistory; }
+    void SetMealHistory(std::vector<int32_t> history) { m_record.mealHistory = std::move(history); }
     // The item the dwarf walks to in order to eat or drink it; null when none.
     DynamicEntity* GetClaimedItem() const;
     // The dwarf of the colony that claimed the item to eat or drink it; null when none.
     static Worker* FindClaimant(const DynamicEntity* item);
-    bool IsHungry() const { return m_eventFlags[0] != 0; }
-    float GetEatCooldown() const { return m_cooldowns[2]; }
-    void SetEatCooldown(float seconds) { m_cooldowns[2] = seconds; }
+    bool IsHungry() const { return m_record.eventFlags[0] != 0; }
+    float GetEatCooldown() const { return m_record.cooldowns[2]; }
+    void SetEatCooldown(float seconds) { m_record.cooldowns[2] = seconds; }
     // Lets the speech of the key be said again at once (a forced order's refusals show anew).
     static void ForgetSpeechTime(const std::string& key);
     // The meal of activities 26 and 42: path, arrival and the monotony refusal, eating, and
@@ -944,10 +949,10 @@ public:
     // Sleep (WorkerNeedsSleep.cpp). Keeps the bed whose house exists, or takes the colony's first
     // free bed; tells the player (when on screen) why there is none.
     void GoSleep();
-    HouseItem* GetBed() const override { return m_bed.Get(); }
-    void SetBed(HouseItem* bed) override { m_bed = Ref<HouseItem>(bed); }
-    const CellPos& GetPendingBedCell() const override { return m_pendingBedCell; }
-    void SetPendingBedCell(const CellPos& cell) override { m_pendingBedCell = cell; }
+    HouseItem* GetBed() const override { return m_record.bed.Get(); }
+    void SetBed(HouseItem* bed) override { m_record.bed = Ref<HouseItem>(bed); }
+    const CellPos& GetPendingBedCell() const override { return m_record.pendingBedCell; }
+    void SetPendingBedCell(const CellPos& cell) override { m_record.pendingBedCell = cell; }
     // Activity 16: the walk to the bed, and falling asleep on arrival.
     void DoGoToBedTask(float dt);
     // In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
@@ -960,8 +965,8 @@ public:
     // Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
     // now wants to attack (each start of an activity and each job taken).
     void PurgeAttackerMemory();
-    bool HasWeakAnimation() const { return m_weakAnimation != 0; }
-    float GetRestCountdown() const { return m_restCountdowns[1]; }
+    bool HasWeakAnimation() const { return m_record.weakAnimation != 0; }
+    float GetRestCountdown() const { return m_record.restCountdowns[1]; }
     int32_t GetAnimationCode() const { return m_animationCode; }
 
     // Wishes (WorkerNeedsWishes.cpp). Shows the wish as a thought: nothing (null) while steered,
@@ -974,10 +979,11 @@ public:
     // Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
     // wish follows a drowning dwarf.
     void UpdateWishesAndWater(float dt);
-    const std::vector<Ref<WishEntity>>& GetWishes() const { return m_wishes; }
+    const std::vector<Ref<WishEntity>>& GetWishes() const { return m_record.wishes; }
 
     // ---- Fighting, danger and fleeing ----
-    // Fighting, the weapon in hand and the shots: WorkerFight.cpp; damage and kills:
+    // Fighting and the weapon in hand: WorkerFight.cpp; the blow, shots, casts and the comrade to
+    // heal: WorkerFightAttack.cpp; damage and kills:
     // WorkerFightDamage.cpp; help calls, fleeing and ranged positioning: WorkerFightDanger.cpp.
     // Type codes the fighters test (category bits included).
 
@@ -1031,9 +1037,9 @@ public:
     void SetAlwaysEngage(bool on) { m_alwaysEngage = on ? 1 : 0; }
     int32_t GetVisibleEnemyCount() const { return m_visibleEnemies; }
     int32_t GetHealingResource() const { return m_healingResource; }
-    float GetHealCountdown() const { return m_healTimer; }
-    void SetHealCountdown(float seconds) { m_healTimer = seconds; }
-    void SetChosenAmmunition(std::vector<int32_t> list) { m_chosenAmmunition = std::move(list); }
+    float GetHealCountdown() const { return m_record.healTimer; }
+    void SetHealCountdown(float seconds) { m_record.healTimer = seconds; }
+    void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_lastHitSound; }
     // The fight's part of the frame: the under-attack timer and the help-call cool-down run down,
@@ -1097,7 +1103,7 @@ public:
     void ResetBattle() override;
     // The monk's element effect follows the kind's bone (the dwarf's position without a bone).
     void UpdateMonkEffect();
-    int32_t GetMonkEffect() const { return m_monkEffect; }
+    int32_t GetMonkEffect() const { return m_record.monkEffect; }
 
     // The look (WorkerAppearance.cpp). The combined skin of one skeleton: the monk kind's skin
     // or the appearance groups (hair and beard under a hat only as the head item allows), a pack
@@ -1114,7 +1120,7 @@ public:
     // extras, statistics and appearance; then only the base clothes stay on (nothing returns to
     // the stock) and the look is refreshed. Nothing for null.
     void CopyFrom(Worker* other);
-    void SetGender(int32_t gender) { m_gender = gender; }
+    void SetGender(int32_t gender) { m_record.gender = gender; }
     bool IsHatForced() const { return m_hatForced; }
     void SetHatForced(bool on) { m_hatForced = on; }
 
@@ -1129,8 +1135,8 @@ public:
     // or only those that have stood idle for 3 s.
     void CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly);
     void Flee(IEnemyBase* attacker);
-    float GetHelpCallCooldown() const { return m_helpCallCooldown; }
-    void SetHelpCallCooldown(float seconds) { m_helpCallCooldown = seconds; }
+    float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
+    void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
     size_t GetFearRecordCount() const { return m_fearRecords.size(); }
     float GetAttackRange() const;
     void SetAttackRangeBase(int32_t cells) { m_attackRangeBase = cells; }
@@ -1175,13 +1181,13 @@ public:
     void SetReservedTask(CharTask* job) override { m_reservedTask = Ref<CharTask>(job); }
     // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
     bool CanCarryMoreUnits() const override { return CanCollectMore(); }
-    bool CarriesAnything() const override { return !m_carried.empty(); }
+    bool CarriesAnything() const override { return !m_record.carried.empty(); }
     // The warehouse trips' cool-down: after an unload walk that found no way the dwarf waits it
     // out before it tries again, and meanwhile works like any other.
-    float GetUnloadDelay() const override { return m_cooldowns[0]; }
+    float GetUnloadDelay() const override { return m_record.cooldowns[0]; }
     bool IsCategoryDisabled(int32_t category) const override;
     // Stand-in until direct orders and pastimes keep their busy flags: the order flag.
-    bool IsBusyForCollecting() const override { return m_orderFlag != 0; }
+    bool IsBusyForCollecting() const override { return m_record.orderFlag != 0; }
     bool IsCollectExcluded(const CellPos& cell) override;
     void ExcludeCollect(const CellPos& cell, float seconds) override;
     int32_t CountTrailingDigs(int32_t limit) const override;
@@ -1213,8 +1219,8 @@ public:
     // routines search on request: the requests are counted.
     void SearchWorkNow() { ++m_workSearchRequests; }
     int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
-    void DropCurrentTask() override { m_task = nullptr; }
-    int32_t TaskDeathNumber() const override { return m_deathNumber; }
+    void DropCurrentTask() override { m_record.task = nullptr; }
+    int32_t TaskDeathNumber() const override { return m_record.deathNumber; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     // Elixirs (WorkerElixirs.cpp). Applies the elixir's effects (lycanthropy cure, revival, heal,
@@ -1264,18 +1270,18 @@ public:
     void SetHealingItem(const VoduvResource* item);
     std::vector<HealingLogEntry>& GetHealingLog() { return m_spellLog; }
     // The cached spell candidates (resource indices); emptied when a missile item is equipped.
-    const std::vector<int32_t>& GetSpellCandidates() const { return m_rangedList; }
+    const std::vector<int32_t>& GetSpellCandidates() const { return m_record.rangedList; }
     // Drops everything carried (one pack when over capacity) and frees the led creature.
     void DropCarried();
     // Drops the equipment where the dwarf died (to the stock on a blocked cell).
     void DropEquipmentAtDeath();
     // Ranks the shelters (the reached cell and the houses) and returns the best; (0, 0) none.
     CellPos FindShelter();
-    size_t GetShelterCount() const { return m_shelterList.size(); }
-    void SetReachedCell(const CellPos& cell) { m_reachedCell = cell; }
+    size_t GetShelterCount() const { return m_record.shelterList.size(); }
+    void SetReachedCell(const CellPos& cell) { m_record.reachedCell = cell; }
     // The newest run of the activity in the activity history, at most limit when limit > 0.
     int32_t CountTrailingActivity(int32_t activity, int32_t limit) const;
-    std::vector<int32_t>& GetActivityHistory() { return m_activityHistory; }
+    std::vector<int32_t>& GetActivityHistory() { return m_record.activityHistory; }
     // The first equipment slot holding the resource; -1 when none.
     int32_t FindEquipmentSlot(int32_t resource) const;
     bool HasSkill(int32_t skill) const;
@@ -1347,8 +1353,8 @@ public:
     static uint64_t DrawCookingGroupId();
     // The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
     void EndCheer();
-    int32_t GetSavedCheerState() const { return m_savedCombat[0]; }
-    int32_t GetSavedCheerActivity() const { return m_savedCombat[1]; }
+    int32_t GetSavedCheerState() const { return m_record.savedCombat[0]; }
+    int32_t GetSavedCheerActivity() const { return m_record.savedCombat[1]; }
 
     // Training (WorkerTraining.cpp). The battle skills, and the skill the weapon in the weapon
     // slot trains: 0 without a weapon or for a staff that shoots no missile, "mage" for a staff
@@ -1365,21 +1371,21 @@ public:
     // skill that no other dwarf fights, the lowest squared cell distance minus 30 times the
     // efficiency (truncated); the first wins a tie; null when none.
     static IEnemyBase* FindTrainingDevice(int32_t skill, int32_t x, int32_t y, const Worker* dwarf);
-    bool IsKeepTraining() const { return m_poseFlags[6] != 0; }
-    void SetKeepTraining(bool on) { m_poseFlags[6] = on ? 1 : 0; }
+    bool IsKeepTraining() const { return m_record.poseFlags[6] != 0; }
+    void SetKeepTraining(bool on) { m_record.poseFlags[6] = on ? 1 : 0; }
     int32_t GetTrainingCounter() const { return m_trainingCounter; }
 
     // Idle chat (WorkerChat.cpp): finding the nearest idle dwarf within 7 cells once the cool-down
     // has run out, the walk to it, the start of the talk and its end when the activity changes.
     void UpdateChat();
     bool IsTalking() const { return m_talking; }
-    void SetChatCooldown(float seconds) { m_chatCooldown = seconds; }
+    void SetChatCooldown(float seconds) { m_record.chatCooldown = seconds; }
 
     // Planting while walking (WorkerPlanting.cpp): a walking logger plants trees and a walking
     // miller sows seeds near home, each at most once per max(2, 13 - sqrt(skill)) minutes.
     void TryPlantTree(float dt);
     void TryPlantSeed(float dt);
-    void SetPlantingCooldown(size_t which, float seconds) { m_plantingCooldowns[which & 1] = seconds; }
+    void SetPlantingCooldown(size_t which, float seconds) { m_record.plantingCooldowns[which & 1] = seconds; }
 
     // Pests (WorkerPests.cpp). Pastime kind 6: engages a random slug, toad or spider standing on
     // a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
@@ -1402,20 +1408,20 @@ public:
     // The start of activity 34: the ground-drop count becomes trunc(fisher value /
     // "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
     void StartFishing();
-    int32_t GetGroundDropCount() const { return m_catchCount; }
-    void SetGroundDropCount(int32_t count) { m_catchCount = count; }
+    int32_t GetGroundDropCount() const { return m_record.catchCount; }
+    void SetGroundDropCount(int32_t count) { m_record.catchCount = count; }
     // The water body being fished, and the fish on the line; null when none.
     BlockWaterPond* GetPond() const;
     AI* GetHookedFish() const;
-    const vec2f& GetHookPoint() const { return m_hookPoint; }
-    float GetLineLength() const { return m_lineLength; }
+    const vec2f& GetHookPoint() const { return m_record.hookPoint; }
+    float GetLineLength() const { return m_record.lineLength; }
 
     // Freeing captives (WorkerRelease.cpp). The routine of activity 51: at the captive (followed
     // when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
     // dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
     void DoReleaseTask(float dt);
     // The creature being shorn or freed (its network id); 0 when none.
-    uint64_t GetTargetCreatureId() const { return m_shornOrCaptive; }
+    uint64_t GetTargetCreatureId() const { return m_record.shornOrCaptive; }
 
     // Shearing (WorkerShearing.cpp). The routine of activity 49: next to a marked woolly animal
     // that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
@@ -1428,8 +1434,8 @@ public:
     // With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
     // "set_way" (the facing becomes the argument read as an integer, default 0).
     void OnMessage(const String& message, const SimpleVariant& value) override;
-    bool IsHeldByRider() const { return m_poseFlags[7] != 0; }
-    bool IsHeldByZombie() const { return m_poseFlags[8] != 0; }
+    bool IsHeldByRider() const { return m_record.poseFlags[7] != 0; }
+    bool IsHeldByZombie() const { return m_record.poseFlags[8] != 0; }
 
     // Direct orders (WorkerDirectOrders.cpp) of the dwarf under direct control.
     // Ends direct control inside a pyramid area (grown by 3 cells), with the hint
@@ -1510,179 +1516,8 @@ private:
     Color3i m_playerColour{255, 255, 255};
     float m_baseMaxHealth = 0.0f;
 
-    // ---- The dwarf's own fields, in the order of its record ----
-    Ref<CharTask> m_task;
-    Ref<CharTask> m_interruptedTask;
-    Ref<CharTask> m_releasedTask;
-    float m_paramValue = 0.0f;
-    std::string m_paramResourcesName;
-    std::vector<int32_t> m_paramResources;
-    std::vector<int32_t> m_carried;
-    std::vector<int32_t> m_resourcesToFetch;
-    std::vector<int32_t> m_chosenAmmunition;
-    std::array<int32_t, kSlotCount> m_slotItems{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
-    Ref<HouseItem> m_bed;
-    std::array<int32_t, 2> m_savedCombat{0, 0};
-    std::array<float, 3> m_healthThresholds{0.0f, 0.0f, 0.0f};
-    float m_escapeMostHealth = 0.0f;
-    float m_callHelpRadius = 0.0f;
-    float m_baseAttack = 0.0f;
-    float m_specialAttack = 1.0f;
-    std::array<float, 6> m_cooldowns{};
-    float m_sleepHitCountdown = 0.0f;
-    int32_t m_savedIntA = 0;
-    std::array<int32_t, 2> m_damageInts{0, 0};
-    int32_t m_savedIntB = 0;
-    float m_restHealth = 0.0f;
-    std::array<uint8_t, 4> m_workFlags{0, 0, 1, 0};
-    std::vector<int32_t> m_gathered;
-    CellPos m_pendingBedCell{0, 0};
-    std::vector<int32_t> m_activityHistory;
-    int32_t m_moveMode = 0;
-    std::vector<std::unique_ptr<SafeRef<GameObject>>> m_digDrops;
-    Ref<ReferenceCount> m_pond;
-    Ref<PathMan> m_pathPlanner;
-    Ref<ExPair> m_assignment;
-    std::array<uint8_t, 4> m_shelterFlags{};
-    CellPos m_clickTarget{0, 0};
-    std::array<uint8_t, 3> m_clickFlags{};
-    std::vector<TimedEffectRecord> m_timedEffects;
-    std::vector<Ref<PathContainer>> m_storagePaths;
-    struct ShelterCandidate
-    {
-        CellPos cell{0, 0};
-        float distance = 0.0f;
-        float penalty = 0.0f;
-    };
-    std::vector<ShelterCandidate> m_shelterList;
-    uint64_t m_appearanceSeed = 0;
-    int32_t m_appearanceVariant = 0;
-    int32_t m_soulState = 0;
-    int32_t m_deathNumber = 0;
-    int32_t m_savedIntC = 0;
-    XmlIntQuad m_enemyGlow{255, 0, 0, 255};
-    XmlIntQuad m_friendGlow{0, 255, 0, 255};
-    std::vector<std::string> m_glowSlots;
-    std::vector<std::string> m_colourSlots;
-    std::array<int32_t, 2> m_deathValues{0, 0};
-    uint8_t m_orderFlag = 0;
-    uint8_t m_furtherFlag = 0;
-    std::array<int32_t, 7> m_statistics{};
-    int32_t m_gender = 0;
-    std::vector<AppearanceGroup> m_appearanceGroups;
-    std::vector<std::unique_ptr<ReferenceCount>> m_ownedObjects;
-    int32_t m_heldWeapon = -1;
-    int32_t m_headgear = -1;
-    uint8_t m_breathFull = 0;
-    int32_t m_monkKind = kMonkNone;
-    uint64_t m_templeLink = 0;
-    int32_t m_monkEffect = -1;
-    std::array<std::string, kMonkKinds> m_monkSkins;
-    std::array<float, kMonkKinds> m_monkArmor{1.0f, 1.0f, 1.0f, 1.0f};
-    std::string m_monkEffectBone;
-    std::string m_monkEffectName;
-    std::vector<Ref<SpineAnimationEntity>> m_weaponAttachments;
-    std::vector<int32_t> m_mealHistory;
-    float m_workTime = 0.0f;
-    float m_workTimeTotal = 0.0f;
-    float m_age = 0.0f;
-    std::array<float, 3> m_restCountdowns{};
-    std::vector<Ref<WishEntity>> m_wishes;
-    std::vector<Ref<Wish>> m_dayWishes;
-    std::vector<Ref<Wish>> m_nightWishes;
-    SafeRef<GameObject> m_foodItem;
-    std::array<uint8_t, 2> m_eventFlags{};
-    float m_carriedFoodCooldown = 0.0f;
-    int32_t m_bubblesEffect = -1;
-    int32_t m_retreatCount = 3;
-    // In the order "scared", "nobed", "hangry", "want_sleep", "inwater", "dialog", "thinking",
-    // "need_home", "waiting", "low_energy".
-    std::array<Ref<Wish>, 10> m_needWishes;
-    // Held safely: the partner may be destroyed in the middle of the talk.
-    SafeRef<Worker> m_talkPartner;
-    Ref<ReferenceCount> m_hookedFish;
-    vec2f m_hookPoint{0.0f, 0.0f};
-    float m_lineLength = 0.0f;
-    CellPos m_reachedCell{0, 0};
-    SafeRef<GameObject> m_lift;
-    int8_t m_rideDirection = 0;
-    uint8_t m_rideByte = 0;
-    std::vector<CellPos> m_rideList;
-    int32_t m_rideValue = 0;
-    CellPos m_boardingCell{0, 0};
-    SafeRef<GameObject> m_vehicle;
-    std::vector<CellPos> m_fearList;
-    std::vector<CellPos> m_avoidedJobs;
-    int32_t m_speechBubble = -1;
-    float m_reportedSatiety = 0.0f;
-    float m_reportedHealth = 0.0f;
-    int32_t m_groundEffect = -1;
-    int32_t m_snoreSound = 0;
-    int32_t m_sleepEffect = -1;
-    std::array<int32_t, 3> m_animationValues{};
-    SafeRef<GameObject> m_healingItem;
-    std::vector<int32_t> m_healingLog;
-    float m_healTimer = 0.0f;
-    uint8_t m_castReady = 0;
-    std::vector<int32_t> m_rangedList;
-    int32_t m_workEffect = -1;
-    float m_swimTimeBase = 0.0f;
-    std::array<int32_t, 2> m_breathCounters{0, 0};
-    int32_t m_breathSound = 0;
-    std::array<std::string, 3> m_boneNames;
-    float m_savedFloat = 1.0f;
-    int32_t m_attachedWeapon = -1;
-    uint8_t m_animationFlag = 0;
-    std::array<int32_t, 2> m_climbValues{0, 0};
-    float m_helpCallCooldown = 0.0f;
-    uint8_t m_aborting = 0;
-    uint8_t m_climbFacing = 0;
-    std::array<int32_t, 2> m_climbFacingValues{0, 0};
-    float m_buildWithCarriedCooldown = 0.0f;
-    int32_t m_workSound = 0;
-    uint8_t m_secondShield = 0;
-    Ref<ReferenceCount> m_jobReferenceA;
-    Ref<ReferenceCount> m_jobReferenceB;
-    std::vector<int32_t> m_jobList;
-    SafeRef<GameObject> m_huntTarget;
-    std::array<int32_t, 3> m_huntValues{0, 0, 0};
-    Ref<ReferenceCount> m_pendingPathRequest;
-    uint64_t m_shornOrCaptive = 0;
-    uint64_t m_carriedCreature = 0;
-    std::unique_ptr<IContainer> m_arrivalCallback;
-    std::array<uint8_t, 3> m_fallFlags{};
-    float m_rangedCountdown = 0.0f;
-    std::array<float, 2> m_savedFloats{0.0f, 0.0f};
-    std::array<uint8_t, 4> m_stanceFlags{};
-    uint32_t m_stanceWord = 0;
-    std::vector<CellPos> m_visitedShelters;
-    CellPos m_shelterCell{0, 0};
-    CellPos m_reachedShelterCell{0, 0};
-    std::array<Ref<SpineAnimationEntity>, 2> m_animalBag;
-    std::array<std::string, 2> m_animalBagAnimations;
-    Ref<SpineAnimationEntity> m_extraSkeleton;
-    float m_chatCooldown = 20.0f;
-    int32_t m_syncedCarried = 0;
-    std::array<int32_t, 3> m_soulValues{0, 0, 0};
-    float m_soulCountdown = 0.0f;
-    std::array<uint8_t, 9> m_poseFlags{0, 0, 0, 0, 1, 0, 0, 0, 0};
-    float m_secondTimer = 0.0f;
-    uint8_t m_weakAnimation = 0;
-    float m_superAttackChance = 0.0f;
-    std::vector<int32_t> m_superAttackList;
-    std::array<uint8_t, 2> m_flying{};
-    float m_flightValue = 0.0f;
-    float m_flySpeed = 0.0f;
-    std::vector<uint32_t> m_excludedCategories;
-    int32_t m_skillGainValue = 0;
-    int32_t m_catchCount = 0;
-    std::array<float, 2> m_plantingCooldowns{-1.0f, -1.0f};
-    int32_t m_plantingChoice = -1;
-    float m_breathReserve = 0.0f;
-    std::array<CellPos, 4> m_flightCells{};
-    float m_pathTimer = 0.0f;
-    vec2f m_flightDirection{0.0f, 0.0f};
+    // The dwarf's own fields, in the order of its record (WorkerRecord.h).
+    WorkerRecord m_record;
 
     // ---- The job road's own state ----
     // Steps of the frame around the movement base, in WorkerUpdateSteps.cpp.
@@ -1833,14 +1668,6 @@ private:
     // The record's one field list for both directions (WorkerRecord.cpp).
     class RecordFields;
     friend class RecordFields;
-    // Set by the path callback when a requested path came back without points.
-    uint8_t m_noPathFlag = 0;
-    // The edge cell and anchor point (world units) of a side or top edge manoeuvre, and the wall
-    // side of a climb (-1 wall on the left, 1 on the right).
-    CellPos m_edgeCell{0, 0};
-    vec2f m_edgeAnchor{0.0f, 0.0f};
-    // The creature value copied with the identity and passed to the appearance.
-    int32_t m_appearanceValue = 0;
     int32_t m_drawLayer = 83;
     // Set by the death: the frame removes the body once its animations ended and no soul waits.
     bool m_deathPending = false;
@@ -1886,7 +1713,7 @@ private:
     bool StartEating();
     bool StartSleeping();
     // Releases the claimed item (its claim goes with it).
-    void ReleaseClaimedItem() { m_foodItem.Set(nullptr); }
+    void ReleaseClaimedItem() { m_record.foodItem.Set(nullptr); }
     // Tells the player a need cannot be met: wishes dropped, the line and the speech key.
     void ReportNeed(const char* message, const char* speech);
     // Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.

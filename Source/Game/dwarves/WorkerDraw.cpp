@@ -48,10 +48,10 @@ void Worker::Draw(const vec2f& offset)
     }
     const Color4i callerColour = draw->GetColor();
     Effecter* effects = Effecter::InstanceIfExists();
-    if (effects && m_workEffect >= 0)
-        effects->DrawEffect(m_workEffect);
-    if (effects && GetState() == kStateClimbing && m_groundEffect >= 0)
-        effects->DrawEffect(m_groundEffect);
+    if (effects && m_record.workEffect >= 0)
+        effects->DrawEffect(m_record.workEffect);
+    if (effects && GetState() == kStateClimbing && m_record.groundEffect >= 0)
+        effects->DrawEffect(m_record.groundEffect);
 
     const bool dead = IsDead() || GetState() == kStateDead;
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -66,31 +66,32 @@ void Worker::Draw(const vec2f& offset)
 
     // A ranged attack with a staff or a missile weapon plays as fast as the dwarf's archery.
     if (GetState() == kStateAttacking && IsRangedStance() &&
-        (VoduvResource::HasProperty(m_heldWeapon, Prop_magic_staff) ||
-         VoduvResource::HasProperty(m_heldWeapon, Prop_missile)))
+        (VoduvResource::HasProperty(m_record.heldWeapon, Prop_magic_staff) ||
+         VoduvResource::HasProperty(m_record.heldWeapon, Prop_missile)))
         if (SpineAnimationEntity* skeleton = GetSpineEntity())
             skeleton->SetSpeed(GetRangedAnimationSpeed());
 
     AI::Draw(shift);
 
     if (effects && !dead)
-        for (const TimedEffectRecord& record : m_timedEffects)
+        for (const TimedEffectRecord& record : m_record.timedEffects)
             if (record.effectIndex >= 0)
                 effects->DrawEffect(record.effectIndex);
 
     draw->SetColorRGBA(255, 255, 255, 255);
     const Scale* scale = Scale::InstanceIfExists();
-    if (effects && m_monkEffect >= 0 && scale && scale->IsDetailVisible() && GetState() != kStateSleeping)
-        effects->DrawEffect(m_monkEffect);
+    if (effects && m_record.monkEffect >= 0 && scale && scale->IsDetailVisible() && GetState() != kStateSleeping)
+        effects->DrawEffect(m_record.monkEffect);
 
     // The fishing line hangs straight down from the pole's end into the water.
-    if (((GetState() == kStateFishing && GetActivity() == kActivityFish) || m_moveMode == kMoveFishing) &&
-        !(m_hookPoint.x == 0.0f && m_hookPoint.y == 0.0f))
+    if (((GetState() == kStateFishing && GetActivity() == kActivityFish) || m_record.moveMode == kMoveFishing) &&
+        !(m_record.hookPoint.x == 0.0f && m_record.hookPoint.y == 0.0f))
     {
         const float zoom = Scale::GetZoom();
-        const float x = (m_hookPoint.x + offset.x) * zoom;
+        const float x = (m_record.hookPoint.x + offset.x) * zoom;
         draw->SetColorRGBA(200, 200, 200, 255);
-        draw->DrawLine(x, (m_hookPoint.y + offset.y) * zoom, x, (m_hookPoint.y + m_lineLength + offset.y) * zoom);
+        draw->DrawLine(x, (m_record.hookPoint.y + offset.y) * zoom, x,
+                       (m_record.hookPoint.y + m_record.lineLength + offset.y) * zoom);
         draw->SetColorRGBA(255, 255, 255, 255);
     }
 }
@@ -99,7 +100,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 {
     const bool dead = IsDead() || GetState() == kStateDead;
     const bool hidden = GetColor() && GetColor()->a == 0;
-    const bool named = !(m_clickTarget == CellPos{0, 0}) || shownInPanel;
+    const bool named = !(m_record.clickTarget == CellPos{0, 0}) || shownInPanel;
     const bool ownText = !NetworkHelper::IsHlkGameRunning();
     const bool rename = ownText && !m_plateNamed;
     const String name = rename ? WideToUtf8(GetDisplayName()) : String();
@@ -127,7 +128,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
     {
         const vec2f at = GetExactPosition();
         const vec2f point(at.x + offset.x, at.y + offset.y - 1.2f * static_cast<float>(GetHeight()));
-        for (const Ref<WishEntity>& wish : m_wishes)
+        for (const Ref<WishEntity>& wish : m_record.wishes)
             if (wish)
                 wish->Draw(point);
     }
@@ -139,9 +140,9 @@ std::u16string Worker::GetDisplayName() const
     {
         const AIManager* manager = AIManager::InstanceIfExists();
         const std::vector<std::string>* names = nullptr;
-        if (manager && m_gender == 0)
+        if (manager && m_record.gender == 0)
             names = &manager->GetMaleNames();
-        else if (manager && m_gender == 1)
+        else if (manager && m_record.gender == 1)
             names = &manager->GetFemaleNames();
         if (names && !names->empty() && m_nameIndex != -1)
         {
@@ -156,15 +157,16 @@ std::u16string Worker::GetDisplayName() const
 
 int32_t Worker::GetActionIcon() const
 {
-    if (!(m_clickTarget == CellPos{0, 0}))
+    if (!(m_record.clickTarget == CellPos{0, 0}))
         return 3;
     switch (GetActivity())
     {
     case kActivityDig:
     {
         const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        const BlockType* type =
-            world && m_task && m_task->removeBlock >= 0 ? world->GetBlockType(m_task->removeBlock) : nullptr;
+        const BlockType* type = world && m_record.task && m_record.task->removeBlock >= 0
+                                    ? world->GetBlockType(m_record.task->removeBlock)
+                                    : nullptr;
         return type && type->HasPropertyOrBase(Prop_tree) ? 4 : 5;
     }
     case kActivityBuild:

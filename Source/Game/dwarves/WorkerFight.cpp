@@ -148,10 +148,11 @@ IEnemyBase* Worker::FindTarget()
 {
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
-    if (IsSteered() || m_moveMode == 5 || m_moveMode == 9 || state == kStateCentring || activity == kActivitySleep ||
-        activity == kActivityEatItem)
+    if (IsSteered() || m_record.moveMode == 5 || m_record.moveMode == 9 || state == kStateCentring ||
+        activity == kActivitySleep || activity == kActivityEatItem)
         return nullptr;
-    if (activity == kActivityBuild && state == kStateCrafting && m_task && m_task->GetType() == CharTask::kReplace)
+    if (activity == kActivityBuild && state == kStateCrafting && m_record.task &&
+        m_record.task->GetType() == CharTask::kReplace)
         return nullptr;
     const vec2i here = GetOccupiedCell();
     if (!IsCellAllowed(here))
@@ -241,7 +242,7 @@ IEnemyBase* Worker::FindTarget()
         AbortTask();
     }
     best->AddSelection();
-    const VoduvResource* product = m_task ? VoduvResource::Get(m_task->placeResource) : nullptr;
+    const VoduvResource* product = m_record.task ? VoduvResource::Get(m_record.task->placeResource) : nullptr;
     if (activity == kActivityBuild && !(product && product->itemClass == VoduvResource::kClassWeapon))
     {
         // A working dwarf only fights what stands in its way, unless it builds a weapon.
@@ -276,8 +277,8 @@ bool Worker::WantsToAttack(IEnemyBase* c)
     if (free && healthy)
         return true;
     const bool brave = IsBraveEnough(c);
-    if (!brave && m_bed)
-        m_cooldowns[0] = 0.0f;
+    if (!brave && m_record.bed)
+        m_record.cooldowns[0] = 0.0f;
     return brave;
 }
 
@@ -323,7 +324,7 @@ bool Worker::IsBraveEnough(IEnemyBase* c) const
         for (Worker* dwarf : manager->GetWorkers())
             if (dwarf != this && dwarf->IsAlive() && FightCellDistSq(dwarf->GetOccupiedCell(), GetOccupiedCell()) <= 4)
                 ++allies;
-    const float damage = ComputeAttackDamage(c, weapon, m_baseAttack);
+    const float damage = ComputeAttackDamage(c, weapon, m_record.baseAttack);
     const float scaled = ScaleIncomingDamage(perSecond);
     if (damage <= 0.0f)
         return false;
@@ -363,7 +364,8 @@ bool Worker::IsGroupLosing() const
                 std::find(hostiles.begin(), hostiles.end(), target) == hostiles.end())
                 continue;
             const VoduvResource* weapon = VoduvResource::Get(dwarf->ChooseBestItem(Prop_attack));
-            const float blow = dwarf->ComputeAttackDamage(const_cast<IEnemyBase*>(target), weapon, dwarf->m_baseAttack);
+            const float blow =
+                dwarf->ComputeAttackDamage(const_cast<IEnemyBase*>(target), weapon, dwarf->m_record.baseAttack);
             if (dwarf->GetAttackInterval() > 0.0f)
                 fighterDamage += blow / dwarf->GetAttackInterval();
             fighterHealth += dwarf->m_health;
@@ -382,9 +384,9 @@ float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapo
 {
     if (!weapon)
         return base;
-    float b = weapon->properties.GetFloat(Prop_attack, m_baseAttack, 0.0f);
+    float b = weapon->properties.GetFloat(Prop_attack, m_record.baseAttack, 0.0f);
     if (b == 0.0f)
-        b = m_baseAttack;
+        b = m_record.baseAttack;
     int32_t skill = Prop_swordsman;
     if (m_rangedStance)
         skill = weapon->HasProperty(Prop_magic_staff) ? Prop_mage : Prop_archer;
@@ -396,13 +398,13 @@ float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapo
 
 float Worker::GetDamageTakenFactor() const
 {
-    if (m_monkKind != kMonkNone)
+    if (m_record.monkKind != kMonkNone)
     {
-        const float armor = GetMonkArmor(m_monkKind);
+        const float armor = GetMonkArmor(m_record.monkKind);
         return armor > 0.0f ? 1.0f / armor : 1.0f;
     }
     float armor = 0.0f;
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
         if (const VoduvResource* resource = VoduvResource::Get(item))
             armor += resource->properties.GetFloat(Prop_armor, 1.0f, 0.0f);
     // The affecters' armour multiplier comes with the affecters' effects; 1 until then.
@@ -414,10 +416,10 @@ int32_t Worker::ChooseBestItem(int32_t property) const
 {
     if (property == Prop_attack)
     {
-        if (m_monkKind != kMonkNone)
+        if (m_record.monkKind != kMonkNone)
             return -1;
-        if (m_slotItems[kWeaponSlot] >= 0)
-            return m_slotItems[kWeaponSlot];
+        if (m_record.slotItems[kWeaponSlot] >= 0)
+            return m_record.slotItems[kWeaponSlot];
     }
     int32_t best = -1;
     float bestValue = 0.0f;
@@ -425,7 +427,7 @@ int32_t Worker::ChooseBestItem(int32_t property) const
         property == Prop_attack && VoduvResource::GetStockCountOfFirstWithProperty(Prop_magic_elexir) >= 1;
     for (int32_t slot = 3; slot < kSlotCount; ++slot)
     {
-        const VoduvResource* item = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
+        const VoduvResource* item = VoduvResource::Get(m_record.slotItems[static_cast<size_t>(slot)]);
         if (!item)
             continue;
         float value = item->properties.GetFloat(static_cast<PropertyEnum>(property), 1.0f, 0.0f);
@@ -444,13 +446,13 @@ int32_t Worker::ChooseBestItem(int32_t property) const
 
 void Worker::SetHeldWeapon(int32_t resource)
 {
-    m_heldWeapon = resource;
+    m_record.heldWeapon = resource;
     SendHeldWeapon();
 }
 
 void Worker::UpdateHeldItem()
 {
-    int32_t held = m_heldWeapon;
+    int32_t held = m_record.heldWeapon;
     if (GetActivity() == kActivityFight)
     {
         held = ChooseBestItem(Prop_attack);
@@ -458,10 +460,12 @@ void Worker::UpdateHeldItem()
     }
     else if (GetActivity() == kActivityDig)
         held = -1;
-    if (held == -1 && m_task)
+    if (held == -1 && m_record.task)
     {
-        const ItemEntity* target = m_task->GetEntity();
-        held = ChooseTool(m_task->removeBlock != -1 ? m_task->removeBlock : target ? target->GetResource() : -1);
+        const ItemEntity* target = m_record.task->GetEntity();
+        held = ChooseTool(m_record.task->removeBlock != -1 ? m_record.task->removeBlock
+                          : target                         ? target->GetResource()
+                                                           : -1);
     }
     SetHeldWeapon(held);
 }
@@ -507,7 +511,7 @@ void Worker::EngageTarget()
         return;
     SetPushVelocity(vec2f(0.0f, 0.0f));
     m_rangedStance = 0;
-    m_castReady = 0;
+    m_record.castReady = 0;
     CancelRequests();
     IEnemyBase* target = GetAttackTarget();
     if (!target || target->IsType(kTypeDwarf) || target->IsType(kTypeAlliedDwarf))
@@ -530,13 +534,13 @@ void Worker::EngageTarget()
         return;
     }
     SetHeldWeapon(ChooseBestItem(Prop_attack));
-    if (m_heldWeapon < 0 && m_monkKind == kMonkNone)
+    if (m_record.heldWeapon < 0 && m_record.monkKind == kMonkNone)
     {
         // An unarmed dwarf does not fight.
         SetActivity(kActivityNone);
         return;
     }
-    VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
+    VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
     if (weapon && weapon->HasProperty(Prop_missile))
     {
         m_rangedStance = 1;
@@ -550,9 +554,9 @@ void Worker::EngageTarget()
                         VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
                     charge && charge->GetStockCount() == 0)
                     charge->ChangeStock(1, true);
-            if (m_healTimer <= 0.0f)
-                m_healTimer = 5.0f;
-            m_castReady = 1;
+            if (m_record.healTimer <= 0.0f)
+                m_record.healTimer = 5.0f;
+            m_record.castReady = 1;
         }
     }
     if (m_rangedStance)
@@ -672,7 +676,7 @@ void Worker::UpdateAttackStance(float dt)
     m_underAttackTimer -= dt;
     if (GetState() != kStateAttacking)
         m_attackNotified = 0;
-    m_rangedCountdown -= dt;
+    m_record.rangedCountdown -= dt;
     UpdateMonkEffect();
     StartStaffHealing();
     IEnemyBase* target = GetAttackTarget();

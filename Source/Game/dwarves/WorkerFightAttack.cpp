@@ -56,8 +56,8 @@ void Worker::Hit()
     IEnemyBase* target = GetAttackTarget();
     if (!target)
         return;
-    const float base = m_monkKind != kMonkNone ? m_specialAttack : m_baseAttack;
-    const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
+    const float base = m_record.monkKind != kMonkNone ? m_record.specialAttack : m_record.baseAttack;
+    const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
     // The affecters' damage multiplier comes with the affecters' effects; 1 until then.
     float damage = ComputeAttackDamage(target, weapon, base);
     if (weapon && weapon->HasProperty(Prop_extra_attack))
@@ -85,14 +85,14 @@ void Worker::Hit()
         if (heal > 0.0f)
             m_health = std::min(m_maxHealth, m_health + heal);
     }
-    if (m_monkKind != kMonkNone)
+    if (m_record.monkKind != kMonkNone)
         MonkSuperAttack(target);
 }
 
 void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
 {
     std::string name;
-    if (m_monkKind != kMonkNone)
+    if (m_record.monkKind != kMonkNone)
     {
         m_lastHitSound = "gnome_monk_hit";
         name = m_lastHitSound;
@@ -122,7 +122,7 @@ void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
 
 void Worker::MonkSuperAttack(IEnemyBase* target)
 {
-    const float chance = m_superAttackChance;
+    const float chance = m_record.superAttackChance;
     if (chance != 1.0f && chance < Random::Float())
         return;
     auto* creature = dynamic_cast<Battle*>(target);
@@ -130,13 +130,13 @@ void Worker::MonkSuperAttack(IEnemyBase* target)
         return;
     // The flights of the air, fire and water monks' spells (a spark, a fireball, an ice arrow)
     // come with the spells' missiles; the earth monk pushes.
-    if (m_monkKind == 2 && !target->IsType(kTypeVampireGuard))
+    if (m_record.monkKind == 2 && !target->IsType(kTypeVampireGuard))
     {
         const vec2f delta = creature->GetExactPosition() - GetExactPosition();
         const float d = std::sqrt(delta.x * delta.x + delta.y * delta.y);
         if (d > 0.0f)
             creature->AddImpulse(vec2f(delta.x / d, delta.y / d) * ((1.0f - d / 300.0f) * 140.0f));
-        target->ApplyDamage(this, m_specialAttack, kDamageClose);
+        target->ApplyDamage(this, m_record.specialAttack, kDamageClose);
     }
 }
 
@@ -176,15 +176,15 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
 
     const float power = staff->properties.GetFloat(Prop_attack, 1.0f, 0.0f) * (1.0f + GetSkillEfficiency(Prop_mage));
     m_rangedStance = ChooseSpell(staff, power) ? 1 : 0;
-    if (m_healTimer <= 0.0f)
-        m_healTimer = 5.0f;
+    if (m_record.healTimer <= 0.0f)
+        m_record.healTimer = 5.0f;
     VoduvResource* item = GetHealingItem();
     if (!item || item->GetStockCount() < 1)
     {
         SetState(kStateStanding);
         return;
     }
-    m_healingLog.push_back(item->index);
+    m_record.healingLog.push_back(item->index);
     m_spellLog.push_back({item, WorldClock});
     if (item->HasProperty(Prop_magic_item))
     {
@@ -209,12 +209,12 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
     if (FightIsRemote(*this))
         return;
     const bool training = FightIsTrainingDevice(target);
-    std::erase_if(m_chosenAmmunition, [ammoProperty](int32_t resource) {
+    std::erase_if(m_record.chosenAmmunition, [ammoProperty](int32_t resource) {
         return VoduvResource::HasProperty(resource, ammoProperty) && VoduvResource::GetStockCountAt(resource) < 1;
     });
     VoduvResource* ammo = nullptr;
     float bestAttack = 0.0f;
-    for (int32_t resource : m_chosenAmmunition)
+    for (int32_t resource : m_record.chosenAmmunition)
     {
         VoduvResource* candidate = VoduvResource::Get(resource);
         if (!candidate || !candidate->HasProperty(ammoProperty))
@@ -228,7 +228,7 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
             }
             continue;
         }
-        const float attack = candidate->properties.GetFloat(Prop_attack, m_baseAttack, 0.0f);
+        const float attack = candidate->properties.GetFloat(Prop_attack, m_record.baseAttack, 0.0f);
         if (!ammo || attack > bestAttack)
         {
             ammo = candidate;
@@ -242,9 +242,9 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
             if (candidate && candidate->HasProperty(Prop_infinity_count) && candidate->GetStockCount() > 0)
             {
                 ammo = candidate;
-                if (std::find(m_chosenAmmunition.begin(), m_chosenAmmunition.end(), resource) ==
-                    m_chosenAmmunition.end())
-                    m_chosenAmmunition.push_back(resource);
+                if (std::find(m_record.chosenAmmunition.begin(), m_record.chosenAmmunition.end(), resource) ==
+                    m_record.chosenAmmunition.end())
+                    m_record.chosenAmmunition.push_back(resource);
                 break;
             }
         }
@@ -264,7 +264,7 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
         size = static_cast<int32_t>(static_cast<float>(cellSize) * 0.3f);
     const float accuracy = weapon->properties.GetFloat(Prop_accuracy, 1.0f, 0.5f);
     const float hitChance = accuracy + (1.0f - accuracy) * GetSkillEfficiency(Prop_archer);
-    const float ammoAttack = ammo->properties.GetFloat(Prop_attack, m_baseAttack, 0.0f);
+    const float ammoAttack = ammo->properties.GetFloat(Prop_attack, m_record.baseAttack, 0.0f);
     bool shot = false;
     for (int32_t i = 0; i < shots; ++i)
     {
@@ -302,7 +302,7 @@ void Worker::StartStaffHealing()
     const int32_t staff = GetSlotItem(kWeaponSlot);
     if (!VoduvResource::HasProperty(staff, Prop_magic_staff) || !FindComradeToHeal())
         return;
-    m_castReady = 1;
+    m_record.castReady = 1;
     m_rangedStance = 1;
     SetHeldWeapon(staff);
     SetActivity(kActivityFight);
@@ -312,7 +312,7 @@ void Worker::StartStaffHealing()
 bool Worker::FindComradeToHeal()
 {
     AIManager* manager = AIManager::InstanceIfExists();
-    if (m_healTimer > 0.0f || !manager)
+    if (m_record.healTimer > 0.0f || !manager)
         return false;
     const int64_t sight = static_cast<int64_t>(GetRadius()) * GetRadius();
     for (int32_t index = 0; VoduvResource* resource = VoduvResource::Get(index); ++index)

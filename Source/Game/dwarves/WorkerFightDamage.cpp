@@ -60,7 +60,7 @@ void Worker::OnAttackBegin(IEnemyBase* attacker)
     // A shield is an "armor" item in one of the two accessory slots.
     bool shield = false;
     for (int32_t slot : {6, 7})
-        shield = shield || VoduvResource::HasProperty(m_slotItems[static_cast<size_t>(slot)], Prop_armor);
+        shield = shield || VoduvResource::HasProperty(m_record.slotItems[static_cast<size_t>(slot)], Prop_armor);
     if (!shield)
         return;
     if (Random::Float() <= ShieldBlockChance(GetSkillValue(Prop_swordsman)))
@@ -77,7 +77,7 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     const bool undead = attacker && std::any_of(kUndeadTypes.begin(), kUndeadTypes.end(),
                                                 [attacker](int32_t type) { return attacker->IsType(type); });
     if (undead)
-        for (int32_t item : m_slotItems)
+        for (int32_t item : m_record.slotItems)
             if (const VoduvResource* resource = VoduvResource::Get(item);
                 resource && resource->HasProperty(Prop_undead_armor))
                 damage -= resource->properties.GetFloat(Prop_undead_armor, damage, 0.0f);

@@ -68,14 +68,14 @@ void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
 
 void Worker::CallForHelp(IEnemyBase* attacker, bool hurt)
 {
-    if (!attacker || m_helpCallCooldown >= 0.0f)
+    if (!attacker || m_record.helpCallCooldown >= 0.0f)
         return;
     if (!attacker->IsType(kTypeGhost))
     {
         const int32_t radius = static_cast<int32_t>(GetCallHelpRadius());
         CallComrades(attacker, radius, hurt && !IsGroupLosing());
     }
-    m_helpCallCooldown = DangerDoAgainTime();
+    m_record.helpCallCooldown = DangerDoAgainTime();
 }
 
 void Worker::Flee(IEnemyBase* attacker)
@@ -83,28 +83,29 @@ void Worker::Flee(IEnemyBase* attacker)
     if (GetActivity() == kActivityFleeing || GetState() == kStateClimbing)
         return;
     const Config* config = Config::InstanceIfExists();
-    if (m_task && attacker)
-        m_fearRecords.push_back({m_task, attacker, WorldClock});
-    if (m_task)
+    if (m_record.task && attacker)
+        m_fearRecords.push_back({m_record.task, attacker, WorldClock});
+    if (m_record.task)
     {
         const float valid = config ? config->fearlistvalidtime : 0.0f;
         std::erase_if(m_fearRecords, [valid](const FearRecord& record) { return WorldClock - record.time > valid; });
         int32_t count = 0;
         for (const FearRecord& record : m_fearRecords)
-            if (record.job && record.job->GetCell() == m_task->GetCell() &&
-                (record.job->GetType() & CharTask::kInstanceWork) == (m_task->GetType() & CharTask::kInstanceWork))
+            if (record.job && record.job->GetCell() == m_record.task->GetCell() &&
+                (record.job->GetType() & CharTask::kInstanceWork) ==
+                    (m_record.task->GetType() & CharTask::kInstanceWork))
                 ++count;
         if (config && config->fearlistchangetaskcount > 0 && count >= config->fearlistchangetaskcount)
-            AvoidJob(m_task.Get(), config->fearexcludetasktime);
+            AvoidJob(m_record.task.Get(), config->fearexcludetasktime);
     }
     AbortTask();
     if (attacker)
     {
-        if (m_helpCallCooldown < 0.0f)
+        if (m_record.helpCallCooldown < 0.0f)
         {
             if (!attacker->IsType(kTypeGhost))
                 CallComrades(attacker, static_cast<int32_t>(GetCallHelpRadius()), false);
-            m_helpCallCooldown = DangerDoAgainTime();
+            m_record.helpCallCooldown = DangerDoAgainTime();
         }
         Say("scared");
     }
@@ -126,7 +127,7 @@ void Worker::Flee(IEnemyBase* attacker)
 void Worker::KeepFiringPosition()
 {
     IEnemyBase* target = GetAttackTarget();
-    if (!m_rangedStance || IsSteered() || !target || m_rangedCountdown > 0.0f)
+    if (!m_rangedStance || IsSteered() || !target || m_record.rangedCountdown > 0.0f)
         return;
     const float range = GetAttackRange();
     const int64_t d = DangerCellDistSq(GetOccupiedCell(), FoeCellOf(target));
@@ -152,7 +153,7 @@ float Worker::GetAttackRange() const
 {
     const float base = static_cast<float>(m_attackRangeBase);
     float range = base;
-    if (const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon))
+    if (const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon))
         range = weapon->properties.GetFloat(Prop_distance, base, base);
     if (const IEnemyBase* target = GetAttackTarget())
     {

@@ -24,14 +24,14 @@ std::array<uint8_t, Worker::kMoveModeMessageSize> Worker::MoveModeMessage(float 
 
 void Worker::SetMoveMode(int32_t mode)
 {
-    if (mode == m_moveMode)
+    if (mode == m_record.moveMode)
         return;
-    const int32_t previous = m_moveMode;
-    m_moveMode = mode;
+    const int32_t previous = m_record.moveMode;
+    m_record.moveMode = mode;
     // Leaving the cabin ends the ride.
     if (previous == kMoveElevatorRide)
     {
-        m_lift.Set(nullptr);
+        m_record.lift.Set(nullptr);
         SetLiftRiding(false);
         SetGravity(true);
     }
@@ -55,7 +55,7 @@ void Worker::UpdateFlight(float dt)
     const bool ableToFly = HasJetpack();
     if (ableToFly && !IsFlying() && GetState() == kStateRefusing)
         SetState(kStateStanding);
-    if (m_moveMode == kMovePortal)
+    if (m_record.moveMode == kMovePortal)
         return;
     vec2i next = GetTargetCell();
     if (!IsFlying() || next.x <= 0 || next.y <= 0)
@@ -170,9 +170,9 @@ void Worker::UpdateMovement()
     }
     const int32_t state = GetState();
     // The edge manoeuvres run for a steered dwarf too.
-    if (state == kStateClimbing && m_moveMode == kMoveSideEdge && UpdateSideEdge(*world))
+    if (state == kStateClimbing && m_record.moveMode == kMoveSideEdge && UpdateSideEdge(*world))
         return;
-    if (state == kStateClimbing && m_moveMode == kMoveTopEdge && UpdateTopEdge(*world))
+    if (state == kStateClimbing && m_record.moveMode == kMoveTopEdge && UpdateTopEdge(*world))
         return;
     if (IsSteered())
     {
@@ -181,7 +181,7 @@ void Worker::UpdateMovement()
     }
     const float cs = static_cast<float>(world->GetCellSize());
     const float w = static_cast<float>(GetWidth());
-    if (state == kStateFalling && m_moveMode == kMoveWall && GetPhysicsVelocity().x != 0.0f)
+    if (state == kStateFalling && m_record.moveMode == kMoveWall && GetPhysicsVelocity().x != 0.0f)
     {
         // Falling past its wall the dwarf grabs it again when it comes close to the wall line.
         const vec2i pc = GetPositionCell();
@@ -226,7 +226,7 @@ void Worker::UpdateMovement()
     }
     if (state == kStateWalking && (LowerOverSideEdge(*world) || ClimbDownIntoShaft(*world)))
         return;
-    if (state == kStateClimbing && m_moveMode == kMoveWall && ClimbWall())
+    if (state == kStateClimbing && m_record.moveMode == kMoveWall && ClimbWall())
         return;
     AI::UpdateMovement();
 }
@@ -273,7 +273,7 @@ bool Worker::ClimbWall()
             // Letting go where the wall ends is no fall off it: leaving the climb while still
             // moving marked the dwarf as fallen off the rock, and the fall flags' step would send
             // it back onto a wall that is not there, frame after frame.
-            m_fallFlags[2] = 0;
+            m_record.fallFlags[2] = 0;
             return true;
         }
     }

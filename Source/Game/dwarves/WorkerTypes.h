@@ -367,6 +367,14 @@ public:
         ~IBlowListener() = default;
     };
 
+    // A shelter the dwarf ranked: its cell, its distance and its penalty.
+    struct ShelterCandidate
+    {
+        CellPos cell{0, 0};
+        float distance = 0.0f;
+        float penalty = 0.0f;
+    };
+
 protected:
     WorkerTypes() = default;
     ~WorkerTypes() = default;
