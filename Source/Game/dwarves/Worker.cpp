@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/TimedDamageBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/WorkerLinks.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -28,6 +29,8 @@ Worker::Worker(const String& definitionName, World* world)
     SetDiving(false);
     SetThinkInterval(kThinkInterval);
     m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
+    m_links = std::make_unique<WorkerLinks>(*this);
+    m_pastimes.SetHost(m_links.get());
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());

@@ -28,6 +28,7 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerPastimes.h"
 #include "Source/Game/dwarves/WorkerRecord.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -58,6 +59,7 @@ class SpineAnimationEntity;
 class TiXmlElement;
 class VoduvResource;
 class World;
+class WorkerLinks;
 namespace Skel
 {
 class Skin;
@@ -1327,19 +1329,14 @@ public:
     void SetMonkKind(int32_t kind);
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
-    // The idle dwarf's own steps of the frame (WorkerPastimes.cpp), in order: the dance timer,
-    // planting while walking, the idle chat (not while steered), the return to training of an idle
-    // dwarf with the keep-training flag, and the pastime choice after 30 seconds of idling.
-    void UpdatePastimes(float dt);
-    // Resets the idle timer; inside a room of the world's houses, draws a pastime kind by its
-    // weight (4, 2, 2, 3, 1, 1, 3, 3 for kinds 0 to 7) and starts it as StartPastime does.
-    void ChoosePastime();
-    // The pastime of the kind, as StartPastime starts it after setting the order flag: 0 a wander
-    // in the room, 1 eating below 8 satiety, 2 sleeping below 9 health, 3 clearing a plant, 4
-    // cooking, 5 a furniture upgrade, 6 a pest hunt, 7 training; any other kind nothing.
-    void RunPastime(int32_t kind);
-    // The seconds the dwarf has idled (movement state 0) since it last chose a pastime.
-    float GetPastimeIdleTime() const { return m_pastimeIdleTime; }
+    // The idle steps, the pastime choice and the kinds (WorkerPastimes.h); the routines below
+    // (WorkerPastimeRoutines.cpp) are the dwarf's.
+    void UpdatePastimes(float dt) { m_pastimes.Update(dt); }
+    void ChoosePastime() { m_pastimes.Choose(); }
+    void RunPastime(int32_t kind) { m_pastimes.Run(kind); }
+    float GetPastimeIdleTime() const { return m_pastimes.GetIdleTime(); }
+    // Standing on a cell of a room of the world's houses.
+    bool IsInPastimeRoom() const;
     // A walk to a random cell of the dwarf's room within a squared cell distance below 100, to
     // the nearest cell there that it can stand on; nothing outside every room.
     void WanderInRoom();
@@ -1806,7 +1803,9 @@ private:
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
     void ReportTraining(const char* key, bool showHint, bool notify);
-    float m_pastimeIdleTime = 0.0f;
+    WorkerPastimes m_pastimes;
+    // What the topic parts reach of the dwarf (made with the dwarf).
+    std::unique_ptr<WorkerLinks> m_links;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;
     static inline int32_t s_furnitureUpgrades = 0;

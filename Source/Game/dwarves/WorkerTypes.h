@@ -278,7 +278,6 @@ public:
     using TroubleEventFn = void (*)(Worker& dwarf, int32_t kind);
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
-    static constexpr float kPastimeIdleSeconds = 30.0f;
     static constexpr int32_t kStateCheering = 45;
     static constexpr int32_t kStateDancing = 46;
     // A placed training device as the building layer lists it.
