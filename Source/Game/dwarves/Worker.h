@@ -28,6 +28,11 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerCarryState.h"
+#include "Source/Game/dwarves/WorkerFightState.h"
+#include "Source/Game/dwarves/WorkerLookState.h"
+#include "Source/Game/dwarves/WorkerMovementState.h"
+#include "Source/Game/dwarves/WorkerNeedsState.h"
 #include "Source/Game/dwarves/WorkerPastimes.h"
 #include "Source/Game/dwarves/WorkerRecord.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
@@ -445,8 +450,8 @@ public:
     // The effect of the current piece of work; -1 none.
     int32_t GetWorkEffect() const { return m_record.workEffect; }
     void SetWorkEffect(int32_t effect) { m_record.workEffect = effect; }
-    bool IsApproachingForShot() const { return m_approaching != 0; }
-    void SetApproachingForShot(bool on) { m_approaching = on ? 1 : 0; }
+    bool IsApproachingForShot() const { return m_fight.approaching != 0; }
+    void SetApproachingForShot(bool on) { m_fight.approaching = on ? 1 : 0; }
     float GetGripTime() const { return m_gripTime; }
     bool IsSnoring() const { return m_record.snoreSound != 0; }
     bool HasLostGrip() const { return m_record.fallFlags[0] != 0; }
@@ -600,7 +605,7 @@ public:
     void UpdateFlight(float dt);
     bool IsFlying() const { return m_record.flying[0] != 0; }
     void SetFlying(bool on) { m_record.flying[0] = on ? 1 : 0; }
-    const vec2f& GetFlightVelocity() const { return m_flightVelocity; }
+    const vec2f& GetFlightVelocity() const { return m_move.flightVelocity; }
     void SetFlySpeed(float speed) { m_record.flySpeed = speed; }
     void SetEscapeAloneHealth(float health) { m_record.healthThresholds[2] = health; }
     // The point filter of the escape from a worm: null for a refused point.
@@ -609,7 +614,7 @@ public:
     // dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
     // unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
     void OnStuck();
-    int32_t GetStuckRequests() const { return m_stuckRequests; }
+    int32_t GetStuckRequests() const { return m_move.stuckRequests; }
     // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
     // turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
     // and a dwarf falling past its wall grabs it again.
@@ -617,20 +622,20 @@ public:
     // The path advance; a flying dwarf advances when it is inside its current point's cell box.
     void UpdatePathProgress() override;
     // -1 the wall is on the left, 1 on the right, 0 none.
-    int32_t GetWallSide() const { return m_wallSide; }
-    void SetWallSide(int32_t side) { m_wallSide = side; }
+    int32_t GetWallSide() const { return m_move.wallSide; }
+    void SetWallSide(int32_t side) { m_move.wallSide = side; }
     // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
     void RideElevator(float dt);
     int8_t GetRideDirection() const { return m_record.rideDirection; }
     // Seconds until the dwarf may board a trolley again (5 after it got off).
-    float GetRailCooldown() const { return m_railCooldown; }
+    float GetRailCooldown() const { return m_move.railCooldown; }
     const CellPos& GetBoardingCell() const { return m_record.boardingCell; }
     // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
     // then the arrival at the exit cell.
     void Teleport(MPortal* portal, const vec2i& exit);
     void UpdatePathChecks();
     void UpdateTransport(float dt);
-    const vec2i& GetTeleportTarget() const { return m_teleportTarget; }
+    const vec2i& GetTeleportTarget() const { return m_move.teleportTarget; }
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
     // The completions of the dwarf's path searches (WorkerPathCallbacks.cpp), each called once
     // with the search's result: the click path, the new search of a dwarf waiting for a way out
@@ -704,17 +709,17 @@ public:
     // Whether the slot holds an animation.
     bool HasAnimation(int32_t index) const { return GetAnimation(index) != nullptr; }
     // The animation choice's own state.
-    bool HasPoseChanged() const { return m_poseChanged; }
-    void SetSlideOffPending(bool on) { m_slideOffPending = on; }
-    void SetLowEnergyPending(bool on) { m_lowEnergyPending = on; }
+    bool HasPoseChanged() const { return m_look.poseChanged; }
+    void SetSlideOffPending(bool on) { m_look.slideOffPending = on; }
+    void SetLowEnergyPending(bool on) { m_look.lowEnergyPending = on; }
     // The parachute's landing waits to be shown (set when the canopy starts its landing).
-    bool IsParachuteLandingPending() const { return m_parachuteLandingPending; }
+    bool IsParachuteLandingPending() const { return m_look.parachuteLandingPending; }
     void SetClimbIdle(bool ladder, bool rock)
     {
-        m_climbIdle = ladder;
-        m_rockClimbIdle = rock;
+        m_look.climbIdle = ladder;
+        m_look.rockClimbIdle = rock;
     }
-    int32_t GetDanceRepeats() const { return m_danceRepeats; }
+    int32_t GetDanceRepeats() const { return m_look.danceRepeats; }
     // The seconds in the current movement state: 5 separate standing from idling.
     void SetStateTime(float seconds) { m_stateTime = seconds; }
 
@@ -728,13 +733,13 @@ public:
     std::u16string GetDisplayName() const;
     void SetNameText(const std::string& text)
     {
-        m_nameText = text;
-        m_plateNamed = false;
+        m_look.nameText = text;
+        m_look.plateNamed = false;
     }
     void SetNameIndex(int32_t index)
     {
-        m_nameIndex = index;
-        m_plateNamed = false;
+        m_look.nameIndex = index;
+        m_look.plateNamed = false;
     }
     // The overlay pass at the offset (the camera's): the name plates (IActionUI behaviours) get
     // the action icon, the name and their colour, shown while the dwarf has a click target or is
@@ -748,8 +753,8 @@ public:
     float GetRangedAnimationSpeed() const;
     // While set, the body is drawn in the drawing colour the caller set (another player's dwarf
     // in the light of its cell) instead of white.
-    void SetDrawTinted(bool on) { m_drawTinted = on; }
-    bool IsDrawTinted() const { return m_drawTinted; }
+    void SetDrawTinted(bool on) { m_look.drawTinted = on; }
+    bool IsDrawTinted() const { return m_look.drawTinted; }
     // The creature's groups go on the dwarf's own skeletons (WorkerLook.cpp).
     void CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const override;
     // The pass of other players' dwarves in a draw layer of a network game: each one of the layer
@@ -772,7 +777,7 @@ public:
     // The partner of an idle talk: an idle dwarf whose hat is not forced takes off its helmet and
     // talks.
     void StartTalkWith(Worker* starter);
-    bool IsBareheaded() const { return m_bareheaded; }
+    bool IsBareheaded() const { return m_look.bareheaded; }
     Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
@@ -824,14 +829,14 @@ public:
     // SetBaseCapacity chose another.
     // A sound of the collector picking up or unloading.
     int32_t GetBaseCapacity() const;
-    void SetBaseCapacity(int32_t capacity) { m_baseCapacity = capacity; }
+    void SetBaseCapacity(int32_t capacity) { m_carry.baseCapacity = capacity; }
     // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
     // its shared warehouse stands.
     bool CanCollectMore() const;
     // The job system's offer of a dropped item to collect: an assignment without a job and a path
     // search to the item's cell. False (nothing started) for a gone item or when no search starts.
     bool TakeCollectTask(DynamicEntity* item, int32_t cost);
-    DynamicEntity* GetCollectTarget() const { return m_collectTarget.Get(); }
+    DynamicEntity* GetCollectTarget() const { return m_carry.collectTarget.Get(); }
     // The claim at the start of the walk (from the job start once the search found the item):
     // activity 23 on the chosen path, a collect job, the item and its neighbours within reach
     // claimed up to the free capacity. False when another collector keeps the item.
@@ -847,7 +852,7 @@ public:
     // Activity 23 after arrival: the pick-up.
     void DoCollectTask(float dt);
     // The containers taken from stock for carried items (given back on unloading).
-    const std::vector<int32_t>& GetPacks() const { return m_packs; }
+    const std::vector<int32_t>& GetPacks() const { return m_carry.packs; }
     // The last pick-up was a resource pack.
     bool IsPackLoad() const { return m_record.poseFlags[5] != 0; }
     // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
@@ -879,9 +884,9 @@ public:
     void DoRefillTask(float dt);
     // Activities 15 and 17 while walking: the free dropped items within reach join the load.
     void GatherOnTheWay();
-    bool IsSharedStockLoad() const { return m_sharedStockLoad != 0; }
-    void SetSharedStockLoad(bool on) { m_sharedStockLoad = on ? 1 : 0; }
-    bool IsBringingBack() const { return m_bringBack != 0; }
+    bool IsSharedStockLoad() const { return m_carry.sharedStockLoad != 0; }
+    void SetSharedStockLoad(bool on) { m_carry.sharedStockLoad = on ? 1 : 0; }
+    bool IsBringingBack() const { return m_carry.bringBack != 0; }
     std::vector<int32_t>& GetResourcesToFetch() { return m_record.resourcesToFetch; }
     // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
     // warehouse alone for a second-layer client without a shared load.
@@ -897,12 +902,12 @@ public:
     // workshop, lab, library; 0 for none) and the skill a kind uses (0 none).
     static int32_t WorkplaceKindOf(const ItemEntity* workplace);
     static int32_t SkillOfWorkplace(int32_t kind);
-    ItemEntity* GetWorkplace() const { return m_workplace.Get(); }
-    void SetWorkplace(ItemEntity* workplace) { m_workplace.Set(workplace); }
+    ItemEntity* GetWorkplace() const { return m_carry.workplace.Get(); }
+    void SetWorkplace(ItemEntity* workplace) { m_carry.workplace.Set(workplace); }
     float GetWorkTimeTotal() const { return m_record.workTimeTotal; }
-    bool IsWishJob() const { return m_wishJob != 0; }
-    void SetWishJob(bool on) { m_wishJob = on ? 1 : 0; }
-    int32_t GetCraftedItems() const { return m_craftedItems; }
+    bool IsWishJob() const { return m_carry.wishJob != 0; }
+    void SetWishJob(bool on) { m_carry.wishJob = on ? 1 : 0; }
+    int32_t GetCraftedItems() const { return m_carry.craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
     // Hunger (WorkerNeeds.cpp). Satiety is the creature base's reserve, its maximum the base's
@@ -943,7 +948,7 @@ public:
     void DoEatTask(float dt);
     // The on-screen lines the dwarf raised ("%1" already replaced). Stand-in until the message
     // lines of the HUD are reachable from the dwarves: the lines are recorded.
-    const std::vector<std::string>& GetMessages() const { return m_messages; }
+    const std::vector<std::string>& GetMessages() const { return m_needs.messages; }
     // Whether the dwarf's cell is on screen; tests and headless runs may force the answer.
     bool IsCellOnScreen() const override;
     static void SetScreenTestOverride(int32_t answer) { s_screenOverride = answer; }
@@ -969,7 +974,7 @@ public:
     void PurgeAttackerMemory();
     bool HasWeakAnimation() const { return m_record.weakAnimation != 0; }
     float GetRestCountdown() const { return m_record.restCountdowns[1]; }
-    int32_t GetAnimationCode() const { return m_animationCode; }
+    int32_t GetAnimationCode() const { return m_needs.animationCode; }
 
     // Wishes (WorkerNeedsWishes.cpp). Shows the wish as a thought: nothing (null) while steered,
     // out of play or for null; the entity already shown for the definition, else a new one.
@@ -1028,22 +1033,22 @@ public:
     void SetHeldWeapon(int32_t resource);
     void ClearHuntTarget();
     IEnemyBase* GetHuntTarget() const;
-    int32_t GetHuntRetries() const { return m_huntRetries; }
+    int32_t GetHuntRetries() const { return m_fight.huntRetries; }
     bool IsHostileTo(IEnemyBase* other) const;
     // x times the damage-taken factor: 1 / (1 + the summed "armor" of the slots), or for a monk
     // 1 / its kind's armour value.
     float GetDamageTakenFactor() const;
     float ScaleIncomingDamage(float x) const { return x * GetDamageTakenFactor(); }
-    bool IsRangedStance() const { return m_rangedStance != 0; }
-    bool IsAlwaysEngage() const { return m_alwaysEngage != 0; }
-    void SetAlwaysEngage(bool on) { m_alwaysEngage = on ? 1 : 0; }
-    int32_t GetVisibleEnemyCount() const { return m_visibleEnemies; }
-    int32_t GetHealingResource() const { return m_healingResource; }
+    bool IsRangedStance() const { return m_fight.rangedStance != 0; }
+    bool IsAlwaysEngage() const { return m_fight.alwaysEngage != 0; }
+    void SetAlwaysEngage(bool on) { m_fight.alwaysEngage = on ? 1 : 0; }
+    int32_t GetVisibleEnemyCount() const { return m_fight.visibleEnemies; }
+    int32_t GetHealingResource() const { return m_fight.healingResource; }
     float GetHealCountdown() const { return m_record.healTimer; }
     void SetHealCountdown(float seconds) { m_record.healTimer = seconds; }
     void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
-    const std::string& GetLastHitSoundKey() const { return m_lastHitSound; }
+    const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
     // The fight's part of the frame: the under-attack timer and the help-call cool-down run down,
     // the attack notice ends outside the attack state, and the attack stance: a dwarf in its
     // strike stance with its target in reach (next to it on its row; for a shooter within its
@@ -1077,14 +1082,14 @@ public:
     // Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
     // listener outlives no dwarf: it does nothing once the dwarf is gone.
     void ListenToHealthBonus();
-    int32_t GetKills() const { return m_kills; }
-    float GetKillScore() const { return m_killScore; }
-    float GetUnderAttackTimer() const override { return m_underAttackTimer; }
-    bool IsShieldReady() const { return m_shieldReady != 0; }
-    void SetShieldReady(bool on) { m_shieldReady = on ? 1 : 0; }
-    bool IsShieldBlockPending() const { return m_shieldBlockPending != 0; }
-    void SetShieldBlockPending(bool on) { m_shieldBlockPending = on ? 1 : 0; }
-    bool IsPainPending() const { return m_pain != 0; }
+    int32_t GetKills() const { return m_fight.kills; }
+    float GetKillScore() const { return m_fight.killScore; }
+    float GetUnderAttackTimer() const override { return m_fight.underAttackTimer; }
+    bool IsShieldReady() const { return m_fight.shieldReady != 0; }
+    void SetShieldReady(bool on) { m_fight.shieldReady = on ? 1 : 0; }
+    bool IsShieldBlockPending() const { return m_fight.shieldBlockPending != 0; }
+    void SetShieldBlockPending(bool on) { m_fight.shieldBlockPending = on ? 1 : 0; }
+    bool IsPainPending() const { return m_fight.pain != 0; }
     // The shield block chance of a "swordsman" value: 0.4 * sin(value / 100 * pi / 2) within
     // 0.1 and 0.4.
     static float ShieldBlockChance(float swordsman);
@@ -1123,8 +1128,8 @@ public:
     // the stock) and the look is refreshed. Nothing for null.
     void CopyFrom(Worker* other);
     void SetGender(int32_t gender) { m_record.gender = gender; }
-    bool IsHatForced() const { return m_hatForced; }
-    void SetHatForced(bool on) { m_hatForced = on; }
+    bool IsHatForced() const { return m_look.hatForced; }
+    void SetHatForced(bool on) { m_look.hatForced = on; }
 
     // A peer's change of the held-state parameters: caught by a rider (the animation is dropped
     // and the dwarf waits 2 s) or by a zombie (the animation is dropped); the flags follow the
@@ -1139,9 +1144,9 @@ public:
     void Flee(IEnemyBase* attacker);
     float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
     void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
-    size_t GetFearRecordCount() const { return m_fearRecords.size(); }
+    size_t GetFearRecordCount() const { return m_fight.fearRecords.size(); }
     float GetAttackRange() const;
-    void SetAttackRangeBase(int32_t cells) { m_attackRangeBase = cells; }
+    void SetAttackRangeBase(int32_t cells) { m_fight.attackRangeBase = cells; }
     bool MayFlyNow() const;
     void PositionForShot();
     // A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
@@ -1150,8 +1155,8 @@ public:
     void KeepFiringPosition();
     // The last ranged request: 0 none, 1 escape from the cell, 2 approach, 3 retreat between
     // the two radii (squared cells).
-    int32_t GetShotRequestKind() const { return m_shotRequest; }
-    std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_retreatRadii; }
+    int32_t GetShotRequestKind() const { return m_fight.shotRequest; }
+    std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_fight.retreatRadii; }
 
     // Callbacks and small overrides (WorkerPathCallbacks.cpp). The cheer the job manager asks
     // of every dwarf that is not held: out of water the dwarf keeps its state and activity and
@@ -1262,7 +1267,7 @@ public:
     // The low-health rule of the frame: below 3 health and awake raises the event once.
     void UpdateLowHealthEvent();
     bool IsLowHealthFlagged() const { return m_lowHealthFlag != 0; }
-    bool IsInWaterFlagged() const { return m_inWaterFlag != 0; }
+    bool IsInWaterFlagged() const { return m_needs.inWaterFlag != 0; }
 
     // Staff spells, drops and small queries (WorkerSpells.cpp).
     // Sets the healing item for the staff's next cast; true when one was chosen.
@@ -1599,18 +1604,8 @@ private:
     Ref<ReferenceCount> m_floatingText;
 
     // ---- Movement, path neighbours, passability and transport ----
-    vec2f m_flightVelocity{0.0f, 0.0f};
-    vec2f m_flightDesired{0.0f, 0.0f};
-    float m_flightTurnTimer = 0.0f;
-    vec2f m_flightLastPosition{0.0f, 0.0f};
-    std::array<float, 2> m_flightStuck{0.0f, 0.0f};
-    int32_t m_stuckRequests = 0;
-    vec2i m_teleportTarget{0, 0};
-    MPortal* m_teleportPortal = nullptr;
-    int32_t m_wallSide = 0;
-    float m_railCooldown = 0.0f;
-    float m_trolleyPoll = 0.0f;
-    Ref<Rails> m_waitRails;
+    // The movement's own state (WorkerMovementState.h).
+    WorkerMovementState m_move;
     bool ClimbWall();
     void EndWait();
     bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
@@ -1640,26 +1635,8 @@ private:
     void ShowOnceWhilePending(int32_t index, bool& pending, int32_t current, bool finished);
     void ReactToMarkers();
     bool HasShield() const;
-    bool m_poseChanged = false;
-    bool m_slideOffPending = false;
-    bool m_lowEnergyPending = false;
-    bool m_parachuteLandingPending = false;
-    // The parachute's state at the last animation choice.
-    int32_t m_parachuteSeenState = ParachuteImpl::kFolded;
-    bool m_climbIdle = false;
-    bool m_rockClimbIdle = false;
-    bool m_jumpLandingPending = false;
-    bool m_hatForced = false;
-    bool m_hatWasHidden = false;
-    int32_t m_danceRepeats = 0;
-    // Drawing.
-    std::string m_nameText;
-    int32_t m_nameIndex = -1;
-    // Whether the name plates hold the current display name (set once, not every frame).
-    bool m_plateNamed = false;
-    bool m_drawTinted = false;
-    // Speech.
-    bool m_bareheaded = false;
+    // The look's own state: animation choice, drawing and speech (WorkerLookState.h).
+    WorkerLookState m_look;
 
     // ---- The saved record, death and the ghost ----
     // The record's one field list for both directions (WorkerRecord.cpp).
@@ -1670,18 +1647,8 @@ private:
     bool m_deathPending = false;
 
     // ---- Carrying, hauling and crafting ----
-    // -1: the definition's value.
-    int32_t m_baseCapacity = -1;
-    std::vector<int32_t> m_packs;
-    Ref<DynamicEntity> m_collectTarget;
-    uint8_t m_sharedStockLoad = 0;
-    uint8_t m_bringBack = 0;
-    SafeRef<ItemEntity> m_workplace;
-    uint8_t m_wishJob = 0;
-    int32_t m_craftedItems = 0;
-    std::vector<DynamicEntity*> m_gatherCandidates;
-    // A fetching dwarf's way from the storage on to its job.
-    Ref<PathContainer> m_onwardPath;
+    // Carrying, hauling and crafting's own state (WorkerCarryState.h).
+    WorkerCarryState m_carry;
     // Takes the item into the load (containers, packs, its flight to the pick-up point); false
     // when its container is out of stock.
     bool PickUp(DynamicEntity& item, const vec2f& point);
@@ -1715,12 +1682,8 @@ private:
     void ReportNeed(const char* message, const char* speech);
     // Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.
     void RequestNeedPath(const CellPos& cell, float* cooldownOnFailure);
-    std::vector<std::string> m_messages;
-    int32_t m_wakeCounter = 0;
-    float m_wakeCountdown = 0.0f;
-    int8_t m_animationCode = 0;
-    float m_bedRetryCountdown = 0.0f;
-    uint8_t m_inWaterFlag = 0;
+    // The needs' own state (WorkerNeedsState.h).
+    WorkerNeedsState m_needs;
     static inline int32_t s_screenOverride = -1;
 
     // ---- Fighting, danger and fleeing ----
@@ -1742,35 +1705,8 @@ private:
     std::array<uint8_t, 3> m_equipmentFlags{};
     ParachuteImpl m_parachute{this};
     std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
-    // Set while the frame found the dwarf out of play; the first frame in play resets the fight.
-    uint8_t m_wasOutOfPlay = 0;
-    uint8_t m_rangedStance = 0;
-    uint8_t m_alwaysEngage = 0;
-    int32_t m_visibleEnemies = 0;
-    int32_t m_healingResource = -1;
-    IEnemyBase* m_huntEnemy = nullptr;
-    SafeRef<SafeRefContainer> m_huntGuard;
-    int32_t m_huntRetries = 0;
-    vec2i m_huntCell{0, 0};
-    std::string m_lastHitSound;
-    int32_t m_kills = 0;
-    float m_killScore = 0.0f;
-    float m_underAttackTimer = 0.0f;
-    uint8_t m_attackNotified = 0;
-    uint8_t m_shieldReady = 0;
-    uint8_t m_shieldBlockPending = 0;
-    uint8_t m_pain = 0;
-    struct FearRecord
-    {
-        Ref<CharTask> job;
-        IEnemyBase* attacker = nullptr;
-        float time = 0.0f;
-    };
-    std::vector<FearRecord> m_fearRecords;
-    int32_t m_attackRangeBase = 6;
-    uint8_t m_approaching = 0;
-    int32_t m_shotRequest = 0;
-    std::pair<int32_t, int32_t> m_retreatRadii{0, 0};
+    // The fight's own state (WorkerFightState.h).
+    WorkerFightState m_fight;
     static inline int32_t s_arrowKills = 0;
 
     // ---- The job manager's cadences, assignment and queries ----

@@ -134,7 +134,7 @@ void Worker::SetAnimation(int32_t index)
     if (index == current)
         return;
     if (IsArmedPose(current) != IsArmedPose(index))
-        m_poseChanged = true;
+        m_look.poseChanged = true;
     AI::SetAnimation(index);
     if (index == kLongIdle)
         PlayAnimation(true);
@@ -144,7 +144,7 @@ void Worker::PlayAnimation(bool loop)
 {
     // Each animation a fighting dwarf starts readies its shield again, except the block itself.
     if (GetState() == kStateAttacking && GetAnimationIndex() != S().shieldBlock)
-        m_shieldReady = 1;
+        m_fight.shieldReady = 1;
     Battle::PlayCurrentAnimation(loop);
 }
 
@@ -263,7 +263,7 @@ void Worker::ChooseStandingAnimation()
         const int32_t idle = pistol ? s.idlePistol : s.idleRifle;
         if (current == stop || current == idle)
             return;
-        wanted = !late ? stop : m_bareheaded ? s.idle : idle;
+        wanted = !late ? stop : m_look.bareheaded ? s.idle : idle;
     }
     else if (!late)
     {
@@ -275,7 +275,7 @@ void Worker::ChooseStandingAnimation()
     {
         if (current == s.idle)
             return;
-        if (m_bareheaded)
+        if (m_look.bareheaded)
             wanted = s.idle;
         else
         {
@@ -315,9 +315,9 @@ void Worker::OnAnimationEvent(float dt)
 
     // A parachute that starts its landing has the dwarf show its own landing once.
     const int32_t chute = m_parachute.GetState();
-    if (chute == ParachuteImpl::kLanding && m_parachuteSeenState != ParachuteImpl::kLanding)
-        m_parachuteLandingPending = true;
-    m_parachuteSeenState = chute;
+    if (chute == ParachuteImpl::kLanding && m_look.parachuteSeenState != ParachuteImpl::kLanding)
+        m_look.parachuteLandingPending = true;
+    m_look.parachuteSeenState = chute;
     const bool parachuteOpen = chute != ParachuteImpl::kFolded;
 
     if (m_record.poseFlags[8])
@@ -329,10 +329,10 @@ void Worker::OnAnimationEvent(float dt)
         ShowAnimation(s.fly);
     else if (IsFlying() && HasJetpack() && HasAnimation(s.jetpack))
         ShowAnimation(s.jetpack);
-    else if (HasParachute() && m_parachuteLandingPending)
-        ShowOnceWhilePending(s.landing, m_parachuteLandingPending, current, finished);
-    else if (m_lowEnergyPending && !IsActiveMovementState(state))
-        ShowOnceWhilePending(s.lowEnergy, m_lowEnergyPending, current, finished);
+    else if (HasParachute() && m_look.parachuteLandingPending)
+        ShowOnceWhilePending(s.landing, m_look.parachuteLandingPending, current, finished);
+    else if (m_look.lowEnergyPending && !IsActiveMovementState(state))
+        ShowOnceWhilePending(s.lowEnergy, m_look.lowEnergyPending, current, finished);
     else if (state == kStateDead)
     {
         if (current > kLastCreatureAnimation)
@@ -340,32 +340,32 @@ void Worker::OnAnimationEvent(float dt)
         AI::OnAnimationEvent(dt);
         markersOnly = true;
     }
-    else if (m_shieldBlockPending)
+    else if (m_fight.shieldBlockPending)
     {
         if (current == s.shieldBlock && finished)
-            m_shieldBlockPending = false;
+            m_fight.shieldBlockPending = false;
         else if (current != s.shieldBlock)
         {
             ShowAndPlay(s.shieldBlock, false);
             Sounds::Instance()->Play(String("shield_block"), GetExactPosition(), vec2f(0.0f, 0.0f));
             if (!HasAnimation(s.shieldBlock))
-                m_shieldBlockPending = false;
+                m_fight.shieldBlockPending = false;
         }
         markersOnly = true;
     }
-    else if (m_climbIdle || m_rockClimbIdle)
+    else if (m_look.climbIdle || m_look.rockClimbIdle)
     {
-        const int32_t wanted = m_climbIdle ? s.climbIdle : s.rockClimbIdle;
+        const int32_t wanted = m_look.climbIdle ? s.climbIdle : s.rockClimbIdle;
         if (current != wanted)
             ShowAndPlay(wanted, true);
     }
-    else if (m_slideOffPending && state != kStateClimbing && state != kStateFalling && HasAnimation(s.slideOff))
+    else if (m_look.slideOffPending && state != kStateClimbing && state != kStateFalling && HasAnimation(s.slideOff))
     {
         if (current != s.slideOff)
             ShowAndPlay(s.slideOff, false);
         else if ((playing && playing->GetEvent() == "fall") || finished)
         {
-            m_slideOffPending = false;
+            m_look.slideOffPending = false;
             SetState(kStateFalling);
         }
     }
@@ -392,21 +392,21 @@ void Worker::OnAnimationEvent(float dt)
         if (current != s.helmetOff)
             ShowAndPlay(s.helmetOff, false);
         else if (playing && playing->GetEvent() == "hair_on")
-            m_hatForced = m_hatWasHidden = true;
+            m_look.hatForced = m_look.hatWasHidden = true;
         else if (playing && playing->GetEvent() == "helmet_off")
         {
-            m_hatForced = false;
-            m_hatWasHidden = true;
+            m_look.hatForced = false;
+            m_look.hatWasHidden = true;
         }
         if (current == s.helmetOff && finished)
         {
-            m_hatForced = false;
-            m_hatWasHidden = true;
+            m_look.hatForced = false;
+            m_look.hatWasHidden = true;
             SetActivity(kActivityNone);
             SetState(kStateStanding);
         }
     }
-    else if (activity == kActivityChat && m_bareheaded && !Between(current, 82, 87))
+    else if (activity == kActivityChat && m_look.bareheaded && !Between(current, 82, 87))
     {
         std::vector<int32_t> dialogs;
         for (int32_t index = s.dialog; index >= 0 && index <= s.dialog5; ++index)
@@ -543,25 +543,25 @@ void Worker::OnAnimationEvent(float dt)
         case kStateDancing:
             if (current == s.dance && finished)
             {
-                if (m_danceRepeats > 0)
+                if (m_look.danceRepeats > 0)
                 {
-                    --m_danceRepeats;
+                    --m_look.danceRepeats;
                     ShowAndPlay(s.dance, false);
                 }
                 else
                 {
                     ShowAndPlay(s.dance1, false);
-                    m_danceRepeats = 0;
+                    m_look.danceRepeats = 0;
                 }
             }
             else if (current == s.dance1 && finished)
             {
-                m_danceRepeats = Random::Range(2, 3);
+                m_look.danceRepeats = Random::Range(2, 3);
                 ShowAndPlay(s.dance, false);
             }
             else if (current != s.dance && current != s.dance1)
             {
-                m_danceRepeats = Random::Range(4, 5);
+                m_look.danceRepeats = Random::Range(4, 5);
                 ShowAndPlay(s.dance, false);
             }
             break;
@@ -603,7 +603,7 @@ void Worker::OnAnimationEvent(float dt)
     (void)markersOnly;
     ReactToMarkers();
     // The shown weapon follows the weapon in hand and the pose.
-    if (m_record.heldWeapon != m_record.attachedWeapon || m_poseChanged)
+    if (m_record.heldWeapon != m_record.attachedWeapon || m_look.poseChanged)
         RefreshWeaponAttachment();
 }
 
@@ -652,9 +652,9 @@ bool Worker::ChooseClimbAnimation()
 
 void Worker::RefreshWeaponAttachment()
 {
-    if (m_record.heldWeapon == m_record.attachedWeapon && !m_poseChanged)
+    if (m_record.heldWeapon == m_record.attachedWeapon && !m_look.poseChanged)
         return;
-    m_poseChanged = false;
+    m_look.poseChanged = false;
     m_record.weaponAttachments.clear();
     if (m_record.heldWeapon < 0 || !IsArmedPose(GetAnimationIndex()))
     {

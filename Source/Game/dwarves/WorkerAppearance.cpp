@@ -80,13 +80,13 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
     // 1. The hat.
     const int32_t headItem = m_record.headgear >= 0 ? m_record.headgear : m_record.slotItems[kHeadSlot];
     const VoduvResource* head = VoduvResource::Get(headItem);
-    bool hat = full || m_hatForced || m_record.gender != 1 || m_record.headgear >= 0 ||
+    bool hat = full || m_look.hatForced || m_record.gender != 1 || m_record.headgear >= 0 ||
                VoduvResource::HasProperty(m_record.slotItems[kHeadSlot], Prop_constant_hat);
     if ((GetState() == kStateSleeping && !full) || (m_record.slotItems[kHeadSlot] < 0 && m_record.headgear < 0))
     {
         hat = false;
-        m_hatForced = false;
-        m_hatWasHidden = true;
+        m_look.hatForced = false;
+        m_look.hatWasHidden = true;
     }
     // 2. Clothes that replace the body.
     const VoduvResource* bodyExtra = VoduvResource::Get(m_record.slotDefaults[kBodySlot]);
@@ -132,9 +132,9 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
         if (!item)
             continue;
         const int32_t kind = item->GetEquipSlot();
-        if ((kind == 3 || kind == 4) && (full || m_bareheaded))
+        if ((kind == 3 || kind == 4) && (full || m_look.bareheaded))
             continue;
-        if (kind == kWeaponSlot && !full && m_bareheaded)
+        if (kind == kWeaponSlot && !full && m_look.bareheaded)
             continue;
         if (kind == kHeadSlot && !hat)
             continue;
@@ -158,7 +158,7 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
 void Worker::RefreshAttachments()
 {
     if (GetActivity() == kActivityFight)
-        m_hatForced = true;
+        m_look.hatForced = true;
     if (m_record.appearanceGroups.empty())
         return;
     m_appearanceSkins.clear();
@@ -185,8 +185,8 @@ void Worker::CopyFrom(Worker* other)
 {
     if (!other || other == this)
         return;
-    m_nameIndex = other->m_nameIndex;
-    m_nameText = other->m_nameText;
+    m_look.nameIndex = other->m_look.nameIndex;
+    m_look.nameText = other->m_look.nameText;
     m_dwarfName = other->m_dwarfName;
     // The skills by their definitions' names; a skill without a definition is dropped.
     std::vector<SkillEntry>& entries = m_skills.GetEntries();

@@ -56,8 +56,8 @@ void Worker::ResetStolenCount() { s_stolenCount = 0; }
 
 int32_t Worker::GetBaseCapacity() const
 {
-    if (m_baseCapacity >= 0)
-        return m_baseCapacity;
+    if (m_carry.baseCapacity >= 0)
+        return m_carry.baseCapacity;
     return GetCapacity();
 }
 
@@ -91,7 +91,7 @@ bool Worker::TakeCollectTask(DynamicEntity* item, int32_t cost)
     pair->word = cost;
     pair->planner = m_record.pathPlanner;
     m_record.assignment = pair;
-    m_collectTarget = Ref<DynamicEntity>(item);
+    m_carry.collectTarget = Ref<DynamicEntity>(item);
     SetState(kStateWaitingForPath);
     SetActivity(kActivityWalkToJob);
     m_record.pathPlanner->Clear();
@@ -134,7 +134,7 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
     // The item no longer waits for this dwarf: the others may be sent for it.
     if (item.worker == this)
         item.worker = nullptr;
-    m_collectTarget = nullptr;
+    m_carry.collectTarget = nullptr;
     SetState(kStateWalking);
     int32_t listed = 0;
     for (const Worker* dwarf : manager->GetWorkers())
@@ -162,8 +162,8 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
 bool Worker::ClaimCollectTarget(PathContainer* path)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    Ref<DynamicEntity> target = m_collectTarget;
-    m_collectTarget = nullptr;
+    Ref<DynamicEntity> target = m_carry.collectTarget;
+    m_carry.collectTarget = nullptr;
     if (!world || !target || !path || target->IsDestroyed() || target->GetCollectState() != 0)
     {
         // The item went or was taken on the way.
@@ -237,7 +237,7 @@ bool Worker::PickUp(DynamicEntity& item, const vec2f& point)
         if (container->GetStockCount() < 1)
             return false;
         VoduvResource::Get(container->index)->ChangeStock(-1, true);
-        m_packs.push_back(container->index);
+        m_carry.packs.push_back(container->index);
     }
     if (VoduvResource::HasProperty(resource, Prop_resource_pack))
     {

@@ -80,7 +80,7 @@ bool Worker::IsWarehouseCell(const CellPos& cell) const
 bool Worker::UnloadAtWarehouse()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if ((m_record.carried.empty() && m_packs.empty()) || !world)
+    if ((m_record.carried.empty() && m_carry.packs.empty()) || !world)
         return false;
     const vec2i& at = GetOccupiedCell();
     if (!IsWarehouseCell(CellPos{at.x, at.y}))
@@ -98,7 +98,7 @@ bool Worker::UnloadAtWarehouse()
             ++i;
             continue;
         }
-        if (m_sharedStockLoad)
+        if (m_carry.sharedStockLoad)
         {
             if (const VoduvResource* definition = VoduvResource::Get(resource))
                 definition->SendStockChange(1, 0, 0);
@@ -109,14 +109,14 @@ bool Worker::UnloadAtWarehouse()
         m_record.carried.pop_back();
         unloaded = true;
     }
-    for (int32_t container : m_packs)
+    for (int32_t container : m_carry.packs)
         world->ChangeResourceStock(container, 1, true);
-    m_packs.clear();
+    m_carry.packs.clear();
     // The pack skin of an overloaded dwarf is rebuilt by the dwarf's drawing once it comes.
     (void)overloaded;
     if (unloaded)
         PlayCollectSound(GetExactPosition());
-    m_sharedStockLoad = 0;
+    m_carry.sharedStockLoad = 0;
     ColonyDebugLog::Clear(ColonyDebugLog::kDwarfWalk, GetTransform()->GetId());
     return true;
 }
@@ -176,7 +176,7 @@ void Worker::GatherOnTheWay()
     const vec2i& at = GetOccupiedCell();
     const CellPos here{at.x, at.y};
     // Kept between frames: a walking hauler gathers every frame without allocating.
-    std::vector<DynamicEntity*>& candidates = m_gatherCandidates;
+    std::vector<DynamicEntity*>& candidates = m_carry.gatherCandidates;
     candidates.clear();
     for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
         if (!item->IsDestroyed() && item->IsActive() && item->IsReady() && item->IsLanded() &&
@@ -220,7 +220,7 @@ void Worker::GatherOnTheWay()
             if (container->GetStockCount() < 1)
                 continue;
             world->ChangeResourceStock(container->index, -1, true);
-            m_packs.push_back(container->index);
+            m_carry.packs.push_back(container->index);
         }
         m_record.carried.push_back(resource);
         item->SetCollectState(3);
@@ -288,8 +288,8 @@ void Worker::ArriveAtWarehouse()
         idle();
         return;
     }
-    Ref<PathContainer> kept = m_onwardPath;
-    m_onwardPath = nullptr;
+    Ref<PathContainer> kept = m_carry.onwardPath;
+    m_carry.onwardPath = nullptr;
     PathContainer* onward = kept && kept->found && kept->GetTargetCell() == vec2i(job->GetCell().x, job->GetCell().y)
                                 ? kept.Get()
                                 : FoundPathTo(pair ? pair->planner.Get() : nullptr, job->GetCell());
@@ -457,12 +457,12 @@ void Worker::DoFetchSharedTask(float dt)
         AbortTask();
         return;
     }
-    m_sharedStockLoad = 0;
+    m_carry.sharedStockLoad = 0;
     // The low-health and busy flags of the dwarf's danger routines join this test with them.
     if (IsSteered() || m_record.weakAnimation)
         return;
     AbortTask();
     Battle::SetActivity(kActivityUnload);
-    m_bringBack = 1;
+    m_carry.bringBack = 1;
     StartActivity();
 }

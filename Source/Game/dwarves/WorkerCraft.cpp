@@ -114,11 +114,11 @@ void Worker::DoVoduvAtWorkplace(float dt)
         if (const AIManager::VoduvOrder* order = manager->FindVoduvOrder(m_record.task->objectId))
             m_record.workTime = order->time;
         m_record.workTimeTotal = m_record.workTime;
-        if (m_record.workTime == 0.0f && m_wishJob)
+        if (m_record.workTime == 0.0f && m_carry.wishJob)
             m_record.workTime = m_record.workTimeTotal = kWishWorkTime;
-        if (!m_workplace.Get())
-            m_workplace.Set(FindWorkplace(*world, *m_record.task));
-        ItemEntity* workplace = m_workplace.Get();
+        if (!m_carry.workplace.Get())
+            m_carry.workplace.Set(FindWorkplace(*world, *m_record.task));
+        ItemEntity* workplace = m_carry.workplace.Get();
         if (!workplace)
         {
             AbortTask();
@@ -145,7 +145,7 @@ void Worker::DoVoduvAtWorkplace(float dt)
     if (effects && effects->IsFinished(m_record.workEffect))
     {
         m_record.workEffect = -1;
-        if (WorkplaceKindOf(m_workplace.Get()) == Prop_smithy)
+        if (WorkplaceKindOf(m_carry.workplace.Get()) == Prop_smithy)
         {
             const vec2f position = GetExactPosition();
             m_record.workEffect =
@@ -169,7 +169,7 @@ void Worker::FinishCraft()
     const AIManager::VoduvOrder* order = job ? manager->FindVoduvOrder(job->objectId) : nullptr;
     int32_t kind = order ? order->workplace : 0;
     int32_t product = order ? order->resource : -1;
-    if (!order && job && m_wishJob)
+    if (!order && job && m_carry.wishJob)
     {
         kind = job->workplace;
         product = job->placeResource;
@@ -205,7 +205,7 @@ void Worker::FinishCraft()
                 own->OnCrafted(true);
             // The match statistic of crafted items is counted by the multiplayer layer once it hears
             // of dwarves' crafts.
-            ++m_craftedItems;
+            ++m_carry.craftedItems;
             if (!definition->HasProperty(Prop_library_book))
             {
                 std::vector<DynamicEntity*> made;
@@ -231,7 +231,7 @@ void Worker::FinishCraft()
     if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_record.workEffect != -1)
         effects->Stop(m_record.workEffect);
     m_record.workEffect = -1;
-    m_workplace.Set(nullptr);
+    m_carry.workplace.Set(nullptr);
     SetActivity(kActivityNone);
     SetState(kStateStanding);
 }

@@ -181,7 +181,7 @@ bool Worker::SteerVertically(const World& world, int32_t dy)
     // On a wall that is still beside the dwarf.
     if (m_record.moveMode == kMoveWall && facing != 0 && IsCellBlocked(occ.x + facing, occ.y, false, occ))
     {
-        m_wallSide = facing;
+        m_move.wallSide = facing;
         const float x =
             facing < 0 ? static_cast<float>(occ.x) * cs + w * 0.6f : static_cast<float>(occ.x + 1) * cs - w * 0.6f;
         SetExactPosition(vec2f(x, at.y));
@@ -275,7 +275,7 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
                 continue;
             SetState(kStateClimbing);
             SetMoveMode(kMoveWall);
-            m_wallSide = side;
+            m_move.wallSide = side;
             return;
         }
     }
@@ -294,7 +294,7 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
         SetVelocity(vec2f(0.0f, GetVelocity().y));
         AI::SetFacing(static_cast<int8_t>(-dx));
         SetFacing(-dx);
-        m_wallSide = -dx;
+        m_move.wallSide = -dx;
         StartEdge(kMoveSideEdge,
                   vec2f(static_cast<float>(dx > 0 ? occ.x + 1 : occ.x) * cs, static_cast<float>(occ.y + 1) * cs), 1);
         return;
@@ -303,7 +303,7 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
     AI::SetFacing(static_cast<int8_t>(dx));
     SetFacing(dx);
     SetState(kStateWalking);
-    m_wallSide = 0;
+    m_move.wallSide = 0;
     SetMoveMode(kMoveNone);
 }
 

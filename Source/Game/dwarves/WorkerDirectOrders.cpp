@@ -129,7 +129,7 @@ void Worker::OrderAttack(IEnemyBase* target)
     SetHeldWeapon(ChooseBestItem(Prop_attack));
     const bool ranged =
         VoduvResource::Get(GetHeldWeapon()) && VoduvResource::HasProperty(GetHeldWeapon(), Prop_missile);
-    m_rangedStance = ranged ? 1 : 0;
+    m_fight.rangedStance = ranged ? 1 : 0;
     const int64_t reach = ranged ? kOrderMissileReach : kOrderCloseReach;
     const vec2i& here = GetOccupiedCell();
     vec2i there;

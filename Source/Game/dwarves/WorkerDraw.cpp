@@ -55,7 +55,7 @@ void Worker::Draw(const vec2f& offset)
 
     const bool dead = IsDead() || GetState() == kStateDead;
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (m_drawTinted)
+    if (m_look.drawTinted)
         draw->SetColor(callerColour);
     else
         draw->SetColorRGBA(255, 255, 255, 255);
@@ -102,7 +102,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
     const bool hidden = GetColor() && GetColor()->a == 0;
     const bool named = !(m_record.clickTarget == CellPos{0, 0}) || shownInPanel;
     const bool ownText = !NetworkHelper::IsHlkGameRunning();
-    const bool rename = ownText && !m_plateNamed;
+    const bool rename = ownText && !m_look.plateNamed;
     const String name = rename ? WideToUtf8(GetDisplayName()) : String();
     for (GameBehaviour* behaviour : GetBehaviours())
     {
@@ -122,7 +122,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
         }
     }
     if (rename)
-        m_plateNamed = true;
+        m_look.plateNamed = true;
     // The thought bubbles over the head, unless asleep or out of play.
     if (GetState() != kStateSleeping && !IsOutOfPlay())
     {
@@ -136,7 +136,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 
 std::u16string Worker::GetDisplayName() const
 {
-    if (m_nameText.empty())
+    if (m_look.nameText.empty())
     {
         const AIManager* manager = AIManager::InstanceIfExists();
         const std::vector<std::string>* names = nullptr;
@@ -144,15 +144,15 @@ std::u16string Worker::GetDisplayName() const
             names = &manager->GetMaleNames();
         else if (manager && m_record.gender == 1)
             names = &manager->GetFemaleNames();
-        if (names && !names->empty() && m_nameIndex != -1)
+        if (names && !names->empty() && m_look.nameIndex != -1)
         {
             // A negative index counts from the end of the list rather than outside it.
             const auto count = static_cast<int64_t>(names->size());
-            const int64_t entry = ((static_cast<int64_t>(m_nameIndex) % count) + count) % count;
+            const int64_t entry = ((static_cast<int64_t>(m_look.nameIndex) % count) + count) % count;
             return Utf8ToWideString((*names)[static_cast<size_t>(entry)]);
         }
     }
-    return Localize(m_nameText);
+    return Localize(m_look.nameText);
 }
 
 int32_t Worker::GetActionIcon() const
@@ -173,7 +173,7 @@ int32_t Worker::GetActionIcon() const
     case kActivityCraft: return 2;
     case kActivityGoToBed:
     case kActivitySleep: return 8;
-    case kActivityUnload: return m_sharedStockLoad ? 9 : 10;
+    case kActivityUnload: return m_carry.sharedStockLoad ? 9 : 10;
     case kActivityFetchForBuild: return 7;
     case kActivityFight:
     {

@@ -123,13 +123,16 @@ bool Worker::IsHostileTo(IEnemyBase* other) const
 
 void Worker::WakeForCombat() { WakeUp(); }
 
-IEnemyBase* Worker::GetHuntTarget() const { return m_huntGuard || !m_huntEnemy ? m_huntEnemy : nullptr; }
+IEnemyBase* Worker::GetHuntTarget() const
+{
+    return m_fight.huntGuard || !m_fight.huntEnemy ? m_fight.huntEnemy : nullptr;
+}
 
 void Worker::ClearHuntTarget()
 {
-    m_huntEnemy = nullptr;
-    m_huntGuard.Set(nullptr);
-    m_huntRetries = 0;
+    m_fight.huntEnemy = nullptr;
+    m_fight.huntGuard.Set(nullptr);
+    m_fight.huntRetries = 0;
 }
 
 int32_t Worker::CountAttackersOf(const IEnemyBase* target)
@@ -159,7 +162,7 @@ IEnemyBase* Worker::FindTarget()
         return nullptr;
     World* world = FightWorld(*this);
     const int32_t radius = GameSession::IsBiome() ? 3 : GetRadius();
-    m_visibleEnemies = 0;
+    m_fight.visibleEnemies = 0;
     AIManager* manager = AIManager::InstanceIfExists();
 
     IEnemyBase* best = nullptr;
@@ -218,7 +221,7 @@ IEnemyBase* Worker::FindTarget()
             return;
         if (marked)
             d -= 20;
-        ++m_visibleEnemies;
+        ++m_fight.visibleEnemies;
         if (d < bestDistance)
         {
             bestDistance = d;
@@ -267,11 +270,11 @@ bool Worker::WantsToAttack(IEnemyBase* c)
     if (!c || c->IsType(kTypeWorm))
         return false;
     const bool creature = c->IsType(kCategoryCreature);
-    if ((creature && (c->GetKind() == kClassPassive || c->GetKind() == kClassGhost)) || m_alwaysEngage)
+    if ((creature && (c->GetKind() == kClassPassive || c->GetKind() == kClassGhost)) || m_fight.alwaysEngage)
         return true;
     const int32_t activity = GetActivity();
     // Busy with another fight, a flight or a passage through a portal.
-    const bool free = activity != kActivityFight && activity != kActivityFleeing && !m_teleportPortal;
+    const bool free = activity != kActivityFight && activity != kActivityFleeing && !m_move.teleportPortal;
     const bool bigger = c->GetSide() == 2 && creature && GetBodySize() < c->GetBodySize();
     const bool healthy = m_health > GetAttackHealth() || (bigger && m_health > GetFatalAttackHealth());
     if (free && healthy)
@@ -284,7 +287,7 @@ bool Worker::WantsToAttack(IEnemyBase* c)
 
 bool Worker::ShouldRetreat(IEnemyBase* t)
 {
-    if (m_alwaysEngage || !t)
+    if (m_fight.alwaysEngage || !t)
         return false;
     if (t->IsType(kTypeWorm))
         return true;
@@ -292,7 +295,7 @@ bool Worker::ShouldRetreat(IEnemyBase* t)
         return false;
     const int32_t attackers = CountAttackersOf(t);
     const float escape = attackers <= 1 ? GetEscapeAloneHealth() : GetEscapeMostHealth();
-    float group = static_cast<float>(m_visibleEnemies - 1) * m_maxHealth * 0.1f;
+    float group = static_cast<float>(m_fight.visibleEnemies - 1) * m_maxHealth * 0.1f;
     if (escape + group > GetAttackHealth())
         group = GetAttackHealth() - escape;
     if (m_health >= escape + group)
@@ -388,7 +391,7 @@ float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapo
     if (b == 0.0f)
         b = m_record.baseAttack;
     int32_t skill = Prop_swordsman;
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
         skill = weapon->HasProperty(Prop_magic_staff) ? Prop_mage : Prop_archer;
     float result = b + b * GetSkillEfficiency(skill);
     if (target && (target->IsType(kCategoryAnimal) || target->IsType(kTypeSlugOrToad)))
@@ -456,7 +459,7 @@ void Worker::UpdateHeldItem()
     if (GetActivity() == kActivityFight)
     {
         held = ChooseBestItem(Prop_attack);
-        m_rangedStance = VoduvResource::HasProperty(held, Prop_missile) ? 1 : 0;
+        m_fight.rangedStance = VoduvResource::HasProperty(held, Prop_missile) ? 1 : 0;
     }
     else if (GetActivity() == kActivityDig)
         held = -1;
@@ -482,7 +485,7 @@ bool Worker::ClearTarget()
     Battle::ClearTarget();
     SetActivity(kActivityNone);
     SetState(kStateStanding);
-    m_alwaysEngage = 0;
+    m_fight.alwaysEngage = 0;
     return true;
 }
 
@@ -510,7 +513,7 @@ void Worker::EngageTarget()
     if (GetState() == kStateClimbing || GetActivity() == kActivityFleeing || IsHeld())
         return;
     SetPushVelocity(vec2f(0.0f, 0.0f));
-    m_rangedStance = 0;
+    m_fight.rangedStance = 0;
     m_record.castReady = 0;
     CancelRequests();
     IEnemyBase* target = GetAttackTarget();
@@ -518,10 +521,10 @@ void Worker::EngageTarget()
         return;
     if (FightIsMarkedAnimal(target) && !GetHuntTarget())
     {
-        m_huntEnemy = target;
-        m_huntGuard.Set(dynamic_cast<SafeRefContainer*>(target));
-        m_huntRetries = 0;
-        m_huntCell = FoeCellOf(target);
+        m_fight.huntEnemy = target;
+        m_fight.huntGuard.Set(dynamic_cast<SafeRefContainer*>(target));
+        m_fight.huntRetries = 0;
+        m_fight.huntCell = FoeCellOf(target);
     }
     if (GetHuntTarget() != target)
         ClearHuntTarget();
@@ -543,13 +546,13 @@ void Worker::EngageTarget()
     VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
     if (weapon && weapon->HasProperty(Prop_missile))
     {
-        m_rangedStance = 1;
+        m_fight.rangedStance = 1;
         if (weapon->HasProperty(Prop_magic_staff))
         {
             // A staff casts from afar only with a spell chosen; a staff that makes its own charge
             // gets one for a later fight, and without a spell the dwarf closes in.
-            m_rangedStance = ChooseSpell(weapon, 1.0f) ? 1 : 0;
-            if (!m_rangedStance && weapon->HasProperty(Prop_add_res))
+            m_fight.rangedStance = ChooseSpell(weapon, 1.0f) ? 1 : 0;
+            if (!m_fight.rangedStance && weapon->HasProperty(Prop_add_res))
                 if (VoduvResource* charge =
                         VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
                     charge && charge->GetStockCount() == 0)
@@ -559,7 +562,7 @@ void Worker::EngageTarget()
             m_record.castReady = 1;
         }
     }
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
     {
         AbortTask();
         SetActivity(kActivityFight);
@@ -582,16 +585,16 @@ void Worker::EngageTarget()
         else if (CanEnterCell(targetCell.x, GetOccupiedCell().y, true, true))
             RequestPathTo(vec2i(targetCell.x, GetOccupiedCell().y));
     }
-    if (AllDone() && !m_rangedStance)
+    if (AllDone() && !m_fight.rangedStance)
     {
         // Nothing could be planned: the target is out of reach for now.
         IEnemyBase* hunt = GetHuntTarget();
-        if (hunt && FoeCellOf(hunt) == m_huntCell)
-            m_huntRetries = 0;
-        if (hunt && hunt == target && m_huntRetries < 15)
+        if (hunt && FoeCellOf(hunt) == m_fight.huntCell)
+            m_fight.huntRetries = 0;
+        if (hunt && hunt == target && m_fight.huntRetries < 15)
         {
             RememberAttacker(target, 1.0f);
-            ++m_huntRetries;
+            ++m_fight.huntRetries;
             Battle::ClearTarget();
         }
         else
@@ -604,10 +607,10 @@ void Worker::EngageTarget()
         }
         return;
     }
-    if (!m_rangedStance)
+    if (!m_fight.rangedStance)
     {
         if (GetHuntTarget() == target)
-            m_huntRetries = 0;
+            m_fight.huntRetries = 0;
         AbortTask();
         SetActivity(kActivityFight);
         SetState(kStateWaitingForPath);
@@ -621,7 +624,7 @@ void Worker::ApproachTarget()
     if (!AllDone() || GetActivity() != kActivityFight || !target || !IsActiveMovementState(state) ||
         (state >= kStateJumpUp && state <= kStateLongJump))
         return;
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
     {
         KeepFiringPosition();
         return;
@@ -673,9 +676,9 @@ void Worker::CheckPathBlocker()
 
 void Worker::UpdateAttackStance(float dt)
 {
-    m_underAttackTimer -= dt;
+    m_fight.underAttackTimer -= dt;
     if (GetState() != kStateAttacking)
-        m_attackNotified = 0;
+        m_fight.attackNotified = 0;
     m_record.rangedCountdown -= dt;
     UpdateMonkEffect();
     StartStaffHealing();
@@ -707,7 +710,7 @@ bool Worker::IsTargetInReach(IEnemyBase* target) const
 {
     if (!target)
         return false;
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
     {
         // A shooter shoots from where it stands while the target is in range and in sight.
         const float range = GetAttackRange();

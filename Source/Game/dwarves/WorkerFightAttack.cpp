@@ -65,7 +65,7 @@ void Worker::Hit()
         if (target->IsAnyTypeInList(weapon->properties.FindValue(Prop_creature).kinds))
             damage = weapon->properties.GetFloat(Prop_extra_attack, damage, damage);
     }
-    if (m_rangedStance && weapon)
+    if (m_fight.rangedStance && weapon)
     {
         if (weapon->HasProperty(Prop_magic_staff))
             CastAt(target, weapon);
@@ -94,8 +94,8 @@ void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
     std::string name;
     if (m_record.monkKind != kMonkNone)
     {
-        m_lastHitSound = "gnome_monk_hit";
-        name = m_lastHitSound;
+        m_fight.lastHitSound = "gnome_monk_hit";
+        name = m_fight.lastHitSound;
     }
     else
     {
@@ -104,17 +104,17 @@ void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
         const auto* creature = dynamic_cast<const AI*>(target);
         const int32_t material = creature ? creature->GetMaterial() : 0;
         if (material == Prop_stony || material == Prop_stone)
-            m_lastHitSound = "sound_hit_stone";
+            m_fight.lastHitSound = "sound_hit_stone";
         else if (FightIsTrainingDevice(target))
-            m_lastHitSound = "sound_hit_other";
+            m_fight.lastHitSound = "sound_hit_other";
         else if (target->IsType(kTypePirate) || target->IsType(kCategoryBuilding) || target->IsType(kTypeGolem) ||
                  material == Prop_metallic)
-            m_lastHitSound = "sound_hit_metall";
+            m_fight.lastHitSound = "sound_hit_metall";
         else if (target->IsType(kCategoryCreature))
-            m_lastHitSound = "sound_hit_body";
+            m_fight.lastHitSound = "sound_hit_body";
         else
-            m_lastHitSound = "sound_hit_other";
-        name = weapon->GetParam(m_lastHitSound.c_str()).c_str();
+            m_fight.lastHitSound = "sound_hit_other";
+        name = weapon->GetParam(m_fight.lastHitSound.c_str()).c_str();
     }
     if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && !name.empty())
         sounds->Play(String(name.c_str()), GetExactPosition(), vec2f(0.0f, 0.0f));
@@ -175,7 +175,7 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
     }
 
     const float power = staff->properties.GetFloat(Prop_attack, 1.0f, 0.0f) * (1.0f + GetSkillEfficiency(Prop_mage));
-    m_rangedStance = ChooseSpell(staff, power) ? 1 : 0;
+    m_fight.rangedStance = ChooseSpell(staff, power) ? 1 : 0;
     if (m_record.healTimer <= 0.0f)
         m_record.healTimer = 5.0f;
     VoduvResource* item = GetHealingItem();
@@ -303,7 +303,7 @@ void Worker::StartStaffHealing()
     if (!VoduvResource::HasProperty(staff, Prop_magic_staff) || !FindComradeToHeal())
         return;
     m_record.castReady = 1;
-    m_rangedStance = 1;
+    m_fight.rangedStance = 1;
     SetHeldWeapon(staff);
     SetActivity(kActivityFight);
     SetState(kStateAttacking);
@@ -329,7 +329,7 @@ bool Worker::FindComradeToHeal()
                 FightCellDistSq(dwarf->GetOccupiedCell(), GetOccupiedCell()) <= sight)
             {
                 SetAttackTarget(dwarf);
-                m_healingResource = resource->index;
+                m_fight.healingResource = resource->index;
                 return true;
             }
         }

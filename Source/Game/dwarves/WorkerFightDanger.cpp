@@ -84,13 +84,14 @@ void Worker::Flee(IEnemyBase* attacker)
         return;
     const Config* config = Config::InstanceIfExists();
     if (m_record.task && attacker)
-        m_fearRecords.push_back({m_record.task, attacker, WorldClock});
+        m_fight.fearRecords.push_back({m_record.task, attacker, WorldClock});
     if (m_record.task)
     {
         const float valid = config ? config->fearlistvalidtime : 0.0f;
-        std::erase_if(m_fearRecords, [valid](const FearRecord& record) { return WorldClock - record.time > valid; });
+        std::erase_if(m_fight.fearRecords,
+                      [valid](const WorkerFightState::FearRecord& record) { return WorldClock - record.time > valid; });
         int32_t count = 0;
-        for (const FearRecord& record : m_fearRecords)
+        for (const WorkerFightState::FearRecord& record : m_fight.fearRecords)
             if (record.job && record.job->GetCell() == m_record.task->GetCell() &&
                 (record.job->GetType() & CharTask::kInstanceWork) ==
                     (m_record.task->GetType() & CharTask::kInstanceWork))
@@ -127,7 +128,7 @@ void Worker::Flee(IEnemyBase* attacker)
 void Worker::KeepFiringPosition()
 {
     IEnemyBase* target = GetAttackTarget();
-    if (!m_rangedStance || IsSteered() || !target || m_record.rangedCountdown > 0.0f)
+    if (!m_fight.rangedStance || IsSteered() || !target || m_record.rangedCountdown > 0.0f)
         return;
     const float range = GetAttackRange();
     const int64_t d = DangerCellDistSq(GetOccupiedCell(), FoeCellOf(target));
@@ -151,7 +152,7 @@ void Worker::KeepFiringPosition()
 
 float Worker::GetAttackRange() const
 {
-    const float base = static_cast<float>(m_attackRangeBase);
+    const float base = static_cast<float>(m_fight.attackRangeBase);
     float range = base;
     if (const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon))
         range = weapon->properties.GetFloat(Prop_distance, base, base);
@@ -195,7 +196,7 @@ void Worker::PositionForShot()
     if (MayFlyNow())
     {
         maker = Ref<PathMaker>(new PathWorkerEscapeFromCell(this, container.Get(), nullptr));
-        m_shotRequest = 1;
+        m_fight.shotRequest = 1;
     }
     else if (outOfRange)
     {
@@ -214,22 +215,22 @@ void Worker::PositionForShot()
         maker = Ref<PathMaker>(new PathWorker(this, container.Get(), kPathTime));
         goal = stand;
         arrival = PathContainer::kOnGoal;
-        m_approaching = 1;
-        m_shotRequest = 2;
+        m_fight.approaching = 1;
+        m_fight.shotRequest = 2;
     }
     else
     {
         const int32_t inner = static_cast<int32_t>(range - 1.0f);
         const int32_t outer = static_cast<int32_t>(range + 2.0f);
-        m_retreatRadii = {inner * inner, outer * outer};
+        m_fight.retreatRadii = {inner * inner, outer * outer};
         maker = Ref<PathMaker>(new PathWorkerRetreat(this, container.Get(), dynamic_cast<const IPathThreat*>(target),
                                                      inner * inner, outer * outer));
-        m_shotRequest = 3;
+        m_fight.shotRequest = 3;
     }
     if (PathInstance* request = AddRequest(maker.Get(), here, goal, arrival))
     {
         request->requester = this;
-        if (m_shotRequest == 3)
+        if (m_fight.shotRequest == 3)
             request->onFinishedFn = [this](bool found, PathMaker& search) { OnRetreatPathFound(found, search); };
         else
             request->onFinishedFn = [this](bool found, PathMaker& search) { OnEscapeCellPathFound(found, search); };

@@ -64,8 +64,8 @@ void Worker::UpdateFallFlags()
         }
     }
     // On a rock wall the dwarf faces the wall it climbs.
-    if (m_record.fallFlags[2] && m_wallSide != 0)
-        SetFacing(static_cast<int8_t>(m_wallSide));
+    if (m_record.fallFlags[2] && m_move.wallSide != 0)
+        SetFacing(static_cast<int8_t>(m_move.wallSide));
     if ((m_record.fallFlags[1] || m_record.fallFlags[2]) && !IsSteered() && GetState() != kStateClimbing &&
         GetState() != kStateTimedIdle)
         StepOutOfCell();

@@ -109,7 +109,7 @@ void Worker::UpdateSleepPose()
             effects->Play("sleep", &over, true, false, 0.0f, kLaterEffectLayer, 0.0f, true, false, 0.0f, 0.0f);
         HideWeaponAttachments();
     }
-    m_animationCode = static_cast<int8_t>(kLaterSleepingAnimation);
+    m_needs.animationCode = static_cast<int8_t>(kLaterSleepingAnimation);
 }
 
 void Worker::UpdatePausedPose()
@@ -118,9 +118,9 @@ void Worker::UpdatePausedPose()
         return;
     // Seated in a trolley; looking down from a cabin that carries it down.
     if (m_record.moveMode == kLaterDeviceMoveMode)
-        m_animationCode = static_cast<int8_t>(kLaterRidingAnimation);
+        m_needs.animationCode = static_cast<int8_t>(kLaterRidingAnimation);
     else if (m_record.moveMode == kMoveElevatorRide && IsLiftRiding())
-        m_animationCode = static_cast<int8_t>(kLaterLiftDownAnimation);
+        m_needs.animationCode = static_cast<int8_t>(kLaterLiftDownAnimation);
 }
 
 void Worker::UpdateMovedSteps()
@@ -225,12 +225,12 @@ void Worker::UpdateGettingAway()
 void Worker::UpdateHairIdle()
 {
     m_record.stanceFlags[2] = 0;
-    if (GetGender() != 1 || GetState() != kStateStanding || m_stateTime <= 5.0f || !m_hatForced)
+    if (GetGender() != 1 || GetState() != kStateStanding || m_stateTime <= 5.0f || !m_look.hatForced)
         return;
     if (VoduvResource::HasProperty(GetSlotItem(0), Prop_constant_hat))
         return;
-    m_hatForced = true;
-    m_hatWasHidden = false;
+    m_look.hatForced = true;
+    m_look.hatWasHidden = false;
     SetActivity(kActivityHairIdle);
     SetState(kActivityHairIdle);
 }
@@ -354,12 +354,12 @@ void Worker::UpdateTraffic()
 
 void Worker::UpdateRangedApproach()
 {
-    if (!m_approaching)
+    if (!m_fight.approaching)
         return;
     const int32_t state = GetState();
     IEnemyBase* target = GetAttackTarget();
     const PathContainer* path = GetPath();
-    if (GetActivity() == kActivityFight && m_rangedStance && target && IsActiveMovementState(state) &&
+    if (GetActivity() == kActivityFight && m_fight.rangedStance && target && IsActiveMovementState(state) &&
         !IsMovementState6To8(state) && path && !path->GetPoints().empty())
     {
         // Close enough with the shot range: stop walking and take a firing position here.
@@ -375,7 +375,7 @@ void Worker::UpdateRangedApproach()
             PositionForShot();
         }
     }
-    m_approaching = 0;
+    m_fight.approaching = 0;
 }
 
 void Worker::UpdateShieldMarkers()
@@ -433,7 +433,7 @@ void Worker::UpdateWorkMarkers()
     {
         // Reloaded out of reach: the dwarf looks for a firing position again.
         IEnemyBase* target = GetAttackTarget();
-        if (target && m_rangedStance && !IsSteered())
+        if (target && m_fight.rangedStance && !IsSteered())
         {
             const float range = GetAttackRange() + 2.0f;
             const vec2i at = GetOccupiedCell();

@@ -108,7 +108,7 @@ void Worker::HealWithStaff()
     // The ranged-attack flag stands for a missile weapon in hand; the fight sets it only against
     // enemies, so the held item answers for it against a comrade.
     const VoduvResource* held = VoduvResource::Get(m_record.heldWeapon);
-    if (!held || !(m_rangedStance || held->HasProperty(Prop_missile)) || !held->HasProperty(Prop_magic_staff))
+    if (!held || !(m_fight.rangedStance || held->HasProperty(Prop_missile)) || !held->HasProperty(Prop_magic_staff))
         return;
     if (m_record.healTimer <= 0.0f)
         m_record.healTimer = kStaffCountdown;
@@ -133,9 +133,9 @@ void Worker::HealWithStaff()
     }
     // The cast ends whatever it did.
     Battle::ClearTarget();
-    m_healingResource = -1;
+    m_fight.healingResource = -1;
 }
 
-VoduvResource* Worker::GetHealingItem() const { return VoduvResource::Get(m_healingResource); }
+VoduvResource* Worker::GetHealingItem() const { return VoduvResource::Get(m_fight.healingResource); }
 
-void Worker::SetHealingItem(const VoduvResource* item) { m_healingResource = item ? item->index : -1; }
+void Worker::SetHealingItem(const VoduvResource* item) { m_fight.healingResource = item ? item->index : -1; }

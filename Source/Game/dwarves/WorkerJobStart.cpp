@@ -319,7 +319,8 @@ void Worker::UpdateJobStart()
     PathMan* planner = pair->planner ? pair->planner.Get() : m_record.pathPlanner.Get();
     if (planner->Count() > 0)
     {
-        if ((job && !job->valid) || (!job && !pair->target && (!m_collectTarget || m_collectTarget->IsDestroyed())))
+        if ((job && !job->valid) ||
+            (!job && !pair->target && (!m_carry.collectTarget || m_carry.collectTarget->IsDestroyed())))
         {
             AbortTask();
             AddWish(GetNeedWish("thinking"), 0, false, -1);
@@ -332,7 +333,7 @@ void Worker::UpdateJobStart()
         PathStruct* chosen = nullptr;
         if (!job)
         {
-            if (SearchFound(planner->First()) && m_collectTarget && CanCollectMore())
+            if (SearchFound(planner->First()) && m_carry.collectTarget && CanCollectMore())
             {
                 ClaimCollectTarget(planner->First()->container.Get());
                 return;
@@ -387,7 +388,7 @@ void Worker::UpdateJobStart()
                 // The walk to the storage first; the storage's way on to the job is kept for the
                 // arrival there.
                 chosen = SearchFound(planner->First()) ? planner->First() : planner->At(1);
-                m_onwardPath = planner->At(1)->container;
+                m_carry.onwardPath = planner->At(1)->container;
                 next = kActivityFetchForBuild;
                 m_record.resourcesToFetch.push_back(job->placeResource);
             }
@@ -443,7 +444,7 @@ void Worker::UpdateJobStart()
             }
         }
     }
-    else if (DynamicEntity* item = m_collectTarget.Get(); item && !item->IsDestroyed())
+    else if (DynamicEntity* item = m_carry.collectTarget.Get(); item && !item->IsDestroyed())
         OnCollectTargetUnreachable(*item);
 }
 

@@ -109,7 +109,7 @@ bool Worker::JumpOntoWall()
         EnterState20(kStateJumpAcross);
     SetOwnJump(speeds, step, kJumpDelay, kStateJumpAcross);
     SetMoveMode(kMoveWall);
-    m_wallSide = step;
+    m_move.wallSide = step;
     return true;
 }
 
@@ -143,7 +143,7 @@ bool Worker::LowerOverSideEdge(const World& world)
     m_record.edgeCell = CellPos{occ.x, occ.y + 1};
     AI::SetFacing(static_cast<int8_t>(-facing));
     SetFacing(-facing);
-    m_wallSide = -facing;
+    m_move.wallSide = -facing;
     StartEdge(kMoveSideEdge,
               vec2f(static_cast<float>(facing > 0 ? occ.x + 1 : occ.x) * cs, static_cast<float>(occ.y + 1) * cs), 1);
     return true;
@@ -199,7 +199,7 @@ bool Worker::JumpOffWall()
     if (!HasCell(t) || !HasGravity())
         return false;
     const int32_t step = t.x > occ.x ? 1 : (t.x < occ.x ? -1 : 0);
-    if (step == 0 || step == m_wallSide || CanEnterCell(pc.x, pc.y, false, true) ||
+    if (step == 0 || step == m_move.wallSide || CanEnterCell(pc.x, pc.y, false, true) ||
         !CanEnterCell(t.x, t.y, false, true))
         return false;
     const vec2f speeds = IsInLiquid() ? vec2f(100.0f, -60.0f) : vec2f(120.0f, -100.0f);
@@ -210,10 +210,10 @@ bool Worker::JumpOffWall()
 
 bool Worker::UpdateSideEdge(const World& world)
 {
-    if (m_wallSide != 0 && AI::GetFacing() != m_wallSide)
+    if (m_move.wallSide != 0 && AI::GetFacing() != m_move.wallSide)
     {
-        AI::SetFacing(static_cast<int8_t>(m_wallSide));
-        SetFacing(m_wallSide);
+        AI::SetFacing(static_cast<int8_t>(m_move.wallSide));
+        SetFacing(m_move.wallSide);
     }
     const vec2i occ = GetOccupiedCell();
     const vec2i t = GetTargetCell();
@@ -241,7 +241,7 @@ bool Worker::UpdateSideEdge(const World& world)
     const float w = static_cast<float>(GetWidth());
     const float h = static_cast<float>(GetHeight());
     const float x = up ? m_record.edgeAnchor.x + static_cast<float>(AI::GetFacing()) * w * 0.5f
-                       : m_record.edgeAnchor.x - static_cast<float>(m_wallSide) * w * 0.5f;
+                       : m_record.edgeAnchor.x - static_cast<float>(m_move.wallSide) * w * 0.5f;
     const float y = up ? m_record.edgeAnchor.y - h * 0.5f : m_record.edgeAnchor.y + h;
     (void)cs;
     SetExactPosition(vec2f(x, y));

@@ -79,8 +79,8 @@ void Worker::Teleport(MPortal* portal, const vec2i& exit)
 {
     if (!portal || m_record.moveMode == kMovePortal)
         return;
-    m_teleportTarget = exit;
-    m_teleportPortal = portal;
+    m_move.teleportTarget = exit;
+    m_move.teleportPortal = portal;
     portal->Teleport(this, TransportPos(exit));
     SetVelocity(vec2f(GetVelocity().x, 0.0f));
     SetMoveMode(kMovePortal);
@@ -237,7 +237,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     const World* world = GetMoveWorld();
     const int32_t activity = GetActivity();
     if (!world || HasJetpack() || activity == kActivityFleeing || activity == kActivityTimedIdle || !IsOnGround() ||
-        m_railCooldown > 0.0f)
+        m_move.railCooldown > 0.0f)
         return false;
     const vec2i here = GetOccupiedCell();
     const vec2i first = points[static_cast<size_t>(index)]->Cell();
@@ -256,7 +256,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     int32_t waiting = 0;
     for (const Worker* other : AIManager::Instance()->GetWorkers())
         if (other && other != this && other->GetActivity() == kActivityTimedIdle &&
-            other->m_record.moveMode == kMoveRailAssigned && other->m_waitRails.Get() == rails)
+            other->m_record.moveMode == kMoveRailAssigned && other->m_move.waitRails.Get() == rails)
             ++waiting;
     const auto trolleys = static_cast<int32_t>(rails->GetTrolleys().size());
     if (waiting >= kWaitersPerTrolley * trolleys)
@@ -264,7 +264,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     // The rails send their nearest free trolley to the dwarf's cell; while none is free the dwarf
     // asks again every second.
     TrolleyEntity* trolley = railways->CallTrolley(here);
-    m_waitRails = Ref<Rails>(rails);
+    m_move.waitRails = Ref<Rails>(rails);
     ResetToIdle(kDeviceWait, activity, GetState(), false);
     if (trolley)
     {
@@ -274,7 +274,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     else
     {
         SetMoveMode(kMoveRailWait);
-        m_trolleyPoll = kTrolleyPoll;
+        m_move.trolleyPoll = kTrolleyPoll;
     }
     return true;
 }
@@ -317,7 +317,7 @@ void Worker::UpdateTrolley(float dt)
         }
         trolley->GoTo(last);
         if (m_record.moveMode == kMoveRailAssigned)
-            m_railCooldown = kRailCooldown;
+            m_move.railCooldown = kRailCooldown;
         SetVelocity(vec2f(0.0f, 0.0f));
         ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
         SetStateRaw(kStateTimedIdle);
@@ -368,10 +368,10 @@ void Worker::UpdateTrolley(float dt)
             SetGravity(true);
             release();
             SetCell(trolley->GetCell().x, trolley->GetCell().y);
-            m_animationCode = kStandingAnimation;
+            m_needs.animationCode = kStandingAnimation;
             // Where the dwarf gets off, the ground may have gone: it grabs the edge.
             SetGrab(GetNextCell());
-            m_railCooldown = kRailCooldown;
+            m_move.railCooldown = kRailCooldown;
         }
     }
 }
@@ -412,7 +412,7 @@ void Worker::RideElevator(float dt)
         if (noPoint || floor == 0.0f || !elevator->IsInShaft(points[static_cast<size_t>(index)]->Cell()) ||
             here == GetPathGoal())
         {
-            m_animationCode = kStandingAnimation;
+            m_needs.animationCode = kStandingAnimation;
             SetMoveMode(kMoveNone);
             m_record.lift.Set(nullptr);
             SetGravity(true);
@@ -452,7 +452,7 @@ void Worker::RideElevator(float dt)
     if (m_record.rideDirection > 0)
     {
         SetLiftRiding(true);
-        m_animationCode = kLiftDownAnimation;
+        m_needs.animationCode = kLiftDownAnimation;
     }
     SetGravity(false);
     const float left = static_cast<float>(here.x) * cs + static_cast<float>(GetWidth()) * 0.5f;
@@ -462,7 +462,7 @@ void Worker::RideElevator(float dt)
 
 void Worker::UpdateTransport(float dt)
 {
-    m_railCooldown -= dt;
+    m_move.railCooldown -= dt;
     const bool climbing =
         m_record.moveMode == kMoveWall || m_record.moveMode == kMoveSideEdge || m_record.moveMode == kMoveTopEdge;
     if (GetActivity() != kActivityTimedIdle)
@@ -479,7 +479,7 @@ void Worker::UpdateTransport(float dt)
             SetGravity(true);
         if (!IsDead())
         {
-            m_animationCode = kStandingAnimation;
+            m_needs.animationCode = kStandingAnimation;
             Color4i colour = *GetColor();
             colour.a = 255;
             SetColor(colour);
@@ -490,15 +490,15 @@ void Worker::UpdateTransport(float dt)
     {
         if (IsAnyPlaying())
             return;
-        SetCell(m_teleportTarget.x, m_teleportTarget.y);
+        SetCell(m_move.teleportTarget.x, m_move.teleportTarget.y);
         AddAnimation(new AniFadeIn(kPortalFadeIn), 0.0f, false);
         PlayPortalEffect(GetExactPosition());
         SetMoveMode(kMoveNone);
-        m_teleportPortal = nullptr;
+        m_move.teleportPortal = nullptr;
         if (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient())
         {
             const BaseIdentifierItem* identity = GetIdentity();
-            const auto message = PortalArrivalMessage(identity ? identity->GetIdentifier() : 0, m_teleportTarget);
+            const auto message = PortalArrivalMessage(identity ? identity->GetIdentifier() : 0, m_move.teleportTarget);
             NetworkHelper::SendMessage(message.data(), message.size(), true);
         }
         return;
@@ -513,10 +513,10 @@ void Worker::UpdateTransport(float dt)
     if (m_record.moveMode == kMoveRailWait)
     {
         // Waiting for a trolley: the rails are asked again every second.
-        m_trolleyPoll -= dt;
-        if (m_trolleyPoll <= 0.0f)
+        m_move.trolleyPoll -= dt;
+        if (m_move.trolleyPoll <= 0.0f)
         {
-            m_trolleyPoll = kTrolleyPoll;
+            m_move.trolleyPoll = kTrolleyPoll;
             if (TrolleyEntity* trolley = RailManager::Instance()->CallTrolley(GetOccupiedCell()))
             {
                 m_record.vehicle.Set(trolley);

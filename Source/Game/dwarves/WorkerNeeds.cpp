@@ -84,7 +84,7 @@ void Worker::ReportNeed(const char* message, const char* speech)
 {
     RemoveWishes(true);
     if (message)
-        m_messages.push_back(ReplaceDwarfName(message, GetTitle().c_str()));
+        m_needs.messages.push_back(ReplaceDwarfName(message, GetTitle().c_str()));
     Say(speech);
 }
 

@@ -125,7 +125,7 @@ bool Worker::StartSleeping()
     GoSleep();
     if (m_record.bed)
     {
-        RequestNeedPath(m_record.bed->cell, &m_bedRetryCountdown);
+        RequestNeedPath(m_record.bed->cell, &m_needs.bedRetryCountdown);
         return true;
     }
     if (GetSatietyReserve() <= kSleepSatiety)
@@ -145,7 +145,7 @@ bool Worker::StartSleeping()
         for (int32_t dx : {-1, 1, 0})
             if (CanEnterCell(place.x + dx, place.y, false, false))
             {
-                RequestNeedPath(FindFreeCellNear(CellPos{place.x + dx, place.y}), &m_bedRetryCountdown);
+                RequestNeedPath(FindFreeCellNear(CellPos{place.x + dx, place.y}), &m_needs.bedRetryCountdown);
                 return true;
             }
     return true;
@@ -239,14 +239,14 @@ void Worker::WakeUp()
 {
     if (GetState() != kStateSleeping)
         return;
-    m_animationCode = kAnimationStanding;
-    if (m_wakeCounter == 0)
-        m_wakeCountdown = kWakeTime;
-    ++m_wakeCounter;
+    m_needs.animationCode = kAnimationStanding;
+    if (m_needs.wakeCounter == 0)
+        m_needs.wakeCountdown = kWakeTime;
+    ++m_needs.wakeCounter;
     // What the equipment slots show goes back onto the animations of the standing dwarf.
     RefreshEquipmentSlots(false);
     SetState(kStateStanding);
-    m_wakeCounter = 0;
+    m_needs.wakeCounter = 0;
     m_record.restCountdowns[1] = Config::Instance()->resttimeinterval;
     Effecter* effects = Effecter::InstanceIfExists();
     if (m_record.sleepEffect != -1 && effects)

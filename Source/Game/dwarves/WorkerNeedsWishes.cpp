@@ -77,13 +77,13 @@ void Worker::UpdateWishesAndWater(float dt)
     Wish* inWater = GetNeedWish("inwater");
     if (drowning)
     {
-        if (!m_inWaterFlag && !IsOutOfPlay())
+        if (!m_needs.inWaterFlag && !IsOutOfPlay())
             RaiseTroubleEvent(kEventInWater);
-        m_inWaterFlag = 1;
+        m_needs.inWaterFlag = 1;
         AddWish(inWater, 0, false, -1);
     }
     else
         RemoveWish(inWater);
     if (!IsSwimming() && !deepWater)
-        m_inWaterFlag = 0;
+        m_needs.inWaterFlag = 0;
 }

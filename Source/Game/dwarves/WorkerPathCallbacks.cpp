@@ -196,7 +196,7 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
     }
     PathContainer* path = search.GetContainer();
     bool usable = found && HasPoints(path);
-    if (usable && !m_rangedStance)
+    if (usable && !m_fight.rangedStance)
     {
         // A close fighter only takes a path that ends next to its target.
         const World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -269,7 +269,7 @@ void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 
 void Worker::OnStuck()
 {
-    ++m_stuckRequests;
+    ++m_move.stuckRequests;
     const auto takeAgain = [this] {
         // The job is taken again from the assignment, as the job system offered it.
         Ref<ExPair> pair = m_record.assignment;
@@ -304,7 +304,7 @@ void Worker::OnStuck()
             takeAgain();
         break;
     case kActivityUnload:
-        if (!m_lowEnergyPending && !IsSteered())
+        if (!m_look.lowEnergyPending && !IsSteered())
         {
             AbortTask();
             Battle::SetActivity(kActivityUnload);

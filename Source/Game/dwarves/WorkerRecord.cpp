@@ -456,7 +456,7 @@ bool Worker::RecordFields::Transfer(Worker& w, RecordFields& f)
     // creature, the soul and the death.
     io.Float(w.m_record.savedFloat);
     f.Point(w.m_record.edgeAnchor);
-    io.Float(w.m_record.workTimeTotal).Int(w.m_wallSide);
+    io.Float(w.m_record.workTimeTotal).Int(w.m_move.wallSide);
     io.Byte(w.m_record.shelterFlags[0], V::kWorkerShelterFlags)
         .Byte(w.m_record.shelterFlags[1], V::kWorkerShelterFlags);
     io.Byte(w.m_record.shelterFlags[2], V::kWorkerHornFlag);

@@ -113,7 +113,7 @@ void Worker::FillAppearanceRecord(int32_t first, int32_t second, std::array<uint
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     Put32(&record[kOwnerAt], static_cast<uint32_t>(GetOwnerPlayerIndex()));
     record[kGenderAt] = static_cast<uint8_t>(m_record.gender);
-    record[kNameAt] = static_cast<uint8_t>(m_nameIndex);
+    record[kNameAt] = static_cast<uint8_t>(m_look.nameIndex);
     record[kMonkAt] = m_record.monkKind == kMonkNone ? kNone : static_cast<uint8_t>(m_record.monkKind);
 }
 
@@ -175,7 +175,7 @@ bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
     m_record.appearanceVariant = static_cast<int32_t>(look & 0xFF);
     SetOwnerPlayerIndex(Get32(record + kOwnerAt));
     m_record.gender = gender;
-    m_nameIndex = record[kNameAt];
+    m_look.nameIndex = record[kNameAt];
     m_record.monkKind = monk == kNone ? kMonkNone : monk;
     ApplyRemoteAppearance();
     return true;
@@ -186,7 +186,7 @@ void Worker::ApplyRemoteAppearance()
     RefreshEquipmentFlags();
     // The hat shows while the dwarf fights.
     if (GetActivity() == kActivityFight)
-        m_hatForced = true;
+        m_look.hatForced = true;
     RefreshEquipmentSlots(false);
     for (int32_t item : m_record.slotItems)
         if (const VoduvResource* definition = VoduvResource::Get(item))

@@ -91,12 +91,12 @@ bool Worker::HasToolFor(const CharTask* job)
 
 void Worker::StartTalkWith(Worker* starter)
 {
-    if (GetState() != kStateStanding || m_hatForced)
+    if (GetState() != kStateStanding || m_look.hatForced)
         return;
     m_stateTime = 10.0f;
     m_record.talkPartner.Set(starter);
     // The helmet comes off for the talk; the appearance follows when the attachments are next
     // refreshed.
-    m_bareheaded = true;
+    m_look.bareheaded = true;
     SetActivity(kActivityChat);
 }

@@ -369,12 +369,12 @@ void Worker::Update(float dt)
     UpdateNeeds(dt);
     if (IsOutOfPlay())
     {
-        m_wasOutOfPlay = 1;
+        m_fight.wasOutOfPlay = 1;
         return;
     }
-    if (m_wasOutOfPlay)
+    if (m_fight.wasOutOfPlay)
     {
-        m_wasOutOfPlay = 0;
+        m_fight.wasOutOfPlay = 0;
         ResetBattle();
     }
     UpdateSleepPose();
