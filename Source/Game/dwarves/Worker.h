@@ -6,6 +6,11 @@
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
 // WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
 // The key commands' sleep and train orders are also recorded (GetOrders).
+// Its parts: the constants and small records in WorkerTypes.h (a base, so each reads as
+// Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
+// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the pastimes in
+// WorkerPastimes.h, which reach the dwarf through WorkerLinks. Files that only name the dwarf's
+// constants or ask its queries include WorkerTypes.h or IDwarf.h instead of this header.
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
