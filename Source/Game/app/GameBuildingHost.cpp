@@ -4,7 +4,6 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/Biome1CrystalEntity.h"
 #include "Source/Game/creatures/MonstersManager.h"
-#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/objects/IGameWorld.h"

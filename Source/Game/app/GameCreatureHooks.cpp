@@ -4,7 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/quests/Beastiary.h"
@@ -19,7 +19,7 @@ bool IsLivingDwarfNear(const vec2i& cell, int64_t radiusSquared)
         return false;
     for (Worker* worker : manager->GetWorkers())
     {
-        const AI* dwarf = worker;
+        const AI* dwarf = &IDwarf::Of(worker)->Creature();
         if (dwarf->IsDead() || dwarf->GetState() == AI::kStateDead)
             continue;
         const vec2i at = dwarf->GetCell();

@@ -6,7 +6,7 @@
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/BuildHouseEvent.h"
 #include "Source/Game/quests/CrashHouseEvent.h"
@@ -84,8 +84,8 @@ void GameHouseHost::RestoreRoomBeds(House* room)
     AIManager* jobs = AIManager::InstanceIfExists();
     if (!jobs || !room || !room->built)
         return;
-    for (Worker* worker : jobs->GetWorkers())
-        if (!worker->GetBed() && !(worker->GetPendingBedCell() == kNoBedCell))
+    for (Worker* each : jobs->GetWorkers())
+        if (IDwarf* worker = IDwarf::Of(each); !worker->GetBed() && !(worker->GetPendingBedCell() == kNoBedCell))
             if (HouseItem* bed = RoomBedAt(*room, worker->GetPendingBedCell()))
             {
                 worker->SetBed(bed);
@@ -103,15 +103,16 @@ void GameHouseHost::RebindRoomBeds(House* room)
         // Every dwarf's bed becomes the registry's bed object at that cell, or none.
         World* world = CurrentWorld;
         const Houses* houses = world ? world->GetHouses() : nullptr;
-        for (Worker* worker : jobs->GetWorkers())
-            if (HouseItem* held = worker->GetBed())
+        for (Worker* each : jobs->GetWorkers())
+            if (IDwarf* worker = IDwarf::Of(each); HouseItem* held = worker->GetBed())
                 worker->SetBed(houses ? houses->FindHouseItemAt(held->cell) : nullptr);
         return;
     }
     if (!room->built)
         return;
-    for (Worker* worker : jobs->GetWorkers())
+    for (Worker* each : jobs->GetWorkers())
     {
+        IDwarf* worker = IDwarf::Of(each);
         const HouseItem* held = worker->GetBed();
         const CellPos cell = held ? held->cell : worker->GetPendingBedCell();
         if (!held && cell == kNoBedCell)

@@ -2,9 +2,10 @@
 // windows, the dwarves' orders, the game speed and the quick slots.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
-#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -35,16 +36,16 @@ IDwarfControlable* FindControllable(GameObject* object)
     return nullptr;
 }
 
-bool IsLowOnHealth(const Worker& worker) { return worker.GetHealth() < kLowHealthShare * worker.GetMaxHealth(); }
+bool IsLowOnHealth(const IDwarf& dwarf) { return dwarf.GetHealth() < kLowHealthShare * dwarf.GetMaxHealth(); }
 
 // The living dwarves of the job manager (a copy: orders may change the list).
-std::vector<Worker*> LivingWorkers()
+std::vector<IDwarf*> LivingWorkers()
 {
-    std::vector<Worker*> living;
+    std::vector<IDwarf*> living;
     if (AIManager* manager = AIManager::InstanceIfExists())
         for (Worker* worker : manager->GetWorkers())
-            if (worker->IsAlive())
-                living.push_back(worker);
+            if (IDwarf* dwarf = IDwarf::Of(worker); dwarf->IsAlive())
+                living.push_back(dwarf);
     return living;
 }
 } // namespace
@@ -134,9 +135,9 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     }
     else if (IsLetter(key, 'E') && ctrl)
     {
-        for (Worker* worker : LivingWorkers())
-            if (IsLowOnHealth(*worker))
-                if (IDwarfControlable* control = FindControllable(worker))
+        for (IDwarf* dwarf : LivingWorkers())
+            if (IsLowOnHealth(*dwarf))
+                if (IDwarfControlable* control = FindControllable(&dwarf->Creature()))
                     control->CommandEat(true);
     }
     else if (IsLetter(key, 'E') || IsLetter(key, 'F'))
@@ -156,19 +157,23 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     else if (IsLetter(key, 'O'))
     {
         if (m_hud)
-            SelectWorker(dynamic_cast<Worker*>(m_hud->GetSelectedCharacter()));
+        {
+            IDwarf* dwarf = IDwarf::OfObject(m_hud->GetSelectedCharacter());
+            SelectWorker(dwarf ? &dwarf->Self() : nullptr);
+        }
     }
     else if (IsLetter(key, 'P'))
         m_screens.SetPaused(m_screens.GetPaused() ? 0 : 1);
     else if (IsLetter(key, 'R') && ctrl)
     {
-        for (Worker* worker : LivingWorkers())
+        for (IDwarf* dwarf : LivingWorkers())
         {
-            if (worker->GetState() == kStateNoBed || worker->GetActivity() == kActivityNoBed)
+            const AI& creature = dwarf->Creature();
+            if (creature.GetState() == kStateNoBed || creature.GetActivity() == kActivityNoBed)
                 continue;
-            worker->GoSleep(false);
-            if (worker->NeedsSleep() && IsLowOnHealth(*worker))
-                if (IDwarfControlable* control = FindControllable(worker))
+            dwarf->GoSleep(false);
+            if (dwarf->NeedsSleep() && IsLowOnHealth(*dwarf))
+                if (IDwarfControlable* control = FindControllable(&dwarf->Creature()))
                     control->CommandSleep(true);
         }
     }
@@ -179,8 +184,8 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     }
     else if (IsLetter(key, 'T') && ctrl)
     {
-        for (Worker* worker : LivingWorkers())
-            worker->GoTrain(true, nullptr);
+        for (IDwarf* dwarf : LivingWorkers())
+            dwarf->GoTrain(true, nullptr);
     }
     else if (IsLetter(key, 'T'))
     {

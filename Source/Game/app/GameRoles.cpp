@@ -3,7 +3,6 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Messager.h"

@@ -1,13 +1,14 @@
 // The running game's answers to the temples, the god altar and the rune doors. Installed for the
 // whole program at its start; each answer reaches the manager of the moment and does nothing while
 // it does not exist.
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/IShrineHost.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
@@ -106,7 +107,7 @@ public:
         if (!jobs || !events)
             return;
         for (Worker* dwarf : jobs->GetWorkers())
-            if (const BaseIdentifierItem* identity = dwarf ? dwarf->GetIdentity() : nullptr;
+            if (const BaseIdentifierItem* identity = dwarf ? IDwarf::Of(dwarf)->Creature().GetIdentity() : nullptr;
                 identity && identity->GetIdentifier() == dwarfId)
             {
                 events->AddEvent(new WorkerNewCharEvent(dwarf));

@@ -1,12 +1,13 @@
 // What the incubators, the scorpion temple and the sphinx spawner ask of the folders above them:
 // creatures made by the creature registry, entries posted to the event log, the "sphinx" tutorial,
 // the camera and the dwarves sent home.
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/IncubatorBehaviour.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/ScorpioSphinxSpawner.h"
 #include "Source/Game/creatures/ScorpioTempleBehaviour.h"
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -30,9 +31,9 @@ bool InstallSpawnerServices()
     };
     ScorpioSphinxSpawner::Services& spawner = ScorpioSphinxSpawner::GetServices();
     spawner.sendDwarfToWarehouse = [](GameObject* object, const CellPos& warehouse) {
-        if (auto* dwarf = dynamic_cast<Worker*>(object))
+        if (IDwarf* dwarf = IDwarf::OfObject(object))
         {
-            dwarf->SetCell(warehouse.x, warehouse.y);
+            dwarf->Creature().SetCell(warehouse.x, warehouse.y);
             dwarf->AbortTask();
         }
     };

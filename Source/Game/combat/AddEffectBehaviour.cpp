@@ -2,7 +2,7 @@
 #include "Source/Game/combat/AddEffectBehaviour.h"
 
 #include "Source/Game/combat/Affecter.h"
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/combat/IAuraHolder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Effecter.h"
@@ -32,7 +32,7 @@ void AddEffectBehaviour::Start()
                 amount->SetValue(ReadEffectNumber(GetParam(HashString("value"))));
             container->AddAffecter(std::move(affecter));
         }
-    if (Worker* dwarf = owner->FindInParents<Worker>(); dwarf && dwarf->GetTimedEffects().empty())
+    if (IAuraHolder* holder = owner->FindInParents<IAuraHolder>(); holder && !holder->HasAuras())
     {
         int32_t index = -1;
         if (Effecter* effects = Effecter::Instance())
@@ -41,10 +41,7 @@ void AddEffectBehaviour::Start()
             index = effects->Play(GetParam(HashString("aura")).c_str(), &position, false, false, duration + 3.0f,
                                   kAuraLayer, 0.0f, true, false, 0.0f, duration + 5.0f);
         }
-        Worker::TimedEffectRecord record;
-        record.effectIndex = index;
-        record.remaining = duration;
-        dwarf->GetTimedEffects().push_back(record);
+        holder->AddAura(index, duration);
     }
     GameBehaviour::Destroy(this);
 }

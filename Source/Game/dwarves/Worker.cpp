@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/TimedDamageBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/WorkerLinks.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -27,7 +28,9 @@ Worker::Worker(const String& definitionName, World* world)
     SetCanSwim(true);
     SetDiving(false);
     SetThinkInterval(kThinkInterval);
-    m_pathPlanner = Ref<PathMan>(new PathMan(this));
+    m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
+    m_links = std::make_unique<WorkerLinks>(*this);
+    m_pastimes.SetHost(m_links.get());
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
@@ -44,11 +47,11 @@ void Worker::Instantiate()
 
 Worker::~Worker()
 {
-    m_wishes.clear();
+    m_record.wishes.clear();
     for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
         if (skeleton)
             skeleton->ClearSlotListeners();
-    m_ownedObjects.clear();
+    m_record.ownedObjects.clear();
     if (AIManager* manager = AIManager::InstanceIfExists())
         manager->RemoveWorker(this);
 }
@@ -89,7 +92,10 @@ bool Worker::CanBeInterrupted() const
     return true;
 }
 
-bool Worker::IsRidingOrClimbing() const { return m_moveMode == 5 || m_moveMode == 9 || GetState() == kStateClimbing; }
+bool Worker::IsRidingOrClimbing() const
+{
+    return m_record.moveMode == 5 || m_record.moveMode == 9 || GetState() == kStateClimbing;
+}
 
 bool Worker::TakeDamage(float amount)
 {
@@ -106,6 +112,14 @@ bool Worker::TakeDamage(float amount)
         return false;
     m_health -= hit;
     return true;
+}
+
+void Worker::AddAura(int32_t effectIndex, float remaining)
+{
+    TimedEffectRecord record;
+    record.effectIndex = effectIndex;
+    record.remaining = remaining;
+    m_record.timedEffects.push_back(record);
 }
 
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
@@ -128,8 +142,8 @@ bool Worker::IsInvulnerable() const { return FindInvulnerable(const_cast<Worker*
 void Worker::DebugDraw()
 {
     const vec2f position = GetPosition();
-    if (m_flightDirection.x != 0.0f || m_flightDirection.y != 0.0f)
-        DebugDrawLine(position, position + m_flightDirection * 60.0f);
+    if (m_record.flightDirection.x != 0.0f || m_record.flightDirection.y != 0.0f)
+        DebugDrawLine(position, position + m_record.flightDirection * 60.0f);
     if (SpineAnimationEntity* skeleton = GetSpineEntity())
         DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
 }
@@ -138,8 +152,8 @@ void Worker::Dance()
 {
     if (GetState() != kStateStanding || IsInLiquid())
         return;
-    m_savedCombat[0] = GetState();
-    m_savedCombat[1] = GetActivity();
+    m_record.savedCombat[0] = GetState();
+    m_record.savedCombat[1] = GetActivity();
     // The dwarf's timer list ends the dance (EndCheer).
     AddTimer(
         3.0f + 5.0f * Random::Float(), [this] { EndCheer(); }, {}, kCheerTimerTag);
@@ -156,5 +170,5 @@ int32_t Worker::TaskDistance(const CellPos& cell) const
 
 bool Worker::HoldsResource(int32_t resource) const
 {
-    return std::find(m_carried.begin(), m_carried.end(), resource) != m_carried.end();
+    return std::find(m_record.carried.begin(), m_record.carried.end(), resource) != m_record.carried.end();
 }

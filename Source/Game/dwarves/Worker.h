@@ -6,6 +6,11 @@
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
 // WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
 // The key commands' sleep and train orders are also recorded (GetOrders).
+// Its parts: the constants and small records in WorkerTypes.h (a base, so each reads as
+// Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
+// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the pastimes in
+// WorkerPastimes.h, which reach the dwarf through WorkerLinks. Files that only name the dwarf's
+// constants or ask its queries include WorkerTypes.h or IDwarf.h instead of this header.
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
@@ -17,15 +22,25 @@
 #include "Source/Game/buildings/HouseItem.h"
 #include "Source/Game/buildings/Rails.h"
 #include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/IAuraHolder.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/combat/ISkillContainer.h"
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/dwarves/ExPair.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerCarryState.h"
+#include "Source/Game/dwarves/WorkerFightState.h"
+#include "Source/Game/dwarves/WorkerLookState.h"
+#include "Source/Game/dwarves/WorkerMovementState.h"
+#include "Source/Game/dwarves/WorkerNeedsState.h"
+#include "Source/Game/dwarves/WorkerPastimes.h"
+#include "Source/Game/dwarves/WorkerRecord.h"
+#include "Source/Game/dwarves/WorkerTypes.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IDrinkable.h"
@@ -54,12 +69,16 @@ class SpineAnimationEntity;
 class TiXmlElement;
 class VoduvResource;
 class World;
+class WorkerLinks;
 namespace Skel
 {
 class Skin;
 }
 
 class Worker : public Battle,
+               public WorkerTypes,
+               public IDwarf,
+               public IAuraHolder,
                public TimerDelegateContainer,
                public DLight,
                public IPointAndclick,
@@ -72,79 +91,6 @@ class Worker : public Battle,
                public IWorkerPathHooks
 {
 public:
-    static constexpr size_t kEquipSlots = 8;
-    // The layer bits of a dwarf: every object (1), every classic creature (8) and dwarves (32).
-    static constexpr int32_t kLayerMask = 41;
-    // The dwarf thinks more often than other creatures.
-    static constexpr float kThinkInterval = 0.06f;
-    // The number of the dwarf's animation slots, and the first slot of its own names.
-    static constexpr int32_t kAnimationSlots = 136;
-    static constexpr int32_t kFirstDwarfAnimation = 40;
-    // Monk kinds; -1 an ordinary dwarf.
-    static constexpr int32_t kMonkNone = -1;
-    static constexpr int32_t kMonkKinds = 4;
-    // The dwarf's parameters of the skeletal drawing.
-    static constexpr const char* kHeartImage = "gfx/characters/extra/heart";
-    static constexpr const char* kRemoteHeartImage = "gfx/characters/extra/heart_green";
-
-    // One variant of an equipment skeleton, for one skeleton of the dwarf.
-    struct AttachSpine
-    {
-        // The dwarf skeleton resource the variant belongs to.
-        std::string attach;
-        // The equipment's skeletal animation, and its animations while standing and moving (no
-        // "move": "idle" throughout).
-        std::string value;
-        std::string idle;
-        std::string move;
-        // The dwarf's moving flag when the animation last changed.
-        bool moving = false;
-        // Drawn in this frame.
-        bool drawn = false;
-        // Made on the first draw.
-        Ref<SpineAnimationEntity> instance;
-    };
-    // Equipment drawn at a slot of the dwarf's skeleton while its resource is equipped.
-    struct AttachSlot
-    {
-        // -1: a resource the world does not know.
-        int32_t resource = -1;
-        std::string slot;
-        std::vector<AttachSpine> spines;
-        // The resource's name as the definition gives it.
-        std::string resourceName;
-    };
-    // A group of interchangeable skins of which one is chosen per dwarf.
-    struct AppearanceGroup
-    {
-        std::string name;
-        std::vector<std::string> skins;
-        // -1 when the group has no skins.
-        int32_t chosen = -1;
-    };
-    // A skin the definition declares for the dwarf's skeletons: named "name", copied from the
-    // skin of the equipment-skin row "type" (its male or female skin by the dwarf's gender), its
-    // pictures from "file" with "%mod%" expanded.
-    struct CustomSkin
-    {
-        std::string name;
-        std::string mod;
-        std::string type;
-        std::string file;
-        // The row's skin for the dwarf's gender; empty when no row is called "type".
-        std::string baseSkin;
-    };
-    // An effect that follows the dwarf (an aura): its offset, the playing effect, the time left
-    // and whether it runs out.
-    struct TimedEffectRecord
-    {
-        float offsetX = 0.0f;
-        float offsetY = 0.0f;
-        int32_t effectIndex = -1;
-        float remaining = 0.0f;
-        uint8_t active = 1;
-    };
-
     // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
     // world (null: the world in use).
     explicit Worker(const String& definitionName = String("worker"), World* world = nullptr);
@@ -154,6 +100,10 @@ public:
     // hero fills it) and the damage log of 30 seconds; one of each, also when instantiated again
     // after a load.
     void Instantiate() override;
+    AI& Creature() override { return *this; }
+    const AI& Creature() const override { return *this; }
+    Worker& Self() override { return *this; }
+    const Worker& Self() const override { return *this; }
 
     // ---- The definition ----
     // Applies the definition the creature registry holds for the dwarf's kind: the creature
@@ -185,52 +135,51 @@ public:
     // Reads the records of "attach_spines/attach": "resource" (looked up in the world's
     // resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
     void LoadAttachSpines(const TiXmlElement* definition);
-    const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_excludedCategories; }
-    float GetRestHealth() const { return m_restHealth; }
-    float GetBaseAttack() const { return m_baseAttack; }
-    int32_t GetRetreatCount() const { return m_retreatCount; }
+    const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_record.excludedCategories; }
+    float GetRestHealth() const { return m_record.restHealth; }
+    float GetBaseAttack() const { return m_record.baseAttack; }
+    int32_t GetRetreatCount() const { return m_record.retreatCount; }
     // The fatal-attack, attack, escape-alone and escape-most health thresholds.
-    float GetFatalAttackHealth() const { return m_healthThresholds[0]; }
-    float GetAttackHealth() const { return m_healthThresholds[1]; }
-    float GetEscapeAloneHealth() const { return m_healthThresholds[2]; }
-    float GetEscapeMostHealth() const { return m_escapeMostHealth; }
-    float GetCallHelpRadius() const { return m_callHelpRadius; }
-    float GetFlySpeed() const { return m_flySpeed; }
+    float GetFatalAttackHealth() const { return m_record.healthThresholds[0]; }
+    float GetAttackHealth() const { return m_record.healthThresholds[1]; }
+    float GetEscapeAloneHealth() const { return m_record.healthThresholds[2]; }
+    float GetEscapeMostHealth() const { return m_record.escapeMostHealth; }
+    float GetCallHelpRadius() const { return m_record.callHelpRadius; }
+    float GetFlySpeed() const { return m_record.flySpeed; }
     float GetBaseArmor() const { return m_baseArmor; }
     float GetBaseMaxHealth() const { return m_baseMaxHealth; }
-    float GetSpecialAttack() const { return m_specialAttack; }
-    float GetSuperAttackChance() const { return m_superAttackChance; }
+    float GetSpecialAttack() const { return m_record.specialAttack; }
+    float GetSuperAttackChance() const { return m_record.superAttackChance; }
     const std::string& GetMonkSkin(int32_t kind) const;
     float GetMonkArmor(int32_t kind) const;
-    const std::string& GetMonkEffectBone() const { return m_monkEffectBone; }
-    const std::string& GetMonkEffectName() const { return m_monkEffectName; }
-    int32_t GetMonkKind() const { return m_monkKind; }
-    const std::string& GetStaffBone() const { return m_boneNames[0]; }
-    const std::string& GetFishingPoleBone() const { return m_boneNames[1]; }
-    const std::string& GetResourcesBone() const { return m_boneNames[2]; }
-    const std::string& GetAnimalBagAnimation(size_t view) const { return m_animalBagAnimations[view & 1]; }
-    SpineAnimationEntity* GetAnimalBagSkeleton(size_t view) const { return m_animalBag[view & 1].Get(); }
+    const std::string& GetMonkEffectBone() const { return m_record.monkEffectBone; }
+    const std::string& GetMonkEffectName() const { return m_record.monkEffectName; }
+    int32_t GetMonkKind() const { return m_record.monkKind; }
+    const std::string& GetStaffBone() const { return m_record.boneNames[0]; }
+    const std::string& GetFishingPoleBone() const { return m_record.boneNames[1]; }
+    const std::string& GetResourcesBone() const { return m_record.boneNames[2]; }
+    const std::string& GetAnimalBagAnimation(size_t view) const { return m_record.animalBagAnimations[view & 1]; }
+    SpineAnimationEntity* GetAnimalBagSkeleton(size_t view) const { return m_record.animalBag[view & 1].Get(); }
     // 0 male, 1 female.
-    int32_t GetGender() const { return m_gender; }
-    const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_appearanceGroups; }
+    int32_t GetGender() const { return m_record.gender; }
+    const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_record.appearanceGroups; }
     const std::vector<CustomSkin>& GetCustomSkins() const { return m_customSkins; }
     const std::string& GetParam(const std::string& name) const;
-    const std::vector<Ref<Wish>>& GetDayWishes() const { return m_dayWishes; }
-    const std::vector<Ref<Wish>>& GetNightWishes() const { return m_nightWishes; }
+    const std::vector<Ref<Wish>>& GetDayWishes() const { return m_record.dayWishes; }
+    const std::vector<Ref<Wish>>& GetNightWishes() const { return m_record.nightWishes; }
     // The need wish of the name ("scared", "nobed" …); null when the job system has none.
-    Wish* GetNeedWish(const std::string& name) const;
+    Wish* GetNeedWish(const std::string& name) const override;
     const std::string& GetHealthBarImage() const { return m_healthBarImage; }
     // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
     const Color3i& GetPlayerColour() const { return m_playerColour; }
-    const XmlIntQuad& GetEnemyGlow() const { return m_enemyGlow; }
-    const XmlIntQuad& GetFriendGlow() const { return m_friendGlow; }
-    const std::vector<std::string>& GetGlowSlots() const { return m_glowSlots; }
-    const std::vector<std::string>& GetColourSlots() const { return m_colourSlots; }
+    const XmlIntQuad& GetEnemyGlow() const { return m_record.enemyGlow; }
+    const XmlIntQuad& GetFriendGlow() const { return m_record.friendGlow; }
+    const std::vector<std::string>& GetGlowSlots() const { return m_record.glowSlots; }
+    const std::vector<std::string>& GetColourSlots() const { return m_record.colourSlots; }
     // The dwarf's skeletons, made for its animations, in the order they were made.
     const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_skeletons; }
 
     // ---- Player colours ----
-    static constexpr int32_t kPlayerColours = 11;
     // The colour of a player index; a fixed default outside 0 to 10.
     static Color3i PlayerColour(int32_t player);
 
@@ -244,7 +193,7 @@ public:
     // The resource indices of the ammunition that belongs with a weapon; empty for anything that
     // is not a missile weapon.
     static std::vector<int32_t> GetAmmunitionGroup(int32_t weapon);
-    const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
+    const std::vector<int32_t>& GetChosenAmmunition() const { return m_record.chosenAmmunition; }
 
     // ---- The network ----
     // The start hook: sends the dwarf's appearance (SendAppearance), tells the host the dwarf's
@@ -260,24 +209,24 @@ public:
     bool CanBeInterrupted() const;
     // Riding a lift (mode 5), seated (mode 9) or climbing (state 9).
     bool IsRidingOrClimbing() const;
-    int32_t GetMoveMode() const { return m_moveMode; }
-    void SetMoveModeRaw(int32_t mode) { m_moveMode = mode; }
+    int32_t GetMoveMode() const { return m_record.moveMode; }
+    void SetMoveModeRaw(int32_t mode) { m_record.moveMode = mode; }
     // The player's point-and-click order: ignored while the dwarf is out of play, a remote copy,
     // while a horn sounds or in siege mode; a new cell aborts the current job first.
     void SetClickTarget(const CellPos& cell) override;
-    const CellPos& GetClickTarget() const { return m_clickTarget; }
-    void SetLongClickPath(bool on) { m_clickFlags[2] = on ? 1 : 0; }
-    CharTask* GetTask() const { return m_task.Get(); }
-    ExPair* GetAssignment() const { return m_assignment.Get(); }
-    PathMan* GetPathPlanner() const { return m_pathPlanner.Get(); }
-    int32_t GetSoulState() const { return m_soulState; }
-    float GetChatCooldown() const { return m_chatCooldown; }
-    float GetPlantingCooldown(size_t which) const { return m_plantingCooldowns[which & 1]; }
-    int32_t GetPlantingChoice() const { return m_plantingChoice; }
-    int32_t GetHeldWeapon() const { return m_heldWeapon; }
-    int32_t GetHeadgear() const { return m_headgear; }
-    int32_t GetAttachedWeapon() const { return m_attachedWeapon; }
-    float GetSwimBreathTime() const { return m_swimTimeBase; }
+    const CellPos& GetClickTarget() const { return m_record.clickTarget; }
+    void SetLongClickPath(bool on) { m_record.clickFlags[2] = on ? 1 : 0; }
+    CharTask* GetTask() const { return m_record.task.Get(); }
+    ExPair* GetAssignment() const { return m_record.assignment.Get(); }
+    PathMan* GetPathPlanner() const { return m_record.pathPlanner.Get(); }
+    int32_t GetSoulState() const { return m_record.soulState; }
+    float GetChatCooldown() const { return m_record.chatCooldown; }
+    float GetPlantingCooldown(size_t which) const { return m_record.plantingCooldowns[which & 1]; }
+    int32_t GetPlantingChoice() const { return m_record.plantingChoice; }
+    int32_t GetHeldWeapon() const { return m_record.heldWeapon; }
+    int32_t GetHeadgear() const { return m_record.headgear; }
+    int32_t GetAttachedWeapon() const { return m_record.attachedWeapon; }
+    float GetSwimBreathTime() const { return m_record.swimTimeBase; }
     // The point light that follows the dwarf.
     vec2f GetPosition(int32_t cellSize) const override;
     vec2i GetCell(int32_t cellSize) const override;
@@ -286,10 +235,10 @@ public:
 
     // ---- Orders of the key commands (recorded) ----
     // The key command's sleep order: recorded, then the bed search of GoSleep().
-    void GoSleep(bool force);
+    void GoSleep(bool force) override;
     // The key command's and the action menu's train order: recorded, then the training start
     // with a hint over the dwarf (GoTrain(true, false)); target unused.
-    void GoTrain(bool force, GameObject* target);
+    void GoTrain(bool force, GameObject* target) override;
     // The orders given so far, as "bed", "train!" (forced) and so on.
     const std::vector<std::string>& GetOrders() const { return m_orders; }
 
@@ -302,19 +251,12 @@ public:
     // The debug view: a line along the flight direction (60 units per unit of the direction) when
     // there is one, and a cross at the "edge" bone of the dwarf's skeleton.
     void DebugDraw();
-    static constexpr float kDebugCrossHalfSize = 10.0f;
     // A blow: ignored while dead, held, invulnerable; lowered by the undead armour, a shield
     // block, the armour and the ground, to a fifth while fleeing, capped at half the maximum
     // health, dropped once the last 5 seconds' damage passes half the maximum health; then help is
     // called, health lowered, death and the kill credit, or the counter-attack (WorkerFightDamage.cpp).
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     bool NeedsHealing() const override { return IsAlive() && m_health < 0.8f * m_maxHealth; }
-    struct HealRecord
-    {
-        float amount = 0.0f;
-        float duration = 0.0f;
-        String effect;
-    };
     // A healing affecter of the amount and duration (merged with a running one), the named
     // effect and message 104 when no attached effect runs yet (WorkerHealing.cpp).
     void Heal(float amount, float duration, const String& effect) override;
@@ -327,9 +269,6 @@ public:
         m_health = health;
         m_maxHealth = maximum;
     }
-    // The window the damage log keeps and the window a hit is judged by, in seconds.
-    static constexpr float kDamageKeepWindow = 30.0f;
-    static constexpr float kDamageWindow = 5.0f;
     // One hit: capped at half the maximum health and logged in the dwarf's damage log (made on
     // the first hit); ignored, health unchanged and false, when the damage logged in the last 5
     // seconds is then above half the maximum health. Otherwise the capped amount is taken off the
@@ -337,24 +276,26 @@ public:
     bool TakeDamage(float amount);
 
     // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----
-    static constexpr int32_t kSlotCount = 8;
-    int32_t GetSlotItem(int32_t slot) const { return ValidSlot(slot) ? m_slotItems[static_cast<size_t>(slot)] : -1; }
+    int32_t GetSlotItem(int32_t slot) const
+    {
+        return ValidSlot(slot) ? m_record.slotItems[static_cast<size_t>(slot)] : -1;
+    }
     int32_t GetSlotDefault(int32_t slot) const
     {
-        return ValidSlot(slot) ? m_slotDefaults[static_cast<size_t>(slot)] : -1;
+        return ValidSlot(slot) ? m_record.slotDefaults[static_cast<size_t>(slot)] : -1;
     }
     // Sets the slot's item as it stands (no stock moves) and refreshes the equipment flags.
     void SetSlotItem(int32_t slot, int32_t resource)
     {
         if (!ValidSlot(slot))
             return;
-        m_slotItems[static_cast<size_t>(slot)] = resource;
+        m_record.slotItems[static_cast<size_t>(slot)] = resource;
         RefreshEquipmentFlags();
     }
     void SetSlotDefault(int32_t slot, int32_t resource)
     {
         if (ValidSlot(slot))
-            m_slotDefaults[static_cast<size_t>(slot)] = resource;
+            m_record.slotDefaults[static_cast<size_t>(slot)] = resource;
     }
     // Resource -1 empties the slot back to its extra (the item to the stock; a bag's excess load
     // falls at the dwarf's cell). Otherwise one unit comes from the stock into the slot of the
@@ -374,16 +315,16 @@ public:
     // a base: its operations share names with the creature's own (its state, its update).
     ParachuteImpl& GetParachute() { return m_parachute; }
     // The resource index in each equipment slot; -1 for an empty slot.
-    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
+    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_record.slotItems; }
     void SetEquipped(size_t slot, int32_t resource)
     {
         if (slot < kEquipSlots)
-            m_slotItems[slot] = resource;
+            m_record.slotItems[slot] = resource;
     }
 
     // The sleep-wanted flag: a sleep order that waits until the dwarf stops riding.
-    bool NeedsSleep() const { return m_shelterFlags[3] != 0; }
-    void SetNeedsSleep(bool needs) { m_shelterFlags[3] = needs ? 1 : 0; }
+    bool NeedsSleep() const override { return m_record.shelterFlags[3] != 0; }
+    void SetNeedsSleep(bool needs) { m_record.shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
     // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
     void SetControlled(bool controlled)
@@ -398,7 +339,10 @@ public:
     int32_t controlHorizontal = 0;
     int32_t controlVertical = 0;
 
-    std::vector<TimedEffectRecord>& GetTimedEffects() { return m_timedEffects; }
+    std::vector<TimedEffectRecord>& GetTimedEffects() { return m_record.timedEffects; }
+    // The aura of a timed affecter: one more record of the effects that follow the dwarf.
+    bool HasAuras() const override { return !m_record.timedEffects.empty(); }
+    void AddAura(int32_t effectIndex, float remaining) override;
     bool IsMoving() const { return m_moving; }
     void SetMoving(bool moving) { m_moving = moving; }
     // The angle (degrees) the dwarf's skeleton is drawn at.
@@ -414,99 +358,56 @@ public:
     // Seconds the dance or the cheer still lasts (its timer in the dwarf's timer list); -1
     // without one.
     float GetReactionTimer() const;
-    // The tag of the dance's and the cheer's timer in the dwarf's timer list.
-    static constexpr int32_t kCheerTimerTag = 1;
 
     // ---- What the job system asks while it weighs jobs ----
     // Stand-in until the dwarves keep their own distance measure: the squared cell distance from
     // the dwarf's position cell.
     int32_t TaskDistance(const CellPos& cell) const override;
     // The resources in the dwarf's hands (indices, one entry a unit).
-    std::vector<int32_t>& GetCarried() { return m_carried; }
+    std::vector<int32_t>& GetCarried() { return m_record.carried; }
     bool HoldsResource(int32_t resource) const override;
     // The dwarf's ways to the storages (RefreshStoragePaths fills them).
-    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
-    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_storagePaths = std::move(paths); }
-    // The seconds of world clock between two requests.
-    static constexpr float kStoragePathInterval = 3.0f;
+    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_record.storagePaths; }
+    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_record.storagePaths = std::move(paths); }
     // The job system asks for the ways: RefreshStoragePaths.
     void RequestStoragePaths() override { RefreshStoragePaths(); }
     // The refreshes made so far.
     int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
-
-    // ---- Activities the dwarf's routines run under (the creature base's activity code) ----
-    static constexpr int32_t kActivityDig = 2;
-    static constexpr int32_t kActivityBuild = 3;
-    static constexpr int32_t kActivityGoToWarehouse = 14;
-    static constexpr int32_t kActivityUnload = 15;
-    static constexpr int32_t kActivitySleep = 16;
-    static constexpr int32_t kActivityFetchForBuild = 17;
-    static constexpr int32_t kActivityCollect = 23;
-    static constexpr int32_t kActivityFight = 25;
-    static constexpr int32_t kActivityEatItem = 26;
-    static constexpr int32_t kActivityChat = 30;
-    static constexpr int32_t kActivityWalkToJob = 31;
-    static constexpr int32_t kActivityLightLamp = 32;
-    static constexpr int32_t kActivityFish = 34;
-    static constexpr int32_t kActivityWalkTo = 39;
-    static constexpr int32_t kActivityStepAside = 41;
-    static constexpr int32_t kActivityDrinkItem = 42;
-    static constexpr int32_t kActivityCraft = 43;
-    static constexpr int32_t kActivityShear = 49;
-    static constexpr int32_t kActivityCatch = 50;
-    static constexpr int32_t kActivityFree = 51;
-    static constexpr int32_t kActivityUpgrade = 53;
-    static constexpr int32_t kActivityHairIdle = 54;
-    static constexpr int32_t kActivityFetchShared = 55;
-    static constexpr int32_t kActivityExtinguish = 56;
-    static constexpr int32_t kActivityRefill = 59;
-    static constexpr int32_t kActivityDeliverToTable = 62;
-    // Movement states of the dwarf besides the base's.
-    static constexpr int32_t kStateFishing = 35;
-    static constexpr int32_t kStateTimedWork = 43;
-    static constexpr int32_t kStatePreparing = 44;
-    static constexpr int32_t kStateCatching = 50;
-    // Path goal kinds: reach the goal, stand next to it, stand on it.
-    static constexpr int32_t kGoalReach = 1;
-    static constexpr int32_t kGoalBeside = 2;
-    static constexpr int32_t kGoalOn = 3;
-    // Seconds a path to a click target, a horn or a shelter is given.
-    static constexpr float kPathTime = 5.0f;
 
     // ---- The frame (WorkerUpdate.cpp) ----
     // Attaches an extra skeleton that the frame steps with the dwarf (none of the dwarf's own
     // operations attaches one); null detaches it.
     void SetExtraSkeleton(SpineAnimationEntity* skeleton);
     // The "ground" effect that follows a climbing dwarf; -1 while none plays.
-    int32_t GetGroundEffect() const { return m_groundEffect; }
+    int32_t GetGroundEffect() const { return m_record.groundEffect; }
     // Climbing steps counted towards the panting sound, on ladders and on walls; whether it plays.
-    int32_t GetLadderSteps() const { return m_breathCounters[0]; }
-    int32_t GetWallSteps() const { return m_breathCounters[1]; }
-    bool IsPanting() const { return m_breathSound != 0; }
+    int32_t GetLadderSteps() const { return m_record.breathCounters[0]; }
+    int32_t GetWallSteps() const { return m_record.breathCounters[1]; }
+    bool IsPanting() const { return m_record.breathSound != 0; }
     // The last shelter cell the dwarf reached; (0, 0) once it moved on.
-    const CellPos& GetReachedCell() const { return m_reachedCell; }
-    int32_t GetSyncedCarriedCount() const { return m_syncedCarried; }
+    const CellPos& GetReachedCell() const { return m_record.reachedCell; }
+    int32_t GetSyncedCarriedCount() const { return m_record.syncedCarried; }
     // Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
     // player's click target, horns and siege mode, speed, breath, the movement base, the combat
     // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
     void Update(float dt) override;
     // Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
-    bool IsOutOfPlay() const;
+    bool IsOutOfPlay() const override;
     bool IsSteered() const { return IsPlayerControlled(); }
-    bool MayTakeJobs() const { return m_workFlags[2] != 0; }
-    void SetMayTakeJobs(bool on) { m_workFlags[2] = on ? 1 : 0; }
-    bool IsAnsweringHorn() const { return m_shelterFlags[2] != 0; }
-    bool IsSheltering() const { return m_shelterFlags[0] != 0; }
-    bool IsClickPathRequested() const { return m_clickFlags[0] != 0; }
-    bool IsClickPathPending() const { return m_clickFlags[1] != 0; }
-    float GetPathTimer() const { return m_pathTimer; }
-    float GetWalkedPixels() const { return m_savedFloats[1]; }
-    float GetBreathReserve() const { return m_breathReserve; }
-    bool IsBreathFull() const { return m_breathFull != 0; }
+    bool MayTakeJobs() const { return m_record.workFlags[2] != 0; }
+    void SetMayTakeJobs(bool on) { m_record.workFlags[2] = on ? 1 : 0; }
+    bool IsAnsweringHorn() const { return m_record.shelterFlags[2] != 0; }
+    bool IsSheltering() const { return m_record.shelterFlags[0] != 0; }
+    bool IsClickPathRequested() const { return m_record.clickFlags[0] != 0; }
+    bool IsClickPathPending() const { return m_record.clickFlags[1] != 0; }
+    float GetPathTimer() const { return m_record.pathTimer; }
+    float GetWalkedPixels() const { return m_record.savedFloats[1]; }
+    float GetBreathReserve() const { return m_record.breathReserve; }
+    bool IsBreathFull() const { return m_record.breathFull != 0; }
     void SetSoulState(int32_t state, float countdown)
     {
-        m_soulState = state;
-        m_soulCountdown = countdown;
+        m_record.soulState = state;
+        m_record.soulCountdown = countdown;
     }
     // The swimming skill value (no efficiency).
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
@@ -529,12 +430,13 @@ public:
     // (mode 0 or the rock wall's mode 13) or step out of its cell, and clear once it stands.
     void UpdateCarriedHold();
     void UpdateFallFlags();
-    bool HasFallenOffClimb() const { return m_fallFlags[1] != 0; }
-    bool HasFallenOffRock() const { return m_fallFlags[2] != 0; }
+    bool HasFallenOffClimb() const { return m_record.fallFlags[1] != 0; }
+    bool HasFallenOffRock() const { return m_record.fallFlags[2] != 0; }
     // Sets the three fall flags: falling, fell off a climb up, fell off a rock climb.
     void SetFallFlags(bool falling, bool offClimb, bool offRock)
     {
-        m_fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb), static_cast<uint8_t>(offRock)};
+        m_record.fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb),
+                              static_cast<uint8_t>(offRock)};
     }
     // The "bubbles" effect of a dwarf under water (the cell full, below the surface); the settling
     // of a stopped dwarf at rest (true when it stood again); the pause behind a dwarf walking
@@ -548,16 +450,16 @@ public:
     // and 25, each used up once read.
     void UpdateShieldMarkers();
     void UpdateWorkMarkers();
-    bool IsShieldOpen() const { return m_poseFlags[1] != 0; }
-    int32_t GetBubblesEffect() const { return m_bubblesEffect; }
+    bool IsShieldOpen() const { return m_record.poseFlags[1] != 0; }
+    int32_t GetBubblesEffect() const { return m_record.bubblesEffect; }
     // The effect of the current piece of work; -1 none.
-    int32_t GetWorkEffect() const { return m_workEffect; }
-    void SetWorkEffect(int32_t effect) { m_workEffect = effect; }
-    bool IsApproachingForShot() const { return m_approaching != 0; }
-    void SetApproachingForShot(bool on) { m_approaching = on ? 1 : 0; }
+    int32_t GetWorkEffect() const { return m_record.workEffect; }
+    void SetWorkEffect(int32_t effect) { m_record.workEffect = effect; }
+    bool IsApproachingForShot() const { return m_fight.approaching != 0; }
+    void SetApproachingForShot(bool on) { m_fight.approaching = on ? 1 : 0; }
     float GetGripTime() const { return m_gripTime; }
-    bool IsSnoring() const { return m_snoreSound != 0; }
-    bool HasLostGrip() const { return m_fallFlags[0] != 0; }
+    bool IsSnoring() const { return m_record.snoreSound != 0; }
+    bool HasLostGrip() const { return m_record.fallFlags[0] != 0; }
     // Getting out of the way, last cases (WorkerFrameEscape.cpp): an idle dwarf in the cabin of a
     // funicular nobody rides steps out of its cell; a hanging dwarf (state 10) with no search
     // running asks for a way out of its cell (OnRetryPathFound ends it).
@@ -577,7 +479,7 @@ public:
     // Takes a listed build job that the carried resources serve; false without one.
     bool TakeBuildTaskForCarried();
     // Ends the current job and everything the dwarf did for it; nothing while riding a lift.
-    void AbortTask();
+    void AbortTask() override;
     // Takes the resource to a table that is neither hidden nor blocked for the dwarf, chosen at
     // random; nothing without one.
     void TakeTableTask(int32_t resource);
@@ -585,7 +487,7 @@ public:
     // Sets the order flag and starts the pastime of the kind (0 to 7, RunPastime).
     void StartPastime(int32_t kind);
     // The order flag: a direct order of the player is under way.
-    bool HasOrder() const { return m_orderFlag != 0; }
+    bool HasOrder() const { return m_record.orderFlag != 0; }
     // Steps aside out of the dwarf's cell to the nearer enterable neighbour (activity 41); false
     // when no neighbour can be entered. Stand-in until the danger routines' own form comes.
     bool StepOutOfCell();
@@ -599,8 +501,8 @@ public:
     int32_t DispatchActivity(float dt);
     // Whether the path has arrived at its goal.
     bool IsPathArrived() const;
-    const std::vector<int32_t>& GetActivityHistory() const { return m_activityHistory; }
-    bool IsAborting() const { return m_aborting != 0; }
+    const std::vector<int32_t>& GetActivityHistory() const { return m_record.activityHistory; }
+    bool IsAborting() const { return m_record.aborting != 0; }
     bool HasSolidCellFlag() const { return m_solidCell; }
 
     // ---- Job acceptance (WorkerAcceptance.cpp) ----
@@ -637,15 +539,12 @@ public:
     // alive in its catchable state, is caught and leaves the creature registry; the dwarf plays
     // its catching animation, then the job ends. Anything else ends the job without a catch.
     void DoCatchTask(float dt);
-    // What catching asks of the creatures, installed by the running game: marks the creature
-    // caught. Without it no creature is caught.
-    using CatchHook = void (*)(AI& creature);
     static void SetCatchHook(CatchHook hook) { s_catchHook = hook; }
     // ---- Needs orders (WorkerJobStart.cpp) ----
     // Each is refused (false) while the dwarf is steered from outside, and while its own order
     // cool-down runs unless forced.
     bool IsEating() const override { return GetActivity() == kActivityEatItem; }
-    bool IsSleeping() const override { return GetActivity() == kActivitySleep || m_shelterFlags[3] != 0; }
+    bool IsSleeping() const override { return GetActivity() == kActivitySleep || m_record.shelterFlags[3] != 0; }
     bool IsGoingToWarehouse() const override
     {
         return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
@@ -671,23 +570,6 @@ public:
     CellPos FindFreeCellNear(const CellPos& cell) const;
 
     // ---- Movement, path neighbours, passability and transport ----
-    // Movement modes: the special movement the dwarf is in.
-    static constexpr int32_t kMoveNone = 0;
-    static constexpr int32_t kMoveGatherDrops = 1;
-    static constexpr int32_t kMoveFishing = 2;
-    static constexpr int32_t kMoveElevatorWait = 3;
-    static constexpr int32_t kMoveElevatorRide = 5;
-    static constexpr int32_t kMoveRailBoard = 6;
-    static constexpr int32_t kMoveRailAssigned = 7;
-    static constexpr int32_t kMoveRailWait = 8;
-    static constexpr int32_t kMoveRailRide = 9;
-    static constexpr int32_t kMovePortal = 11;
-    static constexpr int32_t kMoveWall = 13;
-    static constexpr int32_t kMoveSideEdge = 14;
-    static constexpr int32_t kMoveTopEdge = 15;
-    // The message a second-layer client sends when the movement mode changes, and its size.
-    static constexpr uint8_t kMoveModeMessage = 82;
-    static constexpr size_t kMoveModeMessageSize = 13;
     // Nothing when unchanged; leaving mode 5 ends an elevator ride; a second-layer client tells
     // the host (message 82: id, network x and y as floats, the mode as int32, little-endian).
     void SetMoveMode(int32_t mode);
@@ -717,27 +599,27 @@ public:
                                PathMaker& maker) override;
     void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint* s, PathMaker& search);
     // Set by the neighbour rules when a beware object closed a column to the search.
-    bool IsBewareSet() const { return m_workFlags[1] != 0; }
-    void SetBeware(bool on) { m_workFlags[1] = on ? 1 : 0; }
+    bool IsBewareSet() const { return m_record.workFlags[1] != 0; }
+    void SetBeware(bool on) { m_record.workFlags[1] = on ? 1 : 0; }
     // Lets the next search plan autoladders anywhere, not only near its goal.
-    void SetWideAutoladders(bool on) { m_workFlags[3] = on ? 1 : 0; }
+    void SetWideAutoladders(bool on) { m_record.workFlags[3] = on ? 1 : 0; }
     // The swimming charge: the dwarf may dive.
-    void SetSwimCharge(bool on) { m_breathFull = on ? 1 : 0; }
-    void SetHeadgear(int32_t resource) { m_headgear = resource; }
+    void SetSwimCharge(bool on) { m_record.breathFull = on ? 1 : 0; }
+    void SetHeadgear(int32_t resource) { m_record.headgear = resource; }
     // The jetpack flight (WorkerMovement.cpp): steers a flying dwarf toward its next path cell.
     void UpdateFlight(float dt);
-    bool IsFlying() const { return m_flying[0] != 0; }
-    void SetFlying(bool on) { m_flying[0] = on ? 1 : 0; }
-    const vec2f& GetFlightVelocity() const { return m_flightVelocity; }
-    void SetFlySpeed(float speed) { m_flySpeed = speed; }
-    void SetEscapeAloneHealth(float health) { m_healthThresholds[2] = health; }
+    bool IsFlying() const { return m_record.flying[0] != 0; }
+    void SetFlying(bool on) { m_record.flying[0] = on ? 1 : 0; }
+    const vec2f& GetFlightVelocity() const { return m_move.flightVelocity; }
+    void SetFlySpeed(float speed) { m_record.flySpeed = speed; }
+    void SetEscapeAloneHealth(float health) { m_record.healthThresholds[2] = health; }
     // The point filter of the escape from a worm: null for a refused point.
     PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
     // The movement base cannot go on: the answer by activity (WorkerPathCallbacks.cpp): an idle
     // dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
     // unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
     void OnStuck();
-    int32_t GetStuckRequests() const { return m_stuckRequests; }
+    int32_t GetStuckRequests() const { return m_move.stuckRequests; }
     // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
     // turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
     // and a dwarf falling past its wall grabs it again.
@@ -745,22 +627,20 @@ public:
     // The path advance; a flying dwarf advances when it is inside its current point's cell box.
     void UpdatePathProgress() override;
     // -1 the wall is on the left, 1 on the right, 0 none.
-    int32_t GetWallSide() const { return m_wallSide; }
-    void SetWallSide(int32_t side) { m_wallSide = side; }
+    int32_t GetWallSide() const { return m_move.wallSide; }
+    void SetWallSide(int32_t side) { m_move.wallSide = side; }
     // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
     void RideElevator(float dt);
-    int8_t GetRideDirection() const { return m_rideDirection; }
+    int8_t GetRideDirection() const { return m_record.rideDirection; }
     // Seconds until the dwarf may board a trolley again (5 after it got off).
-    float GetRailCooldown() const { return m_railCooldown; }
-    const CellPos& GetBoardingCell() const { return m_boardingCell; }
+    float GetRailCooldown() const { return m_move.railCooldown; }
+    const CellPos& GetBoardingCell() const { return m_record.boardingCell; }
     // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
     // then the arrival at the exit cell.
     void Teleport(MPortal* portal, const vec2i& exit);
     void UpdatePathChecks();
     void UpdateTransport(float dt);
-    const vec2i& GetTeleportTarget() const { return m_teleportTarget; }
-    static constexpr uint8_t kPortalArrivalMessage = 28;
-    static constexpr size_t kPortalArrivalMessageSize = 21;
+    const vec2i& GetTeleportTarget() const { return m_move.teleportTarget; }
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
     // The completions of the dwarf's path searches (WorkerPathCallbacks.cpp), each called once
     // with the search's result: the click path, the new search of a dwarf waiting for a way out
@@ -778,9 +658,9 @@ public:
     // The failure completion of several searches: activity 0.
     void ClearActivity();
     // Set when a flight search came back without points; cleared when one came back with points.
-    bool IsEscapeFailed() const { return m_noPathFlag != 0; }
+    bool IsEscapeFailed() const { return m_record.noPathFlag != 0; }
     // Set by a found click path of at least half the click radius.
-    bool IsLongClickPath() const { return m_clickFlags[2] != 0; }
+    bool IsLongClickPath() const { return m_record.clickFlags[2] != 0; }
 
     // ---- Digging, animation choice, drawing and speech ----
     // Digging (WorkerDig.cpp). The routine of a dig job, called every frame while the dwarf digs
@@ -805,12 +685,12 @@ public:
     // The sum of "miner_drop" over the equipped items; 0 when none has it.
     float GetMinerDropBonus() const;
     // The blows the block still needs.
-    float GetWorkTime() const { return m_workTime; }
-    void SetWorkTime(float blows) { m_workTime = blows; }
+    float GetWorkTime() const { return m_record.workTime; }
+    void SetWorkTime(float blows) { m_record.workTime = blows; }
     float GetBlocksDug() const { return m_blocksDug; }
     // The items the dwarf's digging dropped from a block with contents.
-    size_t CountDigDrops() const { return m_digDrops.size(); }
-    CharTask* GetInterruptedTask() const { return m_interruptedTask.Get(); }
+    size_t CountDigDrops() const { return m_record.digDrops.size(); }
+    CharTask* GetInterruptedTask() const { return m_record.interruptedTask.Get(); }
 
     // Animation choice and markers (WorkerAnimation.cpp).
     // The dwarf's choice of its animation for the frame and its reactions to the markers the
@@ -828,23 +708,23 @@ public:
     // Brings the shown weapon up to date when the weapon in hand or the pose changed: the held
     // weapon's equipment skeletons in an armed pose, nothing (attached weapon -1) otherwise.
     void RefreshWeaponAttachment();
-    const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_weaponAttachments; }
+    const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_record.weaponAttachments; }
     // The slot of an animation name of either table; -1 for an unknown name.
     static int32_t AnimationSlot(const char* name);
     // Whether the slot holds an animation.
     bool HasAnimation(int32_t index) const { return GetAnimation(index) != nullptr; }
     // The animation choice's own state.
-    bool HasPoseChanged() const { return m_poseChanged; }
-    void SetSlideOffPending(bool on) { m_slideOffPending = on; }
-    void SetLowEnergyPending(bool on) { m_lowEnergyPending = on; }
+    bool HasPoseChanged() const { return m_look.poseChanged; }
+    void SetSlideOffPending(bool on) { m_look.slideOffPending = on; }
+    void SetLowEnergyPending(bool on) { m_look.lowEnergyPending = on; }
     // The parachute's landing waits to be shown (set when the canopy starts its landing).
-    bool IsParachuteLandingPending() const { return m_parachuteLandingPending; }
+    bool IsParachuteLandingPending() const { return m_look.parachuteLandingPending; }
     void SetClimbIdle(bool ladder, bool rock)
     {
-        m_climbIdle = ladder;
-        m_rockClimbIdle = rock;
+        m_look.climbIdle = ladder;
+        m_look.rockClimbIdle = rock;
     }
-    int32_t GetDanceRepeats() const { return m_danceRepeats; }
+    int32_t GetDanceRepeats() const { return m_look.danceRepeats; }
     // The seconds in the current movement state: 5 separate standing from idling.
     void SetStateTime(float seconds) { m_stateTime = seconds; }
 
@@ -858,13 +738,13 @@ public:
     std::u16string GetDisplayName() const;
     void SetNameText(const std::string& text)
     {
-        m_nameText = text;
-        m_plateNamed = false;
+        m_look.nameText = text;
+        m_look.plateNamed = false;
     }
     void SetNameIndex(int32_t index)
     {
-        m_nameIndex = index;
-        m_plateNamed = false;
+        m_look.nameIndex = index;
+        m_look.plateNamed = false;
     }
     // The overlay pass at the offset (the camera's): the name plates (IActionUI behaviours) get
     // the action icon, the name and their colour, shown while the dwarf has a click target or is
@@ -878,8 +758,8 @@ public:
     float GetRangedAnimationSpeed() const;
     // While set, the body is drawn in the drawing colour the caller set (another player's dwarf
     // in the light of its cell) instead of white.
-    void SetDrawTinted(bool on) { m_drawTinted = on; }
-    bool IsDrawTinted() const { return m_drawTinted; }
+    void SetDrawTinted(bool on) { m_look.drawTinted = on; }
+    bool IsDrawTinted() const { return m_look.drawTinted; }
     // The creature's groups go on the dwarf's own skeletons (WorkerLook.cpp).
     void CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const override;
     // The pass of other players' dwarves in a draw layer of a network game: each one of the layer
@@ -898,12 +778,12 @@ public:
     // cell complains (sound, and a bubble when on screen) and the answer is false.
     bool HasToolFor(const CharTask* job);
     bool HasToolFor(const CharTask& job) { return HasToolFor(&job); }
-    int32_t GetSpeechBubble() const { return m_speechBubble; }
+    int32_t GetSpeechBubble() const { return m_record.speechBubble; }
     // The partner of an idle talk: an idle dwarf whose hat is not forced takes off its helmet and
     // talks.
     void StartTalkWith(Worker* starter);
-    bool IsBareheaded() const { return m_bareheaded; }
-    Worker* GetTalkPartner() const { return m_talkPartner.Get(); }
+    bool IsBareheaded() const { return m_look.bareheaded; }
+    Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
     // The dwarf's record (WorkerRecord.cpp): its own fields in their order, its affecters and
@@ -915,24 +795,24 @@ public:
     // been applied (resource names, the job list and the world's lists are looked up as read).
     // False at the first failed read or a count that does not fit; what was read before stays.
     bool LoadState(IByteStream& stream) override;
-    const std::vector<int32_t>& GetResourcesToFetch() const { return m_resourcesToFetch; }
-    const std::vector<int32_t>& GetGathered() const { return m_gathered; }
-    const std::array<int32_t, 7>& GetStatistics() const { return m_statistics; }
-    std::array<int32_t, 7>& GetStatistics() { return m_statistics; }
-    uint64_t GetTempleLink() const { return m_templeLink; }
-    void SetTempleLink(uint64_t id) { m_templeLink = id; }
-    int32_t GetDeathNumber() const { return m_deathNumber; }
-    float GetSoulCountdown() const { return m_soulCountdown; }
-    const CellPos& GetEdgeCell() const { return m_edgeCell; }
-    const vec2f& GetEdgeAnchor() const { return m_edgeAnchor; }
-    float GetAge() const { return m_age; }
-    void SetFoodItem(GameObject* item) { m_foodItem.Set(item); }
-    GameObject* GetFoodItem() const { return m_foodItem.Get(); }
-    void SetTask(CharTask* task) { m_task = Ref<CharTask>(task); }
+    const std::vector<int32_t>& GetResourcesToFetch() const { return m_record.resourcesToFetch; }
+    const std::vector<int32_t>& GetGathered() const { return m_record.gathered; }
+    const std::array<int32_t, 7>& GetStatistics() const { return m_record.statistics; }
+    std::array<int32_t, 7>& GetStatistics() { return m_record.statistics; }
+    uint64_t GetTempleLink() const { return m_record.templeLink; }
+    void SetTempleLink(uint64_t id) { m_record.templeLink = id; }
+    int32_t GetDeathNumber() const { return m_record.deathNumber; }
+    float GetSoulCountdown() const { return m_record.soulCountdown; }
+    const CellPos& GetEdgeCell() const { return m_record.edgeCell; }
+    const vec2f& GetEdgeAnchor() const { return m_record.edgeAnchor; }
+    float GetAge() const { return m_record.age; }
+    void SetFoodItem(GameObject* item) { m_record.foodItem.Set(item); }
+    GameObject* GetFoodItem() const { return m_record.foodItem.Get(); }
+    void SetTask(CharTask* task) { m_record.task = Ref<CharTask>(task); }
     void SetAppearanceChoice(size_t group, int32_t chosen)
     {
-        if (group < m_appearanceGroups.size())
-            m_appearanceGroups[group].chosen = chosen;
+        if (group < m_record.appearanceGroups.size())
+            m_record.appearanceGroups[group].chosen = chosen;
     }
     // The death (WorkerDeath.cpp): the living dwarf becomes a body in state 22 that fades out
     // after 60 seconds (180 for a hero); its equipment and carried things and its "resources"
@@ -941,11 +821,6 @@ public:
     // remote copy does nothing: its owner tells of its death. Runs once per call; nothing guards
     // a second call.
     void Die() override;
-    // The body's fade-out starts this long after the death.
-    static constexpr float kBodyFadeDelay = 60.0f;
-    static constexpr float kHeroBodyFadeDelay = 180.0f;
-    // The profile keeps at most this many fallen-dwarf records.
-    static constexpr size_t kFallenRecords = 30;
     // The start-up step after a load or a new start: every fallen-dwarf record of the profile
     // names a dwarf by its network id; a dwarf found so is put on the world's start cell, dies
     // again, turns invisible and its record goes; records of dwarves not found stay. Works on a
@@ -958,20 +833,15 @@ public:
     // Collecting (WorkerCarry.cpp). The base capacity is the creature's capacity parameter unless
     // SetBaseCapacity chose another.
     // A sound of the collector picking up or unloading.
-    static constexpr const char* kCollectSound = "dwarf_collect";
-    // The satiety below which a collector eats the food it picks up.
-    static constexpr float kCollectHungerSatiety = 8.0f;
-    // Items of other players taken before the thief achievement.
-    static constexpr int32_t kThiefCount = 100;
     int32_t GetBaseCapacity() const;
-    void SetBaseCapacity(int32_t capacity) { m_baseCapacity = capacity; }
+    void SetBaseCapacity(int32_t capacity) { m_carry.baseCapacity = capacity; }
     // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
     // its shared warehouse stands.
     bool CanCollectMore() const;
     // The job system's offer of a dropped item to collect: an assignment without a job and a path
     // search to the item's cell. False (nothing started) for a gone item or when no search starts.
     bool TakeCollectTask(DynamicEntity* item, int32_t cost);
-    DynamicEntity* GetCollectTarget() const { return m_collectTarget.Get(); }
+    DynamicEntity* GetCollectTarget() const { return m_carry.collectTarget.Get(); }
     // The claim at the start of the walk (from the job start once the search found the item):
     // activity 23 on the chosen path, a collect job, the item and its neighbours within reach
     // claimed up to the free capacity. False when another collector keeps the item.
@@ -987,21 +857,12 @@ public:
     // Activity 23 after arrival: the pick-up.
     void DoCollectTask(float dt);
     // The containers taken from stock for carried items (given back on unloading).
-    const std::vector<int32_t>& GetPacks() const { return m_packs; }
+    const std::vector<int32_t>& GetPacks() const { return m_carry.packs; }
     // The last pick-up was a resource pack.
-    bool IsPackLoad() const { return m_poseFlags[5] != 0; }
+    bool IsPackLoad() const { return m_record.poseFlags[5] != 0; }
     // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
     // more than the capacity; else each carried unit.
     size_t CountDrawnUnits() const;
-    // Where each drawn unit goes for a slot at the point with the rotation (degrees): its
-    // resource, its centre, its tilt (degrees) and whether it is mirrored (facing left).
-    struct CarriedUnitPlace
-    {
-        int32_t resource = -1;
-        vec2f position;
-        float tilt = 0.0f;
-        bool mirrored = false;
-    };
     std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
     // The draw callback of the skeleton's resource slot (WorkerCarryDraw.cpp): each unit's icon
     // (the second picture of a resource that gives light), at most 0.55 of the dwarf's width,
@@ -1011,8 +872,8 @@ public:
     static int32_t GetStolenCount();
     static void ResetStolenCount();
     // The creature the dwarf leads or carries (its network id; 0 none).
-    uint64_t GetCarriedCreature() const { return m_carriedCreature; }
-    void SetCarriedCreature(uint64_t id) { m_carriedCreature = id; }
+    uint64_t GetCarriedCreature() const { return m_record.carriedCreature; }
+    void SetCarriedCreature(uint64_t id) { m_record.carriedCreature = id; }
 
     // Hauling and refilling (WorkerCarryHaul.cpp).
     // Every frame: the whole load (but a build's own resource) goes into the stock when the dwarf
@@ -1028,10 +889,10 @@ public:
     void DoRefillTask(float dt);
     // Activities 15 and 17 while walking: the free dropped items within reach join the load.
     void GatherOnTheWay();
-    bool IsSharedStockLoad() const { return m_sharedStockLoad != 0; }
-    void SetSharedStockLoad(bool on) { m_sharedStockLoad = on ? 1 : 0; }
-    bool IsBringingBack() const { return m_bringBack != 0; }
-    std::vector<int32_t>& GetResourcesToFetch() { return m_resourcesToFetch; }
+    bool IsSharedStockLoad() const { return m_carry.sharedStockLoad != 0; }
+    void SetSharedStockLoad(bool on) { m_carry.sharedStockLoad = on ? 1 : 0; }
+    bool IsBringingBack() const { return m_carry.bringBack != 0; }
+    std::vector<int32_t>& GetResourcesToFetch() { return m_record.resourcesToFetch; }
     // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
     // warehouse alone for a second-layer client without a shared load.
     std::vector<CellPos> WarehouseCells() const;
@@ -1046,12 +907,12 @@ public:
     // workshop, lab, library; 0 for none) and the skill a kind uses (0 none).
     static int32_t WorkplaceKindOf(const ItemEntity* workplace);
     static int32_t SkillOfWorkplace(int32_t kind);
-    ItemEntity* GetWorkplace() const { return m_workplace.Get(); }
-    void SetWorkplace(ItemEntity* workplace) { m_workplace.Set(workplace); }
-    float GetWorkTimeTotal() const { return m_workTimeTotal; }
-    bool IsWishJob() const { return m_wishJob != 0; }
-    void SetWishJob(bool on) { m_wishJob = on ? 1 : 0; }
-    int32_t GetCraftedItems() const { return m_craftedItems; }
+    ItemEntity* GetWorkplace() const { return m_carry.workplace.Get(); }
+    void SetWorkplace(ItemEntity* workplace) { m_carry.workplace.Set(workplace); }
+    float GetWorkTimeTotal() const { return m_record.workTimeTotal; }
+    bool IsWishJob() const { return m_carry.wishJob != 0; }
+    void SetWishJob(bool on) { m_carry.wishJob = on ? 1 : 0; }
+    int32_t GetCraftedItems() const { return m_carry.craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
     // Hunger (WorkerNeeds.cpp). Satiety is the creature base's reserve, its maximum the base's
@@ -1076,15 +937,15 @@ public:
     void EatFood(int32_t resource);
     // How many entries at the end of the meal history equal the resource (-1: the newest one).
     int32_t CountRecentMeals(int32_t resource) const;
-    const std::vector<int32_t>& GetMealHistory() const { return m_mealHistory; }
-    void SetMealHistory(std::vector<int32_t> history) { m_mealHistory = std::move(history); }
+    const std::vector<int32_t>& GetMealHistory() const { return m_record.mealHistory; }
+    void SetMealHistory(std::vector<int32_t> history) { m_record.mealHistory = std::move(history); }
     // The item the dwarf walks to in order to eat or drink it; null when none.
     DynamicEntity* GetClaimedItem() const;
     // The dwarf of the colony that claimed the item to eat or drink it; null when none.
     static Worker* FindClaimant(const DynamicEntity* item);
-    bool IsHungry() const { return m_eventFlags[0] != 0; }
-    float GetEatCooldown() const { return m_cooldowns[2]; }
-    void SetEatCooldown(float seconds) { m_cooldowns[2] = seconds; }
+    bool IsHungry() const { return m_record.eventFlags[0] != 0; }
+    float GetEatCooldown() const { return m_record.cooldowns[2]; }
+    void SetEatCooldown(float seconds) { m_record.cooldowns[2] = seconds; }
     // Lets the speech of the key be said again at once (a forced order's refusals show anew).
     static void ForgetSpeechTime(const std::string& key);
     // The meal of activities 26 and 42: path, arrival and the monotony refusal, eating, and
@@ -1092,18 +953,18 @@ public:
     void DoEatTask(float dt);
     // The on-screen lines the dwarf raised ("%1" already replaced). Stand-in until the message
     // lines of the HUD are reachable from the dwarves: the lines are recorded.
-    const std::vector<std::string>& GetMessages() const { return m_messages; }
+    const std::vector<std::string>& GetMessages() const { return m_needs.messages; }
     // Whether the dwarf's cell is on screen; tests and headless runs may force the answer.
-    bool IsCellOnScreen() const;
+    bool IsCellOnScreen() const override;
     static void SetScreenTestOverride(int32_t answer) { s_screenOverride = answer; }
 
     // Sleep (WorkerNeedsSleep.cpp). Keeps the bed whose house exists, or takes the colony's first
     // free bed; tells the player (when on screen) why there is none.
     void GoSleep();
-    HouseItem* GetBed() const { return m_bed.Get(); }
-    void SetBed(HouseItem* bed) { m_bed = Ref<HouseItem>(bed); }
-    const CellPos& GetPendingBedCell() const { return m_pendingBedCell; }
-    void SetPendingBedCell(const CellPos& cell) { m_pendingBedCell = cell; }
+    HouseItem* GetBed() const override { return m_record.bed.Get(); }
+    void SetBed(HouseItem* bed) override { m_record.bed = Ref<HouseItem>(bed); }
+    const CellPos& GetPendingBedCell() const override { return m_record.pendingBedCell; }
+    void SetPendingBedCell(const CellPos& cell) override { m_record.pendingBedCell = cell; }
     // Activity 16: the walk to the bed, and falling asleep on arrival.
     void DoGoToBedTask(float dt);
     // In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
@@ -1116,51 +977,27 @@ public:
     // Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
     // now wants to attack (each start of an activity and each job taken).
     void PurgeAttackerMemory();
-    bool HasWeakAnimation() const { return m_weakAnimation != 0; }
-    float GetRestCountdown() const { return m_restCountdowns[1]; }
-    int32_t GetAnimationCode() const { return m_animationCode; }
+    bool HasWeakAnimation() const { return m_record.weakAnimation != 0; }
+    float GetRestCountdown() const { return m_record.restCountdowns[1]; }
+    int32_t GetAnimationCode() const { return m_needs.animationCode; }
 
     // Wishes (WorkerNeedsWishes.cpp). Shows the wish as a thought: nothing (null) while steered,
     // out of play or for null; the entity already shown for the definition, else a new one.
-    WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage);
+    WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage) override;
     // Removes the first entity made from the definition.
-    void RemoveWish(const Wish* wish);
+    void RemoveWish(const Wish* wish) override;
     // Removes every entity (all) or only those with the finished mark.
     void RemoveWishes(bool all);
     // Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
     // wish follows a drowning dwarf.
     void UpdateWishesAndWater(float dt);
-    const std::vector<Ref<WishEntity>>& GetWishes() const { return m_wishes; }
+    const std::vector<Ref<WishEntity>>& GetWishes() const { return m_record.wishes; }
 
     // ---- Fighting, danger and fleeing ----
-    // Fighting, the weapon in hand and the shots: WorkerFight.cpp; damage and kills:
+    // Fighting and the weapon in hand: WorkerFight.cpp; the blow, shots, casts and the comrade to
+    // heal: WorkerFightAttack.cpp; damage and kills:
     // WorkerFightDamage.cpp; help calls, fleeing and ranged positioning: WorkerFightDanger.cpp.
     // Type codes the fighters test (category bits included).
-    static constexpr int32_t kTypeDwarf = 1;
-    static constexpr int32_t kTypeAlliedDwarf = 41;
-    static constexpr int32_t kTypeOpposingDwarf = 35874;
-    static constexpr int32_t kTypeTrainingDevice = 4153;
-    static constexpr int32_t kTypeWorm = 35853;
-    static constexpr int32_t kTypeVampireGuard = 35866;
-    static constexpr int32_t kTypeGhost = 35848;
-    static constexpr int32_t kTypeYak = 19462;
-    static constexpr int32_t kTypePirate = 35850;
-    static constexpr int32_t kTypeGolem = 35898;
-    static constexpr int32_t kTypeSlugOrToad = 3081;
-    static constexpr int32_t kTypeMite = 35851;
-    static constexpr int32_t kTypeBanshee = 35892;
-    static constexpr int32_t kTypeBattleEntity = 6160;
-    // The attacker types against which "undead_armor" protects.
-    static constexpr std::array<int32_t, 7> kUndeadTypes{35843, 35850, 35866, 35883, 35892, 35893, 35894};
-    // The damage kinds of a close blow and of poison.
-    static constexpr int32_t kDamageClose = 0;
-    static constexpr int32_t kDamagePoison = 328;
-    // The weapon slot.
-    static constexpr int32_t kWeaponSlot = 5;
-    // The seconds the under-attack timer runs after a blow, and the window of the burst cap.
-    static constexpr float kUnderAttackTime = 5.0f;
-    // A missile's full-accuracy range in cells.
-    static constexpr int32_t kFullAccuracyCells = 10;
 
     // The combat layer's decisions, the dwarf's way.
     IEnemyBase* FindTarget() override;
@@ -1201,22 +1038,22 @@ public:
     void SetHeldWeapon(int32_t resource);
     void ClearHuntTarget();
     IEnemyBase* GetHuntTarget() const;
-    int32_t GetHuntRetries() const { return m_huntRetries; }
+    int32_t GetHuntRetries() const { return m_fight.huntRetries; }
     bool IsHostileTo(IEnemyBase* other) const;
     // x times the damage-taken factor: 1 / (1 + the summed "armor" of the slots), or for a monk
     // 1 / its kind's armour value.
     float GetDamageTakenFactor() const;
     float ScaleIncomingDamage(float x) const { return x * GetDamageTakenFactor(); }
-    bool IsRangedStance() const { return m_rangedStance != 0; }
-    bool IsAlwaysEngage() const { return m_alwaysEngage != 0; }
-    void SetAlwaysEngage(bool on) { m_alwaysEngage = on ? 1 : 0; }
-    int32_t GetVisibleEnemyCount() const { return m_visibleEnemies; }
-    int32_t GetHealingResource() const { return m_healingResource; }
-    float GetHealCountdown() const { return m_healTimer; }
-    void SetHealCountdown(float seconds) { m_healTimer = seconds; }
-    void SetChosenAmmunition(std::vector<int32_t> list) { m_chosenAmmunition = std::move(list); }
+    bool IsRangedStance() const { return m_fight.rangedStance != 0; }
+    bool IsAlwaysEngage() const { return m_fight.alwaysEngage != 0; }
+    void SetAlwaysEngage(bool on) { m_fight.alwaysEngage = on ? 1 : 0; }
+    int32_t GetVisibleEnemyCount() const { return m_fight.visibleEnemies; }
+    int32_t GetHealingResource() const { return m_fight.healingResource; }
+    float GetHealCountdown() const { return m_record.healTimer; }
+    void SetHealCountdown(float seconds) { m_record.healTimer = seconds; }
+    void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
-    const std::string& GetLastHitSoundKey() const { return m_lastHitSound; }
+    const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
     // The fight's part of the frame: the under-attack timer and the help-call cool-down run down,
     // the attack notice ends outside the attack state, and the attack stance: a dwarf in its
     // strike stance with its target in reach (next to it on its row; for a shooter within its
@@ -1250,14 +1087,14 @@ public:
     // Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
     // listener outlives no dwarf: it does nothing once the dwarf is gone.
     void ListenToHealthBonus();
-    int32_t GetKills() const { return m_kills; }
-    float GetKillScore() const { return m_killScore; }
-    float GetUnderAttackTimer() const { return m_underAttackTimer; }
-    bool IsShieldReady() const { return m_shieldReady != 0; }
-    void SetShieldReady(bool on) { m_shieldReady = on ? 1 : 0; }
-    bool IsShieldBlockPending() const { return m_shieldBlockPending != 0; }
-    void SetShieldBlockPending(bool on) { m_shieldBlockPending = on ? 1 : 0; }
-    bool IsPainPending() const { return m_pain != 0; }
+    int32_t GetKills() const { return m_fight.kills; }
+    float GetKillScore() const { return m_fight.killScore; }
+    float GetUnderAttackTimer() const override { return m_fight.underAttackTimer; }
+    bool IsShieldReady() const { return m_fight.shieldReady != 0; }
+    void SetShieldReady(bool on) { m_fight.shieldReady = on ? 1 : 0; }
+    bool IsShieldBlockPending() const { return m_fight.shieldBlockPending != 0; }
+    void SetShieldBlockPending(bool on) { m_fight.shieldBlockPending = on ? 1 : 0; }
+    bool IsPainPending() const { return m_fight.pain != 0; }
     // The shield block chance of a "swordsman" value: 0.4 * sin(value / 100 * pi / 2) within
     // 0.1 and 0.4.
     static float ShieldBlockChance(float swordsman);
@@ -1278,7 +1115,7 @@ public:
     void ResetBattle() override;
     // The monk's element effect follows the kind's bone (the dwarf's position without a bone).
     void UpdateMonkEffect();
-    int32_t GetMonkEffect() const { return m_monkEffect; }
+    int32_t GetMonkEffect() const { return m_record.monkEffect; }
 
     // The look (WorkerAppearance.cpp). The combined skin of one skeleton: the monk kind's skin
     // or the appearance groups (hair and beard under a hat only as the head item allows), a pack
@@ -1295,9 +1132,9 @@ public:
     // extras, statistics and appearance; then only the base clothes stay on (nothing returns to
     // the stock) and the look is refreshed. Nothing for null.
     void CopyFrom(Worker* other);
-    void SetGender(int32_t gender) { m_gender = gender; }
-    bool IsHatForced() const { return m_hatForced; }
-    void SetHatForced(bool on) { m_hatForced = on; }
+    void SetGender(int32_t gender) { m_record.gender = gender; }
+    bool IsHatForced() const { return m_look.hatForced; }
+    void SetHatForced(bool on) { m_look.hatForced = on; }
 
     // A peer's change of the held-state parameters: caught by a rider (the animation is dropped
     // and the dwarf waits 2 s) or by a zombie (the animation is dropped); the flags follow the
@@ -1310,11 +1147,11 @@ public:
     // or only those that have stood idle for 3 s.
     void CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly);
     void Flee(IEnemyBase* attacker);
-    float GetHelpCallCooldown() const { return m_helpCallCooldown; }
-    void SetHelpCallCooldown(float seconds) { m_helpCallCooldown = seconds; }
-    size_t GetFearRecordCount() const { return m_fearRecords.size(); }
+    float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
+    void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
+    size_t GetFearRecordCount() const { return m_fight.fearRecords.size(); }
     float GetAttackRange() const;
-    void SetAttackRangeBase(int32_t cells) { m_attackRangeBase = cells; }
+    void SetAttackRangeBase(int32_t cells) { m_fight.attackRangeBase = cells; }
     bool MayFlyNow() const;
     void PositionForShot();
     // A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
@@ -1323,8 +1160,8 @@ public:
     void KeepFiringPosition();
     // The last ranged request: 0 none, 1 escape from the cell, 2 approach, 3 retreat between
     // the two radii (squared cells).
-    int32_t GetShotRequestKind() const { return m_shotRequest; }
-    std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_retreatRadii; }
+    int32_t GetShotRequestKind() const { return m_fight.shotRequest; }
+    std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_fight.retreatRadii; }
 
     // Callbacks and small overrides (WorkerPathCallbacks.cpp). The cheer the job manager asks
     // of every dwarf that is not held: out of water the dwarf keeps its state and activity and
@@ -1341,11 +1178,6 @@ public:
     void SetEquipmentAnimation(int32_t slotKind, int32_t resource);
     void SetEquipmentAnimation(int32_t slotKind, int32_t resource,
                                const std::vector<Ref<SpineAnimationEntity>>& skeletons);
-    // The attachment slots of the hand-held item skeletons.
-    static constexpr const char* kPistolSlot = "gun_pistole";
-    static constexpr const char* kRifleSlot = "gun_rifle";
-    // The network parameter of the elevator ride's direction.
-    static constexpr const char* kParamElevatorWay = "NET_PARAM_ELEVATOR_WAY";
 
     // ---- The job manager's cadences, assignment and queries ----
     // What the assignment pass and the job upkeep ask of the dwarf (WorkerAssignment.cpp).
@@ -1361,13 +1193,13 @@ public:
     void SetReservedTask(CharTask* job) override { m_reservedTask = Ref<CharTask>(job); }
     // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
     bool CanCarryMoreUnits() const override { return CanCollectMore(); }
-    bool CarriesAnything() const override { return !m_carried.empty(); }
+    bool CarriesAnything() const override { return !m_record.carried.empty(); }
     // The warehouse trips' cool-down: after an unload walk that found no way the dwarf waits it
     // out before it tries again, and meanwhile works like any other.
-    float GetUnloadDelay() const override { return m_cooldowns[0]; }
+    float GetUnloadDelay() const override { return m_record.cooldowns[0]; }
     bool IsCategoryDisabled(int32_t category) const override;
     // Stand-in until direct orders and pastimes keep their busy flags: the order flag.
-    bool IsBusyForCollecting() const override { return m_orderFlag != 0; }
+    bool IsBusyForCollecting() const override { return m_record.orderFlag != 0; }
     bool IsCollectExcluded(const CellPos& cell) override;
     void ExcludeCollect(const CellPos& cell, float seconds) override;
     int32_t CountTrailingDigs(int32_t limit) const override;
@@ -1399,8 +1231,8 @@ public:
     // routines search on request: the requests are counted.
     void SearchWorkNow() { ++m_workSearchRequests; }
     int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
-    void DropCurrentTask() override { m_task = nullptr; }
-    int32_t TaskDeathNumber() const override { return m_deathNumber; }
+    void DropCurrentTask() override { m_record.task = nullptr; }
+    int32_t TaskDeathNumber() const override { return m_record.deathNumber; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     // Elixirs (WorkerElixirs.cpp). Applies the elixir's effects (lycanthropy cure, revival, heal,
@@ -1414,7 +1246,6 @@ public:
     void UpdateDrinkTrigger(float dt);
     // The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
     // its element "food" shows the resource's icon and the animation starts again.
-    static constexpr int32_t kAnimationEat = 15;
     void ShowInHand(int32_t resource);
     float GetBeersDrunk() const { return m_beersDrunk; }
     float GetDrinkCooldown() const { return m_drinkCooldown; }
@@ -1423,8 +1254,6 @@ public:
     bool HasAffecterNamed(const char* name) const;
     // The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
     float GetAffecterSpeed() const;
-    // The colony's mana; the running game registers the function that adds to it.
-    using AddManaFn = void (*)(int32_t amount);
     static void SetAddManaHook(AddManaFn hook) { s_addMana = hook; }
 
     // Healing (WorkerHealing.cpp). The staff's healing cast on the current target: one unit of
@@ -1432,31 +1261,18 @@ public:
     void HealWithStaff();
     // Message 104: the dwarf's network id, the amount, the duration and the effect name cut to
     // 20 bytes (zero-filled after the copied text).
-    static constexpr size_t kHealMessageSize = 37;
-    static constexpr size_t kHealNameBytes = 20;
     static void WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
                                  std::array<uint8_t, kHealMessageSize>& out);
-    struct HealMessage
-    {
-        uint64_t id = 0;
-        float amount = 0.0f;
-        float duration = 0.0f;
-        std::string effect;
-    };
     // False for a short message, another id, or numbers that are not finite.
     static bool ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out);
 
     // Notifications (WorkerNotify.cpp): the battle, hungry, low-health and drowning events.
-    static constexpr int32_t kEventBattle = 0;
-    static constexpr int32_t kEventHungry = 3;
-    static constexpr int32_t kEventInWater = 4;
-    static constexpr int32_t kEventLowHealth = 5;
     // Hands an event of the kind about the dwarf to the registered event log.
     void RaiseTroubleEvent(int32_t kind);
     // The low-health rule of the frame: below 3 health and awake raises the event once.
     void UpdateLowHealthEvent();
     bool IsLowHealthFlagged() const { return m_lowHealthFlag != 0; }
-    bool IsInWaterFlagged() const { return m_inWaterFlag != 0; }
+    bool IsInWaterFlagged() const { return m_needs.inWaterFlag != 0; }
 
     // Staff spells, drops and small queries (WorkerSpells.cpp).
     // Sets the healing item for the staff's next cast; true when one was chosen.
@@ -1464,25 +1280,20 @@ public:
     // The healing item: the magic item the staff casts next (the fight's healing resource).
     VoduvResource* GetHealingItem() const;
     void SetHealingItem(const VoduvResource* item);
-    struct HealingLogEntry
-    {
-        VoduvResource* resource = nullptr;
-        float time = 0.0f;
-    };
     std::vector<HealingLogEntry>& GetHealingLog() { return m_spellLog; }
     // The cached spell candidates (resource indices); emptied when a missile item is equipped.
-    const std::vector<int32_t>& GetSpellCandidates() const { return m_rangedList; }
+    const std::vector<int32_t>& GetSpellCandidates() const { return m_record.rangedList; }
     // Drops everything carried (one pack when over capacity) and frees the led creature.
     void DropCarried();
     // Drops the equipment where the dwarf died (to the stock on a blocked cell).
     void DropEquipmentAtDeath();
     // Ranks the shelters (the reached cell and the houses) and returns the best; (0, 0) none.
     CellPos FindShelter();
-    size_t GetShelterCount() const { return m_shelterList.size(); }
-    void SetReachedCell(const CellPos& cell) { m_reachedCell = cell; }
+    size_t GetShelterCount() const { return m_record.shelterList.size(); }
+    void SetReachedCell(const CellPos& cell) { m_record.reachedCell = cell; }
     // The newest run of the activity in the activity history, at most limit when limit > 0.
     int32_t CountTrailingActivity(int32_t activity, int32_t limit) const;
-    std::vector<int32_t>& GetActivityHistory() { return m_activityHistory; }
+    std::vector<int32_t>& GetActivityHistory() { return m_record.activityHistory; }
     // The first equipment slot holding the resource; -1 when none.
     int32_t FindEquipmentSlot(int32_t resource) const;
     bool HasSkill(int32_t skill) const;
@@ -1501,19 +1312,10 @@ public:
     // The remote copy's frame: game object, affecters, health and death, the position from the
     // owner's samples, the box, the map reveal and the attached effects.
     void UpdateRemote(float dt);
-    // One position the owner reported, with its time step; oldest first.
-    struct RemoteSample
-    {
-        float x = 0.0f;
-        float y = 0.0f;
-        float step = 0.0f;
-    };
     void AddRemoteSample(float x, float y, float step) { m_remoteSamples.push_back({x, y, step}); }
     const std::vector<RemoteSample>& GetRemoteSamples() const { return m_remoteSamples; }
     // Message 31 with the appearance record, for an owned dwarf in a network game while sending
     // is on; the third argument is not used.
-    static constexpr size_t kAppearanceRecordSize = 120;
-    static constexpr size_t kAppearanceMessageSize = 129;
     void SendAppearance(int32_t first, int32_t second, int32_t third);
     void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
     // Applies a received appearance record after checking every index against the world's
@@ -1526,8 +1328,6 @@ public:
     float GetSleepHeight() const { return m_sleepHeight; }
     // Message 30 with the held weapon and headgear, for an owned dwarf in a network game.
     void SendHeldWeapon();
-    // The event log's maker of the trouble events; the running game registers it.
-    using TroubleEventFn = void (*)(Worker& dwarf, int32_t kind);
     static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
     // ---- Levels, initial equipment and monks ----
@@ -1539,20 +1339,14 @@ public:
     void SetMonkKind(int32_t kind);
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
-    // The idle dwarf's own steps of the frame (WorkerPastimes.cpp), in order: the dance timer,
-    // planting while walking, the idle chat (not while steered), the return to training of an idle
-    // dwarf with the keep-training flag, and the pastime choice after 30 seconds of idling.
-    void UpdatePastimes(float dt);
-    static constexpr float kPastimeIdleSeconds = 30.0f;
-    // Resets the idle timer; inside a room of the world's houses, draws a pastime kind by its
-    // weight (4, 2, 2, 3, 1, 1, 3, 3 for kinds 0 to 7) and starts it as StartPastime does.
-    void ChoosePastime();
-    // The pastime of the kind, as StartPastime starts it after setting the order flag: 0 a wander
-    // in the room, 1 eating below 8 satiety, 2 sleeping below 9 health, 3 clearing a plant, 4
-    // cooking, 5 a furniture upgrade, 6 a pest hunt, 7 training; any other kind nothing.
-    void RunPastime(int32_t kind);
-    // The seconds the dwarf has idled (movement state 0) since it last chose a pastime.
-    float GetPastimeIdleTime() const { return m_pastimeIdleTime; }
+    // The idle steps, the pastime choice and the kinds (WorkerPastimes.h); the routines below
+    // (WorkerPastimeRoutines.cpp) are the dwarf's.
+    void UpdatePastimes(float dt) { m_pastimes.Update(dt); }
+    void ChoosePastime() { m_pastimes.Choose(); }
+    void RunPastime(int32_t kind) { m_pastimes.Run(kind); }
+    float GetPastimeIdleTime() const { return m_pastimes.GetIdleTime(); }
+    // Standing on a cell of a room of the world's houses.
+    bool IsInPastimeRoom() const;
     // A walk to a random cell of the dwarf's room within a squared cell distance below 100, to
     // the nearest cell there that it can stand on; nothing outside every room.
     void WanderInRoom();
@@ -1566,10 +1360,8 @@ public:
     static uint64_t DrawCookingGroupId();
     // The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
     void EndCheer();
-    static constexpr int32_t kStateCheering = 45;
-    static constexpr int32_t kStateDancing = 46;
-    int32_t GetSavedCheerState() const { return m_savedCombat[0]; }
-    int32_t GetSavedCheerActivity() const { return m_savedCombat[1]; }
+    int32_t GetSavedCheerState() const { return m_record.savedCombat[0]; }
+    int32_t GetSavedCheerActivity() const { return m_record.savedCombat[1]; }
 
     // Training (WorkerTraining.cpp). The battle skills, and the skill the weapon in the weapon
     // slot trains: 0 without a weapon or for a staff that shoots no missile, "mage" for a staff
@@ -1580,48 +1372,31 @@ public:
     // "SpeechNoEmpyTreiningDevice") as a hint over the dwarf and/or a UI message; a skill at the
     // cap (100 plus the library bonus) ends silently. Nothing while steered from outside.
     void GoTrain(bool showHint, bool notify);
-    // A placed training device as the building layer lists it.
-    struct TrainingDevice
-    {
-        IEnemyBase* device = nullptr;
-        CellPos cell{0, 0};
-        bool active = true;
-        bool broken = false;
-        // The first entry of its "skill" list; 0 without one.
-        int32_t skill = 0;
-        float efficiency = 0.0f;
-    };
-    // The building layer registers the lister of its placed devices (in the order of the world's
-    // index of "training_device"); none registered: the world has no device.
-    using TrainingDeviceLister = void (*)(std::vector<TrainingDevice>& out);
     static void SetTrainingDeviceLister(TrainingDeviceLister lister) { s_trainingDevices = lister; }
     static std::vector<TrainingDevice> ListTrainingDevices();
     // The device to train the skill at from the cell: among the active, unbroken devices of the
     // skill that no other dwarf fights, the lowest squared cell distance minus 30 times the
     // efficiency (truncated); the first wins a tie; null when none.
     static IEnemyBase* FindTrainingDevice(int32_t skill, int32_t x, int32_t y, const Worker* dwarf);
-    bool IsKeepTraining() const { return m_poseFlags[6] != 0; }
-    void SetKeepTraining(bool on) { m_poseFlags[6] = on ? 1 : 0; }
+    bool IsKeepTraining() const { return m_record.poseFlags[6] != 0; }
+    void SetKeepTraining(bool on) { m_record.poseFlags[6] = on ? 1 : 0; }
     int32_t GetTrainingCounter() const { return m_trainingCounter; }
 
     // Idle chat (WorkerChat.cpp): finding the nearest idle dwarf within 7 cells once the cool-down
     // has run out, the walk to it, the start of the talk and its end when the activity changes.
     void UpdateChat();
-    static constexpr int32_t kChatRadius = 7;
     bool IsTalking() const { return m_talking; }
-    void SetChatCooldown(float seconds) { m_chatCooldown = seconds; }
+    void SetChatCooldown(float seconds) { m_record.chatCooldown = seconds; }
 
     // Planting while walking (WorkerPlanting.cpp): a walking logger plants trees and a walking
     // miller sows seeds near home, each at most once per max(2, 13 - sqrt(skill)) minutes.
     void TryPlantTree(float dt);
     void TryPlantSeed(float dt);
-    static constexpr int32_t kStatePlanting = 58;
-    void SetPlantingCooldown(size_t which, float seconds) { m_plantingCooldowns[which & 1] = seconds; }
+    void SetPlantingCooldown(size_t which, float seconds) { m_record.plantingCooldowns[which & 1] = seconds; }
 
     // Pests (WorkerPests.cpp). Pastime kind 6: engages a random slug, toad or spider standing on
     // a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
     void HuntPestsInRoom();
-    static constexpr int32_t kTypeSpider = 35855;
     // Furniture (WorkerFurniture.cpp). Pastime kind 5: an upgrade job (0x1000) at a random bed or
     // table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
     // most twice for the whole colony between two world starts.
@@ -1631,48 +1406,6 @@ public:
     static void ResetFurnitureUpgradeCount() { s_furnitureUpgrades = 0; }
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    // What these routines ask of the creatures (fish, woolly animals, the catch table) and of the
-    // views and areas of the running game, which live beside or above the dwarves: the running
-    // game registers the answers. A question without an answer has its "none" answer (no fish,
-    // not ready to be shorn, no drops, in no view, no pyramid area).
-    struct CreatureDrop
-    {
-        int32_t resource = -1;
-        int32_t minCount = 1;
-        int32_t maxCount = 1;
-        // Percent.
-        int32_t chance = 100;
-    };
-    struct TaskServices
-    {
-        // A living fish (creature category 0x2000) in the pond; null when none.
-        AI* (*findFishInPond)(const BlockWaterPond& pond) = nullptr;
-        // Calls the pond's fish nearest to the cell there.
-        void (*callNearestFish)(const BlockWaterPond& pond, const CellPos& cell) = nullptr;
-        // A living fish at the cell; null when none.
-        AI* (*findFishAtCell)(const CellPos& cell) = nullptr;
-        // Hooks the creature at the point when it is a fish (it enters its hooked state and
-        // stops); false for any other creature.
-        bool (*hookFish)(AI& fish, const vec2f& point) = nullptr;
-        // Moves a hooked or landed fish to the point over the seconds (0: at once).
-        void (*moveFish)(AI& fish, const vec2f& point, float seconds) = nullptr;
-        // The drop resources of a caught fish, in order.
-        void (*collectFishDrops)(AI& fish, std::vector<int32_t>& out) = nullptr;
-        // The kind names of the fishing catch table whose deep-water flag is the one given.
-        void (*collectCatchKinds)(bool deepWater, std::vector<String>& out) = nullptr;
-        // Makes a creature of the kind at the cell, appearing with a fade of 1 s; null when refused.
-        AI* (*createCreature)(const String& kind, const CellPos& cell) = nullptr;
-        // Whether the animal is a woolly animal ready to be shorn (its wool at its last stage).
-        bool (*isReadyToShear)(AI& animal) = nullptr;
-        // The animal's shearing drops, in order.
-        void (*collectShearDrops)(AI& animal, std::vector<CreatureDrop>& out) = nullptr;
-        // Takes the wool of a woolly animal (its growing stage back to 0); false for another creature.
-        bool (*takeWool)(AI& animal) = nullptr;
-        // Whether the creature lies within the share of any player's view.
-        bool (*isInAnyView)(const AI& creature, float share) = nullptr;
-        // Whether the cell lies inside a pyramid area grown by the margin in cells.
-        bool (*isInPyramidArea)(const CellPos& cell, int32_t margin) = nullptr;
-    };
     static TaskServices& GetTaskServices();
 
     // Fishing (WorkerFishing.cpp). The routine of activity 34 at the shore: the cast, the wait
@@ -1682,32 +1415,24 @@ public:
     // The start of activity 34: the ground-drop count becomes trunc(fisher value /
     // "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
     void StartFishing();
-    int32_t GetGroundDropCount() const { return m_catchCount; }
-    void SetGroundDropCount(int32_t count) { m_catchCount = count; }
+    int32_t GetGroundDropCount() const { return m_record.catchCount; }
+    void SetGroundDropCount(int32_t count) { m_record.catchCount = count; }
     // The water body being fished, and the fish on the line; null when none.
     BlockWaterPond* GetPond() const;
     AI* GetHookedFish() const;
-    const vec2f& GetHookPoint() const { return m_hookPoint; }
-    float GetLineLength() const { return m_lineLength; }
-    // The fishing animations: the cast and wait, and the reel-in.
-    static constexpr int32_t kAnimationFishing = 26;
-    static constexpr int32_t kAnimationReelIn = 27;
+    const vec2f& GetHookPoint() const { return m_record.hookPoint; }
+    float GetLineLength() const { return m_record.lineLength; }
 
     // Freeing captives (WorkerRelease.cpp). The routine of activity 51: at the captive (followed
     // when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
     // dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
     void DoReleaseTask(float dt);
-    static constexpr float kReleaseTime = 10.0f;
-    static constexpr int32_t kTypePrisoner = 1062;
-    // The side code of a held captive.
-    static constexpr int32_t kSideCaptive = 3;
     // The creature being shorn or freed (its network id); 0 when none.
-    uint64_t GetTargetCreatureId() const { return m_shornOrCaptive; }
+    uint64_t GetTargetCreatureId() const { return m_record.shornOrCaptive; }
 
     // Shearing (WorkerShearing.cpp). The routine of activity 49: next to a marked woolly animal
     // that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
     void DoShearTask(float dt);
-    static constexpr float kShearTime = 20.0f;
 
     // Held states (WorkerHeldStates.cpp): the messages of the creatures that seize a dwarf.
     // Without an argument: "soul_keep", "catch_by_rider_free", "catch_by_zombie",
@@ -1716,10 +1441,8 @@ public:
     // With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
     // "set_way" (the facing becomes the argument read as an integer, default 0).
     void OnMessage(const String& message, const SimpleVariant& value) override;
-    bool IsHeldByRider() const { return m_poseFlags[7] != 0; }
-    bool IsHeldByZombie() const { return m_poseFlags[8] != 0; }
-    static constexpr const char* kParamCatchByRider = "NET_PARAM_CATCH_BY_RIDER";
-    static constexpr const char* kParamCatchByZombie = "NET_PARAM_CATCH_BY_ZOMBIE";
+    bool IsHeldByRider() const { return m_record.poseFlags[7] != 0; }
+    bool IsHeldByZombie() const { return m_record.poseFlags[8] != 0; }
 
     // Direct orders (WorkerDirectOrders.cpp) of the dwarf under direct control.
     // Ends direct control inside a pyramid area (grown by 3 cells), with the hint
@@ -1735,20 +1458,8 @@ public:
     void OrderBuild(const CellPos& cell, int32_t resource);
     // Aborts the job; a moving dwarf stops (state 24).
     void StopAndAbort();
-    static constexpr int32_t kPyramidMargin = 3;
-    static constexpr int32_t kDigOrderMask = 16535;
 
     // ---- Heroes, hero powers and lycanthropy ----
-    // Hears each blow of the dwarf's fight (a hero power that acts on every blow). The dwarf
-    // keeps plain pointers: a listener that can end before the dwarf removes itself.
-    class IBlowListener
-    {
-    public:
-        virtual void OnBlow(Worker& dwarf) = 0;
-
-    protected:
-        ~IBlowListener() = default;
-    };
     // Appended; a listener added twice hears each blow twice.
     void AddBlowListener(IBlowListener* listener);
     // Drops the first listing; nothing when absent.
@@ -1812,179 +1523,8 @@ private:
     Color3i m_playerColour{255, 255, 255};
     float m_baseMaxHealth = 0.0f;
 
-    // ---- The dwarf's own fields, in the order of its record ----
-    Ref<CharTask> m_task;
-    Ref<CharTask> m_interruptedTask;
-    Ref<CharTask> m_releasedTask;
-    float m_paramValue = 0.0f;
-    std::string m_paramResourcesName;
-    std::vector<int32_t> m_paramResources;
-    std::vector<int32_t> m_carried;
-    std::vector<int32_t> m_resourcesToFetch;
-    std::vector<int32_t> m_chosenAmmunition;
-    std::array<int32_t, kSlotCount> m_slotItems{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
-    Ref<HouseItem> m_bed;
-    std::array<int32_t, 2> m_savedCombat{0, 0};
-    std::array<float, 3> m_healthThresholds{0.0f, 0.0f, 0.0f};
-    float m_escapeMostHealth = 0.0f;
-    float m_callHelpRadius = 0.0f;
-    float m_baseAttack = 0.0f;
-    float m_specialAttack = 1.0f;
-    std::array<float, 6> m_cooldowns{};
-    float m_sleepHitCountdown = 0.0f;
-    int32_t m_savedIntA = 0;
-    std::array<int32_t, 2> m_damageInts{0, 0};
-    int32_t m_savedIntB = 0;
-    float m_restHealth = 0.0f;
-    std::array<uint8_t, 4> m_workFlags{0, 0, 1, 0};
-    std::vector<int32_t> m_gathered;
-    CellPos m_pendingBedCell{0, 0};
-    std::vector<int32_t> m_activityHistory;
-    int32_t m_moveMode = 0;
-    std::vector<std::unique_ptr<SafeRef<GameObject>>> m_digDrops;
-    Ref<ReferenceCount> m_pond;
-    Ref<PathMan> m_pathPlanner;
-    Ref<ExPair> m_assignment;
-    std::array<uint8_t, 4> m_shelterFlags{};
-    CellPos m_clickTarget{0, 0};
-    std::array<uint8_t, 3> m_clickFlags{};
-    std::vector<TimedEffectRecord> m_timedEffects;
-    std::vector<Ref<PathContainer>> m_storagePaths;
-    struct ShelterCandidate
-    {
-        CellPos cell{0, 0};
-        float distance = 0.0f;
-        float penalty = 0.0f;
-    };
-    std::vector<ShelterCandidate> m_shelterList;
-    uint64_t m_appearanceSeed = 0;
-    int32_t m_appearanceVariant = 0;
-    int32_t m_soulState = 0;
-    int32_t m_deathNumber = 0;
-    int32_t m_savedIntC = 0;
-    XmlIntQuad m_enemyGlow{255, 0, 0, 255};
-    XmlIntQuad m_friendGlow{0, 255, 0, 255};
-    std::vector<std::string> m_glowSlots;
-    std::vector<std::string> m_colourSlots;
-    std::array<int32_t, 2> m_deathValues{0, 0};
-    uint8_t m_orderFlag = 0;
-    uint8_t m_furtherFlag = 0;
-    std::array<int32_t, 7> m_statistics{};
-    int32_t m_gender = 0;
-    std::vector<AppearanceGroup> m_appearanceGroups;
-    std::vector<std::unique_ptr<ReferenceCount>> m_ownedObjects;
-    int32_t m_heldWeapon = -1;
-    int32_t m_headgear = -1;
-    uint8_t m_breathFull = 0;
-    int32_t m_monkKind = kMonkNone;
-    uint64_t m_templeLink = 0;
-    int32_t m_monkEffect = -1;
-    std::array<std::string, kMonkKinds> m_monkSkins;
-    std::array<float, kMonkKinds> m_monkArmor{1.0f, 1.0f, 1.0f, 1.0f};
-    std::string m_monkEffectBone;
-    std::string m_monkEffectName;
-    std::vector<Ref<SpineAnimationEntity>> m_weaponAttachments;
-    std::vector<int32_t> m_mealHistory;
-    float m_workTime = 0.0f;
-    float m_workTimeTotal = 0.0f;
-    float m_age = 0.0f;
-    std::array<float, 3> m_restCountdowns{};
-    std::vector<Ref<WishEntity>> m_wishes;
-    std::vector<Ref<Wish>> m_dayWishes;
-    std::vector<Ref<Wish>> m_nightWishes;
-    SafeRef<GameObject> m_foodItem;
-    std::array<uint8_t, 2> m_eventFlags{};
-    float m_carriedFoodCooldown = 0.0f;
-    int32_t m_bubblesEffect = -1;
-    int32_t m_retreatCount = 3;
-    // In the order "scared", "nobed", "hangry", "want_sleep", "inwater", "dialog", "thinking",
-    // "need_home", "waiting", "low_energy".
-    std::array<Ref<Wish>, 10> m_needWishes;
-    // Held safely: the partner may be destroyed in the middle of the talk.
-    SafeRef<Worker> m_talkPartner;
-    Ref<ReferenceCount> m_hookedFish;
-    vec2f m_hookPoint{0.0f, 0.0f};
-    float m_lineLength = 0.0f;
-    CellPos m_reachedCell{0, 0};
-    SafeRef<GameObject> m_lift;
-    int8_t m_rideDirection = 0;
-    uint8_t m_rideByte = 0;
-    std::vector<CellPos> m_rideList;
-    int32_t m_rideValue = 0;
-    CellPos m_boardingCell{0, 0};
-    SafeRef<GameObject> m_vehicle;
-    std::vector<CellPos> m_fearList;
-    std::vector<CellPos> m_avoidedJobs;
-    int32_t m_speechBubble = -1;
-    float m_reportedSatiety = 0.0f;
-    float m_reportedHealth = 0.0f;
-    int32_t m_groundEffect = -1;
-    int32_t m_snoreSound = 0;
-    int32_t m_sleepEffect = -1;
-    std::array<int32_t, 3> m_animationValues{};
-    SafeRef<GameObject> m_healingItem;
-    std::vector<int32_t> m_healingLog;
-    float m_healTimer = 0.0f;
-    uint8_t m_castReady = 0;
-    std::vector<int32_t> m_rangedList;
-    int32_t m_workEffect = -1;
-    float m_swimTimeBase = 0.0f;
-    std::array<int32_t, 2> m_breathCounters{0, 0};
-    int32_t m_breathSound = 0;
-    std::array<std::string, 3> m_boneNames;
-    float m_savedFloat = 1.0f;
-    int32_t m_attachedWeapon = -1;
-    uint8_t m_animationFlag = 0;
-    std::array<int32_t, 2> m_climbValues{0, 0};
-    float m_helpCallCooldown = 0.0f;
-    uint8_t m_aborting = 0;
-    uint8_t m_climbFacing = 0;
-    std::array<int32_t, 2> m_climbFacingValues{0, 0};
-    float m_buildWithCarriedCooldown = 0.0f;
-    int32_t m_workSound = 0;
-    uint8_t m_secondShield = 0;
-    Ref<ReferenceCount> m_jobReferenceA;
-    Ref<ReferenceCount> m_jobReferenceB;
-    std::vector<int32_t> m_jobList;
-    SafeRef<GameObject> m_huntTarget;
-    std::array<int32_t, 3> m_huntValues{0, 0, 0};
-    Ref<ReferenceCount> m_pendingPathRequest;
-    uint64_t m_shornOrCaptive = 0;
-    uint64_t m_carriedCreature = 0;
-    std::unique_ptr<IContainer> m_arrivalCallback;
-    std::array<uint8_t, 3> m_fallFlags{};
-    float m_rangedCountdown = 0.0f;
-    std::array<float, 2> m_savedFloats{0.0f, 0.0f};
-    std::array<uint8_t, 4> m_stanceFlags{};
-    uint32_t m_stanceWord = 0;
-    std::vector<CellPos> m_visitedShelters;
-    CellPos m_shelterCell{0, 0};
-    CellPos m_reachedShelterCell{0, 0};
-    std::array<Ref<SpineAnimationEntity>, 2> m_animalBag;
-    std::array<std::string, 2> m_animalBagAnimations;
-    Ref<SpineAnimationEntity> m_extraSkeleton;
-    float m_chatCooldown = 20.0f;
-    int32_t m_syncedCarried = 0;
-    std::array<int32_t, 3> m_soulValues{0, 0, 0};
-    float m_soulCountdown = 0.0f;
-    std::array<uint8_t, 9> m_poseFlags{0, 0, 0, 0, 1, 0, 0, 0, 0};
-    float m_secondTimer = 0.0f;
-    uint8_t m_weakAnimation = 0;
-    float m_superAttackChance = 0.0f;
-    std::vector<int32_t> m_superAttackList;
-    std::array<uint8_t, 2> m_flying{};
-    float m_flightValue = 0.0f;
-    float m_flySpeed = 0.0f;
-    std::vector<uint32_t> m_excludedCategories;
-    int32_t m_skillGainValue = 0;
-    int32_t m_catchCount = 0;
-    std::array<float, 2> m_plantingCooldowns{-1.0f, -1.0f};
-    int32_t m_plantingChoice = -1;
-    float m_breathReserve = 0.0f;
-    std::array<CellPos, 4> m_flightCells{};
-    float m_pathTimer = 0.0f;
-    vec2f m_flightDirection{0.0f, 0.0f};
+    // The dwarf's own fields, in the order of its record (WorkerRecord.h).
+    WorkerRecord m_record;
 
     // ---- The job road's own state ----
     // Steps of the frame around the movement base, in WorkerUpdateSteps.cpp.
@@ -2069,18 +1609,8 @@ private:
     Ref<ReferenceCount> m_floatingText;
 
     // ---- Movement, path neighbours, passability and transport ----
-    vec2f m_flightVelocity{0.0f, 0.0f};
-    vec2f m_flightDesired{0.0f, 0.0f};
-    float m_flightTurnTimer = 0.0f;
-    vec2f m_flightLastPosition{0.0f, 0.0f};
-    std::array<float, 2> m_flightStuck{0.0f, 0.0f};
-    int32_t m_stuckRequests = 0;
-    vec2i m_teleportTarget{0, 0};
-    MPortal* m_teleportPortal = nullptr;
-    int32_t m_wallSide = 0;
-    float m_railCooldown = 0.0f;
-    float m_trolleyPoll = 0.0f;
-    Ref<Rails> m_waitRails;
+    // The movement's own state (WorkerMovementState.h).
+    WorkerMovementState m_move;
     bool ClimbWall();
     void EndWait();
     bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
@@ -2110,56 +1640,20 @@ private:
     void ShowOnceWhilePending(int32_t index, bool& pending, int32_t current, bool finished);
     void ReactToMarkers();
     bool HasShield() const;
-    bool m_poseChanged = false;
-    bool m_slideOffPending = false;
-    bool m_lowEnergyPending = false;
-    bool m_parachuteLandingPending = false;
-    // The parachute's state at the last animation choice.
-    int32_t m_parachuteSeenState = ParachuteImpl::kFolded;
-    bool m_climbIdle = false;
-    bool m_rockClimbIdle = false;
-    bool m_jumpLandingPending = false;
-    bool m_hatForced = false;
-    bool m_hatWasHidden = false;
-    int32_t m_danceRepeats = 0;
-    // Drawing.
-    std::string m_nameText;
-    int32_t m_nameIndex = -1;
-    // Whether the name plates hold the current display name (set once, not every frame).
-    bool m_plateNamed = false;
-    bool m_drawTinted = false;
-    // Speech.
-    bool m_bareheaded = false;
+    // The look's own state: animation choice, drawing and speech (WorkerLookState.h).
+    WorkerLookState m_look;
 
     // ---- The saved record, death and the ghost ----
     // The record's one field list for both directions (WorkerRecord.cpp).
     class RecordFields;
     friend class RecordFields;
-    // Set by the path callback when a requested path came back without points.
-    uint8_t m_noPathFlag = 0;
-    // The edge cell and anchor point (world units) of a side or top edge manoeuvre, and the wall
-    // side of a climb (-1 wall on the left, 1 on the right).
-    CellPos m_edgeCell{0, 0};
-    vec2f m_edgeAnchor{0.0f, 0.0f};
-    // The creature value copied with the identity and passed to the appearance.
-    int32_t m_appearanceValue = 0;
     int32_t m_drawLayer = 83;
     // Set by the death: the frame removes the body once its animations ended and no soul waits.
     bool m_deathPending = false;
 
     // ---- Carrying, hauling and crafting ----
-    // -1: the definition's value.
-    int32_t m_baseCapacity = -1;
-    std::vector<int32_t> m_packs;
-    Ref<DynamicEntity> m_collectTarget;
-    uint8_t m_sharedStockLoad = 0;
-    uint8_t m_bringBack = 0;
-    SafeRef<ItemEntity> m_workplace;
-    uint8_t m_wishJob = 0;
-    int32_t m_craftedItems = 0;
-    std::vector<DynamicEntity*> m_gatherCandidates;
-    // A fetching dwarf's way from the storage on to its job.
-    Ref<PathContainer> m_onwardPath;
+    // Carrying, hauling and crafting's own state (WorkerCarryState.h).
+    WorkerCarryState m_carry;
     // Takes the item into the load (containers, packs, its flight to the pick-up point); false
     // when its container is out of stock.
     bool PickUp(DynamicEntity& item, const vec2f& point);
@@ -2188,17 +1682,13 @@ private:
     bool StartEating();
     bool StartSleeping();
     // Releases the claimed item (its claim goes with it).
-    void ReleaseClaimedItem() { m_foodItem.Set(nullptr); }
+    void ReleaseClaimedItem() { m_record.foodItem.Set(nullptr); }
     // Tells the player a need cannot be met: wishes dropped, the line and the speech key.
     void ReportNeed(const char* message, const char* speech);
     // Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.
     void RequestNeedPath(const CellPos& cell, float* cooldownOnFailure);
-    std::vector<std::string> m_messages;
-    int32_t m_wakeCounter = 0;
-    float m_wakeCountdown = 0.0f;
-    int8_t m_animationCode = 0;
-    float m_bedRetryCountdown = 0.0f;
-    uint8_t m_inWaterFlag = 0;
+    // The needs' own state (WorkerNeedsState.h).
+    WorkerNeedsState m_needs;
     static inline int32_t s_screenOverride = -1;
 
     // ---- Fighting, danger and fleeing ----
@@ -2220,35 +1710,8 @@ private:
     std::array<uint8_t, 3> m_equipmentFlags{};
     ParachuteImpl m_parachute{this};
     std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
-    // Set while the frame found the dwarf out of play; the first frame in play resets the fight.
-    uint8_t m_wasOutOfPlay = 0;
-    uint8_t m_rangedStance = 0;
-    uint8_t m_alwaysEngage = 0;
-    int32_t m_visibleEnemies = 0;
-    int32_t m_healingResource = -1;
-    IEnemyBase* m_huntEnemy = nullptr;
-    SafeRef<SafeRefContainer> m_huntGuard;
-    int32_t m_huntRetries = 0;
-    vec2i m_huntCell{0, 0};
-    std::string m_lastHitSound;
-    int32_t m_kills = 0;
-    float m_killScore = 0.0f;
-    float m_underAttackTimer = 0.0f;
-    uint8_t m_attackNotified = 0;
-    uint8_t m_shieldReady = 0;
-    uint8_t m_shieldBlockPending = 0;
-    uint8_t m_pain = 0;
-    struct FearRecord
-    {
-        Ref<CharTask> job;
-        IEnemyBase* attacker = nullptr;
-        float time = 0.0f;
-    };
-    std::vector<FearRecord> m_fearRecords;
-    int32_t m_attackRangeBase = 6;
-    uint8_t m_approaching = 0;
-    int32_t m_shotRequest = 0;
-    std::pair<int32_t, int32_t> m_retreatRadii{0, 0};
+    // The fight's own state (WorkerFightState.h).
+    WorkerFightState m_fight;
     static inline int32_t s_arrowKills = 0;
 
     // ---- The job manager's cadences, assignment and queries ----
@@ -2279,11 +1742,11 @@ private:
     static inline AddManaFn s_addMana = nullptr;
     static inline TroubleEventFn s_troubleEvent = nullptr;
 
-    // ---- Levels, initial equipment and monks ----
-
     // ---- Pastimes, training, pests, furniture, chat and planting ----
     void ReportTraining(const char* key, bool showHint, bool notify);
-    float m_pastimeIdleTime = 0.0f;
+    WorkerPastimes m_pastimes;
+    // What the topic parts reach of the dwarf (made with the dwarf).
+    std::unique_ptr<WorkerLinks> m_links;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;
     static inline int32_t s_furnitureUpgrades = 0;

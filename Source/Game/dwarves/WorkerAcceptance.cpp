@@ -55,8 +55,8 @@ bool Worker::IsDivingHelmetAvailable() const
 
 bool Worker::HasDivingHelmetAccess() const
 {
-    return IsDivingHelmetAvailable() ||
-           (IsWaterImmune() && m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm));
+    return IsDivingHelmetAvailable() || (IsWaterImmune() && m_record.headgear >= 0 &&
+                                         VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm));
 }
 
 void Worker::AvoidJob(CharTask* job, float seconds)
@@ -84,8 +84,8 @@ bool Worker::AcceptsJob(CharTask* job)
     if (!job)
         return false;
     const int32_t category = job->UpdateCategory();
-    if (category >= 0 && std::find(m_excludedCategories.begin(), m_excludedCategories.end(),
-                                   static_cast<uint32_t>(category)) != m_excludedCategories.end())
+    if (category >= 0 && std::find(m_record.excludedCategories.begin(), m_record.excludedCategories.end(),
+                                   static_cast<uint32_t>(category)) != m_record.excludedCategories.end())
         return false;
     if (IsAnsweringHorn() || IsClickPathRequested())
     {
@@ -110,7 +110,8 @@ bool Worker::AcceptsJob(CharTask* job)
     AIManager* manager = AIManager::Instance();
     if (job->GetType() == CharTask::kFishing)
     {
-        if (!m_carried.empty() && (m_activityHistory.empty() || m_activityHistory.back() != kActivityFish))
+        if (!m_record.carried.empty() &&
+            (m_record.activityHistory.empty() || m_record.activityHistory.back() != kActivityFish))
             return false;
         // One fisher a water body: a job in the water some dwarf (this one too) fishes is refused.
         const CellPos cell = job->GetCell();
@@ -150,7 +151,8 @@ bool Worker::CanReachJobCell(CharTask* job)
     const int32_t Y = job->GetCell().y;
     const bool helmetInReach = IsDivingHelmetAvailable();
     const bool helmetAccess =
-        HasDivingHelmetAccess() || (m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm));
+        HasDivingHelmetAccess() ||
+        (m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm));
     bool allClosed = true;
     bool deepNeighbour = false;
     for (int32_t y = Y - 1; y <= Y + 1; ++y)
@@ -185,21 +187,21 @@ bool Worker::CanReachJobCell(CharTask* job)
 
 void Worker::GiveUpTakenJob(CharTask* job, int32_t negatedCost)
 {
-    if (GetActivity() != kActivityWalkToJob || !m_assignment || m_assignment->task.Get() != job || !job)
+    if (GetActivity() != kActivityWalkToJob || !m_record.assignment || m_record.assignment->task.Get() != job || !job)
         return;
-    if (negatedCost < -m_assignment->word)
+    if (negatedCost < -m_record.assignment->word)
         return;
     CancelRequests();
-    m_task = nullptr;
+    m_record.task = nullptr;
     SetState(kStateStanding);
     SetActivity(kActivityNone);
 }
 
 void Worker::ReleaseTask()
 {
-    if (m_task && m_task->GetType() == CharTask::kServeDevice)
-        for (int32_t resource : m_carried)
-            if (resource == m_task->placeResource)
-                ++m_task->serviceValue;
-    m_task = nullptr;
+    if (m_record.task && m_record.task->GetType() == CharTask::kServeDevice)
+        for (int32_t resource : m_record.carried)
+            if (resource == m_record.task->placeResource)
+                ++m_record.task->serviceValue;
+    m_record.task = nullptr;
 }

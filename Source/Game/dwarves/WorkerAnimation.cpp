@@ -111,7 +111,8 @@ bool Worker::HasShield() const
 
 bool Worker::IsArmedPose(int32_t index) const
 {
-    if (VoduvResource::HasProperty(m_heldWeapon, Prop_pistol) || VoduvResource::HasProperty(m_heldWeapon, Prop_rifle))
+    if (VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol) ||
+        VoduvResource::HasProperty(m_record.heldWeapon, Prop_rifle))
         return Between(index, 46, 51) || Between(index, 69, 81);
     return index == 1 || index == 2 || index == 12 || index == 20 || Between(index, 23, 25) || index == 36 ||
            Between(index, 40, 55) || index == 57 || Between(index, 96, 110);
@@ -133,7 +134,7 @@ void Worker::SetAnimation(int32_t index)
     if (index == current)
         return;
     if (IsArmedPose(current) != IsArmedPose(index))
-        m_poseChanged = true;
+        m_look.poseChanged = true;
     AI::SetAnimation(index);
     if (index == kLongIdle)
         PlayAnimation(true);
@@ -143,7 +144,7 @@ void Worker::PlayAnimation(bool loop)
 {
     // Each animation a fighting dwarf starts readies its shield again, except the block itself.
     if (GetState() == kStateAttacking && GetAnimationIndex() != S().shieldBlock)
-        m_shieldReady = 1;
+        m_fight.shieldReady = 1;
     Battle::PlayCurrentAnimation(loop);
 }
 
@@ -166,9 +167,9 @@ bool Worker::ChooseWorkAnimation()
 {
     const Slots& s = S();
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!m_task || !world)
+    if (!m_record.task || !world)
         return true;
-    const int32_t removed = m_task->removeBlock;
+    const int32_t removed = m_record.task->removeBlock;
     const BlockType* type = removed >= 0 ? world->GetBlockType(removed) : nullptr;
     const int32_t current = GetAnimationIndex();
     const IAnimation* playing = GetCurrentAnimation();
@@ -206,8 +207,8 @@ void Worker::ChooseMovingAnimation()
     const Slots& s = S();
     const int32_t current = GetAnimationIndex();
     const bool shield = HasShield();
-    const bool pistol = VoduvResource::HasProperty(m_heldWeapon, Prop_pistol);
-    const bool rifle = VoduvResource::HasProperty(m_heldWeapon, Prop_rifle);
+    const bool pistol = VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol);
+    const bool rifle = VoduvResource::HasProperty(m_record.heldWeapon, Prop_rifle);
     if (GetVelocity().x != 0.0f)
     {
         if (IsWalkingAnimation(current, s))
@@ -235,7 +236,7 @@ void Worker::ChooseMovingAnimation()
             wanted = s.walkRifle;
         else if (GetSpeedFactor() > 1.0f)
             wanted = shield ? s.walkHappyShield : s.walkHappy;
-        else if (m_carried.size() > 1)
+        else if (m_record.carried.size() > 1)
             wanted = shield ? s.walkCarryShield : s.walkCarry;
         else if (GetHealth() < kSadHealth * GetMaxHealth() && HasAnimation(s.walkSad))
             wanted = s.walkSad;
@@ -252,8 +253,8 @@ void Worker::ChooseStandingAnimation()
     const Slots& s = S();
     const int32_t current = GetAnimationIndex();
     const bool shield = HasShield();
-    const bool pistol = VoduvResource::HasProperty(m_heldWeapon, Prop_pistol);
-    const bool rifle = VoduvResource::HasProperty(m_heldWeapon, Prop_rifle);
+    const bool pistol = VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol);
+    const bool rifle = VoduvResource::HasProperty(m_record.heldWeapon, Prop_rifle);
     const bool late = m_stateTime > kStandingSeconds;
     int32_t wanted;
     if (pistol || rifle)
@@ -262,7 +263,7 @@ void Worker::ChooseStandingAnimation()
         const int32_t idle = pistol ? s.idlePistol : s.idleRifle;
         if (current == stop || current == idle)
             return;
-        wanted = !late ? stop : m_bareheaded ? s.idle : idle;
+        wanted = !late ? stop : m_look.bareheaded ? s.idle : idle;
     }
     else if (!late)
     {
@@ -274,7 +275,7 @@ void Worker::ChooseStandingAnimation()
     {
         if (current == s.idle)
             return;
-        if (m_bareheaded)
+        if (m_look.bareheaded)
             wanted = s.idle;
         else
         {
@@ -314,12 +315,12 @@ void Worker::OnAnimationEvent(float dt)
 
     // A parachute that starts its landing has the dwarf show its own landing once.
     const int32_t chute = m_parachute.GetState();
-    if (chute == ParachuteImpl::kLanding && m_parachuteSeenState != ParachuteImpl::kLanding)
-        m_parachuteLandingPending = true;
-    m_parachuteSeenState = chute;
+    if (chute == ParachuteImpl::kLanding && m_look.parachuteSeenState != ParachuteImpl::kLanding)
+        m_look.parachuteLandingPending = true;
+    m_look.parachuteSeenState = chute;
     const bool parachuteOpen = chute != ParachuteImpl::kFolded;
 
-    if (m_poseFlags[8])
+    if (m_record.poseFlags[8])
     {
         if (current != s.fallFast)
             ShowAndPlay(s.fallFast, true);
@@ -328,10 +329,10 @@ void Worker::OnAnimationEvent(float dt)
         ShowAnimation(s.fly);
     else if (IsFlying() && HasJetpack() && HasAnimation(s.jetpack))
         ShowAnimation(s.jetpack);
-    else if (HasParachute() && m_parachuteLandingPending)
-        ShowOnceWhilePending(s.landing, m_parachuteLandingPending, current, finished);
-    else if (m_lowEnergyPending && !IsActiveMovementState(state))
-        ShowOnceWhilePending(s.lowEnergy, m_lowEnergyPending, current, finished);
+    else if (HasParachute() && m_look.parachuteLandingPending)
+        ShowOnceWhilePending(s.landing, m_look.parachuteLandingPending, current, finished);
+    else if (m_look.lowEnergyPending && !IsActiveMovementState(state))
+        ShowOnceWhilePending(s.lowEnergy, m_look.lowEnergyPending, current, finished);
     else if (state == kStateDead)
     {
         if (current > kLastCreatureAnimation)
@@ -339,32 +340,32 @@ void Worker::OnAnimationEvent(float dt)
         AI::OnAnimationEvent(dt);
         markersOnly = true;
     }
-    else if (m_shieldBlockPending)
+    else if (m_fight.shieldBlockPending)
     {
         if (current == s.shieldBlock && finished)
-            m_shieldBlockPending = false;
+            m_fight.shieldBlockPending = false;
         else if (current != s.shieldBlock)
         {
             ShowAndPlay(s.shieldBlock, false);
             Sounds::Instance()->Play(String("shield_block"), GetExactPosition(), vec2f(0.0f, 0.0f));
             if (!HasAnimation(s.shieldBlock))
-                m_shieldBlockPending = false;
+                m_fight.shieldBlockPending = false;
         }
         markersOnly = true;
     }
-    else if (m_climbIdle || m_rockClimbIdle)
+    else if (m_look.climbIdle || m_look.rockClimbIdle)
     {
-        const int32_t wanted = m_climbIdle ? s.climbIdle : s.rockClimbIdle;
+        const int32_t wanted = m_look.climbIdle ? s.climbIdle : s.rockClimbIdle;
         if (current != wanted)
             ShowAndPlay(wanted, true);
     }
-    else if (m_slideOffPending && state != kStateClimbing && state != kStateFalling && HasAnimation(s.slideOff))
+    else if (m_look.slideOffPending && state != kStateClimbing && state != kStateFalling && HasAnimation(s.slideOff))
     {
         if (current != s.slideOff)
             ShowAndPlay(s.slideOff, false);
         else if ((playing && playing->GetEvent() == "fall") || finished)
         {
-            m_slideOffPending = false;
+            m_look.slideOffPending = false;
             SetState(kStateFalling);
         }
     }
@@ -391,21 +392,21 @@ void Worker::OnAnimationEvent(float dt)
         if (current != s.helmetOff)
             ShowAndPlay(s.helmetOff, false);
         else if (playing && playing->GetEvent() == "hair_on")
-            m_hatForced = m_hatWasHidden = true;
+            m_look.hatForced = m_look.hatWasHidden = true;
         else if (playing && playing->GetEvent() == "helmet_off")
         {
-            m_hatForced = false;
-            m_hatWasHidden = true;
+            m_look.hatForced = false;
+            m_look.hatWasHidden = true;
         }
         if (current == s.helmetOff && finished)
         {
-            m_hatForced = false;
-            m_hatWasHidden = true;
+            m_look.hatForced = false;
+            m_look.hatWasHidden = true;
             SetActivity(kActivityNone);
             SetState(kStateStanding);
         }
     }
-    else if (activity == kActivityChat && m_bareheaded && !Between(current, 82, 87))
+    else if (activity == kActivityChat && m_look.bareheaded && !Between(current, 82, 87))
     {
         std::vector<int32_t> dialogs;
         for (int32_t index = s.dialog; index >= 0 && index <= s.dialog5; ++index)
@@ -414,7 +415,7 @@ void Worker::OnAnimationEvent(float dt)
         if (!dialogs.empty())
         {
             const int32_t picked = dialogs[static_cast<size_t>(std::rand()) % dialogs.size()];
-            const bool female = m_gender == 1;
+            const bool female = m_record.gender == 1;
             Sounds* sounds = Sounds::Instance();
             sounds->FadeOutByName(HashString(female ? "female_laugh" : "dwarf_laugh"), 0.5f);
             sounds->FadeOutByName(HashString(female ? "female_talk" : "dwarf_talk"), 0.5f);
@@ -429,7 +430,7 @@ void Worker::OnAnimationEvent(float dt)
 
     if (!chosen && state == kStateClimbing)
         chosen = ChooseClimbAnimation();
-    if (!chosen && state == kStateTimedIdle && m_moveMode == kMoveRailRide && HasAnimation(s.sitting))
+    if (!chosen && state == kStateTimedIdle && m_record.moveMode == kMoveRailRide && HasAnimation(s.sitting))
     {
         // Seated in a trolley.
         if (current != s.sitting)
@@ -451,29 +452,29 @@ void Worker::OnAnimationEvent(float dt)
         }
         case kStateAttacking:
         {
-            const bool pistol = VoduvResource::HasProperty(m_heldWeapon, Prop_pistol);
-            const bool rifle = VoduvResource::HasProperty(m_heldWeapon, Prop_rifle);
-            const bool missile = VoduvResource::HasProperty(m_heldWeapon, Prop_missile);
-            if (m_monkKind != kMonkNone)
+            const bool pistol = VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol);
+            const bool rifle = VoduvResource::HasProperty(m_record.heldWeapon, Prop_rifle);
+            const bool missile = VoduvResource::HasProperty(m_record.heldWeapon, Prop_missile);
+            if (m_record.monkKind != kMonkNone)
             {
                 // A monk's bare-handed attack, once and again.
                 if (current != s.monkAttack || finished)
                     ShowAndPlay(s.monkAttack, false);
             }
-            else if (m_heldWeapon >= 0 && !missile && !pistol && !rifle)
+            else if (m_record.heldWeapon >= 0 && !missile && !pistol && !rifle)
             {
                 if (Between(current, 96, 103) && !finished)
                     break;
-                const int32_t wanted = VoduvResource::HasProperty(m_heldWeapon, Prop_sword)    ? s.attackSword
-                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_spear)  ? s.attackSpear
-                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_mace)   ? s.attackMace
-                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_dagger) ? s.attackDagger
-                                                                                               : -1;
+                const int32_t wanted = VoduvResource::HasProperty(m_record.heldWeapon, Prop_sword)    ? s.attackSword
+                                       : VoduvResource::HasProperty(m_record.heldWeapon, Prop_spear)  ? s.attackSpear
+                                       : VoduvResource::HasProperty(m_record.heldWeapon, Prop_mace)   ? s.attackMace
+                                       : VoduvResource::HasProperty(m_record.heldWeapon, Prop_dagger) ? s.attackDagger
+                                                                                                      : -1;
                 // The shield forms follow their plain forms by four slots.
                 if (wanted >= 0)
                     ShowAndPlay(HasShield() && HasAnimation(wanted + 4) ? wanted + 4 : wanted, false);
             }
-            else if (VoduvResource::HasProperty(m_heldWeapon, Prop_magic_staff))
+            else if (VoduvResource::HasProperty(m_record.heldWeapon, Prop_magic_staff))
             {
                 if (current != s.magicAttack)
                     ShowAndPlay(s.magicAttack, true);
@@ -486,7 +487,7 @@ void Worker::OnAnimationEvent(float dt)
                     break;
                 int32_t wanted = s.bow;
                 const IEnemyBase* target = GetAttackTarget();
-                if (VoduvResource::HasProperty(m_heldWeapon, Prop_heavy))
+                if (VoduvResource::HasProperty(m_record.heldWeapon, Prop_heavy))
                     wanted = s.bowHeavy;
                 else if (target && target->GetGameObject())
                 {
@@ -542,25 +543,25 @@ void Worker::OnAnimationEvent(float dt)
         case kStateDancing:
             if (current == s.dance && finished)
             {
-                if (m_danceRepeats > 0)
+                if (m_look.danceRepeats > 0)
                 {
-                    --m_danceRepeats;
+                    --m_look.danceRepeats;
                     ShowAndPlay(s.dance, false);
                 }
                 else
                 {
                     ShowAndPlay(s.dance1, false);
-                    m_danceRepeats = 0;
+                    m_look.danceRepeats = 0;
                 }
             }
             else if (current == s.dance1 && finished)
             {
-                m_danceRepeats = Random::Range(2, 3);
+                m_look.danceRepeats = Random::Range(2, 3);
                 ShowAndPlay(s.dance, false);
             }
             else if (current != s.dance && current != s.dance1)
             {
-                m_danceRepeats = Random::Range(4, 5);
+                m_look.danceRepeats = Random::Range(4, 5);
                 ShowAndPlay(s.dance, false);
             }
             break;
@@ -602,7 +603,7 @@ void Worker::OnAnimationEvent(float dt)
     (void)markersOnly;
     ReactToMarkers();
     // The shown weapon follows the weapon in hand and the pose.
-    if (m_heldWeapon != m_attachedWeapon || m_poseChanged)
+    if (m_record.heldWeapon != m_record.attachedWeapon || m_look.poseChanged)
         RefreshWeaponAttachment();
 }
 
@@ -611,7 +612,7 @@ bool Worker::ChooseClimbAnimation()
     const Slots& s = S();
     const int32_t current = GetAnimationIndex();
     const bool climber = GetSkillValue(Prop_climber) > 0.0f;
-    if (m_moveMode == kMoveWall)
+    if (m_record.moveMode == kMoveWall)
     {
         // On a rock wall: the climb direction of the wall moves (below 1 up or level).
         const bool downPlaying = current == s.rockClimbDown || current == s.rockClimbDownSkill;
@@ -625,10 +626,10 @@ bool Worker::ChooseClimbAnimation()
             ShowAndPlay(s.rockClimb, true);
         return true;
     }
-    if (m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge)
+    if (m_record.moveMode == kMoveSideEdge || m_record.moveMode == kMoveTopEdge)
     {
         // The end of a rock climb (side edge) or of a ladder or shaft climb (top edge), once.
-        const bool rock = m_moveMode == kMoveSideEdge;
+        const bool rock = m_record.moveMode == kMoveSideEdge;
         const int32_t up = rock ? s.rockClimbEnd : s.climbEnd;
         const int32_t down = rock ? s.rockClimbDownEnd : s.climbDownEnd;
         const int32_t downSkill = rock ? s.rockClimbDownEndSkill : s.climbDownEndSkill;
@@ -651,30 +652,30 @@ bool Worker::ChooseClimbAnimation()
 
 void Worker::RefreshWeaponAttachment()
 {
-    if (m_heldWeapon == m_attachedWeapon && !m_poseChanged)
+    if (m_record.heldWeapon == m_record.attachedWeapon && !m_look.poseChanged)
         return;
-    m_poseChanged = false;
-    m_weaponAttachments.clear();
-    if (m_heldWeapon < 0 || !IsArmedPose(GetAnimationIndex()))
+    m_look.poseChanged = false;
+    m_record.weaponAttachments.clear();
+    if (m_record.heldWeapon < 0 || !IsArmedPose(GetAnimationIndex()))
     {
         // Not in hand, or a pose that puts it away.
-        if (m_attachedWeapon != -1)
+        if (m_record.attachedWeapon != -1)
         {
-            m_attachedWeapon = -1;
+            m_record.attachedWeapon = -1;
             RefreshAttachments();
         }
         return;
     }
     // The weapon's equipment skeletons of the definition, as far as they are made.
     for (const AttachSlot& slot : m_attachSlots)
-        if (slot.resource == m_heldWeapon)
+        if (slot.resource == m_record.heldWeapon)
             for (const AttachSpine& spine : slot.spines)
                 if (spine.instance)
-                    m_weaponAttachments.push_back(spine.instance);
-    if (m_attachedWeapon != m_heldWeapon)
+                    m_record.weaponAttachments.push_back(spine.instance);
+    if (m_record.attachedWeapon != m_record.heldWeapon)
     {
         // The skins draw the shown weapon.
-        m_attachedWeapon = m_heldWeapon;
+        m_record.attachedWeapon = m_record.heldWeapon;
         RefreshAttachments();
     }
 }

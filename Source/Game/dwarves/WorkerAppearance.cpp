@@ -56,7 +56,7 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
         if (!name.empty())
             add(data->FindSkin(name).get());
     };
-    const std::string gender = GenderWord(m_gender);
+    const std::string gender = GenderWord(m_record.gender);
     // An item's skin by its "dskin" property (with the gender suffix when it depends on it).
     const auto addDskin = [&](const VoduvResource& item) {
         std::string name = item.properties.GetString(Prop_dskin).c_str();
@@ -73,30 +73,30 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
         std::string name = "equip_" + skinName + "_" + item.name.Text().c_str();
         if (withGender)
             name += "_" + gender;
-        const std::string& pattern = m_gender == 1 ? row->third : row->second;
+        const std::string& pattern = m_record.gender == 1 ? row->third : row->second;
         add(resource->GetRetexturedSkin(name, pattern, item.skinFile.c_str()));
     };
 
     // 1. The hat.
-    const int32_t headItem = m_headgear >= 0 ? m_headgear : m_slotItems[kHeadSlot];
+    const int32_t headItem = m_record.headgear >= 0 ? m_record.headgear : m_record.slotItems[kHeadSlot];
     const VoduvResource* head = VoduvResource::Get(headItem);
-    bool hat = full || m_hatForced || m_gender != 1 || m_headgear >= 0 ||
-               VoduvResource::HasProperty(m_slotItems[kHeadSlot], Prop_constant_hat);
-    if ((GetState() == kStateSleeping && !full) || (m_slotItems[kHeadSlot] < 0 && m_headgear < 0))
+    bool hat = full || m_look.hatForced || m_record.gender != 1 || m_record.headgear >= 0 ||
+               VoduvResource::HasProperty(m_record.slotItems[kHeadSlot], Prop_constant_hat);
+    if ((GetState() == kStateSleeping && !full) || (m_record.slotItems[kHeadSlot] < 0 && m_record.headgear < 0))
     {
         hat = false;
-        m_hatForced = false;
-        m_hatWasHidden = true;
+        m_look.hatForced = false;
+        m_look.hatWasHidden = true;
     }
     // 2. Clothes that replace the body.
-    const VoduvResource* bodyExtra = VoduvResource::Get(m_slotDefaults[kBodySlot]);
+    const VoduvResource* bodyExtra = VoduvResource::Get(m_record.slotDefaults[kBodySlot]);
     const bool bodyReplaced = bodyExtra && std::string(bodyExtra->skinType.c_str()) == "body";
 
     // 3. The base: the monk kind's skin, else the appearance groups.
-    if (m_monkKind >= 0 && m_monkKind < kMonkKinds)
-        addNamed(m_monkSkins[static_cast<size_t>(m_monkKind)]);
+    if (m_record.monkKind >= 0 && m_record.monkKind < kMonkKinds)
+        addNamed(m_record.monkSkins[static_cast<size_t>(m_record.monkKind)]);
     else
-        for (AppearanceGroup& group : m_appearanceGroups)
+        for (AppearanceGroup& group : m_record.appearanceGroups)
         {
             if (group.chosen == -1)
                 continue;
@@ -113,7 +113,7 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
         }
 
     // 4. A load beyond the capacity shows as a pack.
-    const bool overloaded = static_cast<int32_t>(m_carried.size()) > GetCarryCapacity();
+    const bool overloaded = static_cast<int32_t>(m_record.carried.size()) > GetCarryCapacity();
     if (overloaded)
         if (const VoduvResource* pack = VoduvResource::FindByName(HashString("resource_pack")))
             addNamed(pack->properties.GetString(Prop_dskin).c_str());
@@ -123,18 +123,18 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
     {
         if (slot == 3 || slot == 4)
             continue;
-        int32_t shown = m_slotItems[static_cast<size_t>(slot)];
-        if (slot == kHeadSlot && m_headgear >= 0)
-            shown = m_headgear;
+        int32_t shown = m_record.slotItems[static_cast<size_t>(slot)];
+        if (slot == kHeadSlot && m_record.headgear >= 0)
+            shown = m_record.headgear;
         if (slot == kWeaponSlot && !full)
-            shown = m_attachedWeapon;
+            shown = m_record.attachedWeapon;
         const VoduvResource* item = VoduvResource::Get(shown);
         if (!item)
             continue;
         const int32_t kind = item->GetEquipSlot();
-        if ((kind == 3 || kind == 4) && (full || m_bareheaded))
+        if ((kind == 3 || kind == 4) && (full || m_look.bareheaded))
             continue;
-        if (kind == kWeaponSlot && !full && m_bareheaded)
+        if (kind == kWeaponSlot && !full && m_look.bareheaded)
             continue;
         if (kind == kHeadSlot && !hat)
             continue;
@@ -158,8 +158,8 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
 void Worker::RefreshAttachments()
 {
     if (GetActivity() == kActivityFight)
-        m_hatForced = true;
-    if (m_appearanceGroups.empty())
+        m_look.hatForced = true;
+    if (m_record.appearanceGroups.empty())
         return;
     m_appearanceSkins.clear();
     for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
@@ -185,8 +185,8 @@ void Worker::CopyFrom(Worker* other)
 {
     if (!other || other == this)
         return;
-    m_nameIndex = other->m_nameIndex;
-    m_nameText = other->m_nameText;
+    m_look.nameIndex = other->m_look.nameIndex;
+    m_look.nameText = other->m_look.nameText;
     m_dwarfName = other->m_dwarfName;
     // The skills by their definitions' names; a skill without a definition is dropped.
     std::vector<SkillEntry>& entries = m_skills.GetEntries();
@@ -199,13 +199,13 @@ void Worker::CopyFrom(Worker* other)
                 copy.definition = definition;
                 entries.push_back(copy);
             }
-    m_gender = other->m_gender;
-    m_slotDefaults = other->m_slotDefaults;
-    m_slotItems = other->m_slotItems;
-    m_statistics = other->m_statistics;
-    m_appearanceSeed = other->m_appearanceSeed;
-    m_appearanceVariant = other->m_appearanceVariant;
-    m_appearanceGroups = other->m_appearanceGroups;
+    m_record.gender = other->m_record.gender;
+    m_record.slotDefaults = other->m_record.slotDefaults;
+    m_record.slotItems = other->m_record.slotItems;
+    m_record.statistics = other->m_record.statistics;
+    m_record.appearanceSeed = other->m_record.appearanceSeed;
+    m_record.appearanceVariant = other->m_record.appearanceVariant;
+    m_record.appearanceGroups = other->m_record.appearanceGroups;
     // The creature's groups of its skeletons, by value (a copy starts its own count).
     const auto copyGroups = [](const std::vector<Ref<SkinGroup>>& from, std::vector<Ref<SkinGroup>>& to) {
         to.clear();
@@ -217,8 +217,8 @@ void Worker::CopyFrom(Worker* other)
     copyGroups(other->GetColourGroups(), GetColourGroups());
     // Only the base clothes stay on; nothing goes back to the stock.
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
-        if (!(slot == kBodySlot && VoduvResource::HasProperty(m_slotItems[kBodySlot], Prop_base_cloth)))
-            m_slotItems[static_cast<size_t>(slot)] = -1;
+        if (!(slot == kBodySlot && VoduvResource::HasProperty(m_record.slotItems[kBodySlot], Prop_base_cloth)))
+            m_record.slotItems[static_cast<size_t>(slot)] = -1;
     ApplyGroupLists();
     RefreshEquipmentFlags();
     RefreshAttachments();
@@ -227,27 +227,27 @@ void Worker::CopyFrom(Worker* other)
 void Worker::ResetBattle()
 {
     Battle::ResetBattle();
-    if (m_soulState != 0)
+    if (m_record.soulState != 0)
         SetColor(Color4i(255, 255, 255, 0));
     for (int32_t activity : {kActivityDig, kActivityShear, kActivityUpgrade, kActivityDeliverToTable})
         if (GetActivity() == activity)
             SetActivity(kActivityNone);
     if (GetState() == kStateCheering || GetState() == kStateDancing)
         SetState(kStateStanding);
-    if (m_slotItems[kBodySlot] < 0)
-        m_slotItems[kBodySlot] = m_slotDefaults[kBodySlot];
-    if (m_monkKind == kMonkNone)
+    if (m_record.slotItems[kBodySlot] < 0)
+        m_record.slotItems[kBodySlot] = m_record.slotDefaults[kBodySlot];
+    if (m_record.monkKind == kMonkNone)
         ApplyGroupLists();
     RefreshAttachments();
     RefreshEquipmentFlags();
-    if (const VoduvResource* held = VoduvResource::Get(m_heldWeapon))
-        SetEquipmentAnimation(held->GetEquipSlot(), m_heldWeapon);
-    if (m_monkKind == kFireMonk && m_monkEffect < 0)
+    if (const VoduvResource* held = VoduvResource::Get(m_record.heldWeapon))
+        SetEquipmentAnimation(held->GetEquipSlot(), m_record.heldWeapon);
+    if (m_record.monkKind == kFireMonk && m_record.monkEffect < 0)
         if (Effecter* effects = Effecter::InstanceIfExists())
         {
             const vec2f at = GetExactPosition();
-            m_monkEffect = effects->Play(m_monkEffectName.c_str(), &at, true, false, 0.0f, kEffectLayer, 0.0f, false,
-                                         false, 0.0f, 0.0f);
+            m_record.monkEffect = effects->Play(m_record.monkEffectName.c_str(), &at, true, false, 0.0f, kEffectLayer,
+                                                0.0f, false, false, 0.0f, 0.0f);
         }
     // The dwarf may be elsewhere than when it left play: its ways to the storages are searched
     // again, and the next refresh need not wait.
@@ -258,10 +258,10 @@ void Worker::ResetBattle()
 void Worker::UpdateMonkEffect()
 {
     Effecter* effects = Effecter::InstanceIfExists();
-    if (m_monkEffect < 0 || !effects)
+    if (m_record.monkEffect < 0 || !effects)
         return;
     vec2f at = GetExactPosition();
-    if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && !m_monkEffectBone.empty())
-        at = at + skeleton->GetBonePosition(m_monkEffectBone, AI::GetFacing(), 1.0f);
-    effects->SetPosition(m_monkEffect, at);
+    if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && !m_record.monkEffectBone.empty())
+        at = at + skeleton->GetBonePosition(m_record.monkEffectBone, AI::GetFacing(), 1.0f);
+    effects->SetPosition(m_record.monkEffect, at);
 }

@@ -19,13 +19,13 @@ bool Worker::HasTaskSkill(int32_t skill) const { return skill != 0 && m_skills.F
 
 bool Worker::IsBringingResource(int32_t resource) const
 {
-    return std::find(m_gathered.begin(), m_gathered.end(), resource) != m_gathered.end();
+    return std::find(m_record.gathered.begin(), m_record.gathered.end(), resource) != m_record.gathered.end();
 }
 
 bool Worker::IsCategoryDisabled(int32_t category) const
 {
-    return category >= 0 && std::find(m_excludedCategories.begin(), m_excludedCategories.end(),
-                                      static_cast<uint32_t>(category)) != m_excludedCategories.end();
+    return category >= 0 && std::find(m_record.excludedCategories.begin(), m_record.excludedCategories.end(),
+                                      static_cast<uint32_t>(category)) != m_record.excludedCategories.end();
 }
 
 bool Worker::IsCollectExcluded(const CellPos& cell)
@@ -50,7 +50,7 @@ void Worker::ExcludeCollect(const CellPos& cell, float seconds)
 int32_t Worker::CountTrailingDigs(int32_t limit) const
 {
     int32_t count = 0;
-    for (auto it = m_activityHistory.rbegin(); it != m_activityHistory.rend() && count < limit; ++it)
+    for (auto it = m_record.activityHistory.rbegin(); it != m_record.activityHistory.rend() && count < limit; ++it)
     {
         if (*it != kActivityDig)
             break;

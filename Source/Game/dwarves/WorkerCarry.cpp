@@ -56,30 +56,30 @@ void Worker::ResetStolenCount() { s_stolenCount = 0; }
 
 int32_t Worker::GetBaseCapacity() const
 {
-    if (m_baseCapacity >= 0)
-        return m_baseCapacity;
+    if (m_carry.baseCapacity >= 0)
+        return m_carry.baseCapacity;
     return GetCapacity();
 }
 
 bool Worker::CanCollectMore() const
 {
-    if (static_cast<int32_t>(m_carried.size()) >= GetCarryCapacity() || m_carriedCreature != 0)
+    if (static_cast<int32_t>(m_record.carried.size()) >= GetCarryCapacity() || m_record.carriedCreature != 0)
         return false;
     return !IsSecondLayerCollector() || NetworkHelper::HasOwnSharedWarehouse();
 }
 
 size_t Worker::CountDrawnUnits() const
 {
-    if (GetState() == kStateSleeping || m_carriedCreature != 0 ||
-        static_cast<int32_t>(m_carried.size()) > GetCarryCapacity())
+    if (GetState() == kStateSleeping || m_record.carriedCreature != 0 ||
+        static_cast<int32_t>(m_record.carried.size()) > GetCarryCapacity())
         return 0;
-    return m_carried.size();
+    return m_record.carried.size();
 }
 
 bool Worker::TakeCollectTask(DynamicEntity* item, int32_t cost)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!item || !world || item->IsDestroyed() || m_moveMode != 0)
+    if (!item || !world || item->IsDestroyed() || m_record.moveMode != 0)
         return false;
     const CellPos cell = CellOf(*world, *item);
     if (!world->IsInside(cell))
@@ -89,15 +89,15 @@ bool Worker::TakeCollectTask(DynamicEntity* item, int32_t cost)
     pair->dwarf = this;
     pair->goal = cell;
     pair->word = cost;
-    pair->planner = m_pathPlanner;
-    m_assignment = pair;
-    m_collectTarget = Ref<DynamicEntity>(item);
+    pair->planner = m_record.pathPlanner;
+    m_record.assignment = pair;
+    m_carry.collectTarget = Ref<DynamicEntity>(item);
     SetState(kStateWaitingForPath);
     SetActivity(kActivityWalkToJob);
-    m_pathPlanner->Clear();
+    m_record.pathPlanner->Clear();
     const vec2i& here = GetOccupiedCell();
     AddPlannerGoal(CellPos{here.x, here.y}, cell, kGoalOn);
-    return m_pathPlanner->Count() > 0;
+    return m_record.pathPlanner->Count() > 0;
 }
 
 bool Worker::CanTakeOver(Worker* other)
@@ -106,16 +106,16 @@ bool Worker::CanTakeOver(Worker* other)
         return true;
     const int32_t activity = other->GetActivity();
     const bool collecting =
-        activity == kActivityCollect || (activity == kActivityTimedIdle && !other->m_activityHistory.empty() &&
-                                         other->m_activityHistory.back() == kActivityCollect);
+        activity == kActivityCollect || (activity == kActivityTimedIdle && !other->m_record.activityHistory.empty() &&
+                                         other->m_record.activityHistory.back() == kActivityCollect);
     if (!collecting)
         return true;
     const int64_t p = other->GetRemainingPathPoints();
     if (p <= 7)
         return false;
-    const int64_t theirCost = other->m_assignment ? other->m_assignment->word : 0;
+    const int64_t theirCost = other->m_record.assignment ? other->m_record.assignment->word : 0;
     const int64_t length = GetPath() ? GetPath()->length : 0;
-    const int64_t mine = m_assignment ? m_assignment->word : 0;
+    const int64_t mine = m_record.assignment ? m_record.assignment->word : 0;
     // Only a collector that is still farther away than this one gives its item up.
     if ((p - 7) * (p - 7) + theirCost <= length * length + mine)
         return false;
@@ -134,7 +134,7 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
     // The item no longer waits for this dwarf: the others may be sent for it.
     if (item.worker == this)
         item.worker = nullptr;
-    m_collectTarget = nullptr;
+    m_carry.collectTarget = nullptr;
     SetState(kStateWalking);
     int32_t listed = 0;
     for (const Worker* dwarf : manager->GetWorkers())
@@ -162,8 +162,8 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
 bool Worker::ClaimCollectTarget(PathContainer* path)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    Ref<DynamicEntity> target = m_collectTarget;
-    m_collectTarget = nullptr;
+    Ref<DynamicEntity> target = m_carry.collectTarget;
+    m_carry.collectTarget = nullptr;
     if (!world || !target || !path || target->IsDestroyed() || target->GetCollectState() != 0)
     {
         // The item went or was taken on the way.
@@ -174,8 +174,8 @@ bool Worker::ClaimCollectTarget(PathContainer* path)
     Battle::SetActivity(kActivityCollect);
     SetPath(path);
     const CellPos cell = CellOf(*world, *target);
-    if (!m_task)
-        m_task = Ref<CharTask>(new CharTask(cell.x, cell.y, CharTask::kCollect));
+    if (!m_record.task)
+        m_record.task = Ref<CharTask>(new CharTask(cell.x, cell.y, CharTask::kCollect));
 
     if (target->GetClaimant() && target->GetClaimant() != this)
     {
@@ -191,7 +191,7 @@ bool Worker::ClaimCollectTarget(PathContainer* path)
     }
     target->SetClaimant(this);
     // The target takes the first free place.
-    int32_t free = GetCarryCapacity() - static_cast<int32_t>(m_carried.size()) - 1;
+    int32_t free = GetCarryCapacity() - static_cast<int32_t>(m_record.carried.size()) - 1;
     // Copied: a take-over may make the other collector change the world's list.
     const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
     for (const Ref<DynamicEntity>& item : drops)
@@ -237,16 +237,16 @@ bool Worker::PickUp(DynamicEntity& item, const vec2f& point)
         if (container->GetStockCount() < 1)
             return false;
         VoduvResource::Get(container->index)->ChangeStock(-1, true);
-        m_packs.push_back(container->index);
+        m_carry.packs.push_back(container->index);
     }
     if (VoduvResource::HasProperty(resource, Prop_resource_pack))
     {
         // A pack may hold more than the dwarf can carry: it is taken whole.
-        m_carried.insert(m_carried.end(), item.GetContents().begin(), item.GetContents().end());
-        m_poseFlags[5] = 1;
+        m_record.carried.insert(m_record.carried.end(), item.GetContents().begin(), item.GetContents().end());
+        m_record.poseFlags[5] = 1;
     }
     else
-        m_carried.push_back(resource);
+        m_record.carried.push_back(resource);
     item.SetCollectState(3);
     item.SetClaimant(nullptr);
     item.Stop();
@@ -273,14 +273,14 @@ void Worker::EatFromLoadOrReport()
     // A hungry collector eats the food of its load while its eat cool-down allows (each meal
     // restarts it); every unit that is not eaten is reported to the quests as gathered.
     const vec2i& at = GetOccupiedCell();
-    for (size_t i = 0; i < m_carried.size();)
+    for (size_t i = 0; i < m_record.carried.size();)
     {
-        const int32_t resource = m_carried[i];
-        if (IsEdibleFromLoad(resource) && m_cooldowns[2] <= 0.0f)
+        const int32_t resource = m_record.carried[i];
+        if (IsEdibleFromLoad(resource) && m_record.cooldowns[2] <= 0.0f)
         {
-            m_carried.erase(m_carried.begin() + static_cast<std::ptrdiff_t>(i));
+            m_record.carried.erase(m_record.carried.begin() + static_cast<std::ptrdiff_t>(i));
             EatFood(resource);
-            m_cooldowns[2] = Config::Instance()->eatbetweentime;
+            m_record.cooldowns[2] = Config::Instance()->eatbetweentime;
             continue;
         }
         Reciper::Services().OnQuestEvent(kQuestGathered, {resource, at.x, at.y});
@@ -299,14 +299,14 @@ void Worker::DoCollectTask(float dt)
     }
     if (state == kStateArrived)
     {
-        m_workTime = 0.0f;
+        m_record.workTime = 0.0f;
         SetState(kStatePickingUp);
         return;
     }
     if (state != kStatePickingUp)
         return;
-    m_workTime -= dt;
-    if (m_workTime > 0.0f)
+    m_record.workTime -= dt;
+    if (m_record.workTime > 0.0f)
         return;
     if (!IsAtGoal() || !world)
     {
@@ -324,7 +324,7 @@ void Worker::DoCollectTask(float dt)
     const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
     for (const Ref<DynamicEntity>& item : drops)
     {
-        if (static_cast<int32_t>(m_carried.size()) >= capacity)
+        if (static_cast<int32_t>(m_record.carried.size()) >= capacity)
             break;
         if (item->IsDestroyed() || item->GetCollectState() != 0 || !item->IsLanded() || item->IsAnyAnimationPlaying())
             continue;
@@ -343,6 +343,6 @@ void Worker::DoCollectTask(float dt)
     if (GetState() != kStateEating)
         SetState(kStateStanding);
     SetActivity(kActivityNone);
-    if (!m_poseFlags[5])
+    if (!m_record.poseFlags[5])
         TakeBuildTaskForCarried();
 }

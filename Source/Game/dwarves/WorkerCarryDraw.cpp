@@ -33,7 +33,7 @@ std::vector<Worker::CarriedUnitPlace> Worker::PlaceCarriedUnits(const vec2f& poi
         const float up = -kUnitStep * static_cast<float>(i + 1);
         // The offset (0, up) turned by the slot's rotation.
         const vec2f offset(-up * std::sin(radians), up * std::cos(radians));
-        places.push_back({m_carried[i], point + offset, left ? -kUnitTilt : kUnitTilt, left});
+        places.push_back({m_record.carried[i], point + offset, left ? -kUnitTilt : kUnitTilt, left});
     }
     return places;
 }

@@ -80,43 +80,43 @@ bool Worker::IsWarehouseCell(const CellPos& cell) const
 bool Worker::UnloadAtWarehouse()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if ((m_carried.empty() && m_packs.empty()) || !world)
+    if ((m_record.carried.empty() && m_carry.packs.empty()) || !world)
         return false;
     const vec2i& at = GetOccupiedCell();
     if (!IsWarehouseCell(CellPos{at.x, at.y}))
         return false;
-    const bool overloaded = static_cast<int32_t>(m_carried.size()) > GetCarryCapacity();
+    const bool overloaded = static_cast<int32_t>(m_record.carried.size()) > GetCarryCapacity();
     const int32_t activity = GetActivity();
     const bool keepsForJob = activity == kActivityDig || activity == kActivityBuild || activity == kActivityTimedIdle ||
                              activity == kActivityRefill;
     bool unloaded = false;
-    for (size_t i = 0; i < m_carried.size();)
+    for (size_t i = 0; i < m_record.carried.size();)
     {
-        const int32_t resource = m_carried[i];
-        if (keepsForJob && m_task && resource == m_task->placeResource)
+        const int32_t resource = m_record.carried[i];
+        if (keepsForJob && m_record.task && resource == m_record.task->placeResource)
         {
             ++i;
             continue;
         }
-        if (m_sharedStockLoad)
+        if (m_carry.sharedStockLoad)
         {
             if (const VoduvResource* definition = VoduvResource::Get(resource))
                 definition->SendStockChange(1, 0, 0);
         }
         else
             world->ChangeResourceStock(resource, 1, true);
-        m_carried[i] = m_carried.back();
-        m_carried.pop_back();
+        m_record.carried[i] = m_record.carried.back();
+        m_record.carried.pop_back();
         unloaded = true;
     }
-    for (int32_t container : m_packs)
+    for (int32_t container : m_carry.packs)
         world->ChangeResourceStock(container, 1, true);
-    m_packs.clear();
+    m_carry.packs.clear();
     // The pack skin of an overloaded dwarf is rebuilt by the dwarf's drawing once it comes.
     (void)overloaded;
     if (unloaded)
         PlayCollectSound(GetExactPosition());
-    m_sharedStockLoad = 0;
+    m_carry.sharedStockLoad = 0;
     ColonyDebugLog::Clear(ColonyDebugLog::kDwarfWalk, GetTransform()->GetId());
     return true;
 }
@@ -154,7 +154,7 @@ void Worker::OnHaulPathFound(bool found, PathMaker& search)
         SetState(kStateWalking);
         return;
     }
-    m_cooldowns[0] = Config::Instance()->doagaintime;
+    m_record.cooldowns[0] = Config::Instance()->doagaintime;
     if (activity == kActivityGoToWarehouse)
     {
         SetState(kStateArrived);
@@ -170,13 +170,13 @@ void Worker::OnHaulPathFound(bool found, PathMaker& search)
 void Worker::GatherOnTheWay()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!world || !CanCollectMore() || m_carriedCreature != 0)
+    if (!world || !CanCollectMore() || m_record.carriedCreature != 0)
         return;
     const vec2f point = PickUpPoint();
     const vec2i& at = GetOccupiedCell();
     const CellPos here{at.x, at.y};
     // Kept between frames: a walking hauler gathers every frame without allocating.
-    std::vector<DynamicEntity*>& candidates = m_gatherCandidates;
+    std::vector<DynamicEntity*>& candidates = m_carry.gatherCandidates;
     candidates.clear();
     for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
         if (!item->IsDestroyed() && item->IsActive() && item->IsReady() && item->IsLanded() &&
@@ -197,7 +197,7 @@ void Worker::GatherOnTheWay()
     const int32_t capacity = GetCarryCapacity();
     for (DynamicEntity* item : candidates)
     {
-        if (static_cast<int32_t>(m_carried.size()) >= capacity)
+        if (static_cast<int32_t>(m_record.carried.size()) >= capacity)
             break;
         if (item->IsDestroyed() || item->GetCollectState() != 0)
             continue;
@@ -220,9 +220,9 @@ void Worker::GatherOnTheWay()
             if (container->GetStockCount() < 1)
                 continue;
             world->ChangeResourceStock(container->index, -1, true);
-            m_packs.push_back(container->index);
+            m_carry.packs.push_back(container->index);
         }
-        m_carried.push_back(resource);
+        m_record.carried.push_back(resource);
         item->SetCollectState(3);
         item->Stop();
         item->FlyTo(point, kHaulFlightSeconds);
@@ -266,16 +266,16 @@ void Worker::ArriveAtWarehouse()
         return;
     }
     const vec2i goal = GetPathGoal();
-    if (!IsWarehouseCell(CellPos{goal.x, goal.y}) || !m_carried.empty() || m_resourcesToFetch.empty())
+    if (!IsWarehouseCell(CellPos{goal.x, goal.y}) || !m_record.carried.empty() || m_record.resourcesToFetch.empty())
     {
-        m_resourcesToFetch.clear();
+        m_record.resourcesToFetch.clear();
         idle();
         return;
     }
-    Ref<CharTask> job = m_task;
-    Ref<ExPair> pair = m_assignment;
-    m_resourcesToFetch.clear();
-    m_assignment = nullptr;
+    Ref<CharTask> job = m_record.task;
+    Ref<ExPair> pair = m_record.assignment;
+    m_record.resourcesToFetch.clear();
+    m_record.assignment = nullptr;
     if (!job || !job->valid)
     {
         idle();
@@ -288,8 +288,8 @@ void Worker::ArriveAtWarehouse()
         idle();
         return;
     }
-    Ref<PathContainer> kept = m_onwardPath;
-    m_onwardPath = nullptr;
+    Ref<PathContainer> kept = m_carry.onwardPath;
+    m_carry.onwardPath = nullptr;
     PathContainer* onward = kept && kept->found && kept->GetTargetCell() == vec2i(job->GetCell().x, job->GetCell().y)
                                 ? kept.Get()
                                 : FoundPathTo(pair ? pair->planner.Get() : nullptr, job->GetCell());
@@ -306,7 +306,7 @@ void Worker::ArriveAtWarehouse()
             return;
         }
         Battle::SetActivity(kActivityBuild);
-        m_carried.push_back(resource);
+        m_record.carried.push_back(resource);
         world->ChangeResourceStock(resource, -1, true);
         if (onward)
         {
@@ -325,7 +325,7 @@ void Worker::ArriveAtWarehouse()
         const int32_t n = std::min({GetCarryCapacity(), job->serviceValue, stock});
         Battle::SetActivity(kActivityRefill);
         for (int32_t i = 0; i < n; ++i)
-            m_carried.push_back(resource);
+            m_record.carried.push_back(resource);
         world->ChangeResourceStock(resource, -n, true);
         job->serviceValue -= n;
         if (onward)
@@ -378,7 +378,7 @@ void Worker::DoRefillTask(float dt)
             SetState(kStateStanding);
         }
     };
-    if (!m_task)
+    if (!m_record.task)
     {
         stuck();
         return;
@@ -390,16 +390,17 @@ void Worker::DoRefillTask(float dt)
         stuck();
         return;
     }
-    const int32_t resource = m_task->placeResource;
-    const int32_t carried = static_cast<int32_t>(std::count(m_carried.begin(), m_carried.end(), resource));
+    const int32_t resource = m_record.task->placeResource;
+    const int32_t carried =
+        static_cast<int32_t>(std::count(m_record.carried.begin(), m_record.carried.end(), resource));
     const int32_t taken = std::clamp(device->Refill(resource, carried), 0, carried);
     for (int32_t i = 0; i < taken; ++i)
     {
-        const auto it = std::find(m_carried.begin(), m_carried.end(), resource);
-        m_carried.erase(it);
+        const auto it = std::find(m_record.carried.begin(), m_record.carried.end(), resource);
+        m_record.carried.erase(it);
     }
-    if (m_task->serviceValue + (carried - taken) == 0)
-        AIManager::Instance()->RemoveTask(m_task.Get());
+    if (m_record.task->serviceValue + (carried - taken) == 0)
+        AIManager::Instance()->RemoveTask(m_record.task.Get());
     ReleaseTask();
     SetActivity(kActivityNone);
     SetState(kStateStanding);
@@ -422,13 +423,13 @@ void Worker::DoFetchSharedTask(float dt)
         const VoduvResource* definition = VoduvResource::Get(resource);
         if (!definition || VoduvResource::GetSharedAvailableAt(resource) <= 0)
             return false;
-        m_carried.push_back(resource);
+        m_record.carried.push_back(resource);
         definition->SendStockChange(-1, 0, 0);
         return true;
     };
     for (const Ref<CharTask>& job : manager->GetTasks())
     {
-        if (m_carried.size() >= kSharedFetchLimit)
+        if (m_record.carried.size() >= kSharedFetchLimit)
             break;
         if (job->Matches(CharTask::kBuild | CharTask::kReplace | CharTask::kServeDevice) &&
             world->GetStockCount(job->placeResource) <= 0)
@@ -436,32 +437,32 @@ void Worker::DoFetchSharedTask(float dt)
     }
     for (const AIManager::VoduvOrder& order : manager->GetVoduvOrders())
     {
-        if (m_carried.size() >= kSharedFetchLimit)
+        if (m_record.carried.size() >= kSharedFetchLimit)
             break;
         const VoduvResource* product = VoduvResource::Get(order.resource);
         std::vector<Recipe::Ingredient> ingredients;
         if (!product || !product->CollectRecipeIngredients(ingredients))
             continue;
         for (const Recipe::Ingredient& ingredient : ingredients)
-            if (m_carried.size() < kSharedFetchLimit)
+            if (m_record.carried.size() < kSharedFetchLimit)
                 takeShared(ingredient.resource);
     }
-    if (m_task)
+    if (m_record.task)
     {
-        manager->RemoveTask(m_task.Get());
+        manager->RemoveTask(m_record.task.Get());
         ReleaseTask();
     }
-    if (m_carried.empty())
+    if (m_record.carried.empty())
     {
         AbortTask();
         return;
     }
-    m_sharedStockLoad = 0;
+    m_carry.sharedStockLoad = 0;
     // The low-health and busy flags of the dwarf's danger routines join this test with them.
-    if (IsSteered() || m_weakAnimation)
+    if (IsSteered() || m_record.weakAnimation)
         return;
     AbortTask();
     Battle::SetActivity(kActivityUnload);
-    m_bringBack = 1;
+    m_carry.bringBack = 1;
     StartActivity();
 }

@@ -27,32 +27,33 @@ void Worker::UpdateChat()
         if (GetActivity() != kActivityChat)
             SetActivity(kActivityChat);
         SetState(kStateStanding);
-        if (m_talkPartner)
-            m_talkPartner->StartTalkWith(this);
+        if (m_record.talkPartner)
+            m_record.talkPartner->StartTalkWith(this);
         m_talking = true;
         RemoveWishes(true);
         World* world = GetWorld() ? GetWorld() : CurrentWorld;
         const std::vector<Ref<Wish>>& wishes =
-            world && !ChatIsDayPhase(world->GetDayPhase()) ? m_nightWishes : m_dayWishes;
+            world && !ChatIsDayPhase(world->GetDayPhase()) ? m_record.nightWishes : m_record.dayWishes;
         if (!wishes.empty())
             AddWish(wishes[static_cast<size_t>(Random::Int(static_cast<int>(wishes.size())))].Get(), 1, true, -1);
     };
 
     if (GetState() == kStateStanding)
     {
-        if (GetActivity() == kActivityChat && m_talkPartner)
+        if (GetActivity() == kActivityChat && m_record.talkPartner)
         {
-            const int32_t column = m_talkPartner->GetOccupiedCell().x - GetOccupiedCell().x;
+            const int32_t column = m_record.talkPartner->GetOccupiedCell().x - GetOccupiedCell().x;
             SetFacing(static_cast<int8_t>(column));
         }
-        else if (!m_talkPartner && m_chatCooldown <= 0.0f)
+        else if (!m_record.talkPartner && m_record.chatCooldown <= 0.0f)
         {
-            m_chatCooldown = static_cast<float>(Random::Range(20, 40));
+            m_record.chatCooldown = static_cast<float>(Random::Range(20, 40));
             AIManager* manager = AIManager::InstanceIfExists();
-            m_talkPartner.Set(manager ? manager->FindNearestDwarfInState(this, kChatRadius, kStateStanding) : nullptr);
-            if (m_talkPartner)
+            m_record.talkPartner.Set(manager ? manager->FindNearestDwarfInState(this, kChatRadius, kStateStanding)
+                                             : nullptr);
+            if (m_record.talkPartner)
             {
-                const vec2i partner = m_talkPartner->GetOccupiedCell();
+                const vec2i partner = m_record.talkPartner->GetOccupiedCell();
                 if (ChatDistance2(GetOccupiedCell(), partner) > 1)
                 {
                     CancelRequests();
@@ -74,7 +75,7 @@ void Worker::UpdateChat()
                             }
                             SetState(kStateStanding);
                             SetActivity(kActivityNone);
-                            m_talkPartner.Set(nullptr);
+                            m_record.talkPartner.Set(nullptr);
                             m_stateTime = 0.0f;
                         };
                     }
@@ -86,11 +87,11 @@ void Worker::UpdateChat()
             }
         }
     }
-    else if (m_talkPartner)
+    else if (m_record.talkPartner)
     {
         if (GetActivity() != kActivityChat)
         {
-            m_talkPartner.Set(nullptr);
+            m_record.talkPartner.Set(nullptr);
             m_talking = false;
             return;
         }
@@ -99,10 +100,10 @@ void Worker::UpdateChat()
     }
     if (GetActivity() != kActivityChat)
     {
-        m_talkPartner.Set(nullptr);
+        m_record.talkPartner.Set(nullptr);
         m_talking = false;
     }
-    else if (!m_talkPartner)
+    else if (!m_record.talkPartner)
     {
         SetActivity(kActivityNone);
         SetState(kStateStanding);

@@ -99,7 +99,7 @@ void Worker::DoVoduvAtWorkplace(float dt)
     {
         if (IsWaterImmune())
             SetDiving(true);
-        if (!m_task || !m_task->active || !world)
+        if (!m_record.task || !m_record.task->active || !world)
         {
             AbortTask();
             return;
@@ -110,15 +110,15 @@ void Worker::DoVoduvAtWorkplace(float dt)
             SetState(kStateStanding);
             return;
         }
-        m_workTime = 0.0f;
-        if (const AIManager::VoduvOrder* order = manager->FindVoduvOrder(m_task->objectId))
-            m_workTime = order->time;
-        m_workTimeTotal = m_workTime;
-        if (m_workTime == 0.0f && m_wishJob)
-            m_workTime = m_workTimeTotal = kWishWorkTime;
-        if (!m_workplace.Get())
-            m_workplace.Set(FindWorkplace(*world, *m_task));
-        ItemEntity* workplace = m_workplace.Get();
+        m_record.workTime = 0.0f;
+        if (const AIManager::VoduvOrder* order = manager->FindVoduvOrder(m_record.task->objectId))
+            m_record.workTime = order->time;
+        m_record.workTimeTotal = m_record.workTime;
+        if (m_record.workTime == 0.0f && m_carry.wishJob)
+            m_record.workTime = m_record.workTimeTotal = kWishWorkTime;
+        if (!m_carry.workplace.Get())
+            m_carry.workplace.Set(FindWorkplace(*world, *m_record.task));
+        ItemEntity* workplace = m_carry.workplace.Get();
         if (!workplace)
         {
             AbortTask();
@@ -129,10 +129,10 @@ void Worker::DoVoduvAtWorkplace(float dt)
         const int32_t skill = SkillOfWorkplace(WorkplaceKindOf(workplace));
         const float library = 1.0f + Blackboard::GetValue(HashString("library_voduv")).AsFloat(0.0f) / 100.0f;
         // The order's time divided by the workplace's efficiency, the library and the skill.
-        if (m_workTime > 0.0f)
+        if (m_record.workTime > 0.0f)
         {
-            m_workTime = e / ScaleBySkill(skill, library / m_workTime);
-            m_workTimeTotal = e / ScaleBySkill(skill, library / m_workTimeTotal);
+            m_record.workTime = e / ScaleBySkill(skill, library / m_record.workTime);
+            m_record.workTimeTotal = e / ScaleBySkill(skill, library / m_record.workTimeTotal);
         }
         SetState(kStateTimedWork);
         StopWorkSound();
@@ -142,20 +142,20 @@ void Worker::DoVoduvAtWorkplace(float dt)
         return;
 
     Effecter* effects = Effecter::InstanceIfExists();
-    if (effects && effects->IsFinished(m_workEffect))
+    if (effects && effects->IsFinished(m_record.workEffect))
     {
-        m_workEffect = -1;
-        if (WorkplaceKindOf(m_workplace.Get()) == Prop_smithy)
+        m_record.workEffect = -1;
+        if (WorkplaceKindOf(m_carry.workplace.Get()) == Prop_smithy)
         {
             const vec2f position = GetExactPosition();
-            m_workEffect =
+            m_record.workEffect =
                 effects->Play(kSmithyEffect, &position, false, true, 1.5f, kEffectLayer, 0.0f, true, true, 0.0f, 4.5f);
         }
     }
     if (world->IsInside(at.x, at.y) && !(world->GetCellFlags(at.x, at.y) & CellFlags::kAlternate))
         world->SetCellFlags(at.x, at.y, CellFlags::kAlternate);
-    m_workTime -= dt;
-    if (m_workTime > 0.0f)
+    m_record.workTime -= dt;
+    if (m_record.workTime > 0.0f)
         return;
     FinishCraft();
 }
@@ -165,11 +165,11 @@ void Worker::FinishCraft()
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     AIManager* manager = AIManager::Instance();
     const vec2i& at = GetOccupiedCell();
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     const AIManager::VoduvOrder* order = job ? manager->FindVoduvOrder(job->objectId) : nullptr;
     int32_t kind = order ? order->workplace : 0;
     int32_t product = order ? order->resource : -1;
-    if (!order && job && m_wishJob)
+    if (!order && job && m_carry.wishJob)
     {
         kind = job->workplace;
         product = job->placeResource;
@@ -205,7 +205,7 @@ void Worker::FinishCraft()
                 own->OnCrafted(true);
             // The match statistic of crafted items is counted by the multiplayer layer once it hears
             // of dwarves' crafts.
-            ++m_craftedItems;
+            ++m_carry.craftedItems;
             if (!definition->HasProperty(Prop_library_book))
             {
                 std::vector<DynamicEntity*> made;
@@ -228,10 +228,10 @@ void Worker::FinishCraft()
     if (world && world->IsInside(at.x, at.y))
         world->ClearCellFlags(at.x, at.y, CellFlags::kAlternate);
     StopWorkSound();
-    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_workEffect != -1)
-        effects->Stop(m_workEffect);
-    m_workEffect = -1;
-    m_workplace.Set(nullptr);
+    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_record.workEffect != -1)
+        effects->Stop(m_record.workEffect);
+    m_record.workEffect = -1;
+    m_carry.workplace.Set(nullptr);
     SetActivity(kActivityNone);
     SetState(kStateStanding);
 }

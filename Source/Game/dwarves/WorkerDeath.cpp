@@ -75,27 +75,28 @@ void Worker::Die()
     // Sleep ends with the life.
     StopSnoring();
     Effecter* effects = Effecter::InstanceIfExists();
-    if (m_sleepEffect != -1 && effects)
-        effects->Stop(m_sleepEffect);
-    m_sleepEffect = -1;
-    if (m_poseFlags[8])
+    if (m_record.sleepEffect != -1 && effects)
+        effects->Stop(m_record.sleepEffect);
+    m_record.sleepEffect = -1;
+    if (m_record.poseFlags[8])
         StoreAchievements::SetAchievement("ACH_YOU_WERE_DIGESTED");
     // A monk's temple may bring a new monk once this one is gone (the id as the arrival gave it).
     // Both links go only when the temple still names this dwarf; otherwise they stay.
-    if (m_templeLink != 0)
+    if (m_record.templeLink != 0)
     {
         const BaseIdentifierItem* identity = GetIdentity();
         const uint64_t id = identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1;
-        if (const TempleEntity* temple = TempleEntity::FindById(m_templeLink); temple && temple->GetMonkId() == id)
+        if (const TempleEntity* temple = TempleEntity::FindById(m_record.templeLink);
+            temple && temple->GetMonkId() == id)
         {
-            TempleEntity::OnMonkDied(m_templeLink, id);
-            m_templeLink = 0;
+            TempleEntity::OnMonkDied(m_record.templeLink, id);
+            m_record.templeLink = 0;
         }
     }
 
     SetCollides(true);
     SetGravity(true);
-    m_fallFlags = {0, 0, 0};
+    m_record.fallFlags = {0, 0, 0};
     SetHanging(false);
     AbortTask();
     ItemEntity* soulKeeper = world ? world->FindItemEntity(Prop_soul_keep) : nullptr;
@@ -121,11 +122,11 @@ void Worker::Die()
     if (IWorkerEvents* events = IWorkerEvents::Get())
         events->OnPopulationChanged();
 
-    if (m_bubblesEffect != -1 && effects)
-        effects->StopWithFade(m_bubblesEffect, 0, 3);
-    m_bubblesEffect = -1;
-    if (m_monkEffect != -1 && effects)
-        effects->StopWithFade(m_monkEffect, 15, 10);
+    if (m_record.bubblesEffect != -1 && effects)
+        effects->StopWithFade(m_record.bubblesEffect, 0, 3);
+    m_record.bubblesEffect = -1;
+    if (m_record.monkEffect != -1 && effects)
+        effects->StopWithFade(m_record.monkEffect, 15, 10);
 
     const bool hero = !BehavioursOf<IHero>(*this).empty();
     StopAll();
@@ -157,8 +158,8 @@ void Worker::Die()
     NetNotifyFlag = true;
 
     jobs->SetDeadWorkerCount(jobs->GetDeadWorkerCount() + 1);
-    m_deathNumber = jobs->GetDeadWorkerCount();
-    if (soulKeeper && m_monkKind == kMonkNone && !(limits && limits->noSoulKeeping))
+    m_record.deathNumber = jobs->GetDeadWorkerCount();
+    if (soulKeeper && m_record.monkKind == kMonkNone && !(limits && limits->noSoulKeeping))
         SetSoulState(1, kSoulWait);
 
     // On a biome level the profile remembers the dwarf, so that it stays dead there.

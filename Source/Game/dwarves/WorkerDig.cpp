@@ -108,7 +108,7 @@ float MinerBonusOf(uint64_t diggerId)
 float Worker::GetMinerDropBonus() const
 {
     float bonus = 0.0f;
-    for (const int32_t item : m_slotItems)
+    for (const int32_t item : m_record.slotItems)
         if (const VoduvResource* resource = VoduvResource::Get(item);
             resource && resource->properties.HasFlag(Prop_miner_drop))
             bonus += resource->properties.GetFloat(Prop_miner_drop, 1.0f, 0.0f);
@@ -124,7 +124,7 @@ int32_t Worker::ChooseTool(int32_t resource) const
     const bool kind2 = !type || type->HasPropertyOrBase(Prop_apply_tool2);
     int32_t best = -1;
     float bestSpeed = 0.0f;
-    for (const int32_t item : m_slotItems)
+    for (const int32_t item : m_record.slotItems)
     {
         const VoduvResource* tool = VoduvResource::Get(item);
         if (!tool)
@@ -147,10 +147,12 @@ int32_t Worker::ChooseTool(int32_t resource) const
 
 void Worker::SetHeldTool(int32_t resource)
 {
-    if (resource == -1 && m_task)
+    if (resource == -1 && m_record.task)
     {
-        const ItemEntity* target = m_task->GetEntity();
-        const int32_t removed = m_task->removeBlock != -1 ? m_task->removeBlock : target ? target->GetResource() : -1;
+        const ItemEntity* target = m_record.task->GetEntity();
+        const int32_t removed = m_record.task->removeBlock != -1 ? m_record.task->removeBlock
+                                : target                         ? target->GetResource()
+                                                                 : -1;
         resource = ChooseTool(removed);
     }
     SetHeldWeapon(resource);
@@ -158,15 +160,15 @@ void Worker::SetHeldTool(int32_t resource)
 
 void Worker::HideWeaponAttachments()
 {
-    m_heldWeapon = -1;
-    m_attachedWeapon = -1;
+    m_record.heldWeapon = -1;
+    m_record.attachedWeapon = -1;
 }
 
 void Worker::DoDigTask(float dt)
 {
     if (GetState() == kStateArrived)
     {
-        Ref<CharTask> job = m_task;
+        Ref<CharTask> job = m_record.task;
         if (!job || !job->valid)
         {
             SetActivity(kActivityNone);
@@ -220,7 +222,7 @@ void Worker::StartDigWork(CharTask& job)
 
     const int32_t resource = job.removeBlock >= 0 ? job.removeBlock : target ? target->GetResource() : -1;
     SetHeldWeapon(resource >= 0 ? ChooseTool(resource) : -1);
-    if (const float speed = ToolSpeed(m_heldWeapon); speed > 0.0f)
+    if (const float speed = ToolSpeed(m_record.heldWeapon); speed > 0.0f)
         factor /= speed;
 
     float blows;
@@ -248,8 +250,8 @@ void Worker::StartDigWork(CharTask& job)
         }
         blows = strength * factor / static_cast<float>(sharing.size() + 1);
         for (Worker* worker : sharing)
-            if (worker->m_workTime > blows)
-                worker->m_workTime = blows;
+            if (worker->m_record.workTime > blows)
+                worker->m_record.workTime = blows;
         const int32_t skill = IsTree(type) ? Prop_logger : Prop_miner;
         const float scale = 1.0f + GetSkillEfficiency(skill);
         blows /= scale != 0.0f ? scale : 1.0f;
@@ -266,15 +268,15 @@ void Worker::StartDigWork(CharTask& job)
     else
         ChangeState(kStateWorking);
 
-    m_workTime = blows * kWorkTimeFactor;
-    world->MarkCellForStrike(cell, m_workTime);
+    m_record.workTime = blows * kWorkTimeFactor;
+    world->MarkCellForStrike(cell, m_record.workTime);
     // The mites of a cut tree come with the creature species.
 }
 
 void Worker::WorkAtBlock(float dt)
 {
     World* world = DigWorldOf(*this);
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     if (!job || !world || !world->TestCellFlags(job->GetCell().x, job->GetCell().y, CellFlags::kMarked))
     {
         SetActivity(kActivityNone);
@@ -299,13 +301,13 @@ void Worker::WorkAtBlock(float dt)
     if (animation && animation->GetEvent() == "attack")
     {
         if (world->StrikeBlock(cell, kBlowStrength))
-            m_workTime = 0.0f;
+            m_record.workTime = 0.0f;
         SendCellEvent("Worker_HitBlock", cell);
         struck = true;
         animation->ClearEvent();
         if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
             blocks->OnAttack(this, cell);
-        if (!m_task)
+        if (!m_record.task)
             return;
         if (ItemEntity* target = job->GetEntity())
             target->Post(String("dig"));
@@ -324,7 +326,7 @@ void Worker::WorkAtBlock(float dt)
             }
         }
     }
-    if ((m_workTime <= 0.0f && struck) || m_workTime < kBreakWithoutBlow)
+    if ((m_record.workTime <= 0.0f && struck) || m_record.workTime < kBreakWithoutBlow)
         BreakDugBlock(*job, dt);
 }
 
@@ -375,7 +377,7 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
             manager->TakeOutReplacedBlock(this, cell);
             SetActivity(kActivityBuild);
             SetState(kStateCrafting);
-            m_workTime = 0.0f;
+            m_record.workTime = 0.0f;
             DoBuildTask(dt);
             return;
         }
@@ -424,16 +426,16 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
 void Worker::FinishDig(CharTask& job)
 {
     AIManager* manager = AIManager::Instance();
-    if (m_interruptedTask)
+    if (m_record.interruptedTask)
     {
         // Back to the job the obstacle interrupted, with its path, activity and state.
         AIStateStack& stack = GetStateStack();
         stack.Pop();
-        m_aborting = 1;
+        m_record.aborting = 1;
         stack.RestoreStates();
-        m_aborting = 0;
-        m_task = m_interruptedTask;
-        m_interruptedTask = nullptr;
+        m_record.aborting = 0;
+        m_record.task = m_record.interruptedTask;
+        m_record.interruptedTask = nullptr;
         return;
     }
     if (manager->HasTaskNear(job.GetCell(), CharTask::kDig))
@@ -471,27 +473,27 @@ void Worker::CheckPathObstacle()
     const BlockType* front = world->GetFrontBlock(next.x, next.y);
     if (!front || !world->IsCellBlocked(next, false, false, CellPos{here.x, here.y}) ||
         !(front->HasProperty(Prop_creep_plant) || front->HasProperty(Prop_predator_plant)) ||
-        (m_task && m_task->GetCell() == next))
+        (m_record.task && m_record.task->GetCell() == next))
         return;
 
     float factor = static_cast<float>(world->GetColumnHeight(next.x, next.y));
     if (HasAnimation(kDigAnimationSlot))
     {
         Ref<CharTask> plant(new CharTask(next.x, next.y, CharTask::kDig, -1, front->id, nullptr));
-        std::swap(plant, m_task);
+        std::swap(plant, m_record.task);
         SetHeldTool(-1);
-        std::swap(plant, m_task);
-        if (m_heldWeapon == -1)
+        std::swap(plant, m_record.task);
+        if (m_record.heldWeapon == -1)
             HideWeaponAttachments();
-        else if (const float speed = ToolSpeed(m_heldWeapon); speed > 0.0f)
+        else if (const float speed = ToolSpeed(m_record.heldWeapon); speed > 0.0f)
             factor /= speed;
     }
     const float blows = front->GetTotalExtract() * factor;
 
-    m_interruptedTask = m_task;
-    m_task = Ref<CharTask>(new CharTask(next.x, next.y, CharTask::kDig, -1, front->id, nullptr));
-    m_task->layer = CharTask::kLayerFront;
-    m_task->worker = this;
+    m_record.interruptedTask = m_record.task;
+    m_record.task = Ref<CharTask>(new CharTask(next.x, next.y, CharTask::kDig, -1, front->id, nullptr));
+    m_record.task->layer = CharTask::kLayerFront;
+    m_record.task->worker = this;
     AIManager* manager = AIManager::Instance();
     for (CharTask* order : manager->TasksAt(next, CharTask::kOrderMask))
         if (order->Matches(CharTask::kDig) && order->layer == CharTask::kLayerFront && order->removeBlock == front->id)
@@ -499,7 +501,7 @@ void Worker::CheckPathObstacle()
             manager->RemoveTask(order);
             break;
         }
-    m_workTime = blows;
+    m_record.workTime = blows;
     world->MarkCellForStrike(next, blows);
     AIStateStack& stack = GetStateStack();
     stack.PushStates();

@@ -61,13 +61,13 @@ void Worker::SteerByInput(const World& world)
         path->Clear();
         SetPathIndex(0);
     }
-    if (m_moveMode == kMovePortal || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge)
+    if (m_record.moveMode == kMovePortal || m_record.moveMode == kMoveSideEdge || m_record.moveMode == kMoveTopEdge)
         return;
     const vec2i occ = GetOccupiedCell();
     if (SteerIntoPortal(occ))
         return;
     const int32_t facing = AI::GetFacing();
-    if (m_moveMode == kMoveWall && dx != 0 && facing != 0 && dy == 0)
+    if (m_record.moveMode == kMoveWall && dx != 0 && facing != 0 && dy == 0)
     {
         if (dx == facing)
         {
@@ -103,7 +103,7 @@ void Worker::SteerByInput(const World& world)
     // Up and sideways together jump: away from a wall, or forwards.
     if (dy < 0 && dx != 0 && (IsOnGround() || GetWaterLevel() > 3 || state == kStateClimbing))
     {
-        const bool fromWall = state == kStateClimbing && m_moveMode == kMoveWall;
+        const bool fromWall = state == kStateClimbing && m_record.moveMode == kMoveWall;
         SetState(kStateLongJump);
         if (fromWall)
         {
@@ -119,12 +119,12 @@ void Worker::SteerByInput(const World& world)
     {
         if (!SteerVertically(world, dy))
         {
-            if (m_moveMode == kMoveWall && dy != 0)
+            if (m_record.moveMode == kMoveWall && dy != 0)
                 SetMoveMode(kMoveNone);
             else if (state == kStateClimbing)
             {
                 SetVelocity(vec2f(0.0f, 0.0f));
-                SetClimbIdle(m_moveMode == kMoveNone, m_moveMode == kMoveWall);
+                SetClimbIdle(m_record.moveMode == kMoveNone, m_record.moveMode == kMoveWall);
             }
             else if (state != kStateLongJump && !IsMovementState18To20(state))
             {
@@ -140,7 +140,7 @@ void Worker::SteerByInput(const World& world)
         SteerSideways(world, dx, dy);
 
     // A wall or edge mode outside the climb falls back.
-    if ((m_moveMode == kMoveWall || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge) &&
+    if ((m_record.moveMode == kMoveWall || m_record.moveMode == kMoveSideEdge || m_record.moveMode == kMoveTopEdge) &&
         GetState() != kStateClimbing)
         SetMoveMode(kMoveNone);
 }
@@ -179,9 +179,9 @@ bool Worker::SteerVertically(const World& world, int32_t dy)
     const float bottom = static_cast<float>(occ.y + 1) * cs;
 
     // On a wall that is still beside the dwarf.
-    if (m_moveMode == kMoveWall && facing != 0 && IsCellBlocked(occ.x + facing, occ.y, false, occ))
+    if (m_record.moveMode == kMoveWall && facing != 0 && IsCellBlocked(occ.x + facing, occ.y, false, occ))
     {
-        m_wallSide = facing;
+        m_move.wallSide = facing;
         const float x =
             facing < 0 ? static_cast<float>(occ.x) * cs + w * 0.6f : static_cast<float>(occ.x + 1) * cs - w * 0.6f;
         SetExactPosition(vec2f(x, at.y));
@@ -193,7 +193,7 @@ bool Worker::SteerVertically(const World& world, int32_t dy)
         {
             // The top of the wall: the dwarf pulls itself up onto it.
             SetVelocity(vec2f(0.0f, 0.0f));
-            m_edgeCell = CellPos{occ.x + facing, occ.y};
+            m_record.edgeCell = CellPos{occ.x + facing, occ.y};
             StartEdge(kMoveSideEdge, vec2f(static_cast<float>(facing < 0 ? occ.x : occ.x + 1) * cs, top), -1);
         }
         else if (dy > 0 && bottom - 5.0f <= at.y + h * 0.5f && IsCellBlocked(occ.x, occ.y + 1, false, occ))
@@ -264,7 +264,7 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
     const int32_t state = GetState();
     if (state == kStateWalking)
         SetActivity(kActivityMoveByInput);
-    if (state == kStateFalling || (state == kStateClimbing && m_moveMode == kMoveWall))
+    if (state == kStateFalling || (state == kStateClimbing && m_record.moveMode == kMoveWall))
         return;
     // A dwarf that has started to fall grabs a wall beside it.
     if (GetFallDistance() > cs && !IsCellBlocked(occ.x, occ.y - 1, false, occ))
@@ -275,7 +275,7 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
                 continue;
             SetState(kStateClimbing);
             SetMoveMode(kMoveWall);
-            m_wallSide = side;
+            m_move.wallSide = side;
             return;
         }
     }
@@ -290,11 +290,11 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
         !CanEnterCell(side.x, side.y + 1, false, true))
     {
         SetState(kStateClimbing);
-        m_edgeCell = CellPos{occ.x, occ.y + 1};
+        m_record.edgeCell = CellPos{occ.x, occ.y + 1};
         SetVelocity(vec2f(0.0f, GetVelocity().y));
         AI::SetFacing(static_cast<int8_t>(-dx));
         SetFacing(-dx);
-        m_wallSide = -dx;
+        m_move.wallSide = -dx;
         StartEdge(kMoveSideEdge,
                   vec2f(static_cast<float>(dx > 0 ? occ.x + 1 : occ.x) * cs, static_cast<float>(occ.y + 1) * cs), 1);
         return;
@@ -303,7 +303,7 @@ void Worker::SteerSideways(const World& world, int32_t dx, int32_t dy)
     AI::SetFacing(static_cast<int8_t>(dx));
     SetFacing(dx);
     SetState(kStateWalking);
-    m_wallSide = 0;
+    m_move.wallSide = 0;
     SetMoveMode(kMoveNone);
 }
 
@@ -316,8 +316,8 @@ void Worker::UpdateSteeredActivity()
         if (state == kStateWalking)
         {
             // Walking off gives the dig up.
-            if (m_task)
-                AIManager::Instance()->RemoveTask(m_task.Get());
+            if (m_record.task)
+                AIManager::Instance()->RemoveTask(m_record.task.Get());
         }
         else if (state == kStateStanding)
             ArriveSteered();
@@ -327,8 +327,8 @@ void Worker::UpdateSteeredActivity()
             ArriveSteered();
         else if (state != kStateCrafting && !IsMovementState18To20(state))
         {
-            if (m_task)
-                AIManager::Instance()->RemoveTask(m_task.Get());
+            if (m_record.task)
+                AIManager::Instance()->RemoveTask(m_record.task.Get());
             AbortTask();
         }
         break;

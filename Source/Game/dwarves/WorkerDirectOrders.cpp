@@ -106,7 +106,7 @@ bool Worker::OrderDig(const CellPos& cell)
     {
         Ref<CharTask> job(new CharTask(cell.x, cell.y, CharTask::kDig, -1, world->GetWaterBlockId(), nullptr));
         job->worker = this;
-        m_task = jobs->ListTask(job);
+        m_record.task = jobs->ListTask(job);
         return true;
     }
     const int32_t front = world->GetFrontBlockIndex(cell.x, cell.y);
@@ -118,7 +118,7 @@ bool Worker::OrderDig(const CellPos& cell)
     job->worker = this;
     if (front >= 0)
         job->layer = CharTask::kLayerFront;
-    m_task = jobs->ListTask(job);
+    m_record.task = jobs->ListTask(job);
     return true;
 }
 
@@ -129,7 +129,7 @@ void Worker::OrderAttack(IEnemyBase* target)
     SetHeldWeapon(ChooseBestItem(Prop_attack));
     const bool ranged =
         VoduvResource::Get(GetHeldWeapon()) && VoduvResource::HasProperty(GetHeldWeapon(), Prop_missile);
-    m_rangedStance = ranged ? 1 : 0;
+    m_fight.rangedStance = ranged ? 1 : 0;
     const int64_t reach = ranged ? kOrderMissileReach : kOrderCloseReach;
     const vec2i& here = GetOccupiedCell();
     vec2i there;
@@ -153,14 +153,14 @@ void Worker::OrderBuild(const CellPos& cell, int32_t resource)
         return;
     AIManager* jobs = AIManager::Instance();
     Ref<CharTask> job = jobs->AddBuildTask(cell.x, cell.y, resource);
-    m_task = job ? jobs->ListTask(job) : nullptr;
-    if (!m_task)
+    m_record.task = job ? jobs->ListTask(job) : nullptr;
+    if (!m_record.task)
         return;
-    m_task->worker = this;
+    m_record.task->worker = this;
     // The unit leaves the stock at once, before the dwarf reaches the cell.
-    if (std::find(m_carried.begin(), m_carried.end(), resource) == m_carried.end())
+    if (std::find(m_record.carried.begin(), m_record.carried.end(), resource) == m_record.carried.end())
     {
-        m_carried.push_back(resource);
+        m_record.carried.push_back(resource);
         world->ChangeResourceStock(resource, -1, true);
     }
     SetActivity(kActivityBuild);

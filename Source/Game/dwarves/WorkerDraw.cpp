@@ -48,14 +48,14 @@ void Worker::Draw(const vec2f& offset)
     }
     const Color4i callerColour = draw->GetColor();
     Effecter* effects = Effecter::InstanceIfExists();
-    if (effects && m_workEffect >= 0)
-        effects->DrawEffect(m_workEffect);
-    if (effects && GetState() == kStateClimbing && m_groundEffect >= 0)
-        effects->DrawEffect(m_groundEffect);
+    if (effects && m_record.workEffect >= 0)
+        effects->DrawEffect(m_record.workEffect);
+    if (effects && GetState() == kStateClimbing && m_record.groundEffect >= 0)
+        effects->DrawEffect(m_record.groundEffect);
 
     const bool dead = IsDead() || GetState() == kStateDead;
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (m_drawTinted)
+    if (m_look.drawTinted)
         draw->SetColor(callerColour);
     else
         draw->SetColorRGBA(255, 255, 255, 255);
@@ -66,31 +66,32 @@ void Worker::Draw(const vec2f& offset)
 
     // A ranged attack with a staff or a missile weapon plays as fast as the dwarf's archery.
     if (GetState() == kStateAttacking && IsRangedStance() &&
-        (VoduvResource::HasProperty(m_heldWeapon, Prop_magic_staff) ||
-         VoduvResource::HasProperty(m_heldWeapon, Prop_missile)))
+        (VoduvResource::HasProperty(m_record.heldWeapon, Prop_magic_staff) ||
+         VoduvResource::HasProperty(m_record.heldWeapon, Prop_missile)))
         if (SpineAnimationEntity* skeleton = GetSpineEntity())
             skeleton->SetSpeed(GetRangedAnimationSpeed());
 
     AI::Draw(shift);
 
     if (effects && !dead)
-        for (const TimedEffectRecord& record : m_timedEffects)
+        for (const TimedEffectRecord& record : m_record.timedEffects)
             if (record.effectIndex >= 0)
                 effects->DrawEffect(record.effectIndex);
 
     draw->SetColorRGBA(255, 255, 255, 255);
     const Scale* scale = Scale::InstanceIfExists();
-    if (effects && m_monkEffect >= 0 && scale && scale->IsDetailVisible() && GetState() != kStateSleeping)
-        effects->DrawEffect(m_monkEffect);
+    if (effects && m_record.monkEffect >= 0 && scale && scale->IsDetailVisible() && GetState() != kStateSleeping)
+        effects->DrawEffect(m_record.monkEffect);
 
     // The fishing line hangs straight down from the pole's end into the water.
-    if (((GetState() == kStateFishing && GetActivity() == kActivityFish) || m_moveMode == kMoveFishing) &&
-        !(m_hookPoint.x == 0.0f && m_hookPoint.y == 0.0f))
+    if (((GetState() == kStateFishing && GetActivity() == kActivityFish) || m_record.moveMode == kMoveFishing) &&
+        !(m_record.hookPoint.x == 0.0f && m_record.hookPoint.y == 0.0f))
     {
         const float zoom = Scale::GetZoom();
-        const float x = (m_hookPoint.x + offset.x) * zoom;
+        const float x = (m_record.hookPoint.x + offset.x) * zoom;
         draw->SetColorRGBA(200, 200, 200, 255);
-        draw->DrawLine(x, (m_hookPoint.y + offset.y) * zoom, x, (m_hookPoint.y + m_lineLength + offset.y) * zoom);
+        draw->DrawLine(x, (m_record.hookPoint.y + offset.y) * zoom, x,
+                       (m_record.hookPoint.y + m_record.lineLength + offset.y) * zoom);
         draw->SetColorRGBA(255, 255, 255, 255);
     }
 }
@@ -99,9 +100,9 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 {
     const bool dead = IsDead() || GetState() == kStateDead;
     const bool hidden = GetColor() && GetColor()->a == 0;
-    const bool named = !(m_clickTarget == CellPos{0, 0}) || shownInPanel;
+    const bool named = !(m_record.clickTarget == CellPos{0, 0}) || shownInPanel;
     const bool ownText = !NetworkHelper::IsHlkGameRunning();
-    const bool rename = ownText && !m_plateNamed;
+    const bool rename = ownText && !m_look.plateNamed;
     const String name = rename ? WideToUtf8(GetDisplayName()) : String();
     for (GameBehaviour* behaviour : GetBehaviours())
     {
@@ -121,13 +122,13 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
         }
     }
     if (rename)
-        m_plateNamed = true;
+        m_look.plateNamed = true;
     // The thought bubbles over the head, unless asleep or out of play.
     if (GetState() != kStateSleeping && !IsOutOfPlay())
     {
         const vec2f at = GetExactPosition();
         const vec2f point(at.x + offset.x, at.y + offset.y - 1.2f * static_cast<float>(GetHeight()));
-        for (const Ref<WishEntity>& wish : m_wishes)
+        for (const Ref<WishEntity>& wish : m_record.wishes)
             if (wish)
                 wish->Draw(point);
     }
@@ -135,43 +136,44 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 
 std::u16string Worker::GetDisplayName() const
 {
-    if (m_nameText.empty())
+    if (m_look.nameText.empty())
     {
         const AIManager* manager = AIManager::InstanceIfExists();
         const std::vector<std::string>* names = nullptr;
-        if (manager && m_gender == 0)
+        if (manager && m_record.gender == 0)
             names = &manager->GetMaleNames();
-        else if (manager && m_gender == 1)
+        else if (manager && m_record.gender == 1)
             names = &manager->GetFemaleNames();
-        if (names && !names->empty() && m_nameIndex != -1)
+        if (names && !names->empty() && m_look.nameIndex != -1)
         {
             // A negative index counts from the end of the list rather than outside it.
             const auto count = static_cast<int64_t>(names->size());
-            const int64_t entry = ((static_cast<int64_t>(m_nameIndex) % count) + count) % count;
+            const int64_t entry = ((static_cast<int64_t>(m_look.nameIndex) % count) + count) % count;
             return Utf8ToWideString((*names)[static_cast<size_t>(entry)]);
         }
     }
-    return Localize(m_nameText);
+    return Localize(m_look.nameText);
 }
 
 int32_t Worker::GetActionIcon() const
 {
-    if (!(m_clickTarget == CellPos{0, 0}))
+    if (!(m_record.clickTarget == CellPos{0, 0}))
         return 3;
     switch (GetActivity())
     {
     case kActivityDig:
     {
         const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        const BlockType* type =
-            world && m_task && m_task->removeBlock >= 0 ? world->GetBlockType(m_task->removeBlock) : nullptr;
+        const BlockType* type = world && m_record.task && m_record.task->removeBlock >= 0
+                                    ? world->GetBlockType(m_record.task->removeBlock)
+                                    : nullptr;
         return type && type->HasPropertyOrBase(Prop_tree) ? 4 : 5;
     }
     case kActivityBuild:
     case kActivityCraft: return 2;
     case kActivityGoToBed:
     case kActivitySleep: return 8;
-    case kActivityUnload: return m_sharedStockLoad ? 9 : 10;
+    case kActivityUnload: return m_carry.sharedStockLoad ? 9 : 10;
     case kActivityFetchForBuild: return 7;
     case kActivityFight:
     {

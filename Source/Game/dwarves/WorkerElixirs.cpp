@@ -83,7 +83,7 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
         return;
     const bool forget = elixir->HasProperty(Prop_forget);
     const LimitationBehaviour* limits = LimitationBehaviour::Find(this);
-    if (forget && (m_monkKind != kMonkNone || (limits && limits->noEatingOrDrinking)))
+    if (forget && (m_record.monkKind != kMonkNone || (limits && limits->noEatingOrDrinking)))
         return;
     if (fromStock && (elixir->GetStockCount() < 1 || !ChangeStock(*this, resource, -1)))
         return;
@@ -101,9 +101,9 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
                 applied = true;
                 break;
             }
-    if (elixir->HasProperty(Prop_revival) && m_soulState == 2)
+    if (elixir->HasProperty(Prop_revival) && m_record.soulState == 2)
     {
-        m_soulState = 3;
+        m_record.soulState = 3;
         applied = true;
     }
     if (elixir->HasProperty(Prop_healt))
@@ -172,7 +172,7 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
     }
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->Play(String(kDrinkSound), GetExactPosition(), vec2f(0.0f, 0.0f));
-    if (m_timedEffects.empty())
+    if (m_record.timedEffects.empty())
     {
         const float duration = Value(*elixir, Prop_time, 0.0f, 2.0f);
         // The aura sits at the elixir's bone of the skeleton the dwarf is drawn with.
@@ -237,7 +237,7 @@ void Worker::UpdateDrinkTrigger(float dt)
         return;
     m_drinkCooldown = Config::Instance()->doagaintime;
     DynamicEntity* drink = FindElixirOnTable();
-    m_foodItem.Set(drink);
+    m_record.foodItem.Set(drink);
     if (!drink)
         return;
     Battle::SetActivity(kActivityDrinkItem);

@@ -28,10 +28,10 @@ float ItemValue(int32_t resource, PropertyEnum property)
 
 float Worker::GetSpeedFactor() const
 {
-    float factor = m_clickFlags[2] ? 1.3f : 1.0f;
+    float factor = m_record.clickFlags[2] ? 1.3f : 1.0f;
     for (size_t slot : {size_t{6}, size_t{7}})
-        if (ItemHas(m_slotItems[slot], Prop_speed))
-            factor += ItemValue(m_slotItems[slot], Prop_speed);
+        if (ItemHas(m_record.slotItems[slot], Prop_speed))
+            factor += ItemValue(m_record.slotItems[slot], Prop_speed);
 
     const World* world = GetMoveWorld();
     const vec2i& cell = GetOccupiedCell();
@@ -49,7 +49,7 @@ float Worker::GetSpeedFactor() const
             factor *= 1.0f + skill / 100.0f;
 
     float slowdown = 0.0f;
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
         if (ItemHas(item, Prop_slowdown))
             slowdown += ItemValue(item, Prop_slowdown);
     return Battle::GetSpeedFactor() * factor * (1.0f - slowdown);
@@ -81,28 +81,28 @@ std::vector<int32_t> Worker::GetAmmunitionGroup(int32_t weapon)
 
 bool Worker::ToggleAmmunition(int32_t resource)
 {
-    if (auto at = std::find(m_chosenAmmunition.begin(), m_chosenAmmunition.end(), resource);
-        at != m_chosenAmmunition.end())
+    if (auto at = std::find(m_record.chosenAmmunition.begin(), m_record.chosenAmmunition.end(), resource);
+        at != m_record.chosenAmmunition.end())
     {
-        m_chosenAmmunition.erase(at);
+        m_record.chosenAmmunition.erase(at);
         // The last one may not go: the first ammunition of its group that never runs out comes
         // back in its place.
-        if (m_chosenAmmunition.empty())
+        if (m_record.chosenAmmunition.empty())
             for (int32_t member : GetAmmunitionGroup(resource))
                 if (ItemHas(member, Prop_infinity_count))
                 {
-                    m_chosenAmmunition.push_back(member);
+                    m_record.chosenAmmunition.push_back(member);
                     break;
                 }
         return true;
     }
     bool taken = false;
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
     {
         const std::vector<int32_t> group = GetAmmunitionGroup(item);
         if (std::find(group.begin(), group.end(), resource) != group.end())
         {
-            m_chosenAmmunition.push_back(resource);
+            m_record.chosenAmmunition.push_back(resource);
             taken = true;
         }
     }

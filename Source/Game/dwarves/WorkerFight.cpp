@@ -1,5 +1,6 @@
-// The dwarf's fighting: target choice, engaging and closing in, the courage tests, the attack with
-// its damage formula, shots and casts, the weapon in hand and the comrade to heal.
+// The dwarf's fighting: target choice, engaging and closing in, the courage tests, the damage
+// formula, the weapon in hand and the attack stance. The blow itself, shots, casts and the comrade
+// to heal are in WorkerFightAttack.cpp.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -8,6 +9,7 @@
 #include "Source/Game/combat/IToolAction.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/dwarves/FoeCell.h"
+#include "Source/Game/dwarves/WorkerFightSupport.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -37,16 +39,6 @@ constexpr int32_t kClassFighter = 2;
 constexpr int32_t kClassHidden = 4;
 constexpr int32_t kClassPassive = 8;
 constexpr int32_t kClassGhost = 16;
-// The dwarf's staff cast animation.
-constexpr int32_t kCastAnimation = 57;
-
-World* FightWorld(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
-
-int32_t FightCellSize(const Worker& dwarf)
-{
-    const World* world = FightWorld(dwarf);
-    return world ? world->GetCellSize() : 60;
-}
 
 // The attackable side of a game object: the object itself, else its first behaviour that is one.
 IEnemyBase* FightAttackable(GameObject* object)
@@ -59,27 +51,6 @@ IEnemyBase* FightAttackable(GameObject* object)
         if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
             return found;
     return nullptr;
-}
-
-vec2f FightPositionOf(const IEnemyBase* object)
-{
-    if (const auto* creature = dynamic_cast<const AI*>(object))
-        return creature->GetExactPosition();
-    const GameObject* owner = object ? object->GetGameObject() : nullptr;
-    return owner ? owner->GetTransform()->GetPosition() : vec2f(0.0f, 0.0f);
-}
-
-int64_t FightCellDistSq(const vec2i& a, const vec2i& b)
-{
-    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool FightIsRemote(const Worker& dwarf)
-{
-    return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
-           dwarf.GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
 }
 
 // The creatures of the index within the radius (cells) of the cell; the list is reused.
@@ -107,16 +78,6 @@ IEnemyBase* FightHostileFighter(GameObject* object)
         !enemy->IsType(IEnemyBase::kCategoryCreature))
         return nullptr;
     return enemy;
-}
-
-bool FightIsTrainingDevice(const IEnemyBase* target) { return target && target->IsType(Worker::kTypeTrainingDevice); }
-
-// The device's "efficiency" for skill growth: its parameter, 1 when it is no placed item.
-float FightDeviceEfficiency(IEnemyBase* target)
-{
-    if (const auto* item = dynamic_cast<const ItemEntity*>(target))
-        return item->GetParam(HashString("efficiency"), 1.0f);
-    return 1.0f;
 }
 
 bool FightIsMarkedAnimal(const IEnemyBase* target)
@@ -162,13 +123,16 @@ bool Worker::IsHostileTo(IEnemyBase* other) const
 
 void Worker::WakeForCombat() { WakeUp(); }
 
-IEnemyBase* Worker::GetHuntTarget() const { return m_huntGuard || !m_huntEnemy ? m_huntEnemy : nullptr; }
+IEnemyBase* Worker::GetHuntTarget() const
+{
+    return m_fight.huntGuard || !m_fight.huntEnemy ? m_fight.huntEnemy : nullptr;
+}
 
 void Worker::ClearHuntTarget()
 {
-    m_huntEnemy = nullptr;
-    m_huntGuard.Set(nullptr);
-    m_huntRetries = 0;
+    m_fight.huntEnemy = nullptr;
+    m_fight.huntGuard.Set(nullptr);
+    m_fight.huntRetries = 0;
 }
 
 int32_t Worker::CountAttackersOf(const IEnemyBase* target)
@@ -187,17 +151,18 @@ IEnemyBase* Worker::FindTarget()
 {
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
-    if (IsSteered() || m_moveMode == 5 || m_moveMode == 9 || state == kStateCentring || activity == kActivitySleep ||
-        activity == kActivityEatItem)
+    if (IsSteered() || m_record.moveMode == 5 || m_record.moveMode == 9 || state == kStateCentring ||
+        activity == kActivitySleep || activity == kActivityEatItem)
         return nullptr;
-    if (activity == kActivityBuild && state == kStateCrafting && m_task && m_task->GetType() == CharTask::kReplace)
+    if (activity == kActivityBuild && state == kStateCrafting && m_record.task &&
+        m_record.task->GetType() == CharTask::kReplace)
         return nullptr;
     const vec2i here = GetOccupiedCell();
     if (!IsCellAllowed(here))
         return nullptr;
     World* world = FightWorld(*this);
     const int32_t radius = GameSession::IsBiome() ? 3 : GetRadius();
-    m_visibleEnemies = 0;
+    m_fight.visibleEnemies = 0;
     AIManager* manager = AIManager::InstanceIfExists();
 
     IEnemyBase* best = nullptr;
@@ -256,7 +221,7 @@ IEnemyBase* Worker::FindTarget()
             return;
         if (marked)
             d -= 20;
-        ++m_visibleEnemies;
+        ++m_fight.visibleEnemies;
         if (d < bestDistance)
         {
             bestDistance = d;
@@ -280,7 +245,7 @@ IEnemyBase* Worker::FindTarget()
         AbortTask();
     }
     best->AddSelection();
-    const VoduvResource* product = m_task ? VoduvResource::Get(m_task->placeResource) : nullptr;
+    const VoduvResource* product = m_record.task ? VoduvResource::Get(m_record.task->placeResource) : nullptr;
     if (activity == kActivityBuild && !(product && product->itemClass == VoduvResource::kClassWeapon))
     {
         // A working dwarf only fights what stands in its way, unless it builds a weapon.
@@ -305,24 +270,24 @@ bool Worker::WantsToAttack(IEnemyBase* c)
     if (!c || c->IsType(kTypeWorm))
         return false;
     const bool creature = c->IsType(kCategoryCreature);
-    if ((creature && (c->GetKind() == kClassPassive || c->GetKind() == kClassGhost)) || m_alwaysEngage)
+    if ((creature && (c->GetKind() == kClassPassive || c->GetKind() == kClassGhost)) || m_fight.alwaysEngage)
         return true;
     const int32_t activity = GetActivity();
     // Busy with another fight, a flight or a passage through a portal.
-    const bool free = activity != kActivityFight && activity != kActivityFleeing && !m_teleportPortal;
+    const bool free = activity != kActivityFight && activity != kActivityFleeing && !m_move.teleportPortal;
     const bool bigger = c->GetSide() == 2 && creature && GetBodySize() < c->GetBodySize();
     const bool healthy = m_health > GetAttackHealth() || (bigger && m_health > GetFatalAttackHealth());
     if (free && healthy)
         return true;
     const bool brave = IsBraveEnough(c);
-    if (!brave && m_bed)
-        m_cooldowns[0] = 0.0f;
+    if (!brave && m_record.bed)
+        m_record.cooldowns[0] = 0.0f;
     return brave;
 }
 
 bool Worker::ShouldRetreat(IEnemyBase* t)
 {
-    if (m_alwaysEngage || !t)
+    if (m_fight.alwaysEngage || !t)
         return false;
     if (t->IsType(kTypeWorm))
         return true;
@@ -330,7 +295,7 @@ bool Worker::ShouldRetreat(IEnemyBase* t)
         return false;
     const int32_t attackers = CountAttackersOf(t);
     const float escape = attackers <= 1 ? GetEscapeAloneHealth() : GetEscapeMostHealth();
-    float group = static_cast<float>(m_visibleEnemies - 1) * m_maxHealth * 0.1f;
+    float group = static_cast<float>(m_fight.visibleEnemies - 1) * m_maxHealth * 0.1f;
     if (escape + group > GetAttackHealth())
         group = GetAttackHealth() - escape;
     if (m_health >= escape + group)
@@ -362,7 +327,7 @@ bool Worker::IsBraveEnough(IEnemyBase* c) const
         for (Worker* dwarf : manager->GetWorkers())
             if (dwarf != this && dwarf->IsAlive() && FightCellDistSq(dwarf->GetOccupiedCell(), GetOccupiedCell()) <= 4)
                 ++allies;
-    const float damage = ComputeAttackDamage(c, weapon, m_baseAttack);
+    const float damage = ComputeAttackDamage(c, weapon, m_record.baseAttack);
     const float scaled = ScaleIncomingDamage(perSecond);
     if (damage <= 0.0f)
         return false;
@@ -402,7 +367,8 @@ bool Worker::IsGroupLosing() const
                 std::find(hostiles.begin(), hostiles.end(), target) == hostiles.end())
                 continue;
             const VoduvResource* weapon = VoduvResource::Get(dwarf->ChooseBestItem(Prop_attack));
-            const float blow = dwarf->ComputeAttackDamage(const_cast<IEnemyBase*>(target), weapon, dwarf->m_baseAttack);
+            const float blow =
+                dwarf->ComputeAttackDamage(const_cast<IEnemyBase*>(target), weapon, dwarf->m_record.baseAttack);
             if (dwarf->GetAttackInterval() > 0.0f)
                 fighterDamage += blow / dwarf->GetAttackInterval();
             fighterHealth += dwarf->m_health;
@@ -421,11 +387,11 @@ float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapo
 {
     if (!weapon)
         return base;
-    float b = weapon->properties.GetFloat(Prop_attack, m_baseAttack, 0.0f);
+    float b = weapon->properties.GetFloat(Prop_attack, m_record.baseAttack, 0.0f);
     if (b == 0.0f)
-        b = m_baseAttack;
+        b = m_record.baseAttack;
     int32_t skill = Prop_swordsman;
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
         skill = weapon->HasProperty(Prop_magic_staff) ? Prop_mage : Prop_archer;
     float result = b + b * GetSkillEfficiency(skill);
     if (target && (target->IsType(kCategoryAnimal) || target->IsType(kTypeSlugOrToad)))
@@ -435,13 +401,13 @@ float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapo
 
 float Worker::GetDamageTakenFactor() const
 {
-    if (m_monkKind != kMonkNone)
+    if (m_record.monkKind != kMonkNone)
     {
-        const float armor = GetMonkArmor(m_monkKind);
+        const float armor = GetMonkArmor(m_record.monkKind);
         return armor > 0.0f ? 1.0f / armor : 1.0f;
     }
     float armor = 0.0f;
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
         if (const VoduvResource* resource = VoduvResource::Get(item))
             armor += resource->properties.GetFloat(Prop_armor, 1.0f, 0.0f);
     // The affecters' armour multiplier comes with the affecters' effects; 1 until then.
@@ -453,10 +419,10 @@ int32_t Worker::ChooseBestItem(int32_t property) const
 {
     if (property == Prop_attack)
     {
-        if (m_monkKind != kMonkNone)
+        if (m_record.monkKind != kMonkNone)
             return -1;
-        if (m_slotItems[kWeaponSlot] >= 0)
-            return m_slotItems[kWeaponSlot];
+        if (m_record.slotItems[kWeaponSlot] >= 0)
+            return m_record.slotItems[kWeaponSlot];
     }
     int32_t best = -1;
     float bestValue = 0.0f;
@@ -464,7 +430,7 @@ int32_t Worker::ChooseBestItem(int32_t property) const
         property == Prop_attack && VoduvResource::GetStockCountOfFirstWithProperty(Prop_magic_elexir) >= 1;
     for (int32_t slot = 3; slot < kSlotCount; ++slot)
     {
-        const VoduvResource* item = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
+        const VoduvResource* item = VoduvResource::Get(m_record.slotItems[static_cast<size_t>(slot)]);
         if (!item)
             continue;
         float value = item->properties.GetFloat(static_cast<PropertyEnum>(property), 1.0f, 0.0f);
@@ -483,24 +449,26 @@ int32_t Worker::ChooseBestItem(int32_t property) const
 
 void Worker::SetHeldWeapon(int32_t resource)
 {
-    m_heldWeapon = resource;
+    m_record.heldWeapon = resource;
     SendHeldWeapon();
 }
 
 void Worker::UpdateHeldItem()
 {
-    int32_t held = m_heldWeapon;
+    int32_t held = m_record.heldWeapon;
     if (GetActivity() == kActivityFight)
     {
         held = ChooseBestItem(Prop_attack);
-        m_rangedStance = VoduvResource::HasProperty(held, Prop_missile) ? 1 : 0;
+        m_fight.rangedStance = VoduvResource::HasProperty(held, Prop_missile) ? 1 : 0;
     }
     else if (GetActivity() == kActivityDig)
         held = -1;
-    if (held == -1 && m_task)
+    if (held == -1 && m_record.task)
     {
-        const ItemEntity* target = m_task->GetEntity();
-        held = ChooseTool(m_task->removeBlock != -1 ? m_task->removeBlock : target ? target->GetResource() : -1);
+        const ItemEntity* target = m_record.task->GetEntity();
+        held = ChooseTool(m_record.task->removeBlock != -1 ? m_record.task->removeBlock
+                          : target                         ? target->GetResource()
+                                                           : -1);
     }
     SetHeldWeapon(held);
 }
@@ -517,7 +485,7 @@ bool Worker::ClearTarget()
     Battle::ClearTarget();
     SetActivity(kActivityNone);
     SetState(kStateStanding);
-    m_alwaysEngage = 0;
+    m_fight.alwaysEngage = 0;
     return true;
 }
 
@@ -545,18 +513,18 @@ void Worker::EngageTarget()
     if (GetState() == kStateClimbing || GetActivity() == kActivityFleeing || IsHeld())
         return;
     SetPushVelocity(vec2f(0.0f, 0.0f));
-    m_rangedStance = 0;
-    m_castReady = 0;
+    m_fight.rangedStance = 0;
+    m_record.castReady = 0;
     CancelRequests();
     IEnemyBase* target = GetAttackTarget();
     if (!target || target->IsType(kTypeDwarf) || target->IsType(kTypeAlliedDwarf))
         return;
     if (FightIsMarkedAnimal(target) && !GetHuntTarget())
     {
-        m_huntEnemy = target;
-        m_huntGuard.Set(dynamic_cast<SafeRefContainer*>(target));
-        m_huntRetries = 0;
-        m_huntCell = FoeCellOf(target);
+        m_fight.huntEnemy = target;
+        m_fight.huntGuard.Set(dynamic_cast<SafeRefContainer*>(target));
+        m_fight.huntRetries = 0;
+        m_fight.huntCell = FoeCellOf(target);
     }
     if (GetHuntTarget() != target)
         ClearHuntTarget();
@@ -569,32 +537,32 @@ void Worker::EngageTarget()
         return;
     }
     SetHeldWeapon(ChooseBestItem(Prop_attack));
-    if (m_heldWeapon < 0 && m_monkKind == kMonkNone)
+    if (m_record.heldWeapon < 0 && m_record.monkKind == kMonkNone)
     {
         // An unarmed dwarf does not fight.
         SetActivity(kActivityNone);
         return;
     }
-    VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
+    VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
     if (weapon && weapon->HasProperty(Prop_missile))
     {
-        m_rangedStance = 1;
+        m_fight.rangedStance = 1;
         if (weapon->HasProperty(Prop_magic_staff))
         {
             // A staff casts from afar only with a spell chosen; a staff that makes its own charge
             // gets one for a later fight, and without a spell the dwarf closes in.
-            m_rangedStance = ChooseSpell(weapon, 1.0f) ? 1 : 0;
-            if (!m_rangedStance && weapon->HasProperty(Prop_add_res))
+            m_fight.rangedStance = ChooseSpell(weapon, 1.0f) ? 1 : 0;
+            if (!m_fight.rangedStance && weapon->HasProperty(Prop_add_res))
                 if (VoduvResource* charge =
                         VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
                     charge && charge->GetStockCount() == 0)
                     charge->ChangeStock(1, true);
-            if (m_healTimer <= 0.0f)
-                m_healTimer = 5.0f;
-            m_castReady = 1;
+            if (m_record.healTimer <= 0.0f)
+                m_record.healTimer = 5.0f;
+            m_record.castReady = 1;
         }
     }
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
     {
         AbortTask();
         SetActivity(kActivityFight);
@@ -617,16 +585,16 @@ void Worker::EngageTarget()
         else if (CanEnterCell(targetCell.x, GetOccupiedCell().y, true, true))
             RequestPathTo(vec2i(targetCell.x, GetOccupiedCell().y));
     }
-    if (AllDone() && !m_rangedStance)
+    if (AllDone() && !m_fight.rangedStance)
     {
         // Nothing could be planned: the target is out of reach for now.
         IEnemyBase* hunt = GetHuntTarget();
-        if (hunt && FoeCellOf(hunt) == m_huntCell)
-            m_huntRetries = 0;
-        if (hunt && hunt == target && m_huntRetries < 15)
+        if (hunt && FoeCellOf(hunt) == m_fight.huntCell)
+            m_fight.huntRetries = 0;
+        if (hunt && hunt == target && m_fight.huntRetries < 15)
         {
             RememberAttacker(target, 1.0f);
-            ++m_huntRetries;
+            ++m_fight.huntRetries;
             Battle::ClearTarget();
         }
         else
@@ -639,10 +607,10 @@ void Worker::EngageTarget()
         }
         return;
     }
-    if (!m_rangedStance)
+    if (!m_fight.rangedStance)
     {
         if (GetHuntTarget() == target)
-            m_huntRetries = 0;
+            m_fight.huntRetries = 0;
         AbortTask();
         SetActivity(kActivityFight);
         SetState(kStateWaitingForPath);
@@ -656,7 +624,7 @@ void Worker::ApproachTarget()
     if (!AllDone() || GetActivity() != kActivityFight || !target || !IsActiveMovementState(state) ||
         (state >= kStateJumpUp && state <= kStateLongJump))
         return;
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
     {
         KeepFiringPosition();
         return;
@@ -708,10 +676,10 @@ void Worker::CheckPathBlocker()
 
 void Worker::UpdateAttackStance(float dt)
 {
-    m_underAttackTimer -= dt;
+    m_fight.underAttackTimer -= dt;
     if (GetState() != kStateAttacking)
-        m_attackNotified = 0;
-    m_rangedCountdown -= dt;
+        m_fight.attackNotified = 0;
+    m_record.rangedCountdown -= dt;
     UpdateMonkEffect();
     StartStaffHealing();
     IEnemyBase* target = GetAttackTarget();
@@ -742,7 +710,7 @@ bool Worker::IsTargetInReach(IEnemyBase* target) const
 {
     if (!target)
         return false;
-    if (m_rangedStance)
+    if (m_fight.rangedStance)
     {
         // A shooter shoots from where it stands while the target is in range and in sight.
         const float range = GetAttackRange();
@@ -753,298 +721,4 @@ bool Worker::IsTargetInReach(IEnemyBase* target) const
     const float size = static_cast<float>(FightCellSize(*this));
     const vec2f delta = FightPositionOf(target) - GetExactPosition();
     return delta.x * delta.x + delta.y * delta.y <= size * size && FoeCellOf(target).y == GetOccupiedCell().y;
-}
-
-void Worker::Hit()
-{
-    IEnemyBase* target = GetAttackTarget();
-    if (!target)
-        return;
-    const float base = m_monkKind != kMonkNone ? m_specialAttack : m_baseAttack;
-    const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
-    // The affecters' damage multiplier comes with the affecters' effects; 1 until then.
-    float damage = ComputeAttackDamage(target, weapon, base);
-    if (weapon && weapon->HasProperty(Prop_extra_attack))
-    {
-        if (target->IsAnyTypeInList(weapon->properties.FindValue(Prop_creature).kinds))
-            damage = weapon->properties.GetFloat(Prop_extra_attack, damage, damage);
-    }
-    if (m_rangedStance && weapon)
-    {
-        if (weapon->HasProperty(Prop_magic_staff))
-            CastAt(target, weapon);
-        else
-            ShootAt(target, weapon, damage);
-        return;
-    }
-    if (weapon && weapon->HasProperty(Prop_poison))
-        target->ApplyDamage(this, weapon->properties.GetFloat(Prop_poison, 0.0f, 0.0f), kDamagePoison);
-    target->ApplyDamage(this, damage, kDamageClose);
-    if (FightIsTrainingDevice(target))
-        GrowSkill(Prop_swordsman, 0.06f * FightDeviceEfficiency(target));
-    PlayHitSound(target, weapon);
-    if (weapon && weapon->HasProperty(Prop_get_healt))
-    {
-        const float heal = weapon->properties.GetFloat(Prop_get_healt, damage, 0.0f);
-        if (heal > 0.0f)
-            m_health = std::min(m_maxHealth, m_health + heal);
-    }
-    if (m_monkKind != kMonkNone)
-        MonkSuperAttack(target);
-}
-
-void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
-{
-    std::string name;
-    if (m_monkKind != kMonkNone)
-    {
-        m_lastHitSound = "gnome_monk_hit";
-        name = m_lastHitSound;
-    }
-    else
-    {
-        if (!weapon)
-            return;
-        const auto* creature = dynamic_cast<const AI*>(target);
-        const int32_t material = creature ? creature->GetMaterial() : 0;
-        if (material == Prop_stony || material == Prop_stone)
-            m_lastHitSound = "sound_hit_stone";
-        else if (FightIsTrainingDevice(target))
-            m_lastHitSound = "sound_hit_other";
-        else if (target->IsType(kTypePirate) || target->IsType(kCategoryBuilding) || target->IsType(kTypeGolem) ||
-                 material == Prop_metallic)
-            m_lastHitSound = "sound_hit_metall";
-        else if (target->IsType(kCategoryCreature))
-            m_lastHitSound = "sound_hit_body";
-        else
-            m_lastHitSound = "sound_hit_other";
-        name = weapon->GetParam(m_lastHitSound.c_str()).c_str();
-    }
-    if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && !name.empty())
-        sounds->Play(String(name.c_str()), GetExactPosition(), vec2f(0.0f, 0.0f));
-}
-
-void Worker::MonkSuperAttack(IEnemyBase* target)
-{
-    const float chance = m_superAttackChance;
-    if (chance != 1.0f && chance < Random::Float())
-        return;
-    auto* creature = dynamic_cast<Battle*>(target);
-    if (!creature)
-        return;
-    // The flights of the air, fire and water monks' spells (a spark, a fireball, an ice arrow)
-    // come with the spells' missiles; the earth monk pushes.
-    if (m_monkKind == 2 && !target->IsType(kTypeVampireGuard))
-    {
-        const vec2f delta = creature->GetExactPosition() - GetExactPosition();
-        const float d = std::sqrt(delta.x * delta.x + delta.y * delta.y);
-        if (d > 0.0f)
-            creature->AddImpulse(vec2f(delta.x / d, delta.y / d) * ((1.0f - d / 300.0f) * 140.0f));
-        target->ApplyDamage(this, m_specialAttack, kDamageClose);
-    }
-}
-
-void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
-{
-    auto* staff = const_cast<VoduvResource*>(weapon);
-    World* world = FightWorld(*this);
-    // The cast leaves the tip of the staff while the dwarf plays its cast.
-    vec2f from = GetExactPosition();
-    if (GetAnimationIndex() == kCastAnimation && !GetStaffBone().empty())
-        if (SpineAnimationEntity* skeleton = GetSpineEntity())
-            from = from + skeleton->GetBonePosition(GetStaffBone(), GetFacing(), 1.0f);
-
-    // A staff with behaviours of its own casts them as an object of their own.
-    if (!staff->behaviours.GetDescriptors().empty())
-    {
-        auto* holder = new GameObject(true, false);
-        holder->SetWorld(world);
-        holder->GetTransform()->SetPosition(from);
-        staff->behaviours.InstantiateWithTags(holder, false, {String("on_cast")});
-        IToolAction* tool = dynamic_cast<IToolAction*>(holder);
-        for (GameBehaviour* behaviour : holder->GetBehaviours())
-            if (!tool)
-                tool = dynamic_cast<IToolAction*>(behaviour);
-        if (tool)
-        {
-            const vec2f there = FightPositionOf(target);
-            const vec2f delta = there - from;
-            const float size = static_cast<float>(FightCellSize(*this));
-            const bool near = delta.x * delta.x + delta.y * delta.y < size * size;
-            tool->SetTargetPoint(near ? from + vec2f(static_cast<float>(GetFacing()), 0.0f) : there);
-        }
-        if (!holder->GetBehaviours().empty())
-            return;
-        GameObject::Destroy(holder);
-    }
-
-    const float power = staff->properties.GetFloat(Prop_attack, 1.0f, 0.0f) * (1.0f + GetSkillEfficiency(Prop_mage));
-    m_rangedStance = ChooseSpell(staff, power) ? 1 : 0;
-    if (m_healTimer <= 0.0f)
-        m_healTimer = 5.0f;
-    VoduvResource* item = GetHealingItem();
-    if (!item || item->GetStockCount() < 1)
-    {
-        SetState(kStateStanding);
-        return;
-    }
-    m_healingLog.push_back(item->index);
-    m_spellLog.push_back({item, WorldClock});
-    if (item->HasProperty(Prop_magic_item))
-    {
-        item->ChangeStock(-1, true);
-        const std::vector<PropertyEnum>& spells =
-            item->properties.FindValue(static_cast<PropertyEnum>(Prop_magic_item)).props;
-        const int32_t spell = spells.empty() ? 0 : static_cast<int32_t>(spells.front());
-        if (world && world->FindItemWithProperty(spell))
-        {
-            GrowSkill(Prop_mage, FightIsTrainingDevice(target) ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
-            // The spell's flight from here to the target (a fireball, an ice arrow, the
-            // transformation, a spark), made with the power, comes with the spells' missiles.
-        }
-    }
-    SetHealingItem(nullptr);
-}
-
-void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float damage)
-{
-    const int32_t ammoProperty =
-        weapon->HasProperty(Prop_pistol) || weapon->HasProperty(Prop_rifle) ? Prop_bullet : Prop_arrow;
-    if (FightIsRemote(*this))
-        return;
-    const bool training = FightIsTrainingDevice(target);
-    std::erase_if(m_chosenAmmunition, [ammoProperty](int32_t resource) {
-        return VoduvResource::HasProperty(resource, ammoProperty) && VoduvResource::GetStockCountAt(resource) < 1;
-    });
-    VoduvResource* ammo = nullptr;
-    float bestAttack = 0.0f;
-    for (int32_t resource : m_chosenAmmunition)
-    {
-        VoduvResource* candidate = VoduvResource::Get(resource);
-        if (!candidate || !candidate->HasProperty(ammoProperty))
-            continue;
-        if (training)
-        {
-            if (candidate->HasProperty(Prop_infinity_count))
-            {
-                ammo = candidate;
-                break;
-            }
-            continue;
-        }
-        const float attack = candidate->properties.GetFloat(Prop_attack, m_baseAttack, 0.0f);
-        if (!ammo || attack > bestAttack)
-        {
-            ammo = candidate;
-            bestAttack = attack;
-        }
-    }
-    if (!ammo)
-        for (int32_t resource : GetAmmunitionGroup(weapon->index))
-        {
-            VoduvResource* candidate = VoduvResource::Get(resource);
-            if (candidate && candidate->HasProperty(Prop_infinity_count) && candidate->GetStockCount() > 0)
-            {
-                ammo = candidate;
-                if (std::find(m_chosenAmmunition.begin(), m_chosenAmmunition.end(), resource) ==
-                    m_chosenAmmunition.end())
-                    m_chosenAmmunition.push_back(resource);
-                break;
-            }
-        }
-    if (!ammo)
-    {
-        if (weapon->HasProperty(Prop_add_res))
-            if (VoduvResource* added =
-                    VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
-                added && added->GetStockCount() == 0)
-                added->ChangeStock(1, true);
-        return;
-    }
-    const int32_t shots = ClampedInt(weapon->properties.GetFloat(Prop_heavy, 0.0f, 1.0f), 1);
-    const int32_t cellSize = FightCellSize(*this);
-    int32_t size = ClampedInt(static_cast<double>(cellSize) * ammo->properties.GetFloat(Prop_size, 0.0f, 0.3f));
-    if (size == 0)
-        size = static_cast<int32_t>(static_cast<float>(cellSize) * 0.3f);
-    const float accuracy = weapon->properties.GetFloat(Prop_accuracy, 1.0f, 0.5f);
-    const float hitChance = accuracy + (1.0f - accuracy) * GetSkillEfficiency(Prop_archer);
-    const float ammoAttack = ammo->properties.GetFloat(Prop_attack, m_baseAttack, 0.0f);
-    bool shot = false;
-    for (int32_t i = 0; i < shots; ++i)
-    {
-        if (!ammo->ChangeStock(-1, true))
-            continue;
-        MissileWeapon::Launch launch;
-        launch.shooter = this;
-        launch.from = GetExactPosition();
-        launch.to = FightPositionOf(target);
-        launch.ammunition = ammo->index;
-        launch.damage = ammoAttack + damage;
-        launch.size = size;
-        launch.elevation = -0.02f - 0.01f * static_cast<float>(i) - 0.005f * Random::Float();
-        launch.hitChance = hitChance;
-        launch.fullAccuracyCells = kFullAccuracyCells;
-        const std::string sound = weapon->GetParam("sound_shot").c_str();
-        if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && !sound.empty())
-            sounds->Play(String(sound.c_str()), launch.from, vec2f(0.0f, 0.0f));
-        MissileWeapon::Fire(launch);
-        shot = true;
-    }
-    if (shot)
-        target->SetMissCount(target->GetMissCount() + 1);
-    GrowSkill(Prop_archer, training ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
-}
-
-void Worker::StartStaffHealing()
-{
-    const int32_t activity = GetActivity();
-    const bool idle = activity == kActivityNone && GetState() == kStateStanding && GetStandingTime() > 1.0f;
-    if (activity != kActivityFight && !idle)
-        return;
-    if (dynamic_cast<Worker*>(GetAttackTarget()) && GetState() == kStateAttacking)
-        return;
-    const int32_t staff = GetSlotItem(kWeaponSlot);
-    if (!VoduvResource::HasProperty(staff, Prop_magic_staff) || !FindComradeToHeal())
-        return;
-    m_castReady = 1;
-    m_rangedStance = 1;
-    SetHeldWeapon(staff);
-    SetActivity(kActivityFight);
-    SetState(kStateAttacking);
-}
-
-bool Worker::FindComradeToHeal()
-{
-    AIManager* manager = AIManager::InstanceIfExists();
-    if (m_healTimer > 0.0f || !manager)
-        return false;
-    const int64_t sight = static_cast<int64_t>(GetRadius()) * GetRadius();
-    for (int32_t index = 0; VoduvResource* resource = VoduvResource::Get(index); ++index)
-    {
-        if (resource->GetStockCount() <= 0 ||
-            !(resource->HasProperty(Prop_elixir) || resource->HasProperty(Prop_healt)))
-            continue;
-        for (Worker* dwarf : manager->GetWorkers())
-        {
-            if (dwarf == this || dwarf->IsOutOfPlay() || dwarf->GetState() == kStateSleeping || !dwarf->IsAlive())
-                continue;
-            const float limit = dwarf->GetActivity() == kActivityFight ? 0.5f : 0.3f;
-            if (dwarf->m_health < limit * dwarf->m_maxHealth &&
-                FightCellDistSq(dwarf->GetOccupiedCell(), GetOccupiedCell()) <= sight)
-            {
-                SetAttackTarget(dwarf);
-                m_healingResource = resource->index;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-vec2i FoeCellOf(const IEnemyBase* object)
-{
-    if (const auto* creature = dynamic_cast<const AI*>(object))
-        return creature->GetOccupiedCell();
-    const GameObject* owner = object ? object->GetGameObject() : nullptr;
-    return owner ? owner->GetTransform()->GetCell() : vec2i(0, 0);
 }

@@ -45,7 +45,7 @@ float Worker::ShieldBlockChance(float swordsman)
 
 void Worker::OnAttackBegin(IEnemyBase* attacker)
 {
-    if (!m_shieldReady || m_shieldBlockPending)
+    if (!m_fight.shieldReady || m_fight.shieldBlockPending)
         return;
     if (attacker)
     {
@@ -60,33 +60,33 @@ void Worker::OnAttackBegin(IEnemyBase* attacker)
     // A shield is an "armor" item in one of the two accessory slots.
     bool shield = false;
     for (int32_t slot : {6, 7})
-        shield = shield || VoduvResource::HasProperty(m_slotItems[static_cast<size_t>(slot)], Prop_armor);
+        shield = shield || VoduvResource::HasProperty(m_record.slotItems[static_cast<size_t>(slot)], Prop_armor);
     if (!shield)
         return;
     if (Random::Float() <= ShieldBlockChance(GetSkillValue(Prop_swordsman)))
-        m_shieldBlockPending = 1;
+        m_fight.shieldBlockPending = 1;
 }
 
 void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
 {
     if (GetState() == kStateDead || IsDead() || IsInvulnerable() || IsHeld())
         return;
-    m_underAttackTimer = kUnderAttackTime;
+    m_fight.underAttackTimer = kUnderAttackTime;
     float damage = amount;
 
     const bool undead = attacker && std::any_of(kUndeadTypes.begin(), kUndeadTypes.end(),
                                                 [attacker](int32_t type) { return attacker->IsType(type); });
     if (undead)
-        for (int32_t item : m_slotItems)
+        for (int32_t item : m_record.slotItems)
             if (const VoduvResource* resource = VoduvResource::Get(item);
                 resource && resource->HasProperty(Prop_undead_armor))
                 damage -= resource->properties.GetFloat(Prop_undead_armor, damage, 0.0f);
 
     // A dwarf a rider carries has no shield arm free. The block stays pending until the dwarf has
     // shown it ("shield_block", ended by the animation choice).
-    if (m_shieldBlockPending && m_shieldReady && !IsHeldByRider())
+    if (m_fight.shieldBlockPending && m_fight.shieldReady && !IsHeldByRider())
     {
-        m_shieldReady = 0;
+        m_fight.shieldReady = 0;
         if (kind == kDamageClose)
         {
             // The blow lands on the shield; a hard one may knock the dwarf down.
@@ -127,11 +127,11 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
         CallForHelp(attacker, m_health - damage < GetAttackHealth());
         m_health -= damage;
         if (damage >= 0.2f)
-            m_pain = 1;
-        if (!m_attackNotified && attacker && !DamageIsOtherPlayersCopy(*this))
+            m_fight.pain = 1;
+        if (!m_fight.attackNotified && attacker && !DamageIsOtherPlayersCopy(*this))
         {
             // The battle notice, once per fight; the minimap's attack mark waits for the minimap.
-            m_attackNotified = 1;
+            m_fight.attackNotified = 1;
             RaiseTroubleEvent(kEventBattle);
         }
     }
@@ -162,15 +162,15 @@ void Worker::CounterAttack(IEnemyBase* attacker)
     const int32_t state = GetState();
     if (weapon && weapon->HasProperty(Prop_missile))
     {
-        m_rangedStance = 1;
+        m_fight.rangedStance = 1;
         // A staff fights at range only with a spell to cast; one whose earlier spell still waits
         // keeps its target.
         bool chosenWhilePending = false;
         if (weapon->HasProperty(Prop_magic_staff))
         {
-            const bool pending = m_healingResource != -1;
+            const bool pending = m_fight.healingResource != -1;
             const bool chosen = ChooseSpell(weapon, 1.0f);
-            m_rangedStance = chosen ? 1 : 0;
+            m_fight.rangedStance = chosen ? 1 : 0;
             chosenWhilePending = chosen && pending;
         }
         if (!chosenWhilePending && !GetAttackTarget())
@@ -225,7 +225,7 @@ void Worker::OnKill(IEnemyBase* victim, int32_t kind)
         return;
     if (victim->IsType(kCategoryMonster))
     {
-        if (!m_rangedStance)
+        if (!m_fight.rangedStance)
             GrowSkill(kind == Prop_arrow ? Prop_archer : Prop_swordsman, 1.0f);
         else if (kind == Prop_arrow)
             GrowSkill(Prop_archer, 1.0f);
@@ -234,9 +234,9 @@ void Worker::OnKill(IEnemyBase* victim, int32_t kind)
     }
     else if (victim->IsType(kCategoryAnimal) && kind == Prop_arrow)
         GrowSkill(Prop_hunter, 1.0f);
-    m_killScore += 1.0f;
-    ++m_kills;
-    if (m_kills >= kKillsForAchievement)
+    m_fight.killScore += 1.0f;
+    ++m_fight.kills;
+    if (m_fight.kills >= kKillsForAchievement)
         StoreAchievements::SetAchievement("ACH_DWARF_KILLS");
     if (victim->IsType(kTypeBanshee))
         StoreAchievements::AddStat(10, "stat_ach_kill_banshee", 1);

@@ -68,14 +68,14 @@ void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
 
 void Worker::CallForHelp(IEnemyBase* attacker, bool hurt)
 {
-    if (!attacker || m_helpCallCooldown >= 0.0f)
+    if (!attacker || m_record.helpCallCooldown >= 0.0f)
         return;
     if (!attacker->IsType(kTypeGhost))
     {
         const int32_t radius = static_cast<int32_t>(GetCallHelpRadius());
         CallComrades(attacker, radius, hurt && !IsGroupLosing());
     }
-    m_helpCallCooldown = DangerDoAgainTime();
+    m_record.helpCallCooldown = DangerDoAgainTime();
 }
 
 void Worker::Flee(IEnemyBase* attacker)
@@ -83,28 +83,30 @@ void Worker::Flee(IEnemyBase* attacker)
     if (GetActivity() == kActivityFleeing || GetState() == kStateClimbing)
         return;
     const Config* config = Config::InstanceIfExists();
-    if (m_task && attacker)
-        m_fearRecords.push_back({m_task, attacker, WorldClock});
-    if (m_task)
+    if (m_record.task && attacker)
+        m_fight.fearRecords.push_back({m_record.task, attacker, WorldClock});
+    if (m_record.task)
     {
         const float valid = config ? config->fearlistvalidtime : 0.0f;
-        std::erase_if(m_fearRecords, [valid](const FearRecord& record) { return WorldClock - record.time > valid; });
+        std::erase_if(m_fight.fearRecords,
+                      [valid](const WorkerFightState::FearRecord& record) { return WorldClock - record.time > valid; });
         int32_t count = 0;
-        for (const FearRecord& record : m_fearRecords)
-            if (record.job && record.job->GetCell() == m_task->GetCell() &&
-                (record.job->GetType() & CharTask::kInstanceWork) == (m_task->GetType() & CharTask::kInstanceWork))
+        for (const WorkerFightState::FearRecord& record : m_fight.fearRecords)
+            if (record.job && record.job->GetCell() == m_record.task->GetCell() &&
+                (record.job->GetType() & CharTask::kInstanceWork) ==
+                    (m_record.task->GetType() & CharTask::kInstanceWork))
                 ++count;
         if (config && config->fearlistchangetaskcount > 0 && count >= config->fearlistchangetaskcount)
-            AvoidJob(m_task.Get(), config->fearexcludetasktime);
+            AvoidJob(m_record.task.Get(), config->fearexcludetasktime);
     }
     AbortTask();
     if (attacker)
     {
-        if (m_helpCallCooldown < 0.0f)
+        if (m_record.helpCallCooldown < 0.0f)
         {
             if (!attacker->IsType(kTypeGhost))
                 CallComrades(attacker, static_cast<int32_t>(GetCallHelpRadius()), false);
-            m_helpCallCooldown = DangerDoAgainTime();
+            m_record.helpCallCooldown = DangerDoAgainTime();
         }
         Say("scared");
     }
@@ -126,7 +128,7 @@ void Worker::Flee(IEnemyBase* attacker)
 void Worker::KeepFiringPosition()
 {
     IEnemyBase* target = GetAttackTarget();
-    if (!m_rangedStance || IsSteered() || !target || m_rangedCountdown > 0.0f)
+    if (!m_fight.rangedStance || IsSteered() || !target || m_record.rangedCountdown > 0.0f)
         return;
     const float range = GetAttackRange();
     const int64_t d = DangerCellDistSq(GetOccupiedCell(), FoeCellOf(target));
@@ -150,9 +152,9 @@ void Worker::KeepFiringPosition()
 
 float Worker::GetAttackRange() const
 {
-    const float base = static_cast<float>(m_attackRangeBase);
+    const float base = static_cast<float>(m_fight.attackRangeBase);
     float range = base;
-    if (const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon))
+    if (const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon))
         range = weapon->properties.GetFloat(Prop_distance, base, base);
     if (const IEnemyBase* target = GetAttackTarget())
     {
@@ -194,7 +196,7 @@ void Worker::PositionForShot()
     if (MayFlyNow())
     {
         maker = Ref<PathMaker>(new PathWorkerEscapeFromCell(this, container.Get(), nullptr));
-        m_shotRequest = 1;
+        m_fight.shotRequest = 1;
     }
     else if (outOfRange)
     {
@@ -213,22 +215,22 @@ void Worker::PositionForShot()
         maker = Ref<PathMaker>(new PathWorker(this, container.Get(), kPathTime));
         goal = stand;
         arrival = PathContainer::kOnGoal;
-        m_approaching = 1;
-        m_shotRequest = 2;
+        m_fight.approaching = 1;
+        m_fight.shotRequest = 2;
     }
     else
     {
         const int32_t inner = static_cast<int32_t>(range - 1.0f);
         const int32_t outer = static_cast<int32_t>(range + 2.0f);
-        m_retreatRadii = {inner * inner, outer * outer};
+        m_fight.retreatRadii = {inner * inner, outer * outer};
         maker = Ref<PathMaker>(new PathWorkerRetreat(this, container.Get(), dynamic_cast<const IPathThreat*>(target),
                                                      inner * inner, outer * outer));
-        m_shotRequest = 3;
+        m_fight.shotRequest = 3;
     }
     if (PathInstance* request = AddRequest(maker.Get(), here, goal, arrival))
     {
         request->requester = this;
-        if (m_shotRequest == 3)
+        if (m_fight.shotRequest == 3)
             request->onFinishedFn = [this](bool found, PathMaker& search) { OnRetreatPathFound(found, search); };
         else
             request->onFinishedFn = [this](bool found, PathMaker& search) { OnEscapeCellPathFound(found, search); };

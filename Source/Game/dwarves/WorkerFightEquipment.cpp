@@ -22,7 +22,7 @@ int32_t Worker::GetCarryCapacity() const
 {
     int32_t capacity = GetBaseCapacity();
     for (int32_t slot : {kFirstAccessorySlot, kSecondAccessorySlot})
-        if (const VoduvResource* item = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
+        if (const VoduvResource* item = VoduvResource::Get(m_record.slotItems[static_cast<size_t>(slot)]);
             item && item->HasProperty(Prop_capacity))
             capacity += static_cast<int32_t>(item->properties.GetFloat(Prop_capacity, 0.0f, 0.0f));
     return capacity;
@@ -33,7 +33,7 @@ void Worker::RefreshEquipmentFlags()
     m_equipmentFlags = {0, 0, 0};
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
     {
-        const int32_t item = m_slotItems[static_cast<size_t>(slot)];
+        const int32_t item = m_record.slotItems[static_cast<size_t>(slot)];
         if (VoduvResource::HasProperty(item, Prop_parachute))
             m_equipmentFlags[0] = 1;
         if (VoduvResource::HasProperty(item, Prop_autoladders))
@@ -46,12 +46,12 @@ void Worker::RefreshEquipmentFlags()
 bool Worker::EmptySlot(int32_t slot)
 {
     const auto index = static_cast<size_t>(slot);
-    const int32_t item = m_slotItems[index];
-    if (item == m_slotDefaults[index])
+    const int32_t item = m_record.slotItems[index];
+    if (item == m_record.slotDefaults[index])
         return false;
     if (VoduvResource* old = VoduvResource::Get(item))
         old->ChangeStock(1, true);
-    m_slotItems[index] = m_slotDefaults[index];
+    m_record.slotItems[index] = m_record.slotDefaults[index];
     if (VoduvResource::HasProperty(item, Prop_capacity))
     {
         // What the dwarf can no longer carry falls at its cell, the last picked up first.
@@ -59,10 +59,10 @@ bool Worker::EmptySlot(int32_t slot)
         const int32_t capacity = std::max(0, GetCarryCapacity());
         const vec2i& cell = GetOccupiedCell();
         std::vector<DynamicEntity*> dropped;
-        while (static_cast<int32_t>(m_carried.size()) > capacity)
+        while (static_cast<int32_t>(m_record.carried.size()) > capacity)
         {
-            const int32_t resource = m_carried.back();
-            m_carried.pop_back();
+            const int32_t resource = m_record.carried.back();
+            m_record.carried.pop_back();
             if (world && world->IsInside(cell.x, cell.y))
                 world->DropResourceAtCell(dropped, cell.x, cell.y, resource);
         }
@@ -72,7 +72,7 @@ bool Worker::EmptySlot(int32_t slot)
 
 bool Worker::Equip(int32_t resource, int32_t slot)
 {
-    if (m_soulState != 0 || GetState() == kStateDead || IsDead())
+    if (m_record.soulState != 0 || GetState() == kStateDead || IsDead())
     {
         RefreshAfterEquip();
         return false;
@@ -88,7 +88,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
             RefreshAfterEquip();
             return false;
         }
-        const VoduvResource* old = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
+        const VoduvResource* old = VoduvResource::Get(m_record.slotItems[static_cast<size_t>(slot)]);
         const bool changed = EmptySlot(slot);
         const bool handItem = old && EquipIsHandKind(old->GetEquipSlot());
         if (changed && handItem)
@@ -96,7 +96,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
         RefreshAfterEquip();
         // The slot shows its new item (a sleeping dwarf keeps its hands as they are).
         if (changed && !(handItem && GetState() == kStateSleeping))
-            SetEquipmentAnimation(slot, m_slotItems[static_cast<size_t>(slot)]);
+            SetEquipmentAnimation(slot, m_record.slotItems[static_cast<size_t>(slot)]);
         return changed;
     }
 
@@ -108,7 +108,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
         return false;
     }
     if (item->HasProperty(Prop_missile))
-        m_rangedList.clear();
+        m_record.rangedList.clear();
     if (item->HasProperty(Prop_jetpack))
         StoreAchievements::SetAchievement("ACH_CAN_DIG_CAN_FLY");
     item->newMark = 0;
@@ -119,7 +119,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
     {
         // Two of a kind, two bags or two shields are never worn together.
         const int32_t other = target == kFirstAccessorySlot ? kSecondAccessorySlot : kFirstAccessorySlot;
-        const int32_t worn = m_slotItems[static_cast<size_t>(other)];
+        const int32_t worn = m_record.slotItems[static_cast<size_t>(other)];
         const bool bothBags = item->HasProperty(Prop_capacity) && VoduvResource::HasProperty(worn, Prop_capacity);
         const bool bothArmour = item->HasProperty(Prop_armor) && VoduvResource::HasProperty(worn, Prop_armor);
         if (worn >= 0 && (worn == resource || bothBags || bothArmour))
@@ -132,26 +132,26 @@ bool Worker::Equip(int32_t resource, int32_t slot)
         return false;
     }
     const auto index = static_cast<size_t>(target);
-    const int32_t old = m_slotItems[index];
+    const int32_t old = m_record.slotItems[index];
     if (VoduvResource* previous = VoduvResource::Get(old))
         previous->ChangeStock(1, true);
     for (int32_t ammunition : GetAmmunitionGroup(old))
-        std::erase(m_chosenAmmunition, ammunition);
+        std::erase(m_record.chosenAmmunition, ammunition);
     for (int32_t ammunition : GetAmmunitionGroup(resource))
-        m_chosenAmmunition.push_back(ammunition);
-    m_slotItems[index] = resource;
+        m_record.chosenAmmunition.push_back(ammunition);
+    m_record.slotItems[index] = resource;
     if (item->HasProperty(Prop_base_cloth) || item->HasProperty(Prop_base_weapon))
-        m_slotDefaults[index] = resource;
+        m_record.slotDefaults[index] = resource;
 
     if (direct)
     {
         // Weapons that shoot and shields exclude each other.
         if (item->HasProperty(Prop_missile))
             for (int32_t accessory : {kFirstAccessorySlot, kSecondAccessorySlot})
-                if (VoduvResource::HasProperty(m_slotItems[static_cast<size_t>(accessory)], Prop_armor))
+                if (VoduvResource::HasProperty(m_record.slotItems[static_cast<size_t>(accessory)], Prop_armor))
                     EmptySlot(accessory);
         if ((target == kFirstAccessorySlot || target == kSecondAccessorySlot) && item->HasProperty(Prop_armor) &&
-            VoduvResource::HasProperty(m_slotItems[kWeaponSlot], Prop_missile))
+            VoduvResource::HasProperty(m_record.slotItems[kWeaponSlot], Prop_missile))
         {
             EmptySlot(kWeaponSlot);
             if (!digging)

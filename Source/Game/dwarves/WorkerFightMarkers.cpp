@@ -47,7 +47,7 @@ void Worker::OnFightMarker(IAnimation& animation)
 
 SpineAnimationEntity* Worker::FindGunAttachment() const
 {
-    const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
+    const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
     if (!weapon || !(weapon->HasProperty(Prop_pistol) || weapon->HasProperty(Prop_rifle)))
         return nullptr;
     // The hand-held item skeletons hang at these slots of each of the dwarf's skeletons
@@ -65,7 +65,7 @@ SpineAnimationEntity* Worker::FindGunAttachment() const
 
 void Worker::RestartWeaponAttachments()
 {
-    for (const Ref<SpineAnimationEntity>& attachment : m_weaponAttachments)
+    for (const Ref<SpineAnimationEntity>& attachment : m_record.weaponAttachments)
         if (attachment)
             attachment->SetAnimationByName(attachment->GetAnimationName(), attachment->IsLooping());
 }

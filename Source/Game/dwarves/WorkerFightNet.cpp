@@ -67,7 +67,7 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
         const int32_t headgear = NetInt(data + 13);
         if (!NetResourceOk(weapon) || !NetResourceOk(headgear))
             return false;
-        m_headgear = headgear;
+        m_record.headgear = headgear;
         SetHeldWeapon(weapon);
         return true;
     }
@@ -149,8 +149,8 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
             return false;
         const CellPos cell{NetInt(data + 10), NetInt(data + 14)};
         const int32_t helpers = NetInt(data + 18);
-        if (helpers > 0 && GetActivity() == kActivityExtinguish && m_task && m_task->GetCell() == cell)
-            m_workTime = std::min(m_workTime, 10.0f / static_cast<float>(helpers));
+        if (helpers > 0 && GetActivity() == kActivityExtinguish && m_record.task && m_record.task->GetCell() == cell)
+            m_record.workTime = std::min(m_record.workTime, 10.0f / static_cast<float>(helpers));
         return true;
     }
     case kHealMessage:
@@ -173,7 +173,7 @@ void Worker::OnNetParamChanged(uint32_t nameHash, int32_t value)
 {
     if (nameHash == HashName(kParamCatchByRider))
     {
-        m_poseFlags[7] = value != 0 ? 1 : 0;
+        m_record.poseFlags[7] = value != 0 ? 1 : 0;
         if (value != 0)
         {
             SetAnimationIndex(-1);
@@ -182,10 +182,10 @@ void Worker::OnNetParamChanged(uint32_t nameHash, int32_t value)
     }
     else if (nameHash == HashName(kParamCatchByZombie))
     {
-        m_poseFlags[8] = value != 0 ? 1 : 0;
+        m_record.poseFlags[8] = value != 0 ? 1 : 0;
         if (value != 0)
             SetAnimationIndex(-1);
     }
     else if (nameHash == HashName(kParamElevatorWay))
-        m_rideDirection = static_cast<int8_t>(std::clamp(value, -1, 1));
+        m_record.rideDirection = static_cast<int8_t>(std::clamp(value, -1, 1));
 }

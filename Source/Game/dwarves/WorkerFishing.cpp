@@ -59,11 +59,11 @@ Worker::TaskServices& Worker::GetTaskServices()
     return s_services;
 }
 
-BlockWaterPond* Worker::GetPond() const { return dynamic_cast<BlockWaterPond*>(m_pond.Get()); }
+BlockWaterPond* Worker::GetPond() const { return dynamic_cast<BlockWaterPond*>(m_record.pond.Get()); }
 
 AI* Worker::GetHookedFish() const
 {
-    const auto* hooked = dynamic_cast<const FishOnTheLine*>(m_hookedFish.Get());
+    const auto* hooked = dynamic_cast<const FishOnTheLine*>(m_record.hookedFish.Get());
     return hooked ? hooked->Get() : nullptr;
 }
 
@@ -71,7 +71,7 @@ void Worker::PlanFishingGoals(const CellPos& from, const CellPos& cell)
 {
     Ref<BlockWaterPond> pond(new BlockWaterPond());
     pond->Build(cell, 5);
-    m_pond = pond;
+    m_record.pond = pond;
     if (pond->GetCells().empty())
         return;
     AddPlannerGoal(from, pond->GetMin(), kGoalBeside);
@@ -84,12 +84,12 @@ void Worker::StartFishing()
     const Config* config = Config::InstanceIfExists();
     // A step of 0 or less in the settings would divide by zero: it counts as 1.
     const int32_t step = config && config->fisherskillstep > 0 ? config->fisherskillstep : 1;
-    m_catchCount = value > 0.0f ? static_cast<int32_t>(value / static_cast<float>(step) + 1.0f) : 0;
+    m_record.catchCount = value > 0.0f ? static_cast<int32_t>(value / static_cast<float>(step) + 1.0f) : 0;
 }
 
 void Worker::DoFishingTask(float dt)
 {
-    if (!m_task)
+    if (!m_record.task)
     {
         AbortTask();
         return;
@@ -102,10 +102,10 @@ void Worker::DoFishingTask(float dt)
     case kStateArrived: ArriveFishing(*world); break;
     case kStateStanding:
         // An interrupted fishing lets the fish and the water go.
-        if (m_hookedFish)
+        if (m_record.hookedFish)
         {
-            m_hookedFish = nullptr;
-            m_pond = nullptr;
+            m_record.hookedFish = nullptr;
+            m_record.pond = nullptr;
         }
         break;
     case kStateFishing:
@@ -118,7 +118,7 @@ void Worker::DoFishingTask(float dt)
 
 void Worker::ArriveFishing(World& world)
 {
-    const CellPos cell = m_task->GetCell();
+    const CellPos cell = m_record.task->GetCell();
     if (IsAtGoal() && Water::GetWaterLevel(world, cell) > 1)
     {
         const vec2i& here = GetOccupiedCell();
@@ -127,7 +127,7 @@ void Worker::ArriveFishing(World& world)
         {
             Ref<BlockWaterPond> pond(new BlockWaterPond());
             pond->Build(cell, 5);
-            m_pond = pond;
+            m_record.pond = pond;
         }
         const BlockWaterPond& pond = *GetPond();
         const int32_t next = here.x + facing;
@@ -138,21 +138,21 @@ void Worker::ArriveFishing(World& world)
         const TaskServices& services = GetTaskServices();
         if (services.findFishInPond && services.findFishInPond(pond))
         {
-            m_workTime = static_cast<float>(Random::Range(10, 15));
-            m_hookPoint = vec2f(0.0f, 0.0f);
-            m_lineLength = 0.0f;
+            m_record.workTime = static_cast<float>(Random::Range(10, 15));
+            m_record.hookPoint = vec2f(0.0f, 0.0f);
+            m_record.lineLength = 0.0f;
             m_reelSoundStarted = false;
             SetState(kStateFishing);
             SetAnimationIndex(kAnimationFishing);
             PlayAnimation(true);
             PlayTaskSound(kFishingCastSound);
             // A skilled fisher waits less for the bite.
-            const float rate = ScaleBySkill(Prop_fisher, 1.0f / m_workTime);
+            const float rate = ScaleBySkill(Prop_fisher, 1.0f / m_record.workTime);
             if (rate > 0.0f)
-                m_workTime = 1.0f / rate;
+                m_record.workTime = 1.0f / rate;
             return;
         }
-        Ref<CharTask> job = m_task;
+        Ref<CharTask> job = m_record.task;
         AIManager::Instance()->RemoveTask(job.Get());
         ReleaseTask();
     }
@@ -170,24 +170,25 @@ void Worker::WorkFishing(World& world, float dt)
     }
     const int32_t animation = GetAnimationIndex();
     AI* fish = GetHookedFish();
-    if (m_hookedFish && !fish)
+    if (m_record.hookedFish && !fish)
     {
         // The fish on the line is gone: fish again.
-        m_hookedFish = nullptr;
+        m_record.hookedFish = nullptr;
         SetState(kStateArrived);
         return;
     }
     if (animation == kAnimationFishing || animation == kAnimationReelIn)
     {
-        m_workTime -= dt;
+        m_record.workTime -= dt;
         bool loops = false;
         if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && GetCurrentAnimation())
         {
-            m_hookPoint = GetExactPosition() + skeleton->GetBonePosition(GetFishingPoleBone(), AI::GetFacing(), 1.0f);
+            m_record.hookPoint =
+                GetExactPosition() + skeleton->GetBonePosition(GetFishingPoleBone(), AI::GetFacing(), 1.0f);
             loops = skeleton->IsLooping();
         }
         // Depth of the water below the hook, in fifths of a cell.
-        vec2i unit = Water::PointToUnit(world, m_hookPoint);
+        vec2i unit = Water::PointToUnit(world, m_record.hookPoint);
         int32_t depth = 0;
         while (depth < kFishingDepthSteps && !Water::HasWaterUnitAt(world, unit))
         {
@@ -198,14 +199,14 @@ void Worker::WorkFishing(World& world, float dt)
         const float fifth = static_cast<float>(size / 5);
         if (!fish && animation == kAnimationFishing && loops)
         {
-            if (m_lineLength < static_cast<float>(depth) * fifth)
-                m_lineLength += static_cast<float>(size) * dt;
-            m_lineLength = std::clamp(m_lineLength, 0.0f, static_cast<float>(kFishingDepthSteps) * fifth);
+            if (m_record.lineLength < static_cast<float>(depth) * fifth)
+                m_record.lineLength += static_cast<float>(size) * dt;
+            m_record.lineLength = std::clamp(m_record.lineLength, 0.0f, static_cast<float>(kFishingDepthSteps) * fifth);
         }
-        else if (animation == kAnimationReelIn && fish && m_lineLength > 0.0f)
-            m_lineLength -= static_cast<float>(size) * dt;
+        else if (animation == kAnimationReelIn && fish && m_record.lineLength > 0.0f)
+            m_record.lineLength -= static_cast<float>(size) * dt;
     }
-    if (m_workTime > 0.0f)
+    if (m_record.workTime > 0.0f)
         return;
     if (!fish)
     {
@@ -221,8 +222,8 @@ void Worker::WorkFishing(World& world, float dt)
     }
     const TaskServices& services = GetTaskServices();
     if (services.moveFish)
-        services.moveFish(*fish, vec2f(m_hookPoint.x, m_hookPoint.y + m_lineLength), 0.0f);
-    if (m_lineLength <= kFishingLandingLine)
+        services.moveFish(*fish, vec2f(m_record.hookPoint.x, m_record.hookPoint.y + m_record.lineLength), 0.0f);
+    if (m_record.lineLength <= kFishingLandingLine)
         LandCatch(world, *fish);
 }
 
@@ -231,12 +232,12 @@ void Worker::BiteFishing(World& world)
     (void)world;
     const TaskServices& services = GetTaskServices();
     const BlockWaterPond& pond = *GetPond();
-    const CellPos cell = m_task->GetCell();
+    const CellPos cell = m_record.task->GetCell();
     AI* fish = nullptr;
     if (services.isInAnyView && services.isInAnyView(*this, kFishingViewShare))
     {
         // In sight the fish swims to the hook first.
-        if (m_moveMode != kMoveFishing)
+        if (m_record.moveMode != kMoveFishing)
         {
             if (services.callNearestFish)
                 services.callNearestFish(pond, cell);
@@ -247,9 +248,10 @@ void Worker::BiteFishing(World& world)
     else
         fish = services.findFishInPond ? services.findFishInPond(pond) : nullptr;
 
-    if (fish && services.hookFish && services.hookFish(*fish, vec2f(m_hookPoint.x, m_hookPoint.y + m_lineLength)))
+    if (fish && services.hookFish &&
+        services.hookFish(*fish, vec2f(m_record.hookPoint.x, m_record.hookPoint.y + m_record.lineLength)))
     {
-        m_hookedFish = Ref<ReferenceCount>(new FishOnTheLine(fish));
+        m_record.hookedFish = Ref<ReferenceCount>(new FishOnTheLine(fish));
         SetMoveMode(kMoveNone);
         if (GetAnimationIndex() != kAnimationReelIn)
         {
@@ -258,9 +260,9 @@ void Worker::BiteFishing(World& world)
         }
         return;
     }
-    if (m_workTime < -kFishingBiteGrace)
+    if (m_record.workTime < -kFishingBiteGrace)
     {
-        Ref<CharTask> job = m_task;
+        Ref<CharTask> job = m_record.task;
         SetActivity(kActivityNone);
         SetState(kStateStanding);
         AIManager::Instance()->RemoveTask(job.Get());
@@ -292,9 +294,9 @@ void Worker::LandCatch(World& world, AI& fish)
     std::vector<int32_t> drops;
     if (services.collectFishDrops)
         services.collectFishDrops(fish, drops);
-    if (m_catchCount >= 1)
+    if (m_record.catchCount >= 1)
     {
-        --m_catchCount;
+        --m_record.catchCount;
         for (int32_t resource : drops)
         {
             std::vector<DynamicEntity*> dropped;
@@ -304,7 +306,7 @@ void Worker::LandCatch(World& world, AI& fish)
     else
         for (int32_t resource : drops)
         {
-            m_carried.push_back(resource);
+            m_record.carried.push_back(resource);
             Reciper::Services().OnQuestEvent(kFishingQuestGathered, {resource, here.x, here.y});
         }
 
@@ -319,7 +321,7 @@ void Worker::LandCatch(World& world, AI& fish)
     }
     else
         fish.Die();
-    m_hookedFish = nullptr;
+    m_record.hookedFish = nullptr;
 
     const BlockWaterPond* pond = GetPond();
     if (CanCollectMore() && pond && services.findFishInPond && services.findFishInPond(*pond))
@@ -333,7 +335,7 @@ void Worker::LandCatch(World& world, AI& fish)
 
 void Worker::EndFishingJob()
 {
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     AIManager::Instance()->RemoveTask(job.Get());
     ReleaseTask();
     SetActivity(kActivityNone);

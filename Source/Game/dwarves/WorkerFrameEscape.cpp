@@ -30,7 +30,8 @@ bool Worker::HasRunningPathSearch() const
     // The job's searches run (stepped by the job start) only while the dwarf walks to its job.
     if (GetActivity() != kActivityWalkToJob)
         return false;
-    const PathMan* planner = m_assignment && m_assignment->planner ? m_assignment->planner.Get() : m_pathPlanner.Get();
+    const PathMan* planner = m_record.assignment && m_record.assignment->planner ? m_record.assignment->planner.Get()
+                                                                                 : m_record.pathPlanner.Get();
     for (size_t i = 0; planner && i < planner->Count(); ++i)
         if (!planner->At(i)->done)
             return true;

@@ -21,9 +21,9 @@ void Worker::UpdateFallFlags()
     // A dwarf that lost its grip lands walking on (so that its walk goes on): its fall is over
     // once it stands on the ground, as it is when it lands standing still. Kept set, the flag would
     // hold it hanging, with no speed, wherever it landed over a cell it cannot stand in.
-    if (m_fallFlags[0] && IsOnGround() && GetState() != kStateFalling)
-        m_fallFlags[0] = 0;
-    if (!m_fallFlags[0] && !m_fallFlags[1] && !m_fallFlags[2])
+    if (m_record.fallFlags[0] && IsOnGround() && GetState() != kStateFalling)
+        m_record.fallFlags[0] = 0;
+    if (!m_record.fallFlags[0] && !m_record.fallFlags[1] && !m_record.fallFlags[2])
     {
         SetHanging(false);
         return;
@@ -35,43 +35,43 @@ void Worker::UpdateFallFlags()
     const bool climbingOn = state == kStateClimbing && GetVelocity().y != 0.0f && !IsSteered();
     if (climbingOn || CanEnterCell(at.x, at.y, true, true) || IsMovementState6To8(state))
     {
-        m_fallFlags[1] = 0;
-        m_fallFlags[2] = 0;
+        m_record.fallFlags[1] = 0;
+        m_record.fallFlags[2] = 0;
     }
     else
     {
         SetHanging(true);
         SetVelocity(vec2f(0.0f, 0.0f));
     }
-    if (GetState() == kStateStanding && m_fallFlags[0])
+    if (GetState() == kStateStanding && m_record.fallFlags[0])
     {
-        m_fallFlags[0] = 0;
+        m_record.fallFlags[0] = 0;
         SetHanging(false);
     }
     if (GetState() == kStateFalling)
     {
-        m_fallFlags[1] = 0;
-        m_fallFlags[2] = 0;
+        m_record.fallFlags[1] = 0;
+        m_record.fallFlags[2] = 0;
     }
     // Walking (or turning) with a fall-off flag left: back onto the ladder or the rock wall.
     const int32_t now = GetState();
     if (now == kStateWalking || now == kStateCentring || now == kStateToLeftSide || now == kStateToRightSide)
     {
-        if (m_fallFlags[2])
+        if (m_record.fallFlags[2])
         {
             SetMoveMode(kMoveWall);
             SetState(kStateClimbing);
         }
-        else if (m_fallFlags[1])
+        else if (m_record.fallFlags[1])
         {
             SetMoveMode(kMoveNone);
             SetState(kStateClimbing);
         }
     }
     // On a rock wall the dwarf faces the wall it climbs.
-    if (m_fallFlags[2] && m_wallSide != 0)
-        SetFacing(static_cast<int8_t>(m_wallSide));
-    if ((m_fallFlags[1] || m_fallFlags[2]) && !IsSteered() && GetState() != kStateClimbing &&
+    if (m_record.fallFlags[2] && m_move.wallSide != 0)
+        SetFacing(static_cast<int8_t>(m_move.wallSide));
+    if ((m_record.fallFlags[1] || m_record.fallFlags[2]) && !IsSteered() && GetState() != kStateClimbing &&
         GetState() != kStateTimedIdle)
         StepOutOfCell();
 }

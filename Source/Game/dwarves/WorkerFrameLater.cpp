@@ -59,12 +59,12 @@ World* LaterFrameWorldOf(Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWor
 
 void Worker::StopSnoring()
 {
-    if (!m_snoreSound)
+    if (!m_record.snoreSound)
         return;
     if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && m_snoreInstance)
         sounds->FadeOutInstance(static_cast<SoundInstance*>(m_snoreInstance.Get()), 1.0f);
     m_snoreInstance = nullptr;
-    m_snoreSound = 0;
+    m_record.snoreSound = 0;
 }
 
 void Worker::UpdateSleepPose()
@@ -75,9 +75,9 @@ void Worker::UpdateSleepPose()
     {
         // Outside sleep the snoring fades out and the effect stops.
         StopSnoring();
-        if (m_sleepEffect != -1 && effects)
-            effects->Stop(m_sleepEffect);
-        m_sleepEffect = -1;
+        if (m_record.sleepEffect != -1 && effects)
+            effects->Stop(m_record.sleepEffect);
+        m_record.sleepEffect = -1;
         return;
     }
     const vec2i at = GetOccupiedCell();
@@ -95,21 +95,21 @@ void Worker::UpdateSleepPose()
             m_sleepHeight = static_cast<float>(world->GetCellSize()) / 4.0f;
     }
     const vec2f position = GetExactPosition();
-    if (!m_snoreSound)
+    if (!m_record.snoreSound)
     {
-        m_snoreSound = 1;
+        m_record.snoreSound = 1;
         if (Sounds* sounds = Sounds::InstanceIfExists())
             m_snoreInstance =
                 sounds->Play(String(GetGender() == 1 ? "female_sleep" : "dwarf_sleep"), position, vec2f(0.0f, 0.0f));
     }
-    if (m_sleepEffect == -1 && effects)
+    if (m_record.sleepEffect == -1 && effects)
     {
         const vec2f over(position.x, position.y - static_cast<float>(GetHeight()));
-        m_sleepEffect =
+        m_record.sleepEffect =
             effects->Play("sleep", &over, true, false, 0.0f, kLaterEffectLayer, 0.0f, true, false, 0.0f, 0.0f);
         HideWeaponAttachments();
     }
-    m_animationCode = static_cast<int8_t>(kLaterSleepingAnimation);
+    m_needs.animationCode = static_cast<int8_t>(kLaterSleepingAnimation);
 }
 
 void Worker::UpdatePausedPose()
@@ -117,10 +117,10 @@ void Worker::UpdatePausedPose()
     if (GetState() != kStateTimedIdle)
         return;
     // Seated in a trolley; looking down from a cabin that carries it down.
-    if (m_moveMode == kLaterDeviceMoveMode)
-        m_animationCode = static_cast<int8_t>(kLaterRidingAnimation);
-    else if (m_moveMode == kMoveElevatorRide && IsLiftRiding())
-        m_animationCode = static_cast<int8_t>(kLaterLiftDownAnimation);
+    if (m_record.moveMode == kLaterDeviceMoveMode)
+        m_needs.animationCode = static_cast<int8_t>(kLaterRidingAnimation);
+    else if (m_record.moveMode == kMoveElevatorRide && IsLiftRiding())
+        m_needs.animationCode = static_cast<int8_t>(kLaterLiftDownAnimation);
 }
 
 void Worker::UpdateMovedSteps()
@@ -224,13 +224,13 @@ void Worker::UpdateGettingAway()
 
 void Worker::UpdateHairIdle()
 {
-    m_stanceFlags[2] = 0;
-    if (GetGender() != 1 || GetState() != kStateStanding || m_stateTime <= 5.0f || !m_hatForced)
+    m_record.stanceFlags[2] = 0;
+    if (GetGender() != 1 || GetState() != kStateStanding || m_stateTime <= 5.0f || !m_look.hatForced)
         return;
     if (VoduvResource::HasProperty(GetSlotItem(0), Prop_constant_hat))
         return;
-    m_hatForced = true;
-    m_hatWasHidden = false;
+    m_look.hatForced = true;
+    m_look.hatWasHidden = false;
     SetActivity(kActivityHairIdle);
     SetState(kActivityHairIdle);
 }
@@ -244,7 +244,8 @@ void Worker::UpdateGrip(float dt)
     const vec2i at = GetOccupiedCell();
     if (!world->IsInside(at.x, at.y))
         return;
-    const bool onRock = GetState() == kStateClimbing && !IsOnLadder() && m_moveMode != 15 && m_moveMode != 14;
+    const bool onRock =
+        GetState() == kStateClimbing && !IsOnLadder() && m_record.moveMode != 15 && m_record.moveMode != 14;
     const BlockType* below = world->IsInside(at.x, at.y + 1) ? world->GetFrontBlock(at.x, at.y + 1) : nullptr;
     const bool crumbling = below && below->HasProperty(Prop_fall);
     if (!onRock && !crumbling)
@@ -270,19 +271,19 @@ void Worker::UpdateGrip(float dt)
         SetStateBeforeFall(kStateWalking);
         SetState(kStateFalling);
     }
-    m_fallFlags[0] = 1;
+    m_record.fallFlags[0] = 1;
     m_gripTime = 0.0f;
     SetFallHeight(GetFallHeight() + 2);
 }
 
 void Worker::UpdateAnimalBag(float dt)
 {
-    if (m_carriedCreature == 0)
+    if (m_record.carriedCreature == 0)
         return;
     const int32_t animation = GetAnimationIndex();
     const bool back = std::find(std::begin(kLaterBackViewAnimations), std::end(kLaterBackViewAnimations), animation) !=
                       std::end(kLaterBackViewAnimations);
-    if (SpineAnimationEntity* bag = m_animalBag[back ? 1 : 0].Get())
+    if (SpineAnimationEntity* bag = m_record.animalBag[back ? 1 : 0].Get())
         bag->Update(dt, false);
 }
 
@@ -295,9 +296,9 @@ void Worker::UpdateBubbles()
     // Only a dwarf with its cell full of water, below the surface and in play breathes bubbles.
     if (water < kLaterSubmerged || GetSurface() != 0 || IsOutOfPlay() || !effects)
     {
-        if (m_bubblesEffect != -1 && effects)
-            effects->Stop(m_bubblesEffect);
-        m_bubblesEffect = -1;
+        if (m_record.bubblesEffect != -1 && effects)
+            effects->Stop(m_record.bubblesEffect);
+        m_record.bubblesEffect = -1;
         return;
     }
     // In front of the face: half a width to the side the dwarf faces, a quarter height up.
@@ -305,11 +306,11 @@ void Worker::UpdateBubbles()
     const float side = GetFacing() < 0 ? -1.0f : 1.0f;
     const vec2f mouth(position.x + side * static_cast<float>(GetWidth()) / 2.0f,
                       position.y - static_cast<float>(GetHeight()) / 4.0f);
-    if (m_bubblesEffect == -1)
-        m_bubblesEffect =
+    if (m_record.bubblesEffect == -1)
+        m_record.bubblesEffect =
             effects->Play("bubbles", &mouth, true, false, 0.0f, kLaterEffectLayer, 0.0f, false, false, 0.0f, 0.0f);
     else
-        effects->SetPosition(m_bubblesEffect, mouth);
+        effects->SetPosition(m_record.bubblesEffect, mouth);
 }
 
 bool Worker::UpdateSettling()
@@ -336,7 +337,7 @@ void Worker::UpdateTraffic()
 {
     const int32_t activity = GetActivity();
     if (IsSteered() || activity == kActivityNone || activity == kActivityFleeing || activity == kActivityTimedIdle ||
-        IsSwimming() || m_moveMode == kLaterNoTrafficMoveMode)
+        IsSwimming() || m_record.moveMode == kLaterNoTrafficMoveMode)
         return;
     const PathContainer* path = GetPath();
     if (!path || path->GetPoints().empty())
@@ -345,20 +346,20 @@ void Worker::UpdateTraffic()
     if (!manager || !manager->IsBlockedAhead(this))
         return;
     // A sheltering dwarf slows down instead; any other waits a moment and goes on as before.
-    if (m_shelterFlags[0])
-        m_stanceFlags[2] = 1;
+    if (m_record.shelterFlags[0])
+        m_record.stanceFlags[2] = 1;
     else
         ResetToIdle(kLaterTrafficPause, activity, GetState(), false);
 }
 
 void Worker::UpdateRangedApproach()
 {
-    if (!m_approaching)
+    if (!m_fight.approaching)
         return;
     const int32_t state = GetState();
     IEnemyBase* target = GetAttackTarget();
     const PathContainer* path = GetPath();
-    if (GetActivity() == kActivityFight && m_rangedStance && target && IsActiveMovementState(state) &&
+    if (GetActivity() == kActivityFight && m_fight.rangedStance && target && IsActiveMovementState(state) &&
         !IsMovementState6To8(state) && path && !path->GetPoints().empty())
     {
         // Close enough with the shot range: stop walking and take a firing position here.
@@ -374,14 +375,14 @@ void Worker::UpdateRangedApproach()
             PositionForShot();
         }
     }
-    m_approaching = 0;
+    m_fight.approaching = 0;
 }
 
 void Worker::UpdateShieldMarkers()
 {
     if (GetState() != kStateAttacking)
     {
-        m_secondShield = 0;
+        m_record.secondShield = 0;
         return;
     }
     IAnimation* animation = GetCurrentAnimation();
@@ -392,12 +393,12 @@ void Worker::UpdateShieldMarkers()
     if (marker == "block_lock")
     {
         animation->ClearEvent();
-        m_poseFlags[1] = 0;
+        m_record.poseFlags[1] = 0;
     }
     else if (marker == "block_unlock")
     {
         animation->ClearEvent();
-        m_poseFlags[1] = 1;
+        m_record.poseFlags[1] = 1;
     }
 }
 
@@ -432,7 +433,7 @@ void Worker::UpdateWorkMarkers()
     {
         // Reloaded out of reach: the dwarf looks for a firing position again.
         IEnemyBase* target = GetAttackTarget();
-        if (target && m_rangedStance && !IsSteered())
+        if (target && m_fight.rangedStance && !IsSteered())
         {
             const float range = GetAttackRange() + 2.0f;
             const vec2i at = GetOccupiedCell();

@@ -84,7 +84,7 @@ void Worker::StartAura(const char* effect, const vec2f& offset, float duration, 
     record.effectIndex = handle;
     record.remaining = duration;
     record.active = 1;
-    m_timedEffects.push_back(record);
+    m_record.timedEffects.push_back(record);
 }
 
 void Worker::Heal(float amount, float duration, const String& effect)
@@ -92,7 +92,7 @@ void Worker::Heal(float amount, float duration, const String& effect)
     m_heals.push_back({amount, duration, effect});
     AddAffecter(MakeHealAffecter(amount, duration));
     // A running aura stands for this heal too: nothing new is shown, and nothing is sent.
-    if (!m_timedEffects.empty())
+    if (!m_record.timedEffects.empty())
         return;
     StartAura(effect.c_str(), vec2f(0.0f, 0.0f), kHealAuraRecord, kHealAuraLife, kHealAuraEnd);
     if (!NetNotifyFlag)
@@ -107,11 +107,11 @@ void Worker::HealWithStaff()
 {
     // The ranged-attack flag stands for a missile weapon in hand; the fight sets it only against
     // enemies, so the held item answers for it against a comrade.
-    const VoduvResource* held = VoduvResource::Get(m_heldWeapon);
-    if (!held || !(m_rangedStance || held->HasProperty(Prop_missile)) || !held->HasProperty(Prop_magic_staff))
+    const VoduvResource* held = VoduvResource::Get(m_record.heldWeapon);
+    if (!held || !(m_fight.rangedStance || held->HasProperty(Prop_missile)) || !held->HasProperty(Prop_magic_staff))
         return;
-    if (m_healTimer <= 0.0f)
-        m_healTimer = kStaffCountdown;
+    if (m_record.healTimer <= 0.0f)
+        m_record.healTimer = kStaffCountdown;
     VoduvResource* item = GetHealingItem();
     Worker* comrade = dynamic_cast<Worker*>(GetAttackTarget());
     if (item && item->GetStockCount() >= 1 && comrade && item->HasProperty(Prop_healt) && item->ChangeStock(-1, true))
@@ -127,15 +127,15 @@ void Worker::HealWithStaff()
                     : -1;
         record.remaining = 0.0f;
         record.active = 0;
-        comrade->m_timedEffects.push_back(record);
+        comrade->m_record.timedEffects.push_back(record);
         if (Sounds* sounds = Sounds::InstanceIfExists())
             sounds->Play(String("dwarf_heal"), at, vec2f(0.0f, 0.0f));
     }
     // The cast ends whatever it did.
     Battle::ClearTarget();
-    m_healingResource = -1;
+    m_fight.healingResource = -1;
 }
 
-VoduvResource* Worker::GetHealingItem() const { return VoduvResource::Get(m_healingResource); }
+VoduvResource* Worker::GetHealingItem() const { return VoduvResource::Get(m_fight.healingResource); }
 
-void Worker::SetHealingItem(const VoduvResource* item) { m_healingResource = item ? item->index : -1; }
+void Worker::SetHealingItem(const VoduvResource* item) { m_fight.healingResource = item ? item->index : -1; }

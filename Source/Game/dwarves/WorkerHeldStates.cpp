@@ -27,28 +27,28 @@ bool IsHeldMessage(const String& message, const char* name) { return message == 
 
 void Worker::Post(const String& message)
 {
-    if (IsHeldMessage(message, "soul_keep") && m_soulState == 1)
+    if (IsHeldMessage(message, "soul_keep") && m_record.soulState == 1)
     {
         // The soul is kept while the world has a soul keeper; without one it is lost.
         World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        m_soulState = world && world->FindItemEntity(Prop_soul_keep) ? 2 : 0;
+        m_record.soulState = world && world->FindItemEntity(Prop_soul_keep) ? 2 : 0;
     }
     if (IsHeldMessage(message, "catch_by_rider_free"))
     {
-        m_poseFlags[kHeldFlagRider] = 0;
+        m_record.poseFlags[kHeldFlagRider] = 0;
         SetBool(kHeldRiderParam, false);
         return;
     }
     if (IsHeldMessage(message, "catch_by_zombie"))
     {
         SetAnimationIndex(-1);
-        m_poseFlags[kHeldFlagZombie] = 1;
+        m_record.poseFlags[kHeldFlagZombie] = 1;
         SetBool(kHeldZombieParam, true);
         return;
     }
     if (IsHeldMessage(message, "catch_by_zombie_free"))
     {
-        m_poseFlags[kHeldFlagZombie] = 0;
+        m_record.poseFlags[kHeldFlagZombie] = 0;
         SetBool(kHeldZombieParam, false);
     }
     // The rider's "catch_by_rider" and "set_way" come with their argument (OnMessage); without one
@@ -60,7 +60,7 @@ void Worker::OnMessage(const String& message, const SimpleVariant& value)
     if (IsHeldMessage(message, "catch_by_rider"))
     {
         SetAnimationIndex(-1);
-        m_poseFlags[kHeldFlagRider] = 1;
+        m_record.poseFlags[kHeldFlagRider] = 1;
         SetBool(kHeldRiderParam, true);
         ResetToIdle(kHeldRiderPause, kActivityNone, kStateStanding, false);
     }

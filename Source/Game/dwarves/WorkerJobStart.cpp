@@ -80,9 +80,9 @@ bool SearchFound(const PathStruct* search)
 
 void Worker::RecordActivity(int32_t activity)
 {
-    if (m_activityHistory.size() > 20)
-        m_activityHistory.erase(m_activityHistory.begin(), m_activityHistory.begin() + 10);
-    m_activityHistory.push_back(activity);
+    if (m_record.activityHistory.size() > 20)
+        m_record.activityHistory.erase(m_record.activityHistory.begin(), m_record.activityHistory.begin() + 10);
+    m_record.activityHistory.push_back(activity);
 }
 
 void Worker::ArrivalTurn()
@@ -102,7 +102,7 @@ void Worker::ArrivalTurn()
 bool Worker::StartActivity()
 {
     PurgeAttackerMemory();
-    m_pathPlanner->Clear();
+    m_record.pathPlanner->Clear();
     const int32_t activity = GetActivity();
     const bool hasPoints = GetPath() && !GetPath()->GetPoints().empty();
     switch (activity)
@@ -177,7 +177,7 @@ bool Worker::StartActivity()
             return true;
         // No warehouse to walk to: the order waits.
         LogNoWay(kNoWayToWarehouse, CellPos{-1, -1}, "a warehouse: the colony has none it may use");
-        m_cooldowns[0] = Config::Instance()->doagaintime;
+        m_record.cooldowns[0] = Config::Instance()->doagaintime;
         SetActivity(kActivityNone);
         return true;
     case kActivitySleep: return StartSleeping();
@@ -196,15 +196,15 @@ bool Worker::StartActivity()
 
 bool Worker::TryBuildWithCarried(bool forced)
 {
-    if (m_buildWithCarriedCooldown > 0.0f && !forced)
+    if (m_record.buildWithCarriedCooldown > 0.0f && !forced)
         return false;
-    m_buildWithCarriedCooldown = 1.0f;
+    m_record.buildWithCarriedCooldown = 1.0f;
     return TakeBuildTaskForCarried();
 }
 
 bool Worker::CommandWarehouse(bool forced)
 {
-    if (IsSteered() || (m_cooldowns[0] > 0.0f && !forced))
+    if (IsSteered() || (m_record.cooldowns[0] > 0.0f && !forced))
         return false;
     AbortTask();
     Battle::SetActivity(kActivityGoToWarehouse);
@@ -216,20 +216,20 @@ bool Worker::CommandSleep(bool forced)
 {
     if (IsSteered() || GetActivity() == kActivitySleep)
         return false;
-    if ((m_cooldowns[1] > 0.0f || m_restCountdowns[1] > 0.0f) && !forced)
+    if ((m_record.cooldowns[1] > 0.0f || m_record.restCountdowns[1] > 0.0f) && !forced)
         return false;
     if (const LimitationBehaviour* limits = LimitationBehaviour::Find(this); limits && limits->noSleep)
     {
-        m_cooldowns[1] = 60.0f;
+        m_record.cooldowns[1] = 60.0f;
         return false;
     }
-    m_shelterFlags[3] = 0;
+    m_record.shelterFlags[3] = 0;
     if (forced)
         for (const char* key : {"SpeechNoBed", "SpeechNoHouse", "SpeechNoValidHouse"})
             ForgetSpeechTime(key);
-    if (GetState() == kStateTimedIdle && m_moveMode != 0)
+    if (GetState() == kStateTimedIdle && m_record.moveMode != 0)
     {
-        m_shelterFlags[3] = 1;
+        m_record.shelterFlags[3] = 1;
         return true;
     }
     AbortTask();
@@ -241,12 +241,12 @@ bool Worker::CommandSleep(bool forced)
 
 bool Worker::CommandUnload(bool forced)
 {
-    if (IsSteered() || m_weakAnimation || (m_cooldowns[0] > 0.0f && !forced))
+    if (IsSteered() || m_record.weakAnimation || (m_record.cooldowns[0] > 0.0f && !forced))
         return false;
     AbortTask();
     Battle::SetActivity(kActivityUnload);
     SetMayTakeJobs(true);
-    m_workFlags[3] = 0;
+    m_record.workFlags[3] = 0;
     StartActivity();
     return true;
 }
@@ -262,14 +262,14 @@ void Worker::WalkTo(const CellPos& cell, IContainer* callback)
         request->requester = this;
         request->onFinishedFn = [this](bool found, PathMaker& search) { OnWalkPathFound(found, search); };
     }
-    m_arrivalCallback.reset(callback);
+    m_record.arrivalCallback.reset(callback);
     SetState(kStateWaitingForPath);
 }
 
 void Worker::OnClickWalkArrived()
 {
-    m_clickFlags = {0, 0, 0};
-    m_clickTarget = CellPos{0, 0};
+    m_record.clickFlags = {0, 0, 0};
+    m_record.clickTarget = CellPos{0, 0};
     SetActivity(kActivityNone);
     SetState(kStateStanding);
 }
@@ -277,7 +277,7 @@ void Worker::OnClickWalkArrived()
 void Worker::UpdateJobStart()
 {
     // The "thinking" wish shows only while a job's or a click walk's search runs.
-    if (GetActivity() != kActivityWalkToJob && !m_clickFlags[1])
+    if (GetActivity() != kActivityWalkToJob && !m_record.clickFlags[1])
         if (Wish* thinking = GetNeedWish("thinking"))
             RemoveWish(thinking);
     if (!AllDone())
@@ -293,8 +293,8 @@ void Worker::UpdateJobStart()
         }
         else if (GetState() == kStateArrived)
         {
-            if (m_arrivalCallback)
-                m_arrivalCallback->Invoke(ArgumentPack<>());
+            if (m_record.arrivalCallback)
+                m_record.arrivalCallback->Invoke(ArgumentPack<>());
             if (GetState() == kStateArrived)
             {
                 SetActivity(kActivityNone);
@@ -309,17 +309,18 @@ void Worker::UpdateJobStart()
     }
     if (activity != kActivityWalkToJob)
         return;
-    if (GetState() != kStateWaitingForPath || !m_assignment)
+    if (GetState() != kStateWaitingForPath || !m_record.assignment)
     {
         SetActivity(kActivityNone);
         return;
     }
-    Ref<ExPair> pair = m_assignment;
+    Ref<ExPair> pair = m_record.assignment;
     Ref<CharTask> job = pair->task;
-    PathMan* planner = pair->planner ? pair->planner.Get() : m_pathPlanner.Get();
+    PathMan* planner = pair->planner ? pair->planner.Get() : m_record.pathPlanner.Get();
     if (planner->Count() > 0)
     {
-        if ((job && !job->valid) || (!job && !pair->target && (!m_collectTarget || m_collectTarget->IsDestroyed())))
+        if ((job && !job->valid) ||
+            (!job && !pair->target && (!m_carry.collectTarget || m_carry.collectTarget->IsDestroyed())))
         {
             AbortTask();
             AddWish(GetNeedWish("thinking"), 0, false, -1);
@@ -332,7 +333,7 @@ void Worker::UpdateJobStart()
         PathStruct* chosen = nullptr;
         if (!job)
         {
-            if (SearchFound(planner->First()) && m_collectTarget && CanCollectMore())
+            if (SearchFound(planner->First()) && m_carry.collectTarget && CanCollectMore())
             {
                 ClaimCollectTarget(planner->First()->container.Get());
                 return;
@@ -387,9 +388,9 @@ void Worker::UpdateJobStart()
                 // The walk to the storage first; the storage's way on to the job is kept for the
                 // arrival there.
                 chosen = SearchFound(planner->First()) ? planner->First() : planner->At(1);
-                m_onwardPath = planner->At(1)->container;
+                m_carry.onwardPath = planner->At(1)->container;
                 next = kActivityFetchForBuild;
-                m_resourcesToFetch.push_back(job->placeResource);
+                m_record.resourcesToFetch.push_back(job->placeResource);
             }
             else if (SearchFound(planner->First()))
             {
@@ -407,8 +408,8 @@ void Worker::UpdateJobStart()
             if (job)
             {
                 manager->WithdrawFromOthers(job.Get(), this);
-                if (!m_task)
-                    m_task = job;
+                if (!m_record.task)
+                    m_record.task = job;
                 if (job->GetType() != CharTask::kServeDevice)
                     job->worker = this;
             }
@@ -443,22 +444,22 @@ void Worker::UpdateJobStart()
             }
         }
     }
-    else if (DynamicEntity* item = m_collectTarget.Get(); item && !item->IsDestroyed())
+    else if (DynamicEntity* item = m_carry.collectTarget.Get(); item && !item->IsDestroyed())
         OnCollectTargetUnreachable(*item);
 }
 
 void Worker::DoBuildTask(float dt)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!m_task || !world)
+    if (!m_record.task || !world)
     {
         AbortTask();
         return;
     }
     AIManager* manager = AIManager::Instance();
-    const CellPos cell = m_task->GetCell();
-    const BlockType* type = world->GetBlockTypeOfResource(m_task->placeResource);
-    const bool frontWithoutBack = !m_task->IsBackLayer() && world->GetBackBlockIndex(cell.x, cell.y) < 0;
+    const CellPos cell = m_record.task->GetCell();
+    const BlockType* type = world->GetBlockTypeOfResource(m_record.task->placeResource);
+    const bool frontWithoutBack = !m_record.task->IsBackLayer() && world->GetBackBlockIndex(cell.x, cell.y) < 0;
     const bool letsThrough = type && (type->through || frontWithoutBack || type->HasPropertyOrBase(Prop_crash_back));
     // Whether the builder's own body reaches into the job cell.
     auto builderInCell = [&]() {
@@ -475,7 +476,7 @@ void Worker::DoBuildTask(float dt)
     const int32_t state = GetState();
     if (state == kStateArrived)
     {
-        if (m_task->GetType() == CharTask::kReplace)
+        if (m_record.task->GetType() == CharTask::kReplace)
         {
             Battle::SetActivity(kActivityDig);
             return;
@@ -487,7 +488,7 @@ void Worker::DoBuildTask(float dt)
     {
         if (!letsThrough && manager->ClearCellForBuild(cell, this))
             return;
-        if (IsAtGoal() && HoldsResource(m_task->placeResource))
+        if (IsAtGoal() && HoldsResource(m_record.task->placeResource))
         {
             m_buildTimeLeft = std::max(type ? static_cast<float>(type->build) : 0.0f, 0.7f);
             const int32_t column = GetOccupiedCell().x;
@@ -532,7 +533,7 @@ void Worker::DoBuildTask(float dt)
             return;
         }
         SendGlobalEvent(HashString("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
-        if (m_task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))
+        if (m_record.task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))
             manager->CompleteBuild(this, cell);
         else
             manager->FinishBuild(this, cell);
@@ -553,16 +554,16 @@ void Worker::DoCatchTask(float dt)
     AIManager* manager = AIManager::Instance();
     if (GetState() == kStateArrived)
     {
-        if (!m_task || !m_task->valid)
+        if (!m_record.task || !m_record.task->valid)
         {
             AbortTask();
             return;
         }
         const vec2i at = GetOccupiedCell();
-        if (StartVec(m_task->GetCell()) == at)
+        if (StartVec(m_record.task->GetCell()) == at)
         {
-            m_carriedCreature = m_task->objectId;
-            AI* creature = FindTargetCreature(m_carriedCreature);
+            m_record.carriedCreature = m_record.task->objectId;
+            AI* creature = FindTargetCreature(m_record.carriedCreature);
             auto* entry = dynamic_cast<IEnemyBase*>(creature);
             if (creature && entry && s_catchHook && creature->GetOccupiedCell() == at && entry->IsAlive() &&
                 creature->GetState() == kCatchableState)
@@ -578,10 +579,10 @@ void Worker::DoCatchTask(float dt)
         }
         if (GetState() != kStateCatching)
         {
-            Ref<CharTask> job = m_task;
+            Ref<CharTask> job = m_record.task;
             manager->RemoveTask(job.Get());
             ReleaseTask();
-            m_carriedCreature = 0;
+            m_record.carriedCreature = 0;
             AbortTask();
         }
         return;
@@ -591,7 +592,7 @@ void Worker::DoCatchTask(float dt)
         const IAnimation* catching = GetCurrentAnimation();
         if (catching && !catching->IsFinished())
             return;
-        Ref<CharTask> job = m_task;
+        Ref<CharTask> job = m_record.task;
         manager->RemoveTask(job.Get());
         ReleaseTask();
         // The dwarf keeps the creature and is free for the next job (it would stay in the catch

@@ -55,7 +55,7 @@ void Worker::StandOnPositionCell()
 void Worker::StartEdge(int32_t mode, const vec2f& anchor, int32_t direction)
 {
     SetMoveMode(mode);
-    m_edgeAnchor = anchor;
+    m_record.edgeAnchor = anchor;
     m_edgeDirection = direction;
     SetVelocity(vec2f(0.0f, 0.0f));
     // The manoeuvre places the dwarf itself: gravity waits until it ends.
@@ -82,7 +82,7 @@ bool Worker::HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted)
     {
         vec2f offset;
         if (GetEdgeBoneOffset(offset))
-            SetExactPosition(vec2f(m_edgeAnchor.x - offset.x, m_edgeAnchor.y - offset.y));
+            SetExactPosition(vec2f(m_record.edgeAnchor.x - offset.x, m_record.edgeAnchor.y - offset.y));
         return false;
     }
     return true;
@@ -109,7 +109,7 @@ bool Worker::JumpOntoWall()
         EnterState20(kStateJumpAcross);
     SetOwnJump(speeds, step, kJumpDelay, kStateJumpAcross);
     SetMoveMode(kMoveWall);
-    m_wallSide = step;
+    m_move.wallSide = step;
     return true;
 }
 
@@ -140,10 +140,10 @@ bool Worker::LowerOverSideEdge(const World& world)
         return true;
     }
     SetState(kStateClimbing);
-    m_edgeCell = CellPos{occ.x, occ.y + 1};
+    m_record.edgeCell = CellPos{occ.x, occ.y + 1};
     AI::SetFacing(static_cast<int8_t>(-facing));
     SetFacing(-facing);
-    m_wallSide = -facing;
+    m_move.wallSide = -facing;
     StartEdge(kMoveSideEdge,
               vec2f(static_cast<float>(facing > 0 ? occ.x + 1 : occ.x) * cs, static_cast<float>(occ.y + 1) * cs), 1);
     return true;
@@ -185,7 +185,7 @@ bool Worker::PullUpAtWallTop(const World& world)
         OnStuck();
         return true;
     }
-    m_edgeCell = CellPos{occ.x + facing, occ.y};
+    m_record.edgeCell = CellPos{occ.x + facing, occ.y};
     SetPhysicsVelocity(vec2f(0.0f, 0.0f));
     StartEdge(kMoveSideEdge, vec2f(static_cast<float>(facing < 0 ? occ.x : occ.x + 1) * cs, top), -1);
     return true;
@@ -199,7 +199,7 @@ bool Worker::JumpOffWall()
     if (!HasCell(t) || !HasGravity())
         return false;
     const int32_t step = t.x > occ.x ? 1 : (t.x < occ.x ? -1 : 0);
-    if (step == 0 || step == m_wallSide || CanEnterCell(pc.x, pc.y, false, true) ||
+    if (step == 0 || step == m_move.wallSide || CanEnterCell(pc.x, pc.y, false, true) ||
         !CanEnterCell(t.x, t.y, false, true))
         return false;
     const vec2f speeds = IsInLiquid() ? vec2f(100.0f, -60.0f) : vec2f(120.0f, -100.0f);
@@ -210,14 +210,15 @@ bool Worker::JumpOffWall()
 
 bool Worker::UpdateSideEdge(const World& world)
 {
-    if (m_wallSide != 0 && AI::GetFacing() != m_wallSide)
+    if (m_move.wallSide != 0 && AI::GetFacing() != m_move.wallSide)
     {
-        AI::SetFacing(static_cast<int8_t>(m_wallSide));
-        SetFacing(m_wallSide);
+        AI::SetFacing(static_cast<int8_t>(m_move.wallSide));
+        SetFacing(m_move.wallSide);
     }
     const vec2i occ = GetOccupiedCell();
     const vec2i t = GetTargetCell();
-    if (!IsSteered() && HasCell(t) && t.y > occ.y && !IsCellBlocked(m_edgeCell.x, m_edgeCell.y, false, occ))
+    if (!IsSteered() && HasCell(t) && t.y > occ.y &&
+        !IsCellBlocked(m_record.edgeCell.x, m_record.edgeCell.y, false, occ))
     {
         // The edge gave way: the dwarf lets go.
         SetGravity(true);
@@ -239,9 +240,9 @@ bool Worker::UpdateSideEdge(const World& world)
     const float cs = static_cast<float>(world.GetCellSize());
     const float w = static_cast<float>(GetWidth());
     const float h = static_cast<float>(GetHeight());
-    const float x = up ? m_edgeAnchor.x + static_cast<float>(AI::GetFacing()) * w * 0.5f
-                       : m_edgeAnchor.x - static_cast<float>(m_wallSide) * w * 0.5f;
-    const float y = up ? m_edgeAnchor.y - h * 0.5f : m_edgeAnchor.y + h;
+    const float x = up ? m_record.edgeAnchor.x + static_cast<float>(AI::GetFacing()) * w * 0.5f
+                       : m_record.edgeAnchor.x - static_cast<float>(m_move.wallSide) * w * 0.5f;
+    const float y = up ? m_record.edgeAnchor.y - h * 0.5f : m_record.edgeAnchor.y + h;
     (void)cs;
     SetExactPosition(vec2f(x, y));
     SetGravity(true);
@@ -267,7 +268,8 @@ bool Worker::UpdateTopEdge(const World& world)
     if (!HoldOnEdge(animations, 3, wanted))
         return true;
     const float h = static_cast<float>(GetHeight());
-    SetExactPosition(vec2f(m_edgeAnchor.x, up ? m_edgeAnchor.y - h * 0.5f : m_edgeAnchor.y + h * 0.5f));
+    SetExactPosition(
+        vec2f(m_record.edgeAnchor.x, up ? m_record.edgeAnchor.y - h * 0.5f : m_record.edgeAnchor.y + h * 0.5f));
     SetGravity(true);
     StandOnPositionCell();
     SetMoveMode(kMoveNone);

@@ -17,7 +17,7 @@ constexpr float kMonkSkillValue = 100.0f;
 
 void Worker::SetMonkKind(int32_t kind)
 {
-    m_monkKind = kind;
+    m_record.monkKind = kind;
     if (kind == kMonkNone)
         return;
     for (int32_t slot = 0; slot < kSlotCount; ++slot)

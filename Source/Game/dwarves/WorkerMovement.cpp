@@ -24,14 +24,14 @@ std::array<uint8_t, Worker::kMoveModeMessageSize> Worker::MoveModeMessage(float 
 
 void Worker::SetMoveMode(int32_t mode)
 {
-    if (mode == m_moveMode)
+    if (mode == m_record.moveMode)
         return;
-    const int32_t previous = m_moveMode;
-    m_moveMode = mode;
+    const int32_t previous = m_record.moveMode;
+    m_record.moveMode = mode;
     // Leaving the cabin ends the ride.
     if (previous == kMoveElevatorRide)
     {
-        m_lift.Set(nullptr);
+        m_record.lift.Set(nullptr);
         SetLiftRiding(false);
         SetGravity(true);
     }
@@ -55,14 +55,14 @@ void Worker::UpdateFlight(float dt)
     const bool ableToFly = HasJetpack();
     if (ableToFly && !IsFlying() && GetState() == kStateRefusing)
         SetState(kStateStanding);
-    if (m_moveMode == kMovePortal)
+    if (m_record.moveMode == kMovePortal)
         return;
     vec2i next = GetTargetCell();
     if (!IsFlying() || next.x <= 0 || next.y <= 0)
     {
-        m_flightTurnTimer = 0.0f;
-        m_flightDesired = vec2f(0.0f, 0.0f);
-        m_flightVelocity = vec2f(0.0f, 0.0f);
+        m_move.flightTurnTimer = 0.0f;
+        m_move.flightDesired = vec2f(0.0f, 0.0f);
+        m_move.flightVelocity = vec2f(0.0f, 0.0f);
         return;
     }
     // A next cell more than one step away is no cell to fly to.
@@ -76,8 +76,8 @@ void Worker::UpdateFlight(float dt)
         (((arrival & kArriveOnGoal) && here == GetPathGoal()) ||
          ((arrival & kArriveBesideGoal) && !(next == kNoCell) && CellDistanceSquared(next) <= 2)))
     {
-        m_flightTurnTimer = 0.0f;
-        m_flightDesired = vec2f(0.0f, 0.0f);
+        m_move.flightTurnTimer = 0.0f;
+        m_move.flightDesired = vec2f(0.0f, 0.0f);
         SetState(kStatePathBroken);
     }
     else if (!(next == kNoCell))
@@ -93,40 +93,42 @@ void Worker::UpdateFlight(float dt)
             const float speed = IsInLiquid() ? GetFlySpeed() * 0.5f : GetFlySpeed();
             const float d = std::sqrt(d2);
             const float length = std::min(speed * dt, d) / dt;
-            m_flightDesired = vec2f(fx / d * length, fy / d * length);
-            const float side = FlightSign(m_flightVelocity.x);
-            if (side != 0.0f && side != static_cast<float>(AI::GetFacing()) && m_flightTurnTimer <= 0.0f)
+            m_move.flightDesired = vec2f(fx / d * length, fy / d * length);
+            const float side = FlightSign(m_move.flightVelocity.x);
+            if (side != 0.0f && side != static_cast<float>(AI::GetFacing()) && m_move.flightTurnTimer <= 0.0f)
             {
-                m_flightTurnTimer = 1.0f;
+                m_move.flightTurnTimer = 1.0f;
                 AI::SetFacing(static_cast<int8_t>(side));
                 SetFacing(static_cast<int32_t>(side));
             }
         }
         else
-            m_flightDesired = vec2f(0.0f, 0.0f);
-        m_flightTurnTimer -= dt;
+            m_move.flightDesired = vec2f(0.0f, 0.0f);
+        m_move.flightTurnTimer -= dt;
     }
     else
-        m_flightDesired = vec2f(0.0f, 0.0f);
+        m_move.flightDesired = vec2f(0.0f, 0.0f);
     (void)path;
 
     vec2f at = GetExactPosition();
-    if (m_flightVelocity.x != 0.0f || m_flightVelocity.y != 0.0f)
+    if (m_move.flightVelocity.x != 0.0f || m_move.flightVelocity.y != 0.0f)
     {
-        m_flightStuck[0] = std::fabs(at.x - m_flightLastPosition.x) < 0.01f ? m_flightStuck[0] + 1.0f : 0.0f;
-        m_flightStuck[1] = std::fabs(at.y - m_flightLastPosition.y) < 0.01f ? m_flightStuck[1] + 1.0f : 0.0f;
-        if (m_flightStuck[0] > 10.0f && m_flightStuck[1] > 10.0f)
+        m_move.flightStuck[0] =
+            std::fabs(at.x - m_move.flightLastPosition.x) < 0.01f ? m_move.flightStuck[0] + 1.0f : 0.0f;
+        m_move.flightStuck[1] =
+            std::fabs(at.y - m_move.flightLastPosition.y) < 0.01f ? m_move.flightStuck[1] + 1.0f : 0.0f;
+        if (m_move.flightStuck[0] > 10.0f && m_move.flightStuck[1] > 10.0f)
         {
-            m_flightStuck = {0.0f, 0.0f};
+            m_move.flightStuck = {0.0f, 0.0f};
             SetPath(nullptr);
             OnStuck();
         }
     }
-    m_flightLastPosition = at;
+    m_move.flightLastPosition = at;
     const float keep = 1.0f - 2.0f * dt;
-    m_flightVelocity = vec2f(m_flightDesired.x * (2.0f * dt) + m_flightVelocity.x * keep,
-                             m_flightDesired.y * (2.0f * dt) + m_flightVelocity.y * keep);
-    at = vec2f(at.x + m_flightVelocity.x * dt, at.y + m_flightVelocity.y * dt);
+    m_move.flightVelocity = vec2f(m_move.flightDesired.x * (2.0f * dt) + m_move.flightVelocity.x * keep,
+                                  m_move.flightDesired.y * (2.0f * dt) + m_move.flightVelocity.y * keep);
+    at = vec2f(at.x + m_move.flightVelocity.x * dt, at.y + m_move.flightVelocity.y * dt);
     SetExactPosition(at);
     // The base does not move a flying dwarf.
     SetVelocity(vec2f(0.0f, 0.0f));
@@ -170,9 +172,9 @@ void Worker::UpdateMovement()
     }
     const int32_t state = GetState();
     // The edge manoeuvres run for a steered dwarf too.
-    if (state == kStateClimbing && m_moveMode == kMoveSideEdge && UpdateSideEdge(*world))
+    if (state == kStateClimbing && m_record.moveMode == kMoveSideEdge && UpdateSideEdge(*world))
         return;
-    if (state == kStateClimbing && m_moveMode == kMoveTopEdge && UpdateTopEdge(*world))
+    if (state == kStateClimbing && m_record.moveMode == kMoveTopEdge && UpdateTopEdge(*world))
         return;
     if (IsSteered())
     {
@@ -181,7 +183,7 @@ void Worker::UpdateMovement()
     }
     const float cs = static_cast<float>(world->GetCellSize());
     const float w = static_cast<float>(GetWidth());
-    if (state == kStateFalling && m_moveMode == kMoveWall && GetPhysicsVelocity().x != 0.0f)
+    if (state == kStateFalling && m_record.moveMode == kMoveWall && GetPhysicsVelocity().x != 0.0f)
     {
         // Falling past its wall the dwarf grabs it again when it comes close to the wall line.
         const vec2i pc = GetPositionCell();
@@ -219,14 +221,14 @@ void Worker::UpdateMovement()
                     EnterState20(kStateClimbing);
                 SetMoveMode(kMoveWall);
                 SetOnGround(false);
-                m_wallSide = side;
+                m_move.wallSide = side;
                 return;
             }
         }
     }
     if (state == kStateWalking && (LowerOverSideEdge(*world) || ClimbDownIntoShaft(*world)))
         return;
-    if (state == kStateClimbing && m_moveMode == kMoveWall && ClimbWall())
+    if (state == kStateClimbing && m_record.moveMode == kMoveWall && ClimbWall())
         return;
     AI::UpdateMovement();
 }
@@ -241,18 +243,19 @@ bool Worker::ClimbWall()
     const vec2i t = GetTargetCell();
     const vec2i n = GetNextCell();
     const vec2i pc = GetPositionCell();
-    if (m_wallSide != 0 && AI::GetFacing() != m_wallSide)
+    if (m_move.wallSide != 0 && AI::GetFacing() != m_move.wallSide)
     {
-        AI::SetFacing(static_cast<int8_t>(m_wallSide));
-        SetFacing(m_wallSide);
+        AI::SetFacing(static_cast<int8_t>(m_move.wallSide));
+        SetFacing(m_move.wallSide);
     }
     vec2f at = GetExactPosition();
-    if (m_wallSide != 0)
+    if (m_move.wallSide != 0)
     {
         // Held at 0.6 of its width from the wall; where the wall ends the dwarf lets go.
-        at.x = m_wallSide < 0 ? static_cast<float>(pc.x) * cs + w * 0.6f : static_cast<float>(pc.x + 1) * cs - w * 0.6f;
+        at.x = m_move.wallSide < 0 ? static_cast<float>(pc.x) * cs + w * 0.6f
+                                   : static_cast<float>(pc.x + 1) * cs - w * 0.6f;
         SetExactPosition(at);
-        if (!IsCellBlocked(pc.x + m_wallSide, pc.y, false, pc))
+        if (!IsCellBlocked(pc.x + m_move.wallSide, pc.y, false, pc))
         {
             // It lets go on the ledge: the row below its position holds it up while it stays in
             // that cell, so it steps onto the wall's top rather than falling back down the wall.
@@ -273,7 +276,7 @@ bool Worker::ClimbWall()
             // Letting go where the wall ends is no fall off it: leaving the climb while still
             // moving marked the dwarf as fallen off the rock, and the fall flags' step would send
             // it back onto a wall that is not there, frame after frame.
-            m_fallFlags[2] = 0;
+            m_record.fallFlags[2] = 0;
             return true;
         }
     }

@@ -124,7 +124,7 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
                     }
                 if (beware)
                 {
-                    m_workFlags[1] = 1;
+                    m_record.workFlags[1] = 1;
                     continue;
                 }
             }
@@ -159,7 +159,7 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
                     const bool mustClimb = levelN <= 1 && (!(c == sc) || !standing) && !ladderN && noWayUp;
                     if (!mustClimb)
                         accepted = true;
-                    else if (autoladders && n->chainCount2 < 3 && (InAutoladderBox(sc, c) || m_workFlags[3]) &&
+                    else if (autoladders && n->chainCount2 < 3 && (InAutoladderBox(sc, c) || m_record.workFlags[3]) &&
                              (n->hold || (!world->IsCellBlocked(NbPos(c), false, false, NbPos(nc)) && standing)))
                     {
                         accepted = true;

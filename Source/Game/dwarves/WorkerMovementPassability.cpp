@@ -93,8 +93,8 @@ bool Worker::CanEnterCell(int32_t x, int32_t y, bool pathSearch, bool second) co
     const int32_t activity = GetActivity();
     const bool calm = activity != kActivityFleeing && activity != kActivityFight;
     const auto vehicleHere = [&]() { return VehicleRegistry::FindVehicleAt(vec2i(x, y)) != nullptr; };
-    if (activity == kActivityWalkToJob && GetState() == kStateWaitingForPath && m_assignment &&
-        !(m_assignment->goal == CellPos{0, 0}))
+    if (activity == kActivityWalkToJob && GetState() == kStateWaitingForPath && m_record.assignment &&
+        !(m_record.assignment->goal == CellPos{0, 0}))
     {
         if (GetHealth() < GetEscapeAloneHealth() && deep)
             return false;
@@ -105,14 +105,14 @@ bool Worker::CanEnterCell(int32_t x, int32_t y, bool pathSearch, bool second) co
     {
         if (pathSearch)
         {
-            const bool charged = m_breathFull != 0;
+            const bool charged = m_record.breathFull != 0;
             const bool able = IsWaterImmune() ? (IsDivingHelmetAvailable() || charged) : charged;
             if (!able)
                 return false;
             if (calm && vehicleHere())
                 return true;
         }
-        else if (!WearsDivingHelmet() && !m_breathFull)
+        else if (!WearsDivingHelmet() && !m_record.breathFull)
             return false;
     }
     else if (pathSearch && calm && vehicleHere())
@@ -124,7 +124,7 @@ bool Worker::CanEnterCell(int32_t x, int32_t y, bool pathSearch, bool second) co
 
 bool Worker::WearsDivingHelmet() const
 {
-    return IsWaterImmune() && m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm);
+    return IsWaterImmune() && m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm);
 }
 
 // ---- Small cell and path tests ----
@@ -260,7 +260,7 @@ bool Worker::CanClimbWallPath(int32_t side) const
 
 bool Worker::HasEquippedProperty(int32_t property) const
 {
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
         if (item >= 0 && VoduvResource::HasProperty(item, property))
             return true;
     return false;

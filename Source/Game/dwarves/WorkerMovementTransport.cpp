@@ -77,10 +77,10 @@ void PlayPortalEffect(const vec2f& at)
 
 void Worker::Teleport(MPortal* portal, const vec2i& exit)
 {
-    if (!portal || m_moveMode == kMovePortal)
+    if (!portal || m_record.moveMode == kMovePortal)
         return;
-    m_teleportTarget = exit;
-    m_teleportPortal = portal;
+    m_move.teleportTarget = exit;
+    m_move.teleportPortal = portal;
     portal->Teleport(this, TransportPos(exit));
     SetVelocity(vec2f(GetVelocity().x, 0.0f));
     SetMoveMode(kMovePortal);
@@ -109,10 +109,10 @@ bool Worker::IsJobUnderWater() const
 
 bool Worker::TakeDivingHelmet()
 {
-    if (m_headgear >= 0)
+    if (m_record.headgear >= 0)
         ReturnTakenItem();
     const int32_t activity = GetActivity();
-    if (!m_task || (activity != kActivityDig && activity != kActivityBuild && activity != kActivityCollect) ||
+    if (!m_record.task || (activity != kActivityDig && activity != kActivityBuild && activity != kActivityCollect) ||
         !IsJobUnderWater())
         return true;
     World* world = GetMoveWorld();
@@ -125,9 +125,9 @@ bool Worker::TakeDivingHelmet()
         if (!world->ChangeResourceStock(helmet->index, -1, true))
             continue;
         SetWaterImmune(true);
-        m_headgear = helmet->index;
+        m_record.headgear = helmet->index;
         // The helmet's look and the tool in hand follow.
-        SetHeldWeapon(m_heldWeapon);
+        SetHeldWeapon(m_record.heldWeapon);
         return true;
     }
     return false;
@@ -135,13 +135,13 @@ bool Worker::TakeDivingHelmet()
 
 void Worker::ReturnTakenItem()
 {
-    if (m_headgear >= 0)
+    if (m_record.headgear >= 0)
     {
         if (World* world = GetMoveWorld())
-            world->ChangeResourceStock(m_headgear, 1, true);
-        m_headgear = -1;
+            world->ChangeResourceStock(m_record.headgear, 1, true);
+        m_record.headgear = -1;
         SetWaterImmune(false);
-        SetHeldWeapon(m_heldWeapon);
+        SetHeldWeapon(m_record.heldWeapon);
     }
 }
 
@@ -151,11 +151,12 @@ void Worker::UpdatePathChecks()
     const int32_t index = GetPathIndex();
     const int32_t count = static_cast<int32_t>(points.size());
     // A job under water without a helmet to take is given up.
-    if (const World* world = GetMoveWorld(); world && GetState() == kStateWalking && m_task && m_breathFull == 0)
+    if (const World* world = GetMoveWorld();
+        world && GetState() == kStateWalking && m_record.task && m_record.breathFull == 0)
     {
         const int32_t activity = GetActivity();
         const bool helmetOn =
-            IsInLiquid() && m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm);
+            IsInLiquid() && m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm);
         if ((activity == kActivityDig || activity == kActivityBuild || activity == kActivityCollect) && !helmetOn &&
             IsJobUnderWater() && Water::GetWaterDepthAt(*world, TransportPos(GetOccupiedCell()), 5) >= 3 &&
             !TakeDivingHelmet() && activity != kActivityCollect)
@@ -181,8 +182,8 @@ void Worker::UpdatePathChecks()
             }
         }
     // Out of the water the helmet comes off.
-    if (const World* world = GetMoveWorld(); world && m_headgear >= 0 && IsWaterImmune() &&
-                                             VoduvResource::HasProperty(m_headgear, Prop_diver_helm) &&
+    if (const World* world = GetMoveWorld(); world && m_record.headgear >= 0 && IsWaterImmune() &&
+                                             VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm) &&
                                              Water::GetWaterLevel(*world, TransportPos(GetPositionCell())) < 3)
         ReturnTakenItem();
     if (IsSteered())
@@ -205,7 +206,7 @@ void Worker::UpdatePathChecks()
         return;
     }
     // A path more than two points along an elevator's shaft waits for the cabin.
-    if (!HasJetpack() && GetActivity() != kActivityTimedIdle && !m_lift && index >= 0 && index < count)
+    if (!HasJetpack() && GetActivity() != kActivityTimedIdle && !m_record.lift && index >= 0 && index < count)
     {
         const vec2i here = GetOccupiedCell();
         ElevatorFunicularEntity* elevator = ElevatorFunicularEntity::FindAt(here);
@@ -223,11 +224,11 @@ void Worker::UpdatePathChecks()
         }
         if (inShaft <= 2)
             return;
-        m_lift.Set(elevator);
-        m_rideDirection = static_cast<int8_t>(TransportSign(last.y - here.y));
+        m_record.lift.Set(elevator);
+        m_record.rideDirection = static_cast<int8_t>(TransportSign(last.y - here.y));
         ResetToIdle(kDeviceWait, GetActivity(), GetState(), false);
         SetMoveMode(kMoveElevatorWait);
-        m_boardingCell = TransportPos(here);
+        m_record.boardingCell = TransportPos(here);
     }
 }
 
@@ -236,7 +237,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     const World* world = GetMoveWorld();
     const int32_t activity = GetActivity();
     if (!world || HasJetpack() || activity == kActivityFleeing || activity == kActivityTimedIdle || !IsOnGround() ||
-        m_railCooldown > 0.0f)
+        m_move.railCooldown > 0.0f)
         return false;
     const vec2i here = GetOccupiedCell();
     const vec2i first = points[static_cast<size_t>(index)]->Cell();
@@ -255,7 +256,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     int32_t waiting = 0;
     for (const Worker* other : AIManager::Instance()->GetWorkers())
         if (other && other != this && other->GetActivity() == kActivityTimedIdle &&
-            other->m_moveMode == kMoveRailAssigned && other->m_waitRails.Get() == rails)
+            other->m_record.moveMode == kMoveRailAssigned && other->m_move.waitRails.Get() == rails)
             ++waiting;
     const auto trolleys = static_cast<int32_t>(rails->GetTrolleys().size());
     if (waiting >= kWaitersPerTrolley * trolleys)
@@ -263,17 +264,17 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     // The rails send their nearest free trolley to the dwarf's cell; while none is free the dwarf
     // asks again every second.
     TrolleyEntity* trolley = railways->CallTrolley(here);
-    m_waitRails = Ref<Rails>(rails);
+    m_move.waitRails = Ref<Rails>(rails);
     ResetToIdle(kDeviceWait, activity, GetState(), false);
     if (trolley)
     {
-        m_vehicle.Set(trolley);
+        m_record.vehicle.Set(trolley);
         SetMoveMode(kMoveRailAssigned);
     }
     else
     {
         SetMoveMode(kMoveRailWait);
-        m_trolleyPoll = kTrolleyPoll;
+        m_move.trolleyPoll = kTrolleyPoll;
     }
     return true;
 }
@@ -301,11 +302,11 @@ int32_t Worker::CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, v
 void Worker::UpdateTrolley(float dt)
 {
     (void)dt;
-    auto* trolley = dynamic_cast<TrolleyEntity*>(m_vehicle.Get());
+    auto* trolley = dynamic_cast<TrolleyEntity*>(m_record.vehicle.Get());
     if (!trolley)
         return;
     const vec2i here = GetOccupiedCell();
-    const auto release = [this]() { m_vehicle.Set(nullptr); };
+    const auto release = [this]() { m_record.vehicle.Set(nullptr); };
     const auto depart = [&](int32_t railPoints, const vec2i& last) {
         if (railPoints < 1)
         {
@@ -315,8 +316,8 @@ void Worker::UpdateTrolley(float dt)
             return;
         }
         trolley->GoTo(last);
-        if (m_moveMode == kMoveRailAssigned)
-            m_railCooldown = kRailCooldown;
+        if (m_record.moveMode == kMoveRailAssigned)
+            m_move.railCooldown = kRailCooldown;
         SetVelocity(vec2f(0.0f, 0.0f));
         ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
         SetStateRaw(kStateTimedIdle);
@@ -325,14 +326,14 @@ void Worker::UpdateTrolley(float dt)
         const vec2f at = GetExactPosition();
         SetExactPosition(vec2f(at.x, at.y - kSeatLift));
     };
-    if (m_moveMode == kMoveRailAssigned || m_moveMode == kMoveRailBoard)
+    if (m_record.moveMode == kMoveRailAssigned || m_record.moveMode == kMoveRailBoard)
     {
         if (trolley->IsMoving())
             return;
         bool onPath = false;
         vec2i last = here;
         const int32_t railPoints = CountRailPoints(trolley->GetCell(), onPath, last);
-        if (m_moveMode == kMoveRailBoard)
+        if (m_record.moveMode == kMoveRailBoard)
         {
             if (trolley->GetCell() == here)
                 depart(railPoints, last);
@@ -354,7 +355,7 @@ void Worker::UpdateTrolley(float dt)
         depart(railPoints, last);
         return;
     }
-    if (m_moveMode == kMoveRailRide)
+    if (m_record.moveMode == kMoveRailRide)
     {
         if (GetIdleTimer() < 1.0f && trolley->IsMoving())
             ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
@@ -367,10 +368,10 @@ void Worker::UpdateTrolley(float dt)
             SetGravity(true);
             release();
             SetCell(trolley->GetCell().x, trolley->GetCell().y);
-            m_animationCode = kStandingAnimation;
+            m_needs.animationCode = kStandingAnimation;
             // Where the dwarf gets off, the ground may have gone: it grabs the edge.
             SetGrab(GetNextCell());
-            m_railCooldown = kRailCooldown;
+            m_move.railCooldown = kRailCooldown;
         }
     }
 }
@@ -380,7 +381,7 @@ void Worker::EndWait() { ResetToIdle(0.0f, GetResumeActivity(), GetResumeState()
 void Worker::RideElevator(float dt)
 {
     (void)dt;
-    auto* elevator = dynamic_cast<ElevatorFunicularEntity*>(m_lift.Get());
+    auto* elevator = dynamic_cast<ElevatorFunicularEntity*>(m_record.lift.Get());
     const World* world = GetMoveWorld();
     if (!elevator || !world)
         return;
@@ -389,20 +390,20 @@ void Worker::RideElevator(float dt)
     if (elevator->IsOutOfService() || Water::GetWaterLevel(*world, TransportPos(here)) > 3)
     {
         SetMoveMode(kMoveNone);
-        m_lift.Set(nullptr);
+        m_record.lift.Set(nullptr);
         SetGravity(true);
         EndWait();
         return;
     }
     vec2f at = GetExactPosition();
-    if (m_moveMode == kMoveElevatorRide)
+    if (m_record.moveMode == kMoveElevatorRide)
     {
         // The peers' copies ride the same way.
         if (NetworkHelper::GetGameNetworkMode() != 0)
-            SetIntParam(HashName(kParamElevatorWay), m_rideDirection, false);
+            SetIntParam(HashName(kParamElevatorWay), m_record.rideDirection, false);
         elevator->KeepWorking();
         elevator->NoteRider();
-        const float floor = elevator->GetFloorY(at, m_rideDirection);
+        const float floor = elevator->GetFloorY(at, m_record.rideDirection);
         if (floor != 0.0f)
             SetExactPosition(vec2f(at.x, floor - static_cast<float>(GetHeight()) * 0.5f));
         const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
@@ -411,20 +412,20 @@ void Worker::RideElevator(float dt)
         if (noPoint || floor == 0.0f || !elevator->IsInShaft(points[static_cast<size_t>(index)]->Cell()) ||
             here == GetPathGoal())
         {
-            m_animationCode = kStandingAnimation;
+            m_needs.animationCode = kStandingAnimation;
             SetMoveMode(kMoveNone);
-            m_lift.Set(nullptr);
+            m_record.lift.Set(nullptr);
             SetGravity(true);
             EndWait();
         }
         return;
     }
-    if (m_moveMode != kMoveElevatorWait)
+    if (m_record.moveMode != kMoveElevatorWait)
         return;
-    if (!(TransportPos(here) == m_boardingCell))
+    if (!(TransportPos(here) == m_record.boardingCell))
     {
         SetMoveMode(kMoveNone);
-        m_lift.Set(nullptr);
+        m_record.lift.Set(nullptr);
         SetGravity(true);
         OnStuck();
         return;
@@ -432,15 +433,15 @@ void Worker::RideElevator(float dt)
     // The cabin is here when its floor lies in the 60 x 60 box above (riding up) or below (down)
     // the bottom of the dwarf's row.
     elevator->KeepWorking();
-    const float floor = elevator->GetFloorY(at, m_rideDirection);
+    const float floor = elevator->GetFloorY(at, m_record.rideDirection);
     const float base = static_cast<float>(here.y + 1) * cs;
-    const bool cabinHere = floor != 0.0f && (m_rideDirection < 0 ? (floor >= base - 60.0f && floor <= base)
-                                                                 : (floor >= base && floor <= base + 60.0f));
+    const bool cabinHere = floor != 0.0f && (m_record.rideDirection < 0 ? (floor >= base - 60.0f && floor <= base)
+                                                                        : (floor >= base && floor <= base + 60.0f));
     if (!cabinHere)
         return;
     int32_t riders = 0;
     for (const Worker* other : AIManager::Instance()->GetWorkers())
-        if (other && other != this && other->m_moveMode == kMoveElevatorRide && other->GetOccupiedCell() == here)
+        if (other && other != this && other->m_record.moveMode == kMoveElevatorRide && other->GetOccupiedCell() == here)
             ++riders;
     if (riders >= kCabinRiders)
         return;
@@ -448,10 +449,10 @@ void Worker::RideElevator(float dt)
     ResetToIdle(kCabinRide, GetResumeActivity(), GetResumeState(), false);
     SetMoveMode(kMoveElevatorRide);
     // A rider going down looks down for the whole ride (the frame keeps the pose).
-    if (m_rideDirection > 0)
+    if (m_record.rideDirection > 0)
     {
         SetLiftRiding(true);
-        m_animationCode = kLiftDownAnimation;
+        m_needs.animationCode = kLiftDownAnimation;
     }
     SetGravity(false);
     const float left = static_cast<float>(here.x) * cs + static_cast<float>(GetWidth()) * 0.5f;
@@ -461,76 +462,77 @@ void Worker::RideElevator(float dt)
 
 void Worker::UpdateTransport(float dt)
 {
-    m_railCooldown -= dt;
-    const bool climbing = m_moveMode == kMoveWall || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge;
+    m_move.railCooldown -= dt;
+    const bool climbing =
+        m_record.moveMode == kMoveWall || m_record.moveMode == kMoveSideEdge || m_record.moveMode == kMoveTopEdge;
     if (GetActivity() != kActivityTimedIdle)
     {
         if (climbing || (!IsSteered() && GetActivity() == kKeepsRideActivity))
             return;
         // Nothing rides: nothing to end (a body held by another routine keeps its gravity).
-        if (m_moveMode == kMoveNone && !m_lift && !m_vehicle && (IsFlying() || !HasJetpack()))
+        if (m_record.moveMode == kMoveNone && !m_record.lift && !m_record.vehicle && (IsFlying() || !HasJetpack()))
             return;
         SetMoveMode(kMoveNone);
-        m_lift.Set(nullptr);
-        m_vehicle.Set(nullptr);
+        m_record.lift.Set(nullptr);
+        m_record.vehicle.Set(nullptr);
         if (!IsFlying() && !HasParachute())
             SetGravity(true);
         if (!IsDead())
         {
-            m_animationCode = kStandingAnimation;
+            m_needs.animationCode = kStandingAnimation;
             Color4i colour = *GetColor();
             colour.a = 255;
             SetColor(colour);
         }
         return;
     }
-    if (m_moveMode == kMovePortal)
+    if (m_record.moveMode == kMovePortal)
     {
         if (IsAnyPlaying())
             return;
-        SetCell(m_teleportTarget.x, m_teleportTarget.y);
+        SetCell(m_move.teleportTarget.x, m_move.teleportTarget.y);
         AddAnimation(new AniFadeIn(kPortalFadeIn), 0.0f, false);
         PlayPortalEffect(GetExactPosition());
         SetMoveMode(kMoveNone);
-        m_teleportPortal = nullptr;
+        m_move.teleportPortal = nullptr;
         if (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient())
         {
             const BaseIdentifierItem* identity = GetIdentity();
-            const auto message = PortalArrivalMessage(identity ? identity->GetIdentifier() : 0, m_teleportTarget);
+            const auto message = PortalArrivalMessage(identity ? identity->GetIdentifier() : 0, m_move.teleportTarget);
             NetworkHelper::SendMessage(message.data(), message.size(), true);
         }
         return;
     }
-    if (m_moveMode == kMoveGatherDrops && UpdateGatherDrops())
+    if (m_record.moveMode == kMoveGatherDrops && UpdateGatherDrops())
         return;
-    if (m_vehicle)
+    if (m_record.vehicle)
     {
         UpdateTrolley(dt);
         return;
     }
-    if (m_moveMode == kMoveRailWait)
+    if (m_record.moveMode == kMoveRailWait)
     {
         // Waiting for a trolley: the rails are asked again every second.
-        m_trolleyPoll -= dt;
-        if (m_trolleyPoll <= 0.0f)
+        m_move.trolleyPoll -= dt;
+        if (m_move.trolleyPoll <= 0.0f)
         {
-            m_trolleyPoll = kTrolleyPoll;
+            m_move.trolleyPoll = kTrolleyPoll;
             if (TrolleyEntity* trolley = RailManager::Instance()->CallTrolley(GetOccupiedCell()))
             {
-                m_vehicle.Set(trolley);
+                m_record.vehicle.Set(trolley);
                 ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
                 SetMoveMode(kMoveRailAssigned);
             }
         }
         return;
     }
-    if (m_lift)
+    if (m_record.lift)
     {
         RideElevator(dt);
         return;
     }
     // A ride whose device is not there any more ends.
-    if (!m_vehicle && m_moveMode != kMoveNone && !climbing && m_moveMode != kMoveGatherDrops)
+    if (!m_record.vehicle && m_record.moveMode != kMoveNone && !climbing && m_record.moveMode != kMoveGatherDrops)
     {
         SetMoveMode(kMoveNone);
         SetGravity(true);
@@ -543,25 +545,26 @@ void Worker::UpdateTransport(float dt)
 void Worker::AddDigDrop(GameObject* drop)
 {
     if (drop)
-        m_digDrops.push_back(std::make_unique<SafeRef<GameObject>>(drop));
+        m_record.digDrops.push_back(std::make_unique<SafeRef<GameObject>>(drop));
 }
 
 bool Worker::UpdateGatherDrops()
 {
     // Drops that are gone leave the list; one that was taken ends the wait.
-    std::erase_if(m_digDrops, [](const std::unique_ptr<SafeRef<GameObject>>& drop) { return !drop || !drop->Get(); });
-    for (const std::unique_ptr<SafeRef<GameObject>>& drop : m_digDrops)
+    std::erase_if(m_record.digDrops,
+                  [](const std::unique_ptr<SafeRef<GameObject>>& drop) { return !drop || !drop->Get(); });
+    for (const std::unique_ptr<SafeRef<GameObject>>& drop : m_record.digDrops)
     {
         const auto* item = dynamic_cast<const DynamicEntity*>(drop->Get());
         if (item && item->GetCollectState() == kTakenDrop)
         {
-            m_digDrops.clear();
+            m_record.digDrops.clear();
             SetMoveMode(kMoveNone);
             EndWait();
             return true;
         }
     }
-    if (m_digDrops.empty())
+    if (m_record.digDrops.empty())
     {
         SetMoveMode(kMoveNone);
         return false;

@@ -84,14 +84,14 @@ void Worker::ReportNeed(const char* message, const char* speech)
 {
     RemoveWishes(true);
     if (message)
-        m_messages.push_back(ReplaceDwarfName(message, GetTitle().c_str()));
+        m_needs.messages.push_back(ReplaceDwarfName(message, GetTitle().c_str()));
     Say(speech);
 }
 
 void Worker::UpdateNeeds(float dt)
 {
     // The "thinking" wish lasts while the dwarf waits for the searches of a job or a click path.
-    if (GetActivity() != kActivityWalkToJob && !IsClickPathPending() && !m_wishes.empty())
+    if (GetActivity() != kActivityWalkToJob && !IsClickPathPending() && !m_record.wishes.empty())
         RemoveWish(GetNeedWish("thinking"));
     UpdateSatiety(dt);
     UpdateSleepHealth(dt);
@@ -131,7 +131,7 @@ void Worker::UpdateSatiety(float dt)
         satiety = kHungerLine;
     }
     // Equipment that regenerates health, relative to the maximum health, per minute.
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
         if (const VoduvResource* equipped = VoduvResource::Get(item))
             if (equipped->HasProperty(Prop_regen_healt))
                 health +=
@@ -139,11 +139,11 @@ void Worker::UpdateSatiety(float dt)
                     60.0f;
     m_health = health;
     SetSatietyReserve(satiety);
-    if (std::abs(health - m_reportedHealth) >= 0.1f || std::abs(satiety - m_reportedSatiety) >= 0.1f)
+    if (std::abs(health - m_record.reportedHealth) >= 0.1f || std::abs(satiety - m_record.reportedSatiety) >= 0.1f)
     {
         // The character panel reads the values on its next refresh.
-        m_reportedHealth = health;
-        m_reportedSatiety = satiety;
+        m_record.reportedHealth = health;
+        m_record.reportedSatiety = satiety;
     }
 }
 
@@ -152,9 +152,9 @@ void Worker::UpdateHunger()
     const float satiety = GetSatietyReserve();
     if (satiety < kHungerLine)
     {
-        if (!m_eventFlags[0])
+        if (!m_record.eventFlags[0])
         {
-            m_eventFlags[0] = 1;
+            m_record.eventFlags[0] = 1;
             if (!GoEat())
                 RaiseTroubleEvent(kEventHungry);
         }
@@ -163,16 +163,16 @@ void Worker::UpdateHunger()
             CommandEat(false);
     }
     else if (satiety > kHungerLine)
-        m_eventFlags[0] = 0;
+        m_record.eventFlags[0] = 0;
 }
 
 bool Worker::CommandEat(bool forced)
 {
-    if (IsSteered() || (m_cooldowns[2] > 0.0f && !forced))
+    if (IsSteered() || (m_record.cooldowns[2] > 0.0f && !forced))
         return false;
     if (const LimitationBehaviour* limits = LimitationBehaviour::Find(this); limits && limits->noEatingOrDrinking)
         return false;
-    m_cooldowns[2] = Config::Instance()->doagaintime;
+    m_record.cooldowns[2] = Config::Instance()->doagaintime;
     if (forced)
         for (const char* key : {"SpeechNoFood", "SpeechNoTable"})
             ForgetSpeechTime(key);
@@ -182,7 +182,7 @@ bool Worker::CommandEat(bool forced)
     return StartActivity();
 }
 
-DynamicEntity* Worker::GetClaimedItem() const { return dynamic_cast<DynamicEntity*>(m_foodItem.Get()); }
+DynamicEntity* Worker::GetClaimedItem() const { return dynamic_cast<DynamicEntity*>(m_record.foodItem.Get()); }
 
 Worker* Worker::FindClaimant(const DynamicEntity* item)
 {
@@ -249,10 +249,10 @@ DynamicEntity* Worker::GoEat()
     size_t chosenAge = 0;
     for (DynamicEntity* item : candidates)
     {
-        const auto newest = std::find(m_mealHistory.rbegin(), m_mealHistory.rend(), item->GetResource());
-        if (newest == m_mealHistory.rend())
+        const auto newest = std::find(m_record.mealHistory.rbegin(), m_record.mealHistory.rend(), item->GetResource());
+        if (newest == m_record.mealHistory.rend())
             return item;
-        const size_t age = static_cast<size_t>(newest - m_mealHistory.rbegin());
+        const size_t age = static_cast<size_t>(newest - m_record.mealHistory.rbegin());
         if (!chosen || age > chosenAge)
         {
             chosen = item;
@@ -292,14 +292,15 @@ bool Worker::StartEating()
     DynamicEntity* item = GoEat();
     if (!item)
     {
-        m_eventFlags[0] = 0;
+        m_record.eventFlags[0] = 0;
         SetActivity(kActivityNone);
-        m_cooldowns[2] = Config::Instance()->doagaintime;
+        m_record.cooldowns[2] = Config::Instance()->doagaintime;
         return false;
     }
-    m_foodItem.Set(item);
+    m_record.foodItem.Set(item);
     World* world = MealWorldOf(*this);
-    RequestNeedPath(world ? world->PointToCell(item->GetTransform()->GetPosition()) : CellPos{0, 0}, &m_cooldowns[2]);
+    RequestNeedPath(world ? world->PointToCell(item->GetTransform()->GetPosition()) : CellPos{0, 0},
+                    &m_record.cooldowns[2]);
     return true;
 }
 
@@ -334,14 +335,14 @@ void Worker::DoEatTask(float dt)
             SetActivity(kActivityNone);
             return;
         }
-        m_workTime = 0.0f;
+        m_record.workTime = 0.0f;
         SetState(kStateMeal);
         return;
     }
     case kStateMeal:
     {
-        m_workTime -= dt;
-        if (m_workTime > 0.0f)
+        m_record.workTime -= dt;
+        if (m_record.workTime > 0.0f)
             return;
         DynamicEntity* item = GetClaimedItem();
         bool inWorld = false;
@@ -354,7 +355,7 @@ void Worker::DoEatTask(float dt)
                 Drink(item->GetResource(), false, false);
             else
                 EatFood(item->GetResource());
-            m_cooldowns[2] = 0.0f;
+            m_record.cooldowns[2] = 0.0f;
         }
         if (inWorld && GetState() == kStateEating)
         {
@@ -388,12 +389,12 @@ void Worker::DoEatTask(float dt)
 
 int32_t Worker::CountRecentMeals(int32_t resource) const
 {
-    if (m_mealHistory.empty())
+    if (m_record.mealHistory.empty())
         return 0;
     if (resource == -1)
-        resource = m_mealHistory.back();
+        resource = m_record.mealHistory.back();
     int32_t count = 0;
-    for (auto it = m_mealHistory.rbegin(); it != m_mealHistory.rend() && *it == resource; ++it)
+    for (auto it = m_record.mealHistory.rbegin(); it != m_record.mealHistory.rend() && *it == resource; ++it)
         ++count;
     return count;
 }
@@ -407,13 +408,13 @@ void Worker::EatFood(int32_t resource)
     const float value = FoodSatiety(*food, 0.0f);
     if (value <= 0.0f)
         return;
-    m_mealHistory.push_back(resource);
-    if (m_mealHistory.size() > kMealHistorySize)
-        m_mealHistory.erase(m_mealHistory.begin());
+    m_record.mealHistory.push_back(resource);
+    if (m_record.mealHistory.size() > kMealHistorySize)
+        m_record.mealHistory.erase(m_record.mealHistory.begin());
 
     // Variety: distinct foods back from the newest meal until one repeats.
     std::vector<int32_t> distinct;
-    for (auto it = m_mealHistory.rbegin(); it != m_mealHistory.rend(); ++it)
+    for (auto it = m_record.mealHistory.rbegin(); it != m_record.mealHistory.rend(); ++it)
     {
         if (std::find(distinct.begin(), distinct.end(), *it) != distinct.end())
             break;

@@ -92,15 +92,15 @@ bool AIManager::IsAnyOtherDwarfHungry(const Worker* worker) const
 
 void Worker::GoSleep()
 {
-    if (m_bed && !m_bed->room)
-        m_bed = nullptr;
-    if (!m_bed)
+    if (m_record.bed && !m_record.bed->room)
+        m_record.bed = nullptr;
+    if (!m_record.bed)
         if (AIManager* manager = AIManager::InstanceIfExists())
-            m_bed = Ref<HouseItem>(manager->FindFreeBed());
+            m_record.bed = Ref<HouseItem>(manager->FindFreeBed());
     Houses* houses = SleepHousesOf(*this);
     bool valid = false;
-    if (m_bed)
-        valid = IsValidSleepHouse(m_bed->room);
+    if (m_record.bed)
+        valid = IsValidSleepHouse(m_record.bed->room);
     else if (houses)
         for (const Ref<House>& house : houses->GetRooms())
             valid = valid || IsValidSleepHouse(house.Get());
@@ -110,7 +110,7 @@ void Worker::GoSleep()
         ReportNeed("%1: Can`t go sleep: No houses.", "SpeechNoHouse");
     else if (valid)
     {
-        if (!m_bed)
+        if (!m_record.bed)
             ReportNeed("%1: Can`t go sleep: No free bed for me.", "SpeechNoBed");
     }
     else
@@ -121,11 +121,11 @@ bool Worker::StartSleeping()
 {
     RecordActivity(kActivitySleep);
     const Config& config = *Config::Instance();
-    m_cooldowns[1] = config.doagaintime;
+    m_record.cooldowns[1] = config.doagaintime;
     GoSleep();
-    if (m_bed)
+    if (m_record.bed)
     {
-        RequestNeedPath(m_bed->cell, &m_bedRetryCountdown);
+        RequestNeedPath(m_record.bed->cell, &m_needs.bedRetryCountdown);
         return true;
     }
     if (GetSatietyReserve() <= kSleepSatiety)
@@ -145,7 +145,7 @@ bool Worker::StartSleeping()
         for (int32_t dx : {-1, 1, 0})
             if (CanEnterCell(place.x + dx, place.y, false, false))
             {
-                RequestNeedPath(FindFreeCellNear(CellPos{place.x + dx, place.y}), &m_bedRetryCountdown);
+                RequestNeedPath(FindFreeCellNear(CellPos{place.x + dx, place.y}), &m_needs.bedRetryCountdown);
                 return true;
             }
     return true;
@@ -165,19 +165,19 @@ void Worker::DoGoToBedTask(float dt)
         for (const Worker* other : manager->GetWorkers())
             if (other != this && other->IsAlive() && other->GetState() == kStateSleeping && SleepCellOf(*other) == here)
             {
-                if (m_bed && m_bed->cell == here)
-                    m_bed = nullptr;
+                if (m_record.bed && m_record.bed->cell == here)
+                    m_record.bed = nullptr;
                 CommandSleep(true);
                 return;
             }
-    if (IsAtGoal() && (!m_bed || m_bed->cell == here))
+    if (IsAtGoal() && (!m_record.bed || m_record.bed->cell == here))
     {
         SetState(kStateSleeping);
         return;
     }
     if (GetSatietyReserve() > kSleepSatiety)
     {
-        m_bed = nullptr;
+        m_record.bed = nullptr;
         SetState(kStateSleeping);
     }
 }
@@ -191,27 +191,27 @@ void Worker::UpdateSleepHealth(float dt)
     {
         Houses* houses = SleepHousesOf(*this);
         AIManager* manager = AIManager::InstanceIfExists();
-        if (houses && !houses->GetRooms().empty() && !m_bed && !(m_pendingBedCell == kNoBedCell))
+        if (houses && !houses->GetRooms().empty() && !m_record.bed && !(m_record.pendingBedCell == kNoBedCell))
         {
-            if (!manager || manager->IsBedFreeAt(m_pendingBedCell))
-                m_bed = Ref<HouseItem>(houses->FindHouseItemAt(m_pendingBedCell));
-            m_pendingBedCell = kNoBedCell;
+            if (!manager || manager->IsBedFreeAt(m_record.pendingBedCell))
+                m_record.bed = Ref<HouseItem>(houses->FindHouseItemAt(m_record.pendingBedCell));
+            m_record.pendingBedCell = kNoBedCell;
         }
-        const bool resting = m_health < m_maxHealth || m_sleepHitCountdown > 0.0f;
+        const bool resting = m_health < m_maxHealth || m_record.sleepHitCountdown > 0.0f;
         const BlockType* front = world && world->IsInside(here) ? world->GetFrontBlock(here.x, here.y) : nullptr;
-        if (m_bed && IsValidSleepHouse(m_bed->room))
+        if (m_record.bed && IsValidSleepHouse(m_record.bed->room))
         {
             if (resting && m_health < m_maxHealth)
             {
                 if (!front)
                 {
-                    m_bed = nullptr;
+                    m_record.bed = nullptr;
                     WakeUp();
                     return;
                 }
                 const float value = front->properties.GetFloat(static_cast<PropertyEnum>(Prop_healt), 1.0f, 1.0f);
                 const float biome = GameSession::IsBiome() ? 3.0f : 1.0f;
-                m_health += value * dt * biome * m_bed->room->comfortRate;
+                m_health += value * dt * biome * m_record.bed->room->comfortRate;
             }
             else if (resting)
                 m_health = m_maxHealth;
@@ -225,33 +225,33 @@ void Worker::UpdateSleepHealth(float dt)
         }
         // The first seconds of sleep always run; then the dwarf wakes once healed enough.
         const bool keepSleeping = m_health < m_maxHealth && GetSatietyReserve() >= kSleepSatiety &&
-                                  (m_health < m_restHealth || front != nullptr);
-        if (!keepSleeping && (m_sleepHitCountdown <= 0.0f || GetSatietyReserve() < kSleepSatiety))
+                                  (m_health < m_record.restHealth || front != nullptr);
+        if (!keepSleeping && (m_record.sleepHitCountdown <= 0.0f || GetSatietyReserve() < kSleepSatiety))
             WakeUp();
     }
     if (FireManager* fire = FireManager::InstanceIfExists(); fire && fire->IsBurning(here))
         m_health -= 0.1f * dt;
     if (IsSteered() && GetState() == kStateSleeping)
-        m_restCountdowns[1] = config.resttimeinterval;
+        m_record.restCountdowns[1] = config.resttimeinterval;
 }
 
 void Worker::WakeUp()
 {
     if (GetState() != kStateSleeping)
         return;
-    m_animationCode = kAnimationStanding;
-    if (m_wakeCounter == 0)
-        m_wakeCountdown = kWakeTime;
-    ++m_wakeCounter;
+    m_needs.animationCode = kAnimationStanding;
+    if (m_needs.wakeCounter == 0)
+        m_needs.wakeCountdown = kWakeTime;
+    ++m_needs.wakeCounter;
     // What the equipment slots show goes back onto the animations of the standing dwarf.
     RefreshEquipmentSlots(false);
     SetState(kStateStanding);
-    m_wakeCounter = 0;
-    m_restCountdowns[1] = Config::Instance()->resttimeinterval;
+    m_needs.wakeCounter = 0;
+    m_record.restCountdowns[1] = Config::Instance()->resttimeinterval;
     Effecter* effects = Effecter::InstanceIfExists();
-    if (m_sleepEffect != -1 && effects)
-        effects->Stop(m_sleepEffect);
-    m_sleepEffect = -1;
+    if (m_record.sleepEffect != -1 && effects)
+        effects->Stop(m_record.sleepEffect);
+    m_record.sleepEffect = -1;
     SetFacing(-1);
 }
 
@@ -260,9 +260,9 @@ void Worker::UpdateIdleChecks()
     const int32_t state = GetState();
     if (state == kStateStanding)
     {
-        m_moveMode = 0;
+        m_record.moveMode = 0;
         const int32_t activity = GetActivity();
-        if ((activity == kActivityNone || activity == kActivityChat) && m_health < m_restHealth)
+        if ((activity == kActivityNone || activity == kActivityChat) && m_health < m_record.restHealth)
             CommandSleep(false);
     }
     if ((GetState() == kStateStanding || GetState() == kStateWaitingForPath) && m_health < 0.2f * m_maxHealth)
@@ -271,7 +271,7 @@ void Worker::UpdateIdleChecks()
         const int32_t n = engine ? engine->GetState(ENG_APP_FLAG) : 0;
         const float p = 0.1f / static_cast<float>(n > 0 ? n : 1);
         if (p >= 1.0f || Random::Float() < p)
-            m_weakAnimation = 1;
+            m_record.weakAnimation = 1;
     }
 }
 

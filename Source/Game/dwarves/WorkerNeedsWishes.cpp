@@ -4,11 +4,11 @@
 
 void Worker::RemoveWish(const Wish* wish)
 {
-    for (size_t i = 0; i < m_wishes.size(); ++i)
-        if (m_wishes[i]->GetDefinition() == wish)
+    for (size_t i = 0; i < m_record.wishes.size(); ++i)
+        if (m_record.wishes[i]->GetDefinition() == wish)
         {
-            m_wishes[i] = m_wishes.back();
-            m_wishes.pop_back();
+            m_record.wishes[i] = m_record.wishes.back();
+            m_record.wishes.pop_back();
             return;
         }
 }
@@ -17,20 +17,20 @@ WishEntity* Worker::AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int3
 {
     if (!wish || IsSteered() || IsOutOfPlay())
         return nullptr;
-    for (const Ref<WishEntity>& entity : m_wishes)
+    for (const Ref<WishEntity>& entity : m_record.wishes)
         if (entity->GetDefinition() == wish)
             return entity.Get();
-    m_wishes.push_back(Ref<WishEntity>(new WishEntity(wish, finishedMark, noDelay, bubbleImage)));
-    return m_wishes.back().Get();
+    m_record.wishes.push_back(Ref<WishEntity>(new WishEntity(wish, finishedMark, noDelay, bubbleImage)));
+    return m_record.wishes.back().Get();
 }
 
 void Worker::RemoveWishes(bool all)
 {
-    for (size_t i = 0; i < m_wishes.size();)
-        if (all || m_wishes[i]->GetFinishedMark())
+    for (size_t i = 0; i < m_record.wishes.size();)
+        if (all || m_record.wishes[i]->GetFinishedMark())
         {
-            m_wishes[i] = m_wishes.back();
-            m_wishes.pop_back();
+            m_record.wishes[i] = m_record.wishes.back();
+            m_record.wishes.pop_back();
         }
         else
             ++i;
@@ -40,15 +40,15 @@ void Worker::UpdateWishesAndWater(float dt)
 {
     if (IsOutOfPlay())
     {
-        m_wishes.clear();
+        m_record.wishes.clear();
         return;
     }
     bool anyVisible = false;
-    for (const Ref<WishEntity>& entity : m_wishes)
+    for (const Ref<WishEntity>& entity : m_record.wishes)
         anyVisible = anyVisible || entity->IsVisible();
-    for (size_t i = 0; i < m_wishes.size();)
+    for (size_t i = 0; i < m_record.wishes.size();)
     {
-        WishEntity* entity = m_wishes[i].Get();
+        WishEntity* entity = m_record.wishes[i].Get();
         if (anyVisible && !entity->IsVisible())
         {
             ++i;
@@ -58,8 +58,8 @@ void Worker::UpdateWishesAndWater(float dt)
         const bool shown = entity->IsVisible();
         if (!entity->IsAlive())
         {
-            m_wishes[i] = m_wishes.back();
-            m_wishes.pop_back();
+            m_record.wishes[i] = m_record.wishes.back();
+            m_record.wishes.pop_back();
         }
         else
             ++i;
@@ -77,13 +77,13 @@ void Worker::UpdateWishesAndWater(float dt)
     Wish* inWater = GetNeedWish("inwater");
     if (drowning)
     {
-        if (!m_inWaterFlag && !IsOutOfPlay())
+        if (!m_needs.inWaterFlag && !IsOutOfPlay())
             RaiseTroubleEvent(kEventInWater);
-        m_inWaterFlag = 1;
+        m_needs.inWaterFlag = 1;
         AddWish(inWater, 0, false, -1);
     }
     else
         RemoveWish(inWater);
     if (!IsSwimming() && !deepWater)
-        m_inWaterFlag = 0;
+        m_needs.inWaterFlag = 0;
 }

@@ -252,9 +252,9 @@ void Worker::CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& 
 
 Wish* Worker::GetNeedWish(const std::string& name) const
 {
-    for (size_t i = 0; i < m_needWishes.size(); ++i)
+    for (size_t i = 0; i < m_record.needWishes.size(); ++i)
         if (name == kNeedWishNames[i])
-            return m_needWishes[i].Get();
+            return m_record.needWishes[i].Get();
     return nullptr;
 }
 
@@ -270,12 +270,12 @@ const std::string& Worker::GetParam(const std::string& name) const
 const std::string& Worker::GetMonkSkin(int32_t kind) const
 {
     static const std::string none;
-    return kind >= 0 && kind < kMonkKinds ? m_monkSkins[static_cast<size_t>(kind)] : none;
+    return kind >= 0 && kind < kMonkKinds ? m_record.monkSkins[static_cast<size_t>(kind)] : none;
 }
 
 float Worker::GetMonkArmor(int32_t kind) const
 {
-    return kind >= 0 && kind < kMonkKinds ? m_monkArmor[static_cast<size_t>(kind)] : 1.0f;
+    return kind >= 0 && kind < kMonkKinds ? m_record.monkArmor[static_cast<size_t>(kind)] : 1.0f;
 }
 
 // ---- The definition ----
@@ -283,13 +283,13 @@ float Worker::GetMonkArmor(int32_t kind) const
 TiXmlElement* Worker::LoadParams()
 {
     // 1-2: wishes of the job system.
-    CollectWishList("idle_day", m_dayWishes);
-    CollectWishList("idle_common", m_dayWishes);
-    CollectWishList("idle_night", m_nightWishes);
-    CollectWishList("idle_common", m_nightWishes);
+    CollectWishList("idle_day", m_record.dayWishes);
+    CollectWishList("idle_common", m_record.dayWishes);
+    CollectWishList("idle_night", m_record.nightWishes);
+    CollectWishList("idle_common", m_record.nightWishes);
     AIManager* manager = AIManager::InstanceIfExists();
-    for (size_t i = 0; i < m_needWishes.size(); ++i)
-        m_needWishes[i] = Ref<Wish>(manager ? manager->FindWish(kNeedWishNames[i]) : nullptr);
+    for (size_t i = 0; i < m_record.needWishes.size(); ++i)
+        m_record.needWishes[i] = Ref<Wish>(manager ? manager->FindWish(kNeedWishNames[i]) : nullptr);
 
     // 3: the creature layer's keys.
     TiXmlElement* definition = Battle::LoadParams();
@@ -324,7 +324,7 @@ TiXmlElement* Worker::LoadParams()
     AttachEquipmentSkeletons();
 
     // 10: breath, and the light's reach.
-    m_swimTimeBase = GetWaterDieTime();
+    m_record.swimTimeBase = GetWaterDieTime();
     SetRange(GetRadius());
     SetIntensity(1.0f);
 
@@ -350,7 +350,7 @@ TiXmlElement* Worker::LoadParams()
     }
 
     // 20: nothing held is shown.
-    m_attachedWeapon = -1;
+    m_record.attachedWeapon = -1;
     return definition;
 }
 
@@ -448,52 +448,52 @@ void Worker::AttachEquipmentSkeletons()
 void Worker::LoadDwarfValues(const TiXmlElement* d)
 {
     // 11: the job categories the dwarf refuses; an unknown name matches none.
-    m_excludedCategories.clear();
+    m_record.excludedCategories.clear();
     for (const std::string& name : SplitTrimmed(Text(XmlParam::ReadString(d, "params/exclude_tasks", String())), ','))
-        m_excludedCategories.push_back(static_cast<uint32_t>(TaskPresets::CategoryIndex(name)));
+        m_record.excludedCategories.push_back(static_cast<uint32_t>(TaskPresets::CategoryIndex(name)));
 
     // 12: only with a "params" element.
     if (XmlParam::HasChild(d, "params"))
     {
-        m_restHealth = XmlParam::ReadFloat(d, "params/rest_healt", 0.0f) * AI::GetMaxHealth() / 100.0f;
-        m_baseAttack = XmlParam::ReadFloat(d, "params/attack", 0.0f);
-        m_retreatCount = XmlParam::ReadInt(d, "params/retreat", 3);
+        m_record.restHealth = XmlParam::ReadFloat(d, "params/rest_healt", 0.0f) * AI::GetMaxHealth() / 100.0f;
+        m_record.baseAttack = XmlParam::ReadFloat(d, "params/attack", 0.0f);
+        m_record.retreatCount = XmlParam::ReadInt(d, "params/retreat", 3);
     }
 
     // 13.
     const TiXmlElement* effect = XmlParam::FindByPath(d, "monk/fire_effect");
-    m_monkEffectBone = Attribute(effect, "bone");
-    m_monkEffectName = Attribute(effect, "effect");
+    m_record.monkEffectBone = Attribute(effect, "bone");
+    m_record.monkEffectName = Attribute(effect, "effect");
     constexpr const char* kSkins[kMonkKinds] = {"monk/air_skin", "monk/fire_skin", "monk/earth_skin",
                                                 "monk/water_skin"};
     constexpr const char* kArmor[kMonkKinds] = {"monk/air_armor", "monk/fire_armor", "monk/earth_armor",
                                                 "monk/water_armor"};
     for (size_t i = 0; i < kMonkKinds; ++i)
     {
-        m_monkSkins[i] = Text(XmlParam::ReadString(d, kSkins[i], String()));
-        m_monkArmor[i] = XmlParam::ReadFloat(d, kArmor[i], 1.0f);
+        m_record.monkSkins[i] = Text(XmlParam::ReadString(d, kSkins[i], String()));
+        m_record.monkArmor[i] = XmlParam::ReadFloat(d, kArmor[i], 1.0f);
     }
-    m_specialAttack = XmlParam::ReadFloat(d, "monk/attack", 1.0f);
-    m_superAttackChance = XmlParam::ReadFloat(d, "monk/super_attack_chance", 0.1f);
+    m_record.specialAttack = XmlParam::ReadFloat(d, "monk/attack", 1.0f);
+    m_record.superAttackChance = XmlParam::ReadFloat(d, "monk/super_attack_chance", 0.1f);
     const float maxHealth = AI::GetMaxHealth();
-    m_healthThresholds[0] = XmlParam::ReadFloat(d, "params/fatal_attack_healt", 0.75f) * maxHealth;
-    m_healthThresholds[1] = XmlParam::ReadFloat(d, "params/attack_healt", 0.5f) * maxHealth;
-    m_healthThresholds[2] = XmlParam::ReadFloat(d, "params/escape_alone_healt", 0.25f) * maxHealth;
-    m_escapeMostHealth = XmlParam::ReadFloat(d, "params/escape_most_healt", 0.15f) * maxHealth;
-    m_callHelpRadius = XmlParam::ReadFloat(d, "params/call_help_radius", 12.0f);
-    m_flySpeed = XmlParam::ReadFloat(d, "params/fly_speed", 150.0f);
+    m_record.healthThresholds[0] = XmlParam::ReadFloat(d, "params/fatal_attack_healt", 0.75f) * maxHealth;
+    m_record.healthThresholds[1] = XmlParam::ReadFloat(d, "params/attack_healt", 0.5f) * maxHealth;
+    m_record.healthThresholds[2] = XmlParam::ReadFloat(d, "params/escape_alone_healt", 0.25f) * maxHealth;
+    m_record.escapeMostHealth = XmlParam::ReadFloat(d, "params/escape_most_healt", 0.15f) * maxHealth;
+    m_record.callHelpRadius = XmlParam::ReadFloat(d, "params/call_help_radius", 12.0f);
+    m_record.flySpeed = XmlParam::ReadFloat(d, "params/fly_speed", 150.0f);
     m_baseArmor = XmlParam::ReadFloat(d, "params/base_armor", 0.1f);
-    m_boneNames[0] = Text(XmlParam::ReadString(d, "params/magic_stuff_end_bone", String()));
-    m_boneNames[1] = Text(XmlParam::ReadString(d, "params/fishing_pole_end_bone", String()));
-    m_boneNames[2] = Text(XmlParam::ReadString(d, "params/resources_end_bone", String()));
+    m_record.boneNames[0] = Text(XmlParam::ReadString(d, "params/magic_stuff_end_bone", String()));
+    m_record.boneNames[1] = Text(XmlParam::ReadString(d, "params/fishing_pole_end_bone", String()));
+    m_record.boneNames[2] = Text(XmlParam::ReadString(d, "params/resources_end_bone", String()));
     constexpr const char* kBagViews[2] = {"animal_bag/prof", "animal_bag/back"};
     SpineAnimator* animator = SpineAnimator::InstanceIfExists();
     for (size_t i = 0; i < 2; ++i)
     {
         const std::string base = kBagViews[i];
         const std::string spine = Text(XmlParam::ReadString(d, (base + "/spine").c_str(), String()));
-        m_animalBagAnimations[i] = Text(XmlParam::ReadString(d, (base + "/ani").c_str(), String()));
-        m_animalBag[i] =
+        m_record.animalBagAnimations[i] = Text(XmlParam::ReadString(d, (base + "/ani").c_str(), String()));
+        m_record.animalBag[i] =
             spine.empty() || !animator ? Ref<SpineAnimationEntity>() : animator->CreateEntityByName(spine, 0);
     }
     SetTitle(XmlParam::ReadString(d, "params/title", String()));
@@ -503,13 +503,13 @@ void Worker::ApplyColours(const TiXmlElement* d)
 {
     // 15: glow colours and slots, the multiplayer colour slots.
     const TiXmlElement* glow = XmlParam::FindByPath(d, "params/glow_slots");
-    m_enemyGlow = XmlParam::ReadIntList(glow, "enemy_color", 255, 0, 0, 255);
-    m_friendGlow = XmlParam::ReadIntList(glow, "friend_color", 0, 255, 0, 255);
-    m_glowSlots = SplitTrimmed(Attribute(glow, "slots"), ',');
-    m_colourSlots = SplitTrimmed(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
+    m_record.enemyGlow = XmlParam::ReadIntList(glow, "enemy_color", 255, 0, 0, 255);
+    m_record.friendGlow = XmlParam::ReadIntList(glow, "friend_color", 0, 255, 0, 255);
+    m_record.glowSlots = SplitTrimmed(Attribute(glow, "slots"), ',');
+    m_record.colourSlots = SplitTrimmed(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
 
     // 16: gender, the parachute, the creature's skeleton elements, then the appearance groups.
-    m_gender = Text(XmlParam::ReadString(d, "params/gender", String("male"))) == "female" ? 1 : 0;
+    m_record.gender = Text(XmlParam::ReadString(d, "params/gender", String("male"))) == "female" ? 1 : 0;
     if (d)
     {
         m_parachute.SetActive(true);
@@ -523,20 +523,20 @@ void Worker::ApplyColours(const TiXmlElement* d)
         m_playerColour = PlayerColour(GetOwnerPlayerIndex());
     else
         m_playerColour = kRandomColours[static_cast<size_t>(Random::Int(static_cast<int>(kRandomColours.size())))];
-    for (const std::string& slot : m_colourSlots)
+    for (const std::string& slot : m_record.colourSlots)
         for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
             skeleton->SetSlotColor(HashString(slot.c_str()), m_playerColour.r, m_playerColour.g, m_playerColour.b);
 
     // 18: the glow shows on copies of other machines' dwarves only; there are none in single
     // play, so the glow slots are hidden.
-    for (const std::string& slot : m_glowSlots)
+    for (const std::string& slot : m_record.glowSlots)
         for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
             skeleton->SetSlotVisible(HashString(slot.c_str()), false);
 }
 
 void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
 {
-    m_appearanceGroups.clear();
+    m_record.appearanceGroups.clear();
     if (const TiXmlElement* groups = XmlParam::FindByPath(definition, "appearance_groups"))
         for (const TiXmlElement* child = groups->FirstChildElement(); child; child = child->NextSiblingElement())
         {
@@ -544,7 +544,7 @@ void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
             group.name = child->Value();
             group.skins = SplitTrimmed(Attribute(child, "skins"), ',');
             group.chosen = group.skins.empty() ? -1 : Random::Int(static_cast<int>(group.skins.size()));
-            m_appearanceGroups.push_back(std::move(group));
+            m_record.appearanceGroups.push_back(std::move(group));
         }
 
     // The custom skins: the base skin of the equipment-skin row "type" for the dwarf's gender (the
@@ -565,7 +565,7 @@ void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
                 for (const SpineAnimator::EquipSkins& row : animator->GetEquipSkins())
                     if (row.key == skin.type)
                     {
-                        skin.baseSkin = m_gender == 1 ? row.third : row.second;
+                        skin.baseSkin = m_record.gender == 1 ? row.third : row.second;
                         break;
                     }
             m_customSkins.push_back(std::move(skin));

@@ -1,14 +1,6 @@
-// What an idle dwarf does by itself: its own steps of the frame, the weighted pastime choice inside
-// a room, the wander through the room, the two pastimes that make a job for the dwarf alone
-// (cooking at a free kitchen, clearing a plant out of the room) and the end of a dance.
-#include "Source/Game/ai/AIManager.h"
-#include "Source/Game/buildings/House.h"
-#include "Source/Game/buildings/Houses.h"
-#include "Source/Game/dwarves/Worker.h"
-#include "Source/Game/items/Recipe.h"
-#include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/world/World.h"
-#include "core/Random.h"
+// The idle dwarf's own steps, its pastime choice and the pastime kinds.
+#include "Source/Game/dwarves/WorkerPastimes.h"
+
 #include "core/WeightedPick.h"
 
 #include <utility>
@@ -16,42 +8,6 @@
 
 namespace
 {
-World* PastimeWorldOf(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
-
-House* PastimeRoomOf(const Worker& dwarf)
-{
-    World* world = PastimeWorldOf(dwarf);
-    Houses* houses = world ? world->GetHouses() : nullptr;
-    if (!houses)
-        return nullptr;
-    const vec2i at = dwarf.GetOccupiedCell();
-    return houses->FindRoomAt(CellPos{at.x, at.y});
-}
-
-int64_t PastimeDistance2(const CellPos& a, const CellPos& b)
-{
-    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
-// The cell of the dwarf's assignment: its job's cell, else its goal.
-CellPos PastimeAssignmentCell(const ExPair& assignment)
-{
-    return assignment.task ? assignment.task->GetCell() : assignment.goal;
-}
-
-// Hands the job to the dwarf at once: the job's cell as goal, the resources counted as held.
-void PastimeTakeOwnJob(Worker& dwarf, const Ref<CharTask>& job)
-{
-    AIManager::Candidate candidate;
-    candidate.worker = &dwarf;
-    candidate.task = job;
-    candidate.goal = job->GetCell();
-    candidate.hasResources = true;
-    dwarf.TakeTask(candidate);
-}
-
 // The kinds 0 to 7 and their weights.
 const std::vector<std::pair<int, float>>& PastimeWeights()
 {
@@ -61,175 +17,57 @@ const std::vector<std::pair<int, float>>& PastimeWeights()
 }
 } // namespace
 
-void Worker::UpdatePastimes(float dt)
+void WorkerPastimes::Update(float dt)
 {
-    TryPlantTree(dt);
-    TryPlantSeed(dt);
-    if (!IsSteered())
-        UpdateChat();
-    if ((GetActivity() == kActivityNone || GetState() == kStateStanding) && IsKeepTraining())
+    if (!m_host)
+        return;
+    m_host->TryPlantTree(dt);
+    m_host->TryPlantSeed(dt);
+    if (!m_host->IsSteered())
+        m_host->UpdateChat();
+    if ((m_host->HasNoActivity() || m_host->IsStanding()) && m_host->IsKeepTraining())
     {
-        SetKeepTraining(false);
-        GoTrain(false, false);
+        m_host->SetKeepTraining(false);
+        m_host->Train();
     }
-    if (GetState() != kStateStanding)
+    if (!m_host->IsStanding())
     {
-        m_pastimeIdleTime = 0.0f;
+        m_idleTime = 0.0f;
         return;
     }
-    m_pastimeIdleTime += dt;
-    if (m_pastimeIdleTime > kPastimeIdleSeconds)
-        ChoosePastime();
+    m_idleTime += dt;
+    if (m_idleTime > kIdleSeconds)
+        Choose();
 }
 
-void Worker::ChoosePastime()
+void WorkerPastimes::Choose()
 {
-    m_pastimeIdleTime = 0.0f;
-    if (!PastimeRoomOf(*this))
+    m_idleTime = 0.0f;
+    if (!m_host || !m_host->IsInRoom())
         return;
-    StartPastime(PickWeightedIndex(PastimeWeights()));
+    m_host->StartPastime(PickWeightedIndex(PastimeWeights()));
 }
 
-void Worker::RunPastime(int32_t kind)
+void WorkerPastimes::Run(int32_t kind)
 {
+    if (!m_host)
+        return;
     switch (kind)
     {
-    case 0: WanderInRoom(); break;
+    case 0: m_host->WanderInRoom(); break;
     case 1:
-        if (GetSatietyReserve() < 8.0f)
-            CommandEat(false);
+        if (m_host->GetSatiety() < kEatBelowSatiety)
+            m_host->CommandEat(false);
         break;
     case 2:
-        if (m_health < 9.0f)
-            CommandSleep(false);
+        if (m_host->GetHealth() < kSleepBelowHealth)
+            m_host->CommandSleep(false);
         break;
-    case 3: ClearRoomPlants(); break;
-    case 4: CookAtFreeKitchen(); break;
-    case 5: StartFurnitureUpgrade(); break;
-    case 6: HuntPestsInRoom(); break;
-    case 7: GoTrain(false, false); break;
+    case 3: m_host->ClearRoomPlants(); break;
+    case 4: m_host->CookAtFreeKitchen(); break;
+    case 5: m_host->StartFurnitureUpgrade(); break;
+    case 6: m_host->HuntPestsInRoom(); break;
+    case 7: m_host->Train(); break;
     default: break;
     }
-}
-
-void Worker::WanderInRoom()
-{
-    const House* room = PastimeRoomOf(*this);
-    if (!room)
-        return;
-    const vec2i at = GetOccupiedCell();
-    const CellPos here{at.x, at.y};
-    std::vector<CellPos> near;
-    for (const CellPos& cell : room->cells)
-        if (PastimeDistance2(cell, here) < 100)
-            near.push_back(cell);
-    if (near.empty())
-        return;
-    const CellPos picked = near[static_cast<size_t>(Random::Int(static_cast<int>(near.size())))];
-    // The nearest cell of the room's near cells that the dwarf can stand on.
-    const CellPos* best = nullptr;
-    for (const CellPos& cell : near)
-        if (CanStandAt(cell.x, cell.y, vec2i(cell.x, cell.y)) &&
-            (!best || PastimeDistance2(cell, picked) < PastimeDistance2(*best, picked)))
-            best = &cell;
-    if (best)
-        WalkTo(*best, nullptr);
-}
-
-uint64_t Worker::DrawCookingGroupId()
-{
-    uint64_t h = 5381;
-    for (int i = 0; i < 64; ++i)
-    {
-        const int r = Random::Range(1, 255);
-        const int64_t signedByte = static_cast<int8_t>(static_cast<uint8_t>(r));
-        h = h * 33u + static_cast<uint64_t>(signedByte);
-    }
-    return h;
-}
-
-void Worker::CookAtFreeKitchen()
-{
-    World* world = PastimeWorldOf(*this);
-    AIManager* manager = AIManager::InstanceIfExists();
-    if (!world || !manager)
-        return;
-    std::vector<CellPos> kitchens;
-    manager->FindWorkplaceCells(Prop_kitchen, kitchens);
-    for (const Worker* dwarf : manager->GetWorkers())
-    {
-        const ExPair* assignment = dwarf ? dwarf->GetAssignment() : nullptr;
-        if (!assignment || dwarf->GetActivity() != kActivityCraft)
-            continue;
-        for (size_t i = 0; i < kitchens.size(); ++i)
-            if (kitchens[i] == PastimeAssignmentCell(*assignment))
-            {
-                kitchens[i] = kitchens.back();
-                kitchens.pop_back();
-                break;
-            }
-    }
-    if (kitchens.empty())
-        return;
-    std::vector<int32_t> foods;
-    const std::vector<VoduvResource>& resources = world->GetResources();
-    for (size_t i = 0; i < resources.size(); ++i)
-    {
-        const VoduvResource& food = resources[i];
-        if (food.application == VoduvResource::kAppFood && food.known && food.recipe && food.recipe->IsAvailable())
-            foods.push_back(static_cast<int32_t>(i));
-    }
-    if (foods.empty())
-        return;
-    const int32_t food = foods[static_cast<size_t>(Random::Int(static_cast<int>(foods.size())))];
-    const CellPos cell = kitchens[static_cast<size_t>(Random::Int(static_cast<int>(kitchens.size())))];
-    Ref<CharTask> job(new CharTask(cell.x, cell.y, CharTask::kCraft, food, -1, nullptr));
-    job->objectId = DrawCookingGroupId();
-    job->workplace = Prop_kitchen;
-    PastimeTakeOwnJob(*this, job);
-}
-
-void Worker::ClearRoomPlants()
-{
-    World* world = PastimeWorldOf(*this);
-    const House* room = PastimeRoomOf(*this);
-    AIManager* manager = AIManager::InstanceIfExists();
-    if (!world || !room || !manager)
-        return;
-    std::vector<CellPos> plants;
-    for (const CellPos& cell : room->cells)
-    {
-        if (!world->IsInside(cell) ||
-            !world->BlockHasAnyProperty(cell.x, cell.y, false, {Prop_creep_plant, Prop_predator_plant}))
-            continue;
-        bool taken = false;
-        for (const Worker* dwarf : manager->GetWorkers())
-        {
-            const ExPair* assignment = dwarf ? dwarf->GetAssignment() : nullptr;
-            if (assignment && dwarf->GetActivity() == kActivityDig && PastimeAssignmentCell(*assignment) == cell)
-                taken = true;
-        }
-        if (!taken)
-            plants.push_back(cell);
-    }
-    if (plants.empty())
-        return;
-    const CellPos cell = plants[static_cast<size_t>(Random::Int(static_cast<int>(plants.size())))];
-    Ref<CharTask> job(
-        new CharTask(cell.x, cell.y, CharTask::kDig, -1, world->GetFrontBlockIndex(cell.x, cell.y), nullptr));
-    PastimeTakeOwnJob(*this, job);
-}
-
-float Worker::GetReactionTimer() const
-{
-    const uint32_t timer = FindLatestTimer(kCheerTimerTag);
-    return timer != 0 ? GetRemainingTime(timer) : -1.0f;
-}
-
-void Worker::EndCheer()
-{
-    if (GetState() != kStateCheering && GetState() != kStateDancing)
-        return;
-    SetState(kStateStanding);
-    SetActivity(kActivityNone);
 }

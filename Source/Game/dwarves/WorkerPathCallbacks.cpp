@@ -45,23 +45,23 @@ bool HasPoints(const PathContainer* path) { return path && !path->GetPoints().em
 
 void Worker::OnClickPathFound(bool found, PathMaker& search)
 {
-    m_clickFlags[1] = 0;
+    m_record.clickFlags[1] = 0;
     PathContainer* path = search.GetContainer();
     if (!found || !path)
     {
-        m_clickTarget = CellPos{0, 0};
+        m_record.clickTarget = CellPos{0, 0};
         return;
     }
     const Config* config = Config::InstanceIfExists();
     const int32_t radius = config ? config->pointandclickradius : 0;
     if (2 * static_cast<int64_t>(path->GetPoints().size()) >= radius)
-        m_clickFlags[2] = 1;
+        m_record.clickFlags[2] = 1;
     const vec2i goal = path->goal;
     auto* arrived = new Container<Worker, void()>(this, &Worker::OnClickWalkArrived);
     if (goal == GetOccupiedCell())
     {
         // Already there: the walk ends on its first step through the arrival callback.
-        m_arrivalCallback.reset(arrived);
+        m_record.arrivalCallback.reset(arrived);
         SetPath(path);
         SetActivity(kActivityWalkTo);
         SetState(kStateWalking);
@@ -70,7 +70,7 @@ void Worker::OnClickPathFound(bool found, PathMaker& search)
     WalkTo(CellPos{goal.x, goal.y}, arrived);
 }
 
-void Worker::ReleaseClickPathRequest() { m_pendingPathRequest = nullptr; }
+void Worker::ReleaseClickPathRequest() { m_record.pendingPathRequest = nullptr; }
 
 void Worker::ClearActivity() { SetActivity(kActivityNone); }
 
@@ -92,14 +92,14 @@ void Worker::OnEscapePathFound(bool found, PathMaker& search)
     PathContainer* path = search.GetContainer();
     if (!HasPoints(path))
     {
-        m_noPathFlag = 1;
+        m_record.noPathFlag = 1;
         SetState(kStateStanding);
         SetActivity(kActivityNone);
         return;
     }
     SetPath(path);
     SetState(kStateWalking);
-    m_noPathFlag = 0;
+    m_record.noPathFlag = 0;
 }
 
 namespace
@@ -122,9 +122,9 @@ void PushShelterBehindLast(List& list, const CellPos& cell)
 void Worker::OnWalkPathFound(bool found, PathMaker& search)
 {
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!found && m_shelterFlags[0] && world && !(m_shelterCell == world->GetStartCell()))
+    if (!found && m_record.shelterFlags[0] && world && !(m_record.shelterCell == world->GetStartCell()))
     {
-        PushShelterBehindLast(m_shelterList, m_shelterCell);
+        PushShelterBehindLast(m_record.shelterList, m_record.shelterCell);
         return;
     }
     // A search that found no way at all also walks: the empty way breaks at once, and the broken
@@ -139,13 +139,13 @@ void Worker::OnShelterPathFound(bool found, PathMaker& search)
 {
     PathContainer* result = search.GetContainer();
     const auto commonEnding = [&] {
-        m_reachedCell = CellPos{0, 0};
+        m_record.reachedCell = CellPos{0, 0};
         if (HasPoints(result))
             SetPath(result);
         ResetStuckFrames();
         SetState(kStateWalking);
     };
-    if (!m_shelterFlags[0])
+    if (!m_record.shelterFlags[0])
     {
         commonEnding();
         return;
@@ -156,7 +156,7 @@ void Worker::OnShelterPathFound(bool found, PathMaker& search)
     if (last && !(last->Cell() == GetOccupiedCell()))
     {
         if (!found)
-            m_reachedCell = CellPos{last->x, last->y};
+            m_record.reachedCell = CellPos{last->x, last->y};
         return;
     }
     if (found)
@@ -167,27 +167,27 @@ void Worker::OnShelterPathFound(bool found, PathMaker& search)
     if (IsBewareSet() && MayTakeJobs())
     {
         SetMayTakeJobs(false);
-        m_shelterCell = CellPos{0, 0};
-        m_shelterFlags[0] = 0;
+        m_record.shelterCell = CellPos{0, 0};
+        m_record.shelterFlags[0] = 0;
         return;
     }
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (world && m_shelterCell == world->GetStartCell())
+    if (world && m_record.shelterCell == world->GetStartCell())
     {
         commonEnding();
         return;
     }
-    PushShelterBehindLast(m_shelterList, m_shelterCell);
-    const bool unranked = std::any_of(m_shelterList.begin(), m_shelterList.end(),
+    PushShelterBehindLast(m_record.shelterList, m_record.shelterCell);
+    const bool unranked = std::any_of(m_record.shelterList.begin(), m_record.shelterList.end(),
                                       [](const ShelterCandidate& e) { return e.penalty <= 0.0f; });
-    if (unranked && m_shelterList.size() > 1)
+    if (unranked && m_record.shelterList.size() > 1)
         return;
     commonEnding();
 }
 
 void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
 {
-    m_rangedCountdown = 1.0f;
+    m_record.rangedCountdown = 1.0f;
     IEnemyBase* target = GetAttackTarget();
     if (!target)
     {
@@ -196,7 +196,7 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
     }
     PathContainer* path = search.GetContainer();
     bool usable = found && HasPoints(path);
-    if (usable && !m_rangedStance)
+    if (usable && !m_fight.rangedStance)
     {
         // A close fighter only takes a path that ends next to its target.
         const World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -217,9 +217,9 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
     if (usable)
     {
         SetPath(path);
-        if (m_heldWeapon < 0 && m_task && m_task->GetRemoveBlock() >= 0)
-            SetHeldWeapon(ChooseTool(m_task->GetRemoveBlock()));
-        if (!m_carried.empty())
+        if (m_record.heldWeapon < 0 && m_record.task && m_record.task->GetRemoveBlock() >= 0)
+            SetHeldWeapon(ChooseTool(m_record.task->GetRemoveBlock()));
+        if (!m_record.carried.empty())
             DropCarried();
         if (!(GetActivity() == kActivityFight && GetState() == kStateAttacking && path->GetPoints().size() < 2))
             SetState(kStateWalking);
@@ -246,7 +246,7 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
 void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 {
     (void)found;
-    m_rangedCountdown = 1.0f;
+    m_record.rangedCountdown = 1.0f;
     PathContainer* path = search.GetContainer();
     if (GetActivity() == kActivityFight && GetState() == kStateAttacking && (!path || path->GetPoints().size() < 2))
         return;
@@ -269,10 +269,10 @@ void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 
 void Worker::OnStuck()
 {
-    ++m_stuckRequests;
+    ++m_move.stuckRequests;
     const auto takeAgain = [this] {
         // The job is taken again from the assignment, as the job system offered it.
-        Ref<ExPair> pair = m_assignment;
+        Ref<ExPair> pair = m_record.assignment;
         AIManager::Candidate candidate;
         candidate.worker = this;
         candidate.task = pair->task;
@@ -292,19 +292,19 @@ void Worker::OnStuck()
     case kActivityLightLamp:
     case kActivityFish:
     case kActivityFree:
-        if (m_assignment)
+        if (m_record.assignment)
             takeAgain();
         else
             AbortTask();
         break;
     case kActivityBuild:
     case kActivityRefill:
-        if (m_assignment && m_assignment->task &&
-            (m_assignment->task->GetType() & (CharTask::kBuild | CharTask::kReplace | CharTask::kServeDevice)))
+        if (m_record.assignment && m_record.assignment->task &&
+            (m_record.assignment->task->GetType() & (CharTask::kBuild | CharTask::kReplace | CharTask::kServeDevice)))
             takeAgain();
         break;
     case kActivityUnload:
-        if (!m_lowEnergyPending && !IsSteered())
+        if (!m_look.lowEnergyPending && !IsSteered())
         {
             AbortTask();
             Battle::SetActivity(kActivityUnload);
@@ -315,12 +315,12 @@ void Worker::OnStuck()
     case kActivityEatItem: CommandEat(true); break;
     case kActivityFight: EngageTarget(); break;
     case kActivityWalkTo:
-        if (m_shelterFlags[0])
-            m_shelterFlags[0] = 0;
+        if (m_record.shelterFlags[0])
+            m_record.shelterFlags[0] = 0;
         else
         {
             const vec2i goal = GetPathGoal();
-            WalkTo(CellPos{goal.x, goal.y}, m_arrivalCallback.release());
+            WalkTo(CellPos{goal.x, goal.y}, m_record.arrivalCallback.release());
         }
         break;
     default: break;
@@ -333,8 +333,8 @@ void Worker::Cheer()
 {
     if (IsInLiquid())
         return;
-    m_savedCombat[0] = GetState();
-    m_savedCombat[1] = GetActivity();
+    m_record.savedCombat[0] = GetState();
+    m_record.savedCombat[1] = GetActivity();
     // The dwarf's timer list ends the cheer (EndCheer).
     AddTimer(
         3.0f + 5.0f * Random::Float(), [this] { EndCheer(); }, {}, kCheerTimerTag);

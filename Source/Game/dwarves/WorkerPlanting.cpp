@@ -74,7 +74,7 @@ static bool PlantingMayPlant(Worker& dwarf, float& cooldown, float skill, float 
 
 void Worker::TryPlantTree(float dt)
 {
-    if (!PlantingMayPlant(*this, m_plantingCooldowns[kPlantingTreeCooldown], GetSkillValue(Prop_logger), dt))
+    if (!PlantingMayPlant(*this, m_record.plantingCooldowns[kPlantingTreeCooldown], GetSkillValue(Prop_logger), dt))
         return;
     const World* world = PlantingWorldOf(*this);
     const vec2i at = GetOccupiedCell();
@@ -114,15 +114,15 @@ void Worker::TryPlantTree(float dt)
     if (candidates.empty())
         return;
     SetVelocity(vec2f(0.0f, GetVelocity().y));
-    m_plantingCooldowns[kPlantingTreeCooldown] = -1.0f;
-    m_plantingChoice = candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
+    m_record.plantingCooldowns[kPlantingTreeCooldown] = -1.0f;
+    m_record.plantingChoice = candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
     GetStateStack().PushStates();
     SetState(kStatePlanting);
 }
 
 void Worker::TryPlantSeed(float dt)
 {
-    if (!PlantingMayPlant(*this, m_plantingCooldowns[kPlantingSeedCooldown], GetSkillValue(Prop_miller), dt))
+    if (!PlantingMayPlant(*this, m_record.plantingCooldowns[kPlantingSeedCooldown], GetSkillValue(Prop_miller), dt))
         return;
     std::vector<VoduvResource*> seeds;
     for (VoduvResource* seed : VoduvResource::ListWithProperty(Prop_seed))
@@ -143,8 +143,8 @@ void Worker::TryPlantSeed(float dt)
     if (!world->IsInside(below) || !world->CanBuildResource(below, seed->index, -1))
         return;
     SetVelocity(vec2f(0.0f, GetVelocity().y));
-    m_plantingCooldowns[kPlantingSeedCooldown] = -1.0f;
-    m_plantingChoice = seed->blockIndex;
+    m_record.plantingCooldowns[kPlantingSeedCooldown] = -1.0f;
+    m_record.plantingChoice = seed->blockIndex;
     GetStateStack().PushStates();
     SetState(kStatePlanting);
 }

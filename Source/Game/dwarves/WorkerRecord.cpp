@@ -170,12 +170,12 @@ private:
 void Worker::RecordFields::TransferAmmunition(Worker& w, RecordFields& f)
 {
     RecordIo& io = f.Io();
-    int32_t count = static_cast<int32_t>(w.m_chosenAmmunition.size());
+    int32_t count = static_cast<int32_t>(w.m_record.chosenAmmunition.size());
     if (!io.Int(count).Ok())
         return;
     if (io.IsWriting())
     {
-        for (int32_t index : w.m_chosenAmmunition)
+        for (int32_t index : w.m_record.chosenAmmunition)
             f.Name(index);
         return;
     }
@@ -188,7 +188,7 @@ void Worker::RecordFields::TransferAmmunition(Worker& w, RecordFields& f)
         f.Fail("a list of " + std::to_string(count) + " ammunition entries does not fit the record");
         return;
     }
-    w.m_chosenAmmunition.clear();
+    w.m_record.chosenAmmunition.clear();
     for (int32_t i = 0; i < count && f.Ok(); ++i)
     {
         if (version >= SaveVersion::kNamesNotHashes)
@@ -198,7 +198,7 @@ void Worker::RecordFields::TransferAmmunition(Worker& w, RecordFields& f)
                 return;
             // A name no type bears is skipped, unlike in the other lists.
             if (const VoduvResource* type = VoduvResource::FindByName(HashString(name)))
-                w.m_chosenAmmunition.push_back(type->index);
+                w.m_record.chosenAmmunition.push_back(type->index);
             continue;
         }
         uint64_t key = 0;
@@ -211,7 +211,7 @@ void Worker::RecordFields::TransferAmmunition(Worker& w, RecordFields& f)
         if ((key >> 32) != 0)
             continue;
         if (const VoduvResource* type = VoduvResource::FindBySaveHash(static_cast<uint32_t>(key)))
-            w.m_chosenAmmunition.push_back(type->index);
+            w.m_record.chosenAmmunition.push_back(type->index);
     }
 }
 
@@ -238,8 +238,8 @@ void Worker::RecordFields::TransferEquipment(Worker& w, RecordFields& f)
         int32_t spareItem = -1;
         int32_t spareExtra = -1;
         const bool kept = static_cast<size_t>(i) < kEquipSlots;
-        int32_t& item = kept ? w.m_slotItems[static_cast<size_t>(i)] : spareItem;
-        int32_t& extra = kept ? w.m_slotDefaults[static_cast<size_t>(i)] : spareExtra;
+        int32_t& item = kept ? w.m_record.slotItems[static_cast<size_t>(i)] : spareItem;
+        int32_t& extra = kept ? w.m_record.slotDefaults[static_cast<size_t>(i)] : spareExtra;
         f.Name(item).Name(extra, SaveVersion::kWorkerSlotExtras);
         if (io.IsReading() && f.Ok() && kept)
             if (VoduvResource* type = VoduvResource::Get(item))
@@ -253,9 +253,9 @@ void Worker::RecordFields::TransferLegacyFishing(Worker& w, RecordFields& f)
     if (!f.IsReading() || FileUtils::GetLoadVersion() >= SaveVersion::kWorkerNoFishingLine)
         return;
     int32_t creature = -1;
-    f.Point(w.m_hookPoint).Io().Float(w.m_lineLength).Int(creature);
+    f.Point(w.m_record.hookPoint).Io().Float(w.m_record.lineLength).Int(creature);
     // The creature registry lives above the dwarves and keeps no fish yet: no fish is hooked.
-    w.m_hookedFish = nullptr;
+    w.m_record.hookedFish = nullptr;
 }
 
 void Worker::RecordFields::TransferTransport(Worker& w, RecordFields& f)
@@ -265,8 +265,8 @@ void Worker::RecordFields::TransferTransport(Worker& w, RecordFields& f)
         return;
     if (!f.IsReading())
     {
-        int32_t lift = world ? PositionIn(world->GetItemEntities(), w.m_lift.Get()) : -1;
-        int32_t vehicle = world ? PositionIn(world->GetItemEntities(), w.m_vehicle.Get()) : -1;
+        int32_t lift = world ? PositionIn(world->GetItemEntities(), w.m_record.lift.Get()) : -1;
+        int32_t vehicle = world ? PositionIn(world->GetItemEntities(), w.m_record.vehicle.Get()) : -1;
         int32_t sentinel = -1;
         f.Io().Int(lift).Int(vehicle).Int(sentinel);
         return;
@@ -284,9 +284,9 @@ void Worker::RecordFields::TransferTransport(Worker& w, RecordFields& f)
 void Worker::RecordFields::TransferHeadgear(Worker& w, RecordFields& f)
 {
     if (f.IsReading() && FileUtils::GetLoadVersion() < SaveVersion::kWorkerHeadgearName)
-        f.Io().Int(w.m_headgear);
+        f.Io().Int(w.m_record.headgear);
     else
-        f.Name(w.m_headgear);
+        f.Name(w.m_record.headgear);
 }
 
 void Worker::RecordFields::SkipLegacyColours(RecordFields& f)
@@ -308,7 +308,7 @@ void Worker::RecordFields::TransferStatistics(Worker& w, RecordFields& f)
     RecordIo& io = f.Io();
     if (io.IsReading() && FileUtils::GetLoadVersion() < SaveVersion::kWorkerStatistics)
         return;
-    int32_t count = static_cast<int32_t>(w.m_statistics.size());
+    int32_t count = static_cast<int32_t>(w.m_record.statistics.size());
     if (!io.Int(count).Ok())
         return;
     if (io.IsReading() && !FileUtils::CountFits(f.Stream(), count, 4))
@@ -320,7 +320,8 @@ void Worker::RecordFields::TransferStatistics(Worker& w, RecordFields& f)
     {
         // The dwarf keeps seven: values beyond them are read and passed over.
         int32_t spare = 0;
-        io.Int(static_cast<size_t>(i) < w.m_statistics.size() ? w.m_statistics[static_cast<size_t>(i)] : spare);
+        io.Int(static_cast<size_t>(i) < w.m_record.statistics.size() ? w.m_record.statistics[static_cast<size_t>(i)]
+                                                                     : spare);
     }
 }
 
@@ -329,12 +330,12 @@ void Worker::RecordFields::TransferAppearance(Worker& w, RecordFields& f)
     RecordIo& io = f.Io();
     if (io.IsReading() && FileUtils::GetLoadVersion() < SaveVersion::kWorkerAppearanceGroups)
         return;
-    int32_t count = static_cast<int32_t>(w.m_appearanceGroups.size());
+    int32_t count = static_cast<int32_t>(w.m_record.appearanceGroups.size());
     if (!io.Int(count).Ok())
         return;
     if (io.IsWriting())
     {
-        for (AppearanceGroup& group : w.m_appearanceGroups)
+        for (AppearanceGroup& group : w.m_record.appearanceGroups)
         {
             String name(group.name);
             io.Text(name).Int(group.chosen);
@@ -353,7 +354,7 @@ void Worker::RecordFields::TransferAppearance(Worker& w, RecordFields& f)
         if (!io.Text(name).Int(chosen).Ok())
             return;
         // A group the definition no longer has is passed over.
-        for (AppearanceGroup& group : w.m_appearanceGroups)
+        for (AppearanceGroup& group : w.m_record.appearanceGroups)
             if (String(group.name) == name)
             {
                 group.chosen = chosen;
@@ -377,61 +378,61 @@ bool Worker::RecordFields::Transfer(Worker& w, RecordFields& f)
         now.Now();
         savedAt = now.ToTimestamp();
     }
-    io.Int(savedAt, V::kWorkerSaveTime).Int(w.m_savedIntA, V::kWorkerHitSavedInt);
+    io.Int(savedAt, V::kWorkerSaveTime).Int(w.m_record.savedIntA, V::kWorkerHitSavedInt);
     // 3 to 6: what the dwarf carries, fetches, shoots and wears.
-    f.NameList(w.m_carried, true).NameList(w.m_resourcesToFetch, true);
+    f.NameList(w.m_record.carried, true).NameList(w.m_record.resourcesToFetch, true);
     TransferAmmunition(w, f);
     TransferEquipment(w, f);
     // 7 to 10: work time, the current job by its place in the job list, age and the bed's cell.
     int32_t job = -1;
     const AIManager* jobs = AIManager::InstanceIfExists();
     if (!reading && jobs)
-        job = PositionIn(jobs->GetTasks(), w.m_task.Get());
-    io.Float(w.m_workTime).Int(job);
+        job = PositionIn(jobs->GetTasks(), w.m_record.task.Get());
+    io.Float(w.m_record.workTime).Int(job);
     if (reading && io.Ok() && jobs)
         if (CharTask* task = EntryAt(jobs->GetTasks(), job))
-            w.m_task = Ref<CharTask>(task);
-    io.Float(w.m_age);
-    CellPos bed = w.m_pendingBedCell;
+            w.m_record.task = Ref<CharTask>(task);
+    io.Float(w.m_record.age);
+    CellPos bed = w.m_record.pendingBedCell;
     if (!reading)
-        if (const auto* item = dynamic_cast<const ItemEntity*>(w.m_bed.Get()))
+        if (const auto* item = dynamic_cast<const ItemEntity*>(w.m_record.bed.Get()))
             bed = CellPos{item->GetCellPos().x, item->GetCellPos().y};
     f.Cell(bed);
     if (reading && io.Ok())
-        w.m_pendingBedCell = bed;
+        w.m_record.pendingBedCell = bed;
     // 11 to 16: cool-downs, the no-path flag, rest countdowns, combat ints, hit countdown, edge.
-    io.Float(w.m_cooldowns[0]).Float(w.m_cooldowns[1]).Float(w.m_cooldowns[2]);
-    io.Byte(w.m_noPathFlag);
-    io.Float(w.m_restCountdowns[0]).Float(w.m_restCountdowns[1]).Float(w.m_restCountdowns[2]);
-    io.Int(w.m_savedCombat[0]).Int(w.m_savedCombat[1]);
-    io.Float(w.m_sleepHitCountdown, V::kWorkerHitCountdown);
-    f.Cell(w.m_edgeCell, V::kWorkerEdgeCell);
+    io.Float(w.m_record.cooldowns[0]).Float(w.m_record.cooldowns[1]).Float(w.m_record.cooldowns[2]);
+    io.Byte(w.m_record.noPathFlag);
+    io.Float(w.m_record.restCountdowns[0]).Float(w.m_record.restCountdowns[1]).Float(w.m_record.restCountdowns[2]);
+    io.Int(w.m_record.savedCombat[0]).Int(w.m_record.savedCombat[1]);
+    io.Float(w.m_record.sleepHitCountdown, V::kWorkerHitCountdown);
+    f.Cell(w.m_record.edgeCell, V::kWorkerEdgeCell);
     // 17 to 20: held weapon, meals, the food item by its place among the dropped entities, title.
-    f.Name(w.m_heldWeapon).NameList(w.m_mealHistory, false);
+    f.Name(w.m_record.heldWeapon).NameList(w.m_record.mealHistory, false);
     int32_t food = -1;
     if (!reading && world)
-        food = PositionIn(world->GetDroppedEntities(), dynamic_cast<const DynamicEntity*>(w.m_foodItem.Get()));
+        food = PositionIn(world->GetDroppedEntities(), dynamic_cast<const DynamicEntity*>(w.m_record.foodItem.Get()));
     io.Int(food);
     if (reading && io.Ok() && world)
         if (DynamicEntity* item = EntryAt(world->GetDroppedEntities(), food))
-            w.m_foodItem.Set(item);
+            w.m_record.foodItem.Set(item);
     String title = w.GetTitle();
     io.Text(title);
     if (reading && io.Ok())
         w.SetTitle(title);
     // 21 to 24: the appearance value, gathered resources, a zero byte and the movement mode.
-    io.Int(w.m_appearanceValue, V::kWorkerAppearanceValue);
-    f.NameList(w.m_gathered, false);
+    io.Int(w.m_record.appearanceValue, V::kWorkerAppearanceValue);
+    f.NameList(w.m_record.gathered, false);
     TransferLegacyFishing(w, f);
     uint8_t zero = 0;
-    io.Byte(zero).Int(w.m_moveMode);
+    io.Byte(zero).Int(w.m_record.moveMode);
     // Riding, an edge manoeuvre and a portal do not survive a load.
-    if (reading && io.Ok() && (w.m_moveMode == 3 || w.m_moveMode == 7))
-        w.m_moveMode = 0;
+    if (reading && io.Ok() && (w.m_record.moveMode == 3 || w.m_record.moveMode == 7))
+        w.m_record.moveMode = 0;
     // 25 to 30: the ride, lift and vehicle, two work flags and the headgear.
-    io.Int(w.m_rideValue);
+    io.Int(w.m_record.rideValue);
     TransferTransport(w, f);
-    io.Byte(w.m_workFlags[1]).Byte(w.m_workFlags[2]);
+    io.Byte(w.m_record.workFlags[1]).Byte(w.m_record.workFlags[2]);
     TransferHeadgear(w, f);
     if (!f.Ok())
         return false;
@@ -453,29 +454,32 @@ bool Worker::RecordFields::Transfer(Worker& w, RecordFields& f)
     }
     // 33 to 44: further state of movement, work, shelter, walking, the captive, the carried
     // creature, the soul and the death.
-    io.Float(w.m_savedFloat);
-    f.Point(w.m_edgeAnchor);
-    io.Float(w.m_workTimeTotal).Int(w.m_wallSide);
-    io.Byte(w.m_shelterFlags[0], V::kWorkerShelterFlags).Byte(w.m_shelterFlags[1], V::kWorkerShelterFlags);
-    io.Byte(w.m_shelterFlags[2], V::kWorkerHornFlag);
-    io.Float(w.m_savedFloats[0], V::kWorkerWalkFloat).Float(w.m_savedFloats[1], V::kWorkerDistanceWalked);
-    f.Id(w.m_shornOrCaptive, V::kWorkerShearTarget).Id(w.m_carriedCreature, V::kWorkerCarriedCreature);
-    io.Int(w.m_soulState, V::kWorkerSoul).Int(w.m_savedIntC, V::kWorkerSoul).Int(w.m_deathNumber, V::kWorkerSoul);
-    io.Int(w.m_savedIntB, V::kWorkerDamageSavedInt);
+    io.Float(w.m_record.savedFloat);
+    f.Point(w.m_record.edgeAnchor);
+    io.Float(w.m_record.workTimeTotal).Int(w.m_move.wallSide);
+    io.Byte(w.m_record.shelterFlags[0], V::kWorkerShelterFlags)
+        .Byte(w.m_record.shelterFlags[1], V::kWorkerShelterFlags);
+    io.Byte(w.m_record.shelterFlags[2], V::kWorkerHornFlag);
+    io.Float(w.m_record.savedFloats[0], V::kWorkerWalkFloat).Float(w.m_record.savedFloats[1], V::kWorkerDistanceWalked);
+    f.Id(w.m_record.shornOrCaptive, V::kWorkerShearTarget).Id(w.m_record.carriedCreature, V::kWorkerCarriedCreature);
+    io.Int(w.m_record.soulState, V::kWorkerSoul)
+        .Int(w.m_record.savedIntC, V::kWorkerSoul)
+        .Int(w.m_record.deathNumber, V::kWorkerSoul);
+    io.Int(w.m_record.savedIntB, V::kWorkerDamageSavedInt);
     // 45 to 48: statistics, appearance groups, monk kind and the temple link.
     TransferStatistics(w, f);
-    if (reading && w.m_moveMode == 17)
-        w.m_moveMode = 0;
+    if (reading && w.m_record.moveMode == 17)
+        w.m_record.moveMode = 0;
     TransferAppearance(w, f);
-    io.Int(w.m_monkKind, V::kWorkerMonk);
-    f.Id(w.m_templeLink, V::kWorkerMonk);
+    io.Int(w.m_record.monkKind, V::kWorkerMonk);
+    f.Id(w.m_record.templeLink, V::kWorkerMonk);
     return !f.Failed();
 }
 
 void Worker::SaveState(IByteStream& stream)
 {
     // A dwarf fishing without a fish casts anew after loading.
-    if (GetState() == kStateFishing && !m_hookedFish)
+    if (GetState() == kStateFishing && !m_record.hookedFish)
         SetState(kStateArrived);
     RecordFields fields(RecordIo::Writer(stream), GetMoveWorld());
     RecordFields::Transfer(*this, fields);

@@ -44,10 +44,10 @@ void Worker::DoReleaseTask(float dt)
     }
     if (GetState() != kStateTimedWork)
         return;
-    m_workTime -= dt;
-    if (m_workTime > 0.0f)
+    m_record.workTime -= dt;
+    if (m_record.workTime > 0.0f)
         return;
-    if (AI* captive = FindTargetCreature(m_shornOrCaptive))
+    if (AI* captive = FindTargetCreature(m_record.shornOrCaptive))
     {
         if (auto* enemy = dynamic_cast<IEnemyBase*>(captive))
         {
@@ -59,22 +59,22 @@ void Worker::DoReleaseTask(float dt)
     }
     FadeOutTaskSound(1.0f);
     StopWorkSound();
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     AIManager::Instance()->RemoveTask(job.Get());
     ReleaseTask();
-    m_shornOrCaptive = 0;
+    m_record.shornOrCaptive = 0;
     SetActivity(kActivityNone);
     SetState(kStateStanding);
 }
 
 void Worker::ArriveAtCaptive()
 {
-    if (!m_task || !m_task->valid)
+    if (!m_record.task || !m_record.task->valid)
         AbortTask();
     else if (GetPathGoal() == GetOccupiedCell())
     {
-        m_shornOrCaptive = m_task->objectId;
-        AI* captive = FindTargetCreature(m_shornOrCaptive);
+        m_record.shornOrCaptive = m_record.task->objectId;
+        AI* captive = FindTargetCreature(m_record.shornOrCaptive);
         auto* enemy = dynamic_cast<IEnemyBase*>(captive);
         if (enemy && !IsHeldCaptiveForRelease(*enemy))
             enemy->SetMark(false, IEnemyBase::kMarkTarget);
@@ -82,24 +82,24 @@ void Worker::ArriveAtCaptive()
         {
             // The captive moved while the dwarf walked: the job follows it.
             const vec2i& at = captive->GetOccupiedCell();
-            m_task->cell = CellPos{at.x, at.y};
+            m_record.task->cell = CellPos{at.x, at.y};
             OnStuck();
             return;
         }
         else if (enemy)
         {
-            m_workTime = m_workTimeTotal = kReleaseTime;
+            m_record.workTime = m_record.workTimeTotal = kReleaseTime;
             SetState(kStateTimedWork);
             World* world = GetWorld() ? GetWorld() : CurrentWorld;
             if (world)
-                m_task->placeResource = world->FindResourceIndex(HashString("release_process"));
+                m_record.task->placeResource = world->FindResourceIndex(HashString("release_process"));
         }
     }
     if (GetState() == kStateTimedWork)
         return;
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     AIManager::Instance()->RemoveTask(job.Get());
     ReleaseTask();
-    m_shornOrCaptive = 0;
+    m_record.shornOrCaptive = 0;
     AbortTask();
 }

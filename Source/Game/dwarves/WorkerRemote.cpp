@@ -79,8 +79,8 @@ void Worker::SendHeldWeapon()
     std::array<uint8_t, kHeldWeaponMessageSize> message{};
     message[0] = kHeldWeaponMessageId;
     PutId(&message[1], OwnId(*this));
-    Put32(&message[9], static_cast<uint32_t>(m_heldWeapon));
-    Put32(&message[13], static_cast<uint32_t>(m_headgear));
+    Put32(&message[9], static_cast<uint32_t>(m_record.heldWeapon));
+    Put32(&message[13], static_cast<uint32_t>(m_record.headgear));
     NetworkHelper::SendMessage(message.data(), message.size(), false);
 }
 
@@ -90,30 +90,31 @@ void Worker::FillAppearanceRecord(int32_t first, int32_t second, std::array<uint
     record[0] = static_cast<uint8_t>(first);
     record[1] = static_cast<uint8_t>(second);
     for (size_t i = 0; i < kCarriedCount; ++i)
-        Put32(&record[kCarriedAt + 4 * i], static_cast<uint32_t>(i < m_carried.size() ? m_carried[i] : -1));
+        Put32(&record[kCarriedAt + 4 * i],
+              static_cast<uint32_t>(i < m_record.carried.size() ? m_record.carried[i] : -1));
     for (size_t i = 0; i < kEquipSlots; ++i)
     {
-        Put32(&record[kSlotsAt + 4 * i], static_cast<uint32_t>(m_slotItems[i]));
-        Put32(&record[kExtrasAt + 4 * i], static_cast<uint32_t>(m_slotDefaults[i]));
+        Put32(&record[kSlotsAt + 4 * i], static_cast<uint32_t>(m_record.slotItems[i]));
+        Put32(&record[kExtrasAt + 4 * i], static_cast<uint32_t>(m_record.slotDefaults[i]));
     }
     // Ten bytes each; a dwarf with more groups sends its first ten.
     for (size_t i = 0; i < kIndexBytes; ++i)
     {
-        const bool group =
-            i < m_appearanceGroups.size() && m_appearanceGroups[i].chosen >= 0 && m_appearanceGroups[i].chosen < kNone;
-        record[kGroupsAt + i] = group ? static_cast<uint8_t>(m_appearanceGroups[i].chosen) : kNone;
+        const bool group = i < m_record.appearanceGroups.size() && m_record.appearanceGroups[i].chosen >= 0 &&
+                           m_record.appearanceGroups[i].chosen < kNone;
+        record[kGroupsAt + i] = group ? static_cast<uint8_t>(m_record.appearanceGroups[i].chosen) : kNone;
         record[kPartsAt + i] = kNone;
     }
-    const uint32_t a = static_cast<uint32_t>(m_appearanceSeed);
-    const uint32_t b = static_cast<uint32_t>(m_appearanceSeed >> 32);
-    const uint32_t c = static_cast<uint32_t>(m_appearanceVariant);
+    const uint32_t a = static_cast<uint32_t>(m_record.appearanceSeed);
+    const uint32_t b = static_cast<uint32_t>(m_record.appearanceSeed >> 32);
+    const uint32_t c = static_cast<uint32_t>(m_record.appearanceVariant);
     Put32(&record[kLookAt], (((a | 0xFFFFFF00u) << 8 | b) << 8) | c);
     if (GetOwnerPlayerIndex() == -1)
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     Put32(&record[kOwnerAt], static_cast<uint32_t>(GetOwnerPlayerIndex()));
-    record[kGenderAt] = static_cast<uint8_t>(m_gender);
-    record[kNameAt] = static_cast<uint8_t>(m_nameIndex);
-    record[kMonkAt] = m_monkKind == kMonkNone ? kNone : static_cast<uint8_t>(m_monkKind);
+    record[kGenderAt] = static_cast<uint8_t>(m_record.gender);
+    record[kNameAt] = static_cast<uint8_t>(m_look.nameIndex);
+    record[kMonkAt] = m_record.monkKind == kMonkNone ? kNone : static_cast<uint8_t>(m_record.monkKind);
 }
 
 void Worker::SendAppearance(int32_t first, int32_t second, int32_t third)
@@ -159,22 +160,23 @@ bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
         return false;
 
     // Only the units beyond the first five stay as they were.
-    if (m_carried.size() > kCarriedCount)
-        carried.insert(carried.end(), m_carried.begin() + kCarriedCount, m_carried.end());
-    m_carried = std::move(carried);
-    m_slotItems = slots;
-    m_slotDefaults = extras;
+    if (m_record.carried.size() > kCarriedCount)
+        carried.insert(carried.end(), m_record.carried.begin() + kCarriedCount, m_record.carried.end());
+    m_record.carried = std::move(carried);
+    m_record.slotItems = slots;
+    m_record.slotDefaults = extras;
     // A group index that is none (0xFF) or beyond its group's list leaves that group as it is.
-    for (size_t i = 0; i < kIndexBytes && i < m_appearanceGroups.size(); ++i)
-        if (const uint8_t chosen = record[kGroupsAt + i]; chosen < m_appearanceGroups[i].skins.size())
-            m_appearanceGroups[i].chosen = chosen;
+    for (size_t i = 0; i < kIndexBytes && i < m_record.appearanceGroups.size(); ++i)
+        if (const uint8_t chosen = record[kGroupsAt + i]; chosen < m_record.appearanceGroups[i].skins.size())
+            m_record.appearanceGroups[i].chosen = chosen;
     const uint32_t look = static_cast<uint32_t>(Get32(record + kLookAt));
-    m_appearanceSeed = static_cast<uint64_t>((look >> 16) & 0xFF) | (static_cast<uint64_t>((look >> 8) & 0xFF) << 32);
-    m_appearanceVariant = static_cast<int32_t>(look & 0xFF);
+    m_record.appearanceSeed =
+        static_cast<uint64_t>((look >> 16) & 0xFF) | (static_cast<uint64_t>((look >> 8) & 0xFF) << 32);
+    m_record.appearanceVariant = static_cast<int32_t>(look & 0xFF);
     SetOwnerPlayerIndex(Get32(record + kOwnerAt));
-    m_gender = gender;
-    m_nameIndex = record[kNameAt];
-    m_monkKind = monk == kNone ? kMonkNone : monk;
+    m_record.gender = gender;
+    m_look.nameIndex = record[kNameAt];
+    m_record.monkKind = monk == kNone ? kMonkNone : monk;
     ApplyRemoteAppearance();
     return true;
 }
@@ -184,9 +186,9 @@ void Worker::ApplyRemoteAppearance()
     RefreshEquipmentFlags();
     // The hat shows while the dwarf fights.
     if (GetActivity() == kActivityFight)
-        m_hatForced = true;
+        m_look.hatForced = true;
     RefreshEquipmentSlots(false);
-    for (int32_t item : m_slotItems)
+    for (int32_t item : m_record.slotItems)
         if (const VoduvResource* definition = VoduvResource::Get(item))
             SetEquipmentAnimation(definition->GetEquipSlot(), item);
     RefreshAttachments();
@@ -235,7 +237,7 @@ void Worker::UpdateRemote(float dt)
         const RemoteSample last = m_remoteSamples.back();
         const vec2f target(last.x, last.y);
         vec2f position = GetExactPosition();
-        if (m_moveMode == 5 || m_moveMode == 9)
+        if (m_record.moveMode == 5 || m_record.moveMode == 9)
         {
             position = target;
             if (m_remoteSamples.size() >= 2)

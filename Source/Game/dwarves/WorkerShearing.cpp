@@ -48,11 +48,11 @@ void Worker::DoShearTask(float dt)
     }
     if (GetState() != kStateTimedWork)
         return;
-    m_workTime -= dt;
-    if (m_workTime > 0.0f)
+    m_record.workTime -= dt;
+    if (m_record.workTime > 0.0f)
         return;
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    AI* animal = FindTargetCreature(m_shornOrCaptive);
+    AI* animal = FindTargetCreature(m_record.shornOrCaptive);
     const TaskServices& services = GetTaskServices();
     if (animal && services.takeWool && services.takeWool(*animal))
     {
@@ -72,21 +72,21 @@ void Worker::DoShearTask(float dt)
     }
     FadeOutTaskSound(1.0f);
     StopWorkSound();
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     AIManager::Instance()->RemoveTask(job.Get());
-    m_shornOrCaptive = 0;
+    m_record.shornOrCaptive = 0;
     SetActivity(kActivityNone);
     SetState(kStateStanding);
 }
 
 void Worker::ArriveAtAnimal()
 {
-    if (!m_task || !m_task->valid)
+    if (!m_record.task || !m_record.task->valid)
         AbortTask();
     else if (GetPathGoal() == GetOccupiedCell())
     {
-        m_shornOrCaptive = m_task->objectId;
-        AI* animal = FindTargetCreature(m_shornOrCaptive);
+        m_record.shornOrCaptive = m_record.task->objectId;
+        AI* animal = FindTargetCreature(m_record.shornOrCaptive);
         auto* enemy = dynamic_cast<IEnemyBase*>(animal);
         const TaskServices& services = GetTaskServices();
         if (enemy)
@@ -97,11 +97,11 @@ void Worker::ArriveAtAnimal()
                 enemy->SetMark(false, IEnemyBase::kMarkTarget);
             else
             {
-                m_workTime = m_workTimeTotal = kShearTime;
+                m_record.workTime = m_record.workTimeTotal = kShearTime;
                 const std::vector<CreatureDrop> drops = ShearDropsOf(*animal);
                 if (!drops.empty())
                 {
-                    m_task->placeResource = drops.front().resource;
+                    m_record.task->placeResource = drops.front().resource;
                     SetState(kStateTimedWork);
                     FadeOutTaskSound(1.0f);
                     StopWorkSound();
@@ -112,9 +112,9 @@ void Worker::ArriveAtAnimal()
     }
     if (GetState() == kStateTimedWork)
         return;
-    Ref<CharTask> job = m_task;
+    Ref<CharTask> job = m_record.task;
     AIManager::Instance()->RemoveTask(job.Get());
     ReleaseTask();
-    m_shornOrCaptive = 0;
+    m_record.shornOrCaptive = 0;
     AbortTask();
 }

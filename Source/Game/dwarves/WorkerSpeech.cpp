@@ -43,7 +43,7 @@ void Worker::Say(const std::string& key)
     // A key nobody said yet is never silenced, however young the game clock is.
     if (const auto said = times.find(hash); said != times.end() && WorldClock - said->second < kRepeatGuard)
         return;
-    m_speechBubble =
+    m_record.speechBubble =
         DwarfNotices::AddBubble(String(kSpeechElement), LocalisedUtf8(key), GetExactPosition(), kBubbleSeconds);
     times[hash] = WorldClock;
     Grumble(*this);
@@ -82,8 +82,8 @@ bool Worker::HasToolFor(const CharTask* job)
                                                        GetExactPosition(), kBubbleSeconds);
         if (bubble != -1)
         {
-            DwarfNotices::RemoveBubble(m_speechBubble);
-            m_speechBubble = bubble;
+            DwarfNotices::RemoveBubble(m_record.speechBubble);
+            m_record.speechBubble = bubble;
         }
     }
     return false;
@@ -91,12 +91,12 @@ bool Worker::HasToolFor(const CharTask* job)
 
 void Worker::StartTalkWith(Worker* starter)
 {
-    if (GetState() != kStateStanding || m_hatForced)
+    if (GetState() != kStateStanding || m_look.hatForced)
         return;
     m_stateTime = 10.0f;
-    m_talkPartner.Set(starter);
+    m_record.talkPartner.Set(starter);
     // The helmet comes off for the talk; the appearance follows when the attachments are next
     // refreshed.
-    m_bareheaded = true;
+    m_look.bareheaded = true;
     SetActivity(kActivityChat);
 }

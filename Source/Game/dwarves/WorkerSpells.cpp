@@ -113,20 +113,20 @@ bool Worker::ChooseSpell(VoduvResource* staff, float power)
 {
     const std::vector<std::string> names =
         staff ? SplitNames(staff->GetParam("ammo").c_str()) : std::vector<std::string>{};
-    if (m_rangedList.empty())
+    if (m_record.rangedList.empty())
     {
         for (int32_t index = 0; const VoduvResource* resource = VoduvResource::Get(index); ++index)
             if (resource->properties.HasAll(2, Prop_magic_elexir, Prop_attack) &&
                 (names.empty() ||
                  std::find(names.begin(), names.end(), std::string(resource->name.Text().c_str())) != names.end()))
-                m_rangedList.push_back(index);
+                m_record.rangedList.push_back(index);
     }
 
     World* world = SpellWorldOf(*this);
     IEnemyBase* target = GetAttackTarget();
     std::vector<VoduvResource*> healing;
     std::vector<VoduvResource*> plain;
-    for (int32_t index : m_rangedList)
+    for (int32_t index : m_record.rangedList)
     {
         VoduvResource* candidate = VoduvResource::Get(index);
         if (!candidate || candidate->GetStockCount() < 1)
@@ -163,7 +163,7 @@ bool Worker::ChooseSpell(VoduvResource* staff, float power)
             healing.push_back(candidate);
     }
 
-    if (!healing.empty() && m_healTimer <= 0.0f && target && target->GetKind() == kKindFighter)
+    if (!healing.empty() && m_record.healTimer <= 0.0f && target && target->GetKind() == kKindFighter)
     {
         SetHealingItem(healing[static_cast<size_t>(Random::Int(static_cast<int32_t>(healing.size())))]);
         return true;
@@ -184,7 +184,7 @@ void Worker::DropCarried()
     const float guard = Config::Instance()->collectguardtime;
     const vec2f at = GetExactPosition();
     bool dropped = false;
-    if (world && static_cast<int32_t>(m_carried.size()) > GetCarryCapacity())
+    if (world && static_cast<int32_t>(m_record.carried.size()) > GetCarryCapacity())
     {
         // Everything goes as one pack; without the pack resource the units drop one by one.
         if (const VoduvResource* pack = VoduvResource::FindByName(HashString("resource_pack")))
@@ -193,7 +193,7 @@ void Worker::DropCarried()
                 item->GetTransform()->SetPosition(at);
                 item->SetSize(static_cast<float>(kResourcePackSize), static_cast<float>(kResourcePackSize));
                 item->SetRandomSpeed();
-                item->SetContents(m_carried);
+                item->SetContents(m_record.carried);
                 item->SetRestState(0);
                 item->SetCollectGuard(guard);
                 dropped = true;
@@ -202,7 +202,7 @@ void Worker::DropCarried()
     if (world && !dropped)
     {
         const VoduvResource* shared = VoduvResource::FindByName(HashString("hearthlink_warehouse"));
-        for (int32_t unit : m_carried)
+        for (int32_t unit : m_record.carried)
         {
             if (shared && unit == shared->index && !NetworkHelper::HlkClientExists())
             {
@@ -215,19 +215,19 @@ void Worker::DropCarried()
                 item->SetCollectGuard(guard);
         }
     }
-    m_carried.clear();
+    m_record.carried.clear();
     // The resource-pack flag.
-    m_poseFlags[5] = 0;
+    m_record.poseFlags[5] = 0;
 
-    if (m_carriedCreature != 0)
+    if (m_record.carriedCreature != 0)
     {
         EnemyManager* enemies = EnemyManager::InstanceIfExists();
-        if (auto* creature = dynamic_cast<AI*>(enemies ? enemies->FindByIdRef(m_carriedCreature) : nullptr))
+        if (auto* creature = dynamic_cast<AI*>(enemies ? enemies->FindByIdRef(m_record.carriedCreature) : nullptr))
         {
             const vec2i cell = GetOccupiedCell();
             creature->SetCell(cell.x, cell.y);
         }
-        m_carriedCreature = 0;
+        m_record.carriedCreature = 0;
     }
 }
 
@@ -243,7 +243,7 @@ void Worker::DropEquipmentAtDeath()
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
     {
         const size_t s = static_cast<size_t>(slot);
-        VoduvResource* item = VoduvResource::Get(m_slotItems[s]);
+        VoduvResource* item = VoduvResource::Get(m_record.slotItems[s]);
         if (!item || item->HasProperty(Prop_base_cloth) || item->HasProperty(Prop_base_weapon))
             continue;
         if (blocked)
@@ -255,13 +255,13 @@ void Worker::DropEquipmentAtDeath()
             for (DynamicEntity* dropped : items)
                 dropped->SetCollectGuard(guard);
         }
-        m_slotItems[s] = m_slotDefaults[s];
+        m_record.slotItems[s] = m_record.slotDefaults[s];
     }
-    if (m_headgear != -1)
+    if (m_record.headgear != -1)
     {
-        if (VoduvResource* headgear = VoduvResource::Get(m_headgear))
+        if (VoduvResource* headgear = VoduvResource::Get(m_record.headgear))
             headgear->ChangeStock(1, true);
-        m_headgear = -1;
+        m_record.headgear = -1;
     }
     RefreshEquipmentFlags();
 }
@@ -270,8 +270,8 @@ CellPos Worker::FindShelter()
 {
     World* world = SpellWorldOf(*this);
     std::vector<CellPos> cells;
-    if (!(m_reachedCell == CellPos{0, 0}))
-        cells.push_back(m_reachedCell);
+    if (!(m_record.reachedCell == CellPos{0, 0}))
+        cells.push_back(m_record.reachedCell);
     if (world && world->GetHouses())
         for (const Ref<House>& house : world->GetHouses()->GetRooms())
             cells.push_back(house->start);
@@ -284,7 +284,7 @@ CellPos Worker::FindShelter()
         ShelterCandidate candidate;
         candidate.cell = cell;
         candidate.distance = sq(cell.x, here.x) + sq(cell.y, here.y) + sq(cell.x, start.x) + sq(cell.y, start.y);
-        for (const ShelterCandidate& old : m_shelterList)
+        for (const ShelterCandidate& old : m_record.shelterList)
             if (old.cell == cell)
             {
                 candidate.penalty = old.penalty;
@@ -295,14 +295,14 @@ CellPos Worker::FindShelter()
     std::sort(ranked.begin(), ranked.end(), [](const ShelterCandidate& a, const ShelterCandidate& b) {
         return a.distance + a.penalty < b.distance + b.penalty;
     });
-    m_shelterList = std::move(ranked);
-    return m_shelterList.empty() ? CellPos{0, 0} : m_shelterList.front().cell;
+    m_record.shelterList = std::move(ranked);
+    return m_record.shelterList.empty() ? CellPos{0, 0} : m_record.shelterList.front().cell;
 }
 
 int32_t Worker::CountTrailingActivity(int32_t activity, int32_t limit) const
 {
     int32_t count = 0;
-    for (auto it = m_activityHistory.rbegin(); it != m_activityHistory.rend() && *it == activity; ++it)
+    for (auto it = m_record.activityHistory.rbegin(); it != m_record.activityHistory.rend() && *it == activity; ++it)
     {
         if (limit > 0 && count >= limit)
             break;
@@ -314,7 +314,7 @@ int32_t Worker::CountTrailingActivity(int32_t activity, int32_t limit) const
 int32_t Worker::FindEquipmentSlot(int32_t resource) const
 {
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
-        if (m_slotItems[static_cast<size_t>(slot)] == resource)
+        if (m_record.slotItems[static_cast<size_t>(slot)] == resource)
             return slot;
     return -1;
 }
@@ -340,7 +340,7 @@ float Worker::GetAttackDamage() const
     const VoduvResource* weapon = VoduvResource::Get(ChooseBestItem(Prop_attack));
     if (!weapon)
         return 0.0f;
-    return ComputeAttackDamage(GetAttackTarget(), weapon, m_baseAttack);
+    return ComputeAttackDamage(GetAttackTarget(), weapon, m_record.baseAttack);
 }
 
 void Worker::AppearWithFade(float t)

@@ -25,7 +25,7 @@ void Worker::RefreshStoragePaths()
         return;
     ++m_storagePathRequests;
     m_lastStoragePathRequest = WorldClock;
-    m_storagePaths.clear();
+    m_record.storagePaths.clear();
     // The searches wait in the job manager's holder; without a manager there is no colony to
     // search for.
     AIManager* manager = AIManager::InstanceIfExists();
@@ -69,7 +69,7 @@ void Worker::AddStoragePath(bool found, PathMaker& search)
 {
     (void)found;
     if (PathContainer* path = search.GetContainer())
-        m_storagePaths.push_back(Ref<PathContainer>(path));
+        m_record.storagePaths.push_back(Ref<PathContainer>(path));
 }
 
 void Worker::AllowStoragePathRefresh() { m_lastStoragePathRequest = WorldClock - kStoragePathInterval; }

@@ -52,13 +52,14 @@ struct ActivityRow
 
 void Worker::AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind)
 {
-    PathMan* planner = m_assignment && m_assignment->planner ? m_assignment->planner.Get() : m_pathPlanner.Get();
+    PathMan* planner = m_record.assignment && m_record.assignment->planner ? m_record.assignment->planner.Get()
+                                                                           : m_record.pathPlanner.Get();
     planner->AddPath<PathMaker>(nullptr, TaskVec(from), TaskVec(goal), ArrivalOfKind(kind), kind);
 }
 
 bool Worker::TakeTask(const AIManager::Candidate& candidate)
 {
-    if (m_moveMode != 0)
+    if (m_record.moveMode != 0)
         return false;
     PurgeAttackerMemory();
     SetMayTakeJobs(true);
@@ -71,8 +72,8 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
     pair->word = candidate.cost;
     pair->flags = candidate.hasResources ? 1 : 0;
     pair->secondGoal = candidate.secondGoal;
-    pair->planner = m_pathPlanner;
-    m_assignment = pair;
+    pair->planner = m_record.pathPlanner;
+    m_record.assignment = pair;
 
     CharTask* job = candidate.task.Get();
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -92,7 +93,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
 
     SetState(kStateWaitingForPath);
     SetActivity(kActivityWalkToJob);
-    m_pathPlanner->Clear();
+    m_record.pathPlanner->Clear();
 
     const CellPos here = TaskCell(GetOccupiedCell());
     if (!job)
@@ -100,7 +101,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
         if (!candidate.target)
             return false;
         AddPlannerGoal(here, candidate.goal, kGoalOn);
-        return m_pathPlanner->Count() > 0;
+        return m_record.pathPlanner->Count() > 0;
     }
     const uint32_t type = job->GetType();
     const CellPos cell = job->GetCell();
@@ -146,7 +147,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
     else if (type & CharTask::kFishing)
         PlanFishingGoals(here, cell);
     // Other types plan nothing.
-    return m_pathPlanner->Count() > 0;
+    return m_record.pathPlanner->Count() > 0;
 }
 
 bool Worker::TakeBuildTaskForCarried()
@@ -154,11 +155,11 @@ bool Worker::TakeBuildTaskForCarried()
     CharTask* job = AIManager::Instance()->FindBuildTaskForCarried(*this);
     if (!job)
         return false;
-    m_task = Ref<CharTask>(job);
+    m_record.task = Ref<CharTask>(job);
     job->worker = this;
     AIManager::Candidate candidate;
     candidate.worker = this;
-    candidate.task = m_task;
+    candidate.task = m_record.task;
     candidate.goal = job->GetCell();
     candidate.hasResources = true;
     TakeTask(candidate);
@@ -167,14 +168,14 @@ bool Worker::TakeBuildTaskForCarried()
 
 void Worker::AbortTask()
 {
-    if (GetState() == kStateTimedIdle && m_moveMode == 5)
+    if (GetState() == kStateTimedIdle && m_record.moveMode == 5)
         return;
-    m_aborting = 1;
+    m_record.aborting = 1;
     if (GetState() == kStateClimbing)
-        m_fallFlags[m_moveMode == 13 ? 2 : 1] = 1;
-    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_workEffect != -1)
-        effects->Stop(m_workEffect);
-    m_workEffect = -1;
+        m_record.fallFlags[m_record.moveMode == 13 ? 2 : 1] = 1;
+    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_record.workEffect != -1)
+        effects->Stop(m_record.workEffect);
+    m_record.workEffect = -1;
 
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     AIManager* manager = AIManager::Instance();
@@ -182,14 +183,14 @@ void Worker::AbortTask()
     const int32_t state = GetState();
     const int32_t activity = GetActivity();
     if (state == kStateFishing)
-        m_hookedFish = nullptr;
+        m_record.hookedFish = nullptr;
     else if (state == kStateWorking)
     {
-        manager->UnassignTasksAt(m_task ? m_task->GetCell() : pathGoal);
-        if (m_interruptedTask)
+        manager->UnassignTasksAt(m_record.task ? m_record.task->GetCell() : pathGoal);
+        if (m_record.interruptedTask)
         {
             GetStateStack().RestoreStates();
-            m_interruptedTask = nullptr;
+            m_record.interruptedTask = nullptr;
         }
     }
     else if (state == kStateTimedWork)
@@ -201,14 +202,14 @@ void Worker::AbortTask()
     else if (activity == kActivityBuild || activity == kActivityRefill)
     {
         manager->UnassignTasksAt(pathGoal);
-        if (activity == kActivityBuild && IsSteered() && m_task)
+        if (activity == kActivityBuild && IsSteered() && m_record.task)
         {
-            const auto it = std::find(m_carried.begin(), m_carried.end(), m_task->placeResource);
-            if (it != m_carried.end())
+            const auto it = std::find(m_record.carried.begin(), m_record.carried.end(), m_record.task->placeResource);
+            if (it != m_record.carried.end())
             {
                 const int32_t resource = *it;
-                *it = m_carried.back();
-                m_carried.pop_back();
+                *it = m_record.carried.back();
+                m_record.carried.pop_back();
                 if (VoduvResource* item = VoduvResource::Get(resource))
                     item->ChangeStock(1, true);
             }
@@ -227,8 +228,8 @@ void Worker::AbortTask()
     if (GetState() == kStateSleeping)
         WakeUp();
 
-    if (m_task)
-        m_task->worker = nullptr;
+    if (m_record.task)
+        m_record.task->worker = nullptr;
     StopWorkSound();
     SetActivity(kActivityNone);
 
@@ -241,14 +242,15 @@ void Worker::AbortTask()
     else
         ChangeState(kStateStanding);
 
-    m_releasedTask = nullptr;
+    m_record.releasedTask = nullptr;
     SetVelocity(vec2f(0.0f, GetVelocity().y));
     ReleaseTask();
     SetMoveMode(kMoveNone);
     m_solidCell = true;
-    if (!(m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm) && GetWaterLevel() >= 3))
+    if (!(m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm) &&
+          GetWaterLevel() >= 3))
         SetWaterImmune(false);
-    m_aborting = 0;
+    m_record.aborting = 0;
 }
 
 void Worker::TakeTableTask(int32_t resource)
@@ -280,11 +282,11 @@ void Worker::TakeTableTask(int32_t resource)
     TakeTask(candidate);
 }
 
-void Worker::StopWorkSound() { m_workSound = 0; }
+void Worker::StopWorkSound() { m_record.workSound = 0; }
 
 void Worker::StartPastime(int32_t kind)
 {
-    m_orderFlag = 1;
+    m_record.orderFlag = 1;
     RunPastime(kind);
 }
 
@@ -322,9 +324,9 @@ void Worker::SetState(int32_t code)
         SetExactPosition(vec2f((static_cast<float>(GetOccupiedCell().x) + 0.5f) * size, GetExactPosition().y));
     }
     if (code == kStateStanding)
-        m_orderFlag = 0;
+        m_record.orderFlag = 0;
     if (code == kStateWalking)
-        m_fallFlags[1] = 0;
+        m_record.fallFlags[1] = 0;
     if (current == kStateTimedWork && world)
     {
         const vec2i& at = GetOccupiedCell();
@@ -334,14 +336,14 @@ void Worker::SetState(int32_t code)
     if (code != kStateClimbing)
         m_solidCell = true;
     if (current == kStateClimbing && code != kStateClimbing && GetVelocity().y != 0.0f)
-        m_fallFlags[m_moveMode == 0 ? 1 : 2] = 1;
+        m_record.fallFlags[m_record.moveMode == 0 ? 1 : 2] = 1;
     if (code != current)
     {
         if (code == kStateStanding || code == kStateSleeping || current == kStateStanding || current == kStateSleeping)
             SendGlobalEvent(HashString("DwarfsInfoChange"));
         if (code == kStateSleeping)
-            m_sleepHitCountdown = 2.0f;
-        m_stanceFlags[1] = code == kStateAttacking ? 1 : 0;
+            m_record.sleepHitCountdown = 2.0f;
+        m_record.stanceFlags[1] = code == kStateAttacking ? 1 : 0;
         m_stateTime = 0.0f;
     }
     Battle::SetState(code);
@@ -349,7 +351,7 @@ void Worker::SetState(int32_t code)
 
 void Worker::SetActivity(int32_t code)
 {
-    if (code == kActivityNone && code != GetActivity() && !m_aborting)
+    if (code == kActivityNone && code != GetActivity() && !m_record.aborting)
         AbortTask();
     if (code != GetActivity())
         m_activityTime = 0.0f;
@@ -378,22 +380,22 @@ bool Worker::UpdateTimedInline(float dt)
     if (GetState() == kStateArrived)
     {
         const vec2i at = GetOccupiedCell();
-        if (!m_task || !m_task->valid || TaskVec(m_task->GetCell()) != GetPathGoal() ||
-            TaskVec(m_task->GetCell()) != at)
+        if (!m_record.task || !m_record.task->valid || TaskVec(m_record.task->GetCell()) != GetPathGoal() ||
+            TaskVec(m_record.task->GetCell()) != at)
         {
             AbortTask();
             return true;
         }
-        m_workTime = m_workTimeTotal = activity == kActivityUpgrade          ? 30.0f
-                                       : activity == kActivityDeliverToTable ? 10.0f
-                                                                             : 5.0f;
+        m_record.workTime = m_record.workTimeTotal = activity == kActivityUpgrade          ? 30.0f
+                                                     : activity == kActivityDeliverToTable ? 10.0f
+                                                                                           : 5.0f;
         SetState(kStateTimedWork);
         return true;
     }
     if (GetState() != kStateTimedWork)
         return true;
-    m_workTime -= dt;
-    if (m_workTime > 0.0f)
+    m_record.workTime -= dt;
+    if (m_record.workTime > 0.0f)
         return true;
     // Upgrading furniture, laying tables and putting fires out come with their own routines;
     // the timed work ends here.
@@ -460,7 +462,7 @@ int32_t Worker::DispatchActivity(float dt)
         return kActivityCraft;
     if (activity == kActivityLightLamp && arrived)
     {
-        if (state == kStateArrived && m_task)
+        if (state == kStateArrived && m_record.task)
         {
             if (GetPathGoal() == GetOccupiedCell())
             {
@@ -469,7 +471,7 @@ int32_t Worker::DispatchActivity(float dt)
                 World* world = GetWorld() ? GetWorld() : CurrentWorld;
                 if (world && world->FrontBlockHasPropertyAt(CellPos{goal.x, goal.y}, Prop_switch))
                     AIManager::Instance()->SetLightState(goal.x, goal.y, true);
-                AIManager::Instance()->RemoveTask(m_task.Get());
+                AIManager::Instance()->RemoveTask(m_record.task.Get());
                 ReleaseTask();
                 SetActivity(kActivityNone);
                 SetState(kStateStanding);

@@ -77,8 +77,8 @@ void Worker::ReportTraining(const char* key, bool showHint, bool notify)
     {
         const int32_t hint =
             DwarfNotices::AddBubble(String("Speech"), WideToUtf8(text), GetExactPosition(), kTrainingHintSeconds);
-        DwarfNotices::RemoveBubble(m_speechBubble);
-        m_speechBubble = hint;
+        DwarfNotices::RemoveBubble(m_record.speechBubble);
+        m_record.speechBubble = hint;
     }
     if (notify)
         SendGlobalEvent(HashString("ShowUIMessage"), Arguments1<std::u16string>(text));
@@ -93,7 +93,7 @@ void Worker::GoTrain(bool showHint, bool notify)
         ReportTraining("SpeechNoBattleSkill", showHint, notify);
         return;
     }
-    const int32_t skill = TrainingSkillOfWeapon(m_slotItems[kWeaponSlot]);
+    const int32_t skill = TrainingSkillOfWeapon(m_record.slotItems[kWeaponSlot]);
     const SkillEntry* entry = skill != 0 ? m_skills.FindByFlag(skill) : nullptr;
     if (!entry)
     {

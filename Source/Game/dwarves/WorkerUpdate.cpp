@@ -65,7 +65,8 @@ void StepOutOfTheWay(Worker& dwarf)
 
 bool Worker::IsOutOfPlay() const
 {
-    return m_poseFlags[8] != 0 || (GetActivity() == kActivityTimedIdle && m_moveMode == 11) || IsUnavailable();
+    return m_record.poseFlags[8] != 0 || (GetActivity() == kActivityTimedIdle && m_record.moveMode == 11) ||
+           IsUnavailable();
 }
 
 void Worker::SetClickTarget(const CellPos& cell)
@@ -76,26 +77,26 @@ void Worker::SetClickTarget(const CellPos& cell)
     // A cell from outside the grid is no target.
     if (!(cell == kNoTarget) && (!world || !world->IsInside(cell)))
         return;
-    if (!(cell == m_clickTarget))
+    if (!(cell == m_record.clickTarget))
         AbortTask();
-    m_clickTarget = cell;
+    m_record.clickTarget = cell;
 }
 
 bool Worker::UpdateDead(float dt)
 {
     if (GetState() != kStateDead && !IsDead())
     {
-        m_soulState = 0;
+        m_record.soulState = 0;
         return false;
     }
-    if (m_soulState == 1)
+    if (m_record.soulState == 1)
     {
-        m_soulCountdown -= dt;
-        if (m_soulCountdown <= 0.0f)
-            m_soulState = 2;
+        m_record.soulCountdown -= dt;
+        if (m_record.soulCountdown <= 0.0f)
+            m_record.soulState = 2;
     }
     // The body goes once its fade has ended and no soul waits for its ghost.
-    if (m_deathPending && !IsDead() && m_soulState == 0 && Count() == 0)
+    if (m_deathPending && !IsDead() && m_record.soulState == 0 && Count() == 0)
     {
         m_deathPending = false;
         AI::Die();
@@ -107,38 +108,39 @@ void Worker::UpdateClickTarget()
 {
     const bool horn = !MHorn::GetHorns().empty();
     AIManager* manager = AIManager::Instance();
-    if (IsSteered() || IsOutOfPlay() || m_clickTarget == kNoTarget || horn || manager->IsSiegeMode() || IsDead())
+    if (IsSteered() || IsOutOfPlay() || m_record.clickTarget == kNoTarget || horn || manager->IsSiegeMode() || IsDead())
     {
-        m_clickFlags[0] = 0;
-        m_clickFlags[1] = 0;
+        m_record.clickFlags[0] = 0;
+        m_record.clickFlags[1] = 0;
         return;
     }
-    m_poseFlags[6] = 0;
+    m_record.poseFlags[6] = 0;
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
     if (activity == kActivityWalkTo || activity == kActivityTimedIdle || state == kStateTimedIdle ||
         state == kStateWaitingForPath)
         return;
-    m_clickFlags[0] = 1;
-    if (CellDistance2(GetOccupiedCell(), m_clickTarget) < PathWorkerCheckPointClickPath::kReachedDistanceSq)
+    m_record.clickFlags[0] = 1;
+    if (CellDistance2(GetOccupiedCell(), m_record.clickTarget) < PathWorkerCheckPointClickPath::kReachedDistanceSq)
     {
-        m_clickTarget = kNoTarget;
+        m_record.clickTarget = kNoTarget;
         return;
     }
     // A click into rock or the open air means the nearest place there to stand on.
     if (World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        world && !CanEnterCell(m_clickTarget.x, m_clickTarget.y, false, true))
-        m_clickTarget = FindNearestStandableCell(world, m_clickTarget);
-    if (m_clickFlags[1])
+        world && !CanEnterCell(m_record.clickTarget.x, m_record.clickTarget.y, false, true))
+        m_record.clickTarget = FindNearestStandableCell(world, m_record.clickTarget);
+    if (m_record.clickFlags[1])
         return;
-    m_pathTimer = kPathTime;
-    m_clickFlags[1] = 1;
+    m_record.pathTimer = kPathTime;
+    m_record.clickFlags[1] = 1;
     CancelRequests();
-    m_pendingPathRequest = nullptr;
+    m_record.pendingPathRequest = nullptr;
     // The walk ends at the first standable cell near the target, where the check above drops it.
     Ref<PathMaker> maker(new PathWorkerCheckPointClickPath(this, new PathContainer()));
-    PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), vec2i(m_clickTarget.x, m_clickTarget.y),
-                                       PathContainer::kOnGoal | PathContainer::kBesideGoal);
+    PathInstance* request =
+        AddRequest(maker.Get(), GetOccupiedCell(), vec2i(m_record.clickTarget.x, m_record.clickTarget.y),
+                   PathContainer::kOnGoal | PathContainer::kBesideGoal);
     if (!request)
         return;
     request->requester = this;
@@ -151,7 +153,7 @@ void Worker::UpdateHorns()
     const std::vector<MHorn*>& horns = MHorn::GetHorns();
     if (IsSteered() || IsOutOfPlay() || horns.empty() || AIManager::Instance()->IsSiegeMode() || IsDead())
     {
-        m_shelterFlags[2] = 0;
+        m_record.shelterFlags[2] = 0;
         return;
     }
     const int32_t activity = GetActivity();
@@ -160,13 +162,13 @@ void Worker::UpdateHorns()
         activity == kActivityWalkTo || activity == kActivityTimedIdle || state == kStateTimedIdle ||
         state == kStateWaitingForPath)
         return;
-    m_clickTarget = kNoTarget;
-    m_shelterFlags[2] = 1;
+    m_record.clickTarget = kNoTarget;
+    m_record.shelterFlags[2] = 1;
     const vec2i& at = horns.front()->GetTransform()->GetCell();
     const CellPos hornCell{at.x, at.y};
     if (CellDistance2(GetOccupiedCell(), hornCell) > 16)
     {
-        m_pathTimer = kPathTime;
+        m_record.pathTimer = kPathTime;
         WalkTo(hornCell, nullptr);
     }
 }
@@ -179,47 +181,47 @@ void Worker::UpdateSiege()
         return;
     if (!manager->IsSiegeMode())
     {
-        if (m_shelterFlags[0] && (IsActiveMovementState(GetState()) || !AllDone()))
+        if (m_record.shelterFlags[0] && (IsActiveMovementState(GetState()) || !AllDone()))
         {
             CancelRequests();
             AbortTask();
         }
-        m_shelterCell = kNoTarget;
-        m_reachedShelterCell = kNoTarget;
-        m_visitedShelters.clear();
-        m_shelterList.clear();
-        m_shelterFlags[0] = 0;
-        m_shelterFlags[1] = 0;
+        m_record.shelterCell = kNoTarget;
+        m_record.reachedShelterCell = kNoTarget;
+        m_record.visitedShelters.clear();
+        m_record.shelterList.clear();
+        m_record.shelterFlags[0] = 0;
+        m_record.shelterFlags[1] = 0;
         return;
     }
-    m_clickTarget = kNoTarget;
-    m_poseFlags[6] = 0;
+    m_record.clickTarget = kNoTarget;
+    m_record.poseFlags[6] = 0;
     const vec2i here = GetOccupiedCell();
     const CellPos cell{here.x, here.y};
-    if (m_shelterFlags[0])
+    if (m_record.shelterFlags[0])
     {
         if (!IsActiveMovementState(GetState()) && AllDone() && GetState() != kStateTimedIdle &&
             GetState() != kStateWorking)
-            m_shelterFlags[0] = 0;
+            m_record.shelterFlags[0] = 0;
         return;
     }
-    if (m_shelterFlags[1] && m_reachedShelterCell == cell)
+    if (m_record.shelterFlags[1] && m_record.reachedShelterCell == cell)
         return;
     if (manager->IsShelterCell(cell))
     {
-        m_shelterFlags[1] = 1;
-        m_reachedShelterCell = cell;
+        m_record.shelterFlags[1] = 1;
+        m_record.reachedShelterCell = cell;
         return;
     }
-    m_shelterFlags[0] = 1;
-    m_shelterFlags[1] = 0;
+    m_record.shelterFlags[0] = 1;
+    m_record.shelterFlags[1] = 0;
     // The shelter of a world without known houses: its start cell.
-    m_shelterCell = world->GetStartCell();
+    m_record.shelterCell = world->GetStartCell();
     AbortTask();
-    m_pathTimer = kPathTime;
+    m_record.pathTimer = kPathTime;
     CancelRequests();
     Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
-    PathInstance* request = AddRequest(maker.Get(), here, vec2i(m_shelterCell.x, m_shelterCell.y),
+    PathInstance* request = AddRequest(maker.Get(), here, vec2i(m_record.shelterCell.x, m_record.shelterCell.y),
                                        PathContainer::kOnGoal | PathContainer::kBesideGoal);
     if (!request)
         return;
@@ -233,12 +235,12 @@ void Worker::UpdateSpeedAndBreath(float dt)
     float factor;
     if (activity == kActivityFleeing)
         factor = 1.5f;
-    else if (m_shelterFlags[0])
-        factor = m_stanceFlags[2] ? 0.5f : 1.5f;
+    else if (m_record.shelterFlags[0])
+        factor = m_record.stanceFlags[2] ? 0.5f : 1.5f;
     else if (activity == kActivityFight)
         factor = 1.3f;
     else
-        factor = 1.0f - 0.1f * static_cast<float>(std::min<size_t>(m_carried.size(), 3));
+        factor = 1.0f - 0.1f * static_cast<float>(std::min<size_t>(m_record.carried.size(), 3));
     // Speed-changing affecters (a drink, frost) scale every gait; a climber's own speed follows.
     SetSpeedFactor(factor * GetAffecterSpeed());
     ApplyClimbingSpeed();
@@ -248,15 +250,15 @@ void Worker::UpdateSpeedAndBreath(float dt)
     {
         SetCanSwim(true);
         SetWaterImmune(true);
-        if (swim <= m_breathReserve && !m_breathFull)
-            m_breathFull = 1;
-        if (m_breathReserve <= 0.0f && m_breathFull)
-            m_breathFull = 0;
+        if (swim <= m_record.breathReserve && !m_record.breathFull)
+            m_record.breathFull = 1;
+        if (m_record.breathReserve <= 0.0f && m_record.breathFull)
+            m_record.breathFull = 0;
         const int32_t level = GetWaterLevel();
-        if (level < 3 && m_breathReserve < swim)
-            m_breathReserve = std::min(swim, m_breathReserve + swim * dt / 10.0f);
-        else if (level >= 3 && m_breathReserve > 0.0f)
-            m_breathReserve = std::max(0.0f, m_breathReserve - dt);
+        if (level < 3 && m_record.breathReserve < swim)
+            m_record.breathReserve = std::min(swim, m_record.breathReserve + swim * dt / 10.0f);
+        else if (level >= 3 && m_record.breathReserve > 0.0f)
+            m_record.breathReserve = std::max(0.0f, m_record.breathReserve - dt);
     }
 }
 
@@ -264,13 +266,13 @@ void Worker::Update(float dt)
 {
     // ---- Every frame ----
     UpdateFlyingFlag();
-    m_pathTimer -= dt;
-    m_secondTimer -= dt;
-    if (m_secondTimer <= 0.0f)
-        m_secondTimer = 1.0f;
+    m_record.pathTimer -= dt;
+    m_record.secondTimer -= dt;
+    if (m_record.secondTimer <= 0.0f)
+        m_record.secondTimer = 1.0f;
     // Near the ground at the end of a long fall the parachute opens and carries the dwarf down.
     m_parachute.UpdateFall(dt);
-    if (m_poseFlags[8])
+    if (m_record.poseFlags[8])
     {
         // Held by a zombie: only the animation runs.
         OnAnimationEvent(dt);
@@ -283,9 +285,9 @@ void Worker::Update(float dt)
     if (GetState() == kStateWalking && GetVelocity().x != 0.0f)
     {
         const float d = std::fabs(GetVelocity().x) * dt;
-        m_savedFloats[1] += d;
+        m_record.savedFloats[1] += d;
         m_walkedCells += d / cellSize;
-        if (m_savedFloats[1] >= cellSize * 1000.0f)
+        if (m_record.savedFloats[1] >= cellSize * 1000.0f)
             StoreAchievements::SetAchievement("ACH_PEDESTRIAN");
     }
     // The dwarf's own light is the world's ambient colour, a little brighter (set only when it
@@ -305,10 +307,10 @@ void Worker::Update(float dt)
     m_stateTime += dt;
     m_activityTime += dt;
     SetCanSwim(!IsWaterImmune());
-    m_healTimer -= dt;
-    m_helpCallCooldown -= dt;
-    m_sleepHitCountdown -= dt;
-    m_chatCooldown -= dt;
+    m_record.healTimer -= dt;
+    m_record.helpCallCooldown -= dt;
+    m_record.sleepHitCountdown -= dt;
+    m_record.chatCooldown -= dt;
     if (GetState() == 45 && m_stateTime > 6.0f)
         SetState(kStateStanding);
     if (GetActivity() == kActivityFleeing && m_stateTime > 3.0f)
@@ -317,12 +319,12 @@ void Worker::Update(float dt)
     UpdateAffecters(dt);
     UpdateTimers(dt);
     UpdateAutoladders();
-    if (IsSteered() && GetState() == kStateTimedIdle && m_moveMode == 0)
+    if (IsSteered() && GetState() == kStateTimedIdle && m_record.moveMode == 0)
     {
         SetActivity(kActivityNone);
         SetState(kStateStanding);
     }
-    if (m_shelterFlags[3] && GetState() != kStateTimedIdle &&
+    if (m_record.shelterFlags[3] && GetState() != kStateTimedIdle &&
         CanEnterCell(GetOccupiedCell().x, GetOccupiedCell().y, true, true))
         CommandSleep(true);
     // A hunted creature that died is no target any more.
@@ -335,9 +337,9 @@ void Worker::Update(float dt)
     UpdateGroundEffect();
     UpdateSpeechBubble();
     // A dwarf riding a lift cabin waits in it.
-    if (m_lift && m_moveMode == kMoveElevatorRide && GetState() != kStateTimedIdle)
+    if (m_record.lift && m_record.moveMode == kMoveElevatorRide && GetState() != kStateTimedIdle)
         SetState(kStateTimedIdle);
-    if (GetState() == kStateTimedIdle && GetActivity() != kActivityTimedIdle && m_moveMode == 0)
+    if (GetState() == kStateTimedIdle && GetActivity() != kActivityTimedIdle && m_record.moveMode == 0)
     {
         SetActivity(kActivityNone);
         SetState(kStateStanding);
@@ -367,12 +369,12 @@ void Worker::Update(float dt)
     UpdateNeeds(dt);
     if (IsOutOfPlay())
     {
-        m_wasOutOfPlay = 1;
+        m_fight.wasOutOfPlay = 1;
         return;
     }
-    if (m_wasOutOfPlay)
+    if (m_fight.wasOutOfPlay)
     {
-        m_wasOutOfPlay = 0;
+        m_fight.wasOutOfPlay = 0;
         ResetBattle();
     }
     UpdateSleepPose();
@@ -389,13 +391,13 @@ void Worker::Update(float dt)
     if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists(); history && world)
         history->Touch(*world, CellPos{GetOccupiedCell().x, GetOccupiedCell().y});
 
-    m_age += dt;
-    for (float& countdown : m_restCountdowns)
+    m_record.age += dt;
+    for (float& countdown : m_record.restCountdowns)
         countdown -= dt;
-    for (float& cooldown : m_cooldowns)
+    for (float& cooldown : m_record.cooldowns)
         cooldown -= dt;
-    m_carriedFoodCooldown -= dt;
-    m_buildWithCarriedCooldown -= dt;
+    m_record.carriedFoodCooldown -= dt;
+    m_record.buildWithCarriedCooldown -= dt;
     UpdateBubbles();
     // The attackable interface's own step, steered or not.
     UpdateMissileHits();
@@ -431,7 +433,7 @@ void Worker::UpdateIdleSteps()
     UpdateTornadoEscape();
     UpdateHairIdle();
     if (GetState() == kStateStanding && m_stateTime > 0.5f)
-        m_activityHistory.clear();
+        m_record.activityHistory.clear();
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
     if (activity == kActivityNone &&
@@ -461,8 +463,8 @@ void Worker::UpdateIdleSteps()
         (idleState == kStateDancing || idleState == kStateCheering) && FindLatestTimer(kCheerTimerTag) != 0;
     if (GetActivity() == kActivityNone && m_activityTime > 0.7f && idleState != kStateSleeping && !timedJoy)
         SetState(kStateStanding);
-    if (!IsSteered() && GetActivity() == kActivityBuild && !m_interruptedTask && m_task &&
-        !manager->CanStillBuild(*m_task))
+    if (!IsSteered() && GetActivity() == kActivityBuild && !m_record.interruptedTask && m_record.task &&
+        !manager->CanStillBuild(*m_record.task))
     {
         ChangeState(kStatePathBroken);
         SetActivity(kActivityNone);

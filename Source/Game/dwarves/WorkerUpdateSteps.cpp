@@ -47,7 +47,10 @@ bool HasWorkerLadderAt(const World& world, const vec2i& cell)
 }
 } // namespace
 
-void Worker::SetExtraSkeleton(SpineAnimationEntity* skeleton) { m_extraSkeleton = Ref<SpineAnimationEntity>(skeleton); }
+void Worker::SetExtraSkeleton(SpineAnimationEntity* skeleton)
+{
+    m_record.extraSkeleton = Ref<SpineAnimationEntity>(skeleton);
+}
 
 void Worker::UpdateFlyingFlag()
 {
@@ -62,10 +65,10 @@ void Worker::SyncCarriedCount()
 {
     if (IsRemoteReplica() || !GameSession::IsNetworkGame())
         return;
-    const auto carried = static_cast<int32_t>(m_carried.size());
-    if (carried == m_syncedCarried)
+    const auto carried = static_cast<int32_t>(m_record.carried.size());
+    if (carried == m_record.syncedCarried)
         return;
-    m_syncedCarried = carried;
+    m_record.syncedCarried = carried;
     SendAppearance(0, 0, 1);
 }
 
@@ -85,9 +88,9 @@ void Worker::UpdateAttachedEffects(float dt)
 {
     Effecter* effects = Effecter::InstanceIfExists();
     const vec2f at = GetExactPosition();
-    for (size_t i = 0; i < m_timedEffects.size();)
+    for (size_t i = 0; i < m_record.timedEffects.size();)
     {
-        TimedEffectRecord& record = m_timedEffects[i];
+        TimedEffectRecord& record = m_record.timedEffects[i];
         record.remaining -= dt;
         const bool timed = record.active != 0;
         const bool over = timed ? record.remaining <= 0.0f : (!effects || effects->IsFinished(record.effectIndex));
@@ -95,7 +98,7 @@ void Worker::UpdateAttachedEffects(float dt)
         {
             if (effects && record.effectIndex != -1)
                 effects->Stop(record.effectIndex);
-            m_timedEffects.erase(m_timedEffects.begin() + static_cast<std::ptrdiff_t>(i));
+            m_record.timedEffects.erase(m_record.timedEffects.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         if (effects && record.effectIndex != -1)
@@ -107,36 +110,36 @@ void Worker::UpdateAttachedEffects(float dt)
 void Worker::UpdateGroundEffect()
 {
     Effecter* effects = Effecter::InstanceIfExists();
-    const bool dusty = GetState() == kStateClimbing && m_moveMode != kMoveWall && m_moveMode != kMoveSideEdge &&
-                       GetWaterLevel() <= kDustWaterLevel;
+    const bool dusty = GetState() == kStateClimbing && m_record.moveMode != kMoveWall &&
+                       m_record.moveMode != kMoveSideEdge && GetWaterLevel() <= kDustWaterLevel;
     const vec2f at = GetExactPosition();
     if (!dusty)
     {
-        if (effects && m_groundEffect != -1)
-            effects->Stop(m_groundEffect);
-        m_groundEffect = -1;
+        if (effects && m_record.groundEffect != -1)
+            effects->Stop(m_record.groundEffect);
+        m_record.groundEffect = -1;
         return;
     }
     if (!effects)
         return;
-    if (m_groundEffect == -1)
-        m_groundEffect =
+    if (m_record.groundEffect == -1)
+        m_record.groundEffect =
             effects->Play("ground", &at, true, false, 0.0f, kFollowEffectLayer, 0.0f, false, false, 0.0f, 0.0f);
     else
-        effects->SetPosition(m_groundEffect, at);
+        effects->SetPosition(m_record.groundEffect, at);
 }
 
 void Worker::UpdateSpeechBubble()
 {
-    if (m_speechBubble == -1)
+    if (m_record.speechBubble == -1)
         return;
     // The bubble points at the dwarf while it can be seen; a dwarf off screen drops it.
     if (IsCellOnScreen())
-        DwarfNotices::MoveBubble(m_speechBubble, GetExactPosition());
+        DwarfNotices::MoveBubble(m_record.speechBubble, GetExactPosition());
     else
     {
-        DwarfNotices::RemoveBubble(m_speechBubble);
-        m_speechBubble = -1;
+        DwarfNotices::RemoveBubble(m_record.speechBubble);
+        m_record.speechBubble = -1;
     }
 }
 
@@ -144,8 +147,8 @@ void Worker::UpdateBeforeMovement(float dt)
 {
     // A dwarf that moved on has left the shelter cell it reached.
     if (IsCellChanged())
-        m_reachedCell = CellPos{0, 0};
-    if (SpineAnimationEntity* extra = m_extraSkeleton.Get())
+        m_record.reachedCell = CellPos{0, 0};
+    if (SpineAnimationEntity* extra = m_record.extraSkeleton.Get())
         extra->Update(dt, false);
     // A dwarf standing inside a block (sand fell on it, a block was built over it) breaks it,
     // unless the block is a resource spring. A door counts as open here: the dwarf passes it.
@@ -192,7 +195,7 @@ bool Worker::FindAutoladderCell(const World& world, vec2i& out) const
 void Worker::UpdateAutoladders()
 {
     const int32_t state = GetState();
-    if (!(state == kStateWalking || (state == kStateClimbing && m_moveMode == 0)) || !HasAutoladders() ||
+    if (!(state == kStateWalking || (state == kStateClimbing && m_record.moveMode == 0)) || !HasAutoladders() ||
         !MayClimbUp() || !MayClimbDown())
         return;
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -227,14 +230,15 @@ void Worker::UpdateAfterMovement()
     if (GetState() == kStateClimbing)
     {
         if (IsCellChanged() && GetVelocity().y != 0.0f)
-            ++m_breathCounters[IsOnLadder() ? 0 : 1];
-        if ((m_breathCounters[1] > kWallStepsToPant || m_breathCounters[0] > kLadderStepsToPant) && !m_breathSound)
+            ++m_record.breathCounters[IsOnLadder() ? 0 : 1];
+        if ((m_record.breathCounters[1] > kWallStepsToPant || m_record.breathCounters[0] > kLadderStepsToPant) &&
+            !m_record.breathSound)
         {
-            m_breathSound = 1;
+            m_record.breathSound = 1;
             if (sounds)
                 m_breathSoundInstance =
                     Ref<ReferenceCount>(sounds
-                                            ->Play(String(m_gender == 1 ? "female_tired" : "dwarf_breath"),
+                                            ->Play(String(m_record.gender == 1 ? "female_tired" : "dwarf_breath"),
                                                    GetExactPosition(), vec2f(0.0f, 0.0f))
                                             .Get());
             GrowSkill(Prop_climber, kPantingClimbGrowth);
@@ -244,11 +248,11 @@ void Worker::UpdateAfterMovement()
     }
     else
     {
-        m_breathCounters = {0, 0};
+        m_record.breathCounters = {0, 0};
         if (panting && sounds)
             sounds->FadeOutInstance(panting, kPantingFade);
         m_breathSoundInstance = nullptr;
-        m_breathSound = 0;
+        m_record.breathSound = 0;
     }
 
     if (!IsSteered() && ((GetState() == kStateWalking && GetStuckFramesX() > kStuckFrames) ||

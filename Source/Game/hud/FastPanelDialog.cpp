@@ -1,8 +1,9 @@
 // The heads-up display, for now its selections and slots.
 #include "Source/Game/hud/FastPanelDialog.h"
 
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "core/UpdateTrace.h"
 
 #include <algorithm>
@@ -37,7 +38,11 @@ void FastPanelDialog::SelectCharacter(GameObject* character)
     UpdateCharacterPanel();
 }
 
-Worker* FastPanelDialog::GetSubPanel() const { return dynamic_cast<Worker*>(m_selected.Get()); }
+Worker* FastPanelDialog::GetSubPanel() const
+{
+    IDwarf* dwarf = IDwarf::OfObject(m_selected.Get());
+    return dwarf ? &dwarf->Self() : nullptr;
+}
 
 void FastPanelDialog::SelectNextWorker()
 {
@@ -49,10 +54,10 @@ void FastPanelDialog::SelectNextWorker()
     const size_t start = current == workers.end() ? 0 : static_cast<size_t>(current - workers.begin()) + 1;
     for (size_t i = 0; i < workers.size(); ++i)
     {
-        Worker* candidate = workers[(start + i) % workers.size()];
+        IDwarf* candidate = IDwarf::Of(workers[(start + i) % workers.size()]);
         if (candidate->IsAlive())
         {
-            SelectCharacter(candidate);
+            SelectCharacter(&candidate->Creature());
             return;
         }
     }

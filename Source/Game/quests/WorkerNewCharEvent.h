@@ -2,7 +2,8 @@
 // dwarf exists and lives.
 #pragma once
 
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "core/SafeRef.h"
 
@@ -11,23 +12,26 @@ class WorkerNewCharEvent : public InfoEvent
 public:
     static constexpr int32_t kKind = 6;
 
-    explicit WorkerNewCharEvent(Worker* dwarf)
-        : InfoEvent(kKind, dwarf ? dwarf->GetOccupiedCell() : vec2i(0, 0)), m_dwarf(dwarf)
-    {
-    }
+    explicit WorkerNewCharEvent(Worker* dwarf) : WorkerNewCharEvent(dwarf ? &IDwarf::Of(dwarf)->Creature() : nullptr) {}
 
     bool IsValid() const override
     {
-        const Worker* dwarf = m_dwarf.Get();
+        const AI* dwarf = m_dwarf.Get();
         return dwarf && !dwarf->IsDead();
     }
     vec2i GetSubjectCell() const override
     {
-        const Worker* dwarf = m_dwarf.Get();
+        const AI* dwarf = m_dwarf.Get();
         return dwarf ? dwarf->GetOccupiedCell() : GetCell();
     }
     GameObject* GetSubject() const override { return m_dwarf.Get(); }
 
 private:
-    SafeRef<Worker> m_dwarf;
+    explicit WorkerNewCharEvent(AI* dwarf)
+        : InfoEvent(kKind, dwarf ? dwarf->GetOccupiedCell() : vec2i(0, 0)), m_dwarf(dwarf)
+    {
+    }
+
+    // The dwarf as its creature: the reference is cleared when the dwarf goes.
+    SafeRef<AI> m_dwarf;
 };

@@ -1,7 +1,8 @@
 // The trouble events about a dwarf.
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/quests/EventsManager.h"
 
@@ -9,23 +10,31 @@ namespace
 {
 // The trouble line shared by the three kinds.
 constexpr float kTroubleLine = 3.0f;
+
+// The dwarf the event is about; null once it is gone.
+IDwarf* DwarfOf(GameObject* subject) { return IDwarf::OfObject(subject); }
 } // namespace
 
-WorkerTroubleEvent::WorkerTroubleEvent(int32_t kind, Worker& dwarf) : InfoEvent(kind, dwarf.GetOccupiedCell())
+WorkerTroubleEvent::WorkerTroubleEvent(int32_t kind, Worker& dwarf)
+    : InfoEvent(kind, IDwarf::Of(&dwarf)->Creature().GetOccupiedCell())
 {
-    m_dwarf.Set(&dwarf);
+    m_dwarf.Set(&IDwarf::Of(&dwarf)->Creature());
 }
 
 WorkerTroubleEvent::~WorkerTroubleEvent() = default;
 
-Worker* WorkerTroubleEvent::GetWorker() const { return dynamic_cast<Worker*>(m_dwarf.Get()); }
+Worker* WorkerTroubleEvent::GetWorker() const
+{
+    IDwarf* dwarf = DwarfOf(m_dwarf.Get());
+    return dwarf ? &dwarf->Self() : nullptr;
+}
 
 GameObject* WorkerTroubleEvent::GetSubject() const { return m_dwarf.Get(); }
 
 vec2i WorkerTroubleEvent::GetSubjectCell() const
 {
-    const Worker* dwarf = GetWorker();
-    return dwarf ? dwarf->GetOccupiedCell() : GetCell();
+    const IDwarf* dwarf = DwarfOf(m_dwarf.Get());
+    return dwarf ? dwarf->Creature().GetOccupiedCell() : GetCell();
 }
 
 bool WorkerTroubleEvent::IsSameAs(const InfoEvent& other) const
@@ -35,7 +44,7 @@ bool WorkerTroubleEvent::IsSameAs(const InfoEvent& other) const
 
 bool WorkerTroubleEvent::IsDwarfInPlay() const
 {
-    const Worker* dwarf = GetWorker();
+    const IDwarf* dwarf = DwarfOf(m_dwarf.Get());
     return dwarf && !dwarf->IsOutOfPlay();
 }
 
@@ -47,7 +56,7 @@ void WorkerTroubleEvent::Raise(Worker& dwarf, int32_t kind)
     switch (kind)
     {
     case WorkerBattleEvent::kKind:
-        if (dwarf.IsCellOnScreen())
+        if (IDwarf::Of(&dwarf)->IsCellOnScreen())
             for (const Ref<InfoEvent>& event : events->GetEvents())
                 if (event && event->GetKind() == WorkerBattleEvent::kKind)
                     return;
@@ -60,28 +69,37 @@ void WorkerTroubleEvent::Raise(Worker& dwarf, int32_t kind)
     }
 }
 
-bool WorkerBattleEvent::IsValid() const { return IsDwarfInPlay() && GetWorker()->GetUnderAttackTimer() > 0.0f; }
+bool WorkerBattleEvent::IsValid() const
+{
+    return IsDwarfInPlay() && DwarfOf(GetSubject())->GetUnderAttackTimer() > 0.0f;
+}
 
-bool WorkerHungryEvent::IsValid() const { return IsDwarfInPlay() && GetWorker()->GetSatietyReserve() <= kTroubleLine; }
+bool WorkerHungryEvent::IsValid() const
+{
+    return IsDwarfInPlay() && DwarfOf(GetSubject())->Creature().GetSatietyReserve() <= kTroubleLine;
+}
 
-bool WorkerInWaterEvent::IsValid() const { return IsDwarfInPlay() && GetWorker()->IsSwimming(); }
+bool WorkerInWaterEvent::IsValid() const { return IsDwarfInPlay() && DwarfOf(GetSubject())->Creature().IsSwimming(); }
 
 void WorkerInWaterEvent::Activate()
 {
-    Worker* dwarf = GetWorker();
-    if (!dwarf || !dwarf->IsSwimming())
+    IDwarf* dwarf = DwarfOf(GetSubject());
+    if (!dwarf || !dwarf->Creature().IsSwimming())
         return;
     Wish* wish = dwarf->GetNeedWish("inwater");
     dwarf->RemoveWish(wish);
     dwarf->AddWish(wish, 0, false, -1);
 }
 
-bool WorkerLowHealtEvent::IsValid() const { return IsDwarfInPlay() && GetWorker()->GetHealth() <= kTroubleLine; }
+bool WorkerLowHealtEvent::IsValid() const
+{
+    return IsDwarfInPlay() && DwarfOf(GetSubject())->GetHealth() <= kTroubleLine;
+}
 
 void WorkerLowHealtEvent::Activate()
 {
-    const Worker* dwarf = GetWorker();
-    const BaseIdentifierItem* identity = dwarf ? dwarf->GetIdentity() : nullptr;
+    const IDwarf* dwarf = DwarfOf(GetSubject());
+    const BaseIdentifierItem* identity = dwarf ? dwarf->Creature().GetIdentity() : nullptr;
     if (identity && s_showInPanel)
         s_showInPanel(identity->GetIdentifier());
 }
