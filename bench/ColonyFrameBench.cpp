@@ -1,8 +1,8 @@
 // The running game with a colony at work: the real engine (headless: SDL's dummy drivers), the
 // real application object on the default content (main.pak of the build folder), a new world in a
 // fresh user folder, grown once loaded to 500 x 500 cells (the new columns and rows repeat the
-// generated land), with 50 dwarves spread along the surface, each under a field of dig orders
-// (3000 in all), and 300 creatures asked of the factory: animals on the surface, monsters in the
+// generated land), with 10, 50 or 200 dwarves (the argument) spread along the surface, each under a
+// field of dig orders (60 each where the rock allows), and 300 creatures asked of the factory: animals on the surface, monsters in the
 // caves ("creatures_placed" counts those it made: it refuses a kind without a class). Frames run at a
 // fixed step of 1/60 s. After warm-up frames it times the game's update and its drawing apart,
 // frame by frame, in the game thread's processor time (the wall time beside it), and counts the
@@ -13,11 +13,14 @@
 // the dwarves took in the measured frames ("cells_dug", "jobs_taken") and refuses its figure when
 // either is 0.
 // Goals: the update under 1.5 ms a frame on average and under 4 ms at the 99th percentile; the
-// drawing under 2 ms of CPU a frame with no allocation in the steady state.
-//   build/release/bench/bench_ColonyFrameBench
+// drawing under 2 ms of CPU a frame with no allocation in the steady state. The colony scales
+// linearly: 200 dwarves cost under 4 times what 50 cost, and no frame takes over 3 times the mean
+// ("update_max_over_mean"); the update allocates nothing in the steady state.
+//   build/release/bench/bench_ColonyFrameBench --benchmark_filter=BM_ColonyFrame/50
 // With QM_TRACE_ALLOCATIONS set, every allocation of the drawing in a measured frame prints its
 // back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them).
-// One run per process, as the engine is made once per process.
+// One run per process, as the engine is made once per process: run each argument with its own
+// --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
@@ -78,7 +81,6 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr int kWarmFrames = 300;
 constexpr int kMeasuredFrames = 1800;
 constexpr int32_t kSize = 500;
-constexpr int kDwarves = 50;
 constexpr int kCreatures = 300;
 // Each dwarf's field of dig orders: columns beside it and rows below its feet.
 constexpr int32_t kFieldWidth = 6;
@@ -140,6 +142,8 @@ double Percentile(std::vector<double> v, double p)
 class ColonyApp : public QuarrymootApp
 {
 public:
+    explicit ColonyApp(int dwarves) : m_dwarves(dwarves) {}
+
     void Init() override
     {
         // The figures' lists are made once: growing them in a measured frame would allocate.
@@ -311,9 +315,9 @@ private:
 
         AIManager& manager = *AIManager::Instance();
         const int existing = manager.CountLivingWorkers();
-        for (int i = existing; i < kDwarves; ++i)
+        for (int i = existing; i < m_dwarves; ++i)
         {
-            const int32_t x = 5 + i * (kSize - 10) / kDwarves;
+            const int32_t x = 5 + i * (kSize - 10) / m_dwarves;
             const int32_t ground = SurfaceRow(world, x);
             if (ground <= 0)
                 continue;
@@ -326,7 +330,9 @@ private:
                 for (int32_t dx = -kFieldWidth / 2; dx < kFieldWidth / 2; ++dx)
                 {
                     const CellPos cell{at.x + dx, at.y + dy};
-                    if (world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0)
+                    // Fields of dwarves close together overlap: a cell is marked once.
+                    if (world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0 &&
+                        !manager.FindTask(cell, CharTask::kDig))
                         manager.AddDigTask(cell);
                 }
         }
@@ -353,6 +359,7 @@ private:
         }
     }
 
+    const int m_dwarves;
     std::vector<CellPos> m_orderedCells;
     std::vector<std::pair<const Worker*, const CharTask*>> m_lastTasks;
     bool m_placed = false;
@@ -371,7 +378,7 @@ void BM_ColonyFrame(benchmark::State& state)
         static char program[] = "quarrymoot";
         static char* argv[] = {program, nullptr};
         Tarnex::LinuxEngine::Create(1, argv);
-        ColonyApp app;
+        ColonyApp app(static_cast<int>(state.range(0)));
         app.Run();
         std::filesystem::remove_all(home);
         if (!app.done)
@@ -392,6 +399,7 @@ void BM_ColonyFrame(benchmark::State& state)
         state.counters["update_mean_ms"] = Mean(f.update);
         state.counters["update_p99_ms"] = Percentile(f.update, 0.99);
         state.counters["update_max_ms"] = Percentile(f.update, 1.0);
+        state.counters["update_max_over_mean"] = Percentile(f.update, 1.0) / std::max(Mean(f.update), 1.0e-9);
         state.counters["update_wall_mean_ms"] = Mean(f.updateWall);
         state.counters["update_wall_p99_ms"] = Percentile(f.updateWall, 0.99);
         state.counters["draw_mean_ms"] = Mean(f.draw);
@@ -410,5 +418,5 @@ void BM_ColonyFrame(benchmark::State& state)
         state.counters["width"] = app.width;
     }
 }
-BENCHMARK(BM_ColonyFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColonyFrame)->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

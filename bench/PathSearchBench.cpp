@@ -4,7 +4,10 @@
 //   to its end as a request would over frames; goal under 0.2 ms, and no allocation once the
 //   maker is warm (the counter allocs_per_search).
 // - The worst case: a goal walled in, so the search runs through the colony until the request
-//   gives it up past 6000 expansions and builds the partial path; goal under 2 ms in total.
+//   gives it up past 6000 expansions and builds the partial path; goal under 2 ms in total, and
+//   within 3 times a textbook A* (BM_TextbookSearchOfTheRegion: a binary heap, a closed array, the
+//   walking and climbing moves read straight from the cells) that searches the whole region the
+//   creature reaches for the same walled-in goal.
 // - The same dwarf search with the dwarves' strategy (PathWorker), whose costs ask for fire, the
 //   jetpack, elevators and portals at every expanded node; argument 1 flies with a jetpack. No
 //   allocation once warm either.
@@ -28,7 +31,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <queue>
 #include <vector>
 
 // Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
@@ -225,6 +231,111 @@ void BM_SearchToTheIterationCap(benchmark::State& state)
         state.SkipWithError("the search was not given up at the cap");
 }
 BENCHMARK(BM_SearchToTheIterationCap)->Unit(benchmark::kMicrosecond);
+
+// A textbook A* over the colony's cells, for comparison: the moves of a walker read straight
+// from the cells (along a floor, up and down a ladder, a step down off an edge), unit costs, the
+// Manhattan estimate, a binary heap with stale entries skipped, and arrays for the costs and the
+// closed set. The walled-in goal is never reached, so it searches the whole region it reaches.
+class TextbookSearch
+{
+public:
+    explicit TextbookSearch(const World& world)
+        : m_world(world),
+          m_width(world.GetWidth()),
+          m_height(world.GetHeight()),
+          m_cost(static_cast<size_t>(m_width * m_height)),
+          m_closed(m_cost.size())
+    {
+    }
+
+    // The number of cells expanded; found is set when the goal was reached.
+    int32_t Run(const vec2i& start, const vec2i& goal, bool& found)
+    {
+        std::fill(m_cost.begin(), m_cost.end(), INT32_MAX);
+        std::fill(m_closed.begin(), m_closed.end(), 0);
+        m_open = {};
+        found = false;
+        int32_t expanded = 0;
+        const auto estimate = [&goal](int32_t x, int32_t y) { return std::abs(x - goal.x) + std::abs(y - goal.y); };
+        m_cost[Index(start.x, start.y)] = 0;
+        m_open.push(Entry{estimate(start.x, start.y), 0, start.x, start.y});
+        while (!m_open.empty())
+        {
+            const Entry e = m_open.top();
+            m_open.pop();
+            const size_t at = Index(e.x, e.y);
+            if (m_closed[at] || e.g != m_cost[at])
+                continue;
+            m_closed[at] = 1;
+            ++expanded;
+            if (e.x == goal.x && e.y == goal.y)
+            {
+                found = true;
+                break;
+            }
+            const int32_t moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& m : moves)
+            {
+                const int32_t nx = e.x + m[0];
+                const int32_t ny = e.y + m[1];
+                if (!CanMove(e.x, e.y, nx, ny))
+                    continue;
+                const size_t to = Index(nx, ny);
+                const int32_t g = e.g + 1;
+                if (m_closed[to] || g >= m_cost[to])
+                    continue;
+                m_cost[to] = g;
+                m_open.push(Entry{g + estimate(nx, ny), g, nx, ny});
+            }
+        }
+        return expanded;
+    }
+
+private:
+    struct Entry
+    {
+        int32_t f, g, x, y;
+        bool operator<(const Entry& other) const { return f > other.f; }
+    };
+    size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(x + y * m_width); }
+    const WorldCell& Cell(int32_t x, int32_t y) const { return m_world.GetCells()[Index(x, y)]; }
+    bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    // The colony's blocks: 0 rock, 1 ladder (passable).
+    bool Open(int32_t x, int32_t y) const { return Inside(x, y) && Cell(x, y).front != 0; }
+    bool Ladder(int32_t x, int32_t y) const { return Inside(x, y) && Cell(x, y).front == 1; }
+    bool Stands(int32_t x, int32_t y) const { return Ladder(x, y) || (Inside(x, y + 1) && Cell(x, y + 1).front == 0); }
+    bool CanMove(int32_t x, int32_t y, int32_t nx, int32_t ny) const
+    {
+        if (!Open(nx, ny))
+            return false;
+        if (ny < y)
+            return Ladder(x, y) || Ladder(nx, ny);
+        if (ny > y)
+            return true;
+        return Stands(x, y) && (Stands(nx, ny) || Open(nx, ny + 1));
+    }
+
+    const World& m_world;
+    const int32_t m_width;
+    const int32_t m_height;
+    std::vector<int32_t> m_cost;
+    std::vector<uint8_t> m_closed;
+    std::priority_queue<Entry> m_open;
+};
+
+void BM_TextbookSearchOfTheRegion(benchmark::State& state)
+{
+    World& world = Colony();
+    TextbookSearch search(world);
+    int64_t expansions = 0;
+    bool found = false;
+    for (auto _ : state)
+        expansions += search.Run(vec2i(30, Walkway(4)), vec2i(130, Walkway(8) + 2), found);
+    state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+    if (found)
+        state.SkipWithError("the walled-in goal was reached");
+}
+BENCHMARK(BM_TextbookSearchOfTheRegion)->Unit(benchmark::kMicrosecond);
 
 // Twelve creatures searching for walled-in goals at once: a frame's work stays within the share.
 // Every search is made anew before the frame, outside the timing.

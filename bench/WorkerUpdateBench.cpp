@@ -3,13 +3,17 @@
 // dispatch) once per iteration on a 200 x 100 headless world with a floor. Half of them wait for
 // a job's path search that has ended, so the job start runs too. The figure is the time of one
 // frame of all 50; the goal is under 0.5 ms and no allocation in the steady state. A second figure
-// has the 50 dwarves each fight a creature that stands beside it: target choice, the strike and
-// the blows every attack interval.
+// has the 50 dwarves each fight a creature that stands beside it, in reach of a sword: target
+// choice, the strike and the blows. The blows land on the attack marker of the dwarf's swing; the
+// headless run has no animation data, so each dwarf plays a swing whose attack marker the bench
+// passes every half second, as the shipped swing does. The figure counts the blows struck in the
+// measured frames ("blows") and is refused when none was struck.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
 #include "core/Config.h"
@@ -113,7 +117,8 @@ void BM_WorkerUpdate50(benchmark::State& state)
 }
 BENCHMARK(BM_WorkerUpdate50)->Unit(benchmark::kMicrosecond);
 
-// A foe that stands still and takes every blow.
+// A foe that stands still and takes every blow without falling: the fight goes on for the whole
+// run.
 class Dummy : public Battle
 {
 public:
@@ -123,7 +128,15 @@ public:
         SetLayerMask(8);
         SetTypeCode(0x8C01);
         SetSide(2);
+        SetKind(2);
         SetAttack(1.0f, 1.0f);
+        SetMaxHealth(1.0e9f);
+        SetCurrentHealth(1.0e9f);
+    }
+    void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override
+    {
+        Battle::ApplyDamage(attacker, amount, kind);
+        SetCurrentHealth(1.0e9f);
     }
 };
 
@@ -135,6 +148,8 @@ void BM_WorkerFight50(benchmark::State& state)
     const int32_t sword = world.FindResourceIndex(HashString("sword"));
     std::vector<std::unique_ptr<Worker>> colony;
     std::vector<std::unique_ptr<Dummy>> foes;
+    // Each dwarf's swing, whose attack marker lands its blows.
+    std::vector<AnimationEntity*> swings;
     for (int i = 0; i < kDwarves; ++i)
     {
         colony.push_back(std::make_unique<Worker>(String("worker"), &world));
@@ -146,33 +161,54 @@ void BM_WorkerFight50(benchmark::State& state)
         dwarf.SetSide(1);
         dwarf.SetSlotItem(5, sword);
         manager->AddWorker(&dwarf);
+        Ref<AnimationEntity> swing(new AnimationEntity(nullptr));
+        dwarf.GetAnimations().push_back(Ref<IAnimation>(swing.Get()));
+        dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
+        swings.push_back(swing.Get());
         foes.push_back(std::make_unique<Dummy>());
         foes.back()->SetCell(3 + i * 3, kFloorRow - 1);
     }
     objects->FlushPending();
     constexpr float kFrame = 1.0f / 60.0f;
-    for (int frame = 0; frame < 120; ++frame)
+    // The swing passes its attack marker every half second.
+    constexpr int kSwingFrames = 30;
+    int frame = 0;
+    const auto fightFrame = [&] {
+        if (++frame % kSwingFrames == 0)
+            for (size_t i = 0; i < colony.size(); ++i)
+                if (colony[i]->GetState() == AI::kStateAttacking)
+                    swings[i]->SetEvent(String("attack"));
         for (const auto& dwarf : colony)
             dwarf->Update(kFrame);
+    };
+    // Warm-up: the dwarves take their targets and stand in the strike stance. It ends just before a
+    // marker, so that every run, even of one frame, strikes blows.
+    for (int warm = 0; warm < 4 * kSwingFrames - 1; ++warm)
+        fightFrame();
+    int64_t blowsBefore = 0;
+    for (const auto& foe : foes)
+        blowsBefore += foe->GetHitCount();
     const long long before = benchsupport::ThreadAllocationCount();
     for (auto _ : state)
-        for (const auto& dwarf : colony)
-            dwarf->Update(kFrame);
+        fightFrame();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     int fighting = 0;
     for (const auto& dwarf : colony)
         fighting += dwarf->GetActivity() == Worker::kActivityFight ? 1 : 0;
     state.counters["fighting"] = fighting;
-    int64_t blows = 0;
+    int64_t blows = -blowsBefore;
     for (const auto& foe : foes)
         blows += foe->GetHitCount();
     state.counters["blows"] = static_cast<double>(blows);
+    state.counters["blows_per_frame"] = static_cast<double>(blows) / static_cast<double>(state.iterations());
     colony.clear();
     foes.clear();
     AIManager::ReleaseInstance();
     CharLevels::ReleaseInstance();
     delete GameObjectManager::InstanceIfExists();
+    if (blows == 0)
+        state.SkipWithError("the dwarves struck no blow in the measured frames");
 }
 BENCHMARK(BM_WorkerFight50)->Unit(benchmark::kMicrosecond);
 } // namespace

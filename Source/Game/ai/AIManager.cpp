@@ -255,18 +255,24 @@ CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
 
 CharTask* AIManager::FindTask(const CellPos& cell, uint32_t mask) const
 {
-    for (const Ref<CharTask>& task : m_tasks)
-        if (task->GetCell() == cell && task->Matches(mask))
-            return task.Get();
-    return nullptr;
+    // The first in the list's order.
+    CharTask* first = nullptr;
+    TaskCells().ForEachAt(cell.x, cell.y, [&](CharTask& task) {
+        if (task.Matches(mask) && (!first || task.listIndex < first->listIndex))
+            first = &task;
+    });
+    return first;
 }
 
 std::vector<CharTask*> AIManager::TasksAt(const CellPos& cell, uint32_t mask) const
 {
     std::vector<CharTask*> found;
-    for (const Ref<CharTask>& task : m_tasks)
-        if (task->GetCell() == cell && task->Matches(mask))
-            found.push_back(task.Get());
+    TaskCells().ForEachAt(cell.x, cell.y, [&](CharTask& task) {
+        if (task.Matches(mask))
+            found.push_back(&task);
+    });
+    std::sort(found.begin(), found.end(),
+              [](const CharTask* a, const CharTask* b) { return a->listIndex < b->listIndex; });
     return found;
 }
 
@@ -286,10 +292,62 @@ void AIManager::ReleaseJobsAt(const CellPos& cell)
 
 int32_t AIManager::AddTaskUnlessPresent(const Ref<CharTask>& task)
 {
-    if (!task || std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t == task; }))
+    if (!task || IsListed(task.Get()))
         return -1;
-    m_tasks.push_back(task);
+    ListJob(task);
     return static_cast<int32_t>(m_tasks.size()) - 1;
+}
+
+void AIManager::ListJob(const Ref<CharTask>& job)
+{
+    // Brought up to date before the list grows, so that the job is added once.
+    JobCellIndex& cells = TaskCells();
+    job->listIndex = static_cast<uint32_t>(m_tasks.size());
+    m_tasks.push_back(job);
+    cells.Add(job.Get());
+}
+
+void AIManager::UnlistJobAt(size_t index)
+{
+    if (index >= m_tasks.size())
+        return;
+    TaskCells().Remove(m_tasks[index].Get());
+    if (index + 1 < m_tasks.size())
+    {
+        m_tasks[index] = m_tasks.back();
+        m_tasks[index]->listIndex = static_cast<uint32_t>(index);
+    }
+    m_tasks.pop_back();
+}
+
+void AIManager::MoveTask(CharTask* job, const CellPos& cell)
+{
+    if (!job)
+        return;
+    JobCellIndex& cells = TaskCells();
+    const bool listed = IsListed(job);
+    if (listed)
+        cells.Remove(job);
+    job->cell = cell;
+    if (listed)
+        cells.Add(job);
+}
+
+bool AIManager::IsListed(const CharTask* job) const
+{
+    return job && job->listIndex < m_tasks.size() && m_tasks[job->listIndex].Get() == job;
+}
+
+JobCellIndex& AIManager::TaskCells() const
+{
+    // Every change of the list keeps the index; a count that differs means one went past it.
+    if (m_taskCells.Size() != m_tasks.size())
+    {
+        for (size_t i = 0; i < m_tasks.size(); ++i)
+            m_tasks[i]->listIndex = static_cast<uint32_t>(i);
+        m_taskCells.Rebuild(m_tasks);
+    }
+    return m_taskCells;
 }
 
 bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints)
@@ -499,11 +557,8 @@ void AIManager::PostponeTask(CharTask* task, int32_t reason)
     // Held by reference: aborting dwarves drop theirs.
     Ref<CharTask> keep(task);
     task->refusedBy.clear();
-    std::vector<Ref<CharTask>> held{keep};
-    for (const Ref<CharTask>& other : m_tasks)
-        if (other.Get() != task && other->GetCell() == task->GetCell())
-            held.push_back(other);
-    for (const Ref<CharTask>& job : held)
+    const CellJobs held(TaskCells(), m_tasks, task);
+    for (const Ref<CharTask>& job : held.Jobs())
     {
         HoldTask(job.Get(), reason);
         // Indexed: an abort may change the list.

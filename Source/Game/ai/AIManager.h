@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/JobCellIndex.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/TaskCandidate.h"
 #include "Source/Game/ai/TaskPresets.h"
@@ -543,6 +544,8 @@ public:
     // time renewed) or lets it go (keepMarker 0). Null is ignored.
     // Members of a group let go are appended to letGo when given.
     void UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letGo = nullptr);
+    // Moves a job to another cell (a job that follows a creature); listed or not. Null is ignored.
+    void MoveTask(CharTask* job, const CellPos& cell);
     // A block changed at the cell: build and replace jobs whose paths pass it lose their paths;
     // jobs within squared distance 5 (dig jobs only on hidden or water cells) become active, held
     // ones losing their paths, and update their groups.
@@ -707,6 +710,14 @@ public:
     std::vector<QueuedDwarf>& GetLobbyQueue() { return m_lobbyQueue; }
 
 private:
+    // The job list's changes, which keep the index by cell.
+    void ListJob(const Ref<CharTask>& job);
+    // Takes the job at the index out; the last job moves into its slot.
+    void UnlistJobAt(size_t index);
+    // The index by cell, made again first if a change of the list went past it.
+    JobCellIndex& TaskCells() const;
+    // Whether the job is in the list (by its list index).
+    bool IsListed(const CharTask* job) const;
     CharTask* AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity);
     CharTask* AddReplaceTask(const CellPos& cell, int32_t resource, bool front);
     void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
@@ -715,6 +726,9 @@ private:
     std::vector<Ref<Candidate>> m_candidates;
     int32_t m_recordedWorkers = 0;
     std::vector<Ref<CharTask>> m_tasks;
+    // The listed jobs by cell; every change of m_tasks goes through ListJob and UnlistJobAt (or
+    // rebuilds it). Mutable: a query may bring it up to date.
+    mutable JobCellIndex m_taskCells;
     int m_workerValueResets = 0;
     bool m_siegeMode = false;
     TaskPresets m_presets;
@@ -834,6 +848,8 @@ private:
     // The held jobs of the current upkeep whose group was let go: a group let go stays so while
     // the upkeep removes its members, so it is collected once.
     std::vector<const CharTask*> m_groupsLetGo;
+    // Counts the upkeeps: a job let go in this one carries it in letGoRound.
+    uint32_t m_upkeepRound = 0;
     Ref<CharTask> m_collectProbe;
     int32_t m_overflowBudget = 0;
     size_t m_previousCandidates = 0;

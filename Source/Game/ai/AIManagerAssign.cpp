@@ -342,7 +342,7 @@ void AIManager::CreateCraftingJobs()
             job->objectId = order.group;
             job->workplace = order.workplace;
             job->category = TaskPresets::CategoryOf(job->type, order.resource, -1);
-            m_tasks.push_back(job);
+            ListJob(job);
         }
         if (n + 1 == m_orderIndices.size())
             recent.clear();
@@ -904,8 +904,7 @@ void AIManager::AssignTasks()
                     {
                         m_tasks[i]->dropped = 1;
                         m_tasks[i]->valid = 0;
-                        m_tasks[i] = m_tasks.back();
-                        m_tasks.pop_back();
+                        UnlistJobAt(i);
                         --i;
                     }
             if (job->worker)

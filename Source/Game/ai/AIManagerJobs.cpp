@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,13 +42,6 @@ constexpr int64_t kWakeDistance = 5;
 constexpr int32_t kWorkplacePropertyLimit = 436;
 constexpr uint8_t kCellRevealedMessage = 60;
 
-int64_t JobDistance(const CellPos& a, const CellPos& b)
-{
-    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 // The placement check of a dig job's cell with the hidden and water tests: a block that may be
 // dug, a hidden cell or a cell with water.
 bool OpenForGroup(const World& world, const CellPos& cell)
@@ -60,93 +54,24 @@ bool GroupMember(const World* world, const CharTask& job)
     return !job.Matches(CharTask::kDig) || (world && OpenForGroup(*world, job.cell));
 }
 
-// The job list by cell, which the group updates grow their groups through, with the group
-// being grown; kept for their capacity. The index is built again only when the list changed
-// since it was built: a cell change, a hold or the upkeep update the groups of many jobs of a
-// list that stays the same, and sorting the list for each of them made those frames slow. The
-// list is recognised by its size and a sum of its jobs' addresses and cells, each mixed; the
-// states a call sets are cleared after it.
-struct GroupIndex
+// The group being grown by a group update, kept for its capacity.
+std::vector<CharTask*>& GroupScratch()
 {
-    struct CellJob
-    {
-        int64_t cell;
-        CharTask* job;
-        // 0 not looked at yet, 1 in the group, 2 not a group member.
-        uint8_t state;
-    };
-    std::vector<CellJob> entries;
-    std::vector<size_t> touched;
-    std::vector<CharTask*> group;
-    // What the index was built from.
-    size_t builtSize = 0;
-    uint64_t builtSum = 0;
-    bool built = false;
-    // Set while a caller runs several group updates over a list it knows stays the same: the
-    // index built by the first of them is used without summing the list again.
-    bool listUnchanged = false;
+    static std::vector<CharTask*> group;
+    return group;
+}
 
-    static int64_t Key(int64_t x, int64_t y)
-    {
-        return static_cast<int64_t>(static_cast<uint64_t>(y) << 32 | static_cast<uint32_t>(x));
-    }
-    static uint64_t Mix(uint64_t value)
-    {
-        value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
-        value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
-        return value ^ (value >> 31);
-    }
-    static uint64_t Sum(const std::vector<Ref<CharTask>>& jobs)
-    {
-        uint64_t sum = 0;
-        for (const Ref<CharTask>& job : jobs)
-            sum += Mix(reinterpret_cast<uintptr_t>(job.Get()) * 0x9e3779b97f4a7c15ull +
-                       static_cast<uint64_t>(Key(job->cell.x, job->cell.y)));
-        return sum;
-    }
-    // Builds the index unless it was built from this very list.
-    void Refresh(const std::vector<Ref<CharTask>>& jobs)
-    {
-        if (built && listUnchanged && builtSize == jobs.size())
-            return;
-        const uint64_t sum = Sum(jobs);
-        if (built && builtSize == jobs.size() && builtSum == sum)
-            return;
-        entries.clear();
-        for (const Ref<CharTask>& job : jobs)
-            entries.push_back({Key(job->cell.x, job->cell.y), job.Get(), 0});
-        std::sort(entries.begin(), entries.end(), [](const CellJob& a, const CellJob& b) { return a.cell < b.cell; });
-        builtSize = jobs.size();
-        builtSum = sum;
-        built = true;
-    }
-    // The entries of the cell key: first and end position.
-    std::pair<size_t, size_t> At(int64_t key) const
-    {
-        const auto first = std::lower_bound(entries.begin(), entries.end(), key,
-                                            [](const CellJob& entry, int64_t cell) { return entry.cell < cell; });
-        auto last = first;
-        while (last != entries.end() && last->cell == key)
-            ++last;
-        return {static_cast<size_t>(first - entries.begin()), static_cast<size_t>(last - entries.begin())};
-    }
-    void Set(size_t at, uint8_t state)
-    {
-        entries[at].state = state;
-        touched.push_back(at);
-    }
-    void ClearStates()
-    {
-        for (size_t at : touched)
-            entries[at].state = 0;
-        touched.clear();
-    }
-};
-
-GroupIndex& SharedGroupIndex()
+// The jobs a changed cell wakes, kept for its capacity.
+std::vector<CharTask*>& WakeScratch()
 {
-    static GroupIndex index;
-    return index;
+    static std::vector<CharTask*> woken;
+    return woken;
+}
+
+// Puts jobs of the list in the list's order.
+void InListOrder(CharTask** first, CharTask** last)
+{
+    std::sort(first, last, [](const CharTask* a, const CharTask* b) { return a->listIndex < b->listIndex; });
 }
 
 void ClearRemovalOrder(CharTask& job)
@@ -198,13 +123,12 @@ int32_t AIManager::RemoveTask(CharTask* task)
     ClearRemovalOrder(*task);
     CancelTaskPathRequests(task);
     Ref<CharTask> keep(task);
-    const auto it =
-        std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
-    if (it != m_tasks.end())
-    {
-        *it = m_tasks.back();
-        m_tasks.pop_back();
-    }
+    size_t at = task->listIndex;
+    if (at >= m_tasks.size() || m_tasks[at].Get() != task)
+        at = static_cast<size_t>(
+            std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; }) -
+            m_tasks.begin());
+    UnlistJobAt(at);
     if (task->worker)
         AbortJobOf(task->worker);
     if (result != -1)
@@ -238,11 +162,8 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
         return;
     Ref<CharTask> keep(task);
     const float lifetime = Config::Instance()->invalidtasklifetime;
-    std::vector<Ref<CharTask>> held{keep};
-    for (const Ref<CharTask>& other : m_tasks)
-        if (other.Get() != task && other->cell == task->cell)
-            held.push_back(other);
-    for (const Ref<CharTask>& job : held)
+    const CellJobs held(TaskCells(), m_tasks, task);
+    for (const Ref<CharTask>& job : held.Jobs())
     {
         job->SetActive(false);
         job->holdTime = lifetime;
@@ -267,42 +188,35 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
     if (!job)
         return;
     const World* world = CurrentWorld;
-    GroupIndex& index = SharedGroupIndex();
-    std::vector<CharTask*>& group = index.group;
+    std::vector<CharTask*>& group = GroupScratch();
     group.assign(1, job);
     // A dig job on a closed cell stands alone.
     if (GroupMember(world, *job))
     {
-        // The group grows through the jobs on the four cells beside each member. The jobs are
-        // looked up by cell in a sorted index, so that a call costs at most one sort of the list
-        // rather than a walk of the whole list for every member (a large marked area took
-        // seconds to mark and to dig, cell by cell).
-        index.Refresh(m_tasks);
-        index.touched.clear();
-        for (auto [at, end] = index.At(GroupIndex::Key(job->cell.x, job->cell.y)); at < end; ++at)
-            if (index.entries[at].job == job)
-                index.Set(at, 1);
+        // The group grows through the jobs on the four cells beside each member, found by cell,
+        // so that a call costs the size of the group, not of the list (a large marked area took
+        // seconds to mark and to dig, cell by cell). Each job is looked at once per call.
+        JobCellIndex& cells = TaskCells();
+        const uint32_t visit = cells.NextVisit();
+        job->groupVisit = visit;
+        job->groupWalk = visit;
         for (size_t next = 0; next < group.size(); ++next)
         {
             const int64_t x = group[next]->cell.x;
             const int64_t y = group[next]->cell.y;
             const std::array<std::array<int64_t, 2>, 4> beside{{{x, y - 1}, {x - 1, y}, {x + 1, y}, {x, y + 1}}};
             for (const auto& [bx, by] : beside)
-            {
-                if (bx < INT32_MIN || bx > INT32_MAX || by < INT32_MIN || by > INT32_MAX)
-                    continue;
-                for (auto [at, end] = index.At(GroupIndex::Key(bx, by)); at < end; ++at)
-                {
-                    GroupIndex::CellJob& entry = index.entries[at];
-                    if (entry.state != 0)
-                        continue;
-                    index.Set(at, GroupMember(world, *entry.job) ? 1 : 2);
-                    if (entry.state == 1)
-                        group.push_back(entry.job);
-                }
-            }
+                cells.ForEachAt(bx, by, [&](CharTask& other) {
+                    if (other.groupVisit == visit)
+                        return;
+                    other.groupVisit = visit;
+                    if (GroupMember(world, other))
+                    {
+                        other.groupWalk = visit;
+                        group.push_back(&other);
+                    }
+                });
         }
-        index.ClearStates();
     }
     const bool alive = std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
     World* writable = CurrentWorld;
@@ -313,7 +227,10 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
         {
             member->keepMarker = 0;
             if (letGo)
+            {
                 letGo->push_back(member);
+                member->letGoRound = m_upkeepRound;
+            }
             continue;
         }
         if (writable && writable->IsInside(member->cell))
@@ -349,23 +266,31 @@ void AIManager::OnCellChanged(const CellPos& cell)
             std::any_of(task->paths.begin(), task->paths.end(),
                         [&](const Ref<PathContainer>& path) { return path && PathPasses(*path, cell); }))
             task->paths.clear();
-    // The group updates below neither add, remove nor move a job: the list is looked at once, by
-    // the first of them (the cells of a dug area wake many jobs, each summing the whole list).
-    GroupIndex& index = SharedGroupIndex();
-    for (size_t i = 0; i < m_tasks.size(); ++i)
+    // The jobs near the cell, found by cell and woken in the list's order. The group updates
+    // neither add, remove nor move a job, nor change the cells: a woken job that the group of
+    // an earlier one took in has its group shown alive already (the earlier job is active), so
+    // its own update would set the same again and is left out.
+    std::vector<CharTask*>& woken = WakeScratch();
+    woken.clear();
+    JobCellIndex& cells = TaskCells();
+    const uint32_t firstWalk = cells.LastVisit() + 1;
+    for (int64_t dy = -2; dy <= 2; ++dy)
+        for (int64_t dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy <= kWakeDistance)
+                cells.ForEachAt(cell.x + dx, cell.y + dy, [&](CharTask& task) { woken.push_back(&task); });
+    InListOrder(woken.data(), woken.data() + woken.size());
+    for (CharTask* job : woken)
     {
-        Ref<CharTask> task = m_tasks[i];
-        if (JobDistance(task->cell, cell) > kWakeDistance)
-            continue;
+        Ref<CharTask> task(job);
         if (task->Matches(CharTask::kDig) && !(world && OpenForGroup(*world, task->cell)))
             continue;
         if (!task->active)
             task->paths.clear();
         task->active = 1;
+        if (task->groupWalk >= firstWalk)
+            continue;
         UpdateJobGroup(task.Get());
-        index.listUnchanged = true;
     }
-    index.listUnchanged = false;
 }
 
 void AIManager::OnBlockRemoved(const CellPos& cell, int32_t blockType)
@@ -432,6 +357,7 @@ void AIManager::ClearAllTasks()
     for (size_t i = 0; i < m_workers.size(); ++i)
         AbortJobOf(m_workers[i]);
     m_tasks.clear();
+    m_taskCells.Clear();
     CancelAllPathRequests();
 }
 

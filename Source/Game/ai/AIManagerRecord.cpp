@@ -244,7 +244,7 @@ bool AIManager::LoadJobEntries(IByteStream& stream, std::vector<std::pair<CharTa
         if (job->Matches(CharTask::kBurnLight) &&
             !(world && world->IsInside(job->cell) && (world->GetCellFlags(job->cell.x, job->cell.y) & kBurntOutLight)))
             continue;
-        m_tasks.push_back(job);
+        ListJob(job);
         workerIndices.emplace_back(job.Get(), workerIndex);
     }
     return true;

@@ -96,6 +96,7 @@ void AIManager::UpkeepTasks()
         return;
     const float lifetime = Config::Instance()->invalidtasklifetime;
     m_groupsLetGo.clear();
+    ++m_upkeepRound;
     // The storages of this upkeep's path requests (a client of the second network layer would
     // use its home object; that layer is not built yet).
     CollectStorageCells(*world, m_upkeepStorages);
@@ -126,7 +127,7 @@ void AIManager::UpkeepTasks()
             {
                 job.holdTime = lifetime;
                 // Removing members never brings a group let go back: such a job keeps its mark.
-                if (std::find(m_groupsLetGo.begin(), m_groupsLetGo.end(), &job) == m_groupsLetGo.end())
+                if (job.letGoRound != m_upkeepRound)
                     UpdateJobGroup(&job, &m_groupsLetGo);
                 if (!job.keepMarker)
                 {

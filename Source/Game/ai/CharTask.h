@@ -134,4 +134,12 @@ public:
     uint8_t started = 0;
     // A quiet job raises no complaint and no notice when nobody reaches it.
     uint8_t quiet = 0;
+    // The job manager's marks of its walks over jobs (the group walk that looked at it last and
+    // the one whose group took it in, the upkeep that let its group go): neither saved nor copied.
+    uint32_t groupVisit = 0;
+    uint32_t groupWalk = 0;
+    uint32_t letGoRound = 0;
+    // Where the job manager's list holds the job (checked before use: a stale value is looked
+    // up).
+    uint32_t listIndex = 0;
 };

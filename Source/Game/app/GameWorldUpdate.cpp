@@ -101,8 +101,10 @@ void Game::UpdateFlyer(float scaled)
 void Game::UpdateGameplayMusic()
 {
     UpdateTrace::Record("GameplayMusic", 0.0f);
-    // A wave's start sound holds the gameplay music back.
-    if (Blackboard::GetValue(HashString("monsters_wave_sound_play")).AsBool(false))
+    // A wave's start sound holds the gameplay music back. The key is built once: building it
+    // allocates, and this runs every frame.
+    static const HashString s_waveSoundKey("monsters_wave_sound_play");
+    if (Blackboard::GetValue(s_waveSoundKey).AsBool(false))
         return;
     const int32_t phase = m_world->GetDayPhase();
     const bool day = phase == 0 || phase == 1 || phase == 5;

@@ -247,7 +247,8 @@ IEnemyBase* BaseMob::FindEnemy()
     const vec2i from = GetPositionCell();
     const int32_t radius = GetRadius();
     const int64_t radiusSq = static_cast<int64_t>(radius) * radius;
-    std::vector<IEnemyBase*> near;
+    std::vector<IEnemyBase*>& near = m_nearScratch;
+    near.clear();
     CollectAttackablesNear(from, radius, near);
     m_candidateCount = 0;
     IEnemyBase* best = nullptr;

@@ -607,7 +607,11 @@ void AIManager::OrderCreature(uint64_t id, int32_t kind)
                 return job->Matches(CharTask::kFree) && job->objectId == entryId;
             });
             if (it != m_tasks.end())
-                m_tasks.erase(it);
+            {
+                m_taskCells.Remove(it->Get());
+                for (auto later = m_tasks.erase(it); later != m_tasks.end(); ++later)
+                    --(*later)->listIndex;
+            }
         }
         entry->SetMark(false, IEnemyBase::kMarkTarget);
         return;

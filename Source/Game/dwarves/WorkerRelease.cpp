@@ -82,7 +82,7 @@ void Worker::ArriveAtCaptive()
         {
             // The captive moved while the dwarf walked: the job follows it.
             const vec2i& at = captive->GetOccupiedCell();
-            m_record.task->cell = CellPos{at.x, at.y};
+            AIManager::Instance()->MoveTask(m_record.task.Get(), CellPos{at.x, at.y});
             OnStuck();
             return;
         }

@@ -490,3 +490,48 @@ TEST_F(JobOrdersTest, TheRespawnCountdownShowsEachWholeSecondAndHidesOnce)
     EXPECT_EQ(hints.countdowns, (std::vector<int32_t>{2, -1}));
 }
 } // namespace
+
+TEST_F(JobOrdersTest, TheJobsOfACellAreFoundInTheListsOrderThroughEveryChangeOfTheList)
+{
+    // The jobs are found by cell through an index kept beside the list: after every change, each
+    // cell's jobs must be the list's own, first to last.
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            Front(x, y, "rock");
+    const uint32_t masks[] = {CharTask::kDig, CharTask::kExtinguish, CharTask::kDig | CharTask::kExtinguish};
+    const auto expectListOrder = [&](int32_t step) {
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                for (uint32_t mask : masks)
+                {
+                    const CellPos cell{x, y};
+                    std::vector<CharTask*> scanned;
+                    for (const Ref<CharTask>& job : jobs->GetTasks())
+                        if (job->cell == cell && job->Matches(mask))
+                            scanned.push_back(job.Get());
+                    ASSERT_EQ(jobs->TasksAt(cell, mask), scanned) << "step " << step << " at " << x << "," << y;
+                    ASSERT_EQ(jobs->FindTask(cell, mask), scanned.empty() ? nullptr : scanned.front())
+                        << "step " << step << " at " << x << "," << y;
+                }
+    };
+    Random::Seed(11);
+    for (int32_t step = 0; step < 400; ++step)
+    {
+        const CellPos cell{Random::Int(10), Random::Int(6)};
+        const int32_t action = Random::Int(10);
+        const std::vector<Ref<CharTask>>& list = jobs->GetTasks();
+        if (action < 4)
+            jobs->AddDigTask(cell);
+        else if (action < 6)
+            jobs->AddExtinguishTask(cell);
+        else if (action < 8 && !list.empty())
+            jobs->RemoveTask(list[static_cast<size_t>(Random::Int(static_cast<int32_t>(list.size())))].Get());
+        else if (action < 9 && !list.empty())
+            jobs->MoveTask(list[static_cast<size_t>(Random::Int(static_cast<int32_t>(list.size())))].Get(), cell);
+        else if (step % 7 == 0)
+            jobs->ClearAllTasks();
+        else
+            jobs->CancelTasksAt(cell, CharTask::kDig);
+        expectListOrder(step);
+    }
+}

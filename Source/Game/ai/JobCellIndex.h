@@ -1,0 +1,74 @@
+// The job manager's jobs by cell: kept beside the job list as jobs join and leave it, so that
+// finding the jobs of a cell (a group's neighbours, the jobs a hold takes along) costs the same
+// however many jobs are listed.
+#pragma once
+
+#include "Source/Game/ai/CharTask.h"
+#include "core/ReferenceCount.h"
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+class JobCellIndex
+{
+public:
+    // A job joins at the cell it has now. A listed job that moves goes through the job manager
+    // (AIManager::MoveTask); one whose cell is set directly is still found where it was indexed
+    // while it stands there, and never at a cell it left.
+    void Add(CharTask* job);
+    // Leaves the index, wherever it was indexed; a job not in it is ignored.
+    void Remove(CharTask* job);
+    void Clear() { m_jobs.clear(); }
+    size_t Size() const { return m_jobs.size(); }
+    // Made again from the whole list (after a load, or when a change went past the index).
+    void Rebuild(const std::vector<Ref<CharTask>>& jobs);
+    // Calls f(CharTask&) for each job on the cell, in no particular order. f must not add or
+    // remove jobs.
+    template <class F>
+    void ForEachAt(int64_t x, int64_t y, F&& f) const
+    {
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+            return;
+        const auto [first, last] = m_jobs.equal_range(Key(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        for (auto it = first; it != last; ++it)
+            if (it->second->cell.x == x && it->second->cell.y == y)
+                f(*it->second);
+    }
+
+    // A fresh mark for a walk over jobs (CharTask::groupVisit): a job carries the mark once the
+    // walk has looked at it. Marks only grow.
+    uint32_t NextVisit() { return ++m_visit; }
+    uint32_t LastVisit() const { return m_visit; }
+
+private:
+    static int64_t Key(int32_t x, int32_t y)
+    {
+        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x));
+    }
+    std::unordered_multimap<int64_t, CharTask*> m_jobs;
+    uint32_t m_visit = 0;
+};
+
+// A job and the other listed jobs of its cell, in the list's order, held by reference (a dwarf's
+// abort may take a job out of the list meanwhile). A cell rarely holds more than a few jobs:
+// those are kept in place, without allocating.
+class CellJobs
+{
+public:
+    CellJobs(const JobCellIndex& index, const std::vector<Ref<CharTask>>& list, CharTask* job);
+    std::span<const Ref<CharTask>> Jobs() const
+    {
+        return m_crowd.empty() ? std::span<const Ref<CharTask>>(m_inPlace.data(), m_count)
+                               : std::span<const Ref<CharTask>>(m_crowd);
+    }
+
+private:
+    static constexpr size_t kInPlace = 8;
+    std::array<Ref<CharTask>, kInPlace> m_inPlace;
+    size_t m_count = 0;
+    std::vector<Ref<CharTask>> m_crowd;
+};
