@@ -5,7 +5,6 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -26,6 +25,7 @@
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/IWorldCrashHistory.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
@@ -113,7 +113,7 @@ void World::WakeWaterAround(int32_t x, int32_t y)
     for (int32_t j = y - 1; j <= y + 1; ++j)
         for (int32_t i = x - 1; i <= x + 1; ++i)
             if (i != x || j != y)
-                Water::ActivateCell(*this, CellPos{i, j});
+                IWorldEnvironment::Get().ActivateCell(*this, CellPos{i, j});
 }
 
 void World::RecordDig(int32_t x, int32_t y, uint64_t diggerId)
@@ -392,7 +392,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
             {
                 AddBlockLight(cell, *replacement);
                 RebuildStaticLightsTree();
-                if (Water::HasWater(*this, cell, 3))
+                if (IWorldEnvironment::Get().HasWater(*this, cell, 3))
                     SetCellFlags(x, y, CellFlags::kAlternate);
             }
         }
@@ -411,7 +411,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (m_level.running.digHistorySwitch && diggerId != 0)
         CountDeepDigs();
     ReleaseSoundAnchor(x, y);
-    Water::ActivateCell(*this, cell);
+    IWorldEnvironment::Get().ActivateCell(*this, cell);
 
     if ((front && front->HasProperty(Prop_resource)) || (back && back->HasProperty(Prop_resource)))
         if (!AnyResourceBlockLeft())

@@ -4,8 +4,9 @@
 // (WorldDayNight).
 #include "Source/Game/world/WorldDayNight.h"
 
+#include "Source/Game/world/IWorldEnvironment.h"
+
 #include "Source/Game/ai/Blackboard.h"
-#include "Source/Game/environment/Weather.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/LightColour.h"
 #include "Tarnex/src/IEngine.h"
@@ -220,9 +221,9 @@ void WorldDayNight::Update(float dt, int32_t gradient)
                              static_cast<float>(m_daylight.minimumLight));
 
     // A lightning flash brightens the world and turns its colour grey.
-    if (WeatherFlashFlag)
+    if (float brightness = 0.0f; IWorldEnvironment::Get().GetLightningFlash(brightness))
     {
-        float flash = Weather::GetFlashBrightness() + 0.1f - 0.2f * Random::Float();
+        float flash = brightness + 0.1f - 0.2f * Random::Float();
         flash = std::min(std::max(flash, static_cast<float>(m_daylight.ambientLight) / 255.0f), 1.0f);
         m_daylight.ambientLight = static_cast<int32_t>(flash * 255.0f);
         m_daylight.baseColour = Color3i(m_daylight.ambientLight, m_daylight.ambientLight, m_daylight.ambientLight);

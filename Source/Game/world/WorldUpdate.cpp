@@ -4,7 +4,6 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -16,6 +15,7 @@
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
@@ -163,12 +163,12 @@ void World::UpdateLavaHeat(float dt)
             cell->burnLeft -= rate * dt;
             if (cell->burnLeft > 0.0f && cell->burnLeft <= rate * kFireWarningSeconds &&
                 (cell->flags & CellFlags::kHidden) == 0)
-                FireManager::Instance()->StartFire(vec2i(x, y), !type->HasProperty(Prop_metallic));
+                IWorldEnvironment::Get().StartFire(vec2i(x, y), !type->HasProperty(Prop_metallic));
             if (cell->burnLeft <= 0.0f)
             {
                 cell->burnLeft = 1.0f;
                 CrashBlock(x, y, -1, 0, 0, false, true);
-                FireManager::Instance()->Extinguish(vec2i(x, y));
+                IWorldEnvironment::Get().ExtinguishFire(vec2i(x, y));
             }
         }
     }
