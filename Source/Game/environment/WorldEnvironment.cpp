@@ -25,7 +25,10 @@ public:
     {
         return Water::HasWater(world, cell, fifths);
     }
-    vec2i PointToUnit(const World& world, const vec2f& point) const override { return Water::PointToUnit(world, point); }
+    vec2i PointToUnit(const World& world, const vec2f& point) const override
+    {
+        return Water::PointToUnit(world, point);
+    }
     int32_t GetUnitCounter(const World& world, const vec2i& unit) const override
     {
         return Water::GetUnitCounter(world, unit);

@@ -75,6 +75,7 @@ void World::Reset()
         m_grid.cellSize = config->blocksize;
 }
 
+// Sets the size and makes new background records; the cells are the caller's.
 void World::SetGridSize(int32_t width, int32_t height)
 {
     m_grid.width = std::clamp(width, 0, kMaxSize);

@@ -175,6 +175,8 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     }
 }
 
+// Takes the colony's scaffolds standing at the cell out of the world and puts one unit of
+// their block's resource back into stock.
 void World::ReturnStagingEntities(const CellPos& cell)
 {
     for (ItemEntity* entity : FindEntitiesAtCell(cell))

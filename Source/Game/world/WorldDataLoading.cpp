@@ -35,6 +35,20 @@
 
 namespace
 {
+// The picture name of the crack images, numbered from 1.
+constexpr const char* kCrackImage = "gfx/level_tiles/cracks/crack";
+constexpr const char* kDayNightGradient = "gfx/templates/day_night";
+constexpr std::array<const char*, 4> kSkyImages = {"gfx/level_tiles/BG/sky_day", "gfx/level_tiles/BG/sky_storm",
+                                                   "gfx/level_tiles/BG/sky_sunset", "gfx/level_tiles/BG/sky_night"};
+constexpr std::array<const char*, 3> kMarkerImages = {"gfx/extra/activity_ban", "gfx/extra/lock_ban_up",
+                                                      "gfx/level_tiles/map_obj/res_markers/res_bg"};
+constexpr const char* kSecondMarkerImage = "gfx/level_tiles/map_obj/res_markers/res_bg2";
+// Data-source kinds of the loading stages.
+constexpr int kResourcesKind = 0;
+constexpr int kRecipesKind = 4;
+constexpr int kItemsKind = 6;
+constexpr int kRemovedItemsKind = 10;
+
 // The file as named, else with ".png", else with ".jpg"; empty when none exists.
 String ExistingPictureFile(const String& name)
 {

@@ -209,6 +209,9 @@ void World::DrawOverlayCells(const CellRange& range)
     draw->SetColor(previous);
 }
 
+// The texts of the block-coordinates view for a visible cell at view position q: the water's
+// direction and body number, the open-background mark, the column and row numbers and the
+// row's water units.
 void World::DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, const vec2f& q)
 {
     const float s = static_cast<float>(m_grid.cellSize);

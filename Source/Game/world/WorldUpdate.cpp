@@ -33,6 +33,9 @@
 
 namespace
 {
+// Seconds between two resource-marker scans.
+constexpr float kResourceMarkerPeriod = 10.0f;
+
 // The rows of the lava-bottom heat, counted up from 4 rows above the bottom.
 constexpr int32_t kHeatedRows = 4;
 // A heated cell catches fire once its reserve would last at most this many seconds.
@@ -349,6 +352,8 @@ void World::UpdatePlacedEntities(float dt)
     }
 }
 
+// Takes the placed entity at the position out of the world once its life has run out; false
+// while something it must stay for holds it.
 bool World::RemoveExpiredEntity(size_t position)
 {
     std::vector<Ref<ItemEntity>>& placed = m_entities->itemEntities;

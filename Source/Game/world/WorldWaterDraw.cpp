@@ -113,6 +113,7 @@ bool Strip(const vec2f& q, float s, int32_t fifth, float topInset, vec2f& positi
 }
 } // namespace
 
+// The block type whose eleven pictures are the water tiles; null when there is none.
 const BlockType* World::WaterTilesType() const
 {
     const BlockType* water = GetBlockType(m_level.waterBlockId >= 0 ? m_level.waterBlockId : m_data->waterIndex);
