@@ -3,6 +3,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Dialog.h"
@@ -16,9 +17,6 @@ namespace
 {
 // A dwarf whose health is below this share of its maximum eats or sleeps at the colony orders.
 constexpr float kLowHealthShare = 0.7f;
-// The state of a dwarf that does not go to bed, and the activity of one that cannot.
-constexpr int32_t kStateNoBed = 5;
-constexpr int32_t kActivityNoBed = 16;
 
 bool IsLetter(int32_t key, char letter) { return key == letter; }
 
@@ -164,7 +162,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     {
         for (Worker* worker : LivingWorkers())
         {
-            if (worker->GetState() == kStateNoBed || worker->GetActivity() == kActivityNoBed)
+            if (worker->GetState() == Activities::kStateSleeping || worker->GetActivity() == Activities::kActivitySleep)
                 continue;
             worker->GoSleep(false);
             if (worker->NeedsSleep() && IsLowOnHealth(*worker))
