@@ -55,8 +55,7 @@ std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources,
 }
 
 std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
-                                                    int32_t variant, int32_t count, float x, float y,
-                                                    int32_t restState)
+                                                    int32_t variant, int32_t count, float x, float y, int32_t restState)
 {
     return WorldDrops(*this).DropResourcesAt(out, resourceIndex, variant, count, x, y, restState);
 }
