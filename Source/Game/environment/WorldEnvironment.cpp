@@ -3,6 +3,7 @@
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/world/IWorldEnvironment.h"
@@ -69,6 +70,14 @@ public:
         out = Tornado{tornado->GetCellPos(), tornado->lifetime, tornado->size};
         return true;
     }
+
+    Trees* MakeTrees(World& world, Ref<ReferenceCount>& owner) override
+    {
+        Trees* trees = new Trees(&world);
+        owner = Ref<ReferenceCount>(trees);
+        return trees;
+    }
+    void UpdateTrees(Trees& trees, float dt) override { trees.Update(dt); }
 };
 
 WorldEnvironment s_worldEnvironment;

@@ -1,15 +1,17 @@
 // What the world's own files ask of the environment beside it: the water of the cells, the
-// lightning flash the daylight shows, the fires of heated blocks, the creeping plants' tick and
-// the tornadoes that shake the spine blocks. The environment installs itself here before the
-// program's entry runs; the world reaches it only through this interface, so that it includes
-// nothing of the environment.
+// lightning flash the daylight shows, the fires of heated blocks, the creeping plants' tick, the
+// tornadoes that shake the spine blocks and the world's growing trees. The environment installs
+// itself here before the program's entry runs; the world reaches it only through this interface,
+// so that it includes nothing of the environment.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
 
+class Trees;
 class World;
 
 class IWorldEnvironment
@@ -51,6 +53,13 @@ public:
         float size = 0.0f;
     };
     virtual bool FindNearestTornado(const vec2i& cell, Tornado& out) const = 0;
+
+    // ---- Trees ----
+    // New trees of the world (its services stage makes them): owner keeps them alive, and the
+    // answer is the same object seen as Trees.
+    virtual Trees* MakeTrees(World& world, Ref<ReferenceCount>& owner) = 0;
+    // The trees' part of the world's frame update.
+    virtual void UpdateTrees(Trees& trees, float dt) = 0;
 
     static void Install(IWorldEnvironment* environment) { s_installed = environment; }
     // The installed environment; it is installed at program start, so that it is there whenever a

@@ -3,8 +3,6 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/buildings/Houses.h"
-#include "Source/Game/environment/Trees.h"
-#include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -13,8 +11,10 @@
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldMessages.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
@@ -80,7 +80,7 @@ uint8_t DigitMask(const String& text)
 
 void ShowCorruptFile(const String& path)
 {
-    Messager::AddMessage(String("Error loading xml: " + std::string(path) + " corrupt."), -1);
+    WorldMessages::Add(String("Error loading xml: " + std::string(path) + " corrupt."), -1);
 }
 } // namespace
 
@@ -363,5 +363,5 @@ void World::InitServices()
     m_data->lavaIndex = indexOf("lava");
     m_data->waterIndex = indexOf("water");
     m_data->houses = new Houses(this);
-    m_data->trees = new Trees(this);
+    m_data->trees = IWorldEnvironment::Get().MakeTrees(*this, m_data->treesOwner);
 }

@@ -3,7 +3,6 @@
 // the host's falling-block message that keeps the peers in step (WorldFallingBlocks).
 #include "Source/Game/world/WorldFallingBlocks.h"
 
-#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/GameSession.h"
@@ -13,6 +12,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/IWorldEnvironment.h"
+#include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -239,7 +239,7 @@ bool WorldFallingBlocks::Start(World& world, WorldFallingBlock& block)
 {
     const BlockType* type = world.GetBlockType(block.blockIndex);
     if (type && type->HasProperty(Prop_snow))
-        if (AIManager* jobs = AIManager::InstanceIfExists(); jobs && jobs->FindEnemiesAtCell(block.target))
+        if (const IWorldJobHooks* jobs = IWorldJobHooks::Get(); jobs && jobs->HasEnemyAtCell(block.target))
         {
             block.timer = kCreatureWait;
             return false;
@@ -334,10 +334,10 @@ void WorldFallingBlocks::Land(World& world, WorldFallingBlock& block, bool peer)
         }
         world.UpdateNeighbourMasks(target.x, target.y);
         world.UpdateNeighbourMasks(source.x, source.y);
-        if (AIManager* jobs = AIManager::InstanceIfExists())
+        if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
         {
-            jobs->CancelTasksAt(source, kAllJobs);
-            jobs->CancelTasksAt(target, kAllJobs);
+            jobs->CancelJobsAt(source, kAllJobs);
+            jobs->CancelJobsAt(target, kAllJobs);
         }
         if (!peer)
         {

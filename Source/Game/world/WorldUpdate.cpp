@@ -1,10 +1,8 @@
 // The world's own work of one frame and the scroll step of its view.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/environment/Trees.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -16,6 +14,7 @@
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IWorldEnvironment.h"
+#include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
@@ -137,7 +136,7 @@ void World::Update(float dt)
     {
         Parallax::Instance()->Update(dt);
         if (Trees* trees = GetTrees())
-            trees->Update(dt);
+            IWorldEnvironment::Get().UpdateTrees(*trees, dt);
         if (Houses* houses = GetHouses())
             houses->Update(dt);
     }
@@ -363,8 +362,8 @@ bool World::RemoveExpiredEntity(size_t position)
     if (entity->HasProperty(Prop_need_to_stay) &&
         EnemyManager::Instance()->FindLiveOfTypeInBox(GuardBox(cell), kGuardedType))
         return false;
-    if (AIManager* jobs = AIManager::InstanceIfExists())
-        jobs->RemoveTask(jobs->FindEntityTask(entity.Get()));
+    if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
+        jobs->RemoveEntityJob(entity.Get());
     if (const Item* item = entity->GetItem(); item && item->light > 0)
     {
         std::vector<StaticLight>& lights = m_lights->GetStaticLights();
