@@ -1,7 +1,6 @@
 // Skeleton-drawn blocks and their four states.
 #include "Source/Game/world/SpineBlock.h"
 
-#include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -69,9 +68,16 @@ void SpineBlock::Update(float dt)
         SetState(kIdle);
 }
 
+namespace
+{
+SpineBlock::WaveQuery s_waveQuery = nullptr;
+} // namespace
+
+void SpineBlock::SetWaveQuery(WaveQuery query) { s_waveQuery = query; }
+
 void SpineBlock::UpdateOnceASecond()
 {
-    const bool waves = MonstersWaves::Instance()->IsWaveRunning();
+    const bool waves = s_waveQuery && s_waveQuery();
     if (m_state == kIdle && waves)
         SetState(kWaves);
     else if (m_state == kWaves && !waves)

@@ -6,7 +6,6 @@
 
 #include "Source/Game/world/IWorldEnvironment.h"
 
-#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/LightColour.h"
 #include "Tarnex/src/IEngine.h"
@@ -20,12 +19,14 @@
 
 namespace
 {
+WorldDayNight::BloodMoonQuery s_bloodMoonQuery = nullptr;
+
 // Starts the sky animation of the phase on the background layers; the night-related ones have a
 // red form while the blood moon is up.
 String SkyKey(const char* name)
 {
     String key(name);
-    if (key != "day" && Blackboard::GetValue(HashString("bloodmoon_active")).AsBool(false))
+    if (key != "day" && s_bloodMoonQuery && s_bloodMoonQuery())
         key += "_red";
     return key;
 }
@@ -58,6 +59,8 @@ Color3i SampleGradient(int32_t gradient, int32_t position)
                    static_cast<int32_t>(argb & 0xFF));
 }
 } // namespace
+
+void WorldDayNight::SetBloodMoonQuery(BloodMoonQuery query) { s_bloodMoonQuery = query; }
 
 void WorldDayNight::UpdateBackground() const
 {
