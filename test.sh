@@ -20,6 +20,9 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   # The order of the game's folders: each includes only its layer and those beneath it, save the
   # listed includes of today (scripts/game-layers-allowed.txt), a list that only shrinks.
   if ! ./scripts/check-game-layers.sh; then echo "A game folder includes a folder above it, or the allow-list is stale (see above)."; exit 1; fi
+  # The files that include the whole world (Source/Game/world/World.h): a ceiling that only falls
+  # (scripts/world-includers-ceiling.txt).
+  if ! ./scripts/check-world-includers.sh; then echo "The number of World.h includers moved off its ceiling (see above)."; exit 1; fi
   # Save-version gates name their version (core/SaveVersion.h), never a bare number.
   if ! ./scripts/check-save-versions.sh; then echo "A load version is compared with a bare number (see above)."; exit 1; fi
   # The house layout of the C++ sources (.clang-format).

@@ -6,7 +6,8 @@
 # order when it stays in its layer or reaches a lower rank; two layers of one rank stand side by
 # side and include neither each other.
 # A lower layer that must act on a higher one owns an interface or an event that the higher one
-# registers (objects/IGameWorld.h, objects/ObjectServices.h, render/LightWorld.h, net/GameSession.h).
+# registers (objects/IGameWorld.h, objects/ObjectServices.h, render/LightWorld.h, net/GameSession.h,
+# world/IWorldEnvironment.h).
 # Today's includes against the order are listed in scripts/game-layers-allowed.txt (one line each,
 # "file -> included header"). The list may only shrink: the check fails on an include against the
 # order that is not on it, and on a line of it that no longer occurs (remove the line when the
@@ -33,6 +34,7 @@ world/BackgroundCell.h                    definitions      20
 world/CellMarks.                          definitions      20
 world/PlanetTypes.                        definitions      20
 world/BlockType.                          definitions      20
+world/IWorldEnvironment.h                 definitions      20
 items/Item.                               definitions      20
 items/Recipe.                             definitions      20
 items/Reciper.                            definitions      20

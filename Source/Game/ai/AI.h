@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Source/Game/ai/AIStateStack.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/IPathMover.h"
 #include "Source/Game/ai/PassRights.h"
 #include "Source/Game/ai/PathCalcContainer.h"
@@ -44,42 +45,11 @@ class AI : public AnimationContainer,
            public GameObject,
            public PathCalcContainer,
            public IPathMover,
+           public Activities,
            public virtual MsgExchange
 {
 public:
-    // ---- Movement states the base gives a meaning ----
-    static constexpr int32_t kStateStanding = 0;
-    static constexpr int32_t kStateWorking = 2;
-    static constexpr int32_t kStateCrafting = 3;
-    static constexpr int32_t kStateWalking = 4;
-    static constexpr int32_t kStateSleeping = 5;
-    static constexpr int32_t kStateJumpUp = 6;
-    static constexpr int32_t kStateJumpAcross = 7;
-    static constexpr int32_t kStateLongJump = 8;
-    static constexpr int32_t kStateClimbing = 9;
-    static constexpr int32_t kStateHanging = 10;
-    static constexpr int32_t kStateArrived = 11;
-    static constexpr int32_t kStateFalling = 12;
-    static constexpr int32_t kStatePathBroken = 13;
-    static constexpr int32_t kStateCentring = 18;
-    static constexpr int32_t kStateToLeftSide = 19;
-    static constexpr int32_t kStateToRightSide = 20;
-    static constexpr int32_t kStateDead = 22;
-    static constexpr int32_t kStateRefusing = 24;
-    static constexpr int32_t kStateAttacking = 25;
-    static constexpr int32_t kStateEating = 27;
-    static constexpr int32_t kStateMoveAnimation = 28;
-    static constexpr int32_t kStateTimedIdle = 29;
-    static constexpr int32_t kStateWaitingForPath = 31;
-    // A stunned creature is a falling one that shows "fall_end".
-    static constexpr int32_t kStateStunned = kStateFalling;
-
-    // ---- Activities the base reacts to ----
-    static constexpr int32_t kActivityNone = 0;
-    static constexpr int32_t kActivityFleeing = 21;
-    static constexpr int32_t kActivityLocked = 28;
-    static constexpr int32_t kActivityTimedIdle = 29;
-    static constexpr int32_t kActivityEscaping = 41;
+    // The movement states and activities are the table's (Activities.h).
 
     // ---- Animation numbers (the global name table's) ----
     static constexpr int32_t kAnimationCount = 39;

@@ -2,6 +2,7 @@
 // item, ordered by distance and skill, and handed out one piece of work per dwarf.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
@@ -23,14 +24,6 @@
 
 namespace
 {
-// The free-dwarf test's activities and states.
-constexpr int32_t kActivityBuild = 3;
-constexpr int32_t kActivityDig = 2;
-constexpr int32_t kActivityFightA = 21;
-constexpr int32_t kActivityFightB = 25;
-constexpr int32_t kCollectingActivity = 23;
-constexpr int32_t kDiggingState = 2;
-constexpr int32_t kStateBuilding = 3;
 // Jobs that never change hands once assigned: build, fishing, replace and the two craft kinds.
 constexpr uint32_t kKeptJobs = 0x8192;
 constexpr uint32_t kCraftJobs = CharTask::kCraft | CharTask::kCraftStarted;
@@ -93,13 +86,13 @@ bool IsFreeDwarf(ITaskWorker& dwarf)
     if (!creature || creature->IsUnavailable() || creature->IsHeld())
         return false;
     const int32_t activity = creature->GetActivity();
-    if (activity == kActivityFightA || activity == kActivityFightB)
+    if (activity == Activities::kActivityFleeing || activity == Activities::kActivityFight)
         return false;
     if (dwarf.IsOnNeedErrand())
         return true;
     const int32_t state = creature->GetState();
-    return activity != kActivityBuild && state != kDiggingState && state != kStateBuilding &&
-           state != AI::kStateWaitingForPath;
+    return activity != Activities::kActivityBuild && state != Activities::kStateDigging &&
+           state != Activities::kStateBuilding && state != AI::kStateWaitingForPath;
 }
 
 bool IsEligible(const CharTask& job)
@@ -472,7 +465,8 @@ void AIManager::ReadDropViews(World& world)
                 const CharTask* job = carrier->GetCurrentTask();
                 const AI* body = carrier->TaskCreature();
                 const VoduvResource* carried = job ? VoduvResource::Get(job->placeResource) : nullptr;
-                if (job && body && job->type == CharTask::kCollect && body->GetActivity() == kCollectingActivity &&
+                if (job && body && job->type == CharTask::kCollect &&
+                    body->GetActivity() == Activities::kActivityCollect &&
                     body->GetState() != AI::kStateWaitingForPath && carried &&
                     carried->linkedResource == view.resource->linkedResource)
                     ++busy;
@@ -585,8 +579,8 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category, const st
     const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
     const Weights& weights = presets.GetCurrent().weights;
     // No carriers exist yet, so the carrier count is 0 and never covers the free dwarves.
-    if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == kActivityDig || w2 == 0.0f ||
-        worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
+    if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == Activities::kActivityDig ||
+        w2 == 0.0f || worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
         return;
     const int32_t nearestPortal = NearestPortal(worker, m_portalCells);
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
@@ -915,7 +909,7 @@ void AIManager::AssignTasks()
                     continue;
                 }
                 const AI* assignee = AsTaskWorker(job->worker)->TaskCreature();
-                if (!assignee || assignee->GetState() == kStateBuilding ||
+                if (!assignee || assignee->GetState() == Activities::kStateBuilding ||
                     assignee->CellDistanceSquared(vec2i(candidate.cell.x, candidate.cell.y)) <=
                         2 * static_cast<int64_t>(candidate.key))
                 {
@@ -933,8 +927,8 @@ void AIManager::AssignTasks()
         {
             Worker* collector = candidate.item->worker;
             const AI* body = AsTaskWorker(collector)->TaskCreature();
-            if (collector == candidate.dwarf || !body || body->GetState() == kDiggingState ||
-                body->GetState() == kStateBuilding ||
+            if (collector == candidate.dwarf || !body || body->GetState() == Activities::kStateDigging ||
+                body->GetState() == Activities::kStateBuilding ||
                 body->CellDistanceSquared(vec2i(candidate.cell.x, candidate.cell.y)) <=
                     2 * static_cast<int64_t>(candidate.key))
                 continue;

@@ -89,6 +89,31 @@ public:
         if (AIManager* jobs = AIManager::InstanceIfExists())
             jobs->OnCellFlagsCleared(cell, bits);
     }
+    void OnCellChanged(const CellPos& cell) override
+    {
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->OnCellChanged(cell);
+    }
+    void CancelJobsAt(const CellPos& cell, uint32_t mask) override
+    {
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->CancelTasksAt(cell, mask);
+    }
+    void OnBlockRemoved(const CellPos& cell, int32_t blockType) override
+    {
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->OnBlockRemoved(cell, blockType);
+    }
+    void RemoveEntityJob(const ItemEntity* entity) override
+    {
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->RemoveTask(jobs->FindEntityTask(entity));
+    }
+    bool HasEnemyAtCell(const CellPos& cell) const override
+    {
+        const AIManager* jobs = AIManager::InstanceIfExists();
+        return jobs && jobs->FindEnemiesAtCell(cell);
+    }
 };
 JobManagerCellHooks s_jobManagerCellHooks;
 const bool s_jobManagerCellHooksInstalled = (IWorldJobHooks::Install(&s_jobManagerCellHooks), true);

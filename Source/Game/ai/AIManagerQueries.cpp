@@ -2,6 +2,7 @@
 // walks ahead of whom.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
@@ -12,9 +13,6 @@
 
 namespace
 {
-constexpr int32_t kUnloadActivityCode = 15;
-constexpr int32_t kBringingActivity = 23;
-constexpr int32_t kSteppingAsideActivity = 41;
 constexpr float kSameSpeed = 5.0f;
 
 bool InPlay(const ITaskWorker& dwarf)
@@ -47,9 +45,9 @@ int32_t AIManager::CountWorkersInCategory(int32_t category) const
         const ITaskWorker* dwarf = AsTaskWorker(worker);
         const AI* creature = dwarf->TaskCreature();
         const int32_t activity = creature ? creature->GetActivity() : 0;
-        if (activity == kUnloadActivityCode)
+        if (activity == Activities::kActivityUnload)
             count += category == TaskPresets::kCollectCategory && dwarf->CarriesAnything() ? 1 : 0;
-        else if (activity == kBringingActivity)
+        else if (activity == Activities::kActivityCollect)
             count += category == TaskPresets::kCollectCategory ? 1 : 0;
         else if (CharTask* job = dwarf->GetCurrentTask())
             count += job->UpdateCategory() == category ? 1 : 0;
@@ -116,7 +114,7 @@ Worker* AIManager::FindIdleCreatureAt(const CellPos& cell, const Worker* exclude
         if (worker == excluded)
             continue;
         const AI* creature = AsTaskWorker(worker)->TaskCreature();
-        if (creature && !creature->IsUnavailable() && creature->GetActivity() != kSteppingAsideActivity &&
+        if (creature && !creature->IsUnavailable() && creature->GetActivity() != Activities::kActivityStepAside &&
             !AI::IsActiveMovementState(creature->GetState()) && creature->GetOccupiedCell() == vec2i(cell.x, cell.y))
             return worker;
     }

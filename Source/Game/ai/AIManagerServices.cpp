@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AIManager.h"
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Recipe.h"
@@ -20,8 +21,6 @@ namespace
 {
 // Seconds of crafting per ingredient entry of a recipe.
 constexpr float kCraftSecondsPerIngredient = 5.0f;
-// A dwarf in this movement state carries its crafting job's material to the workplace.
-constexpr int32_t kStateCarryingToWorkplace = 43;
 // A dwarf this near (squared cells) to an ambush point wakes it.
 constexpr int64_t kAmbushDistance = 36;
 // The most creatures one grave point releases.
@@ -32,8 +31,6 @@ constexpr uint8_t kElfMessage = 56;
 constexpr size_t kAmbushMessageSize = 9;
 // The kinds an elf point releases, one drawn for each creature.
 constexpr const char* kElfKinds[] = {"elf_spearman", "elf_archer"};
-// The activity of an idle dwarf.
-constexpr int32_t kIdleActivity = 15;
 
 // A fresh group id: 64 draws of a byte from 1 to 255, read as a signed byte, folded in the sdbm
 // way from 5381.
@@ -101,7 +98,7 @@ void AIManager::CancelVoduvJob(CharTask* job, bool all)
             const bool underway = std::any_of(m_workers.begin(), m_workers.end(), [&](Worker* worker) {
                 const CharTask* carried = JobOf(worker);
                 return carried && IsCraftJob(*carried) && carried->objectId == order.group &&
-                       CreatureOf(worker)->GetState() == kStateCarryingToWorkplace;
+                       CreatureOf(worker)->GetState() == Activities::kStateTimedWork;
             });
             if (underway)
                 continue;
@@ -175,7 +172,7 @@ Worker* AIManager::FindNearestDwarfInState(const Worker* dwarf, int32_t radius, 
 void AIManager::WakeIdleDwarves()
 {
     for (size_t i = 0; i < m_workers.size(); ++i)
-        if (CreatureOf(m_workers[i])->GetActivity() == kIdleActivity)
+        if (CreatureOf(m_workers[i])->GetActivity() == Activities::kActivityUnload)
             SearchWorkNow(m_workers[i]);
 }
 

@@ -2,6 +2,7 @@
 // pass every 0.15 s and what follows it for each dwarf.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/ai/IJobCreatures.h"
 #include "Source/Game/ai/ITaskWorker.h"
@@ -19,9 +20,6 @@ namespace
 {
 AIManager::NoticeHook s_noticeHook = nullptr;
 
-constexpr int32_t kUnloadingActivity = 15;
-constexpr int32_t kActivityFight = 25;
-constexpr int32_t kActivityWalkToJob = 31;
 constexpr float kIdleBeforeUnload = 0.7f;
 // The least squared cell distance of the first hunter's prey.
 constexpr int64_t kFirstPreyDistance = 400;
@@ -259,8 +257,8 @@ void AIManager::RunAssignmentStep()
         {
             const int32_t activity = creature->GetActivity();
             if ((!dwarf.CanCarryMoreUnits() || dwarf.CarriesAnything()) &&
-                creature->GetStandingTime() > kIdleBeforeUnload && activity != kUnloadingActivity &&
-                activity != kActivityFight && activity != kActivityWalkToJob)
+                creature->GetStandingTime() > kIdleBeforeUnload && activity != Activities::kActivityUnload &&
+                activity != Activities::kActivityFight && activity != Activities::kActivityWalkToJob)
                 if (!dwarf.TakeBuildTaskForCarriedUnits())
                     dwarf.GoUnloadCarried(false);
         }

@@ -2,7 +2,8 @@
 #include "Source/Game/ai/AI_TaskClimbing.h"
 
 #include "Source/Game/ai/AI.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace
 {
 float CellSizeOf(const AI& creature)
 {
-    const World* world = creature.GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(creature.GetMoveWorld());
     return world ? static_cast<float>(world->GetCellSize()) : 60.0f;
 }
 } // namespace

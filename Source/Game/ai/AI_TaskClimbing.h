@@ -6,13 +6,14 @@
 #pragma once
 
 #include "Source/Game/ai/AI_TaskBaseCommon.h"
+#include "Source/Game/ai/Activities.h"
 #include "core/BaseString.h"
 #include "core/Vec2.h"
 
 class AI_TaskClimbing : public AI_TaskBaseCommon
 {
 public:
-    static constexpr int32_t kStateClimbing = 9;
+    static constexpr int32_t kStateClimbing = Activities::kStateClimbing;
 
     AI_TaskClimbing(AI* creature, int32_t wall, const vec2i& cell, String point, int32_t animation)
         : AI_TaskBaseCommon(creature),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Source/Game/ai/AI_TaskBaseCommon.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "core/ReferenceCount.h"
@@ -14,9 +15,9 @@ class AI_TaskGoto : public AI_TaskBaseCommon, public PathCalcContainer
 {
 public:
     static constexpr float kTimeOut = 180.0f;
-    static constexpr int32_t kStateWaitingForPath = 31;
-    static constexpr int32_t kStateWalking = 4;
-    static constexpr int32_t kStatePathEnd = 11;
+    static constexpr int32_t kStateWaitingForPath = Activities::kStateWaitingForPath;
+    static constexpr int32_t kStateWalking = Activities::kStateWalking;
+    static constexpr int32_t kStatePathEnd = Activities::kStateArrived;
 
     AI_TaskGoto(AI* creature, PathMaker* maker, const vec2i& cell, int32_t walkActivity, uint32_t flags)
         : AI_TaskBaseCommon(creature), pathMaker(maker), target(cell), activity(walkActivity), requestFlags(flags)

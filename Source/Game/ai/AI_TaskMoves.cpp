@@ -2,10 +2,11 @@
 #include "Source/Game/ai/AI_TaskMoves.h"
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Effecter.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace
 {
 float CellSizeOf(const AI& creature)
 {
-    const World* world = creature.GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(creature.GetMoveWorld());
     return world ? static_cast<float>(world->GetCellSize()) : 60.0f;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Source/Game/ai/AI_TaskBaseCommon.h"
+#include "Source/Game/ai/Activities.h"
 #include "core/Vec2.h"
 
 // Flies straight to the point (state 48 meanwhile) and enters the state after arrival; ends with 1
@@ -10,7 +11,7 @@
 class AI_TaskDirectFly : public AI_TaskBaseCommon
 {
 public:
-    static constexpr int32_t kStateMovedByTask = 48;
+    static constexpr int32_t kStateMovedByTask = Activities::kStateMovedByTask;
 
     AI_TaskDirectFly(AI* creature, const vec2f& point, int32_t after, float flightSpeed)
         : AI_TaskBaseCommon(creature), target(point), stateAfter(after), speed(flightSpeed)

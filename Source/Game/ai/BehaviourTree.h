@@ -5,6 +5,7 @@
 // animation nodes have headers of their own.
 #pragma once
 
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "core/ReferenceCount.h"
@@ -322,12 +323,12 @@ private:
 class AIGoto : public Node, public PathCalcContainer
 {
 public:
-    // Movement states the node sets and reads.
-    static constexpr int32_t kStateWalking = 4;
-    static constexpr int32_t kStateClimbing = 9;
-    static constexpr int32_t kStatePathEnd = 11;
-    static constexpr int32_t kStatePathEndAlt = 13;
-    static constexpr int32_t kStatePlanning = 31;
+    // Movement states the node sets and reads (Activities.h).
+    static constexpr int32_t kStateWalking = Activities::kStateWalking;
+    static constexpr int32_t kStateClimbing = Activities::kStateClimbing;
+    static constexpr int32_t kStatePathEnd = Activities::kStateArrived;
+    static constexpr int32_t kStatePathEndAlt = Activities::kStatePathBroken;
+    static constexpr int32_t kStatePlanning = Activities::kStateWaitingForPath;
 
     AIGoto(std::string name, AI* creature, Ref<PathMaker> maker, uint32_t requestFlags,
            std::function<vec2i()> destination);

@@ -2,9 +2,19 @@
 #include "Source/Game/ai/Blackboard.h"
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/world/WorldDayNight.h"
 #include "core/FileUtils.h"
 
 REGISTER_GAME_BEHAVIOUR(Blackboard)
+
+namespace
+{
+// The night's sky turns red while the blood moon is up.
+[[maybe_unused]] const bool s_bloodMoonQueryInstalled =
+    (WorldDayNight::SetBloodMoonQuery(
+         [] { return Blackboard::GetValue(HashString("bloodmoon_active")).AsBool(false); }),
+     true);
+} // namespace
 
 Blackboard::~Blackboard() { ForgetInstance(this); }
 

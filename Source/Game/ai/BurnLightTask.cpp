@@ -2,7 +2,7 @@
 #include "Source/Game/ai/BurnLightTask.h"
 
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 
 void BurnLightTask::Update(float dt)
@@ -10,7 +10,7 @@ void BurnLightTask::Update(float dt)
     (void)dt;
     if (m_finished)
         return;
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (world && (world->GetCellFlags(cell.x, cell.y) & kLightOffFlag) == 0)
         m_finished = 1;
 }

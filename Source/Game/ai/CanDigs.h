@@ -7,6 +7,7 @@
 // colleagues counted are the live trackers digging the cell (every digging monster is attackable).
 #pragma once
 
+#include "Source/Game/ai/Activities.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -20,7 +21,7 @@ class CanDigs : public ReferenceCount
 {
 public:
     // The movement state of a creature that digs.
-    static constexpr int32_t kStateDigging = 2;
+    static constexpr int32_t kStateDigging = Activities::kStateDigging;
     // The cell flag of a block under a strike mark.
     static constexpr uint16_t kMarkFlag = 0x4;
 

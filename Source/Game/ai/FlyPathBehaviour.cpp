@@ -4,7 +4,8 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ void FlyPathBehaviour::Update(float dt)
         m_moving = false;
         return;
     }
-    const World* world = m_monster->GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(m_monster->GetMoveWorld());
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
     const vec2i cell = m_monster->GetTargetCell();
     const vec2f target((static_cast<float>(cell.x) + 0.5f) * size + m_offset.x,
@@ -67,7 +68,7 @@ void FlyPathBehaviour::AdvanceAlongPath()
     const std::vector<Ref<PathPoint>>& points = m_monster->GetPath()->GetPoints();
     if (points.empty())
         return;
-    const World* world = m_monster->GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(m_monster->GetMoveWorld());
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
     const vec2f centre = m_monster->GetExactPosition() - m_offset;
     const float half = size * 0.25f;

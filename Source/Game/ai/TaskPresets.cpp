@@ -3,9 +3,10 @@
 
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/saves/SaveWriter.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/DataFileReport.h"
@@ -300,7 +301,7 @@ int32_t TaskPresets::CategoryIndex(const std::string& name)
 
 int32_t TaskPresets::CategoryOf(uint32_t type, int32_t placeResource, int32_t removeBlock)
 {
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     switch (type)
     {
     case CharTask::kDig:

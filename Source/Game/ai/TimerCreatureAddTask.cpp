@@ -4,15 +4,15 @@
 #include "Source/Game/ai/TimedTaskServices.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldDayNight.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 
 void TimerCreatureAddTask::Update(float dt)
 {
     if (m_finished)
         return;
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (!world || world->GetDayPhase() != WorldDayNight::kPhaseNight)
     {
         m_finished = 1;

@@ -11,7 +11,7 @@
 #include "Source/Game/quests/WarehouseHealtEvent.h"
 #include "Source/Game/quests/WorkerNewCharEvent.h"
 #include "Source/Game/world/AncientSpawner.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ void GameBuildingHost::PostNewDwarf(Worker& dwarf)
 
 void GameBuildingHost::PostHealth(const std::string& text)
 {
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     const CellPos home = world ? world->GetHomeCell() : CellPos{0, 0};
     if (EventsManager* events = EventsManager::InstanceIfExists())
         events->AddEvent(new WarehouseHealtEvent(vec2i(home.x, home.y), text));

@@ -3,6 +3,7 @@
 #include "Source/Game/app/GameInput.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/app/GameScreens.h"
 #include "Source/Game/buildings/IncubatorEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
@@ -55,7 +56,6 @@ constexpr float kGlidingSpeed = 200.0f;
 // Within this many pixels (squared) of the press, a drag with a resource places nothing yet.
 constexpr int32_t kPlaceStartSquared = 100;
 // The activity of a dwarf walking by the player's steering: it still takes click orders.
-constexpr int32_t kActivityMoveByInput = 4;
 
 bool ShiftHeld() { return engInput::Instance()->IsShiftDown() != 0; }
 
@@ -578,7 +578,7 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
     // elsewhere sends the dwarf to dig the cell.
     if (Worker* dwarf = m_host->GetSelectedWorker();
         dwarf && ChosenResource() < 0 &&
-        (dwarf->GetActivity() == AI::kActivityNone || dwarf->GetActivity() == kActivityMoveByInput))
+        (dwarf->GetActivity() == AI::kActivityNone || dwarf->GetActivity() == Activities::kActivityMoveByInput))
     {
         const MonstersManager* creatures = MonstersManager::InstanceIfExists();
         Creature* under = creatures ? creatures->FindCreatureAt(vec2i(cell.x, cell.y), nullptr) : nullptr;

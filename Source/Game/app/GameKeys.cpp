@@ -4,6 +4,7 @@
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
 #include "Source/Game/hud/Dialog.h"
@@ -17,9 +18,6 @@ namespace
 {
 // A dwarf whose health is below this share of its maximum eats or sleeps at the colony orders.
 constexpr float kLowHealthShare = 0.7f;
-// The state of a dwarf that does not go to bed, and the activity of one that cannot.
-constexpr int32_t kStateNoBed = 5;
-constexpr int32_t kActivityNoBed = 16;
 
 bool IsLetter(int32_t key, char letter) { return key == letter; }
 
@@ -169,7 +167,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
         for (IDwarf* dwarf : LivingWorkers())
         {
             const AI& creature = dwarf->Creature();
-            if (creature.GetState() == kStateNoBed || creature.GetActivity() == kActivityNoBed)
+            if (creature.GetState() == Activities::kStateSleeping || creature.GetActivity() == Activities::kActivitySleep)
                 continue;
             dwarf->GoSleep(false);
             if (dwarf->NeedsSleep() && IsLowOnHealth(*dwarf))

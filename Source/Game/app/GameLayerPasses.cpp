@@ -5,11 +5,12 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlocksManager.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 namespace
 {
@@ -66,7 +67,7 @@ void GameLayerPasses::DrawCharacters(int32_t layer)
     {
         if (!worker || worker->GetDrawLayer() != layer || !frustum->IsPointVisible(worker->GetPosition()))
             continue;
-        const World* world = worker->GetWorld() ? worker->GetWorld() : CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(worker->GetWorld() ? worker->GetWorld() : CurrentWorld);
         worker->Draw(world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f));
     }
 }
@@ -86,7 +87,7 @@ void GameLayerPasses::DrawTopOverlays()
     {
         if (!worker || !frustum->IsPointVisible(worker->GetPosition()))
             continue;
-        const World* world = worker->GetWorld() ? worker->GetWorld() : CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(worker->GetWorld() ? worker->GetWorld() : CurrentWorld);
         worker->DrawOverlay(world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f), worker == panel);
     }
 }

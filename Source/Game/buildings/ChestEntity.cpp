@@ -5,11 +5,12 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 
@@ -50,7 +51,7 @@ void ChestEntity::Update(float dt)
     if (skeleton && !m_skinDone)
     {
         m_skinDone = true;
-        if (const World* world = GetWorld())
+        if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
             if (const BlockType* type = world->GetBlockType(GetResource()); type && type->HasProperty(Prop_skin))
                 if (SpineAnimationEntity* instance = skeleton->GetInstance())
                     instance->SetSkinByName(std::string(type->properties.GetString(Prop_skin).c_str()));

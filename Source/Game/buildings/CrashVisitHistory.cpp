@@ -1,9 +1,10 @@
 // The broken cells, their visits and their record.
 #include "Source/Game/buildings/CrashVisitHistory.h"
 
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/IWorldCrashHistory.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 
 namespace
@@ -11,7 +12,7 @@ namespace
 // The world's block breaking reaches the history of the running game, made on first use.
 void RecordWorldCrash(const World& world, const CellPos& cell)
 {
-    CrashVisitHistory::Instance()->RecordCrash(world, cell);
+    CrashVisitHistory::Instance()->RecordCrash(*IGameWorld::Of(&world), cell);
 }
 
 const bool kCrashHookInstalled = (IWorldCrashHistory::Install(&RecordWorldCrash), true);
@@ -36,7 +37,7 @@ void CrashVisitHistory::RecordCrash(const CellPos& cell, int32_t gridIndex)
     m_entries.push_back(Entry{WorldClock, gridIndex});
 }
 
-void CrashVisitHistory::RecordCrash(const World& world, const CellPos& cell)
+void CrashVisitHistory::RecordCrash(const IGameWorld& world, const CellPos& cell)
 {
     RecordCrash(cell, world.CellToIndex(cell.x, cell.y));
 }
@@ -48,7 +49,10 @@ void CrashVisitHistory::Touch(int32_t gridIndex)
         m_entries[static_cast<size_t>(known->second)].time = WorldClock;
 }
 
-void CrashVisitHistory::Touch(const World& world, const CellPos& cell) { Touch(world.CellToIndex(cell.x, cell.y)); }
+void CrashVisitHistory::Touch(const IGameWorld& world, const CellPos& cell)
+{
+    Touch(world.CellToIndex(cell.x, cell.y));
+}
 
 bool CrashVisitHistory::SaveState(IByteStream& stream) const
 {

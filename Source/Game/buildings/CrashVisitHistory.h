@@ -11,7 +11,7 @@
 #include <vector>
 
 class IByteStream;
-class World;
+class IGameWorld;
 
 class CrashVisitHistory : public IInstance<CrashVisitHistory>
 {
@@ -30,10 +30,10 @@ public:
     // its entry (made on its first break) takes the world clock.
     void RecordCrash(const CellPos& cell, int32_t gridIndex);
     // The same for a cell of the world.
-    void RecordCrash(const World& world, const CellPos& cell);
+    void RecordCrash(const IGameWorld& world, const CellPos& cell);
     // The colony passes the cell: a known cell takes the world clock; other cells are ignored.
     void Touch(int32_t gridIndex);
-    void Touch(const World& world, const CellPos& cell);
+    void Touch(const IGameWorld& world, const CellPos& cell);
     const CellPos& GetLastCrashCell() const { return m_lastCrash; }
     const std::vector<Entry>& GetEntries() const { return m_entries; }
 

@@ -2,8 +2,9 @@
 #include "Source/Game/buildings/MiningScannerBehaviour.h"
 
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
 
@@ -23,7 +24,7 @@ void MiningScannerBehaviour::Update(float dt)
 {
     (void)dt;
     const GameObject* owner = GetOwner();
-    const World* world = owner ? owner->GetWorld() : nullptr;
+    const IGameWorld* world = IGameWorld::Of(owner ? owner->GetWorld() : nullptr);
     if (!world || m_reported)
         return;
     const int32_t width = world->GetWidth();

@@ -2,9 +2,10 @@
 #include "Source/Game/buildings/NewYearTreeEntity.h"
 
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/HashString.h"
 #include "core/Random.h"
 
@@ -63,7 +64,7 @@ void NewYearTreeEntity::OnLampEvent(const std::string& event)
 {
     SpineAniWrapper* skeleton = GetSkeleton();
     SpineAnimationEntity* instance = skeleton ? skeleton->GetInstance() : nullptr;
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     for (size_t i = 0; i < kLampTable.size(); ++i)
     {
         const Lamp& lamp = kLampTable[i];

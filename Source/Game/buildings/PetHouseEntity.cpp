@@ -8,12 +8,13 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/Container.h"
 #include "core/FileUtils.h"
 #include "core/GlobalEvents.h"
@@ -172,7 +173,7 @@ void PetHouseEntity::CallNewPet(int32_t live)
     const int32_t limit = std::min(houses, IHouseHost::ColonyLevel() / 2);
     if (live >= limit)
         return;
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     IEnemyBase* made = nullptr;
     if (s_petMaker && world && GetItem())
         made = s_petMaker(GetItem()->GetParam(HashString("creature")), world->GetHomeCell());

@@ -5,7 +5,7 @@
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/PropertyEnum.h"
 
 #include <cstdlib>
@@ -31,7 +31,7 @@ void Rails::Rescan()
     if (std::abs(m_last - m_first) > kRailwayLength)
         StoreAchievements::SetAchievement("ACH_RAILWAYMAN");
     ReleaseMembers();
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (!world)
         return;
     for (const Ref<ItemEntity>& entity : world->GetItemEntities())

@@ -5,8 +5,9 @@
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
@@ -63,7 +64,7 @@ bool TrainingDeviceEntity::IsTrainingAvailable()
     for (const char* name : kTrainingNames)
         if (Reciper::IsRecipeAvailableByName(HashString(name)))
             return true;
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     return world && world->FindItemEntity(Prop_training_device) != nullptr;
 }
 

@@ -30,8 +30,6 @@ public:
     static constexpr float kDefaultThinkInterval = 0.2f;
     // The keep time of an attacker remembered until it moves from the cell it stood on.
     static constexpr float kKeepUntilMoved = -1.0f;
-    // The activity of a creature that flees its attacker.
-    static constexpr int32_t kActivityFleeing = 21;
 
     explicit Battle(const String& kindName = String(), World* world = nullptr);
     ~Battle() override;

@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr int32_t kActivityTimedIdle = 29;
 // Seconds standing still in water before the animal looks for dry ground.
 constexpr float kStillInWater = 0.5f;
 } // namespace

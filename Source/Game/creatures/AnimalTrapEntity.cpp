@@ -8,12 +8,13 @@
 #include "Source/Game/items/ItemEntityDrawer.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 
@@ -40,7 +41,7 @@ uint64_t NetworkIdOf(const GameObject& object)
 
 AnimalTrapEntity* FindAnimalTrapAtCell(const vec2i& cell)
 {
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (world && !world->IsInside(cell.x, cell.y))
         return nullptr;
     for (AnimalTrapEntity* trap : AnimalTrapEntity::GetAll())

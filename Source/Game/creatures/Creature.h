@@ -51,10 +51,6 @@ public:
 
     // Damage kind of poison: it acts over 30 seconds instead of at once.
     static constexpr int32_t kDamagePoison = 328;
-    // Activities of this base.
-    static constexpr int32_t kActivityAttack = 25;
-    static constexpr int32_t kActivityWander = 37;
-    static constexpr int32_t kActivityGoTo = 39;
     // Draw layers: caught by a farm, a corpse.
     static constexpr int32_t kLayerFarm = 79;
     static constexpr int32_t kLayerCorpse = 16;

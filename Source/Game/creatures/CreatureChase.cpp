@@ -4,8 +4,9 @@
 
 #include "Source/Game/ai/PathInstance.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 bool Creature::CellOfTarget(const IEnemyBase* target, vec2i& cell)
 {
@@ -72,7 +73,7 @@ void Creature::OnChasePath(bool found)
     if (owner)
     {
         // Next to the target there is no need of a path.
-        const World* world = GetMoveWorld();
+        const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
         const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
         const vec2f at = owner->GetTransform()->GetPosition();
         const vec2f own = GetPosition();

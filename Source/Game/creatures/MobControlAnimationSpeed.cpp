@@ -5,12 +5,13 @@
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/Config.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void MobControlAnimationSpeed::Update(float dt)
     if (!owner || !m_animation || !Frustum::Instance()->IsRectVisible(owner->GetSizeRect()))
         return;
     const vec2i& cell = GetTransform()->GetCell();
-    if (const World* world = owner->GetWorld(); world && world->IsCellHidden(cell.x, cell.y))
+    if (const IGameWorld* world = IGameWorld::Of(owner->GetWorld()); world && world->IsCellHidden(cell.x, cell.y))
         return;
     SpineAnimationEntity* skeleton = m_animation->GetSkeleton();
     if (!skeleton)

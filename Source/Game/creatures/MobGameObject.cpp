@@ -7,6 +7,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IRenderWorld.h"
@@ -14,7 +15,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"
@@ -157,7 +158,7 @@ void MobGameObject::Update(float dt)
     }
     if (GetHealt() <= 0.0f)
         return;
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     const vec2i& cell = GetTransform()->GetCell();
     if (m_diesWhenBlocked && world && world->IsCellBlocked(cell.x, cell.y, true, false, InvalidCellPosition))
         SetHealt(0.0f);
@@ -179,7 +180,7 @@ void MobGameObject::Render()
 {
     if (!Frustum::Instance()->IsRectVisible(GetSizeRect()))
         return;
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     const vec2i& cell = GetTransform()->GetCell();
     if (world && world->IsCellHidden(cell.x, cell.y))
         return;

@@ -5,13 +5,14 @@
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IColor.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/XmlParam.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ void MobRenderBehaviour::Render()
     if (!owner || !Frustum::Instance()->IsRectVisible(owner->GetSizeRect()))
         return;
     const vec2i& cell = GetTransform()->GetCell();
-    if (const World* world = owner->GetWorld(); world && world->IsCellHidden(cell.x, cell.y))
+    if (const IGameWorld* world = IGameWorld::Of(owner->GetWorld()); world && world->IsCellHidden(cell.x, cell.y))
         return;
     if (const Scale* scale = Scale::InstanceIfExists(); scale && scale->IsFarZoom() && IsHiddenAtFarZoom())
         return;

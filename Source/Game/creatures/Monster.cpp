@@ -46,8 +46,6 @@ bool CellOfAttackable(const IEnemyBase* object, const World* world, vec2i& cell)
 
 // Seconds a monster waits behind a walker of its own type.
 constexpr float kBlockedWait = 0.7f;
-// Activities the blocked-walker wait leaves alone.
-constexpr int32_t kActivityAttack = 25;
 } // namespace
 
 Monster::Monster(const String& kindName, World* world) : Creature(kindName, world)

@@ -10,9 +10,10 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/LevelConfig.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCreatureSpawn.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -187,7 +188,7 @@ void MonstersManager::SetCreatureEnabled(const HashString& kind, bool enabled)
 
 float MonstersManager::CellSize() const
 {
-    const World* world = m_world ? m_world : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(m_world ? m_world : CurrentWorld);
     return world ? static_cast<float>(world->GetCellSize()) : 60.0f;
 }
 

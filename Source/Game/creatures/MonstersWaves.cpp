@@ -14,6 +14,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/SpineBlock.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/Container.h"
@@ -30,6 +31,9 @@
 
 namespace
 {
+// The spine blocks sway while a wave runs.
+[[maybe_unused]] const bool s_spineWaveQueryInstalled =
+    (SpineBlock::SetWaveQuery([] { return MonstersWaves::Instance()->IsWaveRunning(); }), true);
 int32_t WavesDifficulty()
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();

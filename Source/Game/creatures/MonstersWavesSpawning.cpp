@@ -2,6 +2,7 @@
 // march on, which creatures a wave brings and when, the opening of a group, the preparation of a
 // spawned creature, retreat and new targets, gone creatures and their runes, the closing of the
 // groups and the Halloween zombie groups.
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/HouseItem.h"
@@ -34,7 +35,6 @@ constexpr int32_t kWaveTypeBeholder = 0x8C0E;
 constexpr int32_t kWaveEffectLayer = 97;
 // A creature walking to a cell and standing there.
 constexpr int32_t kWaveActivityGoTo = Creature::kActivityGoTo;
-constexpr int32_t kWaveStateStanding = 11;
 constexpr int32_t kWaveFadeSteps = 30;
 constexpr int32_t kWaveFadeSeconds = 3;
 
@@ -413,7 +413,8 @@ void MonstersWaves::RetargetIdleCreatures()
     for (const auto& ref : m_live)
     {
         Creature* creature = ref->Get();
-        if (!creature || creature->GetActivity() != kWaveActivityGoTo || creature->GetState() != kWaveStateStanding)
+        if (!creature || creature->GetActivity() != kWaveActivityGoTo ||
+            creature->GetState() != Activities::kStateArrived)
             continue;
         if (!built)
         {

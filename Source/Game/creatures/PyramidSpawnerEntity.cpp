@@ -6,9 +6,10 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/SpawnerRecordVersions.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -267,7 +268,7 @@ bool PyramidSpawnerEntity::IsCellInClosedPyramid(const CellPos& cell, int32_t ma
         const int64_t bottom = static_cast<int64_t>(a.y) + a.height + margin;
         if (cell.x < left || cell.x > right || cell.y < top || cell.y > bottom)
             continue;
-        const World* world = pyramid->GetWorld();
+        const IGameWorld* world = IGameWorld::Of(pyramid->GetWorld());
         if (!world)
             continue;
         if (circle.empty())

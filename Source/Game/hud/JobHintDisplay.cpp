@@ -4,7 +4,6 @@
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
 #include "core/Utf8.h"
 #include "framework/engLocal.h"
 
@@ -19,7 +18,7 @@ public:
         if (!argument.empty())
             if (const size_t at = text.find("%1"); at != std::string::npos)
                 text.replace(at, 2, argument);
-        const IGameWorld* world = CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(CurrentWorld);
         const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
         const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
                            static_cast<float>(cell.y) * size + size * 0.5f);

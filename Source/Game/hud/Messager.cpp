@@ -2,6 +2,7 @@
 #include "Source/Game/hud/Messager.h"
 
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/world/WorldMessages.h"
 
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
@@ -40,6 +41,13 @@ std::vector<Messager::MessageLine>& Lines()
 // The path search shows its lines (a search given up) through these.
 [[maybe_unused]] const bool s_pathLinesInstalled =
     (PathSearchBudget::SetMessageSink(
+         [](const String& text, int32_t id, int32_t category) { Messager::AddMessage(text, id, category); }),
+     true);
+
+// The world's lines (a data file that does not load, the coin reward's count) likewise.
+[[maybe_unused]] const bool s_worldLinesInstalled =
+    (WorldMessages::SetSinks(
+         [](const String& text, int32_t id) { Messager::AddMessage(text, id); },
          [](const String& text, int32_t id, int32_t category) { Messager::AddMessage(text, id, category); }),
      true);
 } // namespace

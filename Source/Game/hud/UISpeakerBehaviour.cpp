@@ -6,12 +6,13 @@
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Scale.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
 #include "core/Random.h"
@@ -133,7 +134,7 @@ void UISpeakerBehaviour::Render()
     const GameObject* owner = GetOwner();
     if (!owner || !Frustum::Instance()->IsRectVisible(owner->GetSizeRect()))
         return;
-    if (const World* world = owner->GetWorld())
+    if (const IGameWorld* world = IGameWorld::Of(owner->GetWorld()))
     {
         const vec2i& cell = GetTransform()->GetCell();
         if (world->TestCellFlags(cell.x, cell.y, CellFlags::kHidden))

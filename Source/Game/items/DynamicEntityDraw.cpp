@@ -3,13 +3,14 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/Color4i.h"
 #include "framework/engDraw.h"
 
@@ -57,7 +58,7 @@ void DynamicEntity::Draw(float dx, float dy)
 {
     if (GetFirstFlag() == 0)
         return;
-    World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     const VoduvResource* resource = world ? world->GetResource(m_resource) : nullptr;
     if (!resource)
         return;

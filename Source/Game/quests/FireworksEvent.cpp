@@ -5,9 +5,10 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/FireworksEntity.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IGameCamera.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/SimpleVariant.h"
@@ -16,7 +17,7 @@
 
 FireworksEvent::FireworksEvent() : InfoEvent(kKind, vec2i(0, 0)) {}
 
-std::vector<FireworksEntity*> FireworksEvent::IdleLaunchers(const World& world)
+std::vector<FireworksEntity*> FireworksEvent::IdleLaunchers(const IGameWorld& world)
 {
     std::vector<FireworksEntity*> launchers;
     for (ItemEntity* entity : world.CollectItemEntities(Prop_fireworks))
@@ -51,7 +52,7 @@ FireworksEntity* FireworksEvent::CentreLauncher(const std::vector<FireworksEntit
 
 void FireworksEvent::Activate()
 {
-    World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (!world)
         return;
     std::vector<FireworksEntity*> launchers = IdleLaunchers(*world);

@@ -8,7 +8,7 @@
 #include <vector>
 
 class FireworksEntity;
-class World;
+class IGameWorld;
 
 class FireworksEvent : public InfoEvent
 {
@@ -22,7 +22,7 @@ public:
     void Activate() override;
 
     // The world's launchers (its entities with "fireworks") that are idle, in list order.
-    static std::vector<FireworksEntity*> IdleLaunchers(const World& world);
+    static std::vector<FireworksEntity*> IdleLaunchers(const IGameWorld& world);
     // The launcher with the smallest sum of squared cell distances to the others, the first on a
     // tie; null for none.
     static FireworksEntity* CentreLauncher(const std::vector<FireworksEntity*>& launchers);

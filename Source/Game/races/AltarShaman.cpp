@@ -4,7 +4,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/PropertyEnum.h"
 
 namespace
@@ -18,7 +18,7 @@ namespace
 
 float AltarShaman::GetTimeLeft() const
 {
-    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     ItemEntity* altar = world ? world->FindItemEntity(Prop_god_altar) : nullptr;
     return altar ? altar->Query(String("time_left")).AsFloat(-1.0f) : -1.0f;
 }

@@ -16,8 +16,6 @@ public:
     static constexpr int32_t kTypeFish = 0x2000;
     static constexpr int32_t kNeutral = 8;
     static constexpr int32_t kSideNeutral = 4;
-    // On the line: the fishing dwarf moves it.
-    static constexpr int32_t kStateHooked = 36;
     // Seconds in the hooked state before the fish is idle again.
     static constexpr float kHookedTime = 0.5f;
     // The dry timer's value at which the fish dies: one second out of the water.

@@ -3,8 +3,9 @@
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 REGISTER_GAME_BEHAVIOUR(PauseUnexploredCreature)
 
@@ -20,7 +21,7 @@ void PauseUnexploredCreature::Update(float dt)
         GameObject::Destroy(owner);
         return;
     }
-    const World* world = owner->GetWorld();
+    const IGameWorld* world = IGameWorld::Of(owner->GetWorld());
     for (Transform* child : children)
         if (GameObject* creature = child ? child->GetOwner() : nullptr)
         {

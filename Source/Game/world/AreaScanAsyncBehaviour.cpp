@@ -1,13 +1,13 @@
 // The spread-over-frames scan of the open area around an object.
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Color3i.h"
@@ -129,7 +129,7 @@ void AreaScanAsyncBehaviour::ScanStep()
     {
         const CellPos c = m_queue.pending.front();
         m_queue.pending.pop_front();
-        if (!(m_skipWater && Water::GetWaterLevel(*world, c) > kScanWaterLimit))
+        if (!(m_skipWater && IWorldEnvironment::Get().GetWaterLevel(*world, c) > kScanWaterLimit))
         {
             m_workingScanned.push_back(c);
             m_areaBox.Expand(CellCentre(c, size));

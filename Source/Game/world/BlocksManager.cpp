@@ -1,7 +1,6 @@
 // The block instances of the running world, keyed by grid index.
 #include "Source/Game/world/BlocksManager.h"
 
-#include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -12,6 +11,7 @@
 #include "Source/Game/world/DropRain.h"
 #include "Source/Game/world/Garland.h"
 #include "Source/Game/world/IBlockAttackers.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
 #include "Source/Game/world/SpawnResource.h"
@@ -375,8 +375,7 @@ void BlocksManager::Update(float dt)
     }
     if (tick)
     {
-        if (CreepPlantsManager* plants = CreepPlantsManager::InstanceIfExists())
-            plants->Update(m_tickAccumulator);
+        IWorldEnvironment::Get().UpdateCreepPlants(m_tickAccumulator);
         m_tickAccumulator = 0.0f;
     }
 }

@@ -1,9 +1,9 @@
 // A dripping ceiling.
 #include "Source/Game/world/DropRain.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -49,7 +49,7 @@ void DropRain::Tick(float elapsed)
         for (int32_t down = 1; down <= 2; ++down)
         {
             const CellPos c{m_cell.x, m_cell.y + down};
-            if (Water::GetWaterLevel(*world, c) > kDripStopWater || world->IsCellBlockedAt(c.x, c.y))
+            if (IWorldEnvironment::Get().GetWaterLevel(*world, c) > kDripStopWater || world->IsCellBlockedAt(c.x, c.y))
                 stop = true;
         }
         if (stop)

@@ -2,10 +2,10 @@
 #include "Source/Game/world/GridGeometry.h"
 
 #include "Source/Game/ai/IndexQueue.h"
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IRoomRegistry.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -150,7 +150,7 @@ void CollectNeighbourIndexes(int32_t index, int32_t width, const std::vector<int
 
 bool IsStandableCell(const World* world, const CellPos& cell)
 {
-    if (!world || Water::HasWater(*world, cell, 3) || Blocked(world, cell))
+    if (!world || IWorldEnvironment::Get().HasWater(*world, cell, 3) || Blocked(world, cell))
         return false;
     return BlockedFrom(world, CellPos{cell.x, cell.y + 1}, cell);
 }
@@ -272,7 +272,7 @@ CellPos FindNearestFreeCell(const World* world, const CellPos& source, float max
     Search(
         world, source, -1,
         [&](const CellPos& c) {
-            if (Blocked(world, c) || Water::GetWaterLevel(*world, c) >= 3)
+            if (Blocked(world, c) || IWorldEnvironment::Get().GetWaterLevel(*world, c) >= 3)
                 return false;
             found = c;
             return true;
@@ -290,7 +290,7 @@ CellPos FindNearestStandableCell(const World* world, const CellPos& source)
     Search(
         world, source, -1,
         [&](const CellPos& c) {
-            if (!IsStandableCell(world, c) || Water::GetWaterLevel(*world, c) >= 3)
+            if (!IsStandableCell(world, c) || IWorldEnvironment::Get().GetWaterLevel(*world, c) >= 3)
                 return false;
             found = c;
             return true;

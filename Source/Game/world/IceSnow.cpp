@@ -1,8 +1,8 @@
 // Ice and snow blocks that melt.
 #include "Source/Game/world/IceSnow.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
@@ -52,7 +52,7 @@ void IceSnow::Tick(float elapsed)
     World* world = CurrentWorld;
     if (!world)
         return;
-    if (Water::GetWaterDepthAt(*world, m_cell, kMeltingDepth) >= kMeltingDepth)
+    if (IWorldEnvironment::Get().GetWaterDepthAt(*world, m_cell, kMeltingDepth) >= kMeltingDepth)
         m_meltTimer = 0.0f;
     if (m_meltTimer == -1.0f)
     {
@@ -77,14 +77,14 @@ void IceSnow::Tick(float elapsed)
     SetDead();
     if (const int32_t water = MeltWater(world->GetBackBlock(m_cell.x, m_cell.y)); water > 0)
     {
-        Water::SetCellWater(*world, m_cell, water);
+        IWorldEnvironment::Get().SetCellWater(*world, m_cell, water);
         world->SetBackBlock(m_cell.x, m_cell.y, -1);
     }
     if (const int32_t water = MeltWater(world->GetFrontBlock(m_cell.x, m_cell.y)); water > 0)
     {
-        Water::SetCellWater(*world, m_cell, water);
+        IWorldEnvironment::Get().SetCellWater(*world, m_cell, water);
         world->SetFrontBlock(m_cell.x, m_cell.y, -1, false);
     }
-    Water::ActivateCell(*world, m_cell);
+    IWorldEnvironment::Get().ActivateCell(*world, m_cell);
     world->UpdateNeighbourMasks(m_cell.x, m_cell.y);
 }

@@ -2,8 +2,8 @@
 // level state saved in the world file.
 #include "Source/Game/world/LevelConfig.h"
 
-#include "Source/Game/hud/Messager.h"
 #include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/WorldMessages.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -345,7 +345,7 @@ int32_t LevelConfig::ApplyTemplates()
     const XmlLoader* loader = XmlLoader::InstanceIfExists();
     if (!loader || !loader->templates.RootElement())
     {
-        Messager::AddMessage(String("ERROR: Loading templates."), -1);
+        WorldMessages::Add(String("ERROR: Loading templates."), -1);
         return m_planetIndex;
     }
     ReadHumidity();

@@ -1,13 +1,12 @@
 // Skeleton-drawn blocks and their four states.
 #include "Source/Game/world/SpineBlock.h"
 
-#include "Source/Game/creatures/MonstersWaves.h"
-#include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/World.h"
 #include "core/Random.h"
 #include "framework/engDraw.h"
@@ -58,9 +57,9 @@ void SpineBlock::Update(float dt)
         m_skeleton->Update(dt, true);
     if (m_state == kHit && (!m_skeleton || m_skeleton->IsAnimationFinished()))
         SetState(kIdle);
-    const TornadoEntity* tornado = FindNearestTornado(At());
-    if (tornado && tornado->lifetime > 0.0f &&
-        6.0f * tornado->size >= static_cast<float>(std::abs(tornado->GetCellPos().x - m_cell.x)))
+    IWorldEnvironment::Tornado tornado;
+    if (IWorldEnvironment::Get().FindNearestTornado(At(), tornado) && tornado.lifetime > 0.0f &&
+        6.0f * tornado.size >= static_cast<float>(std::abs(tornado.cell.x - m_cell.x)))
     {
         SetState(kTornado);
         return;
@@ -69,9 +68,16 @@ void SpineBlock::Update(float dt)
         SetState(kIdle);
 }
 
+namespace
+{
+SpineBlock::WaveQuery s_waveQuery = nullptr;
+} // namespace
+
+void SpineBlock::SetWaveQuery(WaveQuery query) { s_waveQuery = query; }
+
 void SpineBlock::UpdateOnceASecond()
 {
-    const bool waves = MonstersWaves::Instance()->IsWaveRunning();
+    const bool waves = s_waveQuery && s_waveQuery();
     if (m_state == kIdle && waves)
         SetState(kWaves);
     else if (m_state == kWaves && !waves)

@@ -26,6 +26,11 @@ public:
     SpineBlock(World* world, const vec2i& cell, int32_t blockIndex);
     ~SpineBlock() override;
 
+    // Whether a wave of monsters runs now. The creatures install the query at program start;
+    // without it no wave runs.
+    using WaveQuery = bool (*)();
+    static void SetWaveQuery(WaveQuery query);
+
     // The first call makes the skeleton (at a random speed of 0.8 to 1.2, its clock moved on at
     // random so that neighbours do not sway in step) and enters the idle state. Then: advances the
     // skeleton while details and the cell are in view, ends a finished hit, and follows a tornado

@@ -2,7 +2,6 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/buildings/Houses.h"
-#include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -75,6 +74,7 @@ void World::Reset()
         m_grid.cellSize = config->blocksize;
 }
 
+// Sets the size and makes new background records; the cells are the caller's.
 void World::SetGridSize(int32_t width, int32_t height)
 {
     m_grid.width = std::clamp(width, 0, kMaxSize);
@@ -269,7 +269,7 @@ int32_t World::GetSandIndex() const { return m_data->sandIndex; }
 int32_t World::GetLavaIndex() const { return m_data->lavaIndex; }
 Houses* World::GetHouses() const { return m_data->houses.Get(); }
 IRoomRegistry* World::GetRoomRegistry() const { return m_data->houses.Get(); }
-Trees* World::GetTrees() const { return m_data->trees.Get(); }
+Trees* World::GetTrees() const { return m_data->trees; }
 const std::vector<World::Mask>& World::GetMasks() const { return m_visuals->masks; }
 const std::vector<int32_t>& World::GetCrackImages() const { return m_visuals->crackImages; }
 const std::vector<World::LayerImage>& World::GetLayerImages() const { return m_visuals->layerImages; }

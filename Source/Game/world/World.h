@@ -12,16 +12,17 @@
 #include "Source/Game/render/LightWorld.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldBackgroundGrid.h"
+#include "Source/Game/world/WorldCellEdits.h"
 #include "Source/Game/world/WorldCellGrid.h"
 #include "Source/Game/world/WorldDayNight.h"
 #include "Source/Game/world/WorldDrawState.h"
 #include "Source/Game/world/WorldDrops.h"
-#include "Source/Game/world/WorldEditState.h"
+#include "Source/Game/world/WorldEditValues.h"
 #include "Source/Game/world/WorldFallingBlocks.h"
-#include "Source/Game/world/WorldLevelState.h"
+#include "Source/Game/world/WorldLevelValues.h"
 #include "Source/Game/world/WorldStock.h"
 #include "Source/Game/world/WorldTypes.h"
-#include "Source/Game/world/WorldViewState.h"
+#include "Source/Game/world/WorldViewValues.h"
 #include "core/BaseString.h"
 #include "core/Color3i.h"
 #include "core/HashString.h"
@@ -70,7 +71,15 @@ struct WorldUndergroundLayer;
 struct WorldVisuals;
 
 // Final, so that its own calls of the interfaces' operations are direct.
-class World final : public ReferenceCount, public IGameWorld, public ILightWorld, public IRenderWorld
+// The level's values, the view's and the edit state's, with their accessors, come from the
+// topic bases.
+class World final : public ReferenceCount,
+                    public WorldLevelValues,
+                    public WorldViewValues,
+                    public WorldEditValues,
+                    public IGameWorld,
+                    public ILightWorld,
+                    public IRenderWorld
 {
 public:
     static constexpr int32_t kMaxSize = kMaxWorldSize;
@@ -82,39 +91,18 @@ public:
     using LayerImage = WorldLayerImage;
     using UndergroundLayer = WorldUndergroundLayer;
 
-    // The picture name of the crack images, numbered from 1.
-    static constexpr const char* kCrackImage = "gfx/level_tiles/cracks/crack";
-    static constexpr const char* kDayNightGradient = "gfx/templates/day_night";
-    static constexpr std::array<const char*, 4> kSkyImages = {
-        "gfx/level_tiles/BG/sky_day", "gfx/level_tiles/BG/sky_storm", "gfx/level_tiles/BG/sky_sunset",
-        "gfx/level_tiles/BG/sky_night"};
-    static constexpr std::array<const char*, 3> kMarkerImages = {"gfx/extra/activity_ban", "gfx/extra/lock_ban_up",
-                                                                 "gfx/level_tiles/map_obj/res_markers/res_bg"};
-    static constexpr const char* kSecondMarkerImage = "gfx/level_tiles/map_obj/res_markers/res_bg2";
     // The world's particle effects, made by the images stage.
     static constexpr std::array<const char*, 6> kEmitterNames = {"tile_breaking",          "tile_highlight",
                                                                  "tile_highlight_fishing", "tile_highlight_harvest",
                                                                  "tile_highlight_water",   "tile_building"};
     // The file of resource-to-planet bindings, the game's and each enabled mod's.
     static constexpr const char* kResourceBindFile = "data/resource_bind.xml";
-    // Data-source kinds of the loading stages.
-    static constexpr int kResourcesKind = 0;
-    static constexpr int kRecipesKind = 4;
-    static constexpr int kBlocksKind = 5;
-    static constexpr int kItemsKind = 6;
-    static constexpr int kRemovedItemsKind = 10;
 
     // An empty world: no grid, width and height 0, no data.
     World();
     ~World() override;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-
-    // Limits of the save stream: a block-name table holds at most this many entries.
-    static constexpr int32_t kMaxBlockNames = 5000;
-    // The marker between the world's running state and its save stream.
-    static constexpr int32_t kStateMarker = 0x7FFFFFFF;
-    static constexpr const char* kLoadFailedText = "World::LoadWorld: Can`t load state for item '%s'";
 
     // ---- Set-up ----
     // Forgets the grid (no cells, size 0, horizon 0) and takes the cell size from "blocksize"
@@ -149,8 +137,6 @@ public:
     // marks come from area files: their rectangles are first cut to the grid and their repeat
     // ranges to -kMaxSize..kMaxSize.
     void StretchByRegionMarks();
-    // The working copy of the region marks that the stretch uses.
-    std::vector<RegionMark>& GetStretchMarks() { return m_level.stretchMarks; }
     // Empties the grid and the world's contents (variables, areas, marks, lists); the data
     // definitions stay.
     void ClearContents();
@@ -189,7 +175,7 @@ public:
     ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);
-    const std::vector<Ref<ItemEntity>>& GetItemEntities() const;
+    const std::vector<Ref<ItemEntity>>& GetItemEntities() const override;
     const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const;
     // The placed entity with the network id; null for 0 and when there is none.
     ItemEntity* FindItemEntityByGuid(uint64_t id) const;
@@ -215,21 +201,13 @@ public:
     // Clears the world and reads the state block; false leaves an empty world.
     bool LoadState(IByteStream& stream);
 
-    // The view: the screen size in pixels and the camera offset (world to screen). The screen
-    // size is set by the game's window handling (the engine reports no logical size yet).
-    void SetScreenSize(int32_t width, int32_t height)
-    {
-        m_view.screenWidth = width;
-        m_view.screenHeight = height;
-    }
+    // The view (WorldViewValues.h): the screen size in pixels and the camera offset.
     int32_t GetScreenWidth() const override { return m_view.screenWidth; }
     int32_t GetScreenHeight() const override { return m_view.screenHeight; }
     const vec2f& GetCameraOffset() const override { return m_view.cameraOffset; }
     // Stores the offset, then clamps it to the world's edges in a game world.
     void SetCameraOffset(float x, float y);
     void SetCameraOffset(const vec2f& offset) { SetCameraOffset(offset.x, offset.y); }
-    // A camera offset no real camera takes: the previous offset until the first view refresh.
-    static constexpr float kUnsetOffset = WorldViewState::kUnsetOffset;
     // Once a frame and when a world starts: takes over the previous offset at the first refresh
     // and derives the zoomed cell size and offset and the screen size in world units.
     void UpdateView();
@@ -238,26 +216,9 @@ public:
     // Scrolling the pointer asks for, in screen pixels; the world update applies it.
     void ScrollBy(float dx, float dy);
     void ScrollByPoint(const vec2f& delta) { ScrollBy(delta.x, delta.y); }
-    const vec2f& GetPendingScroll() const { return m_view.pendingScroll; }
-    void ClearPendingScroll() { m_view.pendingScroll = vec2f(0.0f, 0.0f); }
-    void SetPointerPosition(int32_t x, int32_t y) { m_view.pointerPosition = vec2i(x, y); }
-    const vec2i& GetPointerPosition() const { return m_view.pointerPosition; }
-    const vec2f& GetPreviousCameraOffset() const { return m_view.previousCameraOffset; }
-    const vec2f& GetViewSize() const { return m_view.viewSize; }
-    const vec2f& GetCameraOffsetZoomed() const { return m_view.cameraOffsetZoomed; }
-    float GetCellSizeZoomed() const { return m_view.cellSizeZoomed; }
-    // Set for the world of a running game (the camera is clamped to its edges), clear in the
-    // world editor and in a world that no game runs.
-    bool IsGameWorld() const { return m_view.gameWorldFlag != 0; }
-    void SetGameWorld(bool on) { m_view.gameWorldFlag = on ? 1 : 0; }
-    int32_t GetMinimumLight() const { return m_level.minimumLight; }
-    void SetMinimumLight(int32_t level) { m_level.minimumLight = level; }
+    const vec2f& GetViewSize() const override { return m_view.viewSize; }
     // The world point under a screen point: screen / zoom - camera offset, per axis.
-    vec2f ScreenToWorld(float x, float y) const override
-    {
-        const float zoom = Scale::GetZoom();
-        return vec2f(x / zoom - m_view.cameraOffset.x, y / zoom - m_view.cameraOffset.y);
-    }
+    vec2f ScreenToWorld(float x, float y) const override;
 
     // ---- Grid ----
     int32_t GetWidth() const override { return m_grid.width; }
@@ -266,11 +227,11 @@ public:
     bool IsInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_grid.width && y < m_grid.height; }
     bool IsInside(const CellPos& c) const { return IsInside(c.x, c.y); }
     int32_t CellToIndex(int32_t x, int32_t y) const { return x + y * m_grid.width; }
-    CellPos IndexToCell(int32_t index) const;
+    CellPos IndexToCell(int32_t index) const override;
     WorldCell* GetCell(int32_t x, int32_t y);
-    const WorldCell* GetCell(int32_t x, int32_t y) const;
+    const WorldCell* GetCell(int32_t x, int32_t y) const override;
     WorldCell* GetCell(const CellPos& c) { return GetCell(c.x, c.y); }
-    const WorldCell* GetCell(const CellPos& c) const { return GetCell(c.x, c.y); }
+    const WorldCell* GetCell(const CellPos& c) const override { return GetCell(c.x, c.y); }
     WorldCell* GetCellByIndex(int32_t index);
     const std::vector<WorldCell>& GetCells() const { return m_grid.cells; }
     // The background record of the 2 x 2 block holding the cell; null outside the grid.
@@ -282,18 +243,18 @@ public:
     // The records a grid has and the world stream holds (WorldBackgroundGrid::SavedCount).
     size_t GetBackgroundRecordCount() const { return WorldBackgroundGrid::SavedCount(m_grid.width, m_grid.height); }
 
-    int32_t GetFrontBlockIndex(int32_t x, int32_t y) const;
+    int32_t GetFrontBlockIndex(int32_t x, int32_t y) const override;
     int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
     int32_t GetThirdBlockIndex(int32_t x, int32_t y) const;
-    BlockType* GetFrontBlock(int32_t x, int32_t y) const;
+    BlockType* GetFrontBlock(int32_t x, int32_t y) const override;
     // The front block, else the back block, else null.
-    BlockType* GetBlockAt(int32_t x, int32_t y) const;
+    BlockType* GetBlockAt(int32_t x, int32_t y) const override;
     bool HasAnyBlock(int32_t x, int32_t y) const;
     bool HasBackOnly(int32_t x, int32_t y) const;
-    bool IsCellHidden(const CellPos& c) const { return TestCellFlags(c.x, c.y, CellFlags::kHidden); }
+    bool IsCellHidden(const CellPos& c) const override { return TestCellFlags(c.x, c.y, CellFlags::kHidden); }
 
     // ---- Cell flags ----
-    bool TestCellFlags(int32_t x, int32_t y, uint16_t mask) const;
+    bool TestCellFlags(int32_t x, int32_t y, uint16_t mask) const override;
     // ORs the bits in; a change in a network game is queued for the peers while sending is on.
     void SetCellFlags(int32_t x, int32_t y, uint16_t bits);
     void ClearCellFlags(int32_t x, int32_t y, uint16_t bits);
@@ -301,20 +262,14 @@ public:
     void SetCellExtraFlags(int32_t x, int32_t y, uint8_t bits);
     // One entry per cell: a changed value replaces the queued one and clears its sent byte.
     void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
-    std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_edits.flagsQueue; }
-    // The placed-entity changes queued for the peers (the frame update queues removals).
-    std::vector<WorldEntityChange>& GetEntityChangeQueue() { return m_edits.entityChanges; }
     // Radius 1 clears the cell's hidden flag alone, without events or network sending; any other
     // radius reveals a disc through RevealCellsInRadius.
     void RevealCells(const CellPos& centre, int32_t radius);
 
     // ---- Block and property queries (false outside the grid, for an empty cell or an index
     // outside the block table) ----
-    bool FrontBlockHasProperty(int32_t x, int32_t y, int32_t property) const;
-    bool FrontBlockHasPropertyAt(const CellPos& c, int32_t property) const
-    {
-        return FrontBlockHasProperty(c.x, c.y, property);
-    }
+    bool FrontBlockHasProperty(int32_t x, int32_t y, int32_t property) const override;
+    bool FrontBlockHasPropertyAt(const CellPos& c, int32_t property) const;
     bool FrontBlockHasAnyOf(int32_t x, int32_t y, std::initializer_list<int32_t> properties, bool includeBase) const;
     // On the front block, or the back block when the cell has no front block.
     bool BlockHasAnyProperty(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const;
@@ -325,9 +280,6 @@ public:
     bool HasCellMark(const CellPos& c) const;
     // The row of the tile pattern table matching a neighbour mask; 255 for mask 0, 0 for none.
     static uint8_t MatchNeighbourPattern(uint8_t mask);
-    // The id of the block that the water simulation uses for water.
-    void SetWaterBlockId(int32_t id) { m_level.waterBlockId = id; }
-    int32_t GetWaterBlockId() const { return m_level.waterBlockId; }
     // Readiness codes of a job at a cell (WorldJobReadiness.cpp).
     static constexpr int32_t kJobInvalid = 0;
     static constexpr int32_t kJobBlocked = 1;
@@ -360,56 +312,24 @@ public:
     CellPos ScreenToCellClamped(float screenX, float screenY) const;
 
     // ---- World values ----
-    WorldVariables& GetVariables() { return m_level.variables; }
-    const WorldVariables& GetVariables() const { return m_level.variables; }
-    int32_t GetHorizonRow() const { return m_level.horizonRow; }
-    void SetHorizonRow(int32_t row) { m_level.horizonRow = row; }
-    const CellPos& GetStartCell() const { return m_level.startCell; }
-    void SetStartCell(const CellPos& c) { m_level.startCell = c; }
+    int32_t GetHorizonRow() const override { return m_level.horizonRow; }
+    const CellPos& GetStartCell() const override { return m_level.startCell; }
     // The colony's home cell; (0, 0) while none is set.
-    const CellPos& GetHomeCell() const { return m_level.homeCell; }
-    void SetHomeCell(const CellPos& c) { m_level.homeCell = c; }
-    // The cell of the colony's shop; (0, 0) while there is none.
-    const CellPos& GetShopCell() const { return m_level.shopCell; }
-    void SetShopCell(const CellPos& c) { m_level.shopCell = c; }
-    // The world's portal state (5 after a reset), its two portal references and its counter.
-    int32_t GetPortalState() const { return m_level.portalState; }
-    uint64_t GetPortalRef(int32_t index) const { return index == 0 || index == 1 ? m_level.portalRefs[index] : 0; }
-    int32_t GetPortalCounter() const { return m_level.portalCounter; }
-    void SetPortalCounter(int32_t counter) { m_level.portalCounter = counter; }
-    // State 5 and both references cleared; the counter keeps its value.
-    void ResetPortalState()
-    {
-        m_level.portalState = kPortalStateReset;
-        m_level.portalRefs[0] = m_level.portalRefs[1] = 0;
-    }
-    static constexpr int32_t kPortalStateReset = 5;
-    std::vector<WorldArea>& GetAreas() { return m_level.areas; }
-    std::vector<BBox>& GetParallaxRegions() { return m_level.parallaxRegions; }
-    std::vector<RegionMark>& GetRegionMarks() { return m_level.regionMarks; }
-    std::vector<CellPos>& GetStampPoints() { return m_level.stampPoints; }
-    CellMarks& GetCellMarks() { return m_level.cellMarks; }
+    const CellPos& GetHomeCell() const override { return m_level.homeCell; }
     std::vector<StaticLight>& GetStaticLights();
-    int32_t GetAmbientLight() const { return m_level.ambientLight; }
-    void SetAmbientLight(int32_t level) { m_level.ambientLight = level; }
-    int32_t GetDayPhase() const { return m_level.dayPhase; }
-    void SetDayPhase(int32_t phase) { m_level.dayPhase = phase; }
-    const String& GetPlanetTypeName() const { return m_level.planetTypeName; }
-    void SetPlanetTypeName(const String& name) { m_level.planetTypeName = name; }
+    int32_t GetDayPhase() const override { return m_level.dayPhase; }
 
     // ---- Planet type, backgrounds and background caves (WorldBackgrounds.cpp) ----
     // Nothing when the hash is the stored one. Otherwise stores the planet type's hash and name;
     // outside the world editor it then loads the background layers for the name and the parallax
     // sets of the planet's background name ("parallax/NAME", else "parallax/all").
     void SetPlanetType(const HashString& name);
-    uint32_t GetPlanetTypeHash() const { return m_level.planetTypeHash; }
     // Gives a background cell without a tile an id from the first background set that its
     // neighbours with a tile match; a cell outside the background grid, or one no set matches,
     // stays as it is.
     void ChooseBackgroundTile(int32_t bx, int32_t by);
     // Loads the block types' pictures again, then the borders and the parallax pictures.
     void ReloadVisuals();
-    std::vector<BackgroundSet>& GetBackgroundSets() { return m_level.backgroundSets; }
     // Once per world when it is ready: fills the background below the horizon with rock from the
     // first background set and carves the caves around the named areas and the great portal,
     // each registering a parallax region.
@@ -420,24 +340,6 @@ public:
     // clearAllWalls). True when anything was carved.
     bool CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells,
                              bool clearAllWalls);
-    uint64_t GetWorldObjectId() const { return m_level.worldObjectId; }
-    void SetWorldObjectId(uint64_t id) { m_level.worldObjectId = id; }
-    uint64_t GetStartObjectId() const { return m_level.startObjectId; }
-    void SetStartObjectId(uint64_t id) { m_level.startObjectId = id; }
-    bool IsEditorWorld() const { return m_level.editorFlag != 0; }
-    void SetEditorWorld(bool editor) { m_level.editorFlag = editor ? 1 : 0; }
-    bool IsResetPending() const { return m_level.resetFlag != 0; }
-    // The world editor holds the flag while it rebuilds its world.
-    void SetResetPending(bool on) { m_level.resetFlag = on ? 1 : 0; }
-    bool IsFogOfWar() const { return m_level.fogOfWar != 0; }
-    void SetFogOfWar(bool on) { m_level.fogOfWar = on ? 1 : 0; }
-
-    // The world's own running state of the state block (WorldLevelState.h).
-    using DigRecord = WorldDigRecord;
-    using TimedRemoval = WorldTimedRemoval;
-    using ZombiePoint = WorldZombiePoint;
-    using RunningState = WorldRunningState;
-    RunningState& GetRunningState() { return m_level.running; }
 
     // Loading stages, run one a frame in this order by the running game (and by the world
     // editor): the path names the stage; the files come from the data sources of its kind, the
@@ -479,7 +381,6 @@ public:
     void ApplyPendingScroll();
     // The cell under the centre of the view.
     CellPos GetScreenCenterCell() const;
-    const vec2f& GetScrollTotal() const { return m_view.scrollTotal; }
     // The markers, glows, resource markers, sound anchors and timers of the frame update.
     WorldFrameState& GetFrameState() { return *m_frame; }
     // The block animation effects of the cells (advanced by Update, read by the grid drawing).
@@ -499,10 +400,7 @@ public:
     void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
     // Queues a fall check for the grid index unless one is queued; the number of requests when
     // one was already queued, else 0 (WorldFallingBlocks::AddFallCheck).
-    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row)
-    {
-        return m_falling.AddFallCheck(gridIndex, slow, landed, row);
-    }
+    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);
     std::vector<WorldCellEffect>& GetCellEffects() { return m_falling.GetFallChecks(); }
 
     // ---- Falling and sliding blocks (WorldFallingBlocks.h, WorldFalling.cpp) ----
@@ -524,8 +422,6 @@ public:
     void ReleaseSoundAnchor(int32_t x, int32_t y);
     // Wakes the water of the eight neighbours of the cell.
     void WakeWaterAround(int32_t x, int32_t y);
-    // Blocks destroyed by the colony since the world object was made (not saved).
-    int32_t GetDugBlockCount() const { return m_edits.dugBlocks; }
     // Process-wide counters of destroyed pyramid blocks and of devices the colony built.
     static int32_t GetPyramidBlockCount();
     static int32_t GetBuiltDeviceCount();
@@ -560,8 +456,6 @@ public:
     // there are used; in the running game's crasher mode the cell's block is destroyed (a door
     // only toggles). In a networked game only the side that may act on the cell uses it.
     void UseCell(int32_t x, int32_t y);
-    // The cells that crasher mode took a job mark from: column, row and 0.
-    std::vector<std::array<int32_t, 3>>& GetCrasherCells() { return m_edits.crasherCells; }
 
     // ---- Building and cell marks (WorldBuild.cpp) ----
     // Builds a block of the type at the cell: an entity for a type that names an item template,
@@ -609,74 +503,39 @@ public:
     // start and shop cells. The editor's world (IsEditorWorld) skips grass, water, block instances
     // and creatures.
     void OnWorldReady();
-    bool IsReady() const { return m_edits.ready != 0; }
     // Grass can grow on the cell: its front block, else its back block, is dirt (or based on
     // it), it lies at most "params/grassDeep" + 1 rows below the horizon and the cell above is
     // empty.
     bool CanGrassGrowAt(int32_t x, int32_t y) const;
-    // Placed entities whose template names a creature become creatures (on by default).
-    void SetCreatureTemplatesEnabled(bool on) { m_edits.creatureTemplates = on ? 1 : 0; }
 
     // ---- Colony stock (WorldStock.h) ----
-    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify)
-    {
-        return WorldStock(*this).ChangeResourceStock(index, delta, notify);
-    }
-    bool IsStockChanged() const { return m_edits.stockChanged != 0; }
-    void ClearStockChanged() { m_edits.stockChanged = 0; }
+    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify);
 
-    // ---- Drops (WorldDrops.h) ----
+    // ---- Drops: forwards to WorldDrops (WorldDrops.h, which says what each does) ----
     std::vector<int32_t>& DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,
-                                             std::vector<DynamicEntity*>* entities = nullptr)
-    {
-        return WorldDrops(*this).DropBlockResources(resources, blockIndex, x, y, entities);
-    }
+                                             std::vector<DynamicEntity*>* entities = nullptr);
     std::vector<DynamicEntity*>& DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
-                                                 int32_t variant, int32_t count, float x, float y, int32_t restState)
-    {
-        return WorldDrops(*this).DropResourcesAt(out, resourceIndex, variant, count, x, y, restState);
-    }
+                                                 int32_t variant, int32_t count, float x, float y, int32_t restState);
+    // DropResourcesAt with variant -1.
     std::vector<DynamicEntity*>& DropResources(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t count,
-                                               float x, float y, int32_t restState)
-    {
-        return DropResourcesAt(out, resourceIndex, -1, count, x, y, restState);
-    }
-    void QueueDropCell(int32_t x, int32_t y, bool force) { WorldDrops(*this).QueueDropCell(x, y, force); }
-    void QueueDynamicCell(int32_t x, int32_t y, bool force) { WorldDrops(*this).QueueDynamicCell(x, y, force); }
-    std::vector<CellPos>& GetDropCellQueue() { return m_edits.dropCells; }
-    std::vector<CellPos>& GetDynamicCellQueue() { return m_edits.dynamicCells; }
+                                               float x, float y, int32_t restState);
+    void QueueDropCell(int32_t x, int32_t y, bool force);
+    void QueueDynamicCell(int32_t x, int32_t y, bool force);
     void CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
-                          int32_t maximum, const vec2f& target)
-    {
-        WorldDrops(*this).CollectDroppedAt(x, y, resources, containers, maximum, target);
-    }
-    CellPos PointToCell(const vec2f& point) const { return WorldDrops::PointToCell(point, m_grid.cellSize); }
-    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant)
-    {
-        return WorldDrops(*this).SpawnDroppedResource(resourceIndex, position, variant);
-    }
+                          int32_t maximum, const vec2f& target);
+    CellPos PointToCell(const vec2f& point) const override { return WorldDrops::PointToCell(point, m_grid.cellSize); }
+    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant);
     std::vector<DynamicEntity*>& DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
                                                  int32_t blockIndex, bool includeParent,
-                                                 std::vector<int32_t>* resources = nullptr)
-    {
-        return WorldDrops(*this).DropBlockAtCell(out, x, y, blockIndex, includeParent, resources);
-    }
-    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y)
-    {
-        return WorldDrops(*this).DropCellBlock(out, x, y);
-    }
+                                                 std::vector<int32_t>* resources = nullptr);
+    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y);
     std::vector<DynamicEntity*>& DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
-                                                    int32_t resourceIndex)
-    {
-        return WorldDrops(*this).DropResourceAtCell(out, x, y, resourceIndex);
-    }
-    // Seconds between two resource-marker scans.
-    static constexpr float kResourceMarkerPeriod = 10.0f;
+                                                    int32_t resourceIndex);
 
     // Data look-ups; the first match in table order.
     BlockType* FindBlockTypeByName(const HashString& name) const;
-    BlockType* GetBlockType(int32_t index) const;
-    int32_t FindResourceIndex(const HashString& name) const;
+    BlockType* GetBlockType(int32_t index) const override;
+    int32_t FindResourceIndex(const HashString& name) const override;
     Item* FindItem(const HashString& name) const;
     Recipe* FindRecipe(const HashString& name);
 
@@ -716,7 +575,7 @@ public:
     int32_t GetBlockIndexAt(int32_t x, int32_t y) const;
     int32_t GetBlockResourceIndex(int32_t blockIndex) const;
     String GetBlockName(int32_t blockIndex) const;
-    uint16_t GetCellFlags(int32_t x, int32_t y) const;
+    uint16_t GetCellFlags(int32_t x, int32_t y) const override;
     uint16_t GetCellFlagsAt(const CellPos& c) const { return GetCellFlags(c.x, c.y); }
     uint8_t GetCellExtraFlags(int32_t x, int32_t y) const;
     int32_t GetCellVariant(int32_t x, int32_t y) const { return GetCellVariantByte(x, y); }
@@ -748,9 +607,6 @@ public:
     // The per-column cache (made on first use with -1 in every column); -1 outside.
     int32_t GetColumnCache(int32_t column) const { return GetColumnStopRow(column); }
     void ResetColumnCache(int32_t column, int32_t value) { SetColumnStopRow(column, value); }
-    // What the last build check decided and the cell that decided it.
-    int32_t GetFloorCheckStatus() const { return m_edits.floorCheckStatus; }
-    const CellPos& GetFloorCheckCell() const { return m_edits.floorCheckCell; }
     // One element of the list chosen by depth under the horizon, with a wavy boundary between
     // the bands; -1 for an empty list.
     int32_t PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list) const;
@@ -765,8 +621,8 @@ public:
     std::vector<ItemEntity*> FindEntitiesByTemplate(const HashString& name) const;
     ItemEntity* FindEntityByTemplate(const HashString& name) const;
     // Live placed entities with the property.
-    std::vector<ItemEntity*> CollectItemEntities(int32_t property) const;
-    ItemEntity* FindItemEntity(int32_t property) const;
+    std::vector<ItemEntity*> CollectItemEntities(int32_t property) const override;
+    ItemEntity* FindItemEntity(int32_t property) const override;
     DynamicEntity* FindDroppedByGuid(uint64_t id) const;
 
     // ---- What the drawing reads (WorldRenderView.cpp) ----
@@ -809,7 +665,7 @@ public:
     int32_t FindRecipeIndexByHash(uint32_t hash) const;
     String GetRecipeName(int32_t index) const;
     VoduvResource* GetResource(int32_t index);
-    const VoduvResource* GetResource(int32_t index) const;
+    const VoduvResource* GetResource(int32_t index) const override;
     int32_t FindFirstResourceWithProperty(int32_t property) const;
     std::vector<int32_t> FindResourcesWithProperty(int32_t property) const;
     // Resources whose lower-cased name contains the text (used as given) and, unless the property
@@ -817,7 +673,7 @@ public:
     std::vector<int32_t> FindResourcesByText(const String& text, int32_t property) const;
     BlockType* GetBlockTypeOfResource(int32_t resourceIndex) const;
     String GetResourceName(int32_t index) const;
-    int32_t GetStockCount(int32_t index) const;
+    int32_t GetStockCount(int32_t index) const override;
 
     // ---- Cell edits (nothing outside the grid; while the network-send switch is on in a
     // networked game, block changes go to the peers at once and flag changes are queued) ----
@@ -871,19 +727,13 @@ public:
     // What can be done at a cell: kinds bit 1 blocks, bit 2 water; a hidden cell is workable
     // unless ignoreHidden.
     int32_t GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHidden) const;
-    int32_t GetCellWorkStatusAt(int32_t x, int32_t y, int32_t kinds) const
-    {
-        return GetCellWorkStatus(CellPos{x, y}, kinds, false);
-    }
+    int32_t GetCellWorkStatusAt(int32_t x, int32_t y, int32_t kinds) const;
     // Whether the block type may be built at the cell (with the back block, -1 none); the status
     // and the cell that decided it are kept for the build preview.
     bool CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backIndex);
     bool CheckBuildAtPoint(const vec2f& point, int32_t blockIndex, int32_t backIndex);
     bool CanBuildResource(const CellPos& c, int32_t resourceIndex, int32_t backResourceIndex);
-    bool CanBuildResourceAt(int32_t x, int32_t y, int32_t resourceIndex, int32_t backResourceIndex)
-    {
-        return CanBuildResource(CellPos{x, y}, resourceIndex, backResourceIndex);
-    }
+    bool CanBuildResourceAt(int32_t x, int32_t y, int32_t resourceIndex, int32_t backResourceIndex);
 
     // ---- Light: forwards to the world's lighting, WorldLighting.h (which says what each does) ----
     WorldLighting& GetLighting() { return *m_lights; }
@@ -901,9 +751,6 @@ public:
     bool SamplesInCell(const CellPos& cell, const vec2f samples[4]) const;
     bool UniformCellSkyLight(const CellPos& cell, Color3i& out);
     Color3i CornerDynamicLight(int32_t column, int32_t row, const vec2f& point);
-    // The day and night tint that daylight is multiplied by; white until the cycle first runs.
-    const Color3i& GetAmbientColour() const { return m_level.baseColour; }
-    void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
     void AddBlockLight(const CellPos& cell, const BlockType& type);
     void RebuildStaticLightsTree();
     StaticLightsTree& GetStaticLightsTree();
@@ -911,19 +758,12 @@ public:
     int32_t GetLightCellSize() const final { return m_grid.cellSize; }
     bool IsLightCellHidden(int32_t x, int32_t y) const final { return IsCellHidden(x, y); }
     void RevealLightCells(int32_t x, int32_t y, int32_t radius) final { RevealCells(CellPos{x, y}, radius); }
-    int32_t GetDaylightStrength(int32_t row) const final
-    {
-        return row > m_level.horizonRow ? m_level.minimumLight : m_level.ambientLight;
-    }
+    int32_t GetDaylightStrength(int32_t row) const final;
 
     // ---- Day and night (WorldDayNight.h) ----
     // One frame of the cycle, only while the fog-of-war switch is on (the editor's worlds stand
     // still), with the day and night gradient of the masks stage.
-    void UpdateDayNight(float dt)
-    {
-        if (IsFogOfWar())
-            m_dayNight.Update(dt, GetDayNightGradient());
-    }
+    void UpdateDayNight(float dt);
     void UpdateDayNightBackground() { m_dayNight.UpdateBackground(); }
     void JumpToDusk() { m_dayNight.JumpToDusk(); }
     void JumpToDawn() { m_dayNight.JumpToDawn(); }
@@ -939,16 +779,19 @@ public:
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
     // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
     // cells' blocks. The cell (0, 0) as from means no source.
-    bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const;
+    bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const override;
     bool IsCellBlocked(const CellPos& c, bool doorsOpen, bool doorsClosed, const CellPos& from) const
     {
         return IsCellBlocked(c.x, c.y, doorsOpen, doorsClosed, from);
     }
-    bool IsCellBlockedAt(int32_t x, int32_t y) const { return IsCellBlocked(x, y, false, false, InvalidCellPosition); }
+    bool IsCellBlockedAt(int32_t x, int32_t y) const override
+    {
+        return IsCellBlocked(x, y, false, false, InvalidCellPosition);
+    }
     // Whether a step between two neighbouring cells crosses a closed side of either block.
     bool CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const;
     bool HasFrontBlock(int32_t x, int32_t y) const;
-    bool IsCellHidden(int32_t x, int32_t y) const { return TestCellFlags(x, y, CellFlags::kHidden); }
+    bool IsCellHidden(int32_t x, int32_t y) const override { return TestCellFlags(x, y, CellFlags::kHidden); }
     bool HasOpenWall(int32_t x, int32_t y, bool doorsCountClosed) const;
     bool IsCellBacked(int32_t x, int32_t y) const;
     bool HasBackgroundTile(int32_t bx, int32_t by) const;
@@ -1056,30 +899,20 @@ private:
         int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     };
     bool GetViewCellRange(CellRange& range) const;
-    // The texts of the block-coordinates view for a visible cell at view position q: the water's
-    // direction and body number, the open-background mark, the column and row numbers and the
-    // row's water units.
     void DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, const vec2f& q);
     // The overlay's views of the visible cells (the editor's grid, the coordinates view), and the
     // debug view of rooms (WorldSkyDraw.cpp).
     void DrawOverlayCells(const CellRange& range);
     void DrawRoomsView(const Houses& houses);
-    // The block type whose eleven pictures are the water tiles; null when there is none.
     const BlockType* WaterTilesType() const;
-    // The light at the bottom-right corner of a cell (of a cell outside the grid too).
     Color3i CellCornerLight(int32_t x, int32_t y);
     // The four corner colours of a visible cell at close zoom, through the per-row cache.
     void CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t firstRow, Color3i out[4]);
     void ResolveEdgeMasks();
-    // The back layer of a cell; back is null when the cell has none or its front block hides it.
-    // The edge shading goes at the front position; a moved front block keeps the wall's grass.
     void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
                       const vec2f& frontPosition, bool frontMoved, const Color3i full[4], const Color3i half[4]);
-    // lit: the cell's light is not dark.
     void DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                        const Color3i colours[4], bool lit);
-    // The looping sound of a block with "sound" at the cell, one anchor per cell; a sound of the
-    // deep ("sound_underground") is released while the horizon is in view.
     void KeepBlockSound(int32_t x, int32_t y, const BlockType& front);
     // The block's particle effects at the front position: the one drawn with its picture (pictured:
     // the block was drawn from a picture or atlas tile), then, in a lit cell, its own effect or a
@@ -1089,19 +922,14 @@ private:
     void DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,
                                const vec2f& position, const vec2f& offset, const vec2f& size, const Color3i colours[4]);
     void DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position);
-    // What lies beneath a block defined under a base that does not draw itself, unless the
-    // cell's block instance draws the cell: the base's atlas tile, else the type's under block.
     void DrawCellBase(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                       int32_t layer, const Color3i colours[4]);
-    // The front borders of a block at close zoom: atlas borders along its level edges, then its
-    // border definition (an animated one through a drawer on layer 88).
     void DrawFrontBorders(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                           int32_t layer, const Color3i colours[4]);
     // The picture of the background cell behind a cell below the horizon and inside the land, or
     // null: the background id names one of the underground layer pictures.
     engImage* BackgroundPictureAt(int32_t x, int32_t y);
     void DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engImage* picture, const Color3i full[4]);
-    // The blocks shown moving between two cells, after the cells.
     void DrawMovingBlocks();
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
@@ -1120,7 +948,6 @@ private:
     bool LoadResourceRecords(IByteStream& stream);
     bool LoadRecipeRecords(IByteStream& stream);
     void MakeGrid(int32_t width, int32_t height);
-    // Sets the size and makes new background records; the cells are the caller's.
     void SetGridSize(int32_t width, int32_t height);
     // New background records for the current size.
     void MakeBackground() { m_background.Make(m_grid.width, m_grid.height); }
@@ -1132,16 +959,12 @@ private:
     void UpdateTimedRemovals();
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
-    // Takes the placed entity at the position out of the world once its life has run out; false
-    // while something it must stay for holds it.
     bool RemoveExpiredEntity(size_t position);
     // Lights of the ready pass (WorldReady.cpp): a static light at the cell's centre; a window's
     // daylight; a placed entity's light.
     void AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, const Color3i& colour, float intensity);
     void AddWindowLight(const CellPos& cell, const BlockType& type);
     void AddItemLight(const CellPos& cell, const Item& item, int32_t kind);
-    // Takes the colony's scaffolds standing at the cell out of the world and puts one unit of
-    // their block's resource back into stock.
     void ReturnStagingEntities(const CellPos& cell);
     // Steps of CrashBlock (WorldCrash.cpp).
     void ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);
@@ -1161,11 +984,8 @@ private:
 
     WorldCellGrid m_grid;
     WorldBackgroundGrid m_background;
-    WorldLevelState m_level;
     // Runs the daylight and the clock of m_level.
     WorldDayNight m_dayNight{m_level, m_level.running};
-    WorldViewState m_view;
-    WorldEditState m_edits;
     WorldFallingBlocks m_falling;
     std::unique_ptr<WorldDefinitions> m_data;
     std::unique_ptr<WorldVisuals> m_visuals;
@@ -1175,16 +995,3 @@ private:
     WorldDrawState m_draw;
     Ref<BAEContainer> m_blockEffects;
 };
-
-// Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
-// flags), then its hidden bit is cleared without network queueing.
-void RevealCell(World& world, const CellPos& cell);
-// Reveals the hidden cells of a filled disc; radius 1 the centre alone, a negative one nothing.
-void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world);
-
-// Process-wide switches of cell edits. While the spawn-block switch is on (the default), a block
-// put into the front layer lets its type make the object or creature it names; while it is off
-// the block itself is placed. While the unowned-change switch is on, block changes go to the
-// peers as nobody's and do not stamp the cell's player.
-inline bool SpawnBlockSwitch = true;
-inline bool UnownedChangeSwitch = false;

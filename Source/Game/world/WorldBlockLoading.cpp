@@ -18,6 +18,9 @@
 
 namespace
 {
+// The data-source kind of the block stage.
+constexpr int kBlocksKind = 5;
+
 void LogBlockWarning(const HashString& block, const std::string& text)
 {
     CoreServices::Log(CoreServices::kWarning, "Block '" + std::string(block.Text()) + "': " + text);

@@ -3,7 +3,6 @@
 // changes that peers send, checked before they are applied.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Reciper.h"
@@ -17,6 +16,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -96,7 +96,7 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
         if (NetworkHelper::IsRemoteClient())
             NetworkHelper::SendGameEvent(10, static_cast<float>(x), static_cast<float>(y), 0);
         else
-            Water::RaiseCellWater(*this, cell);
+            IWorldEnvironment::Get().RaiseCellWater(*this, cell);
     }
     else if (type->HasProperty(Prop_crash_back) && HasBackOnly(x, y))
     {
@@ -126,7 +126,7 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     {
         AddBlockLight(cell, *type);
         RebuildStaticLightsTree();
-        if (Water::HasWater(*this, cell, kQuenchingFifths))
+        if (IWorldEnvironment::Get().HasWater(*this, cell, kQuenchingFifths))
             SetCellFlags(x, y, CellFlags::kAlternate);
     }
     else if (type->HasProperty(Prop_window))
@@ -154,7 +154,7 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
         if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
             blocks->OnBlockPlaced(cell, blockIndex, false);
     if (IsCellBlocked(x, y, false, false, InvalidCellPosition))
-        Water::SetCellWater(*this, cell, 0);
+        IWorldEnvironment::Get().SetCellWater(*this, cell, 0);
     if (colonyWork && type->HasProperty(Prop_device))
     {
         SetBuiltDeviceCount(GetBuiltDeviceCount() + 1);
@@ -175,6 +175,8 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     }
 }
 
+// Takes the colony's scaffolds standing at the cell out of the world and puts one unit of
+// their block's resource back into stock.
 void World::ReturnStagingEntities(const CellPos& cell)
 {
     for (ItemEntity* entity : FindEntitiesAtCell(cell))

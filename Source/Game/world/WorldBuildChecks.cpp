@@ -3,12 +3,12 @@
 // that decided it for the build preview).
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/BBox.h"
 #include "core/HashString.h"
@@ -216,7 +216,7 @@ bool IsAcceptedAtLast(const BlockType& type, const Item* entityTemplate, const B
 
 int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHidden) const
 {
-    if ((kinds & 2) && Water::GetWaterLevel(*this, c) > 0)
+    if ((kinds & 2) && IWorldEnvironment::Get().GetWaterLevel(*this, c) > 0)
         return kWorkable;
     if (!(kinds & 1))
         return kWorkNothing;

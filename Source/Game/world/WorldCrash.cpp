@@ -3,10 +3,6 @@
 // history it keeps.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/CharTask.h"
-#include "Source/Game/environment/Water.h"
-#include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
@@ -26,9 +22,12 @@
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/IWorldCrashHistory.h"
+#include "Source/Game/world/IWorldEnvironment.h"
+#include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
+#include "Source/Game/world/WorldMessages.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "core/NetNotifyFlag.h"
@@ -113,7 +112,7 @@ void World::WakeWaterAround(int32_t x, int32_t y)
     for (int32_t j = y - 1; j <= y + 1; ++j)
         for (int32_t i = x - 1; i <= x + 1; ++i)
             if (i != x || j != y)
-                Water::ActivateCell(*this, CellPos{i, j});
+                IWorldEnvironment::Get().ActivateCell(*this, CellPos{i, j});
 }
 
 void World::RecordDig(int32_t x, int32_t y, uint64_t diggerId)
@@ -153,7 +152,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         }
     }
     // The jobs whose path runs through the cell, and those near it, plan again.
-    if (AIManager* jobs = AIManager::InstanceIfExists())
+    if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
         jobs->OnCellChanged(cell);
 
     if (entityId != 0)
@@ -238,8 +237,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         else
             SetBackBlock(cx, cy, -1);
         PopNetworkSendSwitch();
-        if (AIManager* jobs = AIManager::InstanceIfExists())
-            jobs->CancelTasksAt(CellPos{cx, cy}, kChainCancelMask);
+        if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
+            jobs->CancelJobsAt(CellPos{cx, cy}, kChainCancelMask);
     };
     const bool column = shape->shapeKind == BlockType::kShapeColumn && !type->HasPropertyOrBase(Prop_no_chain_crash);
     const bool row = shape->shapeKind == BlockType::kShapeRow && type->HasPropertyOrBase(Prop_row_crash);
@@ -370,7 +369,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
             rooms->RemoveFurniture(cell);
     // A workplace's crafting jobs go with it; the dwarves' beds come with the houses.
     if (type->HasProperty(Prop_device))
-        if (AIManager* jobs = AIManager::InstanceIfExists())
+        if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
             jobs->OnBlockRemoved(cell, type->id);
 
     if (const BlockType* below = GetFrontBlock(x, y + 1); below && below->HasProperty(Prop_crash_up))
@@ -392,7 +391,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
             {
                 AddBlockLight(cell, *replacement);
                 RebuildStaticLightsTree();
-                if (Water::HasWater(*this, cell, 3))
+                if (IWorldEnvironment::Get().HasWater(*this, cell, 3))
                     SetCellFlags(x, y, CellFlags::kAlternate);
             }
         }
@@ -411,7 +410,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (m_level.running.digHistorySwitch && diggerId != 0)
         CountDeepDigs();
     ReleaseSoundAnchor(x, y);
-    Water::ActivateCell(*this, cell);
+    IWorldEnvironment::Get().ActivateCell(*this, cell);
 
     if ((front && front->HasProperty(Prop_resource)) || (back && back->HasProperty(Prop_resource)))
         if (!AnyResourceBlockLeft())
@@ -517,9 +516,9 @@ void World::UpdateCoinReward(int32_t x, int32_t y, bool drop)
         if (effective == -1)
             effective = running.coinThreshold;
     }
-    Messager::AddMessage(String("To drop coin elapsed ") +
-                             String(std::to_string(effective - running.coinCounter).c_str()) + String(" blocks left."),
-                         -1, kCoinMessageCategory);
+    WorldMessages::Add(String("To drop coin elapsed ") +
+                           String(std::to_string(effective - running.coinCounter).c_str()) + String(" blocks left."),
+                       -1, kCoinMessageCategory);
     if (!(running.coinCounter >= effective))
         return;
     const vec2f centre(static_cast<float>(x * m_grid.cellSize) + 0.5f * static_cast<float>(m_grid.cellSize),

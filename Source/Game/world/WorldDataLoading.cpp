@@ -3,8 +3,6 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/buildings/Houses.h"
-#include "Source/Game/environment/Trees.h"
-#include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -13,8 +11,10 @@
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldMessages.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
@@ -35,6 +35,20 @@
 
 namespace
 {
+// The picture name of the crack images, numbered from 1.
+constexpr const char* kCrackImage = "gfx/level_tiles/cracks/crack";
+constexpr const char* kDayNightGradient = "gfx/templates/day_night";
+constexpr std::array<const char*, 4> kSkyImages = {"gfx/level_tiles/BG/sky_day", "gfx/level_tiles/BG/sky_storm",
+                                                   "gfx/level_tiles/BG/sky_sunset", "gfx/level_tiles/BG/sky_night"};
+constexpr std::array<const char*, 3> kMarkerImages = {"gfx/extra/activity_ban", "gfx/extra/lock_ban_up",
+                                                      "gfx/level_tiles/map_obj/res_markers/res_bg"};
+constexpr const char* kSecondMarkerImage = "gfx/level_tiles/map_obj/res_markers/res_bg2";
+// Data-source kinds of the loading stages.
+constexpr int kResourcesKind = 0;
+constexpr int kRecipesKind = 4;
+constexpr int kItemsKind = 6;
+constexpr int kRemovedItemsKind = 10;
+
 // The file as named, else with ".png", else with ".jpg"; empty when none exists.
 String ExistingPictureFile(const String& name)
 {
@@ -66,7 +80,7 @@ uint8_t DigitMask(const String& text)
 
 void ShowCorruptFile(const String& path)
 {
-    Messager::AddMessage(String("Error loading xml: " + std::string(path) + " corrupt."), -1);
+    WorldMessages::Add(String("Error loading xml: " + std::string(path) + " corrupt."), -1);
 }
 } // namespace
 
@@ -349,5 +363,5 @@ void World::InitServices()
     m_data->lavaIndex = indexOf("lava");
     m_data->waterIndex = indexOf("water");
     m_data->houses = new Houses(this);
-    m_data->trees = new Trees(this);
+    m_data->trees = IWorldEnvironment::Get().MakeTrees(*this, m_data->treesOwner);
 }

@@ -4,8 +4,8 @@
 // (WorldDayNight).
 #include "Source/Game/world/WorldDayNight.h"
 
-#include "Source/Game/ai/Blackboard.h"
-#include "Source/Game/environment/Weather.h"
+#include "Source/Game/world/IWorldEnvironment.h"
+
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/LightColour.h"
 #include "Tarnex/src/IEngine.h"
@@ -19,12 +19,14 @@
 
 namespace
 {
+WorldDayNight::BloodMoonQuery s_bloodMoonQuery = nullptr;
+
 // Starts the sky animation of the phase on the background layers; the night-related ones have a
 // red form while the blood moon is up.
 String SkyKey(const char* name)
 {
     String key(name);
-    if (key != "day" && Blackboard::GetValue(HashString("bloodmoon_active")).AsBool(false))
+    if (key != "day" && s_bloodMoonQuery && s_bloodMoonQuery())
         key += "_red";
     return key;
 }
@@ -57,6 +59,8 @@ Color3i SampleGradient(int32_t gradient, int32_t position)
                    static_cast<int32_t>(argb & 0xFF));
 }
 } // namespace
+
+void WorldDayNight::SetBloodMoonQuery(BloodMoonQuery query) { s_bloodMoonQuery = query; }
 
 void WorldDayNight::UpdateBackground() const
 {
@@ -220,9 +224,9 @@ void WorldDayNight::Update(float dt, int32_t gradient)
                              static_cast<float>(m_daylight.minimumLight));
 
     // A lightning flash brightens the world and turns its colour grey.
-    if (WeatherFlashFlag)
+    if (float brightness = 0.0f; IWorldEnvironment::Get().GetLightningFlash(brightness))
     {
-        float flash = Weather::GetFlashBrightness() + 0.1f - 0.2f * Random::Float();
+        float flash = brightness + 0.1f - 0.2f * Random::Float();
         flash = std::min(std::max(flash, static_cast<float>(m_daylight.ambientLight) / 255.0f), 1.0f);
         m_daylight.ambientLight = static_cast<int32_t>(flash * 255.0f);
         m_daylight.baseColour = Color3i(m_daylight.ambientLight, m_daylight.ambientLight, m_daylight.ambientLight);

@@ -35,6 +35,12 @@ struct WorldDaylight
 class WorldDayNight
 {
 public:
+    // Whether the blood moon is up (the creatures' blackboard keeps it): the night's sky shows its
+    // red form. The job layer installs the query at program start; without it the moon is never
+    // red.
+    using BloodMoonQuery = bool (*)();
+    static void SetBloodMoonQuery(BloodMoonQuery query);
+
     // Phases of the cycle.
     static constexpr int32_t kPhaseDay = 0;
     static constexpr int32_t kPhaseSunset = 1;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Source/Game/buildings/Houses.h"
-#include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -15,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class Trees;
 
 struct WorldDefinitions
 {
@@ -36,5 +37,8 @@ struct WorldDefinitions
     // The block type whose pictures are the water tiles, when the level names no water block.
     int32_t waterIndex = -1;
     Ref<Houses> houses;
-    Ref<Trees> trees;
+    // The growing trees, made by the environment (IWorldEnvironment::MakeTrees), which treesOwner
+    // keeps alive.
+    Ref<ReferenceCount> treesOwner;
+    Trees* trees = nullptr;
 };

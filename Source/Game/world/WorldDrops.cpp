@@ -2,12 +2,12 @@
 // that fly off, fall and wait to be collected.
 #include "Source/Game/world/WorldDrops.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/Config.h"
@@ -116,7 +116,7 @@ std::vector<int32_t>& WorldDrops::DropBlockResources(std::vector<int32_t>& resou
                 if (NetworkHelper::IsRemoteClient())
                     NetworkHelper::SendGameEvent(10, static_cast<float>(dropCell.x), static_cast<float>(dropCell.y), 0);
                 else
-                    Water::RaiseCellWater(m_world, dropCell);
+                    IWorldEnvironment::Get().RaiseCellWater(m_world, dropCell);
                 return;
             }
         }

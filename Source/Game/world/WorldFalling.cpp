@@ -3,8 +3,6 @@
 // the host's falling-block message that keeps the peers in step (WorldFallingBlocks).
 #include "Source/Game/world/WorldFallingBlocks.h"
 
-#include "Source/Game/ai/AIManager.h"
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/GameSession.h"
@@ -13,6 +11,8 @@
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/IWorldEnvironment.h"
+#include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -169,7 +169,7 @@ bool WorldFallingBlocks::IsFreeForFall(const World& world, int32_t x, int32_t y)
     if (FindFrom(below))
         return true;
     // Lava is no floor: a block falls into it and is lost there.
-    if (world.GetFrontBlock(below.x, below.y) && !Water::IsLavaCell(world, below))
+    if (world.GetFrontBlock(below.x, below.y) && !IWorldEnvironment::Get().IsLavaCell(world, below))
         return false;
     for (const Ref<ItemEntity>& entity : world.GetItemEntities())
         if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(below.x, below.y) &&
@@ -239,7 +239,7 @@ bool WorldFallingBlocks::Start(World& world, WorldFallingBlock& block)
 {
     const BlockType* type = world.GetBlockType(block.blockIndex);
     if (type && type->HasProperty(Prop_snow))
-        if (AIManager* jobs = AIManager::InstanceIfExists(); jobs && jobs->FindEnemiesAtCell(block.target))
+        if (const IWorldJobHooks* jobs = IWorldJobHooks::Get(); jobs && jobs->HasEnemyAtCell(block.target))
         {
             block.timer = kCreatureWait;
             return false;
@@ -259,7 +259,7 @@ bool WorldFallingBlocks::Start(World& world, WorldFallingBlock& block)
                 entity->SetLanded(false);
                 entity->SetRandomSpeed();
             }
-    if (!Water::IsLavaCell(world, block.target))
+    if (!IWorldEnvironment::Get().IsLavaCell(world, block.target))
         return false;
     // Lost in the lava: the block leaves its cell and nothing is left of it.
     const int32_t size = world.GetCellSize();
@@ -294,7 +294,7 @@ void WorldFallingBlocks::Land(World& world, WorldFallingBlock& block, bool peer)
         std::vector<StaticLight>& lights = world.GetStaticLights();
         const auto light = std::find_if(lights.begin(), lights.end(),
                                         [&](const StaticLight& l) { return l.x == source.x && l.y == source.y; });
-        const int32_t water = Water::GetWaterLevel(world, source);
+        const int32_t water = IWorldEnvironment::Get().GetWaterLevel(world, source);
         if (water > kDrowningWater)
         {
             // A light that lands in water goes out; a peer hears of it from the host.
@@ -334,15 +334,15 @@ void WorldFallingBlocks::Land(World& world, WorldFallingBlock& block, bool peer)
         }
         world.UpdateNeighbourMasks(target.x, target.y);
         world.UpdateNeighbourMasks(source.x, source.y);
-        if (AIManager* jobs = AIManager::InstanceIfExists())
+        if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
         {
-            jobs->CancelTasksAt(source, kAllJobs);
-            jobs->CancelTasksAt(target, kAllJobs);
+            jobs->CancelJobsAt(source, kAllJobs);
+            jobs->CancelJobsAt(target, kAllJobs);
         }
         if (!peer)
         {
             world.WakeWaterAround(source.x, source.y);
-            Water::ActivateCell(world, CellPos{source.x, source.y - 1});
+            IWorldEnvironment::Get().ActivateCell(world, CellPos{source.x, source.y - 1});
             // The block falls on at once when it can.
             if (world.IsInside(target.x, target.y + 1))
                 AddFallCheck(world.CellToIndex(target.x, target.y + 1), 0, 1, 0);

@@ -188,6 +188,7 @@ void World::ResolveEdgeMasks()
     m_draw.edgeMasksResolved = true;
 }
 
+// The light at the bottom-right corner of a cell (of a cell outside the grid too).
 Color3i World::CellCornerLight(int32_t x, int32_t y)
 {
     const float s = static_cast<float>(m_grid.cellSize);
@@ -337,6 +338,7 @@ void World::DrawGrid()
         DrawMovingBlocks();
 }
 
+// The blocks shown moving between two cells, after the cells.
 void World::DrawMovingBlocks()
 {
     const float s = static_cast<float>(m_grid.cellSize);
@@ -405,6 +407,8 @@ void World::DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engI
         vec2f(s, s), picture->GetHandle(), start, end, colours, true);
 }
 
+// The back layer of a cell; back is null when the cell has none or its front block hides it.
+// The edge shading goes at the front position; a moved front block keeps the wall's grass.
 void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
                          const vec2f& frontPosition, bool frontMoved, const Color3i full[4], const Color3i half[4])
 {
@@ -478,6 +482,7 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
                                 static_cast<float>(shade->turns) * 270.0f, Color4i(255, 255, 255, kShadeAlpha));
 }
 
+// lit: the cell's light is not dark.
 void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                           const Color3i colours[4], bool lit)
 {
@@ -594,6 +599,8 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         DrawFrontBorders(x, y, cell, front, position, layer, colours);
 }
 
+// What lies beneath a block defined under a base that does not draw itself, unless the
+// cell's block instance draws the cell: the base's atlas tile, else the type's under block.
 void World::DrawCellBase(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                          int32_t layer, const Color3i colours[4])
 {
@@ -622,6 +629,8 @@ void World::DrawCellBase(int32_t x, int32_t y, const WorldCell& cell, const Bloc
         Render::Instance()->PushSquareImageQuadColors(layer, position, s, image, colours);
 }
 
+// The front borders of a block at close zoom: atlas borders along its level edges, then its
+// border definition (an animated one through a drawer on layer 88).
 void World::DrawFrontBorders(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                              int32_t layer, const Color3i colours[4])
 {
@@ -658,6 +667,8 @@ void World::DrawBlockDecoration(const CellPos& cell, const vec2f& position, bool
 
 BlockType* World::GetGroundBlockType() const { return GetBlockType(GetDirtIndex()); }
 
+// The looping sound of a block with "sound" at the cell, one anchor per cell; a sound of the
+// deep ("sound_underground") is released while the horizon is in view.
 void World::KeepBlockSound(int32_t x, int32_t y, const BlockType& front)
 {
     // A sound of the deep falls silent while the surface is in view.

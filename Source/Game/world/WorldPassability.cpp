@@ -3,11 +3,11 @@
 // the small tests on a cell's layers and its background.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/CollisionManager.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -231,7 +231,8 @@ bool World::IsFrozenSurfaceCell(int32_t x, int32_t y) const
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const int32_t frozenLine = level ? level->GetFrozenLine() : 0;
-    if (!IsInside(x, y) || y > m_level.horizonRow - frozenLine || Water::GetWaterLevel(*this, CellPos{x, y - 1}) > 0)
+    if (!IsInside(x, y) || y > m_level.horizonRow - frozenLine ||
+        IWorldEnvironment::Get().GetWaterLevel(*this, CellPos{x, y - 1}) > 0)
         return false;
     if (HasFrontBlock(x, y))
         return !IsCellBlockedAt(x, y - 1) && IsCellBlocked(x, y, false, false, CellPos{x, y - 1});
@@ -304,7 +305,7 @@ bool World::FindOpenNeighbour(const CellPos& c, CellPos& out) const
             const BlockType* front = GetBlockType(cell.front);
             if (cell.front != -1 && !(front && front->through))
                 continue;
-            if (Water::GetWaterLevel(*this, n) >= 5 || cell.back != -1 || cell.third != -1)
+            if (IWorldEnvironment::Get().GetWaterLevel(*this, n) >= 5 || cell.back != -1 || cell.third != -1)
                 continue;
             out = n;
             return true;

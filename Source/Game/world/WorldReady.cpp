@@ -4,7 +4,6 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCreatureSpawn.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -12,6 +11,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/NeighbourMaskPass.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -138,7 +138,7 @@ void World::OnWorldReady()
             {
                 // A switched light: out under water; one that is out (a visible one that was out
                 // when the game was saved, or one under water) gets its burning task.
-                if (Water::GetWaterLevel(*this, cell) < kQuenchingFifths)
+                if (IWorldEnvironment::Get().GetWaterLevel(*this, cell) < kQuenchingFifths)
                 {
                     if ((c.flags & CellFlags::kAlternate) == 0)
                     {
@@ -179,21 +179,21 @@ void World::OnWorldReady()
 
         if (!editor)
         {
-            const int32_t water = Water::GetWaterLevel(*this, cell);
+            const int32_t water = IWorldEnvironment::Get().GetWaterLevel(*this, cell);
             const int64_t dx = x - m_grid.width / 2;
             const int64_t dy = y - m_grid.height / 2;
             const bool inFrozenRing =
                 frozenRadius > 0.0f && static_cast<float>(dy * dy + dx * dx) < frozenRadius * frozenRadius;
             if (water == 0)
-                Water::ActivateCell(*this, cell);
+                IWorldEnvironment::Get().ActivateCell(*this, cell);
             else if ((water <= 5 && y <= m_level.horizonRow - frozenLine) || inFrozenRing)
             {
-                Water::SetCellWater(*this, cell, 0);
+                IWorldEnvironment::Get().SetCellWater(*this, cell, 0);
                 if (water >= kIceFromFifths && ice >= 0)
                     SetFrontBlock(x, y, ice, false);
             }
             else
-                Water::ActivateCell(*this, cell);
+                IWorldEnvironment::Get().ActivateCell(*this, cell);
         }
         if (!finished && blocks && front && c.front == front->id && TypeHasKeyedValues(*front))
             blocks->OnBlockPlaced(cell, front->id, false);

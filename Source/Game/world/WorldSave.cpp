@@ -34,6 +34,9 @@ using WorldSaveFormat::WsPut32;
 
 namespace
 {
+// Limits of the save stream: a block-name table holds at most this many entries.
+constexpr int32_t kMaxBlockNames = 5000;
+constexpr const char* kLoadFailedText = "World::LoadWorld: Can`t load state for item '%s'";
 
 // The names that files before named areas stored as sdbm hashes.
 constexpr const char* kWsOldAreaNames[] = {
@@ -448,7 +451,7 @@ bool WsDropPendingCellMarks(IByteStream& stream, World& world)
 
 std::string ItemLoadFailedText(const String& name)
 {
-    std::string text = World::kLoadFailedText;
+    std::string text = kLoadFailedText;
     text.replace(text.find("%s"), 2, name.c_str());
     return text;
 }

@@ -3,12 +3,12 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/buildings/Houses.h"
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Color4i.h"
 #include "core/Config.h"
@@ -209,6 +209,9 @@ void World::DrawOverlayCells(const CellRange& range)
     draw->SetColor(previous);
 }
 
+// The texts of the block-coordinates view for a visible cell at view position q: the water's
+// direction and body number, the open-background mark, the column and row numbers and the
+// row's water units.
 void World::DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, const vec2f& q)
 {
     const float s = static_cast<float>(m_grid.cellSize);
@@ -216,13 +219,14 @@ void World::DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, co
     engDraw::Instance()->SetColor(kTextColour);
     char text[48];
     const CellPos cell{x, y};
-    if (Water::GetWaterLevel(*this, cell) > 0)
+    if (IWorldEnvironment::Get().GetWaterLevel(*this, cell) > 0)
     {
         const vec2f centre(q.x + s / 2.0f, q.y + s / 2.0f);
-        const int32_t counter = Water::GetUnitCounter(*this, Water::PointToUnit(*this, centre - m_view.cameraOffset));
+        const int32_t counter = IWorldEnvironment::Get().GetUnitCounter(
+            *this, IWorldEnvironment::Get().PointToUnit(*this, centre - m_view.cameraOffset));
         if (counter != 0)
             OverlayText(centre * z, counter >= 1 ? "+" : "-");
-        std::snprintf(text, sizeof text, "%d", Water::GetWaterBodyAt(*this, cell));
+        std::snprintf(text, sizeof text, "%d", IWorldEnvironment::Get().GetWaterBodyAt(*this, cell));
         OverlayText(q * z, text);
     }
     const WorldCell* grid = GetCell(cell);
@@ -241,7 +245,8 @@ void World::DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, co
         for (int32_t k = 0; k < 5; ++k)
         {
             const float top = q.y + static_cast<float>(k) * s / 5.0f;
-            const vec2i unit = Water::PointToUnit(*this, vec2f(q.x, top + 1.0f) - m_view.cameraOffset);
+            const vec2i unit =
+                IWorldEnvironment::Get().PointToUnit(*this, vec2f(q.x, top + 1.0f) - m_view.cameraOffset);
             std::snprintf(text, sizeof text, "%d", unit.y);
             OverlayText(vec2f(kRowNumbersX + 30.0f, top * z), text);
         }

@@ -17,6 +17,9 @@
 
 namespace
 {
+// The marker between the world's running state and its save stream.
+constexpr int32_t kStateMarker = 0x7FFFFFFF;
+
 bool WstFloat(IByteStream& stream, float& out)
 {
     uint32_t bits = 0;

@@ -4,7 +4,6 @@
 
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -13,6 +12,7 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/PropertyEnum.h"
 
@@ -161,7 +161,7 @@ void World::UseCell(int32_t x, int32_t y)
             // Water flows through the changed door.
             for (int32_t j = y - 1; j <= y + 1; ++j)
                 for (int32_t i = x - 1; i <= x + 1; ++i)
-                    Water::ActivateCell(*this, CellPos{i, j});
+                    IWorldEnvironment::Get().ActivateCell(*this, CellPos{i, j});
             return;
         }
         if (IsInside(cell))

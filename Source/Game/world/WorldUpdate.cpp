@@ -1,11 +1,8 @@
 // The world's own work of one frame and the scroll step of its view.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/environment/FireManager.h"
-#include "Source/Game/environment/Trees.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -16,6 +13,8 @@
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
+#include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
@@ -33,6 +32,9 @@
 
 namespace
 {
+// Seconds between two resource-marker scans.
+constexpr float kResourceMarkerPeriod = 10.0f;
+
 // The rows of the lava-bottom heat, counted up from 4 rows above the bottom.
 constexpr int32_t kHeatedRows = 4;
 // A heated cell catches fire once its reserve would last at most this many seconds.
@@ -134,7 +136,7 @@ void World::Update(float dt)
     {
         Parallax::Instance()->Update(dt);
         if (Trees* trees = GetTrees())
-            trees->Update(dt);
+            IWorldEnvironment::Get().UpdateTrees(*trees, dt);
         if (Houses* houses = GetHouses())
             houses->Update(dt);
     }
@@ -163,12 +165,12 @@ void World::UpdateLavaHeat(float dt)
             cell->burnLeft -= rate * dt;
             if (cell->burnLeft > 0.0f && cell->burnLeft <= rate * kFireWarningSeconds &&
                 (cell->flags & CellFlags::kHidden) == 0)
-                FireManager::Instance()->StartFire(vec2i(x, y), !type->HasProperty(Prop_metallic));
+                IWorldEnvironment::Get().StartFire(vec2i(x, y), !type->HasProperty(Prop_metallic));
             if (cell->burnLeft <= 0.0f)
             {
                 cell->burnLeft = 1.0f;
                 CrashBlock(x, y, -1, 0, 0, false, true);
-                FireManager::Instance()->Extinguish(vec2i(x, y));
+                IWorldEnvironment::Get().ExtinguishFire(vec2i(x, y));
             }
         }
     }
@@ -349,6 +351,8 @@ void World::UpdatePlacedEntities(float dt)
     }
 }
 
+// Takes the placed entity at the position out of the world once its life has run out; false
+// while something it must stay for holds it.
 bool World::RemoveExpiredEntity(size_t position)
 {
     std::vector<Ref<ItemEntity>>& placed = m_entities->itemEntities;
@@ -358,8 +362,8 @@ bool World::RemoveExpiredEntity(size_t position)
     if (entity->HasProperty(Prop_need_to_stay) &&
         EnemyManager::Instance()->FindLiveOfTypeInBox(GuardBox(cell), kGuardedType))
         return false;
-    if (AIManager* jobs = AIManager::InstanceIfExists())
-        jobs->RemoveTask(jobs->FindEntityTask(entity.Get()));
+    if (IWorldJobHooks* jobs = IWorldJobHooks::Get())
+        jobs->RemoveEntityJob(entity.Get());
     if (const Item* item = entity->GetItem(); item && item->light > 0)
     {
         std::vector<StaticLight>& lights = m_lights->GetStaticLights();

@@ -2,10 +2,10 @@
 // in front of the blocks, each a strip of a fifth of a cell per filled fifth.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "core/Color4i.h"
 #include "core/PropertyValue.h"
@@ -113,6 +113,7 @@ bool Strip(const vec2f& q, float s, int32_t fifth, float topInset, vec2f& positi
 }
 } // namespace
 
+// The block type whose eleven pictures are the water tiles; null when there is none.
 const BlockType* World::WaterTilesType() const
 {
     const BlockType* water = GetBlockType(m_level.waterBlockId >= 0 ? m_level.waterBlockId : m_data->waterIndex);
@@ -154,7 +155,7 @@ void World::DrawBackWater()
         for (int32_t y = top; y <= bottom; ++y)
         {
             const WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
-            const int32_t level = Water::GetWaterLevel(*this, CellPos{x, y});
+            const int32_t level = IWorldEnvironment::Get().GetWaterLevel(*this, CellPos{x, y});
             if (level < 1 || level > kFifths || !(cell.water & 0x80) || cell.back >= 0 ||
                 (cell.flags & CellFlags::kHidden))
             {
@@ -216,7 +217,7 @@ void World::DrawWater()
         for (int32_t x = x0; x <= x1; ++x)
         {
             const WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
-            const int32_t level = Water::GetWaterLevel(*this, CellPos{x, y});
+            const int32_t level = IWorldEnvironment::Get().GetWaterLevel(*this, CellPos{x, y});
             // Sea cells (levels above 5) are the sea's to draw.
             if (!(level > kFifths || (cell.water & 0x80)) || (cell.flags & CellFlags::kHidden) || level > kFifths)
                 continue;

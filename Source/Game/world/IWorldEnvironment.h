@@ -1,0 +1,74 @@
+// What the world's own files ask of the environment beside it: the water of the cells, the
+// lightning flash the daylight shows, the fires of heated blocks, the creeping plants' tick, the
+// tornadoes that shake the spine blocks and the world's growing trees. The environment installs
+// itself here before the program's entry runs; the world reaches it only through this interface,
+// so that it includes nothing of the environment.
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+
+class Trees;
+class World;
+
+class IWorldEnvironment
+{
+public:
+    // ---- Water: each as the function of the same name in environment/Water.h ----
+    virtual bool IsLavaCell(const World& world, const CellPos& cell) const = 0;
+    virtual int32_t GetWaterLevel(const World& world, const CellPos& cell) const = 0;
+    virtual int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit) const = 0;
+    virtual bool HasWater(const World& world, const CellPos& cell, int32_t fifths) const = 0;
+    virtual vec2i PointToUnit(const World& world, const vec2f& point) const = 0;
+    virtual int32_t GetUnitCounter(const World& world, const vec2i& unit) const = 0;
+    virtual int32_t GetWaterBodyAt(const World& world, const CellPos& cell) const = 0;
+    virtual void SetCellWater(World& world, const CellPos& cell, int32_t fifths) = 0;
+    virtual void RaiseCellWater(World& world, const CellPos& cell) = 0;
+    virtual void ActivateCell(World& world, const CellPos& cell) = 0;
+
+    // ---- Weather ----
+    // True while a lightning flash lasts, with its brightness (0..1) now.
+    virtual bool GetLightningFlash(float& brightness) const = 0;
+
+    // ---- Fire ----
+    // Sets the cell on fire (spreading lets it reach the neighbours), or puts it out.
+    virtual void StartFire(const vec2i& cell, bool spreading) = 0;
+    virtual void ExtinguishFire(const vec2i& cell) = 0;
+
+    // ---- Creeping plants ----
+    // The plants' tick with the seconds gathered since the last one; nothing while no plants
+    // manager exists.
+    virtual void UpdateCreepPlants(float elapsed) = 0;
+
+    // ---- Tornadoes ----
+    // The tornado nearest the cell: its cell, the seconds it has left and its size. False when
+    // there is none.
+    struct Tornado
+    {
+        vec2i cell;
+        float lifetime = 0.0f;
+        float size = 0.0f;
+    };
+    virtual bool FindNearestTornado(const vec2i& cell, Tornado& out) const = 0;
+
+    // ---- Trees ----
+    // New trees of the world (its services stage makes them): owner keeps them alive, and the
+    // answer is the same object seen as Trees.
+    virtual Trees* MakeTrees(World& world, Ref<ReferenceCount>& owner) = 0;
+    // The trees' part of the world's frame update.
+    virtual void UpdateTrees(Trees& trees, float dt) = 0;
+
+    static void Install(IWorldEnvironment* environment) { s_installed = environment; }
+    // The installed environment; it is installed at program start, so that it is there whenever a
+    // world exists.
+    static IWorldEnvironment& Get() { return *s_installed; }
+
+protected:
+    ~IWorldEnvironment() = default;
+
+private:
+    static inline IWorldEnvironment* s_installed = nullptr;
+};
