@@ -350,7 +350,6 @@ public:
     void SetDrawAngle(float angle) { m_drawAngle = angle; }
 
     // The movement state of a walking dwarf.
-    static constexpr int32_t kStateWalking = 4;
     // The dwarf's dance at fireworks and when the colony grows: an idle dwarf (state 0) out of
     // water saves its state and activity and dances (state 46) for 3 to 8 seconds, then stands
     // idle with activity 0 (EndCheer).

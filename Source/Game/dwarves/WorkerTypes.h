@@ -122,38 +122,8 @@ public:
     // The seconds of world clock between two requests.
     static constexpr float kStoragePathInterval = 3.0f;
 
-    // ---- Activities the dwarf's routines run under (the creature base's activity code) ----
-    static constexpr int32_t kActivityDig = 2;
-    static constexpr int32_t kActivityBuild = 3;
-    static constexpr int32_t kActivityGoToWarehouse = 14;
-    static constexpr int32_t kActivityUnload = 15;
-    static constexpr int32_t kActivitySleep = 16;
-    static constexpr int32_t kActivityFetchForBuild = 17;
-    static constexpr int32_t kActivityCollect = 23;
-    static constexpr int32_t kActivityFight = 25;
-    static constexpr int32_t kActivityEatItem = 26;
-    static constexpr int32_t kActivityChat = 30;
-    static constexpr int32_t kActivityWalkToJob = 31;
-    static constexpr int32_t kActivityLightLamp = 32;
-    static constexpr int32_t kActivityFish = 34;
-    static constexpr int32_t kActivityWalkTo = 39;
-    static constexpr int32_t kActivityStepAside = 41;
-    static constexpr int32_t kActivityDrinkItem = 42;
-    static constexpr int32_t kActivityCraft = 43;
-    static constexpr int32_t kActivityShear = 49;
-    static constexpr int32_t kActivityCatch = 50;
-    static constexpr int32_t kActivityFree = 51;
-    static constexpr int32_t kActivityUpgrade = 53;
-    static constexpr int32_t kActivityHairIdle = 54;
-    static constexpr int32_t kActivityFetchShared = 55;
-    static constexpr int32_t kActivityExtinguish = 56;
-    static constexpr int32_t kActivityRefill = 59;
-    static constexpr int32_t kActivityDeliverToTable = 62;
-    // Movement states of the dwarf besides the base's.
-    static constexpr int32_t kStateFishing = 35;
-    static constexpr int32_t kStateTimedWork = 43;
-    static constexpr int32_t kStatePreparing = 44;
-    static constexpr int32_t kStateCatching = 50;
+    // The activities and movement states the dwarf's routines run under are the creatures' table
+    // (ai/Activities.h), which the dwarf has through its creature base.
     // Path goal kinds: reach the goal, stand next to it, stand on it.
     static constexpr int32_t kGoalReach = 1;
     static constexpr int32_t kGoalBeside = 2;
@@ -278,8 +248,6 @@ public:
     using TroubleEventFn = void (*)(Worker& dwarf, int32_t kind);
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
-    static constexpr int32_t kStateCheering = 45;
-    static constexpr int32_t kStateDancing = 46;
     // A placed training device as the building layer lists it.
     struct TrainingDevice
     {
@@ -295,7 +263,6 @@ public:
     // index of "training_device"); none registered: the world has no device.
     using TrainingDeviceLister = void (*)(std::vector<TrainingDevice>& out);
     static constexpr int32_t kChatRadius = 7;
-    static constexpr int32_t kStatePlanting = 58;
     static constexpr int32_t kTypeSpider = 35855;
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
