@@ -49,17 +49,7 @@ int32_t FightCellSize(const Worker& dwarf)
 }
 
 // The attackable side of a game object: the object itself, else its first behaviour that is one.
-IEnemyBase* FightAttackable(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* self = dynamic_cast<IEnemyBase*>(object))
-        return self;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
-            return found;
-    return nullptr;
-}
+IEnemyBase* FightAttackable(GameObject* object) { return IEnemyBase::Of(object); }
 
 vec2f FightPositionOf(const IEnemyBase* object)
 {
@@ -444,8 +434,8 @@ float Worker::GetDamageTakenFactor() const
     for (int32_t item : m_slotItems)
         if (const VoduvResource* resource = VoduvResource::Get(item))
             armor += resource->properties.GetFloat(Prop_armor, 1.0f, 0.0f);
-    // The affecters' armour multiplier comes with the affecters' effects; 1 until then.
-    const float total = 1.0f + armor;
+    // An armour affecter multiplies the protection.
+    const float total = (1.0f + armor) * GetArmor();
     return total > 0.0f ? 1.0f / total : 1.0f;
 }
 
@@ -762,8 +752,8 @@ void Worker::Hit()
         return;
     const float base = m_monkKind != kMonkNone ? m_specialAttack : m_baseAttack;
     const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon);
-    // The affecters' damage multiplier comes with the affecters' effects; 1 until then.
-    float damage = ComputeAttackDamage(target, weapon, base);
+    // A damage affecter multiplies the blow.
+    float damage = ComputeAttackDamage(target, weapon, base) * GetDamage();
     if (weapon && weapon->HasProperty(Prop_extra_attack))
     {
         if (target->IsAnyTypeInList(weapon->properties.FindValue(Prop_creature).kinds))
