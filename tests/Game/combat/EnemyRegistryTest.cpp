@@ -29,8 +29,8 @@ using testsupport::MemoryByteStream;
 class Enemy final : public GameObject, public IEnemyBase, public MsgExchange
 {
 public:
-    explicit Enemy(int32_t type, int32_t hostility = 2, int32_t clan = 2) :
-        GameObject(true, false), m_type(type), m_hostility(hostility), m_clan(clan)
+    explicit Enemy(int32_t type, int32_t hostility = 2, int32_t clan = 2)
+        : GameObject(true, false), m_type(type), m_hostility(hostility), m_clan(clan)
     {
         SetIdentity(new BaseIdentifierItem(0));
     }
@@ -301,18 +301,8 @@ TEST_F(EnemyRegistryTest, TheAttackableRecordRoundTripsAndOldFilesReadLess)
     const Case cases[] = {
         {"before the identity nothing is read", SaveVersion::kEnemyIdentity - 1, {}, 0x77, -1, true},
         {"the identity alone, its id in 4 bytes and no flag", SaveVersion::kEnemyIdentity, {5, 0, 0, 0}, 5, -1, true},
-        {"the owner and removed byte come later",
-         SaveVersion::kEnemyOwnerRemoved - 1,
-         {6, 0, 0, 0},
-         6,
-         -1,
-         true},
-        {"the whole record",
-         SaveVersion::kEnemyOwnerRemoved,
-         {7, 0, 0, 0, 1, 2, 0, 0, 0, 0},
-         7,
-         2,
-         true},
+        {"the owner and removed byte come later", SaveVersion::kEnemyOwnerRemoved - 1, {6, 0, 0, 0}, 6, -1, true},
+        {"the whole record", SaveVersion::kEnemyOwnerRemoved, {7, 0, 0, 0, 1, 2, 0, 0, 0, 0}, 7, 2, true},
         {"a record cut in the owner fails", SaveVersion::kEnemyOwnerRemoved, {7, 0, 0, 0, 0, 2, 0}, 7, -1, false},
     };
     for (const Case& c : cases)

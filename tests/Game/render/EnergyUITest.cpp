@@ -58,19 +58,19 @@ TEST(EnergyUITest, ChangesShowOnlyOnceDrawnAndFromAFifthOn)
     bar.SetValue(0.1f, 5.0f);
     EXPECT_EQ(bar.GetLastValue(), 5.0f);
     EXPECT_FALSE(heart->IsAnyPlaying()) << "the first value only sets the start";
-    // Healing by 0.1 a frame: the bar shows when the change since the last shown value is 0.2.
-    bar.SetValue(0.01f, 5.1f);
+    // Slow healing: the bar shows once the change since the last shown value reaches 0.2.
+    bar.SetValue(0.01f, 5.125f);
     EXPECT_EQ(bar.GetLastValue(), 5.0f);
-    bar.SetValue(0.01f, 5.2f);
-    EXPECT_FLOAT_EQ(bar.GetLastValue(), 5.2f);
+    bar.SetValue(0.01f, 5.25f);
+    EXPECT_EQ(bar.GetLastValue(), 5.25f);
     EXPECT_EQ(heart->Count(), 2u) << "a fade in and a later fade out";
-    bar.SetValue(0.2f, 5.2f);
+    bar.SetValue(0.2f, 5.25f);
     EXPECT_EQ(heart->GetColor()->a, 255) << "faded in within 0.1 s";
-    for (int i = 0; i < 50; ++i)
-        bar.SetValue(0.1f, 5.2f);
-    EXPECT_GT(heart->GetColor()->a, 0) << "still shown before 5 s";
-    for (int i = 0; i < 30; ++i)
-        bar.SetValue(0.1f, 5.2f);
+    for (int i = 0; i < 45; ++i)
+        bar.SetValue(0.1f, 5.25f);
+    EXPECT_EQ(heart->GetColor()->a, 255) << "still fully shown before 5 s";
+    for (int i = 0; i < 35; ++i)
+        bar.SetValue(0.1f, 5.25f);
     EXPECT_EQ(heart->GetColor()->a, 0) << "faded out 2 s later";
 }
 
