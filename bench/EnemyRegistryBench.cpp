@@ -24,8 +24,8 @@ constexpr float kWorld = 300 * kCell;
 class Attackable final : public GameObject, public IEnemyBase
 {
 public:
-    Attackable(int32_t type, int32_t hostility, int32_t clan) :
-        GameObject(true, false), m_type(type), m_hostility(hostility), m_clan(clan)
+    Attackable(int32_t type, int32_t hostility, int32_t clan)
+        : GameObject(true, false), m_type(type), m_hostility(hostility), m_clan(clan)
     {
     }
     int32_t GetType() const override { return m_type; }
