@@ -85,6 +85,8 @@ constexpr int kTechRequiredLevel = 161;
 constexpr int kLevelSlotHeader = 153;
 // Placed-entity records no longer carry the second network-identity record.
 constexpr int kItemEntityIdentityEnd = 154;
+// Attackable records begin with the network-identity record.
+constexpr int kEnemyIdentity = 155;
 // Dwarf records end with the combat record (before: a discarded int and the creature record).
 constexpr int kWorkerCombatRecord = 165;
 // Job entries carry the workplace of a crafting job.
@@ -189,6 +191,8 @@ constexpr int kIdentityFlag = 300;
 constexpr int kItemEntityOwnerColour = 300;
 // Resource records carry their first counter (files above 299).
 constexpr int kResourceFirstCounter = 300;
+// Attackable records carry the owner player and the removed byte.
+constexpr int kEnemyOwnerRemoved = 300;
 // Cell records carry the two block-instance values (files above 300).
 constexpr int kCellInstanceState = 301;
 // Dropped-entity records carry the hatch switch.
@@ -315,6 +319,11 @@ constexpr int kItemEntityBlockChecked = 529;
 constexpr int kResourceSecondCounter = 530;
 // Mob records carry the maximum health after the health (files above 531).
 constexpr int kMobMaxHealth = 532;
+// This project's own files of the version above write the affecter record in a least form: per
+// affecter its name hash, the time left and the amount.
+constexpr int kAffecterLeastForm = 532;
+// Affecter records name each affecter and carry its amount, elapsed time and duration again.
+constexpr int kAffecterRecord = 533;
 // The version every writer writes.
-constexpr int kCurrent = 532;
+constexpr int kCurrent = 533;
 } // namespace SaveVersion

@@ -1,6 +1,6 @@
-// Fuzz target: the record of a creature's timed affecters (a count, then each affecter's name hash,
-// duration and amount) read at any save version the first two bytes pick, through a stream with a
-// read window. What was read is saved; that reads back and saves again to the same bytes.
+// Fuzz target: the record of a creature's timed affecters (a count, then each affecter's name, or
+// its name hash in older files, with its amount, elapsed time and duration) read at any save
+// version the first two bytes pick, through a stream with a read window. What was read is saved; that reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/combat/Affecter.h"
 #include "fuzz/support/RecordRoundTrip.h"

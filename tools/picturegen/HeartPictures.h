@@ -1,4 +1,5 @@
-// The hearts of the creatures' health bars: green for monsters, yellow for animals.
+// The hearts of the health bars: green for monsters, yellow for animals, red for dwarves and pets,
+// stone grey for buildings.
 #pragma once
 
 #include "tools/picturegen/OverlayPictures.h"
@@ -21,10 +22,14 @@ inline std::vector<Output> HeartOutputs()
 {
     static const uint8_t kGreen[3] = {70, 200, 80};
     static const uint8_t kYellow[3] = {240, 205, 50};
+    static const uint8_t kRed[3] = {220, 45, 50};
+    static const uint8_t kStone[3] = {175, 165, 150};
     const std::string folder = "gfx/characters/extra/";
     return {
         {folder + "heart_green.png", Mark(Heart, kGreen), {}},
         {folder + "heart_yellow.png", Mark(Heart, kYellow), {}},
+        {folder + "heart.png", Mark(Heart, kRed), {}},
+        {folder + "build_hp.png", Mark(Heart, kStone), {}},
     };
 }
 } // namespace picturegen

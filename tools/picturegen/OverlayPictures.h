@@ -97,6 +97,14 @@ inline std::vector<Output> OverlayOutputs()
              return (Ring(x, y, 16, 20, 7, 10) && y > 14) || Bar(x, y, 16, 3, 16, 20, 1.5) || Bar(x, y, 16, 3, 10, 9, 1.5) ||
                     Bar(x, y, 16, 3, 22, 9, 1.5);
          }, kGreen), {}},
+        // The dwarves' two shields: a plain one and one with a ring in its middle.
+        {"gfx/extra/shield.png", Mark([](double x, double y) {
+             return InsidePolygon({{6, 5}, {26, 5}, {26, 16}, {16, 29}, {6, 16}}, x, y);
+         }, kSteel), {}},
+        {"gfx/extra/shield_02.png", Mark([](double x, double y) {
+             return InsidePolygon({{6, 5}, {26, 5}, {26, 16}, {16, 29}, {6, 16}}, x, y) &&
+                    !Ring(x, y, 16, 14, 3, 5);
+         }, kSteel), {}},
         // An arrow pointing down at drops the colony has not found yet.
         {"gfx/ui/icons/pointer_icon.png", Mark([](double x, double y) {
              return Bar(x, y, 16, 3, 16, 24, 2.5) || Bar(x, y, 16, 28, 7, 18, 2.5) || Bar(x, y, 16, 28, 25, 18, 2.5);

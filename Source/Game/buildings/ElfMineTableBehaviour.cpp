@@ -46,15 +46,7 @@ float ParamFloat(const GameBehaviour& behaviour, const char* name)
     return text.empty() ? 0.0f : XmlParam::TextToFloat(text.c_str());
 }
 
-IEnemyBase* AttackablePart(GameObject* object)
-{
-    if (auto* self = dynamic_cast<IEnemyBase*>(object))
-        return self;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
-            return found;
-    return nullptr;
-}
+IEnemyBase* AttackablePart(GameObject* object) { return IEnemyBase::Of(object); }
 
 int64_t DistanceSq(const CellPos& a, const CellPos& b)
 {

@@ -27,9 +27,8 @@ void AddEffectBehaviour::Start()
         if (std::unique_ptr<AffecterInterface> affecter =
                 CreateAffecter(HashName(GetParam(HashString("name")).c_str())))
         {
-            affecter->Set(duration);
-            if (auto* amount = dynamic_cast<AffecterValue<float>*>(affecter.get()))
-                amount->SetValue(ReadEffectNumber(GetParam(HashString("value"))));
+            affecter->SetDuration(duration);
+            affecter->SetValue(ReadEffectNumber(GetParam(HashString("value"))));
             container->AddAffecter(std::move(affecter));
         }
     if (IAuraHolder* holder = owner->FindInParents<IAuraHolder>(); holder && !holder->HasAuras())

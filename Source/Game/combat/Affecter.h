@@ -1,80 +1,173 @@
-// Timed modifiers of a creature (healing, speed, frost, beer, damage, armour) and the container
-// that holds them.
-// Stand-in: the affecters keep their name, duration and amount, and a container absorbs a second
-// one of the same name; what they do to the creature each frame, and their ending, come with
-// combat.
+// Timed effects on a living object (healing or damage over time, poison, slowness or haste,
+// freezing, beer, changes of damage and armour) and the container that owns them and, every
+// frame, turns them into four multipliers its owner reads.
 #pragma once
 
 #include "core/HashString.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class AffecterContainer;
 class IByteStream;
 
+// One timed effect: an amount spread or applied over a duration.
 class AffecterInterface
 {
 public:
-    explicit AffecterInterface(uint32_t nameHash) : m_nameHash(nameHash) {}
     virtual ~AffecterInterface() = default;
 
-    // Sets the duration in seconds.
-    virtual void Set(float duration) { m_duration = duration; }
-    // Another affecter of this name arrives: this one takes over its duration.
-    virtual void Absorb(const AffecterInterface& other) { m_duration = other.m_duration; }
-
-    uint32_t GetNameHash() const { return m_nameHash; }
+    // The name it is created and saved by ("healt", "speed" …).
+    virtual const char* Name() const = 0;
+    uint32_t GetNameHash() const { return HashName(Name()); }
+    // One frame of dt seconds; an affecter without an owner only advances its time.
+    virtual void Update(float dt) = 0;
+    bool IsFinished() const { return m_elapsed >= m_duration; }
+    void SetDuration(float seconds) { m_duration = seconds; }
+    void Set(float seconds) { SetDuration(seconds); }
     float GetDuration() const { return m_duration; }
+    float GetElapsed() const { return m_elapsed; }
+    void SetElapsed(float seconds) { m_elapsed = seconds; }
+    // The amount: a health change for the health affecters, a factor for the others.
+    void SetValue(float amount) { m_amount = amount; }
+    float GetValue() const { return m_amount; }
+    // The health still to come of the kind (0 healing, 2 poison); 0 for the others.
+    virtual float PendingAmount(int32_t kind) const
+    {
+        (void)kind;
+        return 0.0f;
+    }
+    // An affecter of the same name arrives; the base keeps its own factor and time.
+    virtual void Merge(const AffecterInterface& other) { (void)other; }
+    // Amount, elapsed time and duration (little-endian floats).
+    void SaveState(IByteStream& stream) const;
+    bool LoadState(IByteStream& stream);
 
-private:
-    uint32_t m_nameHash;
+    AffecterContainer* GetOwner() const { return m_owner; }
+    void SetOwner(AffecterContainer* owner) { m_owner = owner; }
+
+protected:
+    // Adds dt to the elapsed time while not finished; the part of dt that counted (clipped on the
+    // update that finishes it), 0 once finished.
+    float Advance(float dt);
+
+    AffecterContainer* m_owner = nullptr;
+    float m_amount = 0.0f;
+    float m_elapsed = 0.0f;
     float m_duration = 0.0f;
 };
 
-// An affecter with an amount.
+// Stand-in name of the amount-carrying affecter, which every affecter now is.
 template <class T>
-class AffecterValue : public AffecterInterface
+using AffecterValue = AffecterInterface;
+
+// A health change of amount spread over the duration; merging adds the rest of this one to the
+// new one over the summed time.
+class AffHealt : public AffecterInterface
 {
 public:
-    using AffecterInterface::AffecterInterface;
-    void SetValue(const T& value) { m_value = value; }
-    const T& GetValue() const { return m_value; }
-    void Absorb(const AffecterInterface& other) override
-    {
-        AffecterInterface::Absorb(other);
-        if (auto* same = dynamic_cast<const AffecterValue*>(&other))
-            m_value = same->m_value;
-    }
-
-private:
-    T m_value{};
+    const char* Name() const override { return "healt"; }
+    void Update(float dt) override;
+    float PendingAmount(int32_t kind) const override { return kind == 0 ? m_amount : 0.0f; }
+    void Merge(const AffecterInterface& other) override;
 };
 
-// A new affecter for the name hash ("healt", "speed", "frost", "beer", "damage", "armor"); null for
-// another name.
+class AffPoison : public AffHealt
+{
+public:
+    const char* Name() const override { return "poison"; }
+    float PendingAmount(int32_t kind) const override { return kind == 2 ? m_amount : 0.0f; }
+};
+
+// The owner's speed multiplier times amount while it runs.
+class AffSpeed : public AffecterInterface
+{
+public:
+    const char* Name() const override { return "speed"; }
+    void Update(float dt) override;
+};
+
+class AffBeer : public AffSpeed
+{
+public:
+    const char* Name() const override { return "beer"; }
+};
+
+// Slows like a speed affecter and freezes the owner.
+class AffFrost : public AffSpeed
+{
+public:
+    const char* Name() const override { return "frost"; }
+    void Update(float dt) override;
+};
+
+// The owner's damage multiplier times amount while it runs.
+class AffDamage : public AffecterInterface
+{
+public:
+    const char* Name() const override { return "damage"; }
+    void Update(float dt) override;
+};
+
+// The owner's armour multiplier times amount while it runs.
+class AffArmor : public AffecterInterface
+{
+public:
+    const char* Name() const override { return "armor"; }
+    void Update(float dt) override;
+};
+
+// A new affecter for the name hash ("healt", "speed", "frost", "beer", "damage", "armor",
+// "poison"): no owner, elapsed and duration 0. Null for another name.
 std::unique_ptr<AffecterInterface> CreateAffecter(uint32_t nameHash);
 
-// Mix-in of the objects and behaviours that carry affecters.
+// Mix-in of the creatures and dwarves that carry affecters.
 class AffecterContainer
 {
 public:
     virtual ~AffecterContainer() = default;
-    // Adds it, or lets an affecter of the same name already present absorb it.
-    void AddAffecter(std::unique_ptr<AffecterInterface> affecter);
+
+    // Adds the affecter with this container as its owner (true); an affecter of the same name
+    // already present merges the new one, which goes (false). Null is refused (false).
+    bool AddAffecter(std::unique_ptr<AffecterInterface> affecter);
+    // Whether an affecter of the name is present.
+    bool HasAffecter(const char* name) const;
     const std::vector<std::unique_ptr<AffecterInterface>>& GetAffecters() const { return m_affecters; }
-    // The owner's per-frame step: every affecter's time runs down by dt, and one whose time has
-    // run out goes. Stand-in until combat: what an affecter does to its owner meanwhile (health
-    // over time) comes with it.
-    void UpdateAffecters(float dt);
-    // The affecter record: a count, then per affecter its name hash, its duration and its amount
-    // (0 for one without). The reader adds what it reads; a name no affecter bears is passed over.
-    // False when a read failed or the count does not fit the stream. Stand-in until combat gives
-    // each affecter a record of its own. A creature that also is a game object answers both save
-    // operations with one override.
+    // The health the healing affecters bring in all (their amounts in full; poison not counted).
+    float PendingHealth() const;
+
+    // The owner's per-frame step: the multipliers start again at 1 (and unfrozen), then every
+    // affecter runs in list order; a finished one is replaced by the last one, which runs next.
+    virtual void UpdateAffecters(float dt);
+    // A health change from a health affecter; nothing here, creatures and dwarves change their
+    // health within 0 and their maximum.
+    virtual void ChangeHealth(float delta) { (void)delta; }
+    void SetSpeed(float speed) { m_speed = speed; }
+    float GetSpeed() const { return m_speed; }
+    void SetFrozen(bool frozen) { m_frozen = frozen; }
+    bool IsFrozen() const { return m_frozen; }
+    void SetDamage(float damage) { m_damage = damage; }
+    float GetDamage() const { return m_damage; }
+    void SetArmor(float armor) { m_armor = armor; }
+    float GetArmor() const { return m_armor; }
+
+    // The affecter record: a count, then per affecter its name and its own record. A creature
+    // that also is a game object answers both save operations with one override, so callers name
+    // the container's.
     virtual void SaveState(IByteStream& stream);
+    // Reads what SaveState writes, the older forms by the file's version (names as hashes, the
+    // project's earlier least form). An unknown name or a failed read fails the load; the
+    // affecters read before it stay.
     virtual bool LoadState(IByteStream& stream);
 
 private:
+    bool LoadLeastForm(IByteStream& stream, int32_t count);
+
+    float m_speed = 1.0f;
+    bool m_frozen = false;
+    float m_damage = 1.0f;
+    float m_armor = 1.0f;
     std::vector<std::unique_ptr<AffecterInterface>> m_affecters;
 };

@@ -28,18 +28,17 @@ uint64_t NetworkIdOf(const IEnemyBase* object)
 }
 } // namespace
 
-// Every fighting creature and dwarf joins the registry of attackable objects when it is made and
-// leaves it when it goes, so that traps, fighters and look-ups by id find it.
-Battle::Battle(const String& kindName, World* world) : AI(kindName, world)
-{
-    EnemyManager::Instance()->AddActive(this);
-}
+// The attackable part joins the registry when the creature is made; the creature leaves it before
+// its own parts go, so that no query meets it half taken apart.
+Battle::Battle(const String& kindName, World* world) : AI(kindName, world) {}
 
 Battle::~Battle()
 {
     if (EnemyManager* enemies = EnemyManager::InstanceIfExists())
-        enemies->RemoveActive(this);
+        enemies->Unregister(this);
 }
+
+void Battle::ChangeHealth(float delta) { AI::SetHealth(std::clamp(AI::GetHealth() + delta, 0.0f, AI::GetMaxHealth())); }
 
 void Battle::Update(float dt)
 {
@@ -194,12 +193,7 @@ void Battle::SaveState(IByteStream& stream) { AI::SaveState(stream); }
 
 bool Battle::LoadState(IByteStream& stream) { return AI::LoadState(stream); }
 
-bool Battle::HandleNetMessage(const uint8_t* data, size_t size)
-{
-    (void)data;
-    (void)size;
-    return false;
-}
+bool Battle::HandleNetMessage(const uint8_t* data, size_t size) { return IEnemyBase::HandleNetMessage(data, size); }
 
 bool Battle::HasLivingAttackerNear(const vec2i& cell, int64_t belowSq) const
 {

@@ -50,11 +50,21 @@ public:
     // Plays the current animation; a networked game also tells the other players (not yet).
     void PlayCurrentAnimation(bool loop) override;
 
+    // A health affecter's step: the creature's health changes by delta within 0 and its maximum.
+    void ChangeHealth(float delta) override;
+
     // ---- The attack target ----
     // The attackable side.
     IEnemyBase* GetEnemyBase() { return this; }
-    // The creature's own maximum health answers for the attackable side.
+    // The creature's own maximum health, position and cell answer for the attackable side.
     float GetMaxHealth() const override { return AI::GetMaxHealth(); }
+    vec2f GetPosition() const override { return AI::GetPosition(); }
+    vec2i GetCell() const override { return AI::GetCell(); }
+    // The creature's collision box, and the attackable part's hit box by its own name.
+    using AI::GetBounds;
+    using IEnemyBase::GetBounds;
+    // The current attack target.
+    IEnemyBase* GetTarget() const override { return GetAttackTarget(); }
     // The object being attacked; null when none, also once the object is gone. Not owned.
     IEnemyBase* GetAttackTarget() const;
     void SetAttackTarget(IEnemyBase* target);
@@ -124,8 +134,9 @@ public:
     // The combat record, then the creature record. The combat record is empty in this form.
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
-    // Applies a combat message of a networked game. Single play has none: false.
-    virtual bool HandleNetMessage(const uint8_t* data, size_t size);
+    // Applies a combat message of a networked game: the attackable part's own messages (text and
+    // net state); false for any other.
+    bool HandleNetMessage(const uint8_t* data, size_t size) override;
 
 private:
     // One remembered attacker. The guard follows the attacker's object, so that a record of an

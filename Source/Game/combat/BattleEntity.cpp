@@ -6,20 +6,13 @@
 
 #include <algorithm>
 
-BattleEntity::BattleEntity() { EnemyManager::Instance()->AddActive(this); }
+BattleEntity::BattleEntity() = default;
 
+// Leaves the registry before the entity's own parts go, so that no query meets it half taken apart.
 BattleEntity::~BattleEntity()
 {
     if (EnemyManager* registry = EnemyManager::InstanceIfExists())
-        registry->RemoveActive(this);
-}
-
-bool BattleEntity::IsType(int32_t code) const
-{
-    const int32_t type = GetType();
-    if ((code & ~0xFC00) != 0)
-        return code == type;
-    return code != 0 && (type & code) != 0;
+        registry->Unregister(this);
 }
 
 BBox BattleEntity::GetHitBox() const

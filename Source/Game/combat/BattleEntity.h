@@ -31,16 +31,11 @@ public:
     bool IsAlive() const override { return m_health > 0.0f; }
 
     // The attackable codes; a building (0x1000), harmless (8), of the other clan (4) here.
-    virtual int32_t GetType() const { return 0x1000; }
-    virtual int32_t GetHostility() const { return 8; }
-    virtual int32_t GetClan() const { return 4; }
-    // The registry's side and class of the object are its clan and hostility.
-    int32_t GetSide() const override { return GetClan(); }
-    int32_t GetKind() const override { return GetHostility(); }
+    int32_t GetType() const override { return 0x1000; }
+    int32_t GetHostility() const override { return 8; }
+    int32_t GetClan() const override { return 4; }
     // The size the combat system aims at, in world units.
     virtual vec2i GetTargetSize() const { return vec2i(60, 60); }
-    // A code with bits outside 0xFC00 names one exact type; any other code is a category.
-    bool IsType(int32_t code) const override;
     // The hit box: 60 by 60 centred on the entity.
     BBox GetHitBox() const;
 

@@ -17,21 +17,9 @@ constexpr int32_t kEnemyLayerBit = 0x8;
 constexpr float kMarkSize = 40.0f;
 } // namespace
 
-EnemyGameBehaviour::EnemyGameBehaviour() { EnemyManager::Instance()->AddActive(this); }
+EnemyGameBehaviour::EnemyGameBehaviour() = default;
 
-EnemyGameBehaviour::~EnemyGameBehaviour()
-{
-    if (EnemyManager* registry = EnemyManager::InstanceIfExists())
-        registry->RemoveActive(this);
-}
-
-bool EnemyGameBehaviour::IsType(int32_t code) const
-{
-    const int32_t type = GetType();
-    if ((code & ~kCategoryBits) != 0)
-        return code == type;
-    return code != 0 && (type & code) != 0;
-}
+EnemyGameBehaviour::~EnemyGameBehaviour() = default;
 
 void EnemyGameBehaviour::Awake()
 {
@@ -115,7 +103,7 @@ vec2i EnemyGameBehaviour::GetTargetSize() const
 bool EnemyGameBehaviour::IsAlive() const
 {
     const GameObject* owner = GetOwner();
-    return owner && !owner->IsDestroyed();
+    return owner && !owner->IsDestroyed() && !m_removed;
 }
 
 BBox EnemyGameBehaviour::GetBounds() const
@@ -134,6 +122,7 @@ void EnemyGameBehaviour::ApplyDamage(IEnemyBase* attacker, float amount, int32_t
 
 void EnemyGameBehaviour::Remove()
 {
+    IEnemyBase::Remove();
     if (GameObject* owner = GetOwner())
         GameObject::Destroy(owner);
 }

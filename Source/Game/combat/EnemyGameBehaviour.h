@@ -25,14 +25,9 @@ public:
 
     // The attackable codes each subclass answers: type, hostility (2 hostile, 4 neutral, 8
     // harmless) and clan (1 dwarfs, 2 monsters, 4 other).
-    virtual int32_t GetType() const = 0;
-    virtual int32_t GetHostility() const = 0;
-    virtual int32_t GetClan() const = 0;
-    // The registry's side and class of the object are its clan and hostility.
-    int32_t GetSide() const override { return GetClan(); }
-    int32_t GetKind() const override { return GetHostility(); }
-    // An exact type for a code with bits outside 0xFC00, else a category of GetType.
-    bool IsType(int32_t code) const override;
+    int32_t GetType() const override = 0;
+    int32_t GetHostility() const override = 0;
+    int32_t GetClan() const override = 0;
 
     // Marks the owner as an enemy: bit 0x8 of its layer mask.
     void Awake() override;
@@ -47,12 +42,12 @@ public:
     // is where it is.
     void SetPosition(const vec2f& point);
     // The owner's world position; the zero point without an owner.
-    vec2f GetPosition() const;
+    vec2f GetPosition() const override;
     // The owner's cell; (-1, -1) without an owner.
-    vec2i GetCell() const;
+    vec2i GetCell() const override;
     // The owner's size, each side rounded to a whole unit; (0, 0) without an owner.
     vec2i GetTargetSize() const;
-    // An owner exists and is not destroyed.
+    // An owner exists and is not destroyed, and the behaviour was not removed.
     bool IsAlive() const override;
     float GetHealth() const override { return m_health; }
     float GetMaxHealth() const override { return m_maxHealth; }
@@ -67,8 +62,8 @@ public:
     // moved by the offset), scaled to 40 units; nothing while it is not marked or for a kind
     // without a sprite.
     void DrawMark(float offsetX, float offsetY) const;
-    // Destroys the owner game object.
-    void Remove();
+    // Sets the removed mark and destroys the owner game object.
+    void Remove() override;
     // Set by OnDestroy.
     bool IsRemoved() const { return m_removed; }
 

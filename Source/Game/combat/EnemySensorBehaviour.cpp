@@ -10,15 +10,7 @@ REGISTER_GAME_BEHAVIOUR(EnemySensorBehaviour)
 
 namespace
 {
-IEnemyBase* AttackableOf(GameObject& object)
-{
-    if (auto* self = dynamic_cast<IEnemyBase*>(&object))
-        return self;
-    for (GameBehaviour* behaviour : object.GetBehaviours())
-        if (auto* part = dynamic_cast<IEnemyBase*>(behaviour))
-            return part;
-    return nullptr;
-}
+IEnemyBase* AttackableOf(GameObject& object) { return IEnemyBase::Of(&object); }
 } // namespace
 
 void EnemySensorBehaviour::FindEnemiesNear(std::vector<IEnemyBase*>& out, int32_t layerMask) const

@@ -24,15 +24,7 @@ namespace
 float ReadHealingNumber(const String& text) { return text.empty() ? 0.0f : EngStrToFloat(text.c_str()); }
 
 // The attackable side: the object itself, else its first behaviour that is one.
-IEnemyBase* AttackablePart(GameObject* object)
-{
-    if (auto* self = dynamic_cast<IEnemyBase*>(object))
-        return self;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
-            return found;
-    return nullptr;
-}
+IEnemyBase* AttackablePart(GameObject* object) { return IEnemyBase::Of(object); }
 } // namespace
 
 void HealingRangeBehaviour::Awake()

@@ -66,8 +66,8 @@ public:
     }
 
     // ---- Attackable answers ----
-    int32_t GetKind() const override { return kHarmless; }
-    int32_t GetSide() const override { return kClan; }
+    int32_t GetHostility() const override { return kHarmless; }
+    int32_t GetClan() const override { return kClan; }
 
     int32_t GetOverHigh() const { return m_overHigh; }
     int32_t GetJumpDown() const { return m_jumpDown; }

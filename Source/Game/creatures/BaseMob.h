@@ -92,8 +92,8 @@ public:
     bool IsEnemy(const IEnemyBase* other) const;
 
     // ---- Attackable answers ----
-    int32_t GetKind() const override { return m_hostility; }
-    int32_t GetSide() const override { return m_clan; }
+    int32_t GetHostility() const override { return m_hostility; }
+    int32_t GetClan() const override { return m_clan; }
 
     // ---- Movement ----
     // Jumps, the climb up a wall, over an edge and down, and the walk on.
@@ -115,8 +115,6 @@ public:
     void SetSearchesTargets(bool on) { m_searchesTargets = on; }
     const std::vector<int32_t>& GetTargets() const { return m_targets; }
     const std::vector<int32_t>& GetTargetsExclude() const { return m_targetsExclude; }
-    int32_t GetHostility() const { return m_hostility; }
-    int32_t GetClan() const { return m_clan; }
     const std::pair<float, float>& GetAttackIntervalRange() const { return m_attackInterval; }
     float GetAttackTimer() const { return m_attackTimer; }
     void SetAttackTimer(float seconds) { m_attackTimer = seconds; }

@@ -243,10 +243,10 @@ void Creature::ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind)
 {
     if (kind == kDamagePoison)
     {
-        // A poison of the same name present already takes over the new amount and duration.
-        auto poison = std::make_unique<AffecterValue<float>>(HashName("poison"));
+        // A poison present already merges the new one: the rest of the old and the new together.
+        std::unique_ptr<AffecterInterface> poison = CreateAffecter(HashName("poison"));
         poison->SetValue(-damage);
-        poison->Set(30.0f);
+        poison->SetDuration(30.0f);
         AddAffecter(std::move(poison));
     }
     else if (AI::GetHealth() > 0.0f)

@@ -208,6 +208,7 @@ public:
     void TickRemoval(float dt) { m_removalTime -= dt; }
     // Set on a copy of a creature that another machine simulates.
     bool IsNetworkReplica() const { return m_replica; }
+    bool IsReplica() const override { return m_replica; }
     void SetNetworkReplica(bool replica) { m_replica = replica; }
     bool IsBestiaryDiscovered() const { return m_bestiaryDiscovered; }
     void SetBestiaryDiscovered(bool discovered) { m_bestiaryDiscovered = discovered; }

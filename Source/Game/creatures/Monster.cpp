@@ -377,7 +377,7 @@ bool Monster::IsSkeletonCellSolid(const vec2i& cell) const
 
 // ---- Attackable answers ----
 
-int32_t Monster::GetSide() const
+int32_t Monster::GetClan() const
 {
     if (IsPortalSpawned() && !IsNetworkReplica() && GameSession::IsBiome())
         return kClanDwarfs;

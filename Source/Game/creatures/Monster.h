@@ -82,9 +82,9 @@ public:
     bool IsSkeletonCellSolid(const vec2i& cell) const;
 
     // ---- Attackable answers ----
-    int32_t GetKind() const override { return kHostile; }
+    int32_t GetHostility() const override { return kHostile; }
     // 2, or 1 for a portal-spawned monster of this machine on a biome level.
-    int32_t GetSide() const override;
+    int32_t GetClan() const override;
     // In the creature registry's list of live creatures.
     bool IsInRegistry() const;
 

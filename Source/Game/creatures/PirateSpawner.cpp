@@ -45,17 +45,7 @@ bool HasHealthBar(const GameObject& object)
 }
 
 // The attackable side of an object: the object itself or its first attackable behaviour.
-IEnemyBase* AttackableOf(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* self = dynamic_cast<IEnemyBase*>(object))
-        return self;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* enemy = dynamic_cast<IEnemyBase*>(behaviour))
-            return enemy;
-    return nullptr;
-}
+IEnemyBase* AttackableOf(GameObject* object) { return IEnemyBase::Of(object); }
 
 // A value of "guards_count": one number or two separated by '|', each rounded to the nearest
 // whole number.

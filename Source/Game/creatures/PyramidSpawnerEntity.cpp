@@ -25,12 +25,7 @@ IEnemyBase* EnemyOf(GameObject* object)
 {
     if (!object || object->IsDestroyed())
         return nullptr;
-    if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
-        return enemy;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* enemy = dynamic_cast<IEnemyBase*>(behaviour))
-            return enemy;
-    return nullptr;
+    return IEnemyBase::Of(object);
 }
 
 void PutInt(uint8_t* out, int32_t value)

@@ -74,17 +74,7 @@ std::unique_ptr<ObjectTemplate> LoadTemplate(const GameBehaviour& behaviour, con
     return made;
 }
 
-IEnemyBase* AttackablePart(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* self = dynamic_cast<IEnemyBase*>(object))
-        return self;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
-            return found;
-    return nullptr;
-}
+IEnemyBase* AttackablePart(GameObject* object) { return IEnemyBase::Of(object); }
 
 std::vector<GameObject*> ObjectsAround(const vec2f& centre, float radius, uint32_t layers)
 {

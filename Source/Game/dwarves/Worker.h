@@ -260,6 +260,9 @@ public:
     // A healing affecter of the amount and duration (merged with a running one), the named
     // effect and message 104 when no attached effect runs yet (WorkerHealing.cpp).
     void Heal(float amount, float duration, const String& effect) override;
+    // A health affecter's step: the health changes by delta within 0 and the maximum
+    // (WorkerAffecters.cpp).
+    void ChangeHealth(float delta) override;
     // The heals received, in order.
     const std::vector<HealRecord>& GetHeals() const { return m_heals; }
     float GetHealth() const override { return m_health; }

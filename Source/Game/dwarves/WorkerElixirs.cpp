@@ -62,18 +62,8 @@ bool Worker::HasAffecterNamed(const char* name) const
 
 float Worker::GetAffecterSpeed() const
 {
-    // The affecters' effects on speed come with combat; until then any speed-changing affecter
-    // counts as a speed other than normal.
-    float speed = 1.0f;
-    for (const auto& affecter : GetAffecters())
-    {
-        const uint32_t hash = affecter->GetNameHash();
-        if (hash != HashName("speed") && hash != HashName("beer") && hash != HashName("frost"))
-            continue;
-        const auto* valued = dynamic_cast<const AffecterValue<float>*>(affecter.get());
-        speed *= valued ? valued->GetValue() : 0.0f;
-    }
-    return speed;
+    // The product of the speed, beer and frost factors of the affecters that ran this frame.
+    return GetSpeed();
 }
 
 void Worker::Drink(int32_t resource, bool immediate, bool fromStock)

@@ -41,17 +41,7 @@ constexpr int32_t kClassPassive = 8;
 constexpr int32_t kClassGhost = 16;
 
 // The attackable side of a game object: the object itself, else its first behaviour that is one.
-IEnemyBase* FightAttackable(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* self = dynamic_cast<IEnemyBase*>(object))
-        return self;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
-            return found;
-    return nullptr;
-}
+IEnemyBase* FightAttackable(GameObject* object) { return IEnemyBase::Of(object); }
 
 // The creatures of the index within the radius (cells) of the cell; the list is reused.
 QuadTrees::QuadTree::PointList& FightCreaturesNear(const vec2i& cell, float radius)
@@ -410,8 +400,8 @@ float Worker::GetDamageTakenFactor() const
     for (int32_t item : m_record.slotItems)
         if (const VoduvResource* resource = VoduvResource::Get(item))
             armor += resource->properties.GetFloat(Prop_armor, 1.0f, 0.0f);
-    // The affecters' armour multiplier comes with the affecters' effects; 1 until then.
-    const float total = 1.0f + armor;
+    // An armour affecter multiplies the protection.
+    const float total = (1.0f + armor) * GetArmor();
     return total > 0.0f ? 1.0f / total : 1.0f;
 }
 

@@ -58,8 +58,8 @@ void Worker::Hit()
         return;
     const float base = m_record.monkKind != kMonkNone ? m_record.specialAttack : m_record.baseAttack;
     const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
-    // The affecters' damage multiplier comes with the affecters' effects; 1 until then.
-    float damage = ComputeAttackDamage(target, weapon, base);
+    // A damage affecter multiplies the blow.
+    float damage = ComputeAttackDamage(target, weapon, base) * GetDamage();
     if (weapon && weapon->HasProperty(Prop_extra_attack))
     {
         if (target->IsAnyTypeInList(weapon->properties.FindValue(Prop_creature).kinds))

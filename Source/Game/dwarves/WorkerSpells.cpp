@@ -58,17 +58,7 @@ std::vector<std::string> SplitNames(const std::string& list)
     return names;
 }
 
-IEnemyBase* AttackableOf(GameObject* object)
-{
-    if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
-        return enemy;
-    if (!object)
-        return nullptr;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* enemy = dynamic_cast<IEnemyBase*>(behaviour))
-            return enemy;
-    return nullptr;
-}
+IEnemyBase* AttackableOf(GameObject* object) { return IEnemyBase::Of(object); }
 
 // The template tests of a spell against the target; true when the candidate may be cast.
 bool SpellFits(int32_t spell, const Item& spellTemplate, IEnemyBase& target, float power, World* world)

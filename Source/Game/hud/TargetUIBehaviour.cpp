@@ -12,17 +12,7 @@
 
 REGISTER_GAME_BEHAVIOUR(TargetUIBehaviour)
 
-IEnemyBase* TargetUIBehaviour::FindEnemy(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
-        return enemy;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* enemy = dynamic_cast<IEnemyBase*>(behaviour))
-            return enemy;
-    return nullptr;
-}
+IEnemyBase* TargetUIBehaviour::FindEnemy(GameObject* object) { return IEnemyBase::Of(object); }
 
 void TargetUIBehaviour::Render()
 {

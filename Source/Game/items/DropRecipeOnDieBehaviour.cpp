@@ -20,9 +20,7 @@ void DropRecipeOnDieBehaviour::Update(float dt)
     GameObject* owner = GetOwner();
     if (!owner || m_done)
         return;
-    IEnemyBase* attackable = dynamic_cast<IEnemyBase*>(owner);
-    for (size_t i = 0; !attackable && i < owner->GetBehaviours().size(); ++i)
-        attackable = dynamic_cast<IEnemyBase*>(owner->GetBehaviours()[i]);
+    const IEnemyBase* attackable = IEnemyBase::Of(owner);
     if (!attackable || attackable->GetHealth() > 0.0f)
         return;
     m_done = true;

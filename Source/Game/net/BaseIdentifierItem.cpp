@@ -17,7 +17,7 @@ std::mt19937_64& IdentityGenerator()
 }
 } // namespace
 
-BaseIdentifierItem::BaseIdentifierItem() : m_identifier(MakeIdentifier()) {}
+BaseIdentifierItem::BaseIdentifierItem() : m_identifier(MakeIdentifier()) { ++s_changes; }
 
 void BaseIdentifierItem::SeedIdentifiers(uint64_t seed) { IdentityGenerator().seed(seed); }
 
@@ -48,6 +48,7 @@ void BaseIdentifierItem::SaveState(IByteStream& stream)
 
 bool BaseIdentifierItem::LoadState(IByteStream& stream)
 {
+    ++s_changes;
     if (!FileUtils::ReadId64(stream, m_identifier))
         return false;
     if (FileUtils::GetLoadVersion() >= SaveVersion::kIdentityFlag && !FileUtils::ReadRaw8(stream, m_flag))

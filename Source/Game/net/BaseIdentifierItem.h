@@ -11,8 +11,23 @@ class BaseIdentifierItem
 public:
     // A fresh random identifier, flag clear.
     BaseIdentifierItem();
-    explicit BaseIdentifierItem(uint64_t identifier) : m_identifier(identifier) {}
-    virtual ~BaseIdentifierItem() = default;
+    explicit BaseIdentifierItem(uint64_t identifier) : m_identifier(identifier) { ++s_changes; }
+    BaseIdentifierItem(const BaseIdentifierItem& other) : m_identifier(other.m_identifier), m_flag(other.m_flag)
+    {
+        ++s_changes;
+    }
+    BaseIdentifierItem& operator=(const BaseIdentifierItem& other)
+    {
+        m_identifier = other.m_identifier;
+        m_flag = other.m_flag;
+        ++s_changes;
+        return *this;
+    }
+    virtual ~BaseIdentifierItem() { ++s_changes; }
+
+    // Grows whenever an identity is made, destroyed or given another identifier, so that what is
+    // ordered by identifier (the attackable registry) knows when to order itself again.
+    static uint64_t ChangeCount() { return s_changes; }
 
     // 64 random bytes from 1 to 255, folded by two djb2 accumulators (start 5381, times 33): the
     // first 32 bytes make the high half, the last 32 the low half.
@@ -23,7 +38,11 @@ public:
     static void SeedIdentifiers(uint64_t seed);
 
     uint64_t GetIdentifier() const { return m_identifier; }
-    void SetIdentifier(uint64_t identifier) { m_identifier = identifier; }
+    void SetIdentifier(uint64_t identifier)
+    {
+        m_identifier = identifier;
+        ++s_changes;
+    }
     uint8_t GetFlag() const { return m_flag; }
     void SetFlag(uint8_t flag) { m_flag = flag; }
 
@@ -35,6 +54,7 @@ public:
     bool LoadState(IByteStream& stream);
 
 private:
+    static inline uint64_t s_changes = 0;
     uint64_t m_identifier;
     uint8_t m_flag = 0;
 };

@@ -27,8 +27,8 @@ public:
 
     Fish(World* world, const String& kindName);
 
-    int32_t GetKind() const override { return kNeutral; }
-    int32_t GetSide() const override { return kSideNeutral; }
+    int32_t GetHostility() const override { return kNeutral; }
+    int32_t GetClan() const override { return kSideNeutral; }
 
     // Hooked: the hooked state, the timer and the bait cleared, the fish put at the point and still.
     // After kHookedTime it is idle again (the dwarf keeps moving it until it lands).

@@ -130,9 +130,9 @@ TEST_F(GameEventsTest, MarkEnemiesDeadMatchesTheOwnerOrEveryone)
     for (const Case& c : {Case{1, "y..y"}, Case{0, ".yyy"}, Case{-1, "...."}, Case{5, "yyyy"}})
     {
         Target targets[] = {Target(0), Target(1), Target(1), Target(-1)};
-        for (Target& t : targets)
-            EnemyManager::Instance()->AddActive(&t);
+        // Every attackable object joins the registry when it is made; this one has left it.
         Target inactive(1);
+        EnemyManager::Instance()->RemoveActive(&inactive);
         game->MarkEnemiesDead(c.key);
         std::string alive;
         for (Target& t : targets)

@@ -17,6 +17,7 @@
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
+#include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -107,7 +108,7 @@ TEST_F(GameSaveTest, TheFirstSaveIntoAnEmptySlotWritesInfoAndTheWorldFile)
     EXPECT_TRUE(Exists("saves/presets.bin"));
 
     Bytes info;
-    info.I32(532).I32(2).I32(0).I32(2).I32(0).I32(1).I32(0).I32(0);
+    info.I32(SaveVersion::kCurrent).I32(2).I32(0).I32(2).I32(0).I32(1).I32(0).I32(0);
     info.Str("moon").Str("").Str("");
     info.I32(1).I32(0); // the empty wide name: one unit, the terminator
     info.I32(0).I32(0).U8(1).U8(1).U8(1).U8(1);
@@ -115,7 +116,8 @@ TEST_F(GameSaveTest, TheFirstSaveIntoAnEmptySlotWritesInfoAndTheWorldFile)
 
     const std::string world = Read("saves/slot1/game1.sav");
     ASSERT_GT(world.size(), 16u);
-    EXPECT_EQ(world.substr(0, 12), Bytes().I32(532).I32(1).I32(0).v) << "version, level 1, play time 0";
+    EXPECT_EQ(world.substr(0, 12), Bytes().I32(SaveVersion::kCurrent).I32(1).I32(0).v)
+        << "version, level 1, play time 0";
     EXPECT_EQ(world.substr(world.size() - 4), std::string("\xFF\xFF\xFF\x7F", 4));
     EXPECT_FALSE(Exists("saves/slot1/info.tmp"));
     EXPECT_FALSE(Exists("saves/slot1/game1.sav.tmp"));
@@ -286,7 +288,7 @@ TEST_F(GameSaveTest, TheProfileHasItsHeaderAndSections)
     ASSERT_TRUE(game->SaveProfile());
     const uint32_t mask = Profile::kGuardMask;
     Bytes expected;
-    expected.I32(532).I32(40).I32(0).I32(0).I32(0).I32(84).I32(0);
+    expected.I32(SaveVersion::kCurrent).I32(40).I32(0).I32(0).I32(0).I32(84).I32(0);
     expected.I32(0).I32(0x40000000).I32(0);
     expected.I32(static_cast<int32_t>(1u ^ mask)).I32(static_cast<int32_t>(mask)).I32(static_cast<int32_t>(3u ^ mask));
     expected.I32(0).I32(0).I32(0).U8(0).U8(0).U8(0).I32(-1).U8(1).I32(0).I32(0).I32(0);

@@ -4,6 +4,7 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "core/SaveVersion.h"
 #include "framework/engFile.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
@@ -46,19 +47,20 @@ protected:
 TEST_F(SlotsTest, TheSavesFolderIsCopiedOncePerSaveVersion)
 {
     Game* game = PlayingGame();
+    const std::string backup = "user/saves_backup/" + std::to_string(SaveVersion::kCurrent) + "/slot0/info";
     dir.Write("user/saves/slot0/info", "one");
     game->BackupSaves();
-    EXPECT_EQ(dir.Read("user/saves_backup/532/slot0/info"), "one");
-    EXPECT_EQ(Profile::Instance()->GetSaveVersion(), 532);
+    EXPECT_EQ(dir.Read(backup), "one");
+    EXPECT_EQ(Profile::Instance()->GetSaveVersion(), SaveVersion::kCurrent);
     // The profile records the version: no second copy.
     dir.Write("user/saves/slot0/info", "two");
     game->BackupSaves();
-    EXPECT_EQ(dir.Read("user/saves_backup/532/slot0/info"), "one");
+    EXPECT_EQ(dir.Read(backup), "one");
     // An existing backup folder is kept, but the profile is saved.
-    Profile::Instance()->SetSaveVersion(531);
+    Profile::Instance()->SetSaveVersion(SaveVersion::kCurrent - 1);
     game->BackupSaves();
-    EXPECT_EQ(dir.Read("user/saves_backup/532/slot0/info"), "one");
-    EXPECT_EQ(Profile::Instance()->GetSaveVersion(), 532);
+    EXPECT_EQ(dir.Read(backup), "one");
+    EXPECT_EQ(Profile::Instance()->GetSaveVersion(), SaveVersion::kCurrent);
 }
 
 TEST_F(SlotsTest, AnOldWorldFileMovesIntoTheFirstFreeSlotWithAHeader)
@@ -176,7 +178,7 @@ TEST_F(SlotsTest, TheProfileReadsBackWhatItWroteAndTheBestiaryGetsTheStartingCre
     EXPECT_EQ(profile->GetBestiaryCount(), 5u);
     for (const char* name : {"chicken", "sheep", "yak", "basilisk_pet", "catowl_pet"})
         EXPECT_TRUE(profile->HasBestiaryEntry(HashString(name).Hash())) << name;
-    EXPECT_TRUE(Exists("user/saves_backup/532/slot0/info"));
+    EXPECT_TRUE(Exists("user/saves_backup/" + std::to_string(SaveVersion::kCurrent) + "/slot0/info"));
     EXPECT_EQ(profile->AddBestiaryName("yak"), -1);
     EXPECT_EQ(profile->AddBestiaryName("troll"), 5);
 
@@ -195,10 +197,10 @@ TEST_F(SlotsTest, TheProfileReadsBackWhatItWroteAndTheBestiaryGetsTheStartingCre
     EXPECT_EQ(profile->GetCurrentSlot(), 3);
     EXPECT_FLOAT_EQ(profile->GetTotalPlayTime(), 12.5f);
     EXPECT_EQ(profile->GetShopTotal(), 250);
-    EXPECT_EQ(profile->GetSaveVersion(), 532);
+    EXPECT_EQ(profile->GetSaveVersion(), SaveVersion::kCurrent);
     EXPECT_EQ(profile->GetBestiaryCount(), 6u);
     EXPECT_TRUE(profile->HasBestiaryEntry(HashString("troll").Hash()));
-    EXPECT_FALSE(Exists("user/saves_backup/532"));
+    EXPECT_FALSE(Exists("user/saves_backup/" + std::to_string(SaveVersion::kCurrent)));
     ASSERT_TRUE(profile->Save());
     EXPECT_EQ(dir.Read("user/saves/profile"), written);
 }

@@ -231,7 +231,7 @@ TEST_F(TimedDamageTest, ADwarfIgnoresHitsOnceTheLastFiveSecondsPassHalfItsHealth
 }
 } // namespace
 
-TEST_F(StunTest, TheRegistryIsSortedByNetworkIdOnceTheIdsChanged)
+TEST_F(StunTest, TheRegistryFindsObjectsByTheirNewIdsOnceTheIdsChanged)
 {
     BaseMob* a = Creature(0.0f, 0.0f);
     BaseMob* b = Creature(0.0f, 0.0f);
@@ -242,6 +242,7 @@ TEST_F(StunTest, TheRegistryIsSortedByNetworkIdOnceTheIdsChanged)
     c->GetIdentity()->SetIdentifier(20);
     EnemyManager* registry = EnemyManager::Instance();
     registry->SortRegistry();
-    EXPECT_EQ(registry->GetActive(), (std::vector<IEnemyBase*>{b, c, a}));
+    EXPECT_EQ(registry->GetActive(), (std::vector<IEnemyBase*>{a, b, c})) << "the object list keeps its order";
     EXPECT_EQ(registry->FindByIdRef(20), c);
+    EXPECT_EQ(registry->FindByIdRef(10), b);
 }

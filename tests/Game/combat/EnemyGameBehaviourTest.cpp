@@ -108,7 +108,8 @@ TEST_F(EnemyGameBehaviourTest, TheBoxQueriesFindLiveRegisteredObjectsOnly)
     auto* dwarf = new Dwarfish();
     dwarf->GetTransform()->SetPosition(vec2f(150.0f, 330.0f));
     EnemyManager* registry = EnemyManager::Instance();
-    EXPECT_EQ(registry->FindLiveOfTypeInBox(guard, 1), nullptr) << "not registered";
+    registry->RemoveActive(dwarf);
+    EXPECT_EQ(registry->FindLiveOfTypeInBox(guard, 1), nullptr) << "taken out of the registry";
     registry->AddActive(dwarf);
     EXPECT_EQ(registry->FindLiveOfTypeInBox(guard, 1), dwarf);
     EXPECT_EQ(registry->FindLiveInBox(guard, 1u), dwarf);
@@ -142,7 +143,8 @@ TEST_F(EnemyGameBehaviourTest, ARegisteredDwarfWithinTheRadiusWakesAnAncientSpaw
     auto* dwarf = new Dwarfish();
     dwarf->GetTransform()->SetCell(vec2i(5, 5));
     EnemyManager* registry = EnemyManager::Instance();
-    EXPECT_FALSE(near(CellPos{5, 8}, 3.0f)) << "not registered";
+    registry->RemoveActive(dwarf);
+    EXPECT_FALSE(near(CellPos{5, 8}, 3.0f)) << "taken out of the registry";
     registry->AddActive(dwarf);
     EXPECT_TRUE(near(CellPos{5, 8}, 3.0f)) << "three cells away";
     EXPECT_FALSE(near(CellPos{5, 8}, 2.9f));

@@ -105,12 +105,13 @@ TEST_F(TimedBehavioursTest, AddEffectAppliesTheAffecterAndOneAuraThenGoes)
     m_manager->Update(0.01f);
     EXPECT_TRUE(child->GetBehaviours().empty()) << "it removes itself";
 
-    // A second one of the same name is absorbed; an unknown name adds nothing.
+    // A second speed affecter is dropped and the running one keeps its time; an unknown name adds
+    // nothing.
     child->AddComponent(Make("AddEffectBehaviour", R"(<name value="speed"/><duration value="4"/>)"));
     child->AddComponent(Make("AddEffectBehaviour", R"(<name value="glow"/>)"));
     m_manager->Update(0.01f);
     ASSERT_EQ(creature->GetAffecters().size(), 1u);
-    EXPECT_FLOAT_EQ(creature->GetAffecters()[0]->GetDuration(), 4.0f);
+    EXPECT_FLOAT_EQ(creature->GetAffecters()[0]->GetDuration(), 1.0f);
 
     // On a dwarf without affecters: nothing applied, one aura record however often it starts.
     Worker* dwarf = Dwarf(vec2f(0.0f, 0.0f), 100.0f);

@@ -401,7 +401,11 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfFetchesADrinkFromATableUnlessSlowedOrCoolin
 
     // Under frost the dwarf stays.
     Worker& cold = Dwarf(CellPos{3, 8});
-    cold.AddAffecter(CreateAffecter(HashName("frost")));
+    std::unique_ptr<AffecterInterface> frost = CreateAffecter(HashName("frost"));
+    frost->SetValue(0.5f);
+    frost->SetDuration(10.0f);
+    cold.AddAffecter(std::move(frost));
+    cold.UpdateAffecters(0.01f);
     cold.UpdateDrinkTrigger(0.1f);
     EXPECT_EQ(cold.GetActivity(), Worker::kActivityNone);
     EXPECT_EQ(cold.GetClaimedItem(), nullptr);
@@ -440,7 +444,8 @@ TEST_F(WorkerElixirsTest, AHealIsMergedAndShownOnceWithItsMessage)
     // The second heal merges into the first; with the aura still listed nothing new is shown or sent.
     dwarf.Heal(8.0f, 4.0f, String("glow"));
     EXPECT_EQ(dwarf.GetAffecters().size(), 1u);
-    EXPECT_FLOAT_EQ(Affecter(dwarf, "healt")->GetValue(), 8.0f);
+    EXPECT_FLOAT_EQ(Affecter(dwarf, "healt")->GetValue(), 13.0f) << "the new heal and all of the first";
+    EXPECT_FLOAT_EQ(Affecter(dwarf, "healt")->GetDuration(), 7.0f);
     EXPECT_EQ(dwarf.GetTimedEffects().size(), 1u);
     EXPECT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
 

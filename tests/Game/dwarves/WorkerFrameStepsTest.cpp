@@ -132,7 +132,7 @@ TEST_F(WorkerFrameStepsTest, TimedBuffsAndAurasRunOutWithTheFrames)
     dwarf.Update(0.6f);
     EXPECT_FALSE(dwarf.HasAffecterNamed("beer")) << "the drink wore off";
     EXPECT_TRUE(dwarf.HasAffecterNamed("damage")) << "a longer buff stays";
-    EXPECT_FLOAT_EQ(dwarf.GetAffecterSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(dwarf.GetAffecterSpeed(), 1.5f) << "the drink's last frame still counts";
     EXPECT_TRUE(dwarf.GetTimedEffects().empty()) << "the timed aura ran out";
     // An aura that does not run out goes once its effect has ended; without a playing effect
     // it has ended at once.

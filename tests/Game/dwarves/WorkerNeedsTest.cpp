@@ -688,9 +688,9 @@ TEST_F(WorkerNeedsTest, StartingAnActivityForgetsAttackersGoneDeadOrToBeAttacked
     prey.SetTypeCode(IEnemyBase::kCategoryCreature | 1);
     prey.SetKind(kPassiveKind);
     dead.MarkDead();
+    // Every attackable object joins the registry when it is made; one has left it since.
     EnemyManager* enemies = EnemyManager::Instance();
-    for (IEnemyBase* attacker : {&kept, &dead, &prey})
-        enemies->AddActive(attacker);
+    enemies->RemoveActive(&unregistered);
     Worker& dwarf = Dwarf(CellPos{2, 8});
     for (IEnemyBase* attacker : {&kept, &unregistered, &dead, &prey})
         dwarf.RememberAttacker(attacker, 30.0f);

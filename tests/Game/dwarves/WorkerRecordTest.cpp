@@ -32,7 +32,7 @@ constexpr uint64_t kTemple = 0x0000000A0000000Bull;
 // The values a fixture holds where the tests vary them.
 struct Shape
 {
-    int version = 532;
+    int version = SaveVersion::kCurrent;
     int32_t moveMode = 2;
     int32_t equipCount = 8;
     int32_t statCount = 7;
@@ -161,7 +161,19 @@ protected:
             b.Str("helm");
         else
             b.I32(Res("helm"));
-        b.I32(1).I32(static_cast<int32_t>(HashName("beer"))).F32(5.0f).F32(1.5f);
+        // One beer affecter: by name with its amount, elapsed time and duration; in this project's
+        // earlier files by its name hash with the time left and the amount; in the oldest files by
+        // the case-insensitive sdbm hash of its name, in 8 bytes and then in 4.
+        b.I32(1);
+        if (v >= SaveVersion::kAffecterRecord ||
+            (v >= SaveVersion::kNamesNotHashes && v < SaveVersion::kAffecterLeastForm))
+            b.Str("beer").F32(1.5f).F32(0.0f).F32(5.0f);
+        else if (v >= SaveVersion::kAffecterLeastForm)
+            b.I32(static_cast<int32_t>(HashName("beer"))).F32(5.0f).F32(1.5f);
+        else if (v >= SaveVersion::kObjectId64)
+            b.I32(static_cast<int32_t>(HashNoCaseSdbm("beer"))).I32(0).F32(1.5f).F32(0.0f).F32(5.0f);
+        else
+            b.I32(static_cast<int32_t>(HashNoCaseSdbm("beer"))).F32(1.5f).F32(0.0f).F32(5.0f);
         if (v < 318)
         {
             if (v < 198 || (v >= 230 && v < 260))

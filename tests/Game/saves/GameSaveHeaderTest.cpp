@@ -207,7 +207,7 @@ TEST(GameSaveHeaderTest, WritesTheCurrentLayoutWithTheEnabledModsAndSetFlags)
     MemoryByteStream stream;
     header.Write(stream, {{5, String("ores")}, {6, String("pets")}});
     const std::vector<uint8_t> expected = Bytes()
-                                              .I32(532)
+                                              .I32(SaveVersion::kCurrent)
                                               .I32(3)
                                               .I32(1)
                                               .I32(5)

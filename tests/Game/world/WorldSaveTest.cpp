@@ -707,7 +707,9 @@ TEST_F(WorldSaveTest, AreaFileBeginsWithTheVersionAndReplacesSafely)
     std::ifstream in("levels/area.map", std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GE(file.size(), 4u);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 4), (std::vector<uint8_t>{0x14, 0x02, 0x00, 0x00}));
+    const auto current = static_cast<uint32_t>(SaveVersion::kCurrent);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 4),
+              (std::vector<uint8_t>{static_cast<uint8_t>(current), static_cast<uint8_t>(current >> 8), 0x00, 0x00}));
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 4, file.end()), Save(world));
 
     World loaded;
