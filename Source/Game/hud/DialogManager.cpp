@@ -151,13 +151,24 @@ void DialogManager::OnLayoutInput(int32_t character)
             (*it)->OnTextInput(character);
 }
 
-vec2f DialogManager::IconDrawSize(const vec2i& size)
+namespace
+{
+// The length the larger side of a dragged icon is drawn at; 0 for an icon of no size.
+float IconSide(const vec2i& size)
 {
     const int32_t larger = std::max(size.x, size.y);
     if (larger <= 0)
+        return 0.0f;
+    return larger > 80 ? 80.0f : static_cast<float>(larger + 10);
+}
+} // namespace
+
+vec2f DialogManager::IconDrawSize(const vec2i& size)
+{
+    const float side = IconSide(size);
+    if (side <= 0.0f)
         return vec2f(0.0f, 0.0f);
-    const float side = larger > 80 ? 80.0f : static_cast<float>(larger + 10);
-    const float scale = side / static_cast<float>(larger);
+    const float scale = side / static_cast<float>(std::max(size.x, size.y));
     return vec2f(static_cast<float>(size.x) * scale, static_cast<float>(size.y) * scale);
 }
 
@@ -169,11 +180,10 @@ void DialogManager::Draw()
     if (!m_dragging || !m_drag.valid || !m_drag.icon)
         return;
     Sprite* icon = m_drag.icon.Get();
-    const vec2i size = icon->GetSize();
-    const int32_t larger = std::max(size.x, size.y);
-    if (larger <= 0)
+    const float side = IconSide(icon->GetSize());
+    if (side <= 0.0f)
         return;
-    icon->ScaleToFit(larger > 80 ? 80.0f : static_cast<float>(larger + 10), false);
+    icon->ScaleToFit(side, false);
     const vec2f pointer(static_cast<float>(m_pointer.x), static_cast<float>(m_pointer.y));
     icon->SetColor(Color4i(0, 0, 0, 75));
     icon->SetPosition(pointer + vec2f(8.0f, 8.0f));

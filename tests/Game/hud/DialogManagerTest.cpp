@@ -1,8 +1,8 @@
 // The dialog stack: the active flags, pointer routing with the world as the last receiver, drag
 // and drop with its threshold, its source and its drop order, the dragged icon's size and
 // dialogs that leave the stack.
-#include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/Dialog.h"
 #include "framework/layout/engLayoutObject.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -50,6 +50,7 @@ public:
     {
         log->push_back(name + " dropped on " + static_cast<Participant*>(target)->name);
     }
+    void Draw() override { log->push_back(name + " drawn"); }
     void OnActivated() override
     {
         ++activations;
@@ -253,5 +254,14 @@ TEST_F(DialogManagerTest, KeysReachEveryShownActiveDialogFromTheTop)
     EXPECT_EQ(hidden->Update(0.0f), 0u);
     EXPECT_EQ(Manager()->FindByLayoutName("none"), hud.Get());
     EXPECT_EQ(Manager()->FindByLayoutName("NONE"), nullptr);
+}
+TEST_F(DialogManagerTest, ShownDialogsAreDrawnBottomToTop)
+{
+    Ref<Participant> bottom = Make("bottom");
+    Ref<Participant> hidden = Make("hidden", false);
+    Ref<Participant> top = Make("top");
+    // Inactive dialogs are drawn too; only the hidden one is not.
+    Manager()->Draw();
+    EXPECT_EQ(log, (std::vector<std::string>{"bottom drawn", "top drawn"}));
 }
 } // namespace

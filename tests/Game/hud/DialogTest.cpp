@@ -104,12 +104,12 @@ TEST_F(DialogTest, KeysAndStandardButtonsGiveTheirResults)
     struct Case
     {
         const char* what;
-        int32_t key;           // 0: a click instead
-        const char* button;    // the clicked button
-        bool away;             // released away from the button
-        uint32_t first;        // the next update's result
-        uint32_t later;        // the update after it
-        bool toldAtOnce;       // OnResult told before the update
+        int32_t key;        // 0: a click instead
+        const char* button; // the clicked button
+        bool away;          // released away from the button
+        uint32_t first;     // the next update's result
+        uint32_t later;     // the update after it
+        bool toldAtOnce;    // OnResult told before the update
         bool closed;
     };
     const Case cases[] = {
