@@ -26,7 +26,7 @@ constexpr int32_t kKeyEscape = 27;
 constexpr float kFadeTime = 0.2f;
 
 // An empty layout stays without elements: nothing to draw and nothing to find.
-bool HasElements(const engLayout* layout) { return layout && layout->GetChildCount() > 0; }
+bool HasElements(const std::shared_ptr<engLayout>& layout) { return layout && layout->GetChildCount() > 0; }
 
 // A button released while the pointer is still over it.
 bool IsButtonRelease(const engRequest& request)
@@ -43,14 +43,14 @@ Dialog::Dialog(const String& layoutName, bool animate, bool cached)
     const std::string name(layoutName.c_str());
     if (cached)
     {
-        engLayout*& slot = DialogManager::Instance()->GetCachedLayout(name);
+        std::shared_ptr<engLayout>& slot = DialogManager::Instance()->GetCachedLayout(name);
         if (!slot)
-            slot = new engLayout(name);
+            slot = std::make_shared<engLayout>(name);
         m_layout = slot;
     }
     else
     {
-        m_layout = new engLayout(name);
+        m_layout = std::make_shared<engLayout>(name);
     }
     DialogManager::Instance()->Register(this);
     AddGlobalEventListener(HashString("CloseAllDialogs"),
@@ -66,8 +66,6 @@ Dialog::~Dialog()
     m_children.clear();
     m_controls.clear();
     m_behaviours.clear();
-    if (!m_cached)
-        delete m_layout;
 }
 
 engLayoutObject* Dialog::FindElement(std::string_view name) const
@@ -125,7 +123,7 @@ void Dialog::Show()
             move->SetDelay(0.0f);
             move->SetTime(m_slideTime);
         }
-        m_layout->AddAnimation(animation, false, static_cast<engLayoutObject*>(m_layout));
+        m_layout->AddAnimation(animation, false, static_cast<engLayoutObject*>(m_layout.get()));
     }
     if (m_preloadOnShow)
     {
@@ -379,7 +377,7 @@ bool FindHitNamed(engLayoutObject* root, const vec2i& point, std::string_view na
 
 bool Dialog::IsPointOnElement(const vec2i& point, std::string_view name, engLayoutObject* root) const
 {
-    return FindHitNamed(root ? root : m_layout, point, name);
+    return FindHitNamed(root ? root : m_layout.get(), point, name);
 }
 
 void Dialog::CheckRadioButton(engLayoutButton* button)

@@ -146,7 +146,7 @@ public:
 
     const String& GetLayoutName() const { return m_layoutName; }
     // Never null; empty (nothing drawn, no element found) when the file could not be loaded.
-    engLayout* GetLayout() const { return m_layout; }
+    engLayout* GetLayout() const { return m_layout.get(); }
     // The first element of the name, through the layout's name index; null when there is none.
     engLayoutObject* FindElement(std::string_view name) const;
 
@@ -192,7 +192,8 @@ private:
     uint32_t Answer(uint32_t result);
 
     String m_layoutName;
-    engLayout* m_layout = nullptr;
+    // Shared with the manager's cache when the cache flag is set.
+    std::shared_ptr<engLayout> m_layout;
     bool m_cached = false;
     bool m_animate = false;
     bool m_shown = false;

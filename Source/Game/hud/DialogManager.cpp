@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <string>
 
-DialogManager::~DialogManager()
-{
-    for (engLayout* layout : m_layoutCache)
-        delete layout;
-}
-
 bool DialogManager::TakesInput(const Dialog* dialog) { return dialog->IsShown() && dialog->IsActive(); }
 
 bool DialogManager::TakesPartInDrag(const Dialog* dialog) { return TakesInput(dialog) && dialog->m_dragEnabled != 0; }
@@ -219,8 +213,8 @@ void DialogManager::ReloadLayouts()
     };
     for (Dialog* dialog : m_dialogs)
         reload(dialog->GetLayout());
-    for (engLayout* layout : m_layoutCache)
-        reload(layout);
+    for (const std::shared_ptr<engLayout>& layout : m_layoutCache)
+        reload(layout.get());
 }
 
 Dialog* DialogManager::FindByLayoutName(std::string_view name) const
@@ -239,7 +233,7 @@ Dialog* DialogManager::GetActive() const
     return nullptr;
 }
 
-engLayout*& DialogManager::GetCachedLayout(std::string_view name)
+std::shared_ptr<engLayout>& DialogManager::GetCachedLayout(std::string_view name)
 {
     return m_layoutCache[HashString(std::string(name))];
 }

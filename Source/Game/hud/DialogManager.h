@@ -11,6 +11,7 @@
 #include "core/qoArray.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +25,8 @@ public:
     static constexpr int32_t kDragThresholdSquared = 900;
 
     DialogManager() = default;
-    // Deletes the cached layouts; no dialog.
-    ~DialogManager() override;
+    // Lets go of the cached layouts; deletes no dialog.
+    ~DialogManager() override = default;
     DialogManager(const DialogManager&) = delete;
     DialogManager& operator=(const DialogManager&) = delete;
 
@@ -64,8 +65,9 @@ public:
     // The lowest active dialog, or null.
     Dialog* GetActive() const;
     // The cache slot of the layout name (names differing only in case share it), made empty when
-    // missing. The manager owns the layouts put there.
-    engLayout*& GetCachedLayout(std::string_view name);
+    // missing. The manager holds the layouts put there until it goes; a dialog that outlives it
+    // keeps its own layout alive.
+    std::shared_ptr<engLayout>& GetCachedLayout(std::string_view name);
 
     bool IsDragging() const { return m_dragging; }
     bool IsPressed() const { return m_pressed; }
@@ -85,6 +87,6 @@ private:
     vec2i m_pointer{0, 0};
     bool m_dragging = false;
     DragData m_drag;
-    NameIndexedArray<engLayout*> m_layoutCache;
+    NameIndexedArray<std::shared_ptr<engLayout>> m_layoutCache;
     int m_realignCount = 0;
 };

@@ -229,10 +229,15 @@ TEST_F(DialogTest, CachedDialogsOfOneLayoutNameShareOneLayoutThatOutlivesThem)
     EXPECT_NE(own->GetLayout(), first->GetLayout());
     engLayout* shared = first->GetLayout();
     first.Reset();
-    EXPECT_EQ(DialogManager::Instance()->GetCachedLayout("probe"), shared);
+    EXPECT_EQ(DialogManager::Instance()->GetCachedLayout("probe").get(), shared);
     ASSERT_NE(second->FindElement("Close"), nullptr);
     second->Show();
     EXPECT_EQ(second->Update(0.0f), 0u);
+    // A dialog that outlives the manager keeps the layout it draws.
+    DialogManager::ReleaseInstance();
+    EXPECT_EQ(second->GetLayout(), shared);
+    EXPECT_NE(second->FindElement("Close"), nullptr);
+    second.Reset();
 }
 
 TEST_F(DialogTest, TheSlideNeedsTheAnimateFlag)
