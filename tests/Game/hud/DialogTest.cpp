@@ -316,6 +316,22 @@ TEST_F(DialogTest, ALayoutThatCannotBeLoadedLeavesAnEmptyDialog)
     }
 }
 
+TEST_F(DialogTest, ReloadingTheLayoutsDropsTheirPendingRequests)
+{
+    Ref<ProbeDialog> own(new ProbeDialog());
+    Ref<ProbeDialog> cached(new ProbeDialog("probe", false, true));
+    for (Dialog* dialog : {static_cast<Dialog*>(own.Get()), static_cast<Dialog*>(cached.Get())})
+    {
+        dialog->Show();
+        dialog->GetLayout()->PushRequest(nullptr, engLayoutObject::kRequestEvent, "a", engRequestParam());
+    }
+    DialogManager::Instance()->ReloadLayouts();
+    EXPECT_EQ(own->Update(0.0f), 0u);
+    EXPECT_EQ(cached->Update(0.0f), 0u);
+    // The elements are still there and load again at the update.
+    EXPECT_NE(cached->FindElement("Close"), nullptr);
+}
+
 TEST_F(DialogTest, IsPointOnElementMatchesTheExactName)
 {
     Ref<ProbeDialog> dialog(new ProbeDialog());
