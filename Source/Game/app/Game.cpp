@@ -234,7 +234,7 @@ void Game::CloseAllDialogs()
     // Closing may take a dialog off the list: close from a copy.
     const std::vector<Dialog*> dialogs = DialogManager::Instance()->GetDialogs();
     for (Dialog* dialog : dialogs)
-        dialog->Close();
+        dialog->Hide();
 }
 
 void Game::CloseDialogsAboveBottom()

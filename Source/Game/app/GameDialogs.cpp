@@ -100,7 +100,7 @@ void GameDialogs::DismissDialog(DialogSlot slot)
 {
     Ref<Dialog>& dialog = m_slots[static_cast<size_t>(slot)];
     if (dialog)
-        dialog->Close();
+        dialog->Hide();
     dialog.Reset();
 }
 

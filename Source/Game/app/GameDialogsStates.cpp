@@ -293,7 +293,7 @@ void Game::UpdateSignState(float raw)
     const uint32_t result = window->Update(raw);
     if (result != kOk && result != kCancel)
         return;
-    window->Close();
+    window->Hide();
     // A sign left without text does not stay in the world.
     SignEntity* sign = window->GetSign();
     const std::u16string text = result == kOk ? TrimSpaces(window->GetText()) : std::u16string();
@@ -476,7 +476,7 @@ bool Game::UpdateCampaignState(float raw)
         const uint32_t result = task ? task->Update(raw) : 0;
         if (result != kOk && result != kCancel && result != kVoduvTree)
             return true;
-        task->Close();
+        task->Hide();
         // In the other game kinds the window stays in its slot.
         if (!LevelConfig::Instance()->IsSessionMode2or3())
             return true;
@@ -520,7 +520,7 @@ bool Game::UpdateCampaignState(float raw)
             {
                 // The window keeps itself until the world has started from its choices.
                 Ref<Dialog> keep(window);
-                window->Close();
+                window->Hide();
                 m_screens.SetPaused(0);
                 if (result == kStart)
                 {

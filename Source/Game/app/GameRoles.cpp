@@ -32,7 +32,7 @@ bool Game::IsTouchDevice() const { return GameSettings::IsTouchDevice(); }
 void Game::CloseInventoryDialog()
 {
     if (Dialog* inventory = m_screens.Slot(kSlotInventory).Get())
-        inventory->Close();
+        inventory->Hide();
 }
 
 void Game::ScrollCameraTo(const vec2f& point, bool force)

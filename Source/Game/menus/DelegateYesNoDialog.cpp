@@ -19,6 +19,6 @@ void DelegateYesNoDialog::OnResult(uint32_t result)
     {
         if (m_cancel)
             m_cancel->Invoke(Arguments1<SimpleVariant>(m_value));
-        Close();
+        Hide();
     }
 }

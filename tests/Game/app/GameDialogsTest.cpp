@@ -505,6 +505,8 @@ TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatRelea
         LevelConfig::Instance()->GetHeader()->gameKind = kind;
         game->SetDialog(Game::kSlotTaskComplete, new Dialog(String("task_complete")));
         game->GetDialog(Game::kSlotTaskComplete)->SetStateTag(Game::kScreenPlay);
+        // A hidden window answers nothing: the window is up as the game shows it.
+        game->GetDialog(Game::kSlotTaskComplete)->SetShown(true);
         game->SetScreenState(Game::kScreenTaskComplete);
         game->SetPaused(true);
         Answer(Game::kSlotTaskComplete, "voduv_tree");
