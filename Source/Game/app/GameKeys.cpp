@@ -167,7 +167,8 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
         for (IDwarf* dwarf : LivingWorkers())
         {
             const AI& creature = dwarf->Creature();
-            if (creature.GetState() == Activities::kStateSleeping || creature.GetActivity() == Activities::kActivitySleep)
+            if (creature.GetState() == Activities::kStateSleeping ||
+                creature.GetActivity() == Activities::kActivitySleep)
                 continue;
             dwarf->GoSleep(false);
             if (dwarf->NeedsSleep() && IsLowOnHealth(*dwarf))
