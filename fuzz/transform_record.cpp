@@ -1,4 +1,4 @@
-// Fuzz target: the records of a game object's parts as a save holds them, read at any save version
+// Fuzz target: the records of a game object's components as a save holds them, read at any save version
 // the first two bytes pick, through a stream with a read window: a Transform record, then a network
 // identity, then a behaviour's enabled byte. What was read whole is written again and read back the
 // same.

@@ -550,20 +550,20 @@ void AIManager::LogIdleDwarves()
         std::string line = "dwarf " + std::to_string(id) + " at (" + std::to_string(at.x) + ", " +
                            std::to_string(at.y) + ") stands idle and takes none of the " + std::to_string(t.jobs) +
                            " jobs:";
-        const auto part = [&line](int32_t n, const char* what) {
+        const auto add = [&line](int32_t n, const char* what) {
             if (n > 0)
                 line += " " + std::to_string(n) + " " + what + ";";
         };
-        part(t.undrawn, "passed over: no kind of work has a weight in the priorities");
-        part(t.notOpen, "on hold or still being marked");
-        part(t.otherKind, "of another kind than the one drawn for it");
-        part(t.refused, "refused by it (out of reach, avoided, or its way failed before)");
-        part(t.reserved, "kept for a dwarf with the skill");
-        part(t.noWay, "without a way from a storage yet");
-        part(t.offered, "offered to it");
-        part(t.full, "not given: its hands are full and it goes to unload first");
-        part(t.streak, "not given: it dug its streak of digs in a row");
-        part(t.nearer, "not given: a nearer dwarf has it");
+        add(t.undrawn, "passed over: no kind of work has a weight in the priorities");
+        add(t.notOpen, "on hold or still being marked");
+        add(t.otherKind, "of another kind than the one drawn for it");
+        add(t.refused, "refused by it (out of reach, avoided, or its way failed before)");
+        add(t.reserved, "kept for a dwarf with the skill");
+        add(t.noWay, "without a way from a storage yet");
+        add(t.offered, "offered to it");
+        add(t.full, "not given: its hands are full and it goes to unload first");
+        add(t.streak, "not given: it dug its streak of digs in a row");
+        add(t.nearer, "not given: a nearer dwarf has it");
         ColonyDebugLog::Write(line);
     }
     m_idleTallies.clear();

@@ -3,7 +3,7 @@
 // state says what its body does now. The creature base (AI) derives from the table, so that every
 // creature, the dwarf among them, names the numbers as its own; the job pass and the other files
 // name them as Activities::k....
-// Where two parts of the game call one number by two names, the second name is an alias of the
+// Where two folders of the game call one number by two names, the second name is an alias of the
 // first, never a second copy of the number.
 #pragma once
 

@@ -14,7 +14,7 @@ float AffecterInterface::Advance(float dt)
     if (IsFinished())
         return 0.0f;
     m_elapsed += dt;
-    // The update that finishes it counts only the part of dt up to the end, so that the whole
+    // The update that finishes it counts only the time up to the end, so that the whole
     // amount is applied exactly whatever the frame times.
     return m_elapsed > m_duration ? dt - (m_elapsed - m_duration) : dt;
 }

@@ -49,7 +49,7 @@ public:
     void SetOwner(AffecterContainer* owner) { m_owner = owner; }
 
 protected:
-    // Adds dt to the elapsed time while not finished; the part of dt that counted (clipped on the
+    // Adds dt to the elapsed time while not finished; the time that counted (clipped on the
     // update that finishes it), 0 once finished.
     float Advance(float dt);
 

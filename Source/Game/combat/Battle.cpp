@@ -28,8 +28,8 @@ uint64_t NetworkIdOf(const IEnemyBase* object)
 }
 } // namespace
 
-// The attackable part joins the registry when the creature is made; the creature leaves it before
-// its own parts go, so that no query meets it half taken apart.
+// The creature joins the attackable registry when it is made and leaves it before its own members
+// are destroyed, so that no query meets it half taken apart.
 Battle::Battle(const String& kindName, World* world) : AI(kindName, world) {}
 
 Battle::~Battle()

@@ -60,7 +60,7 @@ public:
     float GetMaxHealth() const override { return AI::GetMaxHealth(); }
     vec2f GetPosition() const override { return AI::GetPosition(); }
     vec2i GetCell() const override { return AI::GetCell(); }
-    // The creature's collision box, and the attackable part's hit box by its own name.
+    // The creature's collision box, and the attackable hit box by its own name.
     using AI::GetBounds;
     using IEnemyBase::GetBounds;
     // The current attack target.
@@ -134,7 +134,7 @@ public:
     // The combat record, then the creature record. The combat record is empty in this form.
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
-    // Applies a combat message of a networked game: the attackable part's own messages (text and
+    // Applies a combat message of a networked game: the attackable interface's own messages (text and
     // net state); false for any other.
     bool HandleNetMessage(const uint8_t* data, size_t size) override;
 

@@ -8,7 +8,7 @@
 
 BattleEntity::BattleEntity() = default;
 
-// Leaves the registry before the entity's own parts go, so that no query meets it half taken apart.
+// Leaves the registry before the entity's own members are destroyed, so that no query meets it half taken apart.
 BattleEntity::~BattleEntity()
 {
     if (EnemyManager* registry = EnemyManager::InstanceIfExists())

@@ -26,7 +26,7 @@ public:
     ~EnemyManager() override;
 
     // ---- Membership ----
-    // Called by the attackable part's construction: the object joins the object list (at its end,
+    // Called while an attackable object is constructed: the object joins the object list (at its end,
     // so that the list stays in the order of registration and queries break ties the same way in
     // every run) and the index by id. Null and an object already in are ignored.
     void Register(IEnemyBase* object);

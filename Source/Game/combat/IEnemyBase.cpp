@@ -350,7 +350,7 @@ const IEnemyBase* IEnemyBase::Of(const GameObject* object)
     if (const auto* self = dynamic_cast<const IEnemyBase*>(object))
         return self;
     for (const GameBehaviour* behaviour : object->GetBehaviours())
-        if (const auto* part = dynamic_cast<const IEnemyBase*>(behaviour))
-            return part;
+        if (const auto* found = dynamic_cast<const IEnemyBase*>(behaviour))
+            return found;
     return nullptr;
 }

@@ -1,6 +1,6 @@
 // Interface of everything that can be attacked, targeted or marked by the player: its type code,
 // hostility and clan, the order mark, the base damage step with its network forward, the base
-// network messages and the small attackable record. Every object that has this part is in the
+// network messages and the small attackable record. Every object that implements it is in the
 // registry of attackable objects (EnemyManager) from the end of its construction to the start of
 // its destruction.
 // Still stand-in fields: the side, class, size, attack figures and counters that fighting dwarves
@@ -253,8 +253,8 @@ public:
     int32_t GetSelectionCount() const { return m_selectionCount; }
     void AddSelection() { ++m_selectionCount; }
 
-    // The attackable part of the game object itself or of the first of its behaviours that has
-    // one; null for none or a null object.
+    // The attackable interface of the game object itself or of the first of its behaviours that
+    // implements it; null for none or a null object.
     static IEnemyBase* Of(GameObject* object);
     static const IEnemyBase* Of(const GameObject* object);
 

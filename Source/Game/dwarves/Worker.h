@@ -6,7 +6,7 @@
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
 // WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
 // The key commands' sleep and train orders are also recorded (GetOrders).
-// Its parts: the constants and small records in WorkerTypes.h (a base, so each reads as
+// Its pieces: the constants and small records in WorkerTypes.h (a base, so each reads as
 // Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
 // WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the pastimes in
 // WorkerPastimes.h, which reach the dwarf through WorkerLinks. Files that only name the dwarf's
@@ -314,7 +314,7 @@ public:
     bool HasParachute() const { return m_equipmentFlags[0] != 0; }
     bool HasAutoladders() const { return m_equipmentFlags[1] != 0; }
     bool HasJetpack() const override { return m_equipmentFlags[2] != 0; }
-    // The parachute part that carries the dwarf down the last cells of a long fall. A member, not
+    // The parachute that carries the dwarf down the last cells of a long fall. A member, not
     // a base: its operations share names with the creature's own (its state, its update).
     ParachuteImpl& GetParachute() { return m_parachute; }
     // The resource index in each equipment slot; -1 for an empty slot.
@@ -1056,7 +1056,7 @@ public:
     void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
-    // The fight's part of the frame: the under-attack timer and the help-call cool-down run down,
+    // The fight's step of the frame: the under-attack timer and the help-call cool-down run down,
     // the attack notice ends outside the attack state, and the attack stance: a dwarf in its
     // strike stance with its target in reach (next to it on its row; for a shooter within its
     // shot range and in sight) turns to it and enters the attack state; a
@@ -1747,7 +1747,7 @@ private:
     // ---- Pastimes, training, pests, furniture, chat and planting ----
     void ReportTraining(const char* key, bool showHint, bool notify);
     WorkerPastimes m_pastimes;
-    // What the topic parts reach of the dwarf (made with the dwarf).
+    // What the topic objects reach of the dwarf (made with the dwarf).
     std::unique_ptr<WorkerLinks> m_links;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;

@@ -1,4 +1,4 @@
-// The dwarf's answers to its topic parts.
+// The dwarf's answers to its topic objects.
 #include "Source/Game/dwarves/WorkerLinks.h"
 
 #include "Source/Game/dwarves/Worker.h"

@@ -1,5 +1,5 @@
-// What the dwarf's topic parts reach of their dwarf (the host of its pastimes): each answer
-// forwards to the dwarf, so a topic part includes its own host interface, not Worker.h.
+// What the dwarf's topic objects reach of their dwarf (the host of its pastimes): each answer
+// forwards to the dwarf, so a topic object includes its own host interface, not Worker.h.
 #pragma once
 
 #include "Source/Game/dwarves/WorkerPastimes.h"

@@ -1,6 +1,6 @@
 // The base of every window of the game: it owns a screen layout loaded by name, shows it with a
 // short animation, turns the layout's requests (button clicks and other element events) into a
-// result its owner polls every frame, carries small controls and child panels, and takes part in
+// result its owner polls every frame, carries small controls and child panels, and joins in
 // drag and drop between dialogs. Every dialog registers with the dialog manager, which stacks,
 // draws and feeds them.
 #pragma once

@@ -1,4 +1,4 @@
-// The drag-and-drop part of every dialog, and the payload a drag carries between dialogs.
+// The drag-and-drop side of every dialog, and the payload a drag carries between dialogs.
 #pragma once
 
 #include "Source/Game/render/Sprite.h"
@@ -67,6 +67,6 @@ public:
         (void)data, (void)target, (void)point;
     }
 
-    // The participant takes part in drag and drop (1 after construction).
+    // The participant joins in drag and drop (1 after construction).
     uint8_t m_dragEnabled = 1;
 };

@@ -77,7 +77,7 @@ public:
     static vec2f IconDrawSize(const vec2i& size);
 
 private:
-    // Shown, active and, for drag and drop, taking part.
+    // Shown, active and, for drag and drop, joining in.
     static bool TakesInput(const Dialog* dialog);
     static bool TakesPartInDrag(const Dialog* dialog);
 

@@ -58,7 +58,7 @@ public:
     // New trees of the world (its services stage makes them): owner keeps them alive, and the
     // answer is the same object seen as Trees.
     virtual Trees* MakeTrees(World& world, Ref<ReferenceCount>& owner) = 0;
-    // The trees' part of the world's frame update.
+    // The trees' step of the world's frame update.
     virtual void UpdateTrees(Trees& trees, float dt) = 0;
 
     static void Install(IWorldEnvironment* environment) { s_installed = environment; }

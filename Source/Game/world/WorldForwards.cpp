@@ -1,4 +1,4 @@
-// The world's operations that only forward to its topic parts (the drops, the stock, the blocks on
+// The world's operations that only forward to its topic objects (the drops, the stock, the blocks on
 // the move, the day and night cycle) or restate another of its operations, kept out of World.h.
 #include "Source/Game/world/World.h"
 

@@ -447,21 +447,21 @@ TEST_F(EnemyRegistryTest, TextMessagesReachTheObjectWithTheId)
     EXPECT_EQ(object->posted, (std::vector<std::string>{"wake"}));
 }
 
-// The attackable part of an object: the object itself, else its first attackable behaviour.
+// The attackable interface of an object: the object itself, else its first attackable behaviour.
 class AttackableBehaviour final : public GameBehaviour, public IEnemyBase
 {
 };
 
-TEST_F(EnemyRegistryTest, TheAttackablePartOfAnObjectIsItselfOrItsFirstAttackableBehaviour)
+TEST_F(EnemyRegistryTest, TheAttackableInterfaceOfAnObjectIsItselfOrItsFirstAttackableBehaviour)
 {
     Enemy* self = Make(1);
     EXPECT_EQ(IEnemyBase::Of(static_cast<GameObject*>(self)), self);
     EXPECT_EQ(IEnemyBase::Of(static_cast<GameObject*>(nullptr)), nullptr);
     GameObject plain(true, false);
     EXPECT_EQ(IEnemyBase::Of(&plain), nullptr);
-    auto* part = new AttackableBehaviour();
-    plain.AddComponent(part);
-    EXPECT_EQ(IEnemyBase::Of(&plain), part);
-    EXPECT_EQ(part->GetGameObject(), &plain);
+    auto* behaviour = new AttackableBehaviour();
+    plain.AddComponent(behaviour);
+    EXPECT_EQ(IEnemyBase::Of(&plain), behaviour);
+    EXPECT_EQ(behaviour->GetGameObject(), &plain);
 }
 } // namespace

@@ -400,7 +400,7 @@ TEST_F(TechTreeTest, TheStartListTellsTheKeysThatNameNoTechnologyAndABlankLineOp
                                                "1 line not used as written: line 1 (expected the key of a technology "
                                                "of the tree, one a line)"}}));
 
-    // An editor's byte-order mark and Windows line ends are no part of the keys.
+    // An editor's byte-order mark and Windows line ends do not belong to the keys.
     Tree("k0,p0;;;\n");
     dir.Write("data/tech_enabled_l3.txt", "\xEF\xBB\xBFk0\r\n");
     log.Clear();

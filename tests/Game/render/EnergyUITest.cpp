@@ -19,7 +19,7 @@ TEST(EnergyUITest, TheHeartsOfAValueFollowTheirThresholds)
         std::vector<float> xs;
     };
     const Case cases[] = {
-        {"full health: three whole hearts and no part", 30.0f, 30.0f, {17, 17, 17}, {-19, 0, 19}},
+        {"full health: three whole hearts and no broken one", 30.0f, 30.0f, {17, 17, 17}, {-19, 0, 19}},
         {"a tenth of a heart is not above 0.1: nothing", 1.0f, 30.0f, {}, {}},
         {"a fifth of a heart", 2.0f, 30.0f, {0.2f * 17}, {0}},
         {"a small value counts as 0.3", 0.1f, 3.0f, {0.3f * 17}, {0}},

@@ -1,4 +1,4 @@
-// The pastimes part on its own, with a host that records what it is asked: the order of the idle
+// The pastimes object on its own, with a host that records what it is asked: the order of the idle
 // steps, the idle timer and its choice, and which routine each pastime kind runs.
 #include "Source/Game/dwarves/WorkerPastimes.h"
 
@@ -58,7 +58,7 @@ public:
 using Calls = std::vector<std::string>;
 } // namespace
 
-TEST(WorkerPastimesPart, IdleStepsRunInOrderAndTheTimerFollowsStanding)
+TEST(WorkerPastimesHost, IdleStepsRunInOrderAndTheTimerFollowsStanding)
 {
     RecordingHost host;
     WorkerPastimes pastimes;
@@ -86,7 +86,7 @@ TEST(WorkerPastimesPart, IdleStepsRunInOrderAndTheTimerFollowsStanding)
     EXPECT_EQ(host.calls, (Calls{"tree", "seed", "unkeep", "train"}));
 }
 
-TEST(WorkerPastimesPart, TheChoiceComesAfterTheIdleSecondsAndOnlyInARoom)
+TEST(WorkerPastimesHost, TheChoiceComesAfterTheIdleSecondsAndOnlyInARoom)
 {
     RecordingHost host;
     WorkerPastimes pastimes;
@@ -111,7 +111,7 @@ TEST(WorkerPastimesPart, TheChoiceComesAfterTheIdleSecondsAndOnlyInARoom)
     EXPECT_FLOAT_EQ(pastimes.GetIdleTime(), 0.0f);
 }
 
-TEST(WorkerPastimesPart, EachKindRunsItsRoutine)
+TEST(WorkerPastimesHost, EachKindRunsItsRoutine)
 {
     struct Row
     {
@@ -140,7 +140,7 @@ TEST(WorkerPastimesPart, EachKindRunsItsRoutine)
     }
 }
 
-TEST(WorkerPastimesPart, WithoutAHostNothingHappens)
+TEST(WorkerPastimesHost, WithoutAHostNothingHappens)
 {
     WorkerPastimes pastimes;
     pastimes.Update(WorkerPastimes::kIdleSeconds + 1.0f);
