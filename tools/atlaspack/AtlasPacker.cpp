@@ -308,6 +308,10 @@ std::string DescribeAtlas(const Atlas& atlas, const std::string& base)
 
 std::string EncodePage(const Page& page)
 {
+    // Rows without a filter: the game decodes each page at start, and undoing the filters the
+    // writer would pick (mostly Paeth) took more than half of that decoding, for a page a quarter
+    // smaller.
+    stbi_write_force_png_filter = 0;
     std::string bytes;
     if (!stbi_write_png_to_func(&AppendToString, &bytes, page.width, page.height, 4, page.rgba.data(), page.width * 4))
         return {};
