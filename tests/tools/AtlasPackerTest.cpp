@@ -108,6 +108,22 @@ TEST(AtlasPacker, PicturesLandUnchangedWithTheirEdgesOnOnePowerOfTwoPage)
     EXPECT_EQ(atlaspack::EncodePage(again.pages[0]), atlaspack::EncodePage(atlas.pages[0]));
 }
 
+TEST(AtlasPacker, ShortPicturesFillTheHeightBesideATallOne)
+{
+    // With their edges: one 64 x 128 and four 64 x 32, exactly a 128 page. In rows as high as their
+    // tallest picture they would need a page of 256.
+    std::vector<Picture> pictures = {Pattern("gfx/tall.png", 60, 124, 1)};
+    for (int i = 0; i < 4; ++i)
+        pictures.push_back(Pattern("gfx/short" + std::to_string(i) + ".png", 60, 28, uint8_t(2 + i)));
+    atlaspack::Atlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlaspack::Pack(pictures, atlaspack::kMaxPageSize, atlas, error)) << error;
+    ASSERT_EQ(atlas.pages.size(), 1u);
+    EXPECT_EQ(atlas.pages[0].width, 128);
+    EXPECT_EQ(atlas.pages[0].height, 128);
+    ExpectSoundAtlas(pictures, atlas, atlaspack::kMaxPageSize);
+}
+
 TEST(AtlasPacker, PicturesBeyondOnePageSpreadOverFullPagesAndAnOversizedOneIsRefused)
 {
     std::vector<Picture> pictures;

@@ -1,5 +1,5 @@
-// Packs pictures into atlas pages with shelves of falling height, and writes the pages and their
-// description.
+// Packs pictures into atlas pages, each at the lowest place left by those before it, and writes the
+// pages and their description.
 #include "tools/atlaspack/AtlasPacker.h"
 
 #define STB_IMAGE_STATIC
@@ -47,7 +47,7 @@ bool IsInsidePath(const std::string& path)
 
 bool IsPng(const fs::path& path) { return path.extension() == ".png"; }
 
-// The picture with its edge, where the shelves place it.
+// The picture with its edge, where the packing places it.
 struct Slot
 {
     size_t picture = 0;
@@ -55,35 +55,55 @@ struct Slot
     int page = 0, x = 0, y = 0;
 };
 
-// Places the slots in order on shelves of pages side wide and high; a slot that does not fit
+// The lowest place for a slot of width w on a page whose columns are filled up to heights: the
+// left end of a step of the outline (where its height changes) whose columns under the slot rise
+// least high, the leftmost of equals. -1 when the slot fits nowhere below limit.
+int LowestPlace(const std::vector<int>& heights, int w, int h, int limit, int& y)
+{
+    const int side = int(heights.size());
+    int best = -1;
+    for (int x = 0; x + w <= side; ++x)
+    {
+        if (x > 0 && heights[size_t(x)] == heights[size_t(x - 1)])
+            continue;
+        const int top = *std::max_element(heights.begin() + x, heights.begin() + x + w);
+        if (top + h <= limit && (best < 0 || top < y))
+        {
+            best = x;
+            y = top;
+        }
+    }
+    return best;
+}
+
+// Places the slots in order on pages side wide and high, each at the lowest place the outline of
+// the slots before it leaves (a skyline: a short picture beside a tall one leaves no hole above
+// it that the next picture of its width cannot fill, as shelves would); a slot that does not fit
 // starts a new page when more pages are allowed. The height used on each page comes back.
-bool PlaceOnShelves(std::vector<Slot>& slots, int side, bool manyPages, std::vector<int>& usedHeights)
+bool PlaceOnSkyline(std::vector<Slot>& slots, int side, bool manyPages, std::vector<int>& usedHeights)
 {
     usedHeights.assign(1, 0);
-    int x = 0, y = 0, shelf = 0, page = 0;
+    std::vector<int> heights(size_t(side), 0);
+    int page = 0;
     for (Slot& slot : slots)
     {
         if (slot.w > side || slot.h > side)
             return false;
-        if (x + slot.w > side)
-        {
-            y += shelf;
-            x = 0;
-            shelf = 0;
-        }
-        if (y + slot.h > side)
+        int y = 0;
+        int x = LowestPlace(heights, slot.w, slot.h, side, y);
+        if (x < 0)
         {
             if (!manyPages)
                 return false;
             ++page;
             usedHeights.push_back(0);
-            x = y = shelf = 0;
+            std::fill(heights.begin(), heights.end(), 0);
+            x = y = 0;
         }
         slot.page = page;
         slot.x = x;
         slot.y = y;
-        x += slot.w;
-        shelf = std::max(shelf, slot.h);
+        std::fill(heights.begin() + x, heights.begin() + x + slot.w, y + slot.h);
         usedHeights[size_t(page)] = std::max(usedHeights[size_t(page)], y + slot.h);
     }
     return true;
@@ -226,7 +246,7 @@ bool Pack(const std::vector<Picture>& pictures, int maxPageSize, Atlas& out, std
         }
         slots.push_back({i, picture.width + 2 * kBorder, picture.height + 2 * kBorder});
     }
-    // Tallest first, then widest, then by path: shelves fill evenly and the order never depends on
+    // Tallest first, then widest, then by path: the outline stays even and the order never depends on
     // the order the pictures came in.
     std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
         if (a.h != b.h)
@@ -238,12 +258,12 @@ bool Pack(const std::vector<Picture>& pictures, int maxPageSize, Atlas& out, std
 
     std::vector<int> usedHeights;
     int side = kMinPageSize;
-    while (side < maxPageSize && !PlaceOnShelves(slots, side, false, usedHeights))
+    while (side < maxPageSize && !PlaceOnSkyline(slots, side, false, usedHeights))
         side *= 2;
     if (side >= maxPageSize)
     {
         side = maxPageSize;
-        PlaceOnShelves(slots, side, true, usedHeights);
+        PlaceOnSkyline(slots, side, true, usedHeights);
     }
     if (slots.empty())
         usedHeights.clear();
@@ -288,6 +308,10 @@ std::string DescribeAtlas(const Atlas& atlas, const std::string& base)
 
 std::string EncodePage(const Page& page)
 {
+    // Rows without a filter: the game decodes each page at start, and undoing the filters the
+    // writer would pick (mostly Paeth) took more than half of that decoding, for a page a quarter
+    // smaller.
+    stbi_write_force_png_filter = 0;
     std::string bytes;
     if (!stbi_write_png_to_func(&AppendToString, &bytes, page.width, page.height, 4, page.rgba.data(), page.width * 4))
         return {};

@@ -4,6 +4,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Error.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Looper.h"
+#include "Tarnex/src/Platform/SDL2/SDL2Memory.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Timer.h"
 #include "Tarnex/src/Platform/SDL2/SDL2VideoDriver.h"
@@ -18,6 +19,9 @@ namespace Tarnex
 {
 SDL2Module::SDL2Module(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
 {
+    // Before SDL allocates anything: its texture pixels then come in large pages. A process that
+    // started SDL before keeps SDL's own functions.
+    UseEngineMemoryForSDL();
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_TIMER) != 0)
     {
