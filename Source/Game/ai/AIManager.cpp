@@ -1,14 +1,13 @@
-// The colony's dwarves.
+// The job manager: its list of dwarves and jobs, the jobs' cell index, the cost of a job for a dwarf,
+// holding a job, and the build and shelter tests. The members that call the dwarf's own methods live
+// beside the dwarves (dwarves/JobManagerDwarfList.cpp).
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/ColonyDebugLog.h"
 
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/ai/PathContainer.h"
-#include "Source/Game/creatures/MonstersManager.h"
-#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlockType.h"
@@ -19,7 +18,6 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "core/DataFileReport.h"
-#include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/TextFields.h"
 #include "core/UpdateTrace.h"
@@ -99,23 +97,6 @@ void ReadNames(const char* path, std::vector<std::string>& names)
 }
 } // namespace
 
-AIManager::AIManager()
-{
-    // A new colony: what the debug log noted of the last one's dwarves and drops goes.
-    ColonyDebugLog::Reset();
-    Init();
-}
-
-AIManager::~AIManager()
-{
-    // The template dwarf leaves while the manager is whole: its destructor reports to the manager.
-    ReleaseStoragePathState();
-    IEngine* engine = engGetEngine();
-    for (int32_t image : m_clouds)
-        if (engine && image >= 0)
-            engine->ReleaseImage(image);
-}
-
 void AIManager::Init()
 {
     IEngine* engine = engGetEngine();
@@ -193,54 +174,6 @@ void AIManager::RemoveWorker(Worker* worker)
                 item->worker = nullptr;
     std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
     DropTaskCandidatesOf(worker);
-}
-
-ITaskWorker* AIManager::AsTaskWorker(Worker* worker) { return worker; }
-
-Worker* AIManager::CreateWorker(bool female)
-{
-    auto* worker = new Worker(String(female ? kFemaleWorkerDefinition : kWorkerDefinition), CurrentWorld);
-    worker->LoadParams();
-    worker->SetMonkKind(Worker::kMonkNone);
-    AddWorker(worker);
-    if (CountLivingWorkers() > m_recordedWorkers)
-    {
-        ++m_recordedWorkers;
-        StartDance();
-    }
-    return worker;
-}
-
-Worker* AIManager::SpawnWorker(const CellPos& cell, bool female)
-{
-    Worker* worker = CreateWorker(female);
-    worker->SetCell(cell.x, cell.y);
-    return worker;
-}
-
-int32_t AIManager::CountLivingWorkers() const
-{
-    return static_cast<int32_t>(std::count_if(m_workers.begin(), m_workers.end(),
-                                              [](const Worker* w) { return w->IsAlive() && !w->IsHeld(); }));
-}
-
-void AIManager::StartDance()
-{
-    // Indexed: a reaction may change the list.
-    for (size_t i = 0; i < m_workers.size(); ++i)
-        if (m_workers[i]->IsAlive())
-            m_workers[i]->Dance();
-}
-
-void AIManager::ResetForStartMenu(bool keepJobs)
-{
-    for (Worker* worker : m_workers)
-        worker->SetControlled(false);
-    if (keepJobs)
-        return;
-    // From the back: each removal clears its cell's marks once no other job is left there.
-    while (!m_tasks.empty())
-        RemoveTask(m_tasks.back().Get());
 }
 
 CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
@@ -467,89 +400,6 @@ bool AIManager::CanBuildAt(const CellPos& cell, int32_t resource) const
     return false;
 }
 
-bool AIManager::SaveWorkerEntries(IByteStream& stream) const
-{
-    bool ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_workers.size()));
-    for (Worker* worker : m_workers)
-    {
-        ok = FileUtils::WriteString(stream, worker->GetDwarfName()) && ok;
-        if (s_saveWorkerState)
-            ok = s_saveWorkerState(stream, *worker) && ok;
-    }
-    return ok;
-}
-
-bool AIManager::LoadWorkerEntries(IByteStream& stream, std::vector<Worker*>& read)
-{
-    int32_t count = 0;
-    // A name takes at least its length word.
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        std::string name;
-        if (!FileUtils::ReadString(stream, name))
-            return false;
-        const bool female = std::find(m_femaleNames.begin(), m_femaleNames.end(), name) != m_femaleNames.end();
-        Worker* worker = CreateWorker(female);
-        worker->SetDwarfName(name);
-        read.push_back(worker);
-        if (s_loadWorkerState && !s_loadWorkerState(stream, *worker))
-            return false;
-        // A dwarf that died for good does not come back with the game.
-        if (!worker->IsAlive() && !worker->IsWaitingToRespawn())
-        {
-            RemoveWorker(worker);
-            read.back() = nullptr;
-            // The object manager deletes what it holds; without one the dwarf is nobody's.
-            if (GameObjectManager::InstanceIfExists())
-                GameObject::Destroy(worker);
-            else
-                delete worker;
-        }
-    }
-    return true;
-}
-
-bool AIManager::AnyWorkerWaitingToRespawn() const
-{
-    return std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsWaitingToRespawn(); });
-}
-
-AI* AIManager::CreatureOf(Worker* worker) { return worker; }
-
-CharTask* AIManager::JobOf(const Worker* worker) { return worker ? worker->GetTask() : nullptr; }
-
-bool AIManager::WorkerHolds(const Worker* worker, int32_t resource)
-{
-    return worker && worker->HoldsResource(resource);
-}
-
-void AIManager::AbortJobOf(Worker* worker)
-{
-    if (worker)
-        worker->AbortTask();
-}
-
-bool AIManager::IsControlledWorker(const Worker* worker) { return worker && worker->IsControlled(); }
-
-void AIManager::SearchWorkNow(Worker* worker)
-{
-    if (worker)
-        worker->SearchWorkNow();
-}
-
-bool AIManager::CreateAmbushCreature(const char* kind, const CellPos& cell)
-{
-    GameObject* made = nullptr;
-    MonstersManager::Instance()->CreateCreature(String(kind), vec2i(cell.x, cell.y), true, &made);
-    return made != nullptr;
-}
-
-bool AIManager::SaveCreatureBlock(IByteStream& stream) { return MonstersManager::Instance()->SaveState(stream); }
-
-bool AIManager::LoadCreatureBlock(IByteStream& stream) { return MonstersManager::Instance()->LoadState(stream); }
-
 void AIManager::PostponeTask(CharTask* task, int32_t reason)
 {
     if (!task)
@@ -563,20 +413,9 @@ void AIManager::PostponeTask(CharTask* task, int32_t reason)
         HoldTask(job.Get(), reason);
         // Indexed: an abort may change the list.
         for (size_t i = 0; i < m_workers.size(); ++i)
-            if (m_workers[i]->GetTask() == job.Get())
-                m_workers[i]->AbortTask();
+            if (ITaskWorker* dwarf = AsTaskWorker(m_workers[i]); dwarf->GetCurrentTask() == job.Get())
+                dwarf->AbortJob();
     }
-}
-
-void AIManager::WithdrawFromOthers(CharTask* task, Worker* taker)
-{
-    if (!task)
-        return;
-    const ExPair* own = taker ? taker->GetAssignment() : nullptr;
-    const int32_t negated = own ? -own->word : 0;
-    for (size_t i = 0; i < m_workers.size(); ++i)
-        if (m_workers[i] != taker)
-            m_workers[i]->GiveUpTakenJob(task, negated);
 }
 
 bool AIManager::IsShelterCell(const CellPos& cell) const
@@ -605,16 +444,6 @@ bool AIManager::CanStillBuild(const CharTask& task) const
     return task.valid && world && world->IsInside(task.GetCell()) && world->GetBlockTypeOfResource(task.placeResource);
 }
 
-Worker* AIManager::FindIdleDwarfAt(const CellPos& cell, const Worker* asking) const
-{
-    for (Worker* other : m_workers)
-        if (other != asking && other->IsAlive() && !other->IsUnavailable() &&
-            other->GetOccupiedCell() == vec2i(cell.x, cell.y) && other->GetActivity() != Worker::kActivityStepAside &&
-            !AI::IsActiveMovementState(other->GetState()))
-            return other;
-    return nullptr;
-}
-
 void AIManager::PointAndClickAt(const CellPos& cell)
 {
     const World* world = CurrentWorld;
@@ -623,50 +452,4 @@ void AIManager::PointAndClickAt(const CellPos& cell)
     const float size = static_cast<float>(world->GetCellSize());
     DispatchPointAndClick(
         vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
-}
-
-// ---- Dwarf creation: the dwarf-side steps (the creation itself is in AIManagerCreate.cpp) ----
-
-Worker* AIManager::NewWorker(const String& kind) { return new Worker(kind, CurrentWorld); }
-
-AI* AIManager::AsCreature(Worker* worker) { return worker; }
-
-int32_t AIManager::GenderOf(const Worker* worker) { return worker ? worker->GetGender() : 0; }
-
-void AIManager::GiveSkill(Worker* worker, const std::string& skill, float value)
-{
-    worker->GetSkills().Improve(skill, nullptr, value);
-}
-
-void AIManager::CopyQueuedDwarf(Worker* worker, const QueuedDwarf& record)
-{
-    worker->SetNameText(record.name);
-    for (const auto& [skill, value] : record.skills)
-        worker->GetSkills().Improve(skill, nullptr, value);
-}
-
-void AIManager::EquipStarting(Worker* worker, int32_t resource)
-{
-    if (World* world = CurrentWorld)
-        world->ChangeResourceStock(resource, 1, true);
-    worker->Equip(resource, -1);
-}
-
-void AIManager::NameWorker(Worker* worker, int32_t index, const std::string& text)
-{
-    worker->SetNameIndex(index);
-    worker->SetNameText(text);
-}
-
-void AIManager::RequestOwnPaths(Worker* worker) { worker->RequestStoragePaths(); }
-
-void AIManager::AlarmWorker(Worker* worker) { worker->Dance(); }
-
-std::vector<std::string> AIManager::SkillDefinitionNames()
-{
-    Skills::EnsureDefinitions();
-    std::vector<std::string> names;
-    for (const auto& definition : Skills::GetDefinitions())
-        names.push_back(definition->name);
-    return names;
 }

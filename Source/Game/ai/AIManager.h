@@ -321,10 +321,9 @@ public:
     static constexpr int32_t kOverflowIndex = 1000;
     static constexpr size_t kOverflowReturnBelow = 500;
     static constexpr int32_t kOverflowReturnBudget = 50;
-    // Where the notices of the job manager go (kind, cell); none set: they are only counted.
+    // Where the notices of the job manager go (kind, cell); none set: they go nowhere.
     using NoticeHook = void (*)(int32_t kind, const CellPos& cell);
     static void SetNoticeHook(NoticeHook hook);
-    int32_t GetNoticeCount() const { return m_noticeCount; }
 
     // The update without the assignment pass and the job upkeep: both enable flags are off for
     // the one call.
@@ -586,7 +585,8 @@ public:
     // The nearest other dwarf, not player controlled, in the movement state within the radius
     // (cells); null when none.
     Worker* FindNearestDwarfInState(const Worker* dwarf, int32_t radius, int32_t state) const;
-    // Every idle dwarf (activity 15) looks for work at once.
+    // A dwarf on its way to unload (activity 15) looks for work at once: the assignment pass runs at
+    // the next frame.
     void WakeIdleDwarves();
     // In biome games, a dwarf at the cell near (squared distance 36) an active grave point wakes
     // it: the grave count grows (at most 4) and that many "zombie_boost" creatures rise there,
@@ -857,7 +857,6 @@ private:
     float m_storageTimer = 0.0f;
     float m_noticeTimer = 0.0f;
     float m_siegeHintCooldown = 0.0f;
-    int32_t m_noticeCount = 0;
     bool m_assignmentEnabled = true;
     bool m_storageRefreshEnabled = true;
     // The candidates as the collecting steps build them: a small seed each, in build order (its
@@ -884,7 +883,7 @@ private:
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     int32_t m_levelUpCount = 0;
-    // The dwarf entries of the record (AIManager.cpp, beside the dwarves): the count, then each
+    // The dwarf entries of the record (dwarves/JobManagerDwarfList.cpp): the count, then each
     // dwarf's name and own state.
     bool SaveWorkerEntries(IByteStream& stream) const;
     // Reads the count and the entries; read gets one slot per entry in record order (null for a
@@ -892,7 +891,7 @@ private:
     bool LoadWorkerEntries(IByteStream& stream, std::vector<Worker*>& read);
     // Whether some listed dwarf waits to respawn.
     bool AnyWorkerWaitingToRespawn() const;
-    // The creature manager's block of the record.
+    // The creature manager's block of the record (creatures/JobManagerCreatures.cpp).
     static bool SaveCreatureBlock(IByteStream& stream);
     static bool LoadCreatureBlock(IByteStream& stream);
     // Appends the kept jobs; each kept job's worker index (its dwarf's place among the dwarf
@@ -900,13 +899,13 @@ private:
     bool LoadJobEntries(IByteStream& stream, std::vector<std::pair<CharTask*, int32_t>>& workerIndices);
     bool LoadVoduvOrders(IByteStream& stream);
 
-    // Access to the dwarves for the area's files (AIManager.cpp, beside the dwarves).
+    // Access to the dwarves for the area's files (dwarves/JobManagerDwarfList.cpp); an ambush
+    // creature (creatures/JobManagerCreatures.cpp).
     static AI* CreatureOf(Worker* worker);
     static CharTask* JobOf(const Worker* worker);
     static bool WorkerHolds(const Worker* worker, int32_t resource);
     static void AbortJobOf(Worker* worker);
     static bool IsControlledWorker(const Worker* worker);
-    static void SearchWorkNow(Worker* worker);
     static bool CreateAmbushCreature(const char* kind, const CellPos& cell);
     // Lists the new job and validates it; the listed job.
     CharTask* ListAndValidate(const Ref<CharTask>& task);
@@ -934,13 +933,15 @@ private:
     CharTask* AddCreatureJob(const CellPos& cell, uint32_t type, uint64_t objectId);
 
     // ---- Dwarf creation, the creatures' base record and the job marks ----
-    // The dwarf-side steps of the creation (AIManager.cpp, beside the dwarves).
+    // The dwarf-side steps of the creation (dwarves/JobManagerDwarfList.cpp, beside the dwarves).
     static Worker* NewWorker(const String& kind);
     static AI* AsCreature(Worker* worker);
     static int32_t GenderOf(const Worker* worker);
     static void GiveSkill(Worker* worker, const std::string& skill, float value);
     static void CopyQueuedDwarf(Worker* worker, const QueuedDwarf& record);
+    // A starting piece of equipment: one unit into the stock, then into the dwarf's slot.
     static void EquipStarting(Worker* worker, int32_t resource);
+    static void EquipWorker(Worker* worker, int32_t resource);
     static void NameWorker(Worker* worker, int32_t index, const std::string& text);
     static void RequestOwnPaths(Worker* worker);
     static void AlarmWorker(Worker* worker);

@@ -182,3 +182,11 @@ const AIManager::RemoteWorkerInfo* AIManager::FindRemoteInfo(const Worker* worke
             return &info;
     return nullptr;
 }
+
+void AIManager::EquipStarting(Worker* worker, int32_t resource)
+{
+    // The piece comes into the stock first: equipping takes it from there.
+    if (World* world = CurrentWorld)
+        world->ChangeResourceStock(resource, 1, true);
+    EquipWorker(worker, resource);
+}

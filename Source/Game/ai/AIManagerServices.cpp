@@ -171,9 +171,14 @@ Worker* AIManager::FindNearestDwarfInState(const Worker* dwarf, int32_t radius, 
 
 void AIManager::WakeIdleDwarves()
 {
-    for (size_t i = 0; i < m_workers.size(); ++i)
-        if (CreatureOf(m_workers[i])->GetActivity() == Activities::kActivityUnload)
-            SearchWorkNow(m_workers[i]);
+    // A dwarf on its way to unload is free for the assignment pass: the pass runs at the next
+    // frame instead of at the end of its interval, so that such a dwarf looks for work at once.
+    for (Worker* worker : m_workers)
+        if (CreatureOf(worker)->GetActivity() == Activities::kActivityUnload)
+        {
+            m_assignmentTimer = 0.0f;
+            return;
+        }
 }
 
 std::vector<uint8_t> AIManager::AmbushMessage(uint8_t id, const CellPos& cell)

@@ -45,7 +45,6 @@ void AIManager::Update(float dt)
         m_noticeTimer = kNoticeInterval;
         if (m_presets.HasZeroWeight())
         {
-            ++m_noticeCount;
             if (s_noticeHook)
                 s_noticeHook(kZeroWeightNotice, CellPos{0, 0});
         }

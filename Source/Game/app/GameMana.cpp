@@ -15,7 +15,6 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
-#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/MatchStatistics.h"
@@ -254,11 +253,9 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
     AddMana(-static_cast<int32_t>(cost));
     MatchStatistics::Add(MatchStatistics::kManaSpent, cost);
     QuestsManager::Instance()->OnEvent(kCastQuestEvent, {kind});
+    // The recipe counts its own uses; the recipe book has no step of its own for a use.
     if (Recipe* recipe = resource->GetRecipe())
-    {
         ++recipe->useCount;
-        Reciper::Instance()->OnRecipeUsed(recipe->index);
-    }
     return true;
 }
 

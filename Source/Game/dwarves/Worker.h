@@ -621,7 +621,6 @@ public:
     // dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
     // unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
     void OnStuck();
-    int32_t GetStuckRequests() const { return m_move.stuckRequests; }
     // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
     // turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
     // and a dwarf falling past its wall grabs it again.
@@ -1229,10 +1228,6 @@ public:
     // dwarf's death and respawn set it: only tests and the dwarf's record set it.
     bool IsWaitingToRespawn() const { return m_waitingToRespawn; }
     void SetWaitingToRespawn(bool on) { m_waitingToRespawn = on; }
-    // The job system asks an idle dwarf to look for work at once. Stand-in until the dwarf's
-    // routines search on request: the requests are counted.
-    void SearchWorkNow() { ++m_workSearchRequests; }
-    int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
     void DropCurrentTask() override { m_record.task = nullptr; }
     int32_t TaskDeathNumber() const override { return m_record.deathNumber; }
 
@@ -1728,7 +1723,6 @@ private:
     // ---- Orders, job hold and removal, services and the job list's record ----
     std::string m_dwarfName;
     bool m_waitingToRespawn = false;
-    int32_t m_workSearchRequests = 0;
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     // Starts the aura of a drink or heal when no attached effect runs.

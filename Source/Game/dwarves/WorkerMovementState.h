@@ -21,7 +21,6 @@ struct WorkerMovementState
     float flightTurnTimer = 0.0f;
     vec2f flightLastPosition{0.0f, 0.0f};
     std::array<float, 2> flightStuck{0.0f, 0.0f};
-    int32_t stuckRequests = 0;
     vec2i teleportTarget{0, 0};
     MPortal* teleportPortal = nullptr;
     int32_t wallSide = 0;

@@ -269,7 +269,6 @@ void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 
 void Worker::OnStuck()
 {
-    ++m_move.stuckRequests;
     const auto takeAgain = [this] {
         // The job is taken again from the assignment, as the job system offered it.
         Ref<ExPair> pair = m_record.assignment;

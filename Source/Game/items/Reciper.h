@@ -154,11 +154,6 @@ public:
     static bool CollectGroupCandidates(std::vector<int32_t>& out, int32_t group);
     static int32_t BestOfChain(const std::vector<int32_t>& candidates, int32_t recipeIndex);
 
-    // The product of the recipe was used up (a spell cast). Stand-in: the uses are recorded in
-    // order until the cast spells feed research and the quests.
-    void OnRecipeUsed(int32_t recipe) { m_uses.push_back(recipe); }
-    const std::vector<int32_t>& GetUses() const { return m_uses; }
-
     int32_t GetSkillScrollCounter() const { return m_skillScrollCounter; }
     int32_t GetDugCounter() const { return m_dugCounter; }
     int32_t GetSandboxGroup() const { return m_sandboxGroup; }
@@ -186,7 +181,6 @@ private:
     int32_t m_sandboxGroup = 1;
     int32_t m_sandboxUpperCount = 0;
     int32_t m_recipeDropCounter = 1;
-    std::vector<int32_t> m_uses;
     // Locale: key hash -> (key text, title).
     static std::map<uint32_t, std::pair<String, String>>& Locale();
 };

@@ -123,7 +123,6 @@ TEST_F(AIManagerUpdateTest, AZeroWeightIsNoticedOnceEverySixtySeconds)
     for (int i = 0; i < 600; ++i)
         manager->Update(0.1f);
     EXPECT_EQ(g_notices.size(), 2u);
-    EXPECT_EQ(manager->GetNoticeCount(), 2);
 }
 
 TEST_F(AIManagerUpdateTest, TheUpkeepRunsOnceASecondAndThePassEveryFifteenHundredths)
@@ -319,6 +318,21 @@ TEST_F(AIManagerUpdateTest, ADwarfStandingStillWithALoadGoesToUnloadItWhateverIt
         const std::vector<int32_t>& started = dwarf.GetActivityHistory();
         EXPECT_EQ(std::find(started.begin(), started.end(), Worker::kActivityUnload) != started.end(), c.unloads);
         manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(AIManagerUpdateTest, WakingTheDwarvesBringsThePassForwardOnlyForOneOnItsWayToUnload)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    for (const bool unloading : {false, true})
+    {
+        SCOPED_TRACE(unloading ? "on its way to unload" : "idle");
+        manager->Update(AIManager::kAssignmentInterval);
+        dwarf.SetActivity(unloading ? Worker::kActivityUnload : AI::kActivityNone);
+        const float before = manager->GetAssignmentTimer();
+        ASSERT_GT(before, 0.0f);
+        manager->WakeIdleDwarves();
+        EXPECT_EQ(manager->GetAssignmentTimer() <= 0.0f, unloading);
     }
 }
 

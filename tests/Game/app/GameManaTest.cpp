@@ -361,7 +361,6 @@ TEST_F(GameManaTest, ACastIsBookedInTheMatchTheQuestsAndItsRecipe)
     EXPECT_EQ(QuestsManager::Instance()->GetRaisedEvents()[0].event, 8);
     EXPECT_EQ(QuestsManager::Instance()->GetRaisedEvents()[0].parameters, (std::vector<int32_t>{Prop_magic_fireball}));
     EXPECT_EQ(recipe.useCount, 1);
-    EXPECT_EQ(Reciper::Instance()->GetUses(), (std::vector<int32_t>{3}));
     // On a biome level of a network game the counter grows and the peers hear its total.
     dir.Write("levels/biome.xml", R"(<level name="b" horizont="10"><params><isBiome value="1"/></params></level>)");
     LevelConfig::ReleaseInstance();

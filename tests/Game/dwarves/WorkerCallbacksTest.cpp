@@ -292,7 +292,6 @@ TEST_F(WorkerCallbacksTest, AStuckWalkIsAnsweredByActivity)
     Worker* idle = Dwarf(4, 8);
     idle->OnStuck();
     EXPECT_EQ(idle->GetActivity(), Worker::kActivityStepAside);
-    EXPECT_EQ(idle->GetStuckRequests(), 1);
 
     // A dig job without an assignment is aborted.
     Worker* digger = Dwarf(8, 8);

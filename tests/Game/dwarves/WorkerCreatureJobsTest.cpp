@@ -338,10 +338,8 @@ TEST_F(WorkerCreatureJobsTest, AMovedCaptiveIsFollowedAndTheWorkStartsOnlyOnItsC
     Worker& dwarf = Dwarf(5);
     JobsTestCreature& captive = Creature(6, 77, Worker::kSideCaptive, true);
     CharTask* job = Arrive(dwarf, CharTask::kFree, 77, Worker::kActivityFree);
-    const int32_t stuck = dwarf.GetStuckRequests();
     dwarf.DispatchActivity(0.1f);
     EXPECT_EQ(job->GetCell(), (CellPos{6, 8})) << "the job moves to the captive";
-    EXPECT_EQ(dwarf.GetStuckRequests(), stuck + 1) << "a new path is asked for";
     EXPECT_NE(dwarf.GetState(), Worker::kStateTimedWork);
     EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityWalkToJob) << "the job is taken again, to its new cell";
     EXPECT_TRUE(IsListed(job));

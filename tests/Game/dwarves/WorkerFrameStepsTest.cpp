@@ -265,10 +265,11 @@ TEST_F(WorkerFrameStepsTest, AWalkerPressedAgainstAWallCallsItsStuckHandler)
     Paint({"..#...", "..#...", "######"}, {}, 1);
     Worker& dwarf = Dwarf(At(1, 1));
     Walk(dwarf, {At(1, 1), At(2, 1), At(3, 1)});
-    const int32_t before = dwarf.GetStuckRequests();
-    for (int32_t frame = 0; frame < 40 && dwarf.GetStuckRequests() == before; ++frame)
+    ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityNone);
+    // The stuck handler of an idle dwarf makes it step out of its cell.
+    for (int32_t frame = 0; frame < 40 && dwarf.GetActivity() != Worker::kActivityStepAside; ++frame)
         dwarf.Update(0.02f);
-    EXPECT_GT(dwarf.GetStuckRequests(), before);
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityStepAside);
 }
 
 TEST_F(WorkerFrameStepsTest, ASpeechBubbleFollowsTheDwarfWhileItIsOnScreen)

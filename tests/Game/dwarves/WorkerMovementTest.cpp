@@ -564,9 +564,9 @@ TEST_F(WorkerMovementTest, APortalPassageFadesOutAndArrivesAtTheExit)
     target.SetClosing(true);
     dwarf.SetActivity(AI::kActivityNone);
     dwarf.SetStateRaw(AI::kStateWalking);
-    const int32_t stuck = dwarf.GetStuckRequests();
     dwarf.UpdatePathChecks();
-    EXPECT_GT(dwarf.GetStuckRequests(), stuck);
+    // The stuck handler of an idle dwarf: it steps out of its cell.
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityStepAside);
     EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
 }
 } // namespace

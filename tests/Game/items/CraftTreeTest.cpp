@@ -57,6 +57,22 @@ TEST_F(CraftTreeTest, CellsReadTheirMarksAndCounts)
     EXPECT_EQ(book->GetVoduvTreeEntry(0, -1), nullptr);
 }
 
+TEST_F(CraftTreeTest, AnEditorsByteOrderMarkAndWindowsLineEndsAreNotPartOfTheCells)
+{
+    services.mode = RecipeServices::kCraftTree;
+    services.texts["params/planetType"] = "moss";
+    Load(SimpleRecipes(10));
+    dir.Write("data/moss_crafttree.csv", "\xEF\xBB\xBF"
+                                         "c0;c1;c2;c3;c4\r\np0-2;;;;<p4\r\np5;;;;\r\n");
+    book->Init();
+    EXPECT_EQ(Cell(0, 0).count, 2);
+    // The last cell of a line keeps no carriage return: its name finds its recipe.
+    EXPECT_EQ(Cell(4, 0).recipe, &Named("r4"));
+    EXPECT_TRUE(Cell(4, 0).linkLeft);
+    EXPECT_EQ(book->GetVoduvColumn(0).size(), 2u);
+    EXPECT_TRUE(log.Containing("Data file").empty());
+}
+
 TEST_F(CraftTreeTest, TheTableTellsOnceTheLinesItCouldNotUse)
 {
     using Reported = std::vector<std::pair<int, std::string>>;

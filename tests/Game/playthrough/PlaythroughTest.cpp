@@ -57,8 +57,11 @@ constexpr float kArrivalSeconds = 60.0f;
 // The unattended colony: its second batch at minute five, its check at minute ten.
 constexpr float kUnattendedSecondBatch = 300.0f;
 constexpr float kUnattendedEnd = 600.0f;
-// Game seconds a wave called at nightfall is watched.
+// Game seconds a wave called at nightfall is watched at most; the watch ends once one of its
+// creatures has reached the colony.
 constexpr float kWaveSeconds = 30.0f;
+// A wave creature has reached the colony within this many cells of the home cell or of a dwarf.
+constexpr int64_t kColonyReach = 4;
 // One frame in this many is drawn.
 constexpr int kDrawEvery = 10;
 // The skill that digging dirt, stone and sand grows.
@@ -614,11 +617,39 @@ private:
             m_stage = 1;
             return false;
         case 1:
-            // The creatures come a few seconds apart; half a minute sees the first of them.
+        {
+            // The creatures come a few seconds apart and march on the colony.
             report["wave_spawned"] = waves->GetSpawned();
             report["wave_running"] = waves->IsWaveRunning() ? 1 : 0;
             report["wave_live"] = static_cast<long long>(waves->GetLiveCount());
-            return Seconds(m_frames - m_startFrame) >= kWaveSeconds;
+            // The squared cell distance of each wave creature to the colony: the home cell or a
+            // living dwarf, whichever is nearer. The first seen and the nearest of all are kept.
+            const CellPos& home = world.GetHomeCell();
+            for (size_t i = 0; i < waves->GetLiveCount(); ++i)
+            {
+                const Creature* creature = waves->GetLive(i);
+                if (!creature)
+                    continue;
+                const vec2i at = creature->GetOccupiedCell();
+                const auto squared = [&at](int32_t x, int32_t y) {
+                    const int64_t dx = static_cast<int64_t>(at.x) - x;
+                    const int64_t dy = static_cast<int64_t>(at.y) - y;
+                    return dx * dx + dy * dy;
+                };
+                int64_t distance = squared(home.x, home.y);
+                for (const Worker* dwarf : AIManager::Instance()->GetWorkers())
+                    if (dwarf->IsAlive())
+                        distance = std::min(distance, squared(dwarf->GetOccupiedCell().x, dwarf->GetOccupiedCell().y));
+                if (!report.count("wave_first_distance"))
+                    report["wave_first_distance"] = distance;
+                if (!report.count("wave_nearest") || distance < report["wave_nearest"])
+                    report["wave_nearest"] = distance;
+            }
+            const bool reached = report.count("wave_nearest") && report["wave_nearest"] <= kColonyReach * kColonyReach;
+            if (reached && !report.count("wave_reached_seconds"))
+                report["wave_reached_seconds"] = static_cast<long long>(Seconds(m_frames - m_startFrame));
+            return reached || Seconds(m_frames - m_startFrame) >= kWaveSeconds;
+        }
         default: return true;
         }
     }
@@ -816,7 +847,8 @@ TEST_P(UnattendedColony, DigsTheMarksOfItsStartAndOfMinuteFive)
 // One seed to a suite: each play is ten game minutes.
 INSTANTIATE_TEST_SUITE_P(SeedA, UnattendedColony, ::testing::Values(20261217u));
 INSTANTIATE_TEST_SUITE_P(SeedB, UnattendedColony, ::testing::Values(12u));
-// The running game calls a wave at nightfall: it spawns at its portals and runs.
+// The running game calls a wave at nightfall: it spawns at its portals, away from the colony, and
+// runs. The report keeps how near its creatures came to the colony ("wave_nearest").
 TEST(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortals)
 {
     testsupport::TempDir home;
@@ -828,5 +860,6 @@ TEST(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortals)
     EXPECT_GT(At(run, "wave_spawned"), 0) << "the wave's creatures came out of its portals";
     EXPECT_EQ(At(run, "wave_live"), At(run, "wave_spawned")) << "each is held as the wave's own";
     EXPECT_EQ(At(run, "wave_running"), 1);
+    EXPECT_GT(At(run, "wave_first_distance"), kColonyReach * kColonyReach) << "the portals lie away from the colony";
 }
 } // namespace
