@@ -31,6 +31,8 @@ Worker::Worker(const String& definitionName, World* world)
     m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
+    m_care.SetHost(m_links.get());
+    m_fight.SetHost(m_links.get());
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());

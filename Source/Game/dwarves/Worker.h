@@ -33,8 +33,9 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarryState.h"
-#include "Source/Game/dwarves/WorkerFightState.h"
+#include "Source/Game/dwarves/WorkerFight.h"
 #include "Source/Game/dwarves/WorkerLookState.h"
 #include "Source/Game/dwarves/WorkerMovementState.h"
 #include "Source/Game/dwarves/WorkerNeedsState.h"
@@ -1024,7 +1025,10 @@ public:
 
     // The attack on the current target, on the attack event of the attack animation.
     void Hit();
-    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const;
+    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const
+    {
+        return m_fight.ComputeAttackDamage(target, weapon, base);
+    }
     bool IsBraveEnough(IEnemyBase* candidate) const;
     bool IsGroupLosing() const;
     // Chooses a wounded comrade as target and the elixir or healing item for it; false when none.
@@ -1033,18 +1037,16 @@ public:
     // slot turns to a wounded comrade: the staff in hand, the cast stance (activity and state 25).
     // The attack marker of the cast then heals the comrade instead of hitting it.
     void StartStaffHealing();
-    // The best equipped item for the property; -1 when none.
-    int32_t ChooseBestItem(int32_t property) const;
+    // The decisions on what the dwarf knows of itself (WorkerFight.h).
+    int32_t ChooseBestItem(int32_t property) const { return m_fight.ChooseBestItem(property); }
     void UpdateHeldItem();
     // Stores the held weapon; a dwarf of this machine in a networked game sends message 30.
     void SetHeldWeapon(int32_t resource);
-    void ClearHuntTarget();
-    IEnemyBase* GetHuntTarget() const;
+    void ClearHuntTarget() { m_fight.ClearHuntTarget(); }
+    IEnemyBase* GetHuntTarget() const { return m_fight.GetHuntTarget(); }
     int32_t GetHuntRetries() const { return m_fight.huntRetries; }
-    bool IsHostileTo(IEnemyBase* other) const;
-    // x times the damage-taken factor: 1 / (1 + the summed "armor" of the slots), or for a monk
-    // 1 / its kind's armour value.
-    float GetDamageTakenFactor() const;
+    bool IsHostileTo(IEnemyBase* other) const { return m_fight.IsHostileTo(other); }
+    float GetDamageTakenFactor() const { return m_fight.GetDamageTakenFactor(); }
     float ScaleIncomingDamage(float x) const { return x * GetDamageTakenFactor(); }
     bool IsRangedStance() const { return m_fight.rangedStance != 0; }
     bool IsAlwaysEngage() const { return m_fight.alwaysEngage != 0; }
@@ -1097,12 +1099,9 @@ public:
     bool IsShieldBlockPending() const { return m_fight.shieldBlockPending != 0; }
     void SetShieldBlockPending(bool on) { m_fight.shieldBlockPending = on ? 1 : 0; }
     bool IsPainPending() const { return m_fight.pain != 0; }
-    // The shield block chance of a "swordsman" value: 0.4 * sin(value / 100 * pi / 2) within
-    // 0.1 and 0.4.
-    static float ShieldBlockChance(float swordsman);
-    // The kills of kind "arrow" by every dwarf of the running program.
-    static int32_t GetArrowKills() { return s_arrowKills; }
-    static void ResetArrowKills() { s_arrowKills = 0; }
+    static float ShieldBlockChance(float swordsman) { return WorkerFight::ShieldBlockChance(swordsman); }
+    static int32_t GetArrowKills() { return WorkerFight::GetArrowKills(); }
+    static void ResetArrowKills() { WorkerFight::ResetArrowKills(); }
 
     // The other machines' messages about the dwarf (WorkerFightNet.cpp): 30 the held weapon and
     // headgear, 76 the skills, 102 a shortened work time, 104 a heal shown. True when applied;
@@ -1152,9 +1151,9 @@ public:
     float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
     void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
     size_t GetFearRecordCount() const { return m_fight.fearRecords.size(); }
-    float GetAttackRange() const;
+    float GetAttackRange() const { return m_fight.GetAttackRange(); }
     void SetAttackRangeBase(int32_t cells) { m_fight.attackRangeBase = cells; }
-    bool MayFlyNow() const;
+    bool MayFlyNow() const { return m_fight.MayFly(); }
     void PositionForShot();
     // A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
     // a free line of fire (a fighter closer than 2 cells squared excepted); otherwise, and once
@@ -1243,15 +1242,14 @@ public:
     void Drink(int32_t resource, bool immediate, bool fromStock) override;
     // The first unclaimed drink at rest on or next to a usable table; null when none.
     DynamicEntity* FindElixirOnTable() const;
-    // The idle trigger of the frame (the drink cooldown runs down by dt): an idle dwarf at normal
-    // speed whose cooldown ran out fetches a drink from a table (activity 42).
-    void UpdateDrinkTrigger(float dt);
+    // The idle drink trigger (WorkerCare.h).
+    void UpdateDrinkTrigger(float dt) { m_care.UpdateDrinkTrigger(dt); }
     // The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
     // its element "food" shows the resource's icon and the animation starts again.
     void ShowInHand(int32_t resource);
     float GetBeersDrunk() const { return m_beersDrunk; }
-    float GetDrinkCooldown() const { return m_drinkCooldown; }
-    void SetDrinkCooldown(float seconds) { m_drinkCooldown = seconds; }
+    float GetDrinkCooldown() const { return m_care.GetDrinkCooldown(); }
+    void SetDrinkCooldown(float seconds) { m_care.SetDrinkCooldown(seconds); }
     // Whether an affecter of the name is on the dwarf.
     bool HasAffecterNamed(const char* name) const;
     // The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
@@ -1261,19 +1259,17 @@ public:
     // Healing (WorkerHealing.cpp). The staff's healing cast on the current target: one unit of
     // the chosen healing item heals a comrade; the target is released and the item cleared.
     void HealWithStaff();
-    // Message 104: the dwarf's network id, the amount, the duration and the effect name cut to
-    // 20 bytes (zero-filled after the copied text).
+    // The heal message (WorkerCare.h).
     static void WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
                                  std::array<uint8_t, kHealMessageSize>& out);
-    // False for a short message, another id, or numbers that are not finite.
     static bool ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out);
 
     // Notifications (WorkerNotify.cpp): the battle, hungry, low-health and drowning events.
     // Hands an event of the kind about the dwarf to the registered event log.
     void RaiseTroubleEvent(int32_t kind);
-    // The low-health rule of the frame: below 3 health and awake raises the event once.
-    void UpdateLowHealthEvent();
-    bool IsLowHealthFlagged() const { return m_lowHealthFlag != 0; }
+    // The low-health notice (WorkerCare.h).
+    void UpdateLowHealthEvent() { m_care.UpdateLowHealth(); }
+    bool IsLowHealthFlagged() const { return m_care.IsLowHealthFlagged(); }
     bool IsInWaterFlagged() const { return m_needs.inWaterFlag != 0; }
 
     // Staff spells, drops and small queries (WorkerSpells.cpp).
@@ -1282,7 +1278,7 @@ public:
     // The healing item: the magic item the staff casts next (the fight's healing resource).
     VoduvResource* GetHealingItem() const;
     void SetHealingItem(const VoduvResource* item);
-    std::vector<HealingLogEntry>& GetHealingLog() { return m_spellLog; }
+    std::vector<HealingLogEntry>& GetHealingLog() { return m_care.GetLog(); }
     // The cached spell candidates (resource indices); emptied when a missile item is equipped.
     const std::vector<int32_t>& GetSpellCandidates() const { return m_record.rangedList; }
     // Drops everything carried (one pack when over capacity) and frees the led creature.
@@ -1712,9 +1708,8 @@ private:
     std::array<uint8_t, 3> m_equipmentFlags{};
     ParachuteImpl m_parachute{this};
     std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
-    // The fight's own state (WorkerFightState.h).
-    WorkerFightState m_fight;
-    static inline int32_t s_arrowKills = 0;
+    // The fight's own state and decisions (WorkerFight.h).
+    WorkerFight m_fight;
 
     // ---- The job manager's cadences, assignment and queries ----
     struct ExcludedCollect
@@ -1735,10 +1730,11 @@ private:
     void StartAura(const char* effect, const vec2f& offset, float duration, float life, float end);
     // The start of activity 42: the walk to the claimed drink.
     bool StartDrinking();
+    // Claims the first drink on a table and starts activity 42 (the care's drink trigger).
+    void FetchDrinkFromTable();
     float m_beersDrunk = 0.0f;
-    float m_drinkCooldown = 0.0f;
-    uint8_t m_lowHealthFlag = 0;
-    std::vector<HealingLogEntry> m_spellLog;
+    // The drink trigger, the low-health notice and the spell-cast log (WorkerCare.h).
+    WorkerCare m_care;
     std::vector<RemoteSample> m_remoteSamples;
     float m_sleepHeight = 0.0f;
     static inline AddManaFn s_addMana = nullptr;
@@ -1749,6 +1745,7 @@ private:
     WorkerPastimes m_pastimes;
     // What the topic objects reach of the dwarf (made with the dwarf).
     std::unique_ptr<WorkerLinks> m_links;
+    friend class WorkerLinks;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;
     static inline int32_t s_furnitureUpgrades = 0;

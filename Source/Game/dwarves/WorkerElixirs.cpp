@@ -219,13 +219,8 @@ DynamicEntity* Worker::FindElixirOnTable() const
     return nullptr;
 }
 
-void Worker::UpdateDrinkTrigger(float dt)
+void Worker::FetchDrinkFromTable()
 {
-    m_drinkCooldown -= dt;
-    if (GetState() != kStateStanding || GetActivity() != kActivityNone || IsSteered() || GetAffecterSpeed() != 1.0f ||
-        m_drinkCooldown > 0.0f)
-        return;
-    m_drinkCooldown = Config::Instance()->doagaintime;
     DynamicEntity* drink = FindElixirOnTable();
     m_record.foodItem.Set(drink);
     if (!drink)
@@ -245,6 +240,6 @@ bool Worker::StartDrinking()
         SetActivity(kActivityNone);
         return false;
     }
-    RequestNeedPath(world->PointToCell(drink->GetTransform()->GetPosition()), &m_drinkCooldown);
+    RequestNeedPath(world->PointToCell(drink->GetTransform()->GetPosition()), m_care.DrinkCooldownOnFailure());
     return true;
 }

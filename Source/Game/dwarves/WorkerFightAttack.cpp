@@ -185,7 +185,7 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
         return;
     }
     m_record.healingLog.push_back(item->index);
-    m_spellLog.push_back({item, WorldClock});
+    m_care.LogCast(item, WorldClock);
     if (item->HasProperty(Prop_magic_item))
     {
         item->ChangeStock(-1, true);

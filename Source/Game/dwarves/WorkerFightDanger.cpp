@@ -150,32 +150,6 @@ void Worker::KeepFiringPosition()
     PositionForShot();
 }
 
-float Worker::GetAttackRange() const
-{
-    const float base = static_cast<float>(m_fight.attackRangeBase);
-    float range = base;
-    if (const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon))
-        range = weapon->properties.GetFloat(Prop_distance, base, base);
-    if (const IEnemyBase* target = GetAttackTarget())
-    {
-        const vec2i cell = FoeCellOf(target);
-        if (!CanEnterCell(cell.x, cell.y, true, true))
-            range *= 1.5f;
-    }
-    return range;
-}
-
-bool Worker::MayFlyNow() const
-{
-    const int32_t state = GetState();
-    if (state == kStateAttacking || IsSteered())
-        return false;
-    if (state == kStateWalking || (state >= kStateJumpUp && state <= kStateClimbing))
-        return true;
-    const vec2i& cell = GetOccupiedCell();
-    return !CanEnterCell(cell.x, cell.y, true, true);
-}
-
 void Worker::PositionForShot()
 {
     if (IsSteered())

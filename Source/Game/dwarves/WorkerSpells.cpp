@@ -134,22 +134,7 @@ bool Worker::ChooseSpell(VoduvResource* staff, float power)
             continue;
         // A spell cast within its "time" is not cast again; expired log entries go.
         const float wait = candidate->properties.GetFloat(static_cast<PropertyEnum>(Prop_time), 0.0f, 0.0f);
-        bool recent = false;
-        for (size_t i = 0; i < m_spellLog.size();)
-        {
-            if (m_spellLog[i].resource != candidate)
-            {
-                ++i;
-                continue;
-            }
-            if (WorldClock - m_spellLog[i].time <= wait)
-            {
-                recent = true;
-                break;
-            }
-            m_spellLog.erase(m_spellLog.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (!recent)
+        if (!m_care.WasCastRecently(candidate, WorldClock, wait))
             healing.push_back(candidate);
     }
 
