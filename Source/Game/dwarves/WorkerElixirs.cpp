@@ -51,6 +51,7 @@ bool ChangeStock(Worker& dwarf, int32_t resource, int32_t delta)
 }
 } // namespace
 
+// Whether an affecter of the name is on the dwarf.
 bool Worker::HasAffecterNamed(const char* name) const
 {
     const uint32_t hash = HashName(name);
@@ -66,6 +67,9 @@ float Worker::GetAffecterSpeed() const
     return GetSpeed();
 }
 
+// Elixirs. Applies the elixir's effects (lycanthropy cure, revival, heal,
+// damage, "beer" speed, mana, forgetting skills, satiety); from stock one unit is taken first
+// and given back when nothing took effect. Not immediate: the drinking animation state.
 void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
 {
     VoduvResource* elixir = VoduvResource::Get(resource);
@@ -186,6 +190,7 @@ void Worker::ShowInHand(int32_t resource)
     hand->Play(animation && animation->continuously);
 }
 
+// The first unclaimed drink at rest on or next to a usable table; null when none.
 DynamicEntity* Worker::FindElixirOnTable() const
 {
     World* world = DrinkWorldOf(*this);
@@ -230,6 +235,7 @@ void Worker::FetchDrinkFromTable()
     StartActivity();
 }
 
+// The start of activity 42: the walk to the claimed drink.
 bool Worker::StartDrinking()
 {
     RecordActivity(kActivityDrinkItem);

@@ -66,6 +66,7 @@ void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
     }
 }
 
+// Danger: help calls, fleeing and ranged positioning.
 void Worker::CallForHelp(IEnemyBase* attacker, bool hurt)
 {
     if (!attacker || m_record.helpCallCooldown >= 0.0f)
@@ -125,6 +126,9 @@ void Worker::Flee(IEnemyBase* attacker)
     }
 }
 
+// A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
+// a free line of fire (a fighter closer than 2 cells squared excepted); otherwise, and once
+// its shot timer has run out, it looks for a firing position.
 void Worker::KeepFiringPosition()
 {
     IEnemyBase* target = GetAttackTarget();

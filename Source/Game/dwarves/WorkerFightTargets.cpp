@@ -77,6 +77,7 @@ bool FightIsMarkedAnimal(const IEnemyBase* target)
 }
 } // namespace
 
+// The dwarf's in-siege test of a cell: always true outside siege mode.
 bool Worker::IsCellAllowed(const vec2i& cell) const
 {
     AIManager* manager = AIManager::InstanceIfExists();
@@ -543,6 +544,13 @@ void Worker::CheckPathBlocker()
     EngageTarget();
 }
 
+// The fight's step of the frame: the under-attack timer and the help-call cool-down run down,
+// the attack notice ends outside the attack state, and the attack stance: a dwarf in its
+// strike stance with its target in reach (next to it on its row; for a shooter within its
+// shot range and in sight) turns to it and enters the attack state; a
+// dwarf in the attack state whose foe left its reach goes back to the strike stance, which
+// closes in again. The blows land on the attack animation's markers (OnFightMarker). Stand-in
+// for the combat layer's attack cycle, which will enter and leave the attack state.
 void Worker::UpdateAttackStance(float dt)
 {
     m_fight.UpdateTimers(dt);
@@ -573,6 +581,7 @@ void Worker::UpdateAttackStance(float dt)
     SetState(kStateAttacking);
 }
 
+// Whether the target is within the dwarf's reach for a blow or a shot from where it stands.
 bool Worker::IsTargetInReach(IEnemyBase* target) const
 {
     if (!target)

@@ -43,6 +43,7 @@ bool Worker::ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out)
     return WorkerCare::ReadHealMessage(data, size, out);
 }
 
+// Starts the aura of a drink or heal when no attached effect runs.
 void Worker::StartAura(const char* effect, const vec2f& offset, float duration, float life, float end)
 {
     Effecter* effects = Effecter::InstanceIfExists();
@@ -59,6 +60,8 @@ void Worker::StartAura(const char* effect, const vec2f& offset, float duration, 
     m_record.timedEffects.push_back(record);
 }
 
+// A healing affecter of the amount and duration (merged with a running one), the named
+// effect and message 104 when no attached effect runs yet.
 void Worker::Heal(float amount, float duration, const String& effect)
 {
     m_heals.push_back({amount, duration, effect});
@@ -75,6 +78,8 @@ void Worker::Heal(float amount, float duration, const String& effect)
     NetworkHelper::SendMessage(message.data(), message.size(), false);
 }
 
+// Healing. The staff's healing cast on the current target: one unit of
+// the chosen healing item heals a comrade; the target is released and the item cleared.
 void Worker::HealWithStaff()
 {
     // The ranged-attack flag stands for a missile weapon in hand; the fight sets it only against
