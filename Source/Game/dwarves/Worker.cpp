@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+// A dwarf of the definition (not read here: the job system calls LoadParams next) in the
+// world (null: the world in use).
 Worker::Worker(const String& definitionName, World* world)
     : Battle(definitionName, world), DLight(1, 1.0f, Color3i(255, 255, 255), true)
 {
@@ -31,6 +33,8 @@ Worker::Worker(const String& definitionName, World* world)
     m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
+    m_care.SetHost(m_links.get());
+    m_fight.SetHost(m_links.get());
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
@@ -68,6 +72,8 @@ vec2i Worker::GetCell(int32_t cellSize) const
     return GetOccupiedCell();
 }
 
+// While steered from outside, a squared cell distance below 6 to the path's last point counts
+// as reached.
 bool Worker::HasArrived() const
 {
     if (!IsPlayerControlled())
@@ -82,6 +88,7 @@ bool Worker::HasArrived() const
     return dx * dx + dy * dy < 6;
 }
 
+// Not while working at a block (states 2 and 3) or turning towards it (18 to 20).
 bool Worker::CanBeInterrupted() const
 {
     const int32_t state = GetState();
@@ -97,6 +104,10 @@ bool Worker::IsRidingOrClimbing() const
     return m_record.moveMode == 5 || m_record.moveMode == 9 || GetState() == kStateClimbing;
 }
 
+// One hit: capped at half the maximum health and logged in the dwarf's damage log (made on
+// the first hit); ignored, health unchanged and false, when the damage logged in the last 5
+// seconds is then above half the maximum health. Otherwise the capped amount is taken off the
+// health.
 bool Worker::TakeDamage(float amount)
 {
     auto* log = GetComponent<TimedDamageBehaviour>();
@@ -137,8 +148,12 @@ void Worker::GoTrain(bool force, GameObject* target)
     GoTrain(true, false);
 }
 
+// True while the dwarf's object, one of its behaviours, or any object below it carries the
+// invulnerability marker.
 bool Worker::IsInvulnerable() const { return FindInvulnerable(const_cast<Worker*>(this)) != nullptr; }
 
+// The debug view: a line along the flight direction (60 units per unit of the direction) when
+// there is one, and a cross at the "edge" bone of the dwarf's skeleton.
 void Worker::DebugDraw()
 {
     const vec2f position = GetPosition();
@@ -148,6 +163,10 @@ void Worker::DebugDraw()
         DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
 }
 
+// The movement state of a walking dwarf.
+// The dwarf's dance at fireworks and when the colony grows: an idle dwarf (state 0) out of
+// water saves its state and activity and dances (state 46) for 3 to 8 seconds, then stands
+// idle with activity 0 (EndCheer).
 void Worker::Dance()
 {
     if (GetState() != kStateStanding || IsInLiquid())
@@ -160,6 +179,8 @@ void Worker::Dance()
     SetState(kStateDancing);
 }
 
+// Stand-in until the dwarves keep their own distance measure: the squared cell distance from
+// the dwarf's position cell.
 int32_t Worker::TaskDistance(const CellPos& cell) const
 {
     const vec2i& at = GetPositionCell();

@@ -11,6 +11,9 @@
 // WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the pastimes in
 // WorkerPastimes.h, which reach the dwarf through WorkerLinks. Files that only name the dwarf's
 // constants or ask its queries include WorkerTypes.h or IDwarf.h instead of this header.
+// The routines that reach the world, the colony, paths, effects and sounds say what they do
+// beside their definitions in the Worker<Topic>.cpp files; the decisions of the care and the fight
+// are in WorkerCare.h and WorkerFight.h, the pastimes in WorkerPastimes.h.
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
@@ -33,8 +36,9 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarryState.h"
-#include "Source/Game/dwarves/WorkerFightState.h"
+#include "Source/Game/dwarves/WorkerFight.h"
 #include "Source/Game/dwarves/WorkerLookState.h"
 #include "Source/Game/dwarves/WorkerMovementState.h"
 #include "Source/Game/dwarves/WorkerNeedsState.h"
@@ -91,8 +95,6 @@ class Worker : public Battle,
                public IWorkerPathHooks
 {
 public:
-    // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
-    // world (null: the world in use).
     explicit Worker(const String& definitionName = String("worker"), World* world = nullptr);
     // Leaves the job manager's lists (no entry names the dwarf afterwards).
     ~Worker() override;
@@ -106,27 +108,16 @@ public:
     const Worker& Self() const override { return *this; }
 
     // ---- The definition ----
-    // Applies the definition the creature registry holds for the dwarf's kind: the creature
-    // layer's keys, then the dwarf's (parameters, equipment skeletons, animation names and slots,
-    // health thresholds, monk values, bones, the animal bag, title, colours, gender and the
-    // appearance groups). Tables shared by all dwarves are filled by the first dwarf of the run.
-    // Null when the registry has no such definition (the dwarf then keeps its defaults).
     TiXmlElement* LoadParams() override;
-    // Empties the appearance groups and reads them anew, then the custom skins.
     void LoadAppearanceGroups(const TiXmlElement* definition);
-    // Appends the job system's wishes called prefix1, prefix2 … up to the first missing number.
     static void CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& list);
-    // The slot of a dwarf animation name (40 to 135); -1 for another name. Fills the shared table
-    // on first use.
     static int32_t DwarfAnimationSlot(const std::string& name);
-    // The shared table: name and slot, in the order entered.
     static const std::vector<std::pair<std::string, int32_t>>& GetDwarfAnimationTable();
     // The shared equipment-animation tables ("ani_tools", "ani_cloths", "ani_helmet",
     // "ani_boots", "ani_items"): per table, the slot values in order; and the slots that boots
     // hide. Filled by the first dwarf whose definition has them.
     static const std::vector<std::string>& GetEquipmentAnimationSlots(size_t table);
     static const std::vector<std::string>& GetBootsHideSlots();
-    // Forgets the shared tables (tests, and a new run of definitions).
     static void ResetSharedTables();
 
     // ---- Values of the definition ----
@@ -180,15 +171,10 @@ public:
     const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_skeletons; }
 
     // ---- Player colours ----
-    // The colour of a player index; a fixed default outside 0 to 10.
     static Color3i PlayerColour(int32_t player);
 
     // ---- Speed and ammunition ----
-    // The creature speed times the dwarf's factor: 1.3 on a long click path, plus the "speed" of
-    // the accessories; on a ladder the ladder's speed and the climbing skill; in deep water the
-    // swimming skill; less the summed "slowdown" of the equipment.
     float GetSpeedFactor() const override;
-    // Adds or removes the ammunition the player picked; false when no equipped item takes it.
     bool ToggleAmmunition(int32_t resource);
     // The resource indices of the ammunition that belongs with a weapon; empty for anything that
     // is not a missile weapon.
@@ -196,16 +182,10 @@ public:
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_record.chosenAmmunition; }
 
     // ---- The network ----
-    // The start hook: sends the dwarf's appearance (SendAppearance), tells the host the dwarf's
-    // skills (SendSkills, with the skills below) and listens to the research bonus on health
-    // (ListenToHealthBonus).
     void Start() override;
 
     // ---- Small queries ----
-    // While steered from outside, a squared cell distance below 6 to the path's last point counts
-    // as reached.
     bool HasArrived() const override;
-    // Not while working at a block (states 2 and 3) or turning towards it (18 to 20).
     bool CanBeInterrupted() const;
     // Riding a lift (mode 5), seated (mode 9) or climbing (state 9).
     bool IsRidingOrClimbing() const;
@@ -245,11 +225,7 @@ public:
     bool IsAlive() const override { return m_alive && GetState() != kStateDead; }
     void SetAlive(bool alive) { m_alive = alive; }
 
-    // True while the dwarf's object, one of its behaviours, or any object below it carries the
-    // invulnerability marker.
     bool IsInvulnerable() const;
-    // The debug view: a line along the flight direction (60 units per unit of the direction) when
-    // there is one, and a cross at the "edge" bone of the dwarf's skeleton.
     void DebugDraw();
     // A blow: ignored while dead, held, invulnerable; lowered by the undead armour, a shield
     // block, the armour and the ground, to a fifth while fleeing, capped at half the maximum
@@ -257,11 +233,7 @@ public:
     // called, health lowered, death and the kill credit, or the counter-attack (WorkerFightDamage.cpp).
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     bool NeedsHealing() const override { return IsAlive() && m_health < 0.8f * m_maxHealth; }
-    // A healing affecter of the amount and duration (merged with a running one), the named
-    // effect and message 104 when no attached effect runs yet (WorkerHealing.cpp).
     void Heal(float amount, float duration, const String& effect) override;
-    // A health affecter's step: the health changes by delta within 0 and the maximum
-    // (WorkerAffecters.cpp).
     void ChangeHealth(float delta) override;
     // The heals received, in order.
     const std::vector<HealRecord>& GetHeals() const { return m_heals; }
@@ -272,10 +244,6 @@ public:
         m_health = health;
         m_maxHealth = maximum;
     }
-    // One hit: capped at half the maximum health and logged in the dwarf's damage log (made on
-    // the first hit); ignored, health unchanged and false, when the damage logged in the last 5
-    // seconds is then above half the maximum health. Otherwise the capped amount is taken off the
-    // health.
     bool TakeDamage(float amount);
 
     // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----
@@ -300,14 +268,7 @@ public:
         if (ValidSlot(slot))
             m_record.slotDefaults[static_cast<size_t>(slot)] = resource;
     }
-    // Resource -1 empties the slot back to its extra (the item to the stock; a bag's excess load
-    // falls at the dwarf's cell). Otherwise one unit comes from the stock into the slot of the
-    // item's kind, or the slot asked for when that is its kind (or slot 7 for an accessory): then
-    // two bags, two shields or the same item are not worn in both accessory slots, and a bow and a
-    // shield exclude each other. The replaced item goes back to the stock. False, nothing
-    // changed, for a dead dwarf, a resource without a slot or an empty stock (WorkerFightEquipment.cpp).
     bool Equip(int32_t resource, int32_t slot);
-    // The capacity plus the "capacity" of the bags in the accessory slots.
     int32_t GetCarryCapacity() const;
     // The parachute, autoladder and jetpack flags from the equipment.
     void RefreshEquipmentFlags();
@@ -352,18 +313,10 @@ public:
     float GetDrawAngle() const { return m_drawAngle; }
     void SetDrawAngle(float angle) { m_drawAngle = angle; }
 
-    // The movement state of a walking dwarf.
-    // The dwarf's dance at fireworks and when the colony grows: an idle dwarf (state 0) out of
-    // water saves its state and activity and dances (state 46) for 3 to 8 seconds, then stands
-    // idle with activity 0 (EndCheer).
     void Dance();
-    // Seconds the dance or the cheer still lasts (its timer in the dwarf's timer list); -1
-    // without one.
     float GetReactionTimer() const;
 
     // ---- What the job system asks while it weighs jobs ----
-    // Stand-in until the dwarves keep their own distance measure: the squared cell distance from
-    // the dwarf's position cell.
     int32_t TaskDistance(const CellPos& cell) const override;
     // The resources in the dwarf's hands (indices, one entry a unit).
     std::vector<int32_t>& GetCarried() { return m_record.carried; }
@@ -377,8 +330,6 @@ public:
     int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
 
     // ---- The frame (WorkerUpdate.cpp) ----
-    // Attaches an extra skeleton that the frame steps with the dwarf (none of the dwarf's own
-    // operations attaches one); null detaches it.
     void SetExtraSkeleton(SpineAnimationEntity* skeleton);
     // The "ground" effect that follows a climbing dwarf; -1 while none plays.
     int32_t GetGroundEffect() const { return m_record.groundEffect; }
@@ -389,9 +340,6 @@ public:
     // The last shelter cell the dwarf reached; (0, 0) once it moved on.
     const CellPos& GetReachedCell() const { return m_record.reachedCell; }
     int32_t GetSyncedCarriedCount() const { return m_record.syncedCarried; }
-    // Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
-    // player's click target, horns and siege mode, speed, breath, the movement base, the combat
-    // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
     void Update(float dt) override;
     // Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
     bool IsOutOfPlay() const override;
@@ -413,11 +361,6 @@ public:
     }
     // The swimming skill value (no efficiency).
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
-    // The later steps of the frame (WorkerFrameLater.cpp): the sleeping pose with its snoring and
-    // effect (woken by water or fire), the pose of a dwarf paused on a device, what a dwarf that
-    // moved on notes (visit marks, danger objects under its goal, a stuck walk), getting out of
-    // lava, fire and deep water or away from a rider, the hair idle, losing grip on a rock or a
-    // crumbling block, and the animal bag's animation.
     void UpdateSleepPose();
     // A playing snore fades out over a second and is forgotten.
     void StopSnoring();
@@ -462,44 +405,26 @@ public:
     float GetGripTime() const { return m_gripTime; }
     bool IsSnoring() const { return m_record.snoreSound != 0; }
     bool HasLostGrip() const { return m_record.fallFlags[0] != 0; }
-    // Getting out of the way, last cases (WorkerFrameEscape.cpp): an idle dwarf in the cabin of a
-    // funicular nobody rides steps out of its cell; a hanging dwarf (state 10) with no search
-    // running asks for a way out of its cell (OnRetryPathFound ends it).
     void UpdateCabinAndEscape();
-    // A dwarf in the open near an active tornado drops its job and runs from it: activity 21,
-    // state 31 and an escape search whose end OnEscapePathFound takes (WorkerFrameEscape.cpp).
     void UpdateTornadoEscape();
-    // Whether one of the dwarf's searches still runs: a request of its own, or on the way to a
-    // job a search of the job's planner.
     bool HasRunningPathSearch() const;
 
     // ---- Taking and leaving jobs (WorkerTasks.cpp) ----
-    // Takes the job system's offer: the assignment, the goals by job type and the path search.
-    // False (nothing started) while riding or climbing, for a dig job without a tool, for a build
-    // job that first makes the dwarf step out of the cell, and for a type without goals.
     bool TakeTask(const AIManager::Candidate& candidate);
-    // Takes a listed build job that the carried resources serve; false without one.
     bool TakeBuildTaskForCarried();
-    // Ends the current job and everything the dwarf did for it; nothing while riding a lift.
     void AbortTask() override;
     // Takes the resource to a table that is neither hidden nor blocked for the dwarf, chosen at
     // random; nothing without one.
     void TakeTableTask(int32_t resource);
     void StopWorkSound();
-    // Sets the order flag and starts the pastime of the kind (0 to 7, RunPastime).
     void StartPastime(int32_t kind);
     // The order flag: a direct order of the player is under way.
     bool HasOrder() const { return m_record.orderFlag != 0; }
-    // Steps aside out of the dwarf's cell to the nearer enterable neighbour (activity 41); false
-    // when no neighbour can be entered. Stand-in until the danger routines' own form comes.
     bool StepOutOfCell();
     // The overrides that carry the dwarf's side effects of a change.
     void SetState(int32_t code) override;
     void SetActivity(int32_t code) override;
     void SetCell(int32_t x, int32_t y) override;
-    // Runs the routine of the current activity (the first row of the table that applies); the
-    // activity of the row that took the frame, or -1 when none did. Rows of routines not built yet
-    // take the frame and do nothing.
     int32_t DispatchActivity(float dt);
     // Whether the path has arrived at its goal.
     bool IsPathArrived() const;
@@ -508,14 +433,9 @@ public:
     bool HasSolidCellFlag() const { return m_solidCell; }
 
     // ---- Job acceptance (WorkerAcceptance.cpp) ----
-    // The dwarf's filter of the assignment pass; false for null.
     bool AcceptsJob(CharTask* job);
-    // Whether the job's cell can be reached at all; puts a job nobody can reach on hold.
     bool CanReachJobCell(CharTask* job);
-    // Another dwarf took the job: a dwarf walking to it with a cost not below the taker's stops.
     void GiveUpTakenJob(CharTask* job, int32_t negatedCost);
-    // Drops the current job reference (a device job gets the carried units of its resource back
-    // as units still to bring).
     void ReleaseTask();
     // The dwarf leaves the job alone for the seconds; IsJobAvoided forgets expired records.
     void AvoidJob(CharTask* job, float seconds);
@@ -525,17 +445,10 @@ public:
     bool HasDivingHelmetAccess() const;
 
     // ---- Job start, building and walk orders (WorkerJobStart.cpp) ----
-    // Every frame: hands a taken job whose path searches ended to its work activity, or records
-    // the failure; ends the click walks.
     void UpdateJobStart();
-    // The building routine of activity 3.
     void DoBuildTask(float dt);
-    // Plans the first step of the activity just set; false for activity 15 when a build job
-    // was taken instead, true otherwise.
     bool StartActivity();
-    // Activity 39: walks to the cell; the callback (owned from now on) runs on arrival.
     void WalkTo(const CellPos& cell, IContainer* callback);
-    // Arrival of a click or horn walk: the click flags and target are cleared and the dwarf idles.
     void OnClickWalkArrived();
     // The catching routine of activity 50: at the job cell the creature of the job, standing there
     // alive in its catchable state, is caught and leaves the creature registry; the dwarf plays
@@ -551,14 +464,9 @@ public:
     {
         return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
     }
-    // Aborts the job and goes to the warehouse (activity 14).
     bool CommandWarehouse(bool forced) override;
-    // Aborts the job and goes to sleep (activity 16); refused while already going to sleep; a
-    // riding dwarf only remembers the wish to sleep.
     bool CommandSleep(bool forced) override;
-    // The job system's order to bring the carried resources to a warehouse (activity 15).
     bool CommandUnload(bool forced);
-    // The build job for the carried resources, at most once a second unless forced.
     bool TryBuildWithCarried(bool forced);
     // Whether the dwarf stands at the goal of its path.
     bool IsAtGoal() const { return HasArrived(); }
@@ -566,16 +474,10 @@ public:
     // Seconds in the current movement state and since the activity last changed.
     float GetStateTime() const { return m_stateTime; }
     float GetActivityTime() const { return m_activityTime; }
-    // The nearest cell to the given one (breadth first over the grid) that the dwarf may enter and
-    // where nothing attackable lies asleep; a bed counts only where this machine may act in a
-    // network game. The given cell when there is none (WorkerFreeCell.cpp).
     CellPos FindFreeCellNear(const CellPos& cell) const;
 
     // ---- Movement, path neighbours, passability and transport ----
-    // Nothing when unchanged; leaving mode 5 ends an elevator ride; a second-layer client tells
-    // the host (message 82: id, network x and y as floats, the mode as int32, little-endian).
     void SetMoveMode(int32_t mode);
-    // The bytes of message 82 for the position and mode.
     static std::array<uint8_t, kMoveModeMessageSize> MoveModeMessage(float x, float y, int32_t mode);
     // The stand, block and enter tests of the walk and the path search
     // (WorkerMovementPassability.cpp). Cells outside the grid are blocked and never entered.
@@ -590,7 +492,6 @@ public:
     bool CanClimbDownPath(int32_t side) const;
     bool CanClimbWallPath(int32_t side) const;
     bool WearsDivingHelmet() const;
-    // Whether an equipped item has the property.
     bool HasEquippedProperty(int32_t property) const;
     // The answers the dwarves' path strategies ask.
     bool IsFleeing() const override;
@@ -615,17 +516,12 @@ public:
     const vec2f& GetFlightVelocity() const { return m_move.flightVelocity; }
     void SetFlySpeed(float speed) { m_record.flySpeed = speed; }
     void SetEscapeAloneHealth(float health) { m_record.healthThresholds[2] = health; }
-    // The point filter of the escape from a worm: null for a refused point.
     PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
     // The movement base cannot go on: the answer by activity (WorkerPathCallbacks.cpp): an idle
     // dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
     // unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
     void OnStuck();
-    // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
-    // turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
-    // and a dwarf falling past its wall grabs it again.
     void UpdateMovement() override;
-    // The path advance; a flying dwarf advances when it is inside its current point's cell box.
     void UpdatePathProgress() override;
     // -1 the wall is on the left, 1 on the right, 0 none.
     int32_t GetWallSide() const { return m_move.wallSide; }
@@ -654,9 +550,7 @@ public:
     void OnShelterPathFound(bool found, PathMaker& search);
     void OnEscapeCellPathFound(bool found, PathMaker& search);
     void OnRetreatPathFound(bool found, PathMaker& search);
-    // Lets go of the pending click-path request.
     void ReleaseClickPathRequest();
-    // The failure completion of several searches: activity 0.
     void ClearActivity();
     // Set when a flight search came back without points; cleared when one came back with points.
     bool IsEscapeFailed() const { return m_record.noPathFlag != 0; }
@@ -664,26 +558,11 @@ public:
     bool IsLongClickPath() const { return m_record.clickFlags[2] != 0; }
 
     // ---- Digging, animation choice, drawing and speech ----
-    // Digging (WorkerDig.cpp). The routine of a dig job, called every frame while the dwarf digs
-    // (activity 2) at its path's goal or works at a block (state 2): on arrival it computes the
-    // blows the block needs and registers the cell's dig mark; every "attack" marker of the work
-    // animation is one blow; the last blow breaks the block (or the job's object, or drains the
-    // water) and the dwarf resumes an interrupted job, takes a job next door or idles.
     void DoDigTask(float dt);
-    // The best fitting tool for removing the block type: a water block's collecting item, else the
-    // fastest equipped item of the kind the block accepts ("apply_tool1" / "apply_tool2", speed
-    // above 0, the earlier slot on a tie), else the fallback "stone_dagger" (-1 when even that is
-    // not defined).
     int32_t ChooseTool(int32_t resource) const;
-    // -1 chooses the tool for the current job (its block, else its object's resource); then the
-    // item is shown in the dwarf's hand.
     void SetHeldTool(int32_t resource);
-    // Puts the held item away.
     void HideWeaponAttachments();
-    // The obstacle dig: a creeping or predator plant that blocks the next step of the path is dug
-    // out first, the current job set aside and taken back afterwards.
     void CheckPathObstacle();
-    // The sum of "miner_drop" over the equipped items; 0 when none has it.
     float GetMinerDropBonus() const;
     // The blows the block still needs.
     float GetWorkTime() const { return m_record.workTime; }
@@ -693,18 +572,12 @@ public:
     size_t CountDigDrops() const { return m_record.digDrops.size(); }
     CharTask* GetInterruptedTask() const { return m_record.interruptedTask.Get(); }
 
-    // Animation choice and markers (WorkerAnimation.cpp).
-    // The dwarf's choice of its animation for the frame and its reactions to the markers the
-    // playing animation passed (footsteps, the paused jump, the helmet, the fall of a slide).
     void OnAnimationEvent(float dt) override;
-    // Stand becomes the shield stand or, after 5 s in the state, the long idle; a missing
-    // animation becomes stand; the armed-pose flag notes a change of pose.
     void SetAnimation(int32_t index) override;
     // Restarts the current animation, looping or once; in the attack state any animation but the
     // shield block readies the shield.
     void PlayAnimation(bool loop);
     void PlayCurrentAnimation(bool loop) override { PlayAnimation(loop); }
-    // Whether the animation shows the held weapon.
     bool IsArmedPose(int32_t index) const;
     // Brings the shown weapon up to date when the weapon in hand or the pose changed: the held
     // weapon's equipment skeletons in an armed pose, nothing (attached weapon -1) otherwise.
@@ -729,10 +602,6 @@ public:
     // The seconds in the current movement state: 5 separate standing from idling.
     void SetStateTime(float seconds) { m_stateTime = seconds; }
 
-    // Drawing, action icon and display name (WorkerDraw.cpp).
-    // The dwarf at the offset (the camera's): its work and climbing effects, its body (white, or
-    // a dead dwarf in the light of its cell; a sleeper a quarter cell higher), then the effects
-    // that follow it and its monk effect.
     void Draw(const vec2f& offset) override;
     // The dwarf's name: its own name text localised, else the job system's male or female name
     // of its name index.
@@ -747,30 +616,16 @@ public:
         m_look.nameIndex = index;
         m_look.plateNamed = false;
     }
-    // The overlay pass at the offset (the camera's): the name plates (IActionUI behaviours) get
-    // the action icon, the name and their colour, shown while the dwarf has a click target or is
-    // the one the character panel shows (alive and not hidden); then the wish bubbles over the
-    // head unless it sleeps or is out of play.
     void DrawOverlay(const vec2f& offset, bool shownInPanel);
-    // The action icon of the name plate: 3 with a click target, else by activity.
     int32_t GetActionIcon() const;
-    // The playing speed of a ranged attack with a staff or missile weapon: 1 + 0.8 sin(s pi / 2)
-    // with s the archer skill / 100 within 0..1.
     float GetRangedAnimationSpeed() const;
     // While set, the body is drawn in the drawing colour the caller set (another player's dwarf
     // in the light of its cell) instead of white.
     void SetDrawTinted(bool on) { m_look.drawTinted = on; }
     bool IsDrawTinted() const { return m_look.drawTinted; }
-    // The creature's groups go on the dwarf's own skeletons (WorkerLook.cpp).
     void CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const override;
-    // The pass of other players' dwarves in a draw layer of a network game: each one of the layer
-    // whose position is in view is drawn tinted with the light at its position; one on a hidden
-    // or unlit cell shows only its mini icon. The details layer draws none of them.
     static void DrawRemotePass(const std::vector<Worker*>& remote, int32_t layer);
 
-    // Speech and displeasure (WorkerSpeech.cpp).
-    // Shows the localised text of the key over the dwarf for 3 s with a grumble, unless any dwarf
-    // said the key within the last 15 s.
     void Say(const std::string& key);
     // Whether any dwarf said the key (tests, and the repeat guard's state).
     static bool WasSaid(const std::string& key);
@@ -787,10 +642,6 @@ public:
     Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
-    // The dwarf's record (WorkerRecord.cpp): its own fields in their order, its affecters and
-    // skills, then the combat record. One override answers for the object, the affecter and the
-    // identity parts. A dwarf saved while fishing without a fish is first put back to its arrival
-    // at the fishing place (also in the running game), so that it casts anew after loading.
     void SaveState(IByteStream& stream) override;
     // Reads that record, in the form of the file's version, into a dwarf whose definition has
     // been applied (resource names, the job list and the world's lists are looked up as read).
@@ -815,17 +666,7 @@ public:
         if (group < m_record.appearanceGroups.size())
             m_record.appearanceGroups[group].chosen = chosen;
     }
-    // The death (WorkerDeath.cpp): the living dwarf becomes a body in state 22 that fades out
-    // after 60 seconds (180 for a hero); its equipment and carried things and its "resources"
-    // drop, the colony, the events, the recipes and the achievements hear of it, its spirit
-    // leaves as a ghost and, with a soul keeper in the world, its soul waits (soul state 1). A
-    // remote copy does nothing: its owner tells of its death. Runs once per call; nothing guards
-    // a second call.
     void Die() override;
-    // The start-up step after a load or a new start: every fallen-dwarf record of the profile
-    // names a dwarf by its network id; a dwarf found so is put on the world's start cell, dies
-    // again, turns invisible and its record goes; records of dwarves not found stay. Works on a
-    // snapshot of the records, so a record that these deaths add is not read again.
     static void ReapplyFallenDwarves();
     // The draw layer: a living dwarf draws in 83, its body in 79.
     int32_t GetDrawLayer() const { return m_drawLayer; }
@@ -836,26 +677,14 @@ public:
     // A sound of the collector picking up or unloading.
     int32_t GetBaseCapacity() const;
     void SetBaseCapacity(int32_t capacity) { m_carry.baseCapacity = capacity; }
-    // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
-    // its shared warehouse stands.
     bool CanCollectMore() const;
     // The job system's offer of a dropped item to collect: an assignment without a job and a path
     // search to the item's cell. False (nothing started) for a gone item or when no search starts.
     bool TakeCollectTask(DynamicEntity* item, int32_t cost);
     DynamicEntity* GetCollectTarget() const { return m_carry.collectTarget.Get(); }
-    // The claim at the start of the walk (from the job start once the search found the item):
-    // activity 23 on the chosen path, a collect job, the item and its neighbours within reach
-    // claimed up to the free capacity. False when another collector keeps the item.
     bool ClaimCollectTarget(PathContainer* path);
-    // The job start found no way to the dropped item it was sent for: the dwarf joins the item's
-    // list of dwarves that must not collect it and walks on. Once every living dwarf is listed the
-    // list empties, the dwarf complains with a notice at the item's cell, the item's wait timer
-    // restarts and the dwarves that claimed items within reach of it give their jobs up.
     void OnCollectTargetUnreachable(DynamicEntity& item);
-    // Whether this dwarf may take an item or job from the other collector; when it may, the other
-    // gives its assignment up. True for null.
     bool CanTakeOver(Worker* other);
-    // Activity 23 after arrival: the pick-up.
     void DoCollectTask(float dt);
     // The containers taken from stock for carried items (given back on unloading).
     const std::vector<int32_t>& GetPacks() const { return m_carry.packs; }
@@ -865,9 +694,6 @@ public:
     // more than the capacity; else each carried unit.
     size_t CountDrawnUnits() const;
     std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
-    // The draw callback of the skeleton's resource slot (WorkerCarryDraw.cpp): each unit's icon
-    // (the second picture of a resource that gives light), at most 0.55 of the dwarf's width,
-    // tinted with the world's light there.
     void DrawCarriedResources(const vec2f& point, float rotation);
     // Other players' items collected during this run of the program.
     static int32_t GetStolenCount();
@@ -876,17 +702,10 @@ public:
     uint64_t GetCarriedCreature() const { return m_record.carriedCreature; }
     void SetCarriedCreature(uint64_t id) { m_record.carriedCreature = id; }
 
-    // Hauling and refilling (WorkerCarryHaul.cpp).
-    // Every frame: the whole load (but a build's own resource) goes into the stock when the dwarf
-    // stands on a warehouse cell, and the containers back; true on a warehouse cell.
     bool UnloadAtWarehouse();
-    // The path search to the nearest warehouse for activities 14, 15 and 17; false without one.
     bool StartWarehouseWalk();
-    // Activities 14, 15 and 17: the path's answer, gathering on the way, the arrival.
     void DoHaulTask(float dt);
-    // Activity 55: the shared stock's units for the colony's jobs and orders.
     void DoFetchSharedTask(float dt);
-    // Activity 59: the carried units into the device at the dwarf's cell.
     void DoRefillTask(float dt);
     // Activities 15 and 17 while walking: the free dropped items within reach join the load.
     void GatherOnTheWay();
@@ -899,10 +718,7 @@ public:
     std::vector<CellPos> WarehouseCells() const;
     bool IsWarehouseCell(const CellPos& cell) const;
 
-    // Crafting at a workplace (WorkerCraft.cpp).
-    // Activity 43 after arrival: the work time, the work and the product at the dwarf's feet.
     void DoVoduvAtWorkplace(float dt);
-    // base x (1 + the skill's value x its efficiency parameter / 100); base when that is 0.
     float ScaleBySkill(int32_t skill, float base) const;
     // The workplace property of a workplace entity (smithy, kitchen, workbench, millstone,
     // workshop, lab, library; 0 for none) and the skill a kind uses (0 none).
@@ -916,41 +732,23 @@ public:
     int32_t GetCraftedItems() const { return m_carry.craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
-    // Hunger (WorkerNeeds.cpp). Satiety is the creature base's reserve, its maximum the base's
-    // "params/satiety". One frame of the needs: satiety and health, sleeping, the hunger trigger,
-    // the idle checks and the wishes, in that order.
     void UpdateNeeds(float dt);
-    // Satiety falls by the frame time over "satietydecrement" (idle) or "satietydecrementrun"
-    // (any state but idle and sleeping); a well-fed dwarf heals; running out of satiety costs 1
-    // health and gives 3 satiety back. A zero tuning value leaves satiety as it is (logged once).
     void UpdateSatiety(float dt);
-    // Below 3 satiety: the first frame tests for food (a hungry event without any), every idle
-    // frame sends the dwarf to eat. Above 3 the hungry flag is cleared.
     void UpdateHunger();
-    // The go-eat command: refused while steered, while the eat cool-down runs (unless forced) and
-    // for a dwarf that neither eats nor drinks; otherwise the job is aborted and activity 26 starts.
     bool CommandEat(bool forced) override;
-    // The food item to eat: the first unclaimed food at rest on or next to a table cell that the
-    // meal history prefers; null (the dwarf complains) without a table or without food.
     DynamicEntity* GoEat();
-    // Eats one unit: the history grows, the gain is weighed by variety or monotony, satiety rises
-    // within its range, healing and aura follow, and the eating animation state begins.
     void EatFood(int32_t resource);
     // How many entries at the end of the meal history equal the resource (-1: the newest one).
     int32_t CountRecentMeals(int32_t resource) const;
     const std::vector<int32_t>& GetMealHistory() const { return m_record.mealHistory; }
     void SetMealHistory(std::vector<int32_t> history) { m_record.mealHistory = std::move(history); }
-    // The item the dwarf walks to in order to eat or drink it; null when none.
     DynamicEntity* GetClaimedItem() const;
     // The dwarf of the colony that claimed the item to eat or drink it; null when none.
     static Worker* FindClaimant(const DynamicEntity* item);
     bool IsHungry() const { return m_record.eventFlags[0] != 0; }
     float GetEatCooldown() const { return m_record.cooldowns[2]; }
     void SetEatCooldown(float seconds) { m_record.cooldowns[2] = seconds; }
-    // Lets the speech of the key be said again at once (a forced order's refusals show anew).
     static void ForgetSpeechTime(const std::string& key);
-    // The meal of activities 26 and 42: path, arrival and the monotony refusal, eating, and
-    // eating on while the dwarf is not yet full.
     void DoEatTask(float dt);
     // The on-screen lines the dwarf raised ("%1" already replaced). Stand-in until the message
     // lines of the HUD are reachable from the dwarves: the lines are recorded.
@@ -966,14 +764,9 @@ public:
     void SetBed(HouseItem* bed) override { m_record.bed = Ref<HouseItem>(bed); }
     const CellPos& GetPendingBedCell() const override { return m_record.pendingBedCell; }
     void SetPendingBedCell(const CellPos& cell) override { m_record.pendingBedCell = cell; }
-    // Activity 16: the walk to the bed, and falling asleep on arrival.
     void DoGoToBedTask(float dt);
-    // In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
-    // in every state the fire at the dwarf's cell.
     void UpdateSleepHealth(float dt);
-    // Standing up from sleep (only in state 5); the dwarf's wake interface.
     void WakeUp() override;
-    // Idle: the low-health sleep order and the weak animation.
     void UpdateIdleChecks();
     // Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
     // now wants to attack (each start of an activity and each job taken).
@@ -982,12 +775,8 @@ public:
     float GetRestCountdown() const { return m_record.restCountdowns[1]; }
     int32_t GetAnimationCode() const { return m_needs.animationCode; }
 
-    // Wishes (WorkerNeedsWishes.cpp). Shows the wish as a thought: nothing (null) while steered,
-    // out of play or for null; the entity already shown for the definition, else a new one.
     WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage) override;
-    // Removes the first entity made from the definition.
     void RemoveWish(const Wish* wish) override;
-    // Removes every entity (all) or only those with the finished mark.
     void RemoveWishes(bool all);
     // Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
     // wish follows a drowning dwarf.
@@ -1018,32 +807,28 @@ public:
     void CheckPathBlocker() override;
     // The number of dwarves fighting the object (not out of play, activity 25, that target).
     static int32_t CountAttackersOf(const IEnemyBase* target);
-    // The dwarf's in-siege test of a cell: always true outside siege mode.
     bool IsCellAllowed(const vec2i& cell) const;
 
     // The attack on the current target, on the attack event of the attack animation.
     void Hit();
-    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const;
+    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const
+    {
+        return m_fight.ComputeAttackDamage(target, weapon, base);
+    }
     bool IsBraveEnough(IEnemyBase* candidate) const;
     bool IsGroupLosing() const;
-    // Chooses a wounded comrade as target and the elixir or healing item for it; false when none.
     bool FindComradeToHeal();
-    // A fighting dwarf, or one standing idle for more than a second, with a staff in its weapon
-    // slot turns to a wounded comrade: the staff in hand, the cast stance (activity and state 25).
-    // The attack marker of the cast then heals the comrade instead of hitting it.
     void StartStaffHealing();
-    // The best equipped item for the property; -1 when none.
-    int32_t ChooseBestItem(int32_t property) const;
+    // The decisions on what the dwarf knows of itself (WorkerFight.h).
+    int32_t ChooseBestItem(int32_t property) const { return m_fight.ChooseBestItem(property); }
     void UpdateHeldItem();
     // Stores the held weapon; a dwarf of this machine in a networked game sends message 30.
     void SetHeldWeapon(int32_t resource);
-    void ClearHuntTarget();
-    IEnemyBase* GetHuntTarget() const;
+    void ClearHuntTarget() { m_fight.ClearHuntTarget(); }
+    IEnemyBase* GetHuntTarget() const { return m_fight.GetHuntTarget(); }
     int32_t GetHuntRetries() const { return m_fight.huntRetries; }
-    bool IsHostileTo(IEnemyBase* other) const;
-    // x times the damage-taken factor: 1 / (1 + the summed "armor" of the slots), or for a monk
-    // 1 / its kind's armour value.
-    float GetDamageTakenFactor() const;
+    bool IsHostileTo(IEnemyBase* other) const { return m_fight.IsHostileTo(other); }
+    float GetDamageTakenFactor() const { return m_fight.GetDamageTakenFactor(); }
     float ScaleIncomingDamage(float x) const { return x * GetDamageTakenFactor(); }
     bool IsRangedStance() const { return m_fight.rangedStance != 0; }
     bool IsAlwaysEngage() const { return m_fight.alwaysEngage != 0; }
@@ -1055,35 +840,16 @@ public:
     void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
-    // The fight's step of the frame: the under-attack timer and the help-call cool-down run down,
-    // the attack notice ends outside the attack state, and the attack stance: a dwarf in its
-    // strike stance with its target in reach (next to it on its row; for a shooter within its
-    // shot range and in sight) turns to it and enters the attack state; a
-    // dwarf in the attack state whose foe left its reach goes back to the strike stance, which
-    // closes in again. The blows land on the attack animation's markers (OnFightMarker). Stand-in
-    // for the combat layer's attack cycle, which will enter and leave the attack state.
     void UpdateAttackStance(float dt);
-    // Whether the target is within the dwarf's reach for a blow or a shot from where it stands.
     bool IsTargetInReach(IEnemyBase* target) const;
-    // The markers of the attack animation in the attack state with a target (WorkerFightMarkers.cpp):
-    // "attack" is used up and casts the staff heal on a comrade (the dwarf then stands again), or
-    // tells the blow listeners, restarts the weapon attachments, hits the target (Hit) and keeps
-    // the firing position; "gun_shot" and "shot_begin" play the held gun's "action" once and then
-    // its "idle" on its attached skeleton, "gun_shot" also tells the blow listeners (neither is
-    // used up). Nothing in another state or without a target.
     void OnFightMarker(IAnimation& animation);
-    // The skeleton of the held pistol or rifle, attached at "gun_pistole" or "gun_rifle" on the
-    // skeleton the current animation plays on (on the dwarf's first skeleton holding one when the
-    // current animation is none of them); null without a gun or its skeleton.
     SpineAnimationEntity* FindGunAttachment() const;
-    // Each shown weapon attachment plays its animation again from the start.
     void RestartWeaponAttachments();
 
     // Damage and kills.
     void OnAttackBegin(IEnemyBase* attacker) override;
     void OnDamageDealt(IEnemyBase* victim, float amount) override;
     void OnKill(IEnemyBase* victim, int32_t kind) override;
-    // The research bonus in percent of the base maximum health.
     void OnHealthBonusChanged(const SimpleVariant& value);
     // Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
     // listener outlives no dwarf: it does nothing once the dwarf is gone.
@@ -1096,38 +862,21 @@ public:
     bool IsShieldBlockPending() const { return m_fight.shieldBlockPending != 0; }
     void SetShieldBlockPending(bool on) { m_fight.shieldBlockPending = on ? 1 : 0; }
     bool IsPainPending() const { return m_fight.pain != 0; }
-    // The shield block chance of a "swordsman" value: 0.4 * sin(value / 100 * pi / 2) within
-    // 0.1 and 0.4.
-    static float ShieldBlockChance(float swordsman);
-    // The kills of kind "arrow" by every dwarf of the running program.
-    static int32_t GetArrowKills() { return s_arrowKills; }
-    static void ResetArrowKills() { s_arrowKills = 0; }
+    static float ShieldBlockChance(float swordsman) { return WorkerFight::ShieldBlockChance(swordsman); }
+    static int32_t GetArrowKills() { return WorkerFight::GetArrowKills(); }
+    static void ResetArrowKills() { WorkerFight::ResetArrowKills(); }
 
-    // The other machines' messages about the dwarf (WorkerFightNet.cpp): 30 the held weapon and
-    // headgear, 76 the skills, 102 a shortened work time, 104 a heal shown. True when applied;
-    // false, nothing changed, for another message, another dwarf's id, a short message, an
-    // unknown resource or skill, or a number that is not finite.
     bool HandleNetMessage(const uint8_t* data, size_t size) override;
 
-    // The dwarf becomes active again (its out-of-play test turned false): the combat memory is
-    // reset, work that cannot go on unseen (dig, shearing, upgrading, table delivery) and cheering
-    // end, empty body clothes take their extra, the look and flags are refreshed and a fire
-    // monk's effect starts (WorkerAppearance.cpp).
     void ResetBattle() override;
     // The monk's element effect follows the kind's bone (the dwarf's position without a bone).
     void UpdateMonkEffect();
     int32_t GetMonkEffect() const { return m_record.monkEffect; }
 
-    // The look (WorkerAppearance.cpp). The combined skin of one skeleton: the monk kind's skin
-    // or the appearance groups (hair and beard under a hat only as the head item allows), a pack
-    // when overloaded, and the equipment's skins from the equipment skin table or their "dskin".
-    // With full (the inventory's preview) sleep, talk and the shown weapon do not count and the
-    // hat always shows. Null when nothing was found.
     std::shared_ptr<Skel::Skin> ApplyAppearance(SpineAnimationEntity* skeleton, bool full);
     // Puts a new combined skin on every skeleton (the previous ones are let go); in a fight the
     // hat is forced. A dwarf without appearance groups keeps its skins.
     void RefreshAttachments();
-    // A skeleton the dwarf is drawn with, besides those of its definition's animations.
     void AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::string& name);
     // Takes over the other dwarf's name, skills (by definition name), gender, equipment and its
     // extras, statistics and appearance; then only the base clothes stay on (nothing returns to
@@ -1137,12 +886,8 @@ public:
     bool IsHatForced() const { return m_look.hatForced; }
     void SetHatForced(bool on) { m_look.hatForced = on; }
 
-    // A peer's change of the held-state parameters: caught by a rider (the animation is dropped
-    // and the dwarf waits 2 s) or by a zombie (the animation is dropped); the flags follow the
-    // value (WorkerFightNet.cpp).
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override;
 
-    // Danger: help calls, fleeing and ranged positioning.
     void CallForHelp(IEnemyBase* attacker, bool hurt);
     // Sends the other dwarves within the radius (cells) against the attacker: every willing one,
     // or only those that have stood idle for 3 s.
@@ -1151,22 +896,16 @@ public:
     float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
     void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
     size_t GetFearRecordCount() const { return m_fight.fearRecords.size(); }
-    float GetAttackRange() const;
+    float GetAttackRange() const { return m_fight.GetAttackRange(); }
     void SetAttackRangeBase(int32_t cells) { m_fight.attackRangeBase = cells; }
-    bool MayFlyNow() const;
+    bool MayFlyNow() const { return m_fight.MayFly(); }
     void PositionForShot();
-    // A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
-    // a free line of fire (a fighter closer than 2 cells squared excepted); otherwise, and once
-    // its shot timer has run out, it looks for a firing position.
     void KeepFiringPosition();
     // The last ranged request: 0 none, 1 escape from the cell, 2 approach, 3 retreat between
     // the two radii (squared cells).
     int32_t GetShotRequestKind() const { return m_fight.shotRequest; }
     std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_fight.retreatRadii; }
 
-    // Callbacks and small overrides (WorkerPathCallbacks.cpp). The cheer the job manager asks
-    // of every dwarf that is not held: out of water the dwarf keeps its state and activity and
-    // cheers (state 45) for 3 to 8 seconds, then stands idle (EndCheer).
     void Cheer();
     // The creature physics found the dwarf falling into liquid deeper than 2: water trains the
     // "swimmer" skill (OnEnterWater).
@@ -1209,15 +948,8 @@ public:
     void GoUnloadCarried(bool forced) override { CommandUnload(forced); }
     void AbortJob() override { AbortTask(); }
     bool IsBringingResource(int32_t resource) const override;
-    // The dwarf's ways to the storages (WorkerStoragePaths.cpp), at most once every
-    // kStoragePathInterval seconds of world clock: its running storage searches end and its
-    // storage paths are emptied; then a search from its cell to each of the nearest storages
-    // (warehouses whose cell is not hidden; as many as "pathcalcwarehousesmax") waits in the job
-    // manager's dwarf holder, with the dwarf's path strategy and a time limit of 5 s.
     void RefreshStoragePaths();
-    // A storage search ended: its path joins the storage paths, found or not.
     void AddStoragePath(bool found, PathMaker& search);
-    // The next refresh may follow at once.
     void AllowStoragePathRefresh();
 
     // ---- Orders, job hold and removal, services and the job list's record ----
@@ -1232,57 +964,41 @@ public:
     int32_t TaskDeathNumber() const override { return m_record.deathNumber; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
-    // Elixirs (WorkerElixirs.cpp). Applies the elixir's effects (lycanthropy cure, revival, heal,
-    // damage, "beer" speed, mana, forgetting skills, satiety); from stock one unit is taken first
-    // and given back when nothing took effect. Not immediate: the drinking animation state.
     void Drink(int32_t resource, bool immediate, bool fromStock) override;
-    // The first unclaimed drink at rest on or next to a usable table; null when none.
     DynamicEntity* FindElixirOnTable() const;
-    // The idle trigger of the frame (the drink cooldown runs down by dt): an idle dwarf at normal
-    // speed whose cooldown ran out fetches a drink from a table (activity 42).
-    void UpdateDrinkTrigger(float dt);
+    // The idle drink trigger (WorkerCare.h).
+    void UpdateDrinkTrigger(float dt) { m_care.UpdateDrinkTrigger(dt); }
     // The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
     // its element "food" shows the resource's icon and the animation starts again.
     void ShowInHand(int32_t resource);
     float GetBeersDrunk() const { return m_beersDrunk; }
-    float GetDrinkCooldown() const { return m_drinkCooldown; }
-    void SetDrinkCooldown(float seconds) { m_drinkCooldown = seconds; }
-    // Whether an affecter of the name is on the dwarf.
+    float GetDrinkCooldown() const { return m_care.GetDrinkCooldown(); }
+    void SetDrinkCooldown(float seconds) { m_care.SetDrinkCooldown(seconds); }
     bool HasAffecterNamed(const char* name) const;
     // The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
     float GetAffecterSpeed() const;
     static void SetAddManaHook(AddManaFn hook) { s_addMana = hook; }
 
-    // Healing (WorkerHealing.cpp). The staff's healing cast on the current target: one unit of
-    // the chosen healing item heals a comrade; the target is released and the item cleared.
     void HealWithStaff();
-    // Message 104: the dwarf's network id, the amount, the duration and the effect name cut to
-    // 20 bytes (zero-filled after the copied text).
+    // The heal message (WorkerCare.h).
     static void WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
                                  std::array<uint8_t, kHealMessageSize>& out);
-    // False for a short message, another id, or numbers that are not finite.
     static bool ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out);
 
-    // Notifications (WorkerNotify.cpp): the battle, hungry, low-health and drowning events.
-    // Hands an event of the kind about the dwarf to the registered event log.
     void RaiseTroubleEvent(int32_t kind);
-    // The low-health rule of the frame: below 3 health and awake raises the event once.
-    void UpdateLowHealthEvent();
-    bool IsLowHealthFlagged() const { return m_lowHealthFlag != 0; }
+    // The low-health notice (WorkerCare.h).
+    void UpdateLowHealthEvent() { m_care.UpdateLowHealth(); }
+    bool IsLowHealthFlagged() const { return m_care.IsLowHealthFlagged(); }
     bool IsInWaterFlagged() const { return m_needs.inWaterFlag != 0; }
 
-    // Staff spells, drops and small queries (WorkerSpells.cpp).
-    // Sets the healing item for the staff's next cast; true when one was chosen.
     bool ChooseSpell(VoduvResource* staff, float power);
     // The healing item: the magic item the staff casts next (the fight's healing resource).
     VoduvResource* GetHealingItem() const;
     void SetHealingItem(const VoduvResource* item);
-    std::vector<HealingLogEntry>& GetHealingLog() { return m_spellLog; }
+    std::vector<HealingLogEntry>& GetHealingLog() { return m_care.GetLog(); }
     // The cached spell candidates (resource indices); emptied when a missile item is equipped.
     const std::vector<int32_t>& GetSpellCandidates() const { return m_record.rangedList; }
-    // Drops everything carried (one pack when over capacity) and frees the led creature.
     void DropCarried();
-    // Drops the equipment where the dwarf died (to the stock on a blocked cell).
     void DropEquipmentAtDeath();
     // Ranks the shelters (the reached cell and the houses) and returns the best; (0, 0) none.
     CellPos FindShelter();
@@ -1294,17 +1010,10 @@ public:
     // The first equipment slot holding the resource; -1 when none.
     int32_t FindEquipmentSlot(int32_t resource) const;
     bool HasSkill(int32_t skill) const;
-    // The mob riding on the dwarf (a child object or a child's behaviour); null when none.
     GameObject* FindAttachedMob() const;
-    // The dwarf's attack damage as others see it: its best weapon's damage against its target; 0
-    // without a weapon.
     float GetAttackDamage() const override;
-    // A new dwarf appears: it waits t + 0.5 s, fades in from transparent over t seconds and, in a
-    // network game (never a remote copy), tells the others (message 37, kind 3, the value t).
     void AppearWithFade(float t);
 
-    // The remote copy (WorkerRemote.cpp). A remote copy: a dwarf of another player in a network
-    // game of the second layer.
     bool IsRemoteReplica() const;
     // The remote copy's frame: game object, affecters, health and death, the position from the
     // owner's samples, the box, the map reveal and the attached effects.
@@ -1315,10 +1024,7 @@ public:
     // is on; the third argument is not used.
     void SendAppearance(int32_t first, int32_t second, int32_t third);
     void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
-    // Applies a received appearance record after checking every index against the world's
-    // resources and the dwarf's definition; false, nothing changed, for a bad record.
     bool ApplyAppearanceRecord(const uint8_t* record, size_t size);
-    // Refreshes the look of a remote copy after an appearance record.
     void ApplyRemoteAppearance();
     // The sleeping pose of a remote copy in state 5.
     void RefreshRemoteSleepPose();
@@ -1328,11 +1034,6 @@ public:
     static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
     // ---- Levels, initial equipment and monks ----
-    // Makes the dwarf a monk of the kind (0 air, 1 fire, 2 earth, 3 water): its eight slots and
-    // their extras are emptied and its skills become the kind's, each at 100 (air: climber and
-    // logger; fire: smith; earth: climber and miner; water: swimmer and fisher). -1 only sets the
-    // kind: an ordinary dwarf keeps its equipment and skills; a kind outside 0..3 leaves the dwarf
-    // with nothing.
     void SetMonkKind(int32_t kind);
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
@@ -1342,27 +1043,16 @@ public:
     void ChoosePastime() { m_pastimes.Choose(); }
     void RunPastime(int32_t kind) { m_pastimes.Run(kind); }
     float GetPastimeIdleTime() const { return m_pastimes.GetIdleTime(); }
-    // Standing on a cell of a room of the world's houses.
     bool IsInPastimeRoom() const;
-    // A walk to a random cell of the dwarf's room within a squared cell distance below 100, to
-    // the nearest cell there that it can stand on; nothing outside every room.
     void WanderInRoom();
-    // Pastime kind 4: a crafting job of a random available food at a random free kitchen (not one
-    // where another dwarf crafts already), taken at once by this dwarf.
     void CookAtFreeKitchen();
-    // Pastime kind 3: a dig job at a random creeping or predator plant of the dwarf's room that no
-    // digging dwarf is sent to, taken at once.
     void ClearRoomPlants();
-    // The group id of a pastime's cooking job: a djb2 hash over 64 random bytes.
     static uint64_t DrawCookingGroupId();
     // The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
     void EndCheer();
     int32_t GetSavedCheerState() const { return m_record.savedCombat[0]; }
     int32_t GetSavedCheerActivity() const { return m_record.savedCombat[1]; }
 
-    // Training (WorkerTraining.cpp). The battle skills, and the skill the weapon in the weapon
-    // slot trains: 0 without a weapon or for a staff that shoots no missile, "mage" for a staff
-    // that does, "archer" for any other missile weapon, "swordsman" otherwise.
     static int32_t TrainingSkillOfWeapon(int32_t resource);
     // Starts a training fight at a device for the weapon's skill; refusals are reported by key
     // ("SpeechNoBattleSkill", "SpeechNoCompatibleWeapon", "SpeechNoTrainingPlace",
@@ -1391,8 +1081,6 @@ public:
     void TryPlantSeed(float dt);
     void SetPlantingCooldown(size_t which, float seconds) { m_record.plantingCooldowns[which & 1] = seconds; }
 
-    // Pests (WorkerPests.cpp). Pastime kind 6: engages a random slug, toad or spider standing on
-    // a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
     void HuntPestsInRoom();
     // Furniture (WorkerFurniture.cpp). Pastime kind 5: an upgrade job (0x1000) at a random bed or
     // table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
@@ -1405,9 +1093,6 @@ public:
     // ---- Fishing, freeing, shearing, held states and direct orders ----
     static TaskServices& GetTaskServices();
 
-    // Fishing (WorkerFishing.cpp). The routine of activity 34 at the shore: the cast, the wait
-    // for a bite, the reel-in, the catch into the load or onto the ground, and fishing again
-    // while the dwarf can carry more and the water holds fish.
     void DoFishingTask(float dt);
     // The start of activity 34: the ground-drop count becomes trunc(fisher value /
     // "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
@@ -1420,20 +1105,12 @@ public:
     const vec2f& GetHookPoint() const { return m_record.hookPoint; }
     float GetLineLength() const { return m_record.lineLength; }
 
-    // Freeing captives (WorkerRelease.cpp). The routine of activity 51: at the captive (followed
-    // when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
-    // dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
     void DoReleaseTask(float dt);
     // The creature being shorn or freed (its network id); 0 when none.
     uint64_t GetTargetCreatureId() const { return m_record.shornOrCaptive; }
 
-    // Shearing (WorkerShearing.cpp). The routine of activity 49: next to a marked woolly animal
-    // that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
     void DoShearTask(float dt);
 
-    // Held states (WorkerHeldStates.cpp): the messages of the creatures that seize a dwarf.
-    // Without an argument: "soul_keep", "catch_by_rider_free", "catch_by_zombie",
-    // "catch_by_zombie_free"; any other name is ignored.
     void Post(const String& message) override;
     // With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
     // "set_way" (the facing becomes the argument read as an integer, default 0).
@@ -1446,20 +1123,13 @@ public:
     // "NoMagicPyramide"; true when it did. Nothing unless steered or forced.
     bool CheckNoMagicArea(bool force);
     bool IsInNoMagicArea() const;
-    // Walks to the cell and, once there, digs it (draining its water first when the water's
-    // resource is in stock); true when a dig job was made.
     bool OrderDig(const CellPos& cell);
-    // Attacks the target within reach (2 squared cells, 16 with a missile weapon) and sight.
     void OrderAttack(IEnemyBase* target);
-    // Walks to the cell and, once there, builds the resource (one unit from the stock at once).
     void OrderBuild(const CellPos& cell, int32_t resource);
-    // Aborts the job; a moving dwarf stops (state 24).
     void StopAndAbort();
 
     // ---- Heroes, hero powers and lycanthropy ----
-    // Appended; a listener added twice hears each blow twice.
     void AddBlowListener(IBlowListener* listener);
-    // Drops the first listing; nothing when absent.
     void RemoveBlowListener(IBlowListener* listener);
     // Tells every listener of a blow, in order, while the dwarf attacks (state 25) a target that
     // is not a dwarf of this machine (type code 1) (WorkerHeroes.cpp).
@@ -1467,28 +1137,15 @@ public:
     size_t GetBlowListenerCount() const { return m_blowListeners.size(); }
 
     // ---- Direct control, ledges and the dwarf's own items ----
-    // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame
-    // before the flight: the direction input (controlHorizontal, controlVertical) walks, climbs,
-    // jumps, grabs walls and lowers the dwarf over edges; then the activity an order started
-    // (dig, build, attack) goes on or ends. Nothing unless the dwarf is steered; a dwarf out of
-    // play loses the control.
     void UpdateDirectControl();
-    // The speed the input gives: the climb speed (the ladder's on a ladder) or the walk speed,
-    // times the speed factor and "directcontrolspeedratio".
     float GetInputSpeed(bool climbing) const;
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down); the edge
     // cell and anchor (GetEdgeCell, GetEdgeAnchor) are saved with the record.
     int32_t GetEdgeDirection() const { return m_edgeDirection; }
     void SetEdgeDirection(int32_t direction) { m_edgeDirection = direction; }
-    // The diving helmet: a dwarf with a job under water takes the first helmet in stock and
-    // becomes able to dive; false only when such a job finds none. The helmet worn is given back
-    // first.
     bool TakeDivingHelmet();
-    // Whether the path's goal (or the point before it) holds water of level 3 or more.
     bool IsJobUnderWater() const;
-    // The headgear goes back to the stock and the dwarf can no longer dive.
     void ReturnTakenItem();
-    // The drops of the dwarf's last dig that it waits for while gathering (movement mode 1).
     void AddDigDrop(GameObject* drop);
 
 private:
@@ -1534,9 +1191,7 @@ private:
     void UpdateBeforeMovement(float dt);
     void ApplyClimbingSpeed();
     void UpdateAfterMovement();
-    // Plants a ladder where a dwarf wearing autoladders climbs a planned ladder point.
     void UpdateAutoladders();
-    // The cell the ladder goes in: the dwarf's own cell or the one above; false for none.
     bool FindAutoladderCell(const World& world, vec2i& out) const;
     // The playing panting sound of a climbing dwarf.
     Ref<ReferenceCount> m_breathSoundInstance;
@@ -1579,23 +1234,10 @@ public:
     // Skills
     Skills& GetSkills() { return m_skills; }
     const Skills& GetSkills() const { return m_skills; }
-    // The stored value of the skill id cut to a whole number, plus the bonuses of equipped items
-    // and of the world's affecting blocks that list the skill (their "skill_value" relative to
-    // the whole value), plus the skill changers on the dwarf and below it (their factor times
-    // the whole value); may exceed the cap. 0 without the skill.
     float GetSkillValue(int32_t id) const override;
-    // The skill's parameter times its value / 100; 0 when no definition of the dwarf's skills has
-    // a non-zero parameter for the id.
     float GetSkillEfficiency(int32_t id) const;
-    // Growth by work, nothing on a biome level or without the skill: the value moves
-    // 0.2 % * amount of its distance towards the cap. A whole-point gain shows "<title> +<gain>"
-    // in green over the dwarf, sends the skills and runs the statistic and achievement checks.
     void GrowSkill(int32_t id, float amount);
-    // After a skill book: sends the skills, then the statistic and achievement checks.
     void OnSkillRaised(int32_t id);
-    // Message 76 to the host with the first three skills (name hashes, then values; zeros for
-    // missing ones); only in a running client of the second network layer, for a dwarf of this
-    // machine.
     void SendSkills();
     // The floating text over the dwarf; null when none.
     const Ref<ReferenceCount>& GetFloatingText() const { return m_floatingText; }
@@ -1612,8 +1254,6 @@ private:
     void EndWait();
     bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
     void UpdateTrolley(float dt);
-    // The path points from the current one on that stay on the dwarf's row over rails; whether
-    // the trolley stands on one of them.
     int32_t CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const;
 
     // ---- Digging, animation choice, drawing and speech ----
@@ -1651,11 +1291,7 @@ private:
     // ---- Carrying, hauling and crafting ----
     // Carrying, hauling and crafting's own state (WorkerCarryState.h).
     WorkerCarryState m_carry;
-    // Takes the item into the load (containers, packs, its flight to the pick-up point); false
-    // when its container is out of stock.
     bool PickUp(DynamicEntity& item, const vec2f& point);
-    // A hungry collector's meal from its load (one food unit each time the eat cool-down allows)
-    // and its report of every other unit as gathered.
     void EatFromLoadOrReport();
     // A food (application 6) with satiety above 0 that is no elixir.
     static bool IsEdibleFromLoad(int32_t resource);
@@ -1680,9 +1316,7 @@ private:
     bool StartSleeping();
     // Releases the claimed item (its claim goes with it).
     void ReleaseClaimedItem() { m_record.foodItem.Set(nullptr); }
-    // Tells the player a need cannot be met: wishes dropped, the line and the speech key.
     void ReportNeed(const char* message, const char* speech);
-    // Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.
     void RequestNeedPath(const CellPos& cell, float* cooldownOnFailure);
     // The needs' own state (WorkerNeedsState.h).
     WorkerNeedsState m_needs;
@@ -1696,7 +1330,6 @@ private:
     void StrikeStance();
     void RequestPathTo(const vec2i& cell);
     void CounterAttack(IEnemyBase* attacker);
-    // Empties the slot back to its extra; false when it held its extra already.
     bool EmptySlot(int32_t slot);
     // The equipment outcome's refresh: the flags, then the look.
     void RefreshAfterEquip()
@@ -1707,9 +1340,8 @@ private:
     std::array<uint8_t, 3> m_equipmentFlags{};
     ParachuteImpl m_parachute{this};
     std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
-    // The fight's own state (WorkerFightState.h).
-    WorkerFightState m_fight;
-    static inline int32_t s_arrowKills = 0;
+    // The fight's own state and decisions (WorkerFight.h).
+    WorkerFight m_fight;
 
     // ---- The job manager's cadences, assignment and queries ----
     struct ExcludedCollect
@@ -1725,14 +1357,13 @@ private:
     bool m_waitingToRespawn = false;
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
-    // Starts the aura of a drink or heal when no attached effect runs.
     void StartAura(const char* effect, const vec2f& offset, float duration, float life, float end);
-    // The start of activity 42: the walk to the claimed drink.
     bool StartDrinking();
+    // Claims the first drink on a table and starts activity 42 (the care's drink trigger).
+    void FetchDrinkFromTable();
     float m_beersDrunk = 0.0f;
-    float m_drinkCooldown = 0.0f;
-    uint8_t m_lowHealthFlag = 0;
-    std::vector<HealingLogEntry> m_spellLog;
+    // The drink trigger, the low-health notice and the spell-cast log (WorkerCare.h).
+    WorkerCare m_care;
     std::vector<RemoteSample> m_remoteSamples;
     float m_sleepHeight = 0.0f;
     static inline AddManaFn s_addMana = nullptr;
@@ -1743,6 +1374,7 @@ private:
     WorkerPastimes m_pastimes;
     // What the topic objects reach of the dwarf (made with the dwarf).
     std::unique_ptr<WorkerLinks> m_links;
+    friend class WorkerLinks;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;
     static inline int32_t s_furnitureUpgrades = 0;
@@ -1758,7 +1390,6 @@ private:
     void EndFishingJob();
     void ArriveAtCaptive();
     void ArriveAtAnimal();
-    // The target creature of a shear or release job by its network id; null when gone.
     AI* FindTargetCreature(uint64_t id) const;
     // The sound of the task (the cast, the reel-in, the shearing) fades out over the seconds and
     // is forgotten; a new one plays at the dwarf.
@@ -1772,7 +1403,6 @@ private:
     std::vector<IBlowListener*> m_blowListeners;
 
     // ---- Direct control, ledges and the dwarf's own items ----
-    // The input step and the activity step of direct control.
     void SteerByInput(const World& world);
     // With the game's switch on, a usable portal on the cell takes the dwarf to its exit; true
     // when it did.
@@ -1789,12 +1419,8 @@ private:
     bool JumpOffWall();
     bool UpdateSideEdge(const World& world);
     bool UpdateTopEdge(const World& world);
-    // Starts a side (14) or top (15) edge manoeuvre around the anchor.
     void StartEdge(int32_t mode, const vec2f& anchor, int32_t direction);
-    // Holds the "edge" bone on the anchor while the manoeuvre's animation plays; true once it
-    // has ended (or there is no animation to play).
     bool HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted);
-    // The "edge" bone's offset from the position; false without a skeleton.
     bool GetEdgeBoneOffset(vec2f& offset);
     // The y the head or "edge" bone has reached.
     float GetEdgeHeight();

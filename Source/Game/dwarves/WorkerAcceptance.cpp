@@ -79,6 +79,7 @@ bool Worker::IsJobAvoided(const CharTask* job)
                        [job](const AvoidedJob& record) { return record.task.Get() == job; });
 }
 
+// The dwarf's filter of the assignment pass; false for null.
 bool Worker::AcceptsJob(CharTask* job)
 {
     if (!job)
@@ -142,6 +143,7 @@ bool Worker::AcceptsJob(CharTask* job)
     return true;
 }
 
+// Whether the job's cell can be reached at all; puts a job nobody can reach on hold.
 bool Worker::CanReachJobCell(CharTask* job)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -185,6 +187,7 @@ bool Worker::CanReachJobCell(CharTask* job)
     return false;
 }
 
+// Another dwarf took the job: a dwarf walking to it with a cost not below the taker's stops.
 void Worker::GiveUpTakenJob(CharTask* job, int32_t negatedCost)
 {
     if (GetActivity() != kActivityWalkToJob || !m_record.assignment || m_record.assignment->task.Get() != job || !job)
@@ -197,6 +200,8 @@ void Worker::GiveUpTakenJob(CharTask* job, int32_t negatedCost)
     SetActivity(kActivityNone);
 }
 
+// Drops the current job reference (a device job gets the carried units of its resource back
+// as units still to bring).
 void Worker::ReleaseTask()
 {
     if (m_record.task && m_record.task->GetType() == CharTask::kServeDevice)

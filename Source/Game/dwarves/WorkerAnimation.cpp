@@ -109,6 +109,7 @@ bool Worker::HasShield() const
     return false;
 }
 
+// Whether the animation shows the held weapon.
 bool Worker::IsArmedPose(int32_t index) const
 {
     if (VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol) ||
@@ -118,6 +119,8 @@ bool Worker::IsArmedPose(int32_t index) const
            Between(index, 40, 55) || index == 57 || Between(index, 96, 110);
 }
 
+// Stand becomes the shield stand or, after 5 s in the state, the long idle; a missing
+// animation becomes stand; the armed-pose flag notes a change of pose.
 void Worker::SetAnimation(int32_t index)
 {
     const int32_t current = GetAnimationIndex();
@@ -302,6 +305,9 @@ void Worker::ShowOnceWhilePending(int32_t index, bool& pending, int32_t current,
         pending = false;
 }
 
+// Animation choice and markers.
+// The dwarf's choice of its animation for the frame and its reactions to the markers the
+// playing animation passed (footsteps, the paused jump, the helmet, the fall of a slide).
 void Worker::OnAnimationEvent(float dt)
 {
     const Slots& s = S();

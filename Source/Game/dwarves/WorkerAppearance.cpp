@@ -39,6 +39,11 @@ const SpineAnimator::EquipSkins* FindEquipSkinRow(const std::string& skinName)
 }
 } // namespace
 
+// The look. The combined skin of one skeleton: the monk kind's skin
+// or the appearance groups (hair and beard under a hat only as the head item allows), a pack
+// when overloaded, and the equipment's skins from the equipment skin table or their "dskin".
+// With full (the inventory's preview) sleep, talk and the shown weapon do not count and the
+// hat always shows. Null when nothing was found.
 SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
 {
     SpineSkin result;
@@ -173,6 +178,7 @@ void Worker::RefreshAttachments()
     }
 }
 
+// A skeleton the dwarf is drawn with, besides those of its definition's animations.
 void Worker::AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::string& name)
 {
     if (!skeleton)
@@ -224,6 +230,10 @@ void Worker::CopyFrom(Worker* other)
     RefreshAttachments();
 }
 
+// The dwarf becomes active again (its out-of-play test turned false): the combat memory is
+// reset, work that cannot go on unseen (dig, shearing, upgrading, table delivery) and cheering
+// end, empty body clothes take their extra, the look and flags are refreshed and a fire
+// monk's effect starts.
 void Worker::ResetBattle()
 {
     Battle::ResetBattle();

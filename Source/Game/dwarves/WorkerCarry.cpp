@@ -61,6 +61,8 @@ int32_t Worker::GetBaseCapacity() const
     return GetCapacity();
 }
 
+// Fewer carried units than the capacity, no creature in tow; a second-layer client only while
+// its shared warehouse stands.
 bool Worker::CanCollectMore() const
 {
     if (static_cast<int32_t>(m_record.carried.size()) >= GetCarryCapacity() || m_record.carriedCreature != 0)
@@ -100,6 +102,8 @@ bool Worker::TakeCollectTask(DynamicEntity* item, int32_t cost)
     return m_record.pathPlanner->Count() > 0;
 }
 
+// Whether this dwarf may take an item or job from the other collector; when it may, the other
+// gives its assignment up. True for null.
 bool Worker::CanTakeOver(Worker* other)
 {
     if (!other || other == this)
@@ -123,6 +127,10 @@ bool Worker::CanTakeOver(Worker* other)
     return true;
 }
 
+// The job start found no way to the dropped item it was sent for: the dwarf joins the item's
+// list of dwarves that must not collect it and walks on. Once every living dwarf is listed the
+// list empties, the dwarf complains with a notice at the item's cell, the item's wait timer
+// restarts and the dwarves that claimed items within reach of it give their jobs up.
 void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -159,6 +167,9 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
     }
 }
 
+// The claim at the start of the walk (from the job start once the search found the item):
+// activity 23 on the chosen path, a collect job, the item and its neighbours within reach
+// claimed up to the free capacity. False when another collector keeps the item.
 bool Worker::ClaimCollectTarget(PathContainer* path)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -229,6 +240,8 @@ vec2f Worker::PickUpPoint() const
     return vec2f(std::round(at.x + side * static_cast<float>(GetWidth()) * 0.35f), std::round(at.y));
 }
 
+// Takes the item into the load (containers, packs, its flight to the pick-up point); false
+// when its container is out of stock.
 bool Worker::PickUp(DynamicEntity& item, const vec2f& point)
 {
     const int32_t resource = item.GetResource();
@@ -268,6 +281,8 @@ bool Worker::IsEdibleFromLoad(int32_t resource)
            food->properties.GetFloat(Prop_satiety, 0.0f, 0.0f) > 0.0f && !food->HasProperty(Prop_elixir);
 }
 
+// A hungry collector's meal from its load (one food unit each time the eat cool-down allows)
+// and its report of every other unit as gathered.
 void Worker::EatFromLoadOrReport()
 {
     // A hungry collector eats the food of its load while its eat cool-down allows (each meal
@@ -288,6 +303,7 @@ void Worker::EatFromLoadOrReport()
     }
 }
 
+// Activity 23 after arrival: the pick-up.
 void Worker::DoCollectTask(float dt)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

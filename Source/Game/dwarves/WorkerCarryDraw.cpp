@@ -38,6 +38,9 @@ std::vector<Worker::CarriedUnitPlace> Worker::PlaceCarriedUnits(const vec2f& poi
     return places;
 }
 
+// The draw callback of the skeleton's resource slot: each unit's icon
+// (the second picture of a resource that gives light), at most 0.55 of the dwarf's width,
+// tinted with the world's light there.
 void Worker::DrawCarriedResources(const vec2f& point, float rotation)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

@@ -77,6 +77,9 @@ bool Worker::IsWarehouseCell(const CellPos& cell) const
     return false;
 }
 
+// Hauling and refilling.
+// Every frame: the whole load (but a build's own resource) goes into the stock when the dwarf
+// stands on a warehouse cell, and the containers back; true on a warehouse cell.
 bool Worker::UnloadAtWarehouse()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -121,6 +124,7 @@ bool Worker::UnloadAtWarehouse()
     return true;
 }
 
+// The path search to the nearest warehouse for activities 14, 15 and 17; false without one.
 bool Worker::StartWarehouseWalk()
 {
     const std::vector<CellPos> warehouses = WarehouseCells();
@@ -230,6 +234,7 @@ void Worker::GatherOnTheWay()
     }
 }
 
+// Activities 14, 15 and 17: the path's answer, gathering on the way, the arrival.
 void Worker::DoHaulTask(float dt)
 {
     (void)dt;
@@ -363,6 +368,7 @@ bool Worker::RequestOnwardPath(const CellPos& cell)
     return true;
 }
 
+// Activity 59: the carried units into the device at the dwarf's cell.
 void Worker::DoRefillTask(float dt)
 {
     (void)dt;
@@ -406,6 +412,7 @@ void Worker::DoRefillTask(float dt)
     SetState(kStateStanding);
 }
 
+// Activity 55: the shared stock's units for the colony's jobs and orders.
 void Worker::DoFetchSharedTask(float dt)
 {
     (void)dt;

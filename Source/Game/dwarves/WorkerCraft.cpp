@@ -84,12 +84,15 @@ int32_t Worker::SkillOfWorkplace(int32_t kind)
     }
 }
 
+// base x (1 + the skill's value x its efficiency parameter / 100); base when that is 0.
 float Worker::ScaleBySkill(int32_t skill, float base) const
 {
     const float efficiency = skill != 0 ? GetSkillEfficiency(skill) : 0.0f;
     return efficiency == 0.0f ? base : base * (1.0f + efficiency);
 }
 
+// Crafting at a workplace.
+// Activity 43 after arrival: the work time, the work and the product at the dwarf's feet.
 void Worker::DoVoduvAtWorkplace(float dt)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

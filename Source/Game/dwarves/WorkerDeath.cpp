@@ -63,6 +63,12 @@ std::vector<T*> BehavioursOf(const GameObject& object)
 }
 } // namespace
 
+// The death: the living dwarf becomes a body in state 22 that fades out
+// after 60 seconds (180 for a hero); its equipment and carried things and its "resources"
+// drop, the colony, the events, the recipes and the achievements hear of it, its spirit
+// leaves as a ghost and, with a soul keeper in the world, its soul waits (soul state 1). A
+// remote copy does nothing: its owner tells of its death. Runs once per call; nothing guards
+// a second call.
 void Worker::Die()
 {
     if (IsRemoteDwarf(*this))
@@ -178,6 +184,10 @@ void Worker::Die()
     StoreAchievements::AddStat(StoreAchievements::kStatDwarvesLost, "dwarves_lost", 1);
 }
 
+// The start-up step after a load or a new start: every fallen-dwarf record of the profile
+// names a dwarf by its network id; a dwarf found so is put on the world's start cell, dies
+// again, turns invisible and its record goes; records of dwarves not found stay. Works on a
+// snapshot of the records, so a record that these deaths add is not read again.
 void Worker::ReapplyFallenDwarves()
 {
     Profile* profile = Profile::InstanceIfExists();

@@ -105,6 +105,7 @@ float MinerBonusOf(uint64_t diggerId)
 }();
 } // namespace
 
+// The sum of "miner_drop" over the equipped items; 0 when none has it.
 float Worker::GetMinerDropBonus() const
 {
     float bonus = 0.0f;
@@ -115,6 +116,10 @@ float Worker::GetMinerDropBonus() const
     return bonus;
 }
 
+// The best fitting tool for removing the block type: a water block's collecting item, else the
+// fastest equipped item of the kind the block accepts ("apply_tool1" / "apply_tool2", speed
+// above 0, the earlier slot on a tie), else the fallback "stone_dagger" (-1 when even that is
+// not defined).
 int32_t Worker::ChooseTool(int32_t resource) const
 {
     const World* world = DigWorldOf(*this);
@@ -145,6 +150,8 @@ int32_t Worker::ChooseTool(int32_t resource) const
     return fallback ? fallback->index : -1;
 }
 
+// -1 chooses the tool for the current job (its block, else its object's resource); then the
+// item is shown in the dwarf's hand.
 void Worker::SetHeldTool(int32_t resource)
 {
     if (resource == -1 && m_record.task)
@@ -158,12 +165,18 @@ void Worker::SetHeldTool(int32_t resource)
     SetHeldWeapon(resource);
 }
 
+// Puts the held item away.
 void Worker::HideWeaponAttachments()
 {
     m_record.heldWeapon = -1;
     m_record.attachedWeapon = -1;
 }
 
+// Digging. The routine of a dig job, called every frame while the dwarf digs
+// (activity 2) at its path's goal or works at a block (state 2): on arrival it computes the
+// blows the block needs and registers the cell's dig mark; every "attack" marker of the work
+// animation is one blow; the last blow breaks the block (or the job's object, or drains the
+// water) and the dwarf resumes an interrupted job, takes a job next door or idles.
 void Worker::DoDigTask(float dt)
 {
     if (GetState() == kStateArrived)
@@ -455,6 +468,8 @@ void Worker::FinishDig(CharTask& job)
     ReleaseTask();
 }
 
+// The obstacle dig: a creeping or predator plant that blocks the next step of the path is dug
+// out first, the current job set aside and taken back afterwards.
 void Worker::CheckPathObstacle()
 {
     World* world = DigWorldOf(*this);

@@ -23,6 +23,8 @@ float DirectControlRatio()
 }
 } // namespace
 
+// The speed the input gives: the climb speed (the ladder's on a ladder) or the walk speed,
+// times the speed factor and "directcontrolspeedratio".
 float Worker::GetInputSpeed(bool climbing) const
 {
     float speed = static_cast<float>(GetWalkSpeed());
@@ -31,6 +33,11 @@ float Worker::GetInputSpeed(bool climbing) const
     return speed * GetSpeedFactor() * DirectControlRatio();
 }
 
+// The steering of the dwarf under direct control, every frame
+// before the flight: the direction input (controlHorizontal, controlVertical) walks, climbs,
+// jumps, grabs walls and lowers the dwarf over edges; then the activity an order started
+// (dig, build, attack) goes on or ends. Nothing unless the dwarf is steered; a dwarf out of
+// play loses the control.
 void Worker::UpdateDirectControl()
 {
     if (!IsSteered())
@@ -51,6 +58,7 @@ void Worker::UpdateDirectControl()
     UpdateSteeredActivity();
 }
 
+// The input step and the activity step of direct control.
 void Worker::SteerByInput(const World& world)
 {
     int32_t dx = controlHorizontal < 0 ? -1 : (controlHorizontal > 0 ? 1 : 0);

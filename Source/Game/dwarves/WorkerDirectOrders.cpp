@@ -87,6 +87,8 @@ bool Worker::CheckNoMagicArea(bool force)
     return true;
 }
 
+// Walks to the cell and, once there, digs it (draining its water first when the water's
+// resource is in stock); true when a dig job was made.
 bool Worker::OrderDig(const CellPos& cell)
 {
     World* world = OrderWorldOf(*this);
@@ -122,6 +124,7 @@ bool Worker::OrderDig(const CellPos& cell)
     return true;
 }
 
+// Attacks the target within reach (2 squared cells, 16 with a missile weapon) and sight.
 void Worker::OrderAttack(IEnemyBase* target)
 {
     if (!target || (target->IsType(kTypePrisoner) && target->GetSide() == kOrderColonySide))
@@ -143,6 +146,7 @@ void Worker::OrderAttack(IEnemyBase* target)
     ShowAndPlay(ranged ? kOrderShotAnimation : kOrderStrikeAnimation, false);
 }
 
+// Walks to the cell and, once there, builds the resource (one unit from the stock at once).
 void Worker::OrderBuild(const CellPos& cell, int32_t resource)
 {
     World* world = OrderWorldOf(*this);
@@ -166,6 +170,7 @@ void Worker::OrderBuild(const CellPos& cell, int32_t resource)
     SetActivity(kActivityBuild);
 }
 
+// Aborts the job; a moving dwarf stops (state 24).
 void Worker::StopAndAbort()
 {
     const bool moving = GetPushVelocity().x != 0.0f || GetPushVelocity().y != 0.0f || IsActiveMovementState(GetState());

@@ -32,6 +32,10 @@ constexpr int32_t kStateSleeping = 5;
 constexpr int32_t kStateClimbing = 9;
 } // namespace
 
+// Drawing, action icon and display name.
+// The dwarf at the offset (the camera's): its work and climbing effects, its body (white, or
+// a dead dwarf in the light of its cell; a sleeper a quarter cell higher), then the effects
+// that follow it and its monk effect.
 void Worker::Draw(const vec2f& offset)
 {
     vec2f shift = offset;
@@ -96,6 +100,10 @@ void Worker::Draw(const vec2f& offset)
     }
 }
 
+// The overlay pass at the offset (the camera's): the name plates (IActionUI behaviours) get
+// the action icon, the name and their colour, shown while the dwarf has a click target or is
+// the one the character panel shows (alive and not hidden); then the wish bubbles over the
+// head unless it sleeps or is out of play.
 void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 {
     const bool dead = IsDead() || GetState() == kStateDead;
@@ -155,6 +163,7 @@ std::u16string Worker::GetDisplayName() const
     return Localize(m_look.nameText);
 }
 
+// The action icon of the name plate: 3 with a click target, else by activity.
 int32_t Worker::GetActionIcon() const
 {
     if (!(m_record.clickTarget == CellPos{0, 0}))
@@ -186,6 +195,8 @@ int32_t Worker::GetActionIcon() const
     }
 }
 
+// The playing speed of a ranged attack with a staff or missile weapon: 1 + 0.8 sin(s pi / 2)
+// with s the archer skill / 100 within 0..1.
 float Worker::GetRangedAnimationSpeed() const
 {
     const float skill = std::clamp(GetSkillValue(Prop_archer) / 100.0f, 0.0f, 1.0f);

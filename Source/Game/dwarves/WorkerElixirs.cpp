@@ -51,6 +51,7 @@ bool ChangeStock(Worker& dwarf, int32_t resource, int32_t delta)
 }
 } // namespace
 
+// Whether an affecter of the name is on the dwarf.
 bool Worker::HasAffecterNamed(const char* name) const
 {
     const uint32_t hash = HashName(name);
@@ -66,6 +67,9 @@ float Worker::GetAffecterSpeed() const
     return GetSpeed();
 }
 
+// Elixirs. Applies the elixir's effects (lycanthropy cure, revival, heal,
+// damage, "beer" speed, mana, forgetting skills, satiety); from stock one unit is taken first
+// and given back when nothing took effect. Not immediate: the drinking animation state.
 void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
 {
     VoduvResource* elixir = VoduvResource::Get(resource);
@@ -186,6 +190,7 @@ void Worker::ShowInHand(int32_t resource)
     hand->Play(animation && animation->continuously);
 }
 
+// The first unclaimed drink at rest on or next to a usable table; null when none.
 DynamicEntity* Worker::FindElixirOnTable() const
 {
     World* world = DrinkWorldOf(*this);
@@ -219,13 +224,8 @@ DynamicEntity* Worker::FindElixirOnTable() const
     return nullptr;
 }
 
-void Worker::UpdateDrinkTrigger(float dt)
+void Worker::FetchDrinkFromTable()
 {
-    m_drinkCooldown -= dt;
-    if (GetState() != kStateStanding || GetActivity() != kActivityNone || IsSteered() || GetAffecterSpeed() != 1.0f ||
-        m_drinkCooldown > 0.0f)
-        return;
-    m_drinkCooldown = Config::Instance()->doagaintime;
     DynamicEntity* drink = FindElixirOnTable();
     m_record.foodItem.Set(drink);
     if (!drink)
@@ -235,6 +235,7 @@ void Worker::UpdateDrinkTrigger(float dt)
     StartActivity();
 }
 
+// The start of activity 42: the walk to the claimed drink.
 bool Worker::StartDrinking()
 {
     RecordActivity(kActivityDrinkItem);
@@ -245,6 +246,6 @@ bool Worker::StartDrinking()
         SetActivity(kActivityNone);
         return false;
     }
-    RequestNeedPath(world->PointToCell(drink->GetTransform()->GetPosition()), &m_drinkCooldown);
+    RequestNeedPath(world->PointToCell(drink->GetTransform()->GetPosition()), m_care.DrinkCooldownOnFailure());
     return true;
 }

@@ -26,6 +26,9 @@ float ItemValue(int32_t resource, PropertyEnum property)
 }
 } // namespace
 
+// The creature speed times the dwarf's factor: 1.3 on a long click path, plus the "speed" of
+// the accessories; on a ladder the ladder's speed and the climbing skill; in deep water the
+// swimming skill; less the summed "slowdown" of the equipment.
 float Worker::GetSpeedFactor() const
 {
     float factor = m_record.clickFlags[2] ? 1.3f : 1.0f;
@@ -79,6 +82,7 @@ std::vector<int32_t> Worker::GetAmmunitionGroup(int32_t weapon)
     return group;
 }
 
+// Adds or removes the ammunition the player picked; false when no equipped item takes it.
 bool Worker::ToggleAmmunition(int32_t resource)
 {
     if (auto at = std::find(m_record.chosenAmmunition.begin(), m_record.chosenAmmunition.end(), resource);

@@ -185,7 +185,7 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
         return;
     }
     m_record.healingLog.push_back(item->index);
-    m_spellLog.push_back({item, WorldClock});
+    m_care.LogCast(item, WorldClock);
     if (item->HasProperty(Prop_magic_item))
     {
         item->ChangeStock(-1, true);
@@ -291,6 +291,9 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
     GrowSkill(Prop_archer, training ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
 }
 
+// A fighting dwarf, or one standing idle for more than a second, with a staff in its weapon
+// slot turns to a wounded comrade: the staff in hand, the cast stance (activity and state 25).
+// The attack marker of the cast then heals the comrade instead of hitting it.
 void Worker::StartStaffHealing()
 {
     const int32_t activity = GetActivity();
@@ -309,6 +312,7 @@ void Worker::StartStaffHealing()
     SetState(kStateAttacking);
 }
 
+// Chooses a wounded comrade as target and the elixir or healing item for it; false when none.
 bool Worker::FindComradeToHeal()
 {
     AIManager* manager = AIManager::InstanceIfExists();

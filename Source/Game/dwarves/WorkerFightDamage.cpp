@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 namespace
 {
@@ -30,18 +29,10 @@ bool DamageIsOtherPlayersCopy(const Worker& dwarf)
            dwarf.GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
 }
 
-// The kills at which the achievements unlock.
-constexpr int32_t kKillsForAchievement = 100;
 // The attackable kind of a fighter, and the tag of a foe that is to be fought before the others.
 constexpr int32_t kFighterKind = 2;
 constexpr const char* kPriorityTag = "enemy_priority";
 } // namespace
-
-float Worker::ShieldBlockChance(float swordsman)
-{
-    const float s = std::clamp(swordsman / 100.0f, 0.0f, 1.0f);
-    return std::clamp(0.4f * std::sin(s * std::numbers::pi_v<float> / 2.0f), 0.1f, 0.4f);
-}
 
 void Worker::OnAttackBegin(IEnemyBase* attacker)
 {
@@ -223,25 +214,11 @@ void Worker::OnKill(IEnemyBase* victim, int32_t kind)
 {
     if (!victim || DamageIsOtherPlayersCopy(*this))
         return;
-    if (victim->IsType(kCategoryMonster))
-    {
-        if (!m_fight.rangedStance)
-            GrowSkill(kind == Prop_arrow ? Prop_archer : Prop_swordsman, 1.0f);
-        else if (kind == Prop_arrow)
-            GrowSkill(Prop_archer, 1.0f);
-        else if (kind == Prop_magic_fireball || kind == Prop_magic_spark)
-            GrowSkill(Prop_mage, 1.0f);
-    }
-    else if (victim->IsType(kCategoryAnimal) && kind == Prop_arrow)
-        GrowSkill(Prop_hunter, 1.0f);
+    const bool monster = victim->IsType(kCategoryMonster);
+    if (const int32_t skill = m_fight.SkillOfKill(monster, !monster && victim->IsType(kCategoryAnimal), kind))
+        GrowSkill(skill, 1.0f);
     m_fight.killScore += 1.0f;
-    ++m_fight.kills;
-    if (m_fight.kills >= kKillsForAchievement)
-        StoreAchievements::SetAchievement("ACH_DWARF_KILLS");
-    if (victim->IsType(kTypeBanshee))
-        StoreAchievements::AddStat(10, "stat_ach_kill_banshee", 1);
-    if (kind == Prop_arrow && ++s_arrowKills >= kKillsForAchievement)
-        StoreAchievements::SetAchievement("ACH_ARCHERS_KILLS");
+    m_fight.CountKill(kind == Prop_arrow, victim->IsType(kTypeBanshee));
 }
 
 void Worker::ListenToHealthBonus()
@@ -254,6 +231,7 @@ void Worker::ListenToHealthBonus()
                           }));
 }
 
+// The research bonus in percent of the base maximum health.
 void Worker::OnHealthBonusChanged(const SimpleVariant& value)
 {
     m_maxHealth = m_baseMaxHealth * (1.0f + value.AsFloat(0.0f) / 100.0f);

@@ -66,6 +66,7 @@ void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
     }
 }
 
+// Danger: help calls, fleeing and ranged positioning.
 void Worker::CallForHelp(IEnemyBase* attacker, bool hurt)
 {
     if (!attacker || m_record.helpCallCooldown >= 0.0f)
@@ -125,6 +126,9 @@ void Worker::Flee(IEnemyBase* attacker)
     }
 }
 
+// A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
+// a free line of fire (a fighter closer than 2 cells squared excepted); otherwise, and once
+// its shot timer has run out, it looks for a firing position.
 void Worker::KeepFiringPosition()
 {
     IEnemyBase* target = GetAttackTarget();
@@ -148,32 +152,6 @@ void Worker::KeepFiringPosition()
             return;
     }
     PositionForShot();
-}
-
-float Worker::GetAttackRange() const
-{
-    const float base = static_cast<float>(m_fight.attackRangeBase);
-    float range = base;
-    if (const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon))
-        range = weapon->properties.GetFloat(Prop_distance, base, base);
-    if (const IEnemyBase* target = GetAttackTarget())
-    {
-        const vec2i cell = FoeCellOf(target);
-        if (!CanEnterCell(cell.x, cell.y, true, true))
-            range *= 1.5f;
-    }
-    return range;
-}
-
-bool Worker::MayFlyNow() const
-{
-    const int32_t state = GetState();
-    if (state == kStateAttacking || IsSteered())
-        return false;
-    if (state == kStateWalking || (state >= kStateJumpUp && state <= kStateClimbing))
-        return true;
-    const vec2i& cell = GetOccupiedCell();
-    return !CanEnterCell(cell.x, cell.y, true, true);
 }
 
 void Worker::PositionForShot()

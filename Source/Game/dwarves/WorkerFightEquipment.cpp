@@ -18,6 +18,7 @@ constexpr int32_t kSecondAccessorySlot = 7;
 bool EquipIsHandKind(int32_t kind) { return kind >= 3 && kind <= 5; }
 } // namespace
 
+// The capacity plus the "capacity" of the bags in the accessory slots.
 int32_t Worker::GetCarryCapacity() const
 {
     int32_t capacity = GetBaseCapacity();
@@ -43,6 +44,7 @@ void Worker::RefreshEquipmentFlags()
     }
 }
 
+// Empties the slot back to its extra; false when it held its extra already.
 bool Worker::EmptySlot(int32_t slot)
 {
     const auto index = static_cast<size_t>(slot);
@@ -70,6 +72,12 @@ bool Worker::EmptySlot(int32_t slot)
     return true;
 }
 
+// Resource -1 empties the slot back to its extra (the item to the stock; a bag's excess load
+// falls at the dwarf's cell). Otherwise one unit comes from the stock into the slot of the
+// item's kind, or the slot asked for when that is its kind (or slot 7 for an accessory): then
+// two bags, two shields or the same item are not worn in both accessory slots, and a bow and a
+// shield exclude each other. The replaced item goes back to the stock. False, nothing
+// changed, for a dead dwarf, a resource without a slot or an empty stock.
 bool Worker::Equip(int32_t resource, int32_t slot)
 {
     if (m_record.soulState != 0 || GetState() == kStateDead || IsDead())

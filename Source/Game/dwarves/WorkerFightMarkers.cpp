@@ -9,6 +9,12 @@
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
 
+// The markers of the attack animation in the attack state with a target:
+// "attack" is used up and casts the staff heal on a comrade (the dwarf then stands again), or
+// tells the blow listeners, restarts the weapon attachments, hits the target (Hit) and keeps
+// the firing position; "gun_shot" and "shot_begin" play the held gun's "action" once and then
+// its "idle" on its attached skeleton, "gun_shot" also tells the blow listeners (neither is
+// used up). Nothing in another state or without a target.
 void Worker::OnFightMarker(IAnimation& animation)
 {
     IEnemyBase* target = GetAttackTarget();
@@ -45,6 +51,9 @@ void Worker::OnFightMarker(IAnimation& animation)
     }
 }
 
+// The skeleton of the held pistol or rifle, attached at "gun_pistole" or "gun_rifle" on the
+// skeleton the current animation plays on (on the dwarf's first skeleton holding one when the
+// current animation is none of them); null without a gun or its skeleton.
 SpineAnimationEntity* Worker::FindGunAttachment() const
 {
     const VoduvResource* weapon = VoduvResource::Get(m_record.heldWeapon);
@@ -63,6 +72,7 @@ SpineAnimationEntity* Worker::FindGunAttachment() const
     return nullptr;
 }
 
+// Each shown weapon attachment plays its animation again from the start.
 void Worker::RestartWeaponAttachments()
 {
     for (const Ref<SpineAnimationEntity>& attachment : m_record.weaponAttachments)

@@ -47,6 +47,10 @@ uint64_t NetId(const uint8_t* p)
 bool NetResourceOk(int32_t resource) { return resource == -1 || VoduvResource::Get(resource) != nullptr; }
 } // namespace
 
+// The other machines' messages about the dwarf: 30 the held weapon and
+// headgear, 76 the skills, 102 a shortened work time, 104 a heal shown. True when applied;
+// false, nothing changed, for another message, another dwarf's id, a short message, an
+// unknown resource or skill, or a number that is not finite.
 bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
 {
     if (Battle::HandleNetMessage(data, size))
@@ -169,6 +173,9 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
     }
 }
 
+// A peer's change of the held-state parameters: caught by a rider (the animation is dropped
+// and the dwarf waits 2 s) or by a zombie (the animation is dropped); the flags follow the
+// value.
 void Worker::OnNetParamChanged(uint32_t nameHash, int32_t value)
 {
     if (nameHash == HashName(kParamCatchByRider))

@@ -87,6 +87,9 @@ void Worker::StartFishing()
     m_record.catchCount = value > 0.0f ? static_cast<int32_t>(value / static_cast<float>(step) + 1.0f) : 0;
 }
 
+// Fishing. The routine of activity 34 at the shore: the cast, the wait
+// for a bite, the reel-in, the catch into the load or onto the ground, and fishing again
+// while the dwarf can carry more and the water holds fish.
 void Worker::DoFishingTask(float dt)
 {
     if (!m_record.task)

@@ -23,6 +23,8 @@ constexpr float kTornadoFleeRadii = 5.0f;
 constexpr float kTornadoSearchSeconds = 5.0f;
 } // namespace
 
+// Whether one of the dwarf's searches still runs: a request of its own, or on the way to a
+// job a search of the job's planner.
 bool Worker::HasRunningPathSearch() const
 {
     if (!AllDone())
@@ -38,6 +40,9 @@ bool Worker::HasRunningPathSearch() const
     return false;
 }
 
+// Getting out of the way, last cases: an idle dwarf in the cabin of a
+// funicular nobody rides steps out of its cell; a hanging dwarf (state 10) with no search
+// running asks for a way out of its cell (OnRetryPathFound ends it).
 void Worker::UpdateCabinAndEscape()
 {
     const vec2i at = GetOccupiedCell();
@@ -64,6 +69,8 @@ void Worker::UpdateCabinAndEscape()
     request->onFinishedFn = [this](bool found, PathMaker& search) { OnRetryPathFound(found, search); };
 }
 
+// A dwarf in the open near an active tornado drops its job and runs from it: activity 21,
+// state 31 and an escape search whose end OnEscapePathFound takes.
 void Worker::UpdateTornadoEscape()
 {
     if (AIManager::Instance()->IsSiegeMode() || GetActivity() == kActivityFleeing)

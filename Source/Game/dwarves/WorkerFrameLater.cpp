@@ -67,6 +67,11 @@ void Worker::StopSnoring()
     m_record.snoreSound = 0;
 }
 
+// The later steps of the frame: the sleeping pose with its snoring and
+// effect (woken by water or fire), the pose of a dwarf paused on a device, what a dwarf that
+// moved on notes (visit marks, danger objects under its goal, a stuck walk), getting out of
+// lava, fire and deep water or away from a rider, the hair idle, losing grip on a rock or a
+// crumbling block, and the animal bag's animation.
 void Worker::UpdateSleepPose()
 {
     World* world = LaterFrameWorldOf(*this);

@@ -13,6 +13,9 @@
 #include <deque>
 #include <vector>
 
+// The nearest cell to the given one (breadth first over the grid) that the dwarf may enter and
+// where nothing attackable lies asleep; a bed counts only where this machine may act in a
+// network game. The given cell when there is none.
 CellPos Worker::FindFreeCellNear(const CellPos& cell) const
 {
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;

@@ -7,30 +7,20 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Sounds.h"
-#include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-constexpr uint8_t kHealMessageId = 104;
 // The aura of a heal received: looping, its life and end time, and the time its record runs.
 constexpr float kHealAuraLife = 8.0f;
 constexpr float kHealAuraEnd = 10.0f;
 constexpr float kHealAuraRecord = 5.0f;
 constexpr int32_t kEffectLayer = 97;
 constexpr float kStaffCountdown = 5.0f;
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::unique_ptr<AffecterInterface> MakeHealAffecter(float amount, float duration)
 {
@@ -45,32 +35,15 @@ std::unique_ptr<AffecterInterface> MakeHealAffecter(float amount, float duration
 void Worker::WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
                               std::array<uint8_t, kHealMessageSize>& out)
 {
-    out.fill(0);
-    out[0] = kHealMessageId;
-    Put32(&out[1], static_cast<uint32_t>(id));
-    Put32(&out[5], static_cast<uint32_t>(id >> 32));
-    Put32(&out[9], std::bit_cast<uint32_t>(amount));
-    Put32(&out[13], std::bit_cast<uint32_t>(duration));
-    // The name with its terminating zero when it fits; a longer one is cut to the field.
-    const std::string name = effect.c_str();
-    std::memcpy(&out[17], name.data(), std::min(name.size(), kHealNameBytes));
+    WorkerCare::WriteHealMessage(id, amount, duration, effect, out);
 }
 
 bool Worker::ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out)
 {
-    if (!data || size < kHealMessageSize || data[0] != kHealMessageId)
-        return false;
-    out.id = static_cast<uint64_t>(FileUtils::Detail::Get32(data + 1)) |
-             (static_cast<uint64_t>(FileUtils::Detail::Get32(data + 5)) << 32);
-    out.amount = std::bit_cast<float>(FileUtils::Detail::Get32(data + 9));
-    out.duration = std::bit_cast<float>(FileUtils::Detail::Get32(data + 13));
-    if (!std::isfinite(out.amount) || !std::isfinite(out.duration))
-        return false;
-    const char* name = reinterpret_cast<const char*>(data + 17);
-    out.effect.assign(name, strnlen(name, kHealNameBytes));
-    return true;
+    return WorkerCare::ReadHealMessage(data, size, out);
 }
 
+// Starts the aura of a drink or heal when no attached effect runs.
 void Worker::StartAura(const char* effect, const vec2f& offset, float duration, float life, float end)
 {
     Effecter* effects = Effecter::InstanceIfExists();
@@ -87,6 +60,8 @@ void Worker::StartAura(const char* effect, const vec2f& offset, float duration, 
     m_record.timedEffects.push_back(record);
 }
 
+// A healing affecter of the amount and duration (merged with a running one), the named
+// effect and message 104 when no attached effect runs yet.
 void Worker::Heal(float amount, float duration, const String& effect)
 {
     m_heals.push_back({amount, duration, effect});
@@ -103,6 +78,8 @@ void Worker::Heal(float amount, float duration, const String& effect)
     NetworkHelper::SendMessage(message.data(), message.size(), false);
 }
 
+// Healing. The staff's healing cast on the current target: one unit of
+// the chosen healing item heals a comrade; the target is released and the item cleared.
 void Worker::HealWithStaff()
 {
     // The ranged-attack flag stands for a missile weapon in hand; the fight sets it only against

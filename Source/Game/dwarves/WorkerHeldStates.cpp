@@ -25,6 +25,9 @@ const uint32_t kHeldZombieParam = HashName(Worker::kParamCatchByZombie);
 bool IsHeldMessage(const String& message, const char* name) { return message == String(name); }
 } // namespace
 
+// Held states: the messages of the creatures that seize a dwarf.
+// Without an argument: "soul_keep", "catch_by_rider_free", "catch_by_zombie",
+// "catch_by_zombie_free"; any other name is ignored.
 void Worker::Post(const String& message)
 {
     if (IsHeldMessage(message, "soul_keep") && m_record.soulState == 1)

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+// Appended; a listener added twice hears each blow twice.
 void Worker::AddBlowListener(IBlowListener* listener)
 {
     if (listener)
         m_blowListeners.push_back(listener);
 }
 
+// Drops the first listing; nothing when absent.
 void Worker::RemoveBlowListener(IBlowListener* listener)
 {
     auto it = std::find(m_blowListeners.begin(), m_blowListeners.end(), listener);

@@ -99,6 +99,8 @@ void Worker::ArrivalTurn()
         ChangeState(kStatePathBroken);
 }
 
+// Plans the first step of the activity just set; false for activity 15 when a build job
+// was taken instead, true otherwise.
 bool Worker::StartActivity()
 {
     PurgeAttackerMemory();
@@ -194,6 +196,7 @@ bool Worker::StartActivity()
     }
 }
 
+// The build job for the carried resources, at most once a second unless forced.
 bool Worker::TryBuildWithCarried(bool forced)
 {
     if (m_record.buildWithCarriedCooldown > 0.0f && !forced)
@@ -202,6 +205,7 @@ bool Worker::TryBuildWithCarried(bool forced)
     return TakeBuildTaskForCarried();
 }
 
+// Aborts the job and goes to the warehouse (activity 14).
 bool Worker::CommandWarehouse(bool forced)
 {
     if (IsSteered() || (m_record.cooldowns[0] > 0.0f && !forced))
@@ -212,6 +216,8 @@ bool Worker::CommandWarehouse(bool forced)
     return true;
 }
 
+// Aborts the job and goes to sleep (activity 16); refused while already going to sleep; a
+// riding dwarf only remembers the wish to sleep.
 bool Worker::CommandSleep(bool forced)
 {
     if (IsSteered() || GetActivity() == kActivitySleep)
@@ -239,6 +245,7 @@ bool Worker::CommandSleep(bool forced)
     return true;
 }
 
+// The job system's order to bring the carried resources to a warehouse (activity 15).
 bool Worker::CommandUnload(bool forced)
 {
     if (IsSteered() || m_record.weakAnimation || (m_record.cooldowns[0] > 0.0f && !forced))
@@ -251,6 +258,7 @@ bool Worker::CommandUnload(bool forced)
     return true;
 }
 
+// Activity 39: walks to the cell; the callback (owned from now on) runs on arrival.
 void Worker::WalkTo(const CellPos& cell, IContainer* callback)
 {
     SetActivity(kActivityWalkTo);
@@ -266,6 +274,7 @@ void Worker::WalkTo(const CellPos& cell, IContainer* callback)
     SetState(kStateWaitingForPath);
 }
 
+// Arrival of a click or horn walk: the click flags and target are cleared and the dwarf idles.
 void Worker::OnClickWalkArrived()
 {
     m_record.clickFlags = {0, 0, 0};
@@ -274,6 +283,8 @@ void Worker::OnClickWalkArrived()
     SetState(kStateStanding);
 }
 
+// Every frame: hands a taken job whose path searches ended to its work activity, or records
+// the failure; ends the click walks.
 void Worker::UpdateJobStart()
 {
     // The "thinking" wish shows only while a job's or a click walk's search runs.
@@ -448,6 +459,7 @@ void Worker::UpdateJobStart()
         OnCollectTargetUnreachable(*item);
 }
 
+// The building routine of activity 3.
 void Worker::DoBuildTask(float dt)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

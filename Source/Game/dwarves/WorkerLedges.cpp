@@ -22,6 +22,7 @@ int32_t Slot(const char* name) { return Worker::AnimationSlot(name); }
 
 // ---- Helpers of the manoeuvres ----
 
+// The "edge" bone's offset from the position; false without a skeleton.
 bool Worker::GetEdgeBoneOffset(vec2f& offset)
 {
     SpineAnimationEntity* skeleton = GetSpineEntity();
@@ -52,6 +53,7 @@ void Worker::StandOnPositionCell()
     SetExactPosition(at);
 }
 
+// Starts a side (14) or top (15) edge manoeuvre around the anchor.
 void Worker::StartEdge(int32_t mode, const vec2f& anchor, int32_t direction)
 {
     SetMoveMode(mode);
@@ -62,6 +64,8 @@ void Worker::StartEdge(int32_t mode, const vec2f& anchor, int32_t direction)
     SetGravity(false);
 }
 
+// Holds the "edge" bone on the anchor while the manoeuvre's animation plays; true once it
+// has ended (or there is no animation to play).
 bool Worker::HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted)
 {
     SetVelocity(vec2f(0.0f, 0.0f));

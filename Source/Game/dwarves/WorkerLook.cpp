@@ -13,6 +13,7 @@ namespace
 constexpr int32_t kDetailsLayer = 78;
 } // namespace
 
+// The creature's groups go on the dwarf's own skeletons.
 void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const
 {
     out.clear();
@@ -21,6 +22,9 @@ void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const
             out.push_back(skeleton.Get());
 }
 
+// The pass of other players' dwarves in a draw layer of a network game: each one of the layer
+// whose position is in view is drawn tinted with the light at its position; one on a hidden
+// or unlit cell shows only its mini icon. The details layer draws none of them.
 void Worker::DrawRemotePass(const std::vector<Worker*>& remote, int32_t layer)
 {
     // On the details layer a remote dwarf has nothing of its own to draw.

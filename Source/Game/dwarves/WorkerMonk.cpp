@@ -15,6 +15,11 @@ constexpr std::array<std::array<const char*, 2>, Worker::kMonkKinds> kMonkSkills
 constexpr float kMonkSkillValue = 100.0f;
 } // namespace
 
+// Makes the dwarf a monk of the kind (0 air, 1 fire, 2 earth, 3 water): its eight slots and
+// their extras are emptied and its skills become the kind's, each at 100 (air: climber and
+// logger; fire: smith; earth: climber and miner; water: swimmer and fisher). -1 only sets the
+// kind: an ordinary dwarf keeps its equipment and skills; a kind outside 0..3 leaves the dwarf
+// with nothing.
 void Worker::SetMonkKind(int32_t kind)
 {
     m_record.monkKind = kind;

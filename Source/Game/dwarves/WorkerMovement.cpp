@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 
+// The bytes of message 82 for the position and mode.
 std::array<uint8_t, Worker::kMoveModeMessageSize> Worker::MoveModeMessage(float x, float y, int32_t mode)
 {
     std::array<uint8_t, kMoveModeMessageSize> message{};
@@ -22,6 +23,8 @@ std::array<uint8_t, Worker::kMoveModeMessageSize> Worker::MoveModeMessage(float 
     return message;
 }
 
+// Nothing when unchanged; leaving mode 5 ends an elevator ride; a second-layer client tells
+// the host (message 82: id, network x and y as floats, the mode as int32, little-endian).
 void Worker::SetMoveMode(int32_t mode)
 {
     if (mode == m_record.moveMode)
@@ -138,6 +141,7 @@ void Worker::UpdateFlight(float dt)
 
 // ---- Escape from a worm ----
 
+// The point filter of the escape from a worm: null for a refused point.
 PathPoint* Worker::FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const
 {
     const World* world = GetMoveWorld();
@@ -160,6 +164,9 @@ namespace
 bool ElevatorShaftAt(const vec2i& cell) { return ElevatorFunicularEntity::FindAt(cell) != nullptr; }
 } // namespace
 
+// The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
+// turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
+// and a dwarf falling past its wall grabs it again.
 void Worker::UpdateMovement()
 {
     const World* world = GetMoveWorld();
@@ -319,6 +326,7 @@ bool Worker::ClimbWall()
 
 // ---- The path advance of a flying dwarf ----
 
+// The path advance; a flying dwarf advances when it is inside its current point's cell box.
 void Worker::UpdatePathProgress()
 {
     if (!IsFlying())

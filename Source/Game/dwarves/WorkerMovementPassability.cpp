@@ -258,6 +258,7 @@ bool Worker::CanClimbWallPath(int32_t side) const
 
 // ---- What the dwarves' path strategies ask ----
 
+// Whether an equipped item has the property.
 bool Worker::HasEquippedProperty(int32_t property) const
 {
     for (int32_t item : m_record.slotItems)

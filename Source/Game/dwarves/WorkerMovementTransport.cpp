@@ -93,6 +93,7 @@ void Worker::Teleport(MPortal* portal, const vec2i& exit)
 
 // ---- The diving helmet ----
 
+// Whether the path's goal (or the point before it) holds water of level 3 or more.
 bool Worker::IsJobUnderWater() const
 {
     const World* world = GetMoveWorld();
@@ -107,6 +108,9 @@ bool Worker::IsJobUnderWater() const
            Water::GetWaterLevel(*world, TransportPos(cell)) >= 3;
 }
 
+// The diving helmet: a dwarf with a job under water takes the first helmet in stock and
+// becomes able to dive; false only when such a job finds none. The helmet worn is given back
+// first.
 bool Worker::TakeDivingHelmet()
 {
     if (m_record.headgear >= 0)
@@ -133,6 +137,7 @@ bool Worker::TakeDivingHelmet()
     return false;
 }
 
+// The headgear goes back to the stock and the dwarf can no longer dive.
 void Worker::ReturnTakenItem()
 {
     if (m_record.headgear >= 0)
@@ -279,6 +284,8 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     return true;
 }
 
+// The path points from the current one on that stay on the dwarf's row over rails; whether
+// the trolley stands on one of them.
 int32_t Worker::CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const
 {
     const World* world = GetMoveWorld();
@@ -542,6 +549,7 @@ void Worker::UpdateTransport(float dt)
 
 // ---- Gathering the drops of a dig ----
 
+// The drops of the dwarf's last dig that it waits for while gathering (movement mode 1).
 void Worker::AddDigDrop(GameObject* drop)
 {
     if (drop)

@@ -80,6 +80,7 @@ bool Worker::IsCellOnScreen() const
     return Frustum::Instance()->IsCellVisible(GetOccupiedCell());
 }
 
+// Tells the player a need cannot be met: wishes dropped, the line and the speech key.
 void Worker::ReportNeed(const char* message, const char* speech)
 {
     RemoveWishes(true);
@@ -88,6 +89,9 @@ void Worker::ReportNeed(const char* message, const char* speech)
     Say(speech);
 }
 
+// Hunger. Satiety is the creature base's reserve, its maximum the base's
+// "params/satiety". One frame of the needs: satiety and health, sleeping, the hunger trigger,
+// the idle checks and the wishes, in that order.
 void Worker::UpdateNeeds(float dt)
 {
     // The "thinking" wish lasts while the dwarf waits for the searches of a job or a click path.
@@ -105,6 +109,9 @@ void Worker::UpdateNeeds(float dt)
     UpdateWishesAndWater(dt);
 }
 
+// Satiety falls by the frame time over "satietydecrement" (idle) or "satietydecrementrun"
+// (any state but idle and sleeping); a well-fed dwarf heals; running out of satiety costs 1
+// health and gives 3 satiety back. A zero tuning value leaves satiety as it is (logged once).
 void Worker::UpdateSatiety(float dt)
 {
     static bool s_idleWarned = false;
@@ -147,6 +154,8 @@ void Worker::UpdateSatiety(float dt)
     }
 }
 
+// Below 3 satiety: the first frame tests for food (a hungry event without any), every idle
+// frame sends the dwarf to eat. Above 3 the hungry flag is cleared.
 void Worker::UpdateHunger()
 {
     const float satiety = GetSatietyReserve();
@@ -166,6 +175,8 @@ void Worker::UpdateHunger()
         m_record.eventFlags[0] = 0;
 }
 
+// The go-eat command: refused while steered, while the eat cool-down runs (unless forced) and
+// for a dwarf that neither eats nor drinks; otherwise the job is aborted and activity 26 starts.
 bool Worker::CommandEat(bool forced)
 {
     if (IsSteered() || (m_record.cooldowns[2] > 0.0f && !forced))
@@ -182,6 +193,7 @@ bool Worker::CommandEat(bool forced)
     return StartActivity();
 }
 
+// The item the dwarf walks to in order to eat or drink it; null when none.
 DynamicEntity* Worker::GetClaimedItem() const { return dynamic_cast<DynamicEntity*>(m_record.foodItem.Get()); }
 
 Worker* Worker::FindClaimant(const DynamicEntity* item)
@@ -195,6 +207,8 @@ Worker* Worker::FindClaimant(const DynamicEntity* item)
     return nullptr;
 }
 
+// The food item to eat: the first unclaimed food at rest on or next to a table cell that the
+// meal history prefers; null (the dwarf complains) without a table or without food.
 DynamicEntity* Worker::GoEat()
 {
     World* world = MealWorldOf(*this);
@@ -262,6 +276,7 @@ DynamicEntity* Worker::GoEat()
     return chosen;
 }
 
+// Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.
 void Worker::RequestNeedPath(const CellPos& cell, float* cooldownOnFailure)
 {
     CancelRequests();
@@ -304,6 +319,8 @@ bool Worker::StartEating()
     return true;
 }
 
+// The meal of activities 26 and 42: path, arrival and the monotony refusal, eating, and
+// eating on while the dwarf is not yet full.
 void Worker::DoEatTask(float dt)
 {
     World* world = MealWorldOf(*this);
@@ -399,6 +416,8 @@ int32_t Worker::CountRecentMeals(int32_t resource) const
     return count;
 }
 
+// Eats one unit: the history grows, the gain is weighed by variety or monotony, satiety rises
+// within its range, healing and aura follow, and the eating animation state begins.
 void Worker::EatFood(int32_t resource)
 {
     const LimitationBehaviour* limits = LimitationBehaviour::Find(this);

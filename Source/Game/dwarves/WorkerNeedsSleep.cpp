@@ -153,6 +153,7 @@ bool Worker::StartSleeping()
 
 // ---- Going to bed and sleeping ----
 
+// Activity 16: the walk to the bed, and falling asleep on arrival.
 void Worker::DoGoToBedTask(float dt)
 {
     (void)dt;
@@ -182,6 +183,8 @@ void Worker::DoGoToBedTask(float dt)
     }
 }
 
+// In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
+// in every state the fire at the dwarf's cell.
 void Worker::UpdateSleepHealth(float dt)
 {
     World* world = SleepWorldOf(*this);
@@ -235,6 +238,7 @@ void Worker::UpdateSleepHealth(float dt)
         m_record.restCountdowns[1] = config.resttimeinterval;
 }
 
+// Standing up from sleep (only in state 5); the dwarf's wake interface.
 void Worker::WakeUp()
 {
     if (GetState() != kStateSleeping)
@@ -255,6 +259,7 @@ void Worker::WakeUp()
     SetFacing(-1);
 }
 
+// Idle: the low-health sleep order and the weak animation.
 void Worker::UpdateIdleChecks()
 {
     const int32_t state = GetState();

@@ -2,6 +2,7 @@
 // shows one wish at a time and follows a drowning dwarf with its "inwater" wish.
 #include "Source/Game/dwarves/Worker.h"
 
+// Removes the first entity made from the definition.
 void Worker::RemoveWish(const Wish* wish)
 {
     for (size_t i = 0; i < m_record.wishes.size(); ++i)
@@ -13,6 +14,8 @@ void Worker::RemoveWish(const Wish* wish)
         }
 }
 
+// Wishes. Shows the wish as a thought: nothing (null) while steered,
+// out of play or for null; the entity already shown for the definition, else a new one.
 WishEntity* Worker::AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage)
 {
     if (!wish || IsSteered() || IsOutOfPlay())
@@ -24,6 +27,7 @@ WishEntity* Worker::AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int3
     return m_record.wishes.back().Get();
 }
 
+// Removes every entity (all) or only those with the finished mark.
 void Worker::RemoveWishes(bool all)
 {
     for (size_t i = 0; i < m_record.wishes.size();)

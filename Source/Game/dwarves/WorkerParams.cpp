@@ -194,6 +194,7 @@ void ReadSlotTable(const TiXmlElement* definition, const SharedTableKey& key, st
 
 // ---- Shared tables ----
 
+// The shared table: name and slot, in the order entered.
 const std::vector<std::pair<std::string, int32_t>>& Worker::GetDwarfAnimationTable()
 {
     SharedTables& shared = Shared();
@@ -208,6 +209,8 @@ const std::vector<std::pair<std::string, int32_t>>& Worker::GetDwarfAnimationTab
     return shared.animations;
 }
 
+// The slot of a dwarf animation name (40 to 135); -1 for another name. Fills the shared table
+// on first use.
 int32_t Worker::DwarfAnimationSlot(const std::string& name)
 {
     for (const auto& [entry, slot] : GetDwarfAnimationTable())
@@ -224,8 +227,10 @@ const std::vector<std::string>& Worker::GetEquipmentAnimationSlots(size_t table)
 
 const std::vector<std::string>& Worker::GetBootsHideSlots() { return Shared().bootsHideSlots; }
 
+// Forgets the shared tables (tests, and a new run of definitions).
 void Worker::ResetSharedTables() { Shared() = SharedTables(); }
 
+// The colour of a player index; a fixed default outside 0 to 10.
 Color3i Worker::PlayerColour(int32_t player)
 {
     // An index outside the table is never looked up: such a dwarf is drawn white.
@@ -236,6 +241,7 @@ Color3i Worker::PlayerColour(int32_t player)
 
 // ---- Wishes ----
 
+// Appends the job system's wishes called prefix1, prefix2 … up to the first missing number.
 void Worker::CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& list)
 {
     AIManager* manager = AIManager::InstanceIfExists();
@@ -280,6 +286,11 @@ float Worker::GetMonkArmor(int32_t kind) const
 
 // ---- The definition ----
 
+// Applies the definition the creature registry holds for the dwarf's kind: the creature
+// layer's keys, then the dwarf's (parameters, equipment skeletons, animation names and slots,
+// health thresholds, monk values, bones, the animal bag, title, colours, gender and the
+// appearance groups). Tables shared by all dwarves are filled by the first dwarf of the run.
+// Null when the registry has no such definition (the dwarf then keeps its defaults).
 TiXmlElement* Worker::LoadParams()
 {
     // 1-2: wishes of the job system.
@@ -534,6 +545,7 @@ void Worker::ApplyColours(const TiXmlElement* d)
             skeleton->SetSlotVisible(HashString(slot.c_str()), false);
 }
 
+// Empties the appearance groups and reads them anew, then the custom skins.
 void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
 {
     m_record.appearanceGroups.clear();

@@ -52,8 +52,11 @@ void PastimeTakeOwnJob(Worker& dwarf, const Ref<CharTask>& job)
 }
 } // namespace
 
+// Standing on a cell of a room of the world's houses.
 bool Worker::IsInPastimeRoom() const { return PastimeRoomOf(*this) != nullptr; }
 
+// A walk to a random cell of the dwarf's room within a squared cell distance below 100, to
+// the nearest cell there that it can stand on; nothing outside every room.
 void Worker::WanderInRoom()
 {
     const House* room = PastimeRoomOf(*this);
@@ -78,6 +81,7 @@ void Worker::WanderInRoom()
         WalkTo(*best, nullptr);
 }
 
+// The group id of a pastime's cooking job: a djb2 hash over 64 random bytes.
 uint64_t Worker::DrawCookingGroupId()
 {
     uint64_t h = 5381;
@@ -90,6 +94,8 @@ uint64_t Worker::DrawCookingGroupId()
     return h;
 }
 
+// Pastime kind 4: a crafting job of a random available food at a random free kitchen (not one
+// where another dwarf crafts already), taken at once by this dwarf.
 void Worker::CookAtFreeKitchen()
 {
     World* world = PastimeWorldOf(*this);
@@ -131,6 +137,8 @@ void Worker::CookAtFreeKitchen()
     PastimeTakeOwnJob(*this, job);
 }
 
+// Pastime kind 3: a dig job at a random creeping or predator plant of the dwarf's room that no
+// digging dwarf is sent to, taken at once.
 void Worker::ClearRoomPlants()
 {
     World* world = PastimeWorldOf(*this);
@@ -162,6 +170,8 @@ void Worker::ClearRoomPlants()
     PastimeTakeOwnJob(*this, job);
 }
 
+// Seconds the dance or the cheer still lasts (its timer in the dwarf's timer list); -1
+// without one.
 float Worker::GetReactionTimer() const
 {
     const uint32_t timer = FindLatestTimer(kCheerTimerTag);

@@ -70,8 +70,10 @@ void Worker::OnClickPathFound(bool found, PathMaker& search)
     WalkTo(CellPos{goal.x, goal.y}, arrived);
 }
 
+// Lets go of the pending click-path request.
 void Worker::ReleaseClickPathRequest() { m_record.pendingPathRequest = nullptr; }
 
+// The failure completion of several searches: activity 0.
 void Worker::ClearActivity() { SetActivity(kActivityNone); }
 
 void Worker::OnRetryPathFound(bool found, PathMaker& search)
@@ -328,6 +330,9 @@ void Worker::OnStuck()
 
 // ---- Cheering ----
 
+// Callbacks and small overrides. The cheer the job manager asks
+// of every dwarf that is not held: out of water the dwarf keeps its state and activity and
+// cheers (state 45) for 3 to 8 seconds, then stands idle (EndCheer).
 void Worker::Cheer()
 {
     if (IsInLiquid())

@@ -18,6 +18,8 @@ bool PestIsPest(const IEnemyBase* enemy)
 }
 } // namespace
 
+// Pests. Pastime kind 6: engages a random slug, toad or spider standing on
+// a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
 void Worker::HuntPestsInRoom()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

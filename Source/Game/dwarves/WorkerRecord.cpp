@@ -476,6 +476,10 @@ bool Worker::RecordFields::Transfer(Worker& w, RecordFields& f)
     return !f.Failed();
 }
 
+// The dwarf's record: its own fields in their order, its affecters and
+// skills, then the combat record. One override answers for the object, the affecter and the
+// identity parts. A dwarf saved while fishing without a fish is first put back to its arrival
+// at the fishing place (also in the running game), so that it casts anew after loading.
 void Worker::SaveState(IByteStream& stream)
 {
     // A dwarf fishing without a fish casts anew after loading.

@@ -22,6 +22,7 @@ bool IsHeldCaptiveForRelease(const IEnemyBase& captive)
 }
 } // namespace
 
+// The target creature of a shear or release job by its network id; null when gone.
 AI* Worker::FindTargetCreature(uint64_t id) const
 {
     EnemyManager* enemies = EnemyManager::InstanceIfExists();
@@ -35,6 +36,9 @@ AI* Worker::FindTargetCreature(uint64_t id) const
     return creature;
 }
 
+// Freeing captives. The routine of activity 51: at the captive (followed
+// when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
+// dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
 void Worker::DoReleaseTask(float dt)
 {
     if (GetState() == kStateArrived)

@@ -66,6 +66,8 @@ uint64_t OwnId(const Worker& dwarf)
 }
 } // namespace
 
+// The remote copy. A remote copy: a dwarf of another player in a network
+// game of the second layer.
 bool Worker::IsRemoteReplica() const
 {
     return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
@@ -131,6 +133,8 @@ void Worker::SendAppearance(int32_t first, int32_t second, int32_t third)
     NetworkHelper::SendMessage(message.data(), message.size(), false);
 }
 
+// Applies a received appearance record after checking every index against the world's
+// resources and the dwarf's definition; false, nothing changed, for a bad record.
 bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
 {
     if (!record || size < kAppearanceRecordSize)
@@ -181,6 +185,7 @@ bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
     return true;
 }
 
+// Refreshes the look of a remote copy after an appearance record.
 void Worker::ApplyRemoteAppearance()
 {
     RefreshEquipmentFlags();

@@ -39,6 +39,8 @@ void Worker::PlayTaskSound(const char* name)
         m_taskSound = Ref<ReferenceCount>(sounds->Play(String(name), GetExactPosition(), vec2f(0.0f, 0.0f)).Get());
 }
 
+// Shearing. The routine of activity 49: next to a marked woolly animal
+// that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
 void Worker::DoShearTask(float dt)
 {
     if (GetState() == kStateArrived)

@@ -55,6 +55,10 @@ void CollectSkillChangers(const GameObject* object, std::vector<const ISkillChan
 }
 } // namespace
 
+// The stored value of the skill id cut to a whole number, plus the bonuses of equipped items
+// and of the world's affecting blocks that list the skill (their "skill_value" relative to
+// the whole value), plus the skill changers on the dwarf and below it (their factor times
+// the whole value); may exceed the cap. 0 without the skill.
 float Worker::GetSkillValue(int32_t id) const
 {
     const SkillEntry* entry = m_skills.FindByFlag(id);
@@ -77,8 +81,13 @@ float Worker::GetSkillValue(int32_t id) const
     return result;
 }
 
+// The skill's parameter times its value / 100; 0 when no definition of the dwarf's skills has
+// a non-zero parameter for the id.
 float Worker::GetSkillEfficiency(int32_t id) const { return m_skills.GetParam(id) * GetSkillValue(id) / 100.0f; }
 
+// Growth by work, nothing on a biome level or without the skill: the value moves
+// 0.2 % * amount of its distance towards the cap. A whole-point gain shows "<title> +<gain>"
+// in green over the dwarf, sends the skills and runs the statistic and achievement checks.
 void Worker::GrowSkill(int32_t id, float amount)
 {
     SkillEntry* entry = m_skills.FindByFlag(id);
@@ -120,6 +129,7 @@ void Worker::GrowSkill(int32_t id, float amount)
         AbortTask();
 }
 
+// After a skill book: sends the skills, then the statistic and achievement checks.
 void Worker::OnSkillRaised(int32_t id)
 {
     SendSkills();
@@ -151,6 +161,9 @@ void Worker::CheckSkillRewards(int32_t id)
         StoreAchievements::SetAchievement("ACH_ALL_SKILLS");
 }
 
+// Message 76 to the host with the first three skills (name hashes, then values; zeros for
+// missing ones); only in a running client of the second network layer, for a dwarf of this
+// machine.
 void Worker::SendSkills()
 {
     if (!NetworkHelper::HlkClientExists() || !NetworkHelper::IsHlkGameRunning() || IsRemoteReplica())

@@ -36,6 +36,9 @@ void Grumble(const Worker& dwarf)
 String LocalisedUtf8(const std::string& key) { return WideToUtf8(engLocal::Instance()->Localize(key)); }
 } // namespace
 
+// Speech and displeasure.
+// Shows the localised text of the key over the dwarf for 3 s with a grumble, unless any dwarf
+// said the key within the last 15 s.
 void Worker::Say(const std::string& key)
 {
     const uint32_t hash = HashName(key);
@@ -53,6 +56,7 @@ bool Worker::WasSaid(const std::string& key) { return SpeechTimes().count(HashNa
 
 void Worker::ResetSpeechTimes() { SpeechTimes().clear(); }
 
+// Lets the speech of the key be said again at once (a forced order's refusals show anew).
 void Worker::ForgetSpeechTime(const std::string& key) { SpeechTimes().erase(HashName(key)); }
 
 bool Worker::HasToolFor(const CharTask* job)

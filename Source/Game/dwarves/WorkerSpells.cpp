@@ -99,6 +99,8 @@ bool SpellFits(int32_t spell, const Item& spellTemplate, IEnemyBase& target, flo
 }
 } // namespace
 
+// Staff spells, drops and small queries.
+// Sets the healing item for the staff's next cast; true when one was chosen.
 bool Worker::ChooseSpell(VoduvResource* staff, float power)
 {
     const std::vector<std::string> names =
@@ -134,22 +136,7 @@ bool Worker::ChooseSpell(VoduvResource* staff, float power)
             continue;
         // A spell cast within its "time" is not cast again; expired log entries go.
         const float wait = candidate->properties.GetFloat(static_cast<PropertyEnum>(Prop_time), 0.0f, 0.0f);
-        bool recent = false;
-        for (size_t i = 0; i < m_spellLog.size();)
-        {
-            if (m_spellLog[i].resource != candidate)
-            {
-                ++i;
-                continue;
-            }
-            if (WorldClock - m_spellLog[i].time <= wait)
-            {
-                recent = true;
-                break;
-            }
-            m_spellLog.erase(m_spellLog.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (!recent)
+        if (!m_care.WasCastRecently(candidate, WorldClock, wait))
             healing.push_back(candidate);
     }
 
@@ -167,6 +154,7 @@ bool Worker::ChooseSpell(VoduvResource* staff, float power)
     return false;
 }
 
+// Drops everything carried (one pack when over capacity) and frees the led creature.
 void Worker::DropCarried()
 {
     ReleaseTask();
@@ -221,6 +209,7 @@ void Worker::DropCarried()
     }
 }
 
+// Drops the equipment where the dwarf died (to the stock on a blocked cell).
 void Worker::DropEquipmentAtDeath()
 {
     World* world = SpellWorldOf(*this);
@@ -311,6 +300,7 @@ int32_t Worker::FindEquipmentSlot(int32_t resource) const
 
 bool Worker::HasSkill(int32_t skill) const { return m_skills.FindByFlag(skill) != nullptr; }
 
+// The mob riding on the dwarf (a child object or a child's behaviour); null when none.
 GameObject* Worker::FindAttachedMob() const
 {
     // A mob is a creature other than a dwarf riding on the dwarf's transform.
@@ -325,6 +315,8 @@ GameObject* Worker::FindAttachedMob() const
     return nullptr;
 }
 
+// The dwarf's attack damage as others see it: its best weapon's damage against its target; 0
+// without a weapon.
 float Worker::GetAttackDamage() const
 {
     const VoduvResource* weapon = VoduvResource::Get(ChooseBestItem(Prop_attack));
@@ -333,6 +325,8 @@ float Worker::GetAttackDamage() const
     return ComputeAttackDamage(GetAttackTarget(), weapon, m_record.baseAttack);
 }
 
+// A new dwarf appears: it waits t + 0.5 s, fades in from transparent over t seconds and, in a
+// network game (never a remote copy), tells the others (message 37, kind 3, the value t).
 void Worker::AppearWithFade(float t)
 {
     ResetToIdle(t + 0.5f, GetActivity(), GetState(), false);

@@ -19,6 +19,11 @@ namespace
 constexpr float kStorageSearchTimeLimit = 5.0f;
 } // namespace
 
+// The dwarf's ways to the storages, at most once every
+// kStoragePathInterval seconds of world clock: its running storage searches end and its
+// storage paths are emptied; then a search from its cell to each of the nearest storages
+// (warehouses whose cell is not hidden; as many as "pathcalcwarehousesmax") waits in the job
+// manager's dwarf holder, with the dwarf's path strategy and a time limit of 5 s.
 void Worker::RefreshStoragePaths()
 {
     if (m_storagePathRequests > 0 && WorldClock - m_lastStoragePathRequest < kStoragePathInterval)
@@ -65,6 +70,7 @@ void Worker::RefreshStoragePaths()
     }
 }
 
+// A storage search ended: its path joins the storage paths, found or not.
 void Worker::AddStoragePath(bool found, PathMaker& search)
 {
     (void)found;
@@ -72,4 +78,5 @@ void Worker::AddStoragePath(bool found, PathMaker& search)
         m_record.storagePaths.push_back(Ref<PathContainer>(path));
 }
 
+// The next refresh may follow at once.
 void Worker::AllowStoragePathRefresh() { m_lastStoragePathRequest = WorldClock - kStoragePathInterval; }

@@ -57,6 +57,9 @@ void Worker::AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t ki
     planner->AddPath<PathMaker>(nullptr, TaskVec(from), TaskVec(goal), ArrivalOfKind(kind), kind);
 }
 
+// Takes the job system's offer: the assignment, the goals by job type and the path search.
+// False (nothing started) while riding or climbing, for a dig job without a tool, for a build
+// job that first makes the dwarf step out of the cell, and for a type without goals.
 bool Worker::TakeTask(const AIManager::Candidate& candidate)
 {
     if (m_record.moveMode != 0)
@@ -150,6 +153,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
     return m_record.pathPlanner->Count() > 0;
 }
 
+// Takes a listed build job that the carried resources serve; false without one.
 bool Worker::TakeBuildTaskForCarried()
 {
     CharTask* job = AIManager::Instance()->FindBuildTaskForCarried(*this);
@@ -166,6 +170,7 @@ bool Worker::TakeBuildTaskForCarried()
     return true;
 }
 
+// Ends the current job and everything the dwarf did for it; nothing while riding a lift.
 void Worker::AbortTask()
 {
     if (GetState() == kStateTimedIdle && m_record.moveMode == 5)
@@ -284,12 +289,15 @@ void Worker::TakeTableTask(int32_t resource)
 
 void Worker::StopWorkSound() { m_record.workSound = 0; }
 
+// Sets the order flag and starts the pastime of the kind (0 to 7, RunPastime).
 void Worker::StartPastime(int32_t kind)
 {
     m_record.orderFlag = 1;
     RunPastime(kind);
 }
 
+// Steps aside out of the dwarf's cell to the nearer enterable neighbour (activity 41); false
+// when no neighbour can be entered. Stand-in until the danger routines' own form comes.
 bool Worker::StepOutOfCell()
 {
     const vec2i at = GetOccupiedCell();
@@ -407,6 +415,9 @@ bool Worker::UpdateTimedInline(float dt)
     return true;
 }
 
+// Runs the routine of the current activity (the first row of the table that applies); the
+// activity of the row that took the frame, or -1 when none did. Rows of routines not built yet
+// take the frame and do nothing.
 int32_t Worker::DispatchActivity(float dt)
 {
     // Rows with an empty routine stay empty until that routine is built.

@@ -19,6 +19,9 @@ constexpr float kTrainingHintSeconds = 3.0f;
 
 } // namespace
 
+// Training. The battle skills, and the skill the weapon in the weapon
+// slot trains: 0 without a weapon or for a staff that shoots no missile, "mage" for a staff
+// that does, "archer" for any other missile weapon, "swordsman" otherwise.
 int32_t Worker::TrainingSkillOfWeapon(int32_t resource)
 {
     const World* world = CurrentWorld;

@@ -262,6 +262,9 @@ void Worker::UpdateSpeedAndBreath(float dt)
     }
 }
 
+// Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
+// player's click target, horns and siege mode, speed, breath, the movement base, the combat
+// step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
 void Worker::Update(float dt)
 {
     // ---- Every frame ----

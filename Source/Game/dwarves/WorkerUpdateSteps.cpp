@@ -47,6 +47,8 @@ bool HasWorkerLadderAt(const World& world, const vec2i& cell)
 }
 } // namespace
 
+// Attaches an extra skeleton that the frame steps with the dwarf (none of the dwarf's own
+// operations attaches one); null detaches it.
 void Worker::SetExtraSkeleton(SpineAnimationEntity* skeleton)
 {
     m_record.extraSkeleton = Ref<SpineAnimationEntity>(skeleton);
@@ -160,6 +162,7 @@ void Worker::UpdateBeforeMovement(float dt)
         world->CrashBlock(at.x, at.y, -1, 0, 0, false, true);
 }
 
+// The cell the ladder goes in: the dwarf's own cell or the one above; false for none.
 bool Worker::FindAutoladderCell(const World& world, vec2i& out) const
 {
     const vec2i c = GetOccupiedCell();
@@ -192,6 +195,7 @@ bool Worker::FindAutoladderCell(const World& world, vec2i& out) const
     return false;
 }
 
+// Plants a ladder where a dwarf wearing autoladders climbs a planned ladder point.
 void Worker::UpdateAutoladders()
 {
     const int32_t state = GetState();
