@@ -1,9 +1,9 @@
 // Missiles: the hit chance over distance, the launch and the flight's start, and their catch by
 // behaviours and attackable entities (two catchers in one step, a refused shooter, a gone shooter).
+#include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/combat/MissileCatchBehaviour.h"
-#include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/world/World.h"

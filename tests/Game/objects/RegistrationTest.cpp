@@ -42,6 +42,7 @@
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/MExplosion.h"
+#include "Source/Game/combat/MissileCatchBehaviour.h"
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
@@ -238,6 +239,7 @@ const Registration kBehaviours[] = {
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},
+    {"MissileCatchBehaviour", typeid(MissileCatchBehaviour)},
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
     {"MobRenderBehaviour", typeid(MobRenderBehaviour)},
