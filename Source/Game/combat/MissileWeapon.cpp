@@ -134,8 +134,8 @@ int32_t MissileWeapon::CatchMissiles(IEnemyBase& target, const BBox& box, const 
         IEnemyBase* shooter = missile->GetShooter();
         if (!shooter || !shooter->CanAttack(&target))
             continue;
-        const float chance = HitChance(missile->m_hitChance, missile->m_shooterRange,
-                                       shooter->CellDistanceSqTo(target.GetCell()));
+        const float chance =
+            HitChance(missile->m_hitChance, missile->m_shooterRange, shooter->CellDistanceSqTo(target.GetCell()));
         if (chance * 100.0f > static_cast<float>(Random::Int(100)))
         {
             ++hits;
