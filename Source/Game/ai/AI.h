@@ -17,6 +17,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/EnergyUI.h"
 #include "Source/Game/render/IAnimation.h"
 #include "core/BBox.h"
 #include "core/Color3i.h"
@@ -42,6 +43,7 @@ class TiXmlElement;
 // Every creature takes named messages (MsgExchange, shared as a virtual base like the placed
 // entities' one): the holders of a dwarf and the release of a captive speak through it.
 class AI : public AnimationContainer,
+           public EnergyUI,
            public GameObject,
            public PathCalcContainer,
            public IPathMover,

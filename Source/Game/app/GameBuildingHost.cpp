@@ -34,6 +34,10 @@ const bool kBuildingHostInstalled =
 [[maybe_unused]] const bool kCrystalGameEndInstalled =
     (Biome1CrystalEntity::SetGameEndHook([](const vec2f& at) { s_buildingHost.ShowNetworkGameEnd(at); }), true);
 
+// What attackable entities count (damage dealt, kills) goes into the match statistics.
+[[maybe_unused]] const bool kEntityStatisticsInstalled =
+    (BattleEntity::SetStatisticSink([](int32_t counter, float value) { MatchStatistics::Add(counter, value); }), true);
+
 constexpr const char* kMultiplayerTutorial = "how_to_play_multiplayer";
 } // namespace
 

@@ -130,6 +130,8 @@ public:
     // The biome portal once for the stock, the biome skin, and the damage report on a client of
     // the second network layer.
     void OnSecondTick(float elapsed) override;
+    // The warehouse's own type code.
+    int32_t GetType() const override { return 0x1037; }
     // Nothing while its health is used up. A hit turns "idle" into "cut"; after 100 damage in a
     // day hits count a fifth. Then the building's own damage.
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;

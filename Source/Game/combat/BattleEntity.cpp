@@ -2,9 +2,14 @@
 #include "Source/Game/combat/BattleEntity.h"
 
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/render/Render.h"
+#include "Source/Game/combat/MissileWeapon.h"
+#include "Source/Game/combat/NetRecordBytes.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/FnDrawer.h"
+#include "Source/Game/render/Sprite.h"
 
-#include <algorithm>
+#include <array>
 
 BattleEntity::BattleEntity() = default;
 
@@ -15,50 +20,135 @@ BattleEntity::~BattleEntity()
         registry->Unregister(this);
 }
 
+void BattleEntity::SetItem(Item* item)
+{
+    ItemEntity::SetItem(item);
+    InitHealthBar();
+}
+
+bool BattleEntity::IsReplica() const { return GetFlag() != 0; }
+
 BBox BattleEntity::GetHitBox() const
 {
-    return BBox(GetTransform()->GetPosition(), vec2f(kHitBoxSide, kHitBoxSide), vec2f(0.5f, 0.5f));
+    const vec2i size = GetTargetSize();
+    return BBox(GetTransform()->GetPosition(), vec2f(static_cast<float>(size.x), static_cast<float>(size.y)),
+                vec2f(0.5f, 0.5f));
 }
 
 void BattleEntity::Update(float dt)
 {
     ItemEntity::Update(dt);
+    EnergyUI::SetValue(dt, m_health);
+    // A health set to 0 by a network state ends the entity here too.
     if (m_health <= 0.0f)
         Crash();
 }
 
 void BattleEntity::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
 {
-    IEnemyBase::ApplyDamage(attacker, amount, kind);
     m_health -= amount;
+    SendStateMessage();
+    if (m_health > 0.0f)
+        return;
+    if (attacker)
+        attacker->OnKill(this, kind);
+    // The kill notice may have healed it.
     if (m_health <= 0.0f)
         Crash();
 }
 
+void BattleEntity::SendStateMessage()
+{
+    if (!GameSession::IsNetworkGame())
+        return;
+    std::array<uint8_t, kEntityMessageSize> record{};
+    record[0] = kEntityMessage;
+    NetBytes::PutU64(record.data() + 5, GetNetworkId());
+    const vec2f& at = GetTransform()->GetPosition();
+    NetBytes::PutF32(record.data() + 17, at.x);
+    NetBytes::PutF32(record.data() + 21, at.y);
+    NetBytes::PutI32(record.data() + 29, kEntityMessageKind);
+    WriteNetState(record.data() + 33, kEntityMessageSize - 33);
+    NetworkHelper::SendMessage(record.data(), record.size(), false);
+}
+
+void BattleEntity::OnDamageDealt(IEnemyBase* victim, float amount)
+{
+    if (victim && GameSession::IsBiome() && s_statisticSink)
+        s_statisticSink(kStatDamage, amount);
+}
+
+void BattleEntity::OnKill(IEnemyBase* victim, int32_t kind)
+{
+    (void)kind;
+    if (IsReplica() || !victim || !s_statisticSink)
+        return;
+    if (victim->GetType() == kRemoteDwarfType)
+        s_statisticSink(kStatDwarfKills, 1.0f);
+    else if (victim->GetType() == kTypeCode)
+        s_statisticSink(kStatEntityKills, 20.0f);
+}
+
 void BattleEntity::Crash()
 {
-    if (m_crashed)
+    if (m_destroyed)
         return;
-    m_crashed = 1;
-    if (OnCrash())
-        MarkRemoved();
+    if (!OnCrash())
+        return;
+    m_destroyed = 1;
+    MarkRemoved();
+}
+
+void BattleEntity::UpdateMissileHits()
+{
+    if (MissileWeapon::InFlight().empty())
+        return;
+    MissileWeapon::CatchRule rule;
+    rule.kind = 0;
+    rule.hideOnHit = false;
+    rule.dropShooterOnHit = true;
+    MissileWeapon::CatchMissiles(*this, GetHitBox(), rule);
 }
 
 bool BattleEntity::Draw(const vec2f& offset)
 {
     if (!ItemEntity::Draw(offset))
         return false;
-    if (m_maxHealth > 0.0f && m_health < m_maxHealth)
-        if (::Render* render = ::Render::InstanceIfExists())
-        {
-            const float fraction = std::max(0.0f, m_health / m_maxHealth);
-            const vec2f at =
-                GetTransform()->GetPosition() + offset - vec2f(kHitBoxSide * 0.5f, kHitBoxSide * 0.5f + 8.0f);
-            render->PushImage(kHealthBarLayer, at, vec2f(kHitBoxSide, 5.0f), false, nullptr, true, 0.0f,
-                              Color4i(40, 0, 0, 200));
-            render->PushImage(kHealthBarLayer, at, vec2f(kHitBoxSide * fraction, 5.0f), false, nullptr, true, 0.0f,
-                              Color4i(220, 30, 30, 255));
-        }
+    if (Render::InstanceIfExists())
+        PushFnDrawer(kHealthBarLayer,
+                     [self = Ref<BattleEntity>(this), offset]() { self->DrawMark(offset.x, offset.y); });
+    return true;
+}
+
+void BattleEntity::DrawMark(float dx, float dy)
+{
+    const vec2f& at = GetTransform()->GetPosition();
+    const BBox box = GetHitBox();
+    EnergyUI::Draw(at.x + dx, at.y + dy - box.GetSize().y, m_health, m_maxHealth);
+    if (!IsMarked())
+        return;
+    Sprite* sprite = EnemyManager::Instance()->GetMarkSprite(kMarkTarget);
+    if (!sprite)
+        return;
+    sprite->SetPosition(vec2f(at.x + dx, at.y + dy - static_cast<float>(GetTargetSize().y) * 0.5f));
+    sprite->ScaleToFit(kMarkSide, true);
+    sprite->Draw(true);
+}
+
+size_t BattleEntity::WriteNetState(uint8_t* buffer, size_t size) const
+{
+    if (!buffer || size < kNetStateSize)
+        return 0;
+    NetBytes::PutF32(buffer, m_health);
+    return kNetStateSize;
+}
+
+bool BattleEntity::ReadNetState(const uint8_t* data, size_t size)
+{
+    float health = 0.0f;
+    if (!data || size < kNetStateSize || !NetBytes::GetFiniteF32(data, health))
+        return false;
+    m_health = health;
     return true;
 }
 

@@ -115,9 +115,9 @@ BBox EnemyGameBehaviour::GetBounds() const
 void EnemyGameBehaviour::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
 {
     (void)attacker, (void)kind;
-    m_health -= amount;
-    if (m_health < 0.0f)
-        m_health = 0.0f;
+    SetHealth(GetHealth() - amount);
+    if (GetHealth() < 0.0f)
+        SetHealth(0.0f);
 }
 
 void EnemyGameBehaviour::Remove()
@@ -129,13 +129,15 @@ void EnemyGameBehaviour::Remove()
 
 void EnemyGameBehaviour::SaveState(IByteStream& stream)
 {
-    FileUtils::WriteFloat32(stream, m_health);
+    FileUtils::WriteFloat32(stream, GetHealth());
     GameBehaviour::SaveState(stream);
 }
 
 bool EnemyGameBehaviour::LoadState(IByteStream& stream)
 {
-    if (!FileUtils::ReadFloat32(stream, m_health))
+    float health = 0.0f;
+    if (!FileUtils::ReadFloat32(stream, health))
         return false;
+    SetHealth(health);
     return GameBehaviour::LoadState(stream);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/ai/BehaviourDebugger.h"
+#include "Source/Game/combat/HasHealt.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "core/BBox.h"
@@ -11,7 +12,7 @@
 
 #include <cstdint>
 
-class EnemyGameBehaviour : public TaskBehaviour, public IEnemyBase, public Behaviour::Debugger
+class EnemyGameBehaviour : public TaskBehaviour, public IEnemyBase, public HasHealt, public Behaviour::Debugger
 {
 public:
     // The layer of the target mark.
@@ -49,10 +50,11 @@ public:
     vec2i GetTargetSize() const;
     // An owner exists and is not destroyed, and the behaviour was not removed.
     bool IsAlive() const override;
-    float GetHealth() const override { return m_health; }
-    float GetMaxHealth() const override { return m_maxHealth; }
-    void SetHealth(float health) { m_health = health; }
-    void SetMaxHealth(float health) { m_maxHealth = health; }
+    // The health it carries (as HasHealt, which the health bar reads).
+    float GetHealth() const override { return GetHealtValue(); }
+    float GetMaxHealth() const override { return GetMaxHealtValue(); }
+    void SetHealth(float health) { SetHealtValue(health); }
+    void SetMaxHealth(float health) { SetMaxHealtValue(health); }
     // A copy of the owner's box; an empty box without an owner.
     BBox GetBounds() const;
     // The damage comes off the health, which stops at 0. Nobody hears of it: neither the attacker
@@ -73,7 +75,5 @@ public:
     bool LoadState(IByteStream& stream) override;
 
 private:
-    float m_health = 0.0f;
-    float m_maxHealth = 0.0f;
     bool m_removed = false;
 };

@@ -166,7 +166,12 @@ void IEnemyBase::SetMarked(bool on)
 uint64_t IEnemyBase::GetNetworkId() const
 {
     const GameObject* object = GetGameObject();
-    const BaseIdentifierItem* identity = object ? object->GetIdentity() : nullptr;
+    if (!object)
+        return 0;
+    // A placed entity is its own identity; other objects carry one.
+    const BaseIdentifierItem* identity = object->GetIdentity();
+    if (!identity)
+        identity = dynamic_cast<const BaseIdentifierItem*>(object);
     return identity ? identity->GetIdentifier() : 0;
 }
 

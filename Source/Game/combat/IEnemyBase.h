@@ -133,7 +133,7 @@ public:
     {
         return const_cast<GameObject*>(static_cast<const IEnemyBase*>(this)->GetGameObject());
     }
-    // The 64-bit network id of that game object; 0 without one.
+    // The 64-bit network id of that game object (a placed entity's own); 0 without one.
     uint64_t GetNetworkId() const;
     // The world position and cell: those of the game object's transform (the zero point and cell
     // without one).

@@ -41,6 +41,8 @@ Animal::~Animal()
 TiXmlElement* Animal::LoadParams()
 {
     TiXmlElement* definition = Creature::LoadParams();
+    // With or without parameters, the hearts of its kind.
+    EnergyUI::Init("gfx/characters/extra/heart_yellow");
     if (XmlParam::HasChild(definition, "params"))
     {
         m_overHigh = XmlParam::ReadInt(definition, "params/over_high", 0);

@@ -64,6 +64,8 @@ Monster::~Monster() = default;
 TiXmlElement* Monster::LoadParams()
 {
     TiXmlElement* definition = Creature::LoadParams();
+    // With or without parameters, the hearts of its kind.
+    EnergyUI::Init("gfx/characters/extra/heart_green");
     if (XmlParam::HasChild(definition, "params"))
     {
         m_escapeDistance = XmlParam::ReadInt(definition, "params/escape_distance", 0);

@@ -1,25 +1,19 @@
-// The health bar's sprite and drawing.
+// The behaviour-based health bar.
 #include "Source/Game/hud/EnergyUIBehaviour.h"
 
-#include "Source/Game/combat/IEnemyBase.h"
-#include "Source/Game/hud/TargetUIBehaviour.h"
+#include "Source/Game/combat/HasHealt.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/EnergyUI.h"
 #include "Source/Game/render/FnDrawer.h"
+#include "Source/Game/render/HeartSprite.h"
 #include "Source/Game/render/IRenderWorld.h"
-#include "Source/Game/render/Sprite.h"
+#include "Source/Game/render/Scale.h"
 
-#include <algorithm>
 #include <string>
 
 REGISTER_GAME_BEHAVIOUR(EnergyUIBehaviour)
-
-namespace
-{
-constexpr float kBarWidth = 60.0f;
-constexpr float kBarHeight = 6.0f;
-} // namespace
 
 EnergyUIBehaviour::EnergyUIBehaviour() { SetSaveable(false); }
 
@@ -27,36 +21,47 @@ EnergyUIBehaviour::~EnergyUIBehaviour() = default;
 
 void EnergyUIBehaviour::Awake()
 {
-    const String& path = GetParam(HashString("image_path"));
-    if (path.empty() || m_bar)
+    m_sprite = Ref<HeartSprite>(new HeartSprite());
+    m_sprite->SetImage(std::string(GetParam(HashString("image_path")).c_str()));
+}
+
+void EnergyUIBehaviour::Start()
+{
+    m_source = nullptr;
+    if (GameObject* owner = GetOwner())
+    {
+        m_source = dynamic_cast<HasHealt*>(owner);
+        for (size_t i = 0; !m_source && i < owner->GetBehaviours().size(); ++i)
+            m_source = dynamic_cast<HasHealt*>(owner->GetBehaviours()[i]);
+    }
+    if (m_sprite)
+        m_sprite->SetColor(Color4i(255, 255, 255, 0));
+}
+
+void EnergyUIBehaviour::Update(float dt)
+{
+    if (!m_sprite)
         return;
-    m_bar = Ref<Sprite>(new Sprite());
-    m_bar->SetImage(std::string(path.c_str()));
+    if (m_source)
+        EnergyUI::ShowChange(*m_sprite, m_lastValue, m_source->GetHealtValue());
+    m_sprite->Update(dt);
 }
 
 void EnergyUIBehaviour::Render()
 {
     GameObject* owner = GetOwner();
-    const IEnemyBase* enemy = TargetUIBehaviour::FindEnemy(owner);
-    if (!enemy)
+    if (!m_sprite || !m_source || !owner || !Scale::Instance()->IsDetailVisible())
         return;
-    const float max = enemy->GetMaxHealth();
-    const float health = enemy->GetHealth();
-    if (max <= 0.0f || health >= max)
+    const float health = m_source->GetHealtValue();
+    const float maximum = m_source->GetMaxHealtValue();
+    if (m_sprite->GetColor()->a < 1 || health <= 0.0f)
         return;
     vec2f offset(0.0f, 0.0f);
     if (const IRenderWorld* world = IRenderWorld::Current())
         offset = world->GetRenderView().cameraOffset;
     const vec2f& at = GetTransform()->GetPosition();
-    const float top = at.y + offset.y - owner->GetSizeRect().GetSize().y * 0.5f - kBarHeight * 2.0f;
-    const vec2f corner(at.x + offset.x - kBarWidth * 0.5f, top);
-    const float fraction = std::clamp(health / max, 0.0f, 1.0f);
-    m_shown = fraction;
-    ::Render* render = ::Render::InstanceIfExists();
-    if (!render)
-        return;
-    render->PushImage(kBarLayer, corner, vec2f(kBarWidth, kBarHeight), false, nullptr, true, 0.0f,
-                      Color4i(40, 0, 0, 200));
-    render->PushImage(kBarLayer, corner, vec2f(kBarWidth * fraction, kBarHeight), false, nullptr, true, 0.0f,
-                      Color4i(220, 30, 30, 255));
+    const vec2f point(at.x + offset.x, at.y - owner->GetSizeRect().GetSize().y * 0.5f + offset.y);
+    PushFnDrawer(kBarLayer, [sprite = m_sprite, point, health, maximum]() {
+        EnergyUI::DrawRow(*sprite, point.x, point.y, health, maximum);
+    });
 }

@@ -1,33 +1,41 @@
-// The health bar over an attackable object.
-// Stand-in: the bar sprite made from the configuration's "image_path", the value that starts at
-// -1 and a bar drawn over the object while its health is below its maximum; the bar's own look,
-// its fading and its layout come with the in-game HUD.
+// The health bar of a behaviour-based creature or building: the row of hearts of the creatures'
+// health bar over the object, shown when the health of the object's HasHealt changes and faded out
+// again. It is not saved.
 #pragma once
 
 #include "Source/Game/objects/GameBehaviour.h"
 #include "core/ReferenceCount.h"
 
-class Sprite;
+class HasHealt;
+class HeartSprite;
 
 class EnergyUIBehaviour : public GameBehaviour
 {
 public:
-    // The layer of the bar.
+    // The layer of the hearts.
     static constexpr int32_t kBarLayer = 98;
 
     EnergyUIBehaviour();
     ~EnergyUIBehaviour() override;
 
-    // Makes the bar sprite from "image_path" (none without one).
+    // A new heart sprite of the "image_path" picture (the previous one let go).
     void Awake() override;
-    // While the object's attackable side has a maximum health above 0 and a health below it, queues
-    // a plain bar over the object, filled to the share of health left.
+    // The health source: the object itself when it is a HasHealt, else the first of its behaviours
+    // that is one; the heart starts white and transparent.
+    void Start() override;
+    // A change of the source's health of 0.2 or more shows the hearts again (the health bar's
+    // rule); the heart then runs the frame.
+    void Update(float dt) override;
+    // At a zoom that shows details, queues the hearts of the source's health in layer 98, centred
+    // on the object's x at the top edge of its box.
     void Render() override;
 
-    Sprite* GetBarSprite() const { return m_bar.Get(); }
-    float GetShownValue() const { return m_shown; }
+    HeartSprite* GetHeartSprite() const { return m_sprite.Get(); }
+    float GetLastValue() const { return m_lastValue; }
+    const HasHealt* GetSource() const { return m_source; }
 
 private:
-    Ref<Sprite> m_bar;
-    float m_shown = -1.0f;
+    Ref<HeartSprite> m_sprite;
+    float m_lastValue = -1.0f;
+    HasHealt* m_source = nullptr;
 };

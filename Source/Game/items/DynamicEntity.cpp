@@ -386,6 +386,12 @@ void DynamicEntity::StopGlowEffect()
     m_glowEffect = -1;
 }
 
+void DynamicEntity::JoinWorldDrops()
+{
+    if (World* world = GetWorld())
+        world->AddDroppedEntity(this);
+}
+
 void DynamicEntity::SetGlow(bool glow)
 {
     m_glow = glow ? 1 : 0;

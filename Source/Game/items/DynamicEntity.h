@@ -209,6 +209,12 @@ public:
     // The alpha of the lifetime's fade: 1 until the last fade seconds, then down to 0.
     float GetFadeAlpha() const;
 
+    // Appends the entity to its world's dropped entities (nothing without a world).
+    void JoinWorldDrops();
+    // A hidden entity is not drawn (a missile that hit); shown at first.
+    bool IsHidden() const { return m_hidden != 0; }
+    void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
+
     // A glowing resource lights the world around it.
     bool IsGlowing() const { return m_glow != 0; }
     void SetGlow(bool glow);
@@ -346,6 +352,7 @@ private:
     uint8_t m_hasSpawn = 0;
     uint8_t m_overflow = 0;
     uint8_t m_netByte = 1;
+    uint8_t m_hidden = 0;
     SafeRef<GameObject> m_claimant;
     std::vector<std::unique_ptr<SafeRef<GameObject>>> m_waiting;
     float m_collectGuard = 0.0f;

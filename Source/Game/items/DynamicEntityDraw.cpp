@@ -56,7 +56,7 @@ int32_t MostFrequent(const std::vector<int32_t>& list)
 
 void DynamicEntity::Draw(float dx, float dy)
 {
-    if (GetFirstFlag() == 0)
+    if (GetFirstFlag() == 0 || m_hidden)
         return;
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     const VoduvResource* resource = world ? world->GetResource(m_resource) : nullptr;

@@ -67,12 +67,17 @@ void EnergyUI::Draw(float x, float y, float value, float maximum)
     }
     if (m_heart->GetColor()->a < 1 || value <= 0.0f)
         return;
+    DrawRow(*m_heart, x, y, value, maximum);
+}
+
+void EnergyUI::DrawRow(HeartSprite& sprite, float x, float y, float value, float maximum)
+{
     std::array<Heart, kMaxHearts> hearts;
     const size_t count = Layout(x, y, value, maximum, hearts);
     for (size_t i = 0; i < count; ++i)
     {
-        m_heart->SetPosition(hearts[i].centre);
-        m_heart->ScaleToFit(hearts[i].size, true);
-        m_heart->Draw(true);
+        sprite.SetPosition(hearts[i].centre);
+        sprite.ScaleToFit(hearts[i].size, true);
+        sprite.Draw(true);
     }
 }

@@ -47,6 +47,8 @@ public:
     // value below 0.3 counts as 0.3; a rest of a heart above 0.1 adds one smaller heart. Answers
     // how many of out it filled.
     static size_t Layout(float x, float y, float value, float maximum, std::array<Heart, kMaxHearts>& out);
+    // Draws the Layout row of hearts with the sprite, each fitted to its size at the view's zoom.
+    static void DrawRow(HeartSprite& sprite, float x, float y, float value, float maximum);
     // Applies the SetValue rule to a sprite, whatever Draw did; for the behaviour that shows the
     // same bar.
     static void ShowChange(HeartSprite& sprite, float& lastValue, float value);

@@ -3,11 +3,13 @@
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
 #include "Source/Game/combat/BaseBattleBehaviour.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/HasHealt.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/HeartSprite.h"
 #include "core/Properties.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 
@@ -102,6 +104,32 @@ TEST_F(BaseBuildingBehaviourTest, OneHealthBarAndTheFallAtNoHealth)
     EXPECT_FALSE(owner->IsDestroyed());
     m_manager->Update(0.01f);
     EXPECT_TRUE(owner->IsDestroyed()) << "destroyed in its next update";
+}
+
+TEST_F(BaseBuildingBehaviourTest, ADamagedBuildingShowsItsHeartsWhichFadeAgain)
+{
+    GameObject* owner = nullptr;
+    BaseBuildingBehaviour* building = Building(R"(<healt value="30"/>)", &owner);
+    m_manager->Update(0.01f);
+    EnergyUIBehaviour* bar = nullptr;
+    for (GameBehaviour* behaviour : owner->GetBehaviours())
+        if (auto* found = dynamic_cast<EnergyUIBehaviour*>(behaviour))
+            bar = found;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetSource(), static_cast<const HasHealt*>(building)) << "the building carries the health";
+    ASSERT_NE(bar->GetHeartSprite(), nullptr);
+    EXPECT_EQ(bar->GetHeartSprite()->GetColor()->a, 0) << "hidden until the health changes";
+
+    building->ApplyDamage(nullptr, 0.1f, 0);
+    m_manager->Update(0.01f);
+    EXPECT_EQ(bar->GetHeartSprite()->GetColor()->a, 0) << "a change below 0.2 shows nothing";
+    building->ApplyDamage(nullptr, 5.0f, 0);
+    for (int i = 0; i < 5; ++i)
+        m_manager->Update(0.05f);
+    EXPECT_EQ(bar->GetHeartSprite()->GetColor()->a, 255) << "shown within 0.1 s";
+    for (int i = 0; i < 80; ++i)
+        m_manager->Update(0.1f);
+    EXPECT_EQ(bar->GetHeartSprite()->GetColor()->a, 0) << "faded out 5 s and 2 s later";
 }
 
 TEST_F(BaseBuildingBehaviourTest, TheBattleBehaviourKeepsItsOwnerAsAMob)

@@ -46,6 +46,7 @@
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/combat/MissileCatchBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
@@ -238,6 +239,7 @@ const Registration kBehaviours[] = {
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},
+    {"MissileCatchBehaviour", typeid(MissileCatchBehaviour)},
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
     {"MobRenderBehaviour", typeid(MobRenderBehaviour)},
