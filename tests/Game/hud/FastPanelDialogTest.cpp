@@ -1,9 +1,9 @@
 // The heads-up display on its shipped layout: a fresh HUD, showing and hiding its skeleton-drawn
 // buttons, the side columns, reset and the selection, the selected dwarf's hearts and activity,
 // the slot buttons with their counts and marks, and the request queue it leaves as it found it.
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
-#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/hud/TaskPriorityPanel.h"
 #include "Source/Game/items/VoduvResource.h"
