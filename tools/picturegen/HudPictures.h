@@ -34,8 +34,9 @@ inline Picture HudButtonFace(const uint8_t colour[3])
 inline std::string HudButtonSkeleton(const std::string& face)
 {
     const auto bob = [](const char* name, double low, double high, double time) {
-        return std::string("    {\"name\": \"") + name + "\", \"bones\": [\n      {\"bone\": \"face\", \"translate\": " +
-               "[{\"time\": 0, \"y\": " + std::to_string(int(low)) + "}, {\"time\": " + std::to_string(time / 2) +
+        return std::string("    {\"name\": \"") + name +
+               "\", \"bones\": [\n      {\"bone\": \"face\", \"translate\": " + "[{\"time\": 0, \"y\": " +
+               std::to_string(int(low)) + "}, {\"time\": " + std::to_string(time / 2) +
                ", \"y\": " + std::to_string(int(high)) + "}, {\"time\": " + std::to_string(time) +
                ", \"y\": " + std::to_string(int(low)) + "}]}\n    ]}";
     };
@@ -44,9 +45,8 @@ inline std::string HudButtonSkeleton(const std::string& face)
            face +
            "\"}\n  ],\n  \"skins\": [\n    {\"name\": \"default\", \"attachments\": [\n      {\"slot\": \"face\", "
            "\"name\": \"" +
-           face +
-           "\", \"width\": 44, \"height\": 44}\n    ]}\n  ],\n  \"animations\": [\n" + bob("idle", 0, 2, 2) + ",\n" +
-           bob("push", 0, -5, 0.3) + ",\n" + bob("on", 2, 2, 1) + ",\n" + bob("off", -2, -2, 1) + ",\n" +
+           face + "\", \"width\": 44, \"height\": 44}\n    ]}\n  ],\n  \"animations\": [\n" + bob("idle", 0, 2, 2) +
+           ",\n" + bob("push", 0, -5, 0.3) + ",\n" + bob("on", 2, 2, 1) + ",\n" + bob("off", -2, -2, 1) + ",\n" +
            "    {\"name\": \"1_idle\", \"bones\": [\n      {\"bone\": \"face\", \"rotate\": [{\"time\": 0, \"angle\": "
            "-6}, {\"time\": 0.5, \"angle\": 6}, {\"time\": 1, \"angle\": -6}]}\n    ]},\n" +
            bob("2_idle", 0, 1, 3) + "\n  ]\n}\n";
@@ -78,13 +78,24 @@ inline std::vector<Output> HudOutputs()
     // Two loops side by side.
     outputs.push_back({marks + "infinity.png",
                        Polygon(24, 12,
-                               {{0, 6}, {3, 1}, {8, 1}, {12, 5}, {16, 1}, {21, 1}, {24, 6}, {21, 11}, {16, 11},
-                                {12, 7}, {8, 11}, {3, 11}},
+                               {{0, 6},
+                                {3, 1},
+                                {8, 1},
+                                {12, 5},
+                                {16, 1},
+                                {21, 1},
+                                {24, 6},
+                                {21, 11},
+                                {16, 11},
+                                {12, 7},
+                                {8, 11},
+                                {3, 11}},
                                gold, kBlack),
                        {}});
     outputs.push_back({marks + "build.png", Ellipse(20, 20, green, kBlack), {}});
     outputs.push_back({marks + "dismount.png", Ellipse(20, 20, red, kBlack), {}});
-    outputs.push_back({marks + "mana.png", Polygon(16, 20, {{8, 0}, {16, 13}, {12, 20}, {4, 20}, {0, 13}}, blue, kBlack), {}});
+    outputs.push_back(
+        {marks + "mana.png", Polygon(16, 20, {{8, 0}, {16, 13}, {12, 20}, {4, 20}, {0, 13}}, blue, kBlack), {}});
     return outputs;
 }
 } // namespace picturegen
