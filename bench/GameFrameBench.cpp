@@ -3,13 +3,16 @@
 // new world in a fresh user folder. After the loading sequence and warm-up frames that bring every
 // buffer to its working size, it counts the allocations of each frame (from one update's start to
 // the next) on the game's own thread, apart from the other threads' (sound, loading), and times the
-// game's own work of a frame (update and draw). Goal: no allocation.
+// game's own work of a frame (update and draw). Goal: no allocation. The heads-up display's update
+// and drawing are timed apart once more after each measured frame (outside the frame's figure),
+// with their own allocation count.
 //   build/release/bench/bench_GameFrameBench
 // With QM_TRACE_ALLOCATIONS set, every allocation in a measured frame prints its back trace
 // (addr2line -f -C -e bench/bench_GameFrameBench <addresses> names them).
 // One run per process, as the engine is made once per process.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
@@ -43,6 +46,7 @@ void PrintAllocation(size_t size)
 
 constexpr int kWarmFrames = 120;
 constexpr int kMeasuredFrames = 1200;
+constexpr float kHudFrameSeconds = 1.0f / 60.0f;
 
 // The application that measures frames of play once the loading sequence has ended and the
 // warm-up frames have run, then ends the run.
@@ -81,6 +85,19 @@ public:
         if (m_measuring)
             work += Clock::now() - m_frameStart;
         const Game* game = GetGame();
+        if (FastPanelDialog* hud = m_measuring && game ? game->GetHud() : nullptr)
+        {
+            // The HUD's own share, its allocations kept out of the frame's count.
+            const long long before = benchsupport::ThreadAllocationCount();
+            const Clock::time_point start = Clock::now();
+            hud->Update(kHudFrameSeconds);
+            hud->Draw();
+            hudWork += Clock::now() - start;
+            const long long made = benchsupport::ThreadAllocationCount() - before;
+            hudAllocations += made;
+            m_frameStartAllocations += made;
+            m_frameStartAll += made;
+        }
         if (done || m_measuring || !game || game->IsLoading())
             return;
         if (++m_playFrames == kWarmFrames)
@@ -106,6 +123,8 @@ public:
     long long mostInOneFrame = 0;
     long long otherThreads = 0;
     Clock::duration work{};
+    long long hudAllocations = 0;
+    Clock::duration hudWork{};
 
 private:
     bool m_measuring = false;
@@ -140,6 +159,8 @@ void BM_GameFrame(benchmark::State& state)
         state.counters["frames_allocating"] = static_cast<double>(app.framesAllocating);
         state.counters["most_in_a_frame"] = static_cast<double>(app.mostInOneFrame);
         state.counters["other_threads_allocations"] = static_cast<double>(app.otherThreads);
+        state.counters["hud_ms_per_frame"] = std::chrono::duration<double, std::milli>(app.hudWork).count() / frames;
+        state.counters["hud_allocations_per_frame"] = static_cast<double>(app.hudAllocations) / frames;
     }
 }
 BENCHMARK(BM_GameFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/HeartPictures.h"
 #include "tools/picturegen/HeroPictures.h"
+#include "tools/picturegen/HudPictures.h"
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
@@ -30,11 +31,26 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more :
-         {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
-          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs(),
-          SpawnerOutputs(), TableOutputs(), CageOutputs(), CageSkeletonOutputs(), HeroOutputs(), PortalOutputs(),
-          BuildingSkeletonOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(),
+                                     AtlasOutputs(),
+                                     AnimationOutputs(),
+                                     SkyOutputs(),
+                                     BlockOutputs(),
+                                     SceneOutputs(),
+                                     OverlayOutputs(),
+                                     ItemOutputs(),
+                                     ThoughtOutputs(),
+                                     RoomOutputs(),
+                                     HeartOutputs(),
+                                     DeviceOutputs(),
+                                     SpawnerOutputs(),
+                                     TableOutputs(),
+                                     CageOutputs(),
+                                     CageSkeletonOutputs(),
+                                     HeroOutputs(),
+                                     PortalOutputs(),
+                                     BuildingSkeletonOutputs(),
+                                     HudOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -253,9 +253,9 @@ void Game::QueueScreenItems()
             });
         }
     }
-    // The chosen resource at the pointer and a spell's cost. The HUD's drag of a resource, during
-    // which the picture is left out, comes with the HUD's drag and drop.
-    if (!m_hud)
+    // The chosen resource at the pointer and a spell's cost, left out while an item is dragged
+    // between the windows.
+    if (!m_hud || m_hud->IsDragging())
         return;
     const VoduvResource* resource = m_world->GetResource(ChosenResource());
     if (!resource)
@@ -324,11 +324,7 @@ float Game::ManaPreviewCost(float* base) const
     const VoduvResource* resource = m_world ? m_world->GetResource(index) : nullptr;
     if (!resource || (!resource->HasProperty(Prop_magic_item) && !resource->HasProperty(Prop_magic_behaviour)))
         return -1.0f;
-    const PropertyValue& magic = resource->properties.FindValue(Prop_magic_item);
-    const Item* spell = magic.props.empty() ? nullptr : m_world->FindItemWithProperty(magic.props.front());
-    float cost = resource->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f);
-    if (spell)
-        cost = std::max(cost, spell->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f));
+    float cost = resource->GetSpellBaseCost();
     *base = cost;
     if (resource->HasProperty(Prop_use_mana_interpolate))
         cost = ManaCostByDistance(m_input.GetState().pointerCell, cost);

@@ -632,12 +632,30 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
         }
         return shopClick;
     }
+    // A click beside the dwarf whose panel the HUD shows closes the panel: the fast panel shows
+    // again.
+    if (hud && hud->GetSubPanel() && !DwarfAtCell(cell))
+    {
+        hud->SelectCharacter(nullptr);
+        return true;
+    }
     if (jobs->CancelTasksAt(cell, CharTask::kClickCancelMask))
         return true;
     if (m_host->GetSelectedWorker())
         return shopClick;
     OpenCellMenu(cell);
     return true;
+}
+
+Worker* GameInput::DwarfAtCell(const CellPos& cell)
+{
+    AIManager* jobs = AIManager::InstanceIfExists();
+    if (!jobs)
+        return nullptr;
+    for (Worker* worker : jobs->GetWorkers())
+        if (worker && worker->IsAlive() && worker->GetCell() == vec2i(cell.x, cell.y))
+            return worker;
+    return nullptr;
 }
 
 std::vector<IClickCellHandler*> GameInput::CollectClickCellHandlers()
@@ -736,6 +754,10 @@ void GameInput::OpenCellMenu(const CellPos& cell)
         if (entity->IsRemovable())
             menu->AddItem(ActionMenu::kRemove, std::string(entity->GetItemName().c_str()), true, std::string(),
                           SimpleVariant(entity->GetIdentifier()));
+    // A dwarf at the cell can be selected: the HUD shows its panel.
+    if (Worker* dwarf = DwarfAtCell(cell))
+        menu->AddItem(ActionMenu::kSelectWorker, std::string(), true, std::string(),
+                      SimpleVariant(dwarf->GetNetworkId()));
     // A single order is given at once, unless the click took a build order back.
     const std::vector<ActionMenu::Item>& items = menu->GetItems();
     if (items.size() <= 1 && !jobs->CancelTasksAt(cell, CharTask::kBuild))

@@ -159,6 +159,8 @@ private:
     // entity): a single one is given at once, more open the action menu. Stand-in: the water,
     // door, farm, portal and dwarf orders come with their subsystems.
     void OpenCellMenu(const CellPos& cell);
+    // The first living dwarf of the job manager standing at the cell, or null.
+    static Worker* DwarfAtCell(const CellPos& cell);
     // A click with a building resource: a build order at the cell where the world takes the
     // block, and the replacements of the cell's blocks offered in the action menu.
     void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);

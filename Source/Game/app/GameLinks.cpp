@@ -96,6 +96,8 @@ void GameLinks::ShowReturnHome() { m_game.ShowReturnHome(); }
 std::vector<SelectedCell>& GameLinks::SelectedCells() { return m_game.SelectedCells(); }
 void GameLinks::SendWorkerToTraining(uint64_t id) { m_game.SendWorkerToTraining(id); }
 void GameLinks::SetGameSpeed(float speed) { m_game.SetGameSpeed(speed); }
+void GameLinks::SetSiegeMode(int32_t mode) { m_game.SetSiegeMode(mode, false); }
+void GameLinks::SelectWorkerById(uint64_t id) { m_game.SelectCreatureById(id); }
 
 World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
 AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }
@@ -125,6 +127,12 @@ void GameLinks::AddEvent(int32_t kind, const vec2i& cell)
 }
 
 void GameLinks::OnPopulationChanged() { m_game.NotifyPopulationChanged(); }
+
+void GameLinks::OnVitalsChanged(Worker* dwarf)
+{
+    m_game.NotifyCharHIcons(dwarf);
+    m_game.NotifyCharFIcons(dwarf);
+}
 
 bool GameLinks::IsLoading() const { return m_game.IsLoading(); }
 bool GameLinks::IsPaused() const { return m_game.IsPaused(); }

@@ -48,6 +48,8 @@ public:
     std::vector<SelectedCell>& SelectedCells() override;
     void SendWorkerToTraining(uint64_t id) override;
     void SetGameSpeed(float speed) override;
+    void SetSiegeMode(int32_t mode) override;
+    void SelectWorkerById(uint64_t id) override;
 
     World* GetWorld() const override;
     AIManager* GetJobManager() const override;
@@ -59,6 +61,7 @@ public:
     // An entry of the game's event log.
     void AddEvent(int32_t kind, const vec2i& cell) override;
     void OnPopulationChanged() override;
+    void OnVitalsChanged(Worker* dwarf) override;
 
     bool IsLoading() const override;
     bool IsPaused() const override;

@@ -151,7 +151,7 @@ void Game::RunLoadingStep()
         break;
     case 12:
         if (m_hud)
-            m_hud->SetShown(true);
+            m_hud->Show();
         // The jobs of a loaded world are the player's orders, read from the save a moment ago.
         ShowStartMenu(m_start.IsWorldFromSlot());
         m_start.AdvanceLoadingStep(1);

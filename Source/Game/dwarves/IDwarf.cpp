@@ -10,3 +10,7 @@ const IDwarf* IDwarf::Of(const Worker* dwarf) { return dwarf; }
 IDwarf* IDwarf::OfObject(GameObject* object) { return dynamic_cast<Worker*>(object); }
 
 const IDwarf* IDwarf::OfObject(const GameObject* object) { return dynamic_cast<const Worker*>(object); }
+
+std::u16string IDwarf::DisplayName() const { return Self().GetDisplayName(); }
+
+int32_t IDwarf::MoveMode() const { return Self().GetMoveMode(); }

@@ -5,6 +5,9 @@
 
 #include "Source/Game/dwarves/WorkerTypes.h"
 
+#include <cstdint>
+#include <string>
+
 class AI;
 class GameObject;
 class HouseItem;
@@ -60,6 +63,11 @@ public:
     virtual Wish* GetNeedWish(const std::string& name) const = 0;
     virtual WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage) = 0;
     virtual void RemoveWish(const Wish* wish) = 0;
+
+    // The name the panels show, and the ride mode of the transport (3 waiting for an elevator's
+    // cabin, 5 riding it).
+    std::u16string DisplayName() const;
+    int32_t MoveMode() const;
 
 protected:
     ~IDwarf() = default;

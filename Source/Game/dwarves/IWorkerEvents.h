@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class Worker;
+
 class IWorkerEvents
 {
 public:
@@ -19,6 +21,9 @@ public:
     virtual void AddEvent(int32_t kind, const vec2i& cell) = 0;
     // The number of living dwarves changed (the population display is refreshed).
     virtual void OnPopulationChanged() {}
+    // The dwarf's health or satiety moved by 0.1 or more since it last told (the HUD's hearts of
+    // the dwarf it shows are refreshed).
+    virtual void OnVitalsChanged(Worker* dwarf) { (void)dwarf; }
 
     // The registered host, or null.
     static IWorkerEvents* Get() { return s_host; }

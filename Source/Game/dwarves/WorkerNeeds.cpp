@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -148,9 +149,10 @@ void Worker::UpdateSatiety(float dt)
     SetSatietyReserve(satiety);
     if (std::abs(health - m_record.reportedHealth) >= 0.1f || std::abs(satiety - m_record.reportedSatiety) >= 0.1f)
     {
-        // The character panel reads the values on its next refresh.
         m_record.reportedHealth = health;
         m_record.reportedSatiety = satiety;
+        if (IWorkerEvents* events = IWorkerEvents::Get())
+            events->OnVitalsChanged(this);
     }
 }
 

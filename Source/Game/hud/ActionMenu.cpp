@@ -314,6 +314,10 @@ void ActionMenu::Execute(const Item& item)
         jobs->AddExtinguishTask(CellPos{at.x, at.y});
         break;
     }
+    case kSelectWorker:
+        if (host)
+            host->SelectWorkerById(item.value.AsUInt64(0));
+        break;
     case kTrainingWorker:
         if (host)
             host->SendWorkerToTraining(item.value.AsUInt64(0));

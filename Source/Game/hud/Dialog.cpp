@@ -73,6 +73,12 @@ engLayoutObject* Dialog::FindElement(std::string_view name) const
     return HasElements(m_layout) ? m_layout->FindObject(name) : nullptr;
 }
 
+void Dialog::ReplaceLayout(std::shared_ptr<engLayout> layout)
+{
+    m_layout = layout ? std::move(layout) : std::make_shared<engLayout>();
+    m_shade = nullptr;
+}
+
 void Dialog::SetShown(bool shown)
 {
     m_shown = shown;

@@ -186,6 +186,11 @@ public:
 protected:
     // Places the layout in the middle of the screen.
     void Centre();
+    // Draws another layout from now on (null leaves an empty one); the pending requests of the old
+    // one go with it.
+    void ReplaceLayout(std::shared_ptr<engLayout> layout);
+    // Takes back a Close: the update answers again (for a dialog that stays for the whole game).
+    void ClearClosed() { m_closed = false; }
 
 private:
     // OnResult, then the listener.

@@ -1,8 +1,12 @@
-// The in-game heads-up display: quick slots, the character panel, the dwarf list, money, quests,
-// population, mana, speed and experience views.
-// Stand-in: the 18 quick slots, the chosen quick slot, the selected character and the dwarf
-// selection, and a count of every view refresh asked for (nothing is drawn yet); its layout, the
-// panels, drag and drop and the views themselves come with the heads-up display.
+// The in-game heads-up display: the one dialog that stays on screen for the whole of a running
+// game, on the layout "ui_game". It shows the selected dwarf's panel (name, health and food
+// hearts, what the dwarf does, the control buttons) or, with no dwarf selected, the fast panel of
+// nine item buttons of the shown page with icons, counts and order marks; it carries twelve
+// skeleton-drawn buttons, the task-priority panel, a hint binding over its layout and a hint over
+// world objects. The game creates it once, shows it as a loading step, resets it before a level or
+// a save and updates it every frame.
+// The views of later parts (money, quests, population, speed, experience, marks list, wave bar,
+// zombie meter) are still counted requests under their own names.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -11,60 +15,150 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class GameObject;
+class LayoutHintInGameObj;
+class SpineButton;
+class TaskPriorityPanel;
 class engLayout;
+class engLayoutButton;
+class engLayoutHint;
+class engParticleEmitterRef;
 class Worker;
 
 class FastPanelDialog : public Dialog
 {
 public:
     static constexpr int32_t kSlotCount = 18;
+    // Slot buttons per page.
+    static constexpr int32_t kPageSlots = 9;
+    // The skeleton-drawn buttons, in the order Show makes them.
+    static constexpr size_t kSpineButtonCount = 12;
+    struct SpineButtonSpec
+    {
+        const char* key;
+        const char* host;
+        const char* skeleton;
+        const char* firstAnimation;
+    };
+    static const std::array<SpineButtonSpec, kSpineButtonCount>& SpineButtons();
 
-    // The HUD on the layout "ui_fastpanel"; it becomes the current HUD.
+    // The HUD on the layout "ui_game", hidden; it becomes the current HUD.
     FastPanelDialog();
     ~FastPanelDialog() override;
 
     // The HUD of the running game, or null.
     static FastPanelDialog* Current() { return s_current; }
 
+    // Shows the HUD without centring or fading it: the side columns stacked, the skeleton-drawn
+    // buttons made and registered, the selected-dwarf panel refreshed.
+    void Show() override;
+    // Takes the skeleton-drawn buttons but "training" out of their registry and hides the HUD.
+    int32_t Hide() override;
     uint32_t Update(float dt) override;
-    // Clears the quick slots (-1) and the selected character.
+    // Refreshes the layout's texts and the selected-dwarf panel.
+    void RefreshLayout() override;
+    const char* GetDragName() const override { return "FastPanelDialog"; }
+    // Clears the quick slots (-1) and their flags, the selected character and the chosen slot.
     void Reset();
 
-    // The character the HUD has selected (a creature's object), or null.
+    // The character the HUD has selected (a creature's object), or null. A dwarf's panel shows
+    // only for a dwarf; the game selects fighting creatures too.
     GameObject* GetSelectedCharacter() const { return m_selected.Get(); }
+    // Nothing when it is selected already; otherwise selects it (null: none) and refreshes the
+    // selected-dwarf panel.
     void SelectCharacter(GameObject* character);
     // The dwarf whose details the HUD shows, or null.
     Worker* GetSubPanel() const;
+    Worker* GetSelectedWorker() const { return GetSubPanel(); }
+    void SetSelectedWorker(Worker* worker);
     // Selects the next living dwarf of the job manager after the selected one, wrapping round.
     void SelectNextWorker();
+    // The selection set aside while a game window is open.
+    void RememberSelectedWorker() { m_previous.Set(m_selected.Get()); }
+    // Selects the remembered character and forgets it; false when none was remembered.
+    bool RestoreRememberedWorker();
     // The quick slot of a number key, 0 to 9.
     void OnNumberKey(int32_t number);
     int32_t GetChosenSlot() const { return m_chosenSlot; }
     // -1 chooses none.
     void SetChosenSlot(int32_t slot) { m_chosenSlot = slot >= 0 && slot < kSlotCount ? slot : -1; }
+    // The item of the chosen slot, -1 for none.
+    int32_t GetSelectedItem() const { return GetSlot(m_chosenSlot); }
     int32_t GetSlot(int32_t index) const;
     void SetSlot(int32_t index, int32_t resource);
+    // Whether the panel draws the slot's contents: false while an item's icon still flies there.
+    bool GetSlotFlag(int32_t index) const;
+    void SetSlotFlag(int32_t index, bool on);
+    // The row of nine slots the buttons show: 0 or 1.
+    int32_t GetPage() const { return m_page; }
+    void SetPage(int32_t page) { m_page = page == 1 ? 1 : 0; }
+    int32_t GetPageShown() const { return m_pageShown; }
     // The next world click places a sign.
     bool IsPlacingSign() const { return m_placingSign; }
     void SetPlacingSign(bool on) { m_placingSign = on; }
+    // Whether an item is being dragged between the windows (the pointer's item picture is then
+    // left out).
+    bool IsDragging() const;
+
+    // Around the game's full windows (character, inventory, technology tree, diary).
+    void OnGameDialogOpened();
+    void OnGameDialogClosed();
+    bool IsGameDialogOpen() const { return m_gameDialogOpen; }
+    // The elements "downpanel" and "ui" shown or hidden.
+    void ShowDownPanel(bool shown);
+    void SetUiVisible(bool shown);
+    // A dwarf's activity changed: the shown dwarf's activity text is written again soon.
+    void OnWorkerStateChanged(Worker* worker);
+    bool IsStateChangePending() const { return m_stateChanged; }
+
+    // The selected-dwarf panel, or the nine slot buttons of the shown page when no dwarf is
+    // selected; the layout's request queue is left as it was.
+    void UpdateCharacterPanel();
+    // Redraws one slot (0 to 17) when it lies on the shown page.
+    void UpdateSlotButton(int32_t slot);
+    // Redraws the first slot of the item.
+    void UpdateSlotOfItem(int32_t item);
+    // The child of "buttons" at the index when it is a button, else null.
+    engLayoutButton* GetSlotButtonElement(int32_t index) const;
+    // The shown dwarf's activity text and hearts.
+    void UpdateDwarfActivity();
+    // The health and food hearts of the shown dwarf; nothing when the value moved by 0.1 or less
+    // since they were drawn.
+    void UpdateHealthHearts();
+    void UpdateFoodHearts();
+    // The activity text key of a dwarf's activity and movement state; elevator is the dwarf's
+    // ride mode and training whether it fights a training device.
+    static const char* ActivityKey(int32_t activity, int32_t state, int32_t elevator, bool training);
+    // Removes the requests queued since the queue held count, newest first.
+    void DropQueuedRequests(int count);
 
     // View refreshes; each is counted under its own name.
     void UpdateDwarfList() { Count("UpdateDwarfList"); }
     void UpdateMoney() { Count("UpdateMoney"); }
+    void UpdateIdleDwarfs() { Count("UpdateIdleDwarfs"); }
     void UpdateQuestCount() { Count("UpdateQuestCount"); }
     void UpdatePopulation() { Count("UpdatePopulation"); }
-    void UpdateCharHIcons() { Count("UpdateCharHIcons"); }
-    void UpdateCharFIcons() { Count("UpdateCharFIcons"); }
+    // The shown dwarf's health or food hearts, after the dwarf told the game of a change.
+    void UpdateCharHIcons()
+    {
+        Count("UpdateCharHIcons");
+        UpdateHealthHearts();
+    }
+    void UpdateCharFIcons()
+    {
+        Count("UpdateCharFIcons");
+        UpdateFoodHearts();
+    }
     void UpdateExpBars() { Count("UpdateExpBars"); }
     void UpdateSpeedIndicator() { Count("UpdateSpeedIndicator"); }
     void UpdateWorkerStatus() { Count("UpdateWorkerStatus"); }
-    void UpdateCharacterPanel() { Count("UpdateCharacterPanel"); }
     // The side panels (left and right) and the fast panel shown or hidden, a fresh layout, the
     // element "ui" shown, the sign marks collected again; each request is counted.
     void SetPanelsVisible(bool left, bool right)
@@ -73,7 +167,8 @@ public:
         Count("SetPanelsVisible");
     }
     std::array<bool, 2> GetPanelsVisible() const { return m_panelsVisible; }
-    void ShowFastPanel(bool shown) { Count(shown ? "ShowFastPanel" : "HideFastPanel"); }
+    // The element "fpanel" shown or hidden.
+    void ShowFastPanel(bool shown);
     void Relayout() { Count("Relayout"); }
     void ShowUiElement() { Count("ShowUiElement"); }
     void UpdateMarksList() { Count("UpdateMarksList"); }
@@ -166,10 +261,19 @@ public:
     int GetRefreshCount(const std::string& name) const;
     int32_t GetCharTimer() const { return m_charTimer; }
     // The HUD's layout, whose objects the game reaches by var (the dimmer "fade_screen1", the
-    // mana view "mana_count"). Stand-in: none is loaded until the HUD's layout is built; one can
-    // be given.
-    engLayout* GetLayout() const { return m_layout.get(); }
-    void SetLayout(std::shared_ptr<engLayout> layout) { m_layout = std::move(layout); }
+    // mana view "mana_count"); never null, empty when "ui_game" could not be loaded.
+    engLayout* GetLayout() const { return Dialog::GetLayout(); }
+    // Draws another layout from now on and finds its elements again.
+    void SetLayout(std::shared_ptr<engLayout> layout);
+
+    // The parts of the HUD the tests and the game look at.
+    TaskPriorityPanel* GetTaskPriorityPanel() const { return m_taskPanel.get(); }
+    engLayoutHint* GetLayoutHint() const { return m_layoutHint.get(); }
+    LayoutHintInGameObj* GetObjectHintBinding() const { return m_objectHint.Get(); }
+    // The x scales of "char_h1" and "char_f1" read by Show: a full heart's size.
+    float GetHealthHeartScale() const { return m_heartScales[0]; }
+    float GetFoodHeartScale() const { return m_heartScales[1]; }
+
     // The wave bar of the monster waves: shown or hidden, the countdown's seconds (below 0: no
     // countdown) and the share of the bar filled. Stand-in: kept and counted as "SetWaveBar"
     // until the HUD's layout draws the bar, its countdown text and its pulse below 60 s.
@@ -187,24 +291,95 @@ public:
     const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
-    std::u16string m_siegeHintText;
-    void Count(const char* name) { ++m_refreshes[name]; }
+    // The elements the HUD keeps, found again when its layout changes.
+    void FindElements();
+    // Request 2 (visible) to the element of the name, when it exists.
+    void ThrowVisible(std::string_view name, bool on);
+    // The shown text of a text element of the name, when it exists.
+    void SetText(std::string_view name, const std::u16string& text);
+    // One slot button from its slot's item (the panel's loop, or a single slot's redraw).
+    void DrawSlotButton(int32_t button, int32_t slot, bool single);
+    // The hearts of health (0) or food (1).
+    void UpdateHearts(int which, float value, float maximum);
+    // The running game has a dwarf under the player's direct control.
+    static bool HasControlledDwarf();
+    // "RefreshResourceCount" and "DwarfsInfoChange".
+    void OnResourceCountChanged(int resource);
+    void OnDwarfsInfoChange() { m_dwarfsInfoRefresh = true; }
+    // A skeleton-drawn button finished an animation it was waiting for (the siege button has its
+    // own); what follows the endings is not built yet.
+    void OnSpineAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
+    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
+    void CreateSpineButtons();
+    void Count(const char* name);
+
+    class ItemDrawListener;
 
     static inline FastPanelDialog* s_current = nullptr;
+    int32_t m_page = 0;
+    int32_t m_pageShown = 0;
+    std::shared_ptr<engLayoutHint> m_layoutHint;
     std::array<int32_t, kSlotCount> m_slots;
+    std::array<bool, kSlotCount> m_slotFlags;
     std::array<uint8_t, kSlotCount> m_highlights{};
-    bool m_manaRefresh = false;
-    int32_t m_chosenSlot = -1;
-    bool m_placingSign = false;
+    bool m_gameDialogOpen = false;
     SafeRef<GameObject> m_selected;
+    engLayoutObject* m_takeControl = nullptr;
+    engLayoutObject* m_goEat = nullptr;
+    engLayoutObject* m_goRest = nullptr;
+    engLayoutObject* m_goHome = nullptr;
+    engLayoutObject* m_buttons = nullptr;
+    int32_t m_chosenSlot = -1;
+    bool m_inventoryShown = true;
+    bool m_charactersShown = true;
+    engLayoutObject* m_waveBarElement = nullptr;
+    engLayoutObject* m_waveTimer = nullptr;
+    engLayoutObject* m_waveBarEffect = nullptr;
+    Ref<LayoutHintInGameObj> m_objectHint;
+    SafeRef<GameObject> m_previous;
+    bool m_placingSign = false;
+    std::unique_ptr<engParticleEmitterRef> m_firefly;
+    std::array<float, 2> m_heartScales{1.0f, 1.0f};
+    engLayoutObject* m_buildGroup = nullptr;
+    engLayoutObject* m_trainingGroup = nullptr;
+    engLayoutObject* m_newSignCursor = nullptr;
+    engLayoutObject* m_siegeButton = nullptr;
+    // The game clock of the HUD (its summed frame times) when the activity text was last written,
+    // and whether it is to be written again.
+    float m_clock = 0.0f;
+    float m_stateChangeTime = 0.0f;
+    bool m_stateChanged = false;
+    engLayoutObject* m_minimap = nullptr;
+    engLayoutObject* m_minimapBorder = nullptr;
+    engLayoutObject* m_closeMinimap = nullptr;
+    std::array<float, 8> m_minimapGeometry{};
+    engLayoutObject* m_leave = nullptr;
+    bool m_dwarfsInfoRefresh = true;
+    bool m_manaRefresh = false;
+    engLayoutObject* m_dwarfsInfo = nullptr;
+    vec2f m_dwarfsInfoPosition{0.0f, 0.0f};
+    bool m_itemBadgesDirty = false;
+    engLayoutObject* m_training = nullptr;
+    std::unique_ptr<TaskPriorityPanel> m_taskPanel;
+    engLayoutObject* m_diary = nullptr;
+    engLayoutObject* m_events = nullptr;
+    vec2f m_diaryPosition{0.0f, 0.0f};
+    vec2f m_eventsPosition{0.0f, 0.0f};
+    // The values the hearts last showed (-1: draw at the next update) and the activity code of the
+    // last activity text.
+    std::array<float, 2> m_shownVitals{-1.0f, -1.0f};
+    int32_t m_shownActivity = -1;
+    // The skeleton-drawn buttons this HUD made, to take out of the registry when it goes.
+    std::array<SpineButton*, kSpineButtonCount> m_spineButtons{};
+
+    // The stand-in views.
+    std::u16string m_siegeHintText;
     int32_t m_charTimer = -1;
     int32_t m_manaTimer = -1;
     int32_t m_level = 0;
-    std::map<std::string, int> m_refreshes;
-    std::shared_ptr<engLayout> m_layout;
+    std::map<std::string, int, std::less<>> m_refreshes;
     std::array<bool, 2> m_panelsVisible{true, true};
     bool m_refreshMark = false;
-    SafeRef<GameObject> m_previous;
     bool m_siegeIndicator = false;
     std::map<std::string, std::string> m_objectHints;
     std::array<int32_t, 3> m_experienceBar{};

@@ -22,6 +22,10 @@ public:
     // Sends the worker of this id to the training ground.
     virtual void SendWorkerToTraining(uint64_t id) = 0;
     virtual void SetGameSpeed(float speed) = 0;
+    // The game's siege mode (0 normal, 1 siege); a new HUD starts it in the normal mode.
+    virtual void SetSiegeMode(int32_t mode) { (void)mode; }
+    // Makes the creature with this network id the HUD's selected character.
+    virtual void SelectWorkerById(uint64_t id) { (void)id; }
 
     // The registered host, or null.
     static IHudHost* Get() { return s_host; }

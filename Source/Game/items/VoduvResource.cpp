@@ -433,6 +433,16 @@ bool VoduvResource::CollectRecipeIngredients(std::vector<Recipe::Ingredient>& ou
     return !out.empty();
 }
 
+float VoduvResource::GetSpellBaseCost() const
+{
+    float cost = properties.GetFloat(Prop_use_mana, 0.0f, 0.0f);
+    const PropertyValue& magic = properties.FindValue(Prop_magic_item);
+    if (const Item* spell =
+            CurrentWorld && !magic.props.empty() ? CurrentWorld->FindItemWithProperty(magic.props.front()) : nullptr)
+        cost = std::max(cost, spell->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f));
+    return std::max(cost, 0.0f);
+}
+
 bool VoduvResource::HasProperty(int32_t property) const { return properties.Has(1, property); }
 
 int32_t VoduvResource::GetIconTexture() const { return icon ? icon->GetTextureHandle() : -1; }

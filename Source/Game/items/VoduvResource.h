@@ -147,6 +147,9 @@ public:
     // once without a recipe.
     bool CollectRecipeIngredients(std::vector<Recipe::Ingredient>& out) const;
     bool HasProperty(int32_t property) const;
+    // The mana a cast of this spell costs before distance: the larger of its own "use_mana" and
+    // that of the first item template carrying the kind its "magic_item" names; 0 without either.
+    float GetSpellBaseCost() const;
     // The icon's texture handle; -1 without an icon.
     int32_t GetIconTexture() const;
     // The icon picture for drawing, made on first use; null without an icon path. Index 0 is the

@@ -60,10 +60,35 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "pet_house",
                                                "training_dummy",
                                                "biome_crystal",
-                                               "home"}));
+                                               "home",
+                                               "siege_mode_button",
+                                               "map_button",
+                                               "ctree_button",
+                                               "marks_button",
+                                               "diary_button",
+                                               "rest_button",
+                                               "eat_button",
+                                               "equip_button",
+                                               "control_button",
+                                               "equip1_button",
+                                               "inv_button",
+                                               "ui_train_button"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
+}
+
+TEST_F(ShippedSkeletonsTest, TheHudButtonsCarryTheAnimationsTheHudPlays)
+{
+    for (const char* name :
+         {"siege_mode_button", "map_button", "ctree_button", "marks_button", "diary_button", "rest_button",
+          "eat_button", "equip_button", "control_button", "equip1_button", "inv_button", "ui_train_button"})
+    {
+        Ref<SpineAnimationEntity> button = SpineAnimator::Instance()->CreateEntityByName(name, 1);
+        ASSERT_TRUE(button) << name;
+        for (const char* animation : {"idle", "push", "on", "off", "1_idle", "2_idle"})
+            EXPECT_TRUE(button->SetAnimationByName(String(animation), true)) << name << " " << animation;
+    }
 }
 
 TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
