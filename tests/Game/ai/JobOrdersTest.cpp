@@ -546,7 +546,9 @@ TEST_F(JobOrdersTest, MarkingCellByCellLeavesWhatAFullGroupWalkLeaves)
     constexpr int32_t kWidth = 16;
     constexpr int32_t kHeight = 12;
     const auto run = [&](bool fullWalks) {
-        jobs->ClearAllTasks();
+        // A fresh job manager: its timers decide when a frame's upkeep runs.
+        AIManager::ReleaseInstance();
+        jobs = AIManager::Instance();
         world.Create(kWidth, kHeight);
         Config::Instance()->invalidtasklifetime = 3.0f;
         Random::Seed(23);
@@ -565,31 +567,33 @@ TEST_F(JobOrdersTest, MarkingCellByCellLeavesWhatAFullGroupWalkLeaves)
             const auto anyJob = [&] {
                 return list[static_cast<size_t>(Random::Int(static_cast<int32_t>(list.size())))];
             };
-            if (action < 13)
+            if (action < 10)
             {
                 if (fullWalks)
                     jobs->OnCellChanged(CellPos{-100, -100});
                 jobs->AddDigTask(cell);
             }
-            else if (action == 13)
+            else if (action == 10)
                 jobs->UpkeepTasks();
-            else if (action == 14 && !list.empty())
+            else if (action < 14 && !list.empty())
                 jobs->HoldTask(anyJob().Get(), Random::Int(5));
-            else if (action == 15 && !list.empty())
+            else if (action == 14 && !list.empty())
                 jobs->RemoveTask(anyJob().Get());
-            else if (action == 16)
+            else if (action == 15)
                 jobs->CancelTasksAt(cell, CharTask::kDig);
-            else if (action == 17)
+            else if (action == 16)
             {
                 // The world locks a cell and tells the job manager.
                 world.SetCellFlags(cell.x, cell.y, CellFlags::kFrontLocked);
                 jobs->OnCellChanged(cell);
             }
-            else if (action == 18)
+            else if (action == 17)
                 world.ClearCellFlags(cell.x, cell.y, CellFlags::kFrontLocked);
-            else
+            else if (action > 17)
                 jobs->Update(0.5f);
-            std::string state;
+            // The step's action and cell lead, so that a difference names what made it.
+            std::string state = "action " + std::to_string(action) + " at " + std::to_string(cell.x) + "," +
+                                std::to_string(cell.y) + ": ";
             for (const Ref<CharTask>& job : list)
                 state += std::to_string(job->cell.x) + "," + std::to_string(job->cell.y) + " a" +
                          std::to_string(job->active) + " k" + std::to_string(job->keepMarker) + " h" +
