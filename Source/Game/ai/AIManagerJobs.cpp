@@ -186,6 +186,7 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
     if (!task || !task->active)
         return;
     Ref<CharTask> keep(task);
+    TaskCells().EndRenewal();
     const float lifetime = Config::Instance()->invalidtasklifetime;
     const CellJobs held(TaskCells(), m_tasks, task);
     for (const Ref<CharTask>& job : held.Jobs())
@@ -199,6 +200,8 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
         }
     }
     UpdateJobGroup(task);
+    // The hold marks written below are not a renewal's.
+    TaskCells().EndRenewal();
     World* world = CurrentWorld;
     if (!task->Matches(CharTask::kDig) || task->keepMarker != 0 || !world || !world->IsInside(task->cell))
         return;
@@ -212,16 +215,23 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
 {
     if (!job)
         return;
-    const World* world = CurrentWorld;
+    World* world = CurrentWorld;
+    const float lifetime = Config::Instance()->invalidtasklifetime;
+    JobCellIndex& cells = TaskCells();
+    const JobCellIndex::RenewalState state{world, world ? world->GetItemEntities().size() : 0, lifetime};
+    // An upkeep lets groups go and a network game changes cells unseen: both walk the whole group.
+    const uint32_t open = (letGo || GameSession::IsNetworkGame()) ? 0 : cells.OpenRenewalFor(job, state);
     std::vector<CharTask*>& group = GroupScratch();
     group.assign(1, job);
+    // Whether the group takes in a group the open renewal showed alive (its members are renewed
+    // and one of them is active).
+    bool joinsRenewed = false;
     // A dig job on a closed cell stands alone.
     if (GroupMember(world, *job))
     {
         // The group grows through the jobs on the four cells beside each member, found by cell,
         // so that a call costs the size of the group, not of the list (a large marked area took
         // seconds to mark and to dig, cell by cell). Each job is looked at once per call.
-        JobCellIndex& cells = TaskCells();
         const uint32_t visit = cells.NextVisit();
         job->groupVisit = visit;
         job->groupWalk = visit;
@@ -235,17 +245,22 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
                     if (other.groupVisit == visit)
                         return;
                     other.groupVisit = visit;
-                    if (GroupMember(world, other))
+                    if (!GroupMember(world, other))
+                        return;
+                    if (open != 0 && other.renewal == open)
                     {
-                        other.groupWalk = visit;
-                        group.push_back(&other);
+                        // Its whole group is renewed already: the walk stops at it.
+                        joinsRenewed = true;
+                        return;
                     }
+                    other.groupWalk = visit;
+                    group.push_back(&other);
                 });
         }
     }
-    const bool alive = std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
-    World* writable = CurrentWorld;
-    const float lifetime = Config::Instance()->invalidtasklifetime;
+    const bool alive =
+        joinsRenewed || std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
+    const uint32_t mark = alive ? (open != 0 ? open : cells.NextRenewal()) : 0;
     for (CharTask* member : group)
     {
         if (!alive)
@@ -258,11 +273,17 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
             }
             continue;
         }
-        if (writable && writable->IsInside(member->cell))
-            writable->ClearCellFlags(member->cell.x, member->cell.y, CharTask::kHoldMark);
+        if (world && world->IsInside(member->cell))
+            world->ClearCellFlags(member->cell.x, member->cell.y, CharTask::kHoldMark);
         member->keepMarker = 1;
         member->holdTime = lifetime;
+        member->renewal = mark;
     }
+    // Clearing the hold marks may have ended it; a group let go keeps an open renewal as it was.
+    if (letGo)
+        cells.EndRenewal();
+    else if (alive || open != 0)
+        cells.OpenRenewal(alive ? mark : open, state);
 }
 
 void AIManager::ClearNewTaskMarks()
@@ -298,6 +319,8 @@ void AIManager::OnCellChanged(const CellPos& cell)
     std::vector<CharTask*>& woken = WakeScratch();
     woken.clear();
     JobCellIndex& cells = TaskCells();
+    // The changed cell may split or join groups.
+    cells.EndRenewal();
     const uint32_t firstWalk = cells.LastVisit() + 1;
     for (int64_t dy = -2; dy <= 2; ++dy)
         for (int64_t dx = -2; dx <= 2; ++dx)
@@ -397,6 +420,10 @@ std::vector<uint8_t> AIManager::CellRevealedMessage(const CellPos& cell)
 
 void AIManager::OnCellFlagsCleared(const CellPos& cell, uint16_t flags)
 {
+    // A cell opened (a lock or the hidden mark gone) may join groups; the renewal's own hold
+    // marks do not.
+    if (flags & ~(CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered))
+        TaskCells().EndRenewal();
     if (!(flags & CellFlags::kHidden))
         return;
     // Stand-in: the little dragons of lava cells and the quest manager's watched cells come with

@@ -246,12 +246,15 @@ void AIManager::ValidateTask(int32_t index)
     {
         ShowHint("NotReadyCollect", task->cell);
         task->holdTime = kHintedHoldTime;
+        // Not the hold time the group update gave it: the next update walks it again.
+        TaskCells().EndRenewal();
     }
     const int32_t category = task->UpdateCategory();
     if (category >= 0 && m_presets.Weight(category) == 0.0f)
     {
         ShowHint("TaskDisabled", task->cell);
         task->holdTime = kHintedHoldTime;
+        TaskCells().EndRenewal();
     }
 }
 

@@ -39,6 +39,9 @@ void AIManager::UpdateWithoutAssignment(float dt)
 void AIManager::Update(float dt)
 {
     UpdateTrace::Record("AIManager", dt);
+    // The dwarves change cells and jobs unseen in the frame: no group renewal outlives it or
+    // opens in it.
+    const JobCellIndex::RenewalPause pause(TaskCells());
     m_noticeTimer -= dt;
     if (m_noticeTimer <= 0.0f)
     {
@@ -91,6 +94,8 @@ void AIManager::UpkeepTasks()
     World* world = CurrentWorld;
     if (!world)
         return;
+    // The upkeep counts hold times down and puts jobs on hold: no group renewal outlives it.
+    const JobCellIndex::RenewalPause pause(TaskCells());
     const float lifetime = Config::Instance()->invalidtasklifetime;
     m_groupsLetGo.clear();
     ++m_upkeepRound;

@@ -139,6 +139,9 @@ public:
     uint32_t groupVisit = 0;
     uint32_t groupWalk = 0;
     uint32_t letGoRound = 0;
+    // The group renewal that renewed the job last (JobCellIndex::OpenRenewalFor): neither saved
+    // nor copied.
+    uint32_t renewal = 0;
     // Where the job manager's list holds the job (checked before use: a stale value is looked
     // up).
     uint32_t listIndex = 0;

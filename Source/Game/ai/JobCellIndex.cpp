@@ -5,14 +5,18 @@
 
 void JobCellIndex::Add(CharTask* job)
 {
-    if (job)
-        m_jobs.emplace(Key(job->cell.x, job->cell.y), job);
+    if (!job)
+        return;
+    m_jobs.emplace(Key(job->cell.x, job->cell.y), job);
+    ++m_listedSince;
+    m_lastListed = job;
 }
 
 void JobCellIndex::Remove(CharTask* job)
 {
     if (!job)
         return;
+    EndRenewal();
     const auto [first, last] = m_jobs.equal_range(Key(job->cell.x, job->cell.y));
     for (auto it = first; it != last; ++it)
         if (it->second == job)
@@ -31,7 +35,7 @@ void JobCellIndex::Remove(CharTask* job)
 
 void JobCellIndex::Rebuild(const std::vector<Ref<CharTask>>& jobs)
 {
-    m_jobs.clear();
+    Clear();
     for (const Ref<CharTask>& job : jobs)
         Add(job.Get());
 }

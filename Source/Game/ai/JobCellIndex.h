@@ -20,9 +20,14 @@ public:
     // (AIManager::MoveTask); one whose cell is set directly is still found where it was indexed
     // while it stands there, and never at a cell it left.
     void Add(CharTask* job);
-    // Leaves the index, wherever it was indexed; a job not in it is ignored.
+    // Leaves the index, wherever it was indexed; a job not in it is ignored. Ends the open
+    // renewal (a group may have lost a member).
     void Remove(CharTask* job);
-    void Clear() { m_jobs.clear(); }
+    void Clear()
+    {
+        m_jobs.clear();
+        EndRenewal();
+    }
     size_t Size() const { return m_jobs.size(); }
     // Made again from the whole list (after a load, or when a change went past the index).
     void Rebuild(const std::vector<Ref<CharTask>>& jobs);
@@ -44,6 +49,64 @@ public:
     uint32_t NextVisit() { return ++m_visit; }
     uint32_t LastVisit() const { return m_visit; }
 
+    // The last group update that showed groups alive (CharTask::renewal carries its mark on every
+    // job it renewed). While it is open, each marked job is in a group with an active member whose
+    // members are all marked and renewed, so that the update of a job listed since may stop at
+    // them instead of walking the whole group again (marking an area cell by cell walked every
+    // marked cell for each new one). It holds only while nothing else changed: exactly one job
+    // listed since (the one asked about), the same world, entity count and hold lifetime. Any
+    // removal, any other change the job manager sees and every frame of the job manager end it.
+    struct RenewalState
+    {
+        const void* world = nullptr;
+        size_t entities = 0;
+        float lifetime = 0.0f;
+    };
+    // The open renewal's mark if it still holds for the update of this job; 0 otherwise.
+    uint32_t OpenRenewalFor(const CharTask* job, const RenewalState& state) const
+    {
+        const bool holds = m_renewalOpen && m_listedSince == 1 && m_lastListed == job &&
+                           m_renewalState.world == state.world && m_renewalState.entities == state.entities &&
+                           m_renewalState.lifetime == state.lifetime;
+        return holds ? m_renewal : 0;
+    }
+    // A fresh renewal mark (marks only grow, so that an old mark never matches an open renewal).
+    uint32_t NextRenewal()
+    {
+        EndRenewal();
+        return ++m_renewal;
+    }
+    // The update that used or made the mark is done: the renewal holds from here on.
+    void OpenRenewal(uint32_t mark, const RenewalState& state)
+    {
+        if (m_renewalPauses > 0 || mark != m_renewal)
+            return;
+        m_renewalOpen = true;
+        m_renewalState = state;
+        m_listedSince = 0;
+        m_lastListed = nullptr;
+    }
+    void EndRenewal() { m_renewalOpen = false; }
+    // While paused (the job manager's frame and upkeep, where dwarves and timers change cells and
+    // jobs unseen), no renewal opens. Pauses nest; each ends the open renewal.
+    void PauseRenewals(bool paused)
+    {
+        m_renewalPauses += paused ? 1 : -1;
+        EndRenewal();
+    }
+    // Pauses renewals for its lifetime.
+    class RenewalPause
+    {
+    public:
+        explicit RenewalPause(JobCellIndex& index) : m_index(index) { m_index.PauseRenewals(true); }
+        ~RenewalPause() { m_index.PauseRenewals(false); }
+        RenewalPause(const RenewalPause&) = delete;
+        RenewalPause& operator=(const RenewalPause&) = delete;
+
+    private:
+        JobCellIndex& m_index;
+    };
+
 private:
     static int64_t Key(int32_t x, int32_t y)
     {
@@ -51,6 +114,13 @@ private:
     }
     std::unordered_multimap<int64_t, CharTask*> m_jobs;
     uint32_t m_visit = 0;
+    uint32_t m_renewal = 0;
+    bool m_renewalOpen = false;
+    int32_t m_renewalPauses = 0;
+    RenewalState m_renewalState;
+    // The jobs listed since the renewal opened (Add), and the last of them.
+    uint32_t m_listedSince = 0;
+    const CharTask* m_lastListed = nullptr;
 };
 
 // A job and the other listed jobs of its cell, in the list's order, held by reference (a dwarf's

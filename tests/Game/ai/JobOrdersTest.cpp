@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -534,4 +535,85 @@ TEST_F(JobOrdersTest, TheJobsOfACellAreFoundInTheListsOrderThroughEveryChangeOfT
             jobs->CancelTasksAt(cell, CharTask::kDig);
         expectListOrder(step);
     }
+}
+
+TEST_F(JobOrdersTest, MarkingCellByCellLeavesWhatAFullGroupWalkLeaves)
+{
+    // A new mark's group update stops at the jobs the last update of the same instant renewed. A
+    // run of random marks among upkeeps, holds, cancels, cell locks and frames must leave, after
+    // every step, the same jobs and cells as the same run whose every mark walks its whole group
+    // (a change far from every job ends the renewal before each of its marks).
+    constexpr int32_t kWidth = 16;
+    constexpr int32_t kHeight = 12;
+    const auto run = [&](bool fullWalks) {
+        // A fresh job manager: its timers decide when a frame's upkeep runs.
+        AIManager::ReleaseInstance();
+        jobs = AIManager::Instance();
+        world.Create(kWidth, kHeight);
+        Config::Instance()->invalidtasklifetime = 3.0f;
+        Random::Seed(23);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                world.GetCell(x, y)->flags = Random::Int(3) == 0 ? CellFlags::kHidden : 0;
+                world.GetCell(x, y)->front = static_cast<int16_t>(Random::Int(8) == 0 ? -1 : Block("rock").id);
+            }
+        std::vector<std::string> states;
+        for (int32_t step = 0; step < 1500; ++step)
+        {
+            const CellPos cell{Random::Int(kWidth), Random::Int(kHeight)};
+            const int32_t action = Random::Int(20);
+            const std::vector<Ref<CharTask>>& list = jobs->GetTasks();
+            const auto anyJob = [&] {
+                return list[static_cast<size_t>(Random::Int(static_cast<int32_t>(list.size())))];
+            };
+            if (action < 10)
+            {
+                if (fullWalks)
+                    jobs->OnCellChanged(CellPos{-100, -100});
+                jobs->AddDigTask(cell);
+            }
+            else if (action == 10)
+                jobs->UpkeepTasks();
+            else if (action < 14 && !list.empty())
+                jobs->HoldTask(anyJob().Get(), Random::Int(5));
+            else if (action == 14 && !list.empty())
+                jobs->RemoveTask(anyJob().Get());
+            else if (action == 15)
+                jobs->CancelTasksAt(cell, CharTask::kDig);
+            else if (action == 16)
+            {
+                // The world locks a cell and tells the job manager.
+                world.SetCellFlags(cell.x, cell.y, CellFlags::kFrontLocked);
+                jobs->OnCellChanged(cell);
+            }
+            else if (action == 17)
+                world.ClearCellFlags(cell.x, cell.y, CellFlags::kFrontLocked);
+            else if (action > 17)
+                jobs->Update(0.5f);
+            // The step's action and cell lead, so that a difference names what made it.
+            std::string state = "action " + std::to_string(action) + " at " + std::to_string(cell.x) + "," +
+                                std::to_string(cell.y) + ": ";
+            for (const Ref<CharTask>& job : list)
+                state += std::to_string(job->cell.x) + "," + std::to_string(job->cell.y) + " a" +
+                         std::to_string(job->active) + " k" + std::to_string(job->keepMarker) + " h" +
+                         std::to_string(job->holdTime) + "; ";
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    state += std::to_string(world.GetCell(x, y)->flags) + "/" +
+                             std::to_string(world.GetCell(x, y)->extraFlags) + " ";
+            states.push_back(std::move(state));
+        }
+        return states;
+    };
+    const std::vector<std::string> renewed = run(false);
+    const std::vector<std::string> walked = run(true);
+    ASSERT_EQ(renewed.size(), walked.size());
+    size_t marked = 0;
+    for (size_t step = 0; step < renewed.size(); ++step)
+    {
+        ASSERT_EQ(renewed[step], walked[step]) << "step " << step;
+        marked = std::max(marked, static_cast<size_t>(std::count(renewed[step].begin(), renewed[step].end(), ';')));
+    }
+    EXPECT_GT(marked, 40u) << "the run grows groups of many jobs";
 }
