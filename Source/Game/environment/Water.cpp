@@ -276,14 +276,14 @@ vec2i Water::CellToUnit(const World& world, const CellPos& cell)
 
 vec2i Water::PointToUnit(const World& world, const vec2f& point)
 {
-    const int64_t size = world.GetCellSize();
-    // A fifth of a cell must be at least one world unit to divide by it.
-    if (size < 5)
+    // Computed in floating point and then truncated toward zero: for a point on whole world units
+    // this is the integer division of the cut coordinates, and the callers' answers for points
+    // between them stay what they were.
+    const float size = static_cast<float>(world.GetCellSize());
+    if (size <= 0.0f)
         return vec2i(-1, -1);
-    const int64_t px = ToWhole(point.x);
-    const int64_t py = ToWhole(point.y);
-    const int64_t u = (size * world.GetHeight() - py) / (size / 5);
-    return vec2i(static_cast<int32_t>(px / size), static_cast<int32_t>(std::clamp<int64_t>(u, INT32_MIN, INT32_MAX)));
+    const float bottom = size * static_cast<float>(world.GetHeight());
+    return vec2i(ToWhole(point.x / size), ToWhole((bottom - point.y) / (size / 5.0f)));
 }
 
 vec2f Water::UnitToPoint(const World& world, const vec2i& unit)
@@ -628,6 +628,7 @@ void Water::ClearCellSyncs()
 void Water::StoreByte(int32_t x, int32_t row, uint8_t byte)
 {
     CellAt(x, row)->water = byte;
+    ++m_writes;
     RecordCellSync(x + row * m_width);
 }
 

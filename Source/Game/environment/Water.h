@@ -396,6 +396,15 @@ private:
     std::vector<std::unique_ptr<WaterBody>> m_bodies;
     size_t m_bodiesInUse = 0;
 
+    // Counts the writes of water bytes, so that a search can tell the grid has not changed since.
+    uint64_t m_writes = 0;
+    // The last body built downward that had no surface: its search's visit, its start height and
+    // the writes then. A later body from a unit of the same search, at the same height and with no
+    // write since, is the same body and has no surface either.
+    uint32_t m_drySearchVisit = 0;
+    int32_t m_drySearchHeight = 0;
+    uint64_t m_drySearchWrites = 0;
+
     int32_t m_deadline = 0;
     float m_tickTimer = 0.0f;
     float m_bubbleTimer = 5.0f;

@@ -38,8 +38,9 @@ int32_t WaterBody::Lower(int32_t n)
         if (handled >= n)
             continue;
         ++handled;
-        w.SetMarks(s.x, s.y, (marks & Water::kRisingMark) ? uint8_t(marks & ~Water::kRisingMark)
-                                                           : uint8_t(marks | Water::kFallingMark));
+        w.SetMarks(s.x, s.y,
+                   (marks & Water::kRisingMark) ? uint8_t(marks & ~Water::kRisingMark)
+                                                : uint8_t(marks | Water::kFallingMark));
     }
     if (handled == candidates)
         LowerSurface();
@@ -79,8 +80,9 @@ int32_t WaterBody::Raise(int32_t n)
         if (handled >= n)
             continue;
         ++handled;
-        w.SetMarks(s.x, s.y, (marks & Water::kFallingMark) ? uint8_t(marks & ~Water::kFallingMark)
-                                                           : uint8_t(marks | Water::kRisingMark));
+        w.SetMarks(s.x, s.y,
+                   (marks & Water::kFallingMark) ? uint8_t(marks & ~Water::kFallingMark)
+                                                 : uint8_t(marks | Water::kRisingMark));
     }
     // Overflow: the units of the surface height that find a place beside the body spill there.
     // The list may grow while spilling (a set unit never joins this body's list), so it is walked

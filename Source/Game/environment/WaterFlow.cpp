@@ -313,9 +313,22 @@ void Water::FlowStep()
             UpdateUnit(x, u + 1);
             continue;
         }
+        const vec2i spreadTop = FindSpreadTop(r);
+        // Every bottom of a still pool ends here with the same body below the same surface
+        // height: a body already found to have no surface is not searched again.
+        const vec2i seed(spreadTop.x, spreadTop.y - 1);
+        if (InGrid(seed.x, seed.y) && m_visit == m_drySearchVisit && m_writes == m_drySearchWrites &&
+            spreadTop.y == m_drySearchHeight && m_visited[static_cast<size_t>(UnitKey(seed.x, seed.y))] == m_visit)
+            continue;
         BodyLease lease(*this);
         WaterBody& body = lease.Get();
-        BuildBody(body, FindSpreadTop(r), true);
+        BuildBody(body, spreadTop, true);
+        if (body.surfaceUnits.empty() && InGrid(seed.x, seed.y))
+        {
+            m_drySearchVisit = m_visit;
+            m_drySearchHeight = spreadTop.y;
+            m_drySearchWrites = m_writes;
+        }
         if (!body.surfaceUnits.empty() && Filled(body.start.x, body.start.y))
         {
             Activate(r);

@@ -281,8 +281,8 @@ void Water::PlaySplash(int32_t x, int32_t u, bool fromNetwork)
             continue;
         const vec2f at(static_cast<float>((side < x ? x : x + 1) * m_cellSize),
                        static_cast<float>((row + 1) * m_cellSize));
-        const int32_t effect = effecter->Play("water", &at, false, false, 1.5f, kEffectLayer, 0.2f, false, false,
-                                              0.0f, 3.0f);
+        const int32_t effect =
+            effecter->Play("water", &at, false, false, 1.5f, kEffectLayer, 0.2f, false, false, 0.0f, 3.0f);
         // An effect the catalogue lacks keeps no record (and makes no sound that nothing would end).
         if (effect < 0)
             continue;
@@ -399,6 +399,7 @@ bool Water::ApplyNetworkCell(const uint8_t* data, size_t size)
     WorldCell& c = m_cells[index];
     RecordTransition(x, row, static_cast<uint8_t>(c.water & kFifthsMask), static_cast<uint8_t>(data[5] & kFifthsMask));
     c.water = data[5];
+    ++m_writes;
     return true;
 }
 

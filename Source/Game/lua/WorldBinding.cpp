@@ -2,7 +2,7 @@
 #include "Source/Game/lua/WorldBinding.h"
 
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -12,8 +12,7 @@ namespace WorldBinding
 bool SetWaterDeadline(World& world, double deadline)
 {
     if (!std::isfinite(deadline) || deadline <= static_cast<double>(std::numeric_limits<int32_t>::min()) - 1.0 ||
-        deadline >= static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0 || world.GetWidth() <= 0 ||
-        world.GetHeight() <= 0)
+        deadline >= static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0)
         return false;
     Water::For(world).SetDeadline(static_cast<int32_t>(deadline));
     return true;
@@ -21,7 +20,7 @@ bool SetWaterDeadline(World& world, double deadline)
 
 void AddWater(World& world, int32_t x, int32_t y, int32_t amount)
 {
-    if (world.IsInside(x, y))
-        Water::For(world).SetCellWater(CellPos{x, y}, amount, true);
+    // The simulation leaves a cell outside the grid alone.
+    Water::For(world).SetCellWater(CellPos{x, y}, amount, true);
 }
 } // namespace WorldBinding

@@ -11,7 +11,7 @@ namespace WorldBinding
 {
 // "setWaterDeadline"(number): water at or below this unit height is not simulated. The number is
 // truncated to an integer; one that is not a number or lies outside the integer range is ignored.
-// False when ignored or when the world has no grid.
+// False when ignored.
 bool SetWaterDeadline(World& world, double deadline);
 // "addWater"(x, y, amount): the cell's water becomes that many fifths, filled from the bottom.
 void AddWater(World& world, int32_t x, int32_t y, int32_t amount);

@@ -59,13 +59,15 @@ TEST_F(WaterAbsorbTest, TheFloorAndTheDepthSetTheDelay)
         EXPECT_EQ(SecondsUntilALoss(water, 400), c.seconds) << c.what;
         if (c.seconds > 0)
         {
-            EXPECT_EQ(Total(), [&] {
-                int32_t total = 0;
-                for (const std::string& row : c.rows)
-                    for (const char ch : row)
-                        total += ch >= '1' && ch <= '5' ? ch - '0' : 0;
-                return total - 1;
-            }()) << c.what << ": one unit a time";
+            EXPECT_EQ(Total(),
+                      [&] {
+                          int32_t total = 0;
+                          for (const std::string& row : c.rows)
+                              for (const char ch : row)
+                                  total += ch >= '1' && ch <= '5' ? ch - '0' : 0;
+                          return total - 1;
+                      }())
+                << c.what << ": one unit a time";
         }
     }
 }

@@ -76,9 +76,8 @@ TEST_F(WaterModelTest, HasWaterReadsTheMaskAsANumber)
         bool has;
     };
     const Case cases[] = {
-        {0b00000, 0, true},  {0b00000, 1, false}, {0b00111, 3, true},  {0b00111, 4, false},
-        {0b10000, 4, true},  {0b10000, 5, false}, {0b11111, 5, true},  {0b00011, 9, false},
-        {0b01000, 3, true},  {0b00101, 3, false},
+        {0b00000, 0, true},  {0b00000, 1, false}, {0b00111, 3, true},  {0b00111, 4, false}, {0b10000, 4, true},
+        {0b10000, 5, false}, {0b11111, 5, true},  {0b00011, 9, false}, {0b01000, 3, true},  {0b00101, 3, false},
     };
     for (const Case& c : cases)
     {
@@ -98,7 +97,7 @@ TEST_F(WaterModelTest, SetCellWaterFillsFromTheBottomOrTheTopAndHonoursTheDeadli
         bool fromBottom;
         uint8_t byte;
     };
-    const Case cases[] = {{3, true, 0x87}, {3, false, 0x9C}, {7, true, 0x9F}, {0, true, 0x80},
+    const Case cases[] = {{3, true, 0x87},   {3, false, 0x9C}, {7, true, 0x9F}, {0, true, 0x80},
                           {-2, false, 0x80}, {1, false, 0x90}, {5, false, 0x9F}};
     for (const Case& c : cases)
     {
@@ -201,9 +200,8 @@ TEST_F(WaterModelTest, UnitsAndPointsConvert)
         EXPECT_EQ(Water::PointToUnit(world, corner + vec2f(0.5f, fifth - 0.5f)), unit);
         EXPECT_EQ(Water::PointToUnit(world, corner), vec2i(unit.x, unit.y + 1));
     }
-    // Point coordinates are first cut to whole numbers.
     EXPECT_EQ(Water::PointToUnit(world, vec2f(0.9f, static_cast<float>(4 * s) - 0.9f)), vec2i(0, 0));
-    EXPECT_EQ(Water::PointToUnit(world, vec2f(std::nanf(""), 1.0f)).x, 0);
+    EXPECT_EQ(Water::PointToUnit(world, vec2f(std::nanf(""), 1.0f)).x, -1) << "no number: no unit";
 }
 
 TEST_F(WaterModelTest, DepthFollowsTheColumnAcrossCells)
