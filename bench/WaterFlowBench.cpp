@@ -154,13 +154,14 @@ BENCHMARK(BM_TextbookSearch)->Unit(benchmark::kMillisecond);
 void BM_FallingUnits(benchmark::State& state)
 {
     World& world = MakeWorld();
-    Clear(world);
-    Water& water = Water::For(world);
     Random::Seed(5);
     for (auto _ : state)
     {
         state.PauseTiming();
         Clear(world);
+        // A new simulation each time, so that the landings queued by the last step start nothing.
+        Water::ForgetWorld(world);
+        Water& water = Water::For(world);
         for (int32_t x = kPoolLeft; x < kPoolLeft + 400; ++x)
             for (int32_t y = 90; y < 100; ++y)
                 for (int32_t f = (y & 1); f < 5; f += 2)
@@ -189,8 +190,8 @@ void BM_RestingPool(benchmark::State& state)
     const long long before = benchsupport::ThreadAllocationCount();
     for (auto _ : state)
         water.FlowStep();
-    state.counters["allocs"] = benchmark::Counter(
-        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(benchsupport::ThreadAllocationCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RestingPool)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -419,6 +419,8 @@ void Water::EnsureTables()
         m_visit = 0;
         m_bottomStamp.assign(units, 0);
         m_bottomGeneration = 0;
+        m_bottomOf.assign(units, 0);
+        m_bottomOfStamp.assign(units, 0);
         m_columnStamp.assign(units, 0);
         m_columnGeneration = 0;
         m_workIndex.assign(units, -1);
@@ -464,13 +466,6 @@ WorldCell* Water::CellAt(int32_t x, int32_t row) const
     if (!m_cells || x < 0 || row < 0 || x >= m_width || row >= m_height)
         return nullptr;
     return m_cells + (static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(x));
-}
-
-bool Water::Filled(int32_t x, int32_t u) const
-{
-    if (!InGrid(x, u))
-        return false;
-    return (CellAt(x, RowOf(u))->water >> (u % 5)) & 1;
 }
 
 bool Water::Blocked(int32_t x, int32_t u, const vec2i& source) const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/world/WorldCell.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
@@ -20,7 +21,6 @@
 class World;
 class WaterBody;
 struct CellPos;
-struct WorldCell;
 
 class Water : public IInstance<Water>
 {
@@ -284,7 +284,13 @@ public:
     bool InGrid(int32_t x, int32_t u) const { return x >= 0 && u >= 0 && x < m_width && u < m_unitHeight; }
     int32_t RowOf(int32_t u) const { return m_height - u / 5 - 1; }
     int32_t UnitKey(int32_t x, int32_t u) const { return x + u * m_width; }
-    bool Filled(int32_t x, int32_t u) const;
+    bool Filled(int32_t x, int32_t u) const
+    {
+        return InGrid(x, u) &&
+               ((m_cells[static_cast<size_t>(RowOf(u)) * static_cast<size_t>(m_width) + static_cast<size_t>(x)].water >>
+                 (u % 5)) &
+                1);
+    }
     bool Blocked(int32_t x, int32_t u, const vec2i& source) const;
     bool CanReceive(int32_t x, int32_t u, const vec2i& source) const;
     int32_t ColumnTopHeight(int32_t x, int32_t u) const;
@@ -356,6 +362,10 @@ private:
     // Per unit: the bottom generation of the flow step, the column generation of the grouping.
     std::vector<uint32_t> m_bottomStamp;
     uint32_t m_bottomGeneration = 0;
+    // Per unit: the bottom of its column found this step (valid where m_bottomOfStamp holds the
+    // step's generation), so that the active units of one column walk it once.
+    std::vector<int32_t> m_bottomOf;
+    std::vector<uint32_t> m_bottomOfStamp;
     std::vector<uint32_t> m_columnStamp;
     uint32_t m_columnGeneration = 0;
     // Per unit: its place in the work list, -1 when absent.

@@ -186,8 +186,42 @@ void Water::FlowStep()
     if (++m_bottomGeneration == 0)
     {
         std::fill(m_bottomStamp.begin(), m_bottomStamp.end(), 0);
+        std::fill(m_bottomOfStamp.begin(), m_bottomOfStamp.end(), 0);
         m_bottomGeneration = 1;
     }
+    // The bottom of the column through a unit, walked once a column: the units passed on the way
+    // down remember it. A bottom cleared below them is handled once anyway (takeBottom), so a
+    // remembered bottom gives the same outcome as a new walk.
+    const auto columnBottom = [this](int32_t x, int32_t u) {
+        if (!Filled(x, u))
+            return u;
+        int32_t b = u;
+        while (true)
+        {
+            const size_t key = static_cast<size_t>(UnitKey(x, b));
+            if (m_bottomOfStamp[key] == m_bottomGeneration)
+            {
+                b = m_bottomOf[key];
+                break;
+            }
+            if (!Filled(x, b - 1))
+                break;
+            --b;
+        }
+        for (int32_t v = u; v >= b; --v)
+        {
+            const size_t key = static_cast<size_t>(UnitKey(x, v));
+            if (m_bottomOfStamp[key] == m_bottomGeneration)
+                break;
+            m_bottomOfStamp[key] = m_bottomGeneration;
+            m_bottomOf[key] = b;
+        }
+        return b;
+    };
+    // The blocking of a cell without a source is asked once for the units of one cell in a row.
+    int32_t blockedX = -1;
+    int32_t blockedRow = -1;
+    bool blockedCell = false;
     // Each column's bottom is handled once a step, however many of its units were active: a
     // second pass over the same bottom would drain or move it twice.
     const auto takeBottom = [this](int32_t x, int32_t u) {
@@ -204,13 +238,19 @@ void Water::FlowStep()
     for (const vec2i& a : m_stepActive)
     {
         const int32_t x = a.x;
-        if (Blocked(x, a.y, kNoUnit))
+        if (x != blockedX || RowOf(a.y) != blockedRow)
+        {
+            blockedX = x;
+            blockedRow = RowOf(a.y);
+            blockedCell = Blocked(x, a.y, kNoUnit);
+        }
+        if (blockedCell)
         {
             if (Filled(x, a.y))
                 ClearUnit(x, a.y);
             continue;
         }
-        const int32_t b = ColumnBottomHeight(x, a.y);
+        const int32_t b = columnBottom(x, a.y);
         if (!takeBottom(x, b))
             continue;
         const bool onLava = b > 0 && IsLavaAt(x, RowOf(b - 1));
