@@ -170,6 +170,15 @@ Samples Step(int variant)
     return s;
 }
 
+// Water landing on water: a short wash of bright noise that dies away.
+Samples WaterFall()
+{
+    Samples s;
+    AddNoise(s, 0.0, 0.7, 0.45, 0.55, 6.0, 23u);
+    FadeEnd(s, 0.15);
+    return s;
+}
+
 // Coins falling on each other: bright rings at uneven times.
 Samples Coins()
 {
@@ -326,6 +335,7 @@ int main(int argc, char** argv)
         {"hit_dirt.ogg", Hit(false)},
         {"break_stone.ogg", Break(true)},
         {"break_dirt.ogg", Break(false)},
+        {"water_fall.ogg", WaterFall()},
     };
     int serial = 1;
     for (const auto& sound : kSounds)

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/BurnLightTask.h"
 #include "Source/Game/ai/TimerCreatureAddTask.h"
 #include "Source/Game/ai/TimerWorkerAddTask.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/world/WorldTaskHooks.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -17,6 +18,8 @@ void AddBurnLight(const vec2i& cell) { TaskManager::Instance()->AddTask(new Burn
 
 // Installed before the program's entry runs, like the other services of lower folders.
 const bool s_hooked = (WorldTaskHooks::SetBurnLight(&AddBurnLight), true);
+// Water rising over a switched light hands it to the same task.
+const bool s_waterHooked = (Water::SetFloodedLightHook(&AddBurnLight), true);
 } // namespace
 
 TaskManager::~TaskManager()

@@ -12,6 +12,9 @@ public:
     // The flash brightness, 0..1, at the current flash time: the flash curve's keyframes
     // interpolated linearly, 0 from one second on.
     static float GetFlashBrightness();
+    // True while rain falls. Stand-in: never, until the showers come with the weather; the water's
+    // absorption therefore always runs.
+    static bool IsRaining() { return false; }
     // The per-frame update and, while the world stands still, only the visual step of each
     // effect. Stand-in: they record that they ran; the weather effects come with the environment.
     void Update(float dt);

@@ -44,6 +44,7 @@ public:
     }
     void RaiseCellWater(World& world, const CellPos& cell) override { Water::RaiseCellWater(world, cell); }
     void ActivateCell(World& world, const CellPos& cell) override { Water::ActivateCell(world, cell); }
+    void ForgetWater(const World& world) override { Water::ForgetWorld(world); }
 
     bool GetLightningFlash(float& brightness) const override
     {

@@ -28,6 +28,8 @@ public:
     virtual void SetCellWater(World& world, const CellPos& cell, int32_t fifths) = 0;
     virtual void RaiseCellWater(World& world, const CellPos& cell) = 0;
     virtual void ActivateCell(World& world, const CellPos& cell) = 0;
+    // The world goes away or gets a new grid: its water simulation is dropped.
+    virtual void ForgetWater(const World& world) = 0;
 
     // ---- Weather ----
     // True while a lightning flash lasts, with its brightness (0..1) now.
@@ -65,6 +67,7 @@ public:
     // The installed environment; it is installed at program start, so that it is there whenever a
     // world exists.
     static IWorldEnvironment& Get() { return *s_installed; }
+    static bool IsInstalled() { return s_installed != nullptr; }
 
 protected:
     ~IWorldEnvironment() = default;

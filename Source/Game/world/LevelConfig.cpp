@@ -2,6 +2,8 @@
 // level state saved in the world file.
 #include "Source/Game/world/LevelConfig.h"
 
+#include "Source/Game/world/LevelWaterHooks.h"
+
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldMessages.h"
 #include "core/Config.h"
@@ -553,3 +555,20 @@ int32_t DifficultyFromName(const String& name)
             return i;
     return 2;
 }
+
+namespace
+{
+// The water reads the current level's absorption settings; without a level the defaults hold.
+LevelWaterHooks::Absorption CurrentAbsorption()
+{
+    LevelWaterHooks::Absorption absorption;
+    if (const LevelConfig* level = LevelConfig::InstanceIfExists())
+    {
+        absorption.waterAbsorb = level->waterAbsorb;
+        absorption.smallWARatio = level->smallWARatio;
+    }
+    return absorption;
+}
+
+const bool s_waterAbsorptionHooked = (LevelWaterHooks::SetAbsorption(&CurrentAbsorption), true);
+} // namespace

@@ -2,6 +2,8 @@
 // its queries and its saved form.
 #include "Source/Game/world/LevelPrism.h"
 
+#include "Source/Game/world/LevelWaterHooks.h"
+
 #include "core/FileUtils.h"
 #include "core/Random.h"
 
@@ -131,3 +133,15 @@ bool LevelPrism::Load(IByteStream& stream)
     m_right = std::move(right);
     return true;
 }
+
+namespace
+{
+// The water asks the outline where the sea begins.
+bool IsLandCell(const CellPos& cell)
+{
+    const LevelPrism* prism = LevelPrism::InstanceIfExists();
+    return !prism || prism->Contains(cell);
+}
+
+const bool s_waterHooked = (LevelWaterHooks::SetIsLand(&IsLandCell), true);
+} // namespace

@@ -1,6 +1,8 @@
 // The world's size and cell size, its topic members, and look-ups in its data definitions.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/world/IWorldEnvironment.h"
+
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
@@ -54,6 +56,8 @@ World::~World()
         return std::any_of(m_data->resources.begin(), m_data->resources.end(),
                            [r](const VoduvResource& own) { return &own == r; });
     });
+    if (IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().ForgetWater(*this);
     RemoveEffectSpots();
     ReleaseMasks();
     ReleaseImages();
@@ -85,6 +89,9 @@ void World::SetGridSize(int32_t width, int32_t height)
 
 void World::MakeGrid(int32_t width, int32_t height)
 {
+    // The water simulation of the old grid names its units.
+    if (IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().ForgetWater(*this);
     SetGridSize(width, height);
     m_grid.cells.assign(static_cast<size_t>(m_grid.width) * static_cast<size_t>(m_grid.height), WorldCell{});
 }

@@ -158,7 +158,8 @@ TEST_F(WorldBuildTest, WaterAndLights)
 {
     // A water type places no block: water here, only the event on a joined client.
     world.BuildBlock(1, 6, Id("pool"), true, false);
-    EXPECT_EQ(Water::GetWaterLevel(world, CellPos{1, 6}), 1);
+    // The fifth is set at the water's next step.
+    EXPECT_EQ(Water::For(world).GetQueuedUnits(), (std::vector<vec2i>{Water::CellToUnit(world, CellPos{1, 6})}));
     EXPECT_EQ(Layers(1, 6), (std::array<int32_t, 2>{-1, -1}));
     NetworkHelper::SetRole(NetworkHelper::Role::JoinedClient);
     world.BuildBlock(2, 6, Id("pool"), true, false);

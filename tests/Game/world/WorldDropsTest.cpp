@@ -105,11 +105,13 @@ TEST_F(WorldDropsTest, WaterNeedsAVesselInStock)
     std::vector<int32_t> listed;
     EXPECT_TRUE(DropCounts("spring", &listed).empty());
     EXPECT_TRUE(listed.empty());
-    EXPECT_EQ(Water::GetWaterLevel(world, cell), 1) << "the water ran into the drop cell";
+    // The water runs into the drop cell at the water's next step.
+    const std::vector<vec2i> queued = Water::For(world).GetQueuedUnits();
+    EXPECT_EQ(queued, (std::vector<vec2i>{Water::CellToUnit(world, cell)})) << "the water ran into the drop cell";
     world.GetResource(ResourceIndex("bucket"))->SetStockCount(1);
     EXPECT_EQ(DropCounts("spring", &listed)[ResourceIndex("water")], 1);
     EXPECT_EQ(listed, (std::vector<int32_t>{ResourceIndex("water")}));
-    EXPECT_EQ(Water::GetWaterLevel(world, cell), 1);
+    EXPECT_EQ(Water::For(world).GetQueuedUnits(), queued) << "no more water without the vessel";
 }
 
 TEST_F(WorldDropsTest, UnitsAtAPoint)
