@@ -366,8 +366,10 @@ void Worker::Update(float dt)
     UpdateTransport(dt);
     UpdateDirectControl();
     UpdateFlight(dt);
-    // The movement base: movement, path following and the dwarf's own path requests.
-    Battle::Update(dt);
+    // The movement base: movement, path following and the dwarf's own path requests. The combat
+    // layer's frame is not run whole: the dwarf stepped its affecters already, once this frame.
+    RunFirstUpdate(dt);
+    AI::Update(dt);
     UpdateAfterMovement();
     UpdateNeeds(dt);
     if (IsOutOfPlay())
