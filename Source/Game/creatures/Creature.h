@@ -120,9 +120,6 @@ public:
     // Layer 79 while caught by a farm.
     virtual int32_t GetDrawLayer() const;
     void SetBaseDrawLayer(int32_t layer) { m_drawLayer = layer; }
-    // At a zoom that shows details, the hearts of the health, centred on the position plus the
-    // offset and raised by half the height and 30 more units.
-    virtual void DrawHealthBar(const vec2f& offset);
     // Stores the colour; a network game also tells the peers.
     void SetColor(const Color4i& colour) override;
     int32_t GetAlpha() const { return GetColor()->a; }

@@ -1,7 +1,6 @@
 // The creature's frame and its two movement activities (go to a cell, wander), the portal march
 // and the replica's step.
 #include "Source/Game/creatures/Creature.h"
-#include "Source/Game/render/Scale.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
@@ -481,13 +480,4 @@ void Creature::PlayStepEffect(float dt)
     PlayStepOnEvent();
     if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1 && !m_boneEffectBone.empty())
         effects->SetPositionStatic(m_boneEffect, GetBonePoint(m_boneEffectBone));
-}
-
-void Creature::DrawHealthBar(const vec2f& offset)
-{
-    const Scale* scale = Scale::InstanceIfExists();
-    if (scale && !scale->IsDetailVisible())
-        return;
-    const vec2f at = GetPosition() + offset;
-    EnergyUI::Draw(at.x, at.y - static_cast<float>(GetHeight()) * 0.5f - 30.0f, AI::GetHealth(), AI::GetMaxHealth());
 }
