@@ -617,6 +617,8 @@ public:
         m_look.plateNamed = false;
     }
     void DrawOverlay(const vec2f& offset, bool shownInPanel);
+    // The hearts of the dwarf's own health.
+    void DrawHealthBar(const vec2f& offset) override;
     int32_t GetActionIcon() const;
     float GetRangedAnimationSpeed() const;
     // While set, the body is drawn in the drawing colour the caller set (another player's dwarf

@@ -142,6 +142,8 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
     }
 }
 
+void Worker::DrawHealthBar(const vec2f& offset) { DrawHearts(offset, m_health, m_maxHealth); }
+
 std::u16string Worker::GetDisplayName() const
 {
     if (m_look.nameText.empty())

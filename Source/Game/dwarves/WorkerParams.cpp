@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/AnimationEntity.h"
@@ -342,9 +343,11 @@ TiXmlElement* Worker::LoadParams()
     // 11-13.
     LoadDwarfValues(d);
 
-    // 14: the health bar's heart. A copy of another machine's dwarf exists only in networked
-    // games, which are not played yet.
-    m_healthBarImage = kHeartImage;
+    // 14: the health bar's heart: green over a copy of another machine's dwarf (its identity's
+    // remote flag).
+    const BaseIdentifierItem* identity = GetIdentity();
+    m_healthBarImage = identity && identity->GetFlag() != 0 ? kRemoteHeartImage : kHeartImage;
+    EnergyUI::Init(m_healthBarImage);
 
     // 15-18: colours, gender, appearance.
     ApplyColours(d);

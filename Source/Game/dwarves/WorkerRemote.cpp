@@ -217,6 +217,7 @@ void Worker::UpdateRemote(float dt)
     if (!GameSession::IsNetworkGame() || !IsRemoteReplica())
         return;
     GameObject::Update(dt);
+    EnergyUI::SetValue(dt, m_health);
     UpdateAffecters(dt);
     UpdateAnimations(dt);
     // The parachute follows the owner's "ParachuteState".

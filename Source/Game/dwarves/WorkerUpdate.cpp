@@ -366,8 +366,12 @@ void Worker::Update(float dt)
     UpdateTransport(dt);
     UpdateDirectControl();
     UpdateFlight(dt);
-    // The movement base: movement, path following and the dwarf's own path requests.
-    Battle::Update(dt);
+    // The movement base: movement, path following and the dwarf's own path requests. The combat
+    // layer's frame is not run whole: the dwarf stepped its affecters already, once this frame.
+    RunFirstUpdate(dt);
+    // The hearts follow the dwarf's own health (the base's is not the dwarf's).
+    EnergyUI::SetValue(dt, m_health);
+    AI::Update(dt);
     UpdateAfterMovement();
     UpdateNeeds(dt);
     if (IsOutOfPlay())
