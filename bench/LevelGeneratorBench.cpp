@@ -31,7 +31,8 @@ World& GeneratorWorld()
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
         CoreServices::SetLog(&QuietBench);
-        engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="soil"/><resource name="ore"/></resources>)";
+        engine->files[u"data/voduv_resources.xml"] =
+            R"(<resources><resource name="soil"/><resource name="ore"/></resources>)";
         engine->files[u"data/resource_bind.xml"] = "<binds/>";
         engine->files[u"data/items.xml"] = R"(<items><item name="home" size="3,2"/></items>)";
         engine->files[u"data/blocks.xml"] = R"(<blocks>

@@ -40,8 +40,8 @@ constexpr int32_t kErrorLineCategory = 2;
 
 const TiXmlElement* TemplatesRoot()
 {
-    const XmlLoader* loader = XmlLoader::InstanceIfExists();
-    return loader ? loader->templates.RootElement() : nullptr;
+    // Made on first use, from the installed data source, like every reader of the document.
+    return XmlLoader::Instance()->templates.RootElement();
 }
 
 // The pieces of text split at sep, empty pieces dropped.
@@ -127,8 +127,7 @@ void LevelGenerator::SeedRandom()
         seed = static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     EngSrand(seed);
     Random::Seed(seed);
-    CoreServices::Log(CoreServices::kInfo,
-                      "LevelGenerator: seed " + std::to_string(seed) + (m_seed ? " (given)" : " (from the clock)"));
+    m_usedSeed = seed;
 }
 
 void LevelGenerator::ReadLevelValues(const LevelConfig& level)
@@ -330,8 +329,9 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     world->CenterCameraOnStart();
     CoreServices::Log(CoreServices::kInfo,
                       "LevelGenerator: a " + std::to_string(m_width) + " x " + std::to_string(m_height) +
-                          " world from " + path + ", horizon row " + std::to_string(m_horizon) + ", " +
-                          std::to_string(m_features.size()) + " surface features, " +
+                          " world from " + path + " with seed " + std::to_string(m_usedSeed) +
+                          (m_seed ? "" : " (from the clock; -seed:N makes it again)") + ", horizon row " +
+                          std::to_string(m_horizon) + ", " + std::to_string(m_features.size()) + " surface features, " +
                           std::to_string(m_landLayers.size()) + " land layers; caves and veins are plain, " +
                           "and islands, areas, boosts, temples, vegetation and crystals are not generated yet");
     return true;
@@ -380,8 +380,9 @@ bool LevelGenerator::ApplySurfaceTemplates(std::vector<SurfaceTemplate>& list) c
         const auto range = [e](const char* attribute, vec2f def, int32_t& lo, int32_t& hi) {
             const char* text = e->Attribute(attribute);
             const vec2f v = text ? ReadPair(text, '-') : def;
-            lo = RoundOr(v.x, 0);
-            hi = RoundOr(v.y, 0);
+            // Far beyond any grid a depth or width acts as the bound.
+            lo = std::clamp(RoundOr(v.x, 0), -1000000, 1000000);
+            hi = std::clamp(RoundOr(v.y, 0), -1000000, 1000000);
         };
         range("range", vec2f(1.0f, 3.0f), t.depthMin, t.depthMax);
         t.oasisPercent = XmlParam::GetPercent(e, "oasis", 0.0f);

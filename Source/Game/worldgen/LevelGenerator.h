@@ -231,6 +231,8 @@ private:
     int32_t m_frontierCursor = 0;
 
     std::optional<uint32_t> m_seed;
+    // The seed of the last run, the option's or the clock's.
+    uint32_t m_usedSeed = 0;
     LevelValues m_level;
     int32_t m_width = kDefaultSide;
     int32_t m_height = kDefaultSide;

@@ -120,7 +120,8 @@ int32_t LevelGenerator::LandBlockAt(int32_t x, int32_t y) const
         {
             const float d = std::sqrt(dx * dx + dy * dy);
             const size_t count = m_frozenLayers.size();
-            const size_t index = std::min(static_cast<size_t>(d / (radius + 1.0f) * static_cast<float>(count)), count - 1);
+            const size_t index =
+                std::min(static_cast<size_t>(d / (radius + 1.0f) * static_cast<float>(count)), count - 1);
             return m_frozenLayers[index];
         }
     }
@@ -237,7 +238,8 @@ void LevelGenerator::PlanPyramids()
 
 void LevelGenerator::PlanEntSite()
 {
-    if (m_level.networkMode != 0 || (m_level.planetId != 2 && !CaseInsensitiveEqual(m_level.planetName, "usual_medium")))
+    if (m_level.networkMode != 0 ||
+        (m_level.planetId != 2 && !CaseInsensitiveEqual(m_level.planetName, "usual_medium")))
         return;
     int32_t c = m_level.coastline.y + Random::Range(4, 6) + 5;
     if (Random::Int(2) == 1)
@@ -331,7 +333,8 @@ void LevelGenerator::PlanMountains()
             }
             AddFeature(hill ? kHill : kMountain, centre, width, height);
             const SurfaceFeature& added = m_features.back();
-            std::erase_if(candidates, [&](int32_t c) { return c >= added.left - spacing && c < added.right + spacing; });
+            std::erase_if(candidates,
+                          [&](int32_t c) { return c >= added.left - spacing && c < added.right + spacing; });
             ++placed;
             previousWidth = width;
             x = centre;
@@ -439,7 +442,8 @@ void LevelGenerator::PlanGraveyards()
             remembered = static_cast<int32_t>(candidates.size()) - 1;
             continue;
         }
-        const float need = static_cast<float>(base) + static_cast<float>(fromStart) / (0.1f * static_cast<float>(m_width)) + 1.0f;
+        const float need =
+            static_cast<float>(base) + static_cast<float>(fromStart) / (0.1f * static_cast<float>(m_width)) + 1.0f;
         if (static_cast<float>(std::abs(m_shopPoint.x - x)) < need)
             continue;
         const bool nearFeature = std::any_of(m_features.begin(), m_features.end(), [&](const SurfaceFeature& f) {
@@ -555,8 +559,10 @@ void LevelGenerator::ShapeSurface()
     const int32_t last = std::min(m_width - c1 - 1, m_width - 1);
     for (int32_t x = std::max(c1, 0); x <= last; ++x)
     {
-        const SurfaceFeature* current = relief.current >= 0 ? &m_features[static_cast<size_t>(relief.current)] : nullptr;
-        if ((!current || (current->kind != kMountain && current->kind != kHill)) && startsAt[static_cast<size_t>(x)] >= 0)
+        const SurfaceFeature* current =
+            relief.current >= 0 ? &m_features[static_cast<size_t>(relief.current)] : nullptr;
+        if ((!current || (current->kind != kMountain && current->kind != kHill)) &&
+            startsAt[static_cast<size_t>(x)] >= 0)
         {
             relief.current = startsAt[static_cast<size_t>(x)];
             SurfaceFeature& started = m_features[static_cast<size_t>(relief.current)];
@@ -747,7 +753,8 @@ void LevelGenerator::ShapeMountainColumn(Relief& relief, int32_t x)
     {
         const int32_t height = -offset;
         const int32_t previousHeight = relief.hasPrevious ? -relief.previousOffset : 0;
-        if (x < f.centre && !relief.hasLeftCorner && height >= relief.dirt && (previousHeight < relief.dirt || !relief.hasPrevious))
+        if (x < f.centre && !relief.hasLeftCorner && height >= relief.dirt &&
+            (previousHeight < relief.dirt || !relief.hasPrevious))
         {
             relief.hasLeftCorner = true;
             relief.leftCorner = CellPos{x, relief.base - relief.dirt};
@@ -856,8 +863,7 @@ void LevelGenerator::LaySurfaceColumn(const Relief& relief, int32_t x)
         const int32_t front = m_world->GetFrontBlockIndex(x, y);
         if (front >= 0 && front == m_blocks.granite)
             continue;
-        const int32_t block =
-            noDepth || std::abs(y - relief.r0) > depth ? LandBlockAt(x, y) : m_surface.block;
+        const int32_t block = noDepth || std::abs(y - relief.r0) > depth ? LandBlockAt(x, y) : m_surface.block;
         if (block >= 0)
             SetBoth(x, y, block);
     }

@@ -29,6 +29,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
 #include "core/Random.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/TempDir.h"
@@ -59,6 +60,8 @@ protected:
             <surfaces><surface block="dirt" range="6"/></surfaces></templates>)");
         dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
             <caveArea value="12%"/></params><blocks/></level>)");
+        // The template document of this folder, read anew.
+        XmlLoader::ReleaseInstance();
         Random::Seed(7);
     }
     void TearDown() override

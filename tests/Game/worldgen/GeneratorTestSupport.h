@@ -91,8 +91,8 @@ protected:
     void Level(const std::string& name, const std::string& attributes, const std::string& params,
                const std::string& rest = "<blocks/>")
     {
-        dir.Write("levels/" + name + ".xml",
-                  "<level name=\"" + name + "\" " + attributes + "><params>" + params + "</params>" + rest + "</level>");
+        dir.Write("levels/" + name + ".xml", "<level name=\"" + name + "\" " + attributes + "><params>" + params +
+                                                 "</params>" + rest + "</level>");
     }
     // Runs the generator on the level with the seed; the level's configuration becomes current.
     bool Run(const std::string& name, uint32_t seed = 5)

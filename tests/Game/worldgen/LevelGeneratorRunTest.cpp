@@ -54,8 +54,9 @@ TEST_F(GeneratorTest, TheStartBandIsAShareOfTheWidthOrAHalfWidthAroundTheMiddle)
         const char* start;
         int32_t left, right;
     } cases[] = {
-        {R"(startpoint="20%")", 80, 120}, {R"(startpoint="15")", 85, 115},   {R"(startpoint="")", 100, 100},
-        {"", 100, 100},                   {R"(startpoint="500")", 0, 199},   {R"(startpoint="x%")", 100, 100},
+        {R"(startpoint="20%")", 80, 120}, {R"(startpoint="15")", 85, 115},
+        {R"(startpoint="")", 100, 100},   {"", 100, 100},
+        {R"(startpoint="500")", 0, 199},  {R"(startpoint="x%")", 100, 100},
         {R"(startpoint="-5")", 105, 95},  {R"(startpoint="99999999999%")", 0, 199},
     };
     for (const auto& c : cases)

@@ -82,7 +82,8 @@ TEST_F(GeneratorTest, TheFirstMatchingSurfaceTemplateIsTheLevels)
         const char* planet;
         const char* humidity;
         const char* block;
-    } cases[] = {{"sandy", "normal", "sand"}, {"meadow", "wet", "grass"}, {"frost", "wet", "dirt"}, {"meadow", "normal", ""}};
+    } cases[] = {
+        {"sandy", "normal", "sand"}, {"meadow", "wet", "grass"}, {"frost", "wet", "dirt"}, {"meadow", "normal", ""}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.planet) + " " + c.humidity);
@@ -153,9 +154,8 @@ TEST(GeneratorUtilsTest, EachRoutineAtItsBoundaries)
         float t;
         int32_t result;
     } lerps[] = {
-        {10, 0, 20, 10, -1.0f, 10}, {10, 0, 20, 10, 11.0f, 20}, {10, 0, 20, 10, 0.0f, 10},
-        {10, 0, 20, 10, 5.0f, 15},  {10, 0, 20, 10, 9.9f, 19},  {10, 5, 20, 5, 5.0f, 10},
-        {20, 10, 10, 0, 5.0f, 15},
+        {10, 0, 20, 10, -1.0f, 10}, {10, 0, 20, 10, 11.0f, 20}, {10, 0, 20, 10, 0.0f, 10}, {10, 0, 20, 10, 5.0f, 15},
+        {10, 0, 20, 10, 9.9f, 19},  {10, 5, 20, 5, 5.0f, 10},   {20, 10, 10, 0, 5.0f, 15},
     };
     for (const auto& l : lerps)
         EXPECT_EQ(LerpClamped(l.a, l.ta, l.b, l.tb, l.t), l.result) << l.a << " " << l.ta << " " << l.t;
@@ -183,8 +183,14 @@ TEST(GeneratorUtilsTest, EachRoutineAtItsBoundaries)
         const char* text;
         int32_t base, def, result;
     } parses[] = {
-        {"0", 10, 7, 7}, {"", 10, 7, 7}, {"abc", 10, 7, 7}, {"12abc", 10, 7, 12}, {"-3", 10, 7, -3},
-        {"ff", 16, 7, 255}, {"99999999999999", 10, 7, 2147483647}, {"5", 99, 7, 7},
+        {"0", 10, 7, 7},
+        {"", 10, 7, 7},
+        {"abc", 10, 7, 7},
+        {"12abc", 10, 7, 12},
+        {"-3", 10, 7, -3},
+        {"ff", 16, 7, 255},
+        {"99999999999999", 10, 7, 2147483647},
+        {"5", 99, 7, 7},
     };
     for (const auto& p : parses)
         EXPECT_EQ(ParseIntOr(p.text, p.base, p.def), p.result) << p.text;

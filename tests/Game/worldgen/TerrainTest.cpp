@@ -34,20 +34,25 @@ TEST_F(GeneratorTest, TheFeaturesFollowThePlanetTheTerrainKindAndTheHorizon)
         std::map<int32_t, int32_t> expected;
         bool someHills;
     } cases[] = {
-        {"a narrow level of planet 1: one pyramid", R"(horizont="30")",
+        {"a narrow level of planet 1: one pyramid",
+         R"(horizont="30")",
          R"(<sizeTemplate value="wide"/><planetType value="sandy"/><graveyards value="0"/>)",
          {{LevelGenerator::kPyramid, 1}},
          false},
-        {"terrain kind none: no peaks whatever the mountain values", R"(horizont="30")",
+        {"terrain kind none: no peaks whatever the mountain values",
+         R"(horizont="30")",
          std::string(R"(<sizeTemplate value="wide"/><graveyards value="0"/>)") + kRelief,
          {},
          false},
-        {"horizon 0: no peaks, graveyards or ponds", R"(horizont="0")",
-         std::string(R"(<sizeTemplate value="wide"/><lanscapeTemplate value="hills"/><humidityTemplate value="wet"/>)") +
+        {"horizon 0: no peaks, graveyards or ponds",
+         R"(horizont="0")",
+         std::string(
+             R"(<sizeTemplate value="wide"/><lanscapeTemplate value="hills"/><humidityTemplate value="wet"/>)") +
              kRelief,
          {},
          false},
-        {"a mountain base of 0 leaves the peaks out", R"(horizont="30")",
+        {"a mountain base of 0 leaves the peaks out",
+         R"(horizont="30")",
          R"(<sizeTemplate value="wide"/><lanscapeTemplate value="mountains"/><graveyards value="0"/>
             <mountainBase value="0,0"/>)",
          {},
@@ -136,7 +141,8 @@ TEST_F(GeneratorTest, PondsHoldWaterOnWarmLevelsAndIceOnColdOnes)
     {
         SCOPED_TRACE(planet);
         const bool cold = std::string(planet) == "frost";
-        Level("ponds", R"(horizont="30")", params + "<planetType value=\"" + planet + "\"/><lanscapeTemplate value=\"none\"/>");
+        Level("ponds", R"(horizont="30")",
+              params + "<planetType value=\"" + planet + "\"/><lanscapeTemplate value=\"none\"/>");
         ASSERT_TRUE(Run("ponds"));
         int32_t ponds = 0, water = 0, ice = 0;
         for (const SurfaceFeature& f : generator.GetFeatures())
@@ -161,8 +167,9 @@ TEST_F(GeneratorTest, PondsHoldWaterOnWarmLevelsAndIceOnColdOnes)
 
 TEST_F(GeneratorTest, TheLandLayersLieInBandsBelowTheHorizon)
 {
-    Level("bands", R"(horizont="20")",
-          R"(<sizeTemplate value="small"/><dirtWaveAmp value="0"/><dirtWaveNoise value="0"/><dirtWaveSlope value="0"/>)");
+    Level(
+        "bands", R"(horizont="20")",
+        R"(<sizeTemplate value="small"/><dirtWaveAmp value="0"/><dirtWaveNoise value="0"/><dirtWaveSlope value="0"/>)");
     ASSERT_TRUE(Run("bands"));
     const std::vector<int32_t>& layers = generator.GetLandLayers();
     ASSERT_EQ(layers, (std::vector<int32_t>{Index("dirt"), Index("stone"), Index("deep")}));
