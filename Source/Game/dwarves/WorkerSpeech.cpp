@@ -5,7 +5,6 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Sounds.h"
-#include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "core/Utf8.h"
