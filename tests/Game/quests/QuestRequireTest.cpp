@@ -8,11 +8,17 @@
 #include "Source/Game/quests/QuestRequireKill.h"
 #include "Source/Game/quests/QuestRequireTechnology.h"
 #include "core/PropertyEnum.h"
+#include "core/XmlParam.h"
 #include "tests/Game/quests/QuestTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 
 using questtest::P;
 
@@ -37,15 +43,22 @@ TEST_F(QuestRequireTest, EachKindCountsItsOwnEventOnly)
     };
     const int32_t rock = BlockIndex("rock");
     const KindCase cases[] = {
-        {R"(<build_block count="2" block="rock"/>)", QuestEventCode::BuildBlock, Values({Int(rock), Cell(1, 2)}), false, 1, true},
-        {R"(<cast_spell count="1" prop="light"/>)", QuestEventCode::CastSpell, Values({Int(Prop_light)}), true, 1, true},
-        {R"(<put_to_char_inv class="helmet"/>)", QuestEventCode::PutToCharInv, Values({Int(Res("helm"))}), true, 1, true},
-        {R"(<collect count="2" resources="coal"/>)", QuestEventCode::Collect, Values({Int(Res("coal")), Cell(1, 2)}), false, 1, true},
+        {R"(<build_block count="2" block="rock"/>)", QuestEventCode::BuildBlock, Values({Int(rock), Cell(1, 2)}), false,
+         1, true},
+        {R"(<cast_spell count="1" prop="light"/>)", QuestEventCode::CastSpell, Values({Int(Prop_light)}), true, 1,
+         true},
+        {R"(<put_to_char_inv class="helmet"/>)", QuestEventCode::PutToCharInv, Values({Int(Res("helm"))}), true, 1,
+         true},
+        {R"(<collect count="2" resources="coal"/>)", QuestEventCode::Collect, Values({Int(Res("coal")), Cell(1, 2)}),
+         false, 1, true},
         {R"(<voduv count="2" resources="coal"/>)", QuestEventCode::Voduv, Values({Int(Res("coal"))}), false, 1, true},
         {R"(<deep count="5"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(1, 3)}), false, 3, true},
-        {R"(<dig_property count="3" prop="stone"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(1, 2)}), false, 1, true},
-        {R"(<dig_res count="2" resources="coal"/>)", QuestEventCode::DigResource, Values({Int(Res("coal")), Cell(1, 2)}), false, 1, true},
-        {R"(<dig_tunnel block="rock" series="3"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(1, 2)}), false, 1, true},
+        {R"(<dig_property count="3" prop="stone"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(1, 2)}), false,
+         1, true},
+        {R"(<dig_res count="2" resources="coal"/>)", QuestEventCode::DigResource,
+         Values({Int(Res("coal")), Cell(1, 2)}), false, 1, true},
+        {R"(<dig_tunnel block="rock" series="3"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(1, 2)}), false,
+         1, true},
         {R"(<find_hidden/>)", QuestEventCode::FindHidden, Values({Int(1), Cell(1, 2)}), true, 1, false},
         {R"(<food_to_table count="2"/>)", QuestEventCode::FoodToTable, Values({}), false, 1, false},
         {R"(<house_activate/>)", QuestEventCode::HouseActivate, Values({Int(12), Cell(1, 2)}), true, 1, false},
@@ -53,7 +66,8 @@ TEST_F(QuestRequireTest, EachKindCountsItsOwnEventOnly)
         {R"(<kill creatures="zombie" count="2"/>)", QuestEventCode::Kill, Values({Int(0x8C03)}), false, 1, true},
         {R"(<shop count="2"/>)", QuestEventCode::Shop, Values({}), false, 1, false},
         {R"(<technology count="1"/>)", QuestEventCode::Technology, Values({Cell(0, 0)}), false, 0, true},
-        {R"(<use_device device="workshop" count="2"/>)", QuestEventCode::UseDevice, Values({Int(Prop_workshop)}), false, 1, true},
+        {R"(<use_device device="workshop" count="2"/>)", QuestEventCode::UseDevice, Values({Int(Prop_workshop)}), false,
+         1, true},
     };
     for (const KindCase& c : cases)
     {
@@ -117,15 +131,23 @@ TEST_F(QuestRequireTest, ABlockOrResourceThatAlsoHasAListedPropertyCountsTwice)
         int32_t progress;
     };
     const DoubleCase cases[] = {
-        {R"(<dig_property count="5" prop="stone,bricken"/>)", QuestEventCode::DigBlock, Values({Int(BlockIndex("brick")), Cell(0, 0)}), 2},
-        {R"(<dig_property count="5" prop="stone,bricken"/>)", QuestEventCode::DigBlock, Values({Int(BlockIndex("rock")), Cell(0, 0)}), 1},
-        {R"(<collect count="5" resources="sofa" prop="comfort"/>)", QuestEventCode::Collect, Values({Int(Res("sofa")), Cell(0, 0)}), 2},
-        {R"(<dig_res count="5" resources="sofa" prop="comfort"/>)", QuestEventCode::DigResource, Values({Int(Res("sofa")), Cell(0, 0)}), 2},
-        {R"(<build_block count="5" block="rock" prop="stone"/>)", QuestEventCode::BuildBlock, Values({Int(BlockIndex("rock")), Cell(0, 0)}), 2},
-        {R"(<build_block count="5" block="rock" prop="stone"/>)", QuestEventCode::BuildBlock, Values({Int(BlockIndex("brick")), Cell(0, 0)}), 1},
+        {R"(<dig_property count="5" prop="stone,bricken"/>)", QuestEventCode::DigBlock,
+         Values({Int(BlockIndex("brick")), Cell(0, 0)}), 2},
+        {R"(<dig_property count="5" prop="stone,bricken"/>)", QuestEventCode::DigBlock,
+         Values({Int(BlockIndex("rock")), Cell(0, 0)}), 1},
+        {R"(<collect count="5" resources="sofa" prop="comfort"/>)", QuestEventCode::Collect,
+         Values({Int(Res("sofa")), Cell(0, 0)}), 2},
+        {R"(<dig_res count="5" resources="sofa" prop="comfort"/>)", QuestEventCode::DigResource,
+         Values({Int(Res("sofa")), Cell(0, 0)}), 2},
+        {R"(<build_block count="5" block="rock" prop="stone"/>)", QuestEventCode::BuildBlock,
+         Values({Int(BlockIndex("rock")), Cell(0, 0)}), 2},
+        {R"(<build_block count="5" block="rock" prop="stone"/>)", QuestEventCode::BuildBlock,
+         Values({Int(BlockIndex("brick")), Cell(0, 0)}), 1},
         // The bench has no comfort; the sofa it yields has.
-        {R"(<build_block count="5" prop="comfort"/>)", QuestEventCode::BuildBlock, Values({Int(BlockIndex("bench")), Cell(0, 0)}), 1},
-        {R"(<build_block count="5" prop="light"/>)", QuestEventCode::BuildBlock, Values({Int(BlockIndex("bench")), Cell(0, 0)}), 0},
+        {R"(<build_block count="5" prop="comfort"/>)", QuestEventCode::BuildBlock,
+         Values({Int(BlockIndex("bench")), Cell(0, 0)}), 1},
+        {R"(<build_block count="5" prop="light"/>)", QuestEventCode::BuildBlock,
+         Values({Int(BlockIndex("bench")), Cell(0, 0)}), 0},
     };
     for (const DoubleCase& c : cases)
     {
@@ -192,7 +214,8 @@ TEST_F(QuestRequireTest, ATunnelIsAGroupOfSideNeighboursAsLongAsTheSeries)
     EXPECT_TRUE(dig(*scattered, 3, 0));
     EXPECT_EQ(scattered->GetProgress(), 5) << "two cells join the five into one group of seven";
     EXPECT_FALSE(scattered->OnEvent(QuestEventCode::DigBlock, Values({Int(BlockIndex("brick")), Cell(9, 9)})));
-    EXPECT_EQ(static_cast<QuestRequireDigTunnel&>(*scattered).GetCells().size(), 7u) << "an unlisted block adds no cell";
+    EXPECT_EQ(static_cast<QuestRequireDigTunnel&>(*scattered).GetCells().size(), 7u)
+        << "an unlisted block adds no cell";
     Messager::ReleaseInstance();
 }
 
@@ -219,9 +242,8 @@ TEST_F(QuestRequireTest, KillMatchesExactTypesAndCategories)
         bool matches;
     };
     const MatchCase cases[] = {
-        {"monster", 0x8C03, true},  {"monster", 0x8C11, true},  {"monster", 0x4C05, false},
-        {"zombie", 0x8C03, true},   {"zombie", 0x8C2B, false},  {"zombie", 0x8C11, false},
-        {"animal", 0x4C05, true},   {"animal", 0x8C03, false},
+        {"monster", 0x8C03, true}, {"monster", 0x8C11, true}, {"monster", 0x4C05, false}, {"zombie", 0x8C03, true},
+        {"zombie", 0x8C2B, false}, {"zombie", 0x8C11, false}, {"animal", 0x4C05, true},   {"animal", 0x8C03, false},
     };
     for (const MatchCase& c : cases)
     {
@@ -275,8 +297,7 @@ TEST_F(QuestRequireTest, TheTechnologyIsMetOnlyOnItsEventOnceResearched)
     EXPECT_FALSE(r->OnEvent(QuestEventCode::Technology, Values({Cell(0, 0)})));
     book->GetTechNode(0, 1)->progress = 1.0f;
     EXPECT_TRUE(r->OnEvent(QuestEventCode::Technology, Values({Cell(0, 1)})));
-    EXPECT_FALSE(r->OnEvent(QuestEventCode::Technology, Values({Int(0), Int(1)})))
-        << "the place is one value, not two";
+    EXPECT_FALSE(r->OnEvent(QuestEventCode::Technology, Values({Int(0), Int(1)}))) << "the place is one value, not two";
     EXPECT_EQ(r->GetProgress(), 0);
     EXPECT_FALSE(r->IsComplete());
     Ref<QuestRequire> read = Read(Record(*r));
@@ -318,4 +339,38 @@ TEST_F(QuestRequireTest, AvailabilityFollowsTheRecipesOfTheListedThings)
     EXPECT_FALSE(QuestRequire::AnyResourceAvailable({Res("stone"), 9999}));
     EXPECT_TRUE(QuestRequire::AnyPropertyAvailable({Prop_totem})) << "no resource has it";
     EXPECT_TRUE(QuestRequire::AnyBlockAvailable({}));
+}
+
+TEST(ShippedQuests, EveryRequirementIsAKindAndEveryAwardNamesAResource)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    auto readText = [&](const char* file) {
+        std::ifstream in(std::string(source) + "/content/data/" + file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    engXml resources;
+    ASSERT_TRUE(resources.Parse(readText("voduv_resources.xml").c_str()));
+    std::set<std::string> names;
+    for (engXmlNode r = resources.GetRoot().GetChild("resource"); r.IsValid(); r = r.GetNextNamed("resource"))
+        if (const char* n = r.GetAttributeText("name"))
+            names.insert(n);
+    engXml quests;
+    ASSERT_TRUE(quests.Parse(readText("quests.xml").c_str()));
+    int count = 0;
+    for (engXmlNode q = quests.GetRoot().GetChild("quest"); q.IsValid(); q = q.GetNextNamed("quest"), ++count)
+    {
+        const char* attribute = q.GetAttributeText("name");
+        const std::string name = attribute ? attribute : "";
+        for (engXmlNode r = q.GetChild("require").GetFirstChild(); r.IsValid(); r = r.GetNext())
+            EXPECT_TRUE(QuestRequire::Create(HashName(r.GetName()))) << name << ": " << r.GetName();
+        const engXmlNode awards = q.GetChild("awards");
+        ASSERT_TRUE(awards.IsValid()) << name;
+        for (const String& entry : XmlParam::GetStringList(awards, "resources", ','))
+        {
+            const std::string text = entry.c_str();
+            EXPECT_TRUE(names.count(text.substr(0, text.find('-')))) << name << ": " << text;
+        }
+    }
+    EXPECT_GE(count, 4);
 }
