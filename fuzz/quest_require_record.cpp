@@ -19,10 +19,10 @@
 
 namespace
 {
-constexpr const char* kKinds[] = {"build_block", "cast_spell",     "put_to_char_inv", "collect",    "voduv",
-                                  "deep",        "dig_property",   "dig_res",         "dig_tunnel", "find_hidden",
-                                  "food_to_table", "house_activate", "house_area",    "kill",       "shop",
-                                  "technology",  "use_device"};
+constexpr const char* kKinds[] = {"build_block",   "cast_spell",     "put_to_char_inv", "collect",    "voduv",
+                                  "deep",          "dig_property",   "dig_res",         "dig_tunnel", "find_hidden",
+                                  "food_to_table", "house_activate", "house_area",      "kill",       "shop",
+                                  "technology",    "use_device"};
 
 void FuzzWorld()
 {

@@ -49,11 +49,11 @@ constexpr KindEntry Entry()
 }
 
 constexpr KindEntry kKinds[] = {
-    Entry<QuestRequireBuildBlock>(),      Entry<QuestRequireCastSpell>(),     Entry<QuestRequireCharItemClass>(),
-    Entry<QuestRequireCollectRes>(),      Entry<QuestRequireVoduv>(),         Entry<QuestRequireDeep>(),
-    Entry<QuestRequireDigProperty>(),     Entry<QuestRequireDigResource>(),   Entry<QuestRequireDigTunnel>(),
-    Entry<QuestRequireFindHiddenPlace>(), Entry<QuestRequireFoodToTable>(),   Entry<QuestRequireHouseActivate>(),
-    Entry<QuestRequireHouseArea>(),       Entry<QuestRequireKill>(),          Entry<QuestRequireShop>(),
+    Entry<QuestRequireBuildBlock>(),      Entry<QuestRequireCastSpell>(),   Entry<QuestRequireCharItemClass>(),
+    Entry<QuestRequireCollectRes>(),      Entry<QuestRequireVoduv>(),       Entry<QuestRequireDeep>(),
+    Entry<QuestRequireDigProperty>(),     Entry<QuestRequireDigResource>(), Entry<QuestRequireDigTunnel>(),
+    Entry<QuestRequireFindHiddenPlace>(), Entry<QuestRequireFoodToTable>(), Entry<QuestRequireHouseActivate>(),
+    Entry<QuestRequireHouseArea>(),       Entry<QuestRequireKill>(),        Entry<QuestRequireShop>(),
     Entry<QuestRequireTechnology>(),      Entry<QuestRequireUseDevice>(),
 };
 

@@ -63,7 +63,8 @@ bool QuestRequireBuildBlock::LoadState(IByteStream& stream)
 {
     m_withChilds = 0;
     m_inHouse = 0;
-    return LoadCounters(stream) && QuestRequireDataBlocks::LoadState(stream) && QuestRequireDataProps::LoadState(stream);
+    return LoadCounters(stream) && QuestRequireDataBlocks::LoadState(stream) &&
+           QuestRequireDataProps::LoadState(stream);
 }
 
 bool QuestRequireBuildBlock::IsAvailable() const

@@ -39,8 +39,8 @@ bool QuestRequireCharItemClass::OnEvent(QuestEventCode code, const engRequestPar
     const VoduvResource* resource = ResourceAt(id);
     if (!resource)
         return false;
-    bool met = std::find(m_classes.begin(), m_classes.end(), resource->itemClass) != m_classes.end() ||
-               ListsResource(id);
+    bool met =
+        std::find(m_classes.begin(), m_classes.end(), resource->itemClass) != m_classes.end() || ListsResource(id);
     for (size_t i = 0; !met && i < m_properties.size(); ++i)
         met = resource->HasProperty(m_properties[i]);
     if (!met)

@@ -16,8 +16,7 @@ bool QuestRequireCollectRes::OnEvent(QuestEventCode code, const engRequestParam&
     std::vector<engRequestParam> values;
     int32_t id = -1;
     vec2i cell;
-    if (code != QuestEventCode::Collect || !Children(data, values) || !IntAt(values, 0, id) ||
-        !CellAt(values, 1, cell))
+    if (code != QuestEventCode::Collect || !Children(data, values) || !IntAt(values, 0, id) || !CellAt(values, 1, cell))
         return false;
     return CountResource(id, m_resources, m_properties);
 }

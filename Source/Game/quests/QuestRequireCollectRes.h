@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Source/Game/quests/QuestRequire.h"
-#include "Source/Game/quests/QuestRequireDataResources.h"
 #include "Source/Game/quests/QuestRequireDataProps.h"
+#include "Source/Game/quests/QuestRequireDataResources.h"
 
 #include <cstdint>
 #include <vector>

@@ -42,7 +42,8 @@ int32_t QuestRequireDigTunnel::LargestGroup() const
             for (size_t other = 0; other < m_cells.size(); ++other)
             {
                 const vec2i& c = m_cells[other];
-                if (!grouped[other] && std::abs(static_cast<int64_t>(c.x) - cell.x) + std::abs(static_cast<int64_t>(c.y) - cell.y) == 1)
+                if (!grouped[other] &&
+                    std::abs(static_cast<int64_t>(c.x) - cell.x) + std::abs(static_cast<int64_t>(c.y) - cell.y) == 1)
                 {
                     grouped[other] = 1;
                     open.push_back(other);

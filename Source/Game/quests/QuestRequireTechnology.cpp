@@ -5,10 +5,7 @@
 #include "core/RecordIo.h"
 #include "core/XmlParam.h"
 
-void QuestRequireTechnology::Load(const TiXmlElement* element)
-{
-    m_required = XmlParam::GetInt(element, "count", 0);
-}
+void QuestRequireTechnology::Load(const TiXmlElement* element) { m_required = XmlParam::GetInt(element, "count", 0); }
 
 bool QuestRequireTechnology::OnEvent(QuestEventCode code, const engRequestParam& data)
 {

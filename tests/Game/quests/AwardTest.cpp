@@ -1,9 +1,9 @@
 // Quest awards: the entries and counts read from the element, the experience scaled by the colony
 // level, the random products added (never repeated, never an excluded kind, the same for the same
 // seed), payment, and the record with its older layout.
+#include "Source/Game/quests/Award.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/items/Recipe.h"
-#include "Source/Game/quests/Award.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -82,8 +82,9 @@ TEST_F(AwardTest, LoadReadsExperienceAndEntriesWithTheirCounts)
 {
     Award award = Read(R"(<awards exp="30" resources="coal-3, stone, p0-0, nothing-2, p1-abc, wood-"/>)");
     EXPECT_EQ(award.GetExperience(), 30);
-    EXPECT_EQ(award.GetResources(), (std::vector<Award::Entry>{
-                                        {Id("coal"), 3}, {Id("stone"), 1}, {Id("p0"), 0}, {Id("p1"), 0}, {Id("wood"), 1}}));
+    EXPECT_EQ(
+        award.GetResources(),
+        (std::vector<Award::Entry>{{Id("coal"), 3}, {Id("stone"), 1}, {Id("p0"), 0}, {Id("p1"), 0}, {Id("wood"), 1}}));
     award.Load(nullptr);
     EXPECT_EQ(award.GetExperience(), 0);
     EXPECT_EQ(award.GetResources().size(), 5u) << "an invalid element leaves the resources";
@@ -100,8 +101,9 @@ TEST_F(AwardTest, PrepareScalesAMissingExperienceByTheColonyLevel)
         int32_t expected;
     };
     const ExperienceCase cases[] = {
-        {"none at level index 3", 0, 3, 45}, {"negative", -5, 3, 45},     {"truncated toward zero", 0, 1, 2},
-        {"given", 7, 3, 7},                  {"outside the table", 0, 4, 0},
+        {"none at level index 3", 0, 3, 45}, {"negative", -5, 3, 45},
+        {"truncated toward zero", 0, 1, 2},  {"given", 7, 3, 7},
+        {"outside the table", 0, 4, 0},
     };
     for (const ExperienceCase& c : cases)
     {
@@ -194,10 +196,15 @@ TEST_F(AwardTest, TheRecordReadsBackAndItsOlderLayoutNamesByKey)
     };
     const std::string longName(FileUtils::kMaxStringUnits + 1, 'x');
     const RecordCase cases[] = {
-        {"keys below 425", 424,
-         Bytes().I32(9).I32(3).U64(HashNoCaseSdbm("coal")).I32(2).U64(77).I32(5).U64(HashNoCaseSdbm("p1")).I32(0).v, true,
+        {"keys below 425",
+         424,
+         Bytes().I32(9).I32(3).U64(HashNoCaseSdbm("coal")).I32(2).U64(77).I32(5).U64(HashNoCaseSdbm("p1")).I32(0).v,
+         true,
          {{Id("coal"), 2}, {Id("p1"), 0}}},
-        {"a name without a resource is dropped", 533, Bytes().I32(9).I32(2).Str("gone").I32(1).Str("coal").I32(4).v, true,
+        {"a name without a resource is dropped",
+         533,
+         Bytes().I32(9).I32(2).Str("gone").I32(1).Str("coal").I32(4).v,
+         true,
          {{Id("coal"), 4}}},
         {"count beyond what remains", 533, Bytes().I32(9).I32(3).Str("coal").I32(1).v, false, {}},
         {"negative count", 533, Bytes().I32(9).I32(-1).v, false, {}},

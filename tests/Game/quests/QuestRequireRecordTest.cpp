@@ -49,14 +49,18 @@ TEST_F(QuestRequireRecordTest, EachKindReadsBackToTheSameBytes)
         P data;
     };
     const RecordCase cases[] = {
-        {R"(<build_block count="4" block="rock,wall" prop="stone"/>)", QuestEventCode::BuildBlock, Values({Int(rock), Cell(0, 0)})},
+        {R"(<build_block count="4" block="rock,wall" prop="stone"/>)", QuestEventCode::BuildBlock,
+         Values({Int(rock), Cell(0, 0)})},
         {R"(<cast_spell count="3" prop="light,any"/>)", QuestEventCode::CastSpell, Values({Int(Prop_light)})},
-        {R"(<put_to_char_inv class="weapon,boots" prop="light" resources="coal,sofa"/>)", QuestEventCode::PutToCharInv, Values({Int(Res("stone"))})},
-        {R"(<collect count="4" resources="coal" prop="comfort"/>)", QuestEventCode::Collect, Values({Int(Res("coal")), Cell(0, 0)})},
+        {R"(<put_to_char_inv class="weapon,boots" prop="light" resources="coal,sofa"/>)", QuestEventCode::PutToCharInv,
+         Values({Int(Res("stone"))})},
+        {R"(<collect count="4" resources="coal" prop="comfort"/>)", QuestEventCode::Collect,
+         Values({Int(Res("coal")), Cell(0, 0)})},
         {R"(<voduv count="4" resources="coal,stone"/>)", QuestEventCode::Voduv, Values({Int(Res("coal"))})},
         {R"(<deep count="9"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(0, 4)})},
         {R"(<dig_property count="4" prop="stone"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(0, 0)})},
-        {R"(<dig_res count="4" resources="coal" prop="light"/>)", QuestEventCode::DigResource, Values({Int(Res("coal")), Cell(0, 0)})},
+        {R"(<dig_res count="4" resources="coal" prop="light"/>)", QuestEventCode::DigResource,
+         Values({Int(Res("coal")), Cell(0, 0)})},
         {R"(<dig_tunnel block="rock,brick" series="4"/>)", QuestEventCode::DigBlock, Values({Int(rock), Cell(5, -2)})},
         {R"(<find_hidden/>)", QuestEventCode::FindHidden, Values({})},
         {R"(<food_to_table count="3"/>)", QuestEventCode::FoodToTable, Values({})},
@@ -89,14 +93,12 @@ TEST_F(QuestRequireRecordTest, EachKindReadsBackToTheSameBytes)
 TEST_F(QuestRequireRecordTest, TheLayoutNamesBlocksAndResources)
 {
     Ref<QuestRequire> r = Make(R"(<put_to_char_inv class="helmet,Helmet" prop="light" resources="coal"/>)");
-    EXPECT_EQ(Record(*r), Kind("put_to_char_inv", Bytes()
-                                                      .I32(0).I32(1)
-                                                      .I32(1).Str("coal")
-                                                      .I32(1).I32(Prop_light)
-                                                      .I32(2).I32(0).I32(8)));
+    EXPECT_EQ(Record(*r), Kind("put_to_char_inv",
+                               Bytes().I32(0).I32(1).I32(1).Str("coal").I32(1).I32(Prop_light).I32(2).I32(0).I32(8)));
     Ref<QuestRequire> tunnel = Make(R"(<dig_tunnel block="rock" series="6"/>)");
     tunnel->OnEvent(QuestEventCode::DigBlock, Values({Int(BlockIndex("rock")), Cell(3, 4)}));
-    EXPECT_EQ(Record(*tunnel), Kind("dig_tunnel", Bytes().I32(1).I32(3).I32(4).I32(6).I32(1).I32(1).I32(1).Str("rock")));
+    EXPECT_EQ(Record(*tunnel),
+              Kind("dig_tunnel", Bytes().I32(1).I32(3).I32(4).I32(6).I32(1).I32(1).I32(1).Str("rock")));
     Ref<QuestRequire> technology = Make(R"(<technology count="3"/>)");
     EXPECT_EQ(Record(*technology), Kind("technology", Bytes().I32(0).I32(0))) << "only the place is saved";
 }
@@ -113,13 +115,26 @@ TEST_F(QuestRequireRecordTest, OlderLayoutsNameThingsByKeyOrIndex)
         std::vector<int32_t> resources;
     };
     const OldCase cases[] = {
-        {"keys below 425", 424,
-         Kind("voduv", Bytes().I32(0).I32(2).I32(4).U64(coalKey).U64(12345).U64(coalKey | (1ull << 32)).U64(HashNoCaseSdbm("stone"))),
+        {"keys below 425",
+         424,
+         Kind("voduv", Bytes()
+                           .I32(0)
+                           .I32(2)
+                           .I32(4)
+                           .U64(coalKey)
+                           .U64(12345)
+                           .U64(coalKey | (1ull << 32))
+                           .U64(HashNoCaseSdbm("stone"))),
          {Res("coal"), Res("stone")}},
         {"keys from 127", 127, Kind("voduv", Bytes().I32(0).I32(2).I32(1).U64(coalKey)), {Res("coal")}},
-        {"raw indices below 127", 126,
-         Kind("voduv", Bytes().I32(0).I32(2).I32(3).I32(Res("coal")).I32(9999).I32(-1)), {Res("coal")}},
-        {"names from 425", 425, Kind("voduv", Bytes().I32(0).I32(2).I32(3).Str("coal").Str("").Str("gone")), {Res("coal")}},
+        {"raw indices below 127",
+         126,
+         Kind("voduv", Bytes().I32(0).I32(2).I32(3).I32(Res("coal")).I32(9999).I32(-1)),
+         {Res("coal")}},
+        {"names from 425",
+         425,
+         Kind("voduv", Bytes().I32(0).I32(2).I32(3).Str("coal").Str("").Str("gone")),
+         {Res("coal")}},
     };
     for (const OldCase& c : cases)
     {
@@ -128,8 +143,7 @@ TEST_F(QuestRequireRecordTest, OlderLayoutsNameThingsByKeyOrIndex)
         EXPECT_EQ(ResourcesOf(*r), c.resources) << c.what;
         EXPECT_EQ(r->GetRequired(), 2) << c.what;
     }
-    Ref<QuestRequire> blocks =
-        Read(Kind("build_block", Bytes().I32(1).I32(3).I32(2).U64(rockKey).U64(7).I32(0)), 424);
+    Ref<QuestRequire> blocks = Read(Kind("build_block", Bytes().I32(1).I32(3).I32(2).U64(rockKey).U64(7).I32(0)), 424);
     ASSERT_TRUE(blocks);
     EXPECT_EQ(BlocksOf(*blocks), (std::vector<int32_t>{BlockIndex("rock")}));
     // The saved form is the newest one whatever was read.
@@ -167,7 +181,8 @@ TEST_F(QuestRequireRecordTest, CountsBeyondWhatRemainsAndLongNamesAreRefused)
         {"resource keys", 300, Kind("voduv", Bytes().I32(0).I32(1).I32(2).U64(1).I32(0))},
         {"class count", 533, Kind("put_to_char_inv", Bytes().I32(0).I32(1).I32(0).I32(0).I32(5).I32(1))},
         {"code count", 533, Kind("kill", Bytes().I32(9).I32(1).I32(0).I32(1))},
-        {"cell count", 533, Kind("dig_tunnel", Bytes().I32(1000).I32(1).I32(1).I32(2).I32(2).I32(1).I32(0).I32(1).I32(0))},
+        {"cell count", 533,
+         Kind("dig_tunnel", Bytes().I32(1000).I32(1).I32(1).I32(2).I32(2).I32(1).I32(0).I32(1).I32(0))},
         {"long block name", 533, Kind("build_block", Bytes().I32(0).I32(1).I32(1).Str(longName).I32(0))},
         {"long resource name", 533, Kind("collect", Bytes().I32(0).I32(1).I32(1).Str(longName).I32(0))},
     };

@@ -28,9 +28,10 @@ protected:
              StandardResources() + R"(<resource name="sofa" properties="comfort"/>)"
                                    R"(<resource name="helm" application="equip" class="helmet"/>)"
                                    R"(<resource name="lamp" properties="light"/>)");
-        Blocks(R"(<block name="rock" resource="stone" properties="stone"/>)"
-               R"(<block name="brick" properties="stone,bricken"/><block name="bench" resource="sofa"/>)"
-               R"(<block name="wall"><childs><block name="left"/></childs></block><block name="ore" resource="coal"/>)");
+        Blocks(
+            R"(<block name="rock" resource="stone" properties="stone"/>)"
+            R"(<block name="brick" properties="stone,bricken"/><block name="bench" resource="sofa"/>)"
+            R"(<block name="wall"><childs><block name="left"/></childs></block><block name="ore" resource="coal"/>)");
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
     }
 
