@@ -33,10 +33,28 @@ void NotifyManager::Update(float dt)
             ++i;
             continue;
         }
+        // A call that queues itself again (a window that waits while another is up) would
+        // otherwise fire without end once its delay is no longer than the frame: its new copy
+        // fires in the next update.
+        if (FiredInThisUpdate(*m_queue[i]))
+        {
+            ++i;
+            continue;
+        }
         // Held while it fires: its place in the queue goes to the last one.
-        const Ref<INotify> due = m_queue[i];
+        Ref<INotify> due = m_queue[i];
         m_queue[i] = std::move(m_queue.back());
         m_queue.pop_back();
         due->Fire();
+        m_fired.push_back(std::move(due));
     }
+    m_fired.clear();
+}
+
+bool NotifyManager::FiredInThisUpdate(const INotify& notification) const
+{
+    for (const Ref<INotify>& fired : m_fired)
+        if (fired->Equals(notification))
+            return true;
+    return false;
 }

@@ -15,11 +15,17 @@ public:
     // Walks the queue by index, counting each delay down. A due notification is taken out by
     // moving the last queued one into its place and then fired; the same place is looked at
     // again, so the moved one is counted down in this update too. One queued by a fired call is
-    // appended and counted down when the walk reaches it.
+    // appended and counted down when the walk reaches it; one equal to a notification fired in
+    // this update waits for the next update to fire.
     void Update(float dt);
 
     const std::vector<Ref<INotify>>& GetQueue() const { return m_queue; }
 
 private:
+    bool FiredInThisUpdate(const INotify& notification) const;
+
     std::vector<Ref<INotify>> m_queue;
+    // The notifications fired in the running update, kept empty between updates (its storage
+    // stays, so that steady frames allocate nothing).
+    std::vector<Ref<INotify>> m_fired;
 };

@@ -132,33 +132,45 @@ TEST_F(NotifyManagerTest, ADueOneGivesItsPlaceToTheLastWhichCountsDownInTheSameU
     EXPECT_FLOAT_EQ(queue()->GetQueue()[0]->GetDelay(), 1.0f);
 }
 
-TEST_F(NotifyManagerTest, ANullTargetFiresNothingAndOneQueuedWhileFiringCountsDownInTheSameWalk)
+TEST_F(NotifyManagerTest, OneQueuedWhileFiringCountsDownInTheSameWalkAndACallThatQueuesItselfWaits)
 {
     struct Chain : ReferenceCount
     {
-        void Fire()
+        void First()
         {
-            ++fired;
-            if (fired < 3)
-                NotifyManager::Instance()->Add(Ref<INotify>(new Notify<Chain>(this, &Chain::Fire, delay)), false);
+            ++first;
+            NotifyManager::Instance()->Add(Ref<INotify>(new Notify<Chain>(this, &Chain::Second, delay)), false);
         }
-        int fired = 0;
+        void Second()
+        {
+            ++second;
+            NotifyManager::Instance()->Add(Ref<INotify>(new Notify<Chain>(this, &Chain::Second, 0.0f)), false);
+        }
+        int first = 0;
+        int second = 0;
         float delay = 0.0f;
     };
     queue()->Add(Ref<INotify>(new Notify<Target>(nullptr, &Target::A, 0.0f)), false);
     queue()->Add(Ref<INotify>(new Notify<Target>(new Target, nullptr, 0.0f)), false);
     Ref<Chain> chain(new Chain);
-    queue()->Add(Ref<INotify>(new Notify<Chain>(chain.Get(), &Chain::Fire, 0.0f)), false);
-    // A countdown of 0 fires in the next update; the ones it queues with 0 fire in the same walk.
+    queue()->Add(Ref<INotify>(new Notify<Chain>(chain.Get(), &Chain::First, 0.0f)), false);
+    // A countdown of 0 fires in the next update; the call it queues with 0 fires in the same walk,
+    // and that call's own copy of itself waits for the next update instead of firing without end.
     queue()->Update(0.0f);
-    EXPECT_EQ(chain->fired, 3);
-    EXPECT_TRUE(queue()->GetQueue().empty());
+    EXPECT_EQ(chain->first, 1);
+    EXPECT_EQ(chain->second, 1);
+    ASSERT_EQ(queue()->GetQueue().size(), 1u);
+    queue()->Update(0.0f);
+    EXPECT_EQ(chain->second, 2);
+    EXPECT_EQ(queue()->GetQueue().size(), 1u);
 
+    NotifyManager::ReleaseInstance();
     Ref<Chain> slow(new Chain);
     slow->delay = 1.0f;
-    queue()->Add(Ref<INotify>(new Notify<Chain>(slow.Get(), &Chain::Fire, 0.0f)), false);
+    queue()->Add(Ref<INotify>(new Notify<Chain>(slow.Get(), &Chain::First, 0.0f)), false);
     queue()->Update(0.25f);
-    EXPECT_EQ(slow->fired, 1);
+    EXPECT_EQ(slow->first, 1);
+    EXPECT_EQ(slow->second, 0);
     ASSERT_EQ(queue()->GetQueue().size(), 1u);
     EXPECT_FLOAT_EQ(queue()->GetQueue()[0]->GetDelay(), 0.75f) << "appended, then counted down in the same walk";
 }
