@@ -28,15 +28,15 @@ void NotifyManager::Update(float dt)
     // The size is read on every step: a fired call may append to the queue.
     for (size_t i = 0; i < m_queue.size();)
     {
-        if (!m_queue[i]->CountDown(dt))
+        // A call that queued itself again while it fired (a window that waits while another is
+        // up) starts counting in the next update: counted down now, it would fire without end
+        // whenever its delay is no longer than the frame.
+        if (!m_fired.empty() && FiredInThisUpdate(*m_queue[i]))
         {
             ++i;
             continue;
         }
-        // A call that queues itself again (a window that waits while another is up) would
-        // otherwise fire without end once its delay is no longer than the frame: its new copy
-        // fires in the next update.
-        if (FiredInThisUpdate(*m_queue[i]))
+        if (!m_queue[i]->CountDown(dt))
         {
             ++i;
             continue;

@@ -15,8 +15,8 @@ public:
     // Walks the queue by index, counting each delay down. A due notification is taken out by
     // moving the last queued one into its place and then fired; the same place is looked at
     // again, so the moved one is counted down in this update too. One queued by a fired call is
-    // appended and counted down when the walk reaches it; one equal to a notification fired in
-    // this update waits for the next update to fire.
+    // appended and counted down when the walk reaches it, unless it equals a notification fired
+    // in this update (a call that queues itself again): that one is counted from the next update.
     void Update(float dt);
 
     const std::vector<Ref<INotify>>& GetQueue() const { return m_queue; }

@@ -155,13 +155,16 @@ TEST_F(NotifyManagerTest, OneQueuedWhileFiringCountsDownInTheSameWalkAndACallTha
     Ref<Chain> chain(new Chain);
     queue()->Add(Ref<INotify>(new Notify<Chain>(chain.Get(), &Chain::First, 0.0f)), false);
     // A countdown of 0 fires in the next update; the call it queues with 0 fires in the same walk,
-    // and that call's own copy of itself waits for the next update instead of firing without end.
+    // and that call's own copy of itself is counted from the next update instead of firing
+    // without end.
     queue()->Update(0.0f);
     EXPECT_EQ(chain->first, 1);
     EXPECT_EQ(chain->second, 1);
     ASSERT_EQ(queue()->GetQueue().size(), 1u);
     queue()->Update(0.0f);
     EXPECT_EQ(chain->second, 2);
+    queue()->Update(5.0f);
+    EXPECT_EQ(chain->second, 3) << "once per update";
     EXPECT_EQ(queue()->GetQueue().size(), 1u);
 
     NotifyManager::ReleaseInstance();
