@@ -230,11 +230,15 @@ public:
     // The world's signs that are not skipped, most used first, in pages of six.
     void RebuildMarksList();
     void SortMarks();
-    const std::vector<Ref<SignEntity>>& GetMarks() const { return m_marks; }
+    // The marks in their order; a sign gone since the list was built is left out.
+    std::vector<SignEntity*> GetMarks() const;
     int32_t GetMarksPage() const { return m_marksPage; }
     int32_t GetMarksPageCount() const { return m_marksPageCount; }
     bool IsMarksListOpen() const { return m_marksOpen; }
     static constexpr int32_t kMarksPerPage = 6;
+    // The mark button number (1 for the first of the page) pressed: the camera goes to that mark,
+    // it gains a use, every other mark an idle jump, and the list closes sorted again.
+    void JumpToMark(int32_t number);
     // A jump that leaves a mark unused this many times makes it forget its uses.
     static constexpr int32_t kMarkForgetJumps = 20;
     // The element "fpanel" shown or hidden.
@@ -403,7 +407,6 @@ private:
     void OnToggle(const engRequest& request, std::string_view name, bool checked);
     void CallDwarf();
     void CycleSpeed();
-    void JumpToMark(int32_t number);
     // Plays the animation once on the skeleton-drawn button of the key.
     void PlaySpine(const char* key, const char* animation, bool loop = false);
     // The button's screen point; (0, 0) without it or its parent.
@@ -444,7 +447,8 @@ private:
     bool m_marksOpen = false;
     int32_t m_marksPage = 0;
     int32_t m_marksPageCount = 1;
-    std::vector<Ref<SignEntity>> m_marks;
+    // Not owned: a sign that goes clears its entry.
+    std::vector<std::unique_ptr<SafeRef<SignEntity>>> m_marks;
     std::vector<Worker*> m_freeWorkers;
     int32_t m_freeIndex = -1;
     std::array<int32_t, 2> m_badgeCounts{};

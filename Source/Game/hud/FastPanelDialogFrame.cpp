@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 
 namespace
 {
@@ -57,8 +59,8 @@ constexpr int32_t kFrameNoClass = 8;
 // The entity kind of a sign.
 constexpr int32_t kSignKind = Prop_sign;
 
-engLayoutAnimation::Value* FrameTrack(engLayoutAnimation& animation, int32_t kind, const char* easing, float from, float to,
-                                 float delay, float time)
+engLayoutAnimation::Value* FrameTrack(engLayoutAnimation& animation, int32_t kind, const char* easing, float from,
+                                      float to, float delay, float time)
 {
     engLayoutAnimation::Value* track = animation.AddTrack(kind, easing);
     track->SetBegin(from);
@@ -236,7 +238,8 @@ void FastPanelDialog::ShowSlowWarning()
         return;
     engLayout* layout = GetLayout();
     for (int i = 0; i < layout->GetAnimationCount(); ++i)
-        if (const engLayoutAnimation* animation = layout->GetAnimation(i); animation && animation->GetTarget() == m_slowWarning)
+        if (const engLayoutAnimation* animation = layout->GetAnimation(i);
+            animation && animation->GetTarget() == m_slowWarning)
             return;
     m_slowWarning->SetVisible(true);
     m_slowWarning->SetAlpha(0.0f);
@@ -279,8 +282,8 @@ void FastPanelDialog::UpdateNewItemBadges()
         if ((stock > 0 || FrameBuildOrders(i) > 0) && type->application == kKindEquipment &&
             !type->HasProperty(Prop_base_cloth) && !type->HasProperty(Prop_magic) &&
             !type->HasProperty(Prop_no_char_inv) &&
-            (type->itemClass != kFrameNoClass || type->HasProperty(Prop_elixir) || type->HasProperty(Prop_skill_scroll) ||
-             type->HasProperty(Prop_magic_elexir)))
+            (type->itemClass != kFrameNoClass || type->HasProperty(Prop_elixir) ||
+             type->HasProperty(Prop_skill_scroll) || type->HasProperty(Prop_magic_elexir)))
             ++characters;
         const bool crafted = type->recipe && type->recipe->IsAvailable() && type->recipe->allowed;
         if ((stock != 0 || crafted) && !type->HasProperty(Prop_base_cloth) && !type->HasProperty(Prop_no_inv) &&
@@ -370,7 +373,7 @@ void FastPanelDialog::RebuildMarksList()
     if (const IGameWorld* world = IGameWorld::Of(CurrentWorld))
         for (ItemEntity* entity : world->CollectItemEntities(kSignKind))
             if (auto* sign = dynamic_cast<SignEntity*>(entity); sign && !sign->IsSkipped())
-                m_marks.emplace_back(sign);
+                m_marks.push_back(std::make_unique<SafeRef<SignEntity>>(sign));
     const int32_t count = static_cast<int32_t>(m_marks.size());
     m_marksPageCount = std::abs(count - 1) / kMarksPerPage + 1;
     m_marksPage = 0;
@@ -379,6 +382,19 @@ void FastPanelDialog::RebuildMarksList()
 
 void FastPanelDialog::SortMarks()
 {
-    std::sort(m_marks.begin(), m_marks.end(),
-              [](const Ref<SignEntity>& a, const Ref<SignEntity>& b) { return a->GetUseCount() > b->GetUseCount(); });
+    // A sign gone since the list was built sorts last.
+    const auto uses = [](const std::unique_ptr<SafeRef<SignEntity>>& mark) {
+        const SignEntity* sign = mark->Get();
+        return sign ? sign->GetUseCount() : std::numeric_limits<int32_t>::min();
+    };
+    std::sort(m_marks.begin(), m_marks.end(), [&uses](const auto& a, const auto& b) { return uses(a) > uses(b); });
+}
+
+std::vector<SignEntity*> FastPanelDialog::GetMarks() const
+{
+    std::vector<SignEntity*> marks;
+    for (const auto& mark : m_marks)
+        if (SignEntity* sign = mark->Get())
+            marks.push_back(sign);
+    return marks;
 }

@@ -2,8 +2,8 @@
 // dwarves and the windows, the steps through the dwarves and the marks, and which pointer events
 // it keeps from the world.
 #include "Source/Game/ai/AI.h"
-#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/buildings/SignEntity.h"
@@ -160,8 +160,8 @@ uint32_t FastPanelDialog::OnRequest(const engRequest& request)
         return 0;
     }
     bool checked = false;
-    if (request.id == engLayoutObject::kRequestCustom && request.sender && request.value.GetKind() == engRequestParam::kBool &&
-        request.value.ToBool(checked))
+    if (request.id == engLayoutObject::kRequestCustom && request.sender &&
+        request.value.GetKind() == engRequestParam::kBool && request.value.ToBool(checked))
         OnToggle(request, name, checked);
     return 0;
 }
@@ -475,11 +475,14 @@ void FastPanelDialog::JumpToMark(int32_t number)
     const int64_t index = static_cast<int64_t>(number) + int64_t{kMarksPerPage} * m_marksPage - 1;
     if (index < 0 || index >= static_cast<int64_t>(m_marks.size()))
         return;
-    SignEntity* mark = m_marks[static_cast<size_t>(index)].Get();
+    SignEntity* mark = m_marks[static_cast<size_t>(index)]->Get();
+    if (!mark)
+        return;
     mark->SetUseCount(mark->GetUseCount() + 1);
-    for (const Ref<SignEntity>& other : m_marks)
+    for (const auto& entry : m_marks)
     {
-        if (other.Get() == mark)
+        SignEntity* other = entry->Get();
+        if (!other || other == mark)
             continue;
         other->SetIdleCount(other->GetIdleCount() + 1);
         if (other->GetIdleCount() >= kMarkForgetJumps)

@@ -5,8 +5,8 @@
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/MaskSprite.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/Sprite.h"
 #include "framework/engMatrix.h"
 #include "framework/layout/engLayout.h"
@@ -21,7 +21,10 @@ constexpr int32_t kSlotsInventoryMode = 11;
 bool IsSlotIndex(int32_t index) { return index >= 0 && index < FastPanelDialog::kSlotCount; }
 } // namespace
 
-int32_t FastPanelDialog::GetSlot(int32_t index) const { return IsSlotIndex(index) ? m_slots[static_cast<size_t>(index)] : -1; }
+int32_t FastPanelDialog::GetSlot(int32_t index) const
+{
+    return IsSlotIndex(index) ? m_slots[static_cast<size_t>(index)] : -1;
+}
 
 void FastPanelDialog::SetSlot(int32_t index, int32_t resource, bool refresh)
 {
@@ -128,7 +131,8 @@ bool FastPanelDialog::OnDragMove(const DragData& data, const vec2i& point)
     if (!m_buttons || (host && host->GetDialogMode() == kSlotsInventoryMode))
         return true;
     const engLayoutObject* parent = m_buttons->GetParent();
-    const vec2f top = parent ? parent->GetWorldMatrix().TransformPoint(m_buttons->GetPosition()) : m_buttons->GetPosition();
+    const vec2f top =
+        parent ? parent->GetWorldMatrix().TransformPoint(m_buttons->GetPosition()) : m_buttons->GetPosition();
     const float height = m_buttons->GetSize().y;
     // Dragged higher than one panel above the panel: the drag is given up.
     return !(static_cast<float>(point.y) < top.y - height);
