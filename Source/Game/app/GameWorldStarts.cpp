@@ -139,6 +139,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
         m_hud->UpdateZombieMeter();
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
     }
 }
@@ -264,6 +265,7 @@ void Game::PrepareGeneratedNetworkWorld()
     {
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
     }
 }
