@@ -11,6 +11,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldMessages.h"
+#include "Source/Game/worldgen/VeinPlacer.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
@@ -431,29 +432,28 @@ void LevelGenerator::PlaceStartPoints()
 
 void LevelGenerator::GrowVeins()
 {
-    // Least form until the vein placer comes: short runs of the "_vein" blocks in the land layers
-    // below the surface layer, three per 1000 cells of ground; the level's vein entries are kept
-    // for it.
+    // The vein placer over the level's "block" entries, with the run's own rules: the start
+    // points keep their clearance, a start on an ent site is drawn again, and gravestones and the
+    // altar's columns are never written.
     World& world = *m_world;
-    const std::vector<int32_t> veins = world.FindBlockTypesContaining(String("_vein"));
-    if (veins.empty() || m_landLayers.empty() || m_height - 2 < m_horizon + kDirtRows + 1)
-        return;
-    const int32_t count = m_width * (m_height - m_horizon) * 3 / 1000;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t vein = veins[static_cast<size_t>(Random::Int(static_cast<int>(veins.size())))];
-        int32_t x = Random::Int(m_width);
-        int32_t y = Random::Range(m_horizon + kDirtRows + 1, m_height - 2);
-        for (int32_t step = 0; step < 4; ++step)
-        {
-            x = std::clamp(x + Random::Range(-1, 1), 0, m_width - 1);
-            y = std::clamp(y + Random::Range(-1, 1), 0, m_height - 1);
-            const int32_t front = world.GetFrontBlockIndex(x, y);
-            if (std::find(m_landLayers.begin(), m_landLayers.end(), front) != m_landLayers.end() &&
-                !IsNearStartCell(x, y, m_startClearance))
-                world.SetFrontBlock(x, y, vein, false);
-        }
-    }
+    VeinPlacer placer;
+    placer.Init(world);
+    placer.SetStartPoints(m_startPoints);
+    VeinPlacer::Rules rules;
+    rules.spacing = m_startClearance;
+    rules.rejectStart = [this](int32_t x, int32_t) { return FeatureAt(m_features, x, kEntSite); };
+    rules.forbidden = [this, &world](int32_t x, int32_t y) {
+        return (m_blocks.gravestone >= 0 && world.GetFrontBlockIndex(x, y) == m_blocks.gravestone) ||
+               std::abs(x - m_altarColumn) < 3;
+    };
+    rules.keepOut = [this](int32_t x, int32_t y) { return IsNearStartCell(x, y, m_startClearance); };
+    placer.SetRules(std::move(rules));
+    std::vector<VeinPlacer::Attributes> entries;
+    entries.reserve(m_veins.size());
+    for (const VeinEntry& vein : m_veins)
+        entries.push_back(vein.attributes);
+    placer.ReadDefinitions(entries);
+    placer.PlaceVeins();
 }
 
 void LevelGenerator::BuildIslandsAndTunnels() {}
