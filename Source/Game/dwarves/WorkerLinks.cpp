@@ -3,6 +3,7 @@
 #include "Source/Game/dwarves/WorkerLinks.h"
 
 #include "Source/Game/dwarves/FoeCell.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
