@@ -101,8 +101,8 @@ bool Profile::Write(IByteStream& file) const
     const size_t areas = std::min(m_usedAreas.size(), static_cast<size_t>(kMaxList));
     ok = FileUtils::WriteInt(file, static_cast<int32_t>(areas)) && ok;
     for (size_t i = 0; i < areas; ++i)
-        ok = FileUtils::WriteString(file, m_usedAreas[i].first) && FileUtils::WriteString(file, m_usedAreas[i].second) &&
-             ok;
+        ok = FileUtils::WriteString(file, m_usedAreas[i].first) &&
+             FileUtils::WriteString(file, m_usedAreas[i].second) && ok;
     const int end = file.Tell();
     ok = file.Seek(4, 0) == 4 && FileUtils::WriteInt(file, sectionB) && ok;
     ok = file.Seek(20, 0) == 20 && FileUtils::WriteInt(file, sectionC) && ok;

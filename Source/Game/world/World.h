@@ -139,8 +139,7 @@ public:
     // templates of the same name at their pasted cells; the answer lists the entities made. The
     // area's block indices must speak this world's table (an area loaded with this world as its
     // reference).
-    std::vector<ItemEntity*> PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart,
-                                       int32_t thirdIndex);
+    std::vector<ItemEntity*> PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart, int32_t thirdIndex);
     // The cells the area's used bounds cover, cut to its grid: (first column, first row, width,
     // height); zero width or height for an empty area.
     static std::array<int32_t, 4> AreaRect(const World& area);

@@ -1,10 +1,11 @@
 // The world generator of a new game: reads the level description and the template document,
 // sizes the grid and runs the passes that lay out the terrain (surface features, ground layers,
 // sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the veins,
-// floating islands and tunnels, the caves with the named caves of the biome levels, the
-// hand-made areas, rail tunnels, boosts, temples, pyramid interiors and the start objects.
-// Not built yet (each says so where it is defined): vegetation and crystals, and room-template
-// worlds.
+// the caves, the hand-made areas and the start objects.
+// Stand-ins until their passes come (each says so where it is defined): the start point is the
+// middle column of the start band with only the home at it and the caves are random walks;
+// islands, tunnels, boosts, temples, pyramid interiors, vegetation and crystals are not placed
+// yet, and room-template worlds are not built.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -31,19 +32,6 @@ struct GenBox
     {
         return 2 * std::abs(x - o.x) < width + o.width && 2 * std::abs(y - o.y) < height + o.height;
     }
-};
-
-// One planned cave.
-struct CaveRequest
-{
-    // The centre cell; (0, 0) while the place is to be drawn.
-    CellPos position{0, 0};
-    int32_t width = 0;
-    int32_t height = 0;
-    bool flooded = false;
-    bool dragon = false;
-    std::string name;
-    bool openBack = false;
 };
 
 // One planned shape on the surface.
@@ -97,7 +85,7 @@ public:
     // The largest grid side; a size outside 0 .. kMaxSide (or 0) becomes kDefaultSide.
     static constexpr int32_t kMaxSide = 500;
     static constexpr int32_t kDefaultSide = 100;
-    // Rows of the surface layer the stand-in caves and veins keep clear of.
+    // Rows of the surface layer the stand-in caves keep clear of.
     static constexpr int32_t kDirtRows = 6;
     static constexpr int32_t kCaveTopMargin = 8;
 
@@ -171,35 +159,23 @@ public:
     const CellPos& GetShopPoint() const { return m_shopPoint; }
     int32_t GetStartClearance() const { return m_startClearance; }
 
-    // ---- Caves and hand-made areas ----
-    // The bounds of the passes' loops over outside data: restarts of the required areas'
-    // placement, walks of the tunnels that open nothing in a row.
+    // ---- Hand-made areas ----
+    // The restarts of the placement while a required area finds no place; at the bound the area
+    // is left out and the log says so.
     static constexpr int32_t kMaxRequiredRestarts = 20;
-    static constexpr int32_t kMaxIdleTunnels = 500;
-    // The boolean area variables that mark a grotto (no beholders, no lair) and a rats' area.
+    // The boolean area variable that marks a grotto: no beholders and no lair entry.
     static constexpr const char* kGrottoVariable = "grotto";
-    static constexpr const char* kRatsVariable = "rats";
-    // Offsets that lay the pieces out along the length in list order without overlapping.
-    static std::vector<int32_t> DistributeAlong(int32_t length, const std::vector<int32_t>& pieces);
-    // On planet id 5: above the frozen bottom rows and within the frozen radius of the centre.
-    bool IsInFrozenZone(const CellPos& cell) const;
     // A place for an area of half size (hw, hh) away from the placed boxes, with its centre in
-    // the rows and outside the radius around the start point; (0, 0) when none is found.
+    // the rows and farther than minRadius from the start point; among up to ten free places, the
+    // one farthest on average from the placed boxes; (0, 0) when none is found. On a biome level
+    // centreOnBiome puts it on the middle column.
     CellPos ChooseAreaPosition(const vec2i& half, const std::vector<GenBox>& placed, std::pair<int32_t, int32_t> rows,
                                int32_t minRadius, bool centreOnBiome);
-    // The side margin of the land outline at a row, between the coast's two widths.
-    int32_t CoastMargin(int32_t row, bool clamped) const;
+    // The side margin of the land at a row: the coastline's second value at the horizon row, its
+    // first at the bottom row, in a straight line between them.
+    int32_t CoastMargin(int32_t row) const;
 
-    // ---- Special places ----
-    void PlaceIcePlatforms(World& world, const CellPos& a, const CellPos& b);
-    void PlaceSettlement(World& world, float cx, float cy, float w, float h, int32_t floorRow);
-    // Where a temple of the kind (0 to 3) may go; (0, 0) when nowhere.
-    CellPos FindTempleSite(int32_t kind, const std::vector<CellPos>& placed);
-    // Pastes "levels/portal.map" into the world below the middle of its ground; false when it
-    // does not load.
-    static bool LoadPortalLevel(World& world);
-
-    // ---- The passes, in the run's order where they are the run's (tests drive them alone) ----
+    // ---- The passes, in the run's order ----
     void PlaceStartPoints();
     void GrowVeins();
     void BuildIslandsAndTunnels();
@@ -213,22 +189,8 @@ public:
     void BuildPyramidInteriors();
     void PlaceCrystals();
     void PlaceStartObjects();
-    // Binds a world and the level's values without a run, for tests that drive passes alone.
-    void Attach(World* world, const LevelConfig& level);
-    void SetHorizon(int32_t horizon) { m_horizon = horizon; }
-    void SetSize(int32_t width, int32_t height)
-    {
-        m_width = width;
-        m_height = height;
-    }
-
-    // The caves the last cave pass planned and placed, in carving order.
-    const std::vector<CaveRequest>& GetCaves() const { return m_caves; }
-    // The boxes of the hand-made areas the last area pass placed, and the temples' sites.
+    // The boxes of the hand-made areas the last area pass placed, in placing order.
     const std::vector<GenBox>& GetPlacedAreas() const { return m_areaBoxes; }
-    const std::vector<CellPos>& GetTempleSites() const { return m_templeSites; }
-    // Cells the tunnels opened in the last run.
-    int32_t GetTunnelCells() const { return m_tunnelCells; }
 
     // Set before BuildTerrain by the run; tests that drive the passes alone set them.
     void SetStartPoints(std::vector<CellPos> points, CellPos shop)
@@ -262,16 +224,7 @@ private:
         int32_t dirtWaveFreq = 0, dirtWaveAmp = 0, dirtWaveSlope = 0, dirtWaveNoise = 0;
         int32_t frozenRadius = 0;
         int32_t networkMode = 0;
-        bool pvp = false, coopOneSide = false, biomeBeetles = false, disableRooms = false;
-        int32_t caveArea = 0, caveStalactite = 0, caveUpBorder = 10, caveBorder = 6;
-        float caveWithStoneRatio = 0.5f;
-        vec2i caveHeight{2, 6}, caveWidth{5, 15}, caveDirtFloor{10, 50};
-        float flyIslandsArea = 0.0f;
-        vec2i flyIslandsHeight{2, 6}, flyIslandsWidth{5, 15};
-        int32_t movesArea = 0;
-        vec2i movesLength{5, 15};
-        bool movesEmpty = false, movesNoStalactites = false;
-        std::string levelShopItem;
+        bool disableRooms = false;
     };
     // The state of the surface relief while it runs from column to column.
     struct Relief;
@@ -302,17 +255,8 @@ private:
     // Logs once per run that a feature is left out for a parameter of 0 or below.
     void LeaveOut(const char* what);
 
-    void PlanCaves();
-    void PlaceCaves();
-    void CarveCave(CaveRequest& cave, bool firstStartCave);
-    void FurnishDragonCave(const CaveRequest& cave, int32_t left, int32_t right, int32_t floor);
-    void FurnishBeetleCave(const CaveRequest& cave, int32_t left, int32_t right, int32_t floor);
+    // The lair entry and the beholders of a pasted area centred on position.
     void PopulateArea(const World& area, const CellPos& position);
-    void BuildIslands();
-    void DigTunnels();
-    void BuildPyramid(const SurfaceFeature& f);
-    int32_t Block(const char* name) const;
-    bool Blocked(int32_t x, int32_t y) const;
 
     // The generator's own fields.
     int32_t m_startClearance = 3;
@@ -341,8 +285,5 @@ private:
     // The column of the altar the shaft placed; far outside the grid while there is none.
     int32_t m_altarColumn = -1000000;
     std::vector<std::string> m_leftOut;
-    std::vector<CaveRequest> m_caves;
     std::vector<GenBox> m_areaBoxes;
-    std::vector<CellPos> m_templeSites;
-    int32_t m_tunnelCells = 0;
 };

@@ -330,7 +330,8 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
         {
             while (y < height - 1 && world.GetFrontBlockIndex(x, y) < 0 && world.GetBackBlockIndex(x, y) < 0)
                 ++y;
-            if (Water::GetWaterLevel(world, CellPos{x, y}) > 0 || world.FrontBlockHasProperty(x, y, Prop_gen_priority) ||
+            if (Water::GetWaterLevel(world, CellPos{x, y}) > 0 ||
+                world.FrontBlockHasProperty(x, y, Prop_gen_priority) ||
                 (m_rules.rejectStart && m_rules.rejectStart(x, y)))
                 continue;
         }
@@ -343,10 +344,10 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
             m_cursor = m_cursor + 1 >= static_cast<int32_t>(m_frontier.size()) ? 0 : m_cursor + 1;
             const int32_t chosen = world.IsInside(cell) ? ChooseBlock(vein, cell.x, cell.y) : -1;
             const BlockType* front = world.GetFrontBlock(cell.x, cell.y);
-            const bool writable = chosen >= 0 && world.IsInside(cell) &&
-                                  Water::GetWaterLevel(world, cell) <= 0 &&
-                                  !(front && (front->HasProperty(Prop_gen_priority) || front->HasProperty(Prop_no_break))) &&
-                                  !(m_rules.forbidden && m_rules.forbidden(cell.x, cell.y));
+            const bool writable =
+                chosen >= 0 && world.IsInside(cell) && Water::GetWaterLevel(world, cell) <= 0 &&
+                !(front && (front->HasProperty(Prop_gen_priority) || front->HasProperty(Prop_no_break))) &&
+                !(m_rules.forbidden && m_rules.forbidden(cell.x, cell.y));
             if (!writable)
             {
                 RemoveFromFrontier(cell);
@@ -373,8 +374,9 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
             }
             if (!mark)
             {
-                if (veinType && veinType->ontop == 0 && (Random::Int(100) < wallChance || veinType->HasProperty(Prop_sand) ||
-                                 veinType->HasProperty(Prop_stone)))
+                if (veinType && veinType->ontop == 0 &&
+                    (Random::Int(100) < wallChance || veinType->HasProperty(Prop_sand) ||
+                     veinType->HasProperty(Prop_stone)))
                     world.SetBackBlock(cell.x, cell.y, chosen);
                 world.SetFrontBlock(cell.x, cell.y, chosen, false);
                 if (size == 1 && chosenType->HasProperty(Prop_spawn_water))
