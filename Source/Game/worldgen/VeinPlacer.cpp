@@ -309,7 +309,11 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
             m_toldGiveUp = true;
             return;
         }
-        std::fill(marks.begin(), marks.end(), 0);
+        // Only the cells the last vein marked are cleared: a start drawn again marks nothing, and
+        // a level with many small veins costs what they write, not a pass over the grid each.
+        for (const size_t index : m_marked)
+            marks[index] = 0;
+        m_marked.clear();
         int32_t y = vein.surface ? horizon - 10 : Random::Range(vein.rowTop, vein.rowBottom);
         if (y + 12 >= height)
             y = height - 12;
@@ -328,6 +332,8 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
         int32_t size = vein.countMin + Random::Int(vein.countMax - vein.countMin);
         if (vein.onblock < 0)
         {
+            // The rows above the grid hold no block: the descent starts at its top row.
+            y = std::max(y, 0);
             while (y < height - 1 && world.GetFrontBlockIndex(x, y) < 0 && world.GetBackBlockIndex(x, y) < 0)
                 ++y;
             if (Water::GetWaterLevel(world, CellPos{x, y}) > 0 ||
@@ -353,7 +359,8 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
                 RemoveFromFrontier(cell);
                 continue;
             }
-            uint8_t& mark = marks[static_cast<size_t>(world.CellToIndex(cell.x, cell.y))];
+            const size_t markIndex = static_cast<size_t>(world.CellToIndex(cell.x, cell.y));
+            uint8_t& mark = marks[markIndex];
             const BlockType* chosenType = world.GetBlockType(chosen);
             if (cell == start && NetworkHelper::IsHlkClientSetUp())
             {
@@ -369,6 +376,7 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
                     {
                         world.SetFrontBlock(cell.x, cell.y, spawner, false);
                         mark = 1;
+                        m_marked.push_back(markIndex);
                     }
                 }
             }
@@ -382,6 +390,7 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
                 if (size == 1 && chosenType->HasProperty(Prop_spawn_water))
                     MakeSpring(cell.x, cell.y, chosen);
                 mark = 1;
+                m_marked.push_back(markIndex);
                 --size;
             }
             if (size > 0)
@@ -398,8 +407,9 @@ void VeinPlacer::PlaceVeins()
 {
     if (!m_world || m_world->GetWidth() <= 0 || m_world->GetHeight() <= 0)
         return;
-    // One mark per cell, cleared with one fill per vein.
+    // One mark per cell; each vein clears the marks the one before it set.
     std::vector<uint8_t> marks(static_cast<size_t>(m_world->GetWidth()) * static_cast<size_t>(m_world->GetHeight()));
+    m_marked.clear();
     m_startsByColumn = m_startPoints;
     std::stable_sort(m_startsByColumn.begin(), m_startsByColumn.end(),
                      [](const CellPos& a, const CellPos& b) { return a.x < b.x; });
@@ -412,4 +422,6 @@ void VeinPlacer::PlaceVeins()
     }
     m_frontier.clear();
     m_frontier.shrink_to_fit();
+    m_marked.clear();
+    m_marked.shrink_to_fit();
 }

@@ -98,6 +98,8 @@ private:
     int32_t m_stone = -1;
     std::vector<CellPos> m_startPoints;
     std::vector<CellPos> m_startsByColumn;
+    // The mark grid's cells the current vein marked, cleared before the next one.
+    std::vector<size_t> m_marked;
     Rules m_rules;
     bool m_toldGiveUp = false;
 };
