@@ -54,8 +54,8 @@ protected:
     // it gave none a few times in a row (a group that runs through gives none once).
     std::vector<std::string> Picks(const char* planet = "meadow", const std::vector<std::string>& used = {})
     {
-        Level("areas", R"(horizont="20")", std::string(R"(<sizeTemplate value="small"/><planetType value=")") +
-                                                planet + R"("/>)");
+        Level("areas", R"(horizont="20")",
+              std::string(R"(<sizeTemplate value="small"/><planetType value=")") + planet + R"("/>)");
         LevelConfig::ReleaseInstance();
         new LevelConfig(String("levels/areas.xml"));
         AreaLoader loader;
@@ -92,8 +92,10 @@ TEST_F(AreaCatalogueTest, OnlyReadyAreasOfThePlanetAndModeAreHandedOut)
         const char* planet;
         std::vector<std::string> expected;
     } cases[] = {
-        {"on the meadow", "meadow",
-         {"levels/ancient_room.map", "levels/any.map", "levels/both.map", "levels/meadowonly.map", "levels/single.map"}},
+        {"on the meadow",
+         "meadow",
+         {"levels/ancient_room.map", "levels/any.map", "levels/both.map", "levels/meadowonly.map",
+          "levels/single.map"}},
         {"on planet 1 the ancient room stays out", "sandy", {"levels/any.map", "levels/both.map", "levels/single.map"}},
     };
     for (const auto& c : cases)
@@ -144,8 +146,8 @@ TEST_F(AreaCatalogueTest, AFileNameFromAFolderListingIsOnePlainName)
     {
         const char* name;
         bool ok;
-    } cases[] = {{"room.map", true}, {"", false}, {"..", false}, {"a/b.map", false}, {"a\\b.map", false},
-                 {"c:x.map", false}, {"bad\nname.map", false}};
+    } cases[] = {{"room.map", true},  {"", false},        {"..", false},           {"a/b.map", false},
+                 {"a\\b.map", false}, {"c:x.map", false}, {"bad\nname.map", false}};
     for (const auto& c : cases)
         EXPECT_EQ(AreaLoader::IsAreaFileName(c.name), c.ok) << c.name;
 }
@@ -185,7 +187,8 @@ TEST_F(AreaPassTest, AreasArePastedWithinTheirRowsAndRecordedAsUsedAndLairs)
 {
     Area("levels/cellar.map", Ready({{"height_range", SimpleVariant(vec2f(40.0f, 60.0f))}}), 5, 4);
     Area("levels/grotto.map", Ready({{"grotto", SimpleVariant(true)}}), 3, 3);
-    Area("levels/flat.map", Ready({{"height_range", SimpleVariant(vec2f(0.0f, 0.0f))}, {"required", SimpleVariant(true)}}));
+    Area("levels/flat.map",
+         Ready({{"height_range", SimpleVariant(vec2f(0.0f, 0.0f))}, {"required", SimpleVariant(true)}}));
     ASSERT_TRUE(RunAreas());
     EXPECT_EQ(Pasted(), 5 * 4 + 3 * 3) << "both areas whole; the one of height range (0, 0) never";
     ASSERT_EQ(generator.GetPlacedAreas().size(), 2u);
