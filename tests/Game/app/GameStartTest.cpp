@@ -59,7 +59,8 @@ protected:
         dir.Write("data/templates.xml", R"(<templates><sizes><small value="128,96"/></sizes>
             <surfaces><surface block="dirt" range="6"/></surfaces></templates>)");
         dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
-            <caveArea value="12%"/></params><blocks/></level>)");
+            <caveArea value="12%"/></params>
+            <blocks><block name="copper_vein" points="10%" count="4-8" range="-5%,-80%"/></blocks></level>)");
         // The template document of this folder, read anew.
         XmlLoader::ReleaseInstance();
         Random::Seed(7);
