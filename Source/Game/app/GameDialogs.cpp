@@ -374,7 +374,10 @@ void GameDialogs::ToggleCharacterInfo()
     }
     else if (m_screenState == GameScreens::kScreenDiary && m_slots[GameScreens::kSlotDiary])
         CloseSideWindow(GameScreens::kSlotDiary);
-    OpenDialog(GameScreens::kSlotCharacter, new CharInvDialog(), GameScreens::kScreenCharacter, true);
+    // Shown before the HUD lets its selection go: the window opens on the selected dwarf.
+    const Ref<CharInvDialog> character(new CharInvDialog());
+    character->Show();
+    OpenDialog(GameScreens::kSlotCharacter, character.Get(), GameScreens::kScreenCharacter, true);
     if (FastPanelDialog* hud = HostHud())
     {
         hud->SetShown(false);

@@ -64,7 +64,8 @@ int32_t HeroKindOf(const Worker& dwarf)
 
 bool Locks(const LimitationBehaviour* limits, int32_t slot)
 {
-    return limits && std::find(limits->lockedSlots.begin(), limits->lockedSlots.end(), slot) != limits->lockedSlots.end();
+    return limits &&
+           std::find(limits->lockedSlots.begin(), limits->lockedSlots.end(), slot) != limits->lockedSlots.end();
 }
 
 int32_t ClassOf(int32_t resource)
@@ -111,15 +112,18 @@ bool ParentNamed(const engLayoutObject* element, std::string_view name)
 }
 
 std::string SlotCellName(int32_t slot) { return "cell_" + std::to_string(slot + 1); }
+
+vec2f ScreenPositionOf(const engLayoutObject& element) { return element.GetWorldPosition(); }
 } // namespace
 
 CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs(new Tabs(kPageSize))
 {
     SetPreloadOnShow(false);
-    AddGlobalEventListener(HashString("EquipWorker"),
-                           GlobalEventListener{new Container<CharInvDialog, void(uint64_t, int, int)>(
-                                                   this, &CharInvDialog::OnEquipWorker),
-                                               this});
+    GetLayout()->SetListener(new ItemDrawListener(this));
+    AddGlobalEventListener(
+        HashString("EquipWorker"),
+        GlobalEventListener{new Container<CharInvDialog, void(uint64_t, int, int)>(this, &CharInvDialog::OnEquipWorker),
+                            this});
     AddGlobalEventListener(
         HashString("RefreshResourceCount"),
         GlobalEventListener{new Container<CharInvDialog, void(int)>(this, &CharInvDialog::OnRefreshResourceCount),
@@ -140,6 +144,8 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
 CharInvDialog::~CharInvDialog()
 {
     RemoveGlobalEventListeners(this);
+    // The layout may stay in the manager's cache: its listener goes with this window.
+    GetLayout()->SetListener(nullptr);
     if (s_current == this)
         s_current = nullptr;
 }
@@ -561,6 +567,8 @@ void CharInvDialog::RefreshPage()
         if (m_selectedSlot >= 0 && dwarf)
             selected = dwarf->GetSlotItem(m_selectedSlot);
         AIManager* jobs = AIManager::Instance();
+        m_selectedIcon = Ref<Sprite>();
+        m_stockIcons.clear();
         for (int c = 0; c < group->GetChildCount(); ++c)
         {
             engLayoutObject* cell = group->GetChild(c);
@@ -591,8 +599,12 @@ void CharInvDialog::RefreshPage()
             }
             else
             {
+                // The item's icon is drawn in place of the cell's own picture.
                 if (engLayoutObject* icon = cell->FindByVar("inv_icon"))
-                    icon->SetVisible(true);
+                {
+                    icon->SetVisible(false);
+                    m_stockIcons.push_back(CellIconRecord{Ref<Sprite>(item->icon.Get()), ScreenPositionOf(*icon)});
+                }
                 if (!item->HasProperty(Prop_library_book) && !unlimited)
                     count = Abbreviate(item->GetStockCount());
                 const bool checked = r == m_selectedItem && m_selectedSlot < 0;
@@ -601,6 +613,7 @@ void CharInvDialog::RefreshPage()
                 if (checked)
                 {
                     selected = r;
+                    m_selectedIcon = Ref<Sprite>(item->icon.Get());
                     title = Utf8ToWideString(item->title.c_str());
                 }
             }
@@ -667,6 +680,7 @@ int32_t CharInvDialog::SelectCell(engLayoutObject* element)
     int32_t result = -1;
     std::u16string title;
     auto* button = dynamic_cast<engLayoutButton*>(element);
+    m_selectedIcon = Ref<Sprite>();
     if (ParentNamed(element, "inv_group"))
     {
         const int32_t previous = m_tabs->GetSelectedItem(-1);
@@ -683,6 +697,7 @@ int32_t CharInvDialog::SelectCell(engLayoutObject* element)
             if (r == previous && dwarf->ToggleAmmunition(r))
                 RefreshPage();
             title = Utf8ToWideString(item->title.c_str());
+            m_selectedIcon = Ref<Sprite>(item->icon.Get());
             if (!button || button->IsChecked())
                 result = r;
             const bool usable = item->HasProperty(Prop_elixir) || item->HasProperty(Prop_skill_scroll);
@@ -752,7 +767,8 @@ bool CharInvDialog::MayEquip(const Worker& dwarf, int32_t resource)
     if (!item || (item->GetStockCount() < 1 && item->GetAvailableCount() < 1))
         return false;
     const int32_t cls = item->itemClass;
-    if (HeroKindOf(dwarf) != -1 && std::find(std::begin(kHeroClasses), std::end(kHeroClasses), cls) == std::end(kHeroClasses))
+    if (HeroKindOf(dwarf) != -1 &&
+        std::find(std::begin(kHeroClasses), std::end(kHeroClasses), cls) == std::end(kHeroClasses))
         return false;
     return !Locks(LimitationBehaviour::Find(&dwarf), cls);
 }
@@ -775,7 +791,7 @@ int32_t CharInvDialog::ChooseSlot(const Worker& dwarf, int32_t resource)
 }
 
 std::array<uint8_t, CharInvDialog::kEquipMessageSize> CharInvDialog::EquipRequestMessage(uint64_t dwarfId,
-                                                                                       int32_t resource, int32_t slot)
+                                                                                         int32_t resource, int32_t slot)
 {
     std::array<uint8_t, kEquipMessageSize> bytes{};
     bytes[0] = kEquipMessage;
@@ -848,9 +864,14 @@ void CharInvDialog::RefreshSlotCells(Worker& dwarf)
     cells->SetVisible(!awaiting);
     SetVisibleOf("eye", !awaiting);
     const LimitationBehaviour* limits = LimitationBehaviour::Find(&dwarf);
+    m_slotIcons.clear();
     for (int i = 0; i < cells->GetChildCount(); ++i)
     {
         auto* cell = dynamic_cast<engLayoutButton*>(cells->GetChild(i));
+        const VoduvResource* item = VoduvResource::Get(i < kSlotCount ? dwarf.GetSlotItem(i) : -1);
+        const engLayoutObject* ico = cell ? cell->FindByVar("ico") : nullptr;
+        m_slotIcons.push_back(CellIconRecord{item ? Ref<Sprite>(item->icon.Get()) : Ref<Sprite>(),
+                                             ico ? ScreenPositionOf(*ico) : vec2f(0, 0)});
         if (!cell)
             continue;
         cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
@@ -878,8 +899,8 @@ DragData CharInvDialog::GetDragData(const vec2i& point)
                 continue;
             const int32_t r = m_tabs->ItemAt(c, -1);
             const VoduvResource* item = VoduvResource::Get(r);
-            const bool held = item && (item->GetStockCount() > 0 || (NetworkHelper::IsRemoteClient() &&
-                                                                      item->GetAvailableCount() > 0));
+            const bool held = item && (item->GetStockCount() > 0 ||
+                                       (NetworkHelper::IsRemoteClient() && item->GetAvailableCount() > 0));
             if (held && !item->HasProperty(Prop_disable_drag))
             {
                 data.valid = true;
@@ -1013,7 +1034,8 @@ int32_t CharInvDialog::AttackOf(const Worker& dwarf)
         return strength(*weapon);
     int32_t best = 0;
     for (int32_t slot : {3, 4})
-        if (const VoduvResource* tool = VoduvResource::Get(dwarf.GetSlotItem(slot)); tool && tool->HasProperty(Prop_attack))
+        if (const VoduvResource* tool = VoduvResource::Get(dwarf.GetSlotItem(slot));
+            tool && tool->HasProperty(Prop_attack))
             best = std::max(best, strength(*tool));
     return best;
 }
@@ -1151,7 +1173,8 @@ void CharInvDialog::RefreshPortrait()
         m_portraitPose = "inventory_pistol";
     else if (Has(weapon, Prop_rifle))
         m_portraitPose = "inventory_rifle";
-    else if (!Has(weapon, Prop_missile) && (Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor)))
+    else if (!Has(weapon, Prop_missile) &&
+             (Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor)))
         m_portraitPose = "inventory_shield";
     else
         m_portraitPose = "inventory";
@@ -1239,4 +1262,62 @@ void CharInvActionMenu::Execute(const Item& item)
         m_dialog->PlayRevivalAnimation();
     else
         m_dialog->RefreshPage();
+}
+
+// ---- The item drawing listener ----
+
+void CharInvDialog::ItemDrawListener::DrawIconAt(Sprite& icon, const engLayoutObject& element)
+{
+    constexpr float kSide = 65.0f;
+    const vec2i size = icon.GetSize();
+    if (static_cast<float>(std::max(size.x, size.y)) > kSide)
+        icon.ScaleToFit(kSide, false);
+    else
+        icon.SetZoomedScale(1.0f, false);
+    icon.SetPosition(ScreenPositionOf(element));
+    if (const Color4i* colour = element.GetColor())
+        icon.SetColor(*colour);
+    icon.Draw(false);
+}
+
+bool CharInvDialog::ItemDrawListener::OnDrawObject(engLayoutObject* object, bool before)
+{
+    if (!object)
+        return false;
+    if (before || !m_dialog)
+        return object->IsVisible();
+    // By the element's variable: the layout makes the names of repeated elements unique.
+    const std::string& name = object->GetVar();
+    auto recordOf = [object](const std::vector<CellIconRecord>& records) -> Sprite* {
+        const int32_t at = PositionIn(object->GetParent());
+        return at >= 0 && at < static_cast<int32_t>(records.size()) ? records[static_cast<size_t>(at)].icon.Get()
+                                                                    : nullptr;
+    };
+    Sprite* icon = nullptr;
+    if (name == "inv_icon")
+        icon = recordOf(m_dialog->m_stockIcons);
+    else if (name == "ico")
+        icon = recordOf(m_dialog->m_slotIcons);
+    else if (name == "inv_selected_icon")
+        icon = m_dialog->m_selectedIcon.Get();
+    if (icon)
+        DrawIconAt(*icon, *object);
+    return object->IsVisible();
+}
+
+void CharInvDialog::ItemDrawListener::OnHoverEnter(engLayoutObject* object)
+{
+    if (!object || !m_dialog)
+        return;
+    if (std::string_view(object->GetName()) == "cc")
+    {
+        m_dialog->RefreshStatistics();
+        m_dialog->SetVisibleOf("dwarfStats", true);
+    }
+}
+
+void CharInvDialog::ItemDrawListener::OnHoverLeave(engLayoutObject* object)
+{
+    if (object && m_dialog && std::string_view(object->GetName()) == "cc")
+        m_dialog->SetVisibleOf("dwarfStats", false);
 }

@@ -10,6 +10,8 @@
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/TabsContainer.h"
+#include "Source/Game/render/Sprite.h"
+#include "framework/layout/engLayout.h"
 
 #include <array>
 #include <cstdint>
@@ -87,8 +89,7 @@ public:
     static int32_t ChooseSlot(const Worker& dwarf, int32_t resource);
     // The client's equip request, byte for byte: id 80, the dwarf's id (8 bytes, low word first),
     // the resource and the slot (4 bytes each, little-endian).
-    static std::array<uint8_t, kEquipMessageSize> EquipRequestMessage(uint64_t dwarfId, int32_t resource,
-                                                                      int32_t slot);
+    static std::array<uint8_t, kEquipMessageSize> EquipRequestMessage(uint64_t dwarfId, int32_t resource, int32_t slot);
     void EquipCurrent(int32_t resource, int32_t slot);
     void EquipAndRefresh(int32_t resource, int32_t slot);
     // On a client of a networked game, asks the host to equip the current dwarf.
@@ -123,6 +124,32 @@ public:
 
     static CharInvDialog* Current() { return s_current; }
 
+    // An item icon drawn in place of a cell's picture, with the screen position of its element.
+    struct CellIconRecord
+    {
+        Ref<Sprite> icon;
+        vec2f position{0, 0};
+    };
+    const std::vector<CellIconRecord>& GetStockIcons() const { return m_stockIcons; }
+    const std::vector<CellIconRecord>& GetSlotIcons() const { return m_slotIcons; }
+
+    // The layout's listener: draws the item icons in the stock and slot cells and the selected
+    // item's icon, and shows the statistics while the pointer rests on their marker.
+    class ItemDrawListener : public engLayout::Listener
+    {
+    public:
+        explicit ItemDrawListener(CharInvDialog* dialog) : m_dialog(dialog) {}
+        bool OnDrawObject(engLayoutObject* object, bool before) override;
+        void OnHoverEnter(engLayoutObject* object) override;
+        void OnHoverLeave(engLayoutObject* object) override;
+        // Draws the icon at the element: fitted to 65 pixels when larger, tinted with the
+        // element's colour.
+        static void DrawIconAt(Sprite& icon, const engLayoutObject& element);
+
+    private:
+        CharInvDialog* m_dialog;
+    };
+
 private:
     void StepDwarf(int32_t step, bool wrap);
     void SetTextOf(const char* name, const std::u16string& text);
@@ -150,6 +177,9 @@ private:
     bool m_rebuildPending = false;
     bool m_refreshPending = false;
     std::string m_portraitPose;
+    std::vector<CellIconRecord> m_stockIcons;
+    std::vector<CellIconRecord> m_slotIcons;
+    Ref<Sprite> m_selectedIcon;
     // The fly-in of an equipped icon: time left, start and end points.
     float m_flyTime = 0.0f;
     static CharInvDialog* s_current;

@@ -31,10 +31,7 @@ public:
     void SetCurrent(int32_t index) { m_current = index; }
     // The current tab; null when none.
     Tab* Current() { return IsValidTab(m_current) ? &m_tabs[static_cast<size_t>(m_current)] : nullptr; }
-    const Tab* Current() const
-    {
-        return IsValidTab(m_current) ? &m_tabs[static_cast<size_t>(m_current)] : nullptr;
-    }
+    const Tab* Current() const { return IsValidTab(m_current) ? &m_tabs[static_cast<size_t>(m_current)] : nullptr; }
     bool IsValidTab(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(m_tabs.size()); }
 
     void Clear()
@@ -121,7 +118,7 @@ private:
     static Value At(const Tab& tab, int32_t index, const Value& fallback)
     {
         return index >= 0 && index < static_cast<int32_t>(tab.items.size()) ? tab.items[static_cast<size_t>(index)]
-                                                                           : fallback;
+                                                                            : fallback;
     }
 
     std::vector<Tab> m_tabs;

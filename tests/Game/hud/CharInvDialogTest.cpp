@@ -13,10 +13,12 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "core/XmlLoader.h"
-#include "Tarnex/libs/store/StoreClient.h"
+#include "framework/engFontManager.h"
+#include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutText.h"
@@ -135,6 +137,17 @@ protected:
             text << shipped.rdbuf();
             dir.Write(std::string("Layouts/") + name, text.str());
         }
+        // The shipped default font, its picture known to the engine: the window's texts use it,
+        // and the font catalogue outlives the test.
+        std::filesystem::copy(source / "content/fonts", "fonts", std::filesystem::copy_options::recursive);
+        engXml description;
+        ASSERT_TRUE(description.LoadFile(std::string("fonts/font_000.fnt")));
+        int32_t width = 0, height = 0;
+        description.GetRoot().GetAttributeInt("imgWidth", width);
+        description.GetRoot().GetAttributeInt("imgHeight", height);
+        engine.AddPicture(u"fonts/font_000", width, height);
+        engine.existing.insert(u"fonts/font_000.png");
+        engFontManager::Instance()->LoadFonts();
         dir.Write(Skills::kFile, R"(<skills>
             <skill name="swordsman" title="Swordsman" properties="swordsman=1"/>
             <skill name="archer" title="Archer" properties="archer=1"/>
@@ -217,7 +230,8 @@ protected:
     void Click(const char* name)
     {
         engLayoutObject* element = Element(name);
-        dialog->OnRequest(engRequest(element, engLayoutObject::kRequestEvent, name, engRequestParam::FromText("click")));
+        dialog->OnRequest(
+            engRequest(element, engLayoutObject::kRequestEvent, name, engRequestParam::FromText("click")));
     }
     // The value request of a checked cell.
     int32_t Select(engLayoutObject* element)
@@ -245,9 +259,9 @@ TEST_F(CharInvDialogTest, TheShippedLayoutHasTheNamedElements)
 {
     Dwarf();
     Open();
-    for (const char* name : {"hittest", "cells", "inv_group", "category", "pages", "prev_page", "next_page",
-                             "char_target", "cc", "release_soul", "skills", "PC", "armor", "attack", "sel_base",
-                             "voduv_but", "char_name", "eye", "diary", "dwarfStats"})
+    for (const char* name : {"hittest",     "cells",     "inv_group",    "category", "pages", "prev_page", "next_page",
+                             "char_target", "cc",        "release_soul", "skills",   "PC",    "armor",     "attack",
+                             "sel_base",    "voduv_but", "char_name",    "eye",      "diary", "dwarfStats"})
         EXPECT_NE(dialog->FindElement(name), nullptr) << name;
     for (int32_t slot = 0; slot < 8; ++slot)
         ASSERT_NE(dialog->GetSlotCell(slot), nullptr) << slot;
@@ -307,10 +321,8 @@ TEST_F(CharInvDialogTest, StockGoesIntoTabsAndPagesWithCounts)
         std::u16string shown;
     };
     const Case cases[] = {
-        {"helmet", 999, TabEnum::Clothes, u"999"},
-        {"plate", 1500, TabEnum::Clothes, u"1.5k"},
-        {"pick", 2000, TabEnum::Tools, u"2k"},
-        {"elixir", 3, TabEnum::Other, u"3"},
+        {"helmet", 999, TabEnum::Clothes, u"999"}, {"plate", 1500, TabEnum::Clothes, u"1.5k"},
+        {"pick", 2000, TabEnum::Tools, u"2k"},     {"elixir", 3, TabEnum::Other, u"3"},
         {"bag", 1, TabEnum::Other, u"1"},
     };
     for (const Case& c : cases)
@@ -572,5 +584,114 @@ TEST_F(CharInvDialogTest, VitalsShowPipsByHealthAndNoneForADeadDwarf)
     EXPECT_FLOAT_EQ(pip("h3"), 0.0f);
     EXPECT_FALSE(Visible("release_soul"));
     EXPECT_EQ(dialog->GetPortraitPose(), "inventory");
+}
+} // namespace
+
+namespace
+{
+// The drawing calls of the image, as "x y scale" of each.
+std::vector<std::string> DrawsOf(const FakeImageEngine& engine, int32_t image)
+{
+    std::vector<std::string> out;
+    for (const std::string& call : engine.calls)
+    {
+        std::istringstream words(call);
+        std::string name;
+        float handle = -1, x = 0, y = 0, angle = 0, sx = 0;
+        words >> name >> handle >> x >> y;
+        if (static_cast<int32_t>(handle) != image || name.rfind("DrawImage", 0) != 0)
+            continue;
+        std::ostringstream line;
+        line << x << " " << y;
+        if (name == "DrawImageEx" && (words >> angle >> sx))
+            line << " " << sx;
+        out.push_back(line.str());
+    }
+    return out;
+}
+
+TEST_F(CharInvDialogTest, TheListenerDrawsTheItemIconsInTheirCellsFittedTo65Pixels)
+{
+    Resources(R"(<resource name="helmet" application="equip" class="helmet" file="gfx/big"/>
+        <resource name="cap" application="equip" class="helmet" file="gfx/small"/>)");
+    engine.AddPicture(u"gfx/big", 130, 100);
+    engine.AddPicture(u"gfx/small", 40, 40);
+    engine.existing.insert(u"gfx/big.png");
+    engine.existing.insert(u"gfx/small.png");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    Stock("helmet", 1);
+    Stock("cap", 1);
+    dwarf->SetSlotItem(0, Res("cap"));
+    CharInvDialog& window = Open();
+    ASSERT_EQ(window.GetStockIcons().size(), 2u);
+    engine.calls.clear();
+    window.Draw();
+    const int32_t big = VoduvResource::Get(Res("helmet"))->GetIconTexture();
+    const int32_t small = VoduvResource::Get(Res("cap"))->GetIconTexture();
+    ASSERT_GE(big, 0);
+    ASSERT_GE(small, 0);
+    // The large icon at its cell, once, halved to 65 pixels; the small one at its stock cell and
+    // in the helmet's slot at its own size.
+    const vec2f cell0 = StockCell(0)->FindByVar("inv_icon")->GetWorldPosition();
+    const vec2f cell1 = StockCell(1)->FindByVar("inv_icon")->GetWorldPosition();
+    const vec2f slot = window.GetSlotCell(0)->FindByVar("ico")->GetWorldPosition();
+    auto at = [](const vec2f& p, const char* scale) {
+        std::ostringstream line;
+        line << p.x << " " << p.y << " " << scale;
+        return line.str();
+    };
+    const vec2f selected = Element("inv_selected_icon")->GetWorldPosition();
+    EXPECT_EQ(DrawsOf(engine, big), (std::vector<std::string>{at(cell0, "0.5"), at(selected, "0.5")}))
+        << "in its cell and as the selected item";
+    EXPECT_EQ(DrawsOf(engine, small), (std::vector<std::string>{at(slot, "1"), at(cell1, "1")}));
+    // The statistics show while the pointer rests on their marker.
+    window.GetLayout()->GetListener()->OnHoverLeave(Element("cc"));
+    EXPECT_FALSE(Visible("dwarfStats"));
+    window.GetLayout()->GetListener()->OnHoverEnter(Element("cc"));
+    EXPECT_TRUE(Visible("dwarfStats"));
+    window.GetLayout()->GetListener()->OnHoverLeave(Element("cc"));
+    EXPECT_FALSE(Visible("dwarfStats"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(CharInvDialogTest, TheCreatureOrdersOfTheActionMenuSwitchTheCreaturesMark)
+{
+    Worker* creature = Dwarf();
+    const SimpleVariant id(static_cast<uint64_t>(creature->GetNetworkId()));
+    ActionMenu menu(vec2i(2, 2), ActionMenu::kTargetCell);
+    auto order = [&menu, &id](int32_t kind) {
+        ActionMenu::Item item;
+        item.kind = kind;
+        item.value = id;
+        menu.Execute(item);
+    };
+    struct Step
+    {
+        int32_t kind;
+        bool marked;
+        int32_t markKind;
+    };
+    const Step steps[] = {
+        {ActionMenu::kCatch, true, IEnemyBase::kMarkLasso},
+        {ActionMenu::kKill, true, IEnemyBase::kMarkTarget},  // another order replaces it
+        {ActionMenu::kKill, false, IEnemyBase::kMarkTarget}, // the same order takes it back
+        {ActionMenu::kToCut, true, IEnemyBase::kMarkScissors},
+        {ActionMenu::kToFree, true, IEnemyBase::kMarkRelease},
+    };
+    for (const Step& step : steps)
+    {
+        order(step.kind);
+        EXPECT_EQ(creature->IsMarked(), step.marked) << step.kind;
+        EXPECT_EQ(creature->GetMarkKind(), step.markKind) << step.kind;
+    }
+    // An unknown creature is left alone.
+    ActionMenu::Item stray;
+    stray.kind = ActionMenu::kCatch;
+    stray.value = SimpleVariant(static_cast<uint64_t>(creature->GetNetworkId() + 77));
+    menu.Execute(stray);
+    EXPECT_EQ(creature->GetMarkKind(), IEnemyBase::kMarkRelease);
 }
 } // namespace
