@@ -152,9 +152,12 @@ CharInvDialog::~CharInvDialog()
 
 Worker* CharInvDialog::GetCurrentDwarf() const
 {
-    return m_current >= 0 && m_current < static_cast<int32_t>(m_dwarves.size())
-               ? m_dwarves[static_cast<size_t>(m_current)]
-               : nullptr;
+    if (m_current < 0 || m_current >= static_cast<int32_t>(m_dwarves.size()))
+        return nullptr;
+    // A dwarf the job system has let go since the list was made is gone: never reached again.
+    Worker* dwarf = m_dwarves[static_cast<size_t>(m_current)];
+    const std::vector<Worker*>& listed = AIManager::Instance()->GetWorkers();
+    return std::find(listed.begin(), listed.end(), dwarf) != listed.end() ? dwarf : nullptr;
 }
 
 void CharInvDialog::SetTextOf(const char* name, const std::u16string& text)

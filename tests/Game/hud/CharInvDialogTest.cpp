@@ -695,3 +695,26 @@ TEST_F(CharInvDialogTest, TheCreatureOrdersOfTheActionMenuSwitchTheCreaturesMark
     EXPECT_EQ(creature->GetMarkKind(), IEnemyBase::kMarkRelease);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CharInvDialogTest, ADwarfTheColonyLetGoIsNoLongerShownNorEquipped)
+{
+    Worker* kept = Dwarf();
+    Worker* gone = Dwarf();
+    Stock("helmet", 1);
+    CharInvDialog& window = Open();
+    ASSERT_EQ(window.GetCurrentDwarf(), kept);
+    window.OnKey(32, true);
+    ASSERT_EQ(window.GetCurrentDwarf(), gone);
+    manager->RemoveWorker(gone);
+    EXPECT_EQ(window.GetCurrentDwarf(), nullptr);
+    window.EquipCurrent(Res("helmet"), 0);
+    EXPECT_EQ(gone->GetSlotItem(0), -1);
+    delete gone;
+    // The page and the steps go on without it.
+    window.RefreshPage();
+    window.OnKey(32, true);
+    EXPECT_EQ(window.GetCurrentDwarf(), kept);
+}
+} // namespace
