@@ -6,6 +6,7 @@
 
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/CharInvDialog.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -373,7 +374,10 @@ void GameDialogs::ToggleCharacterInfo()
     }
     else if (m_screenState == GameScreens::kScreenDiary && m_slots[GameScreens::kSlotDiary])
         CloseSideWindow(GameScreens::kSlotDiary);
-    OpenDialog(GameScreens::kSlotCharacter, new Dialog(String("char_inv")), GameScreens::kScreenCharacter, true);
+    // Shown before the HUD lets its selection go: the window opens on the selected dwarf.
+    const Ref<CharInvDialog> character(new CharInvDialog());
+    character->Show();
+    OpenDialog(GameScreens::kSlotCharacter, character.Get(), GameScreens::kScreenCharacter, true);
     if (FastPanelDialog* hud = HostHud())
     {
         hud->SetShown(false);

@@ -318,7 +318,6 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         {"shop", [](Game& g) { g.ShowShop(); }, Game::kSlotShop, Game::kScreenShop, true, "cancel", 0, false},
         {"level up", [](Game& g) { g.ShowLevelUp(); }, Game::kSlotLevelUp, Game::kScreenLevelUp, true, "ok", 0, false},
         {"diary", [](Game& g) { g.ShowDiary(); }, Game::kSlotDiary, Game::kScreenDiary, true, "cancel", 0, false},
-        {"character", [](Game& g) { g.ToggleCharacterInfo(); }, Game::kSlotCharacter, Game::kScreenCharacter, true, "ok", 0, false},
         {"inventory", [](Game& g) { g.ShowInventory(true); }, Game::kSlotInventory, Game::kScreenInventory, true, "ok", 0, false},
         {"tech tree", [](Game& g) { g.ShowTechTree(false, true); }, Game::kSlotTechTree, Game::kScreenTechTree, true, "cancel", 0, false},
         {"end of network game", [](Game& g) { g.ShowNetworkGameEndWindow(); }, Game::kSlotMatchStatistics, Game::kScreenMatchStatistics, true, "no", 0, false},
@@ -355,6 +354,23 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         EXPECT_EQ(game->IsPaused(), t.pausedAfter) << t.name;
         game->SetDialog(Game::kSlotLevelChoice, nullptr);
     }
+}
+
+TEST_F(GameDialogsTest, TheCharacterWindowWithoutDwarvesClosesAtTheNextFrame)
+{
+    game->SetScreenState(Game::kScreenPlay);
+    game->SetPaused(false);
+    game->ToggleCharacterInfo();
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenCharacter);
+    EXPECT_TRUE(game->IsPaused());
+    ASSERT_NE(game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_TRUE(game->GetDialog(Game::kSlotCharacter)->IsShown());
+    EXPECT_EQ(game->GetDialog(Game::kSlotCharacter)->GetStateTag(), Game::kScreenPlay);
+    // No dwarf to show: the window answers "cancel" and the game plays on.
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_FALSE(game->IsPaused());
 }
 
 TEST_F(GameDialogsTest, OpenersRefuseWhileTheirStateOrAnotherWindowIsUp)

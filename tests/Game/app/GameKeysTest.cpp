@@ -191,8 +191,7 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     {
         int32_t key;
         const char* window;
-    } fromPlay[] = {
-        {'C', "tech_tree"}, {'T', "diary"}, {'I', "inventory"}, {'E', "char_inv"}, {Game::kKeyEscape, "menu_game"}};
+    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}, {'I', "inventory"}, {Game::kKeyEscape, "menu_game"}};
     for (const auto& c : fromPlay)
     {
         testsupport::CoreLogCapture log;
@@ -206,6 +205,18 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
                                     "\" cannot be shown yet (its screen is not built); it closed at once");
         EXPECT_EQ(log.levels[0], CoreServices::kInfo) << "the running game's log keeps info lines";
     }
+    // The character window is built: without dwarves to show it answers "cancel" at its next
+    // update; E closes it again and the HUD comes back.
+    m_game->GetHud()->SetShown(true);
+    Press('E');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
+    Dialog* character = m_game->GetDialog(Game::kSlotCharacter);
+    ASSERT_NE(character, nullptr);
+    EXPECT_TRUE(character->IsClosed());
+    Press('E');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_TRUE(m_game->GetHud()->IsShown());
     // A pause the player chose stays.
     Press('P');
     Press('T');
@@ -249,17 +260,12 @@ TEST_F(KeysTest, EAndIWorkInAShownInventoryAndCDoesNot)
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
 
-    // E takes the inventory's place with the character window, which is not built: it closes at
-    // once and the game is back in free play, running.
+    // E takes the inventory's place with the character window.
     openInventory();
-    testsupport::CoreLogCapture log;
     Press('E');
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
-    EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
-    EXPECT_FALSE(m_game->IsPaused());
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("\"char_inv\""), std::string::npos);
+    EXPECT_NE(m_game->GetDialog(Game::kSlotCharacter), nullptr);
 }
 
 TEST_F(KeysTest, EnterOpensTheChatOverThePausedGame)
@@ -336,11 +342,13 @@ TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
     engInput::Instance()->ctrl = 0;
     Press('R');
     EXPECT_EQ(dwarf.orders(), (Orders{"eat!", "eat!", "sleep!"}));
-    // E opens the character window instead (its screen is not built, so it closes again at
-    // once), which takes the key from the world.
+    // E opens the character window instead, which takes the keys from the world until it closes.
     Press('E');
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
+    Press('F');
     EXPECT_EQ(dwarf.orders().size(), 3u);
+    m_game->ToggleCharacterInfo();
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
 
     // A character that is no dwarf is steered through the first of its behaviours that can be.
     GameObject other(String("other"), true, false);
