@@ -41,7 +41,7 @@ constexpr float kHearthlinkPanelShift = 110.0f;
 constexpr int32_t kBiomeDwarfRoom = 5;
 
 void IndicatorTrack(engLayoutAnimation& animation, int32_t kind, const char* easing, float from, float to, float delay,
-           float time)
+                    float time)
 {
     engLayoutAnimation::Value* track = animation.AddTrack(kind, easing);
     track->SetBegin(from);
@@ -297,7 +297,8 @@ void FastPanelDialog::UpdatePopulation()
     const std::string hint = "PopHint" + suffix;
     const std::u16string old = GetElementHint(hint);
     const size_t line = old.find(u'\n');
-    SetElementHint(hint, IndicatorDecimal(population) + u"\n" + (line == std::u16string::npos ? u"0" : old.substr(line + 1)));
+    SetElementHint(hint,
+                   IndicatorDecimal(population) + u"\n" + (line == std::u16string::npos ? u"0" : old.substr(line + 1)));
     ThrowVisible("next", population >= 2);
     ThrowVisible("prev", population >= 2);
     SetPanelsVisible(m_inventoryShown, m_charactersShown);

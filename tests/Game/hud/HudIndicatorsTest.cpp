@@ -18,6 +18,7 @@
 #include "framework/layout/engLayoutBar.h"
 #include "framework/layout/engLayoutEffect.h"
 #include "framework/layout/engLayoutText.h"
+#include "framework/layout/engRequest.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,8 @@ TEST_F(HudIndicatorsTest, GainSizesPickTheirTextAndABigGainBursts)
         int32_t gain;
         const char* text;
         bool burst;
-    } cases[] = {{9, "small_exp", false}, {10, "normal_exp", false}, {299, "normal_exp", false}, {300, "big_exp", true}};
+    } cases[] = {
+        {9, "small_exp", false}, {10, "normal_exp", false}, {299, "normal_exp", false}, {300, "big_exp", true}};
     for (const Case& c : cases)
     {
         hud->GetLayout()->StopAllAnimations();
@@ -308,8 +310,8 @@ TEST_F(HudIndicatorsTest, TheCallButtonOfABiomeMatchCountsTheRoom)
         int32_t dwarves;
         std::array<int32_t, 3> coming;
         bool shown;
-    } cases[] = {{5, {0, 0, 0}, true}, {6, {0, 0, 0}, false}, {3, {3, 0, 0}, false}, {1, {4, 0, 0}, false},
-                 {1, {0, 0, 1}, false}, {2, {1, 0, 0}, true}};
+    } cases[] = {{5, {0, 0, 0}, true},  {6, {0, 0, 0}, false}, {3, {3, 0, 0}, false},
+                 {1, {4, 0, 0}, false}, {1, {0, 0, 1}, false}, {2, {1, 0, 0}, true}};
     std::vector<Worker> workers(6);
     for (const Case& c : cases)
     {
@@ -412,4 +414,29 @@ TEST_F(HudIndicatorsTest, LongSignTextsAreCutAfterFourteen)
     EXPECT_EQ(Narrow(FastPanelDialog::MarkRowText(u"fourteen chars")), "fourteen chars");
     EXPECT_EQ(Narrow(FastPanelDialog::MarkRowText(u"twenty characters ok")), "twenty charact..");
     EXPECT_EQ(Narrow(FastPanelDialog::MarkRowText(u"")), "");
+}
+
+TEST_F(HudIndicatorsTest, AClosedListEndsTheNewSignModeAndAnEmptyOneShowsNoRows)
+{
+    hud->SetPlacingSign(true);
+    hud->UpdateMarksList();
+    EXPECT_FALSE(Visible("marks_list"));
+    EXPECT_FALSE(hud->IsPlacingSign()) << "closing the list ends the new-sign mode";
+    EXPECT_EQ(Argument("marks_count"), "") << "no marks: no count";
+
+    // Opened by its button: one page without marks hides every row and the page buttons.
+    engLayoutObject* marks = Element("marks");
+    const vec2f at = marks->GetParent()->GetWorldMatrix().TransformPoint(marks->GetPosition());
+    hud->GetLayout()->HandleInput(engLayoutObject::kMove,
+                                  vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)));
+    hud->OnRequest(engRequest(marks, engLayoutObject::kRequestEvent, "marks", engRequestParam::FromText("unclick")));
+    ASSERT_TRUE(hud->IsMarksListOpen());
+    hud->UpdateMarksList();
+    EXPECT_TRUE(Visible("marks_list"));
+    for (const char* row : {"1", "2", "3", "4", "5", "6"})
+        EXPECT_FALSE(Visible(row)) << row;
+    EXPECT_FALSE(Visible("prevm"));
+    EXPECT_FALSE(Visible("nextm"));
+    EXPECT_FALSE(Visible("butts"));
+    EXPECT_EQ(hud->GetLayout()->GetRequestCount(), 0);
 }
