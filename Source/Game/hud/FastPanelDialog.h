@@ -409,6 +409,11 @@ public:
         float fill = 1.0f;
     };
     void SetWaveBar(bool visible, float seconds, float fill);
+    // A skeleton-drawn button finished an animation (the siege button has its own): a press
+    // returns to idle, the minimap button's end opens the minimap; the siege button rests in the
+    // state its switch led to.
+    void OnSpineAnimationEnd(const HashString& animation, const HashString& button);
+    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button);
     const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
@@ -443,10 +448,6 @@ private:
     // The button's screen point; (0, 0) without it or its parent.
     vec2f ElementScreenPosition(std::string_view name) const;
     void PulseButton(std::string_view name);
-    // A skeleton-drawn button finished an animation it was waiting for (the siege button has its
-    // own); what follows the endings is not built yet.
-    void OnSpineAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
-    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
     void CreateSpineButtons();
     void Count(const char* name);
     // The indicators' pieces: a value request, a hint kept and given to the element, an effect

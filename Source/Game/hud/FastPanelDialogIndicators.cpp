@@ -8,10 +8,14 @@
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/SpineButton.h"
+#include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/hud/TaskPriorityPanel.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/MiniMap.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "core/TextFormat.h"
 #include "framework/engCallMethodTimer.h"
 #include "framework/engMatrix.h"
@@ -456,6 +460,31 @@ void FastPanelDialog::SetWaveBar(bool visible, float seconds, float fill)
             m_waveBarEffect->SetVisible(fill >= 1.0f);
     }
     DropQueuedRequests(queued);
+}
+
+// The skeleton-drawn buttons' endings.
+
+void FastPanelDialog::OnSpineAnimationEnd(const HashString& animation, const HashString& button)
+{
+    if (animation == HashString("push"))
+        if (SpineLayoutManager* registry = SpineLayoutManager::InstanceIfExists())
+            if (SpineButton* pressed = registry->Find(button))
+                pressed->Play(HashString("idle"), 1, 0.0f);
+    if (button == HashString("minimap_but"))
+    {
+        MiniMap::Instance()->SetVisible(true);
+        ThrowVisible("minimap_but", false);
+        GameSettings::SetMinimapOpen(true);
+    }
+}
+
+void FastPanelDialog::OnSiegeAnimationEnd(const HashString& animation, const HashString& button)
+{
+    (void)button;
+    if (animation == HashString("2"))
+        PlaySpine("siege", "1_idle", true);
+    else if (animation == HashString("1"))
+        PlaySpine("siege", "2_idle", true);
 }
 
 // The marks list.

@@ -7,10 +7,13 @@
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/hud/TaskPriorityPanel.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/MiniMap.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "framework/engFontManager.h"
 #include "framework/engTimerManager.h"
 #include "framework/engXml.h"
@@ -439,4 +442,37 @@ TEST_F(HudIndicatorsTest, AClosedListEndsTheNewSignModeAndAnEmptyOneShowsNoRows)
     EXPECT_FALSE(Visible("nextm"));
     EXPECT_FALSE(Visible("butts"));
     EXPECT_EQ(hud->GetLayout()->GetRequestCount(), 0);
+}
+
+TEST_F(HudIndicatorsTest, SkeletonButtonEndings)
+{
+    SpineLayoutManager* registry = SpineLayoutManager::Instance();
+    const auto current = [&](const char* key) { return registry->Find(HashString(key))->GetCurrentAnimation(); };
+    // A press returns to idle and does nothing else.
+    registry->Find(HashString("marks"))->Play(HashString("push"), 0, 0.0f);
+    hud->OnSpineAnimationEnd(HashString("push"), HashString("marks"));
+    EXPECT_EQ(current("marks"), HashString("idle"));
+    EXPECT_FALSE(hud->IsMarksListOpen());
+    EXPECT_FALSE(MiniMap::Instance()->IsVisible());
+
+    // Any end of the minimap button opens the minimap and keeps it open.
+    GameSettings::SetMinimapOpen(false);
+    hud->OnSpineAnimationEnd(HashString("push"), HashString("minimap_but"));
+    EXPECT_TRUE(MiniMap::Instance()->IsVisible());
+    EXPECT_FALSE(Visible("minimap_but"));
+    EXPECT_TRUE(GameSettings::IsMinimapOpen());
+    GameSettings::SetMinimapOpen(false);
+    MiniMap::Instance()->SetVisible(false);
+
+    // The siege button rests in the state its switch led to.
+    struct Case
+    {
+        const char* ended;
+        const char* rests;
+    } cases[] = {{"2", "1_idle"}, {"1", "2_idle"}};
+    for (const Case& c : cases)
+    {
+        hud->OnSiegeAnimationEnd(HashString(c.ended), HashString("siege"));
+        EXPECT_EQ(current("siege"), HashString(c.rests)) << c.ended;
+    }
 }
