@@ -97,6 +97,7 @@ std::vector<SelectedCell>& GameLinks::SelectedCells() { return m_game.SelectedCe
 void GameLinks::SendWorkerToTraining(uint64_t id) { m_game.SendWorkerToTraining(id); }
 void GameLinks::SetGameSpeed(float speed) { m_game.SetGameSpeed(speed); }
 float GameLinks::GetChosenSpeed() const { return m_game.GetRequestedSpeed(); }
+float GameLinks::GetGameSpeed() const { return m_game.GetGameSpeed(); }
 void GameLinks::SetChosenSpeed(float speed) { m_game.SetRequestedSpeed(speed); }
 int32_t GameLinks::GetSiegeMode() const { return m_game.GetSiegeMode(); }
 void GameLinks::SetSiegeMode(int32_t mode) { m_game.SetSiegeMode(mode, false); }

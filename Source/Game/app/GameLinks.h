@@ -49,6 +49,7 @@ public:
     void SendWorkerToTraining(uint64_t id) override;
     void SetGameSpeed(float speed) override;
     float GetChosenSpeed() const override;
+    float GetGameSpeed() const override;
     void SetChosenSpeed(float speed) override;
     int32_t GetSiegeMode() const override;
     void SetSiegeMode(int32_t mode) override;

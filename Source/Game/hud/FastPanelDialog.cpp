@@ -29,6 +29,7 @@
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
+#include "framework/engTimerManager.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutHint.h"
@@ -189,6 +190,9 @@ FastPanelDialog::~FastPanelDialog()
         s_current = nullptr;
     m_taskPanel.reset();
     RemoveGlobalEventListeners(this);
+    // The indicators' timers call back into this HUD: none of them fires after it.
+    for (const char* timer : {"stop", "stop1", "stop2", "speed_blink"})
+        engTimerManager::Instance()->Remove(HashString(timer));
     // The buttons still registered point into this layout: they go with it.
     if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
         for (size_t i = 0; i < kSpineButtonCount; ++i)

@@ -8,8 +8,10 @@
 // Its buttons act on the game, the dwarves and the windows; the fast panel's 18 slots take items
 // by drag and drop and are chosen with the number keys; the side buttons carry their badges; the
 // minimap is fitted to its frame; the world's signs form the marks list.
-// The views of later parts (money, quests, population, speed, experience, marks list display,
-// wave bar, zombie meter) are still counted requests under their own names.
+// Its top bar shows experience and level, population, idle and sleeping dwarves, the dwarf
+// countdown and the game speed, the mana timer, money and open quests; the wave bar counts down to
+// the next wave and the marks list pages through the signs. The zombie meter is still a counted
+// request.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -36,6 +38,7 @@ class engLayout;
 class engLayoutButton;
 class engLayoutHint;
 class engParticleEmitterRef;
+class engRequestParam;
 class Worker;
 
 class FastPanelDialog : public Dialog
@@ -189,11 +192,19 @@ public:
 
     // View refreshes; each is counted under its own name.
     void UpdateDwarfList() { Count("UpdateDwarfList"); }
-    void UpdateMoney() { Count("UpdateMoney"); }
-    // Collects the free dwarves for the "free" button; counted.
+    // The stock of the item type "money" into "money" (kept as the money shown).
+    void UpdateMoney();
+    int32_t GetMoneyShown() const { return m_moneyShown; }
+    // Collects the free dwarves for the "free" button and writes the idle and sleeping counts.
     void UpdateIdleDwarfs();
-    void UpdateQuestCount() { Count("UpdateQuestCount"); }
-    void UpdatePopulation() { Count("UpdatePopulation"); }
+    // The number of open quest tasks in "quest_count", hidden at 0.
+    void UpdateQuestCount();
+    // The population boxes: the one of the game's kind, its count and hint, the player count and
+    // the call button of biome matches, the dwarf steps from two dwarves on.
+    void UpdatePopulation();
+    // The suffix of the population elements: "_hearthlink" on a client of the second network
+    // layer, "_biome" on a biome level (with a lobby, for the population), else none.
+    static const char* PopulationSuffix(bool forPopulation);
     // The shown dwarf's health or food hearts, after the dwarf told the game of a change.
     void UpdateCharHIcons()
     {
@@ -205,8 +216,12 @@ public:
         Count("UpdateCharFIcons");
         UpdateFoodHearts();
     }
-    void UpdateExpBars() { Count("UpdateExpBars"); }
-    void UpdateSpeedIndicator() { Count("UpdateSpeedIndicator"); }
+    // The top bar shows the experience bar again (not the biome match timer).
+    void UpdateExpBars();
+    // "sp1", "sp15" or "sp2" by the game speed; away from speed 1 the shown one blinks every
+    // 2.5 s (the repeating timer "speed_blink").
+    void UpdateSpeedIndicator();
+    void BlinkSpeedIndicator();
     void UpdateWorkerStatus() { Count("UpdateWorkerStatus"); }
     // The inventory button shows while the inventory may and no dwarf is selected; the characters
     // button while it may and some dwarf can be shown, else the training button where training
@@ -245,7 +260,11 @@ public:
     void ShowFastPanel(bool shown);
     void Relayout() { Count("Relayout"); }
     void ShowUiElement() { Count("ShowUiElement"); }
-    void UpdateMarksList() { Count("UpdateMarksList"); }
+    // The marks list: open or closed, the count on its button, six rows of the shown page with the
+    // signs' texts (cut after 14 characters) and the page buttons; the layout's queue is emptied.
+    void UpdateMarksList();
+    // A sign's text as a row shows it: from 15 characters on the first 14 and "..".
+    static std::u16string MarkRowText(const std::u16string& text);
     // The zombie score meter shown or hidden by the game's mode, the zombie meter and the item
     // panels refreshed; each request is counted.
     void UpdateZombieScoreVisibility() { Count("UpdateZombieScoreVisibility"); }
@@ -276,44 +295,56 @@ public:
     // The character selected before a window took the selection; null none.
     GameObject* GetPreviousCharacter() const { return m_previous.Get(); }
     void SetPreviousCharacter(GameObject* character) { m_previous.Set(character); }
-    // -1: no timer.
+    // The countdown to the next dwarf in seconds; -1 (or the open equaliser) hides it.
+    void SetCharTimer(int32_t seconds);
     void UpdateCharTimer(int32_t value)
     {
-        m_charTimer = value;
         Count("UpdateCharTimer");
+        SetCharTimer(value);
     }
-    // The seconds to the next mana point; -1 hides them.
+    // The seconds to the next mana point in "mana_timer" and the hint of "manaHint"; -1 (or the
+    // open equaliser) hides them.
+    void SetManaTimer(int32_t seconds);
     void UpdateManaTimer(int32_t seconds)
     {
-        m_manaTimer = seconds;
         Count("UpdateManaTimer");
+        SetManaTimer(seconds);
     }
     int32_t GetManaTimer() const { return m_manaTimer; }
-    void UpdateLevelView(int32_t level, float experience)
+    // The particle burst of a mana gain for 1.5 s (the one-shot timer "stop2").
+    void PlayManaBurst();
+    void StopManaBurst();
+    // The colony's level; not silent, the number pops and "level_up" bursts for 1.5 s.
+    void SetLevel(int32_t level, bool silent);
+    void UpdateLevelView(int32_t level, float experience, bool silent = true)
     {
-        m_level = level;
         (void)experience;
         Count("UpdateLevelView");
+        SetLevel(level, silent);
     }
+    int32_t GetLevel() const { return m_level; }
     // The experience bar: (experience, the experience at which the level ends, the level's
-    // width); filled to 1 - (end - experience) / width, with the hint "exp_bar" showing
-    // "%1/%2" (experience, end). Stand-in: kept for the bar of the HUD's layout.
-    void SetExperienceBar(int32_t experience, int32_t end, int32_t span)
-    {
-        m_experienceBar = {experience, end, span};
-        Count("SetExperienceBar");
-    }
+    // width); filled to 1 - (end - experience) / width, with the hint of "exp_bar" showing
+    // "%1/%2" (experience, end). Nothing on a biome level.
+    void SetExperienceBar(int32_t experience, int32_t end, int32_t span);
     const std::array<int32_t, 3>& GetExperienceBar() const { return m_experienceBar; }
+    // The screen point of "exp_bar", rounded to whole pixels; (0, 0) without it.
+    vec2i GetExperienceBarScreenPosition() const;
+    // The biome match timer in place of the experience bar, and its tick: seconds left (-1 hides
+    // the bar) and the share left; only in a network game.
+    void ShowBiomeTimerBar();
+    void SetBiomeTimer(int32_t seconds, float fill);
+    void StopExperienceBurst();
+    void StopLevelBurst();
+    // The hover hint the HUD last gave the element of the name (empty for none); the element
+    // shows it when it has a hint text of its own.
+    std::u16string GetElementHint(std::string_view name) const;
     // The running total of gained experience that the HUD shows and empties once a second.
     void AddExperienceGain(int32_t points) { m_experienceGain += points; }
     int32_t GetExperienceGain() const { return m_experienceGain; }
-    // The floating text of an experience gain of the size class (1 small, 2 normal, 3 big).
-    // Stand-in until the experience view comes: the last gain is kept and counted.
-    void ShowExperienceGain(int32_t amount, int32_t size)
-    {
-        m_shownGain = {amount, size};
-        Count("ShowExperienceGain");
-    }
+    // The floating text of an experience gain of the size class (1 small, 2 normal, 3 big): it
+    // rises and fades within a second; a big gain bursts "exp_up" for 1.5 s.
+    void ShowExperienceGain(int32_t amount, int32_t size);
     std::array<int32_t, 2> GetShownExperienceGain() const { return m_shownGain; }
     // The size class of a gain: 1 up to 9, 2 up to 299, 3 from 300.
     static int32_t ExperienceGainSize(int32_t amount) { return amount >= 300 ? 3 : amount >= 10 ? 2 : 1; }
@@ -346,7 +377,11 @@ public:
     // The mana view is refreshed at the next update.
     void MarkManaRefresh() { m_manaRefresh = true; }
     // The mana view's feedback for a gain.
-    void PlayManaGain() { Count("ManaGain"); }
+    void PlayManaGain()
+    {
+        Count("ManaGain");
+        PlayManaBurst();
+    }
     bool IsManaRefreshMarked() const { return m_manaRefresh; }
     int GetRefreshCount(const std::string& name) const;
     int32_t GetCharTimer() const { return m_charTimer; }
@@ -365,19 +400,20 @@ public:
     float GetFoodHeartScale() const { return m_heartScales[1]; }
 
     // The wave bar of the monster waves: shown or hidden, the countdown's seconds (below 0: no
-    // countdown) and the share of the bar filled. Stand-in: kept and counted as "SetWaveBar"
-    // until the HUD's layout draws the bar, its countdown text and its pulse below 60 s.
+    // countdown) and the share of the bar filled; below 60 s the bar blinks, a full bar plays
+    // "wave_bar_eff".
     struct WaveBar
     {
         bool visible = false;
         float seconds = -1.0f;
         float fill = 1.0f;
     };
-    void SetWaveBar(bool visible, float seconds, float fill)
-    {
-        m_waveBar = WaveBar{visible, seconds, fill};
-        Count("SetWaveBar");
-    }
+    void SetWaveBar(bool visible, float seconds, float fill);
+    // A skeleton-drawn button finished an animation (the siege button has its own): a press
+    // returns to idle, the minimap button's end opens the minimap; the siege button rests in the
+    // state its switch led to.
+    void OnSpineAnimationEnd(const HashString& animation, const HashString& button);
+    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button);
     const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
@@ -412,12 +448,16 @@ private:
     // The button's screen point; (0, 0) without it or its parent.
     vec2f ElementScreenPosition(std::string_view name) const;
     void PulseButton(std::string_view name);
-    // A skeleton-drawn button finished an animation it was waiting for (the siege button has its
-    // own); what follows the endings is not built yet.
-    void OnSpineAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
-    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
     void CreateSpineButtons();
     void Count(const char* name);
+    // The indicators' pieces: a value request, a hint kept and given to the element, an effect
+    // started or stopped, a one-shot or repeating timer of the HUD.
+    void ThrowValue(std::string_view name, const engRequestParam& value, int32_t which = 0);
+    void SetElementHint(std::string_view name, const std::u16string& text);
+    void SetEffectPlaying(std::string_view name, bool on);
+    void StartHudTimer(const char* name, void (FastPanelDialog::*method)(), float period, bool repeat);
+    // The idle and sleeping counts in "dwarfs_info", the idle count beside the population.
+    void WriteIdleCounts(int32_t free, int32_t asleep);
 
     class ItemDrawListener;
 
@@ -502,4 +542,6 @@ private:
     std::array<int32_t, 3> m_experienceBar{};
     int32_t m_experienceGain = 0;
     WaveBar m_waveBar;
+    int32_t m_moneyShown = -1;
+    std::map<std::string, std::u16string, std::less<>> m_elementHints;
 };

@@ -576,11 +576,17 @@ void FastPanelDialog::UpdateIdleDwarfs()
 {
     Count("UpdateIdleDwarfs");
     m_freeWorkers.clear();
+    int32_t asleep = 0;
     if (const AIManager* jobs = AIManager::InstanceIfExists())
         for (Worker* worker : jobs->GetWorkers())
-            if (const IDwarf* dwarf = IDwarf::Of(worker);
-                dwarf && dwarf->IsAlive() && dwarf->Creature().GetState() == Activities::kStateStanding)
-                m_freeWorkers.push_back(worker);
+            if (const IDwarf* dwarf = IDwarf::Of(worker); dwarf && dwarf->IsAlive())
+            {
+                const int32_t state = dwarf->Creature().GetState();
+                if (state == Activities::kStateStanding)
+                    m_freeWorkers.push_back(worker);
+                asleep += state == Activities::kStateSleeping ? 1 : 0;
+            }
+    WriteIdleCounts(static_cast<int32_t>(m_freeWorkers.size()), asleep);
 }
 
 void FastPanelDialog::SelectNextFreeWorker()

@@ -57,6 +57,12 @@ public:
     virtual int32_t GetLobbyPlayerCount() const { return 0; }
     // The average latency of the network game in seconds (0 without one).
     virtual float GetNetworkLatency() const { return 0.0f; }
+    // The speed the game runs at now (the HUD's speed indicator shows it).
+    virtual float GetGameSpeed() const { return GetChosenSpeed(); }
+    // Whether the lobby of a biome match plays together (else against each other).
+    virtual bool IsCoopMatch() const { return false; }
+    // The quest tasks open now (the HUD's quest count).
+    virtual int32_t GetOpenQuestTaskCount() const { return 0; }
 
     // The registered host, or null.
     static IHudHost* Get() { return s_host; }

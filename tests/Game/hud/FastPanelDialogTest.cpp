@@ -536,6 +536,9 @@ TEST_F(FastPanelDialogTest, TheSpeedButtonCyclesByTheGamesRole)
 
 TEST_F(FastPanelDialogTest, ButtonsActOnReleaseOverThemOnly)
 {
+    // The characters button shows while there is a dwarf to show.
+    Worker dwarf;
+    AIManager::Instance()->AddWorker(&dwarf);
     FastPanelDialog& panel = Make();
     panel.Show();
     IHudHost::Set(&host);
