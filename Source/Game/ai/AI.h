@@ -323,6 +323,12 @@ public:
     void DrawBody(const vec2f& offset);
     // The mini icon at the position plus the offset, scale 0.6; nothing without one or when dead.
     void DrawMiniIcon(const vec2f& offset);
+    // At a zoom that shows details, the hearts of the health (DrawHearts with the creature's own
+    // health and maximum).
+    virtual void DrawHealthBar(const vec2f& offset);
+    // At a zoom that shows details, the hearts of the health of maximum, centred on the position
+    // plus the offset and raised by half the height and 30 more units.
+    void DrawHearts(const vec2f& offset, float health, float maximum);
 
     // ---- Pass rules ----
     PassRights& GetSolidRules() { return m_solidRules; }

@@ -1,4 +1,5 @@
-// The creature's drawing: its current animation at its position, or its mini icon at far zoom.
+// The creature's drawing: its current animation at its position, or its mini icon at far zoom, and
+// the hearts over it.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sprite.h"
@@ -13,6 +14,8 @@ constexpr int32_t kAnimDiesEnd = 14;
 constexpr int32_t kAnimSleep = 19;
 constexpr int32_t kAnimSwim = 30;
 constexpr float kMiniIconScale = 0.6f;
+// How far above the top of the body the hearts stand.
+constexpr float kHeartsRaise = 30.0f;
 } // namespace
 
 void AI::Draw(const vec2f& offset)
@@ -89,4 +92,15 @@ void AI::DrawMiniIcon(const vec2f& offset)
     m_miniIcon->SetPosition(GetPosition() + offset);
     m_miniIcon->SetZoomedScale(kMiniIconScale, true);
     m_miniIcon->Draw(true);
+}
+
+void AI::DrawHealthBar(const vec2f& offset) { DrawHearts(offset, GetHealth(), GetMaxHealth()); }
+
+void AI::DrawHearts(const vec2f& offset, float health, float maximum)
+{
+    const Scale* scale = Scale::InstanceIfExists();
+    if (scale && !scale->IsDetailVisible())
+        return;
+    const vec2f at = GetPosition() + offset;
+    EnergyUI::Draw(at.x, at.y - static_cast<float>(GetHeight()) * 0.5f - kHeartsRaise, health, maximum);
 }

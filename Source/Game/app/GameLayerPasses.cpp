@@ -74,11 +74,21 @@ void GameLayerPasses::DrawCharacters(int32_t layer)
 
 void GameLayerPasses::DrawTopOverlays()
 {
+    AIManager* manager = AIManager::InstanceIfExists();
+    const Frustum* frustum = Frustum::InstanceIfExists();
+    const auto offsetOf = [](const Worker* worker) {
+        const IGameWorld* world = IGameWorld::Of(worker->GetWorld() ? worker->GetWorld() : CurrentWorld);
+        return world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f);
+    };
+    // The hearts: the colony's dwarves, the other players' dwarves, then the creatures.
+    if (manager && frustum)
+        for (const std::vector<Worker*>* dwarves : {&manager->GetWorkers(), &manager->GetRemoteWorkers()})
+            for (Worker* worker : *dwarves)
+                if (worker && frustum->IsPointVisible(worker->GetPosition()))
+                    worker->DrawHealthBar(offsetOf(worker));
     if (MonstersManager* monsters = MonstersManager::InstanceIfExists())
         monsters->DrawCreatureOverlays();
     // The dwarves' name plates and thought bubbles.
-    AIManager* manager = AIManager::InstanceIfExists();
-    const Frustum* frustum = Frustum::InstanceIfExists();
     if (!manager || !frustum)
         return;
     const Game* game = Game::InstanceIfExists();
@@ -87,7 +97,6 @@ void GameLayerPasses::DrawTopOverlays()
     {
         if (!worker || !frustum->IsPointVisible(worker->GetPosition()))
             continue;
-        const IGameWorld* world = IGameWorld::Of(worker->GetWorld() ? worker->GetWorld() : CurrentWorld);
-        worker->DrawOverlay(world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f), worker == panel);
+        worker->DrawOverlay(offsetOf(worker), worker == panel);
     }
 }

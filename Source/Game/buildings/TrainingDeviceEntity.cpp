@@ -6,7 +6,10 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -36,6 +39,8 @@ constexpr float kSyncSlack = 5.0f;
 constexpr float kMaxCorrection = 0.5f;
 constexpr float kSwingSnap = 0.01f;
 constexpr float kUnitsPerCell = 60.0f;
+// The background skeleton stands this much lower than the entity's position.
+constexpr float kBackgroundDrop = 30.0f;
 } // namespace
 
 TrainingDeviceEntity::TrainingDeviceEntity()
@@ -56,7 +61,27 @@ void TrainingDeviceEntity::SetItem(Item* item)
     m_canUpDown = item->HasProperty(Prop_can_updown);
     m_speed = item->properties.GetFloat(Prop_speed, 0.0f, 1.0f);
     m_radius = item->properties.GetFloat(Prop_radius, 0.0f, 1.5f);
+    const PropertyValue& skills = item->properties.FindValue(Prop_skill);
+    m_catchesArrows = !skills.props.empty() && skills.props.front() == Prop_archer;
     AddStates(item->states);
+}
+
+bool TrainingDeviceEntity::Prepare()
+{
+    if (!PrecacheMedia())
+        return false;
+    if (m_prepared)
+        return true;
+    m_prepared = true;
+    const Item* item = GetItem();
+    const String name = item ? item->GetParam(HashString("bg_spine")) : String();
+    SpineAnimator* skeletons = SpineAnimator::InstanceIfExists();
+    if (name.empty() || !skeletons)
+        return true;
+    m_background = skeletons->CreateEntity(HashString(name), 0);
+    if (m_background)
+        m_background->SetAlwaysUpdate(true);
+    return true;
 }
 
 bool TrainingDeviceEntity::IsTrainingAvailable()
@@ -90,7 +115,20 @@ bool TrainingDeviceEntity::OnCrash()
 vec2f TrainingDeviceEntity::GetAimPosition() const
 {
     const vec2f position = GetTransform()->GetPosition();
-    return vec2f(position.x + m_xOffset, position.y);
+    vec2f aim(position.x + m_xOffset, position.y);
+    const Item* item = GetItem();
+    const String bone = item ? item->GetParam(HashString("target_bone")) : String();
+    if (m_prepared && !bone.empty())
+        if (const SpineAniWrapper* skeleton = GetSkeleton())
+            aim = aim + skeleton->GetBonePosition(std::string_view(bone.c_str()), 1, 1.0f);
+    return aim;
+}
+
+BBox TrainingDeviceEntity::GetHitBox() const
+{
+    const vec2i size = GetTargetSize();
+    return BBox(GetTransform()->GetPosition() + vec2f(m_xOffset, 0.0f),
+                vec2f(static_cast<float>(size.x), static_cast<float>(size.y)), vec2f(0.5f, 0.5f));
 }
 
 vec2i TrainingDeviceEntity::GetAimCell() const
@@ -116,6 +154,8 @@ void TrainingDeviceEntity::Update(float dt)
     SyncAnimationState();
     if (GameSession::IsNetworkGame())
         SendDirtyParams();
+    if (m_catchesArrows)
+        UpdateMissileHits();
     if (!m_canMove)
         return;
     if (GetFlag() == 0)
@@ -209,6 +249,15 @@ void TrainingDeviceEntity::OnNetParamReceived(uint32_t nameHash, const NetParamV
 
 void TrainingDeviceEntity::DrawImage(float dx, float dy, int32_t index)
 {
+    if (!Prepare())
+        return;
+    if (m_background)
+    {
+        const vec2f at = GetTransform()->GetPosition() + vec2f(dx, dy + kBackgroundDrop);
+        const float zoom = Scale::GetZoom();
+        m_background->SetScale(zoom);
+        m_background->Draw(vec2f(at.x * zoom, at.y * zoom), false, 0.0f);
+    }
     BattleEntity::DrawImage(dx + m_xOffset, dy, index);
 }
 

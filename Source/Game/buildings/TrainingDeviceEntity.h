@@ -3,17 +3,22 @@
 // "can_move" alternates walking on its swing circle with rests, changing between its raised and
 // lowered pose while resting when it "can_updown"; the swing slows down smoothly once the window
 // closes.
-// Stand-ins: the arrows that the archers' dummies catch come with the combat's missile check, and
-// the background skeleton ("bg_spine"), the aim bone ("target_bone") and the mirrored drawing of
-// the swing come with the skeleton drawing of placed entities.
+// An archers' dummy catches the arrows that fly into it as it swings. A background skeleton
+// ("bg_spine") stands in place behind the swinging dummy, and shooters aim at the dummy's
+// "target_bone".
+// Stand-in: the dummy is not drawn mirrored on the half of its swing where it walks back (the
+// skeleton drawing of placed entities does not mirror yet), so neither is its aim bone.
 #pragma once
 
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "core/HashString.h"
+#include "core/ReferenceCount.h"
 
 #include <cstdint>
+
+class SpineAnimationEntity;
 
 class TrainingDeviceEntity : public BattleEntity, public StateEntity, public NetworkParamsManager
 {
@@ -53,18 +58,32 @@ public:
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     // Health 0; the world may remove it.
     bool OnCrash() override;
-    // The entity's position moved by the swing.
+    // The entity's position moved by the swing, and, once prepared, by the position of the
+    // "target_bone" on its skeleton.
     vec2f GetAimPosition() const;
     vec2i GetAimCell() const;
+    // Shooters and the registry's queries aim at the aim position and cell.
+    vec2f GetPosition() const override { return GetAimPosition(); }
+    vec2i GetCell() const override { return GetAimCell(); }
+    // The target size centred on the entity moved by the swing.
+    BBox GetHitBox() const override;
+    // Whether the dummy trains archers (its "skill" is the archers'): only then it catches arrows.
+    bool CatchesArrows() const { return m_catchesArrows; }
+    // Once: the placed entity's media, then the background skeleton of "bg_spine", which runs its
+    // animation on every update. False while the media are not made.
+    bool Prepare();
+    SpineAnimationEntity* GetBackground() const { return m_background.Get(); }
 
-    // Nothing once destroyed. The attackable frame, the state, the peers' parameters, then the
-    // walk cycle (on the machine that runs it) and the swing of a dummy that can move.
+    // Nothing once destroyed. The attackable frame, the state, the peers' parameters, the arrows
+    // of an archers' dummy, then the walk cycle (on the machine that runs it) and the swing of a
+    // dummy that can move.
     void Update(float dt) override;
     // Tells the peers the swing angle.
     void OnSecondTick(float elapsed) override;
     // The swing angle (a catch-up of a gap above 5 degrees) and the target swing speed.
     void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
-    // Drawn moved by the swing.
+    // Nothing until prepared. The background skeleton in place, 30 units lower, then the dummy
+    // moved by the swing.
     void DrawImage(float dx, float dy, int32_t index) override;
 
     // The attackable record alone (the state is not saved).
@@ -86,7 +105,7 @@ public:
 protected:
     IAnimation* GetStateAnimation() override;
     String GetStateAnimationName(const HashString& state) const override;
-    bool IsStateOwnerReady() override { return PrecacheMedia(); }
+    bool IsStateOwnerReady() override { return Prepare(); }
     bool IsStateOwnerAwaitingServer() const override { return GetFlag() != 0; }
     uint64_t GetStateOwnerNetworkId() const override { return GetIdentifier(); }
 
@@ -97,6 +116,9 @@ private:
     // The rest after a walk: lowered when it can move up and down.
     void EnterRest();
 
+    Ref<SpineAnimationEntity> m_background;
+    bool m_prepared = false;
+    bool m_catchesArrows = false;
     bool m_canMove = false;
     bool m_canUpDown = false;
     float m_xOffset = 0.0f;

@@ -43,6 +43,7 @@ void Battle::ChangeHealth(float delta) { AI::SetHealth(std::clamp(AI::GetHealth(
 void Battle::Update(float dt)
 {
     RunFirstUpdate(dt);
+    UpdateAffecters(dt);
     AI::Update(dt);
 }
 

@@ -1,7 +1,7 @@
 // The combat layer of classic creatures: a creature (AI) that can be attacked (IEnemyBase), with
 // named network parameters, timed affecters and a first-update hook. It keeps the current attack
 // target, the memory of its attackers and a think step that runs at its own interval.
-// Stand-in: target choice, weapons, the fighting itself, the affecters' effects and the network
+// Stand-in: target choice, weapons, the fighting itself and the network
 // messages of a networked game come with combat and multiplayer; the think step only asks whether
 // the current target may be kept, and the combat record in the saved state is empty.
 #pragma once
@@ -35,8 +35,8 @@ public:
     ~Battle() override;
 
     // ---- The frame ----
-    // The creature's frame: the first-update hook on the first frame, then the creature base's
-    // update.
+    // The creature's frame: the first-update hook on the first frame, the affecters (their
+    // multipliers hold for the rest of the frame), then the creature base's update.
     void Update(float dt) override;
     // The combat step, called by the creature once a frame: ages the attacker memory, and every
     // think interval asks CanKeepTarget of the current target and lets it go (ClearTarget) when

@@ -66,8 +66,9 @@ public:
     bool IsReplica() const override;
     // The size the combat system aims at, in world units.
     virtual vec2i GetTargetSize() const { return vec2i(60, 60); }
-    // The hit box: the target size centred on the entity.
-    BBox GetHitBox() const;
+    // The hit box: the target size centred on the entity (an entity that moves its body moves
+    // it along).
+    virtual BBox GetHitBox() const;
     void GetBounds(BBox& out) const override { out = GetHitBox(); }
 
     // The placed entity's frame, the hearts given the health, then, at no health, the destroy hook

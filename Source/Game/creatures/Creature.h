@@ -4,9 +4,8 @@
 // corpse, a limited life time, the go-to and wander activities, the portal march, the network
 // parameters and its part of the saved object record.
 // Stand-ins: the bone positions come with the creature drawing (a bone light and a bone effect
-// follow the creature's position); health affecters do not act yet, so damage on screen is taken
-// at once instead of over 0.3 s and nothing freezes a creature; holding blocks come with the
-// blocks that hold creatures.
+// follow the creature's position); damage on screen is taken at once instead of over 0.3 s;
+// holding blocks come with the blocks that hold creatures.
 #pragma once
 
 #include "Source/Game/combat/Battle.h"
@@ -121,9 +120,6 @@ public:
     // Layer 79 while caught by a farm.
     virtual int32_t GetDrawLayer() const;
     void SetBaseDrawLayer(int32_t layer) { m_drawLayer = layer; }
-    // At a zoom that shows details, the hearts of the health, centred on the position plus the
-    // offset and raised by half the height and 30 more units.
-    virtual void DrawHealthBar(const vec2f& offset);
     // Stores the colour; a network game also tells the peers.
     void SetColor(const Color4i& colour) override;
     int32_t GetAlpha() const { return GetColor()->a; }
@@ -309,6 +305,8 @@ private:
     bool m_killed = false;
     float m_holdTimer = -1.0f;
     bool m_holdAligned = false;
+    // The holding block's speed factor; the frame's factor is it times the affecters' speed.
+    float m_holdSpeed = 1.0f;
     vec2i m_wanderHome{0, 0};
     vec2i m_wanderRange{0, 0};
     int32_t m_effect = -1;
@@ -365,6 +363,9 @@ protected:
     // hold flag (the block types carry no such flag yet) is not drawn: every holding block is
     // treated as one without it.
     void UpdateHoldingBlock(const World* world);
+    // Frost stops the current skeletal animation; without it the animation runs again, unless
+    // the creature is jumping or falling (movement states 6 to 8), whose own step decides.
+    void UpdateFreezing();
 
 private:
     // The cell of the attackable object's game object; false when it has none.

@@ -1,7 +1,6 @@
 // The creature's frame and its two movement activities (go to a cell, wander), the portal march
 // and the replica's step.
 #include "Source/Game/creatures/Creature.h"
-#include "Source/Game/render/Scale.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
@@ -93,6 +92,7 @@ void Creature::Update(float dt)
 
     if (GameSession::IsNetworkGame())
         SetBool(kParamCatchByFarm, m_caughtByFarm);
+    UpdateFreezing();
 
     m_goToCooldown -= dt;
     m_wanderCooldown -= dt;
@@ -133,6 +133,8 @@ void Creature::Update(float dt)
     }
 
     UpdateHoldingBlock(world);
+    // Set anew each frame, so the affecters' factor never builds up over frames.
+    SetSpeedFactor(m_holdSpeed * GetSpeed());
 
     if (GetState() != kStateTimedIdle && GetState() != kStateCentring)
     {
@@ -228,26 +230,35 @@ void Creature::UpdateHoldingBlock(const World* world)
     {
         m_holdAligned = false;
         if (m_holdTimer <= 0.0f)
-            SetSpeedFactor(1.0f);
+            m_holdSpeed = 1.0f;
         return;
     }
     // A held creature of a listed type on the cell keeps the block's hold.
     if (const MonstersManager* monsters = MonstersManager::InstanceIfExists())
         for (const Creature* other : monsters->GetCreatures())
-            if (other->GetCell() == cell && !other->IsDying() && other->IsHeldBy(block) &&
-                other->GetSpeedFactor() == 0.0f)
+            if (other->GetCell() == cell && !other->IsDying() && other->IsHeldBy(block) && other->m_holdSpeed == 0.0f)
                 return;
     m_holdTimer = -1.0f;
-    SetSpeedFactor(1.0f);
+    m_holdSpeed = 1.0f;
     const float centre = static_cast<float>(cell.x * world->GetCellSize() + world->GetCellSize() / 2);
     if (std::fabs(GetPosition().x - centre) < kHoldCentring)
         m_holdAligned = true;
     else if (!m_holdAligned)
         return;
     const float speed = block->properties.GetFloat(Prop_speed, 1.0f, 100.0f);
-    SetSpeedFactor(speed);
+    m_holdSpeed = speed;
     if (speed == 0.0f)
         SetVelocity(vec2f(0.0f, 0.0f));
+}
+
+void Creature::UpdateFreezing()
+{
+    if (!dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation()))
+        return;
+    if (AffecterContainer::IsFrozen())
+        PauseAnimation(true);
+    else if (!IsMovementState6To8(GetState()))
+        PauseAnimation(false);
 }
 
 void Creature::LieDown(const World* world)
@@ -469,13 +480,4 @@ void Creature::PlayStepEffect(float dt)
     PlayStepOnEvent();
     if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1 && !m_boneEffectBone.empty())
         effects->SetPositionStatic(m_boneEffect, GetBonePoint(m_boneEffectBone));
-}
-
-void Creature::DrawHealthBar(const vec2f& offset)
-{
-    const Scale* scale = Scale::InstanceIfExists();
-    if (scale && !scale->IsDetailVisible())
-        return;
-    const vec2f at = GetPosition() + offset;
-    EnergyUI::Draw(at.x, at.y - static_cast<float>(GetHeight()) * 0.5f - 30.0f, AI::GetHealth(), AI::GetMaxHealth());
 }

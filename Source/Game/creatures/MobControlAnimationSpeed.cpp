@@ -40,6 +40,12 @@ void MobControlAnimationSpeed::Update(float dt)
     SpineAnimationEntity* skeleton = m_animation->GetSkeleton();
     if (!skeleton)
         return;
+    // A frozen mob stands still whatever it plays.
+    if (m_mob && m_mob->AffecterContainer::IsFrozen())
+    {
+        skeleton->SetSpeed(0.0f);
+        return;
+    }
     const HashString current(skeleton->GetCurrentAnimationName());
     if (std::find(m_controlled.begin(), m_controlled.end(), current) == m_controlled.end())
     {

@@ -21,7 +21,7 @@ public:
     void Awake() override;
     // While the owner is in view and its cell explored: an animation outside the list plays at
     // speed 1; a listed one at the speed the mob moves against the skeleton's reference speed
-    // (see TimeScale). A mob frozen by its affecters stands still once the affecters can freeze.
+    // (see TimeScale). A mob frozen by its affecters stands still, whatever it plays.
     void Update(float dt) override;
 
     // The reference speed of the skeleton: its own ("for_speed" of the skeleton), else that of

@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/AnimationEntity.h"
@@ -256,6 +257,7 @@ void Worker::CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& 
     }
 }
 
+// The need wish of the name ("scared", "nobed" …); null when the job system has none.
 Wish* Worker::GetNeedWish(const std::string& name) const
 {
     for (size_t i = 0; i < m_record.needWishes.size(); ++i)
@@ -342,9 +344,11 @@ TiXmlElement* Worker::LoadParams()
     // 11-13.
     LoadDwarfValues(d);
 
-    // 14: the health bar's heart. A copy of another machine's dwarf exists only in networked
-    // games, which are not played yet.
-    m_healthBarImage = kHeartImage;
+    // 14: the health bar's heart: green over a copy of another machine's dwarf (its identity's
+    // remote flag).
+    const BaseIdentifierItem* identity = GetIdentity();
+    m_healthBarImage = identity && identity->GetFlag() != 0 ? kRemoteHeartImage : kHeartImage;
+    EnergyUI::Init(m_healthBarImage);
 
     // 15-18: colours, gender, appearance.
     ApplyColours(d);
@@ -365,6 +369,8 @@ TiXmlElement* Worker::LoadParams()
     return definition;
 }
 
+// Reads the records of "attach_spines/attach": "resource" (looked up in the world's
+// resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
 void Worker::LoadAttachSpines(const TiXmlElement* definition)
 {
     m_attachSlots.clear();

@@ -63,12 +63,15 @@ void StepOutOfTheWay(Worker& dwarf)
 }
 } // namespace
 
+// Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
 bool Worker::IsOutOfPlay() const
 {
     return m_record.poseFlags[8] != 0 || (GetActivity() == kActivityTimedIdle && m_record.moveMode == 11) ||
            IsUnavailable();
 }
 
+// The player's point-and-click order: ignored while the dwarf is out of play, a remote copy,
+// while a horn sounds or in siege mode; a new cell aborts the current job first.
 void Worker::SetClickTarget(const CellPos& cell)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -366,8 +369,12 @@ void Worker::Update(float dt)
     UpdateTransport(dt);
     UpdateDirectControl();
     UpdateFlight(dt);
-    // The movement base: movement, path following and the dwarf's own path requests.
-    Battle::Update(dt);
+    // The movement base: movement, path following and the dwarf's own path requests. The combat
+    // layer's frame is not run whole: the dwarf stepped its affecters already, once this frame.
+    RunFirstUpdate(dt);
+    // The hearts follow the dwarf's own health (the base's is not the dwarf's).
+    EnergyUI::SetValue(dt, m_health);
+    AI::Update(dt);
     UpdateAfterMovement();
     UpdateNeeds(dt);
     if (IsOutOfPlay())

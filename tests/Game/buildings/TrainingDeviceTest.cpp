@@ -1,9 +1,12 @@
 // The training dummy: hits without damage and the hit animation of its pose, the walk cycle that a
 // hit starts and its end, the swing's circle time and reach, the peers' catch-up, its record with
-// health 999, training availability and the dwarves' choice among the placed dummies.
+// health 999, training availability, the dwarves' choice among the placed dummies and the archers'
+// dummy catching arrows where its swing took it.
 #include "Source/Game/buildings/TrainingDeviceEntity.h"
+#include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/dwarves/WorkerTrainingDevices.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/objects/GameObject.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -169,6 +172,63 @@ TEST_F(TrainingDeviceTest, AFullCircleTakesSixSecondsAndPeersCatchUp)
         copy->ReceiveParam(HashName("NET_PARAM_SYNC_POS"), NetParamValue::Float(copy->GetAngle() + c.gap));
         EXPECT_NEAR(copy->GetAngleCorrection(), c.correction, 1e-5f) << c.gap;
     }
+}
+
+// An archers' dummy catches the arrows that meet its hit box, which follows the swing; a dummy of
+// another skill lets them fly on.
+TEST_F(TrainingDeviceTest, AnArchersDummyCatchesArrowsWhereItsSwingTookIt)
+{
+    Resources(R"(<resource name="arrow" properties="arrow"/>)");
+    LoadResourcesAndBlocks();
+    Paint({"..........", "..........", "..........", "..........", "..........", "..........", "..........",
+           "..........", "..........", ".........."});
+    struct Shooter : GameObject, IEnemyBase
+    {
+        Shooter() : GameObject(true, false) {}
+    } shooter;
+    shooter.GetTransform()->SetPosition(vec2f(30.0f, 300.0f));
+    const auto arrowAt = [&](float x) {
+        MissileWeapon::Launch launch;
+        launch.shooter = &shooter;
+        launch.from = vec2f(x, 300.0f);
+        launch.to = vec2f(x + 100.0f, 300.0f);
+        launch.ammunition = world.FindResourceIndex(HashString("arrow"));
+        launch.damage = 6.0f;
+        launch.size = 18;
+        launch.hitChance = 1.0f;
+        launch.fullAccuracyCells = 20;
+        return MissileWeapon::Fire(launch);
+    };
+    // Swung out to one side: the swing speed of the host reached, then turned until far out.
+    const auto swung = [&](const char* properties) {
+        Ref<TrainingDeviceEntity> dummy = Dummy(properties);
+        dummy->SetPosition(vec2f(300.0f, 300.0f));
+        dummy->SetFlag(1);
+        dummy->ReceiveParam(HashName("NET_PARAM_SYNC_DEST_SPEED"), NetParamValue::Float(1.0f));
+        Run(*dummy, 20.0f, 0.01f);
+        for (int i = 0; i < 600 && std::fabs(dummy->GetXOffset()) < 80.0f; ++i)
+            dummy->Update(0.01f);
+        return dummy;
+    };
+    Ref<TrainingDeviceEntity> target = swung("training_device,can_move,skill=archer");
+    ASSERT_TRUE(target->CatchesArrows());
+    ASSERT_GE(std::fabs(target->GetXOffset()), 80.0f);
+    const float swing = target->GetXOffset();
+    MissileWeapon* atRest = arrowAt(300.0f);
+    MissileWeapon* atSwing = arrowAt(300.0f + swing);
+    ASSERT_NE(atRest, nullptr);
+    ASSERT_NE(atSwing, nullptr);
+    target->Update(0.0f);
+    EXPECT_EQ(atSwing->GetFlightState(), MissileWeapon::kResolved) << "caught where the dummy is";
+    EXPECT_FLOAT_EQ(target->GetHitTimer(), TrainingDeviceEntity::kHitWindow) << "the arrow is a hit";
+    EXPECT_EQ(atRest->GetFlightState(), MissileWeapon::kFlying) << "its place is empty while it swings";
+
+    Ref<TrainingDeviceEntity> swords = swung("training_device,can_move,skill=swordsman");
+    EXPECT_FALSE(swords->CatchesArrows());
+    MissileWeapon* passing = arrowAt(300.0f + swords->GetXOffset());
+    ASSERT_NE(passing, nullptr);
+    swords->Update(0.0f);
+    EXPECT_EQ(passing->GetFlightState(), MissileWeapon::kFlying);
 }
 
 TEST_F(TrainingDeviceTest, ALoadedDummyHasMaximumHealth999)

@@ -2,10 +2,13 @@
 // it), its animations are the base's array from its definition with the climbing four after the
 // base's numbers, all on one skeleton, and the creatures' draw pass draws that skeleton once; a mob
 // read back from its record keeps its animations and draws once as well. The shipped kind reads
-// alike.
+// alike. Frost stops a mob's skeleton.
+#include "Source/Game/combat/Affecter.h"
 #include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/creatures/MobControlAnimationSpeed.h"
 #include "Source/Game/creatures/MobGameObject.h"
 #include "Source/Game/creatures/MobRenderBehaviour.h"
+#include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineRenderBehaviour.h"
@@ -164,4 +167,45 @@ TEST_F(BaseMobDrawTest, TheShippedRockGnawAndItsKindsReadTheirAnimations)
             EXPECT_NE(mob->GetAnimation(number), nullptr) << number;
         EXPECT_EQ(mob->GetAnimationSkeletons().size(), 1u);
     }
+}
+
+// Frost stops a mob: its skeletal animation pauses while its affecters report it frozen and runs
+// again once the frost is gone, the playback of its movement animation stands still, and the
+// frame's speed is the frost's factor, applied once.
+TEST_F(BaseMobDrawTest, FrostPausesTheMobsSkeletonAndSlowsItOnceAFrame)
+{
+    BaseMob* gnaw = Spawn(vec2i(3, 2));
+    ASSERT_NE(gnaw, nullptr);
+    ASSERT_FALSE(gnaw->GetAnimationSkeletons().empty());
+    SpineAnimationEntity* skeleton = gnaw->GetAnimationSkeletons().front().Get();
+    auto* animation = new AnimationBehaviour();
+    gnaw->AddComponent(animation);
+    animation->SetSkeleton(skeleton);
+    auto* control = new MobControlAnimationSpeed();
+    gnaw->AddComponent(control);
+    control->Awake();
+    const auto paused = [&] { return gnaw->GetCurrentAnimation() && gnaw->GetCurrentAnimation()->IsPaused(); };
+
+    std::unique_ptr<AffecterInterface> frost = CreateAffecter(HashName("frost"));
+    frost->SetValue(0.5f);
+    frost->SetDuration(1.0f);
+    gnaw->AddAffecter(std::move(frost));
+    for (int i = 0; i < 3; ++i)
+        gnaw->Update(0.1f);
+    ASSERT_NE(dynamic_cast<SpineAniWrapper*>(gnaw->GetCurrentAnimation()), nullptr);
+    EXPECT_TRUE(gnaw->AffecterContainer::IsFrozen());
+    EXPECT_TRUE(paused());
+    EXPECT_FLOAT_EQ(gnaw->GetSpeedFactor(), 0.5f);
+    skeleton->SetSpeed(1.0f);
+    control->Update(0.1f);
+    EXPECT_FLOAT_EQ(skeleton->GetSpeed(), 0.0f) << "a frozen mob's skeleton stands still";
+
+    // The frost runs out: frozen one frame more (the affecters run after the freezing step), then
+    // the animation runs again at the creature's own speed.
+    gnaw->Update(1.0f);
+    gnaw->Update(0.01f);
+    gnaw->Update(0.01f);
+    EXPECT_FALSE(gnaw->AffecterContainer::IsFrozen());
+    EXPECT_FALSE(paused());
+    EXPECT_FLOAT_EQ(gnaw->GetSpeedFactor(), 1.0f);
 }

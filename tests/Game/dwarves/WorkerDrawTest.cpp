@@ -1,5 +1,6 @@
 // The dwarf's drawing: its body through the current animation, set on its feet and mirrored by its
-// facing, hanging under an open parachute, and the character passes of the draw layers that draw the colony's dwarves in theirs.
+// facing, hanging under an open parachute, the character passes of the draw layers that draw the
+// colony's dwarves in theirs, and the top pass with their hearts and name plates.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -284,5 +285,34 @@ TEST_F(WorkerDrawTest, TheOverlayPassFillsTheNamePlate)
     dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
     EXPECT_FALSE(plate->visible);
     EXPECT_FALSE(plate->showText);
+}
+} // namespace
+
+namespace
+{
+// The top pass draws the hearts of the dwarves in view (a drawn bar is prepared, hidden until the
+// health changes); a struck dwarf's frame then shows them.
+TEST_F(WorkerDrawTest, TheTopPassDrawsTheHeartsOfTheDwarvesInViewAndAStruckDwarfShowsThem)
+{
+    Worker& seen = Dwarf(2, 2);
+    Worker& farAway = Dwarf(2, 2);
+    farAway.SetPosition(vec2f(5000.0f, 5000.0f));
+    for (Worker* dwarf : {&seen, &farAway})
+    {
+        dwarf->EnergyUI::Init(Worker::kHeartImage);
+        dwarf->SetHealth(100.0f, 100.0f);
+    }
+    GameLayerPasses passes;
+    passes.DrawTopOverlays();
+    EXPECT_TRUE(seen.IsPrepared());
+    EXPECT_FALSE(farAway.IsPrepared()) << "a dwarf out of view costs no hearts";
+    ASSERT_NE(seen.GetHeartSprite(), nullptr);
+    EXPECT_EQ(seen.GetHeartSprite()->GetColor()->a, 0);
+
+    seen.Update(0.01f);
+    seen.SetHealth(90.0f, 100.0f);
+    seen.Update(0.05f);
+    seen.Update(0.1f);
+    EXPECT_EQ(seen.GetHeartSprite()->GetColor()->a, 255) << "the blow shows the hearts";
 }
 } // namespace

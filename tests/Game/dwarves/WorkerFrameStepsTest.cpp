@@ -143,6 +143,32 @@ TEST_F(WorkerFrameStepsTest, TimedBuffsAndAurasRunOutWithTheFrames)
     EXPECT_TRUE(dwarf.GetTimedEffects().empty());
 }
 
+// What the buffs do while they run, each stepped once a frame: healing spreads its amount over its
+// time, frost slows like a drink slows the other way, armour divides the damage taken.
+TEST_F(WorkerFrameStepsTest, HealingFrostAndArmourBuffsActOnTheDwarfOnceAFrame)
+{
+    Paint({"......", "......", "######"}, {}, 1);
+    Worker& healed = Dwarf(At(1, 1));
+    healed.SetHealth(50.0f, 100.0f);
+    healed.AddAffecter(Buff("healt", 30.0f, 1.0f));
+    healed.Update(0.25f);
+    healed.Update(0.25f);
+    EXPECT_NEAR(healed.GetHealth(), 65.0f, 1e-3f) << "half the time, half the amount";
+    for (int i = 0; i < 4; ++i)
+        healed.Update(0.25f);
+    EXPECT_NEAR(healed.GetHealth(), 80.0f, 1e-3f) << "the whole amount, and no more after it ran out";
+    EXPECT_FALSE(healed.HasAffecterNamed("healt"));
+
+    Worker& cold = Dwarf(At(3, 1));
+    cold.AddAffecter(Buff("frost", 0.5f, 10.0f));
+    cold.AddAffecter(Buff("armor", 2.0f, 10.0f));
+    for (int i = 0; i < 3; ++i)
+        cold.Update(0.01f);
+    EXPECT_FLOAT_EQ(cold.AI::GetSpeedFactor(), 0.5f) << "the frost's factor, not built up over frames";
+    EXPECT_FLOAT_EQ(cold.GetDamageTakenFactor(), 0.5f);
+    EXPECT_FLOAT_EQ(cold.ScaleIncomingDamage(10.0f), 5.0f);
+}
+
 TEST_F(WorkerFrameStepsTest, AJetpackFliesOnlyWhileTheDwarfMovesOrIsWalledInAndNotWhileFighting)
 {
     struct Case

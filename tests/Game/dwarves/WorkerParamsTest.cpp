@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Animator.h"
 #include "Source/Game/render/DynamicLighting.h"
@@ -106,6 +107,7 @@ TEST_F(WorkerParamsTest, TheDefinitionsValuesAndTheirDefaults)
     EXPECT_FLOAT_EQ(dwarf.GetSpecialAttack(), 4.0f);
     EXPECT_FLOAT_EQ(dwarf.GetSuperAttackChance(), 0.1f);
     EXPECT_EQ(dwarf.GetHealthBarImage(), Worker::kHeartImage);
+    EXPECT_NE(dwarf.GetHeartSprite(), nullptr) << "the hearts are made with its picture";
     ASSERT_EQ(dwarf.GetAttachSlots().size(), 2u);
     EXPECT_EQ(dwarf.GetAttachSlots()[0].resourceName, "pick");
     EXPECT_GE(dwarf.GetAttachSlots()[0].resource, 0);
@@ -124,6 +126,15 @@ TEST_F(WorkerParamsTest, TheDefinitionsValuesAndTheirDefaults)
     EXPECT_EQ(bare.GetEnemyGlow(), (XmlIntQuad{255, 0, 0, 255}));
     EXPECT_EQ(bare.GetFriendGlow(), (XmlIntQuad{0, 255, 0, 255}));
     EXPECT_EQ(dwarf.GetAnimations().size(), 136u);
+
+    // A copy of another machine's dwarf (its identity's remote flag) shows green hearts.
+    dwarves.push_back(std::make_unique<Worker>(String("bare")));
+    Worker& copy = *dwarves.back();
+    if (!copy.GetIdentity())
+        copy.SetIdentity(new BaseIdentifierItem());
+    copy.GetIdentity()->SetFlag(1);
+    ASSERT_NE(copy.LoadParams(), nullptr);
+    EXPECT_EQ(copy.GetHealthBarImage(), Worker::kRemoteHeartImage);
 
     // No definition at all: nothing read, the constructor's values stay.
     Worker& nobody = Load("nobody");
