@@ -14,6 +14,7 @@
 #include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/BBox.h"
+#include "core/Config.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +60,10 @@ DynamicWater::DynamicWater(const vec2f& origin, const vec2f& size, const std::st
     }
 }
 
-float DynamicWater::CellSize() const
+float DynamicWater::CellSize()
 {
-    const IGameWorld* world = IGameWorld::Of(GetOwner() ? GetOwner()->GetWorld() : CurrentWorld);
-    return world && world->GetCellSize() > 0 ? static_cast<float>(world->GetCellSize()) : kUnitCell;
+    const Config* config = Config::InstanceIfExists();
+    return config && config->blocksize > 0 ? static_cast<float>(config->blocksize) : kUnitCell;
 }
 
 void DynamicWater::Awake()
@@ -228,8 +229,8 @@ void DynamicWater::Step(float dt)
         if (i + 1 < n)
             m_h[i + 1] += m_right[i];
         const int64_t c = static_cast<int64_t>(m_x[i] / cellSize);
-        const float limit = c >= 0 && c < static_cast<int64_t>(m_limits.size()) ? m_limits[static_cast<size_t>(c)]
-                                                                                : m_height;
+        const float limit =
+            c >= 0 && c < static_cast<int64_t>(m_limits.size()) ? m_limits[static_cast<size_t>(c)] : m_height;
         m_h[i] = std::min(m_h[i], limit);
     }
     if (!s.coastLeft)
@@ -281,8 +282,7 @@ Color4i DynamicWater::GetDrawColour() const
     if (m_settings.useDynamicColor)
     {
         IRenderWorld* world = IRenderWorld::Current();
-        const int32_t light =
-            world ? world->GetRenderLight(m_origin + vec2f(m_width * 0.5f, 0.0f)).r : 255;
+        const int32_t light = world ? world->GetRenderLight(m_origin + vec2f(m_width * 0.5f, 0.0f)).r : 255;
         const int32_t grey = channel(static_cast<float>(light) / 256.0f);
         return Color4i(grey, grey, grey, 255);
     }
@@ -312,7 +312,10 @@ void DynamicWater::DrawNow() const
     const float viewRight = viewLeft + world->GetViewSize().x;
     const float cellSize = CellSize();
     const int64_t perTile = std::max<int64_t>(1, static_cast<int64_t>(s.resolution * kUnitCell));
-    const float texel = 0.0f;
+    // Texture coordinates stay half a texel inside the picture, so that no neighbouring texel bleeds.
+    const vec2i pictureSize = m_image ? m_image->GetSize() : vec2i(0, 0);
+    const float halfU = pictureSize.x > 0 ? 0.5f / static_cast<float>(pictureSize.x) : 0.0f;
+    const float halfV = pictureSize.y > 0 ? 0.5f / static_cast<float>(pictureSize.y) : 0.0f;
     int64_t segment = 0;
     for (size_t i = 0; i + 1 < n; ++i, segment = (segment + 1) % perTile)
     {
@@ -325,27 +328,27 @@ void DynamicWater::DrawNow() const
         if (world->TestCellFlags(cellX, cellY, kSurfaceHiddenFlag))
             continue;
         const int64_t c = static_cast<int64_t>(m_x[i] / cellSize);
-        const float limit = c >= 0 && c < static_cast<int64_t>(m_limits.size()) ? m_limits[static_cast<size_t>(c)]
-                                                                                : m_height;
-        const float u0 = static_cast<float>(segment) / static_cast<float>(perTile) + texel;
-        const float u1 = static_cast<float>(segment + 1) / static_cast<float>(perTile) - texel;
+        const float limit =
+            c >= 0 && c < static_cast<int64_t>(m_limits.size()) ? m_limits[static_cast<size_t>(c)] : m_height;
+        const float u0 = static_cast<float>(segment) / static_cast<float>(perTile) + halfU;
+        const float u1 = static_cast<float>(segment + 1) / static_cast<float>(perTile) - halfU;
         const float top = m_origin.y + (m_h[i] + m_h[i + 1]) * 0.5f;
         const float width = right - left;
         const float x = left + camera.x;
         // The surface band.
-        ::Render::DrawTextureRegionNowPlain(x, top + camera.y, width, s.tileOffset, texture, vec2f(u0, 0.0f),
-                                          vec2f(u1, s.tileOffsetV), true);
+        ::Render::DrawTextureRegionNowPlain(x, top + camera.y, width, s.tileOffset, texture, vec2f(u0, halfV),
+                                            vec2f(u1, s.tileOffsetV - halfV), true);
         // The body down to its depth, and the rest below the picture's height.
         const float depth = std::min(limit, s.verticalSize);
         if (depth > 0.0f && s.verticalSize > 0.0f)
         {
             const float v1 = depth / s.verticalSize * (1.0f - s.tileOffsetV) + s.tileOffsetV - 0.01f;
             ::Render::DrawTextureRegionNowPlain(x, top + s.tileOffset + camera.y, width, depth, texture,
-                                              vec2f(u0, s.tileOffsetV), vec2f(u1, v1), true);
+                                                vec2f(u0, s.tileOffsetV + halfV), vec2f(u1, v1 - halfV), true);
         }
         if (limit > s.verticalSize)
             ::Render::DrawTextureRegionNowPlain(x, top + s.tileOffset + s.verticalSize + camera.y, width,
-                                              limit - s.verticalSize, texture, vec2f(u0, 0.98f), vec2f(u1, 0.99f),
-                                              true);
+                                                limit - s.verticalSize, texture, vec2f(u0, 0.98f), vec2f(u1, 0.99f),
+                                                true);
     }
 }

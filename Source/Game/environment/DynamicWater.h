@@ -92,9 +92,11 @@ public:
     Color4i GetDrawColour() const;
     // Draws the visible segments now (the queued drawer's work).
     void DrawNow() const;
+    // The cell size of the game's configuration (60 without one): the unit of the configured depth
+    // and of the depth limits' columns.
+    static float CellSize();
 
 private:
-    float CellSize() const;
     bool IsBoxVisible() const;
 
     Settings m_settings;

@@ -4,7 +4,6 @@
 #include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Random.h"
@@ -20,9 +19,7 @@ void WaterRipperBehaviour::Awake()
         const float read = value.empty() ? 0.0f : EngStrToFloat(value.c_str());
         return read == 0.0f || !std::isfinite(read) ? fallback : read;
     };
-    const IGameWorld* world = IGameWorld::Of(GetOwner() ? GetOwner()->GetWorld() : CurrentWorld);
-    const float cell = world && world->GetCellSize() > 0 ? static_cast<float>(world->GetCellSize())
-                                                         : DynamicWater::kUnitCell;
+    const float cell = DynamicWater::CellSize();
     m_settings.width = number("width", 1.0f) * cell;
     m_settings.velocity = number("velocity", -10.0f);
     m_settings.interval = number("interval", 5.0f);

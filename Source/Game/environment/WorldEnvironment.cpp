@@ -16,6 +16,8 @@ namespace
 {
 class WorldEnvironment final : public IWorldEnvironment
 {
+    static constexpr const char* kSeaSurfaceName = "sea_surface";
+
 public:
     bool IsLavaCell(const World& world, const CellPos& cell) const override { return Water::IsLavaCell(world, cell); }
     int32_t GetWaterLevel(const World& world, const CellPos& cell) const override
@@ -64,8 +66,18 @@ public:
     {
         GameBehaviour* surface = GameObjectManager::Instance()->CreateObjectWithBehaviour(
             new DynamicWater(origin, size, std::string(), layer), String(config ? config : ""), false);
-        if (surface && ripperConfig)
+        if (!surface)
+            return;
+        // Named, so that the next world's set-up finds and replaces them.
+        surface->GetOwner()->SetName(String(kSeaSurfaceName));
+        if (ripperConfig)
             surface->GetOwner()->AddComponent(new WaterRipperBehaviour(), String(ripperConfig));
+    }
+    void RemoveWaterSurfaces() override
+    {
+        if (const GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+            for (GameObject* object : objects->FindByName(String(kSeaSurfaceName)))
+                GameObject::Destroy(object);
     }
 
     bool GetLightningFlash(float& brightness) const override

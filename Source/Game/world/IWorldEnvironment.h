@@ -41,6 +41,8 @@ public:
     // configuration file; with a ripper configuration it also carries a ripper of that file.
     virtual void MakeWaterSurface(const vec2f& origin, const vec2f& size, int32_t layer, const char* config,
                                   const char* ripperConfig) = 0;
+    // Removes the surfaces MakeWaterSurface made (a world set up again replaces its sea).
+    virtual void RemoveWaterSurfaces() = 0;
 
     // ---- Weather ----
     // True while a lightning flash lasts, with its brightness (0..1) now.

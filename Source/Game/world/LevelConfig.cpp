@@ -618,6 +618,8 @@ void LevelConfig::CreateSeaObjects()
     const LevelPrism* outline = LevelPrism::InstanceIfExists();
     if (!world || !outline || !IWorldEnvironment::IsInstalled())
         return;
+    // Every world start sets its sea up anew: the surfaces of the world before go first.
+    IWorldEnvironment::Get().RemoveWaterSurfaces();
     const int32_t horizon = world->GetHorizonRow();
     const auto [left, right] = outline->GetRowRange(horizon);
     for (const SeaSurface& sea : SeaSurfaces(horizon, left, right, world->GetWidth()))

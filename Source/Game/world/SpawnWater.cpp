@@ -61,13 +61,15 @@ void SpawnWater::Tick(float elapsed)
     const BlockType* type = world->GetBlockType(m_blockType);
     if (m_effect == -1)
     {
-        if (world->TestCellFlags(m_cell.x, m_cell.y, kSpringHiddenFlag) || !type || !type->HasProperty(Prop_spawn_water))
+        if (world->TestCellFlags(m_cell.x, m_cell.y, kSpringHiddenFlag) || !type ||
+            !type->HasProperty(Prop_spawn_water))
             return;
         const float size = static_cast<float>(world->GetCellSize());
         const vec2f centre(static_cast<float>(m_cell.x) * size + size / 2.0f,
                            static_cast<float>(m_cell.y) * size + size / 2.0f);
         if (Effecter* effects = Effecter::InstanceIfExists())
-            m_effect = effects->Play(kDripEffect, &centre, true, false, 0.0f, kDripLayer, 0.0f, true, false, 0.0f, 0.0f);
+            m_effect =
+                effects->Play(kDripEffect, &centre, true, false, 0.0f, kDripLayer, 0.0f, true, false, 0.0f, 0.0f);
         return;
     }
     const CellPos below{m_cell.x, m_cell.y + 1};
