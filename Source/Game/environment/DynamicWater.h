@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/render/Sprite.h"
 #include "core/Color4f.h"
 #include "core/Color4i.h"
 #include "core/ReferenceCount.h"
@@ -12,8 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class Sprite;
 
 class DynamicWater : public GameBehaviour
 {

@@ -171,6 +171,23 @@ void FireManager::Extinguish(const vec2i& cell)
         StopFire(m_cells[CellIndex(cell)].recordIndex);
 }
 
+void FireManager::SetBurning(const CellPos& at, bool burning)
+{
+    const vec2i cell(at.x, at.y);
+    if (!burning)
+    {
+        Extinguish(cell);
+        return;
+    }
+    if (!InGrid(cell) || m_cells[CellIndex(cell)].burning)
+        return;
+    FireRecord record;
+    record.cell = cell;
+    record.timeLeft = m_burnTime;
+    m_fires.push_back(std::move(record));
+    m_cells[CellIndex(cell)] = FireCell{static_cast<int32_t>(m_fires.size()) - 1, true};
+}
+
 int32_t FireManager::StopFire(int32_t index)
 {
     if (index < 0)

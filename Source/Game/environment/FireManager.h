@@ -77,6 +77,10 @@ public:
     void StartFire(const vec2i& cell, bool forced);
     // Puts the cell's fire out (if any) and tells the peers.
     void Extinguish(const vec2i& cell);
+    // Stages a fire at a cell of the grid whatever its block, without effect or light, or puts the
+    // cell's fire out: for tools and tests that need a burning cell. The check step ends a staged
+    // fire whose front block does not burn, as any other.
+    void SetBurning(const CellPos& cell, bool burning);
     bool IsBurning(const vec2i& cell) const;
     bool IsBurning(const CellPos& cell) const { return IsBurning(vec2i(cell.x, cell.y)); }
     // Ends one fire: its cell entry, light and effect go and the record is removed (at the end of

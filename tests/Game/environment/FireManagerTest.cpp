@@ -88,8 +88,8 @@ protected:
                 WorldCell* cell = world.GetCell(x, y);
                 cell->flags = 0;
                 const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
-                const char* fronts[][2] = {{"w", "wood"}, {"p", "plain_wood"}, {"#", "rock"},
-                                           {"s", "sand"}, {"t", "table"}};
+                const char* fronts[][2] = {
+                    {"w", "wood"}, {"p", "plain_wood"}, {"#", "rock"}, {"s", "sand"}, {"t", "table"}};
                 for (const auto& [key, name] : fronts)
                     if (c == key[0])
                         cell->front = static_cast<int16_t>(Block(name).id);
@@ -175,7 +175,7 @@ TEST_F(FireManagerTest, ThreeFifthsOfWaterKeepAFireOffAndTwoPutItOutWithSteam)
 
     Fire().StartFire(vec2i(1, 0), false);
     ASSERT_TRUE(Burning(1, 0));
-    Run(0.5f); // the first check ran at once and found no water
+    Run(0.5f);                        // the first check ran at once and found no water
     world.GetCell(1, 0)->water = 0x3; // two fifths
     Run(1.4f);
     EXPECT_TRUE(Burning(1, 0)) << "the next check comes 2 s after the last";

@@ -47,7 +47,8 @@ protected:
     }
     // A behaviour on an object of its own, configured by the text (none when null), awake and
     // started.
-    template <class T> T* Attach(T* behaviour, const char* config, const vec2i& cell = vec2i(0, 0))
+    template <class T>
+    T* Attach(T* behaviour, const char* config, const vec2i& cell = vec2i(0, 0))
     {
         objects.push_back(std::make_unique<GameObject>(true, false));
         GameObject* object = objects.back().get();
@@ -95,17 +96,52 @@ TEST_F(WaterSurfaceTest, SettingsComeFromTheConfigurationWithTwoSetsOfDefaults)
     };
     const Case cases[] = {
         {"no configuration", nullptr, 0.1f, true, 180.0f, -2.0f, {1, 1, 1, 1}, false, false},
-        {"keys of 0 count as absent", "<c><resolution value=\"0\"/><vertical_size value=\"0\"/></c>", 0.2f, false,
-         180.0f, -2.0f, {1, 1, 1, 1}, false, false},
-        {"values read", "<c><resolution value=\"0.5\"/><vertical_size value=\"2\"/><default_velocity value=\"-4\"/>"
-                        "<use_dynamic_color value=\"true\"/><coasts value=\"right\"/></c>",
-         0.5f, true, 120.0f, -4.0f, {1, 1, 1, 1}, false, true},
-        {"one colour value is a grey", "<c><color value=\"0.5\"/><coasts value=\"left|right\"/></c>", 0.2f, false,
-         180.0f, -2.0f, {0.5f, 0.5f, 0.5f, 1}, true, true},
-        {"two colour values", "<c><color value=\"1,0.5\"/><coasts value=\"up|left\"/></c>", 0.2f, false, 180.0f, -2.0f,
-         {1, 0.5f, 0, 1}, true, false},
-        {"four colour values", "<c><color value=\"0.1,0.2,0.3,0.4\"/></c>", 0.2f, false, 180.0f, -2.0f,
-         {0.1f, 0.2f, 0.3f, 0.4f}, false, false},
+        {"keys of 0 count as absent",
+         "<c><resolution value=\"0\"/><vertical_size value=\"0\"/></c>",
+         0.2f,
+         false,
+         180.0f,
+         -2.0f,
+         {1, 1, 1, 1},
+         false,
+         false},
+        {"values read",
+         "<c><resolution value=\"0.5\"/><vertical_size value=\"2\"/><default_velocity value=\"-4\"/>"
+         "<use_dynamic_color value=\"true\"/><coasts value=\"right\"/></c>",
+         0.5f,
+         true,
+         120.0f,
+         -4.0f,
+         {1, 1, 1, 1},
+         false,
+         true},
+        {"one colour value is a grey",
+         "<c><color value=\"0.5\"/><coasts value=\"left|right\"/></c>",
+         0.2f,
+         false,
+         180.0f,
+         -2.0f,
+         {0.5f, 0.5f, 0.5f, 1},
+         true,
+         true},
+        {"two colour values",
+         "<c><color value=\"1,0.5\"/><coasts value=\"up|left\"/></c>",
+         0.2f,
+         false,
+         180.0f,
+         -2.0f,
+         {1, 0.5f, 0, 1},
+         true,
+         false},
+        {"four colour values",
+         "<c><color value=\"0.1,0.2,0.3,0.4\"/></c>",
+         0.2f,
+         false,
+         180.0f,
+         -2.0f,
+         {0.1f, 0.2f, 0.3f, 0.4f},
+         false,
+         false},
     };
     for (const Case& c : cases)
     {
@@ -255,7 +291,8 @@ TEST_F(WaterSurfaceTest, AControllerMakesNoSurfacesWhileTheDeadlineIs0)
 
 TEST_F(WaterSurfaceTest, ARipperFiresWithinItsIntervalAndVariance)
 {
-    auto* ripper = Attach(new WaterRipperBehaviour(), "<c><interval value=\"5\"/><interval_variance value=\"0.5\"/></c>");
+    auto* ripper =
+        Attach(new WaterRipperBehaviour(), "<c><interval value=\"5\"/><interval_variance value=\"0.5\"/></c>");
     EXPECT_FLOAT_EQ(ripper->GetSettings().width, 60.0f) << "one cell by default";
     EXPECT_FLOAT_EQ(ripper->GetSettings().searchRadius, 600.0f);
     float low = 100.0f, high = 0.0f;
@@ -274,9 +311,9 @@ TEST_F(WaterSurfaceTest, ARipperFiresWithinItsIntervalAndVariance)
 TEST_F(WaterSurfaceTest, AnObjectWithoutABlockAtStartReleasesItsWaterAtOnce)
 {
     Paint({"...", ".#.", "###"});
-    auto* standing = Attach(static_cast<WaterFallOnCrashBehaviour*>(
-                                GameBehaviourFactory::Instance()->Create("WaterFallOnCrashBehaviour")),
-                            "<c><water_count value=\"7\"/></c>", vec2i(1, 1));
+    auto* standing = Attach(
+        static_cast<WaterFallOnCrashBehaviour*>(GameBehaviourFactory::Instance()->Create("WaterFallOnCrashBehaviour")),
+        "<c><water_count value=\"7\"/></c>", vec2i(1, 1));
     auto* floating = Attach(new WaterFallOnCrashBehaviour(), "<c><water_count value=\"4\"/></c>", vec2i(1, 0));
     standing->Update(0.1f);
     floating->Update(0.1f);
