@@ -109,8 +109,8 @@ void BM_FireUpdate(benchmark::State& state)
     const long long before = benchsupport::AllocationCount();
     for (auto _ : state)
         fire.Update(1.0f / 60.0f);
-    state.counters["allocs"] = benchmark::Counter(
-        static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before) /
+                                                  static_cast<double>(state.iterations()));
     state.counters["fires"] = fire.GetFireCount();
     FireManager::ReleaseInstance();
 }

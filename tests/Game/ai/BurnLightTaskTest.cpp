@@ -1,7 +1,7 @@
 // The relighting of a light that water put out: the reach of the dwarves, water rising and
 // receding, a light switched on by other means, and the task's saved record.
-#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/BurnLightTask.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/dwarves/Worker.h"
