@@ -1,0 +1,17 @@
+// The "task_new" entry of the event log.
+#include "Source/Game/quests/NewQuestEvent.h"
+
+#include "Source/Game/quests/QuestsHost.h"
+
+namespace
+{
+// The diary's quest page, opened a moment after the click.
+constexpr int32_t kQuestPage = 0;
+constexpr float kDiaryDelay = 0.1f;
+} // namespace
+
+void NewQuestEvent::Activate()
+{
+    QuestsHost::Get().ShowDiary(kQuestPage, kDiaryDelay);
+    m_new = 0;
+}
