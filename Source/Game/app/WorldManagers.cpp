@@ -143,8 +143,9 @@ const Entry kEntries[] = {
      .made = {Quests(1), Quests(1), Quests(1), World(9)},
      .section = 4,
      .save = [](IByteStream& s) { return QuestsManager::Instance()->SaveState(s); },
-     .load = WorldFileSections::ReadQuests,
-     .sectionFrom = SaveVersion::kWorldQuests},
+     .load = [](IByteStream& s) { return QuestsManager::Instance()->LoadState(s); },
+     .sectionFrom = SaveVersion::kWorldQuests,
+     .loadError = "Game::LoadGame: quests can`t be loaded."},
     // Kept from one world to the next: reset for a new colony, saved with each world.
     {.name = "CharLevels",
      .reset = [] { CharLevels::Instance()->Reset(); },

@@ -203,8 +203,8 @@ bool QuestInstance::SaveState(IByteStream& stream) const
     bool ok = FileUtils::WriteRaw8(stream, m_held);
     ok = FileUtils::WriteInt(stream, m_completionCell.x) && ok;
     ok = FileUtils::WriteInt(stream, m_completionCell.y) && ok;
-    for (uint8_t flag : {m_active, m_finished, m_reserved, m_autoCandidate, m_textsRead, m_coreRead, m_discard,
-                         m_prepareAwards})
+    for (uint8_t flag :
+         {m_active, m_finished, m_reserved, m_autoCandidate, m_textsRead, m_coreRead, m_discard, m_prepareAwards})
         ok = FileUtils::WriteRaw8(stream, flag) && ok;
     const uint32_t recipeHash = m_recipe == -1 ? 0u : Reciper::GetRecipeName(m_recipe).Hash();
     ok = FileUtils::WriteRaw64(stream, recipeHash) && ok;

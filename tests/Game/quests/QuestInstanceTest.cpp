@@ -314,12 +314,9 @@ TEST_F(QuestRecordTest, OlderLayoutsLoadWithTheirDefaults)
         uint32_t techHash;
     };
     const Case cases[] = {
-        {SaveVersion::kQuestTaskFlags - 1, false, 0},
-        {SaveVersion::kQuestTaskFlags, true, 0},
-        {SaveVersion::kQuestRecipeKeys - 1, true, 0},
-        {SaveVersion::kQuestRecipeKeys, true, 0},
-        {SaveVersion::kQuestTechHash - 1, true, 0},
-        {SaveVersion::kQuestTechHash, true, HashName("masonry")},
+        {SaveVersion::kQuestTaskFlags - 1, false, 0}, {SaveVersion::kQuestTaskFlags, true, 0},
+        {SaveVersion::kQuestRecipeKeys - 1, true, 0}, {SaveVersion::kQuestRecipeKeys, true, 0},
+        {SaveVersion::kQuestTechHash - 1, true, 0},   {SaveVersion::kQuestTechHash, true, HashName("masonry")},
     };
     for (const Case& c : cases)
     {
@@ -343,7 +340,8 @@ TEST_F(QuestRecordTest, OlderLayoutsLoadWithTheirDefaults)
     Bytes indexed;
     indexed.U8(0).I32(0).I32(0).U8(0).U8(0).U8(0).U8(1).U8(1).U8(1).U8(0).U8(1).I32(Named("r2").index).I32(0).I32(0);
     indexed.I32(0);
-    Ref<QuestInstance> old = ReadTask(Tail(indexed, SaveVersion::kQuestRecipeKeys - 1).v, SaveVersion::kQuestRecipeKeys - 1);
+    Ref<QuestInstance> old =
+        ReadTask(Tail(indexed, SaveVersion::kQuestRecipeKeys - 1).v, SaveVersion::kQuestRecipeKeys - 1);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->GetRecipe(), Named("r2").index);
     Bytes keyed;

@@ -1,10 +1,10 @@
 // The quest dispatcher: tasks from the quest file, the activation rules and modes, activation and
 // completion by name and by technology, the clean-up of discarded tasks, the recipe book's tasks,
 // and the quest record with its older layouts.
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestRecordVersions.h"
-#include "Source/Game/quests/QuestsManager.h"
 #include "core/HashNoCaseSdbm.h"
 #include "tests/Game/quests/QuestTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -108,10 +108,8 @@ TEST_F(QuestsManagerTest, TheAutomaticStepKeepsAtMostTwoFileTasksAndWaitsInTheTe
         std::vector<std::string> active;
     };
     const Case cases[] = {
-        {RecipeServices::kCraftTree, 0, {"first"}},
-        {RecipeServices::kSandbox, 1, {"first", "second"}},
-        {RecipeServices::kCraftTree, 2, {"first", "second"}},
-        {RecipeServices::kTechTree, 0, {}},
+        {RecipeServices::kCraftTree, 0, {"first"}},           {RecipeServices::kSandbox, 1, {"first", "second"}},
+        {RecipeServices::kCraftTree, 2, {"first", "second"}}, {RecipeServices::kTechTree, 0, {}},
         {RecipeServices::kOpenedTechTree, 1, {"first"}},
     };
     for (const Case& c : cases)
