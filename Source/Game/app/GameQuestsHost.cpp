@@ -7,6 +7,7 @@
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/QuestsHost.h"
 #include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Sounds.h"
 
 namespace
 {
@@ -79,6 +80,12 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->SelectWorker(nullptr);
+    }
+    bool HasBlockBeenBuilt() const override { return World::HasBlockBeenBuilt(); }
+    void PlaySound(const char* name) override
+    {
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+            sounds->Play(String(name), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
     }
     int32_t GetCellSize() const override
     {

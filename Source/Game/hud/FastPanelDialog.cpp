@@ -761,3 +761,13 @@ int FastPanelDialog::GetRefreshCount(const std::string& name) const
     auto it = m_refreshes.find(name);
     return it == m_refreshes.end() ? 0 : it->second;
 }
+
+uint32_t FastPanelDialog::OnRequest(const engRequest& request)
+{
+    std::string event;
+    // A released entry of the event column; the log finds its kind by the entry's name.
+    if (s_eventLogHandler && request.id == engLayoutObject::kRequestEvent && request.sender &&
+        request.value.ToString(event) && engLayoutObject::SameText(event, "unclick"))
+        s_eventLogHandler(request);
+    return 0;
+}

@@ -65,6 +65,11 @@ public:
     // Refreshes the layout's texts and the selected-dwarf panel.
     void RefreshLayout() override;
     const char* GetDragName() const override { return "FastPanelDialog"; }
+    // A request of the layout: the event log takes those of its column's entries.
+    uint32_t OnRequest(const engRequest& request) override;
+    // The event log's handler of the layout's requests (the quests install it); null: none.
+    using EventLogHandler = void (*)(const engRequest& request);
+    static void SetEventLogHandler(EventLogHandler handler) { s_eventLogHandler = handler; }
     // Clears the quick slots (-1) and their flags, the selected character and the chosen slot.
     void Reset();
 
@@ -291,6 +296,7 @@ public:
     const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
+    static inline EventLogHandler s_eventLogHandler = nullptr;
     // The elements the HUD keeps, found again when its layout changes.
     void FindElements();
     // Request 2 (visible) to the element of the name, when it exists.

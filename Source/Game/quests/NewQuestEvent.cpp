@@ -10,8 +10,10 @@ constexpr int32_t kQuestPage = 0;
 constexpr float kDiaryDelay = 0.1f;
 } // namespace
 
-void NewQuestEvent::Activate()
+void NewQuestEvent::OnClick()
 {
     QuestsHost::Get().ShowDiary(kQuestPage, kDiaryDelay);
     m_new = 0;
+    // Without a lifetime the entry leaves the log once its grace time ran out.
+    SetAge(GetLifetime());
 }

@@ -1,5 +1,5 @@
 // The "task_new" entry of the event log: a task became active. Its new byte is its validity until
-// the player clicks it, which opens the diary on its quest page.
+// the player clicks it, which opens the diary on its quest page; any newer one replaces it.
 #pragma once
 
 #include "Source/Game/quests/InfoEvent.h"
@@ -14,9 +14,12 @@ public:
 
     bool IsNew() const { return m_new != 0; }
     bool IsValid() const override { return m_new != 0; }
-    // Any newer "task_new" event replaces this one.
-    bool IsSameAs(const InfoEvent& other) const override { return other.GetKind() == kKind; }
-    void Activate() override;
+    bool Equals(const InfoEvent& other) const override
+    {
+        (void)other;
+        return true;
+    }
+    void OnClick() override;
 
 private:
     uint8_t m_new = 1;

@@ -54,13 +54,8 @@ public:
     virtual void ScrollCameraTo(const vec2f& point) { (void)point; }
     virtual void DropSelectedWorker() {}
     virtual int32_t GetCellSize() const { return 1; }
-    // The visible world rectangle in cells (inclusive); false without a view.
-    virtual bool GetVisibleCells(vec2i& min, vec2i& max) const
-    {
-        (void)min;
-        (void)max;
-        return false;
-    }
+    // Whether the world built a block since the program started; without a game, true.
+    virtual bool HasBlockBeenBuilt() const { return true; }
     // Plays a named sound of the game's sound list.
     virtual void PlaySound(const char* name) { (void)name; }
 };

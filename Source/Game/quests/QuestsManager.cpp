@@ -11,6 +11,7 @@
 #include "Source/Game/quests/QuestRequireTechnology.h"
 #include "Source/Game/quests/QuestRequireVoduv.h"
 #include "Source/Game/quests/QuestsHost.h"
+#include "Source/Game/world/WorldQuestEvents.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -79,6 +80,18 @@ Ref<QuestRequire> MakeRequirement(const RecipeQuest::Requirement& from)
     }
     return Ref<QuestRequire>();
 }
+// The block world's reports go to the current dispatcher.
+void OnWorldEvent(int32_t code, const std::vector<int32_t>& values)
+{
+    if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+        quests->OnEvent(code, values);
+}
+void OnWorldStep()
+{
+    if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+        quests->ActivateNext();
+}
+const bool s_worldHooksInstalled = (WorldQuestEvents::Install(&OnWorldEvent, &OnWorldStep), true);
 } // namespace
 
 QuestsManager::QuestsManager()

@@ -121,12 +121,7 @@ public:
     void ScrollCameraTo(const vec2f& point) override { scrolls.push_back(point); }
     void DropSelectedWorker() override { ++workerDrops; }
     int32_t GetCellSize() const override { return 16; }
-    bool GetVisibleCells(vec2i& min, vec2i& max) const override
-    {
-        min = visibleMin;
-        max = visibleMax;
-        return true;
-    }
+    bool HasBlockBeenBuilt() const override { return blockBuilt; }
     void PlaySound(const char* name) override { sounds.push_back(name); }
 
     std::vector<Ref<QuestInstance>> completed;
@@ -142,8 +137,7 @@ public:
     bool cameraAnimating = false;
     std::vector<vec2f> scrolls;
     int workerDrops = 0;
-    vec2i visibleMin{0, 0};
-    vec2i visibleMax{100, 100};
+    bool blockBuilt = true;
     std::vector<std::string> sounds;
 };
 } // namespace questtest
