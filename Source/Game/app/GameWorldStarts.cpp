@@ -141,6 +141,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
         m_hud->UpdateZombieMeter();
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
     }
 }
@@ -268,6 +269,7 @@ void Game::PrepareGeneratedNetworkWorld()
     {
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
     }
 }

@@ -5,8 +5,11 @@
 // skeleton-drawn buttons, the task-priority panel, a hint binding over its layout and a hint over
 // world objects. The game creates it once, shows it as a loading step, resets it before a level or
 // a save and updates it every frame.
-// The views of later parts (money, quests, population, speed, experience, marks list, wave bar,
-// zombie meter) are still counted requests under their own names.
+// Its buttons act on the game, the dwarves and the windows; the fast panel's 18 slots take items
+// by drag and drop and are chosen with the number keys; the side buttons carry their badges; the
+// minimap is fitted to its frame; the world's signs form the marks list.
+// The views of later parts (money, quests, population, speed, experience, marks list display,
+// wave bar, zombie meter) are still counted requests under their own names.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -14,6 +17,7 @@
 #include "core/SafeRef.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,9 +25,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class GameObject;
 class LayoutHintInGameObj;
+class SignEntity;
 class SpineButton;
 class TaskPriorityPanel;
 class engLayout;
@@ -61,15 +67,28 @@ public:
     void Show() override;
     // Takes the skeleton-drawn buttons but "training" out of their registry and hides the HUD.
     int32_t Hide() override;
+    // The frame step: the dirty counters, the selected dwarf's toggles, the hints, the page by
+    // Ctrl, the daytime dial, then the layout's requests (OnRequest). The HUD is never closed.
     uint32_t Update(float dt) override;
+    // One request of the layout: clicks and releases of its buttons, toggles, animation events.
+    // Always 0: the HUD answers no result.
+    uint32_t OnRequest(const engRequest& request) override;
+    // True when the HUD took the event: its fast panel's buttons, its own elements and the
+    // minimap; events over the world are left to the world.
+    bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
     // Refreshes the layout's texts and the selected-dwarf panel.
     void RefreshLayout() override;
     const char* GetDragName() const override { return "FastPanelDialog"; }
-    // A request of the layout: the event log takes those of its column's entries.
-    uint32_t OnRequest(const engRequest& request) override;
     // The event log's handler of the layout's requests (the quests install it); null: none.
     using EventLogHandler = void (*)(const engRequest& request);
     static void SetEventLogHandler(EventLogHandler handler) { s_eventLogHandler = handler; }
+    // The fast panel's drag and drop: a drag starts from a filled slot while no dwarf is selected;
+    // a drop takes items of the inventory ("inv", "voduv_product") or moves a slot ("fastpanel").
+    DragData GetDragData(const vec2i& point) override;
+    bool HitTest(const vec2i& point) override;
+    bool OnDragMove(const DragData& data, const vec2i& point) override;
+    bool OnDrop(const DragData& data, const vec2i& point) override;
+    void OnDropped(const DragData& data, DialogDrag* target, const vec2i& point) override;
     // Clears the quick slots (-1) and their flags, the selected character and the chosen slot.
     void Reset();
 
@@ -83,21 +102,48 @@ public:
     Worker* GetSubPanel() const;
     Worker* GetSelectedWorker() const { return GetSubPanel(); }
     void SetSelectedWorker(Worker* worker);
-    // Selects the next living dwarf of the job manager after the selected one, wrapping round.
+    // Selects the living dwarf of the job manager after (before) the selected one, wrapping round;
+    // the game's direct control ends. Nothing without a selected dwarf in the list (with no
+    // selection the first entry counts as selected).
     void SelectNextWorker();
+    void SelectPreviousWorker();
+    // Selects the living dwarf nearest to the centre of the view (the first of equal ones).
+    void SelectNearestWorker();
+    // Selects the next dwarf of the free list, starting again at its first after it shrank.
+    void SelectNextFreeWorker();
+    // The free dwarves (idle, movement state 0) in the job manager's order; not owned: an entry
+    // is used only while the job manager still lists it.
+    const std::vector<Worker*>& GetFreeWorkers() const { return m_freeWorkers; }
+    int32_t GetFreeIndex() const { return m_freeIndex; }
     // The selection set aside while a game window is open.
     void RememberSelectedWorker() { m_previous.Set(m_selected.Get()); }
     // Selects the remembered character and forgets it; false when none was remembered.
     bool RestoreRememberedWorker();
-    // The quick slot of a number key, 0 to 9.
-    void OnNumberKey(int32_t number);
+    // The slot button of a number key (0 for the first): checks it and chooses its slot of the
+    // shown page, or unchecks it and chooses none. Nothing for an empty slot or without a button.
+    void ToggleSlotButton(int32_t index);
+    // The chosen slot (0 to 17) whose item the world input places, -1 for none.
     int32_t GetChosenSlot() const { return m_chosenSlot; }
     // -1 chooses none.
     void SetChosenSlot(int32_t slot) { m_chosenSlot = slot >= 0 && slot < kSlotCount ? slot : -1; }
     // The item of the chosen slot, -1 for none.
     int32_t GetSelectedItem() const { return GetSlot(m_chosenSlot); }
     int32_t GetSlot(int32_t index) const;
-    void SetSlot(int32_t index, int32_t resource);
+    int32_t GetSlotItem(int32_t index) const { return GetSlot(index); }
+    // Puts the item (-1: none) into the slot; refresh redraws the panel. On a client of the
+    // second network layer every change sends the 18 slots to the server. An index outside 0 to
+    // 17 changes and sends nothing.
+    void SetSlot(int32_t index, int32_t resource, bool refresh = false);
+    // Sends the 18 slots to the server (the client calls it when it has joined).
+    void SendFastPanelSlots() const;
+    // The message of the 18 slots: its id, then each slot's item as a little-endian int32.
+    static constexpr uint8_t kSlotsMessageId = 84;
+    static constexpr size_t kSlotsMessageSize = 1 + 4 * kSlotCount;
+    static std::array<uint8_t, kSlotsMessageSize> EncodeSlots(const std::array<int32_t, kSlotCount>& slots);
+    // Child index of "buttons", or null when the layout, the group or the child is missing.
+    engLayoutObject* GetSlotButton(int32_t index) const;
+    // The first slot button the point hits and its index, or null.
+    engLayoutObject* FindSlotButtonAt(const vec2i& point, int32_t* index = nullptr) const;
     // Whether the panel draws the slot's contents: false while an item's icon still flies there.
     bool GetSlotFlag(int32_t index) const;
     void SetSlotFlag(int32_t index, bool on);
@@ -147,7 +193,8 @@ public:
     // View refreshes; each is counted under its own name.
     void UpdateDwarfList() { Count("UpdateDwarfList"); }
     void UpdateMoney() { Count("UpdateMoney"); }
-    void UpdateIdleDwarfs() { Count("UpdateIdleDwarfs"); }
+    // Collects the free dwarves for the "free" button; counted.
+    void UpdateIdleDwarfs();
     void UpdateQuestCount() { Count("UpdateQuestCount"); }
     void UpdatePopulation() { Count("UpdatePopulation"); }
     // The shown dwarf's health or food hearts, after the dwarf told the game of a change.
@@ -164,14 +211,39 @@ public:
     void UpdateExpBars() { Count("UpdateExpBars"); }
     void UpdateSpeedIndicator() { Count("UpdateSpeedIndicator"); }
     void UpdateWorkerStatus() { Count("UpdateWorkerStatus"); }
-    // The side panels (left and right) and the fast panel shown or hidden, a fresh layout, the
-    // element "ui" shown, the sign marks collected again; each request is counted.
-    void SetPanelsVisible(bool left, bool right)
-    {
-        m_panelsVisible = {left, right};
-        Count("SetPanelsVisible");
-    }
-    std::array<bool, 2> GetPanelsVisible() const { return m_panelsVisible; }
+    // The inventory button shows while the inventory may and no dwarf is selected; the characters
+    // button while it may and some dwarf can be shown, else the training button where training
+    // is available. The two arguments are kept.
+    void SetPanelsVisible(bool inventory, bool characters);
+    std::array<bool, 2> GetPanelsVisible() const { return {m_inventoryShown, m_charactersShown}; }
+    // The new-item badges of the characters and inventory buttons counted again.
+    void UpdateNewItemBadges();
+    // The counts the badges last showed (characters, inventory).
+    std::array<int32_t, 2> GetBadgeCounts() const { return m_badgeCounts; }
+    void MarkItemBadgesDirty() { m_itemBadgesDirty = true; }
+    // A short pulse of the button, for an item that flew to it.
+    void PulseCharactersButton();
+    void PulseInventoryButton();
+    // The button's screen point; (0, 0) without it.
+    vec2f GetCharactersButtonPosition() const;
+    vec2f GetInventoryButtonPosition() const;
+    // Fits the minimap element to the world and the screen and draws the minimap in it (the
+    // layout's draw hook runs it before the element is drawn).
+    void LayoutMinimap();
+    // The world's signs that are not skipped, most used first, in pages of six.
+    void RebuildMarksList();
+    void SortMarks();
+    // The marks in their order; a sign gone since the list was built is left out.
+    std::vector<SignEntity*> GetMarks() const;
+    int32_t GetMarksPage() const { return m_marksPage; }
+    int32_t GetMarksPageCount() const { return m_marksPageCount; }
+    bool IsMarksListOpen() const { return m_marksOpen; }
+    static constexpr int32_t kMarksPerPage = 6;
+    // The mark button number (1 for the first of the page) pressed: the camera goes to that mark,
+    // it gains a use, every other mark an idle jump, and the list closes sorted again.
+    void JumpToMark(int32_t number);
+    // A jump that leaves a mark unused this many times makes it forget its uses.
+    static constexpr int32_t kMarkForgetJumps = 20;
     // The element "fpanel" shown or hidden.
     void ShowFastPanel(bool shown);
     void Relayout() { Count("Relayout"); }
@@ -236,9 +308,25 @@ public:
     }
     const std::array<int32_t, 3>& GetExperienceBar() const { return m_experienceBar; }
     // The running total of gained experience that the HUD shows and empties once a second.
-    // Stand-in: summed until the HUD's gain view comes.
     void AddExperienceGain(int32_t points) { m_experienceGain += points; }
     int32_t GetExperienceGain() const { return m_experienceGain; }
+    // The floating text of an experience gain of the size class (1 small, 2 normal, 3 big).
+    // Stand-in until the experience view comes: the last gain is kept and counted.
+    void ShowExperienceGain(int32_t amount, int32_t size)
+    {
+        m_shownGain = {amount, size};
+        Count("ShowExperienceGain");
+    }
+    std::array<int32_t, 2> GetShownExperienceGain() const { return m_shownGain; }
+    // The size class of a gain: 1 up to 9, 2 up to 299, 3 from 300.
+    static int32_t ExperienceGainSize(int32_t amount) { return amount >= 300 ? 3 : amount >= 10 ? 2 : 1; }
+    // The angle in degrees of the daytime dial in the phase (0 to 5) after t seconds of it, with
+    // the lengths of the day, the night and a rise or fall.
+    static float DaytimeDialAngle(int32_t phase, float t, float day, float night, float riseFall);
+    // Fades the lag warning "slow" in and out unless it is fading already.
+    void ShowSlowWarning();
+    // The network game's latency above which the warning shows, in seconds.
+    static constexpr float kSlowLatency = 0.5f;
     // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
     // characters button, 3 the diamonds view.
     void PlayBounce(int32_t targetKind)
@@ -312,6 +400,22 @@ private:
     // "RefreshResourceCount" and "DwarfsInfoChange".
     void OnResourceCountChanged(int resource);
     void OnDwarfsInfoChange() { m_dwarfsInfoRefresh = true; }
+    // The parts of the frame step.
+    void UpdateDwarfsInfo(float dt);
+    void UpdateSelectedToggles();
+    void UpdateTrainingToggle();
+    void UpdatePage();
+    // The click, release and toggle requests.
+    void OnClick(const engRequest& request, std::string_view name);
+    void OnRelease(const engRequest& request, std::string_view name);
+    void OnToggle(const engRequest& request, std::string_view name, bool checked);
+    void CallDwarf();
+    void CycleSpeed();
+    // Plays the animation once on the skeleton-drawn button of the key.
+    void PlaySpine(const char* key, const char* animation, bool loop = false);
+    // The button's screen point; (0, 0) without it or its parent.
+    vec2f ElementScreenPosition(std::string_view name) const;
+    void PulseButton(std::string_view name);
     // A skeleton-drawn button finished an animation it was waiting for (the siege button has its
     // own); what follows the endings is not built yet.
     void OnSpineAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
@@ -344,6 +448,18 @@ private:
     Ref<LayoutHintInGameObj> m_objectHint;
     SafeRef<GameObject> m_previous;
     bool m_placingSign = false;
+    bool m_marksOpen = false;
+    int32_t m_marksPage = 0;
+    int32_t m_marksPageCount = 1;
+    // Not owned: a sign that goes clears its entry.
+    std::vector<std::unique_ptr<SafeRef<SignEntity>>> m_marks;
+    std::vector<Worker*> m_freeWorkers;
+    int32_t m_freeIndex = -1;
+    std::array<int32_t, 2> m_badgeCounts{};
+    float m_daytimeTimer = 0.0f;
+    float m_experienceTimer = 0.0f;
+    std::array<int32_t, 2> m_shownGain{};
+    engLayoutObject* m_slowWarning = nullptr;
     std::unique_ptr<engParticleEmitterRef> m_firefly;
     std::array<float, 2> m_heartScales{1.0f, 1.0f};
     engLayoutObject* m_buildGroup = nullptr;
@@ -384,7 +500,6 @@ private:
     int32_t m_manaTimer = -1;
     int32_t m_level = 0;
     std::map<std::string, int, std::less<>> m_refreshes;
-    std::array<bool, 2> m_panelsVisible{true, true};
     bool m_refreshMark = false;
     bool m_siegeIndicator = false;
     std::map<std::string, std::string> m_objectHints;

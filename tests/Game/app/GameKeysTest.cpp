@@ -4,8 +4,12 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/menus/ChatDialog.h"
 #include "Source/Game/objects/GameBehaviour.h"
+#include "framework/layout/engLayout.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
 
 using gametest::GameTest;
 
@@ -82,17 +86,33 @@ protected:
 };
 } // namespace
 
-TEST_F(KeysTest, NumberKeysChooseTheQuickSlots)
+TEST_F(KeysTest, NumberKeysToggleTheFilledSlotButtons)
 {
+    // A panel of three slot buttons; slots 0 and 2 hold items.
+    std::string buttons;
+    for (int i = 1; i <= 3; ++i)
+        buttons += R"(<obj class="button" name="s)" + std::to_string(i) + R"(" center=")" + std::to_string(i * 70) +
+                   R"(|40" size="60|60" checkable="1"/>)";
+    testsupport::TempDir dir;
+    dir.Write("Layouts/slots_probe.xml",
+              R"(<root size="1280|720"><obj class="group" name="buttons" var="buttons" center="0|0" size="0|0">)" +
+                  buttons + "</obj></root>");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    FastPanelDialog* hud = m_game->GetHud();
+    hud->SetLayout(std::make_shared<engLayout>(std::string("slots_probe")));
+    std::filesystem::current_path(previous);
+    hud->SetSlot(0, 0);
+    hud->SetSlot(2, 1);
     struct Case
     {
         int32_t key;
-        int32_t slot;
-    } cases[] = {{'1', 0}, {'2', 1}, {'5', 4}, {'9', 8}, {'0', 9}};
+        int32_t chosen;
+    } cases[] = {{'1', 0}, {'1', -1}, {'2', -1}, {'3', 2}, {'1', 0}, {'9', 0}, {'0', 0}, {'1', -1}};
     for (const Case& c : cases)
     {
         Press(c.key);
-        EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), c.slot) << char(c.key);
+        EXPECT_EQ(hud->GetChosenSlot(), c.chosen) << char(c.key);
     }
 }
 
@@ -204,8 +224,9 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 TEST_F(KeysTest, AfterAWindowClosedAtOnceKeysAndClicksReachTheWorldAgain)
 {
     Press(Game::kKeyEscape);
-    Press('1');
-    EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), 0) << "free play takes keys again";
+    Press('P');
+    EXPECT_TRUE(m_game->IsPaused()) << "free play takes keys again";
+    Press('P');
     Press(Game::kKeyF3);
     EXPECT_FLOAT_EQ(m_game->GetRequestedSpeed(), 2.0f);
 }
@@ -291,17 +312,18 @@ TEST_F(KeysTest, SpaceSelectsTheNextLivingDwarf)
 {
     Dwarf a, b, c;
     b.worker.SetAlive(false);
-    Press(Game::kKeySpace);
-    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    // With none selected the first living dwarf counts as the selected one: the next one is taken.
     Press(Game::kKeySpace);
     EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
     Press(Game::kKeySpace);
     EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    Press(Game::kKeySpace);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
     EXPECT_EQ(m_game->GetHud()->GetRefreshCount("UpdateWorkerStatus"), 3);
     // Not while a dwarf is selected.
-    m_game->SelectWorker(&c.worker);
+    m_game->SelectWorker(&a.worker);
     Press(Game::kKeySpace);
-    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
 }
 
 TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)

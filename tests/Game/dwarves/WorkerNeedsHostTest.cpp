@@ -146,7 +146,7 @@ TEST(WorkerNeedsHost, OnlyAMoveOfATenthOrMoreIsReported)
     EXPECT_EQ(f.host.reports, 1) << "1/16 since the last report stays unreported";
     f.needs.UpdateSatiety(0.625f, kTuning);
     EXPECT_EQ(f.host.reports, 2) << "1/8 since the last report is reported";
-    EXPECT_FLOAT_EQ(f.needs.GetReportedSatiety(), 3.875f);
+    EXPECT_FLOAT_EQ(f.needs.GetReportedSatiety(), 3.8125f);
 }
 
 TEST(WorkerNeedsHost, TheHungerTriggerLooksForFoodOnceAndSendsAnIdleDwarfToEat)

@@ -100,9 +100,9 @@ TEST_F(EventsManagerTest, EachKindTakesItsLifetimeFromTheTable)
         float lifetime;
     };
     const Case cases[] = {
-        {0, "battle", 20.0f},        {1, "build_house", 30.0f}, {2, "crash_house", 40.0f},   {5, "low_healt", 50.0f},
-        {7, "task_new", -1.0f},      {14, "siege", 5.0f},       {24, "imps", -1.0f},         {26, "low_energy", 50.0f},
-        {44, "event_tornado", 30.0f}, {45, nullptr, 30.0f},     {-1, nullptr, 30.0f},
+        {0, "battle", 20.0f},         {1, "build_house", 30.0f}, {2, "crash_house", 40.0f}, {5, "low_healt", 50.0f},
+        {7, "task_new", -1.0f},       {14, "siege", 5.0f},       {24, "imps", -1.0f},       {26, "low_energy", 50.0f},
+        {44, "event_tornado", 30.0f}, {45, nullptr, 30.0f},      {-1, nullptr, 30.0f},
     };
     for (const Case& c : cases)
     {
@@ -164,8 +164,8 @@ TEST_F(EventsManagerTest, ADisabledLogAndEarlyBuildNoticesDropTheirEvents)
 TEST_F(EventsManagerTest, EventsAgeOutAndLeaveAfterTheirGraceTime)
 {
     bool holds = true;
-    log->AddEvent(new TestEvent(14, vec2i(1, 1)));              // siege: 5 s
-    log->AddEvent(new TestEvent(7, vec2i(2, 2), &holds));       // task_new: no lifetime
+    log->AddEvent(new TestEvent(14, vec2i(1, 1)));        // siege: 5 s
+    log->AddEvent(new TestEvent(7, vec2i(2, 2), &holds)); // task_new: no lifetime
     log->UpdateList(4.0f);
     log->UpdateList(0.9f);
     EXPECT_EQ(log->GetEvents().size(), 2u);
