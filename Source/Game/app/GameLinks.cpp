@@ -13,7 +13,7 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewHeroEvent.h"
-#include "Source/Game/quests/QuestTask.h"
+#include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Utf8.h"
@@ -224,7 +224,7 @@ bool GameLinks::CastMagic(const CellPos& cell, const VoduvResource* resource)
 
 void GameLinks::RestoreHud() { m_game.RestoreHud(); }
 bool GameLinks::SendSelectionToPortal() { return m_game.SendSelectionToPortal(); }
-void GameLinks::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+void GameLinks::PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay)
 {
     m_game.PostTaskComplete(std::move(tasks), delay);
 }

@@ -92,7 +92,7 @@ public:
 
     void RestoreHud() override;
     bool SendSelectionToPortal() override;
-    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay) override;
+    void PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay) override;
 
     bool SaveProfile() override;
     void NotifyMoneyChanged() override;

@@ -82,6 +82,9 @@ public:
     // Refreshes the layout's texts and the selected-dwarf panel.
     void RefreshLayout() override;
     const char* GetDragName() const override { return "FastPanelDialog"; }
+    // The event log's handler of the layout's requests (the quests install it); null: none.
+    using EventLogHandler = void (*)(const engRequest& request);
+    static void SetEventLogHandler(EventLogHandler handler) { s_eventLogHandler = handler; }
     // The fast panel's drag and drop: a drag starts from a filled slot while no dwarf is selected;
     // a drop takes items of the inventory ("inv", "voduv_product") or moves a slot ("fastpanel").
     DragData GetDragData(const vec2i& point) override;
@@ -417,6 +420,7 @@ public:
     const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
+    static inline EventLogHandler s_eventLogHandler = nullptr;
     // The elements the HUD keeps, found again when its layout changes.
     void FindElements();
     // Request 2 (visible) to the element of the name, when it exists.

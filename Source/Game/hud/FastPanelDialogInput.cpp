@@ -156,7 +156,12 @@ uint32_t FastPanelDialog::OnRequest(const engRequest& request)
             OnClick(request, name);
         // A release counts only over the element it was pressed on.
         else if (SameName(event, "unclick") && request.sender && request.sender->IsHovered())
+        {
             OnRelease(request, name);
+            // The event column's entries are named after their kinds; the log takes them.
+            if (s_eventLogHandler)
+                s_eventLogHandler(request);
+        }
         return 0;
     }
     bool checked = false;
