@@ -105,7 +105,7 @@ public:
     static int32_t ArmorOf(const Worker& dwarf);
     // The attack of the weapon, or of the better tool without one, raised by the fighting skill.
     static int32_t AttackOf(const Worker& dwarf);
-    // The scales of the three pips of a value: the full scale for each whole third, the part of
+    // The scales of the three pips of a value: the full scale for each whole third, a share of
     // the scale for a third begun by more than a tenth, 0 for a hidden pip.
     static std::array<float, 3> PipScales(float value, float maximum, float fullScale);
     void RefreshPortrait();

@@ -394,7 +394,7 @@ public:
     // Draws another layout from now on and finds its elements again.
     void SetLayout(std::shared_ptr<engLayout> layout);
 
-    // The parts of the HUD the tests and the game look at.
+    // The HUD's elements and state that the tests and the game look at.
     TaskPriorityPanel* GetTaskPriorityPanel() const { return m_taskPanel.get(); }
     engLayoutHint* GetLayoutHint() const { return m_layoutHint.get(); }
     LayoutHintInGameObj* GetObjectHintBinding() const { return m_objectHint.Get(); }
@@ -436,7 +436,7 @@ private:
     // "RefreshResourceCount" and "DwarfsInfoChange".
     void OnResourceCountChanged(int resource);
     void OnDwarfsInfoChange() { m_dwarfsInfoRefresh = true; }
-    // The parts of the frame step.
+    // The steps of the frame update.
     void UpdateDwarfsInfo(float dt);
     void UpdateSelectedToggles();
     void UpdateTrainingToggle();
