@@ -508,4 +508,3 @@ void CharInvDialog::OnRevivalAnimationEnd()
     m_rebuildPending = true;
     CollectDwarves();
 }
-
