@@ -425,8 +425,8 @@ bool VoduvTablePanel::Voduv()
     if (auto* effect = dynamic_cast<engLayoutEffect*>(Find("voduv_effect")); effect && !effect->GetPlay())
     {
         effect->SetPlay(true);
-        auto* timer = new engCallMethodTimer<VoduvTablePanel>(HashString(kEffectTimer), this,
-                                                              &VoduvTablePanel::StopVoduvEffect);
+        auto* timer =
+            new engCallMethodTimer<VoduvTablePanel>(HashString(kEffectTimer), this, &VoduvTablePanel::StopVoduvEffect);
         engTimerManager::Instance()->StartTimer(timer, kEffectSeconds, 1, true);
     }
     // The grid's units are used up.

@@ -34,7 +34,10 @@ engXmlNode FindRecipeElement(engXml& document, const std::string& name)
 }
 } // namespace
 
-bool VoduvTablePanel::LoadRecipeFile(engXml& document) { return RecipeFile::Load(document) && document.GetRoot().IsValid(); }
+bool VoduvTablePanel::LoadRecipeFile(engXml& document)
+{
+    return RecipeFile::Load(document) && document.GetRoot().IsValid();
+}
 
 const char* VoduvTablePanel::WorkplaceName(int32_t kind)
 {

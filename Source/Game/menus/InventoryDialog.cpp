@@ -29,8 +29,8 @@ bool IsClickRequest(const engRequest& request)
 }
 
 // The workplace kinds of the editor's number keys 1 to 6; 0 sets none.
-constexpr int32_t kEditorWorkplaces[] = {0, Prop_kitchen, Prop_lab, Prop_workshop, Prop_smithy, Prop_workbench,
-                                         Prop_millstone};
+constexpr int32_t kEditorWorkplaces[] = {0,           Prop_kitchen,   Prop_lab,      Prop_workshop,
+                                         Prop_smithy, Prop_workbench, Prop_millstone};
 } // namespace
 
 InventoryDialog::InventoryDialog() : Dialog(String(kLayoutName))
@@ -78,11 +78,13 @@ void InventoryDialog::RefreshStock()
     for (int c = 0; group && c < group->GetChildCount(); ++c)
     {
         engLayoutObject* cell = group->GetChild(c);
-        const int32_t resource = c < static_cast<int32_t>(m_stockCells.size()) ? m_stockCells[static_cast<size_t>(c)] : -1;
+        const int32_t resource =
+            c < static_cast<int32_t>(m_stockCells.size()) ? m_stockCells[static_cast<size_t>(c)] : -1;
         cell->SetVisible(resource >= 0);
         std::string label;
         if (const VoduvResource* r = VoduvResource::Get(resource))
-            label = std::string(r->name.Text().c_str()) + " " + std::to_string(VoduvResource::GetStockCountAt(resource));
+            label =
+                std::string(r->name.Text().c_str()) + " " + std::to_string(VoduvResource::GetStockCountAt(resource));
         for (int k = 0; k < cell->GetChildCount(); ++k)
             if (auto* text = dynamic_cast<engLayoutText*>(cell->GetChild(k)))
                 text->SetText(Utf8ToWideString(label));
@@ -199,8 +201,8 @@ void InventoryDialog::OnEditorKey(int32_t key)
         m_table->ChangeProduceCount(-1);
     else if (key == 'G')
     {
-        const Recipe* recipe = VoduvResource::Get(m_selectedResource) ? VoduvResource::Get(m_selectedResource)->recipe
-                                                                      : nullptr;
+        const Recipe* recipe =
+            VoduvResource::Get(m_selectedResource) ? VoduvResource::Get(m_selectedResource)->recipe : nullptr;
         m_table->SetGroup(recipe ? recipe->group + 1 : 1);
     }
     else if (key == 'S')
