@@ -46,8 +46,6 @@ InventoryDialog::~InventoryDialog()
     GetLayout()->SetListener(nullptr);
 }
 
-bool InventoryDialog::CanBeShown() const { return GetLayout()->GetRoot() != nullptr; }
-
 void InventoryDialog::Show()
 {
     Dialog::Show();

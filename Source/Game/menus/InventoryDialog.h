@@ -31,8 +31,7 @@ public:
     uint32_t OnRequest(const engRequest& request) override;
     bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
     bool OnKey(int32_t key, bool pressed) override;
-    // The window exists as soon as its layout does.
-    bool CanBeShown() const override;
+    bool CanBeShown() const override { return true; }
 
     const char* GetDragName() const override { return "InventoryDialog"; }
     // The result slot's items as a "voduv_product" payload, from a press on the result slot that

@@ -2,9 +2,9 @@
 // hand with sets from grid and stock, taking apart by entry count, the refusals; and the recipe
 // editor: the texts it writes, its floor and need kinds, an empty grid, the user's copy of the
 // recipe file that the world reads first, and a failed write that leaves the old copy.
+#include "Source/Game/hud/VoduvTablePanel.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
-#include "Source/Game/hud/VoduvTablePanel.h"
 #include "Source/Game/saves/RecipeFile.h"
 #include "framework/engLocal.h"
 #include "tests/Game/items/RecipeTestSupport.h"
@@ -235,7 +235,8 @@ TEST_F(VoduvTablePanelTest, TakingApartGivesBackAllButThirtyPercentOfTheEntries)
         ASSERT_TRUE(panel->IsPlacedItem());
         EXPECT_EQ(Res(c.product).GetStockCount(), 0);
         EXPECT_EQ(panel->Extract(), c.given > 0);
-        const int32_t back = Res("stone").GetStockCount() + Res("wood").GetStockCount() + Res("sand").GetStockCount() - 30;
+        const int32_t back =
+            Res("stone").GetStockCount() + Res("wood").GetStockCount() + Res("sand").GetStockCount() - 30;
         EXPECT_EQ(back, c.given);
         EXPECT_EQ(panel->GetResultCount(), c.given > 0 ? 0 : 1) << "the item is used up only when taken apart";
         int32_t shown = 0;
