@@ -95,7 +95,7 @@ VoduvTablePanel::~VoduvTablePanel()
         // the result the player did not take.
         if (VoduvResource* result = VoduvResource::Get(m_resultResource))
             result->ChangeStock(m_resultCount, true);
-        if (AIManager* jobs = AIManager::Instance())
+        if (AIManager* jobs = AIManager::InstanceIfExists())
             jobs->AddVoduvOrders(m_resultResource, 1, 0);
     }
 }
@@ -365,7 +365,7 @@ bool VoduvTablePanel::RefuseForWorkplace(const Recipe& recipe, int32_t product)
         }
         return false;
     }
-    const AIManager* jobs = AIManager::Instance();
+    const AIManager* jobs = AIManager::InstanceIfExists();
     if (jobs && !jobs->FindDevicesOfKind(kind).empty())
         return false;
     // A kind without a device name is refused without a hint.
@@ -395,7 +395,7 @@ bool VoduvTablePanel::Voduv()
     recipe->SetEnabled(true);
     if (IsOrderedWorkplace(recipe->workplace))
     {
-        if (AIManager* jobs = AIManager::Instance())
+        if (AIManager* jobs = AIManager::InstanceIfExists())
             jobs->AddVoduvOrders(product, count, 0);
         recipe->craftedCount += CountPerPush();
     }
@@ -672,7 +672,7 @@ void VoduvTablePanel::UpdateCounts(int32_t product)
 void VoduvTablePanel::RefreshResult()
 {
     const Recipe* matching = AvailableRecipe(m_matchingRecipe);
-    const AIManager* jobs = AIManager::Instance();
+    const AIManager* jobs = AIManager::InstanceIfExists();
     if (matching && (matching->IsAvailable() || matching->known))
     {
         if (IsValidResource(matching->product) && matching->product != m_resultResource && m_resultCount == 0)

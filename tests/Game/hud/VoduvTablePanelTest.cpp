@@ -3,6 +3,7 @@
 // editor: the texts it writes, its floor and need kinds, an empty grid, the user's copy of the
 // recipe file that the world reads first, and a failed write that leaves the old copy.
 #include "Source/Game/hud/VoduvTablePanel.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/saves/RecipeFile.h"
@@ -213,6 +214,61 @@ TEST_F(VoduvTablePanelTest, EachRefusalShowsItsHintAndLeavesTheGrid)
         EXPECT_EQ(panel->GetResultCount(), 0);
     }
     EXPECT_EQ(Named("door").craftedCount, 0) << "nothing was ordered";
+}
+
+// A world with ground and a workbench standing on it, and the job manager.
+class VoduvTableOrdersTest : public VoduvTablePanelTest
+{
+protected:
+    void SetUp() override
+    {
+        VoduvTablePanelTest::SetUp();
+        dir.Write("data/items.xml", R"(<items><item name="bench" properties="device,workbench"/></items>)");
+        world.LoadItems(String("data/items.xml"));
+        world.Create(12, 12);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                world.GetCell(CellPos{x, y})->flags = 0;
+        jobs = AIManager::Instance();
+    }
+    void TearDown() override
+    {
+        panel = nullptr;
+        AIManager::ReleaseInstance();
+        world.ClearContents();
+        VoduvTablePanelTest::TearDown();
+    }
+    AIManager* jobs = nullptr;
+};
+
+TEST_F(VoduvTableOrdersTest, AWorkplaceRecipeBecomesCraftOrdersOnceItsDeviceStands)
+{
+    EXPECT_TRUE(jobs->FindDevicesOfKind(Prop_workbench).empty());
+    world.CreateItemEntity(world.FindItem(HashString("bench")), CellPos{4, 8}, nullptr, -1);
+    ASSERT_EQ(jobs->FindDevicesOfKind(Prop_workbench).size(), 1u);
+    EXPECT_TRUE(jobs->FindDevicesOfKind(Prop_kitchen).empty());
+
+    owner.countPerPush = 2;
+    Lay("wood", {1, 2});
+    panel->FindMatchingRecipe();
+    ASSERT_TRUE(panel->Voduv());
+    EXPECT_EQ(jobs->CountVoduvOrders(Index("door")), 2);
+    EXPECT_EQ(panel->GetResultCount(), 0) << "the dwarves make it";
+    EXPECT_TRUE(panel->GetCraftedList().empty());
+    EXPECT_EQ(Named("door").craftedCount, 2);
+    EXPECT_EQ(Res("wood").GetStockCount(), 6) << "the grid's set and one more from the stock";
+    EXPECT_TRUE(panel->IsGridEmpty());
+}
+
+TEST_F(VoduvTableOrdersTest, ATableReleasedWithItsResultGivesItBackAndOrdersOne)
+{
+    Lay("stone", {4, 5});
+    panel->FindMatchingRecipe();
+    ASSERT_TRUE(panel->Voduv());
+    ASSERT_EQ(panel->GetResultCount(), 1);
+    panel = nullptr;
+    EXPECT_EQ(Res("wall").GetStockCount(), 1);
+    EXPECT_EQ(jobs->CountVoduvOrders(Index("wall")), 1);
 }
 
 TEST_F(VoduvTablePanelTest, TakingApartGivesBackAllButThirtyPercentOfTheEntries)
