@@ -692,8 +692,9 @@ void VoduvTablePanel::RefreshResult()
             if (var != "build" && var != "dismount")
                 continue;
             child->SetVisible(shown > 0);
-            if (engLayoutObject* num = child->FindByName("num"))
-                if (auto* text = dynamic_cast<engLayoutText*>(num))
+            // By the variable: the layout makes the second "num" name unique.
+            for (int k = 0; k < child->GetChildCount(); ++k)
+                if (auto* text = dynamic_cast<engLayoutText*>(child->GetChild(k)); text && text->GetVar() == "num")
                     text->SetText(shown > 0 ? Number(shown) : std::u16string());
         }
     if (engLayoutObject* icon = Find("voduv_result_icon"))

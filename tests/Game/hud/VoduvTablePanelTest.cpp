@@ -7,6 +7,7 @@
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/saves/RecipeFile.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/engLocal.h"
 #include "tests/Game/items/RecipeTestSupport.h"
 
@@ -320,6 +321,35 @@ TEST_F(VoduvTablePanelTest, ThePatternOnlySelectionTakesNothingFromTheStock)
     EXPECT_TRUE(panel->IsQuestion());
     EXPECT_TRUE(panel->IsGridEmpty());
     EXPECT_EQ(Res("stone").GetStockCount(), 10);
+}
+
+TEST_F(VoduvTablePanelTest, SpreadingFillsTheNeighboursThePatternAsksForElseOneAtRandom)
+{
+    // The big recipe wants stone at 1 and 4, wood at 2, sand at 3.
+    panel->SelectRecipe(Named("big").index, true);
+    Lay("stone", {1});
+    panel->SpreadSlot(0);
+    EXPECT_EQ(panel->GetSlotResource(3), Index("stone")) << "position 4 asks for stone";
+    EXPECT_EQ(panel->GetSlotResource(1), -1) << "position 2 asks for wood";
+    EXPECT_EQ(Res("stone").GetStockCount(), 8);
+    // Nothing asks for wood next to position 9: one empty neighbour takes it, the same one for
+    // the same seed.
+    std::vector<int32_t> chosen;
+    for (int run = 0; run < 2; ++run)
+    {
+        panel->Reset();
+        EngSrand(11);
+        Lay("wood", {9});
+        panel->SpreadSlot(8);
+        int32_t filled = -1, count = 0;
+        for (int32_t p = 0; p < VoduvTablePanel::kGridSize; ++p)
+            if (p != 8 && panel->GetSlotResource(p) == Index("wood"))
+                filled = p, ++count;
+        EXPECT_EQ(count, 1);
+        EXPECT_TRUE(filled == 4 || filled == 5 || filled == 7) << filled;
+        chosen.push_back(filled);
+    }
+    EXPECT_EQ(chosen[0], chosen[1]);
 }
 
 // ---- The recipe editor ----
