@@ -3,6 +3,7 @@
 #include "Source/Game/menus/InventoryDialog.h"
 
 #include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
@@ -181,15 +182,16 @@ bool InventoryDialog::OnKey(int32_t key, bool pressed)
         Refresh();
         return true;
     }
-    if (pressed && m_editor)
+    // The editor's keys are its own: they reach neither the layout nor the game.
+    if (pressed && m_editor && OnEditorKey(key))
     {
-        OnEditorKey(key);
         Refresh();
+        return true;
     }
     return Dialog::OnKey(key, pressed);
 }
 
-void InventoryDialog::OnEditorKey(int32_t key)
+bool InventoryDialog::OnEditorKey(int32_t key)
 {
     if (key >= '0' && key <= '6')
         m_table->SetVoduvNeed(kEditorWorkplaces[key - '0']);
@@ -199,12 +201,14 @@ void InventoryDialog::OnEditorKey(int32_t key)
         m_table->ChangeProduceCount(-1);
     else if (key == 'G')
     {
-        const Recipe* recipe =
-            VoduvResource::Get(m_selectedResource) ? VoduvResource::Get(m_selectedResource)->recipe : nullptr;
+        const Recipe* recipe = Reciper::GetRecipe(m_table->GetEditorRecipe());
         m_table->SetGroup(recipe ? recipe->group + 1 : 1);
     }
     else if (key == 'S')
         m_table->SaveRecipe();
+    else
+        return false;
+    return true;
 }
 
 DragData InventoryDialog::GetDragData(const vec2i& point)

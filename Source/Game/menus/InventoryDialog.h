@@ -102,7 +102,8 @@ private:
     void RefreshStock();
     // The table after a change of its grid: its recipe, result and buttons.
     void RefreshTable();
-    void OnEditorKey(int32_t key);
+    // True when the key is one of the editor's.
+    bool OnEditorKey(int32_t key);
 
     Ref<VoduvTablePanel> m_table;
     std::vector<int32_t> m_stockCells;

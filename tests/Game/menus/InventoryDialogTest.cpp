@@ -2,9 +2,9 @@
 // selected stock item into the grid by clicks, crafting with the button, the result's
 // "voduv_product" payload and its return to the stock once the fast panel took it, and the editor
 // switch with its keys.
+#include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/Messager.h"
-#include "Source/Game/menus/InventoryDialog.h"
 #include "framework/engFontManager.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engRequest.h"
@@ -71,9 +71,9 @@ protected:
 
 TEST_F(InventoryDialogTest, TheShippedLayoutHoldsEveryElementTheTableDrives)
 {
-    for (const char* name : {"voduv_group", "voduv_result", "voduv_result_icon", "voduv_result_count",
-                             "voduv_can_count", "count_per_push", "apply_voduv", "extract", "fill_recipe", "qsign",
-                             "voduv_effect", "Help", "inv_group", "pattern"})
+    for (const char* name :
+         {"voduv_group", "voduv_result", "voduv_result_icon", "voduv_result_count", "voduv_can_count", "count_per_push",
+          "apply_voduv", "extract", "fill_recipe", "qsign", "voduv_effect", "Help", "inv_group", "pattern"})
         EXPECT_NE(Element(name), nullptr) << name;
     EXPECT_EQ(Element("voduv_group")->GetChildCount(), VoduvTablePanel::kGridSize);
     for (const char* name : {"build", "dismount"})
@@ -131,9 +131,12 @@ TEST_F(InventoryDialogTest, F2SwitchesTheEditorAndOnlyThenDoItsKeysChangeTheReci
     dialog->OnKey(0x71, true);
     EXPECT_TRUE(dialog->IsEditorMode());
     EXPECT_TRUE(Element("editor_mode")->IsVisible());
-    dialog->OnKey(0xBB, true);
+    EXPECT_TRUE(dialog->OnKey(0xBB, true)) << "the editor's keys are its own";
     dialog->OnKey('4', true);
+    dialog->OnKey('G', true);
+    EXPECT_FALSE(dialog->OnKey('Q', true));
     EXPECT_EQ(Named("wall").produceCount, 2);
+    EXPECT_EQ(Named("wall").group, 3) << "the next group after the file's default 2";
     EXPECT_EQ(Named("wall").workplace, Prop_smithy);
     dialog->OnKey(0x71, true);
     EXPECT_FALSE(dialog->IsEditorMode());
