@@ -68,6 +68,7 @@
 #include "Source/Game/creatures/ScorpioSphinxSpawner.h"
 #include "Source/Game/creatures/ScorpioTempleBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
+#include "Source/Game/dwarves/BloodMoonBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroBehaviour.h"
@@ -189,6 +190,7 @@ const Registration kBehaviours[] = {
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BaseBuildingBehaviour", typeid(BaseBuildingBehaviour)},
     {"Blackboard", typeid(Blackboard)},
+    {"BloodMoonBehaviour", typeid(BloodMoonBehaviour)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
