@@ -50,10 +50,7 @@ public:
     {
         return world.LetsWeatherThrough(x, y);
     }
-    int32_t GetColumnCache(const World& world, int32_t column) const override
-    {
-        return world.GetColumnCache(column);
-    }
+    int32_t GetColumnCache(const World& world, int32_t column) const override { return world.GetColumnCache(column); }
     void SetColumnCache(World& world, int32_t column, int32_t row) override { world.ResetColumnCache(column, row); }
     bool CanHoldSnow(const World& world, int32_t x, int32_t y) const override { return world.CanHoldSnow(x, y); }
     bool IsCellFilled(const World& world, int32_t x, int32_t y) const override { return world.IsCellFilled(x, y); }

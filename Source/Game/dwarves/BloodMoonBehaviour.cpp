@@ -29,7 +29,8 @@ BloodMoonBehaviour::~BloodMoonBehaviour() { RemoveGlobalEventListeners(this); }
 void BloodMoonBehaviour::Awake()
 {
     const String& start = GetParam(HashString("start_level"));
-    const int32_t level = static_cast<int32_t>(std::clamp(std::strtol(start.c_str(), nullptr, 10), -1000000L, 1000000L));
+    const int32_t level =
+        static_cast<int32_t>(std::clamp(std::strtol(start.c_str(), nullptr, 10), -1000000L, 1000000L));
     // A setting that reads 0 counts as absent.
     m_startLevel = level != 0 ? level : kDefaultStartLevel;
     const vec2f period = GetParam(HashString("period")).ToVec2f(',', vec2f(0.0f, 0.0f));

@@ -285,9 +285,8 @@ void Precipitation::FillRect(float left, float top, float width, float height, f
             if (d < kStripEdgeThinning && !(static_cast<float>(Random::Int(100)) <= d / 7.0f))
                 continue;
         }
-        const bool below = std::any_of(line.begin(), line.end(), [&](const GroundSegment& s) {
-            return p.y > s.y1 && p.x >= s.x1 && p.x <= s.x2;
-        });
+        const bool below = std::any_of(
+            line.begin(), line.end(), [&](const GroundSegment& s) { return p.y > s.y1 && p.x >= s.x1 && p.x <= s.x2; });
         if (!below)
             SpawnDropAt(p);
     }
@@ -300,7 +299,8 @@ void Precipitation::RememberView()
     if (!CurrentView(view, offset, size))
         return;
     m_lastCameraOffset = offset;
-    m_lastViewSize = vec2i(static_cast<int32_t>(std::floor(size.x + 0.5f)), static_cast<int32_t>(std::floor(size.y + 0.5f)));
+    m_lastViewSize =
+        vec2i(static_cast<int32_t>(std::floor(size.x + 0.5f)), static_cast<int32_t>(std::floor(size.y + 0.5f)));
 }
 
 void Precipitation::TurnWind(float dt)
@@ -362,9 +362,9 @@ void Precipitation::Draw() const
                                       : 0.0f;
         if (drop.velocity.x < 0.0f)
             rotation = -rotation;
-        Render::DrawImageNowPts(vec2f(drop.position.x + drop.drawOffset.x + offset.x,
-                                      drop.position.y + drop.drawOffset.y + offset.y),
-                                drop.size, false, rotation, drop.texture, true);
+        Render::DrawImageNowPts(
+            vec2f(drop.position.x + drop.drawOffset.x + offset.x, drop.position.y + drop.drawOffset.y + offset.y),
+            drop.size, false, rotation, drop.texture, true);
     }
 }
 

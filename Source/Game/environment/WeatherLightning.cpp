@@ -22,8 +22,9 @@ struct LightningFlashKey
     float value;
     float time;
 };
-constexpr LightningFlashKey kLightningFlashKeys[] = {{0, 0},   {10, 2},  {45, 4},  {25, 6},  {40, 8},  {45, 9}, {32, 11},
-                                   {45, 15}, {25, 17}, {35, 19}, {40, 23}, {20, 25}, {0, 27}};
+constexpr LightningFlashKey kLightningFlashKeys[] = {{0, 0},   {10, 2},  {45, 4},  {25, 6},  {40, 8},
+                                                     {45, 9},  {32, 11}, {45, 15}, {25, 17}, {35, 19},
+                                                     {40, 23}, {20, 25}, {0, 27}};
 // The thunder follows 0.2 to 1.7 s after the flash.
 constexpr float kLightningThunderDelayBase = 0.2f;
 constexpr float kLightningThunderDelaySpread = 1.5f;
@@ -58,7 +59,9 @@ float Weather::GetFlashBrightness()
         if (t <= end)
         {
             const float f = (t - start) / (end - start);
-            return (kLightningFlashKeys[i - 1].value + (kLightningFlashKeys[i].value - kLightningFlashKeys[i - 1].value) * f) / 45.0f;
+            return (kLightningFlashKeys[i - 1].value +
+                    (kLightningFlashKeys[i].value - kLightningFlashKeys[i - 1].value) * f) /
+                   45.0f;
         }
     }
     return 0.0f;

@@ -126,7 +126,8 @@ bool Weather::ReadRecordMessage(const uint8_t* data, size_t size, PrecipitationR
     if (!data || size != kRecordMessageSize || data[0] != kRecordMessage)
         return false;
     PrecipitationRecord record;
-    record.id = static_cast<uint64_t>(WeatherReadU32(data + 1)) | (static_cast<uint64_t>(WeatherReadU32(data + 5)) << 32);
+    record.id =
+        static_cast<uint64_t>(WeatherReadU32(data + 1)) | (static_cast<uint64_t>(WeatherReadU32(data + 5)) << 32);
     record.width = WeatherReadFloat(data + 9);
     record.intensity = WeatherReadFloat(data + 13);
     record.left = WeatherReadFloat(data + 17);
@@ -186,8 +187,8 @@ bool Weather::ApplyCellMessage(const uint8_t* data, size_t size)
                                      : static_cast<int64_t>(change.row) < static_cast<int64_t>(world->GetHeight()) * 5);
     if (!inside)
     {
-        WeatherDropMessage("a cell outside the grid (" + std::to_string(change.column) + ", " + std::to_string(change.row) +
-                    ")");
+        WeatherDropMessage("a cell outside the grid (" + std::to_string(change.column) + ", " +
+                           std::to_string(change.row) + ")");
         return false;
     }
     ApplyCellChange(change);
@@ -207,7 +208,8 @@ bool Weather::ApplySpellMessage(const uint8_t* data, size_t size)
     if (!world || GameSession::IsNetworkPeerWithoutLobby() || world->GetCellSize() <= 0 || point.x < 0 || point.y < 0 ||
         point.x / world->GetCellSize() >= world->GetWidth() || point.y / world->GetCellSize() >= world->GetHeight())
     {
-        WeatherDropMessage("a rain spell outside the grid (" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")");
+        WeatherDropMessage("a rain spell outside the grid (" + std::to_string(point.x) + ", " +
+                           std::to_string(point.y) + ")");
         return false;
     }
     SummonRain(vec2f(static_cast<float>(point.x), static_cast<float>(point.y)));

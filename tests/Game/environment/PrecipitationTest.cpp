@@ -156,8 +156,9 @@ TEST_F(PrecipitationTest, GroundLineMergesEqualRowsAndJoinsStepsOfAThirdOfACell)
         const float unit = Cell() / 5.0f;
         std::vector<std::array<int32_t, 4>> got;
         for (const GroundSegment& s : line)
-            got.push_back({static_cast<int32_t>(std::lround(s.x1 / unit)), static_cast<int32_t>(std::lround(s.y1 / unit)),
-                           static_cast<int32_t>(std::lround(s.x2 / unit)), static_cast<int32_t>(std::lround(s.y2 / unit))});
+            got.push_back(
+                {static_cast<int32_t>(std::lround(s.x1 / unit)), static_cast<int32_t>(std::lround(s.y1 / unit)),
+                 static_cast<int32_t>(std::lround(s.x2 / unit)), static_cast<int32_t>(std::lround(s.y2 / unit))});
         EXPECT_EQ(got, c.segments) << c.what;
     }
 }
@@ -227,7 +228,8 @@ TEST_F(PrecipitationTest, IdsAreTheHashOfRandomBytes)
     Random::Seed(5);
     uint64_t expected = 5381;
     for (int32_t i = 0; i < 64; ++i)
-        expected = expected * 33 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(Random::Range(1, 255))));
+        expected =
+            expected * 33 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(Random::Range(1, 255))));
     EXPECT_EQ(first, expected);
     EXPECT_NE(Precipitation::MakeId(), first);
 }
