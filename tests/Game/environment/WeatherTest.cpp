@@ -5,8 +5,8 @@
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/PlanetTypes.h"
-#include "core/XmlLoader.h"
 #include "core/NetNotifyFlag.h"
+#include "core/XmlLoader.h"
 #include "framework/engTimerManager.h"
 #include "tests/Game/environment/WaterGrid.h"
 #include "tests/Game/environment/WeatherWorld.h"
@@ -356,19 +356,22 @@ TEST_F(WeatherTest, BadMessagesAreRefusedAndChangeNothing)
     };
     const Case records[] = {
         {"short", std::vector<uint8_t>(good, good + 24)},
-        {"long", [&] {
+        {"long",
+         [&] {
              std::vector<uint8_t> b(good, good + sizeof(good));
              b.push_back(0);
              return b;
          }()},
-        {"another id", [&] {
+        {"another id",
+         [&] {
              std::vector<uint8_t> b(good, good + sizeof(good));
              b[0] = 16;
              return b;
          }()},
         {"a width that is not a number", withFloat(9, std::numeric_limits<float>::quiet_NaN())},
         {"an infinite left edge", withFloat(17, std::numeric_limits<float>::infinity())},
-        {"edges past the float range", [&] {
+        {"edges past the float range",
+         [&] {
              std::vector<uint8_t> b = withFloat(17, 3.0e38f);
              const uint32_t bits = std::bit_cast<uint32_t>(3.0e38f);
              for (size_t i = 0; i < 4; ++i)
@@ -477,12 +480,9 @@ TEST_F(WeatherTest, TheFlashCurveAndTheThunder)
         float brightness;
     };
     const Case cases[] = {
-        {0.0f, 0.0f},
-        {2.0f / 27.0f, 10.0f / 45.0f},
-        {4.0f / 27.0f, 1.0f},
-        {0.5f, (32.0f + 2.5f / 4.0f * 13.0f) / 45.0f},
-        {1.0f, 0.0f},
-        {3.0f, 0.0f},
+        {0.0f, 0.0f},         {2.0f / 27.0f, 10.0f / 45.0f},
+        {4.0f / 27.0f, 1.0f}, {0.5f, (32.0f + 2.5f / 4.0f * 13.0f) / 45.0f},
+        {1.0f, 0.0f},         {3.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -566,9 +566,9 @@ TEST_F(WeatherTest, TheSurfaceLoopFollowsThePlanetAndTheTimeOfDay)
         const char* loop;
     };
     const Case cases[] = {
-        {2, 0, false, "amb_nature"}, {2, 1, false, nullptr},       {2, 2, false, nullptr},
+        {2, 0, false, "amb_nature"}, {2, 1, false, nullptr},           {2, 2, false, nullptr},
         {2, 3, false, "amb_night"},  {2, 5, true, "dungeons_ambient"}, {1, 3, false, "amb_desert"},
-        {3, 0, false, "amb_winter"}, {4, 0, false, nullptr},        {4, 0, true, "dungeons_ambient"},
+        {3, 0, false, "amb_winter"}, {4, 0, false, nullptr},           {4, 0, true, "dungeons_ambient"},
     };
     for (const Case& c : cases)
     {
