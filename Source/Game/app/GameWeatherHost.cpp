@@ -76,6 +76,14 @@ public:
         const IRoomRegistry* rooms = IRoomRegistry::Of(CurrentWorld);
         return rooms && rooms->IsRoomCell(cell);
     }
+    int32_t GetTornadoGroundRow(const World& world, int32_t column) const override
+    {
+        const int32_t horizon = world.GetHorizonRow();
+        for (int32_t row = std::max(world.GetUsedBounds()[1] - 1, 0); row < horizon; ++row)
+            if (world.BlockHasAnyProperty(column, row, true, {Prop_dirt, Prop_sand}))
+                return row;
+        return horizon;
+    }
     void SpawnTornado() override
     {
         // The scorpion sphinx's death ends the tornadoes for good.
@@ -87,7 +95,7 @@ public:
             return;
         const auto [left, right] = prism->GetRowRange(0);
         const int32_t column = Random::Range(left + kEdgeColumns, right - kEdgeColumns);
-        const int32_t row = GroundRow(*world, column);
+        const int32_t row = GetTornadoGroundRow(*world, column);
         Item* item = world->FindItemWithProperty(Prop_tornado);
         if (!item)
             return;
@@ -99,16 +107,6 @@ public:
     }
 
 private:
-    // The first row from above the world's top used row down to the horizon whose block (front,
-    // else back, or its base) is dirt or sand; the horizon row when none is.
-    static int32_t GroundRow(const World& world, int32_t column)
-    {
-        const int32_t horizon = world.GetHorizonRow();
-        for (int32_t row = std::max(world.GetUsedBounds()[1] - 1, 0); row < horizon; ++row)
-            if (world.BlockHasAnyProperty(column, row, true, {Prop_dirt, Prop_sand}))
-                return row;
-        return horizon;
-    }
     // A tornado starts at least this many columns inside the land.
     static constexpr int32_t kEdgeColumns = 20;
     static constexpr int32_t kTornadoEventKind = 44;

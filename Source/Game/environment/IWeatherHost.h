@@ -55,8 +55,13 @@ public:
     virtual float GetPhaseTime(const World& world) const = 0;
     // True when the cell lies in one of the colony's built rooms.
     virtual bool IsInBuiltRoom(const CellPos& cell) const = 0;
-    // Starts a tornado (TornadoEntity::Spawn).
+    // Starts a tornado: at a random land column, placed as the first item template with
+    // "tornado", announced in the event log; nothing while the blackboard's "tornado_off" is set.
     virtual void SpawnTornado() = 0;
+    // The row a tornado runs on in the column: the first from above the world's top used row down
+    // to the horizon whose block (front, else back, or its base) is dirt or sand; the horizon row
+    // when none is.
+    virtual int32_t GetTornadoGroundRow(const World& world, int32_t column) const = 0;
 
     static void Set(IWeatherHost* host) { s_host = host; }
     // Null until the running game installs its host.
