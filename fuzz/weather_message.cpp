@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (id == Weather::kCellMessage)
     {
         applied = weather.ApplyCellMessage(data, size);
-        Check(!applied || (size == Weather::kCellMessageSize && Word(data, 1) >= 0 && Word(data, 1) < world->GetWidth() &&
-                           Word(data, 5) >= 0 && Word(data, 5) < world->GetHeight() * 5));
+        Check(!applied ||
+              (size == Weather::kCellMessageSize && Word(data, 1) >= 0 && Word(data, 1) < world->GetWidth() &&
+               Word(data, 5) >= 0 && Word(data, 5) < world->GetHeight() * 5));
     }
     else if (id == Weather::kSpellMessage)
     {

@@ -1,7 +1,7 @@
 // The blood moon's nights: counted sunsets from the start level, the drawn periods, the defaults
 // of missing parameters, the dawn that ends it, and the count and target a reload keeps.
-#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/dwarves/BloodMoonBehaviour.h"
+#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
