@@ -97,8 +97,10 @@ TEST_F(DrawnFrameTest, NineSliceCornersMatchTheSourcePicture)
                 EXPECT_TRUE(matched) << "frame (" << c.frameX + x << ", " << c.frameY + y << ") shows (" << int(seen.r)
                                      << ", " << int(seen.g) << ", " << int(seen.b) << ")";
             }
-    // The centre is stretched from the source's centre, whose blue marks its piece.
-    EXPECT_NEAR(PixelAt(*frame, 80, 60).b, (1 + 4) * 16, 4);
+    // The centre is stretched from the source's centre, whose blue marks its piece: the pixel
+    // looked at lies well inside the top-left quarter of the stretched centre (the middle of the
+    // target falls on a texel edge, where samplers may round either way).
+    EXPECT_NEAR(PixelAt(*frame, 60, 45).b, (1 + 4) * 16, 4);
     EXPECT_TRUE(pixeltest::Near(PixelAt(*frame, 20, 60), Color(0, 0, 0), 0));
 }
 

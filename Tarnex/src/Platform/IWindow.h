@@ -44,6 +44,9 @@ public:
     virtual bool GetFlag(uint32_t flag) = 0;
     // The refresh rate of the display the window shows on, in hertz; 0 when unknown.
     virtual int GetRefreshRate() = 0;
+    // Whether what the window shows reaches a display; false for a window of a video driver
+    // that draws off screen, where nothing waits for a refresh.
+    virtual bool ReachesDisplay() = 0;
 };
 
 class AbstractWindow : public IWindow
@@ -52,6 +55,7 @@ public:
     using IWindow::SetSize;
     void* GetContext() override { return nullptr; }
     int GetRefreshRate() override { return 0; }
+    bool ReachesDisplay() override { return true; }
     void SetSize(WindowSize size) override { SetSize(size.width, size.height); }
 };
 } // namespace Tarnex

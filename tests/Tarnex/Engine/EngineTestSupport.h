@@ -44,9 +44,11 @@ public:
     void SetFlag(uint32_t flag, bool on) override { flags = on ? (flags | flag) : (flags & ~flag); }
     bool GetFlag(uint32_t flag) override { return (flags & flag) != 0; }
     int GetRefreshRate() override { return refreshRate; }
+    bool ReachesDisplay() override { return reachesDisplay; }
 
     uint16_t width = 0, height = 0;
     int refreshRate = 0;
+    bool reachesDisplay = true;
     uint32_t flags = 0;
     std::u32string title;
     int titleSets = 0;

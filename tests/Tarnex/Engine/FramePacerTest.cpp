@@ -63,19 +63,21 @@ void StopAfterSomeUpdates()
 }
 } // namespace
 
-TEST(FramePacer, TheLoopWaitsAfterFramesThatWereNotShownEvenWithoutVerticalSync)
+TEST(FramePacer, TheLoopWaitsAfterFramesThatWereNotShownOrReachNoDisplayEvenWithoutVerticalSync)
 {
     struct Case
     {
         const char* what;
         bool minimised, vsync;
+        bool offScreen;
         size_t expectedWaits;
     };
     const Case cases[] = {
-        {"shown with vertical sync", false, true, 3},
-        {"shown without vertical sync: uncapped", false, false, 0},
-        {"minimised with vertical sync", true, true, 3},
-        {"minimised without vertical sync", true, false, 3},
+        {"shown with vertical sync", false, true, false, 3},
+        {"shown without vertical sync: uncapped", false, false, false, 0},
+        {"minimised with vertical sync", true, true, false, 3},
+        {"minimised without vertical sync", true, false, false, 3},
+        {"drawn off screen without vertical sync", false, false, true, 3},
     };
     for (const Case& c : cases)
     {
@@ -88,6 +90,7 @@ TEST(FramePacer, TheLoopWaitsAfterFramesThatWereNotShownEvenWithoutVerticalSync)
         ASSERT_TRUE(platform->window);
         if (c.minimised)
             platform->window->flags |= kWindowMinimized;
+        platform->window->reachesDisplay = !c.offScreen;
         engine.Run();
         EXPECT_EQ(s_loop.updates, 3) << c.what;
         EXPECT_EQ(engine.waits.size(), c.expectedWaits) << c.what;

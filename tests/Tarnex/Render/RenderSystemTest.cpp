@@ -320,6 +320,132 @@ TEST_F(RenderSystemTest, TexturedGeometryIsTextureTimesColour)
     EXPECT_EQ(render->GetStats().textures, 0u);
 }
 
+TEST_F(RenderSystemTest, ScreenAlignedRectanglesShowEveryTexelInPlace)
+{
+    // The software renderer draws a screen-aligned rectangle of one colour with its blitters
+    // rather than as two triangles: the picture must land texel for texel (tinted, blended, cut
+    // by a scissor), a scaled picture must show each texel once and in order, and rectangles
+    // meeting between pixels must neither leave a gap nor cover a pixel twice.
+    // 16 x 16 picture: green counts the column, red and blue mark the quarters, and the bottom
+    // row is mostly see-through.
+    auto texel = [](int x, int y) {
+        return Color(uint8_t(x < 8 ? 230 : 30), uint8_t(x * 15), uint8_t(y < 8 ? 40 : 220),
+                     uint8_t(y == 15 ? 60 : 255));
+    };
+    auto data = render->CreateData(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const Color c = texel(x, y);
+            uint8_t* p = data->GetData() + (y * 16 + x) * 4;
+            p[0] = c.b;
+            p[1] = c.g;
+            p[2] = c.r;
+            p[3] = c.a;
+        }
+    TextureParams params;
+    params.minFilter = params.magFilter = 1;
+    auto texture = render->CreateTexture(data, params);
+    ASSERT_NE(texture, nullptr);
+
+    const RenderState blend = Blend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+    auto drawRect = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
+                        const RenderState& state, bool textured) {
+        std::vector<RenderVertex> v = {
+            {x0, y0, 0, u0, v0, c}, {x1, y0, 0, u1, v0, c}, {x1, y1, 0, u1, v1, c}, {x0, y1, 0, u0, v1, c}};
+        std::vector<uint16_t> i = {0, 1, 2, 0, 2, 3};
+        render->SetState(state);
+        render->SetTexture(textured ? texture : nullptr);
+        render->SetVertexBuffer(v.data(), int(v.size()));
+        render->SetIndexBuffer(i.data(), int(i.size()));
+        render->Submit(textured ? textureShader : colorShader);
+    };
+    const Color background(0x20, 0x30, 0x40);
+    auto over = [&](Color top, Color tint) {
+        auto mix = [&](int t, int k, int b) {
+            const int src = t * k / 255, a = top.a * tint.a / 255;
+            return uint8_t((src * a + b * (255 - a)) / 255);
+        };
+        return Color(mix(top.r, tint.r, background.r), mix(top.g, tint.g, background.g),
+                     mix(top.b, tint.b, background.b));
+    };
+
+    // Texel for texel, one plain and one tinted.
+    const Color tint(128, 200, 255);
+    render->BeginFrame(0xFF203040);
+    drawRect(5, 5, 21, 21, 0, 0, 1, 1, kWhite, blend, true);
+    drawRect(30, 8, 46, 24, 0, 0, 1, 1, tint, blend, true);
+    render->EndFrame();
+    auto frame = Frame();
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            wrong += Near(PixelAt(*frame, 5 + x, 5 + y), over(texel(x, y), kWhite), 3) ? 0 : 1;
+            wrong += Near(PixelAt(*frame, 30 + x, 8 + y), over(texel(x, y), tint), 3) ? 0 : 1;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels off their texel";
+    EXPECT_TRUE(Near(PixelAt(*frame, 4, 5), background));
+    EXPECT_TRUE(Near(PixelAt(*frame, 21, 20), background));
+
+    // Cut by a scissor: the part inside keeps its texels' places, the rest is not drawn.
+    RenderState scissored = blend;
+    scissored.scissorEnabled = 1;
+    scissored.scissorPos = Word(9, 7);
+    scissored.scissorSize = Word(30, 20);
+    render->BeginFrame(0xFF203040);
+    drawRect(3, 3, 19, 19, 0, 0, 1, 1, kWhite, scissored, true);
+    render->EndFrame();
+    frame = Frame();
+    wrong = 0;
+    for (int y = 3; y < 19; ++y)
+        for (int x = 3; x < 19; ++x)
+        {
+            const bool inside = x >= 9 && y >= 7;
+            wrong += Near(PixelAt(*frame, x, y), inside ? over(texel(x - 3, y - 3), kWhite) : background, 3) ? 0 : 1;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the scissored picture";
+
+    // Half-transparent fills meeting at a quarter pixel: every pixel whose centre lies inside
+    // either is covered once (columns 3 to 39, rows 2 to 16).
+    const Color fill(200, 40, 40, 128);
+    render->BeginFrame(0xFF203040);
+    drawRect(3.25f, 2.25f, 20.75f, 17.25f, 0, 0, 1, 1, fill, blend, false);
+    drawRect(20.75f, 2.25f, 40.4f, 17.25f, 0, 0, 1, 1, fill, blend, false);
+    render->EndFrame();
+    frame = Frame();
+    wrong = 0;
+    for (int y = 1; y < 19; ++y)
+        for (int x = 1; x < 42; ++x)
+        {
+            const bool covered = x >= 3 && x <= 39 && y >= 2 && y <= 16;
+            wrong += Near(PixelAt(*frame, x, y), covered ? over(kWhite, fill) : background, 3) ? 0 : 1;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the two fills";
+
+    // Scaled up, half a texel inside its edges (as atlas pictures are drawn): across the
+    // covered columns (2 to 39) the texels come once each, in order, none skipped.
+    const float h = 0.5f / 16.0f;
+    render->BeginFrame(0xFF203040);
+    drawRect(2.5f, 3.25f, 40.25f, 44.5f, h, h, 1 - h, 1 - h, kWhite, blend, true);
+    render->EndFrame();
+    frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 1, 10), background));
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 10), background));
+    EXPECT_TRUE(Near(PixelAt(*frame, 10, 2), background));
+    EXPECT_TRUE(Near(PixelAt(*frame, 10, 44), background));
+    EXPECT_FALSE(Near(PixelAt(*frame, 10, 3), background));
+    EXPECT_FALSE(Near(PixelAt(*frame, 10, 43), background));
+    int previous = -1;
+    for (int x = 2; x <= 39; ++x)
+    {
+        const int column = (PixelAt(*frame, x, 10).g + 7) / 15;
+        EXPECT_TRUE(column == previous || column == previous + 1) << "column " << column << " at x " << x;
+        previous = column;
+    }
+    EXPECT_EQ(previous, 15);
+}
+
 TEST_F(RenderSystemTest, MutableTexturesUpdateAndStaticOnesDoNot)
 {
     auto red = render->CreateData(4, 4);

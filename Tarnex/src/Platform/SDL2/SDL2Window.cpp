@@ -1,5 +1,6 @@
 // The engine's window over an SDL window that it owns.
 #include "Tarnex/src/Platform/SDL2/SDL2Window.h"
+#include "Tarnex/src/Platform/SDL2/SDL2VideoDriver.h"
 
 #include "Tarnex/portable/Portable.h"
 
@@ -126,4 +127,6 @@ int SDL2Window::GetRefreshRate()
         return 0;
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
+
+bool SDL2Window::ReachesDisplay() { return !IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()); }
 } // namespace Tarnex

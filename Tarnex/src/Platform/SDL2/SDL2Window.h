@@ -34,6 +34,7 @@ public:
     void SetFlag(uint32_t flag, bool on) override;
     bool GetFlag(uint32_t flag) override;
     int GetRefreshRate() override;
+    bool ReachesDisplay() override;
 
     // The window object attached to an SDL window, or null.
     static SDL2Window* FromHandle(SDL_Window* handle);

@@ -207,13 +207,14 @@ SDLRenderSystem::SDLRenderSystem(std::shared_ptr<ILogger> logger, std::shared_pt
       m_window(window),
       m_device(std::move(device)),
       m_driverName(std::move(driverName)),
-      m_maxTextureSize(maxTextureSize)
+      m_maxTextureSize(maxTextureSize),
+      m_rectanglesAsCopies(m_driverName == "software")
 {
     static_assert(sizeof(ScreenVertex) == sizeof(SDL_Vertex));
     static_assert(offsetof(ScreenVertex, r) == offsetof(SDL_Vertex, color));
     static_assert(offsetof(ScreenVertex, u) == offsetof(SDL_Vertex, tex_coord));
     // The screen buffers are made at a working size once, so that ordinary batches never grow
-    // them during a frame (the clip pass swaps the two index lists, so both get it).
+    // them during a frame (the clip pass writes the second index list, so both get it).
     m_screenVertices.reserve(kScreenBufferVertices);
     m_screenIndices.reserve(kScreenBufferVertices * 3 / 2);
     m_clippedIndices.reserve(kScreenBufferVertices * 3 / 2);
@@ -568,11 +569,11 @@ SDLRenderSystem::ScreenVertex SDLRenderSystem::Lerp(const ScreenVertex& a, const
             mix(a.b, b.b),         mix(a.a, b.a),         a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
 }
 
-void SDLRenderSystem::ClipTriangles(float x0, float y0, float x1, float y1)
+void SDLRenderSystem::ClipTriangles(size_t first, size_t last, float x0, float y0, float x1, float y1)
 {
     const float bounds[4] = {x0, y0, x1, y1};
     m_clippedIndices.clear();
-    for (size_t t = 0; t + 2 < m_screenIndices.size(); t += 3)
+    for (size_t t = first; t + 3 <= last; t += 3)
     {
         const int corners[3] = {m_screenIndices[t], m_screenIndices[t + 1], m_screenIndices[t + 2]};
         bool inside = true, outside = false;
@@ -619,7 +620,148 @@ void SDLRenderSystem::ClipTriangles(float x0, float y0, float x1, float y1)
         for (int i = 1; i + 1 < count; ++i)
             m_clippedIndices.insert(m_clippedIndices.end(), {base, base + i, base + i + 1});
     }
-    m_screenIndices.swap(m_clippedIndices);
+}
+
+bool SDLRenderSystem::DrawTriangles(size_t first, size_t last, SDL_Texture* texture, const int clip[4])
+{
+    if (first >= last)
+        return true;
+    ClipTriangles(first, last, float(clip[0]), float(clip[1]), float(clip[0] + clip[2]), float(clip[1] + clip[3]));
+    if (m_clippedIndices.empty())
+        return true;
+    if (SDL_RenderGeometry(m_device->Renderer(), texture, reinterpret_cast<const SDL_Vertex*>(m_screenVertices.data()),
+                           int(m_screenVertices.size()), m_clippedIndices.data(), int(m_clippedIndices.size())) != 0)
+    {
+        RenderLogLine(m_logger, kLogError, "Submit", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+// The pixel column (or row) where a triangle edge at this screen coordinate starts covering, as
+// the software renderer's triangle filler decides it: the coordinate cut to half pixels toward
+// zero, and a pixel covered when its centre lies on or after the edge.
+int SoftwareEdge(float coordinate) { return int(std::ceil(std::trunc(coordinate * 2.0f) * 0.5f - 0.5f)); }
+
+// The texels a span of texture coordinates (in texels) shows: from whole texel to whole texel,
+// or inset by half a texel at both ends (as atlas pictures are drawn, so that no neighbour bleeds
+// in), which under nearest sampling shows the same texels.
+bool TexelSpan(float from, float to, int& first, int& end)
+{
+    auto near = [](float value, float target) { return std::fabs(value - target) <= 0.01f; };
+    if (!(to - from >= 1.0f) || !(std::fabs(from) < 65536.0f && std::fabs(to) < 65536.0f))
+        return false;
+    const float a = std::round(from), b = std::round(to);
+    if (near(from, a) && near(to, b))
+    {
+        first = int(a);
+        end = int(b);
+        return true;
+    }
+    const float ha = std::floor(from), hb = std::ceil(to);
+    if (near(from, ha + 0.5f) && near(to, hb - 0.5f))
+    {
+        first = int(ha);
+        end = int(hb);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool SDLRenderSystem::AsRectangle(const int* pair, const int clip[4], int textureWidth, int textureHeight,
+                                  bool textured, RectangleDraw& out) const
+{
+    const ScreenVertex* v[6];
+    for (int k = 0; k < 6; ++k)
+        v[k] = &m_screenVertices[size_t(pair[k])];
+    const ScreenVertex& first = *v[0];
+    float xmin = first.x, xmax = first.x, ymin = first.y, ymax = first.y;
+    for (const ScreenVertex* p : v)
+    {
+        if (p->r != first.r || p->g != first.g || p->b != first.b || p->a != first.a)
+            return false;
+        xmin = std::min(xmin, p->x);
+        xmax = std::max(xmax, p->x);
+        ymin = std::min(ymin, p->y);
+        ymax = std::max(ymax, p->y);
+    }
+    // Corners numbered 0 top left, 1 top right, 2 bottom left, 3 bottom right; every vertex sits
+    // on one, and the texture coordinates follow the axes (u by column, v by row).
+    constexpr float kSame = 1.0f / 1024.0f, kSameTexture = 1.0e-6f;
+    if (!(xmax - xmin > kSame && ymax - ymin > kSame))
+        return false;
+    float uAt[2] = {}, vAt[2] = {};
+    bool uSeen[2] = {}, vSeen[2] = {};
+    int covered[2] = {};
+    for (int k = 0; k < 6; ++k)
+    {
+        const ScreenVertex& p = *v[k];
+        const int column = std::fabs(p.x - xmin) < kSame ? 0 : std::fabs(p.x - xmax) < kSame ? 1 : -1;
+        const int row = std::fabs(p.y - ymin) < kSame ? 0 : std::fabs(p.y - ymax) < kSame ? 1 : -1;
+        if (column < 0 || row < 0)
+            return false;
+        if (uSeen[column] && std::fabs(p.u - uAt[column]) > kSameTexture)
+            return false;
+        if (vSeen[row] && std::fabs(p.v - vAt[row]) > kSameTexture)
+            return false;
+        uAt[column] = p.u;
+        vAt[row] = p.v;
+        uSeen[column] = vSeen[row] = true;
+        covered[k / 3] |= 1 << (row * 2 + column);
+    }
+    // Each triangle holds three corners and the two leave out opposite ones, so together they
+    // cover the rectangle once.
+    auto corners = [](int mask) { return (mask & 1) + (mask >> 1 & 1) + (mask >> 2 & 1) + (mask >> 3 & 1); };
+    if (corners(covered[0]) != 3 || corners(covered[1]) != 3)
+        return false;
+    const int missing = (15 & ~covered[0]) | (15 & ~covered[1]);
+    if (missing != 0b1001 && missing != 0b0110)
+        return false;
+
+    int x0 = SoftwareEdge(xmin), x1 = SoftwareEdge(xmax), y0 = SoftwareEdge(ymin), y1 = SoftwareEdge(ymax);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    int src[4] = {0, 0, 0, 0};
+    if (textured)
+    {
+        // A mirrored rectangle, or one reaching past its texture (a repeat), stays on triangles.
+        if (!(uAt[0] < uAt[1] && vAt[0] < vAt[1]))
+            return false;
+        int sx0, sx1, sy0, sy1;
+        if (!TexelSpan(uAt[0] * float(textureWidth), uAt[1] * float(textureWidth), sx0, sx1) ||
+            !TexelSpan(vAt[0] * float(textureHeight), vAt[1] * float(textureHeight), sy0, sy1))
+            return false;
+        if (sx0 < 0 || sy0 < 0 || sx1 > textureWidth || sy1 > textureHeight)
+            return false;
+        src[0] = sx0;
+        src[1] = sy0;
+        src[2] = sx1 - sx0;
+        src[3] = sy1 - sy0;
+    }
+    const int cx0 = clip[0], cy0 = clip[1], cx1 = clip[0] + clip[2], cy1 = clip[1] + clip[3];
+    if (x0 < cx0 || y0 < cy0 || x1 > cx1 || y1 > cy1)
+    {
+        // Cut by the clip: only an unscaled copy keeps its texels when cut.
+        if (textured && (src[2] != x1 - x0 || src[3] != y1 - y0))
+            return false;
+        const int nx0 = std::max(x0, cx0), ny0 = std::max(y0, cy0);
+        const int nx1 = std::min(x1, cx1), ny1 = std::min(y1, cy1);
+        if (nx1 <= nx0 || ny1 <= ny0)
+            return false;
+        src[0] += nx0 - x0;
+        src[1] += ny0 - y0;
+        src[2] = nx1 - nx0;
+        src[3] = ny1 - ny0;
+        x0 = nx0;
+        y0 = ny0;
+        x1 = nx1;
+        y1 = ny1;
+    }
+    out = {{x0, y0, x1 - x0, y1 - y0}, {src[0], src[1], src[2], src[3]}, first.r, first.g, first.b, first.a};
+    return true;
 }
 
 void SDLRenderSystem::Draw(bool textured)
@@ -679,15 +821,16 @@ void SDLRenderSystem::Draw(bool textured)
         const int triangles = int(m_screenIndices.size() / 3);
         if (triangles == 0)
             return;
-        ClipTriangles(float(cx), float(cy), float(cx + cw), float(cy + ch));
+        const int clipRect[4] = {cx, cy, cw, ch};
         if (m_frameDebugFlags & kDebugWireframe)
         {
+            ClipTriangles(0, m_screenIndices.size(), float(cx), float(cy), float(cx + cw), float(cy + ch));
             SDL_SetRenderDrawBlendMode(renderer, blend);
-            for (size_t t = 0; t < m_screenIndices.size(); t += 3)
+            for (size_t t = 0; t < m_clippedIndices.size(); t += 3)
                 for (int e = 0; e < 3; ++e)
                 {
-                    const ScreenVertex& p = m_screenVertices[size_t(m_screenIndices[t + size_t(e)])];
-                    const ScreenVertex& q = m_screenVertices[size_t(m_screenIndices[t + size_t((e + 1) % 3)])];
+                    const ScreenVertex& p = m_screenVertices[size_t(m_clippedIndices[t + size_t(e)])];
+                    const ScreenVertex& q = m_screenVertices[size_t(m_clippedIndices[t + size_t((e + 1) % 3)])];
                     SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
                     SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
                 }
@@ -695,6 +838,7 @@ void SDLRenderSystem::Draw(bool textured)
         else
         {
             SDL_Texture* texture = textured && m_texture ? m_texture->Handle() : nullptr;
+            const bool plain = texture == nullptr;
             // The software renderer blends untextured geometry in one fixed way whatever the
             // mode; a white texture gives the same colours through the textured path, which
             // honours every mode.
@@ -705,14 +849,45 @@ void SDLRenderSystem::Draw(bool textured)
             else
                 SDL_SetRenderDrawBlendMode(renderer, blend);
             SDL_RenderSetClipRect(renderer, nullptr);
-            if (!m_screenIndices.empty() &&
-                SDL_RenderGeometry(renderer, texture, reinterpret_cast<const SDL_Vertex*>(m_screenVertices.data()),
-                                   int(m_screenVertices.size()), m_screenIndices.data(),
-                                   int(m_screenIndices.size())) != 0)
+            int textureWidth = 0, textureHeight = 0;
+            const bool rectangles =
+                m_rectanglesAsCopies && texture &&
+                (plain || SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight) == 0);
+            // Runs of triangles go to the renderer as one batch; a rectangle between them is
+            // copied or filled in its place in the order, so overlaps keep their order.
+            size_t pending = 0;
+            const size_t end = m_screenIndices.size();
+            for (size_t t = 0; rectangles && t + 6 <= end;)
             {
-                RenderLogLine(m_logger, kLogError, "Submit", SDL_GetError());
-                return;
+                RectangleDraw rect;
+                if (!AsRectangle(&m_screenIndices[t], clipRect, textureWidth, textureHeight, !plain, rect))
+                {
+                    t += 3;
+                    continue;
+                }
+                if (!DrawTriangles(pending, t, texture, clipRect))
+                    return;
+                const SDL_Rect dst{rect.dst[0], rect.dst[1], rect.dst[2], rect.dst[3]};
+                if (plain)
+                {
+                    SDL_SetRenderDrawBlendMode(renderer, blend);
+                    SDL_SetRenderDrawColor(renderer, rect.r, rect.g, rect.b, rect.a);
+                    SDL_RenderFillRect(renderer, &dst);
+                }
+                else
+                {
+                    const SDL_Rect src{rect.src[0], rect.src[1], rect.src[2], rect.src[3]};
+                    SDL_SetTextureColorMod(texture, rect.r, rect.g, rect.b);
+                    SDL_SetTextureAlphaMod(texture, rect.a);
+                    SDL_RenderCopy(renderer, texture, &src, &dst);
+                    SDL_SetTextureColorMod(texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(texture, 255);
+                }
+                t += 6;
+                pending = t;
             }
+            if (!DrawTriangles(pending, end, texture, clipRect))
+                return;
         }
         m_frameStats.triangles += uint32_t(triangles);
     }
@@ -893,8 +1068,11 @@ std::shared_ptr<ITexture> SDLRenderSystem::CreateTexture(const std::shared_ptr<I
         RenderLogLine(m_logger, kLogError, "CreateTexture", "Can't create texture");
         return nullptr;
     }
-    // The renderer offers one scaling filter per texture: point, linear or its best.
-    const int filter = params.magFilter;
+    // The renderer offers one scaling filter per texture: point, linear or its best. The software
+    // renderer samples its triangles by point whatever the filter, and its rectangles (see
+    // AsRectangle) follow suit: they look the same, and its filtered copies would go through a
+    // scratch picture each time.
+    const int filter = m_rectanglesAsCopies ? 0 : params.magFilter;
     SDL_SetTextureScaleMode(handle, filter == 0 ? SDL_ScaleModeNearest
                                                 : (filter == 2 ? SDL_ScaleModeBest : SDL_ScaleModeLinear));
     auto texture = std::make_shared<SDLTexture>(m_device, handle, params, width, height);

@@ -122,8 +122,27 @@ private:
     bool ClipRect(int& x, int& y, int& w, int& h) const;
     int ResolveBlendMode(int srcBlend, int dstBlend);
     SDL_Texture* WhiteTexture();
-    // Cuts the triangles of the draw to the rectangle, adding the corners that clipping makes.
-    void ClipTriangles(float x0, float y0, float x1, float y1);
+    // Cuts triangles [first, last) of the screen list to the rectangle into the clipped list,
+    // adding the corners that clipping makes.
+    void ClipTriangles(size_t first, size_t last, float x0, float y0, float x1, float y1);
+    // Clips triangles [first, last) of the screen list and hands them to the renderer; false when
+    // the renderer refused them.
+    bool DrawTriangles(size_t first, size_t last, SDL_Texture* texture, const int clip[4]);
+
+    // One screen-aligned rectangle of one colour, drawn as a copy or a fill instead of two
+    // triangles: the software renderer's triangle filler works pixel by pixel, its blitters a
+    // row at a time.
+    struct RectangleDraw
+    {
+        int dst[4]; // x, y, width, height
+        int src[4]; // texels, when textured
+        uint8_t r, g, b, a;
+    };
+    // Whether the two triangles at the indices form such a rectangle (texture coordinates
+    // following the axes without a mirror, on whole texels or half a texel inside them),
+    // inside the clip or cut by it without scaling; false leaves them to the triangle path.
+    bool AsRectangle(const int* pair, const int clip[4], int textureWidth, int textureHeight, bool textured,
+                     RectangleDraw& out) const;
     static ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, float t);
 
     std::shared_ptr<ILogger> m_logger;
@@ -165,6 +184,8 @@ private:
     std::vector<ScreenVertex> m_screenVertices;
     std::vector<int> m_screenIndices;
     std::vector<int> m_clippedIndices;
+    // The software renderer draws rectangles through its blitters (see AsRectangle).
+    bool m_rectanglesAsCopies = false;
 
     RenderStats m_frameStats;
     RenderStats m_lastStats;
