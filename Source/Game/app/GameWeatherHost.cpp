@@ -1,12 +1,14 @@
 // The running game's answers to the weather: the world's cells rain passes and snow settles on,
 // what stands on a cell, the built rooms, the day clock, and the tornado that starts instead of a
-// rain.
+// rain; and the rain spell's cast.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/IWeatherHost.h"
 #include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
@@ -116,4 +118,15 @@ private:
 
 GameWeatherHost s_weatherHost;
 const bool s_weatherHostInstalled = (IWeatherHost::Set(&s_weatherHost), true);
+
+// The rain spell: a rain at the clicked cell's centre; refused while a shower is active.
+const bool s_rainCastRegistered =
+    (SpellCasts::Register(Prop_magic_rain,
+                          [](World& world, const CellPos& cell, Item*) {
+                              const auto size = static_cast<float>(world.GetCellSize());
+                              const vec2f point((static_cast<float>(cell.x) + 0.5f) * size,
+                                                (static_cast<float>(cell.y) + 0.5f) * size);
+                              return Weather::Instance()->SummonRain(point);
+                          }),
+     true);
 } // namespace

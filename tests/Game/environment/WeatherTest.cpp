@@ -3,9 +3,11 @@
 // spell alone and on a joined player, the water and snow the downfall adds, the records and
 // messages of a networked game, the flash curve and thunder, the fog's runs and the ambient loops.
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
 #include "core/XmlLoader.h"
 #include "framework/engTimerManager.h"
 #include "tests/Game/environment/WaterGrid.h"
@@ -258,6 +260,18 @@ TEST_F(WeatherTest, TheRainSpellCutsTheDryPeriodShortOnce)
     EXPECT_EQ(weather.GetLevel(), Weather::kRain) << "the spell's rain, whatever the weights";
     EXPECT_FALSE(weather.SummonRain(vec2f(100.0f, 100.0f))) << "a shower is active";
     EXPECT_EQ(weather.GetCentreX(), 640.0f);
+}
+
+TEST_F(WeatherTest, TheRainSpellIsCastAtTheCellsCentre)
+{
+    Flat(60, 40, 30);
+    Level(2, "normal", vec2i(100, 100), vec2i(30, 30), Weights{100, 0, 0});
+    Weather& weather = Fresh();
+    ASSERT_TRUE(SpellCasts::CastAt(Prop_magic_rain, world, CellPos{10, 20}, nullptr));
+    Run(weather, 2.05f);
+    ASSERT_EQ(weather.GetPrecipitations().size(), 1u);
+    EXPECT_EQ(weather.GetCentreX(), 10.5f * Cell());
+    EXPECT_FALSE(SpellCasts::CastAt(Prop_magic_rain, world, CellPos{10, 20}, nullptr)) << "a shower is active";
 }
 
 TEST_F(WeatherTest, ASpellOnAJoinedPlayerWaitsForTheHostAndTheHostCastsIt)
