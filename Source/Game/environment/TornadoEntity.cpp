@@ -12,6 +12,7 @@
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/FileUtils.h"
+#include "core/HashString.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "framework/engDraw.h"
@@ -49,6 +50,8 @@ constexpr float kGoneFade = 2.0f;
 // A piece turns round the funnel at no less than this radius, so that a funnel at strength 0
 // (a new tornado) never divides by zero.
 constexpr float kMinimumTurnRadius = 1.0f;
+// The network parameter that ends a remote copy's life.
+constexpr uint32_t kFinishParam = HashName("NET_PARAM_FINISH");
 
 int32_t CellSizeOf(const World* world)
 {
@@ -196,7 +199,13 @@ void TornadoEntity::Update(float dt)
         return;
     // A remote copy's life is the host's to end.
     if (!GameSession::IsNetworkPeerWithoutLobby() && lifetime > 0.0f)
+    {
         lifetime -= dt;
+        if (lifetime <= 0.0f)
+            SetIntParam(kFinishParam, 1, true);
+    }
+    if (GameSession::IsNetworkGame())
+        SendDirtyParams();
     m_pieceTimer -= dt;
     m_spin += kSpinRate * dt;
     if (m_pieceTimer <= 0.0f && lifetime > 0.0f)
@@ -318,6 +327,12 @@ void TornadoEntity::DrawImage(float dx, float dy, int32_t)
     for (const TornadoPiece& piece : m_pieces)
         if (piece.angle > 180.0f)
             drawPiece(piece, NearSideShare(piece.angle));
+}
+
+void TornadoEntity::OnNetParamChanged(uint32_t nameHash, int32_t value)
+{
+    if (nameHash == kFinishParam && value != 0)
+        lifetime = 0.0f;
 }
 
 // ---- The record ----

@@ -6,10 +6,12 @@
 // the nearest one and the trees lean away from it.
 // Not built yet: catching creatures, dropped resources, bushes, water and the colony's blocks, and
 // throwing them out again (their registries and the block changes come with the world's entity
-// services); a network game's position sync and the catch parameters of a remote copy.
+// services); a network game's position sync and the catch parameters of a remote copy. The end of
+// its life reaches the other players as the parameter "NET_PARAM_FINISH".
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/render/SoundInstance.h"
 
 #include <cstdint>
@@ -36,7 +38,7 @@ struct TornadoPiece
     uint64_t entityId = 0;
 };
 
-class TornadoEntity : public ItemEntity
+class TornadoEntity : public ItemEntity, public NetworkParamsManager
 {
 public:
     // A piece a twentieth of a second; the funnel rises 40 units a second and sways 50 degrees a
@@ -86,6 +88,8 @@ public:
     void OnFirstUpdate(float dt) override;
     // The debris: first the far side's high pieces, then the near side's.
     void DrawImage(float dx, float dy, int32_t index) override;
+    // A remote copy's life ends when the host's ends ("NET_PARAM_FINISH").
+    void OnNetParamChanged(uint32_t nameHash, int32_t value) override;
     // Strength, speed, spin, H, W, life; the pieces; then the placed entity's record.
     void SaveState(IByteStream& stream) override;
     // The same; the piece count must fit what remains of the record. Files of version 156 or below

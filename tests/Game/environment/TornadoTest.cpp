@@ -161,6 +161,20 @@ TEST_F(TornadoTest, ARemoteCopysLifeIsTheHosts)
     tornado.lifetime = 5.0f;
     tornado.Update(1.0f);
     EXPECT_EQ(tornado.lifetime, 5.0f);
+    NetParamValue finish;
+    finish.kind = NetParamValue::kBool;
+    finish.a = 1;
+    tornado.ReceiveParam(HashName("NET_PARAM_FINISH"), finish);
+    EXPECT_EQ(tornado.lifetime, 0.0f) << "the host's end";
+}
+
+TEST_F(TornadoTest, TheHostsEndIsMarkedForThePlayers)
+{
+    TornadoEntity& tornado = Make(vec2i(100, 29));
+    tornado.lifetime = 0.5f;
+    tornado.Update(0.6f);
+    EXPECT_TRUE(tornado.IsParamDirty(HashName("NET_PARAM_FINISH")));
+    EXPECT_EQ(tornado.GetIntParam(HashName("NET_PARAM_FINISH"), 0), 1);
 }
 
 TEST_F(TornadoTest, TheRecordKeepsTheFunnelAndItsPiecesAndRefusesACountPastItsEnd)
