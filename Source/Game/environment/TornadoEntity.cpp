@@ -5,6 +5,7 @@
 #include "Source/Game/environment/IWeatherHost.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Scale.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+REGISTER_GAME_OBJECT(TornadoEntity)
 
 namespace
 {

@@ -91,6 +91,7 @@
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/environment/DynamicWater.h"
+#include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/environment/WaterController.h"
 #include "Source/Game/environment/WaterFallOnCrashBehaviour.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
@@ -353,6 +354,7 @@ const Registration kWorldEntities[] = {
     {"PortalShardEntity", typeid(PortalShardEntity)},
     {"LevelPortal", typeid(LevelPortal)},
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
+    {"TornadoEntity", typeid(TornadoEntity)},
 };
 
 std::string Lower(std::string text)
