@@ -232,6 +232,48 @@ bool engRequestParam::ToPoint(vec2f& out) const
     }
 }
 
+bool engRequestParam::ToCell(vec2i& out) const
+{
+    switch (m_kind)
+    {
+    case kInt: out = vec2i(m_word, m_word); return true;
+    case kFloat:
+    {
+        // The integer conversion's rounding; a NaN has no cell.
+        int32_t v;
+        if (!ToInt(v))
+            return false;
+        out = vec2i(v, v);
+        return true;
+    }
+    case kText:
+    {
+        if (m_text.empty() || m_text[0] < u'0' || m_text[0] > u'9')
+            return false;
+        const int32_t v = LeadingInt(AsciiOf(m_text));
+        out = vec2i(v, v);
+        return true;
+    }
+    case kList:
+    {
+        int32_t x, y;
+        if (m_children.size() < 2 || !m_children[0].ToInt(x) || !m_children[1].ToInt(y))
+            return false;
+        out = vec2i(x, y);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool engRequestParam::GetChildren(std::vector<engRequestParam>& out) const
+{
+    if (m_kind != kList)
+        return false;
+    out.insert(out.end(), m_children.begin(), m_children.end());
+    return true;
+}
+
 bool engRequestParam::ToString(std::string& out) const
 {
     switch (m_kind)

@@ -62,6 +62,9 @@ public:
     void SetExtra(int32_t extra) { m_extra = extra; }
 
     const std::vector<engRequestParam>& GetChildren() const { return m_children; }
+    // A list value appends copies of its elements to out and answers true; any other kind answers
+    // false and leaves out as it is.
+    bool GetChildren(std::vector<engRequestParam>& out) const;
     size_t GetChildCount() const { return m_children.size(); }
     const engRequestParam& GetChild(size_t index) const { return m_children[index]; }
     // Appends an element to a list value (a value of another kind becomes an empty list first).
@@ -72,6 +75,11 @@ public:
     bool ToInt(int32_t& out) const;
     bool ToFloat(float& out) const;
     bool ToPoint(vec2f& out) const;
+    // A grid cell: an integer v gives (v, v); a float rounds half up to r and gives (r, r); a text
+    // that begins with a decimal digit gives its leading base-10 number n as (n, n); a list of at
+    // least two elements gives (ToInt of the first, ToInt of the second) when both convert. Every
+    // other value fails.
+    bool ToCell(vec2i& out) const;
     // Lists join their elements' texts with "|"; one element that does not convert fails all.
     bool ToString(std::string& out) const;
     bool ToWString(std::u16string& out) const;

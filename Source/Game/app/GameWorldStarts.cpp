@@ -150,7 +150,10 @@ void Game::GenerateWorld()
     {
         if (attempt > 0)
             m_aiManager = new AIManager();
-        generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
+        LevelGenerator generator;
+        int32_t status = 0;
+        generated =
+            generator.Generate(m_world.Get(), std::string(LevelConfig::Instance()->GetLevelId().c_str()), status);
     }
 }
 

@@ -1,5 +1,6 @@
 // The game's application object.
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
@@ -181,6 +182,26 @@ void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16st
     }
     if (lobbyId && value.empty())
         return;
+    if (EngWcsCmp(name.c_str(), u"-seed", false) == 0)
+    {
+        // The seed of every new world: one seed and level give the same world again.
+        uint64_t seed = 0;
+        bool valid = !value.empty() && value.size() <= 10;
+        for (char16_t c : value)
+        {
+            valid = valid && c >= u'0' && c <= u'9';
+            seed = seed * 10 + static_cast<uint64_t>(valid ? c - u'0' : 0);
+        }
+        if (valid && seed <= 0xFFFFFFFFu)
+        {
+            LevelGenerator::SetSeedOption(static_cast<uint32_t>(seed));
+            return;
+        }
+        engLog::Instance()->Write(engLogMessage(
+            engLogWarning,
+            u"Option '-seed' needs a number from 0 to 4294967295; new worlds take their seed from the clock"));
+        return;
+    }
     // Said while the program starts, when warnings reach the terminal as well as the log.
     const std::u16string option = value.empty() ? name : name + u":" + value;
     engLog::Instance()->Write(

@@ -35,11 +35,18 @@ Worker::Worker(const String& definitionName, World* world)
     m_pastimes.SetHost(m_links.get());
     m_care.SetHost(m_links.get());
     m_fight.SetHost(m_links.get());
+    m_needs.SetHost(m_links.get());
+    m_carry.SetHost(m_links.get());
+    m_move.SetHost(m_links.get());
+    m_look.SetHost(m_links.get());
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
 }
 
+// The dwarf's own behaviours beside those of its definition: an empty limitation record (a
+// hero fills it) and the damage log of 30 seconds; one of each, also when instantiated again
+// after a load.
 void Worker::Instantiate()
 {
     Battle::Instantiate();
@@ -49,6 +56,7 @@ void Worker::Instantiate()
         AddComponent(new TimedDamageBehaviour(kDamageKeepWindow));
 }
 
+// Leaves the job manager's lists (no entry names the dwarf afterwards).
 Worker::~Worker()
 {
     m_record.wishes.clear();
@@ -99,6 +107,7 @@ bool Worker::CanBeInterrupted() const
     return true;
 }
 
+// Riding a lift (mode 5), seated (mode 9) or climbing (state 9).
 bool Worker::IsRidingOrClimbing() const
 {
     return m_record.moveMode == 5 || m_record.moveMode == 9 || GetState() == kStateClimbing;
@@ -192,4 +201,38 @@ int32_t Worker::TaskDistance(const CellPos& cell) const
 bool Worker::HoldsResource(int32_t resource) const
 {
     return std::find(m_record.carried.begin(), m_record.carried.end(), resource) != m_record.carried.end();
+}
+
+void Worker::SetHealth(float health, float maximum)
+{
+    m_health = health;
+    m_maxHealth = maximum;
+}
+
+void Worker::SetControlled(bool controlled)
+{
+    m_controlled = controlled;
+    SetPlayerControlled(controlled);
+}
+
+void Worker::SetSoulState(int32_t state, float countdown)
+{
+    m_record.soulState = state;
+    m_record.soulCountdown = countdown;
+}
+
+void Worker::SetFallFlags(bool falling, bool offClimb, bool offRock)
+{
+    m_record.fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb), static_cast<uint8_t>(offRock)};
+}
+
+bool Worker::IsGoingToWarehouse() const
+{
+    return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
+}
+
+void Worker::SetAppearanceChoice(size_t group, int32_t chosen)
+{
+    if (group < m_record.appearanceGroups.size())
+        m_record.appearanceGroups[group].chosen = chosen;
 }

@@ -8,12 +8,13 @@
 // The key commands' sleep and train orders are also recorded (GetOrders).
 // Its pieces: the constants and small records in WorkerTypes.h (a base, so each reads as
 // Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
-// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the pastimes in
-// WorkerPastimes.h, which reach the dwarf through WorkerLinks. Files that only name the dwarf's
+// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the topic objects,
+// which reach the dwarf through WorkerLinks. Files that only name the dwarf's
 // constants or ask its queries include WorkerTypes.h or IDwarf.h instead of this header.
 // The routines that reach the world, the colony, paths, effects and sounds say what they do
-// beside their definitions in the Worker<Topic>.cpp files; the decisions of the care and the fight
-// are in WorkerCare.h and WorkerFight.h, the pastimes in WorkerPastimes.h.
+// beside their definitions in the Worker<Topic>.cpp files; the decisions and queries on what the
+// dwarf knows of itself are in its topic objects (WorkerCare.h, WorkerFight.h, WorkerNeeds.h,
+// WorkerCarry.h, WorkerMovement.h, WorkerLook.h and WorkerPastimes.h).
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
@@ -37,11 +38,11 @@
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
 #include "Source/Game/dwarves/WorkerCare.h"
-#include "Source/Game/dwarves/WorkerCarryState.h"
+#include "Source/Game/dwarves/WorkerCarry.h"
 #include "Source/Game/dwarves/WorkerFight.h"
-#include "Source/Game/dwarves/WorkerLookState.h"
-#include "Source/Game/dwarves/WorkerMovementState.h"
-#include "Source/Game/dwarves/WorkerNeedsState.h"
+#include "Source/Game/dwarves/WorkerLook.h"
+#include "Source/Game/dwarves/WorkerMovement.h"
+#include "Source/Game/dwarves/WorkerNeeds.h"
 #include "Source/Game/dwarves/WorkerPastimes.h"
 #include "Source/Game/dwarves/WorkerRecord.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
@@ -96,11 +97,7 @@ class Worker : public Battle,
 {
 public:
     explicit Worker(const String& definitionName = String("worker"), World* world = nullptr);
-    // Leaves the job manager's lists (no entry names the dwarf afterwards).
     ~Worker() override;
-    // The dwarf's own behaviours beside those of its definition: an empty limitation record (a
-    // hero fills it) and the damage log of 30 seconds; one of each, also when instantiated again
-    // after a load.
     void Instantiate() override;
     AI& Creature() override { return *this; }
     const AI& Creature() const override { return *this; }
@@ -123,8 +120,6 @@ public:
     // ---- Values of the definition ----
     const std::vector<AttachSlot>& GetAttachSlots() const { return m_attachSlots; }
     std::vector<AttachSlot>& GetAttachSlots() { return m_attachSlots; }
-    // Reads the records of "attach_spines/attach": "resource" (looked up in the world's
-    // resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
     void LoadAttachSpines(const TiXmlElement* definition);
     const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_record.excludedCategories; }
     float GetRestHealth() const { return m_record.restHealth; }
@@ -158,7 +153,6 @@ public:
     const std::string& GetParam(const std::string& name) const;
     const std::vector<Ref<Wish>>& GetDayWishes() const { return m_record.dayWishes; }
     const std::vector<Ref<Wish>>& GetNightWishes() const { return m_record.nightWishes; }
-    // The need wish of the name ("scared", "nobed" …); null when the job system has none.
     Wish* GetNeedWish(const std::string& name) const override;
     const std::string& GetHealthBarImage() const { return m_healthBarImage; }
     // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
@@ -176,8 +170,6 @@ public:
     // ---- Speed and ammunition ----
     float GetSpeedFactor() const override;
     bool ToggleAmmunition(int32_t resource);
-    // The resource indices of the ammunition that belongs with a weapon; empty for anything that
-    // is not a missile weapon.
     static std::vector<int32_t> GetAmmunitionGroup(int32_t weapon);
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_record.chosenAmmunition; }
 
@@ -187,12 +179,9 @@ public:
     // ---- Small queries ----
     bool HasArrived() const override;
     bool CanBeInterrupted() const;
-    // Riding a lift (mode 5), seated (mode 9) or climbing (state 9).
     bool IsRidingOrClimbing() const;
     int32_t GetMoveMode() const { return m_record.moveMode; }
     void SetMoveModeRaw(int32_t mode) { m_record.moveMode = mode; }
-    // The player's point-and-click order: ignored while the dwarf is out of play, a remote copy,
-    // while a horn sounds or in siege mode; a new cell aborts the current job first.
     void SetClickTarget(const CellPos& cell) override;
     const CellPos& GetClickTarget() const { return m_record.clickTarget; }
     void SetLongClickPath(bool on) { m_record.clickFlags[2] = on ? 1 : 0; }
@@ -227,10 +216,6 @@ public:
 
     bool IsInvulnerable() const;
     void DebugDraw();
-    // A blow: ignored while dead, held, invulnerable; lowered by the undead armour, a shield
-    // block, the armour and the ground, to a fifth while fleeing, capped at half the maximum
-    // health, dropped once the last 5 seconds' damage passes half the maximum health; then help is
-    // called, health lowered, death and the kill credit, or the counter-attack (WorkerFightDamage.cpp).
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     bool NeedsHealing() const override { return IsAlive() && m_health < 0.8f * m_maxHealth; }
     void Heal(float amount, float duration, const String& effect) override;
@@ -239,38 +224,17 @@ public:
     const std::vector<HealRecord>& GetHeals() const { return m_heals; }
     float GetHealth() const override { return m_health; }
     float GetMaxHealth() const override { return m_maxHealth; }
-    void SetHealth(float health, float maximum)
-    {
-        m_health = health;
-        m_maxHealth = maximum;
-    }
+    void SetHealth(float health, float maximum);
     bool TakeDamage(float amount);
 
     // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----
-    int32_t GetSlotItem(int32_t slot) const
-    {
-        return ValidSlot(slot) ? m_record.slotItems[static_cast<size_t>(slot)] : -1;
-    }
-    int32_t GetSlotDefault(int32_t slot) const
-    {
-        return ValidSlot(slot) ? m_record.slotDefaults[static_cast<size_t>(slot)] : -1;
-    }
+    int32_t GetSlotItem(int32_t slot) const;
+    int32_t GetSlotDefault(int32_t slot) const;
     // Sets the slot's item as it stands (no stock moves) and refreshes the equipment flags.
-    void SetSlotItem(int32_t slot, int32_t resource)
-    {
-        if (!ValidSlot(slot))
-            return;
-        m_record.slotItems[static_cast<size_t>(slot)] = resource;
-        RefreshEquipmentFlags();
-    }
-    void SetSlotDefault(int32_t slot, int32_t resource)
-    {
-        if (ValidSlot(slot))
-            m_record.slotDefaults[static_cast<size_t>(slot)] = resource;
-    }
+    void SetSlotItem(int32_t slot, int32_t resource);
+    void SetSlotDefault(int32_t slot, int32_t resource);
     bool Equip(int32_t resource, int32_t slot);
     int32_t GetCarryCapacity() const;
-    // The parachute, autoladder and jetpack flags from the equipment.
     void RefreshEquipmentFlags();
     bool HasParachute() const { return m_equipmentFlags[0] != 0; }
     bool HasAutoladders() const { return m_equipmentFlags[1] != 0; }
@@ -280,22 +244,14 @@ public:
     ParachuteImpl& GetParachute() { return m_parachute; }
     // The resource index in each equipment slot; -1 for an empty slot.
     const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_record.slotItems; }
-    void SetEquipped(size_t slot, int32_t resource)
-    {
-        if (slot < kEquipSlots)
-            m_record.slotItems[slot] = resource;
-    }
+    void SetEquipped(size_t slot, int32_t resource);
 
     // The sleep-wanted flag: a sleep order that waits until the dwarf stops riding.
     bool NeedsSleep() const override { return m_record.shelterFlags[3] != 0; }
     void SetNeedsSleep(bool needs) { m_record.shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
     // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
-    void SetControlled(bool controlled)
-    {
-        m_controlled = controlled;
-        SetPlayerControlled(controlled);
-    }
+    void SetControlled(bool controlled);
     // -1 left or +1 right.
     int32_t GetFacing() const { return m_facingSide; }
     void SetFacing(int32_t facing) { m_facingSide = facing; }
@@ -341,7 +297,6 @@ public:
     const CellPos& GetReachedCell() const { return m_record.reachedCell; }
     int32_t GetSyncedCarriedCount() const { return m_record.syncedCarried; }
     void Update(float dt) override;
-    // Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
     bool IsOutOfPlay() const override;
     bool IsSteered() const { return IsPlayerControlled(); }
     bool MayTakeJobs() const { return m_record.workFlags[2] != 0; }
@@ -354,15 +309,10 @@ public:
     float GetWalkedPixels() const { return m_record.savedFloats[1]; }
     float GetBreathReserve() const { return m_record.breathReserve; }
     bool IsBreathFull() const { return m_record.breathFull != 0; }
-    void SetSoulState(int32_t state, float countdown)
-    {
-        m_record.soulState = state;
-        m_record.soulCountdown = countdown;
-    }
+    void SetSoulState(int32_t state, float countdown);
     // The swimming skill value (no efficiency).
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
     void UpdateSleepPose();
-    // A playing snore fades out over a second and is forgotten.
     void StopSnoring();
     void UpdatePausedPose();
     void UpdateMovedSteps();
@@ -370,29 +320,16 @@ public:
     void UpdateHairIdle();
     void UpdateGrip(float dt);
     void UpdateAnimalBag(float dt);
-    // Off its feet (WorkerFrameFalls.cpp): a carried dwarf and its holder stop while the holder
-    // leaps (both in state 7); the fall flags make a dwarf that came off hang still, climb on
-    // (mode 0 or the rock wall's mode 13) or step out of its cell, and clear once it stands.
     void UpdateCarriedHold();
     void UpdateFallFlags();
     bool HasFallenOffClimb() const { return m_record.fallFlags[1] != 0; }
     bool HasFallenOffRock() const { return m_record.fallFlags[2] != 0; }
     // Sets the three fall flags: falling, fell off a climb up, fell off a rock climb.
-    void SetFallFlags(bool falling, bool offClimb, bool offRock)
-    {
-        m_record.fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb),
-                              static_cast<uint8_t>(offRock)};
-    }
-    // The "bubbles" effect of a dwarf under water (the cell full, below the surface); the settling
-    // of a stopped dwarf at rest (true when it stood again); the pause behind a dwarf walking
-    // just ahead the same way; the end of a ranged approach within the shot range.
+    void SetFallFlags(bool falling, bool offClimb, bool offRock);
     void UpdateBubbles();
     bool UpdateSettling();
     void UpdateTraffic();
     void UpdateRangedApproach();
-    // The markers of the current animation: the shield lowered and raised while fighting (the
-    // second shield flag cleared outside the fight); the work and reload markers of states 2, 3
-    // and 25, each used up once read.
     void UpdateShieldMarkers();
     void UpdateWorkMarkers();
     bool IsShieldOpen() const { return m_record.poseFlags[1] != 0; }
@@ -413,8 +350,6 @@ public:
     bool TakeTask(const AIManager::Candidate& candidate);
     bool TakeBuildTaskForCarried();
     void AbortTask() override;
-    // Takes the resource to a table that is neither hidden nor blocked for the dwarf, chosen at
-    // random; nothing without one.
     void TakeTableTask(int32_t resource);
     void StopWorkSound();
     void StartPastime(int32_t kind);
@@ -426,7 +361,6 @@ public:
     void SetActivity(int32_t code) override;
     void SetCell(int32_t x, int32_t y) override;
     int32_t DispatchActivity(float dt);
-    // Whether the path has arrived at its goal.
     bool IsPathArrived() const;
     const std::vector<int32_t>& GetActivityHistory() const { return m_record.activityHistory; }
     bool IsAborting() const { return m_record.aborting != 0; }
@@ -437,10 +371,8 @@ public:
     bool CanReachJobCell(CharTask* job);
     void GiveUpTakenJob(CharTask* job, int32_t negatedCost);
     void ReleaseTask();
-    // The dwarf leaves the job alone for the seconds; IsJobAvoided forgets expired records.
     void AvoidJob(CharTask* job, float seconds);
     bool IsJobAvoided(const CharTask* job);
-    // Whether a diving helmet is in stock, and whether the dwarf may use one.
     bool IsDivingHelmetAvailable() const;
     bool HasDivingHelmetAccess() const;
 
@@ -450,9 +382,6 @@ public:
     bool StartActivity();
     void WalkTo(const CellPos& cell, IContainer* callback);
     void OnClickWalkArrived();
-    // The catching routine of activity 50: at the job cell the creature of the job, standing there
-    // alive in its catchable state, is caught and leaves the creature registry; the dwarf plays
-    // its catching animation, then the job ends. Anything else ends the job without a catch.
     void DoCatchTask(float dt);
     static void SetCatchHook(CatchHook hook) { s_catchHook = hook; }
     // ---- Needs orders (WorkerJobStart.cpp) ----
@@ -460,10 +389,7 @@ public:
     // cool-down runs unless forced.
     bool IsEating() const override { return GetActivity() == kActivityEatItem; }
     bool IsSleeping() const override { return GetActivity() == kActivitySleep || m_record.shelterFlags[3] != 0; }
-    bool IsGoingToWarehouse() const override
-    {
-        return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
-    }
+    bool IsGoingToWarehouse() const override;
     bool CommandWarehouse(bool forced) override;
     bool CommandSleep(bool forced) override;
     bool CommandUnload(bool forced);
@@ -479,16 +405,12 @@ public:
     // ---- Movement, path neighbours, passability and transport ----
     void SetMoveMode(int32_t mode);
     static std::array<uint8_t, kMoveModeMessageSize> MoveModeMessage(float x, float y, int32_t mode);
-    // The stand, block and enter tests of the walk and the path search
-    // (WorkerMovementPassability.cpp). Cells outside the grid are blocked and never entered.
     bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const override;
     bool IsCellBlocked(int32_t x, int32_t y, bool pathSearch, const vec2i& from) const override;
     bool CanEnterCell(int32_t x, int32_t y, bool pathSearch, bool second) const override;
-    // True when to lies in from's row, or fewer than steps rows away in from's column with every
-    // step between them open.
+    // The column, sight and reach tests and the worm escape filter (WorkerMovement.h).
     bool IsColumnClear(const vec2i& from, const vec2i& to, int32_t steps) const;
     bool HasLineOfSightTo(const vec2i& from, const vec2i& target) const;
-    // Whether the path ahead is a wall climb down (or up) on the side (the sign of the low byte).
     bool CanClimbDownPath(int32_t side) const;
     bool CanClimbWallPath(int32_t side) const;
     bool WearsDivingHelmet() const;
@@ -496,8 +418,6 @@ public:
     // The answers the dwarves' path strategies ask.
     bool IsFleeing() const override;
     bool IsInColumnReach(const vec2i& entityCell, const vec2i& dwarfCell, float radius) const override;
-    // The path search's neighbours of a point (WorkerMovementNeighbours.cpp): the search's point n,
-    // its goal point s (may be null); appends to out.
     void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
                                PathMaker& maker) override;
     void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint* s, PathMaker& search);
@@ -509,7 +429,6 @@ public:
     // The swimming charge: the dwarf may dive.
     void SetSwimCharge(bool on) { m_record.breathFull = on ? 1 : 0; }
     void SetHeadgear(int32_t resource) { m_record.headgear = resource; }
-    // The jetpack flight (WorkerMovement.cpp): steers a flying dwarf toward its next path cell.
     void UpdateFlight(float dt);
     bool IsFlying() const { return m_record.flying[0] != 0; }
     void SetFlying(bool on) { m_record.flying[0] = on ? 1 : 0; }
@@ -517,32 +436,22 @@ public:
     void SetFlySpeed(float speed) { m_record.flySpeed = speed; }
     void SetEscapeAloneHealth(float health) { m_record.healthThresholds[2] = health; }
     PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
-    // The movement base cannot go on: the answer by activity (WorkerPathCallbacks.cpp): an idle
-    // dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
-    // unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
     void OnStuck();
     void UpdateMovement() override;
     void UpdatePathProgress() override;
     // -1 the wall is on the left, 1 on the right, 0 none.
     int32_t GetWallSide() const { return m_move.wallSide; }
     void SetWallSide(int32_t side) { m_move.wallSide = side; }
-    // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
     void RideElevator(float dt);
     int8_t GetRideDirection() const { return m_record.rideDirection; }
     // Seconds until the dwarf may board a trolley again (5 after it got off).
     float GetRailCooldown() const { return m_move.railCooldown; }
     const CellPos& GetBoardingCell() const { return m_record.boardingCell; }
-    // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
-    // then the arrival at the exit cell.
     void Teleport(MPortal* portal, const vec2i& exit);
     void UpdatePathChecks();
     void UpdateTransport(float dt);
     const vec2i& GetTeleportTarget() const { return m_move.teleportTarget; }
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
-    // The completions of the dwarf's path searches (WorkerPathCallbacks.cpp), each called once
-    // with the search's result: the click path, the new search of a dwarf waiting for a way out
-    // of its cell, the flight, the walk order (WalkTo), the shelter path, the search for a cell
-    // next to the target and the ranged retreat.
     void OnClickPathFound(bool found, PathMaker& search);
     void OnRetryPathFound(bool found, PathMaker& search);
     void OnEscapePathFound(bool found, PathMaker& search);
@@ -574,13 +483,11 @@ public:
 
     void OnAnimationEvent(float dt) override;
     void SetAnimation(int32_t index) override;
-    // Restarts the current animation, looping or once; in the attack state any animation but the
-    // shield block readies the shield.
     void PlayAnimation(bool loop);
     void PlayCurrentAnimation(bool loop) override { PlayAnimation(loop); }
-    bool IsArmedPose(int32_t index) const;
-    // Brings the shown weapon up to date when the weapon in hand or the pose changed: the held
-    // weapon's equipment skeletons in an armed pose, nothing (attached weapon -1) otherwise.
+    // The armed poses, the shield, the name plate's name and icon and the ranged animation speed
+    // (WorkerLook.h).
+    bool IsArmedPose(int32_t index) const { return m_look.IsArmedPose(index); }
     void RefreshWeaponAttachment();
     const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_record.weaponAttachments; }
     // The slot of an animation name of either table; -1 for an unknown name.
@@ -593,34 +500,20 @@ public:
     void SetLowEnergyPending(bool on) { m_look.lowEnergyPending = on; }
     // The parachute's landing waits to be shown (set when the canopy starts its landing).
     bool IsParachuteLandingPending() const { return m_look.parachuteLandingPending; }
-    void SetClimbIdle(bool ladder, bool rock)
-    {
-        m_look.climbIdle = ladder;
-        m_look.rockClimbIdle = rock;
-    }
+    void SetClimbIdle(bool ladder, bool rock);
     int32_t GetDanceRepeats() const { return m_look.danceRepeats; }
     // The seconds in the current movement state: 5 separate standing from idling.
     void SetStateTime(float seconds) { m_stateTime = seconds; }
 
     void Draw(const vec2f& offset) override;
-    // The dwarf's name: its own name text localised, else the job system's male or female name
-    // of its name index.
-    std::u16string GetDisplayName() const;
-    void SetNameText(const std::string& text)
-    {
-        m_look.nameText = text;
-        m_look.plateNamed = false;
-    }
-    void SetNameIndex(int32_t index)
-    {
-        m_look.nameIndex = index;
-        m_look.plateNamed = false;
-    }
+    std::u16string GetDisplayName() const { return m_look.GetDisplayName(); }
+    void SetNameText(const std::string& text);
+    void SetNameIndex(int32_t index);
     void DrawOverlay(const vec2f& offset, bool shownInPanel);
     // The hearts of the dwarf's own health.
     void DrawHealthBar(const vec2f& offset) override;
-    int32_t GetActionIcon() const;
-    float GetRangedAnimationSpeed() const;
+    int32_t GetActionIcon() const { return m_look.GetActionIcon(); }
+    float GetRangedAnimationSpeed() const { return m_look.GetRangedAnimationSpeed(); }
     // While set, the body is drawn in the drawing colour the caller set (another player's dwarf
     // in the light of its cell) instead of white.
     void SetDrawTinted(bool on) { m_look.drawTinted = on; }
@@ -629,25 +522,17 @@ public:
     static void DrawRemotePass(const std::vector<Worker*>& remote, int32_t layer);
 
     void Say(const std::string& key);
-    // Whether any dwarf said the key (tests, and the repeat guard's state).
     static bool WasSaid(const std::string& key);
     static void ResetSpeechTimes();
-    // True for null and for a dig job the dwarf has a tool for; otherwise a dwarf near the job's
-    // cell complains (sound, and a bubble when on screen) and the answer is false.
     bool HasToolFor(const CharTask* job);
     bool HasToolFor(const CharTask& job) { return HasToolFor(&job); }
     int32_t GetSpeechBubble() const { return m_record.speechBubble; }
-    // The partner of an idle talk: an idle dwarf whose hat is not forced takes off its helmet and
-    // talks.
     void StartTalkWith(Worker* starter);
     bool IsBareheaded() const { return m_look.bareheaded; }
     Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
     void SaveState(IByteStream& stream) override;
-    // Reads that record, in the form of the file's version, into a dwarf whose definition has
-    // been applied (resource names, the job list and the world's lists are looked up as read).
-    // False at the first failed read or a count that does not fit; what was read before stays.
     bool LoadState(IByteStream& stream) override;
     const std::vector<int32_t>& GetResourcesToFetch() const { return m_record.resourcesToFetch; }
     const std::vector<int32_t>& GetGathered() const { return m_record.gathered; }
@@ -663,25 +548,17 @@ public:
     void SetFoodItem(GameObject* item) { m_record.foodItem.Set(item); }
     GameObject* GetFoodItem() const { return m_record.foodItem.Get(); }
     void SetTask(CharTask* task) { m_record.task = Ref<CharTask>(task); }
-    void SetAppearanceChoice(size_t group, int32_t chosen)
-    {
-        if (group < m_record.appearanceGroups.size())
-            m_record.appearanceGroups[group].chosen = chosen;
-    }
+    void SetAppearanceChoice(size_t group, int32_t chosen);
     void Die() override;
     static void ReapplyFallenDwarves();
     // The draw layer: a living dwarf draws in 83, its body in 79.
     int32_t GetDrawLayer() const { return m_drawLayer; }
 
     // ---- Carrying, hauling and crafting ----
-    // Collecting (WorkerCarry.cpp). The base capacity is the creature's capacity parameter unless
-    // SetBaseCapacity chose another.
-    // A sound of the collector picking up or unloading.
-    int32_t GetBaseCapacity() const;
+    // The capacity, the collecting rule, the drawn load and the stolen count (WorkerCarry.h).
+    int32_t GetBaseCapacity() const { return m_carry.GetBaseCapacity(); }
     void SetBaseCapacity(int32_t capacity) { m_carry.baseCapacity = capacity; }
-    bool CanCollectMore() const;
-    // The job system's offer of a dropped item to collect: an assignment without a job and a path
-    // search to the item's cell. False (nothing started) for a gone item or when no search starts.
+    bool CanCollectMore() const { return m_carry.CanCollectMore(); }
     bool TakeCollectTask(DynamicEntity* item, int32_t cost);
     DynamicEntity* GetCollectTarget() const { return m_carry.collectTarget.Get(); }
     bool ClaimCollectTarget(PathContainer* path);
@@ -692,14 +569,11 @@ public:
     const std::vector<int32_t>& GetPacks() const { return m_carry.packs; }
     // The last pick-up was a resource pack.
     bool IsPackLoad() const { return m_record.poseFlags[5] != 0; }
-    // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
-    // more than the capacity; else each carried unit.
-    size_t CountDrawnUnits() const;
+    size_t CountDrawnUnits() const { return m_carry.CountDrawnUnits(); }
     std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
     void DrawCarriedResources(const vec2f& point, float rotation);
-    // Other players' items collected during this run of the program.
-    static int32_t GetStolenCount();
-    static void ResetStolenCount();
+    static int32_t GetStolenCount() { return WorkerCarry::GetStolenCount(); }
+    static void ResetStolenCount() { WorkerCarry::ResetStolenCount(); }
     // The creature the dwarf leads or carries (its network id; 0 none).
     uint64_t GetCarriedCreature() const { return m_record.carriedCreature; }
     void SetCarriedCreature(uint64_t id) { m_record.carriedCreature = id; }
@@ -709,23 +583,19 @@ public:
     void DoHaulTask(float dt);
     void DoFetchSharedTask(float dt);
     void DoRefillTask(float dt);
-    // Activities 15 and 17 while walking: the free dropped items within reach join the load.
     void GatherOnTheWay();
     bool IsSharedStockLoad() const { return m_carry.sharedStockLoad != 0; }
     void SetSharedStockLoad(bool on) { m_carry.sharedStockLoad = on ? 1 : 0; }
     bool IsBringingBack() const { return m_carry.bringBack != 0; }
     std::vector<int32_t>& GetResourcesToFetch() { return m_record.resourcesToFetch; }
-    // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
-    // warehouse alone for a second-layer client without a shared load.
     std::vector<CellPos> WarehouseCells() const;
     bool IsWarehouseCell(const CellPos& cell) const;
 
     void DoVoduvAtWorkplace(float dt);
-    float ScaleBySkill(int32_t skill, float base) const;
-    // The workplace property of a workplace entity (smithy, kitchen, workbench, millstone,
-    // workshop, lab, library; 0 for none) and the skill a kind uses (0 none).
-    static int32_t WorkplaceKindOf(const ItemEntity* workplace);
-    static int32_t SkillOfWorkplace(int32_t kind);
+    // The skill scale and the workplace kinds (WorkerCarry.h).
+    float ScaleBySkill(int32_t skill, float base) const { return m_carry.ScaleBySkill(skill, base); }
+    static int32_t WorkplaceKindOf(const ItemEntity* workplace) { return WorkerCarry::WorkplaceKindOf(workplace); }
+    static int32_t SkillOfWorkplace(int32_t kind) { return WorkerCarry::SkillOfWorkplace(kind); }
     ItemEntity* GetWorkplace() const { return m_carry.workplace.Get(); }
     void SetWorkplace(ItemEntity* workplace) { m_carry.workplace.Set(workplace); }
     float GetWorkTimeTotal() const { return m_record.workTimeTotal; }
@@ -736,26 +606,23 @@ public:
     // ---- Hunger, sleep and wishes ----
     void UpdateNeeds(float dt);
     void UpdateSatiety(float dt);
-    void UpdateHunger();
+    void UpdateHunger() { m_needs.UpdateHunger(); }
     bool CommandEat(bool forced) override;
     DynamicEntity* GoEat();
     void EatFood(int32_t resource);
-    // How many entries at the end of the meal history equal the resource (-1: the newest one).
+    // The meal history and its gain (WorkerNeeds.h).
     int32_t CountRecentMeals(int32_t resource) const;
     const std::vector<int32_t>& GetMealHistory() const { return m_record.mealHistory; }
     void SetMealHistory(std::vector<int32_t> history) { m_record.mealHistory = std::move(history); }
     DynamicEntity* GetClaimedItem() const;
-    // The dwarf of the colony that claimed the item to eat or drink it; null when none.
     static Worker* FindClaimant(const DynamicEntity* item);
     bool IsHungry() const { return m_record.eventFlags[0] != 0; }
     float GetEatCooldown() const { return m_record.cooldowns[2]; }
     void SetEatCooldown(float seconds) { m_record.cooldowns[2] = seconds; }
     static void ForgetSpeechTime(const std::string& key);
     void DoEatTask(float dt);
-    // The on-screen lines the dwarf raised ("%1" already replaced). Stand-in until the message
-    // lines of the HUD are reachable from the dwarves: the lines are recorded.
+    // The on-screen lines the dwarf raised (WorkerNeeds.h).
     const std::vector<std::string>& GetMessages() const { return m_needs.messages; }
-    // Whether the dwarf's cell is on screen; tests and headless runs may force the answer.
     bool IsCellOnScreen() const override;
     static void SetScreenTestOverride(int32_t answer) { s_screenOverride = answer; }
 
@@ -770,8 +637,6 @@ public:
     void UpdateSleepHealth(float dt);
     void WakeUp() override;
     void UpdateIdleChecks();
-    // Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
-    // now wants to attack (each start of an activity and each job taken).
     void PurgeAttackerMemory();
     bool HasWeakAnimation() const { return m_record.weakAnimation != 0; }
     float GetRestCountdown() const { return m_record.restCountdowns[1]; }
@@ -780,8 +645,6 @@ public:
     WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage) override;
     void RemoveWish(const Wish* wish) override;
     void RemoveWishes(bool all);
-    // Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
-    // wish follows a drowning dwarf.
     void UpdateWishesAndWater(float dt);
     const std::vector<Ref<WishEntity>>& GetWishes() const { return m_record.wishes; }
 
@@ -799,11 +662,8 @@ public:
     bool ShouldRetreat(IEnemyBase* threat) override;
     // Runs Flee away from the threat (null: none).
     void Retreat(IEnemyBase* threat) override { Flee(threat); }
-    // False in a timed idle (activity 29) unless answering a horn, and while a click path is
-    // requested.
     bool CanFight() override;
     bool ClearTarget() override;
-    // False for an object of the colony's side that is not a dwarf; true otherwise.
     bool CanKeepTarget(IEnemyBase* target) const override;
     void ApproachTarget() override;
     void CheckPathBlocker() override;
@@ -811,12 +671,8 @@ public:
     static int32_t CountAttackersOf(const IEnemyBase* target);
     bool IsCellAllowed(const vec2i& cell) const;
 
-    // The attack on the current target, on the attack event of the attack animation.
     void Hit();
-    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const
-    {
-        return m_fight.ComputeAttackDamage(target, weapon, base);
-    }
+    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const;
     bool IsBraveEnough(IEnemyBase* candidate) const;
     bool IsGroupLosing() const;
     bool FindComradeToHeal();
@@ -824,7 +680,6 @@ public:
     // The decisions on what the dwarf knows of itself (WorkerFight.h).
     int32_t ChooseBestItem(int32_t property) const { return m_fight.ChooseBestItem(property); }
     void UpdateHeldItem();
-    // Stores the held weapon; a dwarf of this machine in a networked game sends message 30.
     void SetHeldWeapon(int32_t resource);
     void ClearHuntTarget() { m_fight.ClearHuntTarget(); }
     IEnemyBase* GetHuntTarget() const { return m_fight.GetHuntTarget(); }
@@ -853,8 +708,6 @@ public:
     void OnDamageDealt(IEnemyBase* victim, float amount) override;
     void OnKill(IEnemyBase* victim, int32_t kind) override;
     void OnHealthBonusChanged(const SimpleVariant& value);
-    // Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
-    // listener outlives no dwarf: it does nothing once the dwarf is gone.
     void ListenToHealthBonus();
     int32_t GetKills() const { return m_fight.kills; }
     float GetKillScore() const { return m_fight.killScore; }
@@ -871,18 +724,12 @@ public:
     bool HandleNetMessage(const uint8_t* data, size_t size) override;
 
     void ResetBattle() override;
-    // The monk's element effect follows the kind's bone (the dwarf's position without a bone).
     void UpdateMonkEffect();
     int32_t GetMonkEffect() const { return m_record.monkEffect; }
 
     std::shared_ptr<Skel::Skin> ApplyAppearance(SpineAnimationEntity* skeleton, bool full);
-    // Puts a new combined skin on every skeleton (the previous ones are let go); in a fight the
-    // hat is forced. A dwarf without appearance groups keeps its skins.
     void RefreshAttachments();
     void AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::string& name);
-    // Takes over the other dwarf's name, skills (by definition name), gender, equipment and its
-    // extras, statistics and appearance; then only the base clothes stay on (nothing returns to
-    // the stock) and the look is refreshed. Nothing for null.
     void CopyFrom(Worker* other);
     void SetGender(int32_t gender) { m_record.gender = gender; }
     bool IsHatForced() const { return m_look.hatForced; }
@@ -891,8 +738,6 @@ public:
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override;
 
     void CallForHelp(IEnemyBase* attacker, bool hurt);
-    // Sends the other dwarves within the radius (cells) against the attacker: every willing one,
-    // or only those that have stood idle for 3 s.
     void CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly);
     void Flee(IEnemyBase* attacker);
     float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
@@ -909,8 +754,6 @@ public:
     std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_fight.retreatRadii; }
 
     void Cheer();
-    // The creature physics found the dwarf falling into liquid deeper than 2: water trains the
-    // "swimmer" skill (OnEnterWater).
     void OnEnterLiquid() override;
     void OnEnterWater();
     // Hand-held items with a skeleton of their own: for slot kinds 3 to 5 the item skeletons on
@@ -970,14 +813,11 @@ public:
     DynamicEntity* FindElixirOnTable() const;
     // The idle drink trigger (WorkerCare.h).
     void UpdateDrinkTrigger(float dt) { m_care.UpdateDrinkTrigger(dt); }
-    // The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
-    // its element "food" shows the resource's icon and the animation starts again.
     void ShowInHand(int32_t resource);
     float GetBeersDrunk() const { return m_beersDrunk; }
     float GetDrinkCooldown() const { return m_care.GetDrinkCooldown(); }
     void SetDrinkCooldown(float seconds) { m_care.SetDrinkCooldown(seconds); }
     bool HasAffecterNamed(const char* name) const;
-    // The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
     float GetAffecterSpeed() const;
     static void SetAddManaHook(AddManaFn hook) { s_addMana = hook; }
 
@@ -994,7 +834,6 @@ public:
     bool IsInWaterFlagged() const { return m_needs.inWaterFlag != 0; }
 
     bool ChooseSpell(VoduvResource* staff, float power);
-    // The healing item: the magic item the staff casts next (the fight's healing resource).
     VoduvResource* GetHealingItem() const;
     void SetHealingItem(const VoduvResource* item);
     std::vector<HealingLogEntry>& GetHealingLog() { return m_care.GetLog(); }
@@ -1002,14 +841,11 @@ public:
     const std::vector<int32_t>& GetSpellCandidates() const { return m_record.rangedList; }
     void DropCarried();
     void DropEquipmentAtDeath();
-    // Ranks the shelters (the reached cell and the houses) and returns the best; (0, 0) none.
     CellPos FindShelter();
     size_t GetShelterCount() const { return m_record.shelterList.size(); }
     void SetReachedCell(const CellPos& cell) { m_record.reachedCell = cell; }
-    // The newest run of the activity in the activity history, at most limit when limit > 0.
     int32_t CountTrailingActivity(int32_t activity, int32_t limit) const;
     std::vector<int32_t>& GetActivityHistory() { return m_record.activityHistory; }
-    // The first equipment slot holding the resource; -1 when none.
     int32_t FindEquipmentSlot(int32_t resource) const;
     bool HasSkill(int32_t skill) const;
     GameObject* FindAttachedMob() const;
@@ -1017,21 +853,15 @@ public:
     void AppearWithFade(float t);
 
     bool IsRemoteReplica() const;
-    // The remote copy's frame: game object, affecters, health and death, the position from the
-    // owner's samples, the box, the map reveal and the attached effects.
     void UpdateRemote(float dt);
     void AddRemoteSample(float x, float y, float step) { m_remoteSamples.push_back({x, y, step}); }
     const std::vector<RemoteSample>& GetRemoteSamples() const { return m_remoteSamples; }
-    // Message 31 with the appearance record, for an owned dwarf in a network game while sending
-    // is on; the third argument is not used.
     void SendAppearance(int32_t first, int32_t second, int32_t third);
     void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
     bool ApplyAppearanceRecord(const uint8_t* record, size_t size);
     void ApplyRemoteAppearance();
-    // The sleeping pose of a remote copy in state 5.
     void RefreshRemoteSleepPose();
     float GetSleepHeight() const { return m_sleepHeight; }
-    // Message 30 with the held weapon and headgear, for an owned dwarf in a network game.
     void SendHeldWeapon();
     static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
@@ -1050,7 +880,6 @@ public:
     void CookAtFreeKitchen();
     void ClearRoomPlants();
     static uint64_t DrawCookingGroupId();
-    // The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
     void EndCheer();
     int32_t GetSavedCheerState() const { return m_record.savedCombat[0]; }
     int32_t GetSavedCheerActivity() const { return m_record.savedCombat[1]; }
@@ -1071,22 +900,15 @@ public:
     void SetKeepTraining(bool on) { m_record.poseFlags[6] = on ? 1 : 0; }
     int32_t GetTrainingCounter() const { return m_trainingCounter; }
 
-    // Idle chat (WorkerChat.cpp): finding the nearest idle dwarf within 7 cells once the cool-down
-    // has run out, the walk to it, the start of the talk and its end when the activity changes.
     void UpdateChat();
     bool IsTalking() const { return m_talking; }
     void SetChatCooldown(float seconds) { m_record.chatCooldown = seconds; }
 
-    // Planting while walking (WorkerPlanting.cpp): a walking logger plants trees and a walking
-    // miller sows seeds near home, each at most once per max(2, 13 - sqrt(skill)) minutes.
     void TryPlantTree(float dt);
     void TryPlantSeed(float dt);
     void SetPlantingCooldown(size_t which, float seconds) { m_record.plantingCooldowns[which & 1] = seconds; }
 
     void HuntPestsInRoom();
-    // Furniture (WorkerFurniture.cpp). Pastime kind 5: an upgrade job (0x1000) at a random bed or
-    // table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
-    // most twice for the whole colony between two world starts.
     void StartFurnitureUpgrade();
     static int32_t GetFurnitureUpgradeCount() { return s_furnitureUpgrades; }
     // Called by every start and load of a world.
@@ -1096,8 +918,6 @@ public:
     static TaskServices& GetTaskServices();
 
     void DoFishingTask(float dt);
-    // The start of activity 34: the ground-drop count becomes trunc(fisher value /
-    // "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
     void StartFishing();
     int32_t GetGroundDropCount() const { return m_record.catchCount; }
     void SetGroundDropCount(int32_t count) { m_record.catchCount = count; }
@@ -1114,15 +934,10 @@ public:
     void DoShearTask(float dt);
 
     void Post(const String& message) override;
-    // With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
-    // "set_way" (the facing becomes the argument read as an integer, default 0).
     void OnMessage(const String& message, const SimpleVariant& value) override;
     bool IsHeldByRider() const { return m_record.poseFlags[7] != 0; }
     bool IsHeldByZombie() const { return m_record.poseFlags[8] != 0; }
 
-    // Direct orders (WorkerDirectOrders.cpp) of the dwarf under direct control.
-    // Ends direct control inside a pyramid area (grown by 3 cells), with the hint
-    // "NoMagicPyramide"; true when it did. Nothing unless steered or forced.
     bool CheckNoMagicArea(bool force);
     bool IsInNoMagicArea() const;
     bool OrderDig(const CellPos& cell);
@@ -1133,8 +948,6 @@ public:
     // ---- Heroes, hero powers and lycanthropy ----
     void AddBlowListener(IBlowListener* listener);
     void RemoveBlowListener(IBlowListener* listener);
-    // Tells every listener of a blow, in order, while the dwarf attacks (state 25) a target that
-    // is not a dwarf of this machine (type code 1) (WorkerHeroes.cpp).
     void NotifyBlowListeners();
     size_t GetBlowListenerCount() const { return m_blowListeners.size(); }
 
@@ -1153,7 +966,6 @@ public:
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
-    // The steps of LoadParams, in WorkerParams.cpp.
     void LoadAnimationSlots(const TiXmlElement* definition);
     void LoadDwarfValues(const TiXmlElement* definition);
     void ApplyColours(const TiXmlElement* definition);
@@ -1183,7 +995,6 @@ private:
     WorkerRecord m_record;
 
     // ---- The job road's own state ----
-    // Steps of the frame around the movement base, in WorkerUpdateSteps.cpp.
     void UpdateFlyingFlag();
     void SyncCarriedCount();
     void UpdateFloatingText();
@@ -1210,7 +1021,6 @@ private:
         float until = 0.0f;
     };
     std::vector<AvoidedJob> m_avoidedJobRecords;
-    // Steps of the frame, in WorkerUpdate.cpp.
     bool UpdateDead(float dt);
     void UpdateClickTarget();
     void UpdateHorns();
@@ -1250,8 +1060,8 @@ private:
     Ref<ReferenceCount> m_floatingText;
 
     // ---- Movement, path neighbours, passability and transport ----
-    // The movement's own state (WorkerMovementState.h).
-    WorkerMovementState m_move;
+    // The movement's own state and tests (WorkerMovement.h).
+    WorkerMovement m_move;
     bool ClimbWall();
     void EndWait();
     bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
@@ -1269,18 +1079,14 @@ private:
     bool ChooseWorkAnimation();
     void ChooseMovingAnimation();
     void ChooseStandingAnimation();
-    // The climb's animation: on a rock wall, at the end of a rock or shaft climb, a climber going
-    // down a ladder; false when the general rules choose.
     bool ChooseClimbAnimation();
     void ShowAnimation(int32_t index);
     void ShowAndPlay(int32_t index, bool loop);
-    // Shows the animation and starts it once; the pending flag ends when it has finished (or when
-    // the dwarf has no such animation).
     void ShowOnceWhilePending(int32_t index, bool& pending, int32_t current, bool finished);
     void ReactToMarkers();
-    bool HasShield() const;
-    // The look's own state: animation choice, drawing and speech (WorkerLookState.h).
-    WorkerLookState m_look;
+    bool HasShield() const { return m_look.HasShield(); }
+    // The look's own state and queries (WorkerLook.h).
+    WorkerLook m_look;
 
     // ---- The saved record, death and the ghost ----
     // The record's one field list for both directions (WorkerRecord.cpp).
@@ -1291,12 +1097,11 @@ private:
     bool m_deathPending = false;
 
     // ---- Carrying, hauling and crafting ----
-    // Carrying, hauling and crafting's own state (WorkerCarryState.h).
-    WorkerCarryState m_carry;
+    // Carrying, hauling and crafting's own state and decisions (WorkerCarry.h).
+    WorkerCarry m_carry;
     bool PickUp(DynamicEntity& item, const vec2f& point);
     void EatFromLoadOrReport();
-    // A food (application 6) with satiety above 0 that is no elixir.
-    static bool IsEdibleFromLoad(int32_t resource);
+    static bool IsEdibleFromLoad(int32_t resource) { return WorkerCarry::IsEdibleFromLoad(resource); }
     vec2f PickUpPoint() const;
     void OnHaulPathFound(bool found, PathMaker& search);
     // The debug log's line on a walk that found no way: once per goal, until a walk goes on
@@ -1306,8 +1111,6 @@ private:
     static constexpr uint32_t kNoWayToWarehouse = 2;
     static constexpr uint32_t kNoWayToDrop = 3;
     void LogNoWay(uint32_t kind, const CellPos& goal, const char* what) const;
-    // The search from the warehouse on to the job's cell, when the job start's plan is gone; the
-    // work activity starts on its path.
     bool RequestOnwardPath(const CellPos& cell);
     void ArriveAtWarehouse();
     void FinishCraft();
@@ -1320,8 +1123,8 @@ private:
     void ReleaseClaimedItem() { m_record.foodItem.Set(nullptr); }
     void ReportNeed(const char* message, const char* speech);
     void RequestNeedPath(const CellPos& cell, float* cooldownOnFailure);
-    // The needs' own state (WorkerNeedsState.h).
-    WorkerNeedsState m_needs;
+    // The needs' own state and decisions (WorkerNeeds.h).
+    WorkerNeeds m_needs;
     static inline int32_t s_screenOverride = -1;
 
     // ---- Fighting, danger and fleeing ----
@@ -1334,11 +1137,7 @@ private:
     void CounterAttack(IEnemyBase* attacker);
     bool EmptySlot(int32_t slot);
     // The equipment outcome's refresh: the flags, then the look.
-    void RefreshAfterEquip()
-    {
-        RefreshEquipmentFlags();
-        RefreshAttachments();
-    }
+    void RefreshAfterEquip();
     std::array<uint8_t, 3> m_equipmentFlags{};
     ParachuteImpl m_parachute{this};
     std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
@@ -1361,7 +1160,6 @@ private:
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     void StartAura(const char* effect, const vec2f& offset, float duration, float life, float end);
     bool StartDrinking();
-    // Claims the first drink on a table and starts activity 42 (the care's drink trigger).
     void FetchDrinkFromTable();
     float m_beersDrunk = 0.0f;
     // The drink trigger, the low-health notice and the spell-cast log (WorkerCare.h).
@@ -1383,7 +1181,6 @@ private:
     static inline TrainingDeviceLister s_trainingDevices = nullptr;
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    // The goals of a fishing job: beside the two far corners of the water body around its cell.
     void PlanFishingGoals(const CellPos& from, const CellPos& cell);
     void ArriveFishing(World& world);
     void WorkFishing(World& world, float dt);
@@ -1406,8 +1203,6 @@ private:
 
     // ---- Direct control, ledges and the dwarf's own items ----
     void SteerByInput(const World& world);
-    // With the game's switch on, a usable portal on the cell takes the dwarf to its exit; true
-    // when it did.
     bool SteerIntoPortal(const vec2i& cell);
     bool SteerVertically(const World& world, int32_t dy);
     void SteerSideways(const World& world, int32_t dx, int32_t dy);
@@ -1424,10 +1219,8 @@ private:
     void StartEdge(int32_t mode, const vec2f& anchor, int32_t direction);
     bool HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted);
     bool GetEdgeBoneOffset(vec2f& offset);
-    // The y the head or "edge" bone has reached.
     float GetEdgeHeight();
     void StandOnPositionCell();
-    // The gathering of the dig's drops (movement mode 1); true while it keeps the dwarf.
     bool UpdateGatherDrops();
     int32_t m_edgeDirection = 0;
 };

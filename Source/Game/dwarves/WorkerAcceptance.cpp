@@ -48,6 +48,7 @@ bool HostileMonsterNear(const CellPos& cell)
 }
 } // namespace
 
+// Whether a diving helmet is in stock (HasDivingHelmetAccess: whether the dwarf may use one).
 bool Worker::IsDivingHelmetAvailable() const
 {
     return VoduvResource::GetStockCountOfFirstWithProperty(Prop_diver_helm) > 0;
@@ -59,6 +60,7 @@ bool Worker::HasDivingHelmetAccess() const
                                          VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm));
 }
 
+// The dwarf leaves the job alone for the seconds; IsJobAvoided forgets expired records.
 void Worker::AvoidJob(CharTask* job, float seconds)
 {
     if (!job)

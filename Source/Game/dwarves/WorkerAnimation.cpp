@@ -101,24 +101,6 @@ int32_t Worker::AnimationSlot(const char* name)
     return DwarfAnimationSlot(name);
 }
 
-bool Worker::HasShield() const
-{
-    for (int32_t slot : {6, 7})
-        if (VoduvResource::HasProperty(GetSlotItem(slot), Prop_armor))
-            return true;
-    return false;
-}
-
-// Whether the animation shows the held weapon.
-bool Worker::IsArmedPose(int32_t index) const
-{
-    if (VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol) ||
-        VoduvResource::HasProperty(m_record.heldWeapon, Prop_rifle))
-        return Between(index, 46, 51) || Between(index, 69, 81);
-    return index == 1 || index == 2 || index == 12 || index == 20 || Between(index, 23, 25) || index == 36 ||
-           Between(index, 40, 55) || index == 57 || Between(index, 96, 110);
-}
-
 // Stand becomes the shield stand or, after 5 s in the state, the long idle; a missing
 // animation becomes stand; the armed-pose flag notes a change of pose.
 void Worker::SetAnimation(int32_t index)
@@ -143,6 +125,8 @@ void Worker::SetAnimation(int32_t index)
         PlayAnimation(true);
 }
 
+// Restarts the current animation, looping or once; in the attack state any animation but the
+// shield block readies the shield.
 void Worker::PlayAnimation(bool loop)
 {
     // Each animation a fighting dwarf starts readies its shield again, except the block itself.
@@ -294,6 +278,8 @@ void Worker::ChooseStandingAnimation()
     }
 }
 
+// Shows the animation and starts it once; the pending flag ends when it has finished (or when
+// the dwarf has no such animation).
 void Worker::ShowOnceWhilePending(int32_t index, bool& pending, int32_t current, bool finished)
 {
     if (current != index)
@@ -613,6 +599,8 @@ void Worker::OnAnimationEvent(float dt)
         RefreshWeaponAttachment();
 }
 
+// The climb's animation: on a rock wall, at the end of a rock or shaft climb, a climber going
+// down a ladder; false when the general rules choose.
 bool Worker::ChooseClimbAnimation()
 {
     const Slots& s = S();
@@ -656,6 +644,8 @@ bool Worker::ChooseClimbAnimation()
     return false;
 }
 
+// Brings the shown weapon up to date when the weapon in hand or the pose changed: the held
+// weapon's equipment skeletons in an armed pose, nothing (attached weapon -1) otherwise.
 void Worker::RefreshWeaponAttachment()
 {
     if (m_record.heldWeapon == m_record.attachedWeapon && !m_look.poseChanged)
@@ -724,4 +714,10 @@ void Worker::ReactToMarkers()
     }
     if (sound)
         Sounds::Instance()->Play(String(sound), GetExactPosition(), vec2f(0.0f, 0.0f));
+}
+
+void Worker::SetClimbIdle(bool ladder, bool rock)
+{
+    m_look.climbIdle = ladder;
+    m_look.rockClimbIdle = rock;
 }

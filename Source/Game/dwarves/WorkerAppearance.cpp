@@ -160,6 +160,8 @@ SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
     return result;
 }
 
+// Puts a new combined skin on every skeleton (the previous ones are let go); in a fight the
+// hat is forced. A dwarf without appearance groups keeps its skins.
 void Worker::RefreshAttachments()
 {
     if (GetActivity() == kActivityFight)
@@ -187,6 +189,9 @@ void Worker::AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::s
     m_skeletonNames.push_back(name);
 }
 
+// Takes over the other dwarf's name, skills (by definition name), gender, equipment and its
+// extras, statistics and appearance; then only the base clothes stay on (nothing returns to
+// the stock) and the look is refreshed. Nothing for null.
 void Worker::CopyFrom(Worker* other)
 {
     if (!other || other == this)
@@ -265,6 +270,7 @@ void Worker::ResetBattle()
     AllowStoragePathRefresh();
 }
 
+// The monk's element effect follows the kind's bone (the dwarf's position without a bone).
 void Worker::UpdateMonkEffect()
 {
     Effecter* effects = Effecter::InstanceIfExists();

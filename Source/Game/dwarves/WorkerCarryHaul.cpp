@@ -53,6 +53,8 @@ PathContainer* FoundPathTo(PathMan* planner, const CellPos& cell)
 }
 } // namespace
 
+// The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
+// warehouse alone for a second-layer client without a shared load.
 std::vector<CellPos> Worker::WarehouseCells() const
 {
     std::vector<CellPos> cells;
@@ -171,6 +173,7 @@ void Worker::OnHaulPathFound(bool found, PathMaker& search)
     SetState(kStateStanding);
 }
 
+// Activities 15 and 17 while walking: the free dropped items within reach join the load.
 void Worker::GatherOnTheWay()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -343,6 +346,8 @@ void Worker::ArriveAtWarehouse()
     idle();
 }
 
+// The search from the warehouse on to the job's cell, when the job start's plan is gone; the
+// work activity starts on its path.
 bool Worker::RequestOnwardPath(const CellPos& cell)
 {
     CancelRequests();

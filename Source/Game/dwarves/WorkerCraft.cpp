@@ -58,39 +58,6 @@ bool AnyFoodNeverCrafted(const World& world)
 }
 } // namespace
 
-int32_t Worker::WorkplaceKindOf(const ItemEntity* workplace)
-{
-    const Item* item = workplace ? workplace->GetItem() : nullptr;
-    if (!item)
-        return 0;
-    for (int32_t kind : {Prop_smithy, Prop_kitchen, Prop_workbench, Prop_millstone, Prop_workshop, Prop_lab})
-        if (item->HasProperty(kind))
-            return kind;
-    return 0;
-}
-
-int32_t Worker::SkillOfWorkplace(int32_t kind)
-{
-    switch (kind)
-    {
-    case Prop_kitchen: return Prop_cook;
-    case Prop_lab:
-    case Prop_library: return Prop_mage;
-    case Prop_workshop: return Prop_stonecutter;
-    case Prop_smithy: return Prop_smith;
-    case Prop_workbench: return Prop_carpenter;
-    case Prop_millstone: return Prop_miller;
-    default: return 0;
-    }
-}
-
-// base x (1 + the skill's value x its efficiency parameter / 100); base when that is 0.
-float Worker::ScaleBySkill(int32_t skill, float base) const
-{
-    const float efficiency = skill != 0 ? GetSkillEfficiency(skill) : 0.0f;
-    return efficiency == 0.0f ? base : base * (1.0f + efficiency);
-}
-
 // Crafting at a workplace.
 // Activity 43 after arrival: the work time, the work and the product at the dwarf's feet.
 void Worker::DoVoduvAtWorkplace(float dt)

@@ -153,6 +153,8 @@ void Worker::SteerByInput(const World& world)
         SetMoveMode(kMoveNone);
 }
 
+// With the game's switch on, a usable portal on the cell takes the dwarf to its exit; true
+// when it did.
 bool Worker::SteerIntoPortal(const vec2i& cell)
 {
     const AIManager* manager = AIManager::InstanceIfExists();

@@ -73,6 +73,8 @@ bool Worker::IsInNoMagicArea() const
     return services.isInPyramidArea && services.isInPyramidArea(CellPos{at.x, at.y}, kPyramidMargin);
 }
 
+// Ends direct control inside a pyramid area (grown by 3 cells), with the hint "NoMagicPyramide";
+// true when it did. Nothing unless steered or forced.
 bool Worker::CheckNoMagicArea(bool force)
 {
     if (!IsSteered() && !force)

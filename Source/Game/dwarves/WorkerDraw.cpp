@@ -1,7 +1,7 @@
-// What the dwarf shows around its body: its drawing, the display name of its name plate and
-// messages, the action icon of its name plate, and the speed of its ranged attack animation by its
-// archery.
+// What the dwarf shows around its body: its drawing and the name plates of its overlay (the name
+// and icon they show are WorkerLook.h's).
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/WorkerLinks.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviour.h"
@@ -11,28 +11,19 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
-#include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 #include "framework/engDraw.h"
-#include "framework/engLocal.h"
-
-#include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace
 {
 // The target type code of a creature the action icon shows as hunted.
 constexpr int32_t kHuntedTypeCode = 4153;
-// The walk to a bed shows the sleep icon too.
-constexpr int32_t kActivityGoToBed = 5;
 // Movement states the drawing poses for.
 constexpr int32_t kStateSleeping = 5;
 constexpr int32_t kStateClimbing = 9;
 } // namespace
 
-// Drawing, action icon and display name.
 // The dwarf at the offset (the camera's): its work and climbing effects, its body (white, or
 // a dead dwarf in the light of its cell; a sleeper a quarter cell higher), then the effects
 // that follow it and its monk effect.
@@ -144,63 +135,30 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 
 void Worker::DrawHealthBar(const vec2f& offset) { DrawHearts(offset, m_health, m_maxHealth); }
 
-std::u16string Worker::GetDisplayName() const
+// ---- What the look asks of the world and the target (the dwarf's answers, WorkerLinks.h) ----
+
+bool WorkerLinks::IsDiggingTree() const
 {
-    if (m_look.nameText.empty())
-    {
-        const AIManager* manager = AIManager::InstanceIfExists();
-        const std::vector<std::string>* names = nullptr;
-        if (manager && m_record.gender == 0)
-            names = &manager->GetMaleNames();
-        else if (manager && m_record.gender == 1)
-            names = &manager->GetFemaleNames();
-        if (names && !names->empty() && m_look.nameIndex != -1)
-        {
-            // A negative index counts from the end of the list rather than outside it.
-            const auto count = static_cast<int64_t>(names->size());
-            const int64_t entry = ((static_cast<int64_t>(m_look.nameIndex) % count) + count) % count;
-            return Utf8ToWideString((*names)[static_cast<size_t>(entry)]);
-        }
-    }
-    return Localize(m_look.nameText);
+    const World* world = m_dwarf.GetWorld() ? m_dwarf.GetWorld() : CurrentWorld;
+    const CharTask* task = m_dwarf.m_record.task.Get();
+    const BlockType* type = world && task && task->removeBlock >= 0 ? world->GetBlockType(task->removeBlock) : nullptr;
+    return type && type->HasPropertyOrBase(Prop_tree);
 }
 
-// The action icon of the name plate: 3 with a click target, else by activity.
-int32_t Worker::GetActionIcon() const
+bool WorkerLinks::IsHunting() const
 {
-    if (!(m_record.clickTarget == CellPos{0, 0}))
-        return 3;
-    switch (GetActivity())
-    {
-    case kActivityDig:
-    {
-        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        const BlockType* type = world && m_record.task && m_record.task->removeBlock >= 0
-                                    ? world->GetBlockType(m_record.task->removeBlock)
-                                    : nullptr;
-        return type && type->HasPropertyOrBase(Prop_tree) ? 4 : 5;
-    }
-    case kActivityBuild:
-    case kActivityCraft: return 2;
-    case kActivityGoToBed:
-    case kActivitySleep: return 8;
-    case kActivityUnload: return m_carry.sharedStockLoad ? 9 : 10;
-    case kActivityFetchForBuild: return 7;
-    case kActivityFight:
-    {
-        const IEnemyBase* target = GetAttackTarget();
-        return target && target->GetTypeCode() == kHuntedTypeCode ? 11 : 1;
-    }
-    case kActivityEatItem:
-    case kActivityDrinkItem: return 6;
-    default: return 0;
-    }
+    const IEnemyBase* target = m_dwarf.GetAttackTarget();
+    return target && target->GetTypeCode() == kHuntedTypeCode;
 }
 
-// The playing speed of a ranged attack with a staff or missile weapon: 1 + 0.8 sin(s pi / 2)
-// with s the archer skill / 100 within 0..1.
-float Worker::GetRangedAnimationSpeed() const
+void Worker::SetNameText(const std::string& text)
 {
-    const float skill = std::clamp(GetSkillValue(Prop_archer) / 100.0f, 0.0f, 1.0f);
-    return 1.0f + 0.8f * std::sin(skill * std::numbers::pi_v<float> / 2.0f);
+    m_look.nameText = text;
+    m_look.plateNamed = false;
+}
+
+void Worker::SetNameIndex(int32_t index)
+{
+    m_look.nameIndex = index;
+    m_look.plateNamed = false;
 }

@@ -61,6 +61,7 @@ bool Worker::HasAffecterNamed(const char* name) const
     return false;
 }
 
+// The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
 float Worker::GetAffecterSpeed() const
 {
     // The product of the speed, beer and frost factors of the affecters that ran this frame.
@@ -179,6 +180,8 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
     }
 }
 
+// The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
+// its element "food" shows the resource's icon and the animation starts again.
 void Worker::ShowInHand(int32_t resource)
 {
     auto* hand = dynamic_cast<AnimationEntity*>(GetAnimation(kAnimationEat));
@@ -224,6 +227,7 @@ DynamicEntity* Worker::FindElixirOnTable() const
     return nullptr;
 }
 
+// Claims the first drink on a table and starts activity 42 (the care's drink trigger).
 void Worker::FetchDrinkFromTable()
 {
     DynamicEntity* drink = FindElixirOnTable();

@@ -58,6 +58,8 @@ float Worker::GetSpeedFactor() const
     return Battle::GetSpeedFactor() * factor * (1.0f - slowdown);
 }
 
+// The resource indices of the ammunition that belongs with a weapon; empty for anything that
+// is not a missile weapon.
 std::vector<int32_t> Worker::GetAmmunitionGroup(int32_t weapon)
 {
     std::vector<int32_t> group;
@@ -111,4 +113,40 @@ bool Worker::ToggleAmmunition(int32_t resource)
         }
     }
     return taken;
+}
+
+int32_t Worker::GetSlotItem(int32_t slot) const
+{
+    return ValidSlot(slot) ? m_record.slotItems[static_cast<size_t>(slot)] : -1;
+}
+
+int32_t Worker::GetSlotDefault(int32_t slot) const
+{
+    return ValidSlot(slot) ? m_record.slotDefaults[static_cast<size_t>(slot)] : -1;
+}
+
+void Worker::SetSlotItem(int32_t slot, int32_t resource)
+{
+    if (!ValidSlot(slot))
+        return;
+    m_record.slotItems[static_cast<size_t>(slot)] = resource;
+    RefreshEquipmentFlags();
+}
+
+void Worker::SetSlotDefault(int32_t slot, int32_t resource)
+{
+    if (ValidSlot(slot))
+        m_record.slotDefaults[static_cast<size_t>(slot)] = resource;
+}
+
+void Worker::SetEquipped(size_t slot, int32_t resource)
+{
+    if (slot < kEquipSlots)
+        m_record.slotItems[slot] = resource;
+}
+
+void Worker::RefreshAfterEquip()
+{
+    RefreshEquipmentFlags();
+    RefreshAttachments();
 }

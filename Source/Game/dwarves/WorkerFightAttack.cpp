@@ -51,6 +51,7 @@ float FightDeviceEfficiency(IEnemyBase* target)
 }
 } // namespace
 
+// The attack on the current target, on the attack event of the attack animation.
 void Worker::Hit()
 {
     IEnemyBase* target = GetAttackTarget();

@@ -58,6 +58,10 @@ void Worker::OnAttackBegin(IEnemyBase* attacker)
         m_fight.shieldBlockPending = 1;
 }
 
+// A blow: ignored while dead, held, invulnerable; lowered by the undead armour, a shield
+// block, the armour and the ground, to a fifth while fleeing, capped at half the maximum
+// health, dropped once the last 5 seconds' damage passes half the maximum health; then help is
+// called, health lowered, death and the kill credit, or the counter-attack.
 void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
 {
     if (GetState() == kStateDead || IsDead() || IsInvulnerable() || IsHeld())
@@ -221,6 +225,8 @@ void Worker::OnKill(IEnemyBase* victim, int32_t kind)
     m_fight.CountKill(kind == Prop_arrow, victim->IsType(kTypeBanshee));
 }
 
+// Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
+// listener outlives no dwarf: it does nothing once the dwarf is gone.
 void Worker::ListenToHealthBonus()
 {
     // The blackboard keeps its listeners for good, so the listener follows the dwarf by a guard.

@@ -34,6 +34,8 @@ float DangerDoAgainTime()
 }
 } // namespace
 
+// Sends the other dwarves within the radius (cells) against the attacker: every willing one,
+// or only those that have stood idle for 3 s.
 void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
 {
     AIManager* manager = AIManager::InstanceIfExists();

@@ -29,6 +29,7 @@ int32_t Worker::GetCarryCapacity() const
     return capacity;
 }
 
+// The parachute, autoladder and jetpack flags from the equipment.
 void Worker::RefreshEquipmentFlags()
 {
     m_equipmentFlags = {0, 0, 0};

@@ -86,8 +86,11 @@ bool Worker::IsCellAllowed(const vec2i& cell) const
     return manager->IsShelterCell(CellPos{cell.x, cell.y});
 }
 
+// False in a timed idle (activity 29) unless answering a horn, and while a click path is
+// requested.
 bool Worker::CanFight() { return m_fight.CanFight(); }
 
+// False for an object of the colony's side that is not a dwarf; true otherwise.
 bool Worker::CanKeepTarget(IEnemyBase* target) const
 {
     if (!Battle::CanKeepTarget(target))
@@ -322,6 +325,7 @@ bool Worker::IsGroupLosing() const
     return hostileHealth / fighterDamage >= 1.5f * fighterHealth / theirs;
 }
 
+// Stores the held weapon; a dwarf of this machine in a networked game sends message 30.
 void Worker::SetHeldWeapon(int32_t resource)
 {
     m_record.heldWeapon = resource;
@@ -597,4 +601,9 @@ bool Worker::IsTargetInReach(IEnemyBase* target) const
     const float size = static_cast<float>(FightCellSize(*this));
     const vec2f delta = FightPositionOf(target) - GetExactPosition();
     return delta.x * delta.x + delta.y * delta.y <= size * size && FoeCellOf(target).y == GetOccupiedCell().y;
+}
+
+float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const
+{
+    return m_fight.ComputeAttackDamage(target, weapon, base);
 }

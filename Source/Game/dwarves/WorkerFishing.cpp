@@ -67,6 +67,7 @@ AI* Worker::GetHookedFish() const
     return hooked ? hooked->Get() : nullptr;
 }
 
+// The goals of a fishing job: beside the two far corners of the water body around its cell.
 void Worker::PlanFishingGoals(const CellPos& from, const CellPos& cell)
 {
     Ref<BlockWaterPond> pond(new BlockWaterPond());
@@ -78,6 +79,8 @@ void Worker::PlanFishingGoals(const CellPos& from, const CellPos& cell)
     AddPlannerGoal(from, pond->GetMax(), kGoalBeside);
 }
 
+// The start of activity 34: the ground-drop count becomes trunc(fisher value /
+// "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
 void Worker::StartFishing()
 {
     const float value = GetSkillValue(Prop_fisher);

@@ -3,6 +3,7 @@
 // came off a wall decide whether it hangs where it is, climbs on or steps out of its cell.
 #include "Source/Game/dwarves/Worker.h"
 
+// A carried dwarf and its holder stop while the holder leaps (both in state 7).
 void Worker::UpdateCarriedHold()
 {
     // Movement state 7 is the leap across for every creature; a dwarf is also in it while a
@@ -16,6 +17,8 @@ void Worker::UpdateCarriedHold()
     SetVelocity(vec2f(0.0f, 0.0f));
 }
 
+// The fall flags make a dwarf that came off hang still, climb on (mode 0 or the rock wall's mode
+// 13) or step out of its cell, and clear once it stands.
 void Worker::UpdateFallFlags()
 {
     // A dwarf that lost its grip lands walking on (so that its walk goes on): its fall is over

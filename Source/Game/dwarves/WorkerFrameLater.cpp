@@ -57,6 +57,7 @@ constexpr int32_t kLaterBackViewAnimations[] = {4, 5, 6, 7, 31, 32, 33, 64, 65, 
 World* LaterFrameWorldOf(Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
 } // namespace
 
+// A playing snore fades out over a second and is forgotten.
 void Worker::StopSnoring()
 {
     if (!m_record.snoreSound)
@@ -292,6 +293,7 @@ void Worker::UpdateAnimalBag(float dt)
         bag->Update(dt, false);
 }
 
+// The "bubbles" effect of a dwarf under water (the cell full, below the surface).
 void Worker::UpdateBubbles()
 {
     Effecter* effects = Effecter::InstanceIfExists();
@@ -318,6 +320,7 @@ void Worker::UpdateBubbles()
         effects->SetPosition(m_record.bubblesEffect, mouth);
 }
 
+// The settling of a stopped dwarf at rest; true when it stood again.
 bool Worker::UpdateSettling()
 {
     // Only a dwarf that was stopped while moving (the stopped state) stands again here once it
@@ -338,6 +341,7 @@ bool Worker::UpdateSettling()
     return true;
 }
 
+// The pause behind a dwarf walking just ahead the same way.
 void Worker::UpdateTraffic()
 {
     const int32_t activity = GetActivity();
@@ -357,6 +361,7 @@ void Worker::UpdateTraffic()
         ResetToIdle(kLaterTrafficPause, activity, GetState(), false);
 }
 
+// The end of a ranged approach within the shot range.
 void Worker::UpdateRangedApproach()
 {
     if (!m_fight.approaching)
@@ -383,6 +388,8 @@ void Worker::UpdateRangedApproach()
     m_fight.approaching = 0;
 }
 
+// The markers of the current animation: the shield lowered and raised while fighting (the
+// second shield flag cleared outside the fight).
 void Worker::UpdateShieldMarkers()
 {
     if (GetState() != kStateAttacking)
@@ -407,6 +414,7 @@ void Worker::UpdateShieldMarkers()
     }
 }
 
+// The work and reload markers of states 2, 3 and 25, each used up once read.
 void Worker::UpdateWorkMarkers()
 {
     const int32_t state = GetState();

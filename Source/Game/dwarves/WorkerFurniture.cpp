@@ -61,6 +61,9 @@ const BlockType* FurnitureBetterKind(const World& world, const BlockType* type)
 }
 } // namespace
 
+// Pastime kind 5: an upgrade job (0x1000) at a random bed or
+// table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
+// most twice for the whole colony between two world starts.
 void Worker::StartFurnitureUpgrade()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

@@ -113,6 +113,7 @@ void Worker::HealWithStaff()
     m_fight.healingResource = -1;
 }
 
+// The healing item: the magic item the staff casts next (the fight's healing resource).
 VoduvResource* Worker::GetHealingItem() const { return VoduvResource::Get(m_fight.healingResource); }
 
 void Worker::SetHealingItem(const VoduvResource* item) { m_fight.healingResource = item ? item->index : -1; }

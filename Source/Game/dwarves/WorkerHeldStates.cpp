@@ -58,6 +58,8 @@ void Worker::Post(const String& message)
     // they are ignored like any other name.
 }
 
+// With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
+// "set_way" (the facing becomes the argument read as an integer, default 0).
 void Worker::OnMessage(const String& message, const SimpleVariant& value)
 {
     if (IsHeldMessage(message, "catch_by_rider"))

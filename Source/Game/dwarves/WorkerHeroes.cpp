@@ -18,6 +18,8 @@ void Worker::RemoveBlowListener(IBlowListener* listener)
         m_blowListeners.erase(it);
 }
 
+// Tells every listener of a blow, in order, while the dwarf attacks (state 25) a target that
+// is not a dwarf of this machine (type code 1).
 void Worker::NotifyBlowListeners()
 {
     const IEnemyBase* target = GetAttackTarget();

@@ -558,6 +558,9 @@ void Worker::DoBuildTask(float dt)
         SetActivity(kActivityNone);
 }
 
+// The catching routine of activity 50: at the job cell the creature of the job, standing there
+// alive in its catchable state, is caught and leaves the creature registry; the dwarf plays
+// its catching animation, then the job ends. Anything else ends the job without a catch.
 void Worker::DoCatchTask(float dt)
 {
     (void)dt;

@@ -35,6 +35,7 @@ bool Worker::GetEdgeBoneOffset(vec2f& offset)
     return true;
 }
 
+// The y the head or "edge" bone has reached.
 float Worker::GetEdgeHeight()
 {
     vec2f offset;

@@ -1,9 +1,16 @@
-// The dwarf's answers to its topic objects.
+// The dwarf's answers to its topic objects (those that ask the world are beside the routines that
+// include it: the movement's in WorkerMovementPassability.cpp, the look's in WorkerDraw.cpp).
 #include "Source/Game/dwarves/WorkerLinks.h"
 
 #include "Source/Game/dwarves/FoeCell.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "core/Config.h"
+#include "core/PropertyEnum.h"
 
 bool WorkerLinks::IsStanding() const { return m_dwarf.GetState() == AI::kStateStanding; }
 
@@ -104,3 +111,71 @@ bool WorkerLinks::IsTargetCellOpen() const
 int32_t WorkerLinks::CountAttackersOf(const IEnemyBase* target) const { return Worker::CountAttackersOf(target); }
 
 bool WorkerLinks::IsBraveEnough(IEnemyBase* candidate) const { return m_dwarf.IsBraveEnough(candidate); }
+
+float WorkerLinks::GetMaxSatiety() const { return static_cast<float>(m_dwarf.GetSatiety()); }
+
+void WorkerLinks::SetHealthAndSatiety(float health, float satiety)
+{
+    m_dwarf.m_health = health;
+    m_dwarf.SetSatietyReserve(satiety);
+}
+
+void WorkerLinks::ReportVitals()
+{
+    if (IWorkerEvents* events = IWorkerEvents::Get())
+        events->OnVitalsChanged(&m_dwarf);
+}
+
+bool WorkerLinks::IsSatietyFixed() const
+{
+    const LimitationBehaviour* limits = LimitationBehaviour::Find(&m_dwarf);
+    return limits && limits->noSatiety;
+}
+
+float WorkerLinks::GetEquipmentRegenPerMinute() const
+{
+    float regen = 0.0f;
+    for (int32_t item : m_dwarf.m_record.slotItems)
+        if (const VoduvResource* equipped = VoduvResource::Get(item))
+            if (equipped->HasProperty(Prop_regen_healt))
+                regen += equipped->properties.GetFloat(static_cast<PropertyEnum>(Prop_regen_healt), m_dwarf.m_maxHealth,
+                                                       0.0f);
+    return regen;
+}
+
+bool WorkerLinks::IsHungerFlagged() const { return m_dwarf.m_record.eventFlags[0] != 0; }
+
+void WorkerLinks::SetHungerFlag(bool on) { m_dwarf.m_record.eventFlags[0] = on ? 1 : 0; }
+
+bool WorkerLinks::FindFood() { return m_dwarf.GoEat() != nullptr; }
+
+int32_t WorkerLinks::GetCreatureCapacity() const { return m_dwarf.GetCapacity(); }
+
+int32_t WorkerLinks::GetCarryCapacity() const { return m_dwarf.GetCarryCapacity(); }
+
+size_t WorkerLinks::GetCarriedCount() const { return m_dwarf.m_record.carried.size(); }
+
+bool WorkerLinks::HasCreatureInTow() const { return m_dwarf.m_record.carriedCreature != 0; }
+
+bool WorkerLinks::MayCollectOnThisMachine() const
+{
+    const bool secondLayer =
+        GameSession::GetNetworkMode() == GameSession::kNetworkSecondLayer && NetworkHelper::HlkClientExists();
+    return !secondLayer || NetworkHelper::HasOwnSharedWarehouse();
+}
+
+int32_t WorkerLinks::GetGender() const { return m_dwarf.GetGender(); }
+
+const std::vector<std::string>* WorkerLinks::GetNames(int32_t gender) const
+{
+    const AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager)
+        return nullptr;
+    return gender == 0 ? &manager->GetMaleNames() : &manager->GetFemaleNames();
+}
+
+bool WorkerLinks::HasClickTarget() const { return !(m_dwarf.m_record.clickTarget == CellPos{0, 0}); }
+
+bool WorkerLinks::IsSharedStockLoad() const { return m_dwarf.IsSharedStockLoad(); }
+
+float WorkerLinks::GetSkillValue(int32_t skill) const { return m_dwarf.GetSkillValue(skill); }

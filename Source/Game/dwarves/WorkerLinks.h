@@ -3,12 +3,22 @@
 #pragma once
 
 #include "Source/Game/dwarves/WorkerCare.h"
+#include "Source/Game/dwarves/WorkerCarry.h"
 #include "Source/Game/dwarves/WorkerFight.h"
+#include "Source/Game/dwarves/WorkerLook.h"
+#include "Source/Game/dwarves/WorkerMovement.h"
+#include "Source/Game/dwarves/WorkerNeeds.h"
 #include "Source/Game/dwarves/WorkerPastimes.h"
 
 class Worker;
 
-class WorkerLinks final : public WorkerPastimes::IHost, public WorkerCare::IHost, public WorkerFight::IHost
+class WorkerLinks final : public WorkerPastimes::IHost,
+                          public WorkerCare::IHost,
+                          public WorkerFight::IHost,
+                          public WorkerNeeds::IHost,
+                          public WorkerCarry::IHost,
+                          public WorkerMovement::IHost,
+                          public WorkerLook::IHost
 {
 public:
     explicit WorkerLinks(Worker& dwarf) : m_dwarf(dwarf) {}
@@ -63,6 +73,38 @@ public:
     bool IsTargetCellOpen() const override;
     int32_t CountAttackersOf(const IEnemyBase* target) const override;
     bool IsBraveEnough(IEnemyBase* candidate) const override;
+
+    // The needs'.
+    float GetMaxSatiety() const override;
+    void SetHealthAndSatiety(float health, float satiety) override;
+    void ReportVitals() override;
+    bool IsSatietyFixed() const override;
+    float GetEquipmentRegenPerMinute() const override;
+    bool IsHungerFlagged() const override;
+    void SetHungerFlag(bool on) override;
+    bool FindFood() override;
+
+    // The carrying's.
+    int32_t GetCreatureCapacity() const override;
+    int32_t GetCarryCapacity() const override;
+    size_t GetCarriedCount() const override;
+    bool HasCreatureInTow() const override;
+    bool MayCollectOnThisMachine() const override;
+
+    // The movement's (answered in WorkerMovementPassability.cpp, which includes the world).
+    bool HasMoveWorld() const override;
+    bool IsWorldCellBlocked(const vec2i& cell, const vec2i& from) const override;
+    bool HasCellLineOfSight(const vec2i& from, const vec2i& to) const override;
+    bool IsDeepLiquidAt(const vec2i& cell) const override;
+
+    // The look's (the world's and the target's answers in WorkerDraw.cpp).
+    int32_t GetGender() const override;
+    const std::vector<std::string>* GetNames(int32_t gender) const override;
+    bool HasClickTarget() const override;
+    bool IsDiggingTree() const override;
+    bool IsSharedStockLoad() const override;
+    bool IsHunting() const override;
+    float GetSkillValue(int32_t skill) const override;
 
 private:
     Worker& m_dwarf;

@@ -1,60 +1,82 @@
-// The dwarf's skeletons as the creature's appearance groups see them, and the drawing of other
-// players' dwarves in the light of their cells.
-#include "Source/Game/dwarves/Worker.h"
-#include "Source/Game/net/GameSession.h"
-#include "Source/Game/render/Frustum.h"
-#include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
-#include "framework/engDraw.h"
+// The dwarf's display name, action icon, armed poses, shield and ranged animation speed.
+#include "Source/Game/dwarves/WorkerLook.h"
+
+#include "Source/Game/ai/Activities.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Tarnex/portable/Portable.h"
+#include "core/PropertyEnum.h"
+#include "framework/engLocal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace
 {
-// The characters' details layer: the base draws nothing of a creature there.
-constexpr int32_t kDetailsLayer = 78;
+bool LookBetween(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 } // namespace
 
-// The creature's groups go on the dwarf's own skeletons.
-void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const
+std::u16string WorkerLook::GetDisplayName() const
 {
-    out.clear();
-    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
-        if (skeleton)
-            out.push_back(skeleton.Get());
+    if (nameText.empty() && m_host)
+    {
+        const int32_t gender = m_host->GetGender();
+        const std::vector<std::string>* names = gender == 0 || gender == 1 ? m_host->GetNames(gender) : nullptr;
+        if (names && !names->empty() && nameIndex != -1)
+        {
+            // A negative index counts from the end of the list rather than outside it.
+            const auto count = static_cast<int64_t>(names->size());
+            const int64_t entry = ((static_cast<int64_t>(nameIndex) % count) + count) % count;
+            return Utf8ToWideString((*names)[static_cast<size_t>(entry)]);
+        }
+    }
+    return Localize(nameText);
 }
 
-// The pass of other players' dwarves in a draw layer of a network game: each one of the layer
-// whose position is in view is drawn tinted with the light at its position; one on a hidden
-// or unlit cell shows only its mini icon. The details layer draws none of them.
-void Worker::DrawRemotePass(const std::vector<Worker*>& remote, int32_t layer)
+int32_t WorkerLook::GetActionIcon() const
 {
-    // On the details layer a remote dwarf has nothing of its own to draw.
-    if (remote.empty() || layer == kDetailsLayer || !GameSession::IsNetworkGame())
-        return;
-    const Frustum* frustum = Frustum::InstanceIfExists();
-    if (!frustum)
-        return;
-    engDraw* draw = engDraw::Instance();
-    for (Worker* worker : remote)
+    if (!m_host)
+        return 0;
+    if (m_host->HasClickTarget())
+        return 3;
+    switch (m_host->GetActivity())
     {
-        if (!worker || worker->GetDrawLayer() != layer || !frustum->IsPointVisible(worker->GetPosition()))
-            continue;
-        World* world = worker->GetWorld() ? worker->GetWorld() : CurrentWorld;
-        if (!world)
-            continue;
-        const vec2i cell = worker->GetCell();
-        // Black on a hidden cell, else the light at the dwarf.
-        const Color3i tint =
-            world->IsCellHidden(cell.x, cell.y) ? Color3i(0, 0, 0) : world->GetLightAt(worker->GetPosition(), 0, -1);
-        const vec2f offset = world->GetCameraOffset();
-        if (tint.r <= 1 && tint.g <= 1 && tint.b <= 1)
-        {
-            worker->DrawMiniIcon(offset);
-            continue;
-        }
-        draw->SetColor(tint, 255);
-        worker->SetDrawTinted(true);
-        worker->Draw(offset);
-        worker->SetDrawTinted(false);
+    case Activities::kActivityDig: return m_host->IsDiggingTree() ? 4 : 5;
+    case Activities::kActivityBuild:
+    case Activities::kActivityCraft: return 2;
+    case Activities::kActivityGoToBed:
+    case Activities::kActivitySleep: return 8;
+    case Activities::kActivityUnload: return m_host->IsSharedStockLoad() ? 9 : 10;
+    case Activities::kActivityFetchForBuild: return 7;
+    case Activities::kActivityFight: return m_host->IsHunting() ? 11 : 1;
+    case Activities::kActivityEatItem:
+    case Activities::kActivityDrinkItem: return 6;
+    default: return 0;
     }
-    draw->SetColorRGBA(255, 255, 255, 255);
+}
+
+bool WorkerLook::IsArmedPose(int32_t index) const
+{
+    const int32_t weapon = m_host ? m_host->GetHeldWeapon() : -1;
+    if (VoduvResource::HasProperty(weapon, Prop_pistol) || VoduvResource::HasProperty(weapon, Prop_rifle))
+        return LookBetween(index, 46, 51) || LookBetween(index, 69, 81);
+    return index == 1 || index == 2 || index == 12 || index == 20 || LookBetween(index, 23, 25) || index == 36 ||
+           LookBetween(index, 40, 55) || index == 57 || LookBetween(index, 96, 110);
+}
+
+bool WorkerLook::HasShield() const
+{
+    if (!m_host)
+        return false;
+    for (int32_t slot : {6, 7})
+        if (VoduvResource::HasProperty(m_host->GetSlotItem(slot), Prop_armor))
+            return true;
+    return false;
+}
+
+float WorkerLook::GetRangedAnimationSpeed() const
+{
+    const float value = m_host ? m_host->GetSkillValue(Prop_archer) : 0.0f;
+    const float skill = std::clamp(value / 100.0f, 0.0f, 1.0f);
+    return 1.0f + 0.8f * std::sin(skill * std::numbers::pi_v<float> / 2.0f);
 }

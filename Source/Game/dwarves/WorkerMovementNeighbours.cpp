@@ -33,6 +33,8 @@ constexpr uint32_t kFlagJump = 0x10;
 constexpr int32_t kSafeFallLimit = 4;
 } // namespace
 
+// The path search's neighbours of a point: the search's point n,
+// its goal point s (may be null); appends to out.
 void Worker::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
 {
     GetNeighbours(out, cur, goal, maker);

@@ -1,8 +1,9 @@
 // The dwarf's stand, block and enter tests, which the walk and the path search share (deep water
 // and diving helmets, the sea and lava, the home area in siege mode, path-permeable blocks and
-// remembered attackers), the small column, sight and climbing-path tests built on them, and the
-// answers the dwarves' path strategies ask of the dwarf.
+// remembered attackers), the climbing-path tests built on them, and the answers the dwarves' path
+// strategies ask of the dwarf.
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/WorkerLinks.h"
 
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/buildings/VehicleRegistry.h"
@@ -39,6 +40,8 @@ int32_t PassSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // ---- The three tests ----
 
+// The stand, block and enter tests of the walk and the path search: cells outside the grid are
+// blocked and never entered.
 bool Worker::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
 {
     const World* world = GetMoveWorld();
@@ -127,59 +130,6 @@ bool Worker::WearsDivingHelmet() const
     return IsWaterImmune() && m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm);
 }
 
-// ---- Small cell and path tests ----
-
-bool Worker::IsColumnClear(const vec2i& from, const vec2i& to, int32_t steps) const
-{
-    if (to.y == from.y)
-        return true;
-    if (std::abs(static_cast<int64_t>(to.y) - from.y) >= steps)
-        return false;
-    const World* world = GetMoveWorld();
-    if (!world)
-        return false;
-    const int32_t dir = PassSign(to.y - from.y);
-    vec2i at = from;
-    for (int32_t move = 0; move < steps - 1; ++move)
-    {
-        const vec2i next(at.x, at.y + dir);
-        if (world->IsCellBlocked(PassPos(next), false, false, PassPos(at)))
-            return false;
-        if (next.y == to.y)
-            return true;
-        at = next;
-    }
-    return false;
-}
-
-bool Worker::HasLineOfSightTo(const vec2i& from, const vec2i& target) const
-{
-    const World* world = GetMoveWorld();
-    if (!world)
-        return false;
-    if (!(from == target))
-    {
-        const vec2i beside(target.x + PassSign(from.x - target.x), target.y);
-        const vec2i toward(target.x, target.y + PassSign(from.y - target.y));
-        const bool besideOpen =
-            !(beside == target) && !world->IsCellBlocked(PassPos(beside), false, false, PassPos(target));
-        const bool towardOpen =
-            !(toward == target) && !world->IsCellBlocked(PassPos(toward), false, false, PassPos(target));
-        if (!besideOpen && !towardOpen)
-            return false;
-    }
-    if (HasCellLineOfSight(world, PassPos(from), PassPos(target)))
-        return true;
-    if (from.y != target.y && from.x != target.x)
-    {
-        const vec2i step(from.x + (from.x < target.x ? 1 : -1), from.y);
-        if (!world->IsCellBlocked(PassPos(step), false, false, PassPos(from)) &&
-            HasCellLineOfSight(world, PassPos(step), PassPos(target)))
-            return true;
-    }
-    return false;
-}
-
 // A point counts as standable where the dwarf can enter it (something holds it up there): the
 // creature's own stand test only asks whether the cell is free, which every path point is.
 namespace
@@ -187,6 +137,8 @@ namespace
 int32_t PassSideOf(int32_t side) { return static_cast<int8_t>(side & 0xFF) < 0 ? -1 : 1; }
 } // namespace
 
+// Whether the path ahead is a wall climb down (CanClimbWallPath: up) on the side (the sign of
+// the low byte).
 bool Worker::CanClimbDownPath(int32_t side) const
 {
     const int32_t dx = PassSideOf(side);
@@ -269,7 +221,39 @@ bool Worker::HasEquippedProperty(int32_t property) const
 
 bool Worker::IsFleeing() const { return GetActivity() == kActivityFleeing; }
 
+// ---- What the movement tests ask of the world (the dwarf's answers, WorkerLinks.h) ----
+
+bool WorkerLinks::HasMoveWorld() const { return m_dwarf.GetMoveWorld() != nullptr; }
+
+bool WorkerLinks::IsWorldCellBlocked(const vec2i& cell, const vec2i& from) const
+{
+    const World* world = m_dwarf.GetMoveWorld();
+    return !world || world->IsCellBlocked(CellPos{cell.x, cell.y}, false, false, CellPos{from.x, from.y});
+}
+
+bool WorkerLinks::HasCellLineOfSight(const vec2i& from, const vec2i& to) const
+{
+    return ::HasCellLineOfSight(m_dwarf.GetMoveWorld(), CellPos{from.x, from.y}, CellPos{to.x, to.y});
+}
+
+bool WorkerLinks::IsDeepLiquidAt(const vec2i& cell) const
+{
+    const World* world = m_dwarf.GetMoveWorld();
+    const CellPos at{cell.x, cell.y};
+    return world && (Water::GetWaterLevel(*world, at) >= 2 || Water::IsLavaCell(*world, at));
+}
+
+bool Worker::IsColumnClear(const vec2i& from, const vec2i& to, int32_t steps) const
+{
+    return m_move.IsColumnClear(from, to, steps);
+}
+
+bool Worker::HasLineOfSightTo(const vec2i& from, const vec2i& target) const
+{
+    return m_move.HasLineOfSightTo(from, target);
+}
+
 bool Worker::IsInColumnReach(const vec2i& entityCell, const vec2i& dwarfCell, float radius) const
 {
-    return entityCell.x == dwarfCell.x && IsColumnClear(entityCell, dwarfCell, static_cast<int32_t>(radius));
+    return m_move.IsInColumnReach(entityCell, dwarfCell, radius);
 }

@@ -16,7 +16,6 @@
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/World.h"
-#include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -53,18 +52,6 @@ constexpr float kSeatLift = 21.0f;
 int32_t TransportSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 } // namespace
 
-std::array<uint8_t, Worker::kPortalArrivalMessageSize> Worker::PortalArrivalMessage(uint64_t networkId,
-                                                                                    const vec2i& cell)
-{
-    std::array<uint8_t, kPortalArrivalMessageSize> message{};
-    message[0] = kPortalArrivalMessage;
-    FileUtils::Detail::Put32(&message[5], static_cast<uint32_t>(networkId));
-    FileUtils::Detail::Put32(&message[9], static_cast<uint32_t>(networkId >> 32));
-    FileUtils::Detail::Put32(&message[13], static_cast<uint32_t>(cell.x));
-    FileUtils::Detail::Put32(&message[17], static_cast<uint32_t>(cell.y));
-    return message;
-}
-
 namespace
 {
 // The small portal effect where the dwarf leaves and where it comes out, in the effects' layer.
@@ -75,6 +62,8 @@ void PlayPortalEffect(const vec2f& at)
 }
 } // namespace
 
+// The portal passage: mode 11 until the fade-out has finished,
+// then the arrival at the exit cell.
 void Worker::Teleport(MPortal* portal, const vec2i& exit)
 {
     if (!portal || m_record.moveMode == kMovePortal)
@@ -385,6 +374,7 @@ void Worker::UpdateTrolley(float dt)
 
 void Worker::EndWait() { ResetToIdle(0.0f, GetResumeActivity(), GetResumeState(), false); }
 
+// The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
 void Worker::RideElevator(float dt)
 {
     (void)dt;
@@ -556,6 +546,7 @@ void Worker::AddDigDrop(GameObject* drop)
         m_record.digDrops.push_back(std::make_unique<SafeRef<GameObject>>(drop));
 }
 
+// The gathering of the dig's drops (movement mode 1); true while it keeps the dwarf.
 bool Worker::UpdateGatherDrops()
 {
     // Drops that are gone leave the list; one that was taken ends the wait.
@@ -578,4 +569,10 @@ bool Worker::UpdateGatherDrops()
         return false;
     }
     return true;
+}
+
+std::array<uint8_t, Worker::kPortalArrivalMessageSize> Worker::PortalArrivalMessage(uint64_t networkId,
+                                                                                    const vec2i& cell)
+{
+    return WorkerMovement::PortalArrivalMessage(networkId, cell);
 }

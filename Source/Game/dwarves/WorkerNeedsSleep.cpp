@@ -280,6 +280,8 @@ void Worker::UpdateIdleChecks()
     }
 }
 
+// Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
+// now wants to attack (each start of an activity and each job taken).
 void Worker::PurgeAttackerMemory()
 {
     const EnemyManager* enemies = EnemyManager::InstanceIfExists();

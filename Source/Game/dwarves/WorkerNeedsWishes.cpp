@@ -40,6 +40,8 @@ void Worker::RemoveWishes(bool all)
             ++i;
 }
 
+// Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
+// wish follows a drowning dwarf.
 void Worker::UpdateWishesAndWater(float dt)
 {
     if (IsOutOfPlay())

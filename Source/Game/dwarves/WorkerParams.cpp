@@ -257,6 +257,7 @@ void Worker::CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& 
     }
 }
 
+// The need wish of the name ("scared", "nobed" …); null when the job system has none.
 Wish* Worker::GetNeedWish(const std::string& name) const
 {
     for (size_t i = 0; i < m_record.needWishes.size(); ++i)
@@ -368,6 +369,8 @@ TiXmlElement* Worker::LoadParams()
     return definition;
 }
 
+// Reads the records of "attach_spines/attach": "resource" (looked up in the world's
+// resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
 void Worker::LoadAttachSpines(const TiXmlElement* definition)
 {
     m_attachSlots.clear();

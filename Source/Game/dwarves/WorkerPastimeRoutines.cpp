@@ -178,6 +178,7 @@ float Worker::GetReactionTimer() const
     return timer != 0 ? GetRemainingTime(timer) : -1.0f;
 }
 
+// The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
 void Worker::EndCheer()
 {
     if (GetState() != kStateCheering && GetState() != kStateDancing)

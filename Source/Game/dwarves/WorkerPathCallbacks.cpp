@@ -43,6 +43,7 @@ bool HasPoints(const PathContainer* path) { return path && !path->GetPoints().em
 
 // ---- Path-search completions ----
 
+// The completion of the click path, called once with the search's result.
 void Worker::OnClickPathFound(bool found, PathMaker& search)
 {
     m_record.clickFlags[1] = 0;
@@ -76,6 +77,7 @@ void Worker::ReleaseClickPathRequest() { m_record.pendingPathRequest = nullptr; 
 // The failure completion of several searches: activity 0.
 void Worker::ClearActivity() { SetActivity(kActivityNone); }
 
+// The completion of the new search of a dwarf waiting for a way out of its cell, called once with the search's result.
 void Worker::OnRetryPathFound(bool found, PathMaker& search)
 {
     if (!found)
@@ -88,6 +90,7 @@ void Worker::OnRetryPathFound(bool found, PathMaker& search)
     SetState(GetState() == kStateHanging ? kStateClimbing : kStateWalking);
 }
 
+// The completion of the flight, called once with the search's result.
 void Worker::OnEscapePathFound(bool found, PathMaker& search)
 {
     (void)found;
@@ -121,6 +124,7 @@ void PushShelterBehindLast(List& list, const CellPos& cell)
 }
 } // namespace
 
+// The completion of the walk order (WalkTo), called once with the search's result.
 void Worker::OnWalkPathFound(bool found, PathMaker& search)
 {
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -137,6 +141,7 @@ void Worker::OnWalkPathFound(bool found, PathMaker& search)
     SetState(kStateWalking);
 }
 
+// The completion of the shelter path, called once with the search's result.
 void Worker::OnShelterPathFound(bool found, PathMaker& search)
 {
     PathContainer* result = search.GetContainer();
@@ -187,6 +192,7 @@ void Worker::OnShelterPathFound(bool found, PathMaker& search)
     commonEnding();
 }
 
+// The completion of the search for a cell next to the target, called once with the search's result.
 void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
 {
     m_record.rangedCountdown = 1.0f;
@@ -245,6 +251,7 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
     SetActivity(kActivityNone);
 }
 
+// The completion of the ranged retreat, called once with the search's result.
 void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 {
     (void)found;
@@ -269,6 +276,9 @@ void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 
 // ---- A walk that cannot go on ----
 
+// The movement base cannot go on: the answer by activity: an idle
+// dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
+// unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
 void Worker::OnStuck()
 {
     const auto takeAgain = [this] {
@@ -347,6 +357,8 @@ void Worker::Cheer()
 
 // ---- Water ----
 
+// The creature physics found the dwarf falling into liquid deeper than 2: water trains the
+// "swimmer" skill (OnEnterWater).
 void Worker::OnEnterLiquid()
 {
     if (GetWaterLevel() >= 3)

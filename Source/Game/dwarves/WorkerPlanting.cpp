@@ -72,6 +72,7 @@ static bool PlantingMayPlant(Worker& dwarf, float& cooldown, float skill, float 
     return dx * dx + dy * dy <= radius * radius;
 }
 
+// Each at most once per max(2, 13 - sqrt(skill)) minutes (TryPlantSeed too).
 void Worker::TryPlantTree(float dt)
 {
     if (!PlantingMayPlant(*this, m_record.plantingCooldowns[kPlantingTreeCooldown], GetSkillValue(Prop_logger), dt))

@@ -490,6 +490,9 @@ void Worker::SaveState(IByteStream& stream)
     Battle::SaveState(stream);
 }
 
+// Reads that record, in the form of the file's version, into a dwarf whose definition has
+// been applied (resource names, the job list and the world's lists are looked up as read).
+// False at the first failed read or a count that does not fit; what was read before stays.
 bool Worker::LoadState(IByteStream& stream)
 {
     RecordFields fields(RecordIo::Reader(stream), GetMoveWorld());

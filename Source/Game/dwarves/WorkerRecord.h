@@ -128,8 +128,6 @@ struct WorkerRecord
     std::vector<CellPos> fearList;
     std::vector<CellPos> avoidedJobs;
     int32_t speechBubble = -1;
-    float reportedSatiety = 0.0f;
-    float reportedHealth = 0.0f;
     int32_t groundEffect = -1;
     int32_t snoreSound = 0;
     int32_t sleepEffect = -1;

@@ -74,6 +74,7 @@ bool Worker::IsRemoteReplica() const
            GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
 }
 
+// Message 30 with the held weapon and headgear, for an owned dwarf in a network game.
 void Worker::SendHeldWeapon()
 {
     if (IsRemoteReplica() || !GameSession::IsNetworkGame())
@@ -119,6 +120,8 @@ void Worker::FillAppearanceRecord(int32_t first, int32_t second, std::array<uint
     record[kMonkAt] = m_record.monkKind == kMonkNone ? kNone : static_cast<uint8_t>(m_record.monkKind);
 }
 
+// Message 31 with the appearance record, for an owned dwarf in a network game while sending
+// is on; the third argument is not used.
 void Worker::SendAppearance(int32_t first, int32_t second, int32_t third)
 {
     (void)third;
@@ -199,6 +202,7 @@ void Worker::ApplyRemoteAppearance()
     RefreshAttachments();
 }
 
+// The sleeping pose of a remote copy in state 5.
 void Worker::RefreshRemoteSleepPose()
 {
     if (!IsRemoteReplica() || GetState() != kStateSleeping)
@@ -212,6 +216,8 @@ void Worker::RefreshRemoteSleepPose()
         m_sleepHeight = world ? static_cast<float>(world->GetCellSize()) / 4.0f : 0.0f;
 }
 
+// The remote copy's frame: game object, affecters, health and death, the position from the
+// owner's samples, the box, the map reveal and the attached effects.
 void Worker::UpdateRemote(float dt)
 {
     if (!GameSession::IsNetworkGame() || !IsRemoteReplica())

@@ -5,7 +5,6 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Sounds.h"
-#include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "core/Utf8.h"
@@ -52,6 +51,7 @@ void Worker::Say(const std::string& key)
     Grumble(*this);
 }
 
+// Whether any dwarf said the key (tests, and the repeat guard's state).
 bool Worker::WasSaid(const std::string& key) { return SpeechTimes().count(HashName(key)) != 0; }
 
 void Worker::ResetSpeechTimes() { SpeechTimes().clear(); }
@@ -59,6 +59,8 @@ void Worker::ResetSpeechTimes() { SpeechTimes().clear(); }
 // Lets the speech of the key be said again at once (a forced order's refusals show anew).
 void Worker::ForgetSpeechTime(const std::string& key) { SpeechTimes().erase(HashName(key)); }
 
+// True for null and for a dig job the dwarf has a tool for; otherwise a dwarf near the job's
+// cell complains (sound, and a bubble when on screen) and the answer is false.
 bool Worker::HasToolFor(const CharTask* job)
 {
     if (!job)
@@ -93,6 +95,8 @@ bool Worker::HasToolFor(const CharTask* job)
     return false;
 }
 
+// The partner of an idle talk: an idle dwarf whose hat is not forced takes off its helmet and
+// talks.
 void Worker::StartTalkWith(Worker* starter)
 {
     if (GetState() != kStateStanding || m_look.hatForced)

@@ -245,6 +245,7 @@ void Worker::DropEquipmentAtDeath()
     RefreshEquipmentFlags();
 }
 
+// Ranks the shelters (the reached cell and the houses) and returns the best; (0, 0) none.
 CellPos Worker::FindShelter()
 {
     World* world = SpellWorldOf(*this);
@@ -278,6 +279,7 @@ CellPos Worker::FindShelter()
     return m_record.shelterList.empty() ? CellPos{0, 0} : m_record.shelterList.front().cell;
 }
 
+// The newest run of the activity in the activity history, at most limit when limit > 0.
 int32_t Worker::CountTrailingActivity(int32_t activity, int32_t limit) const
 {
     int32_t count = 0;
@@ -290,6 +292,7 @@ int32_t Worker::CountTrailingActivity(int32_t activity, int32_t limit) const
     return count;
 }
 
+// The first equipment slot holding the resource; -1 when none.
 int32_t Worker::FindEquipmentSlot(int32_t resource) const
 {
     for (int32_t slot = 0; slot < kSlotCount; ++slot)

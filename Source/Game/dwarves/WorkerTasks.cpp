@@ -258,6 +258,8 @@ void Worker::AbortTask()
     m_record.aborting = 0;
 }
 
+// Takes the resource to a table that is neither hidden nor blocked for the dwarf, chosen at
+// random; nothing without one.
 void Worker::TakeTableTask(int32_t resource)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -375,6 +377,7 @@ void Worker::SetCell(int32_t x, int32_t y)
         world->CrashBlock(x, y, -1, 0, 0, false, true);
 }
 
+// Whether the path has arrived at its goal.
 bool Worker::IsPathArrived() const
 {
     const PathContainer* path = GetPath();

@@ -63,12 +63,15 @@ void StepOutOfTheWay(Worker& dwarf)
 }
 } // namespace
 
+// Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
 bool Worker::IsOutOfPlay() const
 {
     return m_record.poseFlags[8] != 0 || (GetActivity() == kActivityTimedIdle && m_record.moveMode == 11) ||
            IsUnavailable();
 }
 
+// The player's point-and-click order: ignored while the dwarf is out of play, a remote copy,
+// while a horn sounds or in siege mode; a new cell aborts the current job first.
 void Worker::SetClickTarget(const CellPos& cell)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

@@ -1,4 +1,4 @@
-// The message lines, into the log and the list of lines, drawn in rows that fit the screen.
+// The message lines: kept by id and category, aged every frame and drawn at the upper right.
 #include "Source/Game/hud/Messager.h"
 
 #include "Source/Game/ai/PathSearchBudget.h"
@@ -13,13 +13,10 @@
 #include "framework/engFontManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-// The most lines kept; an older line goes when a newer one would exceed it.
-constexpr size_t kMaxLines = 30;
-// Where the first line is written (pixels from the top).
-constexpr float kLineTop = 10.0f;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -52,23 +49,40 @@ std::vector<Messager::MessageLine>& Lines()
      true);
 } // namespace
 
-void Messager::AddMessage(const String& text, int32_t id)
+void Messager::Add(const String& text, int32_t id, int32_t category)
 {
     CoreServices::Log(CoreServices::kWarning, std::string(text));
     std::vector<MessageLine>& lines = Lines();
-    if (lines.size() >= kMaxLines)
-        lines.erase(lines.begin());
+    if (id >= 0)
+    {
+        const auto same = std::find_if(lines.begin(), lines.end(), [id](const MessageLine& l) { return l.id == id; });
+        if (same != lines.end())
+        {
+            // A line refreshed every frame changes at most once a second; its place and category stay.
+            if (same->replaceGuard > 0.0f)
+                return;
+            same->text = text;
+            same->timeLeft = kLineLife;
+            same->replaceGuard = kReplaceGuard;
+            same->replaced = true;
+            same->wrapWidth = -1;
+            return;
+        }
+    }
     MessageLine& line = lines.emplace_back();
     line.id = id;
+    line.category = category;
     line.text = text;
 }
+
+void Messager::AddMessage(const String& text, int32_t id) { Add(text, id, 0); }
 
 void Messager::AddMessage(const String& text, int32_t id, int32_t category)
 {
     const Messager* messager = InstanceIfExists();
     if (!messager || (messager->m_categoryMask & category) == 0)
         return;
-    AddMessage(text, id);
+    Add(text, id, category);
 }
 
 const std::vector<Messager::MessageLine>& Messager::GetLines() { return Lines(); }
@@ -80,8 +94,34 @@ Messager::~Messager() { Clear(); }
 void Messager::Update(float dt)
 {
     UpdateTrace::Record("Messager", dt);
-    for (MessageLine& line : Lines())
-        line.age += dt;
+    std::vector<MessageLine>& lines = Lines();
+    // The length rule drops one line a frame, so that a burst of lines leaves over a few frames.
+    if (lines.size() > kMaxLines)
+        lines.erase(lines.begin());
+    for (MessageLine& line : lines)
+    {
+        line.timeLeft -= dt;
+        line.replaceGuard -= dt;
+    }
+    std::erase_if(lines, [](const MessageLine& line) { return line.timeLeft <= 0.0f; });
+}
+
+const char* Messager::PrefixOf(const MessageLine& line)
+{
+    if (!line.replaced && line.timeLeft > kLineLife - 2.0f)
+        return "+ ";
+    if (line.replaced && line.replaceGuard > 0.0f)
+        return "... ";
+    return "";
+}
+
+Color3i Messager::ColourOf(int32_t category)
+{
+    if (category == kCategoryLoadError || category == kCategoryFailedSearch)
+        return Color3i(200, 0, 200);
+    if (category == kCategoryTrace)
+        return Color3i(0, 200, 0);
+    return Color3i(255, 255, 255);
 }
 
 void Messager::BreakIntoRows(std::string_view text, int32_t width,
@@ -135,29 +175,43 @@ void Messager::Draw()
     int32_t screenWidth = 0, screenHeight = 0, windowed = 0;
     if (IEngine* engine = engGetEngine())
         engine->GetVideoMode(&screenWidth, &screenHeight, &windowed);
-    const int32_t width = screenWidth - 2 * static_cast<int32_t>(kLineLeft);
     const auto measure = [font](std::string_view text) { return font->GetTextWidth(text); };
-    const float rowHeight = static_cast<float>(font->GetLineDy() > 0 ? font->GetLineDy() : font->GetHeight());
     engDraw* draw = engDraw::Instance();
     const Color4i before = draw->GetColor();
+    const float right = static_cast<float>(screenWidth) - kLineRight;
     float y = kLineTop;
     for (MessageLine& line : Lines())
     {
-        if (line.age >= kLineLife)
-            continue;
+        const std::string_view prefix(PrefixOf(line));
         const std::string_view text(line.text.c_str());
+        const int32_t prefixWidth = prefix.empty() ? 0 : font->GetTextWidth(prefix);
+        // What the screen leaves left of the line's end; a longer text goes on in further rows.
+        const int32_t width = static_cast<int32_t>(right - kLineLeft) - prefixWidth;
         if (line.wrapWidth != width)
         {
             BreakIntoRows(text, width, measure, line.rows);
             line.wrapWidth = width;
         }
-        const float alpha = std::clamp((kLineLife - line.age) / kLineFade, 0.0f, 1.0f);
-        draw->SetColorRGBA(255, 255, 255, static_cast<int32_t>(alpha * 255.0f));
+        const Color3i main = ColourOf(line.category);
+        const Color3i shade(std::clamp(main.r - 55, 0, 255), std::clamp(main.g - 55, 0, 255),
+                            std::clamp(main.b - 55, 0, 255));
+        bool first = true;
         for (const auto& [begin, end] : line.rows)
         {
-            font->DrawText(vec2f(kLineLeft, y), text.substr(begin, end - begin), 0.0f, vec2f(1.0f, 1.0f));
-            y += rowHeight;
+            const std::string_view row = text.substr(begin, end - begin);
+            const float x = std::floor(right - static_cast<float>(prefixWidth + font->GetTextWidth(row)));
+            if (first && !prefix.empty())
+            {
+                draw->SetColor(shade, 255);
+                font->DrawText(vec2f(x, y), prefix, 0.0f, vec2f(1.0f, 1.0f));
+            }
+            draw->SetColor(main, 255);
+            font->DrawText(vec2f(x + static_cast<float>(prefixWidth), y), row, 0.0f, vec2f(1.0f, 1.0f));
+            first = false;
+            y += kLineStep;
         }
+        if (line.rows.empty())
+            y += kLineStep;
     }
     draw->SetColor(before);
 }

@@ -7,6 +7,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
 #include "framework/engFile.h"
 
@@ -157,12 +158,12 @@ bool Reciper::CollectOpenedRecipes(std::vector<int32_t>& out)
     return any;
 }
 
-int32_t Reciper::PickRandomOpenedProduct()
+int32_t Reciper::PickRandomProduct()
 {
     std::vector<int32_t> opened;
     if (!CollectOpenedRecipes(opened))
         return -1;
-    const Recipe* recipe = GetRecipe(opened[static_cast<size_t>(std::rand()) % opened.size()]);
+    const Recipe* recipe = GetRecipe(opened[static_cast<size_t>(EngRand()) % opened.size()]);
     return recipe ? recipe->product : -1;
 }
 

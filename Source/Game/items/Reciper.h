@@ -58,7 +58,9 @@ public:
     static int32_t RecipeIndexOfProduct(int32_t resourceIndex);
     // Random pickers (rand() modulo the count); -1 or false when nothing qualifies.
     static bool CollectOpenedRecipes(std::vector<int32_t>& out);
-    static int32_t PickRandomOpenedProduct();
+    // The product of a random opened recipe, drawn with the engine's wrapper of the standard
+    // generator (EngRand, reseeded with EngSrand) so that a seeded run draws the same products.
+    static int32_t PickRandomProduct();
     static int32_t PickRandomDropProduct();
 
     // ---- Opening and closing ----

@@ -12,8 +12,13 @@ public:
     virtual void Fire() = 0;
     // Equal notifications are queued once.
     virtual bool Equals(const INotify& other) const = 0;
-    // Takes in an equal notification that is dropped in its favour; nothing by default.
-    virtual void Merge(INotify& other) { (void)other; }
+    // Takes over the values of an equal notification that is dropped in its favour; whether it
+    // took anything (nothing by default).
+    virtual bool Merge(INotify& other)
+    {
+        (void)other;
+        return false;
+    }
 
     float GetDelay() const { return m_delay; }
     // Counts the delay down; true once it has run out.

@@ -62,12 +62,14 @@ public:
         const auto& o = static_cast<const NotifyData&>(other);
         return o.m_function == m_function && o.m_target.Get() == m_target.Get();
     }
-    void Merge(INotify& other) override
+    // Any notification of this class gives its values; the queue merges only equal ones.
+    bool Merge(INotify& other) override
     {
-        if (!Equals(other))
-            return;
+        if (typeid(other) != typeid(*this))
+            return false;
         const auto& o = static_cast<const NotifyData&>(other);
         m_values.insert(m_values.end(), o.m_values.begin(), o.m_values.end());
+        return true;
     }
     const std::vector<V>& GetValues() const { return m_values; }
 

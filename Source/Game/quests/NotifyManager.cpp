@@ -3,6 +3,8 @@
 
 #include "core/UpdateTrace.h"
 
+#include <utility>
+
 void NotifyManager::Add(const Ref<INotify>& notification, bool replace)
 {
     if (!notification)
@@ -23,22 +25,36 @@ void NotifyManager::Add(const Ref<INotify>& notification, bool replace)
 void NotifyManager::Update(float dt)
 {
     UpdateTrace::Record("NotifyManager", dt);
-    // Firing may queue new notifications: take the due ones out first, then fire them. The list
-    // of due ones keeps its storage from one update to the next, so that firing allocates nothing.
-    std::vector<Ref<INotify>> due;
-    due.swap(m_due);
+    // The size is read on every step: a fired call may append to the queue.
     for (size_t i = 0; i < m_queue.size();)
     {
-        if (m_queue[i]->CountDown(dt))
+        // A call that queued itself again while it fired (a window that waits while another is
+        // up) starts counting in the next update: counted down now, it would fire without end
+        // whenever its delay is no longer than the frame.
+        if (!m_fired.empty() && FiredInThisUpdate(*m_queue[i]))
         {
-            due.push_back(m_queue[i]);
-            m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        else
             ++i;
+            continue;
+        }
+        if (!m_queue[i]->CountDown(dt))
+        {
+            ++i;
+            continue;
+        }
+        // Held while it fires: its place in the queue goes to the last one.
+        Ref<INotify> due = m_queue[i];
+        m_queue[i] = std::move(m_queue.back());
+        m_queue.pop_back();
+        due->Fire();
+        m_fired.push_back(std::move(due));
     }
-    for (const Ref<INotify>& notification : due)
-        notification->Fire();
-    due.clear();
-    m_due.swap(due);
+    m_fired.clear();
+}
+
+bool NotifyManager::FiredInThisUpdate(const INotify& notification) const
+{
+    for (const Ref<INotify>& fired : m_fired)
+        if (fired->Equals(notification))
+            return true;
+    return false;
 }

@@ -12,14 +12,20 @@ public:
     // Queues the notification (null: nothing). When an equal one is queued already: replace puts
     // the new one in its place; otherwise the queued one merges the new one, which is dropped.
     void Add(const Ref<INotify>& notification, bool replace);
-    // Counts every delay down and fires the due notifications in queue order; one queued while
-    // they fire waits for the next update.
+    // Walks the queue by index, counting each delay down. A due notification is taken out by
+    // moving the last queued one into its place and then fired; the same place is looked at
+    // again, so the moved one is counted down in this update too. One queued by a fired call is
+    // appended and counted down when the walk reaches it, unless it equals a notification fired
+    // in this update (a call that queues itself again): that one is counted from the next update.
     void Update(float dt);
 
     const std::vector<Ref<INotify>>& GetQueue() const { return m_queue; }
 
 private:
+    bool FiredInThisUpdate(const INotify& notification) const;
+
     std::vector<Ref<INotify>> m_queue;
-    // Storage for the due notifications of an update, kept empty between updates.
-    std::vector<Ref<INotify>> m_due;
+    // The notifications fired in the running update, kept empty between updates (its storage
+    // stays, so that steady frames allocate nothing).
+    std::vector<Ref<INotify>> m_fired;
 };

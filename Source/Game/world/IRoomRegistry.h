@@ -8,9 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+class World;
+
 class IRoomRegistry
 {
 public:
+    // The rooms of a world; null for null and for a world that has none yet. Defined by the world
+    // folder, which knows the class, so that a file that only asks about rooms needs no World.h.
+    static IRoomRegistry* Of(const World* world);
+
     // The centre and radius of a built room.
     struct Circle
     {

@@ -132,6 +132,19 @@ constexpr const char* kCrystalKeys[] = {"params/crystalAndMushroomsRatio", "para
 
 float LevelRound(float v) { return std::floor(v + 0.5f); }
 
+// A number of the description as an int: the int range's end beyond it, 0 for one that is no
+// number (a description may write "1e30" or "nan").
+int32_t LevelInt(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // Two numbers separated by anything that is not part of a number.
 bool LevelTwoNumbers(const char* text, float& x, float& y)
 {
@@ -202,7 +215,7 @@ const String& LevelConfig::GetText(const char* key) const
 int32_t LevelConfig::GetInt(const char* key) const
 {
     const Value* v = Find(key);
-    return v ? static_cast<int32_t>(v->x) : 0;
+    return v ? LevelInt(v->x) : 0;
 }
 float LevelConfig::GetFloat(const char* key) const
 {
@@ -212,7 +225,7 @@ float LevelConfig::GetFloat(const char* key) const
 vec2i LevelConfig::GetVec2i(const char* key) const
 {
     const Value* v = Find(key);
-    return v ? vec2i(static_cast<int32_t>(v->x), static_cast<int32_t>(v->y)) : vec2i();
+    return v ? vec2i(LevelInt(v->x), LevelInt(v->y)) : vec2i();
 }
 vec2f LevelConfig::GetVec2f(const char* key) const
 {
@@ -274,7 +287,7 @@ void LevelConfig::ReadDescription(const String& levelId)
             if (text && *text)
                 v.x = std::strtof(text, nullptr);
             if (k.kind == Kind::Int)
-                v.x = static_cast<float>(static_cast<int32_t>(v.x));
+                v.x = static_cast<float>(LevelInt(v.x));
             break;
         case Kind::Percent:
             if (text && *text && *text != '%' && std::string_view(text).find('%') != std::string_view::npos)
@@ -304,7 +317,7 @@ void LevelConfig::ReadDescription(const String& levelId)
         float lo = 1, hi = 1;
         if (const char* count = award.GetAttributeText("count"))
             LevelTwoNumbers(count, lo, hi);
-        a.count = Random::Range(static_cast<int>(LevelRound(lo)), static_cast<int>(LevelRound(hi)));
+        a.count = Random::Range(LevelInt(LevelRound(lo)), LevelInt(LevelRound(hi)));
         bool winner = false;
         award.GetAttributeBool("winner", winner);
         a.winner = winner ? 1 : 0;
@@ -369,7 +382,7 @@ void LevelConfig::ReadHumidity()
             float x = 0, y = 0;
             const engXmlNode n = humidity.GetChild(key);
             if (const char* t = n.IsValid() ? n.GetAttributeText("value") : nullptr; t && LevelTwoNumbers(t, x, y))
-                out = vec2i(static_cast<int32_t>(LevelRound(x)), static_cast<int32_t>(LevelRound(y)));
+                out = vec2i(LevelInt(LevelRound(x)), LevelInt(LevelRound(y)));
         };
         const auto percent = [&](const char* key, int32_t& out) {
             const engXmlNode n = humidity.GetChild(key);

@@ -276,6 +276,7 @@ int32_t World::GetSandIndex() const { return m_data->sandIndex; }
 int32_t World::GetLavaIndex() const { return m_data->lavaIndex; }
 Houses* World::GetHouses() const { return m_data->houses.Get(); }
 IRoomRegistry* World::GetRoomRegistry() const { return m_data->houses.Get(); }
+IRoomRegistry* IRoomRegistry::Of(const World* world) { return world ? world->GetRoomRegistry() : nullptr; }
 Trees* World::GetTrees() const { return m_data->trees; }
 const std::vector<World::Mask>& World::GetMasks() const { return m_visuals->masks; }
 const std::vector<int32_t>& World::GetCrackImages() const { return m_visuals->crackImages; }

@@ -330,9 +330,12 @@ public:
     void ChooseBackgroundTile(int32_t bx, int32_t by);
     // Loads the block types' pictures again, then the borders and the parallax pictures.
     void ReloadVisuals();
-    // Once per world when it is ready: fills the background below the horizon with rock from the
-    // first background set and carves the caves around the named areas and the great portal,
-    // each registering a parallax region.
+    // Fills the background grid below the horizon row with random ids of the first background
+    // set (the rock) and the default colour; nothing without a background set.
+    void FillBackgroundBelowHorizon();
+    // Once per world when it is ready: fills the background below the horizon with rock
+    // (FillBackgroundBelowHorizon) and carves the caves around the named areas and the great
+    // portal, each registering a parallax region.
     void CarveBackgroundCaves();
     // Opens up to budget 2 x 2 blocks of background cells breadth-first from the start (in
     // background cells), each neighbour joining with the chance in percent; the walls in front
@@ -784,6 +787,11 @@ public:
     {
         return IsCellBlocked(c.x, c.y, doorsOpen, doorsClosed, from);
     }
+    // Whether snow may lie on the cell (WorldPassability.cpp): inside the grid, above the level's frozen
+    // line (not below the horizon row minus it), under a cell with less than 3 fifths of water;
+    // a front block that the open cell above stands on, or a back wall alone under a cell that
+    // neither blocks nor holds a front block.
+    bool CanHoldSnow(int32_t x, int32_t y) const;
     bool IsCellBlockedAt(int32_t x, int32_t y) const override
     {
         return IsCellBlocked(x, y, false, false, InvalidCellPosition);

@@ -99,7 +99,7 @@ void World::ReloadVisuals()
     Parallax::Instance()->Load(this);
 }
 
-void World::CarveBackgroundCaves()
+void World::FillBackgroundBelowHorizon()
 {
     std::vector<BackgroundCell>& records = m_background.records;
     const size_t count = GetBackgroundRecordCount();
@@ -114,6 +114,11 @@ void World::CarveBackgroundCaves()
             records[i].colour = 0xFF000000u;
         }
     }
+}
+
+void World::CarveBackgroundCaves()
+{
+    FillBackgroundBelowHorizon();
     m_level.parallaxRegions.clear();
 
     const LevelConfig* level = LevelConfig::InstanceIfExists();

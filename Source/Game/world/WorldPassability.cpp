@@ -9,11 +9,13 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace
 {
@@ -311,4 +313,22 @@ bool World::FindOpenNeighbour(const CellPos& c, CellPos& out) const
             return true;
         }
     return false;
+}
+
+bool World::CanHoldSnow(int32_t x, int32_t y) const
+{
+    if (!IsInside(x, y))
+        return false;
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const int32_t frozenLine = level ? level->GetFrozenLine() : 0;
+    if (y > GetHorizonRow() - frozenLine)
+        return false;
+    const CellPos above{x, y - 1};
+    if (const WorldCell* cell = GetCell(above); cell && std::popcount(static_cast<unsigned>(cell->water & 0x1F)) >= 3)
+        return false;
+    const bool aboveBlocks = IsInside(above) && IsCellBlockedAt(above.x, above.y);
+    if (HasFrontBlock(x, y))
+        return !aboveBlocks && IsCellBlocked(x, y, false, false, above);
+    const WorldCell* cell = GetCell(x, y);
+    return cell && cell->back >= 0 && !aboveBlocks && !HasFrontBlock(above.x, above.y);
 }

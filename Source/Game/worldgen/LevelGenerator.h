@@ -1,47 +1,254 @@
-// The world generator of a new game.
-// Stand-in: a plain world from the level description: sky above the horizon row, a rolling
-// surface, dirt and then stone below it, a few resource veins, caves with water in their
-// floors and the land outline from safe points. Not here yet (it says so in the log): the
-// planet's landscape, vegetation, fauna and temperature templates, mountains, sea and coast,
-// crystals, the start dwarves, the shop and the enemy home, and the seasonal objects. The start
-// point is the middle column on the surface, which stays flat around it, and only the home
-// stands there.
+// The world generator of a new game: reads the level description and the template document,
+// sizes the grid and runs the passes that lay out the terrain (surface features, ground layers,
+// sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the caves,
+// the veins and the start objects.
+// Stand-ins until their passes come (each says so where it is defined): the start point is the
+// middle column of the start band with only the home at it, the caves are random walks and the
+// veins short runs; islands, tunnels, areas, boosts, temples, pyramid interiors, vegetation and
+// crystals are not placed yet, and room-template worlds are not built.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
+#include "Source/Game/worldgen/SurfaceTemplate.h"
+#include "core/HashString.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class LevelConfig;
 class World;
 
+// One planned shape on the surface.
+struct SurfaceFeature
+{
+    int32_t kind = 0;
+    int32_t centre = 0;
+    // The surface row at the feature's left edge, written when the relief reaches it.
+    int32_t baseRow = 0;
+    int32_t width = 0;
+    // Peak height, pond depth or pyramid slot length.
+    int32_t height = 0;
+    // centre - width / 2 and centre + width / 2.
+    int32_t left = 0;
+    int32_t right = 0;
+};
+
 class LevelGenerator
 {
 public:
-    // World sizes in cells by the level's size key; unknown keys take the "normal" size.
-    struct Size
+    enum FeatureKind : int32_t
     {
-        int32_t width;
-        int32_t height;
+        kMountain = 0,
+        kHill = 1,
+        kPond = 2,
+        kGraveyard = 3,
+        kOasis = 5,
+        kPyramid = 6,
+        kAltarShaft = 7,
+        kEntSite = 8,
     };
-    static Size SizeOf(const char* sizeKey);
-    // Rows of dirt under the surface before the stone.
+    enum class Terrain
+    {
+        kNone,
+        kHills,
+        kMountains,
+    };
+    // One "block" entry of the level's "blocks" element, as written (the vein placer reads it).
+    struct VeinEntry
+    {
+        std::vector<std::pair<std::string, std::string>> attributes;
+    };
+    // The block types the terrain looks up by name (-1 when the table has none of that name).
+    struct TerrainBlocks
+    {
+        int32_t dirt = -1, stone = -1, mountain = -1, mountainCover = -1, sand = -1, granite = -1, lava = -1,
+                stalactite = -1, stalagmite = -1, crop = -1, sea = -1, gravestone = -1, ice = -1, dirtRoots = -1,
+                pyramid = -1;
+    };
+
+    // The largest grid side; a size outside 0 .. kMaxSide (or 0) becomes kDefaultSide.
+    static constexpr int32_t kMaxSide = 500;
+    static constexpr int32_t kDefaultSide = 100;
+    // Rows of the surface layer the stand-in caves and veins keep clear of.
     static constexpr int32_t kDirtRows = 6;
-    // Rows below the surface that caves keep clear of.
     static constexpr int32_t kCaveTopMargin = 8;
 
-    // Builds the world from the level description with the shared random generator; false when
-    // the block table has neither "dirt" nor "stone" (the world is then left as created).
-    static bool Generate(World& world, const LevelConfig& level);
-    // Columns on either side of the start point's column, this one less, where the surface
-    // stays flat.
-    static constexpr int32_t kStartClearance = 3;
+    LevelGenerator();
 
-    // The start point of a single-player world: the middle column, with the row 0 that means
-    // "not on the ground yet"; the surface pass puts it one row above the flat ground around it.
-    static CellPos PlaceStartPoint(int32_t width);
-    // The start objects: the item "home" at the start point (its identity becomes the world's start
-    // object), with three columns by two rows cleared around it. Without a "home" item only the
-    // space is cleared.
-    static void PlaceStartObjects(World& world, const CellPos& start);
+    // Builds the world of a new game from the level description at path (Algorithms of the run):
+    // false for a null world, a description that cannot be read (the on-screen error line, status
+    // 2), one without a "level" or "blocks" element (status 1), and while room-template worlds
+    // are not built. The status is 1 from the reading of the description on. A run that fails
+    // leaves the world as it was; from the resize on the world holds nothing of the last one.
+    bool Generate(World* world, const std::string& path, int32_t& status);
+
+    // The seed of both random generators for this generator's runs; without one they are seeded
+    // from the clock. One seed, level description, data and screen width give the same world.
+    void SetSeed(uint32_t seed) { m_seed = seed; }
+    const std::optional<uint32_t>& GetSeed() const { return m_seed; }
+    // The seed that every generator made from now on takes (the command line's "-seed"); none
+    // restores the clock.
+    static void SetSeedOption(std::optional<uint32_t> seed);
+    static std::optional<uint32_t> GetSeedOption();
+    // The level-generation script hook the run calls at its end (installed by the scripting).
+    using ScriptHook = void (*)(World& world);
+    static void SetGenerateScriptHook(ScriptHook hook);
+    // The world of the run under way, null outside a run.
+    static World* GeneratingWorld();
+
+    // ---- Size and surface templates ----
+    // The grid size of the size template "sizes/NAME" of the template document: its "value" as
+    // "width,height" or one number for both; (0, 0) when the template or the document is missing
+    // or the value holds another count of numbers; a number that does not parse reads 0.
+    static vec2f LoadSizeTemplate(const std::string& name);
+    // Appends a record for every "surface" element of the document's "surfaces" section, in
+    // document order, its block resolved in the world being generated. True.
+    bool ApplySurfaceTemplates(std::vector<SurfaceTemplate>& list) const;
+
+    // ---- Block variants ----
+    // The member of g's family that lies as far from its base as v lies from its own base: v when
+    // either index names no block type, g when g is a top-level type, g's base when v is one.
+    int32_t VariantFor(int32_t g, int32_t v) const;
+
+    // ---- Terrain ----
+    // Plans the surface features, builds the land outline and fills the ground, shapes the
+    // surface and lays the surface layer; the start points get their rows.
+    void BuildTerrain();
+    // Loose rocks on the surface outside the start columns.
+    void PlaceRocks();
+    // The snow flag on the top cell of every column that can hold snow.
+    void MarkSnow();
+    // The ground layer's block at a cell: the rows below the horizon in equal bands, one per land
+    // layer, shifted by the level's dirt wave; -1 without land layers.
+    int32_t LandBlockAt(int32_t x, int32_t y) const;
+    static bool FeatureAt(const std::vector<SurfaceFeature>& features, int32_t column, int32_t kind);
+    // True when the horizon row is not 0 and the column lies less than distance from the shop
+    // point's column or a start point's column; IsNearStartCell counts only the points on row.
+    bool IsNearStartColumn(int32_t column, int32_t distance) const;
+    bool IsNearStartCell(int32_t column, int32_t row, int32_t distance) const;
+
+    // ---- What a run leaves for its later passes and for tests ----
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    int32_t GetHorizon() const { return m_horizon; }
+    std::pair<int32_t, int32_t> GetStartBand() const { return {m_bandLeft, m_bandRight}; }
+    Terrain GetTerrain() const { return m_terrain; }
+    const std::vector<VeinEntry>& GetVeinEntries() const { return m_veins; }
+    // The surface template chosen for the level (block -1 and zeros when none fits).
+    const SurfaceTemplate& GetSurface() const { return m_surface; }
+    const std::vector<SurfaceFeature>& GetFeatures() const { return m_features; }
+    const std::vector<int32_t>& GetLandLayers() const { return m_landLayers; }
+    const TerrainBlocks& GetBlocks() const { return m_blocks; }
+    const std::vector<CellPos>& GetStartPoints() const { return m_startPoints; }
+    const CellPos& GetShopPoint() const { return m_shopPoint; }
+    int32_t GetStartClearance() const { return m_startClearance; }
+
+    // Set before BuildTerrain by the run; tests that drive the passes alone set them.
+    void SetStartPoints(std::vector<CellPos> points, CellPos shop)
+    {
+        m_startPoints = std::move(points);
+        m_shopPoint = shop;
+    }
+
+private:
+    // The level's values the passes read, taken once per run from the level configuration.
+    struct LevelValues
+    {
+        int32_t planetId = -1;
+        HashString planet;
+        std::string planetName;
+        HashString humidity;
+        // "cold" 0, "hot" 2, anything else 1.
+        int32_t temperature = 1;
+        vec2i coastline{3, 15};
+        int32_t coastlineLimit = 0;
+        bool nosea = false, underground = false, isBiome = false, enableBoosts = false, enableTemples = false;
+        int32_t maxLandLayers = 0;
+        vec2i mountainsSpace, mountainBase, mountainMaxHeight, mountainElevation, mountainDirtHeight, mountainRockBase;
+        float mountainPower = 2.0f;
+        std::string mountainBlock = "stone", mountainCover = "stone";
+        vec2i hillBase, hillMaxHeight, hillElevation;
+        int32_t waterPondsArea = 0;
+        vec2i waterPondsHeight{2, 4}, waterPondsWidth{5, 10};
+        vec2i minGraves{2, 3};
+        int32_t graveyards = 0;
+        int32_t dirtWaveFreq = 0, dirtWaveAmp = 0, dirtWaveSlope = 0, dirtWaveNoise = 0;
+        int32_t frozenRadius = 0;
+        int32_t networkMode = 0;
+    };
+    // The state of the surface relief while it runs from column to column.
+    struct Relief;
+
+    void ReadLevelValues(const LevelConfig& level);
+    void SeedRandom();
+    bool GenerateRooms(World* world, const std::string& path);
+    void ChooseSurfaceTemplate();
+    void LookUpTerrainBlocks();
+    void PlanFeatures();
+    void PlanPyramids();
+    void PlanEntSite();
+    void PlanAltarShaft();
+    void PlanMountains();
+    void PlanOases();
+    void PlanPonds();
+    void PlanGraveyards();
+    void AddFeature(int32_t kind, int32_t centre, int32_t width, int32_t height);
+    // True when a planned feature lies within margin columns of x.
+    bool NearFeature(int32_t x, int32_t margin) const;
+    void FillGround();
+    void ShapeSurface();
+    void ShapeMountainColumn(Relief& relief, int32_t x);
+    void EndMountain(Relief& relief);
+    void ShapePondColumn(Relief& relief, int32_t x);
+    void LaySurfaceColumn(const Relief& relief, int32_t x);
+    void SetBoth(int32_t x, int32_t y, int32_t block);
+    // Logs once per run that a feature is left out for a parameter of 0 or below.
+    void LeaveOut(const char* what);
+
+    // Passes of later issues, each in its least form (see the definitions).
+    void PlaceStartPoints();
+    void GrowVeins();
+    void BuildIslandsAndTunnels();
+    void CarveCaves();
+    void PlantVegetation();
+    void BuildRailTunnels(bool icePieces);
+    void PlaceObsidianStreaks();
+    void PlaceAreas();
+    void PlaceBoosts();
+    void PlaceTemples();
+    void BuildPyramidInteriors();
+    void PlaceCrystals();
+    void PlaceStartObjects();
+
+    // The generator's own fields.
+    int32_t m_startClearance = 3;
+    World* m_world = nullptr;
+    std::vector<CellPos> m_frontier;
+    int32_t m_frontierCursor = 0;
+
+    std::optional<uint32_t> m_seed;
+    // The seed of the last run, the option's or the clock's.
+    uint32_t m_usedSeed = 0;
+    LevelValues m_level;
+    int32_t m_width = kDefaultSide;
+    int32_t m_height = kDefaultSide;
+    int32_t m_horizon = 10;
+    int32_t m_bandLeft = 17;
+    int32_t m_bandRight = 83;
+    Terrain m_terrain = Terrain::kNone;
+    std::vector<VeinEntry> m_veins;
+    SurfaceTemplate m_surface;
+    TerrainBlocks m_blocks;
+    std::vector<int32_t> m_landLayers;
+    std::vector<int32_t> m_frozenLayers;
+    std::vector<SurfaceFeature> m_features;
+    std::vector<CellPos> m_startPoints;
+    CellPos m_shopPoint{0, 0};
+    // The column of the altar the shaft placed; far outside the grid while there is none.
+    int32_t m_altarColumn = -1000000;
+    std::vector<std::string> m_leftOut;
 };

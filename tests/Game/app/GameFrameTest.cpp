@@ -9,7 +9,7 @@
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSaves.h"
-#include "Source/Game/saves/GameXmlDataSource.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/Config.h"
 #include "core/UpdateTrace.h"
 #include "framework/engGameApp.h"
@@ -49,6 +49,11 @@ protected:
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "user/");
+        // The level descriptions a new game reads.
+        for (const char* level : {"levels/default.xml", "levels/1.xml"})
+            dir.Write(level, R"(<level name="One" horizont="40"><params><sizeTemplate value="normal"/></params>
+                <blocks/></level>)");
+
         m_app = std::make_unique<engGameApp>(u"Quarrymoot", u"test", 0);
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&log);
@@ -77,7 +82,11 @@ protected:
     std::vector<std::string> LoadingLines() const
     {
         auto first = std::find(log.lines.begin(), log.lines.end(), "Loading resources...");
-        return std::vector<std::string>(first, log.lines.end());
+        // The loading texts, without the level generator's line about the world it made.
+        std::vector<std::string> lines;
+        std::copy_if(first, log.lines.end(), std::back_inserter(lines),
+                     [](const std::string& line) { return line.rfind("LevelGenerator:", 0) != 0; });
+        return lines;
     }
 
     testsupport::TempDir dir;
@@ -110,8 +119,8 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
     EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     EXPECT_EQ(game->GetLoadingDialog(), nullptr);
     ASSERT_NE(game->GetWorld(), nullptr);
-    // The generator's world of the "normal" size.
-    EXPECT_EQ(game->GetWorld()->GetWidth(), 192);
+    // The generator's world: this folder's data has no size templates, so the default size.
+    EXPECT_EQ(game->GetWorld()->GetWidth(), LevelGenerator::kDefaultSide);
     EXPECT_NE(HLK_Listener::Instance(), nullptr);
     // The start menu's stand-in continues the new world at its first update.
     game->Update(kFrame);

@@ -29,6 +29,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
 #include "core/Random.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/TempDir.h"
@@ -53,10 +54,14 @@ protected:
             <resource name="mportal"/><resource name="torch"/><resource name="wood"/>
             <resource name="idol" properties="totem"/><resource name="trap" properties="beware"/>
             <resource name="alarm" properties="beware"/></resources>)");
-        dir.Write("data/blocks.xml", R"(<blocks><block name="dirt"/><block name="stone"/><block name="water"/>
-            <block name="copper_vein"/></blocks>)");
+        dir.Write("data/blocks.xml", R"(<blocks><block name="dirt"/><block name="stone" properties="land"/>
+            <block name="water"/><block name="copper_vein"/><block name="granite"/><block name="lava"/></blocks>)");
+        dir.Write("data/templates.xml", R"(<templates><sizes><small value="128,96"/></sizes>
+            <surfaces><surface block="dirt" range="6"/></surfaces></templates>)");
         dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
-            <caveArea value="12%"/></params></level>)");
+            <caveArea value="12%"/></params><blocks/></level>)");
+        // The template document of this folder, read anew.
+        XmlLoader::ReleaseInstance();
         Random::Seed(7);
     }
     void TearDown() override
@@ -100,30 +105,42 @@ TEST(ChooseLevelFileTest, EachLevelNumberHasItsFile)
         EXPECT_EQ(std::string(Game::ChooseLevelFile(level)), std::string(file)) << level;
 }
 
+// A new world from the level description: the size template's grid, sky above the rolling
+// surface, the surface template's six rows of dirt, the land layer (stone) below it, lava in the
+// three bottom rows, veins, caves and water.
 TEST_F(StartTest, TheGeneratorBuildsSkyDirtStoneVeinsCavesAndWater)
 {
     Game* game = Loaded();
     World* world = game->GetWorld();
-    ASSERT_TRUE(LevelGenerator::Generate(*world, LevelConfig(String("levels/1.xml"))));
+    const LevelConfig level(String("levels/1.xml"));
+    LevelGenerator generator;
+    generator.SetSeed(7);
+    int32_t status = 0;
+    ASSERT_TRUE(generator.Generate(world, "levels/1.xml", status));
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(world->GetWidth(), 128);
     EXPECT_EQ(world->GetHeight(), 96);
     EXPECT_EQ(world->GetHorizonRow(), 30);
     const int32_t dirt = world->FindBlockTypeIndex(HashString(String("dirt")));
     const int32_t stone = world->FindBlockTypeIndex(HashString(String("stone")));
     const int32_t vein = world->FindBlockTypeIndex(HashString(String("copper_vein")));
+    const int32_t lava = world->FindBlockTypeIndex(HashString(String("lava")));
     int32_t open = 0, veins = 0, wet = 0;
-    for (int32_t x = 0; x < world->GetWidth(); ++x)
+    // The columns well inside the side walls.
+    for (int32_t x = 20; x < world->GetWidth() - 20; ++x)
     {
-        // Sky above the rolling surface (within three rows of the horizon), six rows of dirt,
+        // Sky above the rolling surface (at most five rows above the horizon), six rows of dirt,
         // then stone.
         int32_t surface = 0;
         while (surface < world->GetHeight() && world->GetFrontBlockIndex(x, surface) < 0)
             ++surface;
-        EXPECT_GE(surface, 27);
-        EXPECT_LE(surface, 33);
+        EXPECT_GE(surface, 25);
+        EXPECT_LE(surface, 30);
         for (int32_t y = surface; y < surface + 6; ++y)
-            EXPECT_EQ(world->GetFrontBlockIndex(x, y), dirt);
-        EXPECT_EQ(world->GetFrontBlockIndex(x, surface + 6), stone);
+            EXPECT_EQ(world->GetFrontBlockIndex(x, y), dirt) << x << "," << y;
+        EXPECT_EQ(world->GetFrontBlockIndex(x, surface + 6), stone) << x;
+        for (int32_t y = world->GetHeight() - 3; y < world->GetHeight(); ++y)
+            EXPECT_EQ(world->GetFrontBlockIndex(x, y), lava) << x << "," << y;
         for (int32_t y = 41; y < world->GetHeight(); ++y)
         {
             const int32_t block = world->GetFrontBlockIndex(x, y);
@@ -144,7 +161,10 @@ TEST_F(StartTest, TheHomeStandsOnTheSurfaceInTheMiddleAndTheViewOpensOnIt)
     World* world = game->GetWorld();
     dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/></items>)");
     world->LoadItems(String("data/items.xml"));
-    ASSERT_TRUE(LevelGenerator::Generate(*world, LevelConfig(String("levels/1.xml"))));
+    const LevelConfig level(String("levels/1.xml"));
+    LevelGenerator generator;
+    int32_t status = 0;
+    ASSERT_TRUE(generator.Generate(world, "levels/1.xml", status));
     const CellPos start = world->GetStartCell();
     EXPECT_EQ(start.x, 64);
     // The three columns of the home are open over two rows and the ground lies beneath.
@@ -172,7 +192,7 @@ TEST_F(StartTest, TheHomeStandsOnTheSurfaceInTheMiddleAndTheViewOpensOnIt)
     dir.Write("data/items.xml", R"(<items><item name="chest"/></items>)");
     world->LoadItems(String("data/items.xml"));
     world->SetStartObjectId(0);
-    ASSERT_TRUE(LevelGenerator::Generate(*world, LevelConfig(String("levels/1.xml"))));
+    ASSERT_TRUE(generator.Generate(world, "levels/1.xml", status));
     EXPECT_EQ(world->GetStartObjectId(), 0u);
     EXPECT_EQ(world->GetStartCell().x, 64);
     EXPECT_LT(world->GetFrontBlockIndex(64, world->GetStartCell().y), 0);

@@ -32,6 +32,8 @@ protected:
     void Save(Game* game, const std::string& name)
     {
         ASSERT_TRUE(game->SaveGame()) << name;
+        // The files are written by the save worker: taken once it is done.
+        game->WaitForSaves();
         seeds.push_back({"corpus", name, savedslot::TakeSlot()});
     }
 
@@ -100,6 +102,8 @@ TEST_F(SavedSlotSeedsTest, TheGamesOwnSavesContinueAndBecomeTheSeeds)
         EXPECT_EQ(unpacked.profile, seed.files.profile);
         EXPECT_EQ(unpacked.world, seed.files.world);
 
+        // The last run's save is written before its folder is replaced.
+        game->WaitForSaves();
         savedslot::PutSlot(unpacked);
         const savedslot::Outcome outcome = savedslot::Continue(*game, 3);
         if (seed.folder == "corpus")

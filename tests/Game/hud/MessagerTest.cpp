@@ -1,5 +1,6 @@
-// The message lines that lower folders show through the display: the path search's line of a
-// search given up appears only while its category is enabled; long lines wrap inside the screen.
+// The message lines: replacement by id at most once a second, the category mask, the prefixes,
+// ageing and the length rule, colours by category; the lines that lower folders show through the
+// display; long lines wrap inside the screen.
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "framework/engFont.h"
@@ -31,6 +32,134 @@ TEST(MessagerTest, TheLineOfASearchGivenUpShowsWhileItsCategoryIsEnabled)
     EXPECT_EQ(Messager::GetLines()[0].text, String("The maximum number of iterations in the search path."));
     EXPECT_EQ(Messager::GetLines()[0].id, -1);
     Messager::ReleaseInstance();
+}
+
+class MessagerLinesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Messager::Clear();
+        Messager::Instance();
+    }
+    void TearDown() override { Messager::ReleaseInstance(); }
+    static const std::vector<Messager::MessageLine>& Lines() { return Messager::GetLines(); }
+};
+
+TEST_F(MessagerLinesTest, AllCategoriesAreAcceptedUntilTheMaskIsNarrowed)
+{
+    EXPECT_EQ(Messager::Instance()->GetCategoryMask(), 0xFFFF);
+    const struct
+    {
+        int32_t mask;
+        int32_t category;
+        bool shown;
+    } cases[] = {
+        {0xFFFF, 8, true}, {0xFFFF, 0, false}, {16, 8, false}, {16, 16, true}, {16, 48, true}, {0, 16, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("mask " + std::to_string(c.mask) + " category " + std::to_string(c.category));
+        Messager::Clear();
+        Messager::Instance()->SetCategoryMask(c.mask);
+        Messager::AddMessage(String("line"), -1, c.category);
+        EXPECT_EQ(Lines().size(), c.shown ? 1u : 0u);
+    }
+    // The game's own notices are shown whatever the mask.
+    Messager::Clear();
+    Messager::Instance()->SetCategoryMask(0);
+    Messager::AddMessage(String("Auto save."), -1);
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
+TEST_F(MessagerLinesTest, ANegativeIdAlwaysAddsALine)
+{
+    Messager::AddMessage(String("same"), -1, 16);
+    Messager::AddMessage(String("same"), -1, 16);
+    Messager::AddMessage(String("same"), -2, 16);
+    EXPECT_EQ(Lines().size(), 3u);
+}
+
+TEST_F(MessagerLinesTest, ALineRefreshedEveryFrameChangesOnceASecondInItsPlace)
+{
+    Messager::AddMessage(String("first"), -1, 1);
+    std::vector<std::string> texts;
+    int32_t shownWithDots = 0;
+    const float dt = 0.05f;
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        Messager::AddMessage(String(("To spawn zombies remains: " + std::to_string(100 - frame) + " sec").c_str()), 4,
+                             1);
+        ASSERT_EQ(Lines().size(), 2u);
+        const Messager::MessageLine& line = Lines()[1];
+        EXPECT_EQ(line.id, 4);
+        if (texts.empty() || texts.back() != line.text.c_str())
+            texts.push_back(line.text.c_str());
+        if (line.replaced)
+        {
+            // "... " in the first second after each change.
+            EXPECT_EQ(std::string(Messager::PrefixOf(line)), line.replaceGuard > 0.0f ? "... " : "");
+            shownWithDots += line.replaceGuard > 0.0f ? 1 : 0;
+        }
+        Messager::Instance()->Update(dt);
+    }
+    // Five seconds: the first text and one replacement a second after it.
+    EXPECT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts.front(), "To spawn zombies remains: 100 sec");
+    EXPECT_EQ(Lines()[0].text, String("first")) << "the refreshed line keeps its place";
+    EXPECT_GT(shownWithDots, 0);
+}
+
+TEST_F(MessagerLinesTest, ANewLineShowsItsPrefixForTwoSecondsAndGoesAfterTen)
+{
+    Messager::AddMessage(String("new"), -1, 16);
+    const struct
+    {
+        float after;
+        const char* prefix;
+        bool kept;
+    } steps[] = {{0.0f, "+ ", true}, {1.9f, "+ ", true}, {2.1f, "", true}, {9.9f, "", true}, {10.1f, "", false}};
+    float elapsed = 0.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.after);
+        Messager::Instance()->Update(step.after - elapsed);
+        elapsed = step.after;
+        ASSERT_EQ(Lines().size(), step.kept ? 1u : 0u);
+        if (step.kept)
+        {
+            EXPECT_EQ(std::string(Messager::PrefixOf(Lines()[0])), step.prefix);
+        }
+    }
+}
+
+TEST_F(MessagerLinesTest, EachUpdateDropsTheOldestLineOfMoreThanThirty)
+{
+    for (int i = 0; i < 32; ++i)
+        Messager::AddMessage(String(std::to_string(i).c_str()), -1, 16);
+    ASSERT_EQ(Lines().size(), 32u) << "adding drops nothing";
+    Messager::Instance()->Update(0.0f);
+    EXPECT_EQ(Lines().size(), 31u);
+    EXPECT_EQ(Lines().front().text, String("1"));
+    Messager::Instance()->Update(0.0f);
+    EXPECT_EQ(Lines().size(), 30u);
+    EXPECT_EQ(Lines().front().text, String("2"));
+    Messager::Instance()->Update(0.0f);
+    EXPECT_EQ(Lines().size(), 30u);
+}
+
+TEST_F(MessagerLinesTest, ColoursCompareTheWholeCategory)
+{
+    const struct
+    {
+        int32_t category;
+        Color3i colour;
+    } cases[] = {
+        {2, {200, 0, 200}},    {8, {200, 0, 200}},   {4, {0, 200, 0}},     {16, {255, 255, 255}},
+        {48, {255, 255, 255}}, {6, {255, 255, 255}}, {0, {255, 255, 255}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Messager::ColourOf(c.category), c.colour) << c.category;
 }
 } // namespace
 
@@ -98,6 +227,34 @@ protected:
 };
 } // namespace
 
+// A load error's line: its "+ " prefix in a darker magenta, its text in magenta, ending 110 pixels
+// from the right edge at the first line's row.
+TEST_F(MessagerDrawTest, ALineEndsAtTheRightInTheColoursOfItsCategory)
+{
+    Messager::Instance()->AddMessage(String("ERROR: While generating level in file: levels/1.xml."), -1, 2);
+    engine.calls.clear();
+    Messager::Instance()->Draw();
+    const std::vector<std::string> colours = engine.Calls("SetColor");
+    const std::vector<std::string> glyphs = engine.Calls("DrawImageRectEx");
+    ASSERT_FALSE(glyphs.empty());
+    ASSERT_GE(colours.size(), 2u);
+    EXPECT_NE(std::find(colours.begin(), colours.end(), "SetColor 145 0 145 255"), colours.end());
+    EXPECT_NE(std::find(colours.begin(), colours.end(), "SetColor 200 0 200 255"), colours.end());
+    int32_t screenWidth = 0, screenHeight = 0, windowed = 0;
+    engine.GetVideoMode(&screenWidth, &screenHeight, &windowed);
+    float rightmost = 0.0f;
+    for (const std::string& call : glyphs)
+    {
+        std::istringstream fields(call.substr(call.find(' ')));
+        float image, x, y, angle, scaleX, scaleY, originX, originY, sx, sy, sw, sh;
+        fields >> image >> x >> y >> angle >> scaleX >> scaleY >> originX >> originY >> sx >> sy >> sw >> sh;
+        rightmost = std::max(rightmost, x + sw);
+        EXPECT_GE(y, Messager::kLineTop - 20.0f) << call;
+    }
+    EXPECT_LE(rightmost, static_cast<float>(screenWidth) - Messager::kLineRight + 1.0f);
+    EXPECT_GT(rightmost, static_cast<float>(screenWidth) - Messager::kLineRight - 20.0f);
+}
+
 // The messages the player could not read to their end: every glyph lies inside the 640 pixels
 // wide screen, and none of the text is left out.
 TEST_F(MessagerDrawTest, LongMessagesWrapInsideTheScreen)
@@ -114,6 +271,8 @@ TEST_F(MessagerDrawTest, LongMessagesWrapInsideTheScreen)
         Messager::AddMessage(String(text.c_str()), -1);
         glyphs += text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), ' '));
     }
+    // Past their first two seconds, when they are drawn without the "+ " prefix.
+    Messager::Instance()->Update(2.5f);
     engine.calls.clear();
     Messager::Instance()->Draw();
     int32_t screenWidth = 0, screenHeight = 0, windowed = 0;
@@ -131,8 +290,9 @@ TEST_F(MessagerDrawTest, LongMessagesWrapInsideTheScreen)
         EXPECT_LE(x + sw, static_cast<float>(screenWidth) - Messager::kLineLeft + 1.0f) << call;
         rows.insert(y);
     }
-    // The two long ones take two rows each at this width; "Short." one.
-    EXPECT_EQ(rows.size(), 5u);
+    // At this width, with the lines ending 110 pixels from the right edge, the first long one takes
+    // three rows, the second two; "Short." one.
+    EXPECT_EQ(rows.size(), 6u);
 
     // Drawn again at the same width, the rows stay as they were broken.
     const std::vector<std::pair<uint32_t, uint32_t>> first = Messager::GetLines()[0].rows;

@@ -14,6 +14,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "core/Random.h"
@@ -43,12 +44,15 @@ constexpr int kLoadingFrameLimit = 3000;
 
 // Seeds every generator that the course of a game draws from: the game's shared generator, the C
 // runtime's and the identifiers' (whose order sorts the attackable registry). The running game
-// seeds the first two from the clock when it is made, so a run seeds again once it exists.
+// seeds the first two from the clock when it is made, so a run seeds again once it exists; the
+// level generator seeds them for a new world, with the run's seed as the command line's "-seed"
+// would.
 inline void SeedGame(uint32_t seed)
 {
     Random::Seed(seed);
     std::srand(seed);
     BaseIdentifierItem::SeedIdentifiers(seed);
+    LevelGenerator::SetSeedOption(seed);
 }
 
 // Allocates and frees blocks of assorted sizes, a number drawn from the system, so that what the

@@ -262,7 +262,19 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/pet_house/pet_house.json",
                                                "gfx/spine/training_dummy/training_dummy.json",
                                                "gfx/spine/biome_crystal/biome_crystal.json",
-                                               "gfx/spine/home/home.json"}));
+                                               "gfx/spine/home/home.json",
+                                               "gfx/spine/hud_buttons/siege_mode_button.json",
+                                               "gfx/spine/hud_buttons/map_button.json",
+                                               "gfx/spine/hud_buttons/ctree_button.json",
+                                               "gfx/spine/hud_buttons/marks_button.json",
+                                               "gfx/spine/hud_buttons/diary_button.json",
+                                               "gfx/spine/hud_buttons/rest_button.json",
+                                               "gfx/spine/hud_buttons/eat_button.json",
+                                               "gfx/spine/hud_buttons/equip_button.json",
+                                               "gfx/spine/hud_buttons/control_button.json",
+                                               "gfx/spine/hud_buttons/equip1_button.json",
+                                               "gfx/spine/hud_buttons/inv_button.json",
+                                               "gfx/spine/hud_buttons/ui_train_button.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");

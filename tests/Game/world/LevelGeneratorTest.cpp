@@ -27,11 +27,12 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="soil"/><resource name="rubble"/><resource name="coin" properties="money"/>)");
-        Blocks(R"(<block name="dirt" resource="soil" properties="dirt"/>
-            <block name="stone" resource="rubble" properties="stone"/>)");
+        Blocks(R"(<block name="dirt" resource="soil" properties="dirt,land"/>
+            <block name="stone" resource="rubble" properties="stone,land"/>
+            <block name="granite" resource="rubble" properties="stone"/>)");
         dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="crate"/></items>)");
         dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
-            <caveArea value="5%"/></params></level>)");
+            <caveArea value="5%"/><nosea/></params><blocks/></level>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -45,7 +46,14 @@ protected:
         LevelPrism::ReleaseInstance();
         WorldDataTest::TearDown();
     }
-    bool Generate() { return LevelGenerator::Generate(world, LevelConfig(String("levels/1.xml"))); }
+    bool Generate(uint32_t seed = 11)
+    {
+        const LevelConfig level(String("levels/1.xml"));
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        return generator.Generate(&world, "levels/1.xml", status);
+    }
     // The placed entities by template name.
     std::map<std::string, int> Placed()
     {
@@ -122,13 +130,13 @@ TEST_F(LevelGeneratorTest, TheHomeStandsOnFlatGroundThatADwarfWalksOntoInEveryWo
     for (uint32_t seed = 1; seed <= 30; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Random::Seed(seed);
-        ASSERT_TRUE(Generate());
+        ASSERT_TRUE(Generate(seed));
         const CellPos start = world.GetStartCell();
         ASSERT_GT(start.y, 0) << "the start point is on the ground";
         ASSERT_EQ(Placed(), (std::map<std::string, int>{{"home", 1}}));
         EXPECT_EQ(world.GetItemEntities().front()->GetCellPos(), vec2i(start.x, start.y));
-        for (int32_t dx = -(LevelGenerator::kStartClearance - 1); dx < LevelGenerator::kStartClearance; ++dx)
+        const int32_t clearance = LevelGenerator().GetStartClearance();
+        for (int32_t dx = -(clearance - 1); dx < clearance; ++dx)
         {
             EXPECT_LT(world.GetFrontBlockIndex(start.x + dx, start.y), 0) << "open at column offset " << dx;
             EXPECT_GE(world.GetFrontBlockIndex(start.x + dx, start.y + 1), 0) << "ground at column offset " << dx;

@@ -134,6 +134,76 @@ TEST(engRequestParam, ToFloatAndToPointByKind)
     }
 }
 
+TEST(engRequestParam, ToCellByKind)
+{
+    struct CellCase
+    {
+        const char* what;
+        P value;
+        std::optional<vec2i> expected;
+    };
+    const CellCase cases[] = {
+        {"int", P(int32_t(-4)), vec2i(-4, -4)},
+        {"float rounds half up", P(2.5f), vec2i(3, 3)},
+        {"negative float rounds half up", P(-2.5f), vec2i(-2, -2)},
+        {"float NaN", P(std::numeric_limits<float>::quiet_NaN()), std::nullopt},
+        {"text of digits", TextValue("17"), vec2i(17, 17)},
+        {"text 12 then letters", TextValue("12abc"), vec2i(12, 12)},
+        {"text beginning with a letter", TextValue("a12"), std::nullopt},
+        {"text beginning with a sign", TextValue("-3"), std::nullopt},
+        {"empty text", TextValue(""), std::nullopt},
+        {"cell list", P::FromCell(vec2i(5, -6)), vec2i(5, -6)},
+        {"list of texts and floats", ListValue({TextValue("8"), P(1.4f)}), vec2i(8, 1)},
+        {"list of three takes the first two", ListValue({P(int32_t(1)), P(int32_t(2)), P(int32_t(3))}), vec2i(1, 2)},
+        {"list of one", ListValue({P(int32_t(1))}), std::nullopt},
+        {"list whose second is no number", ListValue({P(int32_t(1)), TextValue("y")}), std::nullopt},
+        {"list whose first is a pointer", ListValue({PointerValue(nullptr), P(int32_t(1))}), std::nullopt},
+        {"bool", P(true), std::nullopt},
+        {"pointer", PointerValue(nullptr), std::nullopt},
+        {"none", P(), std::nullopt},
+    };
+    for (const CellCase& c : cases)
+    {
+        vec2i out(-99, -99);
+        const bool ok = c.value.ToCell(out);
+        EXPECT_EQ(ok, c.expected.has_value()) << c.what;
+        EXPECT_EQ(out, c.expected.value_or(vec2i(-99, -99))) << c.what;
+    }
+}
+
+TEST(engRequestParam, GetChildrenAppendsTheElementsOfAListOnly)
+{
+    struct ChildrenCase
+    {
+        const char* what;
+        P value;
+        bool isList;
+    };
+    const ChildrenCase cases[] = {
+        {"list of two", ListValue({P(int32_t(1)), P::FromCell(vec2i(2, 3))}), true},
+        {"empty list", ListValue({}), true},
+        {"int", P(int32_t(1)), false},
+        {"text", TextValue("1,2"), false},
+        {"none", P(), false},
+    };
+    for (const ChildrenCase& c : cases)
+    {
+        std::vector<P> out{TextValue("kept")};
+        EXPECT_EQ(c.value.GetChildren(out), c.isList) << c.what;
+        ASSERT_EQ(out.size(), 1 + (c.isList ? c.value.GetChildCount() : 0)) << c.what;
+        std::string first;
+        EXPECT_TRUE(out[0].ToString(first));
+        EXPECT_EQ(first, "kept") << c.what << ": what out held stays in front";
+        for (size_t i = 1; i < out.size(); ++i)
+        {
+            std::string got, want;
+            EXPECT_TRUE(out[i].ToString(got));
+            EXPECT_TRUE(c.value.GetChild(i - 1).ToString(want));
+            EXPECT_EQ(got, want) << c.what;
+        }
+    }
+}
+
 TEST(engRequestParam, ToStringByKind)
 {
     struct StringCase

@@ -1,0 +1,87 @@
+// A whole run of the level generator on the largest grid, 500 x 500 cells, with a pinned seed:
+// the level description read, the grid sized, the surface features planned (a pyramid, mountains
+// and hills, ponds, graveyards), the ground filled between the side walls, the relief shaped, the
+// veins, rocks and caves, and the end steps that make the world ready. The goal is under 1 s in
+// the optimised build; "peak_rss_mb" is the program's largest resident size, with the goal of
+// under 50 MB.
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/World.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
+#include "core/CoreServices.h"
+#include "core/XmlLoader.h"
+#include "framework/engBaseObject.h"
+#include "fuzz/support/PictureFileEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+// Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
+__attribute__((weak)) IEngine* GetEngine() { return nullptr; }
+
+namespace
+{
+void QuietBench(int, std::string_view) {}
+
+World& GeneratorWorld()
+{
+    static World* s_world = [] {
+        auto* engine = new PictureFileEngine();
+        engSetEngine(engine);
+        CoreServices::SetLog(&QuietBench);
+        engine->files[u"data/voduv_resources.xml"] =
+            R"(<resources><resource name="soil"/><resource name="ore"/></resources>)";
+        engine->files[u"data/resource_bind.xml"] = "<binds/>";
+        engine->files[u"data/items.xml"] = R"(<items><item name="home" size="3,2"/></items>)";
+        engine->files[u"data/blocks.xml"] = R"(<blocks>
+            <block name="dirt" resource="soil" properties="dirt,land"/>
+            <block name="stone" resource="soil" properties="stone,land"/>
+            <block name="deep_stone" resource="soil" properties="stone,land"/>
+            <block name="granite" properties="no_break"/><block name="sea" through="true" properties="sea_water"/>
+            <block name="lava" through="true" properties="lava"/><block name="pyramid"/>
+            <block name="gravestone"/><block name="rock_gray"/><block name="copper_vein" resource="ore"/></blocks>)";
+        engine->files[u"levels/bench.xml"] = R"(<level name="Bench" horizont="120"><params>
+            <planetType value="dunes"/><sizeTemplate value="largest"/><humidityTemplate value="wet"/>
+            <lanscapeTemplate value="hills"/><mountainsSpace value="20,40"/><mountainBase value="20,30"/>
+            <mountainMaxHeight value="15,25"/><mountainElevation value="1,3"/><mountainDirtHeight value="3,5"/>
+            <mountainRockBase value="20,30"/><caveArea value="15%"/><graveyards value="3"/></params>
+            <blocks><block name="copper_vein"/></blocks></level>)";
+        XmlLoader::Instance()->templates.Parse(R"(<templates><sizes><largest value="500,500"/></sizes>
+            <surfaces><surface block="dirt" range="4-7"/></surfaces>
+            <planets><planet id="1" name="dunes" temp="hot" landscape="hills"/></planets>
+            <humidity><wet><waterPondsArea value="10%"/><waterPondsHeight value="2,4"/>
+            <waterPondsWidth value="5,10"/></wet></humidity></templates>)");
+        PlanetTypes::Instance();
+        auto* world = new World();
+        world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        world->LoadItems(String("data/items.xml"));
+        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->SetGameWorld(true);
+        new LevelConfig(String("levels/bench.xml"));
+        return world;
+    }();
+    return *s_world;
+}
+
+void BM_GenerateLargestWorld(benchmark::State& state)
+{
+    World& world = GeneratorWorld();
+    bool built = true;
+    for (auto _ : state)
+    {
+        LevelGenerator generator;
+        generator.SetSeed(20260101u);
+        int32_t status = 0;
+        built = generator.Generate(&world, "levels/bench.xml", status) && built;
+        benchmark::DoNotOptimize(world.GetCell(250, 250));
+    }
+    if (!built || world.GetWidth() != 500 || world.GetHeight() != 500)
+        state.SkipWithError("the level generator did not build a 500 x 500 world");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_GenerateLargestWorld)->Unit(benchmark::kMillisecond);
+} // namespace
