@@ -10,7 +10,6 @@
 class Battle;
 class GameObject;
 
-
 class BaseBattleBehaviour : public GameBehaviour
 {
 public:

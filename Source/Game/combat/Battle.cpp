@@ -493,7 +493,8 @@ void Battle::StepToward(IEnemyBase* target)
     int32_t toward = at.x > own.x ? 1 : -1;
     // A target above: step away from it when the cell above is free, so that the shot clears.
     if (targetCell.y < cell.y)
-        if (const World* world = GetMoveWorld(); world && !world->IsCellBlocked(cell.x, cell.y - 1, false, false, {cell.x, cell.y}))
+        if (const World* world = GetMoveWorld();
+            world && !world->IsCellBlocked(cell.x, cell.y - 1, false, false, {cell.x, cell.y}))
             toward = -toward;
     if (toward > 0)
         EnterState20(kStateAttacking);

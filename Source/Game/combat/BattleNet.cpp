@@ -11,12 +11,12 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "core/BBox.h"
 #include "core/NetNotifyFlag.h"
-#include "core/Random.h"
-#include "Source/Game/render/Sounds.h"
 #include "core/PropertyEnum.h"
+#include "core/Random.h"
 
 #include <algorithm>
 #include <array>
@@ -219,7 +219,8 @@ void Battle::SendNetState(float dt)
     NetBytes::PutF32(state.data() + 25, AI::GetMaxHealth());
     NetBytes::PutI32(state.data() + 29, GetFacing());
     float speed = 1.0f;
-    if (const auto* skeletal = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation()); skeletal && skeletal->GetSpeed() > 0.0f)
+    if (const auto* skeletal = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation());
+        skeletal && skeletal->GetSpeed() > 0.0f)
         speed = skeletal->GetSpeed();
     NetBytes::PutF32(state.data() + 33, speed);
     NetBytes::PutI32(state.data() + 37, GetRecordByteB());

@@ -4,9 +4,9 @@
 
 #include "Source/Game/objects/WorldClock.h"
 #include "core/Config.h"
+#include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/IByteStream.h"
-#include "core/CoreServices.h"
 #include "core/SaveVersion.h"
 
 #include <string>
@@ -61,8 +61,10 @@ void Battle::SaveState(IByteStream& stream)
 {
     WriteList(stream, m_ignoreList);
     WriteList(stream, m_fleeList);
+    // A creature loaded and saved again before its first cycle keeps the target it has not yet
+    // found again.
     const IEnemyBase* target = GetAttackTarget();
-    FileUtils::WriteRaw64(stream, target ? target->GetNetworkId() : 0);
+    FileUtils::WriteRaw64(stream, target ? target->GetNetworkId() : (m_resetPending ? m_targetId : 0));
     FileUtils::WriteInt(stream, m_candidateCount);
     FileUtils::WriteInt(stream, kRecordEnd);
     SaveEnemyState(stream);

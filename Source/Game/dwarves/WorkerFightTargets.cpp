@@ -436,6 +436,9 @@ void Worker::EngageTarget()
             m_record.castReady = 1;
         }
     }
+    // The attack cycle keeps a shooter's target at any distance and lets a melee fighter's go
+    // once it is out of reach.
+    SetRanged(m_fight.rangedStance != 0);
     if (m_fight.rangedStance)
     {
         AbortTask();

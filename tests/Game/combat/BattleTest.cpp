@@ -54,6 +54,8 @@ protected:
     void SetUp() override
     {
         ObjectTest::SetUp();
+        // Every attackable joins the registry as it is made.
+        EnemyManager::Instance();
         WorldClock = 100.0f;
         Config* config = Config::Instance();
         config->doagaintime = 2.0f;
@@ -65,9 +67,12 @@ protected:
         EnemyManager::ReleaseInstance();
         ObjectTest::TearDown();
     }
+    // The first step of a creature re-finds its saved target and empties its memories: done.
+    static void Settled(Fighter& fighter) { fighter.UpdateBattle(0.0f); }
     // The fighter attacks the target in the state (activity 25).
     static void Attacking(Fighter& fighter, IEnemyBase& target, int32_t state)
     {
+        Settled(fighter);
         fighter.SetAttackTarget(&target);
         fighter.SetActivity(AI::kActivityAttack);
         fighter.SetStateRaw(state);
@@ -78,9 +83,10 @@ protected:
 TEST_F(BattleTest, TheCycleRunsAtItsIntervalAndLetsADeadTargetGo)
 {
     Fighter fighter;
-    Fighter target(1, 0);
+    Fighter target(0, 0);
+    target.SetPosition(vec2f(fighter.GetPosition().x + 20.0f, fighter.GetPosition().y));
     fighter.SetThinkInterval(0.2f);
-    Attacking(fighter, target, AI::kStateWalking);
+    Attacking(fighter, target, AI::kStateAttacking);
     target.MarkDead();
     fighter.UpdateBattle(0.15f);
     EXPECT_EQ(fighter.GetAttackTarget(), &target) << "no step before the interval has passed";
@@ -101,13 +107,13 @@ TEST_F(BattleTest, AGivenUpObjectStaysIgnoredWhileOnItsCellOrWithinItsTimeAndNev
         bool ignored;
     };
     // "doagaintime" is 2 s: the default keep time is 2 s, the limit 6 s.
-    for (const Case& c : {Case{"on its cell, young", -1.0f, false, 1.0f, true},
-                          Case{"on its cell past its time", -1.0f, false, 5.0f, true},
-                          Case{"on its cell past three times doagaintime", -1.0f, false, 6.5f, false},
-                          Case{"moved within its time", -1.0f, true, 1.5f, true},
-                          Case{"moved past its time", -1.0f, true, 2.5f, false},
-                          Case{"moved, a keep time of its own", 4.0f, true, 3.5f, true},
-                          Case{"a long keep time is cut at three times doagaintime", 60.0f, true, 6.5f, false}})
+    for (const Case& c :
+         {Case{"on its cell, young", -1.0f, false, 1.0f, true},
+          Case{"on its cell past its time", -1.0f, false, 5.0f, true},
+          Case{"on its cell past three times doagaintime", -1.0f, false, 6.5f, false},
+          Case{"moved within its time", -1.0f, true, 1.5f, true}, Case{"moved past its time", -1.0f, true, 2.5f, false},
+          Case{"moved, a keep time of its own", 4.0f, true, 3.5f, true},
+          Case{"a long keep time is cut at three times doagaintime", 60.0f, true, 6.5f, false}})
     {
         WorldClock = 100.0f;
         Fighter fighter;
@@ -148,6 +154,7 @@ TEST_F(BattleTest, TheCycleDropsEntriesOfDeadAndGoneObjectsWithoutFollowingThem)
     auto gone = std::make_unique<Fighter>(2, 0);
     Fighter dead(3, 0);
     Fighter alive(4, 0);
+    Settled(fighter);
     fighter.IgnoreTarget(gone.get());
     fighter.IgnoreTarget(&dead);
     fighter.IgnoreTarget(&alive);
@@ -203,16 +210,12 @@ TEST_F(BattleTest, AnAttackSwitchesToAMarkedCandidateOnlyWhenItIsHostileOrHasPri
         target.SetMarked(c.targetMarked);
         if (c.priority)
             candidate.AddTag(HashString("enemy_priority"));
-        fighter.candidate = &candidate;
         Attacking(fighter, target, AI::kStateAttacking);
+        fighter.candidate = &candidate;
         fighter.UpdateBattle(0.1f);
-        EXPECT_EQ(fighter.GetAttackTarget() != &target, c.switched) << c.what;
-        if (c.switched)
-        {
-            EXPECT_EQ(fighter.GetActivity(), AI::kActivityNone) << c.what;
-            fighter.UpdateBattle(0.1f);
-            EXPECT_EQ(fighter.GetAttackTarget(), &candidate) << c.what << ": the next step takes it";
-        }
+        // The dropped target frees the creature, which takes the candidate in the same step.
+        EXPECT_EQ(fighter.GetAttackTarget(), c.switched ? &candidate : &target) << c.what;
+        EXPECT_EQ(fighter.attacks, c.switched ? 1 : 0) << c.what;
     }
 }
 
@@ -303,7 +306,9 @@ TEST_F(BattleTest, AnArcherGivesUpATargetAfterItsUnansweredShots)
         EXPECT_EQ(archer.GetAttackTarget() == nullptr, gaveUp) << misses << " misses";
         EXPECT_EQ(archer.IsIgnoredNow(&target), gaveUp) << misses << " misses";
         if (gaveUp)
+        {
             EXPECT_EQ(target.GetMissCount(), 0) << "clearing the target starts its count again";
+        }
     }
 }
 

@@ -40,7 +40,11 @@ namespace
 class Foe : public Battle
 {
 public:
-    Foe() { SetGravity(false); }
+    Foe()
+    {
+        SetGravity(false);
+        SetSize(40, 40);
+    }
 };
 
 // Type codes of the staged creatures: a plain monster, and the animal category.
@@ -79,8 +83,9 @@ protected:
         const int32_t rock = world.FindBlockTypeIndex(HashString("rock"));
         for (int32_t x = 0; x < 20; ++x)
             world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(rock);
+        // The dwarf's width of the game's data: the attack cycle reaches by the fighters' widths.
         dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
-            </params></creature></creatures>)");
+            <width value="30"/><height value="50"/></params></creature></creatures>)");
         XmlLoader::ReleaseInstance();
         Config* config = Config::Instance();
         config->doagaintime = 3.0f;
