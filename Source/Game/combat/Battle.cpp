@@ -4,7 +4,6 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/WorldClock.h"
-#include "Source/Game/world/World.h"
 #include "core/Config.h"
 
 #include <algorithm>
@@ -408,7 +407,7 @@ bool Battle::RunAttack(IEnemyBase* target)
         return false;
     }
     // 8.5
-    if (GetState() == kStateWalking && !m_isRanged && close)
+    if (GetState() == kStateWalking && !m_isRanged && close && StopsWalkWhenClose())
         AI::SetState(kStatePathBroken);
     // 8.6
     if (GetState() == kStateArrived)
@@ -493,8 +492,7 @@ void Battle::StepToward(IEnemyBase* target)
     int32_t toward = at.x > own.x ? 1 : -1;
     // A target above: step away from it when the cell above is free, so that the shot clears.
     if (targetCell.y < cell.y)
-        if (const World* world = GetMoveWorld();
-            world && !world->IsCellBlocked(cell.x, cell.y - 1, false, false, {cell.x, cell.y}))
+        if (GetMoveWorld() && IsCellAboveFree(cell))
             toward = -toward;
     if (toward > 0)
         EnterState20(kStateAttacking);

@@ -667,6 +667,9 @@ public:
     bool CanKeepTarget(IEnemyBase* target) const override;
     void ApproachTarget() override;
     void CheckPathBlocker() override;
+    // A dwarf's walk to its foe ends in its strike stance (UpdateAttackStance), not in the
+    // cycle's stop.
+    bool StopsWalkWhenClose() const override { return false; }
     // The number of dwarves fighting the object (not out of play, activity 25, that target).
     static int32_t CountAttackersOf(const IEnemyBase* target);
     bool IsCellAllowed(const vec2i& cell) const;

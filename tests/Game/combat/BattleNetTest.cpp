@@ -235,7 +235,8 @@ TEST_F(BattleNetTest, TheCopyKeepsFifteenPointsAndHeadsForTheNewest)
     copy.replica = true;
     copy.SetPosition(vec2f(0.0f, 0.0f));
     for (int i = 1; i <= 16; ++i)
-        ASSERT_TRUE(ApplyMessage(copy, PositionMessage(0.1f * static_cast<float>(i), 2.0f * static_cast<float>(i), 0.0f)));
+        ASSERT_TRUE(
+            ApplyMessage(copy, PositionMessage(0.1f * static_cast<float>(i), 2.0f * static_cast<float>(i), 0.0f)));
     ASSERT_EQ(copy.GetReplicaPath().size(), Battle::kReplicaPathLimit);
     EXPECT_FLOAT_EQ(copy.GetReplicaPath().front().point.x, 4.0f) << "the oldest went";
     EXPECT_FLOAT_EQ(copy.GetReplicaPath().back().point.x, 32.0f);

@@ -187,7 +187,9 @@ TEST_F(ScorpioSphinxTest, AFireballFlies04SecondsPer180Units)
     base->SetState(ScorpioBaseEntity::kIdle);
     AddBoss(*base);
     const vec2f origin = base->GetTransform()->GetPosition() + vec2f(0.0f, 30.0f);
-    AltarTarget target(origin + vec2f(180.0f, 0.0f));
+    // 180 units away, its position inside the altar's sensor box (8 x 5 cells around the altar).
+    const vec2f away(144.0f, -108.0f);
+    AltarTarget target(origin + away);
     target.GetSizeRect().SetSize(1000.0f, 1000.0f);
     target.SyncSizeToTransform();
     GameObjectManager::Instance()->FlushPending();
@@ -197,7 +199,7 @@ TEST_F(ScorpioSphinxTest, AFireballFlies04SecondsPer180Units)
     MFireball* fireball = Fireballs()[0];
     EXPECT_EQ(base->GetShotsLeft(), 0);
     EXPECT_NEAR(fireball->GetFlightTime(), 0.4f, 1e-4f);
-    EXPECT_EQ(fireball->GetTarget(), origin + vec2f(180.0f, 0.0f));
+    EXPECT_EQ(fireball->GetTarget(), origin + away);
     EXPECT_EQ(fireball->GetTransform()->GetPosition(), origin);
     EXPECT_EQ(fireball->GetOwnerObject(), nullptr);
 }
