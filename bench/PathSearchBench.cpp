@@ -173,7 +173,7 @@ void BM_TypicalDwarfSearchWithWorkerStrategy(benchmark::State& state)
     World& world = Colony();
     static BenchStrategyWorld s_services;
     IPathStrategyWorld::Install(&s_services);
-    FireManager::Instance()->StartFire(vec2i(50, Walkway(4)), false);
+    FireManager::Instance()->SetBurning(CellPos{50, Walkway(4)}, true);
     auto dwarf = std::make_unique<BenchDwarf>();
     dwarf->SetWorld(&world);
     dwarf->SetCell(30, Walkway(4));

@@ -2,7 +2,9 @@
 // of 50 units, as after a world is made ready), 10,000 single units falling through the air, and
 // the same pool at rest. The goal: a step under 3 ms, the woken pool within 4 times a textbook
 // breadth-first search of the same pool, resting water costing nothing and a steady step
-// allocating nothing (the "allocs" counter, per step).
+// allocating nothing (the "allocs" counter, per step). Beside them, one spring step of an animated
+// surface as wide as the whole world (2,521 springs).
+#include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
@@ -194,4 +196,22 @@ void BM_RestingPool(benchmark::State& state)
                                                   benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RestingPool)->Unit(benchmark::kNanosecond);
+
+// A surface across the world's width with the settings of a surface made without a configuration: one step of
+// its springs (the integration, the eight spreading passes, the depth limits).
+void BM_SurfaceSprings(benchmark::State& state)
+{
+    World& world = MakeWorld();
+    CurrentWorld = &world;
+    DynamicWater surface(vec2f(1.0f, 60.0f), vec2f(static_cast<float>(kWidth) * 60.0f, 180.0f), "left|right", 92);
+    surface.Start();
+    const long long before = benchsupport::AllocationCount();
+    for (auto _ : state)
+        surface.Step(1.0f / 60.0f);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before) /
+                                                  static_cast<double>(state.iterations()));
+    state.counters["springs"] = static_cast<double>(surface.GetHeights().size());
+    CurrentWorld = nullptr;
+}
+BENCHMARK(BM_SurfaceSprings)->Unit(benchmark::kMicrosecond);
 } // namespace

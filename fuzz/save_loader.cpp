@@ -6,6 +6,7 @@
 // fuzz-link: game
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/Profile.h"
 #include "core/CoreServices.h"
@@ -47,6 +48,15 @@ void FuzzProfile(const uint8_t* data, size_t size)
     Profile::ReleaseInstance();
 }
 
+// The quests' section, read by a fresh dispatcher as a loaded world's is.
+bool ReadQuestSection(IByteStream& stream)
+{
+    new QuestsManager();
+    const bool read = QuestsManager::Instance()->LoadState(stream);
+    QuestsManager::ReleaseInstance();
+    return read;
+}
+
 void FuzzSection(uint8_t which, const uint8_t* data, size_t size)
 {
     if (size < 4)
@@ -56,11 +66,12 @@ void FuzzSection(uint8_t which, const uint8_t* data, size_t size)
     FileUtils::LoadVersionScope scope(version);
     testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 4, data + size));
     using Reader = bool (*)(IByteStream&);
-    const Reader readers[] = {
-        WorldFileSections::ReadOpaque,      WorldFileSections::ReadJobManager,      WorldFileSections::ReadRecipes,
-        WorldFileSections::ReadQuests,      WorldFileSections::ReadTimedTasks,      WorldFileSections::ReadCharLevels,
-        WorldFileSections::ReadCreepPlants, WorldFileSections::ReadCrashVisits,     WorldFileSections::ReadPrizes,
-        WorldFileSections::ReadTutorials,   WorldFileSections::ReadAchievementStats};
+    const Reader readers[] = {WorldFileSections::ReadOpaque,          WorldFileSections::ReadJobManager,
+                              WorldFileSections::ReadRecipes,         ReadQuestSection,
+                              WorldFileSections::ReadTimedTasks,      WorldFileSections::ReadCharLevels,
+                              WorldFileSections::ReadCreepPlants,     WorldFileSections::ReadCrashVisits,
+                              WorldFileSections::ReadPrizes,          WorldFileSections::ReadTutorials,
+                              WorldFileSections::ReadAchievementStats};
     readers[which % std::size(readers)](in);
 }
 } // namespace

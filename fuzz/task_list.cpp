@@ -1,12 +1,14 @@
 // Fuzz target: the saved list of timed world tasks (count, then per task its type name and its own
 // record) at any save version the first two bytes pick, through a stream with a read window. A list
 // that reads is saved, read back into a fresh manager and saved again to the same bytes; a refused
-// list keeps only whole tasks.
+// list keeps only whole tasks. The tasks read into a small world name only cells of its grid.
 // fuzz-link: game
+#include "Source/Game/ai/BurnLightTask.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "fuzz/support/CellMessageFuzz.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
@@ -24,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < fuzzsupport::kVersionBytes)
         return 0;
+    World* world = &cellmessagefuzz::SmallWorld();
+    CurrentWorld = world;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     // The manager is the program's one instance; a new one replaces the one before.
     TaskManager& tasks = *new TaskManager();
@@ -34,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         read = tasks.Load(in);
         // Every task read needs its type name and at least one byte of its own record.
         Check(tasks.GetTasks().size() * 6 <= size);
+        for (const auto& task : tasks.GetTasks())
+            if (const auto* burn = dynamic_cast<const BurnLightTask*>(task.Get()))
+                Check(world->IsInside(burn->cell.x, burn->cell.y));
     }
     if (read)
     {
@@ -49,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(second.Bytes() == first.Bytes());
     }
     TaskManager::ReleaseInstance();
+    CurrentWorld = nullptr;
     CoreServices::SetLog(nullptr);
     return 0;
 }

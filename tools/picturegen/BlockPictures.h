@@ -274,6 +274,25 @@ inline std::vector<Output> BlockOutputs()
         add(tiles + "water" + (t == 0 ? "" : std::to_string(t)), WaterTile(t));
     add(tiles + "water_surface", WaterTile(7));
     add(tiles + "water_fall", BlockFace(Face::Glassy, water, 80));
+    // The animated water surfaces' picture: a bright surface band in its top tenth over a body that
+    // darkens with depth, read whole (never from an atlas page) as the surfaces tile it.
+    add("gfx/environment/water_strip", [] {
+        Picture p(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const double depth = y < 7 ? 0.0 : (y - 7) / 57.0;
+                const double c[3] = {45, 120 - 50 * depth, 215 - 70 * depth};
+                const double light = y < 2 ? 1.6 : y < 7 ? 1.2 : 0.9 + 0.1 * Noise(x / 4, y, 12);
+                Shade(p, x, y, c, light, y < 7 ? 230 : 190);
+            }
+        return p;
+    }());
+    // A spring block: cobbled stone with wet, blue seams; the dust a burnt block leaves.
+    static const double spring[3] = {90, 120, 160}, dust[3] = {110, 100, 90};
+    add(tiles + "spring", BlockFace(Face::Cobbled, spring, 81));
+    add(tiles + "dust", BlockFace(Face::Speckled, dust, 82));
+    add(tiles + "wooden_wall", BlockFace(Face::Planks, wood, 83));
 
     const uint8_t flame[3] = {255, 200, 60}, stick[3] = {120, 80, 40}, dark[3] = {40, 30, 20};
     add(tiles + "torch", Thing(

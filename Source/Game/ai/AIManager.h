@@ -281,6 +281,19 @@ public:
     void SetArrivalCountdown(float seconds) { m_arrivalCountdown = seconds; }
     int32_t GetDeadWorkerCount() const { return m_deadWorkers; }
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
+    // The three counts of dwarves on their way to the colony; the third counts the dwarves the
+    // player called with the HUD's call button. Stand-in: kept and raised by the HUD until the
+    // arrivals that take them come with the job manager's update.
+    static constexpr size_t kOnTheWayCounts = 3;
+    int32_t GetWorkersOnTheWay(size_t which) const { return which < kOnTheWayCounts ? m_onTheWay[which] : 0; }
+    void SetWorkersOnTheWay(size_t which, int32_t count)
+    {
+        if (which < kOnTheWayCounts)
+            m_onTheWay[which] = count;
+    }
+    // Seconds until a called dwarf arrives.
+    float GetCallCountdown() const { return m_callCountdown; }
+    void SetCallCountdown(float seconds) { m_callCountdown = seconds; }
 
     // ---- Carrying, hauling and crafting ----
     // A record of the crafting queue (the services keep the queue).
@@ -747,6 +760,8 @@ private:
     // ---- The saved record, death and the ghost ----
     float m_arrivalCountdown = 0.0f;
     int32_t m_deadWorkers = 0;
+    std::array<int32_t, kOnTheWayCounts> m_onTheWay{};
+    float m_callCountdown = 0.0f;
 
     // ---- Carrying, hauling and crafting ----
 

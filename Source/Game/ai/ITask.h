@@ -29,6 +29,9 @@ public:
     // The task's own record. Save is false when a write failed, Load when a read failed.
     virtual bool Save(IByteStream& stream) const = 0;
     virtual bool Load(IByteStream& stream) = 0;
+    // Whether a task just read from a save may join the list (its record named a place that
+    // exists); a refused task is dropped and the list goes on with the next record.
+    virtual bool IsUsable() const { return true; }
 
 protected:
     uint8_t m_finished = 0;

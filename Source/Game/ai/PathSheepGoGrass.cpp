@@ -2,7 +2,7 @@
 #include "Source/Game/ai/PathSheepGoGrass.h"
 
 #include "Source/Game/ai/AI.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/PropertyEnum.h"
 
 PathSheepGoGrass::PathSheepGoGrass(AI* owner, PathContainer* container) : PathMaker(owner, container), m_sheep(owner) {}
@@ -10,10 +10,11 @@ PathSheepGoGrass::PathSheepGoGrass(AI* owner, PathContainer* container) : PathMa
 PathPoint* PathSheepGoGrass::IsGoal(PathPoint* cur, PathPoint* goal)
 {
     (void)goal;
-    if (!cur || !m_world)
+    const IGameWorld* world = IGameWorld::Of(m_world);
+    if (!cur || !world)
         return nullptr;
-    const bool grass = m_world->FrontBlockHasProperty(cur->x, cur->y + 1, Prop_dirt) &&
-                       m_world->TestCellFlags(cur->x, cur->y + 1, kGrassMark);
+    const bool grass = world->FrontBlockHasProperty(cur->x, cur->y + 1, Prop_dirt) &&
+                       world->TestCellFlags(cur->x, cur->y + 1, kGrassMark);
     return grass ? cur : nullptr;
 }
 

@@ -2,7 +2,7 @@
 #include "Source/Game/ai/PathWalk.h"
 
 #include "Source/Game/ai/AI.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 
 #include <cstdlib>
 
@@ -16,7 +16,8 @@ int32_t PathWalk::Heuristic(PathPoint* node, PathPoint* goal)
     (void)goal;
     if (!node)
         return 0;
-    const int32_t width = m_world ? m_world->GetWidth() : 0;
+    const IGameWorld* world = IGameWorld::Of(m_world);
+    const int32_t width = world ? world->GetWidth() : 0;
     return m_reach > 0 ? std::abs(node->x - width) : std::abs(node->x);
 }
 

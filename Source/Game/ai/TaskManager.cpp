@@ -11,8 +11,13 @@
 #include "core/FileUtils.h"
 #include "core/UpdateTrace.h"
 
+#include <string>
+
 namespace
 {
+// The smallest record of the saved list: a type name's length and one byte of data.
+constexpr int kMinRecordBytes = 5;
+
 // The world reports a light that went out; its burning task joins the unnamed list.
 void AddBurnLight(const vec2i& cell) { TaskManager::Instance()->AddTask(new BurnLightTask(cell)); }
 
@@ -91,6 +96,13 @@ bool TaskManager::Load(IByteStream& stream)
     int32_t count = 0;
     if (!FileUtils::ReadInt(stream, count))
         return false;
+    // Every record holds at least its type name's length and one byte.
+    if (count > 0 && !FileUtils::CountFits(stream, count, kMinRecordBytes))
+    {
+        CoreServices::Log(CoreServices::kError, "TaskManager::Load: the task count " + std::to_string(count) +
+                                                    " does not fit the bytes that remain.");
+        return false;
+    }
     for (int32_t i = 0; i < count; ++i)
     {
         std::string typeName;
@@ -105,6 +117,12 @@ bool TaskManager::Load(IByteStream& stream)
         }
         if (!task->Load(stream))
             return false;
+        if (!task->IsUsable())
+        {
+            CoreServices::Log(CoreServices::kError, "TaskManager::Load: a \"" + typeName +
+                                                        "\" record names a cell outside the world; skipped.");
+            continue;
+        }
         m_tasks.push_back(task);
     }
     return true;

@@ -33,9 +33,11 @@ public:
     // The unnamed tasks: int32 count, then per task its type name and its own record. Named tasks
     // are never saved. False when a write failed.
     bool Save(IByteStream& stream) const;
-    // Drops the unnamed tasks, then reads the record. False at the first failed read, at a task
-    // whose own record does not read, and at a type name no task class has (its record has no
-    // length to skip by, so what follows cannot be read); the tasks read before stay.
+    // Drops the unnamed tasks, then reads the record. False at the first failed read, at a count
+    // that the remaining bytes cannot hold, at a task whose own record does not read, and at a type
+    // name no task class has (its record has no length to skip by, so what follows cannot be
+    // read); the tasks read before stay. A task that reads but names a cell outside the world is
+    // logged and dropped, and the list goes on.
     bool Load(IByteStream& stream);
 
     // A new task of the class with that type name, all fields zero; null for an unknown name.

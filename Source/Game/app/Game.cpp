@@ -17,7 +17,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
-#include "Source/Game/quests/QuestTask.h"
+#include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
@@ -191,13 +191,13 @@ void Game::SetAmbientSound(size_t index, SoundInstance* sound)
 
 void Game::SetDialog(DialogSlot slot, Dialog* dialog) { m_screens.Slot(slot) = dialog; }
 
-void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks) { m_screens.ShowTaskComplete(tasks); }
+void Game::ShowTaskComplete(const std::vector<Ref<QuestInstance>>& tasks) { m_screens.ShowTaskComplete(tasks); }
 
-void Game::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+void Game::PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay)
 {
     // The queued notification holds the game by a counted reference until it is due.
     NotifyManager::Instance()->Add(
-        Ref<INotify>(new NotifyData<Game, Ref<QuestTask>>(this, &Game::ShowTaskComplete, std::move(tasks), delay)),
+        Ref<INotify>(new NotifyData<Game, Ref<QuestInstance>>(this, &Game::ShowTaskComplete, std::move(tasks), delay)),
         false);
 }
 

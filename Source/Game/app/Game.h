@@ -42,7 +42,7 @@
 
 class CustomGameDialog;
 class DelegateYesNoDialog;
-class QuestTask;
+class QuestInstance;
 class SignEntity;
 class Dialog;
 class IByteStream;
@@ -461,9 +461,9 @@ public:
     // The notification of completed quest tasks: the window of the first (9, paused), the others
     // queued again one by one for a second later. While a task window is up the first waits a
     // second too. Nothing for an empty list or a task the quests no longer announce.
-    void ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks);
+    void ShowTaskComplete(const std::vector<Ref<QuestInstance>>& tasks);
     // Queues the notification of the tasks after the delay in seconds.
-    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay);
+    void PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay);
     // The tutorial window of the entry; an existing tutorial window is returned unchanged. No state
     // change; the HUD hides in free play and in the inventory.
     Dialog* ShowTutorial(const String& entry) { return m_screens.ShowTutorial(entry); }

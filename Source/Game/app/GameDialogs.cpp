@@ -6,6 +6,7 @@
 
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/CharInvDialog.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -373,7 +374,10 @@ void GameDialogs::ToggleCharacterInfo()
     }
     else if (m_screenState == GameScreens::kScreenDiary && m_slots[GameScreens::kSlotDiary])
         CloseSideWindow(GameScreens::kSlotDiary);
-    OpenDialog(GameScreens::kSlotCharacter, new Dialog(String("char_inv")), GameScreens::kScreenCharacter, true);
+    // Shown before the HUD lets its selection go: the window opens on the selected dwarf.
+    const Ref<CharInvDialog> character(new CharInvDialog());
+    character->Show();
+    OpenDialog(GameScreens::kSlotCharacter, character.Get(), GameScreens::kScreenCharacter, true);
     if (FastPanelDialog* hud = HostHud())
     {
         hud->SetShown(false);
@@ -468,19 +472,19 @@ void GameDialogs::MarkSignsAtCell(const CellPos& cell)
                 sign->SetNewTextMark(true);
 }
 
-void GameDialogs::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks)
+void GameDialogs::ShowTaskComplete(const std::vector<Ref<QuestInstance>>& tasks)
 {
     if (tasks.empty() || !QuestsManager::Instance()->IsTaskToAnnounce(tasks.front().Get()))
         return;
     // Equal notifications pool their tasks in the queue, so the tasks that wait keep their order
     // when the first goes back before the others.
-    const std::vector<Ref<QuestTask>>& pending = tasks;
+    const std::vector<Ref<QuestInstance>>& pending = tasks;
     const bool windowUp = m_screenState == GameScreens::kScreenTaskComplete;
     for (size_t i = windowUp ? 0 : 1; m_host && i < pending.size(); ++i)
         m_host->PostTaskComplete({pending[i]}, kTaskRepeatDelay);
     if (windowUp)
         return;
-    QuestTask* task = pending.front().Get();
+    QuestInstance* task = pending.front().Get();
     auto* window = new TaskCompleteDialog(task);
     // Bit 0 (the close button): the task's own display flag, or enough marked recipes to look at;
     // bit 1 (the technology tree's button) unless the task has the flag.

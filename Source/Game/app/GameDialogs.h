@@ -19,7 +19,7 @@ class AnimationContainer;
 class DelegateYesNoDialog;
 class Dialog;
 class FastPanelDialog;
-class QuestTask;
+class QuestInstance;
 class Recipe;
 class SignEntity;
 class World;
@@ -43,7 +43,7 @@ public:
         // Hands the inventory's picked items to the level's exit portal; true when any went.
         virtual bool SendSelectionToPortal() = 0;
         // Queues the notification of the tasks after the delay in seconds.
-        virtual void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay) = 0;
+        virtual void PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay) = 0;
     };
 
     GameDialogs();
@@ -113,7 +113,7 @@ public:
     void ShowLevelUp();
     void ShowSignDialog(SignEntity* sign);
     void MarkSignsAtCell(const CellPos& cell);
-    void ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks);
+    void ShowTaskComplete(const std::vector<Ref<QuestInstance>>& tasks);
     Dialog* ShowTutorial(const String& entry);
 
 private:

@@ -304,7 +304,10 @@ void Game::UpdateSignState(float raw)
     m_screens.SetPaused(0);
     m_screens.Slot(kSlotSign).Reset();
     if (m_hud)
+    {
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
+    }
 }
 
 void Game::UpdateGameMenu(float raw)

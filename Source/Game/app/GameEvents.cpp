@@ -87,9 +87,9 @@ void Game::OnWorldStarted()
     m_autosaveCountdown = Config::Instance()->autosavetime;
     QuestsManager* quests = QuestsManager::Instance();
     if (!quests->HasRunningTask())
-        NotifyManager::Instance()->Add(Ref<INotify>(new Notify<QuestsManager>(quests, &QuestsManager::StartQuests,
+        NotifyManager::Instance()->Add(Ref<INotify>(new Notify<QuestsManager>(quests, &QuestsManager::ActivateNext,
                                                                               Config::Instance()->questactivatedelay)),
-                                       false);
+                                       true);
     // The block instances take their first look at the new world.
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->Update(0.0f);

@@ -402,7 +402,10 @@ ItemEntity* GameInput::PlaceSign(const CellPos& cell, const std::u16string& text
     {
         written->SetText(text);
         if (FastPanelDialog* hud = HostHud())
+        {
+            hud->RebuildMarksList();
             hud->UpdateMarksList();
+        }
     }
     return placed;
 }

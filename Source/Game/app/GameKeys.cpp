@@ -121,9 +121,9 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     }
     else if (key >= '0' && key <= '9')
     {
-        // 1 is the first quick slot and 0 the tenth.
+        // 1 is the first slot button and 0 the tenth, which the panel of nine does not have.
         if (m_hud)
-            m_hud->OnNumberKey(key == '0' ? 9 : key - '1');
+            m_hud->ToggleSlotButton(key == '0' ? 9 : key - '1');
     }
     else if (IsLetter(key, 'C'))
     {

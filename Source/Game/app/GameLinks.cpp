@@ -13,7 +13,7 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewHeroEvent.h"
-#include "Source/Game/quests/QuestTask.h"
+#include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Utf8.h"
@@ -96,8 +96,77 @@ void GameLinks::ShowReturnHome() { m_game.ShowReturnHome(); }
 std::vector<SelectedCell>& GameLinks::SelectedCells() { return m_game.SelectedCells(); }
 void GameLinks::SendWorkerToTraining(uint64_t id) { m_game.SendWorkerToTraining(id); }
 void GameLinks::SetGameSpeed(float speed) { m_game.SetGameSpeed(speed); }
+float GameLinks::GetChosenSpeed() const { return m_game.GetRequestedSpeed(); }
+float GameLinks::GetGameSpeed() const { return m_game.GetGameSpeed(); }
+void GameLinks::SetChosenSpeed(float speed) { m_game.SetRequestedSpeed(speed); }
+int32_t GameLinks::GetSiegeMode() const { return m_game.GetSiegeMode(); }
 void GameLinks::SetSiegeMode(int32_t mode) { m_game.SetSiegeMode(mode, false); }
 void GameLinks::SelectWorkerById(uint64_t id) { m_game.SelectCreatureById(id); }
+int32_t GameLinks::GetDialogMode() const { return m_game.GetScreenState(); }
+
+// The HUD's buttons open the windows as the player's keys do: a window whose screen is not built
+// yet closes at once and gives the game back.
+void GameLinks::OpenInventory()
+{
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    m_game.ShowInventory(true);
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotInventory, GameScreens::kScreenInventory, state, paused);
+}
+
+void GameLinks::ToggleCharacterWindow()
+{
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    m_game.ToggleCharacterInfo();
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotCharacter, GameScreens::kScreenCharacter, state, paused);
+}
+
+void GameLinks::OpenTechTree()
+{
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    m_game.ShowTechTree(true, true);
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotTechTree, GameScreens::kScreenTechTree, state, paused);
+}
+
+void GameLinks::OpenDiary()
+{
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    std::vector<String> pages;
+    m_game.ShowDiary(&pages);
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDiary, GameScreens::kScreenDiary, state, paused);
+}
+
+void GameLinks::OpenGameMenu()
+{
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    m_game.ShowGameMenu();
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotGameMenu, GameScreens::kScreenGameMenu, state, paused);
+}
+
+Worker* GameLinks::GetControlledWorker() const { return m_game.GetSelectedWorker(); }
+void GameLinks::SetControlledWorker(Worker* worker) { m_game.SelectWorker(worker); }
+
+void GameLinks::CenterCameraOnCell(const CellPos& cell)
+{
+    if (World* world = m_game.GetWorld())
+        world->CenterCameraOnCell(cell.x, cell.y);
+}
+
+CellPos GameLinks::GetViewCentreCell() const
+{
+    const World* world = m_game.GetWorld();
+    return world ? world->GetScreenCenterCell() : CellPos{0, 0};
+}
+
+float GameLinks::GetDayPhaseTime() const
+{
+    const World* world = m_game.GetWorld();
+    return world ? world->GetDayNight().GetClock().phaseTimer : 0.0f;
+}
 
 World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
 AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }
@@ -155,7 +224,7 @@ bool GameLinks::CastMagic(const CellPos& cell, const VoduvResource* resource)
 
 void GameLinks::RestoreHud() { m_game.RestoreHud(); }
 bool GameLinks::SendSelectionToPortal() { return m_game.SendSelectionToPortal(); }
-void GameLinks::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+void GameLinks::PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay)
 {
     m_game.PostTaskComplete(std::move(tasks), delay);
 }

@@ -48,8 +48,23 @@ public:
     std::vector<SelectedCell>& SelectedCells() override;
     void SendWorkerToTraining(uint64_t id) override;
     void SetGameSpeed(float speed) override;
+    float GetChosenSpeed() const override;
+    float GetGameSpeed() const override;
+    void SetChosenSpeed(float speed) override;
+    int32_t GetSiegeMode() const override;
     void SetSiegeMode(int32_t mode) override;
     void SelectWorkerById(uint64_t id) override;
+    int32_t GetDialogMode() const override;
+    void OpenInventory() override;
+    void ToggleCharacterWindow() override;
+    void OpenTechTree() override;
+    void OpenDiary() override;
+    void OpenGameMenu() override;
+    Worker* GetControlledWorker() const override;
+    void SetControlledWorker(Worker* worker) override;
+    void CenterCameraOnCell(const CellPos& cell) override;
+    CellPos GetViewCentreCell() const override;
+    float GetDayPhaseTime() const override;
 
     World* GetWorld() const override;
     AIManager* GetJobManager() const override;
@@ -77,7 +92,7 @@ public:
 
     void RestoreHud() override;
     bool SendSelectionToPortal() override;
-    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay) override;
+    void PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float delay) override;
 
     bool SaveProfile() override;
     void NotifyMoneyChanged() override;

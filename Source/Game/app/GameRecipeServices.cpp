@@ -9,16 +9,13 @@
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/quests/NewTechEvent.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 
 namespace
 {
-// The notification kind of a new technology.
-constexpr int32_t kNewTechnologyEvent = 21;
-
 class GameRecipeServices final : public RecipeServices
 {
 public:
@@ -73,7 +70,7 @@ public:
     void NotifyNewTechnology() override
     {
         if (EventsManager* events = EventsManager::InstanceIfExists())
-            events->AddEvent(new InfoEvent(kNewTechnologyEvent, vec2i(0, 0)));
+            events->AddEvent(new NewTechEvent());
     }
     void AddMessage(const String& text) override { Messager::AddMessage(text, -1); }
     void AddExperience(const char* action) override

@@ -26,6 +26,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/quests/Seasons.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
@@ -113,6 +114,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     // The quest manager of the new world comes before the world's set-up, which queues the start
     // of the quests on it: queued on the previous world's manager, they would never start.
     WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kQuests);
+    QuestsManager::Instance()->CreateFromFile();
     // The world's set-up clears the inventory's selection and sets the auto-save countdown.
     m_start.SetFailedSlot(false);
     OnWorldStarted();
@@ -139,6 +141,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
         m_hud->UpdateZombieMeter();
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
     }
 }
@@ -198,6 +201,7 @@ void Game::StartLobbyGame(bool generate)
     m_playTime = 0.0f;
     WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kPlay);
     WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kQuests);
+    QuestsManager::Instance()->CreateFromFile();
     TutorialDialog::ResetAll();
     ResetInventorySelection();
     m_start.SetFailedSlot(false);
@@ -232,6 +236,7 @@ void Game::StartNetworkWorld(bool generate)
     m_playTime = 0.0f;
     WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kPlay);
     WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kQuests);
+    QuestsManager::Instance()->CreateFromFile();
     TutorialDialog::ResetAll();
     Sounds::Instance()->StopAll();
     ResetInventorySelection();
@@ -264,6 +269,7 @@ void Game::PrepareGeneratedNetworkWorld()
     {
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();
+        m_hud->RebuildMarksList();
         m_hud->UpdateMarksList();
     }
 }

@@ -147,11 +147,5 @@ bool ReadRecipes(IByteStream& stream)
     return technologyTree == 0 || FileUtils::ReadInt(stream, extra);
 }
 
-bool ReadQuests(IByteStream& stream)
-{
-    int32_t values[3] = {};
-    return ReadInts(stream, values, 3);
-}
-
 bool ReadTimedTasks(IByteStream& stream) { return TaskManager::Instance()->Load(stream); }
 } // namespace WorldFileSections

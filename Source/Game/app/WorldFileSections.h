@@ -3,8 +3,8 @@
 // and the real record replaces one function pair when its manager keeps the state.
 // Sections with a known layout (character levels, creeping plants, the crash visit history,
 // prizes, tutorials, achievement statistics) are read in that layout and their values dropped,
-// except the colony level, which the character levels keep. The job manager, recipes, quests
-// are read in the empty forms their managers write today; a record that holds jobs, dwarves or
+// except the colony level, which the character levels keep. The job manager and recipes
+// are read in the empty forms their managers write today (the quests read their own record); a record that holds jobs, dwarves or
 // creatures is refused until those managers keep them. The timed tasks are TaskManager's own.
 #pragma once
 
@@ -24,8 +24,6 @@ bool ReadJobManager(IByteStream& stream);
 // The recipes as Reciper writes them: five int32, a byte (technology tree), then one int32 when
 // that byte is set.
 bool ReadRecipes(IByteStream& stream);
-// The quests as QuestsManager writes them: three int32.
-bool ReadQuests(IByteStream& stream);
 // The timed tasks, read by TaskManager::Load into the current task manager.
 bool ReadTimedTasks(IByteStream& stream);
 

@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/TaskManager.h"
+#include "Source/Game/app/Game.h"
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -12,6 +13,7 @@
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/FarmManager.h"
 #include "Source/Game/items/Reciper.h"
@@ -106,7 +108,13 @@ const Entry kEntries[] = {
      .release = AIManager::ReleaseInstance},
     {.name = "Effecter", .make = [] { new Effecter(); }, .made = {World(5), World(4), World(5), World(5)}},
     {.name = "EventsManager",
-     .make = [] { new EventsManager(); },
+     .make =
+         [] {
+             // The log draws its column into the HUD's layout.
+             Game* game = Game::InstanceIfExists();
+             const FastPanelDialog* hud = game ? game->GetHud() : nullptr;
+             new EventsManager(hud ? hud->GetSharedLayout() : nullptr);
+         },
      .made = {Play(1), Play(1), Play(1), World(2)},
      .releaseStage = Release::kAfterGame,
      .releaseStep = 1,
@@ -143,8 +151,9 @@ const Entry kEntries[] = {
      .made = {Quests(1), Quests(1), Quests(1), World(9)},
      .section = 4,
      .save = [](IByteStream& s) { return QuestsManager::Instance()->SaveState(s); },
-     .load = WorldFileSections::ReadQuests,
-     .sectionFrom = SaveVersion::kWorldQuests},
+     .load = [](IByteStream& s) { return QuestsManager::Instance()->LoadState(s); },
+     .sectionFrom = SaveVersion::kWorldQuests,
+     .loadError = "Game::LoadGame: quests can`t be loaded."},
     // Kept from one world to the next: reset for a new colony, saved with each world.
     {.name = "CharLevels",
      .reset = [] { CharLevels::Instance()->Reset(); },

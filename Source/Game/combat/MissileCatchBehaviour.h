@@ -12,7 +12,7 @@ class MissileCatchBehaviour : public GameBehaviour
 public:
     // Finds the attackable part.
     void Start() override;
-    // Catches the missiles in flight over the attackable part's box (nothing without one): a hit
+    // Catches the missiles in flight over the box of the object's attackable side (nothing without one): a hit
     // deals the missile's damage as an arrow and hides the missile.
     void FixedUpdate(float step) override;
 

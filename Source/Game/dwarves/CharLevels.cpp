@@ -275,7 +275,7 @@ void CharLevels::AddPoints(int32_t points)
         if (ICharLevelsHost* host = ICharLevelsHost::Get())
             host->OnLevelsGained(m_level);
         if (FastPanelDialog* hud = FastPanelDialog::Current())
-            hud->UpdateLevelView(m_level, static_cast<float>(m_experience));
+            hud->UpdateLevelView(m_level, static_cast<float>(m_experience), false);
         // The level-up window opens on a tick of its timer, once no other window is shown.
         m_pendingWindow = m_level;
         auto* timer = new engCallMethodTimer<CharLevels>(kLevelUpTimer, this, &CharLevels::OnLevelUpTimer);

@@ -383,6 +383,8 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
                 NetworkHelper::SendGameEvent(0, static_cast<float>(cell.x), static_cast<float>(cell.y), 0);
             else
                 Water::ActivateCell(*world, cell);
+            // A drained water cell counts as a dug block of its resource.
+            Reciper::Services().OnQuestEvent(0, {type->firstDropResourceIndex, cell.x, cell.y});
             Sounds::Instance()->Play(String("water_dig"), GetExactPosition(), vec2f(0.0f, 0.0f));
         }
         else if (job.GetType() == CharTask::kReplace)

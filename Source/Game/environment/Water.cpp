@@ -3,9 +3,11 @@
 // WaterUpdate.cpp, which reach the world only through the primitives here.
 #include "Source/Game/environment/Water.h"
 
+#include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/WaterBody.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelWaterHooks.h"
@@ -34,8 +36,6 @@ constexpr uint8_t kSeaWaterBit = 0x2;
 constexpr uint8_t kLavaBit = 0x4;
 
 int32_t s_activations = 0;
-int32_t s_splashes = 0;
-
 // Rounds toward minus infinity, so that a unit below the grid never maps into its bottom row.
 int32_t FloorDiv5(int32_t u) { return u >= 0 ? u / 5 : -((-u + 4) / 5); }
 
@@ -339,13 +339,12 @@ int32_t Water::GetActivationCount() { return s_activations; }
 
 void Water::SplashAllWater(const vec2f& point, float strength, float width)
 {
-    (void)point;
-    (void)strength;
-    (void)width;
-    ++s_splashes;
+    const GameObjectManager* objects = GameObjectManager::InstanceIfExists();
+    if (!objects)
+        return;
+    for (GameBehaviour* behaviour : objects->FindObjectsOfType(typeid(DynamicWater)))
+        static_cast<DynamicWater*>(behaviour)->Splash(point, strength, width);
 }
-
-int32_t Water::GetSplashCount() { return s_splashes; }
 
 void Water::Update(float dt)
 {

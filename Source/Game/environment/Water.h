@@ -115,10 +115,8 @@ public:
     static void RaiseCellWater(World& world, const CellPos& cell);
     // Wakes the cell's water for the next flow step.
     static void ActivateCell(World& world, const CellPos& cell);
-    // Disturbs the water surface at the point. Stand-in: counts the calls, until the water
-    // surfaces that wave come with the animated surfaces.
+    // Splashes every animated surface of the scene at the point (DynamicWater::Splash).
     static void SplashAllWater(const vec2f& point, float strength, float width);
-    static int32_t GetSplashCount();
     // The cells in the grid that ActivateCell was asked to wake so far, of any world.
     static int32_t GetActivationCount();
     // The per-frame update of the current world's water.

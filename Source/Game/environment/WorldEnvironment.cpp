@@ -1,17 +1,23 @@
 // The environment as the world's own files reach it (world/IWorldEnvironment.h), installed at
 // program start.
 #include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/environment/WaterRipperBehaviour.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/IWorldEnvironment.h"
 
 namespace
 {
 class WorldEnvironment final : public IWorldEnvironment
 {
+    static constexpr const char* kSeaSurfaceName = "sea_surface";
+
 public:
     bool IsLavaCell(const World& world, const CellPos& cell) const override { return Water::IsLavaCell(world, cell); }
     int32_t GetWaterLevel(const World& world, const CellPos& cell) const override
@@ -44,7 +50,35 @@ public:
     }
     void RaiseCellWater(World& world, const CellPos& cell) override { Water::RaiseCellWater(world, cell); }
     void ActivateCell(World& world, const CellPos& cell) override { Water::ActivateCell(world, cell); }
+    void QueueUnitAboveColumn(World& world, const CellPos& cell) override
+    {
+        const vec2i top = Water::ColumnTop(world, Water::CellToUnit(world, cell));
+        Water::For(world).QueueUnit(vec2i(top.x, top.y + 1));
+    }
+    void AddWaterSource(World& world, const CellPos& cell, int32_t count) override
+    {
+        Water::For(world).AddSource(cell, count);
+    }
     void ForgetWater(const World& world) override { Water::ForgetWorld(world); }
+
+    void MakeWaterSurface(const vec2f& origin, const vec2f& size, int32_t layer, const char* config,
+                          const char* ripperConfig) override
+    {
+        GameBehaviour* surface = GameObjectManager::Instance()->CreateObjectWithBehaviour(
+            new DynamicWater(origin, size, std::string(), layer), String(config ? config : ""), false);
+        if (!surface)
+            return;
+        // Named, so that the next world's set-up finds and replaces them.
+        surface->GetOwner()->SetName(String(kSeaSurfaceName));
+        if (ripperConfig)
+            surface->GetOwner()->AddComponent(new WaterRipperBehaviour(), String(ripperConfig));
+    }
+    void RemoveWaterSurfaces() override
+    {
+        if (const GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+            for (GameObject* object : objects->FindByName(String(kSeaSurfaceName)))
+                GameObject::Destroy(object);
+    }
 
     bool GetLightningFlash(float& brightness) const override
     {
@@ -54,7 +88,7 @@ public:
         return true;
     }
 
-    void StartFire(const vec2i& cell, bool spreading) override { FireManager::Instance()->StartFire(cell, spreading); }
+    void StartFire(const vec2i& cell, bool forced) override { FireManager::Instance()->StartFire(cell, forced); }
     void ExtinguishFire(const vec2i& cell) override { FireManager::Instance()->Extinguish(cell); }
 
     void UpdateCreepPlants(float elapsed) override

@@ -3,6 +3,8 @@
 #include "Source/Game/hud/ActionMenu.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/World.h"
@@ -76,6 +78,25 @@ bool IsClick(const std::string& text)
         if (std::tolower(static_cast<unsigned char>(text[i])) != kClick[i])
             return false;
     return true;
+}
+
+// Switches the player's order of the kind on the registry's creature with the id: an order of the
+// same kind is taken back, another kind is replaced, an unmarked creature gets it. The creature
+// marks of the job system do the marking, so a taken-back order also stops the dwarves at it.
+void ToggleCreatureOrder(uint64_t id, int32_t markKind)
+{
+    EnemyManager* registry = EnemyManager::InstanceIfExists();
+    IEnemyBase* entry = registry ? registry->FindById(id) : nullptr;
+    if (!entry || !entry->IsAlive())
+        return;
+    if (entry->IsMarked() && entry->GetMarkKind() != markKind)
+    {
+        entry->SetMarkKind(markKind);
+        return;
+    }
+    AIManager::Instance()->ToggleCreatureMark(id);
+    if (entry->IsMarked())
+        entry->SetMarkKind(markKind);
 }
 
 } // namespace
@@ -285,6 +306,18 @@ void ActionMenu::Execute(const Item& item)
     case kCut: jobs->AddCutTask(cell); break;
     case kGatherWater: jobs->AddGatherWaterTask(cell); break;
     case kFishing: jobs->AddFishingTask(cell); break;
+    case kUse:
+        if (CurrentWorld)
+            CurrentWorld->UseCell(cell.x, cell.y);
+        break;
+    case kCatch: ToggleCreatureOrder(item.value.AsUInt64(0), IEnemyBase::kMarkLasso); break;
+    case kKill: ToggleCreatureOrder(item.value.AsUInt64(0), IEnemyBase::kMarkTarget); break;
+    case kToCut: ToggleCreatureOrder(item.value.AsUInt64(0), IEnemyBase::kMarkScissors); break;
+    case kToFree: ToggleCreatureOrder(item.value.AsUInt64(0), IEnemyBase::kMarkRelease); break;
+    case kInviteFriend:
+        // Stand-in: the store's invitation overlay comes with the multiplayer lobby; until then
+        // the choice does nothing.
+        break;
     case kEnterShop:
         if (host)
             host->ShowShop();

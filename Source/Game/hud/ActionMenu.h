@@ -1,8 +1,7 @@
 // The context action menu of a target in the world: up to five labelled orders shown next to a
 // cell (or a screen point), each of which gives one order when clicked.
-// Stand-in: the orders that the job system, the dwarves, the creature framework and multiplayer
-// bring (gathering water, fishing, using a cell, the creature orders, selecting a dwarf by id and
-// the invitation of the store) do nothing when chosen until they come.
+// Stand-in: the invitation of the store comes with the multiplayer lobby and does nothing when
+// chosen until then.
 #pragma once
 
 #include "core/ReferenceCount.h"

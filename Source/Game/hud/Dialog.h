@@ -147,6 +147,8 @@ public:
     const String& GetLayoutName() const { return m_layoutName; }
     // Never null; empty (nothing drawn, no element found) when the file could not be loaded.
     engLayout* GetLayout() const { return m_layout.get(); }
+    // The layout as a shared reference, for a helper that draws into it while the dialog lives.
+    const std::shared_ptr<engLayout>& GetSharedLayout() const { return m_layout; }
     // The first element of the name, through the layout's name index; null when there is none.
     engLayoutObject* FindElement(std::string_view name) const;
 

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Activities.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
@@ -15,18 +16,20 @@
 #include "Source/Game/hud/TaskPriorityPanel.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/MiniMap.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "core/Color4i.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "core/PropertyEnum.h"
 #include "core/TextFormat.h"
-#include "core/UpdateTrace.h"
 #include "core/Utf8.h"
 #include "framework/engDraw.h"
 #include "framework/engLocal.h"
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
+#include "framework/engTimerManager.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutHint.h"
@@ -48,8 +51,6 @@ constexpr float kColumnGap = 15.0f;
 constexpr float kEqualizerHeight = 280.0f;
 // A slot's icon is fitted into this many pixels.
 constexpr float kIconBox = 50.0f;
-// The activity text is written at most once a second.
-constexpr float kActivityInterval = 1.0f;
 constexpr int32_t kTextEffectOutline = 4;
 
 const char* const kHealthHearts[3] = {"char_h1", "char_h2", "char_h3"};
@@ -131,15 +132,23 @@ int32_t CountOrders(int32_t resource, bool removal)
 class FastPanelDialog::ItemDrawListener final : public engLayout::Listener
 {
 public:
+    explicit ItemDrawListener(FastPanelDialog& hud) : m_hud(hud) {}
     bool OnDrawObject(engLayoutObject* object, bool before) override
     {
         if (before)
+        {
+            if (object && object == m_hud.m_minimap)
+                m_hud.LayoutMinimap();
             return object && object->IsVisible();
+        }
         engDraw::Instance()->SetColor(Color4i(255, 255, 255, 255));
         if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
             buttons->Draw(object);
         return true;
     }
+
+private:
+    FastPanelDialog& m_hud;
 };
 
 const std::array<FastPanelDialog::SpineButtonSpec, FastPanelDialog::kSpineButtonCount>& FastPanelDialog::SpineButtons()
@@ -158,7 +167,7 @@ FastPanelDialog::FastPanelDialog() : Dialog(String("ui_game"), true, false)
     m_objectHint = Ref<LayoutHintInGameObj>(new LayoutHintInGameObj(GetLayout(), std::string(), kHintDelay, 1, 1, 0));
     m_layoutHint->RegisterAll();
     FindElements();
-    GetLayout()->SetListener(new ItemDrawListener());
+    GetLayout()->SetListener(new ItemDrawListener(*this));
     m_firefly.reset(engParticleManager::Instance()->GetEmitter("ui_firefly"));
     if (m_firefly)
         m_firefly->Start();
@@ -181,6 +190,9 @@ FastPanelDialog::~FastPanelDialog()
         s_current = nullptr;
     m_taskPanel.reset();
     RemoveGlobalEventListeners(this);
+    // The indicators' timers call back into this HUD: none of them fires after it.
+    for (const char* timer : {"stop", "stop1", "stop2", "speed_blink"})
+        engTimerManager::Instance()->Remove(HashString(timer));
     // The buttons still registered point into this layout: they go with it.
     if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
         for (size_t i = 0; i < kSpineButtonCount; ++i)
@@ -264,8 +276,9 @@ void FastPanelDialog::Show()
         m_diaryPosition = m_diary->GetPosition();
         m_eventsPosition = m_events->GetPosition();
     }
-    // The minimap stays closed until its frame comes: its button shows.
-    ThrowVisible("minimap_but", true);
+    // The minimap kept open by the player's setting shows at once; otherwise its button does.
+    ThrowVisible("minimap_but", !GameSettings::IsMinimapOpen());
+    MiniMap::Instance()->SetVisible(GameSettings::IsMinimapOpen());
 
     for (const char* host : kSpineHosts)
         ThrowVisible(host, false);
@@ -330,23 +343,6 @@ void FastPanelDialog::RefreshLayout()
     UpdateCharacterPanel();
 }
 
-uint32_t FastPanelDialog::Update(float dt)
-{
-    UpdateTrace::Record("FastPanelDialog", dt);
-    // "CloseAllDialogs" closes the other windows; the HUD stays for the whole game.
-    ClearClosed();
-    m_clock += dt;
-    if (m_firefly)
-        m_firefly->Update(dt);
-    if (m_layoutHint && !m_gameDialogOpen)
-        m_layoutHint->Update(dt);
-    if (m_objectHint)
-        m_objectHint->Update(dt);
-    if (m_stateChanged && m_clock - m_stateChangeTime >= kActivityInterval)
-        UpdateDwarfActivity();
-    return Dialog::Update(dt);
-}
-
 void FastPanelDialog::Reset()
 {
     m_slots.fill(-1);
@@ -383,42 +379,6 @@ bool FastPanelDialog::RestoreRememberedWorker()
     SelectCharacter(remembered);
     m_previous.Set(nullptr);
     return true;
-}
-
-void FastPanelDialog::SelectNextWorker()
-{
-    AIManager* manager = AIManager::InstanceIfExists();
-    if (!manager)
-        return;
-    const std::vector<Worker*>& workers = manager->GetWorkers();
-    const auto current = std::find(workers.begin(), workers.end(), GetSubPanel());
-    const size_t start = current == workers.end() ? 0 : static_cast<size_t>(current - workers.begin()) + 1;
-    for (size_t i = 0; i < workers.size(); ++i)
-    {
-        IDwarf* candidate = IDwarf::Of(workers[(start + i) % workers.size()]);
-        if (candidate->IsAlive())
-        {
-            SelectCharacter(&candidate->Creature());
-            return;
-        }
-    }
-}
-
-void FastPanelDialog::OnNumberKey(int32_t number)
-{
-    if (number >= 0 && number <= 9)
-        m_chosenSlot = number;
-}
-
-int32_t FastPanelDialog::GetSlot(int32_t index) const
-{
-    return index >= 0 && index < kSlotCount ? m_slots[static_cast<size_t>(index)] : -1;
-}
-
-void FastPanelDialog::SetSlot(int32_t index, int32_t resource)
-{
-    if (index >= 0 && index < kSlotCount)
-        m_slots[static_cast<size_t>(index)] = resource;
 }
 
 bool FastPanelDialog::GetSlotFlag(int32_t index) const

@@ -5,8 +5,13 @@
 // skeleton-drawn buttons, the task-priority panel, a hint binding over its layout and a hint over
 // world objects. The game creates it once, shows it as a loading step, resets it before a level or
 // a save and updates it every frame.
-// The views of later parts (money, quests, population, speed, experience, marks list, wave bar,
-// zombie meter) are still counted requests under their own names.
+// Its buttons act on the game, the dwarves and the windows; the fast panel's 18 slots take items
+// by drag and drop and are chosen with the number keys; the side buttons carry their badges; the
+// minimap is fitted to its frame; the world's signs form the marks list.
+// Its top bar shows experience and level, population, idle and sleeping dwarves, the dwarf
+// countdown and the game speed, the mana timer, money and open quests; the wave bar counts down to
+// the next wave and the marks list pages through the signs. The zombie meter is still a counted
+// request.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -14,6 +19,7 @@
 #include "core/SafeRef.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,15 +27,18 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class GameObject;
 class LayoutHintInGameObj;
+class SignEntity;
 class SpineButton;
 class TaskPriorityPanel;
 class engLayout;
 class engLayoutButton;
 class engLayoutHint;
 class engParticleEmitterRef;
+class engRequestParam;
 class Worker;
 
 class FastPanelDialog : public Dialog
@@ -61,10 +70,28 @@ public:
     void Show() override;
     // Takes the skeleton-drawn buttons but "training" out of their registry and hides the HUD.
     int32_t Hide() override;
+    // The frame step: the dirty counters, the selected dwarf's toggles, the hints, the page by
+    // Ctrl, the daytime dial, then the layout's requests (OnRequest). The HUD is never closed.
     uint32_t Update(float dt) override;
+    // One request of the layout: clicks and releases of its buttons, toggles, animation events.
+    // Always 0: the HUD answers no result.
+    uint32_t OnRequest(const engRequest& request) override;
+    // True when the HUD took the event: its fast panel's buttons, its own elements and the
+    // minimap; events over the world are left to the world.
+    bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
     // Refreshes the layout's texts and the selected-dwarf panel.
     void RefreshLayout() override;
     const char* GetDragName() const override { return "FastPanelDialog"; }
+    // The event log's handler of the layout's requests (the quests install it); null: none.
+    using EventLogHandler = void (*)(const engRequest& request);
+    static void SetEventLogHandler(EventLogHandler handler) { s_eventLogHandler = handler; }
+    // The fast panel's drag and drop: a drag starts from a filled slot while no dwarf is selected;
+    // a drop takes items of the inventory ("inv", "voduv_product") or moves a slot ("fastpanel").
+    DragData GetDragData(const vec2i& point) override;
+    bool HitTest(const vec2i& point) override;
+    bool OnDragMove(const DragData& data, const vec2i& point) override;
+    bool OnDrop(const DragData& data, const vec2i& point) override;
+    void OnDropped(const DragData& data, DialogDrag* target, const vec2i& point) override;
     // Clears the quick slots (-1) and their flags, the selected character and the chosen slot.
     void Reset();
 
@@ -78,21 +105,48 @@ public:
     Worker* GetSubPanel() const;
     Worker* GetSelectedWorker() const { return GetSubPanel(); }
     void SetSelectedWorker(Worker* worker);
-    // Selects the next living dwarf of the job manager after the selected one, wrapping round.
+    // Selects the living dwarf of the job manager after (before) the selected one, wrapping round;
+    // the game's direct control ends. Nothing without a selected dwarf in the list (with no
+    // selection the first entry counts as selected).
     void SelectNextWorker();
+    void SelectPreviousWorker();
+    // Selects the living dwarf nearest to the centre of the view (the first of equal ones).
+    void SelectNearestWorker();
+    // Selects the next dwarf of the free list, starting again at its first after it shrank.
+    void SelectNextFreeWorker();
+    // The free dwarves (idle, movement state 0) in the job manager's order; not owned: an entry
+    // is used only while the job manager still lists it.
+    const std::vector<Worker*>& GetFreeWorkers() const { return m_freeWorkers; }
+    int32_t GetFreeIndex() const { return m_freeIndex; }
     // The selection set aside while a game window is open.
     void RememberSelectedWorker() { m_previous.Set(m_selected.Get()); }
     // Selects the remembered character and forgets it; false when none was remembered.
     bool RestoreRememberedWorker();
-    // The quick slot of a number key, 0 to 9.
-    void OnNumberKey(int32_t number);
+    // The slot button of a number key (0 for the first): checks it and chooses its slot of the
+    // shown page, or unchecks it and chooses none. Nothing for an empty slot or without a button.
+    void ToggleSlotButton(int32_t index);
+    // The chosen slot (0 to 17) whose item the world input places, -1 for none.
     int32_t GetChosenSlot() const { return m_chosenSlot; }
     // -1 chooses none.
     void SetChosenSlot(int32_t slot) { m_chosenSlot = slot >= 0 && slot < kSlotCount ? slot : -1; }
     // The item of the chosen slot, -1 for none.
     int32_t GetSelectedItem() const { return GetSlot(m_chosenSlot); }
     int32_t GetSlot(int32_t index) const;
-    void SetSlot(int32_t index, int32_t resource);
+    int32_t GetSlotItem(int32_t index) const { return GetSlot(index); }
+    // Puts the item (-1: none) into the slot; refresh redraws the panel. On a client of the
+    // second network layer every change sends the 18 slots to the server. An index outside 0 to
+    // 17 changes and sends nothing.
+    void SetSlot(int32_t index, int32_t resource, bool refresh = false);
+    // Sends the 18 slots to the server (the client calls it when it has joined).
+    void SendFastPanelSlots() const;
+    // The message of the 18 slots: its id, then each slot's item as a little-endian int32.
+    static constexpr uint8_t kSlotsMessageId = 84;
+    static constexpr size_t kSlotsMessageSize = 1 + 4 * kSlotCount;
+    static std::array<uint8_t, kSlotsMessageSize> EncodeSlots(const std::array<int32_t, kSlotCount>& slots);
+    // Child index of "buttons", or null when the layout, the group or the child is missing.
+    engLayoutObject* GetSlotButton(int32_t index) const;
+    // The first slot button the point hits and its index, or null.
+    engLayoutObject* FindSlotButtonAt(const vec2i& point, int32_t* index = nullptr) const;
     // Whether the panel draws the slot's contents: false while an item's icon still flies there.
     bool GetSlotFlag(int32_t index) const;
     void SetSlotFlag(int32_t index, bool on);
@@ -141,10 +195,19 @@ public:
 
     // View refreshes; each is counted under its own name.
     void UpdateDwarfList() { Count("UpdateDwarfList"); }
-    void UpdateMoney() { Count("UpdateMoney"); }
-    void UpdateIdleDwarfs() { Count("UpdateIdleDwarfs"); }
-    void UpdateQuestCount() { Count("UpdateQuestCount"); }
-    void UpdatePopulation() { Count("UpdatePopulation"); }
+    // The stock of the item type "money" into "money" (kept as the money shown).
+    void UpdateMoney();
+    int32_t GetMoneyShown() const { return m_moneyShown; }
+    // Collects the free dwarves for the "free" button and writes the idle and sleeping counts.
+    void UpdateIdleDwarfs();
+    // The number of open quest tasks in "quest_count", hidden at 0.
+    void UpdateQuestCount();
+    // The population boxes: the one of the game's kind, its count and hint, the player count and
+    // the call button of biome matches, the dwarf steps from two dwarves on.
+    void UpdatePopulation();
+    // The suffix of the population elements: "_hearthlink" on a client of the second network
+    // layer, "_biome" on a biome level (with a lobby, for the population), else none.
+    static const char* PopulationSuffix(bool forPopulation);
     // The shown dwarf's health or food hearts, after the dwarf told the game of a change.
     void UpdateCharHIcons()
     {
@@ -156,22 +219,55 @@ public:
         Count("UpdateCharFIcons");
         UpdateFoodHearts();
     }
-    void UpdateExpBars() { Count("UpdateExpBars"); }
-    void UpdateSpeedIndicator() { Count("UpdateSpeedIndicator"); }
+    // The top bar shows the experience bar again (not the biome match timer).
+    void UpdateExpBars();
+    // "sp1", "sp15" or "sp2" by the game speed; away from speed 1 the shown one blinks every
+    // 2.5 s (the repeating timer "speed_blink").
+    void UpdateSpeedIndicator();
+    void BlinkSpeedIndicator();
     void UpdateWorkerStatus() { Count("UpdateWorkerStatus"); }
-    // The side panels (left and right) and the fast panel shown or hidden, a fresh layout, the
-    // element "ui" shown, the sign marks collected again; each request is counted.
-    void SetPanelsVisible(bool left, bool right)
-    {
-        m_panelsVisible = {left, right};
-        Count("SetPanelsVisible");
-    }
-    std::array<bool, 2> GetPanelsVisible() const { return m_panelsVisible; }
+    // The inventory button shows while the inventory may and no dwarf is selected; the characters
+    // button while it may and some dwarf can be shown, else the training button where training
+    // is available. The two arguments are kept.
+    void SetPanelsVisible(bool inventory, bool characters);
+    std::array<bool, 2> GetPanelsVisible() const { return {m_inventoryShown, m_charactersShown}; }
+    // The new-item badges of the characters and inventory buttons counted again.
+    void UpdateNewItemBadges();
+    // The counts the badges last showed (characters, inventory).
+    std::array<int32_t, 2> GetBadgeCounts() const { return m_badgeCounts; }
+    void MarkItemBadgesDirty() { m_itemBadgesDirty = true; }
+    // A short pulse of the button, for an item that flew to it.
+    void PulseCharactersButton();
+    void PulseInventoryButton();
+    // The button's screen point; (0, 0) without it.
+    vec2f GetCharactersButtonPosition() const;
+    vec2f GetInventoryButtonPosition() const;
+    // Fits the minimap element to the world and the screen and draws the minimap in it (the
+    // layout's draw hook runs it before the element is drawn).
+    void LayoutMinimap();
+    // The world's signs that are not skipped, most used first, in pages of six.
+    void RebuildMarksList();
+    void SortMarks();
+    // The marks in their order; a sign gone since the list was built is left out.
+    std::vector<SignEntity*> GetMarks() const;
+    int32_t GetMarksPage() const { return m_marksPage; }
+    int32_t GetMarksPageCount() const { return m_marksPageCount; }
+    bool IsMarksListOpen() const { return m_marksOpen; }
+    static constexpr int32_t kMarksPerPage = 6;
+    // The mark button number (1 for the first of the page) pressed: the camera goes to that mark,
+    // it gains a use, every other mark an idle jump, and the list closes sorted again.
+    void JumpToMark(int32_t number);
+    // A jump that leaves a mark unused this many times makes it forget its uses.
+    static constexpr int32_t kMarkForgetJumps = 20;
     // The element "fpanel" shown or hidden.
     void ShowFastPanel(bool shown);
     void Relayout() { Count("Relayout"); }
     void ShowUiElement() { Count("ShowUiElement"); }
-    void UpdateMarksList() { Count("UpdateMarksList"); }
+    // The marks list: open or closed, the count on its button, six rows of the shown page with the
+    // signs' texts (cut after 14 characters) and the page buttons; the layout's queue is emptied.
+    void UpdateMarksList();
+    // A sign's text as a row shows it: from 15 characters on the first 14 and "..".
+    static std::u16string MarkRowText(const std::u16string& text);
     // The zombie score meter shown or hidden by the game's mode, the zombie meter and the item
     // panels refreshed; each request is counted.
     void UpdateZombieScoreVisibility() { Count("UpdateZombieScoreVisibility"); }
@@ -202,38 +298,66 @@ public:
     // The character selected before a window took the selection; null none.
     GameObject* GetPreviousCharacter() const { return m_previous.Get(); }
     void SetPreviousCharacter(GameObject* character) { m_previous.Set(character); }
-    // -1: no timer.
+    // The countdown to the next dwarf in seconds; -1 (or the open equaliser) hides it.
+    void SetCharTimer(int32_t seconds);
     void UpdateCharTimer(int32_t value)
     {
-        m_charTimer = value;
         Count("UpdateCharTimer");
+        SetCharTimer(value);
     }
-    // The seconds to the next mana point; -1 hides them.
+    // The seconds to the next mana point in "mana_timer" and the hint of "manaHint"; -1 (or the
+    // open equaliser) hides them.
+    void SetManaTimer(int32_t seconds);
     void UpdateManaTimer(int32_t seconds)
     {
-        m_manaTimer = seconds;
         Count("UpdateManaTimer");
+        SetManaTimer(seconds);
     }
     int32_t GetManaTimer() const { return m_manaTimer; }
-    void UpdateLevelView(int32_t level, float experience)
+    // The particle burst of a mana gain for 1.5 s (the one-shot timer "stop2").
+    void PlayManaBurst();
+    void StopManaBurst();
+    // The colony's level; not silent, the number pops and "level_up" bursts for 1.5 s.
+    void SetLevel(int32_t level, bool silent);
+    void UpdateLevelView(int32_t level, float experience, bool silent = true)
     {
-        m_level = level;
         (void)experience;
         Count("UpdateLevelView");
+        SetLevel(level, silent);
     }
+    int32_t GetLevel() const { return m_level; }
     // The experience bar: (experience, the experience at which the level ends, the level's
-    // width); filled to 1 - (end - experience) / width, with the hint "exp_bar" showing
-    // "%1/%2" (experience, end). Stand-in: kept for the bar of the HUD's layout.
-    void SetExperienceBar(int32_t experience, int32_t end, int32_t span)
-    {
-        m_experienceBar = {experience, end, span};
-        Count("SetExperienceBar");
-    }
+    // width); filled to 1 - (end - experience) / width, with the hint of "exp_bar" showing
+    // "%1/%2" (experience, end). Nothing on a biome level.
+    void SetExperienceBar(int32_t experience, int32_t end, int32_t span);
     const std::array<int32_t, 3>& GetExperienceBar() const { return m_experienceBar; }
+    // The screen point of "exp_bar", rounded to whole pixels; (0, 0) without it.
+    vec2i GetExperienceBarScreenPosition() const;
+    // The biome match timer in place of the experience bar, and its tick: seconds left (-1 hides
+    // the bar) and the share left; only in a network game.
+    void ShowBiomeTimerBar();
+    void SetBiomeTimer(int32_t seconds, float fill);
+    void StopExperienceBurst();
+    void StopLevelBurst();
+    // The hover hint the HUD last gave the element of the name (empty for none); the element
+    // shows it when it has a hint text of its own.
+    std::u16string GetElementHint(std::string_view name) const;
     // The running total of gained experience that the HUD shows and empties once a second.
-    // Stand-in: summed until the HUD's gain view comes.
     void AddExperienceGain(int32_t points) { m_experienceGain += points; }
     int32_t GetExperienceGain() const { return m_experienceGain; }
+    // The floating text of an experience gain of the size class (1 small, 2 normal, 3 big): it
+    // rises and fades within a second; a big gain bursts "exp_up" for 1.5 s.
+    void ShowExperienceGain(int32_t amount, int32_t size);
+    std::array<int32_t, 2> GetShownExperienceGain() const { return m_shownGain; }
+    // The size class of a gain: 1 up to 9, 2 up to 299, 3 from 300.
+    static int32_t ExperienceGainSize(int32_t amount) { return amount >= 300 ? 3 : amount >= 10 ? 2 : 1; }
+    // The angle in degrees of the daytime dial in the phase (0 to 5) after t seconds of it, with
+    // the lengths of the day, the night and a rise or fall.
+    static float DaytimeDialAngle(int32_t phase, float t, float day, float night, float riseFall);
+    // Fades the lag warning "slow" in and out unless it is fading already.
+    void ShowSlowWarning();
+    // The network game's latency above which the warning shows, in seconds.
+    static constexpr float kSlowLatency = 0.5f;
     // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
     // characters button, 3 the diamonds view.
     void PlayBounce(int32_t targetKind)
@@ -256,7 +380,11 @@ public:
     // The mana view is refreshed at the next update.
     void MarkManaRefresh() { m_manaRefresh = true; }
     // The mana view's feedback for a gain.
-    void PlayManaGain() { Count("ManaGain"); }
+    void PlayManaGain()
+    {
+        Count("ManaGain");
+        PlayManaBurst();
+    }
     bool IsManaRefreshMarked() const { return m_manaRefresh; }
     int GetRefreshCount(const std::string& name) const;
     int32_t GetCharTimer() const { return m_charTimer; }
@@ -266,7 +394,7 @@ public:
     // Draws another layout from now on and finds its elements again.
     void SetLayout(std::shared_ptr<engLayout> layout);
 
-    // The parts of the HUD the tests and the game look at.
+    // The HUD's elements and state that the tests and the game look at.
     TaskPriorityPanel* GetTaskPriorityPanel() const { return m_taskPanel.get(); }
     engLayoutHint* GetLayoutHint() const { return m_layoutHint.get(); }
     LayoutHintInGameObj* GetObjectHintBinding() const { return m_objectHint.Get(); }
@@ -275,22 +403,24 @@ public:
     float GetFoodHeartScale() const { return m_heartScales[1]; }
 
     // The wave bar of the monster waves: shown or hidden, the countdown's seconds (below 0: no
-    // countdown) and the share of the bar filled. Stand-in: kept and counted as "SetWaveBar"
-    // until the HUD's layout draws the bar, its countdown text and its pulse below 60 s.
+    // countdown) and the share of the bar filled; below 60 s the bar blinks, a full bar plays
+    // "wave_bar_eff".
     struct WaveBar
     {
         bool visible = false;
         float seconds = -1.0f;
         float fill = 1.0f;
     };
-    void SetWaveBar(bool visible, float seconds, float fill)
-    {
-        m_waveBar = WaveBar{visible, seconds, fill};
-        Count("SetWaveBar");
-    }
+    void SetWaveBar(bool visible, float seconds, float fill);
+    // A skeleton-drawn button finished an animation (the siege button has its own): a press
+    // returns to idle, the minimap button's end opens the minimap; the siege button rests in the
+    // state its switch led to.
+    void OnSpineAnimationEnd(const HashString& animation, const HashString& button);
+    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button);
     const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
+    static inline EventLogHandler s_eventLogHandler = nullptr;
     // The elements the HUD keeps, found again when its layout changes.
     void FindElements();
     // Request 2 (visible) to the element of the name, when it exists.
@@ -306,12 +436,32 @@ private:
     // "RefreshResourceCount" and "DwarfsInfoChange".
     void OnResourceCountChanged(int resource);
     void OnDwarfsInfoChange() { m_dwarfsInfoRefresh = true; }
-    // A skeleton-drawn button finished an animation it was waiting for (the siege button has its
-    // own); what follows the endings is not built yet.
-    void OnSpineAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
-    void OnSiegeAnimationEnd(const HashString& animation, const HashString& button) { (void)animation, (void)button; }
+    // The steps of the frame update.
+    void UpdateDwarfsInfo(float dt);
+    void UpdateSelectedToggles();
+    void UpdateTrainingToggle();
+    void UpdatePage();
+    // The click, release and toggle requests.
+    void OnClick(const engRequest& request, std::string_view name);
+    void OnRelease(const engRequest& request, std::string_view name);
+    void OnToggle(const engRequest& request, std::string_view name, bool checked);
+    void CallDwarf();
+    void CycleSpeed();
+    // Plays the animation once on the skeleton-drawn button of the key.
+    void PlaySpine(const char* key, const char* animation, bool loop = false);
+    // The button's screen point; (0, 0) without it or its parent.
+    vec2f ElementScreenPosition(std::string_view name) const;
+    void PulseButton(std::string_view name);
     void CreateSpineButtons();
     void Count(const char* name);
+    // The indicators' pieces: a value request, a hint kept and given to the element, an effect
+    // started or stopped, a one-shot or repeating timer of the HUD.
+    void ThrowValue(std::string_view name, const engRequestParam& value, int32_t which = 0);
+    void SetElementHint(std::string_view name, const std::u16string& text);
+    void SetEffectPlaying(std::string_view name, bool on);
+    void StartHudTimer(const char* name, void (FastPanelDialog::*method)(), float period, bool repeat);
+    // The idle and sleeping counts in "dwarfs_info", the idle count beside the population.
+    void WriteIdleCounts(int32_t free, int32_t asleep);
 
     class ItemDrawListener;
 
@@ -338,6 +488,18 @@ private:
     Ref<LayoutHintInGameObj> m_objectHint;
     SafeRef<GameObject> m_previous;
     bool m_placingSign = false;
+    bool m_marksOpen = false;
+    int32_t m_marksPage = 0;
+    int32_t m_marksPageCount = 1;
+    // Not owned: a sign that goes clears its entry.
+    std::vector<std::unique_ptr<SafeRef<SignEntity>>> m_marks;
+    std::vector<Worker*> m_freeWorkers;
+    int32_t m_freeIndex = -1;
+    std::array<int32_t, 2> m_badgeCounts{};
+    float m_daytimeTimer = 0.0f;
+    float m_experienceTimer = 0.0f;
+    std::array<int32_t, 2> m_shownGain{};
+    engLayoutObject* m_slowWarning = nullptr;
     std::unique_ptr<engParticleEmitterRef> m_firefly;
     std::array<float, 2> m_heartScales{1.0f, 1.0f};
     engLayoutObject* m_buildGroup = nullptr;
@@ -378,11 +540,12 @@ private:
     int32_t m_manaTimer = -1;
     int32_t m_level = 0;
     std::map<std::string, int, std::less<>> m_refreshes;
-    std::array<bool, 2> m_panelsVisible{true, true};
     bool m_refreshMark = false;
     bool m_siegeIndicator = false;
     std::map<std::string, std::string> m_objectHints;
     std::array<int32_t, 3> m_experienceBar{};
     int32_t m_experienceGain = 0;
     WaveBar m_waveBar;
+    int32_t m_moneyShown = -1;
+    std::map<std::string, std::u16string, std::less<>> m_elementHints;
 };

@@ -1,5 +1,7 @@
 // What the HUD, its menus and the quests ask of the running game: its fast panel, the shop and
-// the way home, the selected cells, the game's speed. The game registers it while it lives.
+// the way home, the selected cells, the game's speed and siege mode, the windows the HUD's
+// buttons open, the dwarf under direct control, the camera and the clock of the day. The game
+// registers it while it lives.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -8,6 +10,7 @@
 #include <vector>
 
 class FastPanelDialog;
+class Worker;
 
 class IHudHost
 {
@@ -22,10 +25,44 @@ public:
     // Sends the worker of this id to the training ground.
     virtual void SendWorkerToTraining(uint64_t id) = 0;
     virtual void SetGameSpeed(float speed) = 0;
+    // The speed the player chose (the game follows it at its next frame where its role lets it).
+    virtual float GetChosenSpeed() const { return 1.0f; }
+    virtual void SetChosenSpeed(float speed) { (void)speed; }
     // The game's siege mode (0 normal, 1 siege); a new HUD starts it in the normal mode.
+    virtual int32_t GetSiegeMode() const { return 0; }
     virtual void SetSiegeMode(int32_t mode) { (void)mode; }
     // Makes the creature with this network id the HUD's selected character.
     virtual void SelectWorkerById(uint64_t id) { (void)id; }
+
+    // The game's screen state: 0 while the world is played, else the full window shown
+    // (10 the character window, 11 the inventory).
+    virtual int32_t GetDialogMode() const { return 0; }
+    // The windows of the HUD's buttons, each opened as the player's key opens it: a window whose
+    // screen is not built yet closes at once and gives the game back.
+    virtual void OpenInventory() {}
+    virtual void ToggleCharacterWindow() {}
+    virtual void OpenTechTree() {}
+    virtual void OpenDiary() {}
+    virtual void OpenGameMenu() {}
+    // The dwarf under the player's direct control (null: none), and taking one (null ends it).
+    virtual Worker* GetControlledWorker() const { return nullptr; }
+    virtual void SetControlledWorker(Worker* worker) { (void)worker; }
+    // Centres the view on the cell.
+    virtual void CenterCameraOnCell(const CellPos& cell) { (void)cell; }
+    // The cell at the centre of the view.
+    virtual CellPos GetViewCentreCell() const { return CellPos{0, 0}; }
+    // Seconds already spent in the world's current phase of the day.
+    virtual float GetDayPhaseTime() const { return 0.0f; }
+    // Players in the lobby of a networked game (0 without one).
+    virtual int32_t GetLobbyPlayerCount() const { return 0; }
+    // The average latency of the network game in seconds (0 without one).
+    virtual float GetNetworkLatency() const { return 0.0f; }
+    // The speed the game runs at now (the HUD's speed indicator shows it).
+    virtual float GetGameSpeed() const { return GetChosenSpeed(); }
+    // Whether the lobby of a biome match plays together (else against each other).
+    virtual bool IsCoopMatch() const { return false; }
+    // The quest tasks open now (the HUD's quest count).
+    virtual int32_t GetOpenQuestTaskCount() const { return 0; }
 
     // The registered host, or null.
     static IHudHost* Get() { return s_host; }

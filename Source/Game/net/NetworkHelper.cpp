@@ -35,6 +35,7 @@ void SetLocalPlayerIndex(int32_t index) { s_localPlayer = index; }
 void SetOwnSharedWarehouse(bool built) { s_ownSharedWarehouse = built; }
 bool HasOwnSharedWarehouse() { return s_ownSharedWarehouse; }
 
+bool IsHost() { return s_role == Role::Host; }
 bool IsRemoteClient() { return s_role == Role::JoinedClient; }
 bool HasAuthority() { return s_role != Role::JoinedClient; }
 } // namespace NetworkHelper

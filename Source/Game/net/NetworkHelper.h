@@ -39,6 +39,8 @@ int32_t GetGameNetworkMode();
 int32_t GetLocalPlayerIndex();
 // True when the player index is this machine's.
 bool IsLocalPlayer(int32_t player);
+// True on the player who hosts a game of the second network layer.
+bool IsHost();
 // True on a player who joined another player's game (no server of that game runs here).
 bool IsRemoteClient();
 // Whether this machine decides the world's state: alone or as the host.

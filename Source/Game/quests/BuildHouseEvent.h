@@ -16,7 +16,7 @@ public:
     House* GetRoom() const { return m_room.Get(); }
     bool IsValid() const { return m_room && m_room->built; }
     // Two notices of one room are the same notice.
-    bool IsSameAs(const InfoEvent& other) const override
+    bool Equals(const InfoEvent& other) const override
     {
         const auto* same = dynamic_cast<const BuildHouseEvent*>(&other);
         return same && same->m_room == m_room;

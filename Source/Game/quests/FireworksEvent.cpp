@@ -50,7 +50,7 @@ FireworksEntity* FireworksEvent::CentreLauncher(const std::vector<FireworksEntit
     return centre;
 }
 
-void FireworksEvent::Activate()
+void FireworksEvent::OnClick()
 {
     const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (!world)

@@ -19,7 +19,9 @@ public:
 
     FireworksEvent();
 
-    void Activate() override;
+    void OnClick() override;
+    // A newer offer replaces the listed one.
+    bool Equals(const InfoEvent& other) const override { return other.GetCell() == GetCell(); }
 
     // The world's launchers (its entities with "fireworks") that are idle, in list order.
     static std::vector<FireworksEntity*> IdleLaunchers(const IGameWorld& world);

@@ -11,7 +11,7 @@ public:
 
     explicit PortalChunkFoundEvent(const vec2i& cell) : InfoEvent(kKind, cell) {}
 
-    bool IsSameAs(const InfoEvent& other) const override
+    bool Equals(const InfoEvent& other) const override
     {
         const auto* same = dynamic_cast<const PortalChunkFoundEvent*>(&other);
         return same && same->GetCell() == GetCell();

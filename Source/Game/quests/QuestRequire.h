@@ -46,6 +46,8 @@ public:
     virtual int32_t GetProgress() const { return m_progress; }
     virtual int32_t GetRequired() const { return m_required; }
     virtual bool IsComplete() const { return m_progress >= m_required; }
+    // Set by the recipe book on the requirements of the tasks it makes.
+    void SetRequired(int32_t required) { m_required = required; }
     // Whether the player can work on it with what can be crafted now.
     virtual bool IsAvailable() const { return true; }
 

@@ -28,6 +28,12 @@ public:
     // Indices of the world's block table.
     const std::vector<int32_t>& GetBlockTypes() const { return m_blockTypes; }
     bool ListsBlockType(int32_t index) const;
+    // Lists the block type once (the recipe book's tasks).
+    void AddBlockType(int32_t index)
+    {
+        if (!ListsBlockType(index))
+            m_blockTypes.push_back(index);
+    }
 
 protected:
     std::vector<int32_t> m_blockTypes;

@@ -24,6 +24,14 @@ public:
     virtual void Load(const TiXmlElement* element);
 
     const std::vector<int32_t>& GetProperties() const { return m_properties; }
+    // Lists the property once (the recipe book's tasks).
+    void AddProperty(int32_t property)
+    {
+        for (int32_t listed : m_properties)
+            if (listed == property)
+                return;
+        m_properties.push_back(property);
+    }
 
 protected:
     std::vector<int32_t> m_properties;

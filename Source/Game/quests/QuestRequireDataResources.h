@@ -29,6 +29,12 @@ public:
     // Indices of the world's resource table.
     const std::vector<int32_t>& GetResources() const { return m_resources; }
     bool ListsResource(int32_t id) const;
+    // Lists the resource once (the recipe book's tasks).
+    void AddResource(int32_t id)
+    {
+        if (!ListsResource(id))
+            m_resources.push_back(id);
+    }
 
 protected:
     std::vector<int32_t> m_resources;

@@ -12,7 +12,7 @@ void QuestRequireDigResource::Load(const TiXmlElement* element)
 
 bool QuestRequireDigResource::OnEvent(QuestEventCode code, const engRequestParam& data)
 {
-    // The cell is part of the event but plays no part in the rule.
+    // The event carries a cell, which the rule does not use.
     std::vector<engRequestParam> values;
     int32_t id = -1;
     vec2i cell;

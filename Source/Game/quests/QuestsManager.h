@@ -1,15 +1,19 @@
-// The quests of the running world: the dispatcher of integer-coded game events to the active
-// quest tasks.
-// Stand-in: the update does nothing yet (it records that it ran for the frame's order) and the
-// refresh of the quest list after a loaded slot and the start of the quests are counted; quests, tasks, events and their saved
-// record come with the quests.
+// The quest dispatcher of the running game: owns every quest task (read from "data/quests.xml" or
+// made at run time by the recipe book), keeps the active ones, hands each integer-coded game event
+// to every unfinished task, starts the next task on its own, and keeps the quests in the world
+// file.
 #pragma once
 
 #include "Source/Game/items/RecipeServices.h"
-#include "Source/Game/quests/QuestTask.h"
+#include "Source/Game/quests/QuestEventCode.h"
+#include "Source/Game/quests/QuestInstance.h"
+#include "core/ReferenceCount.h"
 #include "core/Singleton.h"
+#include "framework/engXml.h"
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 class IByteStream;
@@ -17,71 +21,97 @@ class IByteStream;
 class QuestsManager : public IInstance<QuestsManager>
 {
 public:
-    void Update(float dt);
-    void RefreshQuestList() { ++m_refreshes; }
-    int GetRefreshCount() const { return m_refreshes; }
-    // Whether a completed task is still to be announced: not once the quests dropped it. Stand-in:
-    // the task's dropped mark, until the quests keep their task lists.
-    bool IsTaskToAnnounce(const QuestTask* task) const { return task && !task->IsDropped(); }
-    // Whether a quest task runs. Stand-in: no task runs until quests are loaded.
-    bool HasRunningTask() const { return false; }
-    // Starts the quests of a started world. Stand-in until quests are loaded: counted.
-    void StartQuests() { ++m_starts; }
-    int GetStartCount() const { return m_starts; }
-    // A game event with its integer parameters for the active quest tasks. Stand-in: the events
-    // are recorded in the order raised; only the generated craft tasks react (event 2, a craft of
-    // a product).
-    void OnEvent(int32_t event, const std::vector<int32_t>& parameters);
+    // Reads "data/quests.xml" and the names of its quests; a missing or broken file leaves both
+    // empty (run-time tasks still work).
+    QuestsManager();
 
-    // A task made for the recipe book (a technology to research, a craft-tree product to make),
-    // prepared and active. Stand-in: such a task completes once each of its requirements is a
-    // craft and enough crafts were reported; the other requirements wait for the quests.
-    struct GeneratedTask
-    {
-        RecipeQuest quest;
-        std::vector<int32_t> progress;
-        // The recipes its completion opened.
-        std::vector<int32_t> opened;
-        bool active = true;
-    };
-    void StartGeneratedTask(const RecipeQuest& quest);
-    // Completes a task: in the craft-tree mode its linked recipe's tree step is done.
-    void CompleteGeneratedTask(size_t index, bool craftTreeMode);
-    const std::vector<GeneratedTask>& GetGeneratedTasks() const { return m_generated; }
+    // One task per "quest" element in file order, with its core keys read; appended to all tasks.
+    void CreateFromFile();
+    // A task with that name and nothing else read, appended to all tasks.
+    QuestInstance* AddInstance(const std::string& name);
+    // Hands the event to every unfinished task in list order; a task that completes stays listed.
+    void OnEvent(QuestEventCode code, const engRequestParam& data);
+    // The raisers' flat integers, turned into the event's values (MakeQuestEventData).
+    void OnEvent(int32_t code, const std::vector<int32_t>& values);
+
+    // Activates the task: reads its texts, prepares its award, lists it active, posts the
+    // "task_new" event, refreshes the HUD's task indicator and starts the "first_task" tutorial.
+    // 0 (and nothing done) for null or an active task, else 1.
+    int32_t ActivateTask(QuestInstance* task);
+    // The first task of the name (exact) that is neither finished nor active.
+    void ActivateByName(const std::string& name);
+    // Every task from the file, neither finished, active nor held, whose technology hash matches.
+    void ActivateByTech(uint32_t techHash);
+    // Completes the first active, unfinished task of the name; false when there is none.
+    bool CompleteByName(const std::string& name);
+    // The automatic step: nothing in the technology-tree modes or while two file tasks are active;
+    // else the first waiting candidate from the file.
+    void ActivateNext();
+    // Reads the texts of a task made from the file once, from its element.
+    void ParseTexts(QuestInstance* task);
+    // Every task rebuilds its display texts (after a change of language or a loaded slot).
+    void RebuildTexts();
+    // Whether the task is among all tasks (by identity).
+    bool Contains(const QuestInstance* task) const;
+    // Empties the active, reserved and all-tasks lists.
+    void Clear();
+    // Once a second: drops finished tasks that carry the discard mark.
+    void Update(float dt);
+    // Takes the task off the active list (the last active task moves into its place).
+    void RemoveActive(QuestInstance* task);
+
+    // int32 task count and the task records; the active names; the reserved names. False when a
+    // write failed.
+    bool SaveState(IByteStream& stream) const;
+    // Reads the record at the load version; false when the stream fails or a count does not fit.
+    // Saved tasks made from the file stay only when the current file still names them.
+    bool LoadState(IByteStream& stream);
+
+    const std::vector<Ref<QuestInstance>>& GetTasks() const { return m_tasks; }
+    const std::vector<Ref<QuestInstance>>& GetActive() const { return m_active; }
+    const std::vector<Ref<QuestInstance>>& GetReserved() const { return m_reserved; }
+    bool IsFileLoaded() const { return m_document.IsLoaded(); }
+
+    // ---- What callers used before the quest tasks existed ----
+    // Whether any task is active.
+    bool HasRunningTask() const { return !m_active.empty(); }
+    // Whether a completed task is still to be announced: the manager still holds it.
+    bool IsTaskToAnnounce(const QuestInstance* task) const { return Contains(task); }
+    // The first automatic activation of a started or loaded world.
+    void StartQuests() { ActivateNext(); }
+    // After a loaded slot: the texts follow the current language.
+    void RefreshQuestList();
+    int GetRefreshCount() const { return m_refreshes; }
+    // Activates the tasks of a technology key.
+    void ActivateTechTasks(const String& key);
+
+    // ---- The recipe book's tasks ----
+    // A run-time task from the recipe book's description, activated at once.
+    QuestInstance* StartGeneratedTask(const RecipeQuest& quest);
     // Whether an active task has the recipe as its linked recipe.
     bool IsRecipeTaskActive(int32_t recipeIndex) const;
-    // Activates the tasks that wait for a technology key. Stand-in: no loaded task waits for one
-    // yet; the keys are recorded.
-    void ActivateTechTasks(const String& key) { m_techKeys.push_back(key); }
-    const std::vector<String>& GetActivatedTechKeys() const { return m_techKeys; }
-    // The first waiting task of the name becomes active; the first started, unfinished task of
-    // the name completes (false when there is none). Stand-in: no loaded task has a name yet, so
-    // the names are recorded and nothing completes.
-    void ActivateByName(const String& name) { m_activatedNames.push_back(name); }
-    bool CompleteByName(const String& name)
-    {
-        m_completedNames.push_back(name);
-        return false;
-    }
-    const std::vector<String>& GetActivatedNames() const { return m_activatedNames; }
-    const std::vector<String>& GetCompletedNames() const { return m_completedNames; }
+
+    // The most recent events handed in (at most kRecentEvents), oldest first; for the debug view
+    // and the tests of the raisers.
     struct RaisedEvent
     {
         int32_t event = 0;
         std::vector<int32_t> parameters;
     };
-    const std::vector<RaisedEvent>& GetRaisedEvents() const { return m_events; }
-    // The saved record: the tasks, the names of the active tasks and of the reserved list, each
-    // behind its int32 count. No quests are loaded yet, so all three counts are 0. False when a
-    // write failed.
-    bool SaveState(IByteStream& stream) const;
+    static constexpr size_t kRecentEvents = 32;
+    const std::deque<RaisedEvent>& GetRaisedEvents() const { return m_recent; }
 
 private:
+    bool IsActive(const QuestInstance* task) const;
+    bool ReadNameList(IByteStream& stream, std::vector<Ref<QuestInstance>>& list);
+    bool IsFileQuestName(const std::string& name) const;
+
+    std::vector<Ref<QuestInstance>> m_active;
+    std::vector<Ref<QuestInstance>> m_reserved;
+    std::vector<Ref<QuestInstance>> m_tasks;
+    float m_countdown = 0.0f;
+    engXml m_document;
+    std::vector<HashString> m_names;
+    std::deque<RaisedEvent> m_recent;
     int m_refreshes = 0;
-    int m_starts = 0;
-    std::vector<RaisedEvent> m_events;
-    std::vector<GeneratedTask> m_generated;
-    std::vector<String> m_techKeys;
-    std::vector<String> m_activatedNames;
-    std::vector<String> m_completedNames;
 };

@@ -14,8 +14,8 @@ public:
 
     WarehouseHealtEvent(const vec2i& cell, const std::string& text) : InfoEvent(kKind, cell), m_text(text) {}
 
-    const std::string& GetText() const { return m_text; }
-    String GetDescription() const override { return String(m_text.c_str()); }
+    // The share of health left ("75%"), shown as the entry's title.
+    std::string GetText() const override { return m_text; }
 
 private:
     std::string m_text;

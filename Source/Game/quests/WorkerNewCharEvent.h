@@ -19,10 +19,10 @@ public:
         const AI* dwarf = m_dwarf.Get();
         return dwarf && !dwarf->IsDead();
     }
-    vec2i GetSubjectCell() const override
+    vec2i GetCell() const override
     {
         const AI* dwarf = m_dwarf.Get();
-        return dwarf ? dwarf->GetOccupiedCell() : GetCell();
+        return dwarf ? dwarf->GetOccupiedCell() : StoredCell();
     }
     GameObject* GetSubject() const override { return m_dwarf.Get(); }
 

@@ -31,13 +31,13 @@ Worker* WorkerTroubleEvent::GetWorker() const
 
 GameObject* WorkerTroubleEvent::GetSubject() const { return m_dwarf.Get(); }
 
-vec2i WorkerTroubleEvent::GetSubjectCell() const
+vec2i WorkerTroubleEvent::GetCell() const
 {
     const IDwarf* dwarf = DwarfOf(m_dwarf.Get());
-    return dwarf ? dwarf->Creature().GetOccupiedCell() : GetCell();
+    return dwarf ? dwarf->Creature().GetOccupiedCell() : StoredCell();
 }
 
-bool WorkerTroubleEvent::IsSameAs(const InfoEvent& other) const
+bool WorkerTroubleEvent::Equals(const InfoEvent& other) const
 {
     return other.GetKind() == GetKind() && GetSubject() && other.GetSubject() == GetSubject();
 }
@@ -81,7 +81,7 @@ bool WorkerHungryEvent::IsValid() const
 
 bool WorkerInWaterEvent::IsValid() const { return IsDwarfInPlay() && DwarfOf(GetSubject())->Creature().IsSwimming(); }
 
-void WorkerInWaterEvent::Activate()
+void WorkerInWaterEvent::OnClick()
 {
     IDwarf* dwarf = DwarfOf(GetSubject());
     if (!dwarf || !dwarf->Creature().IsSwimming())
@@ -96,7 +96,7 @@ bool WorkerLowHealtEvent::IsValid() const
     return IsDwarfInPlay() && DwarfOf(GetSubject())->GetHealth() <= kTroubleLine;
 }
 
-void WorkerLowHealtEvent::Activate()
+void WorkerLowHealtEvent::OnClick()
 {
     const IDwarf* dwarf = DwarfOf(GetSubject());
     const BaseIdentifierItem* identity = dwarf ? dwarf->Creature().GetIdentity() : nullptr;

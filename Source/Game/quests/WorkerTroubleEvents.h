@@ -19,9 +19,9 @@ public:
     ~WorkerTroubleEvent() override;
 
     // The dwarf's cell now; the event's cell once the dwarf is gone.
-    vec2i GetSubjectCell() const override;
+    vec2i GetCell() const override;
     // The same kind about the same dwarf.
-    bool IsSameAs(const InfoEvent& other) const override;
+    bool Equals(const InfoEvent& other) const override;
     GameObject* GetSubject() const override;
     // The dwarf; null once it is gone.
     Worker* GetWorker() const;
@@ -64,7 +64,7 @@ public:
     // Still swimming.
     bool IsValid() const override;
     // Shows the "inwater" wish anew over a dwarf that still swims.
-    void Activate() override;
+    void OnClick() override;
 };
 
 class WorkerLowHealtEvent : public WorkerTroubleEvent
@@ -75,7 +75,7 @@ public:
     // Health 3 or less.
     bool IsValid() const override;
     // Shows the dwarf in the character panel, found by its network id.
-    void Activate() override;
+    void OnClick() override;
     // The character panel's show operation; registered by the HUD, nothing happens without it.
     using ShowInPanelFn = void (*)(uint64_t networkId);
     static void SetShowInPanelHook(ShowInPanelFn hook) { s_showInPanel = hook; }

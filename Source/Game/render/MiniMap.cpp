@@ -247,18 +247,28 @@ void MiniMap::Draw()
         const float entryWidth = m_mapWidth / static_cast<float>(m_columns);
         const float entryHeight = m_mapHeight / static_cast<float>(m_rows);
         const Color3i hiddenColour = world->GetMapHiddenColour();
-        const int32_t* entry = m_grid.data();
+        // A run of equal entries along a row is one rectangle: the map looks the same, and a
+        // frame draws a few hundred rectangles instead of one per entry.
         for (int32_t i = 0; i < m_rows; ++i)
-            for (int32_t j = 0; j < m_columns; ++j)
+        {
+            const int32_t* row = m_grid.data() + static_cast<size_t>(i) * static_cast<size_t>(m_columns);
+            for (int32_t j = 0; j < m_columns;)
             {
-                const Kind kind = static_cast<Kind>(*entry++);
-                if (kind == kOpenSky)
-                    continue;
-                SetColour(draw, ColourOf(kind, hiddenColour));
-                draw->DrawRect(m_left + static_cast<float>(j) * m_mapWidth / static_cast<float>(m_columns),
-                               m_top + static_cast<float>(i) * m_mapHeight / static_cast<float>(m_rows), entryWidth,
-                               entryHeight, true);
+                const int32_t value = row[j];
+                int32_t end = j + 1;
+                while (end < m_columns && row[end] == value)
+                    ++end;
+                const Kind kind = static_cast<Kind>(value);
+                if (kind != kOpenSky)
+                {
+                    SetColour(draw, ColourOf(kind, hiddenColour));
+                    draw->DrawRect(m_left + static_cast<float>(j) * m_mapWidth / static_cast<float>(m_columns),
+                                   m_top + static_cast<float>(i) * m_mapHeight / static_cast<float>(m_rows),
+                                   entryWidth * static_cast<float>(end - j), entryHeight, true);
+                }
+                j = end;
             }
+        }
     }
 
     vec2i cell;

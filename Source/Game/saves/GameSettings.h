@@ -36,6 +36,11 @@ public:
     static bool IsPauseOnFocusLost() { return s_pauseOnFocusLost; }
     static void SetPauseOnFocusLost(bool on) { s_pauseOnFocusLost = on; }
     // "display/fps": the frame rate is drawn in the corner.
+    // The minimap stays open (the HUD's close button clears it). Stand-in: kept for the program's
+    // run until the options write it with the player's settings.
+    static bool IsMinimapOpen() { return s_minimapOpen; }
+    static void SetMinimapOpen(bool on) { s_minimapOpen = on; }
+
     static bool IsShowFps() { return s_showFps; }
     static void SetShowFps(bool on) { s_showFps = on; }
     // "game/max_resources_count": the most a colony holds of one resource.
@@ -54,6 +59,7 @@ private:
     static inline bool s_twoTouchScroll = false;
     static inline bool s_pauseOnFocusLost = true;
     static inline bool s_showFps = false;
+    static inline bool s_minimapOpen = false;
     static inline int s_writes = 0;
     static inline int32_t s_maxResourcesCount = 999;
 };

@@ -10,6 +10,7 @@
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace
@@ -96,7 +97,12 @@ bool Profile::Write(IByteStream& file) const
     const int sectionB = file.Tell();
     ok = WriteSectionB(file, m_currentSlot) && ok;
     const int sectionC = file.Tell();
-    ok = FileUtils::WriteInt(file, 0) && ok; // area history
+    // The area history: a count, then each pair's group name and path.
+    const size_t areas = std::min(m_usedAreas.size(), static_cast<size_t>(kMaxList));
+    ok = FileUtils::WriteInt(file, static_cast<int32_t>(areas)) && ok;
+    for (size_t i = 0; i < areas; ++i)
+        ok = FileUtils::WriteString(file, m_usedAreas[i].first) &&
+             FileUtils::WriteString(file, m_usedAreas[i].second) && ok;
     const int end = file.Tell();
     ok = file.Seek(4, 0) == 4 && FileUtils::WriteInt(file, sectionB) && ok;
     ok = file.Seek(20, 0) == 20 && FileUtils::WriteInt(file, sectionC) && ok;
@@ -237,12 +243,22 @@ void Profile::Read(IByteStream& stream)
     }();
     if (!sectionBRead || sectionC < kHeaderWords * 4 || stream.Seek(sectionC, 0) != sectionC)
         return;
-    // Section C: the area history, which is not kept yet; read past in the layout of the version.
+    // Section C: the area history. Pairs are kept as far as they read whole; the older layouts
+    // (lists without group names) are read past.
     int32_t count = 0;
     if (version >= SaveVersion::kProfileAreaPairs)
     {
         if (ReadCount(stream, count, kMaxList, 8))
-            SkipStrings(stream, 2 * count);
+        {
+            m_usedAreas.clear();
+            std::string name, path;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                if (!FileUtils::ReadString(stream, name) || !FileUtils::ReadString(stream, path))
+                    break;
+                m_usedAreas.emplace_back(name, path);
+            }
+        }
     }
     else if (version >= SaveVersion::kProfileAreaLists)
     {

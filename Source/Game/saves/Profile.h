@@ -1,7 +1,7 @@
 // The player's profile "saves/profile": the current slot and the values that outlive a game.
 // Stand-in: the values the running game reads and writes, the bestiary, and the file read and
-// written in its layout; the multiplayer preferences, the fallen dwarves, the tutorial switches
-// and the area history are read past and written empty until their users keep them.
+// written in its layout; the multiplayer preferences, the fallen dwarves and the tutorial switches
+// are read past and written empty until their users keep them.
 #pragma once
 
 #include "core/SaveVersion.h"
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IByteStream;
@@ -46,6 +47,15 @@ public:
     // biome level. Stand-in: kept for the running program; the file keeps its empty count until
     // the save slots write it.
     std::vector<uint64_t>& GetFallenDwarves() { return m_fallenDwarves; }
+    // The hand-made areas earlier worlds used, as (group name, area path) pairs in the order the
+    // level generator's catalogue gives them; the file's section C keeps them.
+    using UsedArea = std::pair<std::string, std::string>;
+    const std::vector<UsedArea>& GetUsedAreas() const { return m_usedAreas; }
+    void SetUsedAreas(std::vector<UsedArea> areas)
+    {
+        m_usedAreas = std::move(areas);
+        m_changed = true;
+    }
     int32_t GetShopTotal() const { return m_shopTotal; }
     void SetShopTotal(int32_t total) { m_shopTotal = total; }
     // Something the profile keeps changed since it was last written.
@@ -87,5 +97,6 @@ private:
     std::vector<uint64_t> m_fallenDwarves;
     std::vector<std::string> m_bestiaryNames;
     int32_t m_shopTotal = 0;
+    std::vector<UsedArea> m_usedAreas;
     bool m_startMoney = false;
 };

@@ -15,6 +15,7 @@
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
 #include "Source/Game/world/SpawnResource.h"
+#include "Source/Game/world/SpawnWater.h"
 #include "Source/Game/world/SpineBlock.h"
 #include "Source/Game/world/Table.h"
 #include "Source/Game/world/World.h"
@@ -106,7 +107,7 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
     if (type->HasProperty(Prop_spawn_resource))
         return Ref<BlockInstance>(new SpawnResource(cell, id));
     if (type->HasProperty(Prop_spawn_water))
-        return plain();
+        return Ref<BlockInstance>(new SpawnWater(cell, id));
     if (type->HasProperty(Prop_spine_block))
         return Ref<BlockInstance>(new SpineBlock(m_world, vec2i(cell.x, cell.y), id));
     if (type->HasProperty(Prop_roots_growth))

@@ -28,16 +28,29 @@ public:
     virtual void SetCellWater(World& world, const CellPos& cell, int32_t fifths) = 0;
     virtual void RaiseCellWater(World& world, const CellPos& cell) = 0;
     virtual void ActivateCell(World& world, const CellPos& cell) = 0;
+    // Queues the unit just above the top of the water column that starts at the cell's lowest
+    // unit (a drip that lands on what the cell holds).
+    virtual void QueueUnitAboveColumn(World& world, const CellPos& cell) = 0;
+    // A source that fills the cell one fifth a frame until count fifths were added.
+    virtual void AddWaterSource(World& world, const CellPos& cell, int32_t count) = 0;
     // The world goes away or gets a new grid: its water simulation is dropped.
     virtual void ForgetWater(const World& world) = 0;
+
+    // ---- Water surfaces ----
+    // A new animated surface object (not saved) with its origin, size (world units), draw layer and
+    // configuration file; with a ripper configuration it also carries a ripper of that file.
+    virtual void MakeWaterSurface(const vec2f& origin, const vec2f& size, int32_t layer, const char* config,
+                                  const char* ripperConfig) = 0;
+    // Removes the surfaces MakeWaterSurface made (a world set up again replaces its sea).
+    virtual void RemoveWaterSurfaces() = 0;
 
     // ---- Weather ----
     // True while a lightning flash lasts, with its brightness (0..1) now.
     virtual bool GetLightningFlash(float& brightness) const = 0;
 
     // ---- Fire ----
-    // Sets the cell on fire (spreading lets it reach the neighbours), or puts it out.
-    virtual void StartFire(const vec2i& cell, bool spreading) = 0;
+    // Sets the cell on fire (forced: also a block that does not burn by itself), or puts it out.
+    virtual void StartFire(const vec2i& cell, bool forced) = 0;
     virtual void ExtinguishFire(const vec2i& cell) = 0;
 
     // ---- Creeping plants ----

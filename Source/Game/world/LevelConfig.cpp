@@ -2,6 +2,9 @@
 // level state saved in the world file.
 #include "Source/Game/world/LevelConfig.h"
 
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/IWorldEnvironment.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/LevelWaterHooks.h"
 
 #include "Source/Game/world/PlanetTypes.h"
@@ -585,3 +588,40 @@ LevelWaterHooks::Absorption CurrentAbsorption()
 
 const bool s_waterAbsorptionHooked = (LevelWaterHooks::SetAbsorption(&CurrentAbsorption), true);
 } // namespace
+
+std::vector<LevelConfig::SeaSurface> LevelConfig::SeaSurfaces(int32_t horizon, int32_t left, int32_t right,
+                                                              int32_t width)
+{
+    // World units of a cell, whatever the world's own cell size.
+    constexpr float kCell = 60.0f;
+    constexpr float kSeaHeight = 150.0f;
+    constexpr int32_t kMinLandColumn = 3;
+    std::vector<SeaSurface> out;
+    if (left <= kMinLandColumn)
+        return out;
+    const float front = (static_cast<float>(horizon) + 0.7f) * kCell;
+    const float back = (static_cast<float>(horizon) + 0.5f) * kCell;
+    const vec2f leftSize(static_cast<float>(left + 2) * kCell, kSeaHeight);
+    const vec2f rightSize(static_cast<float>(width - right + 2) * kCell, kSeaHeight);
+    const float leftX = -2.0f * kCell;
+    const float rightX = static_cast<float>(right + 1) * kCell;
+    out.push_back(SeaSurface{vec2f(leftX, front), leftSize, 92, "WaterSeaFront.xml", nullptr});
+    out.push_back(SeaSurface{vec2f(leftX, back), leftSize, 7, "WaterSeaBack.xml", "WaterSeaRipper.xml"});
+    out.push_back(SeaSurface{vec2f(rightX, front), rightSize, 92, "WaterSeaFront.xml", nullptr});
+    out.push_back(SeaSurface{vec2f(rightX, back), rightSize, 7, "WaterSeaBack.xml", "WaterSeaRipper.xml"});
+    return out;
+}
+
+void LevelConfig::CreateSeaObjects()
+{
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
+    const LevelPrism* outline = LevelPrism::InstanceIfExists();
+    if (!world || !outline || !IWorldEnvironment::IsInstalled())
+        return;
+    // Every world start sets its sea up anew: the surfaces of the world before go first.
+    IWorldEnvironment::Get().RemoveWaterSurfaces();
+    const int32_t horizon = world->GetHorizonRow();
+    const auto [left, right] = outline->GetRowRange(horizon);
+    for (const SeaSurface& sea : SeaSurfaces(horizon, left, right, world->GetWidth()))
+        IWorldEnvironment::Get().MakeWaterSurface(sea.origin, sea.size, sea.layer, sea.config, sea.ripperConfig);
+}

@@ -60,9 +60,22 @@ public:
     void SaveState(IByteStream& stream) const;
     // Reads the level state of a world file; levelNumber names the campaign level of old files.
     bool LoadState(IByteStream& stream, int32_t levelNumber);
-    // The sea-surface objects along the land outline. Stand-in: none are made until the
-    // environment's water surfaces come; the loading sequence calls it after every world start.
-    void CreateSeaObjects() {}
+    // The sea's animated surfaces beside the land outline of the current world's horizon row: on
+    // each side a front one (layer 92, "WaterSeaFront.xml") and a back one (layer 7,
+    // "WaterSeaBack.xml") with a ripper ("WaterSeaRipper.xml"); none when the row's land starts
+    // at column 3 or less. The loading sequence calls it after every world start.
+    void CreateSeaObjects();
+    // The surfaces CreateSeaObjects makes for a row whose land runs from left to right in a world
+    // of that width, in its order; empty when left is 3 or less. Positions in world units.
+    struct SeaSurface
+    {
+        vec2f origin;
+        vec2f size;
+        int32_t layer = 0;
+        const char* config = nullptr;
+        const char* ripperConfig = nullptr;
+    };
+    static std::vector<SeaSurface> SeaSurfaces(int32_t horizon, int32_t left, int32_t right, int32_t width);
 
     bool IsSessionMode0() const { return m_header && m_header->gameKind == 0; }
     bool IsSessionMode1() const { return m_header && m_header->gameKind == 1; }

@@ -131,6 +131,18 @@ public:
     // locks cleared), alignment, and the template's placed entities where none of the same
     // template stands yet. The template's block indices speak this world's table.
     void StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex);
+    // Copies every cell of the area world inside its used bounds (inclusive corners, cut to its
+    // grid) so that the anchor (the area's start cell with anchorAtStart, else the integer middle
+    // of its bounds) lands on (x, y): both layers' blocks, water and flags; cells that fall outside
+    // this grid are skipped. The pasted cells get thirdIndex in their third layer and this world's
+    // used bounds grow to take them in. The area's placed entities are made anew from this world's
+    // templates of the same name at their pasted cells; the answer lists the entities made. The
+    // area's block indices must speak this world's table (an area loaded with this world as its
+    // reference).
+    std::vector<ItemEntity*> PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart, int32_t thirdIndex);
+    // The cells the area's used bounds cover, cut to its grid: (first column, first row, width,
+    // height); zero width or height for an empty area.
+    static std::array<int32_t, 4> AreaRect(const World& area);
     // Stretches this template world by its region marks: each mark gets a random repeat count
     // from its range, one mark of each group is chosen, the grid is widened and the chosen marks'
     // columns are repeated (the others' taken out), entities and later marks moving along. The

@@ -2,6 +2,7 @@
 // goes (front, back, an entity, water), what building it changes around the cell, and the block
 // changes that peers send, checked before they are applied.
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldQuestEvents.h"
 
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -164,7 +165,8 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     // A staging block, or one whose first yield is staging, earns nothing.
     if (colonyWork && !staging && !VoduvResource::HasProperty(type->firstDropResourceIndex, Prop_staging))
         IColonyExperience::Report("build_block");
-    // The quest event comes with the quests.
+    if (colonyWork)
+        WorldQuestEvents::Report(WorldQuestEvents::kBuildBlock, {blockIndex, x, y});
     BridgeBesideWarehouses(*this, m_entities->warehouses, *type, cell, blockIndex);
     const float crashTime = type->properties.GetFloat(Prop_crash_time, 1.0f, 0.0f);
     if (crashTime > 0.0f)

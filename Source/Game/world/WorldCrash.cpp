@@ -2,6 +2,7 @@
 // depend on it, its drops and every consequence of a dig (rewards, light, events), and the dig
 // history it keeps.
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldQuestEvents.h"
 
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -294,7 +295,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
                             DropResourceAtCell(droppedEntities, x, y, resource);
                             droppedResources.push_back(resource);
                         }
-            // The quest events of the drops come with the quests.
+            if (byColony)
+                for (const int32_t resource : droppedResources)
+                    WorldQuestEvents::Report(WorldQuestEvents::kDigResource, {resource, x, y});
         }
         PushNetworkSendSwitch();
         if (frontChosen)
@@ -343,7 +346,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
                                   vec2f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) *
                                       static_cast<float>(cellSize),
                                   vec2f(0.0f, 0.0f));
-        // Every fifth dug block steps the quests once the quest dispatcher exists.
+        if (m_edits.dugBlocks % WorldQuestEvents::kStepBlocks == 0)
+            WorldQuestEvents::Step();
     }
 
     if (type->HasProperty(Prop_light))
@@ -418,9 +422,11 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (byColony && !TestCellFlags(x, y, CellFlags::kBuilt))
         NotifyResourceFound(cell, type->firstDropResourceIndex, String());
     RemoveFallingBlocksFrom(cell);
-    // The quest event comes with the quests.
     if (byColony)
+    {
+        WorldQuestEvents::Report(WorldQuestEvents::kDigBlock, {chosenIndex, x, y});
         IWorldCrashHistory::RecordCrash(*this, cell);
+    }
 }
 
 void World::ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out)

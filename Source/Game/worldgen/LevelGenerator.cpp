@@ -1,21 +1,27 @@
 // The level generator's run: seeding, the level description, the order of the passes and the end
-// steps; the size and surface templates, block variants and the passes still in their least form.
+// steps; the size and surface templates, block variants, the vein step, the hand-made areas and
+// the passes still in their least form.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/BeholderSpawn.h"
+#include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldMessages.h"
+#include "Source/Game/worldgen/AreaLoader.h"
+#include "Source/Game/worldgen/VeinPlacer.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/HashString.h"
 #include "core/Random.h"
+#include "core/SimpleVariant.h"
 #include "core/TextFormat.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +111,49 @@ bool ListHolds(const std::vector<HashString>& list, const HashString& name)
                        [&](const HashString& entry) { return entry == name || entry == s_any; });
 }
 
+// The integer root the placement scores with: Heron's steps until a value repeats the one before
+// the last; it may lie one above the floor of the square root.
+int64_t IntegerRoot(int64_t d2)
+{
+    if (d2 <= 0)
+        return 0;
+    int64_t before = 1, last = 1;
+    while (true)
+    {
+        const int64_t next = (last + d2 / last) / 2;
+        if (next == before)
+            return next;
+        before = last;
+        last = next;
+    }
+}
+
+// A pair of percents: a vector as it is, an int or a float for both; (0, 0) for anything else.
+vec2f PercentPair(const SimpleVariant& value)
+{
+    vec2f pair(0.0f, 0.0f);
+    if (value.type == SimpleVariant::Vec2)
+        pair = value.AsVec2f();
+    else if (value.type == SimpleVariant::Int)
+        pair = vec2f(static_cast<float>(value.AsInt(0)), static_cast<float>(value.AsInt(0)));
+    else if (value.type == SimpleVariant::Float)
+        pair = vec2f(value.AsFloat(0.0f), value.AsFloat(0.0f));
+    const auto percent = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 100.0f); };
+    return vec2f(percent(pair.x), percent(pair.y));
+}
+
+bool IsAreaFlagSet(const World& world, const char* name)
+{
+    const SimpleVariant& value = world.GetVariables().Get(HashString(name));
+    return value.type == SimpleVariant::Bool && value.AsBool(false);
+}
+
+// A cell a creature may stand in: open, with open room above it.
+bool IsStandingCell(const World& world, const CellPos& cell)
+{
+    return !world.IsCellBlocked(cell, false, false, InvalidCellPosition) &&
+           !world.IsCellBlocked(CellPos{cell.x, cell.y - 1}, false, false, cell);
+}
 } // namespace
 
 LevelGenerator::LevelGenerator() : m_seed(s_seedOption) {}
@@ -156,6 +206,7 @@ void LevelGenerator::ReadLevelValues(const LevelConfig& level)
     v.isBiome = level.Has("params/isBiome");
     v.enableBoosts = level.Has("params/enableBoosts");
     v.enableTemples = level.Has("params/enableTemples");
+    v.disableRooms = level.Has("params/disableRooms");
     v.maxLandLayers = number("params/maxLandLayers");
     v.mountainsSpace = pair("params/mountainsSpace");
     v.mountainBase = pair("params/mountainBase");
@@ -332,8 +383,9 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
                           " world from " + path + " with seed " + std::to_string(m_usedSeed) +
                           (m_seed ? "" : " (from the clock; -seed:N makes it again)") + ", horizon row " +
                           std::to_string(m_horizon) + ", " + std::to_string(m_features.size()) + " surface features, " +
-                          std::to_string(m_landLayers.size()) + " land layers; caves and veins are plain, " +
-                          "and islands, areas, boosts, temples, vegetation and crystals are not generated yet");
+                          std::to_string(m_landLayers.size()) + " land layers, " + std::to_string(m_areaBoxes.size()) +
+                          " hand-made areas; the caves are plain, " +
+                          "and islands, boosts, temples, vegetation and crystals are not generated yet");
     return true;
 }
 
@@ -431,29 +483,28 @@ void LevelGenerator::PlaceStartPoints()
 
 void LevelGenerator::GrowVeins()
 {
-    // Least form until the vein placer comes: short runs of the "_vein" blocks in the land layers
-    // below the surface layer, three per 1000 cells of ground; the level's vein entries are kept
-    // for it.
+    // The vein placer over the level's "block" entries, with the run's own rules: the start
+    // points keep their clearance, a start on an ent site is drawn again, and gravestones and the
+    // altar's columns are never written.
     World& world = *m_world;
-    const std::vector<int32_t> veins = world.FindBlockTypesContaining(String("_vein"));
-    if (veins.empty() || m_landLayers.empty() || m_height - 2 < m_horizon + kDirtRows + 1)
-        return;
-    const int32_t count = m_width * (m_height - m_horizon) * 3 / 1000;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t vein = veins[static_cast<size_t>(Random::Int(static_cast<int>(veins.size())))];
-        int32_t x = Random::Int(m_width);
-        int32_t y = Random::Range(m_horizon + kDirtRows + 1, m_height - 2);
-        for (int32_t step = 0; step < 4; ++step)
-        {
-            x = std::clamp(x + Random::Range(-1, 1), 0, m_width - 1);
-            y = std::clamp(y + Random::Range(-1, 1), 0, m_height - 1);
-            const int32_t front = world.GetFrontBlockIndex(x, y);
-            if (std::find(m_landLayers.begin(), m_landLayers.end(), front) != m_landLayers.end() &&
-                !IsNearStartCell(x, y, m_startClearance))
-                world.SetFrontBlock(x, y, vein, false);
-        }
-    }
+    VeinPlacer placer;
+    placer.Init(world);
+    placer.SetStartPoints(m_startPoints);
+    VeinPlacer::Rules rules;
+    rules.spacing = m_startClearance;
+    rules.rejectStart = [this](int32_t x, int32_t) { return FeatureAt(m_features, x, kEntSite); };
+    rules.forbidden = [this, &world](int32_t x, int32_t y) {
+        return (m_blocks.gravestone >= 0 && world.GetFrontBlockIndex(x, y) == m_blocks.gravestone) ||
+               std::abs(x - m_altarColumn) < 3;
+    };
+    rules.keepOut = [this](int32_t x, int32_t y) { return IsNearStartCell(x, y, m_startClearance); };
+    placer.SetRules(std::move(rules));
+    std::vector<VeinPlacer::Attributes> entries;
+    entries.reserve(m_veins.size());
+    for (const VeinEntry& vein : m_veins)
+        entries.push_back(vein.attributes);
+    placer.ReadDefinitions(entries);
+    placer.PlaceVeins();
 }
 
 void LevelGenerator::BuildIslandsAndTunnels() {}
@@ -523,8 +574,6 @@ void LevelGenerator::BuildRailTunnels(bool) {}
 
 void LevelGenerator::PlaceObsidianStreaks() {}
 
-void LevelGenerator::PlaceAreas() {}
-
 void LevelGenerator::PlaceBoosts() {}
 
 void LevelGenerator::PlaceTemples() {}
@@ -541,6 +590,7 @@ void LevelGenerator::PlaceStartObjects()
     World& world = *m_world;
     const CellPos start = m_startPoints.empty() ? CellPos{m_width / 2, 0} : m_startPoints.front();
     world.SetStartCell(start);
+    world.GetStartPoints() = m_startPoints;
     if (ItemEntity* home = world.CreateItemEntity(world.FindItem(HashString(String("home"))), start, nullptr, -1))
         world.SetStartObjectId(home->GetIdentifier());
     for (int32_t y = start.y - 1; y <= start.y; ++y)
@@ -550,4 +600,212 @@ void LevelGenerator::PlaceStartObjects()
                 world.SetFrontBlock(x, y, -1, false);
                 world.SetBackBlock(x, y, -1);
             }
+}
+
+// ---- Hand-made areas ----
+
+int32_t LevelGenerator::CoastMargin(int32_t row) const
+{
+    // Between the coastline's width at the horizon (its second value) and at the bottom row (its
+    // first), the ends holding beyond them.
+    const int32_t top = m_horizon, bottom = m_height - 1;
+    const int32_t atTop = m_level.coastline.y, atBottom = m_level.coastline.x;
+    if (row <= top || bottom <= top)
+        return atTop;
+    if (row >= bottom)
+        return atBottom;
+    const double t = static_cast<double>(row - top) / static_cast<double>(bottom - top);
+    return static_cast<int32_t>(atTop + (atBottom - atTop) * t);
+}
+
+CellPos LevelGenerator::ChooseAreaPosition(const vec2i& half, const std::vector<GenBox>& placed,
+                                           std::pair<int32_t, int32_t> rows, int32_t minRadius, bool centreOnBiome)
+{
+    const int32_t hw = half.x, hh = half.y;
+    std::vector<GenBox> working = placed;
+    std::vector<CellPos> candidates;
+    const CellPos start = m_startPoints.empty() ? CellPos{m_width / 2, m_horizon} : m_startPoints.front();
+    for (int32_t tries = 0; tries < 50 && candidates.size() < 10; ++tries)
+    {
+        int32_t y = Random::Range(rows.first + hh, rows.second - hh);
+        if (y + hh >= m_height - 7)
+            y = m_height - hh - 7;
+        const int32_t margin = CoastMargin(m_level.coastline.x < m_level.coastline.y ? y - hh : y + hh);
+        const int32_t x = centreOnBiome && m_level.isBiome
+                              ? m_width / 2
+                              : Random::Int(m_width - 2 * hw - 2 * margin - 2) + hw + margin + 1;
+        if (minRadius > 0)
+        {
+            const int64_t dx = start.x - x, dy = start.y - y;
+            if (dx * dx + dy * dy <= static_cast<int64_t>(minRadius) * minRadius)
+                continue;
+        }
+        const GenBox test{x, y, 2 * hw + 25, 2 * hh + 25};
+        if (std::any_of(working.begin(), working.end(), [&](const GenBox& b) { return test.Overlaps(b); }))
+            continue;
+        working.push_back(GenBox{x, y, 2 * hw, 2 * hh});
+        candidates.push_back(CellPos{x, y});
+    }
+    if (candidates.empty())
+        return CellPos{0, 0};
+    for (size_t n = candidates.size(); n >= 2; --n)
+        std::swap(candidates[n - 1], candidates[static_cast<size_t>(EngRand()) % n]);
+    // The candidate farthest on average from the boxes placed before; the first of equal scores.
+    CellPos best = candidates.front();
+    int64_t bestScore = -1;
+    for (const CellPos& c : candidates)
+    {
+        int64_t score = 0;
+        for (const GenBox& b : placed)
+        {
+            const int64_t dx = c.x - b.x, dy = c.y - b.y;
+            score += IntegerRoot(dx * dx + dy * dy) / static_cast<int64_t>(working.size());
+        }
+        if (score > bestScore)
+            best = c, bestScore = score;
+    }
+    return best;
+}
+
+void LevelGenerator::PlaceAreas()
+{
+    World& world = *m_world;
+    m_areaBoxes.clear();
+    const Config* config = Config::InstanceIfExists();
+    const double share = config ? config->predefinedroomsareaprocent : 0.0;
+    const int32_t budget = static_cast<int32_t>(
+        std::clamp(static_cast<double>(m_width) * m_height * (std::isnan(share) ? 0.0 : share) / 100.0, 0.0, 1.0e9));
+
+    AreaLoader loader;
+    if (!m_level.disableRooms)
+        loader.Scan();
+    Profile* profile = Profile::InstanceIfExists();
+    if (profile)
+        for (const auto& [name, path] : profile->GetUsedAreas())
+            loader.MarkUsed(HashString(name.c_str()), path);
+
+    struct AreaRequest
+    {
+        AreaLoader::AreaInfo* area = nullptr;
+        int32_t minRadius = 0;
+        std::pair<int32_t, int32_t> rows;
+        bool required = false;
+        CellPos position{0, 0};
+    };
+    std::vector<AreaRequest> requests;
+    int32_t loaded = 0;
+    // Each area is handed out once per catalogue, and a pick of none counts as a miss: the loop
+    // ends on its own.
+    for (int32_t misses = 100; misses > 0 && loaded < budget && (requests.empty() || loaded + 100 < budget);)
+    {
+        AreaLoader::AreaInfo* area = loader.PickNext();
+        if (!area || !area->world)
+        {
+            --misses;
+            continue;
+        }
+        World& areaWorld = *area->world;
+        const auto rect = World::AreaRect(areaWorld);
+        const bool required = IsAreaFlagSet(areaWorld, "required");
+        if (!required && static_cast<int64_t>(loaded) + int64_t{rect[2]} * rect[3] > int64_t{budget} + 100)
+            continue;
+        const vec2f range = PercentPair(areaWorld.GetVariables().Get(HashString("height_range")));
+        if (range.x == 0.0f && range.y == 0.0f)
+            continue;
+        const SimpleVariant& radius = areaWorld.GetVariables().Get(HashString("min_radius_from_start"));
+        AreaRequest request;
+        request.area = area;
+        request.required = area->required;
+        request.minRadius = radius.type == SimpleVariant::Float ? static_cast<int32_t>(radius.AsFloat(0.0f))
+                            : radius.type == SimpleVariant::Int ? radius.AsInt(0)
+                                                                : 0;
+        const float depth = static_cast<float>(m_height - m_horizon - 15);
+        const auto row = [&](float percent) {
+            return static_cast<int32_t>(std::lround(static_cast<float>(m_horizon + 6) + percent * depth / 100.0f));
+        };
+        request.rows = std::minmax(row(range.x), row(range.y));
+        // The full grid, read with this world's block table; an area that does not load is left
+        // out (its copy would add nothing sound).
+        if (!areaWorld.LoadFromFile(area->path, &world))
+        {
+            CoreServices::Log(CoreServices::kError, "error load room: " + area->path);
+            continue;
+        }
+        areaWorld.StretchByRegionMarks();
+        const auto size = World::AreaRect(areaWorld);
+        if (!required)
+        {
+            loaded += size[2] * size[3];
+            loader.MarkUsed(area->name, area->path);
+        }
+        requests.push_back(request);
+    }
+    if (profile)
+        profile->SetUsedAreas(loader.GetUsedList());
+
+    // Placement; a required area that finds no place starts it again with the first request, a
+    // bounded number of times.
+    int32_t restarts = 0;
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        AreaRequest& request = requests[i];
+        const auto size = World::AreaRect(*request.area->world);
+        const vec2i half((size[2] + 1) / 2, (size[3] + 1) / 2);
+        request.position = ChooseAreaPosition(half, m_areaBoxes, request.rows, request.minRadius, request.required);
+        if (request.position == CellPos{0, 0})
+        {
+            if (request.required && restarts < kMaxRequiredRestarts)
+            {
+                ++restarts;
+                m_areaBoxes.clear();
+                for (AreaRequest& r : requests)
+                    r.position = CellPos{0, 0};
+                i = static_cast<size_t>(-1);
+            }
+            else if (request.required)
+                CoreServices::Log(CoreServices::kWarning,
+                                  "LevelGenerator: the required area " + request.area->path + " found no place in " +
+                                      std::to_string(kMaxRequiredRestarts) + " restarts; it is left out");
+            continue;
+        }
+        m_areaBoxes.push_back(GenBox{request.position.x, request.position.y, size[2], size[3]});
+    }
+
+    for (const AreaRequest& request : requests)
+        if (!(request.position == CellPos{0, 0}))
+        {
+            world.PasteArea(request.position.x, request.position.y, *request.area->world, false, -1);
+            PopulateArea(*request.area->world, request.position);
+        }
+}
+
+void LevelGenerator::PopulateArea(const World& area, const CellPos& position)
+{
+    World& world = *m_world;
+    const auto [left, top, w, h] = World::AreaRect(area);
+    const int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
+    const auto tryCell = [&]() -> std::optional<CellPos> {
+        for (int32_t tries = 0; tries < 20; ++tries)
+        {
+            const int32_t y = Random::Range(top, top + h - 1) + position.y - hh;
+            const int32_t x = Random::Range(left, left + w - 1) + position.x - hw;
+            if (world.IsInside(CellPos{x, y}) && IsStandingCell(world, CellPos{x, y}))
+                return CellPos{x, y};
+        }
+        return std::nullopt;
+    };
+    if (IsAreaFlagSet(area, kGrottoVariable))
+        return;
+    world.GetLairs().push_back(position);
+    const Config* config = Config::InstanceIfExists();
+    const int32_t perBeholder = config ? config->beholderonblocks : 0;
+    if (perBeholder <= 0)
+    {
+        LeaveOut("beholders");
+        return;
+    }
+    const int32_t beholders = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / perBeholder));
+    for (int32_t i = 0; i < beholders; ++i)
+        if (const std::optional<CellPos> cell = tryCell())
+            BeholderSpawn::Spawn(vec2i(cell->x, cell->y));
 }

@@ -1,11 +1,11 @@
 // The world generator of a new game: reads the level description and the template document,
 // sizes the grid and runs the passes that lay out the terrain (surface features, ground layers,
-// sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the caves,
-// the veins and the start objects.
+// sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the veins,
+// the caves, the hand-made areas and the start objects.
 // Stand-ins until their passes come (each says so where it is defined): the start point is the
-// middle column of the start band with only the home at it, the caves are random walks and the
-// veins short runs; islands, tunnels, areas, boosts, temples, pyramid interiors, vegetation and
-// crystals are not placed yet, and room-template worlds are not built.
+// middle column of the start band with only the home at it and the caves are random walks;
+// islands, tunnels, boosts, temples, pyramid interiors, vegetation and crystals are not placed
+// yet, and room-template worlds are not built.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -14,6 +14,7 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,17 @@
 
 class LevelConfig;
 class World;
+
+// A box of cells given by its centre and its full size; the generator's passes keep lists of
+// them to keep their places apart.
+struct GenBox
+{
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool Overlaps(const GenBox& o) const
+    {
+        return 2 * std::abs(x - o.x) < width + o.width && 2 * std::abs(y - o.y) < height + o.height;
+    }
+};
 
 // One planned shape on the surface.
 struct SurfaceFeature
@@ -73,7 +85,7 @@ public:
     // The largest grid side; a size outside 0 .. kMaxSide (or 0) becomes kDefaultSide.
     static constexpr int32_t kMaxSide = 500;
     static constexpr int32_t kDefaultSide = 100;
-    // Rows of the surface layer the stand-in caves and veins keep clear of.
+    // Rows of the surface layer the stand-in caves keep clear of.
     static constexpr int32_t kDirtRows = 6;
     static constexpr int32_t kCaveTopMargin = 8;
 
@@ -147,6 +159,39 @@ public:
     const CellPos& GetShopPoint() const { return m_shopPoint; }
     int32_t GetStartClearance() const { return m_startClearance; }
 
+    // ---- Hand-made areas ----
+    // The restarts of the placement while a required area finds no place; at the bound the area
+    // is left out and the log says so.
+    static constexpr int32_t kMaxRequiredRestarts = 20;
+    // The boolean area variable that marks a grotto: no beholders and no lair entry.
+    static constexpr const char* kGrottoVariable = "grotto";
+    // A place for an area of half size (hw, hh) away from the placed boxes, with its centre in
+    // the rows and farther than minRadius from the start point; among up to ten free places, the
+    // one farthest on average from the placed boxes; (0, 0) when none is found. On a biome level
+    // centreOnBiome puts it on the middle column.
+    CellPos ChooseAreaPosition(const vec2i& half, const std::vector<GenBox>& placed, std::pair<int32_t, int32_t> rows,
+                               int32_t minRadius, bool centreOnBiome);
+    // The side margin of the land at a row: the coastline's second value at the horizon row, its
+    // first at the bottom row, in a straight line between them.
+    int32_t CoastMargin(int32_t row) const;
+
+    // ---- The passes, in the run's order ----
+    void PlaceStartPoints();
+    void GrowVeins();
+    void BuildIslandsAndTunnels();
+    void CarveCaves();
+    void PlantVegetation();
+    void BuildRailTunnels(bool icePieces);
+    void PlaceObsidianStreaks();
+    void PlaceAreas();
+    void PlaceBoosts();
+    void PlaceTemples();
+    void BuildPyramidInteriors();
+    void PlaceCrystals();
+    void PlaceStartObjects();
+    // The boxes of the hand-made areas the last area pass placed, in placing order.
+    const std::vector<GenBox>& GetPlacedAreas() const { return m_areaBoxes; }
+
     // Set before BuildTerrain by the run; tests that drive the passes alone set them.
     void SetStartPoints(std::vector<CellPos> points, CellPos shop)
     {
@@ -179,6 +224,7 @@ private:
         int32_t dirtWaveFreq = 0, dirtWaveAmp = 0, dirtWaveSlope = 0, dirtWaveNoise = 0;
         int32_t frozenRadius = 0;
         int32_t networkMode = 0;
+        bool disableRooms = false;
     };
     // The state of the surface relief while it runs from column to column.
     struct Relief;
@@ -209,20 +255,8 @@ private:
     // Logs once per run that a feature is left out for a parameter of 0 or below.
     void LeaveOut(const char* what);
 
-    // Passes of later issues, each in its least form (see the definitions).
-    void PlaceStartPoints();
-    void GrowVeins();
-    void BuildIslandsAndTunnels();
-    void CarveCaves();
-    void PlantVegetation();
-    void BuildRailTunnels(bool icePieces);
-    void PlaceObsidianStreaks();
-    void PlaceAreas();
-    void PlaceBoosts();
-    void PlaceTemples();
-    void BuildPyramidInteriors();
-    void PlaceCrystals();
-    void PlaceStartObjects();
+    // The lair entry and the beholders of a pasted area centred on position.
+    void PopulateArea(const World& area, const CellPos& position);
 
     // The generator's own fields.
     int32_t m_startClearance = 3;
@@ -251,4 +285,5 @@ private:
     // The column of the altar the shaft placed; far outside the grid while there is none.
     int32_t m_altarColumn = -1000000;
     std::vector<std::string> m_leftOut;
+    std::vector<GenBox> m_areaBoxes;
 };

@@ -2,12 +2,16 @@
 // water, liquid damage of water and lava, floating below the surface, the landing flag, ladders
 // while dropping, and the clamp of a long frame.
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,7 +108,13 @@ TEST_F(AIPhysicsTest, AFallPastTheFallHeightStunsAndHurtsOnDryGroundButNotInDeep
         creature->SetActivity(7);
         // Five and a half rows up from its resting place, so that the fall counts five cells.
         creature->PlaceAtPoint(vec2f(CentreX(1), RestY(5) - 4.5f * Size()));
-        const int32_t splashes = Water::GetSplashCount();
+        // A surface over the water rows: each splash adds its velocity to the springs under it.
+        GameObjectManager::Instance();
+        GameObject surfaceObject(true, false);
+        auto* surface = new DynamicWater(vec2f(0.0f, static_cast<float>(At(0, 2).y) * Size()),
+                                         vec2f(static_cast<float>(world.GetWidth()) * Size(), 4.0f * Size()), "", 92);
+        surfaceObject.AddComponent(surface);
+        surface->Start();
         bool fell = false;
         for (int i = 0; i < 120 && creature->GetState() != AI::kStateTimedIdle; ++i)
         {
@@ -126,7 +136,8 @@ TEST_F(AIPhysicsTest, AFallPastTheFallHeightStunsAndHurtsOnDryGroundButNotInDeep
         }
         else
         {
-            EXPECT_EQ(Water::GetSplashCount(), splashes + 1) << "one splash on entering";
+            const std::vector<float>& v = surface->GetVelocities();
+            EXPECT_EQ(*std::max_element(v.begin(), v.end()), 30.0f) << "one splash on entering";
             EXPECT_TRUE(creature->IsInLiquid());
             Run(*creature, 3.0f);
             EXPECT_NE(creature->GetState(), AI::kStateTimedIdle);

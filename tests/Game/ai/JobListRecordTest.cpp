@@ -25,29 +25,29 @@
 namespace
 {
 // Bytes of a record written by hand, little-endian.
-struct Bytes
+struct RecordBytes
 {
     std::vector<uint8_t> data;
-    Bytes& U8(uint8_t v)
+    RecordBytes& U8(uint8_t v)
     {
         data.push_back(v);
         return *this;
     }
-    Bytes& I32(int32_t v)
+    RecordBytes& I32(int32_t v)
     {
         for (int i = 0; i < 4; ++i)
             data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
         return *this;
     }
-    Bytes& F32(float v) { return I32(std::bit_cast<int32_t>(v)); }
-    Bytes& Raw(const std::vector<uint8_t>& bytes)
+    RecordBytes& F32(float v) { return I32(std::bit_cast<int32_t>(v)); }
+    RecordBytes& Raw(const std::vector<uint8_t>& bytes)
     {
         data.insert(data.end(), bytes.begin(), bytes.end());
         return *this;
     }
-    Bytes& I64(uint64_t v) { return I32(static_cast<int32_t>(v)).I32(static_cast<int32_t>(v >> 32)); }
+    RecordBytes& I64(uint64_t v) { return I32(static_cast<int32_t>(v)).I32(static_cast<int32_t>(v >> 32)); }
     // Length with the terminating zero, the characters, the zero.
-    Bytes& Str(const std::string& text)
+    RecordBytes& Str(const std::string& text)
     {
         I32(static_cast<int32_t>(text.size() + 1));
         data.insert(data.end(), text.begin(), text.end());
@@ -242,7 +242,7 @@ TEST_F(JobListRecordTest, ASecondRoundTripWritesTheSameBytes)
 
 TEST_F(JobListRecordTest, NamesNoLongerDefinedAndIndicesOutsideTheListsGiveNone)
 {
-    const std::vector<uint8_t> bytes = Bytes()
+    const std::vector<uint8_t> bytes = RecordBytes()
                                            .I32(0) // saved int
                                            .I32(1) // one job
                                            .Str("marble")
@@ -296,7 +296,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     // its save hash, progress and the started flag present; no service value; a time of saving.
     {
         const uint32_t stoneHash = HashNoCaseSdbm("stone");
-        const std::vector<uint8_t> bytes = Bytes()
+        const std::vector<uint8_t> bytes = RecordBytes()
                                                .I32(1)
                                                .Str("stone")
                                                .Str("")
@@ -350,7 +350,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     // Version 403: queue entries without progress (the record keeps its queued 1.0), started flag
     // or the word behind it; no time of saving.
     {
-        const std::vector<uint8_t> bytes = Bytes()
+        const std::vector<uint8_t> bytes = RecordBytes()
                                                .I32(0)
                                                .I32(1)
                                                .I32(0)
@@ -384,7 +384,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     // entry naming its product by index (below 139); no respawn countdown (up to 111) or dwarf
     // counters (up to 266).
     {
-        const std::vector<uint8_t> bytes = Bytes()
+        const std::vector<uint8_t> bytes = RecordBytes()
                                                .I32(1)
                                                .Str("")
                                                .Str("rock")
@@ -427,7 +427,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     }
     // Version 86: no crafting queue at all.
     {
-        const std::vector<uint8_t> bytes = Bytes()
+        const std::vector<uint8_t> bytes = RecordBytes()
                                                .I32(0)
                                                .I32(1)
                                                .I32(0)
@@ -472,7 +472,7 @@ TEST_F(JobListRecordTest, CountsBeyondTheStreamAreRefusedAndAShortFileKeepsWhatW
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    const std::vector<uint8_t> oneJob = Bytes()
+    const std::vector<uint8_t> oneJob = RecordBytes()
                                             .I32(0)
                                             .I32(2)
                                             .Str("")
@@ -492,13 +492,13 @@ TEST_F(JobListRecordTest, CountsBeyondTheStreamAreRefusedAndAShortFileKeepsWhatW
                                             .I32(0)
                                             .data;
     const Case cases[] = {
-        {"a job count of two billion", Bytes().I32(0).I32(2000000000).data},
-        {"a negative job count", Bytes().I32(0).I32(-1).data},
-        {"a dwarf count past the end", Bytes().I32(0).I32(0).I32(1).I32(1000000).Str("A").data},
+        {"a job count of two billion", RecordBytes().I32(0).I32(2000000000).data},
+        {"a negative job count", RecordBytes().I32(0).I32(-1).data},
+        {"a dwarf count past the end", RecordBytes().I32(0).I32(0).I32(1).I32(1000000).Str("A").data},
         {"a queue count past the end",
-         Bytes().I32(0).I32(0).I32(1).I32(0).U8(0).I32(0).I32(0).I32(-1).I32(0).I32(0).I32(0x7FFFFFF).data},
-        {"a name longer than the file", Bytes().I32(0).I32(1).I32(0x7FFFFFFF).data},
-        {"a creature block that is not the empty one", Bytes()
+         RecordBytes().I32(0).I32(0).I32(1).I32(0).U8(0).I32(0).I32(0).I32(-1).I32(0).I32(0).I32(0x7FFFFFF).data},
+        {"a name longer than the file", RecordBytes().I32(0).I32(1).I32(0x7FFFFFFF).data},
+        {"a creature block that is not the empty one", RecordBytes()
                                                            .I32(0)
                                                            .I32(0)
                                                            .I32(1)

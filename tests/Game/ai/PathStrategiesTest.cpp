@@ -134,7 +134,7 @@ TEST_F(PathStrategiesTest, AJetpackFlightPaysOnePerStepSixPerDiagonalAndMoreOver
     Paint({"......", "......", "......", "......", "..####"});
     auto dwarf = Dwarf(1, 1);
     dwarf->jetpack = true;
-    FireManager::Instance()->StartFire(vec2i(2, 1), false);
+    (new FireManager())->SetBurning(CellPos{2, 1}, true);
     PathWorker maker(dwarf.get(), container.Get());
     const struct
     {
@@ -175,7 +175,7 @@ TEST_F(PathStrategiesTest, AnElevatorMakesAVerticalStepFreeAndAChainDownCostsAHu
         << "the chain counts only on the way down";
     services.elevators.insert({1, 1});
     EXPECT_EQ(maker.CanPassCell(cur.Get(), down.Get()), 7) << "the elevator carries the dwarf";
-    FireManager::Instance()->StartFire(vec2i(1, 1), false);
+    (new FireManager())->SetBurning(CellPos{1, 1}, true);
     EXPECT_EQ(maker.CanPassCell(cur.Get(), down.Get()), 7) << "even through fire";
 }
 
@@ -285,7 +285,7 @@ TEST_F(PathStrategiesTest, EscapingACellEndsInADryFreeCellOtherThanTheOwnersOwn)
     EXPECT_EQ(plain.Heuristic(wet.Get(), nullptr), 2) << "drier cells first";
     EXPECT_EQ(plain.IsGoal(wet.Get(), nullptr), nullptr);
     Water::SetCellWater(world, CellPos{2, 1}, 0);
-    FireManager::Instance()->StartFire(vec2i(2, 1), false);
+    (new FireManager())->SetBurning(CellPos{2, 1}, true);
     EXPECT_EQ(worker.IsGoal(wet.Get(), nullptr), nullptr) << "the dwarf does not escape into fire";
     EXPECT_EQ(plain.IsGoal(wet.Get(), nullptr), wet.Get());
     // A fleeing dwarf in reach of an entity to beware of in its column pays 101 a step.

@@ -220,7 +220,7 @@ TEST_F(TaskManagerTest, AnUnknownTypeOrABrokenRecordRefusesTheListButKeepsTheTas
          1},
         {"short body", Bytes().I32(2).Str("AddSlugTask").U8(0).Str("BurnLightTask").I32(1), 1, 0},
         {"short count", Bytes().I16(1), 0, 0},
-        {"count beyond the records", Bytes().I32(5).Str("AddSlugTask").U8(1), 1, 0},
+        {"count beyond what the records can hold", Bytes().I32(5).Str("AddSlugTask").U8(1), 0, 1},
     };
     for (const Case& c : cases)
     {

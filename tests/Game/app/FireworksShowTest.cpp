@@ -59,7 +59,7 @@ TEST_F(FireworksShowTest, OneLauncherStartsAtOnceWithTheCameraFiveCellsAboveIt)
 {
     FireworksEntity* launcher = Idle(20, 30);
     const int refreshes = SpeedRefreshes();
-    FireworksEvent().Activate();
+    FireworksEvent().OnClick();
     EXPECT_EQ(launcher->GetStartTimer(), 0.0f);
     // The view is centred on (20 x 40 + 20, 25 x 40 + 20) with a glide.
     const vec2f& view = world->GetViewSize();
@@ -76,7 +76,7 @@ TEST_F(FireworksShowTest, WhileTheCameraMovesTheShowStartsWithoutMovingItOrTheSp
     world->SetCameraOffset(-400.0f, -200.0f);
     game->GetCameraAnimation().AddAnimation(new AniShake(5.0f, 2.0f, 0.3f, 0));
     const int refreshes = SpeedRefreshes();
-    FireworksEvent().Activate();
+    FireworksEvent().OnClick();
     EXPECT_EQ(launcher->GetStartTimer(), 0.0f);
     EXPECT_EQ(world->GetCameraOffset(), vec2f(-400.0f, -200.0f));
     EXPECT_EQ(game->GetCameraAnimation().Count(), 1u);
@@ -102,6 +102,7 @@ TEST_F(FireworksShowTest, TheThirtySecondTickOffersAShowOnlyForAnIdleLauncher)
     EXPECT_EQ(launcher->GetStartTimer(), 0.0f);
     launcher->SetState(FireworksEntity::kAction);
     game->OnThirtySecondsTick();
-    EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty());
+    ASSERT_EQ(EventsManager::Instance()->GetEvents().size(), 1u) << "no new offer without an idle launcher";
+    EXPECT_FALSE(EventsManager::Instance()->GetEvents()[0]->IsActive()) << "the clicked entry waits inactive";
 }
 } // namespace

@@ -25,7 +25,7 @@ public:
         ++portalAsked;
         return portalTakes;
     }
-    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float) override { posted += tasks.size(); }
+    void PostTaskComplete(std::vector<Ref<QuestInstance>> tasks, float) override { posted += tasks.size(); }
 
     AnimationContainer effects;
     int hudRestored = 0;

@@ -7,7 +7,8 @@
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/quests/NotifyManager.h"
-#include "Source/Game/quests/QuestTask.h"
+#include "Source/Game/quests/QuestInstance.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
@@ -318,7 +319,6 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         {"shop", [](Game& g) { g.ShowShop(); }, Game::kSlotShop, Game::kScreenShop, true, "cancel", 0, false},
         {"level up", [](Game& g) { g.ShowLevelUp(); }, Game::kSlotLevelUp, Game::kScreenLevelUp, true, "ok", 0, false},
         {"diary", [](Game& g) { g.ShowDiary(); }, Game::kSlotDiary, Game::kScreenDiary, true, "cancel", 0, false},
-        {"character", [](Game& g) { g.ToggleCharacterInfo(); }, Game::kSlotCharacter, Game::kScreenCharacter, true, "ok", 0, false},
         {"inventory", [](Game& g) { g.ShowInventory(true); }, Game::kSlotInventory, Game::kScreenInventory, true, "ok", 0, false},
         {"tech tree", [](Game& g) { g.ShowTechTree(false, true); }, Game::kSlotTechTree, Game::kScreenTechTree, true, "cancel", 0, false},
         {"end of network game", [](Game& g) { g.ShowNetworkGameEndWindow(); }, Game::kSlotMatchStatistics, Game::kScreenMatchStatistics, true, "no", 0, false},
@@ -355,6 +355,23 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         EXPECT_EQ(game->IsPaused(), t.pausedAfter) << t.name;
         game->SetDialog(Game::kSlotLevelChoice, nullptr);
     }
+}
+
+TEST_F(GameDialogsTest, TheCharacterWindowWithoutDwarvesClosesAtTheNextFrame)
+{
+    game->SetScreenState(Game::kScreenPlay);
+    game->SetPaused(false);
+    game->ToggleCharacterInfo();
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenCharacter);
+    EXPECT_TRUE(game->IsPaused());
+    ASSERT_NE(game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_TRUE(game->GetDialog(Game::kSlotCharacter)->IsShown());
+    EXPECT_EQ(game->GetDialog(Game::kSlotCharacter)->GetStateTag(), Game::kScreenPlay);
+    // No dwarf to show: the window answers "cancel" and the game plays on.
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_FALSE(game->IsPaused());
 }
 
 TEST_F(GameDialogsTest, OpenersRefuseWhileTheirStateOrAnotherWindowIsUp)
@@ -427,13 +444,14 @@ TEST_F(GameDialogsTest, CompletedTasksAreAnnouncedOneWindowASecondInTheirOrder)
 {
     LevelConfig::Instance()->GetHeader()->gameKind = 2;
     game->ShowTaskComplete({});
-    Ref<QuestTask> dropped = new QuestTask();
-    dropped->SetDropped(true);
-    game->ShowTaskComplete({dropped, new QuestTask()});
+    // A task the quests do not hold (dropped, or of a previous game) is not announced.
+    Ref<QuestInstance> dropped = new QuestInstance();
+    game->ShowTaskComplete({dropped, QuestsManager::Instance()->AddInstance("kept")});
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay) << "an empty list or a dropped first task opens nothing";
     EXPECT_TRUE(NotifyManager::Instance()->GetQueue().empty());
 
-    Ref<QuestTask> a = new QuestTask(), b = new QuestTask(), c = new QuestTask();
+    QuestsManager* quests = QuestsManager::Instance();
+    Ref<QuestInstance> a = quests->AddInstance("a"), b = quests->AddInstance("b"), c = quests->AddInstance("c");
     const auto shownTask = [&]() {
         auto* window = dynamic_cast<TaskCompleteDialog*>(game->GetDialog(Game::kSlotTaskComplete));
         return window && window->IsShown() ? window->GetTask() : nullptr;
@@ -452,7 +470,7 @@ TEST_F(GameDialogsTest, CompletedTasksAreAnnouncedOneWindowASecondInTheirOrder)
     Answer(Game::kSlotTaskComplete, "ok");
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(game->IsPaused());
-    for (QuestTask* next : {b.Get(), c.Get()})
+    for (QuestInstance* next : {b.Get(), c.Get()})
     {
         NotifyManager::Instance()->Update(1.0f);
         EXPECT_EQ(shownTask(), next);
@@ -487,7 +505,7 @@ TEST_F(GameDialogsTest, TheTaskWindowsButtonsFollowTheTasksFlagAndTheMarkedRecip
             recipes[static_cast<size_t>(i)].bookMark = true;
         }
         recipes[5].enabled = recipes[5].allowed = true;
-        Ref<QuestTask> task = new QuestTask();
+        Ref<QuestInstance> task = QuestsManager::Instance()->AddInstance("shown");
         task->SetDisplayFlag(c.displayFlag);
         game->ShowTaskComplete({task});
         auto* window = dynamic_cast<TaskCompleteDialog*>(game->GetDialog(Game::kSlotTaskComplete));

@@ -186,14 +186,14 @@ TEST_F(GameDrawTest, TheChosenResourceIsShownAtThePointer)
     // A picture that cannot be loaded is left out, not drawn as a plain square.
     game->GetWorld()->GetResource(1)->imagePath = String("gfx/missing.png");
     game->GetHud()->SetSlot(1, 1);
-    game->GetHud()->OnNumberKey(1);
+    game->GetHud()->SetChosenSlot(1);
     game->QueueScreenItems();
     EXPECT_TRUE(TopLayer().empty());
     dir.Write("gfx/stone.png", "picture");
     VoduvResource* stone = game->GetWorld()->GetResource(0);
     stone->imagePath = String("gfx/stone.png");
     game->GetHud()->SetSlot(0, 0);
-    game->GetHud()->OnNumberKey(0);
+    game->GetHud()->SetChosenSlot(0);
     // Fitted into 30 pixels, centred 15 right of and 15 above the pointer.
     game->QueueScreenItems();
     EXPECT_EQ(TopLayer(), (std::vector<std::string>{"200.00 120.00 30 30 FFFFFFFF screen"}));

@@ -10,11 +10,14 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
+#include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "tests/Game/app/PaintedGameTest.h"
 
@@ -186,13 +189,19 @@ TEST_F(GameEventsTest, AStartedWorldStartsTheQuestsAfterTheirDelay)
     Game* game = Paint({"."});
     Config::Instance()->questactivatedelay = 2.0f;
     QuestsManager* quests = QuestsManager::Instance();
-    const int before = quests->GetStartCount();
+    // A waiting task of the quest file.
+    engXml file;
+    ASSERT_TRUE(file.Parse(R"(<quest name="first"><require><shop/></require></quest>)"));
+    QuestInstance* task = quests->AddInstance("");
+    task->SetTextsRead(false);
+    task->Parse(file.GetRoot(), true);
     game->OnWorldStarted();
     game->OnWorldStarted(); // queued once
     NotifyManager::Instance()->Update(1.5f);
-    EXPECT_EQ(quests->GetStartCount(), before);
+    EXPECT_FALSE(task->IsActive());
     NotifyManager::Instance()->Update(0.6f);
-    EXPECT_EQ(quests->GetStartCount(), before + 1);
+    EXPECT_TRUE(task->IsActive());
+    EXPECT_EQ(quests->GetActive().size(), 1u);
 }
 
 TEST_F(GameEventsTest, AColonyAtTheWaveLevelCountsDownToAWave)

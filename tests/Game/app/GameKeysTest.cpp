@@ -4,8 +4,12 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/menus/ChatDialog.h"
 #include "Source/Game/objects/GameBehaviour.h"
+#include "framework/layout/engLayout.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
 
 using gametest::GameTest;
 
@@ -82,17 +86,33 @@ protected:
 };
 } // namespace
 
-TEST_F(KeysTest, NumberKeysChooseTheQuickSlots)
+TEST_F(KeysTest, NumberKeysToggleTheFilledSlotButtons)
 {
+    // A panel of three slot buttons; slots 0 and 2 hold items.
+    std::string buttons;
+    for (int i = 1; i <= 3; ++i)
+        buttons += R"(<obj class="button" name="s)" + std::to_string(i) + R"(" center=")" + std::to_string(i * 70) +
+                   R"(|40" size="60|60" checkable="1"/>)";
+    testsupport::TempDir dir;
+    dir.Write("Layouts/slots_probe.xml",
+              R"(<root size="1280|720"><obj class="group" name="buttons" var="buttons" center="0|0" size="0|0">)" +
+                  buttons + "</obj></root>");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    FastPanelDialog* hud = m_game->GetHud();
+    hud->SetLayout(std::make_shared<engLayout>(std::string("slots_probe")));
+    std::filesystem::current_path(previous);
+    hud->SetSlot(0, 0);
+    hud->SetSlot(2, 1);
     struct Case
     {
         int32_t key;
-        int32_t slot;
-    } cases[] = {{'1', 0}, {'2', 1}, {'5', 4}, {'9', 8}, {'0', 9}};
+        int32_t chosen;
+    } cases[] = {{'1', 0}, {'1', -1}, {'2', -1}, {'3', 2}, {'1', 0}, {'9', 0}, {'0', 0}, {'1', -1}};
     for (const Case& c : cases)
     {
         Press(c.key);
-        EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), c.slot) << char(c.key);
+        EXPECT_EQ(hud->GetChosenSlot(), c.chosen) << char(c.key);
     }
 }
 
@@ -171,8 +191,7 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     {
         int32_t key;
         const char* window;
-    } fromPlay[] = {
-        {'C', "tech_tree"}, {'T', "diary"}, {'I', "inventory"}, {'E', "char_inv"}, {Game::kKeyEscape, "menu_game"}};
+    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}, {'I', "inventory"}, {Game::kKeyEscape, "menu_game"}};
     for (const auto& c : fromPlay)
     {
         testsupport::CoreLogCapture log;
@@ -186,6 +205,18 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
                                     "\" cannot be shown yet (its screen is not built); it closed at once");
         EXPECT_EQ(log.levels[0], CoreServices::kInfo) << "the running game's log keeps info lines";
     }
+    // The character window is built: without dwarves to show it answers "cancel" at its next
+    // update; E closes it again and the HUD comes back.
+    m_game->GetHud()->SetShown(true);
+    Press('E');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
+    Dialog* character = m_game->GetDialog(Game::kSlotCharacter);
+    ASSERT_NE(character, nullptr);
+    EXPECT_TRUE(character->IsClosed());
+    Press('E');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_TRUE(m_game->GetHud()->IsShown());
     // A pause the player chose stays.
     Press('P');
     Press('T');
@@ -204,8 +235,9 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 TEST_F(KeysTest, AfterAWindowClosedAtOnceKeysAndClicksReachTheWorldAgain)
 {
     Press(Game::kKeyEscape);
-    Press('1');
-    EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), 0) << "free play takes keys again";
+    Press('P');
+    EXPECT_TRUE(m_game->IsPaused()) << "free play takes keys again";
+    Press('P');
     Press(Game::kKeyF3);
     EXPECT_FLOAT_EQ(m_game->GetRequestedSpeed(), 2.0f);
 }
@@ -228,17 +260,12 @@ TEST_F(KeysTest, EAndIWorkInAShownInventoryAndCDoesNot)
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
 
-    // E takes the inventory's place with the character window, which is not built: it closes at
-    // once and the game is back in free play, running.
+    // E takes the inventory's place with the character window.
     openInventory();
-    testsupport::CoreLogCapture log;
     Press('E');
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
-    EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
-    EXPECT_FALSE(m_game->IsPaused());
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("\"char_inv\""), std::string::npos);
+    EXPECT_NE(m_game->GetDialog(Game::kSlotCharacter), nullptr);
 }
 
 TEST_F(KeysTest, EnterOpensTheChatOverThePausedGame)
@@ -291,17 +318,18 @@ TEST_F(KeysTest, SpaceSelectsTheNextLivingDwarf)
 {
     Dwarf a, b, c;
     b.worker.SetAlive(false);
-    Press(Game::kKeySpace);
-    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    // With none selected the first living dwarf counts as the selected one: the next one is taken.
     Press(Game::kKeySpace);
     EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
     Press(Game::kKeySpace);
     EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    Press(Game::kKeySpace);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
     EXPECT_EQ(m_game->GetHud()->GetRefreshCount("UpdateWorkerStatus"), 3);
     // Not while a dwarf is selected.
-    m_game->SelectWorker(&c.worker);
+    m_game->SelectWorker(&a.worker);
     Press(Game::kKeySpace);
-    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
 }
 
 TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
@@ -314,11 +342,13 @@ TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
     engInput::Instance()->ctrl = 0;
     Press('R');
     EXPECT_EQ(dwarf.orders(), (Orders{"eat!", "eat!", "sleep!"}));
-    // E opens the character window instead (its screen is not built, so it closes again at
-    // once), which takes the key from the world.
+    // E opens the character window instead, which takes the keys from the world until it closes.
     Press('E');
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
+    Press('F');
     EXPECT_EQ(dwarf.orders().size(), 3u);
+    m_game->ToggleCharacterInfo();
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
 
     // A character that is no dwarf is steered through the first of its behaviours that can be.
     GameObject other(String("other"), true, false);

@@ -292,7 +292,7 @@ TEST_F(LoadTest, ALoadRenewsTheEventLogTutorialsHintsIndicatorAndIndexes)
     EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty()); // a log switched off drops them
     const int tutorialResets = TutorialDialog::GetResetCount();
     ASSERT_TRUE(game->LoadGame(Put("s/game2.sav", Build(WorldFile()))));
-    EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
+    EventsManager::Instance()->AddEvent(new InfoEvent(0, vec2i(0, 0)));
     EXPECT_EQ(EventsManager::Instance()->GetEvents().size(), 1u);
     EXPECT_EQ(TutorialDialog::GetResetCount(), tutorialResets + 1);
     EXPECT_EQ(game->GetHud()->GetRefreshCount("RemoveObjectHints"), 1);

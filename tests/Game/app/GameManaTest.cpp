@@ -420,7 +420,7 @@ TEST_F(GameManaTest, AClickWithASpellCastsItAtTheCell)
     CastsSucceed();
     Fireball()->SetStockCount(2);
     game->GetHud()->SetSlot(0, 1);
-    game->GetHud()->OnNumberKey(0);
+    game->GetHud()->SetChosenSlot(0);
     const vec2i point = Centre(3, 0);
     EXPECT_TRUE(game->OnWorldClick(static_cast<float>(point.x), static_cast<float>(point.y), true));
     EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{3, 0}}));

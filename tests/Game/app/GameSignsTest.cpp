@@ -269,3 +269,39 @@ TEST_F(GameSignsTest, TheClickCatcherIsAskedAfterTheSignsAndBeforeOrders)
     EXPECT_EQ(game->GetActionMenu(), nullptr);
 }
 } // namespace
+
+TEST_F(GameSignsTest, TheMarksListPagesJumpsAndForgetsUnusedMarks)
+{
+    Game* game = SignGame();
+    FastPanelDialog* hud = game->GetHud();
+    std::vector<SignEntity*> signs;
+    for (int i = 0; i < 7; ++i)
+        signs.push_back(Place(game, i % 3, u"m"));
+    signs[6]->SetSkipped(true);
+    hud->RebuildMarksList();
+    EXPECT_EQ(hud->GetMarks().size(), 6u) << "a skipped sign is left out";
+    EXPECT_EQ(hud->GetMarksPageCount(), 1);
+    signs[6]->SetSkipped(false);
+    hud->RebuildMarksList();
+    EXPECT_EQ(hud->GetMarksPageCount(), 2) << "seven marks make two pages";
+
+    // The most used mark comes first; a jump uses the mark of the button on the shown page.
+    signs[4]->SetUseCount(3);
+    hud->SortMarks();
+    ASSERT_EQ(hud->GetMarks().front(), signs[4]);
+    hud->JumpToMark(1);
+    EXPECT_EQ(signs[4]->GetUseCount(), 4);
+    EXPECT_EQ(signs[0]->GetIdleCount(), 1);
+    hud->JumpToMark(9);
+    EXPECT_EQ(signs[4]->GetUseCount(), 4) << "no ninth mark on the first page";
+
+    // A used mark that waits through 20 other jumps forgets its uses.
+    signs[2]->SetUseCount(1);
+    signs[2]->SetIdleCount(0);
+    hud->SortMarks();
+    for (int jump = 0; jump < 20; ++jump)
+        hud->JumpToMark(1);
+    EXPECT_EQ(signs[2]->GetUseCount(), 0);
+    EXPECT_EQ(signs[2]->GetIdleCount(), 0);
+    EXPECT_GE(signs[4]->GetUseCount(), 24) << "the first mark took every jump";
+}

@@ -185,6 +185,8 @@ TEST_F(SlotsTest, TheProfileReadsBackWhatItWroteAndTheBestiaryGetsTheStartingCre
     profile->SetCurrentSlot(3);
     profile->AddPlayTime(12.5f);
     profile->SetShopTotal(250);
+    const std::vector<Profile::UsedArea> used{{"", "levels/cellar.map"}, {"moddy", "mods/moddy/levels/den.map"}};
+    profile->SetUsedAreas(used);
     ASSERT_TRUE(profile->Save());
     const std::string written = dir.Read("user/saves/profile");
 
@@ -197,6 +199,7 @@ TEST_F(SlotsTest, TheProfileReadsBackWhatItWroteAndTheBestiaryGetsTheStartingCre
     EXPECT_EQ(profile->GetCurrentSlot(), 3);
     EXPECT_FLOAT_EQ(profile->GetTotalPlayTime(), 12.5f);
     EXPECT_EQ(profile->GetShopTotal(), 250);
+    EXPECT_EQ(profile->GetUsedAreas(), used) << "the hand-made areas earlier worlds used";
     EXPECT_EQ(profile->GetSaveVersion(), SaveVersion::kCurrent);
     EXPECT_EQ(profile->GetBestiaryCount(), 6u);
     EXPECT_TRUE(profile->HasBestiaryEntry(HashString("troll").Hash()));

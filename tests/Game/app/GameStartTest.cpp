@@ -59,7 +59,8 @@ protected:
         dir.Write("data/templates.xml", R"(<templates><sizes><small value="128,96"/></sizes>
             <surfaces><surface block="dirt" range="6"/></surfaces></templates>)");
         dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
-            <caveArea value="12%"/></params><blocks/></level>)");
+            <caveArea value="12%"/></params>
+            <blocks><block name="copper_vein" points="10%" count="4-8" range="-5%,-80%"/></blocks></level>)");
         // The template document of this folder, read anew.
         XmlLoader::ReleaseInstance();
         Random::Seed(7);
@@ -310,18 +311,30 @@ TEST_F(StartTest, ANewWorldGetsFreshManagersTheFirstZoomAndTheAutosaveInterval)
 
 TEST_F(StartTest, TheQuestsOfEveryNewWorldStartAfterTheQuestDelay)
 {
+    dir.Write("data/quests.xml", R"(<quests><quest name="one"><require><shop/></require></quest>)"
+                                 R"(<quest name="two"><require><shop/></require></quest></quests>)");
     Game* game = Loaded();
     Config::Instance()->questactivatedelay = 2.0f;
     for (const bool initialLoad : {true, false})
     {
         game->StartLevel(initialLoad, false);
         QuestsManager* quests = QuestsManager::Instance();
-        ASSERT_EQ(quests->GetStartCount(), 0) << initialLoad;
+        ASSERT_EQ(quests->GetTasks().size(), 2u) << "the new world's tasks come from the quest file";
+        ASSERT_TRUE(quests->GetActive().empty()) << initialLoad;
+        // A campaign world plays the technology tree, where no task starts on its own; the
+        // craft-tree mode starts the first task of the file.
+        ASSERT_EQ(LevelConfig::Instance()->GetHeader()->gameKind, 2);
+        if (!initialLoad)
+            LevelConfig::Instance()->GetHeader()->gameKind = 0;
         NotifyManager::Instance()->Update(1.9f);
-        EXPECT_EQ(quests->GetStartCount(), 0) << "the delay runs first";
+        EXPECT_TRUE(quests->GetActive().empty()) << "the delay runs first";
         NotifyManager::Instance()->Update(0.2f);
         EXPECT_EQ(QuestsManager::Instance(), quests) << "the manager that started them stays";
-        EXPECT_EQ(quests->GetStartCount(), 1) << "the new world's quests start, initial load " << initialLoad;
+        ASSERT_EQ(quests->GetActive().size(), initialLoad ? 0u : 1u) << "initial load " << initialLoad;
+        if (!initialLoad)
+        {
+            EXPECT_EQ(quests->GetActive()[0]->GetName(), "one");
+        }
     }
 }
 

@@ -152,16 +152,22 @@ TEST_F(WorldManagersTest, TheSectionsAreTheManagersOwnRecordsInTheWorldFilesOrde
     // A colony level other than the default makes the character levels' record its own.
     CharLevels::Instance()->SetLevel(7);
     CharLevels::Instance()->SetExperience(250.0f);
+    // A running task of the quests.
+    QuestsManager::Instance()->ActivateTask(QuestsManager::Instance()->AddInstance("research"));
     testsupport::MemoryByteStream saved;
     ASSERT_TRUE(WorldManagers::Save(saved));
     EXPECT_EQ(saved.Bytes(), SectionsByHand(true));
 
-    // Read back, every byte is taken and the colony level comes back.
+    // Read back into the managers of a loaded world, every byte is taken and the colony level
+    // and the running task come back.
     CharLevels::Instance()->SetLevel(1);
+    new QuestsManager();
     saved.Rewind();
     ASSERT_TRUE(WorldManagers::Load(saved, SaveVersion::kCurrent));
     EXPECT_EQ(saved.Tell(), static_cast<int>(saved.Bytes().size()));
     EXPECT_EQ(CharLevels::Instance()->GetLevel(), 7);
+    ASSERT_EQ(QuestsManager::Instance()->GetActive().size(), 1u);
+    EXPECT_EQ(QuestsManager::Instance()->GetActive()[0]->GetName(), "research");
 }
 
 TEST_F(WorldManagersTest, AFileOlderThanTheQuestsSectionIsReadWithoutIt)

@@ -394,7 +394,8 @@ TEST_F(FireworksTest, TheEventStaggersTheIdleLaunchersAndSkipsTheOthers)
     ASSERT_EQ(events->GetEvents().size(), 1u);
     EXPECT_EQ(events->GetEvents()[0]->GetKind(), 27);
     EXPECT_TRUE(events->OpenNewest(FireworksEvent::kKind));
-    EXPECT_TRUE(events->GetEvents().empty());
+    ASSERT_EQ(events->GetEvents().size(), 1u);
+    EXPECT_FALSE(events->GetEvents()[0]->IsActive()) << "a clicked entry waits inactive";
 
     std::vector<float> starts;
     for (FireworksEntity* launcher : idle)
@@ -413,7 +414,7 @@ TEST_F(FireworksTest, TheEventStaggersTheIdleLaunchersAndSkipsTheOthers)
     const std::vector<FireworksEntity*> none = FireworksEvent::IdleLaunchers(world);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(FireworksEvent::CentreLauncher(none), nullptr);
-    FireworksEvent().Activate();
+    FireworksEvent().OnClick();
     EXPECT_FALSE(events->OpenNewest(FireworksEvent::kKind));
 }
 

@@ -89,6 +89,9 @@
 #include "Source/Game/dwarves/StartupEquipBehaviour.h"
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
+#include "Source/Game/environment/DynamicWater.h"
+#include "Source/Game/environment/WaterController.h"
+#include "Source/Game/environment/WaterFallOnCrashBehaviour.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
@@ -206,6 +209,7 @@ const Registration kBehaviours[] = {
     {"DwarfSpawner", typeid(DwarfSpawner)},
     {"DynamicEntityNotify", typeid(DynamicEntityNotify)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
+    {"DynamicWater", typeid(DynamicWater)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"ElfMineTableBehaviour", typeid(ElfMineTableBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
@@ -288,6 +292,8 @@ const Registration kBehaviours[] = {
     {"UISpeakerBehaviour", typeid(UISpeakerBehaviour)},
     {"UITimerBehaviour", typeid(UITimerBehaviour)},
     {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
+    {"WaterController", typeid(WaterController)},
+    {"WaterFallOnCrashBehaviour", typeid(WaterFallOnCrashBehaviour)},
     {"WormSlimeRenderer", typeid(WormSlimeRenderer)},
 };
 

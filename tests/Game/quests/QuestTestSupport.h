@@ -77,3 +77,67 @@ protected:
     }
 };
 } // namespace questtest
+
+#include "Source/Game/quests/QuestInstance.h"
+#include "Source/Game/quests/QuestsHost.h"
+
+namespace questtest
+{
+// The game's side of the quests, recorded.
+class RecordingQuestsHost : public QuestsHost
+{
+public:
+    RecordingQuestsHost() { QuestsHost::Set(this); }
+    ~RecordingQuestsHost() override { QuestsHost::Set(nullptr); }
+    RecordingQuestsHost(const RecordingQuestsHost&) = delete;
+    RecordingQuestsHost& operator=(const RecordingQuestsHost&) = delete;
+
+    void PostTaskComplete(QuestInstance* task, float delay) override
+    {
+        completed.push_back(Ref<QuestInstance>(task));
+        completeDelay = delay;
+    }
+    void RefreshTaskIndicator() override { ++indicatorRefreshes; }
+    void ShowTutorial(const char* name) override { tutorials.push_back(name); }
+    void StartTutorialOnTaskCompleted(const std::string& taskName) override { completedTutorials.push_back(taskName); }
+    void ShowDiary(int32_t page, float delay) override
+    {
+        diaryPages.push_back(page);
+        diaryDelay = delay;
+    }
+    void ShowTechTree() override { ++techTrees; }
+    void ShowShop() override { ++shops; }
+    bool TechText(uint32_t hash, std::string& out) const override
+    {
+        for (const auto& [key, text] : techTexts)
+            if (HashName(key) == hash)
+            {
+                out = text;
+                return true;
+            }
+        return false;
+    }
+    bool IsCameraAnimating() const override { return cameraAnimating; }
+    void ScrollCameraTo(const vec2f& point) override { scrolls.push_back(point); }
+    void DropSelectedWorker() override { ++workerDrops; }
+    int32_t GetCellSize() const override { return 16; }
+    bool HasBlockBeenBuilt() const override { return blockBuilt; }
+    void PlaySound(const char* name) override { sounds.push_back(name); }
+
+    std::vector<Ref<QuestInstance>> completed;
+    float completeDelay = 0.0f;
+    int indicatorRefreshes = 0;
+    std::vector<std::string> tutorials;
+    std::vector<std::string> completedTutorials;
+    std::vector<int32_t> diaryPages;
+    float diaryDelay = 0.0f;
+    int techTrees = 0;
+    int shops = 0;
+    std::vector<std::pair<std::string, std::string>> techTexts;
+    bool cameraAnimating = false;
+    std::vector<vec2f> scrolls;
+    int workerDrops = 0;
+    bool blockBuilt = true;
+    std::vector<std::string> sounds;
+};
+} // namespace questtest

@@ -60,7 +60,7 @@ TEST_F(WorkerTroubleEventsTest, EachKindIsValidWhileItsTroubleLasts)
     EXPECT_EQ(water->GetKind(), 4);
     EXPECT_EQ(hurt->GetKind(), 5);
     EXPECT_EQ(hungry->GetCell(), vec2i(3, 4));
-    EXPECT_FLOAT_EQ(hungry->GetValidTime(), 90.0f);
+    EXPECT_FLOAT_EQ(hungry->GetLifetime(), 90.0f);
     EXPECT_EQ(hungry->GetSubject(), &dwarf);
 
     EXPECT_TRUE(hungry->IsValid());
@@ -79,13 +79,13 @@ TEST_F(WorkerTroubleEventsTest, EachKindIsValidWhileItsTroubleLasts)
     // The dwarf gone: invalid, and its cell the one it was raised at.
     dwarf.SetSatietyReserve(1.0f);
     dwarf.SetCell(5, 4);
-    EXPECT_EQ(hungry->GetSubjectCell(), vec2i(5, 4));
+    EXPECT_EQ(hungry->GetCell(), vec2i(5, 4));
     dwarves.clear();
     EXPECT_FALSE(hungry->IsValid());
-    EXPECT_EQ(hungry->GetSubjectCell(), vec2i(3, 4));
-    hungry->Activate();
-    hurt->Activate();
-    water->Activate();
+    EXPECT_EQ(hungry->GetCell(), vec2i(3, 4));
+    hungry->OnClick();
+    hurt->OnClick();
+    water->OnClick();
 }
 
 TEST_F(WorkerTroubleEventsTest, TheLogKeepsOneEntryPerKindAndDwarfAndDropsStaleOnes)
@@ -99,17 +99,21 @@ TEST_F(WorkerTroubleEventsTest, TheLogKeepsOneEntryPerKindAndDwarfAndDropsStaleO
     WorkerTroubleEvent::Raise(first, 7);
     ASSERT_EQ(events->GetEvents().size(), 3u) << "the same kind about the same dwarf replaces";
 
-    // The second dwarf eats: its entry goes with the next update; the rest go once too old.
+    // The second dwarf eats: its entry goes once its grace time (3 s) ran out; the rest go once
+    // too old.
     second.SetSatietyReserve(9.0f);
     events->UpdateList(1.0f);
-    EXPECT_EQ(events->GetEvents().size(), 2u);
-    events->UpdateList(88.0f);
-    EXPECT_EQ(events->GetEvents().size(), 2u);
+    EXPECT_EQ(events->GetEvents().size(), 3u);
     events->UpdateList(2.0f);
+    EXPECT_EQ(events->GetEvents().size(), 2u);
+    events->UpdateList(86.0f);
+    events->UpdateList(1.0f);
+    EXPECT_EQ(events->GetEvents().size(), 2u);
+    events->UpdateList(0.0f);
     EXPECT_TRUE(events->GetEvents().empty());
 
-    // A plain event without a limit stays; a switched-off log takes nothing.
-    events->AddEvent(new InfoEvent(18, vec2i(1, 1)));
+    // A plain event of a kind without a lifetime stays; a switched-off log takes nothing.
+    events->AddEvent(new InfoEvent(27, vec2i(1, 1)));
     events->UpdateList(1000.0f);
     EXPECT_EQ(events->GetEvents().size(), 1u);
     events->SetEnabled(false);

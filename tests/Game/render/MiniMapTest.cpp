@@ -316,9 +316,7 @@ TEST_F(MiniMapTest, TheDrawFillsTheMapItsCellsHomeDwarvesAndView)
         "SetColor 176 84 15 255",   "DrawQuad 20 0 30 0 30 10 20 10",   // block
         "SetColor 134 63 11 255",   "DrawQuad 30 0 40 0 40 10 30 10",   // wall
         "SetColor 206 236 255 255", "DrawQuad 0 10 10 10 10 20 0 20",   // ice
-        "SetColor 59 28 5 255",     "DrawQuad 10 10 20 10 20 20 10 20", // open, below the horizon
-        "SetColor 59 28 5 255",     "DrawQuad 20 10 30 10 30 20 20 20",
-        "SetColor 59 28 5 255",     "DrawQuad 30 10 40 10 40 20 30 20",
+        "SetColor 59 28 5 255",     "DrawQuad 10 10 40 10 40 20 10 20", // open, below the horizon: one run
         "SetColor 0 80 0 255",      "DrawQuad 10 10 17 10 17 15 10 15", // home
         "SetColor 0 255 0 255",                                         // one dwarf: activity 22 is not shown
     };

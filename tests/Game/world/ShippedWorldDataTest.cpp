@@ -12,7 +12,9 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldVisuals.h"
+#include "core/SimpleVariant.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
 #include "framework/engParticleEmitterRef.h"
@@ -222,6 +224,77 @@ TEST_F(ShippedWorldDataTest, WritesTheStartAreaWhenAsked)
     start.name = String("start");
     area.GetAreas().push_back(start);
     ASSERT_TRUE(area.SaveToFile(path));
+}
+
+// The hand-made areas the level generator may paste into a new world: (file, width, height,
+// required, grotto, height range in percent).
+struct ShippedArea
+{
+    const char* file;
+    int32_t width, height;
+    bool required, grotto;
+    float rangeTop, rangeBottom;
+};
+constexpr ShippedArea kShippedAreas[] = {
+    {"cellar.map", 12, 7, false, false, 10.0f, 60.0f},
+    {"den.map", 9, 6, false, true, 30.0f, 80.0f},
+    {"vault.map", 10, 8, true, false, 40.0f, 70.0f},
+};
+
+// With QM_AREA_FOLDER set to a folder, writes the shipped hand-made areas there (content/levels/):
+// rooms of stone walls with an open inside, a floor of stone and a ring of copper; ready for
+// every planet, at least 25 cells from the home. Made by the game's own save code.
+TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
+{
+    const char* folder = std::getenv("QM_AREA_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "QM_AREA_FOLDER not set";
+    RunLoadingStages();
+    const auto id = [&](const char* name) { return static_cast<int16_t>(Block(name).id); };
+    for (const ShippedArea& a : kShippedAreas)
+    {
+        World& area = world;
+        area.Create(a.width, a.height);
+        area.ResetAreaProperties();
+        for (int32_t y = 0; y < a.height; ++y)
+            for (int32_t x = 0; x < a.width; ++x)
+            {
+                WorldCell& cell = *area.GetCell(x, y);
+                cell.flags = 0;
+                cell.back = id("stone_wall");
+                const bool rim = x == 0 || y == 0 || x == a.width - 1 || y == a.height - 1;
+                const bool floor = y == a.height - 2;
+                cell.front = rim ? ((x + y) % 3 == 0 ? id("copper_vein") : id("stone")) : floor ? id("stone") : -1;
+            }
+        area.ComputeUsedBounds();
+        WorldVariables& vars = area.GetVariables();
+        vars.Set(HashString("ready"), SimpleVariant(true));
+        vars.Set(HashString("planet_all"), SimpleVariant(true));
+        vars.Set(HashString("required"), SimpleVariant(a.required));
+        vars.Set(HashString("height_range"), SimpleVariant(vec2f(a.rangeTop, a.rangeBottom)));
+        vars.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(25)));
+        if (a.grotto)
+            vars.Set(HashString("grotto"), SimpleVariant(true));
+        ASSERT_TRUE(area.SaveToFile(std::string(folder) + "/" + a.file));
+    }
+}
+
+TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
+{
+    RunLoadingStages();
+    for (const ShippedArea& a : kShippedAreas)
+    {
+        const std::string path = std::string("levels/") + a.file;
+        World header;
+        ASSERT_TRUE(header.ReadAreaHeader(path)) << path;
+        EXPECT_TRUE(header.GetVariables().Get(HashString("ready")).AsBool(false)) << path;
+        EXPECT_EQ(header.GetVariables().Get(HashString("required")).AsBool(false), a.required) << path;
+        EXPECT_EQ(header.GetVariables().Get(HashString("height_range")).AsVec2f(), vec2f(a.rangeTop, a.rangeBottom));
+        World area;
+        ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
+        EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, a.width, a.height})) << path;
+        EXPECT_EQ(area.GetFrontBlockIndex(1, 1), -1) << path << ": the inside is open";
+    }
 }
 
 TEST_F(ShippedWorldDataTest, ThePlanetsSceneryAndTheBordersAreShipped)

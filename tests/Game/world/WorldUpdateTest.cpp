@@ -19,7 +19,9 @@
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "core/Config.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,15 @@ protected:
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
         Config::Instance()->blocksize = 60;
+        // The effect of a fire on a block that does not burn by itself.
+        engine.AddPicture(u"gfx/particles/dot", 16, 16);
+        engine.existing.insert(u"gfx/particles/dot.png");
+        particletest::EffectText fire;
+        fire.systems[0].number = 2;
+        dir.Write("gfx/particles/fire_block.xml", fire.Text());
+        catalogue = std::make_unique<engParticleManager>();
+        new Effecter();
+        Effecter::Instance()->SetCatalogue(catalogue.get());
     }
     void TearDown() override
     {
@@ -83,10 +94,12 @@ protected:
         FireManager::ReleaseInstance();
         EnemyManager::ReleaseInstance();
         Effecter::ReleaseInstance();
+        catalogue.reset();
         Config::ReleaseInstance();
         Scale::ReleaseInstance();
         WorldDataTest::TearDown();
     }
+    std::unique_ptr<engParticleManager> catalogue;
 
     // An open world (no cell hidden) of the size with nothing in it.
     void Make(int32_t width, int32_t height)
@@ -127,16 +140,21 @@ protected:
 TEST_F(WorldUpdateTest, LavaBurnsTheBlocksAboveItFasterTheLowerTheyLie)
 {
     // Rows 6 (height - 4) down to 3 (height - 7) are heated; a wooden block loses 0.1 of its
-    // reserve a second in row 6, half of that in each row above.
+    // reserve a second in row 6, half of that in each row above. Its last ten seconds set every
+    // block but a metallic one alight.
     struct Case
     {
         const char* block;
         int32_t row;
         float seconds;
+        bool burns = true;
     };
-    const Case cases[] = {{"wood", 6, 10.0f},          {"wood", 5, 20.0f},
-                          {"wood", 3, 80.0f},          {"granite", 6, 1.0f / 0.033f},
-                          {"steel", 6, 1.0f / 0.016f}, {"clay", 6, 20.0f}};
+    const Case cases[] = {{"wood", 6, 10.0f},
+                          {"wood", 5, 20.0f},
+                          {"wood", 3, 80.0f},
+                          {"granite", 6, 1.0f / 0.033f},
+                          {"steel", 6, 1.0f / 0.016f, false},
+                          {"clay", 6, 20.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.block) + " in row " + std::to_string(c.row));
@@ -145,7 +163,7 @@ TEST_F(WorldUpdateTest, LavaBurnsTheBlocksAboveItFasterTheLowerTheyLie)
         Put(1, c.row, c.block);
         RunSeconds(c.seconds - 0.5f, 0.5f);
         EXPECT_EQ(world.GetFrontBlockIndex(1, c.row), Block(c.block).id);
-        EXPECT_TRUE(FireManager::Instance()->IsBurning(vec2i(1, c.row)));
+        EXPECT_EQ(FireManager::Instance()->IsBurning(vec2i(1, c.row)), c.burns);
         RunSeconds(1.0f, 0.5f);
         EXPECT_EQ(world.GetFrontBlockIndex(1, c.row), -1);
         EXPECT_FALSE(FireManager::Instance()->IsBurning(vec2i(1, c.row)));

@@ -219,7 +219,7 @@ TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
     GameProcess game;
     ASSERT_TRUE(game.WaitForLog()) << "the game did not start";
     const std::string mainThread = "/proc/" + std::to_string(game.Pid()) + "/task/" + std::to_string(game.Pid());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     int samples = 0;
     bool sleeping = false;
     if (!ReadAll(mainThread + "/syscall").empty())

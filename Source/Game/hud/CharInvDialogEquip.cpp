@@ -1,0 +1,510 @@
+// The character window's equipment slots with equipping and drag and drop, and the dwarf's
+// vitals, armour, attack, skills, statistics and portrait.
+#include "Source/Game/hud/CharInvDialog.h"
+#include "Source/Game/hud/CharInvDialogShared.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/IHouseHost.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/portable/Portable.h"
+#include "core/Container.h"
+#include "core/GlobalEvents.h"
+#include "framework/engLocal.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutText.h"
+#include "framework/layout/engRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+namespace
+{
+using namespace CharInvShared;
+
+// The quest event of an equipped item.
+constexpr int32_t kQuestEquip = 5;
+
+// The hands of a hero hold only these classes.
+constexpr int32_t kHeroClasses[] = {VoduvResource::kClassPick, VoduvResource::kClassAxe};
+
+bool Locks(const LimitationBehaviour* limits, int32_t slot)
+{
+    return limits &&
+           std::find(limits->lockedSlots.begin(), limits->lockedSlots.end(), slot) != limits->lockedSlots.end();
+}
+
+int32_t ClassOf(int32_t resource)
+{
+    const VoduvResource* item = VoduvResource::Get(resource);
+    return item ? item->itemClass : VoduvResource::kClassNone;
+}
+
+bool Has(int32_t resource, int32_t property) { return VoduvResource::HasProperty(resource, property); }
+
+void PutLE32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::string SlotCellName(int32_t slot) { return "cell_" + std::to_string(slot + 1); }
+} // namespace
+
+// ---- Equipment ----
+
+bool CharInvDialog::MayEquip(const Worker& dwarf, int32_t resource)
+{
+    const VoduvResource* item = VoduvResource::Get(resource);
+    if (!item || (item->GetStockCount() < 1 && item->GetAvailableCount() < 1))
+        return false;
+    const int32_t cls = item->itemClass;
+    if (HeroKindOf(dwarf) != -1 &&
+        std::find(std::begin(kHeroClasses), std::end(kHeroClasses), cls) == std::end(kHeroClasses))
+        return false;
+    return !Locks(LimitationBehaviour::Find(&dwarf), cls);
+}
+
+int32_t CharInvDialog::ChooseSlot(const Worker& dwarf, int32_t resource)
+{
+    const int32_t cls = ClassOf(resource);
+    if (cls != VoduvResource::kClassItem)
+        return cls;
+    const int32_t a6 = dwarf.GetSlotItem(6);
+    const int32_t a7 = dwarf.GetSlotItem(7);
+    auto both = [resource](int32_t other, int32_t property) {
+        return other >= 0 && Has(other, property) && Has(resource, property);
+    };
+    if (both(a6, Prop_capacity) || both(a6, Prop_armor))
+        return 6;
+    if ((a6 >= 0 && a7 < 0) || both(a7, Prop_capacity) || both(a7, Prop_armor))
+        return 7;
+    return 6;
+}
+
+std::array<uint8_t, CharInvDialog::kEquipMessageSize> CharInvDialog::EquipRequestMessage(uint64_t dwarfId,
+                                                                                         int32_t resource, int32_t slot)
+{
+    std::array<uint8_t, kEquipMessageSize> bytes{};
+    bytes[0] = kEquipMessage;
+    PutLE32(&bytes[1], static_cast<uint32_t>(dwarfId));
+    PutLE32(&bytes[5], static_cast<uint32_t>(dwarfId >> 32));
+    PutLE32(&bytes[9], static_cast<uint32_t>(resource));
+    PutLE32(&bytes[13], static_cast<uint32_t>(slot));
+    return bytes;
+}
+
+void CharInvDialog::EquipCurrent(int32_t resource, int32_t slot)
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf)
+        return;
+    dwarf->Equip(resource, slot);
+    RefreshPortrait();
+}
+
+void CharInvDialog::EquipAndRefresh(int32_t resource, int32_t slot)
+{
+    EquipCurrent(resource, slot);
+    FillTabs();
+    RefreshPage();
+    IHouseHost::QuestEvent(kQuestEquip, {resource});
+}
+
+void CharInvDialog::SendEquipRequest(int32_t resource, int32_t slot)
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf || !NetworkHelper::IsRemoteClient() || !NetworkHelper::HlkClientExists())
+        return;
+    const auto bytes = EquipRequestMessage(dwarf->GetNetworkId(), resource, slot);
+    NetworkHelper::SendMessage(bytes.data(), bytes.size(), false);
+}
+
+void CharInvDialog::OnEquipWorker(uint64_t dwarfId, int resource, int slot)
+{
+    if (slot < 0 || slot >= kSlotCount || (resource != -1 && !VoduvResource::Get(resource)))
+        return;
+    EnemyManager* registry = EnemyManager::InstanceIfExists();
+    auto* dwarf = dynamic_cast<Worker*>(registry ? registry->FindById(dwarfId) : nullptr);
+    if (!dwarf)
+        return;
+    dwarf->Equip(resource, slot);
+    RefreshPortrait();
+    FillTabs();
+    RefreshPage();
+    IHouseHost::QuestEvent(kQuestEquip, {resource});
+}
+
+engLayoutObject* CharInvDialog::GetSlotCell(int32_t slot) const { return FindElement(SlotCellName(slot)); }
+
+engLayoutObject* CharInvDialog::FindSlotCellAt(const vec2i& point) const
+{
+    if (!FindElement("cells"))
+        return nullptr;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (engLayoutObject* cell = GetSlotCell(slot); cell && cell->HitTest(point))
+            return cell;
+    return nullptr;
+}
+
+void CharInvDialog::RefreshSlotCells(Worker& dwarf)
+{
+    engLayoutObject* cells = FindElement("cells");
+    if (!cells)
+        return;
+    const bool awaiting = DeathMarked(dwarf) && dwarf.GetSoulState() == kLifeAwaitingRelease;
+    cells->SetVisible(!awaiting);
+    SetVisibleOf("eye", !awaiting);
+    const LimitationBehaviour* limits = LimitationBehaviour::Find(&dwarf);
+    m_slotIcons.clear();
+    for (int i = 0; i < cells->GetChildCount(); ++i)
+    {
+        auto* cell = dynamic_cast<engLayoutButton*>(cells->GetChild(i));
+        const VoduvResource* item = VoduvResource::Get(i < kSlotCount ? dwarf.GetSlotItem(i) : -1);
+        const engLayoutObject* ico = cell ? cell->FindByVar("ico") : nullptr;
+        m_slotIcons.push_back(CellIconRecord{item ? Ref<Sprite>(item->icon.Get()) : Ref<Sprite>(),
+                                             ico ? ScreenPositionOf(*ico) : vec2f(0, 0)});
+        if (!cell)
+            continue;
+        cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
+        cell->SetChecked(i == m_selectedSlot);
+    }
+}
+
+bool CharInvDialog::HitTest(const vec2i& point)
+{
+    engLayoutObject* group = StockGroup();
+    engLayoutObject* cells = FindElement("cells");
+    return (group && group->HitTest(point)) || (cells && cells->HitTest(point));
+}
+
+DragData CharInvDialog::GetDragData(const vec2i& point)
+{
+    DragData data;
+    engLayoutObject* group = StockGroup();
+    if (group && group->HitTest(point) && group->GetChildCount() > 0)
+    {
+        for (int c = 0; c < group->GetChildCount(); ++c)
+        {
+            engLayoutObject* cell = group->GetChild(c);
+            if (!cell || !cell->HitTest(point))
+                continue;
+            const int32_t r = m_tabs->ItemAt(c, -1);
+            const VoduvResource* item = VoduvResource::Get(r);
+            const bool held = item && (item->GetStockCount() > 0 ||
+                                       (NetworkHelper::IsRemoteClient() && item->GetAvailableCount() > 0));
+            if (held && !item->HasProperty(Prop_disable_drag))
+            {
+                data.valid = true;
+                data.kind = "char_inv";
+                data.element = cell;
+                data.icon = item->icon ? Ref<Sprite>(Sprite::Create(item->icon.Get())) : Ref<Sprite>();
+            }
+            data.source = this;
+            data.x = point.x;
+            data.y = point.y;
+            return data;
+        }
+    }
+    engLayoutObject* cells = FindElement("cells");
+    if (cells && cells->HitTest(point))
+        for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        {
+            engLayoutObject* cell = GetSlotCell(slot);
+            if (!cell || !cell->HitTest(point))
+                continue;
+            Worker* dwarf = GetCurrentDwarf();
+            const int32_t r = dwarf ? dwarf->GetSlotItem(slot) : -1;
+            if (VoduvResource::Get(r) && !Has(r, Prop_base_cloth) && !Has(r, Prop_base_weapon))
+            {
+                data.valid = true;
+                data.kind = "equip";
+                data.element = cell;
+            }
+            data.source = this;
+            data.x = point.x;
+            data.y = point.y;
+            return data;
+        }
+    return data;
+}
+
+bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
+{
+    (void)from;
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf || !MayEquip(*dwarf, resource))
+        return false;
+    const int32_t slot = ChooseSlot(*dwarf, resource);
+    if (GetSlotCell(slot))
+    {
+        const VoduvResource* item = VoduvResource::Get(resource);
+        if (NetworkHelper::IsRemoteClient() && item->GetStockCount() < 1 && item->GetAvailableCount() > 0)
+            SendEquipRequest(resource, slot);
+        else
+        {
+            EquipCurrent(resource, slot);
+            FillTabs();
+        }
+        // The icon's fly-in into the slot; the page is rebuilt when it lands.
+        m_flyTime = 0.3f;
+    }
+    IHouseHost::QuestEvent(kQuestEquip, {resource});
+    return true;
+}
+
+bool CharInvDialog::OnDrop(const DragData& data, const vec2i& point)
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!data.valid || !dwarf || !data.element)
+        return false;
+    engLayoutObject* cells = FindElement("cells");
+    engLayoutObject* group = StockGroup();
+    if (data.kind == "char_inv" && cells && cells->HitTest(point))
+    {
+        const int32_t r = m_tabs->ItemAt(PositionIn(data.element), -1);
+        if (!MayEquip(*dwarf, r))
+            return false;
+        const int32_t cls = ClassOf(r);
+        const int32_t target = PositionIn(FindSlotCellAt(point));
+        if (target >= 0 && (target == cls || (cls == VoduvResource::kClassItem && target == 7)))
+        {
+            const VoduvResource* item = VoduvResource::Get(r);
+            if (NetworkHelper::IsRemoteClient() && item->GetStockCount() < 1 && item->GetAvailableCount() > 0)
+                SendEquipRequest(r, target);
+            else
+                EquipAndRefresh(r, target);
+            return true;
+        }
+        if (dwarf->GetSoulState() == kLifeAlive)
+            EquipChosen(r, point);
+        return true;
+    }
+    if (data.kind == "equip" && group && group->HitTest(point))
+    {
+        for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        {
+            if (data.element->GetName() != SlotCellName(slot))
+                continue;
+            if (Locks(LimitationBehaviour::Find(dwarf), slot))
+                return false;
+            EquipCurrent(-1, slot);
+            FillTabs();
+            RefreshCategories(false);
+            RefreshPage();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- The dwarf's values ----
+
+int32_t CharInvDialog::ArmorOf(const Worker& dwarf)
+{
+    int32_t armor = 0;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        const VoduvResource* item = VoduvResource::Get(dwarf.GetSlotItem(slot));
+        if (item && item->HasProperty(Prop_armor))
+            armor += static_cast<int32_t>(std::floor(item->properties.GetFloat(Prop_armor, 1.0f, 0.0f) * 20.0f + 0.5f));
+    }
+    return armor;
+}
+
+int32_t CharInvDialog::AttackOf(const Worker& dwarf)
+{
+    auto strength = [&dwarf](const VoduvResource& item) {
+        const float a = item.properties.GetFloat(Prop_attack, 1.0f, 0.0f);
+        int32_t skill = Prop_swordsman;
+        if (item.HasProperty(Prop_missile))
+            skill = item.HasProperty(Prop_magic_staff) ? Prop_mage : Prop_archer;
+        const float e = dwarf.GetSkillEfficiency(skill);
+        return static_cast<int32_t>((e * a + a) * 10.0f);
+    };
+    if (const VoduvResource* weapon = VoduvResource::Get(dwarf.GetSlotItem(Worker::kWeaponSlot)))
+        return strength(*weapon);
+    int32_t best = 0;
+    for (int32_t slot : {3, 4})
+        if (const VoduvResource* tool = VoduvResource::Get(dwarf.GetSlotItem(slot));
+            tool && tool->HasProperty(Prop_attack))
+            best = std::max(best, strength(*tool));
+    return best;
+}
+
+std::array<float, 3> CharInvDialog::PipScales(float value, float maximum, float fullScale)
+{
+    std::array<float, 3> scales{};
+    const float third = maximum / 3.0f;
+    if (!(third > 0.0f))
+        return scales;
+    const float f = value / third;
+    const int32_t n = static_cast<int32_t>(std::floor(f));
+    const float r = f - static_cast<float>(n);
+    for (int32_t t = 0; t < 3; ++t)
+    {
+        if (n > t)
+            scales[static_cast<size_t>(t)] = fullScale;
+        if (n == t && r > 0.1f)
+            scales[static_cast<size_t>(t)] = fullScale * r;
+    }
+    return scales;
+}
+
+void CharInvDialog::RefreshArmorAttack()
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf)
+        return;
+    SetTextOf("armor", Utf8ToWideString(std::to_string(ArmorOf(*dwarf))));
+    SetTextOf("attack", Utf8ToWideString(std::to_string(AttackOf(*dwarf))));
+}
+
+void CharInvDialog::RefreshVitals()
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf || !FindElement("PC"))
+        return;
+    auto pips = [this](char prefix, const std::array<float, 3>* scales) {
+        for (int k = 1; k <= 3; ++k)
+        {
+            const std::string name = std::string(1, prefix) + std::to_string(k);
+            engLayoutObject* pip = FindElement(name);
+            if (!pip)
+                continue;
+            const float scale = scales ? (*scales)[static_cast<size_t>(k - 1)] : 0.0f;
+            pip->SetVisible(scale > 0.0f);
+            if (scale > 0.0f)
+                pip->SetScale(vec2f(scale, scale));
+        }
+    };
+    if (dwarf->GetSoulState() != kLifeAlive)
+    {
+        for (char prefix : {'h', 'f', 'e'})
+            pips(prefix, nullptr);
+        return;
+    }
+    const auto health = PipScales(dwarf->GetHealth(), dwarf->GetMaxHealth(), m_healthPipScale);
+    const auto food = PipScales(dwarf->GetSatietyReserve(), static_cast<float>(dwarf->GetSatiety()), m_foodPipScale);
+    pips('h', &health);
+    pips('f', &food);
+    GetLayout()->Update(0.0f);
+}
+
+void CharInvDialog::RefreshSkills()
+{
+    Worker* dwarf = GetCurrentDwarf();
+    engLayoutObject* rows = FindElement("skills");
+    if (!dwarf || !rows)
+        return;
+    const auto& entries = dwarf->GetSkills().GetEntries();
+    const LimitationBehaviour* limits = LimitationBehaviour::Find(dwarf);
+    for (int l = 0; l < rows->GetChildCount(); ++l)
+    {
+        engLayoutObject* row = rows->GetChild(l);
+        if (!row)
+            continue;
+        auto* text = dynamic_cast<engLayoutText*>(row->FindByVar("name"));
+        engLayoutObject* val = row->FindByVar("val");
+        engLayoutObject* bar = row->FindByVar("bar");
+        if (l < static_cast<int>(entries.size()))
+        {
+            const SkillEntry& entry = entries[static_cast<size_t>(l)];
+            row->SetVisible(true);
+            row->SetColor(255, 255, 255, 255);
+            if (text && entry.definition)
+                text->SetText(entry.definition->title);
+            const float e = entry.definition ? dwarf->GetSkillValue(entry.definition->id) : entry.value.Get();
+            if (auto* value = dynamic_cast<engLayoutText*>(val))
+                value->SetText(Utf8ToWideString(std::to_string(static_cast<int32_t>(e))));
+            if (val)
+                val->SetVisible(true);
+            if (bar)
+                bar->SetVisible(true);
+            continue;
+        }
+        const bool hidden = HeroKindOf(*dwarf) != -1 || (limits && limits->skillsLocked);
+        row->SetVisible(!hidden);
+        row->SetColor(170, 170, 170, 170);
+        if (text)
+            text->SetText(Localize("Empty"));
+        if (val)
+            val->SetVisible(false);
+        if (bar)
+            bar->SetVisible(false);
+    }
+    GetLayout()->Update(0.0f);
+}
+
+void CharInvDialog::RefreshStatistics()
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf)
+        return;
+    static constexpr const char* kCounters[] = {"DSE_MONSTER_KILL_COUNT", "DSE_BLOCKS_DIG_COUNT",
+                                                "DSE_ITEMS_CTAFT_COUNT",  "DSE_BLOCK_STEPS_COUNT",
+                                                "DSE_BEER_DRINK_COUNT",   "DSE_RESURECTION_COUNT"};
+    const auto& counters = dwarf->GetStatistics();
+    for (size_t i = 0; i < std::size(kCounters); ++i)
+        SetTextOf(kCounters[i], Utf8ToWideString(std::to_string(counters[i])));
+}
+
+void CharInvDialog::RefreshPortrait()
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf)
+        return;
+    SetVisibleOf("release_soul", dwarf->GetSoulState() == kLifeAwaitingRelease);
+    if (DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease)
+    {
+        m_portraitPose = "inventory_spirit";
+        return;
+    }
+    const int32_t weapon = dwarf->GetSlotItem(Worker::kWeaponSlot);
+    if (Has(weapon, Prop_pistol))
+        m_portraitPose = "inventory_pistol";
+    else if (Has(weapon, Prop_rifle))
+        m_portraitPose = "inventory_rifle";
+    else if (!Has(weapon, Prop_missile) &&
+             (Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor)))
+        m_portraitPose = "inventory_shield";
+    else
+        m_portraitPose = "inventory";
+}
+
+void CharInvDialog::PlayRevivalAnimation()
+{
+    // Without the skeletal portrait the animation ends at once.
+    m_portraitPose = "inventory_resurrection";
+    OnRevivalAnimationEnd();
+}
+
+void CharInvDialog::ConfirmReleaseSoul()
+{
+    Worker* dwarf = GetCurrentDwarf();
+    if (!dwarf || dwarf->GetSoulState() != kLifeAwaitingRelease)
+        return;
+    // The soul goes: the dwarf dies for good through the creature's death.
+    dwarf->SetSoulState(kLifeAlive, 0.0f);
+    dwarf->AI::Die();
+    m_portraitPose = "inventory_exile";
+    // Without the skeletal portrait the exile animation ends at once.
+    OnRevivalAnimationEnd();
+}
+
+void CharInvDialog::OnRevivalAnimationEnd()
+{
+    m_rebuildPending = true;
+    CollectDwarves();
+}

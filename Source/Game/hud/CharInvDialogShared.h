@@ -1,0 +1,32 @@
+// What the character window's source files share: the life states it reads and small element helpers.
+#pragma once
+
+#include "Source/Game/ai/Activities.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "framework/layout/engLayout.h"
+
+#include <cstdint>
+
+namespace CharInvShared
+{
+constexpr int32_t kLifeAlive = 0;
+constexpr int32_t kLifeAwaitingRelease = 2;
+inline bool DeathMarked(const Worker& dwarf) { return dwarf.GetState() == Activities::kStateDead || dwarf.IsDead(); }
+// Stand-in: the hero kinds come with the hero behaviours; until then every dwarf is ordinary.
+inline int32_t HeroKindOf(const Worker& dwarf)
+{
+    (void)dwarf;
+    return -1;
+}
+inline int32_t PositionIn(const engLayoutObject* child)
+{
+    const engLayoutObject* parent = child ? child->GetParent() : nullptr;
+    if (!parent)
+        return -1;
+    for (int i = 0; i < parent->GetChildCount(); ++i)
+        if (parent->GetChild(i) == child)
+            return i;
+    return -1;
+}
+inline vec2f ScreenPositionOf(const engLayoutObject& element) { return element.GetWorldPosition(); }
+} // namespace CharInvShared

@@ -1,0 +1,478 @@
+// The heads-up display's indicators on the shipped layout: experience gains, the experience bar,
+// the level and the biome match timer; population, idle counts, the dwarf countdown and the speed
+// blink; the mana timer and burst, money and quests; the wave bar; the marks list's pages.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/SpineButton.h"
+#include "Source/Game/hud/SpineLayoutManager.h"
+#include "Source/Game/hud/TaskPriorityPanel.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/MiniMap.h"
+#include "Source/Game/saves/GameSettings.h"
+#include "framework/engFontManager.h"
+#include "framework/engTimerManager.h"
+#include "framework/engXml.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutBar.h"
+#include "framework/layout/engLayoutEffect.h"
+#include "framework/layout/engLayoutText.h"
+#include "framework/layout/engRequest.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+class IndicatorHost final : public IHudHost
+{
+public:
+    FastPanelDialog* GetHud() const override { return nullptr; }
+    void ShowShop() override {}
+    void ShowReturnHome() override {}
+    std::vector<SelectedCell>& SelectedCells() override { return cells; }
+    void SendWorkerToTraining(uint64_t) override {}
+    void SetGameSpeed(float value) override { speed = value; }
+    float GetGameSpeed() const override { return speed; }
+    int32_t GetLobbyPlayerCount() const override { return members; }
+    bool IsCoopMatch() const override { return coop; }
+    int32_t GetOpenQuestTaskCount() const override { return quests; }
+
+    std::vector<SelectedCell> cells;
+    float speed = 1.0f;
+    int32_t members = 0;
+    bool coop = false;
+    int32_t quests = 0;
+};
+
+class Session final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return 0; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return biome; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+    bool biome = false;
+};
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class HudIndicatorsTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+        std::ifstream shipped(source / "content/Layouts/ui_game.xml", std::ios::binary);
+        std::stringstream text;
+        text << shipped.rdbuf();
+        dir.Write("Layouts/ui_game.xml", text.str());
+        std::filesystem::copy(source / "content/fonts", "fonts", std::filesystem::copy_options::recursive);
+        engXml description;
+        ASSERT_TRUE(description.LoadFile(std::string("fonts/font_000.fnt")));
+        int32_t width = 0, height = 0;
+        description.GetRoot().GetAttributeInt("imgWidth", width);
+        description.GetRoot().GetAttributeInt("imgHeight", height);
+        engine.AddPicture(u"fonts/font_000", width, height);
+        engine.existing.insert(u"fonts/font_000.png");
+        engFontManager::Instance()->LoadFonts();
+        // The bursts play the shipped "star" effect.
+        std::filesystem::create_directories("gfx/particles");
+        std::filesystem::copy_file(source / "content/gfx/particles/star.xml", "gfx/particles/star.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        engine.AddPicture(u"gfx/particles/dot", 16, 16);
+        engine.existing.insert(u"gfx/particles/dot.png");
+        IHudHost::Set(&host);
+        GameSession::SetSource(&session);
+        hud = Ref<FastPanelDialog>(new FastPanelDialog());
+        hud->Show();
+    }
+    void TearDown() override
+    {
+        hud.Reset();
+        GameSession::SetSource(nullptr);
+        IHudHost::Set(nullptr);
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        AIManager::ReleaseInstance();
+        SpineLayoutManager::ReleaseInstance();
+        DialogManager::ReleaseInstance();
+        engTimerManager::Instance()->Update(0.0f);
+        WorldDataTest::TearDown();
+    }
+    engLayoutObject* Element(const char* name) const
+    {
+        engLayoutObject* element = hud->FindElement(name);
+        EXPECT_NE(element, nullptr) << name;
+        return element;
+    }
+    bool Visible(const char* name) const
+    {
+        engLayoutObject* element = Element(name);
+        return element && element->IsVisible();
+    }
+    std::string Text(const char* name) const
+    {
+        auto* text = dynamic_cast<engLayoutText*>(Element(name));
+        return text ? Narrow(text->GetText()) : "<no text>";
+    }
+    std::string Argument(const char* name, int32_t n = 1) const
+    {
+        auto* text = dynamic_cast<engLayoutText*>(Element(name));
+        return text ? Narrow(text->GetArgument(n)) : "<no text>";
+    }
+    float BarValue(const char* name) const
+    {
+        auto* bar = dynamic_cast<engLayoutBar*>(Element(name));
+        return bar ? bar->GetValue() : -1.0f;
+    }
+    bool Playing(const char* name) const
+    {
+        auto* effect = dynamic_cast<engLayoutEffect*>(Element(name));
+        return effect && effect->GetPlay();
+    }
+    bool Animated(const char* name) const
+    {
+        engLayoutObject* element = Element(name);
+        return element && hud->GetLayout()->IsAnimated(element);
+    }
+    // Runs the timers (the bursts' ends, the speed blink) by that much time.
+    static void RunTimers(float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += 0.1f)
+            engTimerManager::Instance()->Update(0.1f);
+    }
+
+    IndicatorHost host;
+    Session session;
+    Ref<FastPanelDialog> hud;
+};
+} // namespace
+
+TEST_F(HudIndicatorsTest, GainSizesPickTheirTextAndABigGainBursts)
+{
+    struct Case
+    {
+        int32_t gain;
+        const char* text;
+        bool burst;
+    } cases[] = {
+        {9, "small_exp", false}, {10, "normal_exp", false}, {299, "normal_exp", false}, {300, "big_exp", true}};
+    for (const Case& c : cases)
+    {
+        hud->GetLayout()->StopAllAnimations();
+        for (const char* name : {"small_exp", "normal_exp", "big_exp"})
+            Element(name)->SetVisible(false);
+        Element("exp_up")->SetVisible(false);
+        hud->ShowExperienceGain(c.gain, FastPanelDialog::ExperienceGainSize(c.gain));
+        EXPECT_TRUE(Visible(c.text)) << c.gain;
+        EXPECT_TRUE(Animated(c.text)) << c.gain << " rises and fades";
+        auto* number = dynamic_cast<engLayoutText*>(Element(c.text)->GetChild(0));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(Narrow(number->GetArgument(1)), std::to_string(c.gain));
+        EXPECT_EQ(Visible("exp_up"), c.burst) << c.gain;
+        EXPECT_EQ(Playing("exp_up"), c.burst) << c.gain;
+        RunTimers(1.6f);
+        EXPECT_FALSE(Playing("exp_up")) << "the burst ends after 1.5 s";
+    }
+    // The text rises 50 units while it fades within the second.
+    hud->GetLayout()->Update(1.1f);
+    EXPECT_FLOAT_EQ(Element("big_exp")->GetPosition().y, 50.0f);
+    EXPECT_FLOAT_EQ(Element("big_exp")->GetAlpha(), 0.0f);
+}
+
+TEST_F(HudIndicatorsTest, TheExperienceBarFillsAndHintsUpToTheTopLevel)
+{
+    struct Case
+    {
+        int32_t experience, end, span;
+        float fill;
+        const char* hint;
+    } cases[] = {{150, 200, 100, 0.5f, "150/200"}, {500, 500, 500, 1.0f, "500/500"}, {0, 100, 100, 0.0f, "0/100"}};
+    for (const Case& c : cases)
+    {
+        hud->SetExperienceBar(c.experience, c.end, c.span);
+        EXPECT_TRUE(Visible("exp_bar"));
+        EXPECT_FALSE(Visible("exp_bar_fake"));
+        EXPECT_FLOAT_EQ(BarValue("exp_bar"), c.fill) << c.hint;
+        EXPECT_EQ(Narrow(hud->GetElementHint("exp_bar")), c.hint);
+    }
+    // A biome level leaves bar and hint alone.
+    session.biome = true;
+    hud->SetExperienceBar(10, 20, 100);
+    EXPECT_FLOAT_EQ(BarValue("exp_bar"), 0.0f);
+    EXPECT_EQ(Narrow(hud->GetElementHint("exp_bar")), "0/100");
+}
+
+TEST_F(HudIndicatorsTest, ALevelUpPopsAndBurstsAQuietOneOnlyWrites)
+{
+    hud->SetLevel(7, true);
+    EXPECT_EQ(Argument("level"), "7");
+    EXPECT_TRUE(Visible("levelbar_std"));
+    EXPECT_FALSE(Playing("level_up"));
+    EXPECT_FALSE(Animated("level"));
+
+    hud->SetLevel(8, false);
+    EXPECT_EQ(Argument("level"), "8");
+    EXPECT_TRUE(Playing("level_up"));
+    hud->GetLayout()->Update(0.2f);
+    EXPECT_NEAR(Element("level")->GetScale().x, 3.0f, 0.05f);
+    hud->GetLayout()->Update(0.25f);
+    EXPECT_NEAR(Element("level")->GetScale().x, 1.0f, 0.05f);
+    RunTimers(1.4f);
+    EXPECT_TRUE(Playing("level_up"));
+    RunTimers(0.2f);
+    EXPECT_FALSE(Playing("level_up"));
+}
+
+TEST_F(HudIndicatorsTest, TheBiomeTimerRunsOnlyInANetworkGame)
+{
+    hud->SetBiomeTimer(75, 0.5f);
+    EXPECT_FALSE(Visible("biome_timer_bar")) << "single play";
+
+    NetworkHelper::SetGameNetworkMode(1);
+    hud->ShowBiomeTimerBar();
+    EXPECT_FALSE(Visible("exp_bar"));
+    EXPECT_TRUE(Visible("biome_pvp_icon"));
+    EXPECT_FALSE(Visible("biome_coop_icon"));
+    EXPECT_FALSE(Visible("biome_timer_bar")) << "until the first tick";
+
+    hud->SetBiomeTimer(75, 0.5f);
+    EXPECT_TRUE(Visible("biome_timer_bar"));
+    EXPECT_EQ(Text("biome_timer"), "01m 15s");
+    EXPECT_FLOAT_EQ(BarValue("biome_timer_bar"), 0.5f);
+    EXPECT_FALSE(Animated("biome_timer_bar"));
+    hud->SetBiomeTimer(0, 0.0f);
+    EXPECT_EQ(Text("biome_timer"), "00s");
+    EXPECT_TRUE(Animated("biome_timer_bar")) << "the last second blinks";
+    hud->SetBiomeTimer(-1, 0.0f);
+    EXPECT_FALSE(Visible("biome_timer_bar"));
+
+    hud->UpdateExpBars();
+    EXPECT_TRUE(Visible("exp_bar"));
+    EXPECT_FALSE(Visible("biome_pvp_icon"));
+}
+
+TEST_F(HudIndicatorsTest, TheExperienceBarsScreenPointIsRounded)
+{
+    const engLayoutObject* bar = Element("exp_bar");
+    const vec2f at = bar->GetParent()->GetWorldMatrix().TransformPoint(bar->GetPosition());
+    const vec2i point = hud->GetExperienceBarScreenPosition();
+    EXPECT_EQ(point.x, static_cast<int32_t>(std::floor(at.x + 0.5f)));
+    EXPECT_EQ(point.y, static_cast<int32_t>(std::floor(at.y + 0.5f)));
+}
+
+TEST_F(HudIndicatorsTest, PopulationStepsAndIdleCounts)
+{
+    Worker a, b;
+    AIManager::Instance()->AddWorker(&a);
+    hud->UpdatePopulation();
+    EXPECT_EQ(Argument("char_count"), "1");
+    EXPECT_FALSE(Visible("next"));
+    EXPECT_FALSE(Visible("prev"));
+    AIManager::Instance()->AddWorker(&b);
+    hud->UpdatePopulation();
+    EXPECT_EQ(Argument("char_count"), "2");
+    EXPECT_TRUE(Visible("next"));
+    EXPECT_TRUE(Visible("prev"));
+    EXPECT_TRUE(Visible("population"));
+
+    hud->UpdateIdleDwarfs();
+    EXPECT_EQ(Argument("dwarfs_info", 1), "2") << "both stand idle";
+    EXPECT_EQ(Argument("dwarfs_info", 2), "0");
+    EXPECT_EQ(Argument("char_count", 2), "2");
+    EXPECT_EQ(Narrow(hud->GetElementHint("PopHint")), "2\n2");
+}
+
+TEST_F(HudIndicatorsTest, TheCallButtonOfABiomeMatchCountsTheRoom)
+{
+    EXPECT_STREQ(FastPanelDialog::PopulationSuffix(true), "");
+    session.biome = true;
+    host.members = 4;
+    EXPECT_STREQ(FastPanelDialog::PopulationSuffix(true), "_biome");
+    NetworkHelper::SetHlkClientExists(true);
+    EXPECT_STREQ(FastPanelDialog::PopulationSuffix(true), "_hearthlink");
+    EXPECT_STREQ(FastPanelDialog::PopulationSuffix(false), "_hearthlink");
+    NetworkHelper::SetHlkClientExists(false);
+
+    struct Case
+    {
+        int32_t dwarves;
+        std::array<int32_t, 3> coming;
+        bool shown;
+    } cases[] = {{5, {0, 0, 0}, true},  {6, {0, 0, 0}, false}, {3, {3, 0, 0}, false},
+                 {1, {4, 0, 0}, false}, {1, {0, 0, 1}, false}, {2, {1, 0, 0}, true}};
+    std::vector<Worker> workers(6);
+    for (const Case& c : cases)
+    {
+        AIManager::ReleaseInstance();
+        for (int32_t i = 0; i < c.dwarves; ++i)
+            AIManager::Instance()->AddWorker(&workers[static_cast<size_t>(i)]);
+        for (size_t i = 0; i < 3; ++i)
+            AIManager::Instance()->SetWorkersOnTheWay(i, c.coming[i]);
+        hud->UpdatePopulation();
+        EXPECT_EQ(Visible("call_dwarf"), c.shown) << c.dwarves << " dwarves, " << c.coming[0] << "+" << c.coming[2];
+    }
+}
+
+TEST_F(HudIndicatorsTest, TheCountdownHidesAtMinusOneAndWithTheEqualiser)
+{
+    hud->SetCharTimer(75);
+    EXPECT_TRUE(Visible("char_timer"));
+    EXPECT_EQ(Text("char_timer"), "01m 15s");
+    hud->SetCharTimer(-1);
+    EXPECT_FALSE(Visible("char_timer"));
+    EXPECT_EQ(hud->GetLayout()->GetRequestCount(), 0);
+}
+
+TEST_F(HudIndicatorsTest, TheSpeedShowsItsStateAndBlinksAwayFromOne)
+{
+    host.speed = 1.5f;
+    hud->UpdateSpeedIndicator();
+    EXPECT_FALSE(Visible("sp1"));
+    EXPECT_TRUE(Visible("sp15"));
+    EXPECT_FALSE(Visible("sp2"));
+    ASSERT_NE(engTimerManager::Instance()->Find(HashString("speed_blink").Hash()), nullptr);
+    RunTimers(2.6f);
+    EXPECT_TRUE(Animated("sp15")) << "blinks after 2.5 s";
+    EXPECT_FALSE(Animated("sp2"));
+
+    host.speed = 1.0f;
+    hud->UpdateSpeedIndicator();
+    EXPECT_TRUE(Visible("sp1"));
+    EXPECT_FALSE(Visible("sp15"));
+    engTimerManager::Instance()->Update(0.0f);
+    EXPECT_EQ(engTimerManager::Instance()->Find(HashString("speed_blink").Hash()), nullptr);
+}
+
+TEST_F(HudIndicatorsTest, ManaTimerBurstMoneyAndQuests)
+{
+    hud->SetManaTimer(5);
+    EXPECT_TRUE(Visible("mana_timer"));
+    EXPECT_EQ(Text("mana_timer"), "05s");
+    EXPECT_EQ(Narrow(hud->GetElementHint("manaHint")), "05s");
+    hud->SetManaTimer(-1);
+    EXPECT_FALSE(Visible("mana_timer"));
+    EXPECT_EQ(Narrow(hud->GetElementHint("manaHint")), " ");
+
+    hud->PlayManaBurst();
+    EXPECT_TRUE(Playing("mana_up"));
+    RunTimers(1.6f);
+    EXPECT_FALSE(Playing("mana_up"));
+
+    // A world without a money item shows 0.
+    hud->UpdateMoney();
+    EXPECT_EQ(hud->GetMoneyShown(), 0);
+    EXPECT_EQ(Argument("money"), "0");
+
+    hud->UpdateQuestCount();
+    EXPECT_FALSE(Visible("quest_count"));
+    host.quests = 3;
+    hud->UpdateQuestCount();
+    EXPECT_TRUE(Visible("quest_count"));
+    EXPECT_EQ(Argument("quest_count"), "3");
+}
+
+TEST_F(HudIndicatorsTest, TheWaveBarsThreeCalls)
+{
+    hud->SetWaveBar(true, 59.5f, 0.9f);
+    EXPECT_TRUE(Visible("wave_bar"));
+    EXPECT_TRUE(Visible("wave_timer"));
+    EXPECT_EQ(Text("wave_timer"), "59s");
+    EXPECT_FLOAT_EQ(BarValue("wave_bar"), 0.9f);
+    EXPECT_TRUE(Animated("wave_bar")) << "below a minute it blinks";
+    EXPECT_FALSE(Playing("wave_bar_eff"));
+
+    hud->GetLayout()->StopAllAnimations();
+    hud->SetWaveBar(true, 75.0f, 0.5f);
+    EXPECT_EQ(Text("wave_timer"), "01m 15s");
+    EXPECT_FALSE(Animated("wave_bar"));
+
+    const int queued = hud->GetLayout()->GetRequestCount();
+    hud->SetWaveBar(true, -1.0f, 1.0f);
+    EXPECT_FALSE(Visible("wave_timer"));
+    EXPECT_TRUE(Playing("wave_bar_eff"));
+    EXPECT_EQ(hud->GetLayout()->GetRequestCount(), queued) << "the bar's own changes are no input";
+
+    hud->SetWaveBar(false, 0.0f, 0.0f);
+    EXPECT_FALSE(Visible("wave_bar"));
+    EXPECT_FLOAT_EQ(BarValue("wave_bar"), 1.0f) << "hiding changes nothing else";
+}
+
+TEST_F(HudIndicatorsTest, LongSignTextsAreCutAfterFourteen)
+{
+    EXPECT_EQ(Narrow(FastPanelDialog::MarkRowText(u"fourteen chars")), "fourteen chars");
+    EXPECT_EQ(Narrow(FastPanelDialog::MarkRowText(u"twenty characters ok")), "twenty charact..");
+    EXPECT_EQ(Narrow(FastPanelDialog::MarkRowText(u"")), "");
+}
+
+TEST_F(HudIndicatorsTest, AClosedListEndsTheNewSignModeAndAnEmptyOneShowsNoRows)
+{
+    hud->SetPlacingSign(true);
+    hud->UpdateMarksList();
+    EXPECT_FALSE(Visible("marks_list"));
+    EXPECT_FALSE(hud->IsPlacingSign()) << "closing the list ends the new-sign mode";
+    EXPECT_EQ(Argument("marks_count"), "") << "no marks: no count";
+
+    // Opened by its button: one page without marks hides every row and the page buttons.
+    engLayoutObject* marks = Element("marks");
+    const vec2f at = marks->GetParent()->GetWorldMatrix().TransformPoint(marks->GetPosition());
+    hud->GetLayout()->HandleInput(engLayoutObject::kMove,
+                                  vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)));
+    hud->OnRequest(engRequest(marks, engLayoutObject::kRequestEvent, "marks", engRequestParam::FromText("unclick")));
+    ASSERT_TRUE(hud->IsMarksListOpen());
+    hud->UpdateMarksList();
+    EXPECT_TRUE(Visible("marks_list"));
+    for (const char* row : {"1", "2", "3", "4", "5", "6"})
+        EXPECT_FALSE(Visible(row)) << row;
+    EXPECT_FALSE(Visible("prevm"));
+    EXPECT_FALSE(Visible("nextm"));
+    EXPECT_FALSE(Visible("butts"));
+    EXPECT_EQ(hud->GetLayout()->GetRequestCount(), 0);
+}
+
+TEST_F(HudIndicatorsTest, SkeletonButtonEndings)
+{
+    SpineLayoutManager* registry = SpineLayoutManager::Instance();
+    const auto current = [&](const char* key) { return registry->Find(HashString(key))->GetCurrentAnimation(); };
+    // A press returns to idle and does nothing else.
+    registry->Find(HashString("marks"))->Play(HashString("push"), 0, 0.0f);
+    hud->OnSpineAnimationEnd(HashString("push"), HashString("marks"));
+    EXPECT_EQ(current("marks"), HashString("idle"));
+    EXPECT_FALSE(hud->IsMarksListOpen());
+    EXPECT_FALSE(MiniMap::Instance()->IsVisible());
+
+    // Any end of the minimap button opens the minimap and keeps it open.
+    GameSettings::SetMinimapOpen(false);
+    hud->OnSpineAnimationEnd(HashString("push"), HashString("minimap_but"));
+    EXPECT_TRUE(MiniMap::Instance()->IsVisible());
+    EXPECT_FALSE(Visible("minimap_but"));
+    EXPECT_TRUE(GameSettings::IsMinimapOpen());
+    GameSettings::SetMinimapOpen(false);
+    MiniMap::Instance()->SetVisible(false);
+
+    // The siege button rests in the state its switch led to.
+    struct Case
+    {
+        const char* ended;
+        const char* rests;
+    } cases[] = {{"2", "1_idle"}, {"1", "2_idle"}};
+    for (const Case& c : cases)
+    {
+        hud->OnSiegeAnimationEnd(HashString(c.ended), HashString("siege"));
+        EXPECT_EQ(current("siege"), HashString(c.rests)) << c.ended;
+    }
+}
