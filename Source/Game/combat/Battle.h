@@ -59,10 +59,11 @@ public:
     static constexpr uint8_t kKeepAliveMessage = 88;
     static constexpr uint8_t kStateRequestMessage = 95;
     static constexpr size_t kIdMessageSize = 9;
-    // The animation operations of message 29.
-    static constexpr int32_t kAnimStart = 0;
-    static constexpr int32_t kAnimRun = 2;
-    static constexpr int32_t kAnimStop = 3;
+    // The animation operations of message 29 (named apart from the creature base's animation
+    // numbers, which every species uses unqualified).
+    static constexpr int32_t kAnimOpStart = 0;
+    static constexpr int32_t kAnimOpRun = 2;
+    static constexpr int32_t kAnimOpStop = 3;
     // The replica's buffer of received positions keeps at most this many.
     static constexpr size_t kReplicaPathLimit = 15;
     // A received position farther than this (squared) snaps the replica.

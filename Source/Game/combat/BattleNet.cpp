@@ -113,7 +113,7 @@ void Battle::PlayCurrentAnimation(bool loop)
 {
     AI::PlayCurrentAnimation(loop);
     if (!IsReplica())
-        SendAnimation(kAnimStart, loop ? 1 : 0, true);
+        SendAnimation(kAnimOpStart, loop ? 1 : 0, true);
 }
 
 void Battle::PauseAnimation(bool on)
@@ -122,13 +122,13 @@ void Battle::PauseAnimation(bool on)
     const bool was = animation && animation->IsPaused();
     AI::PauseAnimation(on);
     if (animation && was != on && !IsReplica())
-        SendAnimation(on ? kAnimStop : kAnimRun, 0, false);
+        SendAnimation(on ? kAnimOpStop : kAnimOpRun, 0, false);
 }
 
 void Battle::SendAnimationState(bool reliable)
 {
     const IAnimation* animation = GetCurrentAnimation();
-    SendAnimation(kAnimStart, animation && animation->IsPlaying() ? 1 : 0, reliable);
+    SendAnimation(kAnimOpStart, animation && animation->IsPlaying() ? 1 : 0, reliable);
 }
 
 void Battle::SendAnimation(int32_t operation, int32_t startFlag, bool reliable)
@@ -427,13 +427,13 @@ bool Battle::ApplyAnimation(const uint8_t* data)
     const int32_t operation = NetBytes::GetI32(data + 13);
     if (index < 0 || static_cast<size_t>(index) >= GetAnimations().size())
         return false;
-    if (operation != kAnimStart && operation != kAnimRun && operation != kAnimStop)
+    if (operation != kAnimOpStart && operation != kAnimOpRun && operation != kAnimOpStop)
         return false;
     SetAnimation(index);
-    if (operation == kAnimStart)
+    if (operation == kAnimOpStart)
         AI::PlayCurrentAnimation(NetBytes::GetI32(data + 17) != 0);
     else
-        AI::PauseAnimation(operation == kAnimStop);
+        AI::PauseAnimation(operation == kAnimOpStop);
     return true;
 }
 
