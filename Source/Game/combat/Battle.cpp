@@ -407,7 +407,7 @@ bool Battle::RunAttack(IEnemyBase* target)
         return false;
     }
     // 8.5
-    if (GetState() == kStateWalking && !m_isRanged && close && StopsWalkWhenClose())
+    if (GetState() == kStateWalking && !m_isRanged && close)
         AI::SetState(kStatePathBroken);
     // 8.6
     if (GetState() == kStateArrived)

@@ -197,9 +197,6 @@ public:
     virtual void SendNetState(float dt);
     // A copy's state or activity changed by a message.
     virtual void OnNetStateChanged() {}
-    // Whether a melee creature that walks close to its target ends its walk there to strike
-    // (state 13); the dwarves end their walk by their own strike stance.
-    virtual bool StopsWalkWhenClose() const { return true; }
 
     // The dwarves' names of the steps above (their own versions override these).
     virtual void WakeForCombat() {}

@@ -667,9 +667,6 @@ public:
     bool CanKeepTarget(IEnemyBase* target) const override;
     void ApproachTarget() override;
     void CheckPathBlocker() override;
-    // A dwarf's walk to its foe ends in its strike stance (UpdateAttackStance), not in the
-    // cycle's stop.
-    bool StopsWalkWhenClose() const override { return false; }
     // The number of dwarves fighting the object (not out of play, activity 25, that target).
     static int32_t CountAttackersOf(const IEnemyBase* target);
     bool IsCellAllowed(const vec2i& cell) const;
@@ -700,8 +697,9 @@ public:
     void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
-    void UpdateAttackStance(float dt);
-    bool IsTargetInReach(IEnemyBase* target) const;
+    // The fight's own step of the frame: timers, the monk's effect and the staff heal. The
+    // attack state itself is entered and left by the combat layer's attack cycle.
+    void UpdateFightFrame(float dt);
     void OnFightMarker(IAnimation& animation);
     SpineAnimationEntity* FindGunAttachment() const;
     void RestartWeaponAttachments();

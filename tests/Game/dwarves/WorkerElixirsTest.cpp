@@ -502,11 +502,11 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
 
     // Idle for less than a second: nothing yet.
     healer.SetStandingTime(0.5f);
-    healer.UpdateAttackStance(0.0f);
+    healer.UpdateFightFrame(0.0f);
     EXPECT_EQ(healer.GetAttackTarget(), nullptr);
 
     healer.SetStandingTime(2.0f);
-    healer.UpdateAttackStance(0.0f);
+    healer.UpdateFightFrame(0.0f);
     EXPECT_EQ(healer.GetAttackTarget(), &comrade);
     EXPECT_EQ(healer.GetActivity(), Worker::kActivityFight);
     EXPECT_EQ(healer.GetState(), AI::kStateAttacking);
@@ -519,7 +519,7 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
     Ref<AnimationEntity> cast(new AnimationEntity(nullptr));
     healer.GetAnimations().push_back(Ref<IAnimation>(cast.Get()));
     healer.AI::SetAnimation(static_cast<int32_t>(healer.GetAnimations().size()) - 1);
-    healer.UpdateAttackStance(5.0f);
+    healer.UpdateFightFrame(5.0f);
     healer.UpdateWorkMarkers();
     EXPECT_EQ(Affecter(comrade, "healt"), nullptr);
     EXPECT_EQ(healer.GetState(), AI::kStateAttacking) << "the cast waits for its marker";
@@ -576,7 +576,7 @@ TEST_F(WorkerElixirsTest, NoStaffNoStockOrNoWoundedComradeStartsNoHeal)
         if (c.staff)
             healer.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
         healer.SetStandingTime(2.0f);
-        healer.UpdateAttackStance(0.0f);
+        healer.UpdateFightFrame(0.0f);
         EXPECT_EQ(healer.GetAttackTarget(), nullptr) << c.name;
         EXPECT_EQ(healer.GetActivity(), AI::kActivityNone) << c.name;
         for (auto& dwarf : dwarves)

@@ -131,6 +131,12 @@ protected:
         dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
         return animation.Get();
     }
+    // Frames of the dwarf's update, in which its attack cycle thinks.
+    static void Frames(Worker& dwarf, int32_t count, float dt)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            dwarf.Update(dt);
+    }
     // A dwarf fighting the foe with the weapon in hand, in its strike stance.
     Worker* Fighter(int32_t x, IEnemyBase* foe, const char* weapon)
     {
@@ -156,14 +162,11 @@ TEST_F(WorkerFightMarkersTest, ABlowLandsOncePerAttackMarkerAndNeverOnATimer)
     Worker* dwarf = Fighter(2, foe, "sword");
     AnimationEntity* swing = Playing(*dwarf);
 
-    // Beside its foe the dwarf turns to attack; time alone deals no blow.
-    dwarf->UpdateAttackStance(0.0f);
+    // Beside its foe the dwarf's attack cycle turns it to attack; time alone deals no blow.
+    Frames(*dwarf, 10, 0.1f);
     ASSERT_EQ(dwarf->GetState(), AI::kStateAttacking);
     for (int i = 0; i < 5; ++i)
-    {
-        dwarf->UpdateAttackStance(2.0f);
-        dwarf->UpdateWorkMarkers();
-    }
+        dwarf->Update(2.0f);
     EXPECT_EQ(foe->GetHitCount(), 0);
     EXPECT_EQ(dwarf->GetState(), AI::kStateAttacking) << "the attack goes on while the foe is in reach";
 
@@ -177,15 +180,18 @@ TEST_F(WorkerFightMarkersTest, ABlowLandsOncePerAttackMarkerAndNeverOnATimer)
     dwarf->UpdateWorkMarkers();
     EXPECT_EQ(foe->GetHitCount(), 1);
     swing->SetEvent(String("attack"));
-    dwarf->UpdateAttackStance(0.1f);
-    dwarf->UpdateWorkMarkers();
+    dwarf->Update(0.1f);
     EXPECT_EQ(foe->GetHitCount(), 2);
     EXPECT_FLOAT_EQ(foe->GetDamageTaken(), 2.0f * blow);
 
-    // A foe that stepped out of reach ends the attack: the strike stance follows it again.
+    // A foe that stepped out of reach ends the attack; the dwarf goes after it again.
     foe->SetCell(6, 8);
-    dwarf->UpdateAttackStance(0.1f);
-    EXPECT_EQ(dwarf->GetState(), AI::kStateWalking);
+    objects->FlushPending();
+    Frames(*dwarf, 10, 0.1f);
+    EXPECT_NE(dwarf->GetState(), AI::kStateAttacking);
+    EXPECT_EQ(dwarf->GetAttackTarget(), foe);
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
+    EXPECT_EQ(foe->GetHitCount(), 2);
 }
 
 TEST_F(WorkerFightMarkersTest, TheAttackMarkerHitsOnlyInTheAttackStateWithATarget)

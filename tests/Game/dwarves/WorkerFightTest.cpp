@@ -65,6 +65,7 @@ protected:
         Skills::LoadDefinitions();
         Resources(R"(<resource name="stone"/>
             <resource name="sword" class="weapon" properties="attack=10"/>
+            <resource name="long_sword" class="weapon" properties="sword,attack=10"/>
             <resource name="venom_blade" class="weapon" properties="attack=10,poison=3,get_healt=50%"/>
             <resource name="bow" class="weapon" properties="missile,heavy=3,attack=4"><params><param name="ammo" value="arrow"/></params></resource>
             <resource name="arrow" properties="arrow,attack=2"/>
@@ -162,6 +163,16 @@ protected:
         Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
         dwarf.GetAnimations().push_back(Ref<IAnimation>(animation.Get()));
         dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
+        return animation.Get();
+    }
+    // The dwarf's animation in the named slot: a bare one whose markers the test sets.
+    static AnimationEntity* PlayingAt(Worker& dwarf, const char* slot)
+    {
+        Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
+        const auto index = static_cast<size_t>(Worker::AnimationSlot(slot));
+        if (dwarf.GetAnimations().size() <= index)
+            dwarf.GetAnimations().resize(index + 1);
+        dwarf.GetAnimations()[index] = Ref<IAnimation>(animation.Get());
         return animation.Get();
     }
     // Puts the new objects into the spatial index.
@@ -299,10 +310,11 @@ TEST_F(WorkerFightTest, EngagingStrikesNextToTheTargetAndAnUnarmedDwarfDoesNotFi
 
 TEST_F(WorkerFightTest, AStagedMeleeFightHurtsTheCreatureOnEveryAttackMarker)
 {
-    Worker* dwarf = Armed(2, 8, "sword");
+    Worker* dwarf = Armed(2, 8, "long_sword");
     Foe* foe = Creature(3, 8);
     Index();
-    AnimationEntity* swing = Playing(*dwarf);
+    // The sword's swing, which the dwarf shows in its attack.
+    AnimationEntity* swing = PlayingAt(*dwarf, "attack_sword");
     // Two seconds of fighting; the swing passes its attack marker every half second.
     int32_t markers = 0;
     for (int32_t frame = 0; frame < 40; ++frame)
@@ -665,7 +677,7 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     Foe* ghost = Creature(3, 8, Worker::kTypeGhost, 16);
     Foe* foe = Creature(3, 8);
     Index();
-    victim->UpdateAttackStance(0.1f);
+    victim->UpdateFightFrame(0.1f);
     // The frame's count-down has run the cool-down out.
     victim->SetHelpCallCooldown(-0.1f);
 
@@ -673,7 +685,7 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     EXPECT_EQ(comrade->GetAttackTarget(), nullptr) << "a ghost never makes a dwarf call";
     EXPECT_GT(victim->GetHelpCallCooldown(), 0.0f) << "the cool-down restarts anyway";
 
-    victim->UpdateAttackStance(3.1f);
+    victim->UpdateFightFrame(3.1f);
     victim->SetHelpCallCooldown(-0.1f);
     victim->ApplyDamage(foe, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), foe);
