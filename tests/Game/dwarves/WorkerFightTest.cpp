@@ -685,7 +685,10 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     EXPECT_EQ(comrade->GetAttackTarget(), nullptr) << "a ghost never makes a dwarf call";
     EXPECT_GT(victim->GetHelpCallCooldown(), 0.0f) << "the cool-down restarts anyway";
 
-    victim->UpdateFightFrame(3.1f);
+    // The victim's attack cycle turns it to the ghost beside it while the cool-down runs out.
+    for (int32_t frame = 0; frame < 31; ++frame)
+        victim->Update(0.1f);
+    ASSERT_EQ(victim->GetState(), AI::kStateAttacking);
     victim->SetHelpCallCooldown(-0.1f);
     victim->ApplyDamage(foe, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), foe);
@@ -959,7 +962,8 @@ TEST_F(WorkerFightTest, AStagedArcherShootsFromWhereItStandsWhileTheTargetIsInSi
     dwarf->SetChosenAmmunition({Res("arrow")});
     Foe* foe = Creature(6, 8);
     Index();
-    AnimationEntity* draw = Playing(*dwarf);
+    // The heavy bow's draw, which the dwarf shows in its attack.
+    AnimationEntity* draw = PlayingAt(*dwarf, "bow_heavy");
     // The bow's attack marker once a second: a volley of three each time.
     int32_t markers = 0;
     for (int32_t frame = 0; frame < 60; ++frame)
