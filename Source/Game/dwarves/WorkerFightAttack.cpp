@@ -308,6 +308,8 @@ void Worker::StartStaffHealing()
         return;
     m_record.castReady = 1;
     m_fight.rangedStance = 1;
+    // The attack cycle keeps a caster's target at any distance until the cast's marker.
+    SetRanged(true);
     SetHeldWeapon(staff);
     SetActivity(kActivityFight);
     SetState(kStateAttacking);
