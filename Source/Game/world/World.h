@@ -532,7 +532,7 @@ public:
     BlockType* FindBlockTypeByName(const HashString& name) const;
     BlockType* GetBlockType(int32_t index) const override;
     int32_t FindResourceIndex(const HashString& name) const override;
-    Item* FindItem(const HashString& name) const;
+    Item* FindItem(const HashString& name) const override;
     Recipe* FindRecipe(const HashString& name);
 
     ModDataSources& GetDataSources();
