@@ -5,14 +5,18 @@
 // the next) on the game's own thread, apart from the other threads' (sound, loading), and times the
 // game's own work of a frame (update and draw). Goal: no allocation. The heads-up display's update
 // and drawing are timed apart once more after each measured frame (outside the frame's figure),
-// with their own allocation count.
+// with their own allocation count. A rain falls over the view throughout the measured frames: it
+// starts with the first frame of play and reaches its full strength (5 s of ramp-in) within the
+// warm-up.
 //   build/release/bench/bench_GameFrameBench
 // With QM_TRACE_ALLOCATIONS set, every allocation in a measured frame prints its back trace
 // (addr2line -f -C -e bench/bench_GameFrameBench <addresses> names them).
 // One run per process, as the engine is made once per process.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
@@ -44,7 +48,7 @@ void PrintAllocation(size_t size)
     backtrace_symbols_fd(frames, count, 2);
 }
 
-constexpr int kWarmFrames = 120;
+constexpr int kWarmFrames = 480;
 constexpr int kMeasuredFrames = 1200;
 constexpr float kHudFrameSeconds = 1.0f / 60.0f;
 
@@ -100,7 +104,9 @@ public:
         }
         if (done || m_measuring || !game || game->IsLoading())
             return;
-        if (++m_playFrames == kWarmFrames)
+        if (++m_playFrames == 1)
+            StartShower();
+        if (m_playFrames == kWarmFrames)
         {
             // The loading's log lines go to the file now, not at the log's first timed flush
             // within the measured frames (steady play writes no lines).
@@ -127,6 +133,19 @@ public:
     Clock::duration hudWork{};
 
 private:
+    // A rain over the middle of the view, started at once.
+    static void StartShower()
+    {
+        const IGameWorld* world = IGameWorld::Of(CurrentWorld);
+        if (!world)
+            return;
+        const vec2f& offset = world->GetCameraOffset();
+        const vec2f& view = world->GetViewSize();
+        Weather* weather = Weather::Instance();
+        weather->SummonRain(vec2f(view.x / 2.0f - offset.x, view.y / 2.0f - offset.y));
+        weather->SetChangeTimer(0.0f);
+    }
+
     bool m_measuring = false;
     int m_playFrames = 0;
     long long m_frameStartAllocations = 0;

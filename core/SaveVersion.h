@@ -4,6 +4,10 @@
 
 namespace SaveVersion
 {
+// Creature combat records carry the given-up and flee lists and the target's network id.
+constexpr int kCombatLists = 61;
+// Creature combat records carry the attackable record after their end value.
+constexpr int kCombatEnemyRecord = 62;
 // Placed-entity records carry a second network-identity record (files 67 to 153).
 constexpr int kItemEntityIdentityBegin = 67;
 // The world state block carries the world object id.
@@ -322,8 +326,14 @@ constexpr int kMobMaxHealth = 532;
 // This project's own files of the version above write the affecter record in a least form: per
 // affecter its name hash, the time left and the amount.
 constexpr int kAffecterLeastForm = 532;
+// This project's own files from the version above to the one before kCombatRecord carry no
+// combat record: the creature record follows the dwarf's own fields or the creature's directly.
+constexpr int kCombatRecordMissing = 532;
 // Affecter records name each affecter and carry its amount, elapsed time and duration again.
 constexpr int kAffecterRecord = 533;
+// Creature and dwarf records carry the combat record (the given-up and flee lists, the target's
+// id, the candidate count) and the attackable record before the creature record.
+constexpr int kCombatRecord = 534;
 // The version every writer writes.
-constexpr int kCurrent = 533;
+constexpr int kCurrent = 534;
 } // namespace SaveVersion

@@ -350,9 +350,10 @@ void EngineImpl::RunLoop()
 void EngineImpl::PaceFrame()
 {
     const bool vsync = m_graphics && (m_graphics->Video().VideoFlags() & VideoMode::kVsync) != 0;
-    // A frame drawn off screen (a headless video driver) reaches no display: it is paced like a
-    // frame that was not shown, since no refresh holds it and nobody sees it come sooner.
-    const bool shown = m_frameShown && m_window && m_window->ReachesDisplay();
+    // A frame drawn off screen (a headless video driver) reaches no display, so no refresh holds
+    // it: with vertical sync asked for it is paced like a frame that was not shown; without,
+    // frames follow each other at once as they do on a display.
+    const bool shown = m_frameShown && (!vsync || (m_window && m_window->ReachesDisplay()));
     m_pacer.EndFrame(shown, vsync, m_window ? m_window->GetRefreshRate() : 0);
 }
 

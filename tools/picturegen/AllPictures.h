@@ -22,6 +22,7 @@
 #include "tools/picturegen/SpawnerPictures.h"
 #include "tools/picturegen/TablePictures.h"
 #include "tools/picturegen/ThoughtPictures.h"
+#include "tools/picturegen/WeatherPictures.h"
 
 #include <utility>
 #include <vector>
@@ -50,7 +51,8 @@ inline std::vector<Output> AllOutputs()
                                      HeroOutputs(),
                                      PortalOutputs(),
                                      BuildingSkeletonOutputs(),
-                                     HudOutputs()})
+                                     HudOutputs(),
+                                     WeatherOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -1,6 +1,7 @@
 // Writes the game's default sounds into a folder: tones and noises synthesised here (a click, a
 // chime, a menu tune and day and night tunes, a wind loop, three footsteps, a coin drop, block hits
-// and breaks), encoded as mono Ogg Vorbis. The output is the same for the same encoder.
+// and breaks, rain loops, a thunderclap and a cave's drips), encoded as mono Ogg Vorbis. The output
+// is the same for the same encoder.
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -157,6 +158,47 @@ Samples Wind()
         const double phase = static_cast<double>(i) / static_cast<double>(s.size());
         s[i] *= static_cast<float>(0.35 + 0.25 * std::sin(2.0 * kPi * phase));
     }
+    return s;
+}
+
+// Four seconds of falling rain, even throughout so that the loop has no seam; heavier rain is
+// louder and brighter.
+Samples Rain(bool heavy)
+{
+    Samples s;
+    AddNoise(s, 0.0, 4.0, heavy ? 0.55 : 0.3, heavy ? 0.45 : 0.6, 0.0, heavy ? 51u : 52u);
+    // The filter's first samples settle; the loop's ends meet smoothly.
+    for (size_t i = 0; i < s.size() && i < 400; ++i)
+    {
+        const auto ramp = static_cast<float>(static_cast<double>(i) / 400.0);
+        s[i] *= ramp;
+        s[s.size() - 1 - i] *= ramp;
+    }
+    return s;
+}
+
+// A thunderclap: a short crack, then a low rumble that rolls away over three seconds.
+Samples Thunder()
+{
+    Samples s;
+    AddNoise(s, 0.0, 0.25, 0.6, 0.3, 12.0, 61u);
+    AddNoise(s, 0.05, 3.0, 3.0, 0.995, 1.1, 62u);
+    AddTone(s, 0.05, 2.0, 48.0, 0.25, 1.6);
+    FadeEnd(s, 0.3);
+    return s;
+}
+
+// Four seconds of a cave: a faint low hum of moving air and three drops of water.
+Samples CaveDrips()
+{
+    Samples s;
+    AddNoise(s, 0.0, 4.0, 1.5, 0.992, 0.0, 71u);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] *= 0.4f;
+    const double kDrops[][2] = {{0.6, 1480.0}, {1.9, 1320.0}, {3.1, 1660.0}};
+    for (const auto& drop : kDrops)
+        AddTone(s, drop[0], 0.25, drop[1], 0.18, 30.0);
+    FadeEnd(s, 0.05);
     return s;
 }
 
@@ -336,6 +378,10 @@ int main(int argc, char** argv)
         {"break_stone.ogg", Break(true)},
         {"break_dirt.ogg", Break(false)},
         {"water_fall.ogg", WaterFall()},
+        {"rain.ogg", Rain(false)},
+        {"rain_heavy.ogg", Rain(true)},
+        {"thunder.ogg", Thunder()},
+        {"cave_drips.ogg", CaveDrips()},
     };
     int serial = 1;
     for (const auto& sound : kSounds)

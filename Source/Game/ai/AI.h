@@ -525,6 +525,14 @@ public:
     void SetEdgeMarginOff(bool off) { m_edgeMarginOff = off; }
     void SetTurnTest(bool on) { m_turnTest = on; }
     float GetTimeMoving() const { return m_timeMoving; }
+    // The walk timers start again (an attack behaviour's new approach).
+    void ResetMovementTimers()
+    {
+        m_timeMoving = 0.0f;
+        m_timeAtPathPoint = 0.0f;
+    }
+    // The world's cell size in units (60 without a world).
+    float CellSize() const;
     float GetTimeAtPathPoint() const { return m_timeAtPathPoint; }
     float GetAge() const { return m_age; }
     int32_t GetStuckFramesX() const { return m_stuckX; }
@@ -716,7 +724,6 @@ private:
     bool IsFar(const vec2i& cell) const;
     bool HasEntityWith(int32_t x, int32_t y, int32_t property) const;
     bool IsGroundCreatureAt(int32_t x, int32_t y) const;
-    float CellSize() const;
 
     // Identity, timers and control.
     float m_heldTimer = 0.0f;

@@ -2,7 +2,8 @@
 #include "Source/Game/ai/BlockWaterPond.h"
 
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +14,14 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
     m_min = CellPos{0, 0};
     m_max = CellPos{0, 0};
     const World* world = CurrentWorld;
-    if (!world || !world->IsInside(start) || !Water::HasWater(*world, start, fifths))
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!grid || !grid->IsInside(start.x, start.y) || !Water::HasWater(*world, start, fifths))
         return;
     m_min = start;
     m_max = start;
-    std::vector<uint8_t> seen(static_cast<size_t>(world->GetWidth()) * static_cast<size_t>(world->GetHeight()), 0);
+    std::vector<uint8_t> seen(static_cast<size_t>(grid->GetWidth()) * static_cast<size_t>(grid->GetHeight()), 0);
     const auto index = [&](const CellPos& c) {
-        return static_cast<size_t>(c.x) + static_cast<size_t>(c.y) * static_cast<size_t>(world->GetWidth());
+        return static_cast<size_t>(c.x) + static_cast<size_t>(c.y) * static_cast<size_t>(grid->GetWidth());
     };
     std::vector<CellPos> queue{start};
     seen[index(start)] = 1;
@@ -32,7 +34,7 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
             {{cell.x - 1, cell.y}, {cell.x + 1, cell.y}, {cell.x, cell.y + 1}, {cell.x, cell.y - 1}}};
         for (const CellPos& next : around)
         {
-            if (!world->IsInside(next) || seen[index(next)] || !Water::HasWater(*world, next, fifths))
+            if (!grid->IsInside(next.x, next.y) || seen[index(next)] || !Water::HasWater(*world, next, fifths))
                 continue;
             seen[index(next)] = 1;
             queue.push_back(next);

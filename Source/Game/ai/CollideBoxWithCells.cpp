@@ -1,7 +1,8 @@
 // The box-against-grid contact test of bodies and projectiles.
 #include "Source/Game/ai/CollideBoxWithCells.h"
 
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ float CollideOverlap(float lo, float hi, int32_t i, float size)
 }
 
 // One axis: axis 0 moves along x, axis 1 along y. Fills depth and direction of that axis.
-void CollideOneAxis(int axis, const vec2f& min, const vec2f& max, int32_t sign, float size, const World& world,
+void CollideOneAxis(int axis, const vec2f& min, const vec2f& max, int32_t sign, float size, const IGameWorld& grid,
                     vec2f& depth, vec2i& direction)
 {
     const float lo = axis == 0 ? min.x : min.y;
@@ -47,7 +48,7 @@ void CollideOneAxis(int axis, const vec2f& min, const vec2f& max, int32_t sign, 
         const int32_t x = axis == 0 ? line : i;
         const int32_t y = axis == 0 ? i : line;
         const CellPos from{axis == 0 ? x - sign : x, axis == 0 ? y : y - sign};
-        if (!world.IsCellBlocked(x, y, false, false, from))
+        if (!grid.IsCellBlocked(x, y, false, false, from))
             continue;
         (axis == 0 ? depth.x : depth.y) = along;
         (axis == 0 ? direction.x : direction.y) = sign;
@@ -58,7 +59,8 @@ void CollideOneAxis(int axis, const vec2f& min, const vec2f& max, int32_t sign, 
 
 bool CollideBoxWithCells(const BBox& box, const vec2f& velocity, vec2f& depth, vec2i& direction, const World& world)
 {
-    const float size = static_cast<float>(world.GetCellSize());
+    const IGameWorld& grid = *IGameWorld::Of(&world);
+    const float size = static_cast<float>(grid.GetCellSize());
     const vec2f& min = box.GetMin();
     const vec2f& max = box.GetMax();
     const bool usable = size > 0.0f && std::fabs(min.x) < kCollideFarAway && std::fabs(min.y) < kCollideFarAway &&
@@ -66,9 +68,9 @@ bool CollideBoxWithCells(const BBox& box, const vec2f& velocity, vec2f& depth, v
     if (usable)
     {
         if (const int32_t sx = CollideSign(velocity.x); sx != 0)
-            CollideOneAxis(0, min, max, sx, size, world, depth, direction);
+            CollideOneAxis(0, min, max, sx, size, grid, depth, direction);
         if (const int32_t sy = CollideSign(velocity.y); sy != 0)
-            CollideOneAxis(1, min, max, sy, size, world, depth, direction);
+            CollideOneAxis(1, min, max, sy, size, grid, depth, direction);
     }
     return depth.x > 0.0f || depth.y > 0.0f;
 }

@@ -3,9 +3,10 @@
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/objects/CollisionManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
 #include "core/PropertyEnum.h"
 #include "core/PropertyValue.h"
@@ -21,20 +22,21 @@ int32_t SideFlags(const BlockType& block, PropertyEnum property)
 bool CollideWithGrid(const vec2i& bodyCell, const BBox& body, vec2f& push, vec2i& direction, const World* world,
                      bool floorSolid, const AI* creature, bool askManager)
 {
-    if (!world)
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!grid)
         return false;
     bool floor = floorSolid;
     if (askManager && CollisionManager::Query(bodyCell).code == CollisionHit::kFloor)
         floor = true;
 
-    const float size = static_cast<float>(world->GetCellSize());
+    const float size = static_cast<float>(grid->GetCellSize());
     const CellPos from{bodyCell.x, bodyCell.y};
     // The one-way sides of the body's own block move its neighbours' boxes toward it.
     int32_t sides = 0;
     float shift = 0.0f;
-    if (const BlockType* own = world->GetFrontBlock(bodyCell.x, bodyCell.y))
+    if (const BlockType* own = grid->GetFrontBlock(bodyCell.x, bodyCell.y))
     {
-        const uint16_t flags = world->GetCellFlags(bodyCell.x, bodyCell.y);
+        const uint16_t flags = grid->GetCellFlags(bodyCell.x, bodyCell.y);
         sides = ((flags & CellFlags::kAlternate) ? 0 : SideFlags(*own, Prop_door)) | SideFlags(*own, Prop_collide);
         if (flags & CellFlags::kMirrored)
         {
@@ -54,13 +56,13 @@ bool CollideWithGrid(const vec2i& bodyCell, const BBox& body, vec2f& push, vec2i
             bool solid;
             if (creature)
             {
-                const BlockType* block = world->GetFrontBlock(c.x, c.y);
+                const BlockType* block = grid->GetFrontBlock(c.x, c.y);
                 solid = (creature->GetSolidRules().CanPass(*world, block, c, bodyCell) ||
-                         world->IsCellBlocked(c.x, c.y, false, false, from)) &&
+                         grid->IsCellBlocked(c.x, c.y, false, false, from)) &&
                         !creature->GetPassRules().CanPass(*world, block, c, bodyCell);
             }
             else
-                solid = world->IsCellBlocked(c.x, c.y, false, false, from);
+                solid = grid->IsCellBlocked(c.x, c.y, false, false, from);
             if (j == 2 && floor)
                 solid = true;
             if (!solid)

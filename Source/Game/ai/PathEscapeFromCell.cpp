@@ -5,7 +5,7 @@
 #include "Source/Game/ai/IPathStrategyWorld.h"
 #include "Source/Game/ai/IWorkerPathHooks.h"
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 PathEscapeFromCell::PathEscapeFromCell(AI* owner, PathContainer* container, const AI* ignored)
     : PathMaker(owner, container), m_creature(owner), m_ignored(ignored)

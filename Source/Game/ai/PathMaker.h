@@ -70,6 +70,9 @@ public:
     // ---- Operations for requesters and movers ----
     void SetTimeLimit(float seconds) { m_timeLimit = seconds; }
     float GetTimeLimit() const { return m_timeLimit; }
+    // The number of region passes the search may make (3 by default); 1 disables the restarts.
+    void SetMaxPasses(int32_t passes) { m_maxPass = passes; }
+    int32_t GetMaxPasses() const { return m_maxPass; }
     // Node expansions since the last Reset.
     int32_t GetIterations() const { return m_iterations; }
     bool HasOpenNodes() const { return !m_open.Empty(); }

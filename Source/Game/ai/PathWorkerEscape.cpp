@@ -3,7 +3,7 @@
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <cstdlib>
 

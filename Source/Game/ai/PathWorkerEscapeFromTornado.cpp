@@ -2,7 +2,7 @@
 #include "Source/Game/ai/PathWorkerEscapeFromTornado.h"
 
 #include "Source/Game/environment/TornadoEntity.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,9 +16,10 @@ int32_t PathWorkerEscapeFromTornado::Heuristic(PathPoint* node, PathPoint* goal)
 {
     (void)goal;
     const TornadoEntity* tornado = node ? FindNearestTornado(node->Cell()) : nullptr;
-    if (!tornado || !m_world || m_world->GetCellSize() <= 0)
+    const IGameWorld* world = IGameWorld::Of(m_world);
+    if (!tornado || !world || world->GetCellSize() <= 0)
         return 0;
-    const float cellSize = static_cast<float>(m_world->GetCellSize());
+    const float cellSize = static_cast<float>(world->GetCellSize());
     const float columns = static_cast<float>(std::abs(tornado->GetCellPos().x - node->x));
     return static_cast<int32_t>((tornado->size * 5.0f / cellSize - columns) * 10.0f);
 }
@@ -34,8 +35,9 @@ bool PathWorkerEscapeFromTornado::AcceptCell(const vec2i& cell, const vec2i& fro
 {
     (void)from;
     const TornadoEntity* tornado = FindNearestTornado(cell);
-    if (!tornado || !m_world || m_world->GetCellSize() <= 0)
+    const IGameWorld* world = IGameWorld::Of(m_world);
+    if (!tornado || !world || world->GetCellSize() <= 0)
         return false;
-    const float cellSize = static_cast<float>(m_world->GetCellSize());
+    const float cellSize = static_cast<float>(world->GetCellSize());
     return tornado->size * 6.0f / cellSize > static_cast<float>(std::abs(tornado->GetCellPos().x - cell.x));
 }

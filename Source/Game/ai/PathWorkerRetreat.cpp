@@ -2,8 +2,8 @@
 #include "Source/Game/ai/PathWorkerRetreat.h"
 
 #include "Source/Game/ai/IPathThreat.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 
 PathWorkerRetreat::PathWorkerRetreat(AI* owner, PathContainer* container, const IPathThreat* threat,
@@ -26,12 +26,13 @@ int32_t PathWorkerRetreat::Heuristic(PathPoint* node, PathPoint* goal)
         return PathWorker::Heuristic(node, goal);
     const vec2i threat = m_threat->GetThreatCell();
     const int32_t d = CellDistanceSq(threat, node->Cell());
+    const IGameWorld* world = IGameWorld::Of(m_world);
     int32_t h = 0;
     if (d >= m_outerRadiusSq)
         h += 1000;
     else
     {
-        const float size = m_world ? static_cast<float>(m_world->GetCellSize()) : 0.0f;
+        const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
         auto centre = [size](const vec2i& c) {
             return vec2f((static_cast<float>(c.x) + 0.5f) * size, (static_cast<float>(c.y) + 0.5f) * size);
         };
@@ -52,7 +53,7 @@ int32_t PathWorkerRetreat::Heuristic(PathPoint* node, PathPoint* goal)
     if (node->Cell() == threat)
         h += 700;
     h += 100 * m_queries.CountGroupTwoNear(node->Cell());
-    if (m_world && m_world->FrontBlockHasProperty(node->x, node->y, Prop_door))
+    if (world && world->FrontBlockHasProperty(node->x, node->y, Prop_door))
         h -= 200;
     return h;
 }

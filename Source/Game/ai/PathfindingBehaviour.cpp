@@ -3,7 +3,8 @@
 
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 
 REGISTER_GAME_BEHAVIOUR(PathfindingBehaviour)
 
@@ -54,8 +55,8 @@ bool PathfindingBehaviour::CanMoveSideways(const vec2i& target, const vec2i& fro
     if (!m_mob)
         return false;
     const World* world = m_mob->GetMoveWorld();
-    if (world && m_mob->GetHeight() >= world->GetCellSize() && node.parent && node.parent->y == from.y &&
-        m_mob->IsCellBlocked(target.x, target.y - 1, 0, vec2i(0, 0)))
+    if (world && m_mob->GetHeight() >= IGameWorld::Of(world)->GetCellSize() && node.parent &&
+        node.parent->y == from.y && m_mob->IsCellBlocked(target.x, target.y - 1, 0, vec2i(0, 0)))
         return false;
     if (world && !m_mob->IsWaterImmune() && node.waterLevel > 0)
     {

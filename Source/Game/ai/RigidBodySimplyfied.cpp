@@ -6,9 +6,10 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Effecter.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Random.h"
 
@@ -68,10 +69,11 @@ void RigidBodySimplyfied::FixedUpdate(float step)
     GameObject* owner = GetOwner();
     Transform* transform = GetTransform();
     const World* world = owner ? owner->GetWorld() : nullptr;
-    if (!owner || !transform || !world || world->GetCellSize() <= 0)
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!owner || !transform || !grid || grid->GetCellSize() <= 0)
         return;
     const vec2i startCell = transform->GetCell();
-    const int32_t size = world->GetCellSize();
+    const int32_t size = grid->GetCellSize();
 
     m_velocity = m_velocity + m_gravity * step;
     if (m_maxVelocity > 0.0f && BodyLengthSquared(m_velocity) > m_maxVelocity * m_maxVelocity)
@@ -83,7 +85,7 @@ void RigidBodySimplyfied::FixedUpdate(float step)
     // A step must not carry the body through a blocked cell: it moves at most half its box.
     const CellPos target{TunnelGuardCell(start.x + delta.x, size), TunnelGuardCell(start.y + delta.y, size)};
     const CellPos from{startCell.x, startCell.y};
-    if (!(target == from) && world->IsCellBlocked(target, false, false, from))
+    if (!(target == from) && grid->IsCellBlocked(target.x, target.y, false, false, from))
     {
         const BBox& box = owner->GetSizeRect();
         delta = BodyStep::ClipToHalfBox(delta, vec2f(box.GetWidth(), box.GetHeight()));
@@ -122,7 +124,7 @@ void RigidBodySimplyfied::FixedUpdate(float step)
     }
 
     // A block built into the cell the body started from crushes it.
-    if (world->IsCellBlocked(from, false, false, InvalidCellPosition))
+    if (grid->IsCellBlocked(from.x, from.y, false, false, InvalidCellPosition))
         GameObject::Destroy(owner);
 }
 

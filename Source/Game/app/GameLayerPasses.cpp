@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
@@ -99,4 +100,10 @@ void GameLayerPasses::DrawTopOverlays()
             continue;
         worker->DrawOverlay(offsetOf(worker), worker == panel);
     }
+}
+
+void GameLayerPasses::DrawWeather()
+{
+    if (const Weather* weather = Weather::InstanceIfExists())
+        weather->Draw();
 }

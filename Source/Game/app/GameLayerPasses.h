@@ -1,8 +1,8 @@
 // The built-in passes of the draw layers that the running game hands to the managers owning them.
 // Stand-in: the particle effects (by the effects registry), the job marks (by the job system), the
 // block instances, the creatures (by the creature registry) and the colony's dwarves are drawn;
-// of the top overlays the creatures' own; the networked players' dwarves, the dwarves' details
-// layer and health bars and the weather join with their subsystems.
+// of the top overlays the creatures' own; the weather's showers. The networked players' dwarves, the dwarves' details
+// layer and health bars join with their subsystems.
 #pragma once
 
 #include "Source/Game/render/ILayerPasses.h"
@@ -20,4 +20,6 @@ public:
     void DrawCharacters(int32_t layer) override;
     // The creature registry's overlays (its creatures' health bars).
     void DrawTopOverlays() override;
+    // The weather's showers.
+    void DrawWeather() override;
 };

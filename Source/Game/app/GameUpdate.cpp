@@ -276,7 +276,7 @@ bool Game::UpdateInWorld(float raw, float scaled)
     if (IsNetworkGame() || IsBiome())
         m_screens.SetPaused(0);
     if (m_screens.GetPaused() || m_blockInput || (!GameSettings::IsDesktopDevice() && Scale::Instance()->IsFarZoom()))
-        Weather::Instance()->UpdateVisuals(scaled);
+        Weather::Instance()->UpdatePaused(scaled);
     else
         UpdateWorld(raw, scaled);
     m_cameraAnimation.UpdateAnimations(raw);

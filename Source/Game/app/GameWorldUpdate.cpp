@@ -56,7 +56,7 @@ void Game::UpdateWorld(float raw, float scaled)
     m_world->Update(scaled);
     AIManager::Instance()->Update(scaled);
     MonstersManager::Instance()->Update(scaled);
-    Weather::Instance()->Update(scaled);
+    Weather::Instance()->Update(scaled, raw);
     Water::Update(scaled);
     TaskManager::Instance()->Update(scaled);
     Effecter::Instance()->Update(scaled);

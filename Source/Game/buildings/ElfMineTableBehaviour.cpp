@@ -12,11 +12,11 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
 #include "core/Random.h"
@@ -251,7 +251,7 @@ GameObject* ElfMineTableBehaviour::FindOperator() const
     const World* world = GetOwner() ? GetOwner()->GetWorld() : CurrentWorld;
     if (!transform || m_operatorTag.empty())
         return nullptr;
-    const float cellSize = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const float cellSize = world ? static_cast<float>(IGameWorld::Of(world)->GetCellSize()) : 60.0f;
     QuadTrees::QuadTree::PointList found;
     GameObjectManager::GetQuadTree()->QueryRadius(transform->GetPosition(), kOperatorSearchCells * cellSize, found,
                                                   kOperatorMask);
@@ -322,7 +322,7 @@ void ElfMineTableBehaviour::Update(float dt)
         if (!(nearest == InvalidCellPosition) && world)
         {
             // The light is cast by the table itself, wherever the deposit lies.
-            MLight::Cast(*world, nearest, world->FindItem(HashString(m_lightMagic)), true);
+            MLight::Cast(*world, nearest, IGameWorld::Of(world)->FindItem(HashString(m_lightMagic)), true);
             if (IElfMineTableHost* host = IElfMineTableHost::Get())
                 host->ScrollCameraToCell(nearest);
         }

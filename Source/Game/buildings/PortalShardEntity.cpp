@@ -5,10 +5,11 @@
 #include "Source/Game/buildings/GreatePortalEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
 #include "core/Color3i.h"
 #include "core/FileUtils.h"
@@ -150,7 +151,7 @@ void PortalShardEntity::Move(float dt)
     const vec2f position = GetTransform()->GetPosition();
     const vec2i cell = GetCellPos();
     const vec2i next = ShardCellOf(position + step);
-    if (next != cell && world->IsCellBlocked(next.x, next.y, false, false, CellPos{cell.x, cell.y}))
+    if (next != cell && IGameWorld::Of(world)->IsCellBlocked(next.x, next.y, false, false, CellPos{cell.x, cell.y}))
     {
         // Never more than half the box in one step into a blocked cell.
         const float sy = std::fabs(step.y) > 0.0f ? std::fabs(step.y) : 1.0f;

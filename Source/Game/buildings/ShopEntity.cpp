@@ -3,8 +3,9 @@
 
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutSpine.h"
 
@@ -46,10 +47,11 @@ void ShopEntity::Update(float dt)
     const engLayoutObject* root = layout ? layout->GetRoot() : nullptr;
     auto* spine = root ? dynamic_cast<engLayoutSpine*>(root->FindByName("spine")) : nullptr;
     const World* world = GetWorld();
-    if (!spine || !world)
+    const IGameWorld* query = IGameWorld::Of(world);
+    if (!spine || !query)
         return;
     const vec2i& at = GetCellPos();
-    const int32_t code = PictureCode(world->GetDayPhase(), Water::GetWaterLevel(*world, CellPos{at.x, at.y}));
+    const int32_t code = PictureCode(query->GetDayPhase(), Water::GetWaterLevel(*world, CellPos{at.x, at.y}));
     if (code != m_pictureCode)
     {
         m_pictureCode = code;

@@ -8,13 +8,13 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/LevelConfig.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
 #include "core/FileUtils.h"
@@ -151,7 +151,7 @@ void TempleEntity::OnMessage(const String& message, const SimpleVariant& value)
 bool TempleEntity::IsForbidden(const vec2f& point) const
 {
     const World* world = GetWorld();
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const float size = world ? static_cast<float>(IGameWorld::Of(world)->GetCellSize()) : 60.0f;
     if (size <= 0.0f || IsState(kActive))
         return false;
     const CellPos cell{static_cast<int32_t>(std::floor(point.x / size)),
@@ -248,7 +248,7 @@ bool TempleEntity::SpawnMonk()
     m_monkId = monk;
     IShrineHost::NewMonk(monk);
     const World* world = GetWorld();
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const float size = world ? static_cast<float>(IGameWorld::Of(world)->GetCellSize()) : 60.0f;
     const vec2f centre(static_cast<float>(at.x) * size + size * 0.5f, static_cast<float>(at.y) * size + size * 0.5f);
     if (Effecter* effects = Effecter::InstanceIfExists())
         effects->Play("portal_telep", &centre, false, false, kMonkFade, kTempleEffectLayer, 0.0f, false, false, 0.0f,
@@ -271,7 +271,7 @@ bool TempleEntity::IsCellHidden() const
 {
     const World* world = GetWorld();
     const vec2i& at = GetCellPos();
-    return world && (world->GetCellFlags(at.x, at.y) & kTempleHiddenFlag) != 0;
+    return world && (IGameWorld::Of(world)->GetCellFlags(at.x, at.y) & kTempleHiddenFlag) != 0;
 }
 
 bool TempleEntity::IsDwarfNear() const
@@ -419,7 +419,7 @@ void TempleEntity::ReleaseGuardians(float dt)
     Tell(guardian, "TempleGuardian");
     m_guardianIds.push_back(IdOf(guardian));
     m_pending.pop_back();
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const float size = world ? static_cast<float>(IGameWorld::Of(world)->GetCellSize()) : 60.0f;
     const vec2f centre(static_cast<float>(at.x) * size + size * 0.5f, static_cast<float>(at.y) * size + size * 0.5f);
     if (Effecter* effects = Effecter::InstanceIfExists())
         effects->Play("portal_telep", &centre, false, false, kMonkFade, kTempleEffectLayer, 0.0f, false, false, 0.0f,

@@ -1,33 +1,44 @@
-// The fighting of a data-driven mob given by a behaviour on its object: whether the fight pauses,
-// the chase of the current target and the strike that deals the damage.
-// Stand-in: the interface the mob calls and the owner kept as a mob; the fighting behaviours
-// themselves come with combat.
+// The base of the attack behaviours of data-driven mobs: the mob decides when to attack (its
+// attack cycle); the behaviour decides how the mob gets into position and what the strike does.
 #pragma once
 
 #include "Source/Game/objects/GameBehaviour.h"
 
-class BaseMob;
+#include "core/BaseString.h"
+#include "core/Vec2.h"
+
+class Battle;
 class GameObject;
 
 class BaseBattleBehaviour : public GameBehaviour
 {
 public:
     // Tells which objects are mobs: the mob layer, above this one, registers it.
-    using MobCast = BaseMob* (*)(GameObject* object);
+    using MobCast = Battle* (*)(GameObject* object);
     static void SetMobCast(MobCast cast) { s_mobCast = cast; }
+    // The offset of a bone of the mob's current weapon skeleton (0 without one); the mob layer
+    // registers it.
+    using BoneOffset = vec2f (*)(Battle& mob, const String& bone);
+    static void SetBoneOffset(BoneOffset offset) { s_boneOffset = offset; }
 
-    // Keeps the owner as a mob for later use (null when the owner is not one).
+    // Keeps the owner as a mob (null when the owner is not one); nothing happens without it.
     void Start() override;
-    BaseMob* GetMob() const { return m_mob; }
+    Battle* GetMob() const { return m_mob; }
 
+    // Begin an attack on the mob's current target.
+    virtual void StartAttack() {}
+    // The attack's moment of impact has come.
+    virtual void OnAttackHit() {}
+    // Whether the mob attacks from a distance.
+    virtual bool IsDistanceAttack() const { return false; }
     // The mob's battle pauses while this answers true.
     virtual bool IsBattlePaused() const { return false; }
-    // The mob has a new target to go for.
-    virtual void ChaseTarget() {}
-    // The mob strikes: the behaviour deals the damage.
-    virtual void Strike() {}
+
+protected:
+    static vec2f BoneOffsetOf(Battle& mob, const String& bone);
 
 private:
     static inline MobCast s_mobCast = nullptr;
-    BaseMob* m_mob = nullptr;
+    static inline BoneOffset s_boneOffset = nullptr;
+    Battle* m_mob = nullptr;
 };

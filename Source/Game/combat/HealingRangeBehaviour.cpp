@@ -110,7 +110,7 @@ void HealingRangeBehaviour::HealPulse()
     }
 }
 
-void HealingRangeBehaviour::SetTargetPoint(const vec2f& point)
+void HealingRangeBehaviour::SetTarget(const vec2f& point)
 {
     if (GetTransform())
         GetTransform()->SetPosition(point);

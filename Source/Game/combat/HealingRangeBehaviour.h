@@ -29,8 +29,8 @@ public:
     void HealPulse();
 
     // Moves the object to the point.
-    void SetTargetPoint(const vec2f& point) override;
-    void SetToolArgument(int32_t argument) override { (void)argument; }
+    void SetTarget(const vec2f& point) override;
+    void SetResource(int32_t resource) override { (void)resource; }
 
     float GetRadius() const { return m_radius; }
     float GetInterval() const { return m_interval; }

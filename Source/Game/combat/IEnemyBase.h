@@ -163,6 +163,11 @@ public:
     virtual bool CanAttack(const IEnemyBase* other) const { return other != this; }
     // A network copy of an object that another machine owns.
     virtual bool IsReplica() const { return false; }
+    // Out of reach of attackers for now (the dwarves answer true in a few states of their own).
+    virtual bool IsOutOfReach() const { return false; }
+    // Kept inside a fence after being caught; a penned creature is hit by missiles only while it
+    // is marked for attack.
+    virtual bool IsPenned() const { return false; }
 
     // ---- Damage ----
     // The base damage step: the attacker (null: none) hears of the damage it dealt, and a replica in

@@ -1,4 +1,6 @@
-// Interface of what a tool or a spell places at a point.
+// The interface of an action launched at a point: what a strike, a shot or a tool spawns (a range
+// attack, a chain projectile, a healing area) implements it, and the attack behaviours and the
+// dwarves' weapons drive it.
 #pragma once
 
 #include "core/Vec2.h"
@@ -9,7 +11,8 @@ class IToolAction
 {
 public:
     virtual ~IToolAction() = default;
-    virtual void SetTargetPoint(const vec2f& point) = 0;
-    // The tool's argument (the ammunition's resource index, for example).
-    virtual void SetToolArgument(int32_t argument) = 0;
+    // The world point the action is aimed at; given before the action's own Start runs.
+    virtual void SetTarget(const vec2f& point) = 0;
+    // The resource whose behaviours the action passes on to what it hits; -1 for none.
+    virtual void SetResource(int32_t resource) = 0;
 };

@@ -2,11 +2,12 @@
 #include "Source/Game/combat/ParachuteImpl.h"
 
 #include "Source/Game/combat/Battle.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/HashString.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
@@ -149,7 +150,7 @@ void ParachuteImpl::Drift(float dt)
         return;
     const World* world = m_owner->GetMoveWorld();
     const vec2i cell = m_owner->GetOccupiedCell();
-    if (cell.y < world->GetHorizonRow() - kHighRows)
+    if (cell.y < IGameWorld::Of(world)->GetHorizonRow() - kHighRows)
     {
         m_driftTimer = 1.0f;
         const CellPos from{cell.x, cell.y};

@@ -4,8 +4,8 @@
 
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/XmlParam.h"
@@ -157,7 +157,9 @@ void Animal::UpdateSpawning(float dt)
     {
         s_spawningStarted = true;
         s_firstPassDone = true;
-        toPlace = s_territory > 0 ? (world->GetWidth() / s_territory) * static_cast<int32_t>(s_spawnCount) / 100 : 0;
+        toPlace = s_territory > 0
+                      ? (IGameWorld::Of(world)->GetWidth() / s_territory) * static_cast<int32_t>(s_spawnCount) / 100
+                      : 0;
         s_countdown = 0.0f;
     }
 
@@ -172,9 +174,10 @@ void Animal::UpdateSpawning(float dt)
 
     // Off screen: the columns from half a view left of the view to half a view right of it are
     // skipped.
-    const float cellSize = world->GetCellSize() > 0 ? static_cast<float>(world->GetCellSize()) : 60.0f;
-    const int32_t viewColumns = static_cast<int32_t>(world->GetViewSize().x / cellSize);
-    const int32_t leftColumn = static_cast<int32_t>(-world->GetCameraOffset().x / cellSize);
+    const IGameWorld* view = IGameWorld::Of(world);
+    const float cellSize = view->GetCellSize() > 0 ? static_cast<float>(view->GetCellSize()) : 60.0f;
+    const int32_t viewColumns = static_cast<int32_t>(view->GetViewSize().x / cellSize);
+    const int32_t leftColumn = static_cast<int32_t>(-view->GetCameraOffset().x / cellSize);
     SurfaceSearchOptions options;
     options.useColumnRange = 1;
     options.excludeColumnRange = 1;
@@ -201,7 +204,7 @@ void Animal::UpdateSpawning(float dt)
 
     for (const CellPos& place : places)
     {
-        if (place.y < world->GetHeight() / kTopRowsDivisor)
+        if (place.y < view->GetHeight() / kTopRowsDivisor)
             continue;
         // The first enabled kind that has fewer animals than its share of the weight.
         size_t chosen = 0;

@@ -168,7 +168,7 @@ String BaseMob::GetParam(const char* key) const
 namespace
 {
 [[maybe_unused]] const bool kMobCastRegistered = [] {
-    BaseBattleBehaviour::SetMobCast([](GameObject* object) { return dynamic_cast<BaseMob*>(object); });
+    BaseBattleBehaviour::SetMobCast([](GameObject* object) -> Battle* { return dynamic_cast<BaseMob*>(object); });
     return true;
 }();
 } // namespace
@@ -283,15 +283,18 @@ IEnemyBase* BaseMob::FindEnemy()
     return best;
 }
 
-void BaseMob::ChaseTarget()
+void BaseMob::StartAttack()
 {
     SetPathIndex(0);
-    if (m_climbMode != kClimbEdge)
-        SetActivity(Creature::kActivityAttack);
+    SetVelocity(vec2f(0.0f, 0.0f));
+    if (m_climbMode == kClimbEdge)
+        return;
+    SetActivity(Creature::kActivityAttack);
     if (m_battleBehaviour)
     {
         m_battlePaused = m_battleBehaviour->IsBattlePaused();
-        m_battleBehaviour->ChaseTarget();
+        SetRanged(m_battleBehaviour->IsDistanceAttack());
+        m_battleBehaviour->StartAttack();
     }
 }
 
@@ -302,7 +305,7 @@ void BaseMob::Strike()
     if (m_attackBehaviour && m_attackBehaviour->Attack())
         return;
     if (m_battleBehaviour)
-        m_battleBehaviour->Strike();
+        m_battleBehaviour->OnAttackHit();
     PlaySoundHere(GetHitSound());
     ReportBuildingAttack(GetAttackTarget());
 }

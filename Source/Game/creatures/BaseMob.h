@@ -79,8 +79,10 @@ public:
     // The nearest enemy of the target list (or the enemy chooser's), none while the interval runs.
     IEnemyBase* FindTarget() override { return FindEnemy(); }
     IEnemyBase* FindEnemy();
-    void EngageTarget() override { ChaseTarget(); }
-    void ChaseTarget() override;
+    // The attack start: speed 0 and, unless the mob is on a rock edge, the fight activity, the
+    // battle behaviour's distance answer and its approach.
+    void StartAttack() override;
+    void ChaseTarget() override { StartAttack(); }
     void Strike() override;
     // A mob takes no blocking targets.
     void FindBlockingTarget() override {}

@@ -6,7 +6,8 @@
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/creatures/BaseMobInterfaces.h"
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <cmath>
 
@@ -117,7 +118,7 @@ void BaseMob::UpdateMovement()
         return;
     }
     const World* world = GetMoveWorld();
-    const float cs = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const float cs = world ? static_cast<float>(IGameWorld::Of(world)->GetCellSize()) : 60.0f;
 
     PathShape s;
     s.path = GetCell();

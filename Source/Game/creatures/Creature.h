@@ -136,6 +136,8 @@ public:
     bool CanCatch() const { return m_canCatch; }
     bool IsCaughtByFarm() const { return m_caughtByFarm; }
     void SetCaughtByFarm(bool caught) { m_caughtByFarm = caught; }
+    // Kept inside a farm's fence after being caught.
+    bool IsPenned() const override { return m_caughtByFarm; }
     bool IsCutting() const { return m_cutting; }
 
     // ---- Saving ----
@@ -342,7 +344,9 @@ public:
     // search) to the target's cell. A target on a cell the creature cannot enter, or one no path
     // leads to, is remembered until it moves and let go. Nothing but the activity while the
     // activity is locked or without a target.
-    virtual void ChaseTarget();
+    void ChaseTarget() override;
+    // A creature begins its attack by going for the target (ChaseTarget).
+    void StartAttack() override { ChaseTarget(); }
     // Paths again to the target while walking to it; otherwise (not attacking, not walking, no
     // target, the fight paused) it starts the chase anew.
     virtual void RefreshChase();

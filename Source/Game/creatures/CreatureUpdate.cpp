@@ -174,6 +174,10 @@ void Creature::Update(float dt)
         UpdateGoToHandling();
 
     Battle::Update(dt);
+    // The combat layer's frame: the missiles that fly into the creature, then the owner's state
+    // for the other machines' copies (only in a network game).
+    UpdateMissileHits();
+    SendNetState(dt);
 
     if (IsOnGround())
         m_holdTimer = -1.0f;

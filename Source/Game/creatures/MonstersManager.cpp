@@ -136,6 +136,18 @@ bool CreateTimedCreature(const String& kind, const vec2i& cell, const vec2f& cen
     return object != nullptr;
 }
 
+// The combat layer asks the registry for a creature's place in the queue around its target.
+namespace
+{
+[[maybe_unused]] const bool kQueueCounterRegistered = [] {
+    Battle::SetQueueCounter([](const Battle& creature) {
+        const MonstersManager* monsters = MonstersManager::InstanceIfExists();
+        return monsters ? monsters->CountCloserAttackers(&creature) : 0;
+    });
+    return true;
+}();
+} // namespace
+
 MonstersManager::MonstersManager() : m_world(CurrentWorld)
 {
     // The waves exist before the first update (the multiplayer client's with its session).
@@ -454,7 +466,7 @@ bool MonstersManager::IsBlockedAhead(Creature* creature, int32_t type) const
     return false;
 }
 
-int32_t MonstersManager::CountCloserAttackers(const Creature* creature) const
+int32_t MonstersManager::CountCloserAttackers(const Battle* creature) const
 {
     const IEnemyBase* target = creature ? creature->GetAttackTarget() : nullptr;
     const GameObject* targetObject = target ? target->GetGameObject() : nullptr;
@@ -462,11 +474,11 @@ int32_t MonstersManager::CountCloserAttackers(const Creature* creature) const
         return 0;
     const vec2f at = targetObject->GetTransform()->GetPosition();
     // The sign of x - target x; 0 is a side of its own.
-    const auto side = [&](const Creature* c) {
+    const auto side = [&](const Battle* c) {
         const float dx = c->GetPosition().x - at.x;
         return dx > 0.0f ? 1 : (dx < 0.0f ? -1 : 0);
     };
-    const auto distance = [&](const Creature* c) {
+    const auto distance = [&](const Battle* c) {
         const vec2f d(c->GetPosition().x - at.x, c->GetPosition().y - at.y);
         return d.x * d.x + d.y * d.y;
     };
@@ -474,8 +486,9 @@ int32_t MonstersManager::CountCloserAttackers(const Creature* creature) const
     int32_t count = 0;
     for (const Creature* other : m_creatures)
     {
-        if (other == creature || other->GetState() == AI::kStateDead || other->IsRemovable() ||
-            other->GetAttackTarget() != target || side(other) != side(creature))
+        // The target first: most monsters fight something else.
+        if (other->GetAttackTarget() != target || other == creature || other->GetState() == AI::kStateDead ||
+            other->IsRemovable() || other->IsHeld() || side(other) != side(creature))
             continue;
         const float d = distance(other);
         if (d < own || (d == own && other->GetState() == AI::kStateAttacking))

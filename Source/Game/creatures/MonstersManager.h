@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class Battle;
 class Creature;
 class GameObject;
 class IByteStream;
@@ -96,7 +97,7 @@ public:
     Creature* FindMonsterTouching(const Creature* creature) const;
     bool IsCellOccupied(const vec2i& cell, int32_t type, const Creature* excluded) const;
     bool IsBlockedAhead(Creature* creature, int32_t type) const;
-    int32_t CountCloserAttackers(const Creature* creature) const;
+    int32_t CountCloserAttackers(const Battle* creature) const;
 
     // ---- The frame ----
     void Update(float dt);

@@ -6,11 +6,12 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/SaveVersion.h"
@@ -48,7 +49,7 @@ void DwarfGhost::SetItem(Item* item)
 
 void DwarfGhost::PickTarget()
 {
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     if (!world)
         return;
     if (GameSession::IsBiome())

@@ -9,7 +9,6 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Effecter.h"
-#include "Source/Game/world/World.h"
 #include "core/Random.h"
 
 #include <cmath>
@@ -99,7 +98,7 @@ void HeroBlowThrowerBehaviour::OnBlow(Worker& dwarf)
 
     if (m_freezingChance == 1.0f || Random::Float() <= m_freezingChance)
     {
-        World* world = CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(CurrentWorld);
         Item* missile = world ? world->FindItem(HashString(GetParam(HashString("freezing_item")))) : nullptr;
         if (missile && target)
             MissileLaunch::Launch(hero, ThrowerPositionOf(*target), missile, dwarf.GetEnemyBase(), "MIceArrow", 1.0f,

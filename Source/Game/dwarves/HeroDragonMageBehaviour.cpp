@@ -6,7 +6,6 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
 #include "core/MathUtils.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
@@ -55,7 +54,7 @@ void HeroDragonMageBehaviour::Update(float dt)
 
 int32_t HeroDragonMageBehaviour::RainFireballs(int32_t count)
 {
-    World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     Item* fireball = world ? world->FindItem(HashString(GetParam(HashString("armageddon")))) : nullptr;
     if (!fireball || !m_dwarf)
         return 0;

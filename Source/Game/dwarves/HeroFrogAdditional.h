@@ -2,6 +2,7 @@
 // five more after a fight of more than five seconds.
 #pragma once
 
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "core/BaseString.h"
 
@@ -14,7 +15,7 @@ class HeroFrogAdditional : public GameBehaviour
 {
 public:
     // The dwarf's action state, in which the summoning animation runs.
-    static constexpr int32_t kStateAction = 60;
+    static constexpr int32_t kStateAction = Activities::kStateAction;
     // Seconds of fighting after which a burst is called, and the largest burst.
     static constexpr float kFightSeconds = 5.0f;
     static constexpr int32_t kMostBurst = 5;

@@ -9,7 +9,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <cmath>
 #include <memory>
@@ -73,7 +73,7 @@ void HeroRestingDiggerBehaviour::Update(float dt)
         {
             CellPos home = m_dwarf->FindShelter();
             if (home == CellPos{0, 0})
-                if (const World* world = CurrentWorld)
+                if (const IGameWorld* world = IGameWorld::Of(CurrentWorld))
                     home = world->GetStartCell();
             m_dwarf->SetActivity(kActivityGoHome);
             m_dwarf->CancelRequests();

@@ -2,6 +2,7 @@
 // buffs the dwarves around it.
 #pragma once
 
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/objects/ObjectTemplate.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 
@@ -18,8 +19,8 @@ public:
     static constexpr float kHealSeconds = 5.0f;
     static constexpr float kDigJobCells = 6.0f;
     // The dwarf's action state (its action animation), and the activity of the walk home.
-    static constexpr int32_t kStateAction = 60;
-    static constexpr int32_t kActivityGoHome = 39;
+    static constexpr int32_t kStateAction = Activities::kStateAction;
+    static constexpr int32_t kActivityGoHome = Activities::kActivityWalkTo;
     // The dig job's type code.
     static constexpr uint32_t kDigJob = 1;
 

@@ -10,7 +10,6 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 
 REGISTER_GAME_BEHAVIOUR(HeroScientistBehaviour)
@@ -85,7 +84,7 @@ bool HeroScientistBehaviour::TryPortals()
     }
     if (lo >= h)
         return false;
-    World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     Item* portal = world ? world->FindItem(HashString(GetParam(HashString("effect_portal_entity")))) : nullptr;
     if (s_castPortal && portal)
         for (const PathPoint* point : {path->GetPointAt(cur + m_pathOffset), path->GetPointAt(h)})
@@ -109,7 +108,9 @@ bool HeroScientistBehaviour::CheckCollecting()
         if (++count < m_collectTrigger)
             continue;
         World* world = CurrentWorld;
-        Item* spell = world ? world->FindItem(HashString(GetParam(HashString("resources_collect_entity")))) : nullptr;
+        Item* spell =
+            world ? IGameWorld::Of(world)->FindItem(HashString(GetParam(HashString("resources_collect_entity"))))
+                  : nullptr;
         if (spell)
             SpellCasts::CastAt(Prop_magic_collect, *world,
                                CellPos{m_dwarf->GetOccupiedCell().x, m_dwarf->GetOccupiedCell().y}, spell);

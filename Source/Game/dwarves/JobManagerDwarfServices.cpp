@@ -4,6 +4,7 @@
 // and the player's creature orders. These members live beside the dwarves because they read the
 // dwarf's own state (its hands, equipment, bed and attack target) and the registry of combat.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Activities.h"
 
 #include "Source/Game/ai/IJobCreatures.h"
 #include "Source/Game/ai/PathContainer.h"
@@ -52,14 +53,11 @@ constexpr int32_t kUnmarkableTypes[] = {8192, 1062};
 constexpr int32_t kNoHelpAttacker = 35848;
 constexpr int32_t kDefenderStandsFor[] = {0x4000, 3081};
 // Activities of a dwarf that a call for defenders leaves alone, and the activity of a sleeper.
-constexpr int32_t kDefenderBusy[] = {25, 26, 16};
-constexpr int32_t kActivitySleeping = 16;
+constexpr int32_t kDefenderBusy[] = {Activities::kActivityFight, Activities::kActivityEatItem,
+                                     Activities::kActivitySleep};
 // A called guard stands (state 0 or 30) for at least this long.
 constexpr float kGuardStandingTime = 3.0f;
 constexpr int32_t kGuardStates[] = {0, 30};
-// Movement states of the bed and the resting creature.
-constexpr int32_t kStateInBed = 5;
-constexpr int32_t kStateArrived = 11;
 // Order kinds of the creature orders, and their job types.
 constexpr int32_t kOrderShear = 1;
 constexpr int32_t kOrderCatch = 2;
@@ -269,7 +267,7 @@ bool AIManager::ClearCellForBuild(const CellPos& cell, Worker* dwarf)
         inTheWay = true;
         const int32_t state = other->GetState();
         const CharTask* job = other->GetTask();
-        if (state == AI::kStateStanding || state == kStateArrived ||
+        if (state == AI::kStateStanding || state == Activities::kStateArrived ||
             (state == 3 && job && job->GetCell() == builderCell))
             other->StartEscapeFromCell(nullptr);
     }
@@ -330,7 +328,7 @@ bool AIManager::IsBedFree(const CellPos& cell) const
             if (!bed || bed->cell != cell)
                 continue;
             for (const Worker* w : m_workers)
-                if (w->GetBed() == bed.Get() && w->GetActivity() != kActivitySleeping)
+                if (w->GetBed() == bed.Get() && w->GetActivity() != Activities::kActivitySleep)
                     return false;
         }
     }
@@ -420,7 +418,8 @@ AI* AIManager::FindEnemiesAtCell(const CellPos& cell, const GameObject* excluded
         AI* creature = CreatureOfEntry(entry);
         if (!creature || creature == excluded || creature->IsUnavailable() || CellOf(*creature) != cell)
             continue;
-        if (restingOnly && creature->GetState() != AI::kStateStanding && creature->GetState() != kStateArrived)
+        if (restingOnly && creature->GetState() != AI::kStateStanding &&
+            creature->GetState() != Activities::kStateArrived)
             continue;
         return creature;
     }
@@ -522,7 +521,7 @@ void AIManager::OnBedRemoved(const CellPos& cell)
         if (!dwarf->GetBed() || dwarf->GetBed()->cell != cell)
             continue;
         dwarf->SetBed(nullptr);
-        if (dwarf->GetState() == kStateInBed)
+        if (dwarf->GetState() == Activities::kStateSleeping)
             dwarf->WakeUp();
     }
 }

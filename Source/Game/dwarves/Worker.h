@@ -697,8 +697,9 @@ public:
     void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
-    void UpdateAttackStance(float dt);
-    bool IsTargetInReach(IEnemyBase* target) const;
+    // The fight's own step of the frame: timers, the monk's effect and the staff heal. The
+    // attack state itself is entered and left by the combat layer's attack cycle.
+    void UpdateFightFrame(float dt);
     void OnFightMarker(IAnimation& animation);
     SpineAnimationEntity* FindGunAttachment() const;
     void RestartWeaponAttachments();

@@ -3,6 +3,8 @@
 // the playing animation passed (footsteps by the ground, the paused shield jump, the helmet).
 // The "attack" marker is left to the work and attack routines.
 #include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/Activities.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -66,11 +68,6 @@ constexpr int32_t kLongIdle = 16;
 constexpr float kStandingSeconds = 5.0f;
 // The creature layer's own names end here; the dwarf's begin after.
 constexpr int32_t kLastCreatureAnimation = 39;
-constexpr int32_t kStateHelmetOff = 54;
-constexpr int32_t kStateAction1 = 60;
-constexpr int32_t kStateAction2 = 61;
-constexpr int32_t kStatePleasure = 45;
-constexpr int32_t kStateDancing = 46;
 constexpr float kSadHealth = 0.4f;
 
 bool Between(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
@@ -361,9 +358,9 @@ void Worker::OnAnimationEvent(float dt)
             SetState(kStateFalling);
         }
     }
-    else if (state == kStateAction1 || state == kStateAction2)
+    else if (state == Activities::kStateAction || state == Activities::kStateAction2)
     {
-        const int32_t wanted = state == kStateAction1 ? s.action1 : s.action2;
+        const int32_t wanted = state == Activities::kStateAction ? s.action1 : s.action2;
         if (current != wanted)
             ShowAndPlay(wanted, false);
         else if (finished)
@@ -379,7 +376,7 @@ void Worker::OnAnimationEvent(float dt)
         if (current != s.jumpShield)
             ShowAndPlay(s.jumpShield, false);
     }
-    else if (state == kStateHelmetOff)
+    else if (state == Activities::kStateHelmetOff)
     {
         if (current != s.helmetOff)
             ShowAndPlay(s.helmetOff, false);
@@ -528,11 +525,11 @@ void Worker::OnAnimationEvent(float dt)
                 ShowAndPlay(wanted, true);
             }
             break;
-        case kStatePleasure:
+        case Activities::kStateCheering:
             if (current != s.pleasure)
                 ShowAndPlay(s.pleasure, true);
             break;
-        case kStateDancing:
+        case Activities::kStateDancing:
             if (current == s.dance && finished)
             {
                 if (m_look.danceRepeats > 0)

@@ -22,8 +22,6 @@
 
 namespace
 {
-// The movement state of a collector that stands at its item and bends down for it.
-constexpr int32_t kStatePickingUp = 23;
 // A pick-up reaches the items within this squared cell distance.
 constexpr int64_t kCollectReach2 = 2;
 // The quest event of a gathered resource.

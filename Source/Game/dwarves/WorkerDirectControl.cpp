@@ -13,9 +13,6 @@
 
 namespace
 {
-// The activity of a dwarf that moves by the player's input.
-constexpr int32_t kActivityMoveByInput = 4;
-
 float DirectControlRatio()
 {
     const Config* config = Config::InstanceIfExists();

@@ -19,9 +19,6 @@ namespace
 {
 // The target type code of a creature the action icon shows as hunted.
 constexpr int32_t kHuntedTypeCode = 4153;
-// Movement states the drawing poses for.
-constexpr int32_t kStateSleeping = 5;
-constexpr int32_t kStateClimbing = 9;
 } // namespace
 
 // The dwarf at the offset (the camera's): its work and climbing effects, its body (white, or

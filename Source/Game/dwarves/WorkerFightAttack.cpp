@@ -168,7 +168,7 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
             const vec2f delta = there - from;
             const float size = static_cast<float>(FightCellSize(*this));
             const bool near = delta.x * delta.x + delta.y * delta.y < size * size;
-            tool->SetTargetPoint(near ? from + vec2f(static_cast<float>(GetFacing()), 0.0f) : there);
+            tool->SetTarget(near ? from + vec2f(static_cast<float>(GetFacing()), 0.0f) : there);
         }
         if (!holder->GetBehaviours().empty())
             return;
@@ -308,6 +308,8 @@ void Worker::StartStaffHealing()
         return;
     m_record.castReady = 1;
     m_fight.rangedStance = 1;
+    // The attack cycle keeps a caster's target at any distance until the cast's marker.
+    SetRanged(true);
     SetHeldWeapon(staff);
     SetActivity(kActivityFight);
     SetState(kStateAttacking);

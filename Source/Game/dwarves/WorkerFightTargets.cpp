@@ -436,6 +436,9 @@ void Worker::EngageTarget()
             m_record.castReady = 1;
         }
     }
+    // The attack cycle keeps a shooter's target at any distance and lets a melee fighter's go
+    // once it is out of reach.
+    SetRanged(m_fight.rangedStance != 0);
     if (m_fight.rangedStance)
     {
         AbortTask();
@@ -459,7 +462,7 @@ void Worker::EngageTarget()
         else if (CanEnterCell(targetCell.x, GetOccupiedCell().y, true, true))
             RequestPathTo(vec2i(targetCell.x, GetOccupiedCell().y));
     }
-    if (AllDone() && !m_fight.rangedStance)
+    if (AllDone())
     {
         // Nothing could be planned: the target is out of reach for now.
         IEnemyBase* hunt = GetHuntTarget();
@@ -481,14 +484,11 @@ void Worker::EngageTarget()
         }
         return;
     }
-    if (!m_fight.rangedStance)
-    {
-        if (GetHuntTarget() == target)
-            m_fight.huntRetries = 0;
-        AbortTask();
-        SetActivity(kActivityFight);
-        SetState(kStateWaitingForPath);
-    }
+    if (GetHuntTarget() == target)
+        m_fight.huntRetries = 0;
+    AbortTask();
+    SetActivity(kActivityFight);
+    SetState(kStateWaitingForPath);
 }
 
 void Worker::ApproachTarget()
@@ -549,58 +549,17 @@ void Worker::CheckPathBlocker()
 }
 
 // The fight's step of the frame: the under-attack timer and the help-call cool-down run down,
-// the attack notice ends outside the attack state, and the attack stance: a dwarf in its
-// strike stance with its target in reach (next to it on its row; for a shooter within its
-// shot range and in sight) turns to it and enters the attack state; a
-// dwarf in the attack state whose foe left its reach goes back to the strike stance, which
-// closes in again. The blows land on the attack animation's markers (OnFightMarker). Stand-in
-// for the combat layer's attack cycle, which will enter and leave the attack state.
-void Worker::UpdateAttackStance(float dt)
+// the attack notice ends outside the attack state, the ranged countdown runs, the monk's effect
+// follows the dwarf and an idle or fighting dwarf with a staff turns to a wounded comrade. The
+// dwarf enters and leaves the attack state through the attack cycle (Battle::UpdateBattle): its
+// strike stance or walk ends close to the foe, the cycle turns it to the foe and starts the
+// attack, and the blows land on the attack animation's markers (OnFightMarker).
+void Worker::UpdateFightFrame(float dt)
 {
     m_fight.UpdateTimers(dt);
     m_record.rangedCountdown -= dt;
     UpdateMonkEffect();
     StartStaffHealing();
-    IEnemyBase* target = GetAttackTarget();
-    if (GetActivity() != kActivityFight || !target)
-        return;
-    if (GetState() == kStateAttacking)
-    {
-        // The attack animation goes on and its markers land the blows. A staff cast on a comrade
-        // ends on its own marker; a foe that left the dwarf's reach is followed again.
-        auto* dwarf = dynamic_cast<Worker*>(target);
-        if (!(dwarf && !IsHostileTo(dwarf)) && !IsTargetInReach(target))
-            SetState(kStateWalking);
-        return;
-    }
-    // In the strike stance, or at the end of the walk to the target.
-    const int32_t state = GetState();
-    if (state != kStateWalking && state != kStateArrived && state != kStateStanding)
-        return;
-    if (state == kStateWalking && !GetPath()->GetPoints().empty() && !IsAtPathEnd())
-        return;
-    if (!IsTargetInReach(target))
-        return;
-    SetFacing(FightPositionOf(target).x < GetExactPosition().x ? -1 : 1);
-    SetState(kStateAttacking);
-}
-
-// Whether the target is within the dwarf's reach for a blow or a shot from where it stands.
-bool Worker::IsTargetInReach(IEnemyBase* target) const
-{
-    if (!target)
-        return false;
-    if (m_fight.rangedStance)
-    {
-        // A shooter shoots from where it stands while the target is in range and in sight.
-        const float range = GetAttackRange();
-        const World* world = FightWorld(*this);
-        return static_cast<float>(FightCellDistSq(FoeCellOf(target), GetOccupiedCell())) <= range * range && world &&
-               HasPointLineOfSight(world, GetExactPosition(), FightPositionOf(target), 10.0f);
-    }
-    const float size = static_cast<float>(FightCellSize(*this));
-    const vec2f delta = FightPositionOf(target) - GetExactPosition();
-    return delta.x * delta.x + delta.y * delta.y <= size * size && FoeCellOf(target).y == GetOccupiedCell().y;
 }
 
 float Worker::ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const

@@ -24,8 +24,6 @@ namespace
 constexpr float kFullMargin = 0.3f;
 constexpr float kFullWhileOthersHungry = 8.0f;
 
-// The movement state in which the dwarf eats what it reached.
-constexpr int32_t kStateMeal = 26;
 // The particle effect of a food with an aura: its life and end time in seconds.
 constexpr float kMealAuraLife = 4.0f;
 constexpr float kMealAuraEnd = 5.0f;

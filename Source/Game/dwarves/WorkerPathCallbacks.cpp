@@ -254,12 +254,21 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
 // The completion of the ranged retreat, called once with the search's result.
 void Worker::OnRetreatPathFound(bool found, PathMaker& search)
 {
-    (void)found;
     m_record.rangedCountdown = 1.0f;
     PathContainer* path = search.GetContainer();
     if (GetActivity() == kActivityFight && GetState() == kStateAttacking && (!path || path->GetPoints().size() < 2))
         return;
     IEnemyBase* target = GetAttackTarget();
+    // A search that found the dwarf's own cell best leaves an empty path: the dwarf already
+    // stands at its distance. With the target in sight its walk ends where it is (as a walk's end
+    // does), and the attack cycle starts the shots from there.
+    if (found && path && path->GetPoints().empty() && target &&
+        HasLineOfSightTo(GetOccupiedCell(), CallbackCellOf(target)))
+    {
+        SetActivity(kActivityFight);
+        SetState(kStatePathBroken);
+        return;
+    }
     if (HasPoints(path) && target && HasLineOfSightTo(path->GetLastPoint()->Cell(), CallbackCellOf(target)))
     {
         SetPath(path);

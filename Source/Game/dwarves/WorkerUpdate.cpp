@@ -416,7 +416,7 @@ void Worker::Update(float dt)
         UpdateBattle(dt);
         UpdateJobStart();
     }
-    UpdateAttackStance(dt);
+    UpdateFightFrame(dt);
     UpdateShieldMarkers();
     UpdateWorkMarkers();
     UpdateIdleSteps();
@@ -453,9 +453,12 @@ void Worker::UpdateIdleSteps()
         SetState(kStateStanding);
     UpdateTraffic();
 
-    // A dwarf that stopped short of its goal gives the job up and stands confused.
+    // A dwarf that stopped short of its goal gives the job up and stands confused. A fighter's
+    // walk to its foe's cell is ended by the attack cycle as soon as the foe is close: that stop
+    // short of the goal is what the walk was for.
     const PathContainer* path = GetPath();
-    if (GetState() == kStateArrived && GetActivity() != kActivitySleep && path && path->found &&
+    const bool stoppedByFight = GetActivity() == kActivityFight && GetAttackTarget();
+    if (GetState() == kStateArrived && GetActivity() != kActivitySleep && !stoppedByFight && path && path->found &&
         !path->IsArrivedAt(GetOccupiedCell()))
     {
         ReleaseTask();

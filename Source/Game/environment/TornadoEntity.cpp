@@ -1,8 +1,28 @@
-// The tornadoes and the search for the nearest one.
+// The tornado: its funnel, its debris, its travel along the land and its record.
 #include "Source/Game/environment/TornadoEntity.h"
+
+#include "Source/Game/environment/EnvironmentRecordVersions.h"
+#include "Source/Game/environment/IWeatherHost.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/FileUtils.h"
+#include "core/HashString.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+
+REGISTER_GAME_OBJECT(TornadoEntity)
 
 namespace
 {
@@ -11,19 +31,125 @@ std::vector<TornadoEntity*>& Tornadoes()
     static std::vector<TornadoEntity*> list;
     return list;
 }
+
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+// The funnel's widening with height.
+constexpr float kFunnelWidening = 3e-7f;
+// A piece's size and speed factor ranges; the funnel's sway.
+constexpr float kPieceSizeBase = 2.0f;
+constexpr float kPieceSizeSpread = 1.5f;
+constexpr float kPieceFactorBase = 0.9f;
+constexpr float kPieceFactorSpread = 0.5f;
+constexpr float kSwayWidth = 50.0f;
+// A fading piece takes a second to go.
+constexpr float kPieceFadeSeconds = 1.0f;
+// The tornado follows the ground at this many units a second per row of difference.
+constexpr float kGroundFollowRate = 30.0f;
+// The debris is drawn this far below the tornado's position.
+constexpr float kDrawDrop = 60.0f;
+// The sound fades out over 10 s when the life ends, over 2 s when the tornado goes.
+constexpr float kEndFade = 10.0f;
+constexpr float kGoneFade = 2.0f;
+// A piece turns round the funnel at no less than this radius, so that a funnel at strength 0
+// (a new tornado) never divides by zero.
+constexpr float kMinimumTurnRadius = 1.0f;
+// The network parameter that ends a remote copy's life.
+constexpr uint32_t kFinishParam = HashName("NET_PARAM_FINISH");
+
+int32_t CellSizeOf(const World* world)
+{
+    const IGameWorld* cells = IGameWorld::Of(world ? world : CurrentWorld);
+    return cells && cells->GetCellSize() > 0 ? cells->GetCellSize() : 32;
+}
+
+// The visibility of a near-side piece: it fades in over the first 30 degrees past 180 and out
+// over the last 30 before 360.
+float NearSideShare(float angle)
+{
+    if (angle >= 330.0f)
+        return 1.0f - (angle - 330.0f) / 30.0f;
+    if (angle >= 180.0f && angle < 210.0f)
+        return (angle - 180.0f) / 30.0f;
+    return 1.0f;
+}
 } // namespace
 
-TornadoEntity::TornadoEntity() { Tornadoes().push_back(this); }
+TornadoEntity::TornadoEntity()
+{
+    Tornadoes().push_back(this);
+    const auto cellSize = static_cast<float>(CellSizeOf(GetWorld()));
+    m_height = cellSize * static_cast<float>(Random::Range(20, 25));
+    size = cellSize * static_cast<float>(Random::Range(3, 4)) * 0.5f;
+    m_speed = static_cast<float>(Random::Int(2) * 2 - 1) * kTravelSpeed;
+    m_catchTimer = kDefaultCatchTime;
+    const IWeatherHost* host = IWeatherHost::Get();
+    const vec2i duration = host ? host->GetClimate().rainDuration : vec2i(20, 30);
+    lifetime = static_cast<float>(std::max(duration.x, duration.y)) * 3.0f;
+}
 
 TornadoEntity::~TornadoEntity()
 {
     std::vector<TornadoEntity*>& list = Tornadoes();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // The last entry moves into the gap.
+    if (auto it = std::find(list.begin(), list.end(), this); it != list.end())
+    {
+        *it = list.back();
+        list.pop_back();
+    }
+    if (m_sound)
+        m_sound->Stop(kGoneFade);
 }
 
 const std::vector<TornadoEntity*>& TornadoEntity::GetAll() { return Tornadoes(); }
 
-TornadoEntity* FindNearestTornado(const vec2i& cell)
+float TornadoEntity::RadiusAt(float height) const
+{
+    const float h2 = height * height;
+    return (h2 * h2 * kFunnelWidening / std::max(m_height, 1.0f) + size) * m_strength;
+}
+
+bool TornadoEntity::Covers(const vec2i& cell) const
+{
+    const int32_t cellSize = CellSizeOf(GetWorld());
+    const vec2i& at = GetCellPos();
+    const int32_t k = at.y - cell.y;
+    if (k < 0 || k > static_cast<int32_t>(m_height) / cellSize)
+        return false;
+    // The funnel's shape counted in rows, as the path search has always read it.
+    const auto rows = static_cast<float>(k);
+    const float reach = (rows * rows * rows * rows * kFunnelWidening / std::max(m_height, 1.0f) + size) * m_strength /
+                            static_cast<float>(cellSize) +
+                        1.0f;
+    return std::abs(cell.x - at.x) <= static_cast<int32_t>(reach);
+}
+
+bool TornadoEntity::IsSheltered(const vec2i& cell) const
+{
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
+    const IWeatherHost* host = IWeatherHost::Get();
+    if (!world)
+        return false;
+    const int32_t top = host && CurrentWorld ? host->GetTopUsedRow(*CurrentWorld) : 0;
+    for (int32_t row = cell.y; row > 0 && row >= top; --row)
+    {
+        if (world->IsCellBlocked(cell.x, row, false, false, CellPos{cell.x, row + 1}))
+            return true;
+        const WorldCell* c = world->GetCell(cell.x, row);
+        if (!c || c->back < 0)
+            return false;
+    }
+    return false;
+}
+
+TornadoEntity* TornadoEntity::FindAt(const vec2i& cell)
+{
+    for (TornadoEntity* tornado : Tornadoes())
+        if (tornado->Covers(cell))
+            return tornado;
+    return nullptr;
+}
+
+TornadoEntity* TornadoEntity::FindNearest(const vec2i& cell)
 {
     TornadoEntity* nearest = nullptr;
     int64_t best = 0;
@@ -42,17 +168,228 @@ TornadoEntity* FindNearestTornado(const vec2i& cell)
     return nearest;
 }
 
-TornadoEntity* FindTornadoCovering(const vec2i& cell)
+TornadoEntity* FindNearestTornado(const vec2i& cell) { return TornadoEntity::FindNearest(cell); }
+
+TornadoEntity* FindTornadoCovering(const vec2i& cell) { return TornadoEntity::FindAt(cell); }
+
+// ---- The frame ----
+
+void TornadoEntity::OnFirstUpdate(float dt)
 {
-    for (TornadoEntity* tornado : Tornadoes())
+    ItemEntity::OnFirstUpdate(dt);
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
+    if (!world)
+        return;
+    const int32_t start = world->GetStartCell().x;
+    const int32_t column = GetCellPos().x;
+    m_speed = start > column ? kTravelSpeed : start < column ? -kTravelSpeed : 0.0f;
+}
+
+void TornadoEntity::AddPiece()
+{
+    TornadoPiece piece;
+    piece.size = kPieceSizeBase + Random::Float() * kPieceSizeSpread;
+    piece.speedFactor = kPieceFactorBase + Random::Float() * kPieceFactorSpread;
+    const Item* item = GetItem();
+    piece.image = Random::Int(item ? static_cast<int>(item->images.size()) : 0);
+    m_pieces.push_back(piece);
+}
+
+void TornadoEntity::Update(float dt)
+{
+    ItemEntity::Update(dt);
+    if (IsDestroyed())
+        return;
+    // A remote copy's life is the host's to end.
+    if (!GameSession::IsNetworkPeerWithoutLobby() && lifetime > 0.0f)
     {
-        const vec2i& at = tornado->GetCellPos();
-        const int32_t cellSize = tornado->GetTransform()->GetCellSize();
-        if (cellSize <= 0 || cell.y > at.y)
-            continue;
-        const float columns = std::fabs(static_cast<float>(cell.x - at.x)) * static_cast<float>(cellSize);
-        if (columns <= tornado->size * 0.5f)
-            return tornado;
+        lifetime -= dt;
+        if (lifetime <= 0.0f)
+            SetIntParam(kFinishParam, 1, true);
     }
-    return nullptr;
+    if (GameSession::IsNetworkGame())
+        SendDirtyParams();
+    m_pieceTimer -= dt;
+    m_spin += kSpinRate * dt;
+    if (m_pieceTimer <= 0.0f && lifetime > 0.0f)
+    {
+        m_pieceTimer = kPieceInterval;
+        AddPiece();
+    }
+    if (lifetime <= 0.0f && m_pieces.empty())
+    {
+        GameObject::Destroy(this);
+        return;
+    }
+    if (m_strength < 1.0f)
+        m_strength += kStrengthRate * dt;
+    UpdatePieces(dt);
+    UpdateSound();
+    UpdateTravel(dt);
+    m_catchTimer -= dt;
+}
+
+void TornadoEntity::UpdatePieces(float dt)
+{
+    int32_t live = 0;
+    for (TornadoPiece& piece : m_pieces)
+    {
+        const float r = RadiusAt(piece.height);
+        const float circle = std::max(r, kMinimumTurnRadius) * 2.0f * std::numbers::pi_v<float> / kPieceSpeed;
+        piece.angle += dt * (360.0f / circle) * piece.speedFactor;
+        if (piece.angle >= 360.0f)
+            piece.angle = std::fmod(piece.angle, 360.0f);
+        piece.height += kRiseSpeed * dt;
+        piece.y = -piece.height;
+        piece.x =
+            r * std::cos(piece.angle * kDegrees) + kSwayWidth * std::sin((piece.height / 2.0f + m_spin) * kDegrees);
+        const bool fading = piece.fade >= 0.0f;
+        if (!fading && (piece.height >= m_height || (lifetime <= 0.0f && m_livePieces < kFadeAllBelow)))
+            piece.fade = kPieceFadeSeconds;
+        if (piece.fade >= 0.0f)
+            piece.fade -= dt;
+        else
+            ++live;
+    }
+    // A fading piece whose time is up goes; a piece that never faded keeps its -1.
+    std::erase_if(m_pieces, [](const TornadoPiece& piece) { return piece.fade <= 0.0f && piece.fade != -1.0f; });
+    m_livePieces = live;
+}
+
+void TornadoEntity::UpdateSound()
+{
+    Sounds* sounds = Sounds::InstanceIfExists();
+    const vec2f& at = GetTransform()->GetPosition();
+    const vec2f centre(at.x, at.y - m_height / 2.0f);
+    if (lifetime > 0.0f)
+    {
+        if (m_sound)
+            m_sound->SetPosition(centre);
+        else if (const Item* item = GetItem(); item && sounds && item->properties.HasFlag(Prop_sound))
+            m_sound = sounds->Play(item->properties.GetString(Prop_sound), centre,
+                                   vec2f(2.0f * RadiusAt(m_height), m_height));
+        return;
+    }
+    if (m_sound)
+    {
+        m_sound->SetPosition(centre);
+        if (sounds)
+            sounds->FadeOutInstance(m_sound.Get(), kEndFade);
+        m_sound.Reset();
+    }
+}
+
+void TornadoEntity::UpdateTravel(float dt)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* cells = IGameWorld::Of(world);
+    const IWeatherHost* host = IWeatherHost::Get();
+    if (!cells || !host)
+        return;
+    const vec2i& cell = GetCellPos();
+    const int32_t target = std::min(host->GetTornadoGroundRow(*world, cell.x), cells->GetHorizonRow());
+    const float rise = static_cast<float>(target - cell.y) * kGroundFollowRate;
+    // A remote copy follows the host's position (its sync comes with the network layer).
+    if (!GameSession::IsNetworkPeerWithoutLobby())
+    {
+        const vec2f& at = GetTransform()->GetPosition();
+        SetPosition(at.x + m_speed * dt, at.y + rise * dt);
+    }
+    const auto [left, right] = host->GetLandRange(*world);
+    const int32_t column = GetCellPos().x;
+    if ((m_speed < 0.0f && column < left + kEdgeColumns) || (m_speed > 0.0f && column > right - kEdgeColumns))
+        m_speed = -m_speed;
+}
+
+void TornadoEntity::DrawImage(float dx, float dy, int32_t)
+{
+    const Item* item = GetItem();
+    engDraw* draw = engDraw::Instance();
+    if (!item || item->images.empty() || !draw)
+        return;
+    const vec2f& at = GetTransform()->GetPosition();
+    const vec2f origin(at.x + dx, at.y + dy + kDrawDrop);
+    const float z = Scale::GetZoom();
+    const float height = std::max(m_height, 1.0f);
+    const auto drawPiece = [&](const TornadoPiece& piece, float share) {
+        qoMPImage* image = item->images[static_cast<size_t>(piece.image) % item->images.size()].Get();
+        if (!image)
+            return;
+        float alpha = m_strength * piece.alpha * share;
+        if (piece.fade >= 0.0f)
+            alpha *= piece.fade;
+        draw->SetColorRGBA(255, 255, 255, static_cast<int32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+        image->DrawScaled(
+            vec2f(z * (origin.x + piece.x), z * (origin.y + piece.y)), 0.0f,
+            vec2f((piece.size / 2.0f + 5.0f * piece.height / height) * z, (piece.size + piece.height / height) * z), 0);
+    };
+    // The far side's high pieces first, then the near side.
+    for (const TornadoPiece& piece : m_pieces)
+        if (piece.angle >= 40.0f && piece.angle <= 140.0f && piece.height >= 600.0f)
+            drawPiece(piece, 1.0f);
+    for (const TornadoPiece& piece : m_pieces)
+        if (piece.angle > 180.0f)
+            drawPiece(piece, NearSideShare(piece.angle));
+}
+
+void TornadoEntity::OnNetParamChanged(uint32_t nameHash, int32_t value)
+{
+    if (nameHash == kFinishParam && value != 0)
+        lifetime = 0.0f;
+}
+
+// ---- The record ----
+
+void TornadoEntity::SaveState(IByteStream& stream)
+{
+    for (float value : {m_strength, m_speed, m_spin, m_height, size, lifetime})
+        FileUtils::WriteFloat32(stream, value);
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_pieces.size()));
+    for (const TornadoPiece& piece : m_pieces)
+    {
+        for (float value : {piece.height, piece.alpha, piece.angle, piece.speedFactor, piece.fade, piece.size})
+            FileUtils::WriteFloat32(stream, value);
+        FileUtils::WriteRaw64(stream, piece.creatureId);
+        FileUtils::WriteRaw64(stream, piece.entityId);
+    }
+    ItemEntity::SaveState(stream);
+}
+
+bool TornadoEntity::LoadState(IByteStream& stream)
+{
+    float strength = 0.0f, speed = 0.0f, spin = 0.0f, height = 0.0f, baseRadius = 0.0f, life = lifetime;
+    if (!FileUtils::ReadFloat32(stream, strength) || !FileUtils::ReadFloat32(stream, speed) ||
+        !FileUtils::ReadFloat32(stream, spin) || !FileUtils::ReadFloat32(stream, height) ||
+        !FileUtils::ReadFloat32(stream, baseRadius))
+        return false;
+    if (FileUtils::GetLoadVersion() >= SaveVersion::kTornadoLife && !FileUtils::ReadFloat32(stream, life))
+        return false;
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kPieceRecordBytes))
+        return false;
+    std::vector<TornadoPiece> pieces;
+    pieces.reserve(static_cast<size_t>(count));
+    const Item* item = GetItem();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        TornadoPiece piece;
+        if (!FileUtils::ReadFloat32(stream, piece.height) || !FileUtils::ReadFloat32(stream, piece.alpha) ||
+            !FileUtils::ReadFloat32(stream, piece.angle) || !FileUtils::ReadFloat32(stream, piece.speedFactor) ||
+            !FileUtils::ReadFloat32(stream, piece.fade) || !FileUtils::ReadFloat32(stream, piece.size) ||
+            !FileUtils::ReadRaw64(stream, piece.creatureId) || !FileUtils::ReadRaw64(stream, piece.entityId))
+            return false;
+        // Angles outside the circle would never come round; the record's own values stay.
+        if (!std::isfinite(piece.angle) || piece.angle < 0.0f || piece.angle >= 360.0f)
+            piece.angle = std::isfinite(piece.angle) ? std::fmod(std::fabs(piece.angle), 360.0f) : 180.0f;
+        piece.image = Random::Int(item ? static_cast<int>(item->images.size()) : 0);
+        pieces.push_back(piece);
+    }
+    m_strength = strength;
+    m_speed = speed;
+    m_spin = spin;
+    m_height = height;
+    size = baseRadius;
+    lifetime = life;
+    m_pieces = std::move(pieces);
+    return ItemEntity::LoadState(stream);
 }

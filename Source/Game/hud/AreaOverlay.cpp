@@ -7,7 +7,7 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/Frustum.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
 #include "Tarnex/portable/Portable.h"
 #include "framework/engDraw.h"
 #include "framework/engInput.h"
@@ -65,15 +65,16 @@ World* PassGate(const GameBehaviour& behaviour, float margin, bool hoverTest)
     if (!Frustum::IsInsideWorld(transform->GetPosition(), margin))
         return nullptr;
     World* world = owner->GetWorld() ? owner->GetWorld() : CurrentWorld;
-    if (!world)
+    const IGameWorld* query = IGameWorld::Of(world);
+    if (!query)
         return nullptr;
     const vec2i& cell = transform->GetCell();
-    if (world->TestCellFlags(cell.x, cell.y, CellFlags::kHidden))
+    if (query->TestCellFlags(cell.x, cell.y, CellFlags::kHidden))
         return nullptr;
     if (hoverTest)
     {
         const vec2i cursor = engInput::Instance()->GetCursorPosition();
-        const vec2f point = world->ScreenToWorld(static_cast<float>(cursor.x), static_cast<float>(cursor.y));
+        const vec2f point = query->ScreenToWorld(static_cast<float>(cursor.x), static_cast<float>(cursor.y));
         if (!owner->GetSizeRect().Contains(point))
             return nullptr;
     }

@@ -41,10 +41,9 @@ namespace
 // In a biome game the colony holds at most this many dwarves with the ones on their way.
 constexpr int32_t kBiomeDwarfLimit = 6;
 constexpr int32_t kLobbyPlayerCap = 999;
-// The movement state of a dwarf waiting for its path search.
-constexpr int32_t kStateAwaitingPath = 31;
-// The state a dwarf takes when its direct control ends by the HUD's toggle.
-constexpr int32_t kStateReleased = 13;
+// The state a dwarf takes when its direct control ends by the HUD's toggle: the one its path takes
+// when it breaks off.
+constexpr int32_t kStateReleased = Activities::kStatePathBroken;
 // Cell flag of a cell still hidden to the player.
 constexpr uint16_t kCellHiddenFlag = 0x2;
 // Craft job types (the crafting panel cancels them with their reservations).
@@ -387,7 +386,9 @@ void FastPanelDialog::OnRelease(const engRequest& request, std::string_view name
     {
         const AI& creature = selected->Creature();
         const PathContainer* path = creature.GetPath();
-        if (path && (AI::IsActiveMovementState(creature.GetState()) || creature.GetState() == kStateAwaitingPath) &&
+        if (path &&
+            (AI::IsActiveMovementState(creature.GetState()) ||
+             creature.GetState() == Activities::kStateWaitingForPath) &&
             host)
         {
             const vec2i goal = path->GetTargetCell();

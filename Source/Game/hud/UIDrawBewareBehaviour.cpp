@@ -4,9 +4,10 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/FnDrawer.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ void UIDrawBewareBehaviour::Awake() { AreaOverlay::ReadColour(GetParam(HashStrin
 
 bool UIDrawBewareBehaviour::IsStepBlocked(const World& world, const vec2i& from, const vec2i& to)
 {
-    return world.IsCellBlocked(to.x, to.y, false, false, CellPos{from.x, from.y});
+    return IGameWorld::Of(&world)->IsCellBlocked(to.x, to.y, false, false, CellPos{from.x, from.y});
 }
 
 void UIDrawBewareBehaviour::Render()
@@ -51,7 +52,7 @@ void UIDrawBewareBehaviour::Render()
     const vec2i cell = GetTransform()->GetCell();
     PushFnDrawer(kOverlayLayer, [world, cell, n, colour = m_colour]() {
         AreaOverlay::SetDrawColour(colour);
-        const int32_t cellSize = world->GetCellSize();
+        const int32_t cellSize = IGameWorld::Of(world)->GetCellSize();
         ForEachColumnCell(*world, cell, n, [&](const vec2i& c) { AreaOverlay::DrawCellSquare(c, cellSize, true); });
     });
 }

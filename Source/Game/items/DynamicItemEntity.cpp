@@ -4,10 +4,11 @@
 #include "Source/Game/ai/CollideWithGrid.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
 #include "core/RecordIo.h"
 
@@ -67,7 +68,8 @@ void DynamicItemEntity::Update(float dt)
     m_fallDistance += m_velocity.y * dt;
     if (!world)
         return;
-    const float cellSize = static_cast<float>(world->GetCellSize() > 0 ? world->GetCellSize() : 60);
+    const IGameWorld* grid = IGameWorld::Of(world);
+    const float cellSize = static_cast<float>(grid->GetCellSize() > 0 ? grid->GetCellSize() : 60);
     if (DynamicEntity::IsAtWaterSurface(*world, position))
     {
         Effecter* effects = Effecter::InstanceIfExists();
@@ -86,7 +88,7 @@ void DynamicItemEntity::Update(float dt)
     const auto collide = DynamicEntity::GetServices().collide;
     if (!collide)
         return;
-    const CellPos cell = world->PointToCell(position);
+    const CellPos cell = grid->PointToCell(position);
     const BBox box(position, GetSizeRect().GetSize(), vec2f(0.5f, 0.5f));
     vec2f overlap(0.0f, 0.0f);
     vec2i side(0, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class BlockType;
+class Item;
 class ItemEntity;
 class VoduvResource;
 class World;
@@ -65,6 +66,8 @@ public:
     virtual const VoduvResource* GetResource(int32_t index) const = 0;
     virtual int32_t FindResourceIndex(const HashString& name) const = 0;
     virtual int32_t GetStockCount(int32_t index) const = 0;
+    // The item template of the name; null when there is none.
+    virtual Item* FindItem(const HashString& name) const = 0;
 
     // ---- Placed entities ----
     virtual const std::vector<Ref<ItemEntity>>& GetItemEntities() const = 0;

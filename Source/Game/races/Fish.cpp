@@ -3,7 +3,8 @@
 
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 
@@ -75,7 +76,7 @@ bool Fish::IsInWaterCell() const
     const World* world = GetMoveWorld() ? GetMoveWorld() : CurrentWorld;
     if (!world)
         return true;
-    const CellPos cell = world->PointToCell(GetPosition());
+    const CellPos cell = IGameWorld::Of(world)->PointToCell(GetPosition());
     return Water::GetWaterLevel(*world, cell) > 0;
 }
 
@@ -96,8 +97,8 @@ bool Fish::Suffocate(float dt)
 
 void Fish::SwimToBait(float dt)
 {
-    const World* world = GetMoveWorld() ? GetMoveWorld() : CurrentWorld;
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 1.0f;
+    const IGameWorld* grid = IGameWorld::Of(GetMoveWorld() ? GetMoveWorld() : CurrentWorld);
+    const float size = grid ? static_cast<float>(grid->GetCellSize()) : 1.0f;
     const vec2f target((static_cast<float>(m_baitCell.x) + 0.5f) * size,
                        (static_cast<float>(m_baitCell.y) + 0.5f) * size);
     const vec2f& at = GetPosition();

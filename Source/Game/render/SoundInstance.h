@@ -52,11 +52,15 @@ public:
     int32_t GetRepeatCount() const { return m_repeatCount; }
     float GetCurrentVolume() const { return m_currentVolume; }
     float GetBaseVolume() const { return m_baseVolume; }
+    // A volume of the player's own choosing in place of the entry's (a near thunder is louder).
+    void SetBaseVolume(float volume) { m_baseVolume = volume; }
     void SetPosition(const vec2f& position) { m_position = position; }
     const vec2f& GetPosition() const { return m_position; }
     // (0, 0) is not positioned.
     bool IsPositioned() const { return m_position.x != 0.0f || m_position.y != 0.0f; }
     const vec2f& GetReach() const { return m_reach; }
+    // The half-width and half-height of the area in which it is heard at full volume.
+    void SetReach(const vec2f& reach) { m_reach = reach; }
     bool IsMusic() const { return m_music; }
     bool IsAutoRemove() const { return m_autoRemove; }
     engSound* GetSamplePlayer() const { return m_sample.get(); }

@@ -120,10 +120,7 @@ void World::ClearContents()
     m_level.parallaxRegions.clear();
     m_level.regionMarks.clear();
     m_level.stampPoints.clear();
-    m_level.startPoints.clear();
-    m_level.lairs.clear();
-    m_level.boosts.clear();
-    m_level.settlementMarks.clear();
+    m_level.generated.Clear();
     m_level.cellMarks.clear();
     m_lights->Reset();
     m_edits.flagsQueue.clear();

@@ -124,31 +124,6 @@ public:
     void ResizeKeep(int32_t width, int32_t height);
     // Empties the front layer of every placed entity's cell.
     void ClearBlocksUnderEntities();
-    // Copies the template world's used rectangle into this world so that the template's anchor
-    // (its start cell with useStartCell, else the middle of its used bounds) lands on (x, y):
-    // water, blocks (land types adapted to this world's land at the cell; "dirt" over "dirt" and
-    // "no_break" blocks kept), the third layer (thirdIndex), flags (hidden and room cell set,
-    // locks cleared), alignment, and the template's placed entities where none of the same
-    // template stands yet. The template's block indices speak this world's table.
-    void StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex);
-    // Copies every cell of the area world inside its used bounds (inclusive corners, cut to its
-    // grid) so that the anchor (the area's start cell with anchorAtStart, else the integer middle
-    // of its bounds) lands on (x, y): both layers' blocks, water and flags; cells that fall outside
-    // this grid are skipped. The pasted cells get thirdIndex in their third layer and this world's
-    // used bounds grow to take them in. The area's placed entities are made anew from this world's
-    // templates of the same name at their pasted cells; the answer lists the entities made. The
-    // area's block indices must speak this world's table (an area loaded with this world as its
-    // reference).
-    std::vector<ItemEntity*> PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart, int32_t thirdIndex);
-    // The cells the area's used bounds cover, cut to its grid: (first column, first row, width,
-    // height); zero width or height for an empty area.
-    static std::array<int32_t, 4> AreaRect(const World& area);
-    // Stretches this template world by its region marks: each mark gets a random repeat count
-    // from its range, one mark of each group is chosen, the grid is widened and the chosen marks'
-    // columns are repeated (the others' taken out), entities and later marks moving along. The
-    // marks come from area files: their rectangles are first cut to the grid and their repeat
-    // ranges to -kMaxSize..kMaxSize.
-    void StretchByRegionMarks();
     // Empties the grid and the world's contents (variables, areas, marks, lists); the data
     // definitions stay.
     void ClearContents();
@@ -168,6 +143,12 @@ public:
     // template has "remove_after_load" are marked removed, every other one hears that loading
     // is over.
     void AfterLoad();
+
+    // ---- Level generation's steps: forwards to WorldAreaPaste (WorldAreaPaste.h says what each does) ----
+    void StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex);
+    std::vector<ItemEntity*> PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart, int32_t thirdIndex);
+    static std::array<int32_t, 4> AreaRect(const World& area);
+    void StretchByRegionMarks();
 
     // ---- Entities ----
     // A new entity for the template, given the template: an object of the class the template
@@ -551,7 +532,7 @@ public:
     BlockType* FindBlockTypeByName(const HashString& name) const;
     BlockType* GetBlockType(int32_t index) const override;
     int32_t FindResourceIndex(const HashString& name) const override;
-    Item* FindItem(const HashString& name) const;
+    Item* FindItem(const HashString& name) const override;
     Recipe* FindRecipe(const HashString& name);
 
     ModDataSources& GetDataSources();
@@ -837,6 +818,8 @@ public:
     // times the 40-pixel icon, and the icon of its resource, both centred on the cell
     // (WorldResourceDraw.cpp).
     void DrawResourceMarkers();
+    // The resource markers, made anew from the grid below the horizon (WorldResourceMarkers.cpp).
+    void RebuildResourceMarkers();
     // At detail zoom: each glow requested this frame whose cell is in view queues its emitter on
     // layer 81 at its cell; every other glow is stopped and removed (WorldResourceDraw.cpp).
     void DrawResourceGlows();
@@ -993,12 +976,8 @@ private:
     void CountDeepDigs();
     bool AnyResourceBlockLeft() const;
 
-public:
-    // The resource markers, made anew from the grid below the horizon (WorldResourceMarkers.cpp).
-    void RebuildResourceMarkers();
-
-private:
     // The topics that keep their logic apart and work on the world's state.
+    friend class WorldAreaPaste;
     friend class WorldDrops;
     friend class WorldStock;
 

@@ -1,8 +1,10 @@
 // The world's operations that only forward to its topic objects (the drops, the stock, the blocks on
-// the move, the day and night cycle) or restate another of its operations, kept out of World.h.
+// the move, the day and night cycle, level generation's steps) or restate another of its
+// operations, kept out of World.h.
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/WorldAreaPaste.h"
 
 vec2f World::ScreenToWorld(float x, float y) const
 {
@@ -45,6 +47,23 @@ bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
 {
     return WorldStock(*this).ChangeResourceStock(index, delta, notify);
 }
+
+// ---- Level generation's steps (WorldAreaPaste.h) ----
+
+void World::StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex)
+{
+    WorldAreaPaste(*this).StampTemplate(x, y, stamp, useStartCell, thirdIndex);
+}
+
+std::vector<ItemEntity*> World::PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart,
+                                          int32_t thirdIndex)
+{
+    return WorldAreaPaste(*this).PasteArea(x, y, area, anchorAtStart, thirdIndex);
+}
+
+std::array<int32_t, 4> World::AreaRect(const World& area) { return WorldAreaPaste::AreaRect(area); }
+
+void World::StretchByRegionMarks() { WorldAreaPaste(*this).StretchByRegionMarks(); }
 
 // ---- Drops (WorldDrops.h) ----
 

@@ -6,6 +6,7 @@
 #include "Source/Game/world/CellMarks.h"
 #include "Source/Game/world/TimedRemovals.h"
 #include "Source/Game/world/WorldDayNight.h"
+#include "Source/Game/world/WorldGenerationLists.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldVariables.h"
 #include "core/BBox.h"
@@ -24,22 +25,6 @@ struct WorldArea
     int32_t first = 0;
     int32_t second = 0;
     String name;
-};
-
-// A boost niche the generator carved: its cell, the boost's kind and two values the boost keeps.
-struct WorldBoost
-{
-    CellPos cell;
-    int32_t kind = 0;
-    int32_t value = -1;
-    int16_t count = 1;
-};
-
-// A mark the generator leaves at a settlement's centre.
-struct WorldSettlementMark
-{
-    CellPos cell;
-    int16_t value = 0;
 };
 
 // A repeatable region of a room template, drawn by the world editor.
@@ -134,13 +119,8 @@ struct WorldLevelState : WorldDaylight
     // The working copy of the region marks while a template is stretched.
     std::vector<RegionMark> stretchMarks;
     std::vector<CellPos> stampPoints;
-    // What the level generator leaves for the running game: one start point per player (the start
-    // cell is the first), the lairs (dragon caves, populated areas, the portal level), the boost
-    // niches and the settlement marks. Not saved: the world stream keeps no record of them.
-    std::vector<CellPos> startPoints;
-    std::vector<CellPos> lairs;
-    std::vector<WorldBoost> boosts;
-    std::vector<WorldSettlementMark> settlementMarks;
+    // What the level generator leaves for the running game (not saved).
+    WorldGenerationLists generated;
     CellMarks cellMarks;
     WorldRunningState running;
     // The world's portal: its state, the network ids of the two portals it refers to (0: none)

@@ -41,12 +41,13 @@ public:
     // The working copy of the region marks that the stretch uses.
     std::vector<RegionMark>& GetStretchMarks() { return m_level.stretchMarks; }
     std::vector<CellPos>& GetStampPoints() { return m_level.stampPoints; }
-    // The level generator's lists (WorldLevelState.h); emptied with the world's contents.
-    std::vector<CellPos>& GetStartPoints() { return m_level.startPoints; }
-    const std::vector<CellPos>& GetStartPoints() const { return m_level.startPoints; }
-    std::vector<CellPos>& GetLairs() { return m_level.lairs; }
-    std::vector<WorldBoost>& GetBoosts() { return m_level.boosts; }
-    std::vector<WorldSettlementMark>& GetSettlementMarks() { return m_level.settlementMarks; }
+    // The level generator's lists (WorldGenerationLists.h); emptied with the world's contents.
+    WorldGenerationLists& GetGenerationLists() { return m_level.generated; }
+    std::vector<CellPos>& GetStartPoints() { return m_level.generated.startPoints; }
+    const std::vector<CellPos>& GetStartPoints() const { return m_level.generated.startPoints; }
+    std::vector<CellPos>& GetLairs() { return m_level.generated.lairs; }
+    std::vector<WorldBoost>& GetBoosts() { return m_level.generated.boosts; }
+    std::vector<WorldSettlementMark>& GetSettlementMarks() { return m_level.generated.settlementMarks; }
     CellMarks& GetCellMarks() { return m_level.cellMarks; }
     std::vector<BackgroundSet>& GetBackgroundSets() { return m_level.backgroundSets; }
 

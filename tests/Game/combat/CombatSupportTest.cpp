@@ -14,21 +14,33 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "core/Random.h"
+#include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The contact search finds objects in the world's quadtree: the points of the tests lie around
+// this point of a world large enough to hold them all.
+constexpr float kOrigin = 900.0f;
+
+vec2f At(float x, float y) { return vec2f(x + kOrigin, y + kOrigin); }
 BBox Box(float x, float y, float w, float h) { return BBox(vec2f(x, y), vec2f(w, h), vec2f(0.5f, 0.5f)); }
 
-class StunTest : public ::testing::Test
+class StunTest : public worldtest::WorldDataTest
 {
 protected:
     void SetUp() override
     {
+        WorldDataTest::SetUp();
+        Resources("");
+        Blocks(R"(<block name="rock"/>)");
+        LoadResourcesAndBlocks();
+        world.Create(40, 40);
         manager = new GameObjectManager();
         EnemyManager::Instance();
     }
@@ -36,20 +48,25 @@ protected:
     {
         delete GameObjectManager::InstanceIfExists();
         EnemyManager::ReleaseInstance();
+        world.ClearContents();
+        WorldDataTest::TearDown();
     }
     // A creature on the creature layers around the point, in the registry.
     BaseMob* Creature(float x, float y, float side = 60.0f)
     {
         auto* mob = new BaseMob();
         mob->SetLayerMask(StunBehaviour::kCreatureLayers);
-        mob->GetSizeRect() = Box(x, y, side, side);
+        mob->GetTransform()->SetPosition(At(x, y));
+        mob->GetSizeRect() = Box(At(x, y).x, At(x, y).y, side, side);
         EnemyManager::Instance()->AddActive(mob);
         return mob;
     }
     StunBehaviour* Stunner(const char* chance, float x = 0.0f, float y = 0.0f)
     {
         owner = new GameObject(true, false);
-        owner->GetSizeRect() = Box(x, y, 60.0f, 60.0f);
+        owner->GetTransform()->SetPosition(At(x, y));
+        owner->GetSizeRect() = Box(At(x, y).x, At(x, y).y, 60.0f, 60.0f);
+        manager->FlushPending();
         auto* stun = static_cast<StunBehaviour*>(GameBehaviourFactory::Instance()->Create("StunBehaviour"));
         if (chance)
             stun->SetConfigText(String(std::string("<c><chance value=\"") + chance + "\"/></c>"));
@@ -71,15 +88,20 @@ TEST_F(StunTest, CreaturesInContactAreStunnedOneEvery100MillisecondsLastFoundFir
     EXPECT_EQ(stun->GetChance(), 1.0f);
     ASSERT_EQ(stun->GetPendingTargets().size(), 4u) << "the creature far away is not in contact";
     EXPECT_NE(owner->GetComponent<EnemySensorBehaviour>(), nullptr) << "a sensor was attached";
+    // The sensor's list is in the quadtree's order; the stun takes it from the back.
+    const std::vector<IEnemyBase*> found = stun->GetPendingTargets();
+    for (BaseMob* mob : mobs)
+        EXPECT_NE(std::find(found.begin(), found.end(), mob), found.end());
     for (int step = 0; step < 4; ++step)
     {
         stun->Update(0.099f);
         EXPECT_EQ(stun->GetPendingTargets().size(), static_cast<size_t>(4 - step)) << "not yet";
         stun->Update(0.001f);
         EXPECT_EQ(stun->GetPendingTargets().size(), static_cast<size_t>(3 - step));
-        // Taken from the back of the sensor's list.
-        EXPECT_TRUE(mobs[static_cast<size_t>(3 - step)]->IsHeld());
-        EXPECT_EQ(mobs[static_cast<size_t>(3 - step)]->GetState(), AI::kStateStunned);
+        auto* taken = dynamic_cast<BaseMob*>(found[static_cast<size_t>(3 - step)]);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_TRUE(taken->IsHeld());
+        EXPECT_EQ(taken->GetState(), AI::kStateStunned);
     }
     EXPECT_FALSE(far->IsHeld());
     EXPECT_EQ(stun->GetScheduler().PendingCount(), 0u);

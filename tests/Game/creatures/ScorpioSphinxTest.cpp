@@ -8,6 +8,7 @@
 #include "Source/Game/creatures/ScorpioSphinxSpawner.h"
 #include "Source/Game/creatures/ScorpioTempleBehaviour.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -155,6 +156,8 @@ TEST_F(ScorpioSphinxTest, VolleysThrowOneFireballPerTargetUpToTheCountAndOnlyInI
         EXPECT_TRUE(base->GetTargets().empty()) << "no attack during show";
         base->SetState(ScorpioBaseEntity::kIdle);
         AddBoss(*base);
+        // The altar's sensor finds its targets in the object manager's quadtree.
+        GameObjectManager::Instance()->FlushPending();
         base->Attack();
         EXPECT_EQ(base->GetTargets().size(), static_cast<size_t>(c.targets));
         for (size_t shot = 1; shot <= c.thrown; ++shot)
@@ -184,16 +187,19 @@ TEST_F(ScorpioSphinxTest, AFireballFlies04SecondsPer180Units)
     base->SetState(ScorpioBaseEntity::kIdle);
     AddBoss(*base);
     const vec2f origin = base->GetTransform()->GetPosition() + vec2f(0.0f, 30.0f);
-    AltarTarget target(origin + vec2f(180.0f, 0.0f));
+    // 180 units away, its position inside the altar's sensor box (8 x 5 cells around the altar).
+    const vec2f away(144.0f, -108.0f);
+    AltarTarget target(origin + away);
     target.GetSizeRect().SetSize(1000.0f, 1000.0f);
     target.SyncSizeToTransform();
+    GameObjectManager::Instance()->FlushPending();
     base->Attack();
     Tick(*base, 0.3f);
     ASSERT_EQ(Fireballs().size(), 1u);
     MFireball* fireball = Fireballs()[0];
     EXPECT_EQ(base->GetShotsLeft(), 0);
     EXPECT_NEAR(fireball->GetFlightTime(), 0.4f, 1e-4f);
-    EXPECT_EQ(fireball->GetTarget(), origin + vec2f(180.0f, 0.0f));
+    EXPECT_EQ(fireball->GetTarget(), origin + away);
     EXPECT_EQ(fireball->GetTransform()->GetPosition(), origin);
     EXPECT_EQ(fireball->GetOwnerObject(), nullptr);
 }

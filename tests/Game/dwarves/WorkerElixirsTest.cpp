@@ -502,11 +502,11 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
 
     // Idle for less than a second: nothing yet.
     healer.SetStandingTime(0.5f);
-    healer.UpdateAttackStance(0.0f);
+    healer.UpdateFightFrame(0.0f);
     EXPECT_EQ(healer.GetAttackTarget(), nullptr);
 
     healer.SetStandingTime(2.0f);
-    healer.UpdateAttackStance(0.0f);
+    healer.UpdateFightFrame(0.0f);
     EXPECT_EQ(healer.GetAttackTarget(), &comrade);
     EXPECT_EQ(healer.GetActivity(), Worker::kActivityFight);
     EXPECT_EQ(healer.GetState(), AI::kStateAttacking);
@@ -519,7 +519,7 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
     Ref<AnimationEntity> cast(new AnimationEntity(nullptr));
     healer.GetAnimations().push_back(Ref<IAnimation>(cast.Get()));
     healer.AI::SetAnimation(static_cast<int32_t>(healer.GetAnimations().size()) - 1);
-    healer.UpdateAttackStance(5.0f);
+    healer.UpdateFightFrame(5.0f);
     healer.UpdateWorkMarkers();
     EXPECT_EQ(Affecter(comrade, "healt"), nullptr);
     EXPECT_EQ(healer.GetState(), AI::kStateAttacking) << "the cast waits for its marker";
@@ -532,6 +532,32 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
     EXPECT_EQ(healer.GetActivity(), AI::kActivityNone);
     EXPECT_EQ(healer.GetState(), AI::kStateStanding);
     EXPECT_GT(healer.GetHealCountdown(), 0.0f) << "the next cast waits";
+}
+
+TEST_F(WorkerElixirsTest, AStaffHealOnAComradeTwoCellsAwayWaitsForItsMarkerThroughTheAttackCycle)
+{
+    // The game's data lets a shooter's target go after three unanswered shots.
+    Config::Instance()->cancelmisscount = 3;
+    Stock("heal_scroll", 1);
+    Worker& healer = Dwarf(CellPos{2, 8});
+    Worker& comrade = Dwarf(CellPos{4, 8}, 20.0f);
+    healer.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
+    healer.SetStandingTime(2.0f);
+    healer.UpdateFightFrame(0.0f);
+    ASSERT_EQ(healer.GetAttackTarget(), &comrade);
+    Ref<AnimationEntity> cast(new AnimationEntity(nullptr));
+    healer.GetAnimations().push_back(Ref<IAnimation>(cast.Get()));
+    healer.AI::SetAnimation(static_cast<int32_t>(healer.GetAnimations().size()) - 1);
+
+    // Two seconds of frames: the cycle keeps the comrade, out of a blow's reach, as the target.
+    for (int32_t frame = 0; frame < 20; ++frame)
+        healer.Update(0.1f);
+    EXPECT_EQ(healer.GetAttackTarget(), &comrade);
+    EXPECT_EQ(healer.GetState(), AI::kStateAttacking);
+    cast->SetEvent(String("attack"));
+    healer.UpdateWorkMarkers();
+    EXPECT_NE(Affecter(comrade, "healt"), nullptr);
+    EXPECT_EQ(StockOf("heal_scroll"), 0);
 }
 
 TEST_F(WorkerElixirsTest, AHostileDwarfInReachIsHitNotHealed)
@@ -576,7 +602,7 @@ TEST_F(WorkerElixirsTest, NoStaffNoStockOrNoWoundedComradeStartsNoHeal)
         if (c.staff)
             healer.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
         healer.SetStandingTime(2.0f);
-        healer.UpdateAttackStance(0.0f);
+        healer.UpdateFightFrame(0.0f);
         EXPECT_EQ(healer.GetAttackTarget(), nullptr) << c.name;
         EXPECT_EQ(healer.GetActivity(), AI::kActivityNone) << c.name;
         for (auto& dwarf : dwarves)

@@ -62,6 +62,7 @@ protected:
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/>
             <resource name="sword" class="weapon" properties="attack=10"/>
+            <resource name="long_sword" class="weapon" properties="sword,attack=10"/>
             <resource name="pistol" class="weapon" properties="missile,pistol,attack=5"/>
             <resource name="rifle" class="weapon" properties="missile,rifle,attack=5"/>)");
         Blocks(R"(<block name="rock" resource="stone"/>)");
@@ -70,8 +71,9 @@ protected:
         const int32_t rock = world.FindBlockTypeIndex(HashString("rock"));
         for (int32_t x = 0; x < 20; ++x)
             world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(rock);
+        // The dwarf's width of the game's data: the attack cycle reaches by the fighters' widths.
         dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
-            </params></creature></creatures>)");
+            <width value="30"/><height value="50"/></params></creature></creatures>)");
         XmlLoader::ReleaseInstance();
         objects = GameObjectManager::Instance();
         manager = AIManager::Instance();
@@ -131,6 +133,22 @@ protected:
         dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
         return animation.Get();
     }
+    // The dwarf's animation in the named slot: a bare one whose markers the test sets.
+    static AnimationEntity* PlayingAt(Worker& dwarf, const char* slot)
+    {
+        Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
+        const auto index = static_cast<size_t>(Worker::AnimationSlot(slot));
+        if (dwarf.GetAnimations().size() <= index)
+            dwarf.GetAnimations().resize(index + 1);
+        dwarf.GetAnimations()[index] = Ref<IAnimation>(animation.Get());
+        return animation.Get();
+    }
+    // Frames of the dwarf's update, in which its attack cycle thinks.
+    static void Frames(Worker& dwarf, int32_t count, float dt)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            dwarf.Update(dt);
+    }
     // A dwarf fighting the foe with the weapon in hand, in its strike stance.
     Worker* Fighter(int32_t x, IEnemyBase* foe, const char* weapon)
     {
@@ -153,17 +171,15 @@ protected:
 TEST_F(WorkerFightMarkersTest, ABlowLandsOncePerAttackMarkerAndNeverOnATimer)
 {
     Foe* foe = Creature(3, 8);
-    Worker* dwarf = Fighter(2, foe, "sword");
-    AnimationEntity* swing = Playing(*dwarf);
+    Worker* dwarf = Fighter(2, foe, "long_sword");
+    // The sword's swing, which the dwarf shows in its attack.
+    AnimationEntity* swing = PlayingAt(*dwarf, "attack_sword");
 
-    // Beside its foe the dwarf turns to attack; time alone deals no blow.
-    dwarf->UpdateAttackStance(0.0f);
+    // Beside its foe the dwarf's attack cycle turns it to attack; time alone deals no blow.
+    Frames(*dwarf, 10, 0.1f);
     ASSERT_EQ(dwarf->GetState(), AI::kStateAttacking);
     for (int i = 0; i < 5; ++i)
-    {
-        dwarf->UpdateAttackStance(2.0f);
-        dwarf->UpdateWorkMarkers();
-    }
+        dwarf->Update(2.0f);
     EXPECT_EQ(foe->GetHitCount(), 0);
     EXPECT_EQ(dwarf->GetState(), AI::kStateAttacking) << "the attack goes on while the foe is in reach";
 
@@ -177,15 +193,18 @@ TEST_F(WorkerFightMarkersTest, ABlowLandsOncePerAttackMarkerAndNeverOnATimer)
     dwarf->UpdateWorkMarkers();
     EXPECT_EQ(foe->GetHitCount(), 1);
     swing->SetEvent(String("attack"));
-    dwarf->UpdateAttackStance(0.1f);
-    dwarf->UpdateWorkMarkers();
+    dwarf->Update(0.1f);
     EXPECT_EQ(foe->GetHitCount(), 2);
     EXPECT_FLOAT_EQ(foe->GetDamageTaken(), 2.0f * blow);
 
-    // A foe that stepped out of reach ends the attack: the strike stance follows it again.
+    // A foe that stepped out of reach ends the attack; the dwarf goes after it again.
     foe->SetCell(6, 8);
-    dwarf->UpdateAttackStance(0.1f);
-    EXPECT_EQ(dwarf->GetState(), AI::kStateWalking);
+    objects->FlushPending();
+    Frames(*dwarf, 10, 0.1f);
+    EXPECT_NE(dwarf->GetState(), AI::kStateAttacking);
+    EXPECT_EQ(dwarf->GetAttackTarget(), foe);
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
+    EXPECT_EQ(foe->GetHitCount(), 2);
 }
 
 TEST_F(WorkerFightMarkersTest, TheAttackMarkerHitsOnlyInTheAttackStateWithATarget)

@@ -40,7 +40,11 @@ namespace
 class Foe : public Battle
 {
 public:
-    Foe() { SetGravity(false); }
+    Foe()
+    {
+        SetGravity(false);
+        SetSize(40, 40);
+    }
 };
 
 // Type codes of the staged creatures: a plain monster, and the animal category.
@@ -61,6 +65,7 @@ protected:
         Skills::LoadDefinitions();
         Resources(R"(<resource name="stone"/>
             <resource name="sword" class="weapon" properties="attack=10"/>
+            <resource name="long_sword" class="weapon" properties="sword,attack=10"/>
             <resource name="venom_blade" class="weapon" properties="attack=10,poison=3,get_healt=50%"/>
             <resource name="bow" class="weapon" properties="missile,heavy=3,attack=4"><params><param name="ammo" value="arrow"/></params></resource>
             <resource name="arrow" properties="arrow,attack=2"/>
@@ -79,8 +84,9 @@ protected:
         const int32_t rock = world.FindBlockTypeIndex(HashString("rock"));
         for (int32_t x = 0; x < 20; ++x)
             world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(rock);
+        // The dwarf's width of the game's data: the attack cycle reaches by the fighters' widths.
         dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
-            </params></creature></creatures>)");
+            <width value="30"/><height value="50"/></params></creature></creatures>)");
         XmlLoader::ReleaseInstance();
         Config* config = Config::Instance();
         config->doagaintime = 3.0f;
@@ -157,6 +163,16 @@ protected:
         Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
         dwarf.GetAnimations().push_back(Ref<IAnimation>(animation.Get()));
         dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
+        return animation.Get();
+    }
+    // The dwarf's animation in the named slot: a bare one whose markers the test sets.
+    static AnimationEntity* PlayingAt(Worker& dwarf, const char* slot)
+    {
+        Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
+        const auto index = static_cast<size_t>(Worker::AnimationSlot(slot));
+        if (dwarf.GetAnimations().size() <= index)
+            dwarf.GetAnimations().resize(index + 1);
+        dwarf.GetAnimations()[index] = Ref<IAnimation>(animation.Get());
         return animation.Get();
     }
     // Puts the new objects into the spatial index.
@@ -294,10 +310,11 @@ TEST_F(WorkerFightTest, EngagingStrikesNextToTheTargetAndAnUnarmedDwarfDoesNotFi
 
 TEST_F(WorkerFightTest, AStagedMeleeFightHurtsTheCreatureOnEveryAttackMarker)
 {
-    Worker* dwarf = Armed(2, 8, "sword");
+    Worker* dwarf = Armed(2, 8, "long_sword");
     Foe* foe = Creature(3, 8);
     Index();
-    AnimationEntity* swing = Playing(*dwarf);
+    // The sword's swing, which the dwarf shows in its attack.
+    AnimationEntity* swing = PlayingAt(*dwarf, "attack_sword");
     // Two seconds of fighting; the swing passes its attack marker every half second.
     int32_t markers = 0;
     for (int32_t frame = 0; frame < 40; ++frame)
@@ -660,7 +677,7 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     Foe* ghost = Creature(3, 8, Worker::kTypeGhost, 16);
     Foe* foe = Creature(3, 8);
     Index();
-    victim->UpdateAttackStance(0.1f);
+    victim->UpdateFightFrame(0.1f);
     // The frame's count-down has run the cool-down out.
     victim->SetHelpCallCooldown(-0.1f);
 
@@ -668,7 +685,10 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     EXPECT_EQ(comrade->GetAttackTarget(), nullptr) << "a ghost never makes a dwarf call";
     EXPECT_GT(victim->GetHelpCallCooldown(), 0.0f) << "the cool-down restarts anyway";
 
-    victim->UpdateAttackStance(3.1f);
+    // The victim's attack cycle turns it to the ghost beside it while the cool-down runs out.
+    for (int32_t frame = 0; frame < 31; ++frame)
+        victim->Update(0.1f);
+    ASSERT_EQ(victim->GetState(), AI::kStateAttacking);
     victim->SetHelpCallCooldown(-0.1f);
     victim->ApplyDamage(foe, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), foe);
@@ -942,7 +962,8 @@ TEST_F(WorkerFightTest, AStagedArcherShootsFromWhereItStandsWhileTheTargetIsInSi
     dwarf->SetChosenAmmunition({Res("arrow")});
     Foe* foe = Creature(6, 8);
     Index();
-    AnimationEntity* draw = Playing(*dwarf);
+    // The heavy bow's draw, which the dwarf shows in its attack.
+    AnimationEntity* draw = PlayingAt(*dwarf, "bow_heavy");
     // The bow's attack marker once a second: a volley of three each time.
     int32_t markers = 0;
     for (int32_t frame = 0; frame < 60; ++frame)

@@ -695,14 +695,14 @@ TEST_F(WorkerNeedsTest, StartingAnActivityForgetsAttackersGoneDeadOrToBeAttacked
     for (IEnemyBase* attacker : {&kept, &unregistered, &dead, &prey})
         dwarf.RememberAttacker(attacker, 30.0f);
     dwarf.RememberAttacker(&unregistered, -1.0f);
-    ASSERT_EQ(dwarf.CountTimedAttackers() + dwarf.CountUntilMovedAttackers(), 4u);
+    ASSERT_EQ(dwarf.GetIgnoreList().size(), 4u);
 
     dwarf.CommandEat(true); // the start of the meal's activity, whether or not food is found
     EXPECT_TRUE(dwarf.IsRememberedAttacker(&kept));
     EXPECT_FALSE(dwarf.IsRememberedAttacker(&unregistered));
     EXPECT_FALSE(dwarf.IsRememberedAttacker(&dead));
     EXPECT_FALSE(dwarf.IsRememberedAttacker(&prey));
-    EXPECT_EQ(dwarf.CountTimedAttackers() + dwarf.CountUntilMovedAttackers(), 1u);
+    EXPECT_EQ(dwarf.GetIgnoreList().size(), 1u);
     for (IEnemyBase* attacker : {&kept, &dead, &prey})
         enemies->RemoveActive(attacker);
     EnemyManager::ReleaseInstance();

@@ -92,6 +92,21 @@ protected:
             NewDwarf()->Battle::SaveState(out);
             return out.Bytes();
         }
+        // The combat record of a file of that version: no given-up or fled-from objects, no
+        // target, no candidates, the end value, then the attackable record (the identity, the
+        // owner and the removed byte).
+        if (version >= SaveVersion::kWorkerCombatRecord && version < SaveVersion::kCombatRecordMissing)
+        {
+            const auto id = [&](uint64_t x) { version >= SaveVersion::kObjectId64 ? b.U64(x) : b.I32(0); };
+            b.I32(0).I32(0);
+            id(0);
+            b.I32(0).I32(0x7FFFFFFF);
+            id(0);
+            if (version >= SaveVersion::kIdentityFlag)
+                b.U8(0);
+            if (version >= SaveVersion::kEnemyOwnerRemoved)
+                b.I32(-1).U8(0);
+        }
         // The creature's base record of a file of that version: the kind, the movement fields,
         // the rotation (an int32 before floats), the held byte, the marker, an empty path, the
         // group lists, the idle bytes and the visited cells; no object record before 507.

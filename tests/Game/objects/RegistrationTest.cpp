@@ -68,6 +68,7 @@
 #include "Source/Game/creatures/ScorpioSphinxSpawner.h"
 #include "Source/Game/creatures/ScorpioTempleBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
+#include "Source/Game/dwarves/BloodMoonBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroBehaviour.h"
@@ -90,6 +91,7 @@
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/environment/DynamicWater.h"
+#include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/environment/WaterController.h"
 #include "Source/Game/environment/WaterFallOnCrashBehaviour.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
@@ -189,6 +191,7 @@ const Registration kBehaviours[] = {
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BaseBuildingBehaviour", typeid(BaseBuildingBehaviour)},
     {"Blackboard", typeid(Blackboard)},
+    {"BloodMoonBehaviour", typeid(BloodMoonBehaviour)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
@@ -351,6 +354,7 @@ const Registration kWorldEntities[] = {
     {"PortalShardEntity", typeid(PortalShardEntity)},
     {"LevelPortal", typeid(LevelPortal)},
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
+    {"TornadoEntity", typeid(TornadoEntity)},
 };
 
 std::string Lower(std::string text)

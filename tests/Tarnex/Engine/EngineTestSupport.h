@@ -131,7 +131,11 @@ public:
     bool HasRenderSystem() const override { return m_render; }
     // As the graphics do: a minimised window's frame is refused.
     bool BeginRenderFrame() override { return renderBegins && !(m_window && m_window->GetFlag(kWindowMinimized)); }
-    void EndRenderFrame() override { ++framesEnded; }
+    void EndRenderFrame() override
+    {
+        ++framesEnded;
+        timer->now += frameTakesNs;
+    }
     void ApplyRenderDebugMask(uint32_t mask) override { debugMask = mask; }
     void ReleaseRender() override { m_render = false; }
 
@@ -147,6 +151,8 @@ public:
     bool audioStarts = false;
     bool renderBegins = true;
     int framesEnded = 0;
+    // How long drawing a frame takes on the test clock.
+    int64_t frameTakesNs = 0;
     uint32_t debugMask = 0xFFFF;
 
 private:

@@ -63,21 +63,26 @@ void StopAfterSomeUpdates()
 }
 } // namespace
 
-TEST(FramePacer, TheLoopWaitsAfterFramesThatWereNotShownOrReachNoDisplayEvenWithoutVerticalSync)
+TEST(FramePacer, TheLoopWaitsAfterFramesThatWereNotShownEvenWithoutVerticalSync)
 {
+    constexpr int64_t kMs = 1000000;
     struct Case
     {
         const char* what;
         bool minimised, vsync;
         bool offScreen;
+        int64_t frameTakes;
         size_t expectedWaits;
     };
     const Case cases[] = {
-        {"shown with vertical sync", false, true, false, 3},
-        {"shown without vertical sync: uncapped", false, false, false, 0},
-        {"minimised with vertical sync", true, true, false, 3},
-        {"minimised without vertical sync", true, false, false, 3},
-        {"drawn off screen without vertical sync", false, false, true, 3},
+        {"shown with vertical sync", false, true, false, 0, 3},
+        {"shown without vertical sync: uncapped", false, false, false, 0, 0},
+        {"minimised with vertical sync", true, true, false, 0, 3},
+        {"minimised without vertical sync", true, false, false, 0, 3},
+        {"shown with vertical sync, held by the display", false, true, false, 14 * kMs, 0},
+        // No display refresh holds a frame drawn off screen, however long it took.
+        {"drawn off screen with vertical sync", false, true, true, 14 * kMs, 3},
+        {"drawn off screen without vertical sync: uncapped", false, false, true, 14 * kMs, 0},
     };
     for (const Case& c : cases)
     {
@@ -91,11 +96,12 @@ TEST(FramePacer, TheLoopWaitsAfterFramesThatWereNotShownOrReachNoDisplayEvenWith
         if (c.minimised)
             platform->window->flags |= kWindowMinimized;
         platform->window->reachesDisplay = !c.offScreen;
+        engine.frameTakesNs = c.frameTakes;
         engine.Run();
         EXPECT_EQ(s_loop.updates, 3) << c.what;
         EXPECT_EQ(engine.waits.size(), c.expectedWaits) << c.what;
         for (int64_t wait : engine.waits)
-            EXPECT_EQ(wait, 16666666) << c.what << ": the test clock stands still, so a whole frame";
+            EXPECT_EQ(wait, 16666666 - (c.minimised ? 0 : c.frameTakes)) << c.what << ": the rest of the frame";
         EXPECT_EQ(engine.GetFpsCounter().renderedFrames, c.minimised ? 0u : 3u) << c.what;
     }
 }

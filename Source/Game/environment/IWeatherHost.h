@@ -1,0 +1,75 @@
+// What the weather asks of the world and of the game above it: the cells rain passes and snow may
+// settle on, the snow block it piles, what stands on a cell, the world's used rows and day clock,
+// the built rooms fog keeps out of, the level's climate, and the tornado that some planets get
+// instead of a rain. The running game installs the host before the program's entry runs; without
+// one the climate is the defaults', rain passes no block, snow never settles and no tornado starts.
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <utility>
+
+class World;
+
+class IWeatherHost
+{
+public:
+    // What the level says about its weather: the humidity template's dry periods and shower
+    // durations (whole seconds) and the weights in percent of light rain, rain and storm; a cold
+    // level snows; the frozen line lies that many rows above the horizon; the planet's type id.
+    struct Climate
+    {
+        vec2i rainInterval{30, 40};
+        vec2i rainDuration{20, 30};
+        int32_t lightRainWeight = 0;
+        int32_t rainWeight = 0;
+        int32_t stormWeight = 0;
+        bool cold = false;
+        bool underground = false;
+        int32_t frozenLine = 0;
+        int32_t planetType = -1;
+    };
+    virtual Climate GetClimate() const = 0;
+    // The land columns of the top row of the level's outline; the whole grid without an outline.
+    virtual std::pair<int32_t, int32_t> GetLandRange(const World& world) const = 0;
+    // Whether rain and snow fall through the cell (World::LetsWeatherThrough).
+    virtual bool LetsWeatherThrough(const World& world, int32_t x, int32_t y) const = 0;
+    // The world's per-column cache of rain ground rows: -1 for a column not computed since its
+    // blocks last changed.
+    virtual int32_t GetColumnCache(const World& world, int32_t column) const = 0;
+    virtual void SetColumnCache(World& world, int32_t column, int32_t row) = 0;
+    // World::CanHoldSnow and World::IsCellFilled.
+    virtual bool CanHoldSnow(const World& world, int32_t x, int32_t y) const = 0;
+    virtual bool IsCellFilled(const World& world, int32_t x, int32_t y) const = 0;
+    // True when an attackable object, a live creature or a placed entity stands at the cell.
+    virtual bool IsCellOccupied(const World& world, const CellPos& cell) const = 0;
+    // The index of the block type "snow"; -1 when the level has none.
+    virtual int32_t FindSnowBlock(const World& world) const = 0;
+    // Puts the block into the cell's front layer and recomputes the neighbour shapes around it.
+    virtual void PutFrontBlock(World& world, const CellPos& cell, int32_t blockIndex) = 0;
+    // The topmost row of the grid that holds anything.
+    virtual int32_t GetTopUsedRow(const World& world) const = 0;
+    // Seconds since the day and night cycle's current phase began.
+    virtual float GetPhaseTime(const World& world) const = 0;
+    // True when the cell lies in one of the colony's built rooms.
+    virtual bool IsInBuiltRoom(const CellPos& cell) const = 0;
+    // Starts a tornado: at a random land column, placed as the first item template with
+    // "tornado", announced in the event log; nothing while the blackboard's "tornado_off" is set.
+    virtual void SpawnTornado() = 0;
+    // The row a tornado runs on in the column: the first from above the world's top used row down
+    // to the horizon whose block (front, else back, or its base) is dirt or sand; the horizon row
+    // when none is.
+    virtual int32_t GetTornadoGroundRow(const World& world, int32_t column) const = 0;
+
+    static void Set(IWeatherHost* host) { s_host = host; }
+    // Null until the running game installs its host.
+    static IWeatherHost* Get() { return s_host; }
+
+protected:
+    ~IWeatherHost() = default;
+
+private:
+    static inline IWeatherHost* s_host = nullptr;
+};
