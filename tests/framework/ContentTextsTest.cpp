@@ -51,6 +51,8 @@ TEST_F(ContentTextsTest, EveryKeyTheGameAsksForHasAText)
         "InviteFriend", "ReturnToHome", "MToFree", "MExtinguishFire", "MTrainingWorker",
         "NoToCutTool", "AlreadyToCut", "NoFishTackle", "NoFarmSpace", "NotYet", "SpeechNoBattleSkill",
         "mess_save_corrupt", "mess_recipe_new", "TimeString",
+        "SpellAlreadyAvailable", "CantDo", "PortalNotFoundYet", "NeedToBuildDevice",
+        "Kitchen", "Lab", "Workshop", "Smithy", "Workbench", "Millstone", "Library",
     };
     // clang-format on
     for (const char* key : kKeys)

@@ -371,6 +371,9 @@ public:
     // The cells of the devices that serve a craft order of the workplace kind, appended; true
     // when one was found.
     bool FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) const;
+    // The placed devices of the workplace kind that serve craft orders: revealed and not switched
+    // off; empty when none stands (or without a world).
+    std::vector<ItemEntity*> FindDevicesOfKind(int32_t kind) const;
     // The products of the last craft orders served, newest first, for the whole program.
     static std::vector<int32_t>& RecentVoduvProducts();
     const std::vector<TaskCandidate>& GetTaskCandidates() const { return m_taskCandidates; }
@@ -723,6 +726,9 @@ public:
     std::vector<QueuedDwarf>& GetLobbyQueue() { return m_lobbyQueue; }
 
 private:
+    // Calls visit(entity, cell) for each device that FindDevicesOfKind lists, in the world's order.
+    template <class Visit>
+    void VisitDevicesOfKind(int32_t kind, Visit&& visit) const;
     // The job list's changes, which keep the index by cell.
     void ListJob(const Ref<CharTask>& job);
     // Takes the job at the index out; the last job moves into its slot.

@@ -229,12 +229,12 @@ void AIManager::AddCandidateSeed(Worker* dwarf, uint32_t source, int32_t key, co
         m_digEntries.push_back({cell.y, cell.x, index});
 }
 
-bool AIManager::FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) const
+template <class Visit>
+void AIManager::VisitDevicesOfKind(int32_t kind, Visit&& visit) const
 {
     const World* world = CurrentWorld;
     if (!world)
-        return false;
-    bool found = false;
+        return;
     // The network identities' flag and a client's range rules come with the network layer.
     for (const Ref<ItemEntity>& entity : world->GetItemEntities())
     {
@@ -244,10 +244,25 @@ bool AIManager::FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) co
         const CellPos cell{at.x, at.y};
         if (world->IsCellHidden(cell) || !entity->HasProperty(kind) || DisableDevicesBehaviour::IsCellDisabled(at))
             continue;
+        visit(*entity, cell);
+    }
+}
+
+bool AIManager::FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) const
+{
+    bool found = false;
+    VisitDevicesOfKind(kind, [&](ItemEntity&, const CellPos& cell) {
         cells.push_back(cell);
         found = true;
-    }
+    });
     return found;
+}
+
+std::vector<ItemEntity*> AIManager::FindDevicesOfKind(int32_t kind) const
+{
+    std::vector<ItemEntity*> devices;
+    VisitDevicesOfKind(kind, [&](ItemEntity& entity, const CellPos&) { devices.push_back(&entity); });
+    return devices;
 }
 
 CharTask* AIManager::FindBuildTaskForCarried(Worker& worker) const

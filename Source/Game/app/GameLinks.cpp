@@ -11,6 +11,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewHeroEvent.h"
 #include "Source/Game/quests/QuestInstance.h"
@@ -155,6 +156,36 @@ void GameLinks::CenterCameraOnCell(const CellPos& cell)
     if (World* world = m_game.GetWorld())
         world->CenterCameraOnCell(cell.x, cell.y);
 }
+
+void GameLinks::ShowTutorial(const char* name) { m_game.ShowTutorial(String(name ? name : "")); }
+
+void GameLinks::CloseGameDialog()
+{
+    // The full windows of the game's dialog modes.
+    struct ModeWindow
+    {
+        int32_t state;
+        GameScreens::DialogSlot slot;
+    };
+    static constexpr ModeWindow kWindows[] = {
+        {GameScreens::kScreenInventory, GameScreens::kSlotInventory},
+        {GameScreens::kScreenCharacter, GameScreens::kSlotCharacter},
+        {GameScreens::kScreenDiary, GameScreens::kSlotDiary},
+    };
+    const int32_t state = m_game.GetScreenState();
+    for (const ModeWindow& window : kWindows)
+        if (window.state == state)
+            if (Dialog* open = m_game.GetDialog(window.slot))
+                open->Close();
+}
+
+void GameLinks::ScrollCameraToHome()
+{
+    if (World* world = m_game.GetWorld())
+        m_game.ScrollCameraToCell(world->GetHomeCell(), true);
+}
+
+void GameLinks::AddMatchStatistic(int32_t counter, float value) { MatchStatistics::Add(counter, value); }
 
 CellPos GameLinks::GetViewCentreCell() const
 {

@@ -63,6 +63,10 @@ public:
     Worker* GetControlledWorker() const override;
     void SetControlledWorker(Worker* worker) override;
     void CenterCameraOnCell(const CellPos& cell) override;
+    void ShowTutorial(const char* name) override;
+    void CloseGameDialog() override;
+    void ScrollCameraToHome() override;
+    void AddMatchStatistic(int32_t counter, float value) override;
     CellPos GetViewCentreCell() const override;
     float GetDayPhaseTime() const override;
 

@@ -137,6 +137,13 @@ public:
     // second network layer every change sends the 18 slots to the server. An index outside 0 to
     // 17 changes and sends nothing.
     void SetSlot(int32_t index, int32_t resource, bool refresh = false);
+    // Puts the item into the slot without the slots' message (a slot every player's game fills by
+    // itself). An index outside 0 to 17 changes nothing.
+    void SetSlotQuietly(int32_t index, int32_t resource)
+    {
+        if (index >= 0 && index < kSlotCount)
+            m_slots[static_cast<size_t>(index)] = resource;
+    }
     // Sends the 18 slots to the server (the client calls it when it has joined).
     void SendFastPanelSlots() const;
     // The message of the 18 slots: its id, then each slot's item as a little-endian int32.

@@ -63,6 +63,17 @@ public:
     virtual bool IsCoopMatch() const { return false; }
     // The quest tasks open now (the HUD's quest count).
     virtual int32_t GetOpenQuestTaskCount() const { return 0; }
+    // The crafting table's calls: a tutorial by name (unless the profile has done it or switched
+    // tutorials off), closing the game's open window, the eased scroll to the colony's home, and
+    // a match statistic (counted on a biome level, told to the peers in a network game).
+    virtual void ShowTutorial(const char* name) { (void)name; }
+    virtual void CloseGameDialog() {}
+    virtual void ScrollCameraToHome() {}
+    virtual void AddMatchStatistic(int32_t counter, float value)
+    {
+        (void)counter;
+        (void)value;
+    }
 
     // The registered host, or null.
     static IHudHost* Get() { return s_host; }

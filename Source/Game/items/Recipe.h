@@ -29,6 +29,9 @@ struct Recipe
     };
     // The crafting grid's cells; a rolled recipe never holds more ingredients than this.
     static constexpr size_t kGridCells = 9;
+    // Room the world's recipe list keeps beyond the file's recipes for those the recipe editor
+    // adds while the game runs (the list never reallocates).
+    static constexpr size_t kAddedRecipeRoom = 64;
 
     // Fills a blank record from one recipe element; names resolve in the resource table (the
     // world's, in its order). The product's definition records this recipe's index.

@@ -8,8 +8,10 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
 #include "framework/engFile.h"
+#include "framework/engXmlNode.h"
 
 #include <cstdlib>
 
@@ -120,6 +122,35 @@ Recipe* Reciper::FindRecipeByName(uint32_t hash)
             if (recipe.name.Hash() == hash)
                 return &recipe;
     return nullptr;
+}
+
+int32_t Reciper::GetRecipeCount()
+{
+    const std::vector<Recipe>* recipes = Recipes();
+    return recipes ? static_cast<int32_t>(recipes->size()) : 0;
+}
+
+int32_t Reciper::AppendRecipe(engXmlNode element)
+{
+    std::vector<Recipe>* recipes = Recipes();
+    std::vector<VoduvResource>* resources = Resources();
+    if (!recipes || !resources)
+        return -1;
+    if (recipes->size() >= recipes->capacity())
+    {
+        CoreServices::Log(CoreServices::kError, "No room for another recipe in this game: the recipe is not added");
+        return -1;
+    }
+    Recipe recipe;
+    recipe.index = static_cast<int32_t>(recipes->size());
+    recipe.LoadFromXml(element, *resources);
+    if (recipe.product < 0 || static_cast<size_t>(recipe.product) >= resources->size())
+        return -1;
+    recipes->push_back(std::move(recipe));
+    VoduvResource& product = (*resources)[static_cast<size_t>(recipes->back().product)];
+    product.recipeIndex = recipes->back().index;
+    product.recipe = &recipes->back();
+    return recipes->back().index;
 }
 
 Recipe* Reciper::GetRecipe(int32_t index)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class IByteStream;
+class engXmlNode;
 class VoduvResource;
 struct Recipe;
 
@@ -56,6 +57,12 @@ public:
     static Recipe* GetRecipe(int32_t index);
     static const HashString& GetRecipeName(int32_t index);
     static int32_t RecipeIndexOfProduct(int32_t resourceIndex);
+    // The number of recipes of the world's list; 0 without a world.
+    static int32_t GetRecipeCount();
+    // Reads one recipe element into a new recipe at the end of the world's list, linked from its
+    // product; its index. -1 without a world, for an unknown product, or when the list has no
+    // room left: products and trees point into it, so it must never reallocate.
+    static int32_t AppendRecipe(engXmlNode element);
     // Random pickers (rand() modulo the count); -1 or false when nothing qualifies.
     static bool CollectOpenedRecipes(std::vector<int32_t>& out);
     // The product of a random opened recipe, drawn with the engine's wrapper of the standard

@@ -89,12 +89,12 @@ void ModDataSources::LoadMerged(const String& modName, bool readNames)
     }
 }
 
-void ModDataSources::LoadAll(engXml& document, int kind) const
+void ModDataSources::LoadAll(engXml& document, int kind, size_t firstPackage) const
 {
     if (!KindPattern(kind))
         return;
-    for (const Package& package : m_packages)
-        ApplySource(document, kind, package);
+    for (size_t i = firstPackage; i < m_packages.size(); ++i)
+        ApplySource(document, kind, m_packages[i]);
 }
 
 void ModDataSources::LoadEnabledMods(engXml& document, int kind)

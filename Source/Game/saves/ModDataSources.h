@@ -36,7 +36,8 @@ public:
     void LoadMerged(const String& modName, bool readNames);
     // Applies every package's file of a kind to the document, in package order: the first file
     // read is loaded into it, every later one overlaid on it.
-    void LoadAll(engXml& document, int kind) const;
+    // firstPackage skips the packages before it (a document that holds their content already).
+    void LoadAll(engXml& document, int kind, size_t firstPackage = 0) const;
     // Applies a kind of file of every enabled mod, in mod-list order, each mod's packages found
     // afresh: what follows the game's own sources when a data document is assembled.
     static void LoadEnabledMods(engXml& document, int kind);

@@ -10,6 +10,7 @@
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/RecipeFile.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/PlanetTypes.h"
@@ -209,14 +210,22 @@ void World::LoadRecipes(const String& path)
     }
     m_data->recipes.clear();
     engXml document;
-    AssembleDocument(document, kRecipesKind);
+    // The recipe editor's copy in the user folder stands for the game's own first recipe file;
+    // the further packages and the mods still overlay it.
+    if (RecipeFile::LoadUserCopy(document))
+    {
+        m_data->dataSources.LoadAll(document, kRecipesKind, 1);
+        ModDataSources::LoadEnabledMods(document, kRecipesKind);
+    }
+    else
+        AssembleDocument(document, kRecipesKind);
 
     std::vector<engXmlNode> elements;
     // The first "recipe" element and every element after it on its level, whatever its name.
     for (engXmlNode e = document.GetRoot().GetChild("recipe"); e.IsValid(); e = e.GetNext())
         elements.push_back(e);
     // Products keep pointers to their recipe: the list must never grow past this room.
-    m_data->recipes.reserve(elements.size());
+    m_data->recipes.reserve(elements.size() + Recipe::kAddedRecipeRoom);
     for (engXmlNode e : elements)
     {
         Recipe recipe;

@@ -191,7 +191,7 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     {
         int32_t key;
         const char* window;
-    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}, {'I', "inventory"}, {Game::kKeyEscape, "menu_game"}};
+    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}, {Game::kKeyEscape, "menu_game"}};
     for (const auto& c : fromPlay)
     {
         testsupport::CoreLogCapture log;
@@ -216,6 +216,16 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     Press('E');
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_TRUE(m_game->GetHud()->IsShown());
+    // The inventory is built: I opens it over the hidden HUD, I again closes it.
+    Press('I');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenInventory);
+    ASSERT_NE(m_game->GetDialog(Game::kSlotInventory), nullptr);
+    EXPECT_TRUE(m_game->GetDialog(Game::kSlotInventory)->IsShown());
+    EXPECT_FALSE(m_game->GetHud()->IsShown());
+    Press('I');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
     EXPECT_TRUE(m_game->GetHud()->IsShown());
     // A pause the player chose stays.
     Press('P');
