@@ -46,6 +46,8 @@
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/combat/MeleBattleBehaviour.h"
+#include "Source/Game/combat/MeleBattleExBehaviour.h"
 #include "Source/Game/combat/MissileCatchBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
@@ -246,6 +248,8 @@ const Registration kBehaviours[] = {
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},
+    {"MeleBattleBehaviour", typeid(MeleBattleBehaviour)},
+    {"MeleBattleExBehaviour", typeid(MeleBattleExBehaviour)},
     {"MissileCatchBehaviour", typeid(MissileCatchBehaviour)},
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
