@@ -1,7 +1,6 @@
 // The combat record of a creature: the round trip, the older layouts as literal bytes (no lists
-// and no target id at version 60, 4-byte ids before 64-bit ids, no combat record in this project's
-// files between the Parts' last version and the record's), counts that do not fit, and a target
-// id that names nothing.
+// and no target id at version 60, 4-byte ids before 64-bit ids, no combat record in the versions
+// this game wrote before it kept one), counts that do not fit, and a target id that names nothing.
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/net/BaseIdentifierItem.h"

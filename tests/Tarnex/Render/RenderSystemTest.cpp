@@ -388,7 +388,7 @@ TEST_F(RenderSystemTest, ScreenAlignedRectanglesShowEveryTexelInPlace)
     EXPECT_TRUE(Near(PixelAt(*frame, 4, 5), background));
     EXPECT_TRUE(Near(PixelAt(*frame, 21, 20), background));
 
-    // Cut by a scissor: the part inside keeps its texels' places, the rest is not drawn.
+    // Cut by a scissor: what lies inside keeps its texels' places, the rest is not drawn.
     RenderState scissored = blend;
     scissored.scissorEnabled = 1;
     scissored.scissorPos = Word(9, 7);
