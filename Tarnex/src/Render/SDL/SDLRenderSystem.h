@@ -92,6 +92,10 @@ public:
     const std::string& DriverName() const { return m_driverName; }
 
 private:
+    // Debug bits: 0 statistics overlay and 1 profiler have no counterpart here.
+    static constexpr int kDebugWireframe = 1 << 2;
+    static constexpr int kDebugSkipDraws = 1 << 3;
+
     // SDL_Vertex's layout, kept here so that this header needs no SDL header.
     struct ScreenVertex
     {
