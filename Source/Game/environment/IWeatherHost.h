@@ -66,6 +66,8 @@ public:
     static void Set(IWeatherHost* host) { s_host = host; }
     // Null until the running game installs its host.
     static IWeatherHost* Get() { return s_host; }
+    // The installed host's climate; the defaults without a host.
+    static Climate CurrentClimate() { return s_host ? s_host->GetClimate() : Climate{}; }
 
 protected:
     ~IWeatherHost() = default;

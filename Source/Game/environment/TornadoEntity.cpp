@@ -82,8 +82,7 @@ TornadoEntity::TornadoEntity()
     size = cellSize * static_cast<float>(Random::Range(3, 4)) * 0.5f;
     m_speed = static_cast<float>(Random::Int(2) * 2 - 1) * kTravelSpeed;
     m_catchTimer = kDefaultCatchTime;
-    const IWeatherHost* host = IWeatherHost::Get();
-    const vec2i duration = host ? host->GetClimate().rainDuration : vec2i(20, 30);
+    const vec2i duration = IWeatherHost::CurrentClimate().rainDuration;
     lifetime = static_cast<float>(std::max(duration.x, duration.y)) * 3.0f;
 }
 

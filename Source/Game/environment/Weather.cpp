@@ -41,11 +41,7 @@ constexpr int32_t kLowSnowRows = 7;
 constexpr int32_t kLowSnowLimit = 3;
 constexpr int32_t kHighSnowLimit = 1;
 
-IWeatherHost::Climate Climate()
-{
-    const IWeatherHost* host = IWeatherHost::Get();
-    return host ? host->GetClimate() : IWeatherHost::Climate{};
-}
+IWeatherHost::Climate Climate() { return IWeatherHost::CurrentClimate(); }
 bool IsUnderground() { return Climate().underground; }
 bool IsColdLevel() { return Climate().cold; }
 int32_t PlanetType() { return Climate().planetType; }

@@ -32,12 +32,6 @@ constexpr int32_t kFogLayer = 97;
 // A run is five columns and a closing sixth; its open rows may differ by less than this.
 constexpr int32_t kFogRunColumns = 5;
 constexpr int32_t kFogMaxStep = 4;
-
-IWeatherHost::Climate AmbienceClimate()
-{
-    const IWeatherHost* host = IWeatherHost::Get();
-    return host ? host->GetClimate() : IWeatherHost::Climate{};
-}
 } // namespace
 
 const char* Weather::SurfaceLoopFor(int32_t planetType, int32_t dayPhase, bool underground)
@@ -90,7 +84,7 @@ void Weather::UpdateAmbience()
     // While it rains or snows the loop of the moment plays on unchanged.
     if (m_level != kDry)
         return;
-    const IWeatherHost::Climate climate = AmbienceClimate();
+    const IWeatherHost::Climate climate = IWeatherHost::CurrentClimate();
     const char* chosen = SurfaceLoopFor(climate.planetType, world->GetDayPhase(), climate.underground);
     if (!chosen)
     {

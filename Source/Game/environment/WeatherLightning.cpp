@@ -71,7 +71,7 @@ float Weather::ThunderVolumeFor(float delay) { return ((1.0f - delay / 2.3f) + 0
 
 void Weather::StartLightning()
 {
-    if (const IWeatherHost* host = IWeatherHost::Get(); host && host->GetClimate().cold)
+    if (IWeatherHost::CurrentClimate().cold)
         return;
     // Only a host tells its players; a player that received the strike has the switch off.
     if (NetNotifyFlag && GameSession::IsNetworkGame() && GameSession::IsNetworkPeerWithLobby())
