@@ -21,19 +21,6 @@ constexpr float kLowHealthShare = 0.7f;
 
 bool IsLetter(int32_t key, char letter) { return key == letter; }
 
-// The object itself, else the first of its behaviours, that can be steered.
-IDwarfControlable* FindControllable(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* own = dynamic_cast<IDwarfControlable*>(object))
-        return own;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* control = dynamic_cast<IDwarfControlable*>(behaviour))
-            return control;
-    return nullptr;
-}
-
 bool IsLowOnHealth(const IDwarf& dwarf) { return dwarf.GetHealth() < kLowHealthShare * dwarf.GetMaxHealth(); }
 
 // The living dwarves of the job manager (a copy: orders may change the list).
@@ -50,7 +37,7 @@ std::vector<IDwarf*> LivingWorkers()
 
 IDwarfControlable* Game::FindControlledDwarf() const
 {
-    return m_hud ? FindControllable(m_hud->GetSelectedCharacter()) : nullptr;
+    return m_hud ? IDwarfControlable::Of(m_hud->GetSelectedCharacter()) : nullptr;
 }
 
 void Game::OnKey(int32_t key, bool pressed)
@@ -135,7 +122,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     {
         for (IDwarf* dwarf : LivingWorkers())
             if (IsLowOnHealth(*dwarf))
-                if (IDwarfControlable* control = FindControllable(&dwarf->Creature()))
+                if (IDwarfControlable* control = IDwarfControlable::Of(&dwarf->Creature()))
                     control->CommandEat(true);
     }
     else if (IsLetter(key, 'E') || IsLetter(key, 'F'))
@@ -172,7 +159,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
                 continue;
             dwarf->GoSleep(false);
             if (dwarf->NeedsSleep() && IsLowOnHealth(*dwarf))
-                if (IDwarfControlable* control = FindControllable(&dwarf->Creature()))
+                if (IDwarfControlable* control = IDwarfControlable::Of(&dwarf->Creature()))
                     control->CommandSleep(true);
         }
     }

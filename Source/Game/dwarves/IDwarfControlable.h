@@ -2,10 +2,14 @@
 // and the HUD call on the dwarf's object or on the first of its behaviours that has them.
 #pragma once
 
+class GameObject;
+
 class IDwarfControlable
 {
 public:
     virtual ~IDwarfControlable() = default;
+    // The object itself, else the first of its behaviours, that takes the orders; null for none.
+    static IDwarfControlable* Of(GameObject* object);
     // Going to eat, going to sleep (or wanting to), going to the warehouse.
     virtual bool IsEating() const = 0;
     virtual bool IsSleeping() const = 0;

@@ -62,19 +62,6 @@ void HudLivingWorkers(std::vector<Worker*>& out)
                 out.push_back(worker);
 }
 
-// The object itself, else the first of its behaviours, that the player can steer.
-IDwarfControlable* HudControlOf(GameObject* object)
-{
-    if (!object)
-        return nullptr;
-    if (auto* own = dynamic_cast<IDwarfControlable*>(object))
-        return own;
-    for (GameBehaviour* behaviour : object->GetBehaviours())
-        if (auto* control = dynamic_cast<IDwarfControlable*>(behaviour))
-            return control;
-    return nullptr;
-}
-
 // A 64-bit id held by a layout value: a bool or integer, a float rounded, a decimal text, or a
 // list of one such value.
 bool ReadMarkerId(const engRequestParam& value, uint64_t& id)
@@ -427,7 +414,7 @@ void FastPanelDialog::OnToggle(const engRequest& request, std::string_view name,
     IHudHost* host = IHudHost::Get();
     if (GameObject* object = m_selected.Get())
     {
-        IDwarfControlable* control = HudControlOf(object);
+        IDwarfControlable* control = IDwarfControlable::Of(object);
         if (SameName(name, "take_control"))
         {
             IDwarf* dwarf = IDwarf::OfObject(object);
