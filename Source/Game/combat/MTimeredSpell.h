@@ -6,6 +6,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/WorldTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class RecordIo;
@@ -31,6 +32,20 @@ public:
     void SaveState(IByteStream& stream) override;
     // Reads the same; false at the first failed read.
     bool LoadState(IByteStream& stream) override;
+
+    // The creation data that a networked game sends along with a new spell entity. The base has
+    // none: it writes nothing (0) and ignores what it is given (false). A spell that has some
+    // checks the record before it uses any of it and answers whether it did.
+    virtual size_t WriteSpawnData(uint8_t* out, size_t maxSize) const
+    {
+        (void)out, (void)maxSize;
+        return 0;
+    }
+    virtual bool ReadSpawnData(const uint8_t* data, size_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
 
     // Seconds left; kNoCountdown when the spell does not run out by time.
     float GetCountdown() const { return m_countdown; }
