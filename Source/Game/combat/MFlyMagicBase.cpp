@@ -265,7 +265,8 @@ bool MFlyMagicBase::Throw(const vec2f& from, const vec2f& to, Item* missile, IEn
     const CellPos cell{static_cast<int32_t>(from.x / size), static_cast<int32_t>(from.y / size)};
     ItemEntity* entity = world->CreateItemEntity(missile, cell, nullptr, -1);
     auto* flying = dynamic_cast<MFlyMagicBase*>(entity);
-    if (!flying || (missileClass && GameObjectFactory::Instance()->ClassNameOf(typeid(*flying)) != String(missileClass)))
+    if (!flying ||
+        (missileClass && GameObjectFactory::Instance()->ClassNameOf(typeid(*flying)) != String(missileClass)))
     {
         if (entity)
             entity->Vanish();

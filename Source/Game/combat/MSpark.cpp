@@ -96,8 +96,7 @@ bool MSpark::Chain(const vec2f& from, IEnemyBase* first, Item* spell, IEnemyBase
     return true;
 }
 
-IEnemyBase* MSpark::FindNextTarget(const vec2f& point, int32_t radius, const std::vector<IEnemyBase*>& hit,
-                                   Item* spell)
+IEnemyBase* MSpark::FindNextTarget(const vec2f& point, int32_t radius, const std::vector<IEnemyBase*>& hit, Item* spell)
 {
     QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
     World* world = CurrentWorld;

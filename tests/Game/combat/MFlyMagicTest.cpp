@@ -66,11 +66,12 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
-        dir.Write("data/items.xml",
-                  R"(<items><item name="ball" properties="magic_fireball,creature=creature,healt=-7,radius=2,count=5">)"
-                  R"(<params><param name="sound_done" value="boom"/><param name="sound_cast" value="whoosh"/></params></item>)"
-                  R"(<item name="arrow" properties="magic_icearrow,creature=creature,healt=30,time=10,speed=0.5"/>)"
-                  R"(<item name="crate" properties="removable"/></items>)");
+        dir.Write(
+            "data/items.xml",
+            R"(<items><item name="ball" properties="magic_fireball,creature=creature,healt=-7,radius=2,count=5">)"
+            R"(<params><param name="sound_done" value="boom"/><param name="sound_cast" value="whoosh"/></params></item>)"
+            R"(<item name="arrow" properties="magic_icearrow,creature=creature,healt=30,time=10,speed=0.5"/>)"
+            R"(<item name="crate" properties="removable"/></items>)");
         Resources("");
         Blocks(R"(<block name="rock"/>)");
         LoadResourcesAndBlocks();
@@ -299,8 +300,8 @@ TEST_F(MFlyMagicTest, TheCreationRecordCarriesAttackerFlightAndTargetAndRefusesB
         caster.SetIdentity(new BaseIdentifierItem());
     caster.GetIdentity()->SetIdentifier(0x0000000500000009ull);
     EnemyManager::Instance()->SortRegistry();
-    ASSERT_TRUE(MissileLaunch::Launch(vec2f(60.0f, 60.0f), vec2f(240.0f, 60.0f), Template("ball"), &caster,
-                                      "MFireball", 1.0f, 0.0f));
+    ASSERT_TRUE(MissileLaunch::Launch(vec2f(60.0f, 60.0f), vec2f(240.0f, 60.0f), Template("ball"), &caster, "MFireball",
+                                      1.0f, 0.0f));
     MFireball* ball = nullptr;
     for (const Ref<ItemEntity>& entity : world.GetItemEntities())
         if (auto* found = dynamic_cast<MFireball*>(entity.Get()))

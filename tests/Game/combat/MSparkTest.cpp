@@ -1,7 +1,7 @@
 // The spark: a strike's damage, place and time; chains by jump count with falling strength, steps
 // that find nobody, sight and the point itself; the creation record and the load that drops it.
-#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MSpark.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/NetRecordBytes.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
@@ -49,8 +49,9 @@ protected:
         Resources("");
         Blocks(R"(<block name="rock"/>)");
         LoadResourcesAndBlocks();
-        dir.Write("data/items.xml", R"(<items><item name="spark" properties="magic_spark,creature=creature,healt=-10"/>)"
-                                    R"(<item name="crate"/></items>)");
+        dir.Write("data/items.xml",
+                  R"(<items><item name="spark" properties="magic_spark,creature=creature,healt=-10"/>)"
+                  R"(<item name="crate"/></items>)");
         world.LoadItems(String("data/items.xml"));
         world.Create(20, 10);
         Config::Instance()->blocksize = world.GetCellSize();
