@@ -13,7 +13,6 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/world/IWorldEnvironment.h"
-#include "Source/Game/world/World.h"
 #include "core/Random.h"
 
 #include <algorithm>

@@ -14,7 +14,6 @@
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
 #include "core/Color3i.h"
 #include "core/HashString.h"
 #include "framework/engDraw.h"
@@ -76,7 +75,7 @@ float MFlyMagicBase::TemplateFloat(int32_t property, float def) const
 
 vec2f MFlyMagicBase::CellCentre() const
 {
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     const float size = static_cast<float>(world ? world->GetCellSize() : 60);
     const vec2i& cell = GetCellPos();
     return vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
@@ -229,7 +228,7 @@ void MFlyMagicBase::LaunchFromScreen(MFlyMagicBase& spell)
 {
     spell.m_flightTime = kScreenFlightSeconds;
     spell.m_target = spell.CellCentre();
-    const World* world = spell.GetWorld();
+    const IGameWorld* world = IGameWorld::Of(spell.GetWorld());
     const vec2f start = world ? world->ScreenToWorld(kScreenStart, kScreenStart) : spell.m_target;
     spell.SetPosition(start);
     spell.StopAll();
@@ -240,7 +239,7 @@ void MFlyMagicBase::LaunchFromScreen(MFlyMagicBase& spell)
 
 bool MFlyMagicBase::CastAt(World& world, const CellPos& cell, Item* spell)
 {
-    ItemEntity* entity = world.CreateItemEntity(spell, cell, nullptr, -1);
+    ItemEntity* entity = CreateAt(world, spell, cell);
     auto* flying = dynamic_cast<MFlyMagicBase*>(entity);
     if (!flying)
     {
@@ -261,9 +260,10 @@ bool MFlyMagicBase::Throw(const vec2f& from, const vec2f& to, Item* missile, IEn
     World* world = body && body->GetWorld() ? body->GetWorld() : CurrentWorld;
     if (!world || !missile)
         return false;
-    const float size = static_cast<float>(world->GetCellSize());
+    const IGameWorld* cells = IGameWorld::Of(world);
+    const float size = static_cast<float>(cells ? cells->GetCellSize() : 60);
     const CellPos cell{static_cast<int32_t>(from.x / size), static_cast<int32_t>(from.y / size)};
-    ItemEntity* entity = world->CreateItemEntity(missile, cell, nullptr, -1);
+    ItemEntity* entity = CreateAt(*world, missile, cell);
     auto* flying = dynamic_cast<MFlyMagicBase*>(entity);
     if (!flying ||
         (missileClass && GameObjectFactory::Instance()->ClassNameOf(typeid(*flying)) != String(missileClass)))

@@ -6,8 +6,8 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
-#include "Source/Game/world/World.h"
 #include "core/HashString.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ void MIceArrow::OnHit(const std::vector<IEnemyBase*>& targets)
     const float speed = TemplateFloat(Prop_speed, kDefaultSpeed);
     const Item* item = GetItem();
     const String frozen = item ? item->GetParam(HashString("effect_frozen")) : String();
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     const float cellSize = static_cast<float>(world ? world->GetCellSize() : 60);
     for (IEnemyBase* target : targets)
     {

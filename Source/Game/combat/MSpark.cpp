@@ -12,7 +12,6 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/Color3i.h"
 
 #include <algorithm>
@@ -51,7 +50,10 @@ bool MSpark::Strike(const vec2f& from, IEnemyBase* target, Item* spell, IEnemyBa
     World* world = WorldOf(target);
     if (!world || !spell || !target)
         return false;
-    ItemEntity* entity = world->CreateItemEntity(spell, CellOf(from, world->GetCellSize()), nullptr, -1);
+    const IGameWorld* cells = IGameWorld::Of(world);
+    if (!cells)
+        return false;
+    ItemEntity* entity = CreateAt(*world, spell, CellOf(from, cells->GetCellSize()));
     auto* spark = dynamic_cast<MSpark*>(entity);
     if (!spark)
     {
@@ -100,9 +102,10 @@ IEnemyBase* MSpark::FindNextTarget(const vec2f& point, int32_t radius, const std
 {
     QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
     World* world = CurrentWorld;
-    if (!tree || !spell || !world)
+    const IGameWorld* cells = IGameWorld::Of(world);
+    if (!tree || !spell || !cells)
         return nullptr;
-    const int32_t cellSize = world->GetCellSize();
+    const int32_t cellSize = cells->GetCellSize();
     const float size = static_cast<float>(cellSize);
     const CellPos from = CellOf(point, cellSize);
     const vec2f centre((static_cast<float>(from.x) + 0.5f) * size, (static_cast<float>(from.y) + 0.5f) * size);

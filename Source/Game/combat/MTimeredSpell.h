@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class Item;
 class RecordIo;
+class World;
 
 class MTimeredSpell : public ItemEntity
 {
@@ -52,6 +54,10 @@ public:
     void SetCountdown(float seconds) { m_countdown = seconds; }
     bool IsDone() const { return m_done != 0; }
     void SetDone(bool done) { m_done = done ? 1 : 0; }
+
+    // Makes the spell's entity at the cell through the world's item-class factory (the class by
+    // the template's properties); null when none could be made.
+    static ItemEntity* CreateAt(World& world, Item* spell, const CellPos& cell);
 
     // The hint "Help" with the localised text of the key, pointing at the world point, for 3 s.
     static void ShowRefusalHint(const char* key, const vec2f& point);
