@@ -14,6 +14,7 @@
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewHeroEvent.h"
+#include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -198,6 +199,23 @@ float GameLinks::GetDayPhaseTime() const
     const World* world = m_game.GetWorld();
     return world ? world->GetDayNight().GetClock().phaseTimer : 0.0f;
 }
+
+IHudHost::ZombiePrize GameLinks::GetZombiePrize() const
+{
+    const PrizeManager* prizes = PrizeManager::InstanceIfExists();
+    if (!prizes)
+        return {};
+    return {prizes->IsHalloweenPrizeActive(), prizes->GetZombieKills(), prizes->GetKillTarget(), prizes->GetStars(),
+            prizes->IsStarsChanged()};
+}
+
+void GameLinks::SetZombieStarsChanged(bool on)
+{
+    if (PrizeManager* prizes = PrizeManager::InstanceIfExists())
+        prizes->SetStarsChanged(on);
+}
+
+void GameLinks::FadeScreen(bool on) { m_game.FadeScreen(on); }
 
 World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
 AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }

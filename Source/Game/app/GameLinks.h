@@ -69,6 +69,9 @@ public:
     void AddMatchStatistic(int32_t counter, float value) override;
     CellPos GetViewCentreCell() const override;
     float GetDayPhaseTime() const override;
+    ZombiePrize GetZombiePrize() const override;
+    void SetZombieStarsChanged(bool on) override;
+    void FadeScreen(bool on) override;
 
     World* GetWorld() const override;
     AIManager* GetJobManager() const override;

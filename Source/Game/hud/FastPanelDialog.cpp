@@ -193,11 +193,15 @@ FastPanelDialog::~FastPanelDialog()
     // The indicators' timers call back into this HUD: none of them fires after it.
     for (const char* timer : {"stop", "stop1", "stop2", "speed_blink"})
         engTimerManager::Instance()->Remove(HashString(timer));
-    // The buttons still registered point into this layout: they go with it.
+    // The buttons still registered point into this layout: they go with it, the zombie banner too.
     if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
+    {
         for (size_t i = 0; i < kSpineButtonCount; ++i)
             if (m_spineButtons[i] && buttons->Find(HashString(kSpineButtons[i].key)) == m_spineButtons[i])
                 buttons->Remove(HashString(kSpineButtons[i].key));
+        if (m_zombieMeterShown)
+            buttons->Remove(HashString("zombie_score"));
+    }
     m_previous.Set(nullptr);
     m_objectHint.Reset();
     m_selected.Set(nullptr);

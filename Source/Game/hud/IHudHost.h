@@ -75,6 +75,22 @@ public:
         (void)value;
     }
 
+    // The zombie prize of the night as the HUD's meter shows it: whether the Halloween prize is
+    // active, the kills of the night, their target, the stars earned (0 to 3) and whether a star
+    // was earned since the HUD last played one.
+    struct ZombiePrize
+    {
+        bool active = false;
+        int32_t kills = 0;
+        int32_t target = 0;
+        int32_t stars = 0;
+        bool starsChanged = false;
+    };
+    virtual ZombiePrize GetZombiePrize() const { return {}; }
+    virtual void SetZombieStarsChanged(bool on) { (void)on; }
+    // Dims the screen behind the HUD's banner, or takes the dimming away.
+    virtual void FadeScreen(bool on) { (void)on; }
+
     // The registered host, or null.
     static IHudHost* Get() { return s_host; }
     static void Set(IHudHost* host) { s_host = host; }
