@@ -25,6 +25,7 @@
 #include "core/TextFormat.h"
 #include "core/Utf8.h"
 #include "framework/engDraw.h"
+#include "framework/engImage.h"
 #include "framework/engLocal.h"
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
@@ -226,6 +227,9 @@ void FastPanelDialog::SetLayout(std::shared_ptr<engLayout> layout)
 {
     ReplaceLayout(std::move(layout));
     FindElements();
+    // The old layout took its markers with it.
+    m_craftingMarkers.clear();
+    m_trainingMarkers.clear();
     m_buildGroup = m_trainingGroup = m_newSignCursor = nullptr;
     m_minimap = m_minimapBorder = m_closeMinimap = m_dwarfsInfo = m_leave = nullptr;
     m_diary = m_events = nullptr;

@@ -34,6 +34,7 @@ class LayoutHintInGameObj;
 class SignEntity;
 class SpineButton;
 class TaskPriorityPanel;
+class engImage;
 class engLayout;
 class engLayoutButton;
 class engLayoutHint;
@@ -81,6 +82,27 @@ public:
     bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
     // Refreshes the layout's texts and the selected-dwarf panel.
     void RefreshLayout() override;
+    // While shown: the world overlays of the frame (Render) with the engine's frame time.
+    void Draw() override;
+    // The frame's world overlays, then the layout, then the fireflies over the screen: the
+    // selected dwarf's marker and control toggles, a progress marker over each crafting dwarf in
+    // view, a skill marker over each dwarf training at a device, the new-sign cursor at the
+    // pointer and arrows along the selected dwarf's path. The markers' bars are rewritten every
+    // half second and at once after the number of markers changed. The layout's request queue is
+    // left as it was.
+    void Render(float dt);
+    // The markers' opacity at the zoom: transparent up to 0.6, opaque from 0.7.
+    static float MarkerOpacity(float zoom);
+    // The angle of a path arrow from one cell toward the next: along a row 0 to the right and 180
+    // to the left; otherwise -90 downward and 90 upward.
+    static float PathArrowAngle(const vec2i& from, const vec2i& to);
+    // Sets a checkable button without the request its change queues.
+    void SetCheckedQuietly(engLayoutObject* button, bool checked);
+    // The markers over the crafting and the training dwarves, in the order of the job system's
+    // dwarves; the layout owns them.
+    const std::vector<engLayoutObject*>& GetCraftingMarkers() const { return m_craftingMarkers; }
+    const std::vector<engLayoutObject*>& GetTrainingMarkers() const { return m_trainingMarkers; }
+    static constexpr float kMarkerRefresh = 0.5f;
     const char* GetDragName() const override { return "FastPanelDialog"; }
     // The event log's handler of the layout's requests (the quests install it); null: none.
     using EventLogHandler = void (*)(const engRequest& request);
@@ -472,6 +494,16 @@ private:
     vec2f ElementScreenPosition(std::string_view name) const;
     void PulseButton(std::string_view name);
     void CreateSpineButtons();
+    // The steps of Render.
+    void PlaceSelectedMarker();
+    void UpdateCraftingMarkers();
+    void UpdateTrainingMarkers();
+    void PlaceSignCursor();
+    void DrawPathArrows();
+    void DrawFireflies();
+    // Clones of the model added to its parent or the last ones removed until there are count;
+    // true when the number changed.
+    bool MatchMarkers(std::vector<engLayoutObject*>& markers, engLayoutObject* model, size_t count);
     // Makes and registers the zombie banner at the anchor, drawn with the element.
     void MakeZombieScore(engLayoutObject* anchor, engLayoutObject* drawnWith, bool withEvents);
     // Takes the zombie banner out, hides the meter and clears the shown flag.
@@ -572,6 +604,13 @@ private:
     int32_t m_experienceGain = 0;
     WaveBar m_waveBar;
     bool m_zombieMeterShown = false;
+    // The world overlays: the markers (owned by the layout), the countdown of their bars'
+    // refresh, and the path arrows' pictures, loaded when first drawn.
+    std::vector<engLayoutObject*> m_craftingMarkers;
+    std::vector<engLayoutObject*> m_trainingMarkers;
+    float m_markerRefresh = 0.0f;
+    std::unique_ptr<engImage> m_arrowImage;
+    std::unique_ptr<engImage> m_arrowAimImage;
     int32_t m_moneyShown = -1;
     std::map<std::string, std::u16string, std::less<>> m_elementHints;
 };
