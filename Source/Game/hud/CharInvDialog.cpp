@@ -221,8 +221,17 @@ uint32_t CharInvDialog::OnRequest(const engRequest& request)
         Tabs::Tab* tab = m_tabs->Current();
         if (engLayoutObject::SameText(name, "release_soul"))
         {
+            // The soul goes only once the player has said yes; the answer checks the dwarf again.
             if (dwarf && dwarf->GetSoulState() == kLifeAwaitingRelease)
-                ConfirmReleaseSoul();
+                if (IHudHost* host = IHudHost::Get())
+                    host->AskYesNo("mess_release_soul",
+                                   [dialog = Ref<CharInvDialog>(this)] { dialog->ConfirmReleaseSoul(); });
+        }
+        else if (engLayoutObject::SameText(name, "voduv_but"))
+        {
+            if (VoduvResource::Get(m_selectedItem))
+                if (IHudHost* host = IHudHost::Get())
+                    host->ShowItemDescription(m_selectedItem);
         }
         else if (engLayoutObject::SameText(name, "next_char"))
             StepDwarf(1, false);
@@ -398,7 +407,11 @@ void CharInvDialog::OnGoTraining()
 
 void CharInvDialog::OnCancelTraining()
 {
-    // Stand-in: the training devices come with the training buildings; no dwarf trains yet.
+    // A dwarf striking a training device lets go of it and stops training.
+    Worker* dwarf = GetCurrentDwarf();
+    const IEnemyBase* target = dwarf ? dwarf->GetTarget() : nullptr;
+    if (target && target->IsType(kTrainingDeviceType))
+        dwarf->SetAttackTarget(nullptr);
 }
 
 // ---- The stock tabs, pages and cells ----
@@ -588,7 +601,19 @@ void CharInvDialog::RefreshPage()
     SetVisibleOf("_next_char", m_current < last);
     SetVisibleOf("next_char", m_current < last);
     SetTextOf("char_name", dwarf ? dwarf->GetDisplayName() : std::u16string());
-    SetVisibleOf("werewolf_icon", false);
+    // The werewolf mark of an infected dwarf, its hint naming the disease and how far it has gone.
+    const ILycanthropy* disease = dwarf ? LycanthropyOf(*dwarf) : nullptr;
+    if (engLayoutObject* werewolf = FindElement("werewolf_icon"))
+    {
+        if (disease)
+        {
+            std::u16string hint = Localize("Lycanthropy");
+            hint +=
+                u" " + Utf8ToWideString(std::to_string(static_cast<int32_t>(disease->GetInfection() * 100.0f))) + u"%";
+            werewolf->SetHintText(hint);
+        }
+        werewolf->SetVisible(disease && disease->IsInfected());
+    }
     RefreshPageButtons();
     GetLayout()->Update(0.0f);
     RefreshVitals();

@@ -410,6 +410,34 @@ void CharInvDialog::RefreshSkills()
         return;
     const auto& entries = dwarf->GetSkills().GetEntries();
     const LimitationBehaviour* limits = LimitationBehaviour::Find(dwarf);
+    // A dwarf in its beast's form shows only how far the disease has gone.
+    if (const ILycanthropy* disease = LycanthropyOf(*dwarf); disease && dwarf->FindAttachedMob())
+    {
+        const float level = disease->GetInfection();
+        for (int l = 0; l < rows->GetChildCount(); ++l)
+            if (engLayoutObject* row = rows->GetChild(l))
+                row->SetVisible(l == 0);
+        if (engLayoutObject* row = rows->GetChild(0))
+        {
+            row->SetColor(255, 255, 255, 255);
+            if (auto* text = dynamic_cast<engLayoutText*>(row->FindByVar("name")))
+                text->SetText(Localize("Lycanthropy"));
+            if (auto* value = dynamic_cast<engLayoutText*>(row->FindByVar("val")))
+            {
+                value->SetVisible(true);
+                value->SetText(Utf8ToWideString(std::to_string(static_cast<int32_t>(level * 100.0f))));
+            }
+            if (engLayoutObject* bar = row->FindByVar("bar"))
+            {
+                bar->SetVisible(true);
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(level));
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom + 1, engRequestParam(level));
+            }
+        }
+        GetLayout()->Update(0.0f);
+        return;
+    }
+    const float cap = Skills::GetCap();
     for (int l = 0; l < rows->GetChildCount(); ++l)
     {
         engLayoutObject* row = rows->GetChild(l);
@@ -431,7 +459,13 @@ void CharInvDialog::RefreshSkills()
             if (val)
                 val->SetVisible(true);
             if (bar)
+            {
+                // The learnt part of the skill, and with it what the dwarf's items and place add.
                 bar->SetVisible(true);
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom,
+                                    engRequestParam(std::trunc(entry.value.Get()) / cap));
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom + 1, engRequestParam(e / cap));
+            }
             continue;
         }
         const bool hidden = HeroKindOf(*dwarf) != -1 || (limits && limits->skillsLocked);

@@ -368,10 +368,10 @@ void FastPanelDialog::DrawFireflies()
         return;
     // The camera offset stands for the sum of the camera's moves: the layer drifts with it.
     const vec2f& moved = world->GetCameraOffset();
-    const float x0 = std::fmod(moved.x * kFireflyDrift, kFireflyTileWidth) +
-                     static_cast<float>(world->GetScreenWidth()) * 0.5f;
-    const float y0 = std::fmod(moved.y * kFireflyDrift, kFireflyTileHeight) +
-                     static_cast<float>(world->GetScreenHeight()) * 0.5f;
+    const float x0 =
+        std::fmod(moved.x * kFireflyDrift, kFireflyTileWidth) + static_cast<float>(world->GetScreenWidth()) * 0.5f;
+    const float y0 =
+        std::fmod(moved.y * kFireflyDrift, kFireflyTileHeight) + static_cast<float>(world->GetScreenHeight()) * 0.5f;
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j)
             m_firefly->DrawTransformed(engMatrix::Translation(vec2f(x0 + static_cast<float>(j) * kFireflyTileWidth,

@@ -4,11 +4,16 @@
 // choice of the stock.
 #include "Source/Game/hud/CharInvDialog.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/TrainingDeviceEntity.h"
+#include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -20,6 +25,7 @@
 #include "framework/engFontManager.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutBar.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
@@ -718,3 +724,147 @@ TEST_F(CharInvDialogTest, ADwarfTheColonyLetGoIsNoLongerShownNorEquipped)
     EXPECT_EQ(window.GetCurrentDwarf(), kept);
 }
 } // namespace
+
+namespace
+{
+// The game's side of the window's questions and description windows, as the tests see it.
+class AskingHost final : public IHudHost
+{
+public:
+    FastPanelDialog* GetHud() const override { return nullptr; }
+    void ShowShop() override {}
+    void ShowReturnHome() override {}
+    std::vector<SelectedCell>& SelectedCells() override { return cells; }
+    void SendWorkerToTraining(uint64_t) override {}
+    void SetGameSpeed(float) override {}
+    void AskYesNo(const char* textKey, std::function<void()> onYes) override
+    {
+        asked.push_back(textKey);
+        yes = std::move(onYes);
+    }
+    void ShowItemDescription(int32_t resource) override { described.push_back(resource); }
+
+    std::vector<SelectedCell> cells;
+    std::vector<std::string> asked;
+    std::function<void()> yes;
+    std::vector<int32_t> described;
+};
+
+class CharInvHostTest : public CharInvDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        CharInvDialogTest::SetUp();
+        IHudHost::Set(&host);
+    }
+    void TearDown() override
+    {
+        host.yes = nullptr;
+        IHudHost::Set(nullptr);
+        CharInvDialogTest::TearDown();
+    }
+    AskingHost host;
+};
+} // namespace
+
+TEST_F(CharInvHostTest, ASoulIsReleasedOnlyAfterThePlayerSaysYes)
+{
+    Worker* living = Dwarf();
+    Worker* dead = Dwarf();
+    dead->SetState(Activities::kStateDead);
+    dead->SetSoulState(2, 0.0f);
+    CharInvDialog& window = Open();
+    while (window.GetCurrentDwarf() != dead)
+        window.OnKey(32, true);
+    dialog->Update(0.0f);
+    ASSERT_TRUE(Visible("release_soul"));
+    Click("release_soul");
+    EXPECT_EQ(host.asked, std::vector<std::string>{"mess_release_soul"});
+    EXPECT_EQ(dead->GetSoulState(), 2) << "nothing goes before the answer";
+    EXPECT_EQ(window.GetDwarves().size(), 2u);
+    // A "no" never calls back: the dwarf keeps waiting and may be asked about again.
+    Click("release_soul");
+    EXPECT_EQ(host.asked.size(), 2u);
+    ASSERT_TRUE(host.yes);
+    host.yes();
+    EXPECT_EQ(dead->GetSoulState(), 0);
+    EXPECT_EQ(window.GetDwarves(), std::vector<Worker*>{living}) << "the released dwarf leaves the list";
+    // A late second "yes" finds no soul to release.
+    host.yes();
+    EXPECT_EQ(window.GetDwarves(), std::vector<Worker*>{living});
+    // A living dwarf's button asks nothing.
+    host.asked.clear();
+    Click("release_soul");
+    EXPECT_TRUE(host.asked.empty());
+}
+
+TEST_F(CharInvHostTest, TheDescriptionButtonOpensTheSelectedItemsDescription)
+{
+    Dwarf();
+    Open();
+    Click("voduv_but");
+    EXPECT_TRUE(host.described.empty()) << "an empty stock selects nothing";
+    Stock("book", 1);
+    Stock("helmet", 1);
+    CharInvDialog& window = Open();
+    // The book is a usable item: it is in the tab of other things.
+    engLayoutObject* cells = Element("inv_group");
+    for (int32_t tab = 0; tab < static_cast<int32_t>(window.GetTabs().GetTabs().size()); ++tab)
+    {
+        window.GetTabs().SetCurrent(tab);
+        window.RefreshPage();
+        for (int c = 0; c < cells->GetChildCount() && window.GetSelectedItem() != Res("book"); ++c)
+            if (window.GetTabs().ItemAt(c, -1) == Res("book"))
+                window.SelectCell(cells->GetChild(c));
+    }
+    ASSERT_EQ(window.GetSelectedItem(), Res("book"));
+    Click("voduv_but");
+    EXPECT_EQ(host.described, std::vector<int32_t>{Res("book")});
+}
+
+TEST_F(CharInvHostTest, CancellingTrainingLetsGoOfATrainingDeviceOnly)
+{
+    Worker* dwarf = Dwarf();
+    Open();
+    Ref<Item> dummyItem(new Item());
+    dummyItem->properties.ParseText(String("training_device,skill=swordsman"));
+    Ref<TrainingDeviceEntity> dummy(new TrainingDeviceEntity());
+    dummy->SetItem(dummyItem.Get());
+    Ref<BattleEntity> wall(new BattleEntity());
+    struct Case
+    {
+        IEnemyBase* target;
+        bool kept;
+    } cases[] = {{dummy.Get(), false}, {wall.Get(), true}};
+    for (const Case& c : cases)
+    {
+        dwarf->SetAttackTarget(c.target);
+        SendGlobalEvent(HashString("CancelTrainingCurrentWorker"));
+        EXPECT_EQ(dwarf->GetTarget() == c.target, c.kept);
+    }
+    dwarf->SetAttackTarget(nullptr);
+}
+
+TEST_F(CharInvHostTest, AnInfectedDwarfShowsTheWerewolfMarkAndSkillBarsShowLearntAndTotal)
+{
+    Worker* dwarf = Dwarf();
+    ASSERT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 42.7f));
+    auto* disease = new LycanthropyBehaviour();
+    dwarf->AddComponent(disease);
+    Open();
+    EXPECT_FALSE(Visible("werewolf_icon")) << "not infected yet";
+    disease->AddInfection(0.375f);
+    dialog->RefreshPage();
+    EXPECT_TRUE(Visible("werewolf_icon"));
+    // Not in the beast's form: the skill rows as usual, the bar holding the learnt whole part.
+    engLayoutObject* row = Element("skills")->GetChild(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->IsVisible());
+    auto* bar = dynamic_cast<engLayoutBar*>(row->FindByVar("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVisible());
+    const float cap = Skills::GetCap();
+    EXPECT_NEAR(bar->GetValue(), 42.0f / cap, 1e-4f);
+    EXPECT_NEAR(bar->GetSecondValue(), dwarf->GetSkillValue(Prop_swordsman) / cap, 1e-4f);
+}

@@ -244,7 +244,8 @@ TEST_F(HudOverlaysTest, TheSelectedDwarfsPathDrawsAnArrowPerVisibleCellAndTheAim
     const std::vector<Arrow> shown(walking.end() - static_cast<std::ptrdiff_t>(path.size()), walking.end());
     for (size_t i = 0; i + 1 < path.size(); ++i)
     {
-        const vec2f toward(static_cast<float>(path[i + 1].x - path[i].x), static_cast<float>(path[i + 1].y - path[i].y));
+        const vec2f toward(static_cast<float>(path[i + 1].x - path[i].x),
+                           static_cast<float>(path[i + 1].y - path[i].y));
         EXPECT_GT(shown[i].direction.x * toward.x + shown[i].direction.y * toward.y, 0.0f) << "arrow " << i;
         EXPECT_EQ(shown[i].picture, shown[0].picture) << i;
     }
