@@ -306,12 +306,12 @@ uint32_t CharInvDialog::Update(float dt)
             m_warning = Ref<Dialog>();
         return 0;
     }
-    if (m_flyTime > 0.0f)
+    if (m_flyingIcon)
     {
-        m_flyTime -= dt;
-        if (m_flyTime <= 0.0f)
+        m_flyingIcon->Update(dt);
+        if (m_flyingIcon->Count() == 0)
         {
-            m_flyTime = 0.0f;
+            m_flyingIcon = Ref<Sprite>();
             RefreshPage();
         }
     }
@@ -384,6 +384,8 @@ void CharInvDialog::Draw()
     Dialog::Draw();
     if (m_actionMenu)
         m_actionMenu->Draw();
+    if (m_flyingIcon)
+        m_flyingIcon->Draw(false);
 }
 
 void CharInvDialog::ShowWarning()

@@ -13,6 +13,8 @@
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/AniMove.h"
+#include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
@@ -240,9 +242,26 @@ DragData CharInvDialog::GetDragData(const vec2i& point)
     return data;
 }
 
+void CharInvDialog::FlyIcon(int32_t resource, const vec2i& from, int32_t slot)
+{
+    const VoduvResource* item = VoduvResource::Get(resource);
+    const engLayoutObject* cell = GetSlotCell(slot);
+    if (!item || !item->icon || !cell)
+        return;
+    m_flyingIcon = Ref<Sprite>(Sprite::Create(item->icon.Get()));
+    if (!m_flyingIcon)
+        return;
+    m_flyingIcon->StopAll();
+    m_flyingIcon->ScaleToFit(kFlyingIconSide, false);
+    const vec2f start(static_cast<float>(from.x), static_cast<float>(from.y));
+    m_flyingIcon->SetPosition(start);
+    const vec2f at = ScreenPositionOf(*cell);
+    const vec2f end(std::floor(at.x + 0.5f), std::floor(at.y + 0.5f));
+    m_flyingIcon->AddAnimation(new AniMove(start, end, kFlyTime));
+}
+
 bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
 {
-    (void)from;
     Worker* dwarf = GetCurrentDwarf();
     if (!dwarf || !MayEquip(*dwarf, resource))
         return false;
@@ -257,8 +276,8 @@ bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
             EquipCurrent(resource, slot);
             FillTabs();
         }
-        // The icon's fly-in into the slot; the page is rebuilt when it lands.
-        m_flyTime = 0.3f;
+        // The icon flies into the slot; the page is rebuilt when it lands.
+        FlyIcon(resource, from, slot);
     }
     IHouseHost::QuestEvent(kQuestEquip, {resource});
     return true;

@@ -868,3 +868,32 @@ TEST_F(CharInvHostTest, AnInfectedDwarfShowsTheWerewolfMarkAndSkillBarsShowLearn
     EXPECT_NEAR(bar->GetValue(), 42.0f / cap, 1e-4f);
     EXPECT_NEAR(bar->GetSecondValue(), dwarf->GetSkillValue(Prop_swordsman) / cap, 1e-4f);
 }
+
+TEST_F(CharInvHostTest, ADoubleClickedItemsIconFliesIntoItsSlotAndThePageIsRebuiltWhenItLands)
+{
+    Resources(R"(<resource name="helmet" application="equip" class="helmet" file="gfx/big"/>)");
+    engine.AddPicture(u"gfx/big", 120, 100);
+    engine.existing.insert(u"gfx/big.png");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    Stock("helmet", 1);
+    CharInvDialog& window = Open();
+    EXPECT_EQ(window.GetFlyingIcon(), nullptr);
+    const vec2f from = StockCell(0)->GetWorldPosition();
+    const vec2i at = Centre(StockCell(0));
+    ASSERT_TRUE(window.OnPointer(engLayoutObject::kLeftDouble, at.x, at.y));
+    ASSERT_EQ(dwarf->GetSlotItem(0), Res("helmet"));
+    Sprite* icon = window.GetFlyingIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NEAR(icon->GetPosition().x, std::lround(from.x), 0.5f) << "it starts at the stock cell";
+    EXPECT_NEAR(icon->engSprite::GetScale().x, 0.5f, 1e-4f) << "its larger side fitted to 60";
+    // Drawn over the window while it flies.
+    engine.calls.clear();
+    window.Draw();
+    const int32_t texture = VoduvResource::Get(Res("helmet"))->GetIconTexture();
+    EXPECT_FALSE(DrawsOf(engine, texture).empty());
+    window.Update(0.2f);
+    ASSERT_EQ(window.GetFlyingIcon(), icon) << "still on its way";
+    window.Update(0.2f);
+    EXPECT_EQ(window.GetFlyingIcon(), nullptr) << "landed after 0.3 s";
+}
