@@ -10,6 +10,7 @@
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -22,6 +23,7 @@
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
@@ -68,6 +70,12 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
 {
     SetPreloadOnShow(false);
     GetLayout()->SetListener(new ItemDrawListener(this));
+    if (FindElement("Hint"))
+    {
+        m_hint = std::make_shared<engLayoutHint>(GetLayout(), std::string(), 0.0f, engLayoutHint::kShowPlain,
+                                                 engLayoutHint::kAtPointer, engLayoutHint::kTriggerPressSoon);
+        m_hint->RegisterAll();
+    }
     AddGlobalEventListener(
         HashString("EquipWorker"),
         GlobalEventListener{new Container<CharInvDialog, void(uint64_t, int, int)>(this, &CharInvDialog::OnEquipWorker),
@@ -92,6 +100,7 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
 CharInvDialog::~CharInvDialog()
 {
     RemoveGlobalEventListeners(this);
+    m_hint.reset();
     // The layout may stay in the manager's cache: its listener goes with this window.
     GetLayout()->SetListener(nullptr);
     if (s_current == this)
@@ -320,6 +329,8 @@ uint32_t CharInvDialog::Update(float dt)
         m_actionMenu = Ref<ActionMenu>();
         return 0;
     }
+    if (m_hint)
+        m_hint->Update(dt);
     if (m_refreshPending)
         RefreshPage();
     return Dialog::Update(dt);
@@ -340,6 +351,8 @@ bool CharInvDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
     }
     if (m_actionMenu && m_actionMenu->OnPointer(kind, x, y))
         return true;
+    if (const DialogManager* dialogs = DialogManager::InstanceIfExists(); m_hint && !(dialogs && dialogs->IsDragging()))
+        m_hint->HandleInput(kind, x, y);
     if (kind == engLayoutObject::kLeftDown)
         m_actionMenu = Ref<ActionMenu>();
     if (kind == engLayoutObject::kMove)
@@ -612,7 +625,8 @@ void CharInvDialog::RefreshPage()
             std::u16string hint = Localize("Lycanthropy");
             hint +=
                 u" " + Utf8ToWideString(std::to_string(static_cast<int32_t>(disease->GetInfection() * 100.0f))) + u"%";
-            werewolf->SetHintText(hint);
+            if (m_hint)
+                m_hint->SetText(werewolf, hint);
         }
         werewolf->SetVisible(disease && disease->IsInfected());
     }

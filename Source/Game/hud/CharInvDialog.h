@@ -15,11 +15,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Worker;
 class engLayoutButton;
+class engLayoutHint;
 
 class CharInvDialog : public Dialog
 {
@@ -135,6 +137,9 @@ public:
     // The icon flying into its slot after an equip (fitted to 60 pixels, 0.3 s from where it was
     // taken to the slot's cell); null when none flies. The page is rebuilt when it lands.
     Sprite* GetFlyingIcon() const { return m_flyingIcon.Get(); }
+    // The hints shown while the pointer rests on an element: an empty tool or weapon slot's, the
+    // werewolf mark's. Null when the layout has no hint panel.
+    engLayoutHint* GetHint() const { return m_hint.get(); }
     static constexpr float kFlyTime = 0.3f;
     static constexpr float kFlyingIconSide = 60.0f;
 
@@ -187,6 +192,7 @@ private:
     Ref<Sprite> m_selectedIcon;
     // The icon of an equipped item while it flies into its slot; none otherwise.
     Ref<Sprite> m_flyingIcon;
+    std::shared_ptr<engLayoutHint> m_hint;
     static CharInvDialog* s_current;
 };
 

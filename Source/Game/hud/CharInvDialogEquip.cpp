@@ -23,6 +23,7 @@
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
@@ -179,6 +180,14 @@ void CharInvDialog::RefreshSlotCells(Worker& dwarf)
                                              ico ? ScreenPositionOf(*ico) : vec2f(0, 0)});
         if (!cell)
             continue;
+        // An empty tool or weapon slot tells what it takes.
+        if (m_hint)
+        {
+            static constexpr const char* kEmptyHints[kSlotCount] = {nullptr,     nullptr,      nullptr, "HintTool1",
+                                                                    "HintTool2", "HintWeapon", nullptr, nullptr};
+            const char* key = !item && i < kSlotCount ? kEmptyHints[i] : nullptr;
+            m_hint->SetText(cell, key ? Localize(key) : std::u16string());
+        }
         cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
         cell->SetChecked(i == m_selectedSlot);
     }

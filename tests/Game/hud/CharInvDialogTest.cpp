@@ -23,10 +23,12 @@
 #include "core/IArguments.h"
 #include "core/XmlLoader.h"
 #include "framework/engFontManager.h"
+#include "framework/engLocal.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutBar.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -852,11 +854,16 @@ TEST_F(CharInvHostTest, AnInfectedDwarfShowsTheWerewolfMarkAndSkillBarsShowLearn
     ASSERT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 42.7f));
     auto* disease = new LycanthropyBehaviour();
     dwarf->AddComponent(disease);
-    Open();
+    CharInvDialog& window = Open();
     EXPECT_FALSE(Visible("werewolf_icon")) << "not infected yet";
     disease->AddInfection(0.375f);
     dialog->RefreshPage();
     EXPECT_TRUE(Visible("werewolf_icon"));
+    ASSERT_NE(window.GetHint(), nullptr);
+    const auto& hints = window.GetHint()->GetRegistry();
+    const auto werewolf = hints.find(Element("werewolf_icon"));
+    ASSERT_NE(werewolf, hints.end());
+    EXPECT_NE(werewolf->second.text.find(u"37%"), std::u16string::npos);
     // Not in the beast's form: the skill rows as usual, the bar holding the learnt whole part.
     engLayoutObject* row = Element("skills")->GetChild(0);
     ASSERT_NE(row, nullptr);
@@ -896,4 +903,27 @@ TEST_F(CharInvHostTest, ADoubleClickedItemsIconFliesIntoItsSlotAndThePageIsRebui
     ASSERT_EQ(window.GetFlyingIcon(), icon) << "still on its way";
     window.Update(0.2f);
     EXPECT_EQ(window.GetFlyingIcon(), nullptr) << "landed after 0.3 s";
+}
+
+TEST_F(CharInvHostTest, AnEmptyToolOrWeaponSlotHintsWhatItTakes)
+{
+    Worker* dwarf = Dwarf();
+    dwarf->SetSlotItem(3, -1);
+    dwarf->SetSlotItem(4, Res("axe"));
+    CharInvDialog& window = Open();
+    ASSERT_NE(window.GetHint(), nullptr);
+    const auto& hints = window.GetHint()->GetRegistry();
+    const auto text = [&](int32_t slot) {
+        const auto it = hints.find(window.GetSlotCell(slot));
+        return it == hints.end() ? std::string("<none>") : std::string(it->second.text.begin(), it->second.text.end());
+    };
+    const std::u16string pick = Localize("HintTool1");
+    EXPECT_EQ(text(3), std::string(pick.begin(), pick.end()));
+    EXPECT_EQ(text(4), "<none>") << "a filled slot has no hint of its own";
+    EXPECT_EQ(text(0), "<none>") << "a slot outside the tools and the weapon has none";
+    // Taking the axe off gives its slot the hint.
+    dwarf->SetSlotItem(4, -1);
+    window.RefreshPage();
+    const std::u16string axe = Localize("HintTool2");
+    EXPECT_EQ(text(4), std::string(axe.begin(), axe.end()));
 }
