@@ -227,9 +227,16 @@ void FastPanelDialog::SetLayout(std::shared_ptr<engLayout> layout)
 {
     ReplaceLayout(std::move(layout));
     FindElements();
-    // The old layout took its markers with it.
+    // The old layout took its markers with it; the zombie banner placed on it goes too (the game
+    // shows the meter again on the new layout).
     m_craftingMarkers.clear();
     m_trainingMarkers.clear();
+    if (m_zombieMeterShown)
+    {
+        m_zombieMeterShown = false;
+        if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
+            buttons->Remove(HashString("zombie_score"));
+    }
     m_buildGroup = m_trainingGroup = m_newSignCursor = nullptr;
     m_minimap = m_minimapBorder = m_closeMinimap = m_dwarfsInfo = m_leave = nullptr;
     m_diary = m_events = nullptr;

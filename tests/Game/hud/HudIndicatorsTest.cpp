@@ -673,3 +673,12 @@ TEST_F(ZombieMeterTest, OnlyTheBannersOwnEndingsMoveIt)
     hud->OnSpineAnimationEnd(HashString("jump"), HashString("zombie_score"));
     EXPECT_EQ(Playing(), "0_star_idle");
 }
+
+TEST_F(ZombieMeterTest, ANewLayoutTakesTheBannerOfTheOldOneAway)
+{
+    hud->UpdateZombieMeter();
+    ASSERT_NE(Banner(), nullptr);
+    hud->SetLayout(std::make_shared<engLayout>());
+    EXPECT_EQ(Banner(), nullptr);
+    EXPECT_FALSE(hud->IsZombieMeterShown());
+}
