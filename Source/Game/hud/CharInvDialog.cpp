@@ -557,7 +557,12 @@ void CharInvDialog::RefreshPage()
             const VoduvResource* item = VoduvResource::Get(r);
             const int32_t builds = item ? jobs->CountVoduvOrders(r) : 0;
             if (engLayoutObject* build = cell->FindByVar("build"))
+            {
                 build->SetVisible(builds >= 1);
+                if (auto* number = dynamic_cast<engLayoutText*>(build->FindByVar("num")))
+                    number->SetText(builds >= 1 ? Utf8ToWideString(std::to_string(builds)) : std::u16string());
+            }
+            // The job system keeps no dismount orders yet: the mark stays hidden.
             if (engLayoutObject* dismount = cell->FindByVar("dismount"))
                 dismount->SetVisible(false);
             if (engLayoutObject* used = cell->FindByVar("u"))
@@ -586,6 +591,12 @@ void CharInvDialog::RefreshPage()
                 }
                 if (!item->HasProperty(Prop_library_book) && !unlimited)
                     count = Abbreviate(item->GetStockCount());
+                // What the host's shared stock holds, on a client of a networked game.
+                const int32_t hosted =
+                    !unlimited && NetworkHelper::IsRemoteClient() ? std::max(item->GetAvailableCount(), 0) : 0;
+                if (hosted >= 1 && !item->HasProperty(Prop_library_book) && !unlimited &&
+                    !item->HasProperty(Prop_magic))
+                    master = Abbreviate(hosted);
                 const bool checked = r == m_selectedItem && m_selectedSlot < 0;
                 if (button)
                     button->SetChecked(checked);
@@ -601,7 +612,11 @@ void CharInvDialog::RefreshPage()
             if (auto* text = dynamic_cast<engLayoutText*>(cell->FindByVar("inv_count")))
                 text->SetText(count);
             if (engLayoutObject* masterCount = cell->FindByVar("master_count"))
+            {
                 masterCount->SetVisible(!master.empty());
+                if (auto* text = dynamic_cast<engLayoutText*>(masterCount))
+                    text->SetText(master);
+            }
             if (engLayoutObject* fresh = cell->FindByVar("first_time"))
                 fresh->SetVisible(item && item->newMark);
         }

@@ -927,3 +927,33 @@ TEST_F(CharInvHostTest, AnEmptyToolOrWeaponSlotHintsWhatItTakes)
     const std::u16string axe = Localize("HintTool2");
     EXPECT_EQ(text(4), std::string(axe.begin(), axe.end()));
 }
+
+TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock)
+{
+    Dwarf();
+    Stock("helmet", 3);
+    AIManager::VoduvOrder order;
+    order.resource = Res("helmet");
+    manager->GetVoduvOrders().push_back(order);
+    manager->GetVoduvOrders().push_back(order);
+    VoduvResource::Get(Res("helmet"))->sharedCount = 1500;
+    const auto text = [&](const char* var) {
+        auto* element = dynamic_cast<engLayoutText*>(StockCell(0)->FindByVar(var));
+        return element && element->IsVisibleInTree() ? std::string(element->GetText().begin(), element->GetText().end())
+                                                     : std::string("<hidden>");
+    };
+    struct Case
+    {
+        NetworkHelper::Role role;
+        const char* master;
+    } cases[] = {{NetworkHelper::Role::Alone, "<hidden>"}, {NetworkHelper::Role::JoinedClient, "1.5k"}};
+    for (const Case& c : cases)
+    {
+        NetworkHelper::SetRole(c.role);
+        CharInvDialog& window = Open();
+        ASSERT_EQ(window.GetTabs().ItemAt(0, -1), Res("helmet"));
+        EXPECT_EQ(text("master_count"), c.master);
+        EXPECT_TRUE(StockCell(0)->FindByVar("build")->IsVisible());
+        EXPECT_EQ(text("num"), "2");
+    }
+}
