@@ -72,7 +72,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "control_button",
                                                "equip1_button",
                                                "inv_button",
-                                               "ui_train_button"}));
+                                               "ui_train_button",
+                                               "zombie_score"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
