@@ -808,6 +808,7 @@ public:
     void SetWaitingToRespawn(bool on) { m_waitingToRespawn = on; }
     void DropCurrentTask() override { m_record.task = nullptr; }
     int32_t TaskDeathNumber() const override { return m_record.deathNumber; }
+    bool IsUnderDirectControl() const override { return m_controlled; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     void Drink(int32_t resource, bool immediate, bool fromStock) override;
