@@ -175,7 +175,7 @@ void AIManager::RemoveWorker(Worker* worker)
         for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
             if (item && item->worker == worker)
                 item->worker = nullptr;
-    std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
+    std::erase_if(m_candidates, [dwarf](const Ref<Candidate>& entry) { return !entry || entry->worker == dwarf; });
     DropTaskCandidatesOf(dwarf);
 }
 

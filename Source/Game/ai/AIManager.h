@@ -98,7 +98,7 @@ public:
     // leaving drops its entries; the assignment pass keeps its own TaskCandidate list.
     struct Candidate : public ReferenceCount
     {
-        Worker* worker = nullptr;
+        ITaskWorker* worker = nullptr;
         Ref<CharTask> task;
         CellPos goal{0, 0};
         uint32_t flags = 0;
