@@ -8,9 +8,11 @@
 // The key commands' sleep and train orders are also recorded (GetOrders).
 // Its pieces: the constants and small records in WorkerTypes.h (a base, so each reads as
 // Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
-// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the topic objects,
-// which reach the dwarf through WorkerLinks. Files that only name the dwarf's
-// constants or ask its queries include WorkerTypes.h or IDwarf.h instead of this header.
+// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h (the frame's own in
+// WorkerFrameState.h, the body its definition made in WorkerBodyState.h), the notes on the jobs it
+// leaves alone in WorkerJobNotes.h, and the topic objects, which reach the dwarf through
+// WorkerLinks. Files that only name the dwarf's constants or ask its queries include
+// WorkerTypes.h or IDwarf.h instead of this header.
 // The routines that reach the world, the colony, paths, effects and sounds say what they do
 // beside their definitions in the Worker<Topic>.cpp files; the decisions and queries on what the
 // dwarf knows of itself are in its topic objects (WorkerCare.h, WorkerFight.h, WorkerNeeds.h,
@@ -1078,8 +1080,6 @@ private:
     ParachuteImpl m_parachute{this};
     // The fight's own state and decisions (WorkerFight.h).
     WorkerFight m_fight;
-
-    // ---- The job manager's cadences, assignment and queries ----
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     std::string m_dwarfName;
