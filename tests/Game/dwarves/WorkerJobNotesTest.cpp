@@ -1,8 +1,8 @@
 // The dwarf's notes on the jobs it leaves alone, on their own: a note ends at its time, a second
 // note of the same job or cell moves the end instead of adding a note, and the trailing count of
 // the activity history stops at its limit.
-#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/dwarves/WorkerJobNotes.h"
+#include "Source/Game/ai/CharTask.h"
 
 #include <gtest/gtest.h>
 
