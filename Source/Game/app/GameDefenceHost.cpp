@@ -1,7 +1,8 @@
-// The running game's answers to the colony's defences: the colony's mana and the floating text of
-// a gain.
+// The running game's answers to the colony's defences: the colony's mana, the floating text of a
+// gain and the match statistics.
 #include "Source/Game/app/GameHostServices.h"
 #include "Source/Game/combat/IDefenceHost.h"
+#include "Source/Game/net/MatchStatistics.h"
 
 namespace
 {
@@ -13,6 +14,7 @@ public:
     {
         ShowColonyFloatingText(position, icon, text);
     }
+    void AddMatchStatistic(int32_t counter, float value) override { MatchStatistics::Add(counter, value); }
 };
 
 GameDefenceHost s_defenceHost;

@@ -2,10 +2,10 @@
 #include "Source/Game/combat/TrapEntity.h"
 
 #include "Source/Game/combat/DefenceRecordVersions.h"
+#include "Source/Game/combat/IDefenceHost.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
-#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
@@ -88,8 +88,8 @@ void TrapEntity::Watch()
                          vec2f(0.0f, 0.0f));
         const float damage = std::fabs(item->properties.GetFloat(Prop_healt, victim->GetMaxHealth(), 0.0f));
         victim->ApplyDamage(nullptr, damage, 0);
-        if (GameSession::IsBiome())
-            MatchStatistics::Add(kStatDamage, damage);
+        if (IDefenceHost* host = IDefenceHost::Get(); host && GameSession::IsBiome())
+            host->AddMatchStatistic(kStatDamage, damage);
         if (SpineAniWrapper* skeleton = GetSkeleton())
         {
             skeleton->SetAnimationName(item->GetParam(HashString("attack")));

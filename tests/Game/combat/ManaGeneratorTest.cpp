@@ -40,8 +40,8 @@ constexpr float kFrame = 0.125f;
 
 std::string Generator(const std::string& name, const std::string& ani, const std::string& properties)
 {
-    return R"(<item name=")" + name + R"(" spine="generator" spine_ani=")" + ani + R"(" properties=")" +
-           properties + R"(">
+    return R"(<item name=")" + name + R"(" spine="generator" spine_ani=")" + ani + R"(" properties=")" + properties +
+           R"(">
                <states><state name="idle" ani=")" +
            ani + R"(" next_state="idle"/></states></item>)";
 }
@@ -67,6 +67,7 @@ public:
             gains.back().text = text;
         }
     }
+    void AddMatchStatistic(int32_t, float) override {}
     std::vector<Gain> gains;
 };
 

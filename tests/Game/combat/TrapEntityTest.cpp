@@ -1,9 +1,9 @@
 // The colony's trap: its reach, its damage relative to the victim's maximum health, one victim per
 // snap, re-arming after 3 seconds, fading after its last use, and its record in older layouts.
+#include "Source/Game/combat/TrapEntity.h"
 #include "Source/Game/combat/CombatTypes.h"
 #include "Source/Game/combat/DefenceRecordVersions.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/combat/TrapEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/FileUtils.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -98,9 +98,8 @@ TEST_F(TrapEntityTest, ItCatchesOnlyTheKindsCloseToIt)
         bool caught;
     };
     const Case cases[] = {
-        {8.0f, Combat::kTypeZombie, true},     {-8.0f, Combat::kTypeZombie, true},
-        {12.0f, Combat::kTypeZombie, false},   {-12.0f, Combat::kTypeZombie, false},
-        {0.0f, Combat::kTypeSkeleton, false},
+        {8.0f, Combat::kTypeZombie, true},    {-8.0f, Combat::kTypeZombie, true},   {12.0f, Combat::kTypeZombie, false},
+        {-12.0f, Combat::kTypeZombie, false}, {0.0f, Combat::kTypeSkeleton, false},
     };
     for (const Case& c : cases)
     {
