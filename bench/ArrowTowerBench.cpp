@@ -91,8 +91,8 @@ Scene MakeScene()
     Random::Seed(11);
     Item* item = world.FindItem(HashString("arrow_tower"));
     for (int i = 0; i < kTowers; ++i)
-        if (auto* tower = dynamic_cast<ArrowTowerEntity*>(
-                world.CreateItemEntity(item, CellPos{50 + i, kTowerRow}, nullptr, -1)))
+        if (auto* tower =
+                dynamic_cast<ArrowTowerEntity*>(world.CreateItemEntity(item, CellPos{50 + i, kTowerRow}, nullptr, -1)))
             scene.towers.push_back(tower);
     // The monsters fly in the rows over the towers, spread along the row of towers and a little
     // beyond.

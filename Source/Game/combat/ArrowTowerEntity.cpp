@@ -33,8 +33,8 @@ constexpr float kDegreesPerRadian = 57.29578f;
 // the colony's towers.
 constexpr int32_t kSpared[] = {ArrowTowerEntity::kTowerType, 1, 41, 4121, 1072, 4146, 1062, 4153};
 // The animation params of the poses 1 to 6.
-constexpr const char* kPoseParams[] = {"idle", "attack", "attack_up_30", "attack_up_60", "attack_down_30",
-                                       "attack_down_60"};
+constexpr const char* kPoseParams[] = {"idle",         "attack",         "attack_up_30",
+                                       "attack_up_60", "attack_down_30", "attack_down_60"};
 
 // A "damage" param that is missing or no number deals nothing.
 float DamageOf(const String& text)
@@ -123,7 +123,8 @@ IEnemyBase* ArrowTowerEntity::FindTarget() const
     const vec2i cell = GetCellPos();
     // Positions and cells are counted in the cell size of the transforms.
     const float size = static_cast<float>(GetTransform()->GetCellSize());
-    const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f);
+    const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
+                       static_cast<float>(cell.y) * size + size * 0.5f);
     s_found.clear();
     tree->QueryCellRadius(cell, static_cast<float>(m_radius), s_found, ~0u);
     IEnemyBase* best = nullptr;

@@ -94,8 +94,7 @@ public:
     // another size is dropped.
     bool HandleNetMessage(const uint8_t* data, size_t size) override;
     // Reads a message 46 record: false unless it is exactly 11 bytes with the id 46.
-    static bool ReadStateMessage(const uint8_t* data, size_t size, uint64_t& networkId, uint8_t& facing,
-                                 uint8_t& pose);
+    static bool ReadStateMessage(const uint8_t* data, size_t size, uint64_t& networkId, uint8_t& facing, uint8_t& pose);
     // Writes the record of the tower's network id, facing and pose into 11 bytes.
     void WriteStateMessage(uint8_t* out) const;
 

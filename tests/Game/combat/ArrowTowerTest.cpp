@@ -76,7 +76,8 @@ protected:
         WorldDataTest::SetUp();
         SpineAnimator::ReleaseInstance();
         dir.Write("spine/tower/tower.json", kTowerJson);
-        dir.Write("data/SpineAnimations.xml", R"(<animations><tower path="spine/tower" json="tower.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><tower path="spine/tower" json="tower.json"/></animations>)");
         Resources(R"(<resource name="arrow"/>)");
         SpineAnimator::Instance();
         dir.Write("data/items.xml", "<items>" + Tower("tower", "arrow_tower,healt=50,radius=5,time=2", false) +
@@ -454,11 +455,16 @@ TEST_F(ArrowTowerTest, TheColonysOwnKindsAreNeverAttacked)
         bool attacked;
     };
     const Case cases[] = {
-        {Combat::kTypeZombie, IEnemyBase::kClanOther, true}, {Combat::kTypeZombie, IEnemyBase::kClanColony, false},
-        {4123, IEnemyBase::kClanOther, false},               {1, IEnemyBase::kClanOther, false},
-        {41, IEnemyBase::kClanOther, false},                 {4121, IEnemyBase::kClanOther, false},
-        {1072, IEnemyBase::kClanOther, false},               {4146, IEnemyBase::kClanOther, false},
-        {1062, IEnemyBase::kClanOther, false},               {4153, IEnemyBase::kClanOther, false},
+        {Combat::kTypeZombie, IEnemyBase::kClanOther, true},
+        {Combat::kTypeZombie, IEnemyBase::kClanColony, false},
+        {4123, IEnemyBase::kClanOther, false},
+        {1, IEnemyBase::kClanOther, false},
+        {41, IEnemyBase::kClanOther, false},
+        {4121, IEnemyBase::kClanOther, false},
+        {1072, IEnemyBase::kClanOther, false},
+        {4146, IEnemyBase::kClanOther, false},
+        {1062, IEnemyBase::kClanOther, false},
+        {4153, IEnemyBase::kClanOther, false},
     };
     for (const Case& c : cases)
     {
