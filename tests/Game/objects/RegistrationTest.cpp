@@ -39,6 +39,8 @@
 #include "Source/Game/buildings/WineBarrelEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/ArrowTowerEntity.h"
+#include "Source/Game/combat/DistanceBattleBehaviour.h"
+#include "Source/Game/combat/DistanceBattleExBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
@@ -54,6 +56,8 @@
 #include "Source/Game/combat/MeleBattleExBehaviour.h"
 #include "Source/Game/combat/MissileCatchBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/combat/RangeAttackBehaviour.h"
+#include "Source/Game/combat/RangeAttackConstructBurner.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
 #include "Source/Game/combat/TrapEntity.h"
@@ -214,6 +218,8 @@ const Registration kBehaviours[] = {
     {"DestroyWaterEmptyBehaviour", typeid(DestroyWaterEmptyBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
     {"DisableDevicesBehaviour", typeid(DisableDevicesBehaviour)},
+    {"DistanceBattleBehaviour", typeid(DistanceBattleBehaviour)},
+    {"DistanceBattleExBehaviour", typeid(DistanceBattleExBehaviour)},
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DropRecipeOnDieBehaviour", typeid(DropRecipeOnDieBehaviour)},
     {"DwarfSpawner", typeid(DwarfSpawner)},
@@ -270,6 +276,8 @@ const Registration kBehaviours[] = {
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"RangeAttackBehaviour", typeid(RangeAttackBehaviour)},
+    {"RangeAttackConstructBurner", typeid(RangeAttackConstructBurner)},
     {"RequestMonsterSpawnerBehaviour", typeid(RequestMonsterSpawnerBehaviour)},
     {"ResourceDropBehaviour", typeid(ResourceDropBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
