@@ -60,7 +60,8 @@ void RangeAttackBehaviour::Awake()
     m_damage = RangeNumberOr(GetParam(HashString("damage")), 1.0f);
     // A count beyond the integers is held at their end; the colliders are held to a count a row
     // of them can have.
-    m_maxCount = static_cast<int32_t>(std::clamp(RangeNumberOr(GetParam(HashString("max_count")), 5.0f), -2.0e9f, 2.0e9f));
+    m_maxCount =
+        static_cast<int32_t>(std::clamp(RangeNumberOr(GetParam(HashString("max_count")), 5.0f), -2.0e9f, 2.0e9f));
     m_duration = RangeNumberOr(GetParam(HashString("duration")), 3.0f);
     m_range = RangeNumberOr(GetParam(HashString("range")), 3.0f) * kCellUnits;
     m_colliderSize = RangeNumberOr(GetParam(HashString("damage_collider_size")), 1.0f) * kCellUnits;

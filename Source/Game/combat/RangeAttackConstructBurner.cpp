@@ -47,7 +47,8 @@ void RangeAttackConstructBurner::Start()
     {
         if (!RandomChance(m_chance))
             continue;
-        const vec2f centre(static_cast<float>(at.x) * cell + cell * 0.5f, static_cast<float>(at.y) * cell + cell * 0.5f);
+        const vec2f centre(static_cast<float>(at.x) * cell + cell * 0.5f,
+                           static_cast<float>(at.y) * cell + cell * 0.5f);
         if (m_useRaycast && !HasPointLineOfSight(owner->GetWorld(), from, centre, RangeAttackBehaviour::kSightStep))
             continue;
         fires->StartFire(at, false);

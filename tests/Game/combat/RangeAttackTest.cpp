@@ -11,9 +11,9 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DLightPos.h"
+#include "Source/Game/render/Effecter.h"
 #include "core/Config.h"
 #include "core/Random.h"
-#include "Source/Game/render/Effecter.h"
 #include "framework/engParticleManager.h"
 #include "tests/Game/world/GridTable.h"
 #include "tests/framework/ParticleTestSupport.h"
@@ -27,12 +27,12 @@
 
 namespace
 {
-constexpr int32_t kMonster = 0x8C03;
+constexpr int32_t kRangeMonster = 0x8C03;
 
 class RangeVictim : public GameObject, public IEnemyBase
 {
 public:
-    RangeVictim() : GameObject(true, false) { SetTypeCode(kMonster); }
+    RangeVictim() : GameObject(true, false) { SetTypeCode(kRangeMonster); }
     bool IsOutOfReach() const override { return outOfReach; }
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override
     {
@@ -165,9 +165,10 @@ TEST_F(RangeAttackTest, TheMaxCountCountsOnlyTheVictimsThatWereDamaged)
     };
     // Seven monsters in the row, three of them behind a wall when there is one, and
     // before them three that never count: dead, out of reach, of another kind.
-    for (const Case& c : {Case{"seven of five", "", false, 5}, Case{"max count 9", R"(<max_count value="9"/>)", false, 7},
-                          Case{"behind a wall, no raycast", "", true, 5},
-                          Case{"behind a wall, raycast", R"(<use_raycast value="true"/><max_count value="9"/>)", true, 4}})
+    for (const Case& c :
+         {Case{"seven of five", "", false, 5}, Case{"max count 9", R"(<max_count value="9"/>)", false, 7},
+          Case{"behind a wall, no raycast", "", true, 5},
+          Case{"behind a wall, raycast", R"(<use_raycast value="true"/><max_count value="9"/>)", true, 4}})
     {
         std::vector<std::string> rows(12, std::string(20, 's'));
         if (c.wall)

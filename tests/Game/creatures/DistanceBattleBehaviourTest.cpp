@@ -1,8 +1,8 @@
 // The mobs' distance attacks: the shooting band at its edges, a wall in the line, the approach and
 // retreat searches and their ends, the early end of an approach, the missile with its size from
 // the ammunition, and the launching form that launches whatever the mob's state.
-#include "Source/Game/ai/PathRetreat.h"
 #include "Source/Game/combat/DistanceBattleBehaviour.h"
+#include "Source/Game/ai/PathRetreat.h"
 #include "Source/Game/combat/DistanceBattleExBehaviour.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IToolAction.h"
@@ -157,8 +157,8 @@ TEST_F(DistanceBattleBehaviourTest, ASearchThatFindsNothingUsableLeavesTheMobIdl
         bool walks;
     };
     for (const Case& c : {Case{"approach found", false, true, 0, true}, Case{"approach partial", false, false, 1, true},
-                          Case{"approach empty", false, false, 0, false},
-                          Case{"retreat partial", true, false, 2, true}, Case{"retreat of one point", true, false, 1, false}})
+                          Case{"approach empty", false, false, 0, false}, Case{"retreat partial", true, false, 2, true},
+                          Case{"retreat of one point", true, false, 1, false}})
     {
         OpenDistance* behaviour = Armed("archer", vec2i(9, 2));
         ASSERT_EQ(Positioned(*behaviour), "approach");

@@ -39,9 +39,12 @@
 #include "Source/Game/buildings/WineBarrelEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/ArrowTowerEntity.h"
+#include "Source/Game/combat/CannonBall.h"
+#include "Source/Game/combat/ChainProjectileBehaviour.h"
 #include "Source/Game/combat/DistanceBattleBehaviour.h"
 #include "Source/Game/combat/DistanceBattleExBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
+#include "Source/Game/combat/ExplodeOnCollide.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/MExplosion.h"
@@ -208,6 +211,8 @@ const Registration kBehaviours[] = {
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
     {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
+    {"CannonBall", typeid(CannonBall)},
+    {"ChainProjectileBehaviour", typeid(ChainProjectileBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
     {"ColonyBehaviour", typeid(ColonyBehaviour)},
@@ -235,6 +240,7 @@ const Registration kBehaviours[] = {
     {"EventBehaviour", typeid(EventBehaviour)},
     {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
+    {"ExplodeOnCollide", typeid(ExplodeOnCollide)},
     {"FaderBehaviour", typeid(FaderBehaviour)},
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
