@@ -133,8 +133,10 @@ void CannonBall::HitAlongTheWay()
     // The box from the last position to this one, widened by twice the ball's size each way.
     const vec2f now = GetTransform()->GetPosition();
     const vec2f size = owner->GetSizeRect().GetSize();
-    const vec2f low(std::min(m_lastPosition.x, now.x) - 2.0f * size.x, std::min(m_lastPosition.y, now.y) - 2.0f * size.y);
-    const vec2f high(std::max(m_lastPosition.x, now.x) + 2.0f * size.x, std::max(m_lastPosition.y, now.y) + 2.0f * size.y);
+    const vec2f low(std::min(m_lastPosition.x, now.x) - 2.0f * size.x,
+                    std::min(m_lastPosition.y, now.y) - 2.0f * size.y);
+    const vec2f high(std::max(m_lastPosition.x, now.x) + 2.0f * size.x,
+                     std::max(m_lastPosition.y, now.y) + 2.0f * size.y);
     m_found.clear();
     tree->QueryRect(BBox::FromPoints(low, high), m_found, ~0u);
     for (QuadTrees::IQuadTreePoint* point : m_found)

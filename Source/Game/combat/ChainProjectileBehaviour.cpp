@@ -38,7 +38,8 @@ ChainProjectileBehaviour::~ChainProjectileBehaviour() = default;
 void ChainProjectileBehaviour::Awake()
 {
     RigidBodySimplyfied::Awake();
-    m_chainCount = static_cast<int32_t>(std::clamp(ChainNumber(GetParam(HashString("chain_count")), 3.0f), -1.0e9f, 1.0e9f));
+    m_chainCount =
+        static_cast<int32_t>(std::clamp(ChainNumber(GetParam(HashString("chain_count")), 3.0f), -1.0e9f, 1.0e9f));
     m_damage = ChainNumber(GetParam(HashString("damage")), 0.5f);
     m_degradation = ChainNumber(GetParam(HashString("damage_degradation_ratio")), 0.9f);
     m_startVelocity = ChainNumber(GetParam(HashString("start_velocity")), 900.0f);
@@ -61,7 +62,8 @@ void ChainProjectileBehaviour::FlyToAim()
     const float dy = m_aim.y - at.y;
     const float length = std::sqrt(dx * dx + dy * dy);
     // An aim at the bolt itself gives no direction: it stays where it is.
-    m_velocity = length > 0.0f ? vec2f(dx / length * m_startVelocity, dy / length * m_startVelocity) : vec2f(0.0f, 0.0f);
+    m_velocity =
+        length > 0.0f ? vec2f(dx / length * m_startVelocity, dy / length * m_startVelocity) : vec2f(0.0f, 0.0f);
 }
 
 void ChainProjectileBehaviour::Start()

@@ -36,7 +36,8 @@ void ExplodeOnCollide::Awake()
         std::clamp(BlastNumber(GetParam(HashString("radius")), 3.0f), -kLargestBlastRadius, kLargestBlastRadius));
     m_damping = BlastNumber(GetParam(HashString("damping")), 0.5f);
     m_minimumSpeed = BlastNumber(GetParam(HashString("max_velocity")), 400.0f);
-    m_maxCount = static_cast<int32_t>(std::clamp(BlastNumber(GetParam(HashString("max_count")), 1.0f), -1.0e9f, 1.0e9f));
+    m_maxCount =
+        static_cast<int32_t>(std::clamp(BlastNumber(GetParam(HashString("max_count")), 1.0f), -1.0e9f, 1.0e9f));
     m_explodeAll = GetParam(HashString("explode_all")) == String("true");
     m_body = nullptr;
     if (GameObject* owner = GetOwner())

@@ -46,7 +46,8 @@ protected:
     {
         GridTableTest::SetUp();
         Config::Instance()->blocksize = 60;
-        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="soft" extract="4"/><block name="firm" extract="6"/>)" +
+        Blocks(std::string(worldtest::kGridBlocks) +
+               R"(<block name="soft" extract="4"/><block name="firm" extract="6"/>)" +
                R"(<block name="hard" extract="9"/><block name="iron" extract="12"/>)");
         LoadResourcesAndBlocks();
         Paint(std::vector<std::string>(12, std::string(20, '.')));
@@ -104,7 +105,8 @@ protected:
 
 TEST_F(ProjectileTest, TheBallLeavesAlongItsDirectionAndItsImpactSetsItsGravity)
 {
-    CannonBall* ball = Projectile<CannonBall>(vec2f(300.0f, 300.0f), R"(<start_velocity value="500"/><ball_size value="24"/>)");
+    CannonBall* ball =
+        Projectile<CannonBall>(vec2f(300.0f, 300.0f), R"(<start_velocity value="500"/><ball_size value="24"/>)");
     EXPECT_FLOAT_EQ(holder->GetSizeRect().GetSize().x, 24.0f);
     ball->SetDirection(vec2f(0.6f, -0.8f));
     ball->Start();
@@ -124,8 +126,11 @@ TEST_F(ProjectileTest, TheKnockBackFallsForCreaturesOfMuchHealth)
         float vx;
         float health;
         float push;
-    } cases[] = {{500.0f, 1000.0f, 0.8f}, {500.0f, 10.0f, 80.0f}, {500.0f, 4.0f, 80.0f},
-                 {-500.0f, 1000.0f, -0.8f}, {500.0f, 20.0f, 40.0f}};
+    } cases[] = {{500.0f, 1000.0f, 0.8f},
+                 {500.0f, 10.0f, 80.0f},
+                 {500.0f, 4.0f, 80.0f},
+                 {-500.0f, 1000.0f, -0.8f},
+                 {500.0f, 20.0f, 40.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(ball->PushFor(c.vx, c.health), c.push, 1e-4f) << c.vx << " " << c.health;
     CannonBall* half = Projectile<CannonBall>(vec2f(300.0f, 300.0f), R"(<push_decrease_ratio value="0.5"/>)");
@@ -143,8 +148,8 @@ TEST_F(ProjectileTest, OnlyAFastBallHurtsAndItHurtsANonCreatureAgainWhileItPasse
     for (const auto& c : cases)
     {
         ProjectileTarget* target = Victim(vec2f(330.0f, 300.0f));
-        CannonBall* ball = Projectile<CannonBall>(vec2f(300.0f, 300.0f),
-                                                  R"(<ball_damage value="3"/><targets value="monster"/>)");
+        CannonBall* ball =
+            Projectile<CannonBall>(vec2f(300.0f, 300.0f), R"(<ball_damage value="3"/><targets value="monster"/>)");
         ball->SetDirection(vec2f(1.0f, 0.0f));
         ball->Start();
         Body()->m_velocity = vec2f(c.speed, 0.0f);
@@ -248,8 +253,7 @@ TEST_F(ProjectileTest, TheBlastVisitsTheFilledDiscColumnFirst)
     std::vector<std::string> picture(7, std::string(7, '.'));
     for (const CellPos& cell : cells)
         picture[static_cast<size_t>(cell.y - 7)][static_cast<size_t>(cell.x - 7)] = '#';
-    const std::vector<std::string> disc = {"..###..", ".#####.", "#######", "#######",
-                                           "#######", ".#####.", "..###.."};
+    const std::vector<std::string> disc = {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."};
     EXPECT_EQ(picture, disc);
 }
 

@@ -40,6 +40,7 @@
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/ArrowTowerEntity.h"
 #include "Source/Game/combat/CannonBall.h"
+#include "Source/Game/combat/CannonBehaviour.h"
 #include "Source/Game/combat/ChainProjectileBehaviour.h"
 #include "Source/Game/combat/DistanceBattleBehaviour.h"
 #include "Source/Game/combat/DistanceBattleExBehaviour.h"
@@ -61,6 +62,7 @@
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/RangeAttackBehaviour.h"
 #include "Source/Game/combat/RangeAttackConstructBurner.h"
+#include "Source/Game/combat/ShipCannonBehaviour.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
 #include "Source/Game/combat/TrapEntity.h"
@@ -212,6 +214,7 @@ const Registration kBehaviours[] = {
     {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"CannonBall", typeid(CannonBall)},
+    {"CannonBehaviour", typeid(CannonBehaviour)},
     {"ChainProjectileBehaviour", typeid(ChainProjectileBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
@@ -289,6 +292,7 @@ const Registration kBehaviours[] = {
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"ScorpioSphinxSpawner", typeid(ScorpioSphinxSpawner)},
     {"ScorpioTempleBehaviour", typeid(ScorpioTempleBehaviour)},
+    {"ShipCannonBehaviour", typeid(ShipCannonBehaviour)},
     {"SkillChanger", typeid(SkillChanger)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
