@@ -164,8 +164,8 @@ TEST_F(CannonTest, TheAttackEventFiresTheProjectileAlongTheBarrelAndCountsTheSho
     };
     for (const Case& c : {Case{"a projectile", R"(<b value="ShotProbe"/>)", 1}, Case{"none in the list", "", 0}})
     {
-        CannonBehaviour* cannon =
-            Cannon(std::string(R"(<attack_event value="fire"/><projectile_behaviours>)") + c.list + "</projectile_behaviours>");
+        CannonBehaviour* cannon = Cannon(std::string(R"(<attack_event value="fire"/><projectile_behaviours>)") +
+                                         c.list + "</projectile_behaviours>");
         cannon->SetAmmunition(4.0f);
         cannon->SetTarget(vec2f(300.0f, 650.0f));
         cannon->SetBarrelAngle(30.0f);

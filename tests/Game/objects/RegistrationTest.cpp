@@ -10,6 +10,7 @@
 #include "Source/Game/buildings/AncientDoor.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
 #include "Source/Game/buildings/Biome1CrystalEntity.h"
+#include "Source/Game/buildings/CannonEntity.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
@@ -385,6 +386,7 @@ const Registration kWorldEntities[] = {
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
     {"TornadoEntity", typeid(TornadoEntity)},
     {"ArrowTowerEntity", typeid(ArrowTowerEntity)},
+    {"CannonEntity", typeid(CannonEntity)},
     {"ManaGeneratorEntity", typeid(ManaGeneratorEntity)},
     {"TrapEntity", typeid(TrapEntity)},
 };
