@@ -246,8 +246,9 @@ void CannonEntity::Update(float dt)
     SpineAniWrapper* skeleton = GetSkeleton();
     const vec2f own = GetTransform()->GetPosition();
     const float cellSize = static_cast<float>(GetTransform()->GetCellSize());
-    const vec2f bone = skeleton ? skeleton->GetBonePosition(std::string_view(TemplateParam("light_bone").c_str()), 1, 1.0f)
-                                : vec2f(0.0f, 0.0f);
+    const vec2f bone = skeleton
+                           ? skeleton->GetBonePosition(std::string_view(TemplateParam("light_bone").c_str()), 1, 1.0f)
+                           : vec2f(0.0f, 0.0f);
     m_light->SetPosition(vec2f(own.x + bone.x, own.y + cellSize * 0.5f + bone.y));
     SpineAnimationEntity* instance = skeleton ? skeleton->GetInstance() : nullptr;
     if (!instance || instance->GetCurrentEvent().empty())

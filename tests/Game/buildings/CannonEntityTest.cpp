@@ -1,9 +1,9 @@
 // The cannon building: the densest group with its ties, diagonals and search order, the angle and
 // the least number of monsters, the refill job asked for once,
 // the refill by the right item only, and the panel's line and alert.
+#include "Source/Game/buildings/CannonEntity.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
-#include "Source/Game/buildings/CannonEntity.h"
 #include "Source/Game/combat/CannonBehaviour.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
@@ -114,8 +114,7 @@ TEST_F(CannonEntityTest, TheDensestGroupCountsOnlyTheCandidatesAfterEachOneAndNo
     for (const Case& c : {Case{"three on one cell", {{1, 1}, {5, 5}, {9, 9}, {5, 5}, {5, 5}}, 1},
                           Case{"a row listed right, left, middle", {{7, 3}, {5, 3}, {6, 3}}, 0},
                           Case{"diagonal neighbours", {{3, 3}, {4, 4}, {8, 8}}, 0},
-                          Case{"above and below count", {{9, 9}, {3, 3}, {3, 4}, {3, 2}}, 1},
-                          Case{"none", {}, -1}})
+                          Case{"above and below count", {{9, 9}, {3, 3}, {3, 4}, {3, 2}}, 1}, Case{"none", {}, -1}})
         EXPECT_EQ(CannonEntity::DensestIndex(MonstersAt(c.cells)), c.best) << c.what;
 }
 
@@ -130,8 +129,8 @@ TEST_F(CannonEntityTest, AMonsterMustStandWithinTheAngleOfTheHorizontal)
     };
     for (const Case& c : {Case{25.0f, 20.0f, false}, Case{19.9f, 20.0f, true}, Case{-19.9f, 20.0f, true},
                           Case{160.1f, 20.0f, true}, Case{25.0f, 30.0f, true}, Case{90.0f, 89.0f, false}})
-        EXPECT_EQ(CannonEntity::WithinAngle(100.0f * std::cos(c.degrees * kRadians), 100.0f * std::sin(c.degrees * kRadians),
-                                            c.maxAngle),
+        EXPECT_EQ(CannonEntity::WithinAngle(100.0f * std::cos(c.degrees * kRadians),
+                                            100.0f * std::sin(c.degrees * kRadians), c.maxAngle),
                   c.within)
             << c.degrees << " with " << c.maxAngle;
     EXPECT_FALSE(CannonEntity::WithinAngle(0.0f, -50.0f, 90.0f)) << "straight above has no angle";

@@ -56,6 +56,7 @@
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/combat/MSpark.h"
+#include "Source/Game/combat/MagicFindGuardianBehaviour.h"
 #include "Source/Game/combat/ManaGeneratorEntity.h"
 #include "Source/Game/combat/MeleBattleBehaviour.h"
 #include "Source/Game/combat/MeleBattleExBehaviour.h"
@@ -269,6 +270,7 @@ const Registration kBehaviours[] = {
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},
+    {"MagicFindGuardianBehaviour", typeid(MagicFindGuardianBehaviour)},
     {"MeleBattleBehaviour", typeid(MeleBattleBehaviour)},
     {"MeleBattleExBehaviour", typeid(MeleBattleExBehaviour)},
     {"MissileCatchBehaviour", typeid(MissileCatchBehaviour)},
