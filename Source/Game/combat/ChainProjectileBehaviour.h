@@ -49,11 +49,14 @@ public:
     EnemySensorBehaviour* GetSensor() const { return m_sensor; }
     float GetTimeSinceHit() const { return m_sinceHit; }
 
+    // The next target within range after a strike, in the order of the radius query: not the last
+    // victim, alive, within reach, of the target kinds, penned only when marked for attack, and in
+    // sight; null when none. The query's answer goes into a list kept between searches.
+    IEnemyBase* FindNext();
+
 private:
     // The velocity of the start speed towards the aim.
     void FlyToAim();
-    // The next target within range after a strike; null when none.
-    IEnemyBase* FindNext();
     bool Matches(const IEnemyBase& enemy) const;
 
     int32_t m_chainCount = 3;

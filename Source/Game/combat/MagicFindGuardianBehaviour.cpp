@@ -69,8 +69,8 @@ void MagicFindGuardianBehaviour::Reveal()
         if (IGameCamera* camera = IGameCamera::Get())
         {
             const float size = static_cast<float>(cells->GetCellSize());
-            camera->ScrollCameraTo(vec2f((static_cast<float>(at.x) + 0.5f) * size, (static_cast<float>(at.y) + 0.5f) * size),
-                                   true);
+            camera->ScrollCameraTo(
+                vec2f((static_cast<float>(at.x) + 0.5f) * size, (static_cast<float>(at.y) + 0.5f) * size), true);
         }
     }
     GameObject::Destroy(owner);
