@@ -20,6 +20,7 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/PropertyEnum.h"
 
 #include <algorithm>
 #include <chrono>
@@ -277,6 +278,21 @@ void CannonEntity::Render()
     PushFnDrawer(kPanelLayer, [panel = m_panel.get(), point = vec2f(at.x + offset.x, at.y + offset.y - kPanelRise)] {
         panel->SetPosition(point);
     });
+}
+
+void CannonEntity::DrawImage(float dx, float dy, int32_t index)
+{
+    SpineAniWrapper* skeleton = GetSkeleton();
+    if (!skeleton || GetFirstFlag() == 0)
+    {
+        ItemEntity::DrawImage(dx, dy, index);
+        return;
+    }
+    const Item* item = GetItem();
+    const bool mirrored = (item && item->HasProperty(Prop_mirrorx)) != (m_facingLeft != 0);
+    const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
+    skeleton->Draw(position + vec2f(0.0f, static_cast<float>(GetTransform()->GetCellSize()) * 0.5f), 1.0f, mirrored,
+                   static_cast<int32_t>(GetAngle()));
 }
 
 int32_t CannonEntity::Refill(int32_t resource, int32_t count)

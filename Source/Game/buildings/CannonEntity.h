@@ -45,6 +45,9 @@ public:
     void Update(float dt) override;
     // The entity, then the panel moved over it.
     void Render() override;
+    // The skeleton faces the target (mirrored while it stands to the left), standing on the cell's
+    // bottom edge; without a skeleton the entity's own drawing.
+    void DrawImage(float dx, float dy, int32_t index) override;
 
     // The ammunition item fills the cannon up in one step and is taken (one unit); anything else
     // is refused.
