@@ -4,11 +4,20 @@
 // choice, keeping and priority, the queue position among the attackers of the same target, reach,
 // facing and the hand-over to the species. The figure is the time of the whole combat step of a
 // frame for all 500; the goal is 1-2 ms, and no allocation in the steady state.
+// The ranged defences beside the same crowd: ten range attacks dealing their damage pass through
+// their colliders, ten chain bolts searching their next target, and two cannons choosing the
+// densest group within their 20 cells; the figure is one round of all of them, with no allocation
+// in the steady state.
 //   build/release/bench/bench_CombatStepBench
+#include "Source/Game/buildings/CannonEntity.h"
+#include "Source/Game/combat/CannonBehaviour.h"
+#include "Source/Game/combat/ChainProjectileBehaviour.h"
+#include "Source/Game/combat/RangeAttackBehaviour.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
 #include "core/Config.h"
@@ -153,4 +162,90 @@ void BM_CombatStep(benchmark::State& state)
     delete objects;
 }
 BENCHMARK(BM_CombatStep)->Unit(benchmark::kMicrosecond);
+
+void BM_RangedDefences(benchmark::State& state)
+{
+    FightWorld();
+    auto* objects = new GameObjectManager();
+    MonstersManager* monsters = MonstersManager::Instance();
+    Random::Seed(7);
+    // The crowd: 500 monsters in groups along the floor.
+    std::vector<Creature*> crowd;
+    for (int i = 0; i < kAttackers; ++i)
+        if (Creature* c =
+                monsters->CreateCreature(String("brawler"), vec2i(4 + (i % 100) * 4, kFloorRow - 1), false, nullptr))
+        {
+            c->SetTypeCode(0x8C03);
+            crowd.push_back(c);
+        }
+    std::vector<RangeAttackBehaviour*> streams;
+    std::vector<ChainProjectileBehaviour*> bolts;
+    for (int i = 0; i < 10; ++i)
+    {
+        const vec2f at(static_cast<float>(40 + i * 36) * 60.0f, (kFloorRow - 1) * 60.0f + 30.0f);
+        auto* holder = new GameObject(true, false);
+        holder->GetTransform()->SetPosition(at);
+        auto* stream = new RangeAttackBehaviour();
+        stream->SetConfigText(String(R"(<c><damage value="0.0001"/><targets value="all"/><range value="5"/>
+            <damage_collider_count value="5"/><max_count value="8"/></c>)"));
+        stream->LoadConfig();
+        holder->AddComponent(stream);
+        stream->Awake();
+        stream->SetTarget(vec2f(at.x + 300.0f, at.y));
+        stream->Start();
+        streams.push_back(stream);
+        auto* boltHolder = new GameObject(true, false);
+        boltHolder->GetTransform()->SetPosition(vec2f(at.x, at.y - 20.0f));
+        auto* bolt = new ChainProjectileBehaviour();
+        bolt->SetConfigText(String(R"(<c><targets value="all"/></c>)"));
+        bolt->LoadConfig();
+        boltHolder->AddComponent(bolt);
+        bolt->Awake();
+        bolts.push_back(bolt);
+    }
+    std::vector<Ref<CannonEntity>> cannons;
+    for (int x : {100, 300})
+    {
+        Ref<CannonEntity> cannon(new CannonEntity());
+        cannon->SetCellXY(x, kFloorRow - 1);
+        auto* behaviour = new CannonBehaviour();
+        cannon->AddComponent(behaviour);
+        behaviour->Awake();
+        behaviour->SetAmmunition(10.0f);
+        cannon->Awake();
+        cannon->Start();
+        cannons.push_back(cannon);
+    }
+    objects->FlushPending();
+    // Warm-up: the kept lists grow to their size.
+    for (int round = 0; round < 3; ++round)
+    {
+        for (RangeAttackBehaviour* stream : streams)
+            stream->DealDamage();
+        for (ChainProjectileBehaviour* bolt : bolts)
+            bolt->FindNext();
+        for (const Ref<CannonEntity>& cannon : cannons)
+            cannon->FindAim();
+    }
+    int64_t aimed = 0;
+    const long long before = benchsupport::ThreadAllocationCount();
+    for (auto _ : state)
+    {
+        for (RangeAttackBehaviour* stream : streams)
+            stream->DealDamage();
+        for (ChainProjectileBehaviour* bolt : bolts)
+            benchmark::DoNotOptimize(bolt->FindNext());
+        for (const Ref<CannonEntity>& cannon : cannons)
+            cannon->FindAim();
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    for (const Ref<CannonEntity>& cannon : cannons)
+        aimed += cannon->GetCannon()->HasTarget() ? 1 : 0;
+    state.counters["cannons aimed"] = static_cast<double>(aimed);
+    state.counters["crowd"] = static_cast<double>(crowd.size());
+    MonstersManager::ReleaseInstance();
+    delete objects;
+}
+BENCHMARK(BM_RangedDefences)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,6 +1,6 @@
 // The pictures of the colony's defences: the arrow tower's stone tower and its bow, the mana
-// generator's plinth and its crystal, the trap's base and jaws, their item pictures and the icons
-// of the resources that build them.
+// generator's plinth and its crystal, the trap's base and jaws, the cannon's carriage, barrel and
+// ball, their item pictures and the icons of the resources that build or feed them.
 #pragma once
 
 #include "tools/picturegen/ItemPictures.h"
@@ -79,6 +79,45 @@ inline Picture TrapJaw()
     return p;
 }
 
+inline const uint8_t kCannonIron[3] = {70, 72, 80};
+
+// 60 × 40: the cannon's timber carriage with its two wheels.
+inline Picture CannonCarriage()
+{
+    Picture p(60, 40);
+    Fill(p, 6, 8, 48, 18, kTimber, 241, 0.15);
+    Frame(p, 6, 8, 48, 18, kDarkTimber);
+    for (int cx : {16, 44})
+        for (int y = 0; y < 14; ++y)
+        {
+            const int half = y < 7 ? y + 1 : 14 - y;
+            Fill(p, cx - half, 26 + y, 2 * half, 1, kDarkTimber, 242 + cx + y, 0.1);
+        }
+    return p;
+}
+
+// 46 × 14: the barrel that turns with the aim, its mouth to the right.
+inline Picture CannonBarrel()
+{
+    Picture p(46, 14);
+    Fill(p, 0, 2, 40, 10, kCannonIron, 251, 0.15);
+    Fill(p, 40, 0, 6, 14, kCannonIron, 252, 0.1);
+    Frame(p, 0, 2, 40, 10, kBlack);
+    return p;
+}
+
+// 16 × 16: the ball.
+inline Picture CannonBallPicture()
+{
+    Picture p(16, 16);
+    for (int y = 0; y < 16; ++y)
+    {
+        const int half = y < 8 ? 3 + y * 5 / 8 : 3 + (15 - y) * 5 / 8;
+        Fill(p, 8 - half, y, 2 * half, 1, kCannonIron, 253 + y, 0.1);
+    }
+    return p;
+}
+
 inline std::vector<Output> DefenceOutputs()
 {
     const uint8_t towerIcon[3] = {150, 150, 160};
@@ -97,6 +136,14 @@ inline std::vector<Output> DefenceOutputs()
         {"gfx/resources/arrow_tower.png", ResourceIcon(towerIcon, 1, 231), {}},
         {"gfx/resources/mana_generator.png", ResourceIcon(generatorIcon, 3, 232), {}},
         {"gfx/resources/trap.png", ResourceIcon(trapIcon, 4, 233), {}},
+        {"gfx/items/cannon.png", CannonCarriage(), {}},
+        {"gfx/spine/cannon/carriage.png", CannonCarriage(), {}},
+        {"gfx/spine/cannon/barrel.png", CannonBarrel(), {}},
+        {"gfx/items/cannon_ball.png", CannonBallPicture(), {}},
+        {"gfx/resources/cannon.png", ResourceIcon(kCannonIron, 5, 234), {}},
+        {"gfx/resources/cannon_ball.png", ResourceIcon(kCannonIron, 2, 235), {}},
+        {"gfx/resources/sling_stone.png", ResourceIcon(kStoneGrey, 2, 236), {}},
+        {"gfx/resources/guardian_scroll.png", ResourceIcon(kGeneratorBlue, 6, 237), {}},
     };
 }
 } // namespace picturegen

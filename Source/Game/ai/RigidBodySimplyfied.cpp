@@ -114,6 +114,11 @@ void RigidBodySimplyfied::FixedUpdate(float step)
             m_inContact = true;
             CallContacts(m_enterCallbacks, depth);
         }
+        if (!m_collided)
+        {
+            m_collided = true;
+            CallContacts(m_firstCollisionCallbacks, depth);
+        }
         CallContacts(m_collisionCallbacks, depth);
         Collide(depth, direction, step);
     }

@@ -32,6 +32,8 @@ public:
     std::vector<ContactCallback> m_collisionCallbacks;
     std::vector<ContactCallback> m_enterCallbacks;
     std::vector<ContactCallback> m_exitCallbacks;
+    // Called at the first block collision of the body's life only (a projectile's impact).
+    std::vector<ContactCallback> m_firstCollisionCallbacks;
 
     bool IsInContact() const { return m_inContact; }
     const vec2f& GetLastPosition() const { return m_lastPosition; }
@@ -41,6 +43,9 @@ public:
     const vec2f& GetBounceVelocityClamp() const { return m_bounceVelocityClamp; }
     const vec2f& GetVelocityDamping() const { return m_velocityDamping; }
     const vec2f& GetGravity() const { return m_gravity; }
+    void SetGravity(const vec2f& gravity) { m_gravity = gravity; }
+    // Whether the body has met a block at least once.
+    bool HasCollided() const { return m_collided; }
     float GetMaxVelocity() const { return m_maxVelocity; }
 
 private:
@@ -56,4 +61,5 @@ private:
     float m_maxVelocity = 999.0f;
     vec2f m_lastPosition{0.0f, 0.0f};
     bool m_inContact = false;
+    bool m_collided = false;
 };

@@ -2,6 +2,7 @@
 // calendar's seasons, the multiplayer client's waves and the bestiary; and what the dropped
 // resources ask: whether a unit of the colony is near, which makes a drop known to the colony.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/ShipCannonBehaviour.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/IDwarf.h"
@@ -47,6 +48,7 @@ bool InstallCreatureHooks()
     services.isNewYearSeason = &IsNewYearSeason;
     services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->OpenPortals(dt); };
     MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
+    ShipCannonBehaviour::SetDiscoverHook(&Beastiary::DiscoverCreature);
     MonstersManager::InstallFarmAnimals();
     return true;
 }

@@ -2,7 +2,7 @@
 // units and hand them over at the device's cell.
 // The object manager's registry by interface type files behaviours, and these devices are placed
 // entities, so they are listed here instead, each while it lives, in the order made: the digging
-// machine. The cannon joins when it comes.
+// machine and the cannon.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -20,6 +20,8 @@ public:
 
     // Takes up to count units of the resource; the number it took.
     virtual int32_t Refill(int32_t resource, int32_t count) = 0;
+    // Whether the device took one unit of the resource.
+    bool Refill(int32_t resource) { return Refill(resource, 1) > 0; }
     // The cell the device stands on.
     virtual CellPos GetRefillCell() const = 0;
 

@@ -8,7 +8,9 @@
 #include "core/Vec2.h"
 
 class Battle;
+class BehaviourSetDesc;
 class GameObject;
+class IEnemyBase;
 
 class BaseBattleBehaviour : public GameBehaviour
 {
@@ -36,6 +38,13 @@ public:
 
 protected:
     static vec2f BoneOffsetOf(Battle& mob, const String& bone);
+    // Fills the list from the child element of the configuration that "attack_behaviours" names;
+    // empty when the value is empty or the element is missing.
+    void ReadAttackBehaviours(BehaviourSetDesc& list) const;
+    // The strike of the launching forms: the list on a new object at the mob (at the "bone" of its
+    // weapon), its first IToolAction aimed at the target, or one unit ahead in the mob's facing
+    // when the target is nearer than a cell to this behaviour.
+    void LaunchAttackBehaviours(Battle& mob, IEnemyBase& target, const BehaviourSetDesc& list) const;
 
 private:
     static inline MobCast s_mobCast = nullptr;

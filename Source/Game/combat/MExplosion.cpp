@@ -173,3 +173,25 @@ void MExplosion::CrashBuiltBlocks(const CellPos& centre, int32_t radius, World& 
             !IsCoveredByEntity(world, cell, spell))
             world.CrashBlock(cell.x, cell.y, -1, 0, 0, false, true);
 }
+
+bool MExplosion::CrashFromBlast(World& world, const CellPos& cell, bool explodeAll)
+{
+    const int32_t front = world.GetFrontBlockIndex(cell.x, cell.y);
+    if (front < 0)
+        return false;
+    bool crash = world.CheckPlacement(cell, true, true) == World::kJobReady;
+    if (!crash && explodeAll)
+    {
+        const auto farFrom = [&cell](const vec2i& other) {
+            const int64_t dx = static_cast<int64_t>(cell.x) - other.x;
+            const int64_t dy = static_cast<int64_t>(cell.y) - other.y;
+            return dx * dx + dy * dy >= 9;
+        };
+        const CellPos& home = world.GetHomeCell();
+        const ItemEntity* shop = world.FindItemEntity(Prop_shop);
+        crash = farFrom(vec2i(home.x, home.y)) && (!shop || farFrom(shop->GetCellPos()));
+    }
+    if (crash)
+        world.CrashBlock(cell.x, cell.y, front, 0, 0, false, true);
+    return crash;
+}

@@ -49,6 +49,11 @@ public:
     // centre (the centre alone for radius 1) whose cell no placed entity other than the spell
     // covers.
     static void CrashBuiltBlocks(const CellPos& centre, int32_t radius, World& world, const ItemEntity* spell);
+    // A blast's break of one cell's front block, with its drops: when the cell is hidden or holds
+    // water and may be dug (the dig placement check with both tests), or, with explodeAll, when
+    // the cell lies at least 3 cells from the colony's home and from the first shop. The
+    // projectiles that blast on impact break their cells through it.
+    static bool CrashFromBlast(World& world, const CellPos& cell, bool explodeAll);
 
 private:
     static inline int32_t s_casts = 0;

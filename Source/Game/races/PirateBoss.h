@@ -1,7 +1,7 @@
 // The pirate captain that a called ship brings.
-// Stand-in: only its death's word to the lighthouse is built — the lighthouse turns "off" and
-// drops its activator's recipe again. Its fighting, its skins, its level scaling and the doom of
-// the other pirates come with the pirates' species.
+// Stand-in: only its death's word is built — the lighthouse turns "off" and drops its
+// activator's recipe again, and the objects of the ship cannons go. Its fighting, its skins, its
+// level scaling and the doom of the other pirates come with the pirates' species.
 #pragma once
 
 #include "Source/Game/creatures/BaseMob.h"
@@ -11,6 +11,6 @@ class PirateBoss : public BaseMob
 public:
     using BaseMob::BaseMob;
 
-    // The mob's death, then the first lighthouse turns off.
+    // The mob's death, then the first lighthouse turns off and every ship cannon's object goes.
     void Die() override;
 };

@@ -175,6 +175,8 @@ TEST_F(RigidBodyTest, RestingOnAFloorEntersOnceAndCollidesEveryStep)
     RigidBodySimplyfied* body = Body(vec2f(Centre(1, 1).x, floorTop - 15.0f));
     std::vector<std::string> calls;
     body->m_enterCallbacks.push_back([&](const vec2f&) { calls.push_back("enter"); });
+    int firsts = 0;
+    body->m_firstCollisionCallbacks.push_back([&](const vec2f&) { ++firsts; });
     body->m_collisionCallbacks.push_back([&](const vec2f& d) {
         EXPECT_GT(d.y, 0.0f);
         calls.push_back("collide");
@@ -202,6 +204,14 @@ TEST_F(RigidBodyTest, RestingOnAFloorEntersOnceAndCollidesEveryStep)
     Steps(body, 2);
     EXPECT_FALSE(body->IsInContact());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "exit"), 1);
+
+    // Landing again (with its bounces) enters again, but the first collision of the body's life
+    // was the first one.
+    Steps(body, 240);
+    EXPECT_TRUE(body->IsInContact());
+    EXPECT_GE(std::count(calls.begin(), calls.end(), "enter"), 2);
+    EXPECT_EQ(firsts, 1);
+    EXPECT_TRUE(body->HasCollided());
 }
 
 TEST_F(RigidBodyTest, FloorContactBrakesBouncesAndClampsSlowSpeeds)

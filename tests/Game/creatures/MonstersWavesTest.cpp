@@ -20,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace creaturetest;
 using WaveBytes = testsupport::Bytes;
@@ -813,9 +815,6 @@ TEST_F(WavesTest, TheShippedContentHasWhatTheWavesName)
     ASSERT_FALSE(ratios.empty());
     EXPECT_TRUE(std::any_of(ratios.begin(), ratios.end(), [](const WaveRatio& r) { return r.mode.empty(); }));
     EXPECT_TRUE(std::any_of(ratios.begin(), ratios.end(), [](const WaveRatio& r) { return r.mode == "blood_moon"; }));
-    for (const WaveRatio& ratio : ratios)
-        EXPECT_EQ(ratio.name, "rockgnaw");
-
     const auto hasElement = [](const char* file, const char* child, const char* attribute, const char* needle) {
         engXml document;
         if (!document.LoadFile(file))
@@ -826,6 +825,13 @@ TEST_F(WavesTest, TheShippedContentHasWhatTheWavesName)
                 return true;
         return false;
     };
+    // The melee gnaw and the two ranged kinds, each defined by the shipped creatures.
+    const std::vector<std::string> kinds = {"rockgnaw", "rock_slinger", "ember_spitter"};
+    for (const WaveRatio& ratio : ratios)
+    {
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), std::string(ratio.name.c_str())), kinds.end()) << ratio.name;
+        EXPECT_TRUE(hasElement("data/creatures.xml", "creature", "name", ratio.name.c_str())) << ratio.name;
+    }
     EXPECT_TRUE(hasElement("data/items.xml", "item", "properties", "hell_portal"));
     EXPECT_TRUE(hasElement("data/voduv_resources.xml", "resource", "properties", "rune"));
     EXPECT_TRUE(hasElement("data/sounds.xml", "sound", "name", "monster_teleport"));

@@ -10,6 +10,7 @@
 #include "Source/Game/buildings/AncientDoor.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
 #include "Source/Game/buildings/Biome1CrystalEntity.h"
+#include "Source/Game/buildings/CannonEntity.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
@@ -39,7 +40,13 @@
 #include "Source/Game/buildings/WineBarrelEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/ArrowTowerEntity.h"
+#include "Source/Game/combat/CannonBall.h"
+#include "Source/Game/combat/CannonBehaviour.h"
+#include "Source/Game/combat/ChainProjectileBehaviour.h"
+#include "Source/Game/combat/DistanceBattleBehaviour.h"
+#include "Source/Game/combat/DistanceBattleExBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
+#include "Source/Game/combat/ExplodeOnCollide.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/MExplosion.h"
@@ -49,11 +56,15 @@
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/combat/MSpark.h"
+#include "Source/Game/combat/MagicFindGuardianBehaviour.h"
 #include "Source/Game/combat/ManaGeneratorEntity.h"
 #include "Source/Game/combat/MeleBattleBehaviour.h"
 #include "Source/Game/combat/MeleBattleExBehaviour.h"
 #include "Source/Game/combat/MissileCatchBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/combat/RangeAttackBehaviour.h"
+#include "Source/Game/combat/RangeAttackConstructBurner.h"
+#include "Source/Game/combat/ShipCannonBehaviour.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
 #include "Source/Game/combat/TrapEntity.h"
@@ -204,6 +215,9 @@ const Registration kBehaviours[] = {
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
     {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
+    {"CannonBall", typeid(CannonBall)},
+    {"CannonBehaviour", typeid(CannonBehaviour)},
+    {"ChainProjectileBehaviour", typeid(ChainProjectileBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
     {"ColonyBehaviour", typeid(ColonyBehaviour)},
@@ -214,6 +228,8 @@ const Registration kBehaviours[] = {
     {"DestroyWaterEmptyBehaviour", typeid(DestroyWaterEmptyBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
     {"DisableDevicesBehaviour", typeid(DisableDevicesBehaviour)},
+    {"DistanceBattleBehaviour", typeid(DistanceBattleBehaviour)},
+    {"DistanceBattleExBehaviour", typeid(DistanceBattleExBehaviour)},
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DropRecipeOnDieBehaviour", typeid(DropRecipeOnDieBehaviour)},
     {"DwarfSpawner", typeid(DwarfSpawner)},
@@ -229,6 +245,7 @@ const Registration kBehaviours[] = {
     {"EventBehaviour", typeid(EventBehaviour)},
     {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
+    {"ExplodeOnCollide", typeid(ExplodeOnCollide)},
     {"FaderBehaviour", typeid(FaderBehaviour)},
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
@@ -253,6 +270,7 @@ const Registration kBehaviours[] = {
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},
+    {"MagicFindGuardianBehaviour", typeid(MagicFindGuardianBehaviour)},
     {"MeleBattleBehaviour", typeid(MeleBattleBehaviour)},
     {"MeleBattleExBehaviour", typeid(MeleBattleExBehaviour)},
     {"MissileCatchBehaviour", typeid(MissileCatchBehaviour)},
@@ -270,11 +288,14 @@ const Registration kBehaviours[] = {
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"RangeAttackBehaviour", typeid(RangeAttackBehaviour)},
+    {"RangeAttackConstructBurner", typeid(RangeAttackConstructBurner)},
     {"RequestMonsterSpawnerBehaviour", typeid(RequestMonsterSpawnerBehaviour)},
     {"ResourceDropBehaviour", typeid(ResourceDropBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"ScorpioSphinxSpawner", typeid(ScorpioSphinxSpawner)},
     {"ScorpioTempleBehaviour", typeid(ScorpioTempleBehaviour)},
+    {"ShipCannonBehaviour", typeid(ShipCannonBehaviour)},
     {"SkillChanger", typeid(SkillChanger)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
@@ -367,6 +388,7 @@ const Registration kWorldEntities[] = {
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
     {"TornadoEntity", typeid(TornadoEntity)},
     {"ArrowTowerEntity", typeid(ArrowTowerEntity)},
+    {"CannonEntity", typeid(CannonEntity)},
     {"ManaGeneratorEntity", typeid(ManaGeneratorEntity)},
     {"TrapEntity", typeid(TrapEntity)},
 };

@@ -57,6 +57,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "arrow_tower",
                                                "mana_generator",
                                                "trap",
+                                               "cannon",
                                                "incubator",
                                                "egg",
                                                "pirate_lighthouse",

@@ -259,6 +259,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/arrow_tower/arrow_tower.json",
                                                "gfx/spine/mana_generator/mana_generator.json",
                                                "gfx/spine/trap/trap.json",
+                                               "gfx/spine/cannon/cannon.json",
                                                "gfx/spine/incubator/incubator.json",
                                                "gfx/spine/egg/egg.json",
                                                "gfx/spine/pirate_lighthouse/pirate_lighthouse.json",
