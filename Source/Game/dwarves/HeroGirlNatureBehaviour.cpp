@@ -79,7 +79,7 @@ bool HeroGirlNatureBehaviour::PlantTree(World& world, int32_t cx, int32_t cy)
     if (candidates.empty())
         return false;
     const Trees::Kind& kind = candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
-    const int32_t growth = kind.size < 3 ? kind.size : Random::Range(2, kind.size);
+    const int32_t growth = kind.maxHeight < 3 ? kind.maxHeight : Random::Range(2, kind.maxHeight);
     trees->RegisterTree(Trees::Record{cx, cy, growth, 1, kind.blockIndex});
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->OnBlockPlaced(CellPos{cx, cy}, kind.blockIndex, false);

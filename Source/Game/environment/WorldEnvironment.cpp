@@ -113,6 +113,21 @@ public:
         return trees;
     }
     void UpdateTrees(Trees& trees, float dt) override { trees.Update(dt); }
+    bool SaveTrees(const Trees& trees, IByteStream& stream) const override { return trees.SaveState(stream); }
+    bool LoadTrees(Trees& trees, IByteStream& stream, bool withBlock) override
+    {
+        if (withBlock)
+            return trees.LoadState(stream);
+        trees.Clear();
+        trees.LoadKinds();
+        return true;
+    }
+    void RemoveTreeAt(Trees& trees, const CellPos& cell) override
+    {
+        if (const TreeRec* tree = trees.FindTreeAt(cell))
+            trees.RemoveTree(*tree);
+    }
+    void ClearTrees(Trees& trees) override { trees.Clear(); }
 };
 
 WorldEnvironment s_worldEnvironment;

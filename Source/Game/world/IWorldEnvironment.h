@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class IByteStream;
 class Trees;
 class World;
 
@@ -75,6 +76,15 @@ public:
     virtual Trees* MakeTrees(World& world, Ref<ReferenceCount>& owner) = 0;
     // The trees' step of the world's frame update.
     virtual void UpdateTrees(Trees& trees, float dt) = 0;
+    // The trees block of the world save (Trees::SaveState, Trees::LoadState); false when a write
+    // or a read failed. A file without the block (withBlock false) reads nothing: the trees start
+    // afresh with the level's tree kinds.
+    virtual bool SaveTrees(const Trees& trees, IByteStream& stream) const = 0;
+    virtual bool LoadTrees(Trees& trees, IByteStream& stream, bool withBlock) = 0;
+    // A trunk cell was broken: the tree that holds the cell is forgotten (felled).
+    virtual void RemoveTreeAt(Trees& trees, const CellPos& cell) = 0;
+    // The world was emptied: its trees go too.
+    virtual void ClearTrees(Trees& trees) = 0;
 
     static void Install(IWorldEnvironment* environment) { s_installed = environment; }
     // The installed environment; it is installed at program start, so that it is there whenever a

@@ -360,11 +360,11 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
     }
     for (const Trees::Record& record : world.GetTrees()->GetRecords())
     {
-        EXPECT_EQ(record.stage, 1);
+        EXPECT_EQ(record.height, 1);
         if (record.blockIndex == bush)
-            EXPECT_EQ(record.growth, 2) << "a small kind is planted at its size";
+            EXPECT_EQ(record.maxHeight, 2) << "a small kind is planted at its size";
         else
-            EXPECT_TRUE(record.growth >= 2 && record.growth <= 6);
+            EXPECT_TRUE(record.maxHeight >= 2 && record.maxHeight <= 6);
     }
 
     // A failed try comes again five seconds later, a planted tree after the interval.

@@ -1,0 +1,98 @@
+// The running game's answers to the trees: the grid's trunk columns and block changes, the block
+// registry, the land outline, the rooms, the dwarves' jobs, the placed entities, the level's tree
+// settings and the Halloween season.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/environment/ITreesHost.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/quests/Seasons.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/IRoomRegistry.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/WorldCell.h"
+
+namespace
+{
+class GameTreesHost final : public ITreesHost
+{
+public:
+    bool GetColumnSpan(const World& world, int32_t x, int32_t y, int32_t& top, int32_t& bottom) const override
+    {
+        return world.GetColumnSpan(x, y, top, bottom);
+    }
+    void PlaceBlock(World& world, const CellPos& cell, int32_t blockIndex, bool randomVariant) override
+    {
+        world.PlaceBlock(cell.x, cell.y, blockIndex, randomVariant);
+    }
+    void SetFrontBlock(World& world, const CellPos& cell, int32_t blockIndex, bool randomVariant) override
+    {
+        world.SetFrontBlock(cell.x, cell.y, blockIndex, randomVariant);
+    }
+    void CopyFrontVariant(World& world, const CellPos& from, const CellPos& to) override
+    {
+        const WorldCell* source = world.GetCell(from);
+        const WorldCell* target = world.GetCell(to);
+        if (!source || !target)
+            return;
+        const uint8_t front = source->variants & kFrontVariantMask;
+        world.SetCellVariant(to.x, to.y, static_cast<uint8_t>((target->variants & ~kFrontVariantMask) | front));
+    }
+    void OnBlockPlaced(World& world, const CellPos& cell, int32_t blockIndex) override
+    {
+        (void)world;
+        if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+            blocks->OnBlockPlaced(cell, blockIndex, false);
+    }
+    int32_t FindBlockTypeIndex(const World& world, const std::string& name) const override
+    {
+        return world.FindBlockTypeIndex(HashString(name.c_str()));
+    }
+    std::pair<int32_t, int32_t> GetRowRange(int32_t row) const override
+    {
+        const LevelPrism* prism = LevelPrism::InstanceIfExists();
+        // A level without an outline is land from edge to edge.
+        if (!prism || prism->GetRows() == 0)
+            return {0, CurrentWorld ? CurrentWorld->GetWidth() - 1 : 0};
+        return prism->GetRowRange(row);
+    }
+    CellPos GetShopCell(const World& world) const override { return world.GetShopCell(); }
+    bool IsInRoom(const World& world, const CellPos& cell) const override
+    {
+        const IRoomRegistry* rooms = IRoomRegistry::Of(&world);
+        return rooms && rooms->IsRoomCell(cell);
+    }
+    bool HasDwarfJobAt(const CellPos& cell) const override
+    {
+        const AIManager* ai = AIManager::InstanceIfExists();
+        return ai && ai->FindTask(cell, kJobMask);
+    }
+    bool IsTakenByEntity(const World& world, const CellPos& cell) const override
+    {
+        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+            if (entity && !entity->HasProperty(Prop_trap) && entity->ContainsCell(vec2i(cell.x, cell.y)))
+                return true;
+        return false;
+    }
+    float GetNewTreeParam() const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level && level->Has(kNewTreeKey) ? level->GetFloat(kNewTreeKey) : 0.0f;
+    }
+    std::string GetVegetationTemplate() const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level ? std::string(level->GetText(kVegetationKey).c_str()) : std::string();
+    }
+    bool IsHalloweenSeason() const override { return ::IsHalloweenSeason(); }
+
+private:
+    static constexpr const char* kNewTreeKey = "params/newTreeParam";
+    static constexpr const char* kVegetationKey = "params/vegetationTemplate";
+    static constexpr uint32_t kJobMask = 2;
+    static constexpr uint8_t kFrontVariantMask = 0xF0;
+};
+
+GameTreesHost s_treesHost;
+const bool s_treesHostInstalled = (ITreesHost::Set(&s_treesHost), true);
+} // namespace

@@ -1,0 +1,57 @@
+// What the trees ask of the world and of the game above it: the trunk columns and block changes
+// of the grid, the new block instances, the land outline, the rooms, the dwarves' jobs and the
+// placed entities that keep a tree off a cell, and the level's tree settings. The running game
+// installs the host before the program's entry runs; without one the trees keep their records
+// and grow and spread nowhere.
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class World;
+
+class ITreesHost
+{
+public:
+    // World::GetColumnSpan: the rows of the column-shaped block at the cell; false when there is
+    // none.
+    virtual bool GetColumnSpan(const World& world, int32_t x, int32_t y, int32_t& top, int32_t& bottom) const = 0;
+    // World::PlaceBlock (randomVariant chooses a tile variant) and World::SetFrontBlock.
+    virtual void PlaceBlock(World& world, const CellPos& cell, int32_t blockIndex, bool randomVariant) = 0;
+    virtual void SetFrontBlock(World& world, const CellPos& cell, int32_t blockIndex, bool randomVariant) = 0;
+    // Copies the front tile variant of one cell to another.
+    virtual void CopyFrontVariant(World& world, const CellPos& from, const CellPos& to) = 0;
+    // BlocksManager::OnBlockPlaced for a block about to be placed in the cell.
+    virtual void OnBlockPlaced(World& world, const CellPos& cell, int32_t blockIndex) = 0;
+    // World::FindBlockTypeIndex; -1 when no block type has the name.
+    virtual int32_t FindBlockTypeIndex(const World& world, const std::string& name) const = 0;
+    // The leftmost and rightmost land column of the row (LevelPrism::GetRowRange); (0, 0) when
+    // the row has no land.
+    virtual std::pair<int32_t, int32_t> GetRowRange(int32_t row) const = 0;
+    // The cell of the colony's shop; (0, 0) when there is none.
+    virtual CellPos GetShopCell(const World& world) const = 0;
+    // Whether the cell lies in a room.
+    virtual bool IsInRoom(const World& world, const CellPos& cell) const = 0;
+    // Whether a dwarf job of type mask 2 lies at the cell.
+    virtual bool HasDwarfJobAt(const CellPos& cell) const = 0;
+    // Whether a placed item entity other than a trap occupies the cell.
+    virtual bool IsTakenByEntity(const World& world, const CellPos& cell) const = 0;
+    // The level's "params/newTreeParam" (0 when absent) and its vegetation template's name.
+    virtual float GetNewTreeParam() const = 0;
+    virtual std::string GetVegetationTemplate() const = 0;
+    // Whether the Halloween season is on.
+    virtual bool IsHalloweenSeason() const = 0;
+
+    static void Set(ITreesHost* host) { s_host = host; }
+    // Null until the running game installs its host.
+    static ITreesHost* Get() { return s_host; }
+
+protected:
+    ~ITreesHost() = default;
+
+private:
+    static inline ITreesHost* s_host = nullptr;
+};
