@@ -3,9 +3,12 @@
 // settings and the Halloween season.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/environment/ITreesHost.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/quests/Seasons.h"
+#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -85,6 +88,50 @@ public:
         return level ? std::string(level->GetText(kVegetationKey).c_str()) : std::string();
     }
     bool IsHalloweenSeason() const override { return ::IsHalloweenSeason(); }
+    void AddCellLight(World& world, const CellPos& cell, int32_t radius, const Color3i& colour,
+                      float intensity) override
+    {
+        StaticLight light;
+        light.x = cell.x;
+        light.y = cell.y;
+        light.radius = radius;
+        light.red = colour.r;
+        light.green = colour.g;
+        light.blue = colour.b;
+        light.intensity = intensity;
+        const float size = static_cast<float>(world.GetCellSize());
+        light.centreX = static_cast<float>(cell.x) * size + size / 2.0f;
+        light.centreY = static_cast<float>(cell.y) * size + size / 2.0f;
+        world.GetStaticLights().push_back(light);
+        world.RebuildStaticLightsTree();
+    }
+    void RemoveCellLight(World& world, const CellPos& cell) override
+    {
+        std::vector<StaticLight>& lights = world.GetStaticLights();
+        for (size_t i = 0; i < lights.size(); ++i)
+            if (lights[i].x == cell.x && lights[i].y == cell.y)
+            {
+                lights[i] = lights.back();
+                lights.pop_back();
+                world.RebuildStaticLightsTree();
+                return;
+            }
+    }
+    Color3i GetLightAtCell(World& world, const CellPos& cell, int32_t blockIndex) override
+    {
+        return world.GetLightAtCell(cell, world.GetCellFlagsAt(cell), blockIndex);
+    }
+    bool IsDwarfNear(const CellPos& cell, int64_t distanceSq) const override
+    {
+        const EnemyManager* enemies = EnemyManager::InstanceIfExists();
+        if (!enemies)
+            return false;
+        for (const IEnemyBase* enemy : enemies->GetActive())
+            if (enemy && enemy->IsAnyType({1, 35874, 41}) &&
+                enemy->CellDistanceSqTo(vec2i(cell.x, cell.y)) <= distanceSq)
+                return true;
+        return false;
+    }
 
 private:
     static constexpr const char* kNewTreeKey = "params/newTreeParam";

@@ -1,11 +1,13 @@
 // What the trees ask of the world and of the game above it: the trunk columns and block changes
 // of the grid, the new block instances, the land outline, the rooms, the dwarves' jobs and the
-// placed entities that keep a tree off a cell, and the level's tree settings. The running game
+// placed entities that keep a tree off a cell, the level's tree settings, the lights of lit trees
+// and the dwarves near a tree. The running game
 // installs the host before the program's entry runs; without one the trees keep their records
 // and grow and spread nowhere.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Color3i.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +46,15 @@ public:
     virtual std::string GetVegetationTemplate() const = 0;
     // Whether the Halloween season is on.
     virtual bool IsHalloweenSeason() const = 0;
+    // A static light at the cell's centre (the world's light list, its tree rebuilt), and the
+    // removal of the light whose cell it is (the last record takes its slot).
+    virtual void AddCellLight(World& world, const CellPos& cell, int32_t radius, const Color3i& colour,
+                              float intensity) = 0;
+    virtual void RemoveCellLight(World& world, const CellPos& cell) = 0;
+    // The light the world shows at the cell (World::GetLightAtCell).
+    virtual Color3i GetLightAtCell(World& world, const CellPos& cell, int32_t blockIndex) = 0;
+    // Whether an active dwarf lies within the squared cell distance of the cell.
+    virtual bool IsDwarfNear(const CellPos& cell, int64_t distanceSq) const = 0;
 
     static void Set(ITreesHost* host) { s_host = host; }
     // Null until the running game installs its host.

@@ -1,8 +1,8 @@
 // The world's registry of trees.
 #include "Source/Game/environment/Trees.h"
 
-#include "Source/Game/environment/ITreeMagnet.h"
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
+#include "Source/Game/environment/ITreeMagnet.h"
 #include "Source/Game/environment/ITreesHost.h"
 #include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/environment/Water.h"
@@ -102,8 +102,7 @@ float TreeMaxHeightRows(const BlockType& type, int32_t horizon)
 
 float TreeMaxDeepRows(const BlockType& type, const IGameWorld& world)
 {
-    return type.properties.GetFloat(Prop_max_deep, static_cast<float>(world.GetHeight() - world.GetHorizonRow()),
-                                    0.0f);
+    return type.properties.GetFloat(Prop_max_deep, static_cast<float>(world.GetHeight() - world.GetHorizonRow()), 0.0f);
 }
 
 int64_t TreesDistanceSq(int32_t ax, int32_t ay, int32_t bx, int32_t by)
@@ -289,8 +288,8 @@ void Trees::GrowStep(float dt)
     // The next tree to grow: from a random index onwards, the first that is still growing.
     const int32_t n = static_cast<int32_t>(m_trees.size());
     m_growIndex = Random::Int(n);
-    while (m_growIndex < n && m_trees[static_cast<size_t>(m_growIndex)].height >=
-                                  m_trees[static_cast<size_t>(m_growIndex)].maxHeight)
+    while (m_growIndex < n &&
+           m_trees[static_cast<size_t>(m_growIndex)].height >= m_trees[static_cast<size_t>(m_growIndex)].maxHeight)
         ++m_growIndex;
     const bool found = m_growIndex < n;
     if (found && !blocked)
@@ -628,8 +627,8 @@ void Trees::RebuildFireflies()
         {
             const vec2f at(cs * static_cast<float>(group.x0 + (group.x1 - group.x0) / 2) + cs / 2.0f,
                            cs * static_cast<float>(group.y0 + (group.y1 - group.y0) / 2) + cs / 2.0f);
-            effect = effects->Play(kFireflyEffect, &at, true, false, 1.0f, kFireflyLayer, 0.0f, false, false, 1.0f,
-                                   0.0f);
+            effect =
+                effects->Play(kFireflyEffect, &at, true, false, 1.0f, kFireflyLayer, 0.0f, false, false, 1.0f, 0.0f);
         }
         Ref<TreesFirefly> firefly(new TreesFirefly(effect, group.x0, group.y0, group.x1, group.y1));
         firefly->used = 1;

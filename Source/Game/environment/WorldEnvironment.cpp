@@ -4,6 +4,7 @@
 #include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/WaterRipperBehaviour.h"
@@ -11,6 +12,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/IWorldEnvironment.h"
+#include "core/PropertyEnum.h"
 
 namespace
 {
@@ -128,6 +130,14 @@ public:
             trees.RemoveTree(*tree);
     }
     void ClearTrees(Trees& trees) override { trees.Clear(); }
+
+    Ref<BlockInstance> MakeBlockInstance(World& world, int32_t property, const CellPos& cell,
+                                         int32_t blockIndex) override
+    {
+        if (property == Prop_tree)
+            return Ref<BlockInstance>(new TreeBlock(&world, cell, blockIndex));
+        return nullptr;
+    }
 };
 
 WorldEnvironment s_worldEnvironment;

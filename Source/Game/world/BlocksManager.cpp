@@ -120,9 +120,19 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return s_pyramidTrapMaker ? s_pyramidTrapMaker(m_world, cell, id) : plain();
     if (type->HasProperty(Prop_bed))
         return s_bedMaker ? s_bedMaker(cell, id) : plain(1);
-    for (const int32_t bit : {Prop_hedgehog, Prop_plant, Prop_tree, Prop_seed})
+    if (type->HasProperty(Prop_hedgehog))
+        return plain();
+    // Crops and trunks are the environment's kinds.
+    for (const int32_t bit : {Prop_plant, Prop_tree})
         if (type->HasProperty(bit))
-            return plain();
+        {
+            Ref<BlockInstance> made = m_world && IWorldEnvironment::IsInstalled()
+                                          ? IWorldEnvironment::Get().MakeBlockInstance(*m_world, bit, cell, id)
+                                          : Ref<BlockInstance>();
+            return made ? made : plain();
+        }
+    if (type->HasProperty(Prop_seed))
+        return plain();
     if (type->HasProperty(Prop_drop_rain))
         return Ref<BlockInstance>(new DropRain(cell, id));
     if (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant))

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class BlockInstance;
 class IByteStream;
 class Trees;
 class World;
@@ -85,6 +86,12 @@ public:
     virtual void RemoveTreeAt(Trees& trees, const CellPos& cell) = 0;
     // The world was emptied: its trees go too.
     virtual void ClearTrees(Trees& trees) = 0;
+
+    // ---- Block instances ----
+    // The environment's instance for a block type of one of its kinds (a "tree" trunk, a
+    // "plant" crop, a "creep_plant"); null for any other property.
+    virtual Ref<BlockInstance> MakeBlockInstance(World& world, int32_t property, const CellPos& cell,
+                                                 int32_t blockIndex) = 0;
 
     static void Install(IWorldEnvironment* environment) { s_installed = environment; }
     // The installed environment; it is installed at program start, so that it is there whenever a

@@ -1,7 +1,7 @@
 // The tree registry: vegetation templates, growth, saplings and their places, groves, felled
 // cells, and the trees block of the world save at its versions.
-#include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -166,7 +166,7 @@ TEST_F(TreesTest, TheSaplingIntervalFollowsTheNumberOfTrees)
         bool client;
         float interval;
     };
-    const Case cases[] = {{0, nullptr, false, 30.0f}, {0, "2", false, 30.0f}, {100, "2", false, 20.0f},
+    const Case cases[] = {{0, nullptr, false, 30.0f}, {0, "2", false, 30.0f},    {100, "2", false, 20.0f},
                           {4, nullptr, false, 30.0f}, {0, nullptr, true, 18.0f}, {100, "2", true, 12.0f}};
     for (const Case& c : cases)
     {
@@ -275,10 +275,11 @@ TEST_F(TreesTest, CandidatesKeepOffExcludedCells)
         bool candidate;
         const char* why;
     };
-    const Case cases[] = {{9, false, "next to the start"},  {10, false, "the start"},   {11, false, "next to the start"},
-                          {12, true, "open ground"},        {15, false, "two fifths"},  {16, true, "one fifth"},
-                          {18, false, "ground marked"},     {22, false, "stone ground"}, {29, false, "next to the shop"},
-                          {32, true, "beyond the shop"}};
+    const Case cases[] = {{9, false, "next to the start"},  {10, false, "the start"},
+                          {11, false, "next to the start"}, {12, true, "open ground"},
+                          {15, false, "two fifths"},        {16, true, "one fifth"},
+                          {18, false, "ground marked"},     {22, false, "stone ground"},
+                          {29, false, "next to the shop"},  {32, true, "beyond the shop"}};
     for (const Case& c : cases)
         EXPECT_EQ(IsCandidate(c.x), c.candidate) << c.x << ": " << c.why;
 
@@ -385,8 +386,8 @@ TEST_F(TreesTest, OlderBlocksAndBadBlocksLoadByTheirVersion)
     };
     std::vector<Case> cases;
     cases.push_back({"527: raw index and the legacy list", 527,
-                     head(1).I32(20).I32(kGround - 1).I32(3).I32(oak).I32(1).I32(2).I32(7).I32(8).I32(0x7FFFFFFF),
-                     true, oak});
+                     head(1).I32(20).I32(kGround - 1).I32(3).I32(oak).I32(1).I32(2).I32(7).I32(8).I32(0x7FFFFFFF), true,
+                     oak});
     cases.push_back({"71: raw index, no list", 71,
                      head(1).I32(20).I32(kGround - 1).I32(3).I32(oak).I32(1).I32(0x7FFFFFFF), true, oak});
     cases.push_back({"528: names, no list", 528,
@@ -396,8 +397,7 @@ TEST_F(TreesTest, OlderBlocksAndBadBlocksLoadByTheirVersion)
     cases.push_back({"a cut record", SaveVersion::kCurrent, head(1).I32(20).I32(kGround - 1), false, 0});
     cases.push_back({"a count past the end", SaveVersion::kCurrent, head(1000000).I32(0x7FFFFFFF), false, 0});
     cases.push_back({"a negative count", SaveVersion::kCurrent, head(-1).I32(0x7FFFFFFF), false, 0});
-    cases.push_back({"a legacy count past the end", 527,
-                     head(0).I32(1000).I32(0x7FFFFFFF), false, 0});
+    cases.push_back({"a legacy count past the end", 527, head(0).I32(1000).I32(0x7FFFFFFF), false, 0});
     cases.push_back({"no end marker", SaveVersion::kCurrent, head(0), false, 0});
     for (const Case& c : cases)
     {
