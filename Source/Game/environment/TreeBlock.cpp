@@ -1,7 +1,7 @@
 // The block instances of tree trunks.
 #include "Source/Game/environment/TreeBlock.h"
 
-#include "Source/Game/environment/ITreesHost.h"
+#include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Frustum.h"
@@ -64,7 +64,7 @@ int32_t TreeBlock::ComputeHeight()
         return 0;
     int32_t top = m_cell.y;
     int32_t bottom = m_cell.y;
-    if (const ITreesHost* host = ITreesHost::Get())
+    if (const IVegetationHost* host = IVegetationHost::Get())
         host->GetColumnSpan(*m_world, m_cell.x, m_cell.y, top, bottom);
     // The instance follows the foot of its column.
     if (bottom != m_cell.y)
@@ -72,7 +72,7 @@ int32_t TreeBlock::ComputeHeight()
     const int32_t h = bottom - top + 1;
     const BlockType* type = world->GetBlockType(m_blockType);
     if (type && type->HasProperty(Prop_growth_near_dwarf))
-        if (const ITreesHost* host = ITreesHost::Get(); host && host->IsDwarfNear(m_cell, kDwarfNearSq))
+        if (const IVegetationHost* host = IVegetationHost::Get(); host && host->IsDwarfNear(m_cell, kDwarfNearSq))
             return h + 1;
     return h;
 }
@@ -135,7 +135,7 @@ void TreeBlock::Update(float dt)
             m_layer = static_cast<int32_t>(type->properties.GetFloat(Prop_layer, 0.0f, 0.0f));
             m_entity = SpineAnimator::Instance()->CreateEntity(HashString(type->properties.GetString(Prop_param1)), 0);
             if (type->HasProperty(Prop_tree_light))
-                if (ITreesHost* host = ITreesHost::Get())
+                if (IVegetationHost* host = IVegetationHost::Get())
                 {
                     m_hasLight = 1;
                     host->AddCellLight(*m_world, CellPos{m_cell.x, m_cell.y - 1},
@@ -211,7 +211,7 @@ void TreeBlock::Draw(float x, float y, int32_t pass)
         !Scale::Instance()->IsDetailVisible())
         return;
     const IGameWorld* world = IGameWorld::Of(m_world);
-    ITreesHost* host = ITreesHost::Get();
+    IVegetationHost* host = IVegetationHost::Get();
     if (!world || !host)
         return;
     const Color3i light = host->GetLightAtCell(*m_world, m_cell, m_blockType);
@@ -234,7 +234,7 @@ bool TreeBlock::OnCrash(const CellPos& cell)
 {
     (void)cell;
     if (m_hasLight)
-        if (ITreesHost* host = ITreesHost::Get())
+        if (IVegetationHost* host = IVegetationHost::Get())
             host->RemoveCellLight(*m_world, CellPos{m_cell.x, m_cell.y - 1});
     return true;
 }

@@ -3,7 +3,7 @@
 
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/ITreeMagnet.h"
-#include "Source/Game/environment/ITreesHost.h"
+#include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -192,7 +192,7 @@ void Trees::Clear()
 
 float Trees::NewTreeInterval() const
 {
-    const ITreesHost* host = ITreesHost::Get();
+    const IVegetationHost* host = IVegetationHost::Get();
     float interval = std::sqrt(static_cast<float>(m_trees.size())) * (host ? host->GetNewTreeParam() : 0.0f);
     if (interval == 0.0f)
         interval = kTreeDefaultNewInterval;
@@ -216,7 +216,7 @@ void Trees::Update(float dt)
         m_fireflyRefresh = 0;
         RebuildFireflies();
     }
-    if (NetworkHelper::IsRemoteClient() || !m_world || !ITreesHost::Get())
+    if (NetworkHelper::IsRemoteClient() || !m_world || !IVegetationHost::Get())
         return;
     GrowStep(dt);
     SpreadStep(dt);
@@ -253,7 +253,7 @@ void Trees::GrowStep(float dt)
     m_growTimer -= dt;
     if (m_growTimer > 0.0f)
         return;
-    ITreesHost& host = *ITreesHost::Get();
+    IVegetationHost& host = *IVegetationHost::Get();
     const IGameWorld* world = TreesWorld(m_world);
     ChooseMagnetTarget();
     bool blocked = false;
@@ -412,7 +412,7 @@ void Trees::CollectCandidates(std::vector<Candidate>& out)
 {
     out.clear();
     const IGameWorld* world = TreesWorld(m_world);
-    ITreesHost* host = ITreesHost::Get();
+    IVegetationHost* host = IVegetationHost::Get();
     if (!world || !host)
         return;
     const int32_t horizon = world->GetHorizonRow();
@@ -484,7 +484,7 @@ void Trees::CollectCandidates(std::vector<Candidate>& out)
 bool Trees::CanPlantAt(const CellPos& cell)
 {
     const IGameWorld* world = TreesWorld(m_world);
-    ITreesHost* host = ITreesHost::Get();
+    IVegetationHost* host = IVegetationHost::Get();
     if (!world || !host)
         return false;
     if (Water::GetWaterLevel(*m_world, cell) > kTreeMostWaterFifths)
@@ -504,7 +504,7 @@ bool Trees::CanPlantAt(const CellPos& cell)
 
 void Trees::PlantCandidate(const Candidate& candidate)
 {
-    ITreesHost& host = *ITreesHost::Get();
+    IVegetationHost& host = *IVegetationHost::Get();
     const IGameWorld* world = TreesWorld(m_world);
     if (candidate.kinds.empty() || !world)
         return;
@@ -550,7 +550,7 @@ void Trees::PlantCandidate(const Candidate& candidate)
 void Trees::PlantTree(const CellPos& ground, int32_t height)
 {
     const IGameWorld* world = TreesWorld(m_world);
-    ITreesHost* host = ITreesHost::Get();
+    IVegetationHost* host = IVegetationHost::Get();
     if (m_kinds.empty() || !world || !host)
         return;
     const CellPos cell{ground.x, ground.y - 1};
@@ -687,7 +687,7 @@ void Trees::ValidateTrees()
 void Trees::LoadKinds()
 {
     m_kinds.clear();
-    const ITreesHost* host = ITreesHost::Get();
+    const IVegetationHost* host = IVegetationHost::Get();
     if (!host)
         return;
     std::vector<VegetationTemplate> entries;
@@ -732,7 +732,7 @@ bool Trees::LoadState(IByteStream& stream)
     // Each record holds at least its cell, its heights and a name's length or an index.
     if (!FileUtils::CountFits(stream, count, 4 * 5))
         return false;
-    const ITreesHost* host = ITreesHost::Get();
+    const IVegetationHost* host = IVegetationHost::Get();
     m_trees.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {

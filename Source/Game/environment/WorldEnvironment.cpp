@@ -9,6 +9,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/WaterRipperBehaviour.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/environment/Wheat.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/IWorldEnvironment.h"
@@ -136,6 +137,8 @@ public:
     {
         if (property == Prop_tree)
             return Ref<BlockInstance>(new TreeBlock(&world, cell, blockIndex));
+        if (property == Prop_plant)
+            return Ref<BlockInstance>(new Wheat(&world, cell, blockIndex));
         return nullptr;
     }
 };

@@ -1,9 +1,9 @@
 // Tree trunk instances: the measured height and the foot they settle on, the cells they cover,
 // their animations by height and state, day and night skins, the tornado, cuts out of view and
 // the light of lit trees; tree magnets filing themselves with the object manager.
+#include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/environment/ITreeMagnet.h"
 #include "Source/Game/environment/TornadoEntity.h"
-#include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/environment/TreeMagnetBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -146,8 +146,10 @@ TEST_F(TreeBlockTest, AnimationsFollowTheHeightAndTheState)
         int32_t state;
         const char* name;
     };
-    const Case cases[] = {{1, TreeBlock::kCut, "1_slots_cut"},    {4, TreeBlock::kTornado, "4_slots_tornado"},
-                          {6, TreeBlock::kIdle, "6_slots"}, {7, TreeBlock::kIdle, ""}};
+    const Case cases[] = {{1, TreeBlock::kCut, "1_slots_cut"},
+                          {4, TreeBlock::kTornado, "4_slots_tornado"},
+                          {6, TreeBlock::kIdle, "6_slots"},
+                          {7, TreeBlock::kIdle, ""}};
     for (const Case& c : cases)
     {
         for (int32_t row = 0; row < 10; ++row)

@@ -15,7 +15,7 @@
 
 class World;
 
-class ITreesHost
+class IVegetationHost
 {
 public:
     // World::GetColumnSpan: the rows of the column-shaped block at the cell; false when there is
@@ -55,14 +55,22 @@ public:
     virtual Color3i GetLightAtCell(World& world, const CellPos& cell, int32_t blockIndex) = 0;
     // Whether an active dwarf lies within the squared cell distance of the cell.
     virtual bool IsDwarfNear(const CellPos& cell, int64_t distanceSq) const = 0;
+    // Writes the cell's extra-flags byte (the crop stage lives in its bits 5 to 7).
+    virtual void SetCellExtraFlags(World& world, const CellPos& cell, uint8_t value) = 0;
+    // Whether a placed item entity stands in the cell whose template has none of "magic",
+    // "staging" and "ladder" (World::FindItemEntityAt).
+    virtual bool HasForeignEntityAt(const World& world, const CellPos& cell) const = 0;
+    // Draws the block type's picture for the cell's tile variant as a quad (Render::DrawQuadNowImage).
+    virtual void DrawCellPicture(World& world, const CellPos& cell, int32_t blockIndex, float x, float y, float width,
+                                 float height) = 0;
 
-    static void Set(ITreesHost* host) { s_host = host; }
+    static void Set(IVegetationHost* host) { s_host = host; }
     // Null until the running game installs its host.
-    static ITreesHost* Get() { return s_host; }
+    static IVegetationHost* Get() { return s_host; }
 
 protected:
-    ~ITreesHost() = default;
+    ~IVegetationHost() = default;
 
 private:
-    static inline ITreesHost* s_host = nullptr;
+    static inline IVegetationHost* s_host = nullptr;
 };

@@ -5,9 +5,10 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
-#include "Source/Game/environment/ITreesHost.h"
+#include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/quests/Seasons.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/IRoomRegistry.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-class GameTreesHost final : public ITreesHost
+class GameVegetationHost final : public IVegetationHost
 {
 public:
     bool GetColumnSpan(const World& world, int32_t x, int32_t y, int32_t& top, int32_t& bottom) const override
@@ -133,6 +134,24 @@ public:
         return false;
     }
 
+    void SetCellExtraFlags(World& world, const CellPos& cell, uint8_t value) override
+    {
+        if (WorldCell* c = world.GetCell(cell))
+            c->extraFlags = value;
+    }
+    bool HasForeignEntityAt(const World& world, const CellPos& cell) const override
+    {
+        const ItemEntity* entity = world.FindItemEntityAt(cell, 0);
+        return entity && !entity->HasProperty(Prop_magic) && !entity->HasProperty(Prop_staging) &&
+               !entity->HasProperty(Prop_ladder);
+    }
+    void DrawCellPicture(World& world, const CellPos& cell, int32_t blockIndex, float x, float y, float width,
+                         float height) override
+    {
+        if (engImage* image = world.GetFrontVariantImage(cell.x, cell.y, blockIndex))
+            Render::DrawQuadNowImage(x, y, width, height, false, image, true, 0.0f);
+    }
+
 private:
     static constexpr const char* kNewTreeKey = "params/newTreeParam";
     static constexpr const char* kVegetationKey = "params/vegetationTemplate";
@@ -140,6 +159,6 @@ private:
     static constexpr uint8_t kFrontVariantMask = 0xF0;
 };
 
-GameTreesHost s_treesHost;
-const bool s_treesHostInstalled = (ITreesHost::Set(&s_treesHost), true);
+GameVegetationHost s_vegetationHost;
+const bool s_vegetationHostInstalled = (IVegetationHost::Set(&s_vegetationHost), true);
 } // namespace
