@@ -7,6 +7,7 @@
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/Seasons.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/StaticLight.h"
@@ -15,6 +16,8 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldGenerationLists.h"
+#include "core/BBox.h"
 
 namespace
 {
@@ -152,7 +155,50 @@ public:
             Render::DrawQuadNowImage(x, y, width, height, false, image, true, 0.0f);
     }
 
+    PlantSettings GetPlantSettings() const override
+    {
+        PlantSettings settings;
+        if (const LevelConfig* level = LevelConfig::InstanceIfExists())
+        {
+            settings.levelCoef = level->GetFloat("params/plantsLevelCoef");
+            settings.harmlessDeep = level->GetInt("params/plantHarmlessDeep");
+            settings.harmlessMaxPoints = level->GetInt("params/plantHarmlessMaxPoints");
+            settings.harmlessSpawnTime = level->GetInt("params/plantHarmlessSpawnTime");
+        }
+        return settings;
+    }
+    // The dwarves' path planning offers no replanning through a cell yet: a dwarf walking into a
+    // new plant finds it on its next path.
+    void RepathThroughCell(const CellPos& cell) override { (void)cell; }
+    bool HasAttackableAt(const World& world, const CellPos& cell) const override
+    {
+        const float size = static_cast<float>(world.GetCellSize());
+        const BBox box = BBox::FromCornerSize(
+            vec2f(static_cast<float>(cell.x) * size, static_cast<float>(cell.y) * size), vec2f(size, size));
+        m_found.clear();
+        GameObjectManager::GetQuadTree()->QueryRect(box, m_found, kEveryKind);
+        return !m_found.empty();
+    }
+    bool IsDark(World& world, const CellPos& cell) const override
+    {
+        const Color3i light = world.GetLightAtCell(cell, world.GetCellFlagsAt(cell), -1);
+        return light.r <= 0 && light.g <= 0 && light.b <= 0;
+    }
+    bool IsNearBoost(World& world, const CellPos& cell, int64_t distanceSq) const override
+    {
+        for (const WorldBoost& boost : world.GetBoosts())
+        {
+            const int64_t dx = static_cast<int64_t>(boost.cell.x) - cell.x;
+            const int64_t dy = static_cast<int64_t>(boost.cell.y) - cell.y;
+            if (dx * dx + dy * dy < distanceSq)
+                return true;
+        }
+        return false;
+    }
+
 private:
+    static constexpr uint32_t kEveryKind = 0xFFFFFFFFu;
+    mutable QuadTrees::QuadTree::PointList m_found;
     static constexpr const char* kNewTreeKey = "params/newTreeParam";
     static constexpr const char* kVegetationKey = "params/vegetationTemplate";
     static constexpr uint32_t kJobMask = 2;

@@ -64,6 +64,25 @@ public:
     virtual void DrawCellPicture(World& world, const CellPos& cell, int32_t blockIndex, float x, float y, float width,
                                  float height) = 0;
 
+    // The level's creeping-plant settings ("params/plantsLevelCoef", "params/plantHarmlessDeep",
+    // "params/plantHarmlessMaxPoints", "params/plantHarmlessSpawnTime").
+    struct PlantSettings
+    {
+        float levelCoef = 10.0f;
+        int32_t harmlessDeep = 3;
+        int32_t harmlessMaxPoints = 5;
+        int32_t harmlessSpawnTime = 100;
+    };
+    virtual PlantSettings GetPlantSettings() const = 0;
+    // The dwarves whose path passes through the cell plan it again.
+    virtual void RepathThroughCell(const CellPos& cell) = 0;
+    // Whether an attackable object stands in the cell (the object quadtree's query of the cell).
+    virtual bool HasAttackableAt(const World& world, const CellPos& cell) const = 0;
+    // Whether the light at the cell's centre (dynamic plus static) is black.
+    virtual bool IsDark(World& world, const CellPos& cell) const = 0;
+    // Whether a boost point of the world lies at a squared distance below the given one.
+    virtual bool IsNearBoost(World& world, const CellPos& cell, int64_t distanceSq) const = 0;
+
     static void Set(IVegetationHost* host) { s_host = host; }
     // Null until the running game installs its host.
     static IVegetationHost* Get() { return s_host; }

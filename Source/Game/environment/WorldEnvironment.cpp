@@ -1,5 +1,6 @@
 // The environment as the world's own files reach it (world/IWorldEnvironment.h), installed at
 // program start.
+#include "Source/Game/environment/CreepPlant.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/FireManager.h"
@@ -139,6 +140,8 @@ public:
             return Ref<BlockInstance>(new TreeBlock(&world, cell, blockIndex));
         if (property == Prop_plant)
             return Ref<BlockInstance>(new Wheat(&world, cell, blockIndex));
+        if (property == Prop_creep_plant)
+            return Ref<BlockInstance>(new CreepPlant(&world, cell, blockIndex));
         return nullptr;
     }
 };

@@ -135,7 +135,14 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return plain();
     if (type->HasProperty(Prop_drop_rain))
         return Ref<BlockInstance>(new DropRain(cell, id));
-    if (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant))
+    if (type->HasProperty(Prop_creep_plant))
+    {
+        Ref<BlockInstance> made = m_world && IWorldEnvironment::IsInstalled()
+                                      ? IWorldEnvironment::Get().MakeBlockInstance(*m_world, Prop_creep_plant, cell, id)
+                                      : Ref<BlockInstance>();
+        return made ? made : plain();
+    }
+    if (type->HasProperty(Prop_predator_plant))
         return plain();
     if (type->HasProperty(Prop_rail))
         return s_railMaker ? s_railMaker(cell, id) : plain();
