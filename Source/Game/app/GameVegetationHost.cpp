@@ -8,7 +8,9 @@
 #include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/Seasons.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -194,6 +196,44 @@ public:
                 return true;
         }
         return false;
+    }
+
+    ResourceSettings GetResourceSettings() const override
+    {
+        ResourceSettings settings;
+        if (const LevelConfig* level = LevelConfig::InstanceIfExists())
+        {
+            settings.timer = level->GetInt("params/crystalAndMushroomsTimer");
+            settings.distance = level->GetInt("params/crystalAndMushroomsDistance");
+            settings.iterMax = level->GetInt("params/crystalAndMushroomsIterMax");
+        }
+        return settings;
+    }
+    void CollectResourceCells(std::vector<CellPos>& out) const override
+    {
+        if (const BlocksManager* blocks = BlocksManager::InstanceIfExists())
+            blocks->CollectCellsWithProperty(Prop_cryst_mush_obj, out);
+    }
+    bool HasItemEntityAt(const World& world, const CellPos& cell) const override
+    {
+        return world.FindItemEntityAt(cell, 0) != nullptr;
+    }
+    int32_t GetPumpkinCount() const override
+    {
+        const PrizeManager* prizes = PrizeManager::InstanceIfExists();
+        return prizes ? prizes->GetPumpkinCount() : 0;
+    }
+    // Biome levels, which never get pumpkins, come with the levels' kinds: until then every level
+    // may get them.
+    void SpawnPumpkin(World& world, const CellPos& cell) override
+    {
+        if (!::IsHalloweenSeason() || Frustum::Instance()->IsCellVisible(vec2i(cell.x, cell.y)))
+            return;
+        const int32_t pumpkin = world.FindBlockTypeIndex(HashString("pumpkin"));
+        if (pumpkin < 0)
+            return;
+        world.BuildBlock(cell.x, cell.y, pumpkin, false, true);
+        PrizeManager::Instance()->CountPumpkin();
     }
 
 private:

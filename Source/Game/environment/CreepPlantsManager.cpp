@@ -34,7 +34,7 @@ constexpr float kNeighbourDistanceSq = 1.5f;
 // The block type the seeding places.
 constexpr const char* kSeedBlock = "plants";
 
-float DistanceSq(const CellPos& a, const CellPos& b)
+float PlantDistanceSq(const CellPos& a, const CellPos& b)
 {
     const float dx = static_cast<float>(a.x - b.x);
     const float dy = static_cast<float>(a.y - b.y);
@@ -123,7 +123,7 @@ void CreepPlantsManager::AddPlant(BasePlant* plant)
         ++kindGroups;
         const bool touches = GroupBoxContains(group, c) &&
                              std::any_of(group.plants.begin(), group.plants.end(), [&](const BasePlant* other) {
-                                 return DistanceSq(other->GetCell(), c) < kNeighbourDistanceSq;
+                                 return PlantDistanceSq(other->GetCell(), c) < kNeighbourDistanceSq;
                              });
         if (!touches)
         {
@@ -182,7 +182,7 @@ void CreepPlantsManager::RemovePlant(BasePlant* plant)
         *it = group.plants.back();
         group.plants.pop_back();
         for (BasePlant* other : group.plants)
-            if (other != plant && DistanceSq(other->GetCell(), plant->GetCell()) < kNeighbourDistanceSq)
+            if (other != plant && PlantDistanceSq(other->GetCell(), plant->GetCell()) < kNeighbourDistanceSq)
                 other->RefreshSpread();
         return;
     }
@@ -199,7 +199,7 @@ bool CreepPlantsManager::IsNearCooldown(const CellPos& cell) const
     const Config* config = Config::InstanceIfExists();
     const float distance = config ? static_cast<float>(config->grownnewplantdistance) : 0.0f;
     return std::any_of(m_cooldowns.begin(), m_cooldowns.end(), [&](const SpreadCooldown& c) {
-        return DistanceSq(CellPos{c.x, c.y}, cell) <= distance * distance;
+        return PlantDistanceSq(CellPos{c.x, c.y}, cell) <= distance * distance;
     });
 }
 

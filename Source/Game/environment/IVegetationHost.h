@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 class World;
 
@@ -82,6 +83,24 @@ public:
     virtual bool IsDark(World& world, const CellPos& cell) const = 0;
     // Whether a boost point of the world lies at a squared distance below the given one.
     virtual bool IsNearBoost(World& world, const CellPos& cell, int64_t distanceSq) const = 0;
+
+    // The level's crystal and mushroom settings ("params/crystalAndMushroomsTimer",
+    // "params/crystalAndMushroomsDistance", "params/crystalAndMushroomsIterMax").
+    struct ResourceSettings
+    {
+        int32_t timer = 30;
+        int32_t distance = 5;
+        int32_t iterMax = 20;
+    };
+    virtual ResourceSettings GetResourceSettings() const = 0;
+    // The cells of the block instances whose block type has "cryst_mush_obj".
+    virtual void CollectResourceCells(std::vector<CellPos>& out) const = 0;
+    // Whether a placed item entity stands in the cell (World::FindItemEntityAt).
+    virtual bool HasItemEntityAt(const World& world, const CellPos& cell) const = 0;
+    // The prize manager's pumpkins placed so far; and its placement of one (in the Halloween
+    // season, when the cell is not on screen: the "pumpkin" block is built and counted).
+    virtual int32_t GetPumpkinCount() const = 0;
+    virtual void SpawnPumpkin(World& world, const CellPos& cell) = 0;
 
     static void Set(IVegetationHost* host) { s_host = host; }
     // Null until the running game installs its host.

@@ -20,12 +20,12 @@ namespace
 // A dwarf this near (squared cells) lets a "growth_near_dwarf" tree show one cell more.
 constexpr int64_t kDwarfNearSq = 9;
 // The chance a second that a tree with a variant idle plays it.
-constexpr float kVariantChance = 0.1f;
+constexpr float kTreeVariantChance = 0.1f;
 // Day-night phases that show the day skin.
-constexpr int32_t kDayPhase = 0;
-constexpr int32_t kDawnPhase = 4;
+constexpr int32_t kTreeDayPhase = 0;
+constexpr int32_t kTreeDawnPhase = 4;
 // A tornado this many times its size (in columns) away makes a tree sway.
-constexpr float kTornadoReach = 6.0f;
+constexpr float kTreeTornadoReach = 6.0f;
 
 Color3i TreeLightColour(const BlockType& type)
 {
@@ -38,7 +38,7 @@ Color3i TreeLightColour(const BlockType& type)
                    static_cast<int32_t>(value.value.FloatAt(2) * scale));
 }
 
-bool IsDayPhase(int32_t phase) { return phase == kDayPhase || phase == kDawnPhase; }
+bool TreeIsDayPhase(int32_t phase) { return phase == kTreeDayPhase || phase == kTreeDawnPhase; }
 } // namespace
 
 const std::array<const char*, 30> TreeBlock::kAnimationNames = {
@@ -149,7 +149,7 @@ void TreeBlock::Update(float dt)
                     if (type->HasProperty(Prop_param3))
                     {
                         m_dayNightSkins = 1;
-                        SetSkin(IsDayPhase(world->GetDayPhase()));
+                        SetSkin(TreeIsDayPhase(world->GetDayPhase()));
                     }
                     else
                         SetSkin(true);
@@ -168,7 +168,7 @@ void TreeBlock::Update(float dt)
     {
         if (m_dayNightSkins && world)
         {
-            const bool day = IsDayPhase(world->GetDayPhase());
+            const bool day = TreeIsDayPhase(world->GetDayPhase());
             if (day != (m_skinIsDay != 0))
                 SetSkin(day);
         }
@@ -186,7 +186,7 @@ void TreeBlock::Update(float dt)
     }
     const TornadoEntity* tornado = FindNearestTornado(vec2i(m_cell.x, m_cell.y));
     if (tornado && tornado->lifetime > 0.0f &&
-        tornado->size * kTornadoReach >= static_cast<float>(std::abs(tornado->GetCellPos().x - m_cell.x)))
+        tornado->size * kTreeTornadoReach >= static_cast<float>(std::abs(tornado->GetCellPos().x - m_cell.x)))
         SetAnimState(kTornado);
     else if (m_animState == kTornado)
         SetAnimState(kIdle);
@@ -201,7 +201,7 @@ void TreeBlock::Tick(float elapsed)
         m_height = height;
         SetAnimState(kGrow);
     }
-    if (m_variantCount > 1 && Random::Float() < kVariantChance)
+    if (m_variantCount > 1 && Random::Float() < kTreeVariantChance)
         SetAnimState(kIdleVariant);
 }
 

@@ -4,6 +4,7 @@
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/NaturalResourceSpawner.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/environment/Trees.h"
@@ -132,6 +133,9 @@ public:
             trees.RemoveTree(*tree);
     }
     void ClearTrees(Trees& trees) override { trees.Clear(); }
+
+    void ResetResourceSpawner() override { NaturalResourceSpawner::Reset(); }
+    void UpdateResourceSpawner(float dt) override { NaturalResourceSpawner::Update(dt); }
 
     Ref<BlockInstance> MakeBlockInstance(World& world, int32_t property, const CellPos& cell,
                                          int32_t blockIndex) override

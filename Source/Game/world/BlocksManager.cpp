@@ -66,7 +66,8 @@ BlocksManager::BlocksManager() : m_world(CurrentWorld)
 {
     m_instances.reserve(kReservedInstances);
     // The creeping plants' manager of the new world comes right after it (app/WorldManagers.cpp).
-    // The natural-resource spawner re-reads its level setting here once it exists.
+    if (IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().ResetResourceSpawner();
 }
 
 BlocksManager::~BlocksManager()
@@ -371,7 +372,8 @@ void BlocksManager::DrawInstancesOnTop()
 void BlocksManager::Update(float dt)
 {
     UpdateTrace::Record("BlocksManager", dt);
-    // The natural-resource spawner's update runs first here once it exists.
+    if (IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().UpdateResourceSpawner(dt);
     m_tickAccumulator += dt;
     const bool tick = m_tickAccumulator >= 1.0f;
     for (size_t i = 0; i < m_instances.size();)

@@ -87,6 +87,12 @@ public:
     // The world was emptied: its trees go too.
     virtual void ClearTrees(Trees& trees) = 0;
 
+    // ---- Natural resources ----
+    // The crystal and mushroom spawner: its timer set anew (a new block registry), and its frame
+    // step (the registry's update runs it first).
+    virtual void ResetResourceSpawner() = 0;
+    virtual void UpdateResourceSpawner(float dt) = 0;
+
     // ---- Block instances ----
     // The environment's instance for a block type of one of its kinds (a "tree" trunk, a
     // "plant" crop, a "creep_plant"); null for any other property.

@@ -141,9 +141,9 @@ TEST_F(CreepPlantsTest, PlantsSpreadOnlyToFreeWallCells)
     std::vector<CellPos> cells;
     plant->CollectSpreadCells(cells);
     EXPECT_EQ(cells.size(), 4u);
-    world.GetCell(CellPos{9, 5})->back = -1;                                  // no wall
-    world.GetCell(CellPos{11, 5})->water = 0x01;                              // water
-    world.SetCellFlags(10, 4, 0x100);                                         // marked
+    world.GetCell(CellPos{9, 5})->back = -1;                                    // no wall
+    world.GetCell(CellPos{11, 5})->water = 0x01;                                // water
+    world.SetCellFlags(10, 4, 0x100);                                           // marked
     world.GetCell(CellPos{10, 6})->front = static_cast<int16_t>(Index("wall")); // taken
     cells.clear();
     plant->CollectSpreadCells(cells);

@@ -1,5 +1,6 @@
 // The game's own skeletal animations as shipped in content/: the catalogue reads every entry, each
 // skeleton file reads, every picture it names is there, and the figure plays its events.
+#include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/render/SpineAttachmentLoader.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
@@ -49,6 +50,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "parashute",
                                                "wine_barrel",
                                                "new_year_tree",
+                                               "tree_fir",
                                                "elf_mine_table",
                                                "shop",
                                                "greate_portal",
@@ -106,6 +108,14 @@ TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
     ASSERT_TRUE(lantern);
     EXPECT_EQ(lantern->GetAnimationNames(), std::vector<std::string>{"swing"});
 }
+TEST_F(ShippedSkeletonsTest, TheForestFirHasEveryTrunkAnimation)
+{
+    Ref<SpineAnimationEntity> fir = SpineAnimator::Instance()->CreateEntityByName("tree_fir", 1);
+    ASSERT_TRUE(fir);
+    for (const char* name : TreeBlock::kAnimationNames)
+        EXPECT_NE(fir->FindAnimation(name), nullptr) << name;
+}
+
 TEST_F(ShippedSkeletonsTest, TheBarrelTreeShopAndMineTableCarryWhatTheirEntitiesAskFor)
 {
     Ref<SpineAnimationEntity> barrel = SpineAnimator::Instance()->CreateEntityByName("wine_barrel", 1);
