@@ -6,9 +6,9 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlockType.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -212,9 +212,9 @@ void NaturalResourceSpawner::Update(float dt)
             host->SetFrontBlock(*world, c, -1, false);
             host->OnBlockPlaced(*world, c, kind);
             if (const BlockType* type = game->GetBlockType(kind))
-                host->AddCellLight(*world, c,
-                                   static_cast<int32_t>(type->properties.GetFloat(Prop_light, 0.0f, kDefaultResourceLight)),
-                                   ResourceLightColour(*type), 1.0f);
+                host->AddCellLight(
+                    *world, c, static_cast<int32_t>(type->properties.GetFloat(Prop_light, 0.0f, kDefaultResourceLight)),
+                    ResourceLightColour(*type), 1.0f);
             return;
         }
     }
