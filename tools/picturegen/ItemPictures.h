@@ -149,6 +149,23 @@ inline Picture LightOrb()
     return p;
 }
 
+// 40 × 40: a flying spell's glowing ball, a hot core fading to the colour at its rim.
+inline Picture SpellBall(uint8_t r, uint8_t g, uint8_t b)
+{
+    Picture p(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const double d = std::sqrt((x - 19.5) * (x - 19.5) + (y - 19.5) * (y - 19.5)) / 18.0;
+            if (d >= 1.0)
+                continue;
+            const double core = std::max(0.0, 1.0 - d * 2.0);
+            p.Set(x, y, uint8_t(r + (255 - r) * core), uint8_t(g + (255 - g) * core), uint8_t(b + (255 - b) * core),
+                  uint8_t(255 * (1.0 - d * d)));
+        }
+    return p;
+}
+
 // 40 × 60: the horn spell's marker, a curved horn on a post, standing on the bottom edge.
 inline Picture HornMarker()
 {
@@ -400,6 +417,8 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/level_tiles/voduv_res/shine.png", Shine(), {}},
         {"gfx/items/light_spell.png", LightOrb(), {}},
         {"gfx/items/horn_spell.png", HornMarker(), {}},
+        {"gfx/items/fireball.png", SpellBall(235, 90, 25), {}},
+        {"gfx/items/ice_arrow.png", SpellBall(110, 180, 240), {}},
         {"gfx/items/hell_portal.png", HellPortal(), {}},
         {"gfx/items/pirate_lighthouse.png", Lighthouse(), {}},
         {"gfx/items/pirate_ship.png", PirateShip(), {}},
@@ -433,6 +452,7 @@ inline std::vector<Output> ItemOutputs()
         {"wool", {235, 230, 215}, 0},        {"release_process", {200, 170, 90}, 4},
         {"rune_stone", {150, 110, 200}, 1},  {"rune_fire", {225, 90, 50}, 1},   {"rune_water", {70, 130, 225}, 1},
         {"rune_earth", {130, 160, 70}, 1},   {"farm", {165, 120, 70}, 2},       {"egg", {245, 235, 210}, 3},
+        {"mfireball", {240, 110, 30}, 3},    {"micearrow", {120, 190, 240}, 3},
     };
     // clang-format on
     int seed = 40;

@@ -98,6 +98,12 @@ public:
     void Update(float dt) override;
     // Copies the position into the Transform, then the object's late update.
     void LateUpdate(float dt) override;
+    // The object's post-awake hook: the behaviours the kind's definition lists.
+    void Instantiate() override;
+    // Attaches what the kind's definition lists: its "this" template applied to the creature, its
+    // "behaviours" set on the creature and its "wrapper" set on a new child object. A creature
+    // restored from a save already holds its saved behaviours: a class it has is not added again.
+    void CreateDefinitionBehaviours();
 
     // ---- Position and cells ----
     void SetPosition(const vec2f& position) override { m_position = position; }

@@ -252,7 +252,7 @@ public:
     {
         return m_manaState.ManaCostByDistance(cell, cost);
     }
-    bool CastMagic(const CellPos& cell, const VoduvResource* resource) { return m_manaState.CastMagic(cell, resource); }
+    bool CastSpell(const CellPos& cell, const VoduvResource* resource) { return m_manaState.CastSpell(cell, resource); }
     void SetSiegeMode(int32_t mode, bool quiet) { m_manaState.SetSiegeMode(mode, quiet); }
     std::vector<const ISpellForbidable*> CollectSpellForbidables() const { return GameMana::CollectSpellForbidables(); }
     std::vector<IClickCellHandler*> CollectClickCellHandlers() const { return GameInput::CollectClickCellHandlers(); }

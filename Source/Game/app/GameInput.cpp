@@ -613,7 +613,7 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
                 return shopClick;
             // The scroll goes with the cast through the stock's own operation (a scroll of
             // unlimited count stays); a refused spell keeps it.
-            if (m_host->CastMagic(cell, resource))
+            if (m_host->CastSpell(cell, resource))
                 world->ChangeResourceStock(index, -1, true);
             return true;
         }

@@ -64,7 +64,7 @@ public:
         virtual void SetActionMenu(ActionMenu* menu) = 0;
         virtual Worker* GetSelectedWorker() const = 0;
         virtual void ShowSignDialog(SignEntity* sign) = 0;
-        virtual bool CastMagic(const CellPos& cell, const VoduvResource* resource) = 0;
+        virtual bool CastSpell(const CellPos& cell, const VoduvResource* resource) = 0;
     };
 
     // The pointer and drag state that the game's camera, keys, drawing and touch listener share

@@ -248,9 +248,9 @@ ActionMenu* GameLinks::GetActionMenu() const { return m_game.GetActionMenu(); }
 void GameLinks::SetActionMenu(ActionMenu* menu) { m_game.SetActionMenu(menu); }
 Worker* GameLinks::GetSelectedWorker() const { return m_game.GetSelectedWorker(); }
 void GameLinks::ShowSignDialog(SignEntity* sign) { m_game.ShowSignDialog(sign); }
-bool GameLinks::CastMagic(const CellPos& cell, const VoduvResource* resource)
+bool GameLinks::CastSpell(const CellPos& cell, const VoduvResource* resource)
 {
-    return m_game.CastMagic(cell, resource);
+    return m_game.CastSpell(cell, resource);
 }
 
 void GameLinks::RestoreHud() { m_game.RestoreHud(); }

@@ -92,7 +92,7 @@ public:
     void SetActionMenu(ActionMenu* menu) override;
     Worker* GetSelectedWorker() const override;
     void ShowSignDialog(SignEntity* sign) override;
-    bool CastMagic(const CellPos& cell, const VoduvResource* resource) override;
+    bool CastSpell(const CellPos& cell, const VoduvResource* resource) override;
 
     void RestoreHud() override;
     bool SendSelectionToPortal() override;

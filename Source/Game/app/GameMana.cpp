@@ -145,15 +145,19 @@ void GameMana::RefreshMaxMana()
 
 float GameMana::ManaCostByDistance(const CellPos& cell, float cost) const
 {
+    // A multiplayer game with unlimited resources asks no mana.
+    if (GameSession::IsUnlimitedResources())
+        return 0.0f;
     const World* world = HostWorld();
     const int32_t networkMode = m_host ? m_host->GetNetworkMode() : GameSession::kNetworkAlone;
     float factor = kFactorAlone;
     CellPos reference = world ? world->GetStartCell() : CellPos{0, 0};
-    // A level made for several players prices its spells as a networked game does.
+    // A level made for several players and a biome level price their spells as a networked game
+    // does.
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const bool networked = networkMode == GameSession::kNetworkSecondLayer ||
                            (networkMode == GameSession::kNetworkOlderLobby && GameSession::IsNetworkGame()) ||
-                           (level && level->Has(kMultiplayerLevelKey));
+                           (level && level->Has(kMultiplayerLevelKey)) || GameSession::IsBiome();
     if (networked)
         factor = NetworkHelper::IsRemoteClient() ? kFactorPeer : kFactorAuthority;
     if (world)
@@ -175,7 +179,7 @@ float GameMana::ManaCostByDistance(const CellPos& cell, float cost) const
     return std::floor(std::pow(2.0f, (kCostPerColumn * dx + kCostPerRow * dy) * factor) * cost);
 }
 
-bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
+bool GameMana::CastSpell(const CellPos& cell, const VoduvResource* resource)
 {
     World* world = HostWorld();
     if (!resource || !world)
@@ -217,8 +221,7 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
     }
     if (cost > m_mana.Get())
     {
-        MTimeredSpell::ShowRefusalHint("NoMana",
-                                       vec2f(static_cast<float>(cell.x) * size, static_cast<float>(cell.y) * size));
+        MTimeredSpell::ShowRefusalHint("NoMana", centre);
         return false;
     }
     if (kind != Prop_magic_portal && kind != Prop_magic_portal_biome && kind != Prop_magic_portal_biome_green)
@@ -239,7 +242,9 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
     }
     else if (kind == Prop_magic_portal && (world->IsCellBlockedAt(cell.x, cell.y) || m_host->FindStaticPortalAt(cell)))
         return false;
-    if (!behaviour && !SpellCasts::CastAt(kind, *world, cell, spell))
+    // The biome portals always open at the colony's home cell, whatever cell was chosen.
+    const bool biomePortal = kind == Prop_magic_portal_biome || kind == Prop_magic_portal_biome_green;
+    if (!behaviour && !SpellCasts::CastAt(kind, *world, biomePortal ? world->GetHomeCell() : cell, spell))
         return false;
 
     if (cost > kShownCost)

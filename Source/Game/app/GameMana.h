@@ -60,7 +60,7 @@ public:
     // Casts the spell (or point-and-click order) of the resource at the cell; true when cast. A
     // cast spends its cost, floats it, counts it in the match, tells the quests and counts a use of
     // the resource's recipe; a refusal spends nothing.
-    bool CastMagic(const CellPos& cell, const VoduvResource* resource);
+    bool CastSpell(const CellPos& cell, const VoduvResource* resource);
     // Every game object, then each of its behaviours, that forbids spells in places, in the
     // object manager's order.
     static std::vector<const ISpellForbidable*> CollectSpellForbidables();

@@ -2,10 +2,10 @@
 #include "Source/Game/buildings/LevelPortal.h"
 
 #include "Source/Game/buildings/IPortalHost.h"
+#include "Source/Game/combat/AniParabolaMove.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectFactory.h"
-#include "Source/Game/render/AniMove.h"
 #include "Source/Game/render/AniRotate.h"
 #include "Source/Game/render/AniScale.h"
 #include "Source/Game/render/Scale.h"
@@ -170,12 +170,13 @@ void LevelPortal::StartFlight(engLayoutObject* object, const vec2f& screenPoint)
     const vec2f start = world ? world->ScreenToWorldPoint(screenPoint) : screenPoint;
     const vec2f target = world ? world->ScreenToWorldPoint(object->GetWorldPosition()) : object->GetWorldPosition();
     m_lastView = world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f);
-    // The parabolic move of the thrown spells takes the straight move's place when it comes.
     m_flight.StopAll();
     m_flight.SetPosition(start);
     m_flight.SetAngle(0.0f);
     m_flight.SetScale(1.0f);
-    m_flight.AddAnimation(new AniMove(start, target, kFlightSeconds));
+    // An arc whose top lies kFlightRise above the higher of the two points.
+    m_flight.AddAnimation(
+        new AniParabolaMove(start, target, kFlightSeconds, std::min(start.y, target.y) - kFlightRise));
     m_flight.AddAnimation(new AniRotate(0.0f, kFlightSpin, kFlightSeconds));
     m_flight.AddAnimation(new AniScale(1.0f, kFlightScale, kFlightSeconds * 0.5f));
     m_flight.AddAnimation(new AniScale(kFlightScale, 1.0f, kFlightSeconds * 0.5f), kFlightSeconds * 0.5f);

@@ -4,8 +4,7 @@
 // by the piece's name plus "_c". With every piece placed it lights up, and a click on it ends the
 // level. A piece handed over flies from the inventory into its socket, spinning and growing, with a
 // particle tail.
-// Not yet: the flight's arc (it flies straight until the parabolic move of the thrown spells
-// comes) and the idle wobble of the pieces; a portal without a layout takes its pieces at once.
+// Not yet: the idle wobble of the pieces; a portal without a layout takes its pieces at once.
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
@@ -37,6 +36,8 @@ public:
     static constexpr int32_t kPlacedRequest = 2;
     // The flight of a piece: its length, the turns of its spin (in degrees) and its largest scale.
     static constexpr float kFlightSeconds = 1.5f;
+    // How far above the higher of its two ends a piece's arc tops out, world units.
+    static constexpr float kFlightRise = 100.0f;
     static constexpr float kFlightSpin = 1440.0f;
     static constexpr float kFlightScale = 2.0f;
 

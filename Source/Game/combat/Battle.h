@@ -136,6 +136,10 @@ public:
     // A push: an owner adds the impulse to its push velocity; a replica in a network game sends
     // it to its owner (message 63) instead.
     void AddImpulse(const vec2f& push) override;
+    // Whether particle effects can be attached to it (the creatures keep them: the effects follow
+    // the creature and stop with it); the base keeps none and drops what it is given.
+    virtual bool KeepsAttachedEffects() const { return false; }
+    virtual void AttachEffect(int32_t effect) { (void)effect; }
 
     // ---- The attack target ----
     // The object being attacked; null when none, also once its object is gone. Not owned.

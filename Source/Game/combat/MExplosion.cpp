@@ -69,7 +69,7 @@ bool MExplosion::Cast(World& world, const CellPos& cell, Item* spell)
         return false;
     }
     if (++s_casts >= kAchievementCasts)
-        StoreAchievements::SetAchievement("ACH_DEMOLITION_MAN");
+        StoreAchievements::SetAchievement(StoreAchievements::kExplosionsAchievement);
     if (Effecter* effects = Effecter::InstanceIfExists())
     {
         const vec2f position = explosion->GetTransform()->GetPosition();

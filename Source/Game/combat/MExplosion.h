@@ -32,7 +32,7 @@ public:
 
     // The cast at the cell with the spell's template: false without a template and, without a
     // hint, on a hidden cell or when no entity could be made. Counts the cast (the tenth of the
-    // program run unlocks "ACH_DEMOLITION_MAN"), starts the smoke and lights the fuse.
+    // program run unlocks the explosions achievement), starts the smoke and lights the fuse.
     static bool Cast(World& world, const CellPos& cell, Item* spell);
     // The explosion casts of this program run (not saved).
     static int32_t GetCastCount() { return s_casts; }

@@ -4,10 +4,10 @@
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
 
 #include <algorithm>
 
@@ -25,25 +25,28 @@ MHorn::~MHorn() { s_horns.erase(std::remove(s_horns.begin(), s_horns.end(), this
 bool MHorn::Cast(World& world, const CellPos& cell, Item* spell)
 {
     (void)kHornCastRegistered;
+    const IGameWorld* cells = IGameWorld::Of(&world);
+    if (!cells)
+        return false;
     bool dismissed = false;
-    for (ItemEntity* horn : world.CollectItemEntities(Prop_magic_horn))
+    for (ItemEntity* horn : cells->CollectItemEntities(Prop_magic_horn))
     {
         horn->MarkRemoved();
         dismissed = dismissed || horn->GetCellPos() == vec2i(cell.x, cell.y);
     }
     if (dismissed)
         return false;
-    if (world.IsCellHidden(cell))
+    if (cells->IsCellHidden(cell))
     {
-        ShowRefusalHintAtCell("TooFar", cell, world.GetCellSize());
+        ShowRefusalHintAtCell("TooFar", cell, cells->GetCellSize());
         return false;
     }
-    const float size = static_cast<float>(world.GetCellSize());
+    const float size = static_cast<float>(cells->GetCellSize());
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->Play(String("spell_horn"),
                      vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size),
                      vec2f(0.0f, 0.0f));
-    if (auto* horn = dynamic_cast<MHorn*>(world.CreateItemEntity(spell, cell, nullptr, -1)))
+    if (auto* horn = dynamic_cast<MHorn*>(CreateAt(world, spell, cell)))
         horn->SetCountdown(spell->properties.GetFloat(Prop_time, 0.0f, kDefaultSeconds));
     return true;
 }

@@ -55,8 +55,10 @@ bool MLight::Cast(World& world, const CellPos& cell, Item* spell, bool force)
     if (NetNotifyFlag)
         NetworkHelper::SendGameEvent(kNetworkEvent, static_cast<float>(cell.x), static_cast<float>(cell.y), 0);
     world.CreateItemEntity(spell, cell, nullptr, -1);
-    // The cave goblins' settlements near the cell wake here once the world keeps the list of
-    // those still waiting.
+    if (NetworkHelper::IsRemoteClient())
+        return true;
+    if (s_settlementWaker)
+        s_settlementWaker(world, cell);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "Source/Game/combat/MTimeredSpell.h"
 
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/world/World.h"
 #include "core/RecordIo.h"
 #include "core/Utf8.h"
 #include "framework/engLocal.h"
@@ -40,6 +41,11 @@ bool MTimeredSpell::LoadState(IByteStream& stream)
     // Any non-zero byte reads as done.
     m_done = m_done != 0 ? 1 : 0;
     return ItemEntity::LoadState(stream);
+}
+
+ItemEntity* MTimeredSpell::CreateAt(World& world, Item* spell, const CellPos& cell)
+{
+    return world.CreateItemEntity(spell, cell, nullptr, -1);
 }
 
 void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point)

@@ -6,9 +6,12 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/WorldTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
+class Item;
 class RecordIo;
+class World;
 
 class MTimeredSpell : public ItemEntity
 {
@@ -32,11 +35,29 @@ public:
     // Reads the same; false at the first failed read.
     bool LoadState(IByteStream& stream) override;
 
+    // The creation data that a networked game sends along with a new spell entity. The base has
+    // none: it writes nothing (0) and ignores what it is given (false). A spell that has some
+    // checks the record before it uses any of it and answers whether it did.
+    virtual size_t WriteSpawnData(uint8_t* out, size_t maxSize) const
+    {
+        (void)out, (void)maxSize;
+        return 0;
+    }
+    virtual bool ReadSpawnData(const uint8_t* data, size_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+
     // Seconds left; kNoCountdown when the spell does not run out by time.
     float GetCountdown() const { return m_countdown; }
     void SetCountdown(float seconds) { m_countdown = seconds; }
     bool IsDone() const { return m_done != 0; }
     void SetDone(bool done) { m_done = done ? 1 : 0; }
+
+    // Makes the spell's entity at the cell through the world's item-class factory (the class by
+    // the template's properties); null when none could be made.
+    static ItemEntity* CreateAt(World& world, Item* spell, const CellPos& cell);
 
     // The hint "Help" with the localised text of the key, pointing at the world point, for 3 s.
     static void ShowRefusalHint(const char* key, const vec2f& point);

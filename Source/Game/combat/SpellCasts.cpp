@@ -20,6 +20,12 @@ void SpellCasts::Register(int32_t kind, Cast cast)
         Table().erase(kind);
 }
 
+SpellCasts::Cast SpellCasts::Find(int32_t kind)
+{
+    const auto found = Table().find(kind);
+    return found != Table().end() ? found->second : Cast();
+}
+
 bool SpellCasts::CastAt(int32_t kind, World& world, const CellPos& cell, Item* spell)
 {
     const auto found = Table().find(kind);

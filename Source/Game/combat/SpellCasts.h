@@ -1,6 +1,6 @@
 // The cast operations of the spells, by magic kind (the property number that names the spell):
 // each spell registers its cast next to its own definition, at program start. A kind without a
-// cast answers "not cast". Stand-in: only the spells built so far register; combat and magic add the rest.
+// cast answers "not cast".
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -19,6 +19,8 @@ public:
 
     // Sets the cast of the kind; an empty cast takes it out.
     static void Register(int32_t kind, Cast cast);
+    // The kind's cast; empty when it has none.
+    static Cast Find(int32_t kind);
     // True when the kind's cast ran and reported the spell cast.
     static bool CastAt(int32_t kind, World& world, const CellPos& cell, Item* spell);
 };

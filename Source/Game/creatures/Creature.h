@@ -218,6 +218,10 @@ public:
     // The pending push of the frame; (0, 0) when nothing pushes the creature.
     vec2f GetPendingPush() const { return m_pendingPush; }
     void SetPendingPush(const vec2f& push) { m_pendingPush = push; }
+    // The effects attached to the creature follow it and stop when it goes.
+    bool KeepsAttachedEffects() const override { return true; }
+    void AttachEffect(int32_t effect) override { m_attachedEffects.push_back(effect); }
+    const std::vector<int32_t>& GetAttachedEffects() const { return m_attachedEffects; }
 
     // Finds the dwarves for IsDwarfNear: true when a living dwarf stands within the squared cell
     // distance of the cell. The running game registers it; without one no dwarf is near.

@@ -240,14 +240,14 @@ bool ScorpioBaseEntity::ThrowFireball(Item* spell, const vec2f& origin)
     ItemEntity* entity = world ? world->CreateItemEntity(spell, at, nullptr, -1) : nullptr;
     if (auto* fireball = dynamic_cast<MFireball*>(entity))
     {
-        fireball->SetOwnerObject(nullptr);
+        fireball->SetAttacker(nullptr);
         const float distance = std::hypot(target.x - origin.x, target.y - origin.y);
         fireball->SetFlightTime(distance / kFlightUnits * kFlightFactor);
         fireball->SetTarget(target);
         fireball->GetTransform()->SetPosition(origin);
         fireball->SetArcHeight(0.0f);
-        fireball->SetDamageMultiplier(1.0f);
-        fireball->CastSpellAnimation();
+        fireball->SetPower(1.0f);
+        MFlyMagicBase::Launch(*fireball);
     }
     return true;
 }

@@ -21,6 +21,8 @@ public:
     // True when the achievement has been reached; false before Init.
     static bool IsAchieved(const std::string& name);
     static bool IsStarted() { return s_started; }
+    // The achievement of the tenth explosion spell cast in one program run.
+    static constexpr const char* kExplosionsAchievement = "ACH_TEN_BLASTS";
     // The statistic of dwarves that mastered a battle skill as their only mastered skill.
     static constexpr int32_t kStatBattleMaster = 7;
     // The statistic of dwarves lost; the immortality achievement asks it to stay 0.

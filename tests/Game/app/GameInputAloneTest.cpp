@@ -32,7 +32,7 @@ public:
     }
     Worker* GetSelectedWorker() const override { return nullptr; }
     void ShowSignDialog(SignEntity*) override {}
-    bool CastMagic(const CellPos&, const VoduvResource*) override { return false; }
+    bool CastSpell(const CellPos&, const VoduvResource*) override { return false; }
 
     bool loading = false;
     bool paused = false;

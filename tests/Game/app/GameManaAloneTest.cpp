@@ -93,7 +93,7 @@ TEST_F(GameManaAlone, TheCeilingAndTheCostFollowTheHostsNetworkMode)
     EXPECT_FLOAT_EQ(mana.ManaCostByDistance(CellPos{9, 1}, 100.0f), 107.0f);
     host.networkMode = GameSession::kNetworkSecondLayer;
     EXPECT_FLOAT_EQ(mana.ManaCostByDistance(CellPos{9, 1}, 100.0f), 126.0f);
-    EXPECT_FALSE(mana.CastMagic(CellPos{1, 1}, nullptr));
+    EXPECT_FALSE(mana.CastSpell(CellPos{1, 1}, nullptr));
     EXPECT_EQ(host.flyAways, 0);
 }
 

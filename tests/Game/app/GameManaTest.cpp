@@ -27,9 +27,14 @@ namespace
 class GameManaTest : public gametest::PaintedGameTest
 {
 protected:
+    void SetUp() override
+    {
+        PaintedGameTest::SetUp();
+        fireballCast = SpellCasts::Find(Prop_magic_fireball);
+    }
     void TearDown() override
     {
-        SpellCasts::Register(Prop_magic_fireball, nullptr);
+        SpellCasts::Register(Prop_magic_fireball, fireballCast);
         Config::ReleaseInstance();
         EnemyManager::ReleaseInstance();
         Reciper::ReleaseInstance();
@@ -49,6 +54,7 @@ protected:
         });
     }
     std::vector<CellPos> casts;
+    SpellCasts::Cast fireballCast;
 };
 
 TEST_F(GameManaTest, AddManaClampsToZeroAndTheMaximum)
@@ -177,10 +183,11 @@ TEST_F(GameManaTest, ACastSpendsItsCostAndShowsIt)
     game->GetWorld()->SetStartCell(CellPos{0, 0});
     game->SetMana(10.0f);
     // Without a cast of its kind the spell is not cast and costs nothing.
-    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    SpellCasts::Register(Prop_magic_fireball, nullptr);
+    EXPECT_FALSE(game->CastSpell(CellPos{2, 0}, Fireball()));
     EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
     CastsSucceed();
-    EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_TRUE(game->CastSpell(CellPos{2, 0}, Fireball()));
     EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{2, 0}}));
     EXPECT_FLOAT_EQ(game->GetMana(), 6.0f); // the template's "use_mana" 4
     ASSERT_EQ(game->GetFlyAwayTexts().size(), 1u);
@@ -192,7 +199,7 @@ TEST_F(GameManaTest, ACastSpendsItsCostAndShowsIt)
     EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetImage(), String("gfx/ui/icons/mana_blue"));
     // Too little mana: the hint "NoMana" and nothing spent.
     game->SetMana(3.0f);
-    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_FALSE(game->CastSpell(CellPos{2, 0}, Fireball()));
     EXPECT_FLOAT_EQ(game->GetMana(), 3.0f);
     ASSERT_FALSE(Helper::Instance()->GetHints().empty());
     EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
@@ -217,7 +224,7 @@ TEST_F(GameManaTest, AForbiddingObjectRefusesSpellsOverItsCellsWithNoMagic)
     ASSERT_EQ(game->CollectSpellForbidables().size(), 1u);
     for (int32_t x : {2, 3})
     {
-        EXPECT_FALSE(game->CastMagic(CellPos{x, 0}, Fireball())) << x;
+        EXPECT_FALSE(game->CastSpell(CellPos{x, 0}, Fireball())) << x;
         ASSERT_FALSE(Helper::Instance()->GetHints().empty());
         EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagic");
     }
@@ -225,10 +232,10 @@ TEST_F(GameManaTest, AForbiddingObjectRefusesSpellsOverItsCellsWithNoMagic)
     EXPECT_TRUE(casts.empty());
     // The forbidding zone is checked before the mana: no mana still answers "NoMagic" there.
     game->SetMana(0.0f);
-    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_FALSE(game->CastSpell(CellPos{2, 0}, Fireball()));
     EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagic");
     game->SetMana(10.0f);
-    EXPECT_TRUE(game->CastMagic(CellPos{4, 0}, Fireball()));
+    EXPECT_TRUE(game->CastSpell(CellPos{4, 0}, Fireball()));
     EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{4, 0}}));
 }
 
@@ -243,14 +250,14 @@ TEST_F(GameManaTest, AClosedPyramidRefusesSpellsNearItsStoneWithItsOwnMessage)
     game->SetMana(10.0f);
     Ref<PyramidSpawnerEntity> pyramid(new PyramidSpawnerEntity());
     pyramid->SetArea({4, 0, 3, 2});
-    EXPECT_FALSE(game->CastMagic(CellPos{3, 1}, Fireball())) << "3 columns from the stone, inside the grown box";
+    EXPECT_FALSE(game->CastSpell(CellPos{3, 1}, Fireball())) << "3 columns from the stone, inside the grown box";
     ASSERT_FALSE(Helper::Instance()->GetHints().empty());
     EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagicPyramide");
     EXPECT_TRUE(casts.empty());
     EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
-    EXPECT_TRUE(game->CastMagic(CellPos{14, 1}, Fireball())) << "outside the grown box";
+    EXPECT_TRUE(game->CastSpell(CellPos{14, 1}, Fireball())) << "outside the grown box";
     pyramid->CanBeCrashed();
-    EXPECT_TRUE(game->CastMagic(CellPos{3, 1}, Fireball())) << "an open pyramid refuses nothing";
+    EXPECT_TRUE(game->CastSpell(CellPos{3, 1}, Fireball())) << "an open pyramid refuses nothing";
 }
 
 TEST_F(GameManaTest, ATempleThatIsNotActiveForbidsMagicWithinFiveCells)
@@ -265,13 +272,13 @@ TEST_F(GameManaTest, ATempleThatIsNotActiveForbidsMagicWithinFiveCells)
     temple->StateEntity::SetState(TempleEntity::kDisabled);
     for (int32_t x : {1, 6, 11})
     {
-        EXPECT_FALSE(game->CastMagic(CellPos{x, 0}, Fireball())) << x;
+        EXPECT_FALSE(game->CastSpell(CellPos{x, 0}, Fireball())) << x;
         EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagic");
     }
-    EXPECT_TRUE(game->CastMagic(CellPos{0, 0}, Fireball())) << "six cells away";
-    EXPECT_TRUE(game->CastMagic(CellPos{12, 0}, Fireball()));
+    EXPECT_TRUE(game->CastSpell(CellPos{0, 0}, Fireball())) << "six cells away";
+    EXPECT_TRUE(game->CastSpell(CellPos{12, 0}, Fireball()));
     temple->StateEntity::SetState(TempleEntity::kActive);
-    EXPECT_TRUE(game->CastMagic(CellPos{6, 0}, Fireball())) << "an active temple allows magic";
+    EXPECT_TRUE(game->CastSpell(CellPos{6, 0}, Fireball())) << "an active temple allows magic";
     EXPECT_EQ(casts.size(), 3u);
 }
 
@@ -287,9 +294,82 @@ TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)
     item->properties = Properties();
     item->properties.ParseText("magic_fireball,use_mana=0.4");
     game->SetMana(5.0f);
-    EXPECT_TRUE(game->CastMagic(CellPos{0, 0}, spell));
+    EXPECT_TRUE(game->CastSpell(CellPos{0, 0}, spell));
     EXPECT_FLOAT_EQ(game->GetMana(), 5.0f);
     EXPECT_TRUE(game->GetFlyAwayTexts().empty());
+}
+
+TEST_F(GameManaTest, ThePoolLosesTheTruncatedCostWhileTheTextShowsItRounded)
+{
+    Game* game = Paint({"........"});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    CastsSucceed();
+    Item* item = game->GetWorld()->FindItemByHash(HashString("fireball_spell").Hash());
+    struct Case
+    {
+        const char* cost;
+        float mana;
+        float after;
+        const char* text; // null: no floating text
+    };
+    // 2.9 takes 2 and shows 3; a cost equal to the pool is enough; 0.5 shows nothing.
+    const Case cases[] = {{"2.9", 10.0f, 8.0f, "- 3"}, {"7", 7.0f, 0.0f, "- 7"}, {"0.5", 4.0f, 4.0f, nullptr}};
+    int32_t x = 1;
+    for (const Case& c : cases)
+    {
+        item->properties = Properties();
+        item->properties.ParseText(std::string("magic_fireball,use_mana=") + c.cost);
+        game->SetMana(c.mana);
+        const size_t texts = game->GetFlyAwayTexts().size();
+        EXPECT_TRUE(game->CastSpell(CellPos{x++, 0}, Fireball())) << c.cost;
+        EXPECT_FLOAT_EQ(game->GetMana(), c.after) << c.cost;
+        if (c.text)
+        {
+            ASSERT_EQ(game->GetFlyAwayTexts().size(), texts + 1) << c.cost;
+            EXPECT_EQ(game->GetFlyAwayTexts().back()->GetText(), c.text);
+        }
+        else
+            EXPECT_EQ(game->GetFlyAwayTexts().size(), texts) << c.cost;
+    }
+    // One point short: "NoMana" at the centre of the cell, nothing spent.
+    item->properties = Properties();
+    item->properties.ParseText("magic_fireball,use_mana=5");
+    game->SetMana(4.0f);
+    EXPECT_FALSE(game->CastSpell(CellPos{6, 0}, Fireball()));
+    EXPECT_FLOAT_EQ(game->GetMana(), 4.0f);
+    const Helper::Hint& hint = Helper::Instance()->GetHints().back();
+    EXPECT_EQ(hint.text, "NoMana");
+    EXPECT_EQ(hint.position, vec2f(6.5f * 40.0f, 20.0f));
+}
+
+TEST_F(GameManaTest, BiomePortalsOpenAtTheHomeCellAndUnlimitedGamesCastForFree)
+{
+    Game* game = Paint({"........"});
+    World* world = game->GetWorld();
+    world->SetStartCell(CellPos{0, 0});
+    world->SetHomeCell(CellPos{5, 0});
+    std::vector<CellPos> portals;
+    SpellCasts::Register(Prop_magic_portal_biome, [&](World&, const CellPos& cell, Item*) {
+        portals.push_back(cell);
+        return true;
+    });
+    VoduvResource* spell = Fireball();
+    spell->properties = Properties();
+    spell->properties.ParseText("magic,magic_item=magic_portal_biome,use_mana_interpolate");
+    Item* item = world->FindItemByHash(HashString("fireball_spell").Hash());
+    item->properties = Properties();
+    item->properties.ParseText("magic_portal_biome,use_mana=100");
+    game->SetMana(10.0f);
+    // 100 at seven columns from the start is far beyond the pool.
+    EXPECT_FALSE(game->CastSpell(CellPos{7, 0}, spell));
+    EXPECT_TRUE(portals.empty());
+    GameSession::SetUnlimitedResources(true);
+    EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{7, 0}, 100.0f), 0.0f);
+    EXPECT_TRUE(game->CastSpell(CellPos{7, 0}, spell));
+    GameSession::SetUnlimitedResources(false);
+    SpellCasts::Register(Prop_magic_portal_biome, nullptr);
+    EXPECT_EQ(portals, (std::vector<CellPos>{CellPos{5, 0}})) << "the home cell, not the chosen one";
+    EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
 }
 
 TEST_F(GameManaTest, AnExplosionCastBreaksTheBlocksAroundTheCellHalfASecondLater)
@@ -320,13 +400,13 @@ TEST_F(GameManaTest, AnExplosionCastBreaksTheBlocksAroundTheCellHalfASecondLater
         }
         return rows;
     };
-    EXPECT_TRUE(game->CastMagic(CellPos{2, 1}, blast));
+    EXPECT_TRUE(game->CastSpell(CellPos{2, 1}, blast));
     EXPECT_FLOAT_EQ(game->GetMana(), 7.0f);
     ASSERT_EQ(game->GetFlyAwayTexts().size(), 1u);
     EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetText(), "- 3");
     // A second explosion on the same cell while the first waits: silently nothing.
     const size_t hints = Helper::Instance()->GetHints().size();
-    EXPECT_FALSE(game->CastMagic(CellPos{2, 1}, blast));
+    EXPECT_FALSE(game->CastSpell(CellPos{2, 1}, blast));
     EXPECT_FLOAT_EQ(game->GetMana(), 7.0f);
     world->Update(0.25f);
     EXPECT_EQ(picture()[1], "xxxxxxx");
@@ -335,10 +415,10 @@ TEST_F(GameManaTest, AnExplosionCastBreaksTheBlocksAroundTheCellHalfASecondLater
     EXPECT_EQ(world->FindItemEntityAt(CellPos{2, 1}, Prop_magic_explosion), nullptr) << "the spell is gone";
     // A hidden cell refuses without a hint; too little mana refuses with "NoMana".
     world->SetCellFlags(5, 1, CellFlags::kHidden);
-    EXPECT_FALSE(game->CastMagic(CellPos{5, 1}, blast));
+    EXPECT_FALSE(game->CastSpell(CellPos{5, 1}, blast));
     EXPECT_EQ(Helper::Instance()->GetHints().size(), hints);
     game->SetMana(2.0f);
-    EXPECT_FALSE(game->CastMagic(CellPos{5, 0}, blast));
+    EXPECT_FALSE(game->CastSpell(CellPos{5, 0}, blast));
     ASSERT_EQ(Helper::Instance()->GetHints().size(), hints + 1);
     EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
     EXPECT_FLOAT_EQ(game->GetMana(), 2.0f);
@@ -355,7 +435,7 @@ TEST_F(GameManaTest, ACastIsBookedInTheMatchTheQuestsAndItsRecipe)
     Fireball()->recipe = &recipe;
     game->SetMana(10.0f);
     // Outside a biome level the match counts nothing.
-    EXPECT_TRUE(game->CastMagic(CellPos{1, 0}, Fireball()));
+    EXPECT_TRUE(game->CastSpell(CellPos{1, 0}, Fireball()));
     EXPECT_FLOAT_EQ(MatchStatistics::Get(MatchStatistics::kManaSpent), 0.0f);
     ASSERT_EQ(QuestsManager::Instance()->GetRaisedEvents().size(), 1u);
     EXPECT_EQ(QuestsManager::Instance()->GetRaisedEvents()[0].event, 8);
@@ -368,7 +448,7 @@ TEST_F(GameManaTest, ACastIsBookedInTheMatchTheQuestsAndItsRecipe)
     ASSERT_TRUE(game->IsBiome());
     game->SetNetworkMode(Game::kNetworkSecondLayer);
     NetworkHelper::GetSentMessages().clear();
-    EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_TRUE(game->CastSpell(CellPos{2, 0}, Fireball()));
     const float spent = MatchStatistics::Get(MatchStatistics::kManaSpent);
     EXPECT_FLOAT_EQ(spent, 4.0f);
     ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
@@ -510,7 +590,7 @@ TEST_F(GameManaTest, ABehaviourSpellMakesAnObjectOfTheResourcesMagicBehaviours)
     if (!GameObjectManager::InstanceIfExists())
         scene.reset(new GameObjectManager());
     const size_t before = GameObjectManager::InstanceIfExists()->GetObjects().size();
-    EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, &rune));
+    EXPECT_TRUE(game->CastSpell(CellPos{2, 0}, &rune));
     EXPECT_FLOAT_EQ(game->GetMana(), 8.0f);
     ASSERT_EQ(GameObjectManager::InstanceIfExists()->GetObjects().size(), before + 1);
     GameObject* spell = GameObjectManager::InstanceIfExists()->GetObjects().back();
@@ -521,6 +601,6 @@ TEST_F(GameManaTest, ABehaviourSpellMakesAnObjectOfTheResourcesMagicBehaviours)
     ASSERT_TRUE(document.Parse(R"(<resource name="blank" properties="magic_behaviour,use_mana=2"/>)"));
     VoduvResource blank;
     blank.LoadFromXml(document.GetRoot(), game->GetWorld());
-    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, &blank));
+    EXPECT_FALSE(game->CastSpell(CellPos{2, 0}, &blank));
     EXPECT_FLOAT_EQ(game->GetMana(), 8.0f);
 }

@@ -2,6 +2,7 @@
 // achievement once, its use ending the level, discovery, and the record that finds the placed
 // parts by name in a renumbered resource table.
 #include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/combat/AniParabolaMove.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "framework/engLocal.h"
@@ -218,9 +219,13 @@ TEST_F(LevelPortalTest, TheShippedGateShowsEachPlacedPartAndTheFinishedPassage)
     EXPECT_TRUE(shown("crystal_c"));
     EXPECT_FALSE(shown("gold"));
     EXPECT_FALSE(shown("finish"));
-    // The piece flies in from the hand-over point: a straight move, a spin, a scale up and down.
+    // The piece flies in from the hand-over point: an arc topping out 100 units above the higher
+    // end, a spin, a scale up and down.
     EXPECT_EQ(gate->GetFlyingPart(), crystal);
     EXPECT_EQ(gate->GetFlight().Count(), 4u);
+    const auto* arc = dynamic_cast<const AniParabolaMove*>(gate->GetFlight().GetAnimations()[0].Get());
+    ASSERT_NE(arc, nullptr);
+    EXPECT_FLOAT_EQ(arc->GetTopY(), std::min(arc->GetFrom().y, arc->GetTo().y) - LevelPortal::kFlightRise);
     gate->Update(0.5f);
     EXPECT_NE(crystal->GetPosition(), home) << "on its way";
     EXPECT_GT(gate->GetFlight().GetAngle(), 0.0f);

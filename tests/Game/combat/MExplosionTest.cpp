@@ -69,7 +69,7 @@ protected:
     void TearDown() override
     {
         world.ClearContents();
-        Store::ClearAchievement("ACH_DEMOLITION_MAN");
+        Store::ClearAchievement(StoreAchievements::kExplosionsAchievement);
         StoreAchievements::Shutdown();
         Store::Shutdown();
         EnemyManager::ReleaseInstance();
@@ -258,8 +258,8 @@ TEST_F(MExplosionTest, TheTenthCastOfTheRunUnlocksTheDemolitionAchievement)
     int32_t x = 0;
     while (MExplosion::GetCastCount() < MExplosion::kAchievementCasts - 1)
         ASSERT_NE(CastAt(x++ % 10, 0), nullptr);
-    EXPECT_FALSE(Store::IsAchievementSet("ACH_DEMOLITION_MAN"));
+    EXPECT_FALSE(Store::IsAchievementSet(StoreAchievements::kExplosionsAchievement));
     CastAt(0, 1);
-    EXPECT_TRUE(Store::IsAchievementSet("ACH_DEMOLITION_MAN"));
+    EXPECT_TRUE(Store::IsAchievementSet(StoreAchievements::kExplosionsAchievement));
 }
 } // namespace

@@ -120,6 +120,21 @@ TEST_F(MLightTest, TheCastUncoversTheCellsAroundAndTellsTheHost)
     EXPECT_EQ(event.value, 0);
 }
 
+std::vector<CellPos> g_woken;
+
+TEST_F(MLightTest, AnOwnedWorldWakesTheSettlementsNearTheCellARemoteClientDoesNot)
+{
+    Paint({".....", "....."});
+    g_woken.clear();
+    MLight::SetSettlementWaker([](World&, const CellPos& cell) { g_woken.push_back(cell); });
+    ASSERT_TRUE(MLight::Cast(world, CellPos{1, 1}, Light(), false));
+    NetworkHelper::SetRole(NetworkHelper::Role::JoinedClient);
+    ASSERT_TRUE(MLight::Cast(world, CellPos{3, 1}, Light(), false));
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    MLight::SetSettlementWaker(nullptr);
+    EXPECT_EQ(g_woken, (std::vector<CellPos>{CellPos{1, 1}}));
+}
+
 TEST_F(MLightTest, TheLightGoesWhenItsTimeHasRunOut)
 {
     Paint({"...."});

@@ -36,7 +36,12 @@ protected:
                 <tags value="rock, climber"/></params></creature>
             <creature name="bare"><params><ai value="BaseMob"/><healt value="10"/><attack_interval value="3"/>
                 <hostility value="Neutral"/><clan value="dwarfs"/><id value="no_such_kind"/></params></creature>
-            <creature name="dwarf"><params><healt value="50"/></params></creature>)");
+            <creature name="dwarf"><params><healt value="50"/></params></creature>
+            <creature name="brute"><params><ai value="BaseMob"/><healt value="60"/></params>
+                <behaviours><behaviour value="PathfindingBehaviour"><can_climb value="true"/></behaviour>
+                    <behaviour value="MeleBattleBehaviour"/></behaviours>
+                <wrapper><behaviour value="MeleBattleBehaviour"/></wrapper></creature>
+            <creature name="brute_chief" from="brute"><params><healt value="90"/></params></creature>)");
         EnemyManager::Instance();
     }
     void TearDown() override
@@ -121,6 +126,33 @@ TEST_F(BaseMobTest, TheFactoryMakesABaseMobKindAndRegistersIt)
     EXPECT_FALSE(mob->UsesGoToHandling()) << "a mob steers itself";
     mob->Start();
     EXPECT_EQ(mob->GetHomeCell(), vec2i(3, 2));
+}
+
+// The kind's definition lists how the mob moves and fights: its behaviours come with the object's
+// post-awake hook, before the start hook looks for them, for a derived kind as for its base; a mob
+// restored from a save, which holds its saved behaviours, gets no second copy.
+TEST_F(BaseMobTest, TheDefinitionsBehavioursComeWhenTheMobWakes)
+{
+    for (const char* kind : {"brute", "brute_chief"})
+    {
+        SCOPED_TRACE(kind);
+        auto* mob = dynamic_cast<BaseMob*>(
+            MonstersManager::Instance()->CreateCreature(String(kind), vec2i(3, 2), false, nullptr));
+        ASSERT_NE(mob, nullptr);
+        mob->Instantiate();
+        mob->Start();
+        EXPECT_NE(mob->GetPathfindingBehaviour(), nullptr);
+        EXPECT_NE(mob->GetBattleBehaviour(), nullptr);
+        const size_t count = mob->GetBehaviours().size();
+        ASSERT_EQ(mob->GetTransform()->GetChildren().size(), 1u) << "the wrapper object";
+        EXPECT_EQ(mob->GetTransform()->GetChildren()[0]->GetOwner()->GetBehaviours().size(), 1u);
+        mob->Instantiate();
+        EXPECT_EQ(mob->GetBehaviours().size(), count) << "no class twice";
+    }
+    BaseMob* bare = Mob("bare");
+    bare->Instantiate();
+    bare->Start();
+    EXPECT_EQ(bare->GetBattleBehaviour(), nullptr) << "a kind that lists none has none";
 }
 
 TEST_F(BaseMobTest, TheEnemySearchTakesTheNearestTargetInSightAndRadius)

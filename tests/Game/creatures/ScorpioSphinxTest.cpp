@@ -173,7 +173,7 @@ TEST_F(ScorpioSphinxTest, VolleysThrowOneFireballPerTargetUpToTheCountAndOnlyInI
         {
             EXPECT_TRUE(fireball->IsLaunched());
             EXPECT_FLOAT_EQ(fireball->GetArcHeight(), 0.0f);
-            EXPECT_FLOAT_EQ(fireball->GetDamageMultiplier(), 1.0f);
+            EXPECT_FLOAT_EQ(fireball->GetPower(), 1.0f);
         }
     }
 }
@@ -201,7 +201,7 @@ TEST_F(ScorpioSphinxTest, AFireballFlies04SecondsPer180Units)
     EXPECT_NEAR(fireball->GetFlightTime(), 0.4f, 1e-4f);
     EXPECT_EQ(fireball->GetTarget(), origin + away);
     EXPECT_EQ(fireball->GetTransform()->GetPosition(), origin);
-    EXPECT_EQ(fireball->GetOwnerObject(), nullptr);
+    EXPECT_EQ(fireball->GetAttacker(), nullptr);
 }
 
 TEST_F(ScorpioSphinxTest, TheAltarHidesAndGoesOnceItsBossIsGone)

@@ -44,8 +44,10 @@
 #include "Source/Game/combat/MExplosion.h"
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/combat/MHorn.h"
+#include "Source/Game/combat/MIceArrow.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/combat/MSpark.h"
 #include "Source/Game/combat/MeleBattleBehaviour.h"
 #include "Source/Game/combat/MeleBattleExBehaviour.h"
 #include "Source/Game/combat/MissileCatchBehaviour.h"
@@ -339,6 +341,8 @@ const Registration kWorldEntities[] = {
     {"IncubatorEntity", typeid(IncubatorEntity)},
     {"ScorpioBaseEntity", typeid(ScorpioBaseEntity)},
     {"MFireball", typeid(MFireball)},
+    {"MIceArrow", typeid(MIceArrow)},
+    {"MSpark", typeid(MSpark)},
     // The sphinx boss: a behaviour-based mob that its altar carries.
     {"ScorpioSphinx", typeid(ScorpioSphinx)},
     {"PirateLighthouseEntity", typeid(PirateLighthouseEntity)},

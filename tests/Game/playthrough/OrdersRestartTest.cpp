@@ -3,9 +3,12 @@
 // some of them, notes the job list and saves; a second run, a new process on the same user
 // folder, loads that save through its loading sequence and notes the job list again, as the start
 // menu shows it: the same jobs in the same order, with their cells, kinds, blocks, resources,
-// dwarves and the marks of their cells.
+// dwarves and the marks of their cells; each dwarf's cell, the stock of every resource and each
+// creature's kind and cell come back as well.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
@@ -40,7 +43,8 @@ std::string BlockName(const World& world, int32_t index)
 
 // The job list in its order, each job with its kind, cell, layer, the names of the block it
 // removes and the resource it places, its dwarf, its state and the marks of its cell; then each
-// dwarf with the job it carries.
+// dwarf with its cell and the job it carries; then the stock of each resource that has some, and
+// each creature's kind and cell in a sorted list (the registry's order is not kept by a save).
 std::vector<std::string> Orders()
 {
     const World& world = *CurrentWorld;
@@ -68,7 +72,8 @@ std::vector<std::string> Orders()
     {
         const CharTask* task = workers[i]->GetTask();
         std::ostringstream text;
-        text << "dwarf " << i << " carries ";
+        const vec2i at = workers[i]->GetOccupiedCell();
+        text << "dwarf " << i << " at " << at.x << ',' << at.y << " carries ";
         if (task && std::any_of(jobs.GetTasks().begin(), jobs.GetTasks().end(),
                                 [task](const Ref<CharTask>& listed) { return listed.Get() == task; }))
             text << "the job at " << task->cell.x << ',' << task->cell.y;
@@ -76,6 +81,20 @@ std::vector<std::string> Orders()
             text << (task ? "a job of its own" : "no job");
         lines.push_back(text.str());
     }
+    const auto& resources = world.GetResources();
+    for (size_t i = 0; i < resources.size(); ++i)
+        if (const int32_t count = world.GetStockCount(static_cast<int32_t>(i)); count != 0)
+            lines.push_back("stock " + std::string(resources[i].name.Text().c_str()) + " " + std::to_string(count));
+    std::vector<std::string> creatures;
+    if (const MonstersManager* registry = MonstersManager::Instance())
+        for (const Creature* creature : registry->GetCreatures())
+        {
+            const vec2i at = creature->GetOccupiedCell();
+            creatures.push_back("creature " + std::string(creature->GetCreatureName().Text().c_str()) + " at " +
+                                std::to_string(at.x) + ',' + std::to_string(at.y));
+        }
+    std::sort(creatures.begin(), creatures.end());
+    lines.insert(lines.end(), creatures.begin(), creatures.end());
     return lines;
 }
 
@@ -201,6 +220,12 @@ TEST(OrdersRestart, TheJobListComesBackWithItsCellsKindsDwarvesAndMarksAfterARes
         return line.find("carries the job") != std::string::npos;
     });
     EXPECT_TRUE(taken) << "a dwarf works on one of them";
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& line) {
+        return line.starts_with("stock dirt ");
+    })) << "the stock is noted";
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& line) {
+        return line.starts_with("creature ");
+    })) << "the level's animals are noted";
 
     std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));

@@ -23,6 +23,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Tarnex/src/Event/EngineEvent.h"
@@ -568,6 +569,10 @@ private:
             ReportHome();
             Snapshot("start");
             m_startFrame = m_frames;
+            // A dry level: the play watches the job flow. A shower fills a fresh pit, a dwarf in
+            // water leaves its work, and the pit soaks its water away over many minutes.
+            if (LevelConfig* level = LevelConfig::InstanceIfExists())
+                level->mrain = level->rain = level->storm = 0;
             m_batches.push_back(MarkBatch("u1", home.x + 2, home.x + 5, 0, 1, 8));
             m_stage = 1;
             return false;
