@@ -145,7 +145,7 @@ void BM_AssignmentPass40(benchmark::State& state)
     // Each dwarf, job and drop by its index, looked up by its address.
     std::unordered_map<const void*, uint64_t> dwarfIndex, jobIndex, dropIndex;
     for (size_t i = 0; i < colony.size(); ++i)
-        dwarfIndex.emplace(colony[i].get(), i);
+        dwarfIndex.emplace(static_cast<const ITaskWorker*>(colony[i].get()), i);
     for (size_t i = 0; i < manager->GetTasks().size(); ++i)
         jobIndex.emplace(manager->GetTasks()[i].Get(), i);
     for (size_t i = 0; i < world.GetDroppedEntities().size(); ++i)

@@ -53,6 +53,7 @@ TEST_F(ContentTextsTest, EveryKeyTheGameAsksForHasAText)
         "mess_save_corrupt", "mess_recipe_new", "TimeString",
         "SpellAlreadyAvailable", "CantDo", "PortalNotFoundYet", "NeedToBuildDevice",
         "Kitchen", "Lab", "Workshop", "Smithy", "Workbench", "Millstone", "Library",
+        "mess_release_soul", "Empty", "Lycanthropy", "HintTool1", "HintTool2", "HintWeapon",
     };
     // clang-format on
     for (const char* key : kKeys)

@@ -7,6 +7,7 @@
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/BuildingSkeletonPictures.h"
 #include "tools/picturegen/CagePictures.h"
+#include "tools/picturegen/DefencePictures.h"
 #include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/HeartPictures.h"
 #include "tools/picturegen/HeroPictures.h"
@@ -52,7 +53,8 @@ inline std::vector<Output> AllOutputs()
                                      PortalOutputs(),
                                      BuildingSkeletonOutputs(),
                                      HudOutputs(),
-                                     WeatherOutputs()})
+                                     WeatherOutputs(),
+                                     DefenceOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

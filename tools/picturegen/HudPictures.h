@@ -1,6 +1,7 @@
 // The pictures of the in-game HUD: the twelve skeleton-drawn buttons (a round face each, on a
-// skeleton with the animations the HUD plays: idle, push, on, off, 1_idle and 2_idle) and the
-// small marks of the fast panel's slot buttons (infinity, build and dismount orders, mana).
+// skeleton with the animations the HUD plays: idle, push, on, off, 1_idle and 2_idle), the small
+// marks of the fast panel's slot buttons (infinity, build and dismount orders, mana), the zombie
+// meter's banner with its arrival, star and finale animations, and the path arrows.
 #pragma once
 
 #include "tools/picturegen/Pictures.h"
@@ -52,6 +53,34 @@ inline std::string HudButtonSkeleton(const std::string& face)
            bob("2_idle", 0, 1, 3) + "\n  ]\n}\n";
 }
 
+// The zombie meter's banner: one bone carrying a pumpkin-coloured board; every animation the
+// meter plays, the star ones with a "hit" and a "z" event, the finale with "end".
+inline std::string ZombieScoreSkeleton()
+{
+    const auto animation = [](const char* name, double time, double scaleTo, const char* events) {
+        return std::string("    {\"name\": \"") + name +
+               "\", \"bones\": [\n      {\"bone\": \"board\", \"scale\": [{\"time\": 0, \"x\": 1, \"y\": 1}, "
+               "{\"time\": " +
+               std::to_string(time / 2) + ", \"x\": " + std::to_string(scaleTo) +
+               ", \"y\": " + std::to_string(scaleTo) + "}, {\"time\": " + std::to_string(time) +
+               ", \"x\": 1, \"y\": 1}]}\n    ]" + events + "}";
+    };
+    const std::string hit = ", \"events\": [{\"time\": 0.2, \"name\": \"z\"}, {\"time\": 0.5, \"name\": \"hit\"}]";
+    const std::string end = ", \"events\": [{\"time\": 0.8, \"name\": \"end\"}]";
+    return std::string(
+               "{\n  \"bones\": [\n    {\"name\": \"root\"},\n    {\"name\": \"board\", \"parent\": \"root\"}\n"
+               "  ],\n  \"slots\": [\n    {\"name\": \"board\", \"bone\": \"board\", \"attachment\": "
+               "\"zombie_score\"}\n  ],\n  \"events\": [\n    {\"name\": \"hit\"},\n    {\"name\": \"z\"},\n"
+               "    {\"name\": \"end\"}\n  ],\n  \"skins\": [\n    {\"name\": \"default\", \"attachments\": [\n"
+               "      {\"slot\": \"board\", \"name\": \"zombie_score\", \"width\": 200, \"height\": 150}\n    ]}\n  "
+               "],\n  \"animations\": [\n") +
+           animation("arrive", 1.5, 1.1, "") + ",\n" + animation("0_star_idle", 2, 1.02, "") + ",\n" +
+           animation("1_star", 1, 1.15, hit.c_str()) + ",\n" + animation("1_star_idle", 2, 1.02, "") + ",\n" +
+           animation("2_star", 1, 1.15, hit.c_str()) + ",\n" + animation("2_star_idle", 2, 1.02, "") + ",\n" +
+           animation("3_star", 1, 1.15, hit.c_str()) + ",\n" + animation("3_star_final", 1.5, 1.2, end.c_str()) +
+           ",\n" + animation("3_star_idle", 2, 1.02, "") + "\n  ]\n}\n";
+}
+
 inline std::vector<Output> HudOutputs()
 {
     struct Button
@@ -96,6 +125,28 @@ inline std::vector<Output> HudOutputs()
     outputs.push_back({marks + "dismount.png", Ellipse(20, 20, red, kBlack), {}});
     outputs.push_back(
         {marks + "mana.png", Polygon(16, 20, {{8, 0}, {16, 13}, {12, 20}, {4, 20}, {0, 13}}, blue, kBlack), {}});
+    const uint8_t pumpkin[3] = {230, 120, 30};
+    outputs.push_back(
+        {"gfx/spine/zombie_score/zombie_score.png",
+         Polygon(200, 150, {{10, 20}, {190, 20}, {200, 75}, {190, 130}, {10, 130}, {0, 75}}, pumpkin, kBlack),
+         {}});
+    outputs.push_back({"gfx/spine/zombie_score/zombie_score.json", Picture(0, 0), ZombieScoreSkeleton()});
+    // The path arrows: a step pointing right, and the aim of the path's last cell.
+    const uint8_t path[3] = {250, 240, 200};
+    const std::string tiles = "gfx/ui/new_interface/tiles/";
+    outputs.push_back(
+        {tiles + "arrow.png",
+         Polygon(60, 60, {{14, 24}, {34, 24}, {34, 14}, {50, 30}, {34, 46}, {34, 36}, {14, 36}}, path, kBlack),
+         {}});
+    Picture aim(60, 60);
+    Shape(
+        aim, 0, 0, 60,
+        [](double x, double y) {
+            const double d = std::hypot(x - 30, y - 30);
+            return (d > 12 && d < 18) || d < 5;
+        },
+        path, kBlack);
+    outputs.push_back({tiles + "arrow_aim.png", aim, {}});
     return outputs;
 }
 } // namespace picturegen

@@ -144,18 +144,21 @@ void AIManager::AddWorker(Worker* worker)
     if (worker && std::find(m_workers.begin(), m_workers.end(), worker) == m_workers.end())
     {
         m_workers.push_back(worker);
+        m_taskWorkers.push_back(AsTaskWorker(worker));
         // The colony's dwarves are updated by this manager, after the job upkeep and assignment.
-        if (AI* dwarf = AsTaskWorker(worker)->TaskCreature())
+        if (AI* dwarf = m_taskWorkers.back()->TaskCreature())
             dwarf->SetUpdatedByOwner(true);
     }
 }
 
 void AIManager::RemoveWorker(Worker* worker)
 {
+    ITaskWorker* const dwarf = AsTaskWorker(worker);
     if (worker && std::find(m_workers.begin(), m_workers.end(), worker) != m_workers.end())
-        if (AI* dwarf = AsTaskWorker(worker)->TaskCreature())
-            dwarf->SetUpdatedByOwner(false);
+        if (AI* creature = dwarf->TaskCreature())
+            creature->SetUpdatedByOwner(false);
     std::erase(m_workers, worker);
+    std::erase(m_taskWorkers, dwarf);
     RemoveRemoteWorker(worker);
     CancelWorkerPathRequests(worker);
     if (m_lastDigger == worker)
@@ -172,8 +175,8 @@ void AIManager::RemoveWorker(Worker* worker)
         for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
             if (item && item->worker == worker)
                 item->worker = nullptr;
-    std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
-    DropTaskCandidatesOf(worker);
+    std::erase_if(m_candidates, [dwarf](const Ref<Candidate>& entry) { return !entry || entry->worker == dwarf; });
+    DropTaskCandidatesOf(dwarf);
 }
 
 CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
@@ -412,8 +415,8 @@ void AIManager::PostponeTask(CharTask* task, int32_t reason)
     {
         HoldTask(job.Get(), reason);
         // Indexed: an abort may change the list.
-        for (size_t i = 0; i < m_workers.size(); ++i)
-            if (ITaskWorker* dwarf = AsTaskWorker(m_workers[i]); dwarf->GetCurrentTask() == job.Get())
+        for (size_t i = 0; i < m_taskWorkers.size(); ++i)
+            if (ITaskWorker* dwarf = m_taskWorkers[i]; dwarf->GetCurrentTask() == job.Get())
                 dwarf->AbortJob();
     }
 }

@@ -98,7 +98,7 @@ public:
     // leaving drops its entries; the assignment pass keeps its own TaskCandidate list.
     struct Candidate : public ReferenceCount
     {
-        Worker* worker = nullptr;
+        ITaskWorker* worker = nullptr;
         Ref<CharTask> task;
         CellPos goal{0, 0};
         uint32_t flags = 0;
@@ -112,6 +112,8 @@ public:
     void AddCandidate(const Ref<Candidate>& candidate) { m_candidates.push_back(candidate); }
     const std::vector<Ref<Candidate>>& GetCandidates() const { return m_candidates; }
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
+    // The same dwarves in the same order as the job system sees them (ITaskWorker).
+    const std::vector<ITaskWorker*>& GetTaskWorkers() const { return m_taskWorkers; }
     int32_t CountLivingWorkers() const;
     // The dwarves' values of siege mode let go when a world starts or siege mode ends. Stand-in
     // until the dwarves keep their shelter and horn values: counted.
@@ -199,7 +201,7 @@ public:
     bool IsShelterCell(const CellPos& cell) const;
     // A listed, valid build or replace job without a dwarf whose resource the dwarf carries;
     // null when none.
-    CharTask* FindBuildTaskForCarried(Worker& worker) const;
+    CharTask* FindBuildTaskForCarried(ITaskWorker& dwarf) const;
     // Whether the build job's cell can still take its block: the job is valid and its block type
     // exists. Material and the cell's build test are the job upkeep's (CanStartBuild).
     bool CanStillBuild(const CharTask& task) const;
@@ -364,9 +366,9 @@ public:
     static int32_t GetTaskSkill(const CharTask& job);
     // Whether the dwarf may take the job as far as specialists are concerned; may reserve the job
     // for a specialist (then false).
-    bool CheckSkillReservation(Worker* dwarf, CharTask* job);
+    bool CheckSkillReservation(ITaskWorker* dwarf, CharTask* job);
     // Adds one dwarf job candidate to the pass being collected; key = distance + skill bonus.
-    void MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
+    void MakeCandidate(ITaskWorker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
                        int32_t skillBonus);
     // The cells of the devices that serve a craft order of the workplace kind, appended; true
     // when one was found.
@@ -400,7 +402,7 @@ public:
     Worker* FindIdleCreatureAt(const CellPos& cell, const Worker* excluded) const;
     // Whether another dwarf walks or climbs the same way on the next cell ahead of the dwarf,
     // within its width (height when climbing); a dwarf beside it in its own cell does not count.
-    bool IsBlockedAhead(Worker* dwarf) const;
+    bool IsBlockedAhead(const ITaskWorker* dwarf) const;
     // Queries over the dwarves and the creatures (dwarves/JobManagerDwarfServices.cpp).
     // Dwarves alive or with an attached mob, not dead and not held.
     int32_t CountDwarvesInPlay() const;
@@ -458,7 +460,7 @@ public:
     // ---- Orders, job hold and removal, services and the job list's record ----
     // Drops the links between the manager's records and a dwarf: its current job, the first job
     // of the list it works and the first dropped item it claimed.
-    void ReleaseWorker(Worker* worker);
+    void ReleaseWorker(ITaskWorker* worker);
     // Takes the dwarf that died first (the smallest positive death number) out of the dwarf list;
     // the others keep their order. Nothing when no dwarf has died.
     void RemoveEarliestDead();
@@ -600,7 +602,7 @@ public:
     bool IsWorker(const AI* creature) const;
     // The nearest other dwarf, not player controlled, in the movement state within the radius
     // (cells); null when none.
-    Worker* FindNearestDwarfInState(const Worker* dwarf, int32_t radius, int32_t state) const;
+    Worker* FindNearestDwarfInState(const ITaskWorker* dwarf, int32_t radius, int32_t state) const;
     // A dwarf on its way to unload (activity 15) looks for work at once: the assignment pass runs at
     // the next frame.
     void WakeIdleDwarves();
@@ -741,7 +743,10 @@ private:
     CharTask* AddReplaceTask(const CellPos& cell, int32_t resource, bool front);
     void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
 
+    // The dwarf list, and the same dwarves as the job system sees them: both change together
+    // (AddWorker, RemoveWorker, ClearDwarfLists), so an index names the same dwarf in each.
     std::vector<Worker*> m_workers;
+    std::vector<ITaskWorker*> m_taskWorkers;
     std::vector<Ref<Candidate>> m_candidates;
     int32_t m_recordedWorkers = 0;
     std::vector<Ref<CharTask>> m_tasks;
@@ -778,16 +783,16 @@ private:
     // ---- The job manager's cadences, assignment and queries ----
     void RunAssignmentStep();
     // The candidate steps of one free dwarf.
-    void CollectDwarfCandidates(Worker* dwarf, int32_t category, const std::vector<CellPos>& storages);
+    void CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, const std::vector<CellPos>& storages);
     // largest holds, per category, the largest cost among the jobs of the drawn category (and the
     // extinguish jobs) that the dwarf may take; the nearby jobs of other categories do not count.
-    void CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest);
+    void CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, const std::array<int32_t, 9>& largest);
     void CreateCraftingJobs();
     void SortCandidates();
     // Fades a dropped item whose resource is at the cap; true when it did.
     static bool FadeAtCap(DynamicEntity& item, int32_t cap);
     // Lets every candidate entry naming the dwarf go (a dwarf leaving).
-    void DropTaskCandidatesOf(const Worker* worker);
+    void DropTaskCandidatesOf(const ITaskWorker* dwarf);
 
     std::vector<TaskCandidate> m_taskCandidates;
     // The sort's keys: the key and build position it sorts by (an upper dig job takes those of
@@ -851,18 +856,18 @@ private:
         int32_t nearer = 0;
     };
     std::vector<IdleTally> m_idleTallies;
-    IdleTally* TallyOf(const Worker* dwarf);
+    IdleTally* TallyOf(const ITaskWorker* dwarf);
     // The debug log's line for each free dwarf that stood idle a while and got no job.
     void LogIdleDwarves();
     // The debug log's line for each dropped item that no dwarf may collect, and why.
     void LogUncollectedDrop(const DynamicEntity& item, const DropView& view);
     // Scratch lists of the pass, kept for their capacity.
-    std::vector<Worker*> m_freeDwarves;
+    std::vector<ITaskWorker*> m_freeDwarves;
     std::vector<int32_t> m_presentCategories;
     std::vector<CharTask*> m_chosenJobs;
     std::vector<CellPos> m_storageCells;
     std::vector<CellPos> m_portalCells;
-    std::vector<const Worker*> m_usedDwarves;
+    std::vector<const ITaskWorker*> m_usedDwarves;
     std::vector<const CharTask*> m_takenBuildJobs;
     std::vector<size_t> m_orderIndices;
     std::vector<CellPos> m_workplaceCells;
@@ -885,7 +890,7 @@ private:
     // order. A seed's source is a drop view's position, or with kJobSeed a job seed's.
     struct CandidateSeed
     {
-        Worker* dwarf;
+        ITaskWorker* dwarf;
         uint32_t source;
         int32_t key;
     };
@@ -898,7 +903,7 @@ private:
         uint8_t carried;
     };
     static constexpr uint32_t kJobSeed = 0x80000000u;
-    void AddCandidateSeed(Worker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig);
+    void AddCandidateSeed(ITaskWorker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig);
     std::vector<CandidateSeed> m_candidateSeeds;
     std::vector<JobSeed> m_jobSeeds;
 
@@ -920,13 +925,7 @@ private:
     bool LoadJobEntries(IByteStream& stream, std::vector<std::pair<CharTask*, int32_t>>& workerIndices);
     bool LoadVoduvOrders(IByteStream& stream);
 
-    // Access to the dwarves for the area's files (dwarves/JobManagerDwarfList.cpp); an ambush
-    // creature (creatures/JobManagerCreatures.cpp).
-    static AI* CreatureOf(Worker* worker);
-    static CharTask* JobOf(const Worker* worker);
-    static bool WorkerHolds(const Worker* worker, int32_t resource);
-    static void AbortJobOf(Worker* worker);
-    static bool IsControlledWorker(const Worker* worker);
+    // An ambush creature (creatures/JobManagerCreatures.cpp).
     static bool CreateAmbushCreature(const char* kind, const CellPos& cell);
     // Lists the new job and validates it; the listed job.
     CharTask* ListAndValidate(const Ref<CharTask>& task);

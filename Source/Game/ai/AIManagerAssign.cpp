@@ -172,7 +172,7 @@ int32_t AIManager::GetTaskSkill(const CharTask& job)
     }
 }
 
-bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
+bool AIManager::CheckSkillReservation(ITaskWorker* dwarf, CharTask* job)
 {
     if (!dwarf || !job)
         return true;
@@ -189,11 +189,10 @@ bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
         if (queued < Config::Instance()->skilltaskmincount)
             return true;
     }
-    if (AsTaskWorker(dwarf)->HasTaskSkill(skill))
+    if (dwarf->HasTaskSkill(skill))
         return true;
-    for (Worker* other : m_workers)
+    for (ITaskWorker* specialist : m_taskWorkers)
     {
-        ITaskWorker* specialist = AsTaskWorker(other);
         const AI* creature = specialist->TaskCreature();
         if (!creature || !specialist->HasTaskSkill(skill))
             continue;
@@ -209,7 +208,7 @@ bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
     return true;
 }
 
-void AIManager::MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
+void AIManager::MakeCandidate(ITaskWorker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
                               int32_t skillBonus)
 {
     const int32_t key =
@@ -220,7 +219,7 @@ void AIManager::MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_
     AddCandidateSeed(dwarf, kJobSeed | seed, key, cell, job && job->type == CharTask::kDig);
 }
 
-void AIManager::AddCandidateSeed(Worker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig)
+void AIManager::AddCandidateSeed(ITaskWorker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig)
 {
     const auto index = static_cast<uint32_t>(m_candidateSeeds.size());
     m_candidateSeeds.push_back({dwarf, source, key});
@@ -265,9 +264,9 @@ std::vector<ItemEntity*> AIManager::FindDevicesOfKind(int32_t kind) const
     return devices;
 }
 
-CharTask* AIManager::FindBuildTaskForCarried(Worker& worker) const
+CharTask* AIManager::FindBuildTaskForCarried(ITaskWorker& worker) const
 {
-    ITaskWorker* dwarf = AsTaskWorker(&worker);
+    ITaskWorker* dwarf = &worker;
     if (!dwarf->CarriesAnything())
         return nullptr;
     const int64_t reach = Config::Instance()->givemetaskdistance;
@@ -278,14 +277,15 @@ CharTask* AIManager::FindBuildTaskForCarried(Worker& worker) const
         const int32_t own = dwarf->TaskDistance(task->cell);
         if (own > reach * reach || !dwarf->HoldsResource(task->placeResource))
             continue;
-        if (task->worker && task->worker != &worker)
+        const ITaskWorker* assigned = task->worker ? AsTaskWorker(task->worker) : nullptr;
+        if (assigned && assigned != dwarf)
         {
-            const AI* assignee = AsTaskWorker(task->worker)->TaskCreature();
+            const AI* assignee = assigned->TaskCreature();
             const vec2i cell(task->cell.x, task->cell.y);
             if (assignee && assignee->CellDistanceSquared(cell) <= own)
                 continue;
         }
-        else if (task->worker == &worker)
+        else if (assigned == dwarf)
             continue;
         return task.Get();
     }
@@ -360,9 +360,9 @@ void AIManager::CreateCraftingJobs()
     }
 }
 
-void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const std::vector<CellPos>& storages)
+void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, const std::vector<CellPos>& storages)
 {
-    ITaskWorker& worker = *AsTaskWorker(dwarf);
+    ITaskWorker& worker = *dwarf;
     const TaskPresets& presets = m_presets;
     const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
     const Weights& weights = presets.GetCurrent().weights;
@@ -474,9 +474,8 @@ void AIManager::ReadDropViews(World& world)
         {
             const VoduvResource* linked = VoduvResource::Get(view.resource->linkedResource);
             int32_t busy = 0;
-            for (Worker* other : m_workers)
+            for (const ITaskWorker* carrier : m_taskWorkers)
             {
-                ITaskWorker* carrier = AsTaskWorker(other);
                 const CharTask* job = carrier->GetCurrentTask();
                 const AI* body = carrier->TaskCreature();
                 const VoduvResource* carried = job ? VoduvResource::Get(job->placeResource) : nullptr;
@@ -527,7 +526,7 @@ void AIManager::LogUncollectedDrop(const DynamicEntity& item, const DropView& vi
                               std::to_string(view.cell.y) + "): " + why);
 }
 
-AIManager::IdleTally* AIManager::TallyOf(const Worker* dwarf)
+AIManager::IdleTally* AIManager::TallyOf(const ITaskWorker* dwarf)
 {
     const auto it = std::find(m_freeDwarves.begin(), m_freeDwarves.end(), dwarf);
     if (it == m_freeDwarves.end())
@@ -540,8 +539,8 @@ void AIManager::LogIdleDwarves()
 {
     for (size_t i = 0; i < m_freeDwarves.size() && i < m_idleTallies.size(); ++i)
     {
-        Worker* dwarf = m_freeDwarves[i];
-        const AI* creature = AsTaskWorker(dwarf)->TaskCreature();
+        const ITaskWorker* dwarf = m_freeDwarves[i];
+        const AI* creature = dwarf->TaskCreature();
         const int64_t id = creature ? creature->GetTransform()->GetId() : 0;
         if (!creature || std::find(m_usedDwarves.begin(), m_usedDwarves.end(), dwarf) != m_usedDwarves.end() ||
             creature->GetActivity() != AI::kActivityNone || creature->GetState() != AI::kStateStanding)
@@ -584,10 +583,10 @@ void AIManager::LogIdleDwarves()
     m_idleTallies.clear();
 }
 
-void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest)
+void AIManager::CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, const std::array<int32_t, 9>& largest)
 {
     World* world = CurrentWorld;
-    ITaskWorker& worker = *AsTaskWorker(dwarf);
+    ITaskWorker& worker = *dwarf;
     const AI* creature = worker.TaskCreature();
     const TaskPresets& presets = m_presets;
     const float w2 = presets.Weight(TaskPresets::kCollectCategory);
@@ -801,10 +800,10 @@ void AIManager::SortCandidates()
     }
 }
 
-void AIManager::DropTaskCandidatesOf(const Worker* worker)
+void AIManager::DropTaskCandidatesOf(const ITaskWorker* dwarf)
 {
     for (TaskCandidate& candidate : m_taskCandidates)
-        if (candidate.dwarf == worker)
+        if (candidate.dwarf == dwarf)
         {
             candidate.dwarf = nullptr;
             candidate.valid = 0;
@@ -832,8 +831,8 @@ void AIManager::CollectCandidates()
     // carrier candidate is built and no cargo imp is called.
 
     m_freeDwarves.clear();
-    for (Worker* dwarf : m_workers)
-        if (IsFreeDwarf(*AsTaskWorker(dwarf)))
+    for (ITaskWorker* dwarf : m_taskWorkers)
+        if (IsFreeDwarf(*dwarf))
             m_freeDwarves.push_back(dwarf);
     m_idleTallies.clear();
     if (ColonyDebugLog::IsEnabled())
@@ -856,7 +855,7 @@ void AIManager::CollectCandidates()
     if (const ITaskPortals* portals = ITaskPortals::Get())
         portals->CollectPortalCells(m_portalCells);
     ReadDropViews(*world);
-    for (Worker* dwarf : m_freeDwarves)
+    for (ITaskWorker* dwarf : m_freeDwarves)
     {
         const int32_t category = m_presets.PickCategory(m_presentCategories);
         if (category < 0)
@@ -879,7 +878,7 @@ void AIManager::AssignTasks()
     const int32_t digLimit = Config::Instance()->maxinseqdigcount;
     int32_t index = 0;
     const bool tallying = ColonyDebugLog::IsEnabled();
-    const auto countLetGo = [this, tallying](const Worker* dwarf, int32_t IdleTally::*field) {
+    const auto countLetGo = [this, tallying](const ITaskWorker* dwarf, int32_t IdleTally::*field) {
         if (!tallying)
             return;
         if (IdleTally* tally = TallyOf(dwarf))
@@ -894,7 +893,7 @@ void AIManager::AssignTasks()
         ++index;
         if (!candidate.valid || !candidate.dwarf)
             continue;
-        ITaskWorker& dwarf = *AsTaskWorker(candidate.dwarf);
+        ITaskWorker& dwarf = *candidate.dwarf;
         const AI* creature = dwarf.TaskCreature();
         if (!creature || creature->GetState() != AI::kStateStanding ||
             std::find(m_usedDwarves.begin(), m_usedDwarves.end(), candidate.dwarf) != m_usedDwarves.end())
@@ -918,7 +917,7 @@ void AIManager::AssignTasks()
                     }
             if (job->worker)
             {
-                if (job->Matches(kKeptJobs) || job->worker == candidate.dwarf)
+                if (job->Matches(kKeptJobs) || AsTaskWorker(job->worker) == candidate.dwarf)
                 {
                     countLetGo(candidate.dwarf, &IdleTally::nearer);
                     continue;
@@ -940,8 +939,8 @@ void AIManager::AssignTasks()
         }
         else if (candidate.item && candidate.item->worker)
         {
-            Worker* collector = candidate.item->worker;
-            const AI* body = AsTaskWorker(collector)->TaskCreature();
+            const ITaskWorker* collector = AsTaskWorker(candidate.item->worker);
+            const AI* body = collector->TaskCreature();
             if (collector == candidate.dwarf || !body || body->GetState() == Activities::kStateDigging ||
                 body->GetState() == Activities::kStateBuilding ||
                 body->CellDistanceSquared(vec2i(candidate.cell.x, candidate.cell.y)) <=

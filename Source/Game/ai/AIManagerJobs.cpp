@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/BurnLightTask.h"
 #include "Source/Game/ai/IJobHints.h"
+#include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/items/Recipe.h"
@@ -155,7 +156,7 @@ int32_t AIManager::RemoveTask(CharTask* task)
             m_tasks.begin());
     UnlistJobAt(at);
     if (task->worker)
-        AbortJobOf(task->worker);
+        AsTaskWorker(task->worker)->AbortJob();
     if (result != -1)
         SendGlobalEvent(HashString("RefreshResourceCount"), result);
     return result;
@@ -171,7 +172,7 @@ bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
             continue;
         Ref<CharTask> keep(task);
         if (task->worker)
-            AbortJobOf(task->worker);
+            AsTaskWorker(task->worker)->AbortJob();
         ClearRemovalOrder(*task);
         RemoveTask(task);
         removed = true;
@@ -193,10 +194,10 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
     {
         job->SetActive(false);
         job->holdTime = lifetime;
-        if (Worker* worker = job->worker)
+        if (ITaskWorker* worker = AsTaskWorker(job->worker))
         {
             job->worker = nullptr;
-            AbortJobOf(worker);
+            worker->AbortJob();
         }
     }
     UpdateJobGroup(task);
@@ -402,8 +403,8 @@ void AIManager::RefundVoduv(int32_t resource, int32_t count)
 
 void AIManager::ClearAllTasks()
 {
-    for (size_t i = 0; i < m_workers.size(); ++i)
-        AbortJobOf(m_workers[i]);
+    for (size_t i = 0; i < m_taskWorkers.size(); ++i)
+        m_taskWorkers[i]->AbortJob();
     m_tasks.clear();
     m_taskCells.Clear();
     CancelAllPathRequests();

@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AIManager.h"
 
 #include "Source/Game/ai/IJobHints.h"
+#include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -467,10 +468,10 @@ int32_t AIManager::AvailableAmount(int32_t resource) const
     if (!definition)
         return 0;
     int64_t amount = definition->GetStockCount();
-    for (const Worker* worker : m_workers)
+    for (const ITaskWorker* worker : m_taskWorkers)
     {
-        const CharTask* job = JobOf(worker);
-        if (job && job->Matches(CharTask::kBuild | CharTask::kReplace) && WorkerHolds(worker, resource))
+        const CharTask* job = worker->GetCurrentTask();
+        if (job && job->Matches(CharTask::kBuild | CharTask::kReplace) && worker->HoldsResource(resource))
             ++amount;
     }
     for (const Ref<CharTask>& task : m_tasks)
@@ -487,11 +488,11 @@ bool AIManager::CanStartBuild(const CharTask& job)
         return false;
     int64_t supply = static_cast<int64_t>(definition->GetStockCount()) + definition->GetAvailableCount();
     if (supply <= 0)
-        for (const Worker* worker : m_workers)
+        for (const ITaskWorker* worker : m_taskWorkers)
         {
-            const CharTask* carried = JobOf(worker);
+            const CharTask* carried = worker->GetCurrentTask();
             if (carried && carried->Matches(CharTask::kBuild | CharTask::kReplace) &&
-                WorkerHolds(worker, job.placeResource))
+                worker->HoldsResource(job.placeResource))
                 ++supply;
         }
     if (supply <= 0)

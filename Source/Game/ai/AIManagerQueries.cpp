@@ -28,9 +28,8 @@ int32_t AIManager::CountResourceAvailable(int32_t resource) const
     if (!definition)
         return 0;
     int32_t count = definition->GetStockCount();
-    for (Worker* worker : m_workers)
+    for (const ITaskWorker* dwarf : m_taskWorkers)
     {
-        const ITaskWorker* dwarf = AsTaskWorker(worker);
         count += dwarf->HoldsResource(resource) ? 1 : 0;
         count += dwarf->IsBringingResource(resource) ? 1 : 0;
     }
@@ -40,9 +39,8 @@ int32_t AIManager::CountResourceAvailable(int32_t resource) const
 int32_t AIManager::CountWorkersInCategory(int32_t category) const
 {
     int32_t count = 0;
-    for (Worker* worker : m_workers)
+    for (const ITaskWorker* dwarf : m_taskWorkers)
     {
-        const ITaskWorker* dwarf = AsTaskWorker(worker);
         const AI* creature = dwarf->TaskCreature();
         const int32_t activity = creature ? creature->GetActivity() : 0;
         if (activity == Activities::kActivityUnload)
@@ -79,9 +77,8 @@ bool AIManager::IsResourceObtainable(int32_t resource) const
         return false;
     if (definition->GetStockCount() > 0 || definition->GetAvailableCount() > 0)
         return true;
-    for (Worker* worker : m_workers)
+    for (const ITaskWorker* dwarf : m_taskWorkers)
     {
-        const ITaskWorker* dwarf = AsTaskWorker(worker);
         if (InPlay(*dwarf) && dwarf->HoldsResource(resource))
             return true;
     }
@@ -121,9 +118,9 @@ Worker* AIManager::FindIdleCreatureAt(const CellPos& cell, const Worker* exclude
     return nullptr;
 }
 
-bool AIManager::IsBlockedAhead(Worker* worker) const
+bool AIManager::IsBlockedAhead(const ITaskWorker* worker) const
 {
-    const AI* dwarf = worker ? AsTaskWorker(worker)->TaskCreature() : nullptr;
+    const AI* dwarf = worker ? worker->TaskCreature() : nullptr;
     if (!dwarf)
         return false;
     const int32_t state = dwarf->GetState();
@@ -132,9 +129,9 @@ bool AIManager::IsBlockedAhead(Worker* worker) const
     const vec2i direction = dwarf->GetMoveDirection();
     const vec2f at = dwarf->GetPosition();
     const float speed = static_cast<float>(dwarf->GetWalkSpeed()) * dwarf->GetSpeedFactor();
-    for (Worker* other : m_workers)
+    for (const ITaskWorker* other : m_taskWorkers)
     {
-        const AI* o = other == worker ? nullptr : AsTaskWorker(other)->TaskCreature();
+        const AI* o = other == worker ? nullptr : other->TaskCreature();
         if (!o)
             continue;
         if (std::fabs(static_cast<float>(o->GetWalkSpeed()) * o->GetSpeedFactor() - speed) > kSameSpeed)

@@ -120,6 +120,7 @@ void AIManager::SetWorkerStateIo(WorkerStateIo save, WorkerStateIo load)
 void AIManager::ClearDwarfLists()
 {
     m_workers.clear();
+    m_taskWorkers.clear();
     m_candidates.clear();
 }
 

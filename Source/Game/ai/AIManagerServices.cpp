@@ -95,11 +95,13 @@ void AIManager::CancelVoduvJob(CharTask* job, bool all)
             if (order.resource != resource)
                 continue;
             // A record whose material is on its way to the workplace stays with its jobs.
-            const bool underway = std::any_of(m_workers.begin(), m_workers.end(), [&](Worker* worker) {
-                const CharTask* carried = JobOf(worker);
-                return carried && IsCraftJob(*carried) && carried->objectId == order.group &&
-                       CreatureOf(worker)->GetState() == Activities::kStateTimedWork;
-            });
+            const bool underway =
+                std::any_of(m_taskWorkers.begin(), m_taskWorkers.end(), [&](const ITaskWorker* worker) {
+                    const CharTask* carried = worker->GetCurrentTask();
+                    const AI* body = worker->TaskCreature();
+                    return carried && body && IsCraftJob(*carried) && carried->objectId == order.group &&
+                           body->GetState() == Activities::kStateTimedWork;
+                });
             if (underway)
                 continue;
             const uint64_t group = order.group;
@@ -141,29 +143,32 @@ int32_t AIManager::CountVariantVoduvOrders(int32_t resource) const
 
 bool AIManager::IsWorker(const AI* creature) const
 {
-    return creature && std::any_of(m_workers.begin(), m_workers.end(),
-                                   [&](Worker* worker) { return CreatureOf(worker) == creature; });
+    return creature && std::any_of(m_taskWorkers.begin(), m_taskWorkers.end(),
+                                   [&](const ITaskWorker* worker) { return worker->TaskCreature() == creature; });
 }
 
-Worker* AIManager::FindNearestDwarfInState(const Worker* dwarf, int32_t radius, int32_t state) const
+Worker* AIManager::FindNearestDwarfInState(const ITaskWorker* dwarf, int32_t radius, int32_t state) const
 {
-    if (!dwarf)
+    const AI* asking = dwarf ? dwarf->TaskCreature() : nullptr;
+    if (!asking)
         return nullptr;
-    const vec2i& from = CreatureOf(const_cast<Worker*>(dwarf))->GetOccupiedCell();
+    const vec2i& from = asking->GetOccupiedCell();
     int64_t best = 9999999;
     Worker* nearest = nullptr;
-    for (Worker* other : m_workers)
+    // The job system's view of each dwarf; the answer is the dwarf itself (the same index).
+    for (size_t i = 0; i < m_taskWorkers.size(); ++i)
     {
-        if (other == dwarf || IsControlledWorker(other))
+        const ITaskWorker* other = m_taskWorkers[i];
+        if (other == dwarf || other->IsUnderDirectControl())
             continue;
-        const AI* creature = CreatureOf(other);
-        if (creature->GetState() != state)
+        const AI* creature = other->TaskCreature();
+        if (!creature || creature->GetState() != state)
             continue;
         const int64_t d = creature->CellDistanceSquared(from);
         if (d < best && static_cast<int64_t>(radius) * radius >= d)
         {
             best = d;
-            nearest = other;
+            nearest = m_workers[i];
         }
     }
     return nearest;
@@ -173,8 +178,8 @@ void AIManager::WakeIdleDwarves()
 {
     // A dwarf on its way to unload is free for the assignment pass: the pass runs at the next
     // frame instead of at the end of its interval, so that such a dwarf looks for work at once.
-    for (Worker* worker : m_workers)
-        if (CreatureOf(worker)->GetActivity() == Activities::kActivityUnload)
+    for (const ITaskWorker* worker : m_taskWorkers)
+        if (const AI* body = worker->TaskCreature(); body && body->GetActivity() == Activities::kActivityUnload)
         {
             m_assignmentTimer = 0.0f;
             return;
@@ -267,25 +272,25 @@ bool AIManager::ApplyAmbushMessage(const uint8_t* data, size_t size)
     return false;
 }
 
-void AIManager::ReleaseWorker(Worker* worker)
+void AIManager::ReleaseWorker(ITaskWorker* worker)
 {
     if (!worker)
         return;
-    AsTaskWorker(worker)->DropCurrentTask();
+    worker->DropCurrentTask();
     for (const Ref<CharTask>& task : m_tasks)
-        if (task->worker == worker)
+        if (task->worker && AsTaskWorker(task->worker) == worker)
         {
             task->worker = nullptr;
             break;
         }
-    const GameObject* body = AsTaskWorker(worker)->TaskCreature();
+    const GameObject* body = worker->TaskCreature();
     World* world = CurrentWorld;
     if (!world)
         return;
     // The drop the dwarf was sent for and never took (it went to unload full, say) is offered
     // again: a collector left on it kept every dwarf away, itself included, for good.
     for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
-        if (item && item->worker == worker)
+        if (item && item->worker && AsTaskWorker(item->worker) == worker)
         {
             item->worker = nullptr;
             break;
@@ -301,15 +306,16 @@ void AIManager::ReleaseWorker(Worker* worker)
 
 void AIManager::RemoveEarliestDead()
 {
-    Worker* earliest = nullptr;
-    for (Worker* worker : m_workers)
+    // The job system's view gives the death numbers; the dwarf list's entry of the same index goes.
+    size_t earliest = m_taskWorkers.size();
+    for (size_t i = 0; i < m_taskWorkers.size(); ++i)
     {
-        const int32_t number = AsTaskWorker(worker)->TaskDeathNumber();
-        if (number > 0 && (!earliest || number < AsTaskWorker(earliest)->TaskDeathNumber()))
-            earliest = worker;
+        const int32_t number = m_taskWorkers[i]->TaskDeathNumber();
+        if (number > 0 && (earliest == m_taskWorkers.size() || number < m_taskWorkers[earliest]->TaskDeathNumber()))
+            earliest = i;
     }
-    if (earliest)
-        RemoveWorker(earliest);
+    if (earliest < m_workers.size())
+        RemoveWorker(m_workers[earliest]);
 }
 
 void AIManager::OnLevelUp(int32_t oldLevel, int32_t newLevel)

@@ -75,16 +75,16 @@ void AIManager::UpdateWorkers(float dt)
 {
     // By index: an update may add a dwarf (it is updated in this pass too) or remove one (the
     // destructor takes it out of the list, and the next one moves into its slot).
-    for (size_t i = 0; i < m_workers.size(); ++i)
+    for (size_t i = 0; i < m_taskWorkers.size(); ++i)
     {
-        Worker* worker = m_workers[i];
-        AI* dwarf = AsTaskWorker(worker)->TaskCreature();
+        ITaskWorker* worker = m_taskWorkers[i];
+        AI* dwarf = worker->TaskCreature();
         // Only dwarves the object manager has woken and started, that are active and not gone.
         if (!dwarf || !dwarf->IsUpdatedByOwner() || !dwarf->IsAwoken() || !dwarf->IsStarted() || dwarf->IsDestroyed() ||
             !dwarf->IsActiveInHierarchy() || !dwarf->IsUpdatable())
             continue;
         dwarf->Update(dt);
-        if (i < m_workers.size() && m_workers[i] != worker)
+        if (i < m_taskWorkers.size() && m_taskWorkers[i] != worker)
             --i;
     }
 }
@@ -181,10 +181,10 @@ void AIManager::UpkeepTasks()
         case CharTask::kBuild:
             if (!CanStartBuild(job))
             {
-                Worker* assignee = job.worker;
+                ITaskWorker* assignee = AsTaskWorker(job.worker);
                 HoldTask(&job, 0);
                 if (assignee)
-                    AsTaskWorker(assignee)->AbortJob();
+                    assignee->AbortJob();
             }
             else if (!IsResourceObtainable(job.placeResource))
             {
@@ -223,11 +223,10 @@ void AIManager::UpdateHunters()
     if (!creatures)
         return;
     int64_t atLeast = kFirstPreyDistance;
-    for (Worker* worker : m_workers)
+    for (const ITaskWorker* dwarf : m_taskWorkers)
     {
-        ITaskWorker& dwarf = *AsTaskWorker(worker);
-        const AI* body = dwarf.TaskCreature();
-        const float hunter = dwarf.GetHunterValue();
+        const AI* body = dwarf->TaskCreature();
+        const float hunter = dwarf->GetHunterValue();
         if (!body || hunter == 0.0f)
             continue;
         // The hunters after this one look no nearer than its prey.
@@ -242,11 +241,11 @@ void AIManager::RunAssignmentStep()
     UpdateHunters();
     AssignTasks();
     // The dwarves as they were before the pass, by index.
-    const size_t count = m_workers.size();
+    const size_t count = m_taskWorkers.size();
     const Config* config = Config::Instance();
-    for (size_t i = 0; i < count && i < m_workers.size(); ++i)
+    for (size_t i = 0; i < count && i < m_taskWorkers.size(); ++i)
     {
-        ITaskWorker& dwarf = *AsTaskWorker(m_workers[i]);
+        ITaskWorker& dwarf = *m_taskWorkers[i];
         AI* creature = dwarf.TaskCreature();
         if (!creature || creature->IsUnavailable())
             continue;
@@ -256,7 +255,7 @@ void AIManager::RunAssignmentStep()
             continue;
         const int32_t state = creature->GetState();
         if (state == AI::kStateStanding)
-            ReleaseWorker(m_workers[i]);
+            ReleaseWorker(&dwarf);
         if (state == AI::kStateStanding || state == AI::kStateWaitingForPath)
         {
             const int32_t activity = creature->GetActivity();
@@ -280,7 +279,7 @@ void AIManager::RunAssignmentStep()
             creature->SetActivity(AI::kActivityNone);
             creature->ChangeState(AI::kStatePathBroken);
             creature->SetTargetCell(AI::kNoCell);
-            ReleaseWorker(m_workers[i]);
+            ReleaseWorker(&dwarf);
         }
     }
 }

@@ -55,10 +55,9 @@ void BurnLightTask::Update(float dt)
         {
             checkTimer = kSearchInterval;
             if (jobs)
-                for (Worker* dwarf : jobs->GetWorkers())
+                for (const ITaskWorker* worker : jobs->GetTaskWorkers())
                 {
-                    const ITaskWorker* worker = AIManager::AsTaskWorker(dwarf);
-                    const AI* creature = worker ? worker->TaskCreature() : nullptr;
+                    const AI* creature = worker->TaskCreature();
                     if (!creature)
                         continue;
                     const vec2i& own = creature->GetTransform()->GetCell();

@@ -76,6 +76,8 @@ public:
     virtual float GetHunterValue() const { return 0.0f; }
     // The dwarf's place in the order of deaths; 0 while it lives.
     virtual int32_t TaskDeathNumber() const { return 0; }
+    // Steered by the player (direct control): left out of the calls for a comrade nearby.
+    virtual bool IsUnderDirectControl() const { return false; }
 
 protected:
     ~ITaskWorker() = default;

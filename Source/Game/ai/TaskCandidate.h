@@ -9,12 +9,12 @@
 #include <cstdint>
 
 class AI;
-class Worker;
+class ITaskWorker;
 
 struct TaskCandidate
 {
     // The dwarf of the pairing; null for a carrier creature's pairing (not owned).
-    Worker* dwarf = nullptr;
+    ITaskWorker* dwarf = nullptr;
     // The carrier creature of the pairing; null for a dwarf's pairing (not owned).
     AI* carrier = nullptr;
     // The job; null when the pairing is about a dropped item.

@@ -8,15 +8,19 @@
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewHeroEvent.h"
+#include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 
 namespace
@@ -198,6 +202,49 @@ float GameLinks::GetDayPhaseTime() const
     const World* world = m_game.GetWorld();
     return world ? world->GetDayNight().GetClock().phaseTimer : 0.0f;
 }
+
+void GameLinks::AskYesNo(const char* textKey, std::function<void()> onYes)
+{
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    DelegateYesNoDialog* question = m_game.ShowYesNo(String(textKey));
+    question->SetResultListener([onYes = std::move(onYes)](Dialog*, uint32_t result) {
+        if (result == HashString("ok").Hash() && onYes)
+            onYes();
+    });
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotQuestion, GameScreens::kScreenYesNo, state, paused);
+}
+
+void GameLinks::ShowItemDescription(int32_t resource)
+{
+    const VoduvResource* type = VoduvResource::Get(resource);
+    if (!type)
+        return;
+    const int32_t state = m_game.GetScreenState();
+    const uint8_t paused = m_game.Screens().GetPaused();
+    if (type->HasProperty(Prop_skill_scroll))
+        m_game.ShowSkillDescription(resource);
+    else
+        m_game.ShowRecipeDialog(type->GetRecipe());
+    m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDescription, GameScreens::kScreenDescription, state, paused);
+}
+
+IHudHost::ZombiePrize GameLinks::GetZombiePrize() const
+{
+    const PrizeManager* prizes = PrizeManager::InstanceIfExists();
+    if (!prizes)
+        return {};
+    return {prizes->IsHalloweenPrizeActive(), prizes->GetZombieKills(), prizes->GetKillTarget(), prizes->GetStars(),
+            prizes->IsStarsChanged()};
+}
+
+void GameLinks::SetZombieStarsChanged(bool on)
+{
+    if (PrizeManager* prizes = PrizeManager::InstanceIfExists())
+        prizes->SetStarsChanged(on);
+}
+
+void GameLinks::FadeScreen(bool on) { m_game.FadeScreen(on); }
 
 World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
 AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }

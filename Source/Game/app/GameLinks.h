@@ -69,6 +69,11 @@ public:
     void AddMatchStatistic(int32_t counter, float value) override;
     CellPos GetViewCentreCell() const override;
     float GetDayPhaseTime() const override;
+    void AskYesNo(const char* textKey, std::function<void()> onYes) override;
+    void ShowItemDescription(int32_t resource) override;
+    ZombiePrize GetZombiePrize() const override;
+    void SetZombieStarsChanged(bool on) override;
+    void FadeScreen(bool on) override;
 
     World* GetWorld() const override;
     AIManager* GetJobManager() const override;

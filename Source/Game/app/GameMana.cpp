@@ -91,6 +91,12 @@ FastPanelDialog* GameMana::HostHud() const { return m_host ? m_host->GetHud() : 
 
 void GameMana::AddMana(int32_t delta)
 {
+    // A session with unlimited resources keeps the pool full.
+    if (GameSession::IsUnlimitedResources())
+    {
+        m_mana.Set(m_maxMana.Get());
+        return;
+    }
     float mana = m_mana.Get() + static_cast<float>(delta);
     mana = std::min(mana, m_maxMana.Get());
     m_mana.Set(std::max(mana, 0.0f));

@@ -45,7 +45,8 @@ public:
     // Unclamped, as a loaded or tested value.
     void SetMana(float mana) { m_mana.Set(mana); }
     void SetMaxMana(float mana) { m_maxMana.Set(mana); }
-    // Adds mana points, clamped to 0 and the maximum.
+    // Adds mana points, clamped to 0 and the maximum; while the session has unlimited resources
+    // the pool is set to its maximum instead.
     void AddMana(int32_t delta);
     // Sets the mana, clamped; a non-zero amount refreshes the HUD.
     void SetMana(int32_t amount);

@@ -138,6 +138,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     if (m_hud)
     {
         m_hud->UpdateZombieScoreVisibility();
+        // A meter of the last level goes; the new one shows when its night has come.
+        m_hud->HideZombieMeter();
         m_hud->UpdateZombieMeter();
         m_hud->UpdateCharacterPanel();
         m_hud->UpdateItemPanels();

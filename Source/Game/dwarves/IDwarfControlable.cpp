@@ -1,4 +1,4 @@
-// Finding the part of an object that takes the player's needs orders.
+// Finding the object, or the behaviour on it, that takes the player's needs orders.
 #include "Source/Game/dwarves/IDwarfControlable.h"
 
 #include "Source/Game/objects/GameBehaviour.h"

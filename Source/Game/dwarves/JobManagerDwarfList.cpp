@@ -129,23 +129,6 @@ bool AIManager::AnyWorkerWaitingToRespawn() const
     return std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsWaitingToRespawn(); });
 }
 
-AI* AIManager::CreatureOf(Worker* worker) { return worker; }
-
-CharTask* AIManager::JobOf(const Worker* worker) { return worker ? worker->GetTask() : nullptr; }
-
-bool AIManager::WorkerHolds(const Worker* worker, int32_t resource)
-{
-    return worker && worker->HoldsResource(resource);
-}
-
-void AIManager::AbortJobOf(Worker* worker)
-{
-    if (worker)
-        worker->AbortTask();
-}
-
-bool AIManager::IsControlledWorker(const Worker* worker) { return worker && worker->IsControlled(); }
-
 void AIManager::WithdrawFromOthers(CharTask* task, Worker* taker)
 {
     if (!task)

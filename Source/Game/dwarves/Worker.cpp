@@ -60,7 +60,7 @@ void Worker::Instantiate()
 Worker::~Worker()
 {
     m_record.wishes.clear();
-    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+    for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
         if (skeleton)
             skeleton->ClearSlotListeners();
     m_record.ownedObjects.clear();

@@ -8,9 +8,11 @@
 // The key commands' sleep and train orders are also recorded (GetOrders).
 // Its pieces: the constants and small records in WorkerTypes.h (a base, so each reads as
 // Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
-// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h, and the topic objects,
-// which reach the dwarf through WorkerLinks. Files that only name the dwarf's
-// constants or ask its queries include WorkerTypes.h or IDwarf.h instead of this header.
+// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h (the frame's own in
+// WorkerFrameState.h, the body its definition made in WorkerBodyState.h), the notes on the jobs it
+// leaves alone in WorkerJobNotes.h, and the topic objects, which reach the dwarf through
+// WorkerLinks. Files that only name the dwarf's constants or ask its queries include
+// WorkerTypes.h or IDwarf.h instead of this header.
 // The routines that reach the world, the colony, paths, effects and sounds say what they do
 // beside their definitions in the Worker<Topic>.cpp files; the decisions and queries on what the
 // dwarf knows of itself are in its topic objects (WorkerCare.h, WorkerFight.h, WorkerNeeds.h,
@@ -37,9 +39,12 @@
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/WishEntity.h"
+#include "Source/Game/dwarves/WorkerBodyState.h"
 #include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarry.h"
 #include "Source/Game/dwarves/WorkerFight.h"
+#include "Source/Game/dwarves/WorkerFrameState.h"
+#include "Source/Game/dwarves/WorkerJobNotes.h"
 #include "Source/Game/dwarves/WorkerLook.h"
 #include "Source/Game/dwarves/WorkerMovement.h"
 #include "Source/Game/dwarves/WorkerNeeds.h"
@@ -118,8 +123,8 @@ public:
     static void ResetSharedTables();
 
     // ---- Values of the definition ----
-    const std::vector<AttachSlot>& GetAttachSlots() const { return m_attachSlots; }
-    std::vector<AttachSlot>& GetAttachSlots() { return m_attachSlots; }
+    const std::vector<AttachSlot>& GetAttachSlots() const { return m_body.attachSlots; }
+    std::vector<AttachSlot>& GetAttachSlots() { return m_body.attachSlots; }
     void LoadAttachSpines(const TiXmlElement* definition);
     const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_record.excludedCategories; }
     float GetRestHealth() const { return m_record.restHealth; }
@@ -132,8 +137,8 @@ public:
     float GetEscapeMostHealth() const { return m_record.escapeMostHealth; }
     float GetCallHelpRadius() const { return m_record.callHelpRadius; }
     float GetFlySpeed() const { return m_record.flySpeed; }
-    float GetBaseArmor() const { return m_baseArmor; }
-    float GetBaseMaxHealth() const { return m_baseMaxHealth; }
+    float GetBaseArmor() const { return m_body.baseArmor; }
+    float GetBaseMaxHealth() const { return m_body.baseMaxHealth; }
     float GetSpecialAttack() const { return m_record.specialAttack; }
     float GetSuperAttackChance() const { return m_record.superAttackChance; }
     const std::string& GetMonkSkin(int32_t kind) const;
@@ -143,26 +148,22 @@ public:
     int32_t GetMonkKind() const { return m_record.monkKind; }
     const std::string& GetStaffBone() const { return m_record.boneNames[0]; }
     const std::string& GetFishingPoleBone() const { return m_record.boneNames[1]; }
-    const std::string& GetResourcesBone() const { return m_record.boneNames[2]; }
-    const std::string& GetAnimalBagAnimation(size_t view) const { return m_record.animalBagAnimations[view & 1]; }
-    SpineAnimationEntity* GetAnimalBagSkeleton(size_t view) const { return m_record.animalBag[view & 1].Get(); }
     // 0 male, 1 female.
     int32_t GetGender() const { return m_record.gender; }
     const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_record.appearanceGroups; }
-    const std::vector<CustomSkin>& GetCustomSkins() const { return m_customSkins; }
+    const std::vector<CustomSkin>& GetCustomSkins() const { return m_body.customSkins; }
     const std::string& GetParam(const std::string& name) const;
     const std::vector<Ref<Wish>>& GetDayWishes() const { return m_record.dayWishes; }
     const std::vector<Ref<Wish>>& GetNightWishes() const { return m_record.nightWishes; }
     Wish* GetNeedWish(const std::string& name) const override;
-    const std::string& GetHealthBarImage() const { return m_healthBarImage; }
+    const std::string& GetHealthBarImage() const { return m_body.healthBarImage; }
     // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
-    const Color3i& GetPlayerColour() const { return m_playerColour; }
+    const Color3i& GetPlayerColour() const { return m_body.playerColour; }
     const XmlIntQuad& GetEnemyGlow() const { return m_record.enemyGlow; }
     const XmlIntQuad& GetFriendGlow() const { return m_record.friendGlow; }
     const std::vector<std::string>& GetGlowSlots() const { return m_record.glowSlots; }
-    const std::vector<std::string>& GetColourSlots() const { return m_record.colourSlots; }
     // The dwarf's skeletons, made for its animations, in the order they were made.
-    const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_skeletons; }
+    const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_body.skeletons; }
 
     // ---- Player colours ----
     static Color3i PlayerColour(int32_t player);
@@ -253,8 +254,8 @@ public:
     // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
     void SetControlled(bool controlled);
     // -1 left or +1 right.
-    int32_t GetFacing() const { return m_facingSide; }
-    void SetFacing(int32_t facing) { m_facingSide = facing; }
+    int32_t GetFacing() const { return m_frame.facingSide; }
+    void SetFacing(int32_t facing) { m_frame.facingSide = facing; }
     // The steering of a controlled dwarf: -1, 0 or +1 each.
     int32_t controlHorizontal = 0;
     int32_t controlVertical = 0;
@@ -263,11 +264,10 @@ public:
     // The aura of a timed affecter: one more record of the effects that follow the dwarf.
     bool HasAuras() const override { return !m_record.timedEffects.empty(); }
     void AddAura(int32_t effectIndex, float remaining) override;
-    bool IsMoving() const { return m_moving; }
-    void SetMoving(bool moving) { m_moving = moving; }
+    bool IsMoving() const { return m_frame.moving; }
+    void SetMoving(bool moving) { m_frame.moving = moving; }
     // The angle (degrees) the dwarf's skeleton is drawn at.
-    float GetDrawAngle() const { return m_drawAngle; }
-    void SetDrawAngle(float angle) { m_drawAngle = angle; }
+    float GetDrawAngle() const { return m_frame.drawAngle; }
 
     void Dance();
     float GetReactionTimer() const;
@@ -283,19 +283,16 @@ public:
     // The job system asks for the ways: RefreshStoragePaths.
     void RequestStoragePaths() override { RefreshStoragePaths(); }
     // The refreshes made so far.
-    int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
+    int32_t GetStoragePathRequests() const { return m_frame.storagePathRequests; }
 
     // ---- The frame (WorkerUpdate.cpp) ----
     void SetExtraSkeleton(SpineAnimationEntity* skeleton);
-    // The "ground" effect that follows a climbing dwarf; -1 while none plays.
-    int32_t GetGroundEffect() const { return m_record.groundEffect; }
     // Climbing steps counted towards the panting sound, on ladders and on walls; whether it plays.
     int32_t GetLadderSteps() const { return m_record.breathCounters[0]; }
     int32_t GetWallSteps() const { return m_record.breathCounters[1]; }
     bool IsPanting() const { return m_record.breathSound != 0; }
     // The last shelter cell the dwarf reached; (0, 0) once it moved on.
     const CellPos& GetReachedCell() const { return m_record.reachedCell; }
-    int32_t GetSyncedCarriedCount() const { return m_record.syncedCarried; }
     void Update(float dt) override;
     bool IsOutOfPlay() const override;
     bool IsSteered() const { return IsPlayerControlled(); }
@@ -339,7 +336,7 @@ public:
     void SetWorkEffect(int32_t effect) { m_record.workEffect = effect; }
     bool IsApproachingForShot() const { return m_fight.approaching != 0; }
     void SetApproachingForShot(bool on) { m_fight.approaching = on ? 1 : 0; }
-    float GetGripTime() const { return m_gripTime; }
+    float GetGripTime() const { return m_frame.gripTime; }
     bool IsSnoring() const { return m_record.snoreSound != 0; }
     bool HasLostGrip() const { return m_record.fallFlags[0] != 0; }
     void UpdateCabinAndEscape();
@@ -364,13 +361,14 @@ public:
     bool IsPathArrived() const;
     const std::vector<int32_t>& GetActivityHistory() const { return m_record.activityHistory; }
     bool IsAborting() const { return m_record.aborting != 0; }
-    bool HasSolidCellFlag() const { return m_solidCell; }
+    bool HasSolidCellFlag() const { return m_frame.solidCell; }
 
     // ---- Job acceptance (WorkerAcceptance.cpp) ----
     bool AcceptsJob(CharTask* job);
     bool CanReachJobCell(CharTask* job);
     void GiveUpTakenJob(CharTask* job, int32_t negatedCost);
     void ReleaseTask();
+    // The notes on the jobs the dwarf leaves alone for a while (WorkerJobNotes.h).
     void AvoidJob(CharTask* job, float seconds);
     bool IsJobAvoided(const CharTask* job);
     bool IsDivingHelmetAvailable() const;
@@ -396,10 +394,9 @@ public:
     bool TryBuildWithCarried(bool forced);
     // Whether the dwarf stands at the goal of its path.
     bool IsAtGoal() const { return HasArrived(); }
-    float GetBuildTimeLeft() const { return m_buildTimeLeft; }
-    // Seconds in the current movement state and since the activity last changed.
-    float GetStateTime() const { return m_stateTime; }
-    float GetActivityTime() const { return m_activityTime; }
+    float GetBuildTimeLeft() const { return m_frame.buildTimeLeft; }
+    // Seconds in the current movement state.
+    float GetStateTime() const { return m_frame.stateTime; }
     CellPos FindFreeCellNear(const CellPos& cell) const;
 
     // ---- Movement, path neighbours, passability and transport ----
@@ -423,7 +420,6 @@ public:
     void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint* s, PathMaker& search);
     // Set by the neighbour rules when a beware object closed a column to the search.
     bool IsBewareSet() const { return m_record.workFlags[1] != 0; }
-    void SetBeware(bool on) { m_record.workFlags[1] = on ? 1 : 0; }
     // Lets the next search plan autoladders anywhere, not only near its goal.
     void SetWideAutoladders(bool on) { m_record.workFlags[3] = on ? 1 : 0; }
     // The swimming charge: the dwarf may dive.
@@ -446,11 +442,9 @@ public:
     int8_t GetRideDirection() const { return m_record.rideDirection; }
     // Seconds until the dwarf may board a trolley again (5 after it got off).
     float GetRailCooldown() const { return m_move.railCooldown; }
-    const CellPos& GetBoardingCell() const { return m_record.boardingCell; }
     void Teleport(MPortal* portal, const vec2i& exit);
     void UpdatePathChecks();
     void UpdateTransport(float dt);
-    const vec2i& GetTeleportTarget() const { return m_move.teleportTarget; }
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
     void OnClickPathFound(bool found, PathMaker& search);
     void OnRetryPathFound(bool found, PathMaker& search);
@@ -476,7 +470,7 @@ public:
     // The blows the block still needs.
     float GetWorkTime() const { return m_record.workTime; }
     void SetWorkTime(float blows) { m_record.workTime = blows; }
-    float GetBlocksDug() const { return m_blocksDug; }
+    float GetBlocksDug() const { return m_frame.blocksDug; }
     // The items the dwarf's digging dropped from a block with contents.
     size_t CountDigDrops() const { return m_record.digDrops.size(); }
     CharTask* GetInterruptedTask() const { return m_record.interruptedTask.Get(); }
@@ -489,21 +483,15 @@ public:
     // (WorkerLook.h).
     bool IsArmedPose(int32_t index) const { return m_look.IsArmedPose(index); }
     void RefreshWeaponAttachment();
-    const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_record.weaponAttachments; }
     // The slot of an animation name of either table; -1 for an unknown name.
     static int32_t AnimationSlot(const char* name);
     // Whether the slot holds an animation.
     bool HasAnimation(int32_t index) const { return GetAnimation(index) != nullptr; }
-    // The animation choice's own state.
-    bool HasPoseChanged() const { return m_look.poseChanged; }
-    void SetSlideOffPending(bool on) { m_look.slideOffPending = on; }
-    void SetLowEnergyPending(bool on) { m_look.lowEnergyPending = on; }
     // The parachute's landing waits to be shown (set when the canopy starts its landing).
     bool IsParachuteLandingPending() const { return m_look.parachuteLandingPending; }
     void SetClimbIdle(bool ladder, bool rock);
-    int32_t GetDanceRepeats() const { return m_look.danceRepeats; }
     // The seconds in the current movement state: 5 separate standing from idling.
-    void SetStateTime(float seconds) { m_stateTime = seconds; }
+    void SetStateTime(float seconds) { m_frame.stateTime = seconds; }
 
     void Draw(const vec2f& offset) override;
     std::u16string GetDisplayName() const { return m_look.GetDisplayName(); }
@@ -528,7 +516,6 @@ public:
     bool HasToolFor(const CharTask& job) { return HasToolFor(&job); }
     int32_t GetSpeechBubble() const { return m_record.speechBubble; }
     void StartTalkWith(Worker* starter);
-    bool IsBareheaded() const { return m_look.bareheaded; }
     Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
@@ -545,14 +532,13 @@ public:
     const CellPos& GetEdgeCell() const { return m_record.edgeCell; }
     const vec2f& GetEdgeAnchor() const { return m_record.edgeAnchor; }
     float GetAge() const { return m_record.age; }
-    void SetFoodItem(GameObject* item) { m_record.foodItem.Set(item); }
     GameObject* GetFoodItem() const { return m_record.foodItem.Get(); }
     void SetTask(CharTask* task) { m_record.task = Ref<CharTask>(task); }
     void SetAppearanceChoice(size_t group, int32_t chosen);
     void Die() override;
     static void ReapplyFallenDwarves();
     // The draw layer: a living dwarf draws in 83, its body in 79.
-    int32_t GetDrawLayer() const { return m_drawLayer; }
+    int32_t GetDrawLayer() const { return m_frame.drawLayer; }
 
     // ---- Carrying, hauling and crafting ----
     // The capacity, the collecting rule, the drawn load and the stolen count (WorkerCarry.h).
@@ -586,7 +572,6 @@ public:
     void GatherOnTheWay();
     bool IsSharedStockLoad() const { return m_carry.sharedStockLoad != 0; }
     void SetSharedStockLoad(bool on) { m_carry.sharedStockLoad = on ? 1 : 0; }
-    bool IsBringingBack() const { return m_carry.bringBack != 0; }
     std::vector<int32_t>& GetResourcesToFetch() { return m_record.resourcesToFetch; }
     std::vector<CellPos> WarehouseCells() const;
     bool IsWarehouseCell(const CellPos& cell) const;
@@ -597,10 +582,7 @@ public:
     static int32_t WorkplaceKindOf(const ItemEntity* workplace) { return WorkerCarry::WorkplaceKindOf(workplace); }
     static int32_t SkillOfWorkplace(int32_t kind) { return WorkerCarry::SkillOfWorkplace(kind); }
     ItemEntity* GetWorkplace() const { return m_carry.workplace.Get(); }
-    void SetWorkplace(ItemEntity* workplace) { m_carry.workplace.Set(workplace); }
     float GetWorkTimeTotal() const { return m_record.workTimeTotal; }
-    bool IsWishJob() const { return m_carry.wishJob != 0; }
-    void SetWishJob(bool on) { m_carry.wishJob = on ? 1 : 0; }
     int32_t GetCraftedItems() const { return m_carry.craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
@@ -638,7 +620,6 @@ public:
     void WakeUp() override;
     void UpdateIdleChecks();
     void PurgeAttackerMemory();
-    bool HasWeakAnimation() const { return m_record.weakAnimation != 0; }
     float GetRestCountdown() const { return m_record.restCountdowns[1]; }
     int32_t GetAnimationCode() const { return m_needs.animationCode; }
 
@@ -683,15 +664,12 @@ public:
     void SetHeldWeapon(int32_t resource);
     void ClearHuntTarget() { m_fight.ClearHuntTarget(); }
     IEnemyBase* GetHuntTarget() const { return m_fight.GetHuntTarget(); }
-    int32_t GetHuntRetries() const { return m_fight.huntRetries; }
     bool IsHostileTo(IEnemyBase* other) const { return m_fight.IsHostileTo(other); }
     float GetDamageTakenFactor() const { return m_fight.GetDamageTakenFactor(); }
     float ScaleIncomingDamage(float x) const { return x * GetDamageTakenFactor(); }
     bool IsRangedStance() const { return m_fight.rangedStance != 0; }
-    bool IsAlwaysEngage() const { return m_fight.alwaysEngage != 0; }
     void SetAlwaysEngage(bool on) { m_fight.alwaysEngage = on ? 1 : 0; }
     int32_t GetVisibleEnemyCount() const { return m_fight.visibleEnemies; }
-    int32_t GetHealingResource() const { return m_fight.healingResource; }
     float GetHealCountdown() const { return m_record.healTimer; }
     void SetHealCountdown(float seconds) { m_record.healTimer = seconds; }
     void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
@@ -717,7 +695,6 @@ public:
     void SetShieldReady(bool on) { m_fight.shieldReady = on ? 1 : 0; }
     bool IsShieldBlockPending() const { return m_fight.shieldBlockPending != 0; }
     void SetShieldBlockPending(bool on) { m_fight.shieldBlockPending = on ? 1 : 0; }
-    bool IsPainPending() const { return m_fight.pain != 0; }
     static float ShieldBlockChance(float swordsman) { return WorkerFight::ShieldBlockChance(swordsman); }
     static int32_t GetArrowKills() { return WorkerFight::GetArrowKills(); }
     static void ResetArrowKills() { WorkerFight::ResetArrowKills(); }
@@ -743,7 +720,6 @@ public:
     void Flee(IEnemyBase* attacker);
     float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
     void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
-    size_t GetFearRecordCount() const { return m_fight.fearRecords.size(); }
     float GetAttackRange() const { return m_fight.GetAttackRange(); }
     void SetAttackRangeBase(int32_t cells) { m_fight.attackRangeBase = cells; }
     bool MayFlyNow() const { return m_fight.MayFly(); }
@@ -775,8 +751,8 @@ public:
     float GetHunterValue() const override { return GetSkillValue(Prop_hunter); }
     bool HasTaskSkill(int32_t skill) const override;
     CharTask* GetCurrentTask() const override { return GetTask(); }
-    CharTask* GetReservedTask() const override { return m_reservedTask.Get(); }
-    void SetReservedTask(CharTask* job) override { m_reservedTask = Ref<CharTask>(job); }
+    CharTask* GetReservedTask() const override { return m_jobNotes.GetReservedTask(); }
+    void SetReservedTask(CharTask* job) override { m_jobNotes.SetReservedTask(job); }
     // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
     bool CanCarryMoreUnits() const override { return CanCollectMore(); }
     bool CarriesAnything() const override { return !m_record.carried.empty(); }
@@ -808,6 +784,7 @@ public:
     void SetWaitingToRespawn(bool on) { m_waitingToRespawn = on; }
     void DropCurrentTask() override { m_record.task = nullptr; }
     int32_t TaskDeathNumber() const override { return m_record.deathNumber; }
+    bool IsUnderDirectControl() const override { return m_controlled; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     void Drink(int32_t resource, bool immediate, bool fromStock) override;
@@ -815,7 +792,7 @@ public:
     // The idle drink trigger (WorkerCare.h).
     void UpdateDrinkTrigger(float dt) { m_care.UpdateDrinkTrigger(dt); }
     void ShowInHand(int32_t resource);
-    float GetBeersDrunk() const { return m_beersDrunk; }
+    float GetBeersDrunk() const { return m_frame.beersDrunk; }
     float GetDrinkCooldown() const { return m_care.GetDrinkCooldown(); }
     void SetDrinkCooldown(float seconds) { m_care.SetDrinkCooldown(seconds); }
     bool HasAffecterNamed(const char* name) const;
@@ -832,7 +809,6 @@ public:
     // The low-health notice (WorkerCare.h).
     void UpdateLowHealthEvent() { m_care.UpdateLowHealth(); }
     bool IsLowHealthFlagged() const { return m_care.IsLowHealthFlagged(); }
-    bool IsInWaterFlagged() const { return m_needs.inWaterFlag != 0; }
 
     bool ChooseSpell(VoduvResource* staff, float power);
     VoduvResource* GetHealingItem() const;
@@ -855,14 +831,14 @@ public:
 
     bool IsRemoteReplica() const;
     void UpdateRemote(float dt);
-    void AddRemoteSample(float x, float y, float step) { m_remoteSamples.push_back({x, y, step}); }
-    const std::vector<RemoteSample>& GetRemoteSamples() const { return m_remoteSamples; }
+    void AddRemoteSample(float x, float y, float step) { m_frame.remoteSamples.push_back({x, y, step}); }
+    const std::vector<RemoteSample>& GetRemoteSamples() const { return m_frame.remoteSamples; }
     void SendAppearance(int32_t first, int32_t second, int32_t third);
     void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
     bool ApplyAppearanceRecord(const uint8_t* record, size_t size);
     void ApplyRemoteAppearance();
     void RefreshRemoteSleepPose();
-    float GetSleepHeight() const { return m_sleepHeight; }
+    float GetSleepHeight() const { return m_frame.sleepHeight; }
     void SendHeldWeapon();
     static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
@@ -899,10 +875,10 @@ public:
     static IEnemyBase* FindTrainingDevice(int32_t skill, int32_t x, int32_t y, const Worker* dwarf);
     bool IsKeepTraining() const { return m_record.poseFlags[6] != 0; }
     void SetKeepTraining(bool on) { m_record.poseFlags[6] = on ? 1 : 0; }
-    int32_t GetTrainingCounter() const { return m_trainingCounter; }
+    int32_t GetTrainingCounter() const { return m_frame.trainingCounter; }
 
     void UpdateChat();
-    bool IsTalking() const { return m_talking; }
+    bool IsTalking() const { return m_frame.talking; }
     void SetChatCooldown(float seconds) { m_record.chatCooldown = seconds; }
 
     void TryPlantTree(float dt);
@@ -921,12 +897,9 @@ public:
     void DoFishingTask(float dt);
     void StartFishing();
     int32_t GetGroundDropCount() const { return m_record.catchCount; }
-    void SetGroundDropCount(int32_t count) { m_record.catchCount = count; }
     // The water body being fished, and the fish on the line; null when none.
     BlockWaterPond* GetPond() const;
     AI* GetHookedFish() const;
-    const vec2f& GetHookPoint() const { return m_record.hookPoint; }
-    float GetLineLength() const { return m_record.lineLength; }
 
     void DoReleaseTask(float dt);
     // The creature being shorn or freed (its network id); 0 when none.
@@ -957,8 +930,8 @@ public:
     float GetInputSpeed(bool climbing) const;
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down); the edge
     // cell and anchor (GetEdgeCell, GetEdgeAnchor) are saved with the record.
-    int32_t GetEdgeDirection() const { return m_edgeDirection; }
-    void SetEdgeDirection(int32_t direction) { m_edgeDirection = direction; }
+    int32_t GetEdgeDirection() const { return m_frame.edgeDirection; }
+    void SetEdgeDirection(int32_t direction) { m_frame.edgeDirection = direction; }
     bool TakeDivingHelmet();
     bool IsJobUnderWater() const;
     void ReturnTakenItem();
@@ -972,28 +945,19 @@ private:
     void ApplyColours(const TiXmlElement* definition);
     void AttachEquipmentSkeletons();
 
-    // ---- Stand-in state of the key commands and the equipment drawing ----
+    // ---- Stand-in state of the key commands ----
     bool m_alive = true;
     float m_health = 100.0f;
     float m_maxHealth = 100.0f;
     bool m_controlled = false;
-    int32_t m_facingSide = 1;
     std::vector<std::string> m_orders;
     std::vector<HealRecord> m_heals;
-    bool m_moving = false;
-    float m_drawAngle = 0.0f;
-    std::vector<AttachSlot> m_attachSlots;
-    int32_t m_storagePathRequests = 0;
-    float m_lastStoragePathRequest = 0.0f;
-    std::vector<Ref<SpineAnimationEntity>> m_skeletons;
-    std::vector<std::string> m_skeletonNames;
-    std::vector<CustomSkin> m_customSkins;
-    std::string m_healthBarImage;
-    Color3i m_playerColour{255, 255, 255};
-    float m_baseMaxHealth = 0.0f;
 
     // The dwarf's own fields, in the order of its record (WorkerRecord.h).
     WorkerRecord m_record;
+    // The frame's own state and the body its definition made (WorkerFrameState.h, WorkerBodyState.h).
+    WorkerFrameState m_frame;
+    WorkerBodyState m_body;
 
     // ---- The job road's own state ----
     void UpdateFlyingFlag();
@@ -1007,21 +971,7 @@ private:
     void UpdateAfterMovement();
     void UpdateAutoladders();
     bool FindAutoladderCell(const World& world, vec2i& out) const;
-    // The playing panting sound of a climbing dwarf.
-    Ref<ReferenceCount> m_breathSoundInstance;
-    // Set by every state other than climbing; a dwarf with it breaks the block of a blocked cell
-    // it is put on.
-    bool m_solidCell = true;
-    float m_buildTimeLeft = 0.0f;
-    float m_stateTime = 0.0f;
-    float m_activityTime = 0.0f;
-    float m_walkedCells = 0.0f;
-    struct AvoidedJob
-    {
-        Ref<CharTask> task;
-        float until = 0.0f;
-    };
-    std::vector<AvoidedJob> m_avoidedJobRecords;
+    WorkerJobNotes m_jobNotes;
     bool UpdateDead(float dt);
     void UpdateClickTarget();
     void UpdateHorns();
@@ -1033,15 +983,6 @@ private:
     void AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind);
     bool UpdateTimedInline(float dt);
     static inline CatchHook s_catchHook = nullptr;
-    // The snoring of the sleeping dwarf (a sound instance), faded out when it wakes.
-    Ref<ReferenceCount> m_snoreInstance;
-    // Seconds since the grip on a rock or a crumbling block was last lost.
-    float m_gripTime = 0.0f;
-
-    // The rest of the parameters: the definition's "params" children by name, the title text,
-    // and the base armour.
-    std::vector<std::pair<std::string, std::string>> m_params;
-    float m_baseArmor = 0.1f;
 
 public:
     // Skills
@@ -1075,7 +1016,6 @@ private:
     void WorkAtBlock(float dt);
     void BreakDugBlock(CharTask& job, float dt);
     void FinishDig(CharTask& job);
-    float m_blocksDug = 0.0f;
     // Animation choice.
     bool ChooseWorkAnimation();
     void ChooseMovingAnimation();
@@ -1093,9 +1033,6 @@ private:
     // The record's one field list for both directions (WorkerRecord.cpp).
     class RecordFields;
     friend class RecordFields;
-    int32_t m_drawLayer = 83;
-    // Set by the death: the frame removes the body once its animations ended and no soul waits.
-    bool m_deathPending = false;
 
     // ---- Carrying, hauling and crafting ----
     // Carrying, hauling and crafting's own state and decisions (WorkerCarry.h).
@@ -1141,18 +1078,8 @@ private:
     void RefreshAfterEquip();
     std::array<uint8_t, 3> m_equipmentFlags{};
     ParachuteImpl m_parachute{this};
-    std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
     // The fight's own state and decisions (WorkerFight.h).
     WorkerFight m_fight;
-
-    // ---- The job manager's cadences, assignment and queries ----
-    struct ExcludedCollect
-    {
-        CellPos cell{0, 0};
-        float until = 0.0f;
-    };
-    std::vector<ExcludedCollect> m_excludedCollects;
-    Ref<CharTask> m_reservedTask;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     std::string m_dwarfName;
@@ -1162,11 +1089,8 @@ private:
     void StartAura(const char* effect, const vec2f& offset, float duration, float life, float end);
     bool StartDrinking();
     void FetchDrinkFromTable();
-    float m_beersDrunk = 0.0f;
     // The drink trigger, the low-health notice and the spell-cast log (WorkerCare.h).
     WorkerCare m_care;
-    std::vector<RemoteSample> m_remoteSamples;
-    float m_sleepHeight = 0.0f;
     static inline AddManaFn s_addMana = nullptr;
     static inline TroubleEventFn s_troubleEvent = nullptr;
 
@@ -1176,8 +1100,6 @@ private:
     // What the topic objects reach of the dwarf (made with the dwarf).
     std::unique_ptr<WorkerLinks> m_links;
     friend class WorkerLinks;
-    int32_t m_trainingCounter = 0;
-    bool m_talking = false;
     static inline int32_t s_furnitureUpgrades = 0;
     static inline TrainingDeviceLister s_trainingDevices = nullptr;
 
@@ -1195,9 +1117,6 @@ private:
     // is forgotten; a new one plays at the dwarf.
     void FadeOutTaskSound(float fade);
     void PlayTaskSound(const char* name);
-    // The sound of the task; the reel-in has started.
-    Ref<ReferenceCount> m_taskSound;
-    bool m_reelSoundStarted = false;
 
     // ---- Heroes, hero powers and lycanthropy ----
     std::vector<IBlowListener*> m_blowListeners;
@@ -1223,5 +1142,4 @@ private:
     float GetEdgeHeight();
     void StandOnPositionCell();
     bool UpdateGatherDrops();
-    int32_t m_edgeDirection = 0;
 };

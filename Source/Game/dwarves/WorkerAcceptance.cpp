@@ -60,27 +60,6 @@ bool Worker::HasDivingHelmetAccess() const
                                          VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm));
 }
 
-// The dwarf leaves the job alone for the seconds; IsJobAvoided forgets expired records.
-void Worker::AvoidJob(CharTask* job, float seconds)
-{
-    if (!job)
-        return;
-    for (AvoidedJob& record : m_avoidedJobRecords)
-        if (record.task.Get() == job)
-        {
-            record.until = WorldClock + seconds;
-            return;
-        }
-    m_avoidedJobRecords.push_back({Ref<CharTask>(job), WorldClock + seconds});
-}
-
-bool Worker::IsJobAvoided(const CharTask* job)
-{
-    std::erase_if(m_avoidedJobRecords, [](const AvoidedJob& record) { return record.until <= WorldClock; });
-    return std::any_of(m_avoidedJobRecords.begin(), m_avoidedJobRecords.end(),
-                       [job](const AvoidedJob& record) { return record.task.Get() == job; });
-}
-
 // The dwarf's filter of the assignment pass; false for null.
 bool Worker::AcceptsJob(CharTask* job)
 {

@@ -111,7 +111,7 @@ void Worker::SetAnimation(int32_t index)
         index = kAnimStop;
     if (index == kAnimStop && (current == 16 || current == 17 || current == 18 || current == 80 || current == 81))
         return;
-    if (index == kAnimStop && m_stateTime > kStandingSeconds)
+    if (index == kAnimStop && m_frame.stateTime > kStandingSeconds)
         index = kLongIdle;
     if (index == current)
         return;
@@ -239,7 +239,7 @@ void Worker::ChooseStandingAnimation()
     const bool shield = HasShield();
     const bool pistol = VoduvResource::HasProperty(m_record.heldWeapon, Prop_pistol);
     const bool rifle = VoduvResource::HasProperty(m_record.heldWeapon, Prop_rifle);
-    const bool late = m_stateTime > kStandingSeconds;
+    const bool late = m_frame.stateTime > kStandingSeconds;
     int32_t wanted;
     if (pistol || rifle)
     {
@@ -433,9 +433,9 @@ void Worker::OnAnimationEvent(float dt)
         case kStateWorking: ChooseWorkAnimation(); break;
         case kStateCrafting:
         {
-            const int32_t wanted = HasAnimation(s.voduvShort) && m_buildTimeLeft <= 1.0f ? s.voduvShort
-                                   : HasAnimation(s.voduv)                               ? s.voduv
-                                                                                         : s.action;
+            const int32_t wanted = HasAnimation(s.voduvShort) && m_frame.buildTimeLeft <= 1.0f ? s.voduvShort
+                                   : HasAnimation(s.voduv)                                     ? s.voduv
+                                                                                               : s.action;
             ShowAnimation(wanted);
             break;
         }
@@ -607,13 +607,13 @@ bool Worker::ChooseClimbAnimation()
     {
         // On a rock wall: the climb direction of the wall moves (below 1 up or level).
         const bool downPlaying = current == s.rockClimbDown || current == s.rockClimbDownSkill;
-        if (m_edgeDirection >= 1)
+        if (m_frame.edgeDirection >= 1)
         {
             if (!downPlaying)
                 ShowAndPlay(climber && HasAnimation(s.rockClimbDownSkill) ? s.rockClimbDownSkill : s.rockClimbDown,
                             true);
         }
-        else if (!(downPlaying && m_edgeDirection == 0) && current != s.rockClimb)
+        else if (!(downPlaying && m_frame.edgeDirection == 0) && current != s.rockClimb)
             ShowAndPlay(s.rockClimb, true);
         return true;
     }
@@ -626,7 +626,7 @@ bool Worker::ChooseClimbAnimation()
         const int32_t downSkill = rock ? s.rockClimbDownEndSkill : s.climbDownEndSkill;
         if (current == up || current == down || current == downSkill)
             return true;
-        if (m_edgeDirection < 1)
+        if (m_frame.edgeDirection < 1)
             ShowAndPlay(up, false);
         else
             ShowAndPlay(climber && HasAnimation(downSkill) ? downSkill : down, false);
@@ -660,7 +660,7 @@ void Worker::RefreshWeaponAttachment()
         return;
     }
     // The weapon's equipment skeletons of the definition, as far as they are made.
-    for (const AttachSlot& slot : m_attachSlots)
+    for (const AttachSlot& slot : m_body.attachSlots)
         if (slot.resource == m_record.heldWeapon)
             for (const AttachSpine& spine : slot.spines)
                 if (spine.instance)

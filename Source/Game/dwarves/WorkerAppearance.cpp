@@ -168,15 +168,15 @@ void Worker::RefreshAttachments()
         m_look.hatForced = true;
     if (m_record.appearanceGroups.empty())
         return;
-    m_appearanceSkins.clear();
-    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+    m_body.appearanceSkins.clear();
+    for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
     {
         if (!skeleton || !skeleton->EnsureLoaded())
             continue;
         SpineSkin skin = ApplyAppearance(skeleton.Get(), false);
         skeleton->SetSkin(SpineSkin());
         skeleton->SetSkin(skin);
-        m_appearanceSkins.push_back(std::move(skin));
+        m_body.appearanceSkins.push_back(std::move(skin));
     }
 }
 
@@ -185,8 +185,8 @@ void Worker::AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::s
 {
     if (!skeleton)
         return;
-    m_skeletons.push_back(skeleton);
-    m_skeletonNames.push_back(name);
+    m_body.skeletons.push_back(skeleton);
+    m_body.skeletonNames.push_back(name);
 }
 
 // Takes over the other dwarf's name, skills (by definition name), gender, equipment and its

@@ -28,35 +28,26 @@ bool Worker::IsCategoryDisabled(int32_t category) const
                                       static_cast<uint32_t>(category)) != m_record.excludedCategories.end();
 }
 
-bool Worker::IsCollectExcluded(const CellPos& cell)
-{
-    // Expired notes go first; the list stays small (one note per refused cell for a few seconds).
-    std::erase_if(m_excludedCollects, [](const ExcludedCollect& note) { return note.until <= WorldClock; });
-    return std::any_of(m_excludedCollects.begin(), m_excludedCollects.end(),
-                       [&](const ExcludedCollect& note) { return note.cell == cell; });
-}
+// The notes on the jobs the dwarf leaves alone for a while (WorkerJobNotes).
+void Worker::AvoidJob(CharTask* job, float seconds) { m_jobNotes.AvoidJob(job, seconds, WorldClock); }
+
+bool Worker::IsJobAvoided(const CharTask* job) { return m_jobNotes.IsJobAvoided(job, WorldClock); }
+
+bool Worker::IsCollectExcluded(const CellPos& cell) { return m_jobNotes.IsCollectExcluded(cell, WorldClock); }
 
 void Worker::ExcludeCollect(const CellPos& cell, float seconds)
 {
-    for (ExcludedCollect& note : m_excludedCollects)
-        if (note.cell == cell)
-        {
-            note.until = WorldClock + seconds;
-            return;
-        }
-    m_excludedCollects.push_back({cell, WorldClock + seconds});
+    m_jobNotes.ExcludeCollect(cell, seconds, WorldClock);
 }
 
 int32_t Worker::CountTrailingDigs(int32_t limit) const
 {
-    int32_t count = 0;
-    for (auto it = m_record.activityHistory.rbegin(); it != m_record.activityHistory.rend() && count < limit; ++it)
-    {
-        if (*it != kActivityDig)
-            break;
-        ++count;
-    }
-    return count;
+    return limit > 0 ? WorkerJobNotes::CountTrailing(m_record.activityHistory, kActivityDig, limit) : 0;
+}
+
+int32_t Worker::CountTrailingActivity(int32_t activity, int32_t limit) const
+{
+    return WorkerJobNotes::CountTrailing(m_record.activityHistory, activity, limit);
 }
 
 bool Worker::TakeCandidate(const TaskCandidate& candidate)

@@ -29,7 +29,7 @@ void Worker::UpdateChat()
         SetState(kStateStanding);
         if (m_record.talkPartner)
             m_record.talkPartner->StartTalkWith(this);
-        m_talking = true;
+        m_frame.talking = true;
         RemoveWishes(true);
         World* world = GetWorld() ? GetWorld() : CurrentWorld;
         const std::vector<Ref<Wish>>& wishes =
@@ -68,7 +68,7 @@ void Worker::UpdateChat()
                                 return;
                             if (found && search.GetContainer())
                             {
-                                m_walkedCells = 0.0f;
+                                m_frame.walkedCells = 0.0f;
                                 SetPath(search.GetContainer());
                                 SetState(kStateWalking);
                                 return;
@@ -76,7 +76,7 @@ void Worker::UpdateChat()
                             SetState(kStateStanding);
                             SetActivity(kActivityNone);
                             m_record.talkPartner.Set(nullptr);
-                            m_stateTime = 0.0f;
+                            m_frame.stateTime = 0.0f;
                         };
                     }
                     SetActivity(kActivityChat);
@@ -92,7 +92,7 @@ void Worker::UpdateChat()
         if (GetActivity() != kActivityChat)
         {
             m_record.talkPartner.Set(nullptr);
-            m_talking = false;
+            m_frame.talking = false;
             return;
         }
         if (GetState() == kStateArrived)
@@ -101,7 +101,7 @@ void Worker::UpdateChat()
     if (GetActivity() != kActivityChat)
     {
         m_record.talkPartner.Set(nullptr);
-        m_talking = false;
+        m_frame.talking = false;
     }
     else if (!m_record.talkPartner)
     {

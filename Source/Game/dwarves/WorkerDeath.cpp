@@ -109,8 +109,8 @@ void Worker::Die()
     if (jobs->GetArrivalCountdown() <= 0.0f && !soulKeeper)
         jobs->SetArrivalCountdown(Config::Instance()->respawnworkertimeinterval);
     SetState(kStateDead);
-    m_drawLayer = kBodyDrawLayer;
-    m_deathPending = true;
+    m_frame.drawLayer = kBodyDrawLayer;
+    m_frame.deathPending = true;
 
     // What the dwarf leaves is announced to the other machines.
     PushNetworkSendSwitchOn();

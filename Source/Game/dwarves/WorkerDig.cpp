@@ -350,7 +350,7 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
     const CellPos cell = job.GetCell();
     world->CompleteCellMark(cell, 1);
     // The match statistic of a break belongs to the networked game and does nothing in single play.
-    m_blocksDug += 1.0f;
+    m_frame.blocksDug += 1.0f;
     SendCellEvent("Worker_DigComplete", cell);
     world->GetBlockEffects().RemoveAt(cell);
 

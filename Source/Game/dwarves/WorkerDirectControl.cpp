@@ -216,7 +216,7 @@ bool Worker::SteerVertically(const World& world, int32_t dy)
     {
         // Up a ladder or a climbable shaft.
         SetVelocity(vec2f(0.0f, GetInputSpeed(true) * -0.85f));
-        m_edgeDirection = -1;
+        m_frame.edgeDirection = -1;
         SetExactPosition(vec2f(centre, at.y));
         SetState(kStateClimbing);
         SetMoveMode(kMoveNone);
@@ -243,7 +243,7 @@ bool Worker::SteerVertically(const World& world, int32_t dy)
                             !IsCellBlocked(occ.x, occ.y + 1, false, occ);
     if (dy > 0 && (mayDescend || (bottom > at.y + h * 0.5f && (ladderHere || hold))))
     {
-        m_edgeDirection = 1;
+        m_frame.edgeDirection = 1;
         if (GetState() != kStateClimbing && !ladderHere && !hold)
         {
             // Over the top of a shaft: the dwarf lowers itself into it.

@@ -129,7 +129,7 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
         AddAffecter(
             MakeAffecter("beer", Value(*elixir, Prop_speed, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
         if (elixir->name == HashString("beer"))
-            m_beersDrunk += 1.0f;
+            m_frame.beersDrunk += 1.0f;
         const AIManager* manager = AIManager::InstanceIfExists();
         if (manager && !manager->GetWorkers().empty() &&
             std::all_of(manager->GetWorkers().begin(), manager->GetWorkers().end(),

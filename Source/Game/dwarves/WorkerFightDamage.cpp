@@ -240,5 +240,5 @@ void Worker::ListenToHealthBonus()
 // The research bonus in percent of the base maximum health.
 void Worker::OnHealthBonusChanged(const SimpleVariant& value)
 {
-    m_maxHealth = m_baseMaxHealth * (1.0f + value.AsFloat(0.0f) / 100.0f);
+    m_maxHealth = m_body.baseMaxHealth * (1.0f + value.AsFloat(0.0f) / 100.0f);
 }

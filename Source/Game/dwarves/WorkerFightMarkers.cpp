@@ -63,10 +63,10 @@ SpineAnimationEntity* Worker::FindGunAttachment() const
     // (SetEquipmentAnimation); the one drawn is on the skeleton of the current animation.
     const HashString slot(weapon->HasProperty(Prop_pistol) ? kPistolSlot : kRifleSlot);
     if (const auto* playing = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation()))
-        for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+        for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
             if (skeleton.Get() == playing->GetInstance())
                 return skeleton->FindChild(slot);
-    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+    for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
         if (SpineAnimationEntity* gun = skeleton ? skeleton->FindChild(slot) : nullptr)
             return gun;
     return nullptr;

@@ -94,7 +94,7 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
         {
         case 0:
             // The dwarf vanished on its owner's machine: it goes when the fade has ended.
-            m_deathPending = true;
+            m_frame.deathPending = true;
             StopAll();
             AddAnimation(new AniFadeOut(2.0f), 0.0f, false);
             break;

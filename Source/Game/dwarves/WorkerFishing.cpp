@@ -147,7 +147,7 @@ void Worker::ArriveFishing(World& world)
             m_record.workTime = static_cast<float>(Random::Range(10, 15));
             m_record.hookPoint = vec2f(0.0f, 0.0f);
             m_record.lineLength = 0.0f;
-            m_reelSoundStarted = false;
+            m_frame.reelSoundStarted = false;
             SetState(kStateFishing);
             SetAnimationIndex(kAnimationFishing);
             PlayAnimation(true);
@@ -220,11 +220,11 @@ void Worker::WorkFishing(World& world, float dt)
         return;
     }
     // Reeling in.
-    if (!m_reelSoundStarted)
+    if (!m_frame.reelSoundStarted)
     {
         FadeOutTaskSound(0.5f);
         PlayTaskSound(kFishingReelSound);
-        m_reelSoundStarted = true;
+        m_frame.reelSoundStarted = true;
     }
     const TaskServices& services = GetTaskServices();
     if (services.moveFish)

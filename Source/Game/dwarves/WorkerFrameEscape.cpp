@@ -47,7 +47,7 @@ void Worker::UpdateCabinAndEscape()
 {
     const vec2i at = GetOccupiedCell();
     const int32_t state = GetState();
-    if (state == kStateStanding && m_stateTime > kCabinIdleTime)
+    if (state == kStateStanding && m_frame.stateTime > kCabinIdleTime)
     {
         // A cabin left standing with a dwarf in it would carry nobody else.
         if (const ElevatorFunicularEntity* elevator = ElevatorFunicularEntity::FindAt(at);

@@ -62,9 +62,9 @@ void Worker::StopSnoring()
 {
     if (!m_record.snoreSound)
         return;
-    if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && m_snoreInstance)
-        sounds->FadeOutInstance(static_cast<SoundInstance*>(m_snoreInstance.Get()), 1.0f);
-    m_snoreInstance = nullptr;
+    if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && m_frame.snoreInstance)
+        sounds->FadeOutInstance(static_cast<SoundInstance*>(m_frame.snoreInstance.Get()), 1.0f);
+    m_frame.snoreInstance = nullptr;
     m_record.snoreSound = 0;
 }
 
@@ -97,15 +97,15 @@ void Worker::UpdateSleepPose()
             UpdateSleepPose();
             return;
         }
-        if (!world->FrontBlockHasProperty(at.x, at.y, Prop_bed) && m_sleepHeight < 0.0f)
-            m_sleepHeight = static_cast<float>(world->GetCellSize()) / 4.0f;
+        if (!world->FrontBlockHasProperty(at.x, at.y, Prop_bed) && m_frame.sleepHeight < 0.0f)
+            m_frame.sleepHeight = static_cast<float>(world->GetCellSize()) / 4.0f;
     }
     const vec2f position = GetExactPosition();
     if (!m_record.snoreSound)
     {
         m_record.snoreSound = 1;
         if (Sounds* sounds = Sounds::InstanceIfExists())
-            m_snoreInstance =
+            m_frame.snoreInstance =
                 sounds->Play(String(GetGender() == 1 ? "female_sleep" : "dwarf_sleep"), position, vec2f(0.0f, 0.0f));
     }
     if (m_record.sleepEffect == -1 && effects)
@@ -207,31 +207,31 @@ void Worker::UpdateGettingAway()
     }
     if (UpdateSettling())
         return;
-    if (state == kStateStanding && m_stateTime > 0.5f && lava)
+    if (state == kStateStanding && m_frame.stateTime > 0.5f && lava)
     {
         StepOutOfCell();
         return;
     }
-    if (state == kStateWaitingForPath && m_stateTime > 0.5f && (water > 4 || lava))
+    if (state == kStateWaitingForPath && m_frame.stateTime > 0.5f && (water > 4 || lava))
     {
         StepOutOfCell();
         return;
     }
-    if (state == kStateStanding && m_stateTime > 0.2f)
+    if (state == kStateStanding && m_frame.stateTime > 0.2f)
         if (const FireManager* fire = FireManager::InstanceIfExists(); fire && fire->IsBurning(cell))
         {
             StepOutOfCell();
             return;
         }
     // Arrived a second ago but standing in water, on its surface or in lava: walk on out.
-    if (state == kStateArrived && m_stateTime > 1.0f && (IsInLiquid() || GetSurface() != 0 || lava))
+    if (state == kStateArrived && m_frame.stateTime > 1.0f && (IsInLiquid() || GetSurface() != 0 || lava))
         StepOutOfCell();
 }
 
 void Worker::UpdateHairIdle()
 {
     m_record.stanceFlags[2] = 0;
-    if (GetGender() != 1 || GetState() != kStateStanding || m_stateTime <= 5.0f || !m_look.hatForced)
+    if (GetGender() != 1 || GetState() != kStateStanding || m_frame.stateTime <= 5.0f || !m_look.hatForced)
         return;
     if (VoduvResource::HasProperty(GetSlotItem(0), Prop_constant_hat))
         return;
@@ -243,7 +243,7 @@ void Worker::UpdateHairIdle()
 
 void Worker::UpdateGrip(float dt)
 {
-    m_gripTime += dt;
+    m_frame.gripTime += dt;
     World* world = LaterFrameWorldOf(*this);
     if (!world || IsSteered() || IsSwimming())
         return;
@@ -267,7 +267,7 @@ void Worker::UpdateGrip(float dt)
     float chance = onRock ? static_cast<float>(config.chanceofbreak)
                           : below->properties.GetFloat(static_cast<PropertyEnum>(Prop_fall), 100.0f, 100.0f);
     chance = ScaleBySkill(kLaterBreakSkill, chance);
-    if (m_gripTime <= config.breakagaintime || static_cast<float>(Random::Int(100) + 1) >= chance ||
+    if (m_frame.gripTime <= config.breakagaintime || static_cast<float>(Random::Int(100) + 1) >= chance ||
         world->FrontBlockHasProperty(at.x, at.y, Prop_rail))
         return;
     if (onRock)
@@ -278,7 +278,7 @@ void Worker::UpdateGrip(float dt)
         SetState(kStateFalling);
     }
     m_record.fallFlags[0] = 1;
-    m_gripTime = 0.0f;
+    m_frame.gripTime = 0.0f;
     SetFallHeight(GetFallHeight() + 2);
 }
 

@@ -502,7 +502,7 @@ void Worker::DoBuildTask(float dt)
             return;
         if (IsAtGoal() && HoldsResource(m_record.task->placeResource))
         {
-            m_buildTimeLeft = std::max(type ? static_cast<float>(type->build) : 0.0f, 0.7f);
+            m_frame.buildTimeLeft = std::max(type ? static_cast<float>(type->build) : 0.0f, 0.7f);
             const int32_t column = GetOccupiedCell().x;
             if (cell.x < column)
                 EnterState19(kStateCrafting);
@@ -517,8 +517,8 @@ void Worker::DoBuildTask(float dt)
     }
     if (state == kStateCrafting)
     {
-        m_buildTimeLeft -= dt;
-        if (m_buildTimeLeft > 0.0f)
+        m_frame.buildTimeLeft -= dt;
+        if (m_frame.buildTimeLeft > 0.0f)
             return;
         StopWorkSound();
         if (!letsThrough)

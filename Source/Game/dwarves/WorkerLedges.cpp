@@ -59,7 +59,7 @@ void Worker::StartEdge(int32_t mode, const vec2f& anchor, int32_t direction)
 {
     SetMoveMode(mode);
     m_record.edgeAnchor = anchor;
-    m_edgeDirection = direction;
+    m_frame.edgeDirection = direction;
     SetVelocity(vec2f(0.0f, 0.0f));
     // The manoeuvre places the dwarf itself: gravity waits until it ends.
     SetGravity(false);
@@ -232,7 +232,7 @@ bool Worker::UpdateSideEdge(const World& world)
         SetMoveMode(kMoveNone);
         return true;
     }
-    const bool up = m_edgeDirection < 0;
+    const bool up = m_frame.edgeDirection < 0;
     const int32_t animations[3] = {Slot("rock_climb_end"), Slot("rock_climb_down_end"),
                                    Slot("rock_climb_down_end_skill")};
     int32_t wanted = animations[0];
@@ -265,7 +265,7 @@ bool Worker::UpdateSideEdge(const World& world)
 bool Worker::UpdateTopEdge(const World& world)
 {
     (void)world;
-    const bool up = m_edgeDirection < 0;
+    const bool up = m_frame.edgeDirection < 0;
     const int32_t animations[3] = {Slot("climb_end"), Slot("climb_down_end"), Slot("climb_down_end_skill")};
     int32_t wanted = animations[0];
     if (!up)

@@ -17,7 +17,7 @@ constexpr int32_t kDetailsLayer = 78;
 void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const
 {
     out.clear();
-    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+    for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
         if (skeleton)
             out.push_back(skeleton.Get());
 }

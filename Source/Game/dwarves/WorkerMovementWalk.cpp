@@ -271,7 +271,7 @@ bool Worker::ClimbWall()
         const bool goingUp = t.y < occ.y;
         const float speed = static_cast<float>(GetClimbSpeed()) * GetSpeedFactor() * (goingUp ? -0.85f : 1.0f);
         SetVelocity(vec2f(0.0f, speed));
-        m_edgeDirection = goingUp ? -1 : 1;
+        m_frame.edgeDirection = goingUp ? -1 : 1;
         // At the top of the wall the path turns onto it: the dwarf pulls itself up.
         if (goingUp && !(n == kNoCell))
             PullUpAtWallTop(*world);

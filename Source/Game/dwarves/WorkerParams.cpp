@@ -269,7 +269,7 @@ Wish* Worker::GetNeedWish(const std::string& name) const
 const std::string& Worker::GetParam(const std::string& name) const
 {
     static const std::string none;
-    for (const auto& [key, value] : m_params)
+    for (const auto& [key, value] : m_body.params)
         if (key == name)
             return value;
     return none;
@@ -315,20 +315,20 @@ TiXmlElement* Worker::LoadParams()
             std::string key = child->Value();
             std::string value = Attribute(child, "value");
             bool replaced = false;
-            for (auto& entry : m_params)
+            for (auto& entry : m_body.params)
                 if (entry.first == key)
                 {
                     entry.second = value;
                     replaced = true;
                 }
             if (!replaced)
-                m_params.emplace_back(std::move(key), std::move(value));
+                m_body.params.emplace_back(std::move(key), std::move(value));
         }
 
     // 5: the base of the health bonuses. The dwarf's health follows the maximum it now has.
-    m_baseMaxHealth = AI::GetMaxHealth();
-    if (m_baseMaxHealth > 0.0f)
-        SetHealth(m_baseMaxHealth, m_baseMaxHealth);
+    m_body.baseMaxHealth = AI::GetMaxHealth();
+    if (m_body.baseMaxHealth > 0.0f)
+        SetHealth(m_body.baseMaxHealth, m_body.baseMaxHealth);
 
     // 6-9: equipment skeletons, animation names and slots, the skeletons' behaviours.
     LoadAttachSpines(d);
@@ -347,8 +347,8 @@ TiXmlElement* Worker::LoadParams()
     // 14: the health bar's heart: green over a copy of another machine's dwarf (its identity's
     // remote flag).
     const BaseIdentifierItem* identity = GetIdentity();
-    m_healthBarImage = identity && identity->GetFlag() != 0 ? kRemoteHeartImage : kHeartImage;
-    EnergyUI::Init(m_healthBarImage);
+    m_body.healthBarImage = identity && identity->GetFlag() != 0 ? kRemoteHeartImage : kHeartImage;
+    EnergyUI::Init(m_body.healthBarImage);
 
     // 15-18: colours, gender, appearance.
     ApplyColours(d);
@@ -373,7 +373,7 @@ TiXmlElement* Worker::LoadParams()
 // resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
 void Worker::LoadAttachSpines(const TiXmlElement* definition)
 {
-    m_attachSlots.clear();
+    m_body.attachSlots.clear();
     const TiXmlElement* list = XmlParam::FindByPath(definition, "attach_spines");
     if (!list)
         return;
@@ -394,7 +394,7 @@ void Worker::LoadAttachSpines(const TiXmlElement* definition)
             entry.move = Attribute(spine, "move");
             record.spines.push_back(std::move(entry));
         }
-        m_attachSlots.push_back(std::move(record));
+        m_body.attachSlots.push_back(std::move(record));
     }
 }
 
@@ -406,10 +406,10 @@ void Worker::LoadAnimationSlots(const TiXmlElement* definition)
     // The creature layer read the names 1 to 39 already, on skeletons of its own making: the dwarf
     // keeps them among its skeletons, and its own names play on the same ones.
     const auto keepSkeleton = [this](const Ref<SpineAnimationEntity>& skeleton, const std::string& file) {
-        if (skeleton && std::find(m_skeletons.begin(), m_skeletons.end(), skeleton) == m_skeletons.end())
+        if (skeleton && std::find(m_body.skeletons.begin(), m_body.skeletons.end(), skeleton) == m_body.skeletons.end())
         {
-            m_skeletonNames.push_back(file);
-            m_skeletons.push_back(skeleton);
+            m_body.skeletonNames.push_back(file);
+            m_body.skeletons.push_back(skeleton);
         }
     };
     for (size_t i = 0; i < GetAnimationSkeletons().size(); ++i)
@@ -458,7 +458,7 @@ void Worker::AttachEquipmentSkeletons()
     // Each skeleton's behaviour draws the equipment in its slots and the carried resources in the
     // slot "resurses"; the carried creature's bag in the slot "bag" comes with the catching of
     // creatures.
-    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+    for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
         AddComponent(new SpineAttachesBehaviour(this, skeleton.Get()));
 }
 
@@ -499,7 +499,7 @@ void Worker::LoadDwarfValues(const TiXmlElement* d)
     m_record.escapeMostHealth = XmlParam::ReadFloat(d, "params/escape_most_healt", 0.15f) * maxHealth;
     m_record.callHelpRadius = XmlParam::ReadFloat(d, "params/call_help_radius", 12.0f);
     m_record.flySpeed = XmlParam::ReadFloat(d, "params/fly_speed", 150.0f);
-    m_baseArmor = XmlParam::ReadFloat(d, "params/base_armor", 0.1f);
+    m_body.baseArmor = XmlParam::ReadFloat(d, "params/base_armor", 0.1f);
     m_record.boneNames[0] = Text(XmlParam::ReadString(d, "params/magic_stuff_end_bone", String()));
     m_record.boneNames[1] = Text(XmlParam::ReadString(d, "params/fishing_pole_end_bone", String()));
     m_record.boneNames[2] = Text(XmlParam::ReadString(d, "params/resources_end_bone", String()));
@@ -537,17 +537,18 @@ void Worker::ApplyColours(const TiXmlElement* d)
 
     // 17: the colour of the dwarf's owner in a networked game, else one of five at random.
     if (GameSession::IsNetworkGame() && GetOwnerPlayerIndex() != -1)
-        m_playerColour = PlayerColour(GetOwnerPlayerIndex());
+        m_body.playerColour = PlayerColour(GetOwnerPlayerIndex());
     else
-        m_playerColour = kRandomColours[static_cast<size_t>(Random::Int(static_cast<int>(kRandomColours.size())))];
+        m_body.playerColour = kRandomColours[static_cast<size_t>(Random::Int(static_cast<int>(kRandomColours.size())))];
     for (const std::string& slot : m_record.colourSlots)
-        for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
-            skeleton->SetSlotColor(HashString(slot.c_str()), m_playerColour.r, m_playerColour.g, m_playerColour.b);
+        for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
+            skeleton->SetSlotColor(HashString(slot.c_str()), m_body.playerColour.r, m_body.playerColour.g,
+                                   m_body.playerColour.b);
 
     // 18: the glow shows on copies of other machines' dwarves only; there are none in single
     // play, so the glow slots are hidden.
     for (const std::string& slot : m_record.glowSlots)
-        for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+        for (const Ref<SpineAnimationEntity>& skeleton : m_body.skeletons)
             skeleton->SetSlotVisible(HashString(slot.c_str()), false);
 }
 
@@ -568,7 +569,7 @@ void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
     // The custom skins: the base skin of the equipment-skin row "type" for the dwarf's gender (the
     // second column male, the third female). Copying the skin into the skeleton data comes with
     // the skeletal runtime's skin copy.
-    m_customSkins.clear();
+    m_body.customSkins.clear();
     const SpineAnimator* animator = SpineAnimator::InstanceIfExists();
     if (const TiXmlElement* skins = XmlParam::FindByPath(definition, "skins"))
         for (const TiXmlElement* node = skins->FirstChildElement("skin"); node; node = node->NextSiblingElement("skin"))
@@ -586,6 +587,6 @@ void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
                         skin.baseSkin = m_record.gender == 1 ? row.third : row.second;
                         break;
                     }
-            m_customSkins.push_back(std::move(skin));
+            m_body.customSkins.push_back(std::move(skin));
         }
 }

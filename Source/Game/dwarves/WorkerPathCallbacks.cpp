@@ -380,7 +380,7 @@ void Worker::OnEnterWater() { GrowSkill(Prop_swimmer, 2.0f); }
 
 void Worker::SetEquipmentAnimation(int32_t slotKind, int32_t resource)
 {
-    SetEquipmentAnimation(slotKind, resource, m_skeletons);
+    SetEquipmentAnimation(slotKind, resource, m_body.skeletons);
 }
 
 void Worker::SetEquipmentAnimation(int32_t slotKind, int32_t resource,

@@ -211,9 +211,9 @@ void Worker::RefreshRemoteSleepPose()
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
     const vec2i cell = GetOccupiedCell();
     if (world && world->FrontBlockHasProperty(cell.x, cell.y, Prop_bed))
-        m_sleepHeight = kBedSleepHeight;
+        m_frame.sleepHeight = kBedSleepHeight;
     else
-        m_sleepHeight = world ? static_cast<float>(world->GetCellSize()) / 4.0f : 0.0f;
+        m_frame.sleepHeight = world ? static_cast<float>(world->GetCellSize()) / 4.0f : 0.0f;
 }
 
 // The remote copy's frame: game object, affecters, health and death, the position from the
@@ -232,36 +232,36 @@ void Worker::UpdateRemote(float dt)
 
     // Death follows the owner's health: state 22 first; the body goes once its animations (the
     // fade of the owner's notice) have ended.
-    if (GetState() == kStateDead && m_deathPending && !IsDead() && Count() == 0)
+    if (GetState() == kStateDead && m_frame.deathPending && !IsDead() && Count() == 0)
     {
-        m_deathPending = false;
+        m_frame.deathPending = false;
         AI::Die();
     }
     if (m_health <= 0.0f && GetState() != kStateDead)
     {
         SetStateRaw(kStateDead);
-        m_deathPending = true;
+        m_frame.deathPending = true;
     }
 
     // The position follows the owner's samples.
-    if (!m_remoteSamples.empty())
+    if (!m_frame.remoteSamples.empty())
     {
-        const RemoteSample last = m_remoteSamples.back();
+        const RemoteSample last = m_frame.remoteSamples.back();
         const vec2f target(last.x, last.y);
         vec2f position = GetExactPosition();
         if (m_record.moveMode == 5 || m_record.moveMode == 9)
         {
             position = target;
-            if (m_remoteSamples.size() >= 2)
-                m_remoteSamples.clear();
+            if (m_frame.remoteSamples.size() >= 2)
+                m_frame.remoteSamples.clear();
         }
-        else if (m_remoteSamples.size() == 1)
+        else if (m_frame.remoteSamples.size() == 1)
             position = target;
         else
         {
             float sum = 0.0f;
             int32_t count = 0;
-            for (const RemoteSample& sample : m_remoteSamples)
+            for (const RemoteSample& sample : m_frame.remoteSamples)
                 if (sample.step > 0.0f)
                 {
                     sum += sample.step;
@@ -279,7 +279,7 @@ void Worker::UpdateRemote(float dt)
             if (count == 0 || step <= 0.0f || !std::isfinite(step))
             {
                 position = target;
-                m_remoteSamples.clear();
+                m_frame.remoteSamples.clear();
             }
             else
             {

@@ -26,17 +26,18 @@ std::vector<Worker::CreatureDrop> ShearDropsOf(AI& animal)
 
 void Worker::FadeOutTaskSound(float fade)
 {
-    if (auto* sound = static_cast<SoundInstance*>(m_taskSound.Get()))
+    if (auto* sound = static_cast<SoundInstance*>(m_frame.taskSound.Get()))
         if (Sounds* sounds = Sounds::InstanceIfExists())
             sounds->FadeOutInstance(sound, fade);
-    m_taskSound = nullptr;
+    m_frame.taskSound = nullptr;
 }
 
 void Worker::PlayTaskSound(const char* name)
 {
-    m_taskSound = nullptr;
+    m_frame.taskSound = nullptr;
     if (Sounds* sounds = Sounds::InstanceIfExists())
-        m_taskSound = Ref<ReferenceCount>(sounds->Play(String(name), GetExactPosition(), vec2f(0.0f, 0.0f)).Get());
+        m_frame.taskSound =
+            Ref<ReferenceCount>(sounds->Play(String(name), GetExactPosition(), vec2f(0.0f, 0.0f)).Get());
 }
 
 // Shearing. The routine of activity 49: next to a marked woolly animal

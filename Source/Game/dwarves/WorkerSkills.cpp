@@ -120,9 +120,9 @@ void Worker::GrowSkill(int32_t id, float amount)
     const Item* stint = device ? device->GetItem() : nullptr;
     if (gain > 0 && stint)
     {
-        ++m_trainingCounter;
+        ++m_frame.trainingCounter;
         if (stint->properties.GetFloat(static_cast<PropertyEnum>(Prop_count), 0.0f, 1.0f) <=
-            static_cast<float>(m_trainingCounter))
+            static_cast<float>(m_frame.trainingCounter))
             AbortTask();
     }
     else if (entry->value.Get() >= cap)

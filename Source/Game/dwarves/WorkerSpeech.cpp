@@ -101,7 +101,7 @@ void Worker::StartTalkWith(Worker* starter)
 {
     if (GetState() != kStateStanding || m_look.hatForced)
         return;
-    m_stateTime = 10.0f;
+    m_frame.stateTime = 10.0f;
     m_record.talkPartner.Set(starter);
     // The helmet comes off for the talk; the appearance follows when the attachments are next
     // refreshed.

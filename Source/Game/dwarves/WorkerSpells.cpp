@@ -279,19 +279,6 @@ CellPos Worker::FindShelter()
     return m_record.shelterList.empty() ? CellPos{0, 0} : m_record.shelterList.front().cell;
 }
 
-// The newest run of the activity in the activity history, at most limit when limit > 0.
-int32_t Worker::CountTrailingActivity(int32_t activity, int32_t limit) const
-{
-    int32_t count = 0;
-    for (auto it = m_record.activityHistory.rbegin(); it != m_record.activityHistory.rend() && *it == activity; ++it)
-    {
-        if (limit > 0 && count >= limit)
-            break;
-        ++count;
-    }
-    return count;
-}
-
 // The first equipment slot holding the resource; -1 when none.
 int32_t Worker::FindEquipmentSlot(int32_t resource) const
 {

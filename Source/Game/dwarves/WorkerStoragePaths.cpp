@@ -26,10 +26,10 @@ constexpr float kStorageSearchTimeLimit = 5.0f;
 // manager's dwarf holder, with the dwarf's path strategy and a time limit of 5 s.
 void Worker::RefreshStoragePaths()
 {
-    if (m_storagePathRequests > 0 && WorldClock - m_lastStoragePathRequest < kStoragePathInterval)
+    if (m_frame.storagePathRequests > 0 && WorldClock - m_frame.lastStoragePathRequest < kStoragePathInterval)
         return;
-    ++m_storagePathRequests;
-    m_lastStoragePathRequest = WorldClock;
+    ++m_frame.storagePathRequests;
+    m_frame.lastStoragePathRequest = WorldClock;
     m_record.storagePaths.clear();
     // The searches wait in the job manager's holder; without a manager there is no colony to
     // search for.
@@ -79,4 +79,4 @@ void Worker::AddStoragePath(bool found, PathMaker& search)
 }
 
 // The next refresh may follow at once.
-void Worker::AllowStoragePathRefresh() { m_lastStoragePathRequest = WorldClock - kStoragePathInterval; }
+void Worker::AllowStoragePathRefresh() { m_frame.lastStoragePathRequest = WorldClock - kStoragePathInterval; }

@@ -251,7 +251,7 @@ void Worker::AbortTask()
     SetVelocity(vec2f(0.0f, GetVelocity().y));
     ReleaseTask();
     SetMoveMode(kMoveNone);
-    m_solidCell = true;
+    m_frame.solidCell = true;
     if (!(m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm) &&
           GetWaterLevel() >= 3))
         SetWaterImmune(false);
@@ -344,7 +344,7 @@ void Worker::SetState(int32_t code)
             world->ClearCellFlags(at.x, at.y, CellFlags::kAlternate);
     }
     if (code != kStateClimbing)
-        m_solidCell = true;
+        m_frame.solidCell = true;
     if (current == kStateClimbing && code != kStateClimbing && GetVelocity().y != 0.0f)
         m_record.fallFlags[m_record.moveMode == 0 ? 1 : 2] = 1;
     if (code != current)
@@ -354,7 +354,7 @@ void Worker::SetState(int32_t code)
         if (code == kStateSleeping)
             m_record.sleepHitCountdown = 2.0f;
         m_record.stanceFlags[1] = code == kStateAttacking ? 1 : 0;
-        m_stateTime = 0.0f;
+        m_frame.stateTime = 0.0f;
     }
     Battle::SetState(code);
 }
@@ -364,7 +364,7 @@ void Worker::SetActivity(int32_t code)
     if (code == kActivityNone && code != GetActivity() && !m_record.aborting)
         AbortTask();
     if (code != GetActivity())
-        m_activityTime = 0.0f;
+        m_frame.activityTime = 0.0f;
     Battle::SetActivity(code);
 }
 
@@ -373,7 +373,7 @@ void Worker::SetCell(int32_t x, int32_t y)
     Battle::SetCell(x, y);
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     // A dwarf put into a solid cell breaks its block rather than staying stuck inside it.
-    if (m_solidCell && world && world->IsInside(x, y) && world->IsCellBlockedAt(x, y))
+    if (m_frame.solidCell && world && world->IsInside(x, y) && world->IsCellBlockedAt(x, y))
         world->CrashBlock(x, y, -1, 0, 0, false, true);
 }
 

@@ -122,7 +122,7 @@ void Worker::GoTrain(bool showHint, bool notify)
         return;
     }
     SetKeepTraining(true);
-    m_trainingCounter = 0;
+    m_frame.trainingCounter = 0;
     SetAttackTarget(device);
     EngageTarget();
 }

@@ -99,9 +99,9 @@ bool Worker::UpdateDead(float dt)
             m_record.soulState = 2;
     }
     // The body goes once its fade has ended and no soul waits for its ghost.
-    if (m_deathPending && !IsDead() && m_record.soulState == 0 && Count() == 0)
+    if (m_frame.deathPending && !IsDead() && m_record.soulState == 0 && Count() == 0)
     {
-        m_deathPending = false;
+        m_frame.deathPending = false;
         AI::Die();
     }
     return IsDead();
@@ -292,7 +292,7 @@ void Worker::Update(float dt)
     {
         const float d = std::fabs(GetVelocity().x) * dt;
         m_record.savedFloats[1] += d;
-        m_walkedCells += d / cellSize;
+        m_frame.walkedCells += d / cellSize;
         if (m_record.savedFloats[1] >= cellSize * 1000.0f)
             StoreAchievements::SetAchievement("ACH_PEDESTRIAN");
     }
@@ -310,16 +310,16 @@ void Worker::Update(float dt)
         return;
 
     // ---- The living dwarf ----
-    m_stateTime += dt;
-    m_activityTime += dt;
+    m_frame.stateTime += dt;
+    m_frame.activityTime += dt;
     SetCanSwim(!IsWaterImmune());
     m_record.healTimer -= dt;
     m_record.helpCallCooldown -= dt;
     m_record.sleepHitCountdown -= dt;
     m_record.chatCooldown -= dt;
-    if (GetState() == 45 && m_stateTime > 6.0f)
+    if (GetState() == 45 && m_frame.stateTime > 6.0f)
         SetState(kStateStanding);
-    if (GetActivity() == kActivityFleeing && m_stateTime > 3.0f)
+    if (GetActivity() == kActivityFleeing && m_frame.stateTime > 3.0f)
         SetActivity(kActivityNone);
     // Drinks and other timed buffs run out, then the dwarf's own timers (the dance, the cheer).
     UpdateAffecters(dt);
@@ -442,7 +442,7 @@ void Worker::UpdateIdleSteps()
     UpdateCabinAndEscape();
     UpdateTornadoEscape();
     UpdateHairIdle();
-    if (GetState() == kStateStanding && m_stateTime > 0.5f)
+    if (GetState() == kStateStanding && m_frame.stateTime > 0.5f)
         m_record.activityHistory.clear();
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
@@ -466,7 +466,7 @@ void Worker::UpdateIdleSteps()
         {
             SetActivity(kActivityNone);
             SetState(kStateRefusing);
-            m_stateTime = 5.0f;
+            m_frame.stateTime = 5.0f;
         }
     }
     // Sleep ends only by waking up, a dance or a cheer by its own timer. Timers are not saved: a
@@ -474,7 +474,7 @@ void Worker::UpdateIdleSteps()
     const int32_t idleState = GetState();
     const bool timedJoy =
         (idleState == kStateDancing || idleState == kStateCheering) && FindLatestTimer(kCheerTimerTag) != 0;
-    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && idleState != kStateSleeping && !timedJoy)
+    if (GetActivity() == kActivityNone && m_frame.activityTime > 0.7f && idleState != kStateSleeping && !timedJoy)
         SetState(kStateStanding);
     if (!IsSteered() && GetActivity() == kActivityBuild && !m_record.interruptedTask && m_record.task &&
         !manager->CanStillBuild(*m_record.task))

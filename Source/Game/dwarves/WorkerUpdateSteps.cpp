@@ -156,7 +156,7 @@ void Worker::UpdateBeforeMovement(float dt)
     // unless the block is a resource spring. A door counts as open here: the dwarf passes it.
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     const vec2i& at = GetOccupiedCell();
-    if (m_solidCell && world && world->IsInside(at.x, at.y) &&
+    if (m_frame.solidCell && world && world->IsInside(at.x, at.y) &&
         world->IsCellBlocked(at.x, at.y, true, false, InvalidCellPosition) &&
         !world->FrontBlockHasProperty(at.x, at.y, Prop_spawn_resource))
         world->CrashBlock(at.x, at.y, -1, 0, 0, false, true);
@@ -230,7 +230,7 @@ void Worker::ApplyClimbingSpeed()
 void Worker::UpdateAfterMovement()
 {
     Sounds* sounds = Sounds::InstanceIfExists();
-    auto* panting = static_cast<SoundInstance*>(m_breathSoundInstance.Get());
+    auto* panting = static_cast<SoundInstance*>(m_frame.breathSoundInstance.Get());
     if (GetState() == kStateClimbing)
     {
         if (IsCellChanged() && GetVelocity().y != 0.0f)
@@ -240,7 +240,7 @@ void Worker::UpdateAfterMovement()
         {
             m_record.breathSound = 1;
             if (sounds)
-                m_breathSoundInstance =
+                m_frame.breathSoundInstance =
                     Ref<ReferenceCount>(sounds
                                             ->Play(String(m_record.gender == 1 ? "female_tired" : "dwarf_breath"),
                                                    GetExactPosition(), vec2f(0.0f, 0.0f))
@@ -255,7 +255,7 @@ void Worker::UpdateAfterMovement()
         m_record.breathCounters = {0, 0};
         if (panting && sounds)
             sounds->FadeOutInstance(panting, kPantingFade);
-        m_breathSoundInstance = nullptr;
+        m_frame.breathSoundInstance = nullptr;
         m_record.breathSound = 0;
     }
 

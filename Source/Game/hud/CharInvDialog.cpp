@@ -10,6 +10,7 @@
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -22,6 +23,7 @@
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
@@ -68,6 +70,12 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
 {
     SetPreloadOnShow(false);
     GetLayout()->SetListener(new ItemDrawListener(this));
+    if (FindElement("Hint"))
+    {
+        m_hint = std::make_shared<engLayoutHint>(GetLayout(), std::string(), 0.0f, engLayoutHint::kShowPlain,
+                                                 engLayoutHint::kAtPointer, engLayoutHint::kTriggerPressSoon);
+        m_hint->RegisterAll();
+    }
     AddGlobalEventListener(
         HashString("EquipWorker"),
         GlobalEventListener{new Container<CharInvDialog, void(uint64_t, int, int)>(this, &CharInvDialog::OnEquipWorker),
@@ -92,6 +100,7 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
 CharInvDialog::~CharInvDialog()
 {
     RemoveGlobalEventListeners(this);
+    m_hint.reset();
     // The layout may stay in the manager's cache: its listener goes with this window.
     GetLayout()->SetListener(nullptr);
     if (s_current == this)
@@ -221,8 +230,17 @@ uint32_t CharInvDialog::OnRequest(const engRequest& request)
         Tabs::Tab* tab = m_tabs->Current();
         if (engLayoutObject::SameText(name, "release_soul"))
         {
+            // The soul goes only once the player has said yes; the answer checks the dwarf again.
             if (dwarf && dwarf->GetSoulState() == kLifeAwaitingRelease)
-                ConfirmReleaseSoul();
+                if (IHudHost* host = IHudHost::Get())
+                    host->AskYesNo("mess_release_soul",
+                                   [dialog = Ref<CharInvDialog>(this)] { dialog->ConfirmReleaseSoul(); });
+        }
+        else if (engLayoutObject::SameText(name, "voduv_but"))
+        {
+            if (VoduvResource::Get(m_selectedItem))
+                if (IHudHost* host = IHudHost::Get())
+                    host->ShowItemDescription(m_selectedItem);
         }
         else if (engLayoutObject::SameText(name, "next_char"))
             StepDwarf(1, false);
@@ -297,12 +315,12 @@ uint32_t CharInvDialog::Update(float dt)
             m_warning = Ref<Dialog>();
         return 0;
     }
-    if (m_flyTime > 0.0f)
+    if (m_flyingIcon)
     {
-        m_flyTime -= dt;
-        if (m_flyTime <= 0.0f)
+        m_flyingIcon->Update(dt);
+        if (m_flyingIcon->Count() == 0)
         {
-            m_flyTime = 0.0f;
+            m_flyingIcon = Ref<Sprite>();
             RefreshPage();
         }
     }
@@ -311,6 +329,8 @@ uint32_t CharInvDialog::Update(float dt)
         m_actionMenu = Ref<ActionMenu>();
         return 0;
     }
+    if (m_hint)
+        m_hint->Update(dt);
     if (m_refreshPending)
         RefreshPage();
     return Dialog::Update(dt);
@@ -331,6 +351,8 @@ bool CharInvDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
     }
     if (m_actionMenu && m_actionMenu->OnPointer(kind, x, y))
         return true;
+    if (const DialogManager* dialogs = DialogManager::InstanceIfExists(); m_hint && !(dialogs && dialogs->IsDragging()))
+        m_hint->HandleInput(kind, x, y);
     if (kind == engLayoutObject::kLeftDown)
         m_actionMenu = Ref<ActionMenu>();
     if (kind == engLayoutObject::kMove)
@@ -375,6 +397,8 @@ void CharInvDialog::Draw()
     Dialog::Draw();
     if (m_actionMenu)
         m_actionMenu->Draw();
+    if (m_flyingIcon)
+        m_flyingIcon->Draw(false);
 }
 
 void CharInvDialog::ShowWarning()
@@ -398,7 +422,11 @@ void CharInvDialog::OnGoTraining()
 
 void CharInvDialog::OnCancelTraining()
 {
-    // Stand-in: the training devices come with the training buildings; no dwarf trains yet.
+    // A dwarf striking a training device lets go of it and stops training.
+    Worker* dwarf = GetCurrentDwarf();
+    const IEnemyBase* target = dwarf ? dwarf->GetTarget() : nullptr;
+    if (target && target->IsType(kTrainingDeviceType))
+        dwarf->SetAttackTarget(nullptr);
 }
 
 // ---- The stock tabs, pages and cells ----
@@ -529,7 +557,12 @@ void CharInvDialog::RefreshPage()
             const VoduvResource* item = VoduvResource::Get(r);
             const int32_t builds = item ? jobs->CountVoduvOrders(r) : 0;
             if (engLayoutObject* build = cell->FindByVar("build"))
+            {
                 build->SetVisible(builds >= 1);
+                if (auto* number = dynamic_cast<engLayoutText*>(build->FindByVar("num")))
+                    number->SetText(builds >= 1 ? Utf8ToWideString(std::to_string(builds)) : std::u16string());
+            }
+            // The job system keeps no dismount orders yet: the mark stays hidden.
             if (engLayoutObject* dismount = cell->FindByVar("dismount"))
                 dismount->SetVisible(false);
             if (engLayoutObject* used = cell->FindByVar("u"))
@@ -558,6 +591,12 @@ void CharInvDialog::RefreshPage()
                 }
                 if (!item->HasProperty(Prop_library_book) && !unlimited)
                     count = Abbreviate(item->GetStockCount());
+                // What the host's shared stock holds, on a client of a networked game.
+                const int32_t hosted =
+                    !unlimited && NetworkHelper::IsRemoteClient() ? std::max(item->GetAvailableCount(), 0) : 0;
+                if (hosted >= 1 && !item->HasProperty(Prop_library_book) && !unlimited &&
+                    !item->HasProperty(Prop_magic))
+                    master = Abbreviate(hosted);
                 const bool checked = r == m_selectedItem && m_selectedSlot < 0;
                 if (button)
                     button->SetChecked(checked);
@@ -573,7 +612,11 @@ void CharInvDialog::RefreshPage()
             if (auto* text = dynamic_cast<engLayoutText*>(cell->FindByVar("inv_count")))
                 text->SetText(count);
             if (engLayoutObject* masterCount = cell->FindByVar("master_count"))
+            {
                 masterCount->SetVisible(!master.empty());
+                if (auto* text = dynamic_cast<engLayoutText*>(masterCount))
+                    text->SetText(master);
+            }
             if (engLayoutObject* fresh = cell->FindByVar("first_time"))
                 fresh->SetVisible(item && item->newMark);
         }
@@ -588,7 +631,20 @@ void CharInvDialog::RefreshPage()
     SetVisibleOf("_next_char", m_current < last);
     SetVisibleOf("next_char", m_current < last);
     SetTextOf("char_name", dwarf ? dwarf->GetDisplayName() : std::u16string());
-    SetVisibleOf("werewolf_icon", false);
+    // The werewolf mark of an infected dwarf, its hint naming the disease and how far it has gone.
+    const ILycanthropy* disease = dwarf ? LycanthropyOf(*dwarf) : nullptr;
+    if (engLayoutObject* werewolf = FindElement("werewolf_icon"))
+    {
+        if (disease)
+        {
+            std::u16string hint = Localize("Lycanthropy");
+            hint +=
+                u" " + Utf8ToWideString(std::to_string(static_cast<int32_t>(disease->GetInfection() * 100.0f))) + u"%";
+            if (m_hint)
+                m_hint->SetText(werewolf, hint);
+        }
+        werewolf->SetVisible(disease && disease->IsInfected());
+    }
     RefreshPageButtons();
     GetLayout()->Update(0.0f);
     RefreshVitals();

@@ -15,11 +15,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Worker;
 class engLayoutButton;
+class engLayoutHint;
 
 class CharInvDialog : public Dialog
 {
@@ -132,6 +134,14 @@ public:
     };
     const std::vector<CellIconRecord>& GetStockIcons() const { return m_stockIcons; }
     const std::vector<CellIconRecord>& GetSlotIcons() const { return m_slotIcons; }
+    // The icon flying into its slot after an equip (fitted to 60 pixels, 0.3 s from where it was
+    // taken to the slot's cell); null when none flies. The page is rebuilt when it lands.
+    Sprite* GetFlyingIcon() const { return m_flyingIcon.Get(); }
+    // The hints shown while the pointer rests on an element: an empty tool or weapon slot's, the
+    // werewolf mark's. Null when the layout has no hint panel.
+    engLayoutHint* GetHint() const { return m_hint.get(); }
+    static constexpr float kFlyTime = 0.3f;
+    static constexpr float kFlyingIconSide = 60.0f;
 
     // The layout's listener: draws the item icons in the stock and slot cells and the selected
     // item's icon, and shows the statistics while the pointer rests on their marker.
@@ -180,8 +190,9 @@ private:
     std::vector<CellIconRecord> m_stockIcons;
     std::vector<CellIconRecord> m_slotIcons;
     Ref<Sprite> m_selectedIcon;
-    // The fly-in of an equipped icon: time left, start and end points.
-    float m_flyTime = 0.0f;
+    // The icon of an equipped item while it flies into its slot; none otherwise.
+    Ref<Sprite> m_flyingIcon;
+    std::shared_ptr<engLayoutHint> m_hint;
     static CharInvDialog* s_current;
 };
 

@@ -13,6 +13,8 @@
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/AniMove.h"
+#include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
@@ -21,6 +23,7 @@
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
@@ -177,6 +180,14 @@ void CharInvDialog::RefreshSlotCells(Worker& dwarf)
                                              ico ? ScreenPositionOf(*ico) : vec2f(0, 0)});
         if (!cell)
             continue;
+        // An empty tool or weapon slot tells what it takes.
+        if (m_hint)
+        {
+            static constexpr const char* kEmptyHints[kSlotCount] = {nullptr,     nullptr,      nullptr, "HintTool1",
+                                                                    "HintTool2", "HintWeapon", nullptr, nullptr};
+            const char* key = !item && i < kSlotCount ? kEmptyHints[i] : nullptr;
+            m_hint->SetText(cell, key ? Localize(key) : std::u16string());
+        }
         cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
         cell->SetChecked(i == m_selectedSlot);
     }
@@ -240,9 +251,26 @@ DragData CharInvDialog::GetDragData(const vec2i& point)
     return data;
 }
 
+void CharInvDialog::FlyIcon(int32_t resource, const vec2i& from, int32_t slot)
+{
+    const VoduvResource* item = VoduvResource::Get(resource);
+    const engLayoutObject* cell = GetSlotCell(slot);
+    if (!item || !item->icon || !cell)
+        return;
+    m_flyingIcon = Ref<Sprite>(Sprite::Create(item->icon.Get()));
+    if (!m_flyingIcon)
+        return;
+    m_flyingIcon->StopAll();
+    m_flyingIcon->ScaleToFit(kFlyingIconSide, false);
+    const vec2f start(static_cast<float>(from.x), static_cast<float>(from.y));
+    m_flyingIcon->SetPosition(start);
+    const vec2f at = ScreenPositionOf(*cell);
+    const vec2f end(std::floor(at.x + 0.5f), std::floor(at.y + 0.5f));
+    m_flyingIcon->AddAnimation(new AniMove(start, end, kFlyTime));
+}
+
 bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
 {
-    (void)from;
     Worker* dwarf = GetCurrentDwarf();
     if (!dwarf || !MayEquip(*dwarf, resource))
         return false;
@@ -257,8 +285,8 @@ bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
             EquipCurrent(resource, slot);
             FillTabs();
         }
-        // The icon's fly-in into the slot; the page is rebuilt when it lands.
-        m_flyTime = 0.3f;
+        // The icon flies into the slot; the page is rebuilt when it lands.
+        FlyIcon(resource, from, slot);
     }
     IHouseHost::QuestEvent(kQuestEquip, {resource});
     return true;
@@ -410,6 +438,34 @@ void CharInvDialog::RefreshSkills()
         return;
     const auto& entries = dwarf->GetSkills().GetEntries();
     const LimitationBehaviour* limits = LimitationBehaviour::Find(dwarf);
+    // A dwarf in its beast's form shows only how far the disease has gone.
+    if (const ILycanthropy* disease = LycanthropyOf(*dwarf); disease && dwarf->FindAttachedMob())
+    {
+        const float level = disease->GetInfection();
+        for (int l = 0; l < rows->GetChildCount(); ++l)
+            if (engLayoutObject* row = rows->GetChild(l))
+                row->SetVisible(l == 0);
+        if (engLayoutObject* row = rows->GetChild(0))
+        {
+            row->SetColor(255, 255, 255, 255);
+            if (auto* text = dynamic_cast<engLayoutText*>(row->FindByVar("name")))
+                text->SetText(Localize("Lycanthropy"));
+            if (auto* value = dynamic_cast<engLayoutText*>(row->FindByVar("val")))
+            {
+                value->SetVisible(true);
+                value->SetText(Utf8ToWideString(std::to_string(static_cast<int32_t>(level * 100.0f))));
+            }
+            if (engLayoutObject* bar = row->FindByVar("bar"))
+            {
+                bar->SetVisible(true);
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(level));
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom + 1, engRequestParam(level));
+            }
+        }
+        GetLayout()->Update(0.0f);
+        return;
+    }
+    const float cap = Skills::GetCap();
     for (int l = 0; l < rows->GetChildCount(); ++l)
     {
         engLayoutObject* row = rows->GetChild(l);
@@ -431,7 +487,13 @@ void CharInvDialog::RefreshSkills()
             if (val)
                 val->SetVisible(true);
             if (bar)
+            {
+                // The learnt part of the skill, and with it what the dwarf's items and place add.
                 bar->SetVisible(true);
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom,
+                                    engRequestParam(std::trunc(entry.value.Get()) / cap));
+                bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom + 1, engRequestParam(e / cap));
+            }
             continue;
         }
         const bool hidden = HeroKindOf(*dwarf) != -1 || (limits && limits->skillsLocked);

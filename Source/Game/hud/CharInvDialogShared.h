@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Source/Game/ai/Activities.h"
+#include "Source/Game/dwarves/ILycanthropy.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "framework/layout/engLayout.h"
 
@@ -11,12 +12,22 @@ namespace CharInvShared
 {
 constexpr int32_t kLifeAlive = 0;
 constexpr int32_t kLifeAwaitingRelease = 2;
+// The attackable type of a training device.
+constexpr int32_t kTrainingDeviceType = 4153;
 inline bool DeathMarked(const Worker& dwarf) { return dwarf.GetState() == Activities::kStateDead || dwarf.IsDead(); }
 // Stand-in: the hero kinds come with the hero behaviours; until then every dwarf is ordinary.
 inline int32_t HeroKindOf(const Worker& dwarf)
 {
     (void)dwarf;
     return -1;
+}
+// The dwarf's werewolf disease, the first of its behaviours that carries it; null for none.
+inline const ILycanthropy* LycanthropyOf(const Worker& dwarf)
+{
+    for (GameBehaviour* behaviour : dwarf.GetBehaviours())
+        if (const auto* disease = dynamic_cast<const ILycanthropy*>(behaviour))
+            return disease;
+    return nullptr;
 }
 inline int32_t PositionIn(const engLayoutObject* child)
 {

@@ -25,6 +25,7 @@
 #include "core/TextFormat.h"
 #include "core/Utf8.h"
 #include "framework/engDraw.h"
+#include "framework/engImage.h"
 #include "framework/engLocal.h"
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
@@ -193,11 +194,15 @@ FastPanelDialog::~FastPanelDialog()
     // The indicators' timers call back into this HUD: none of them fires after it.
     for (const char* timer : {"stop", "stop1", "stop2", "speed_blink"})
         engTimerManager::Instance()->Remove(HashString(timer));
-    // The buttons still registered point into this layout: they go with it.
+    // The buttons still registered point into this layout: they go with it, the zombie banner too.
     if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
+    {
         for (size_t i = 0; i < kSpineButtonCount; ++i)
             if (m_spineButtons[i] && buttons->Find(HashString(kSpineButtons[i].key)) == m_spineButtons[i])
                 buttons->Remove(HashString(kSpineButtons[i].key));
+        if (m_zombieMeterShown)
+            buttons->Remove(HashString("zombie_score"));
+    }
     m_previous.Set(nullptr);
     m_objectHint.Reset();
     m_selected.Set(nullptr);
@@ -222,6 +227,16 @@ void FastPanelDialog::SetLayout(std::shared_ptr<engLayout> layout)
 {
     ReplaceLayout(std::move(layout));
     FindElements();
+    // The old layout took its markers with it; the zombie banner placed on it goes too (the game
+    // shows the meter again on the new layout).
+    m_craftingMarkers.clear();
+    m_trainingMarkers.clear();
+    if (m_zombieMeterShown)
+    {
+        m_zombieMeterShown = false;
+        if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
+            buttons->Remove(HashString("zombie_score"));
+    }
     m_buildGroup = m_trainingGroup = m_newSignCursor = nullptr;
     m_minimap = m_minimapBorder = m_closeMinimap = m_dwarfsInfo = m_leave = nullptr;
     m_diary = m_events = nullptr;

@@ -10,8 +10,8 @@
 // minimap is fitted to its frame; the world's signs form the marks list.
 // Its top bar shows experience and level, population, idle and sleeping dwarves, the dwarf
 // countdown and the game speed, the mana timer, money and open quests; the wave bar counts down to
-// the next wave and the marks list pages through the signs. The zombie meter is still a counted
-// request.
+// the next wave (the zombie meter takes its place on Halloween nights) and the marks list pages
+// through the signs.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -34,6 +34,7 @@ class LayoutHintInGameObj;
 class SignEntity;
 class SpineButton;
 class TaskPriorityPanel;
+class engImage;
 class engLayout;
 class engLayoutButton;
 class engLayoutHint;
@@ -81,6 +82,27 @@ public:
     bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
     // Refreshes the layout's texts and the selected-dwarf panel.
     void RefreshLayout() override;
+    // While shown: the world overlays of the frame (Render) with the engine's frame time.
+    void Draw() override;
+    // The frame's world overlays, then the layout, then the fireflies over the screen: the
+    // selected dwarf's marker and control toggles, a progress marker over each crafting dwarf in
+    // view, a skill marker over each dwarf training at a device, the new-sign cursor at the
+    // pointer and arrows along the selected dwarf's path. The markers' bars are rewritten every
+    // half second and at once after the number of markers changed. The layout's request queue is
+    // left as it was.
+    void Render(float dt);
+    // The markers' opacity at the zoom: transparent up to 0.6, opaque from 0.7.
+    static float MarkerOpacity(float zoom);
+    // The angle of a path arrow from one cell toward the next: along a row 0 to the right and 180
+    // to the left; otherwise -90 downward and 90 upward.
+    static float PathArrowAngle(const vec2i& from, const vec2i& to);
+    // Sets a checkable button without the request its change queues.
+    void SetCheckedQuietly(engLayoutObject* button, bool checked);
+    // The markers over the crafting and the training dwarves, in the order of the job system's
+    // dwarves; the layout owns them.
+    const std::vector<engLayoutObject*>& GetCraftingMarkers() const { return m_craftingMarkers; }
+    const std::vector<engLayoutObject*>& GetTrainingMarkers() const { return m_trainingMarkers; }
+    static constexpr float kMarkerRefresh = 0.5f;
     const char* GetDragName() const override { return "FastPanelDialog"; }
     // The event log's handler of the layout's requests (the quests install it); null: none.
     using EventLogHandler = void (*)(const engRequest& request);
@@ -275,11 +297,23 @@ public:
     void UpdateMarksList();
     // A sign's text as a row shows it: from 15 characters on the first 14 and "..".
     static std::u16string MarkRowText(const std::u16string& text);
-    // The zombie score meter shown or hidden by the game's mode, the zombie meter and the item
-    // panels refreshed; each request is counted.
+    // The zombie score meter shown or hidden by the game's mode and the item panels refreshed;
+    // each request is counted.
     void UpdateZombieScoreVisibility() { Count("UpdateZombieScoreVisibility"); }
-    void UpdateZombieMeter() { Count("UpdateZombieMeter"); }
     void UpdateItemPanels() { Count("UpdateItemPanels"); }
+    // The zombie meter of the Halloween nights in place of the wave bar: at night with the prize
+    // active it shows quietly at its place (unless all three stars are earned), plays a newly
+    // earned star and writes the kills and their target; otherwise it goes.
+    void UpdateZombieMeter();
+    // The night's zombie wave arrived: the banner shows large in the middle of the dimmed screen
+    // and then flies into the meter. Only from colony level 8, with fewer than three stars and
+    // the meter not shown yet.
+    void ShowZombieMeterArrival();
+    // Undims the screen and takes the meter away.
+    void HideZombieMeter();
+    bool IsZombieMeterShown() const { return m_zombieMeterShown; }
+    // An event of the banner's skeleton: its sounds.
+    void OnZombieScoreEvent(const HashString& event, const HashString& button);
     // The siege indicator (the skeletal layout animation "siege") in its siege or its normal
     // state; counted as "ShowModeIndicator".
     void ShowModeIndicator(bool siege)
@@ -420,8 +454,8 @@ public:
     };
     void SetWaveBar(bool visible, float seconds, float fill);
     // A skeleton-drawn button finished an animation (the siege button has its own): a press
-    // returns to idle, the minimap button's end opens the minimap; the siege button rests in the
-    // state its switch led to.
+    // returns to idle, the minimap button's end opens the minimap, the zombie banner goes on to
+    // its next animation; the siege button rests in the state its switch led to.
     void OnSpineAnimationEnd(const HashString& animation, const HashString& button);
     void OnSiegeAnimationEnd(const HashString& animation, const HashString& button);
     const WaveBar& GetWaveBar() const { return m_waveBar; }
@@ -460,6 +494,22 @@ private:
     vec2f ElementScreenPosition(std::string_view name) const;
     void PulseButton(std::string_view name);
     void CreateSpineButtons();
+    // The steps of Render.
+    void PlaceSelectedMarker();
+    void UpdateCraftingMarkers();
+    void UpdateTrainingMarkers();
+    void PlaceSignCursor();
+    void DrawPathArrows();
+    void DrawFireflies();
+    // Clones of the model added to its parent or the last ones removed until there are count;
+    // true when the number changed.
+    bool MatchMarkers(std::vector<engLayoutObject*>& markers, engLayoutObject* model, size_t count);
+    // Makes and registers the zombie banner at the anchor, drawn with the element.
+    void MakeZombieScore(engLayoutObject* anchor, engLayoutObject* drawnWith, bool withEvents);
+    // Takes the zombie banner out, hides the meter and clears the shown flag.
+    void RemoveZombieMeter();
+    // The element's world point in the coordinates of the other element's parent.
+    static vec2f InParentOf(const engLayoutObject* element, const vec2f& world);
     void Count(const char* name);
     // The indicators' pieces: a value request, a hint kept and given to the element, an effect
     // started or stopped, a one-shot or repeating timer of the HUD.
@@ -553,6 +603,14 @@ private:
     std::array<int32_t, 3> m_experienceBar{};
     int32_t m_experienceGain = 0;
     WaveBar m_waveBar;
+    bool m_zombieMeterShown = false;
+    // The world overlays: the markers (owned by the layout), the countdown of their bars'
+    // refresh, and the path arrows' pictures, loaded when first drawn.
+    std::vector<engLayoutObject*> m_craftingMarkers;
+    std::vector<engLayoutObject*> m_trainingMarkers;
+    float m_markerRefresh = 0.0f;
+    std::unique_ptr<engImage> m_arrowImage;
+    std::unique_ptr<engImage> m_arrowAimImage;
     int32_t m_moneyShown = -1;
     std::map<std::string, std::u16string, std::less<>> m_elementHints;
 };

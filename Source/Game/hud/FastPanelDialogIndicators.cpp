@@ -14,8 +14,6 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/render/MiniMap.h"
-#include "Source/Game/saves/GameSettings.h"
 #include "core/TextFormat.h"
 #include "framework/engCallMethodTimer.h"
 #include "framework/engMatrix.h"
@@ -463,20 +461,6 @@ void FastPanelDialog::SetWaveBar(bool visible, float seconds, float fill)
 }
 
 // The skeleton-drawn buttons' endings.
-
-void FastPanelDialog::OnSpineAnimationEnd(const HashString& animation, const HashString& button)
-{
-    if (animation == HashString("push"))
-        if (SpineLayoutManager* registry = SpineLayoutManager::InstanceIfExists())
-            if (SpineButton* pressed = registry->Find(button))
-                pressed->Play(HashString("idle"), 1, 0.0f);
-    if (button == HashString("minimap_but"))
-    {
-        MiniMap::Instance()->SetVisible(true);
-        ThrowVisible("minimap_but", false);
-        GameSettings::SetMinimapOpen(true);
-    }
-}
 
 void FastPanelDialog::OnSiegeAnimationEnd(const HashString& animation, const HashString& button)
 {

@@ -7,6 +7,7 @@
 #include "Source/Game/world/WorldTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class FastPanelDialog;
@@ -74,6 +75,33 @@ public:
         (void)counter;
         (void)value;
     }
+
+    // Asks the player the question of the window named by the text key; its "yes" calls the
+    // function. A question whose window is not built yet closes at once and calls nothing.
+    virtual void AskYesNo(const char* textKey, std::function<void()> onYes)
+    {
+        (void)textKey;
+        (void)onYes;
+    }
+    // The description window of an item: a skill book's skill, else the item's recipe. A window
+    // whose screen is not built yet closes at once and gives the game back.
+    virtual void ShowItemDescription(int32_t resource) { (void)resource; }
+
+    // The zombie prize of the night as the HUD's meter shows it: whether the Halloween prize is
+    // active, the kills of the night, their target, the stars earned (0 to 3) and whether a star
+    // was earned since the HUD last played one.
+    struct ZombiePrize
+    {
+        bool active = false;
+        int32_t kills = 0;
+        int32_t target = 0;
+        int32_t stars = 0;
+        bool starsChanged = false;
+    };
+    virtual ZombiePrize GetZombiePrize() const { return {}; }
+    virtual void SetZombieStarsChanged(bool on) { (void)on; }
+    // Dims the screen behind the HUD's banner, or takes the dimming away.
+    virtual void FadeScreen(bool on) { (void)on; }
 
     // The registered host, or null.
     static IHudHost* Get() { return s_host; }

@@ -113,7 +113,7 @@ void SpineButton::Update(float dt)
 
 bool SpineButton::Draw(const engLayoutObject* object)
 {
-    if (!m_started || !m_skeleton || !object || object != m_object)
+    if (!m_started || !m_skeleton || !object || !m_object || object != GetDrawnWith())
         return false;
     m_skeleton->SetScale(m_object->GetScale().x);
     const Color4f colour = Color4f::Scale(Color4f::FromColor4i(*m_object->GetColor()), m_object->GetAlpha());

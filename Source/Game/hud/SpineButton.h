@@ -32,8 +32,15 @@ public:
     // joined by "|" plays them one after another, only the last one looping. The animation that
     // is current already is left alone (0 returned); otherwise the loop flag is returned.
     int32_t Play(const HashString& animation, int32_t loop, float delay);
-    // Draws the skeleton for its own object only, once started; true when it drew.
+    // Draws the skeleton once started, when the object is the one it is drawn with (its anchor
+    // unless another was given), at the anchor's place, scale, colour and opacity; true when it
+    // drew.
     bool Draw(const engLayoutObject* object);
+    // The element that gives the place, scale and colour (null draws nowhere), and the element
+    // with which the skeleton is drawn (null: the anchor). Neither is owned.
+    void SetAnchor(engLayoutObject* object) { m_object = object; }
+    void SetDrawnWith(engLayoutObject* object) { m_drawnWith = object; }
+    engLayoutObject* GetDrawnWith() const { return m_drawnWith ? m_drawnWith : m_object; }
     // Runs a delay out, advances the skeleton, and calls the listeners.
     void Update(float dt);
     void SetSkin(const String& skin);
@@ -63,6 +70,7 @@ private:
     std::unique_ptr<IContainer> m_eventListener;
     Ref<SpineAnimationEntity> m_skeleton;
     engLayoutObject* m_object = nullptr;
+    engLayoutObject* m_drawnWith = nullptr;
     HashString m_name;
     uint8_t m_removePending = 0;
     HashString m_current;

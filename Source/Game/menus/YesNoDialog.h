@@ -1,6 +1,7 @@
 // The question window: a dialog on a question layout whose buttons answer "ok" or "cancel".
-// Stand-in: the layout, its buttons and the animated show come with the menus; the answer is the
-// result the dialog is given.
+// A question whose layout has an answering button of each kind ("ok" or "yes", "cancel" or "no")
+// is shown and answered by them; one without is not built yet. Stand-in: the animated show comes
+// with the menus.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -9,4 +10,8 @@ class YesNoDialog : public Dialog
 {
 public:
     explicit YesNoDialog(const String& layoutName) : Dialog(layoutName) {}
+    bool CanBeShown() const override
+    {
+        return (FindElement("ok") || FindElement("yes")) && (FindElement("cancel") || FindElement("no"));
+    }
 };

@@ -22,6 +22,18 @@ public:
     int32_t GetPumpkinCount() const { return m_pumpkins; }
     void CountPumpkin() { ++m_pumpkins; }
 
+    // The zombie prize of the Halloween nights as the HUD's meter reads it. The season, the prize
+    // flag and the counting of kills and stars come with the quests and events; until then the
+    // prize is never active and keeps the values of a new prize set.
+    bool IsHalloweenPrizeActive() const { return false; }
+    int32_t GetZombieKills() const { return m_zombieKills; }
+    int32_t GetKillTarget() const { return m_killThreshold; }
+    // Stars earned this night (0 to 3), and the flag the prize sets when one is earned and the
+    // HUD clears once it has played it.
+    int32_t GetStars() const { return m_stars; }
+    bool IsStarsChanged() const { return m_starsChanged; }
+    void SetStarsChanged(bool on) { m_starsChanged = on; }
+
 private:
     int32_t m_pumpkins = 0;
     int32_t m_zombieKills = 0;
@@ -30,4 +42,6 @@ private:
     int32_t m_stage = 0;
     bool m_meterFull = false;
     bool m_zombieNight = false;
+    int32_t m_stars = 0;
+    bool m_starsChanged = false;
 };

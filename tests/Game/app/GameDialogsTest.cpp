@@ -1,6 +1,7 @@
 // The game's modal windows: the openers store the state they open over, the frame hands each
 // window's result to its handler, and closing a window gives the stored state back.
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
@@ -655,4 +656,42 @@ TEST_F(GameDialogsTest, BehindTheMenusTheCameraDriftsAndTurnsAtTheWorldsEdges)
     EXPECT_EQ(world->GetMinimumLight(), 35) << "the brighter menu light is only for the menu's update";
     Config::Instance()->worldscrollspeed = 0;
     Config::Instance()->nighttime = 0.0f;
+}
+
+TEST_F(GameDialogsTest, TheHudsQuestionAnswersYesOnlyFromABuiltWindow)
+{
+    IHudHost* host = IHudHost::Get();
+    ASSERT_NE(host, nullptr);
+    int yes = 0;
+    // Without its window the question closes at once and nothing is answered.
+    host->AskYesNo("mess_unknown_question", [&yes] { ++yes; });
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr);
+    EXPECT_EQ(yes, 0);
+
+    // A question with its two answering buttons stays until it is answered.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    dir.Write("Layouts/mess_release_soul.xml", R"(<root size="1280|720">
+        <obj class="button" name="ok" var="ok" center="500|400" size="100|40" />
+        <obj class="button" name="cancel" var="cancel" center="700|400" size="100|40" /></root>)");
+    struct Case
+    {
+        const char* answer;
+        int yes;
+    } cases[] = {{"cancel", 0}, {"ok", 1}};
+    for (const Case& c : cases)
+    {
+        yes = 0;
+        game->ShowGameMenu();
+        host->AskYesNo("mess_release_soul", [&yes] { ++yes; });
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenYesNo) << c.answer;
+        EXPECT_EQ(yes, 0) << c.answer;
+        Answer(Game::kSlotQuestion, c.answer);
+        game->Update(kFrame);
+        EXPECT_EQ(yes, c.yes) << c.answer;
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu) << "back to the window below: " << c.answer;
+        Answer(Game::kSlotGameMenu, "cancel");
+    }
+    std::filesystem::current_path(previous);
 }

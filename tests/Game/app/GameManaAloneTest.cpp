@@ -70,6 +70,32 @@ TEST_F(GameManaAlone, AmountsAreClampedIntoZeroAndTheCeiling)
     EXPECT_FLOAT_EQ(mana.GetMana(), 0.0f);
 }
 
+// A generator's gain on a full pool keeps it full; with unlimited resources any change fills it.
+TEST_F(GameManaAlone, AGainStopsAtTheCeilingAndUnlimitedResourcesFillThePool)
+{
+    struct Case
+    {
+        bool unlimited;
+        float mana;
+        int32_t delta;
+        float after;
+    };
+    const Case cases[] = {
+        {false, 10.0f, 3, 10.0f}, {false, 8.0f, 3, 10.0f}, {false, 4.0f, 3, 7.0f},
+        {true, 4.0f, 3, 10.0f},   {true, 4.0f, -2, 10.0f}, {true, 0.0f, 0, 10.0f},
+    };
+    GameMana mana;
+    mana.SetMaxMana(10.0f);
+    for (const Case& c : cases)
+    {
+        GameSession::SetUnlimitedResources(c.unlimited);
+        mana.SetMana(c.mana);
+        mana.AddMana(c.delta);
+        EXPECT_FLOAT_EQ(mana.GetMana(), c.after) << c.unlimited << " " << c.mana << " + " << c.delta;
+    }
+    GameSession::SetUnlimitedResources(false);
+}
+
 TEST_F(GameManaAlone, TheCeilingAndTheCostFollowTheHostsNetworkMode)
 {
     CharLevels::Instance()->SetLevel(3);

@@ -114,7 +114,7 @@ protected:
         std::vector<const Worker*> out;
         for (const TaskCandidate& candidate : manager->GetTaskCandidates())
             if (candidate.item.Get() == item)
-                out.push_back(candidate.dwarf);
+                out.push_back(static_cast<const Worker*>(candidate.dwarf));
         return out;
     }
 

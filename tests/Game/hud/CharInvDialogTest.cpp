@@ -4,11 +4,16 @@
 // choice of the stock.
 #include "Source/Game/hud/CharInvDialog.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/TrainingDeviceEntity.h"
+#include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -18,9 +23,12 @@
 #include "core/IArguments.h"
 #include "core/XmlLoader.h"
 #include "framework/engFontManager.h"
+#include "framework/engLocal.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutBar.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -718,3 +726,234 @@ TEST_F(CharInvDialogTest, ADwarfTheColonyLetGoIsNoLongerShownNorEquipped)
     EXPECT_EQ(window.GetCurrentDwarf(), kept);
 }
 } // namespace
+
+namespace
+{
+// The game's side of the window's questions and description windows, as the tests see it.
+class AskingHost final : public IHudHost
+{
+public:
+    FastPanelDialog* GetHud() const override { return nullptr; }
+    void ShowShop() override {}
+    void ShowReturnHome() override {}
+    std::vector<SelectedCell>& SelectedCells() override { return cells; }
+    void SendWorkerToTraining(uint64_t) override {}
+    void SetGameSpeed(float) override {}
+    void AskYesNo(const char* textKey, std::function<void()> onYes) override
+    {
+        asked.push_back(textKey);
+        yes = std::move(onYes);
+    }
+    void ShowItemDescription(int32_t resource) override { described.push_back(resource); }
+
+    std::vector<SelectedCell> cells;
+    std::vector<std::string> asked;
+    std::function<void()> yes;
+    std::vector<int32_t> described;
+};
+
+class CharInvHostTest : public CharInvDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        CharInvDialogTest::SetUp();
+        IHudHost::Set(&host);
+    }
+    void TearDown() override
+    {
+        host.yes = nullptr;
+        IHudHost::Set(nullptr);
+        CharInvDialogTest::TearDown();
+    }
+    AskingHost host;
+};
+} // namespace
+
+TEST_F(CharInvHostTest, ASoulIsReleasedOnlyAfterThePlayerSaysYes)
+{
+    Worker* living = Dwarf();
+    Worker* dead = Dwarf();
+    dead->SetState(Activities::kStateDead);
+    dead->SetSoulState(2, 0.0f);
+    CharInvDialog& window = Open();
+    while (window.GetCurrentDwarf() != dead)
+        window.OnKey(32, true);
+    dialog->Update(0.0f);
+    ASSERT_TRUE(Visible("release_soul"));
+    Click("release_soul");
+    EXPECT_EQ(host.asked, std::vector<std::string>{"mess_release_soul"});
+    EXPECT_EQ(dead->GetSoulState(), 2) << "nothing goes before the answer";
+    EXPECT_EQ(window.GetDwarves().size(), 2u);
+    // A "no" never calls back: the dwarf keeps waiting and may be asked about again.
+    Click("release_soul");
+    EXPECT_EQ(host.asked.size(), 2u);
+    ASSERT_TRUE(host.yes);
+    host.yes();
+    EXPECT_EQ(dead->GetSoulState(), 0);
+    EXPECT_EQ(window.GetDwarves(), std::vector<Worker*>{living}) << "the released dwarf leaves the list";
+    // A late second "yes" finds no soul to release.
+    host.yes();
+    EXPECT_EQ(window.GetDwarves(), std::vector<Worker*>{living});
+    // A living dwarf's button asks nothing.
+    host.asked.clear();
+    Click("release_soul");
+    EXPECT_TRUE(host.asked.empty());
+}
+
+TEST_F(CharInvHostTest, TheDescriptionButtonOpensTheSelectedItemsDescription)
+{
+    Dwarf();
+    Open();
+    Click("voduv_but");
+    EXPECT_TRUE(host.described.empty()) << "an empty stock selects nothing";
+    Stock("book", 1);
+    Stock("helmet", 1);
+    CharInvDialog& window = Open();
+    // The book is a usable item: it is in the tab of other things.
+    engLayoutObject* cells = Element("inv_group");
+    for (int32_t tab = 0; tab < static_cast<int32_t>(window.GetTabs().GetTabs().size()); ++tab)
+    {
+        window.GetTabs().SetCurrent(tab);
+        window.RefreshPage();
+        for (int c = 0; c < cells->GetChildCount() && window.GetSelectedItem() != Res("book"); ++c)
+            if (window.GetTabs().ItemAt(c, -1) == Res("book"))
+                window.SelectCell(cells->GetChild(c));
+    }
+    ASSERT_EQ(window.GetSelectedItem(), Res("book"));
+    Click("voduv_but");
+    EXPECT_EQ(host.described, std::vector<int32_t>{Res("book")});
+}
+
+TEST_F(CharInvHostTest, CancellingTrainingLetsGoOfATrainingDeviceOnly)
+{
+    Worker* dwarf = Dwarf();
+    Open();
+    Ref<Item> dummyItem(new Item());
+    dummyItem->properties.ParseText(String("training_device,skill=swordsman"));
+    Ref<TrainingDeviceEntity> dummy(new TrainingDeviceEntity());
+    dummy->SetItem(dummyItem.Get());
+    Ref<BattleEntity> wall(new BattleEntity());
+    struct Case
+    {
+        IEnemyBase* target;
+        bool kept;
+    } cases[] = {{dummy.Get(), false}, {wall.Get(), true}};
+    for (const Case& c : cases)
+    {
+        dwarf->SetAttackTarget(c.target);
+        SendGlobalEvent(HashString("CancelTrainingCurrentWorker"));
+        EXPECT_EQ(dwarf->GetTarget() == c.target, c.kept);
+    }
+    dwarf->SetAttackTarget(nullptr);
+}
+
+TEST_F(CharInvHostTest, AnInfectedDwarfShowsTheWerewolfMarkAndSkillBarsShowLearntAndTotal)
+{
+    Worker* dwarf = Dwarf();
+    ASSERT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 42.7f));
+    auto* disease = new LycanthropyBehaviour();
+    dwarf->AddComponent(disease);
+    CharInvDialog& window = Open();
+    EXPECT_FALSE(Visible("werewolf_icon")) << "not infected yet";
+    disease->AddInfection(0.375f);
+    dialog->RefreshPage();
+    EXPECT_TRUE(Visible("werewolf_icon"));
+    ASSERT_NE(window.GetHint(), nullptr);
+    const auto& hints = window.GetHint()->GetRegistry();
+    const auto werewolf = hints.find(Element("werewolf_icon"));
+    ASSERT_NE(werewolf, hints.end());
+    EXPECT_NE(werewolf->second.text.find(u"37%"), std::u16string::npos);
+    // Not in the beast's form: the skill rows as usual, the bar holding the learnt whole part.
+    engLayoutObject* row = Element("skills")->GetChild(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->IsVisible());
+    auto* bar = dynamic_cast<engLayoutBar*>(row->FindByVar("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVisible());
+    const float cap = Skills::GetCap();
+    EXPECT_NEAR(bar->GetValue(), 42.0f / cap, 1e-4f);
+    EXPECT_NEAR(bar->GetSecondValue(), dwarf->GetSkillValue(Prop_swordsman) / cap, 1e-4f);
+}
+
+TEST_F(CharInvHostTest, ADoubleClickedItemsIconFliesIntoItsSlotAndThePageIsRebuiltWhenItLands)
+{
+    Resources(R"(<resource name="helmet" application="equip" class="helmet" file="gfx/big"/>)");
+    engine.AddPicture(u"gfx/big", 120, 100);
+    engine.existing.insert(u"gfx/big.png");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    Stock("helmet", 1);
+    CharInvDialog& window = Open();
+    EXPECT_EQ(window.GetFlyingIcon(), nullptr);
+    const vec2f from = StockCell(0)->GetWorldPosition();
+    const vec2i at = Centre(StockCell(0));
+    ASSERT_TRUE(window.OnPointer(engLayoutObject::kLeftDouble, at.x, at.y));
+    ASSERT_EQ(dwarf->GetSlotItem(0), Res("helmet"));
+    Sprite* icon = window.GetFlyingIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NEAR(icon->GetPosition().x, std::lround(from.x), 0.5f) << "it starts at the stock cell";
+    EXPECT_NEAR(icon->engSprite::GetScale().x, 0.5f, 1e-4f) << "its larger side fitted to 60";
+    // Drawn over the window while it flies.
+    engine.calls.clear();
+    window.Draw();
+    const int32_t texture = VoduvResource::Get(Res("helmet"))->GetIconTexture();
+    EXPECT_FALSE(DrawsOf(engine, texture).empty());
+    window.Update(0.2f);
+    ASSERT_EQ(window.GetFlyingIcon(), icon) << "still on its way";
+    window.Update(0.2f);
+    EXPECT_EQ(window.GetFlyingIcon(), nullptr) << "landed after 0.3 s";
+}
+
+TEST_F(CharInvHostTest, AnEmptyToolOrWeaponSlotHintsWhatItTakes)
+{
+    Worker* dwarf = Dwarf();
+    dwarf->SetSlotItem(3, -1);
+    dwarf->SetSlotItem(4, Res("axe"));
+    CharInvDialog& window = Open();
+    ASSERT_NE(window.GetHint(), nullptr);
+    const auto& hints = window.GetHint()->GetRegistry();
+    const auto text = [&](int32_t slot) {
+        const auto it = hints.find(window.GetSlotCell(slot));
+        return it == hints.end() ? std::string("<none>") : std::string(it->second.text.begin(), it->second.text.end());
+    };
+    const std::u16string pick = Localize("HintTool1");
+    EXPECT_EQ(text(3), std::string(pick.begin(), pick.end()));
+    EXPECT_EQ(text(4), "<none>") << "a filled slot has no hint of its own";
+    EXPECT_EQ(text(0), "<none>") << "a slot outside the tools and the weapon has none";
+    // Taking the axe off gives its slot the hint.
+    dwarf->SetSlotItem(4, -1);
+    window.RefreshPage();
+    const std::u16string axe = Localize("HintTool2");
+    EXPECT_EQ(text(4), std::string(axe.begin(), axe.end()));
+}
+
+TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock)
+{
+    Dwarf();
+    Stock("helmet", 3);
+    AIManager::VoduvOrder order;
+    order.resource = Res("helmet");
+    manager->GetVoduvOrders().push_back(order);
+    manager->GetVoduvOrders().push_back(order);
+    VoduvResource::Get(Res("helmet"))->sharedCount = 1500;
+    const auto text = [&](const char* var) {
+        auto* element = dynamic_cast<engLayoutText*>(StockCell(0)->FindByVar(var));
+        return element && element->IsVisibleInTree() ? std::string(element->GetText().begin(), element->GetText().end())
+                                                     : std::string("<hidden>");
+    };
+    struct Case
+    {
+        NetworkHelper::Role role;
+        const char* master;
+    } cases[] = {{NetworkHelper::Role::Alone, "<hidden>"}, {NetworkHelper::Role::JoinedClient, "1.5k"}};
+    for (const Case& c : cases)
+    {
+        NetworkHelper::SetRole(c.role);
+        CharInvDialog& window = Open();
+        ASSERT_EQ(window.GetTabs().ItemAt(0, -1), Res("helmet"));
+        EXPECT_EQ(text("master_count"), c.master);
+        EXPECT_TRUE(StockCell(0)->FindByVar("build")->IsVisible());
+        EXPECT_EQ(text("num"), "2");
+    }
+}

@@ -3,6 +3,7 @@
 // blink; the mana timer and burst, money and quests; the wave bar; the marks list's pages.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/MiniMap.h"
 #include "Source/Game/saves/GameSettings.h"
+#include "framework/engDraw.h"
 #include "framework/engFontManager.h"
 #include "framework/engTimerManager.h"
 #include "framework/engXml.h"
@@ -47,8 +49,13 @@ public:
     int32_t GetLobbyPlayerCount() const override { return members; }
     bool IsCoopMatch() const override { return coop; }
     int32_t GetOpenQuestTaskCount() const override { return quests; }
+    ZombiePrize GetZombiePrize() const override { return prize; }
+    void SetZombieStarsChanged(bool on) override { prize.starsChanged = on; }
+    void FadeScreen(bool on) override { dimmed = on; }
 
     std::vector<SelectedCell> cells;
+    ZombiePrize prize;
+    bool dimmed = false;
     float speed = 1.0f;
     int32_t members = 0;
     bool coop = false;
@@ -108,6 +115,7 @@ protected:
         NetworkHelper::SetHlkClientExists(false);
         NetworkHelper::SetGameNetworkMode(0);
         AIManager::ReleaseInstance();
+        CharLevels::ReleaseInstance();
         SpineLayoutManager::ReleaseInstance();
         DialogManager::ReleaseInstance();
         engTimerManager::Instance()->Update(0.0f);
@@ -475,4 +483,202 @@ TEST_F(HudIndicatorsTest, SkeletonButtonEndings)
         hud->OnSiegeAnimationEnd(HashString(c.ended), HashString("siege"));
         EXPECT_EQ(current("siege"), HashString(c.rests)) << c.ended;
     }
+}
+
+namespace
+{
+// The night's meter on the shipped layout, with the prize the host reports.
+class ZombieMeterTest : public HudIndicatorsTest
+{
+protected:
+    void SetUp() override
+    {
+        HudIndicatorsTest::SetUp();
+        host.prize = IHudHost::ZombiePrize{true, 4, 20, 0, false};
+        world.SetDayPhase(2);
+    }
+    SpineButton* Banner() const { return SpineLayoutManager::Instance()->Find(HashString("zombie_score")); }
+    std::string Playing() const
+    {
+        SpineButton* banner = Banner();
+        if (!banner)
+            return "<none>";
+        const HashString& shown =
+            banner->GetDelay() > 0.0f ? banner->GetPendingAnimation() : banner->GetCurrentAnimation();
+        return std::string(shown.Text());
+    }
+};
+} // namespace
+
+TEST_F(ZombieMeterTest, TheNightShowsTheMeterQuietlyAndTheDayTakesItAway)
+{
+    struct Case
+    {
+        bool active;
+        int32_t phase;
+        int32_t stars;
+        bool shown;
+        const char* plays;
+    } cases[] = {
+        {true, 2, 0, true, "0_star_idle"}, {true, 3, 2, true, "2_star"},  {true, 3, 3, false, "<none>"},
+        {true, 0, 0, false, "<none>"},     {true, 4, 1, false, "<none>"}, {false, 2, 0, false, "<none>"},
+    };
+    for (const Case& c : cases)
+    {
+        hud->HideZombieMeter();
+        hud->SetWaveBar(true, 100.0f, 0.5f);
+        host.prize = IHudHost::ZombiePrize{c.active, 7, 25, c.stars, false};
+        world.SetDayPhase(c.phase);
+        hud->UpdateZombieMeter();
+        const std::string tag = std::to_string(c.active) + " phase " + std::to_string(c.phase);
+        EXPECT_EQ(hud->IsZombieMeterShown(), c.shown) << tag;
+        EXPECT_EQ(Visible("zombie_meter"), c.shown) << tag;
+        EXPECT_EQ(Playing(), c.plays) << tag;
+        EXPECT_EQ(Visible("wave_bar"), !c.shown) << tag << ": the meter takes the wave bar's place";
+        if (!c.shown)
+            continue;
+        EXPECT_FALSE(host.prize.starsChanged) << tag << ": the HUD played the stars and cleared the flag";
+        EXPECT_EQ(Argument("zombie_meter1"), "7");
+        EXPECT_EQ(Argument("zombie_meter2"), "25");
+        EXPECT_FLOAT_EQ(Element("zombie_meter1")->GetAlpha(), 1.0f);
+        EXPECT_EQ(Banner()->GetObject(), Element("zombie_meter_target"));
+        EXPECT_EQ(Banner()->GetDrawnWith(), Element("zombie_meter_banner"));
+    }
+    // Dawn takes the meter away.
+    host.prize = IHudHost::ZombiePrize{true, 7, 25, 1, true};
+    world.SetDayPhase(2);
+    hud->UpdateZombieMeter();
+    ASSERT_TRUE(hud->IsZombieMeterShown());
+    world.SetDayPhase(5);
+    hud->UpdateZombieMeter();
+    EXPECT_FALSE(hud->IsZombieMeterShown());
+    EXPECT_FALSE(Visible("zombie_meter"));
+    EXPECT_EQ(Banner(), nullptr);
+}
+
+TEST_F(ZombieMeterTest, AKillThatEarnsAStarPlaysItAndItsEndRestsOnItsIdle)
+{
+    hud->UpdateZombieMeter();
+    ASSERT_EQ(Playing(), "0_star_idle");
+    // A kill without a star only writes the numbers.
+    host.prize.kills = 5;
+    hud->UpdateZombieMeter();
+    EXPECT_EQ(Playing(), "0_star_idle");
+    EXPECT_EQ(Argument("zombie_meter1"), "5");
+    struct Case
+    {
+        int32_t stars;
+        const char* plays;
+        const char* rests;
+    } cases[] = {{1, "1_star", "1_star_idle"}, {2, "2_star", "2_star_idle"}};
+    for (const Case& c : cases)
+    {
+        host.prize.stars = c.stars;
+        host.prize.starsChanged = true;
+        hud->UpdateZombieMeter();
+        EXPECT_EQ(Playing(), c.plays);
+        EXPECT_FALSE(host.prize.starsChanged);
+        hud->OnSpineAnimationEnd(HashString(c.plays), HashString("zombie_score"));
+        EXPECT_EQ(Playing(), c.rests);
+    }
+}
+
+TEST_F(ZombieMeterTest, TheThirdStarFliesTheBannerToTheMiddleForItsFinaleThenItGoes)
+{
+    hud->UpdateZombieMeter();
+    host.prize.stars = 3;
+    host.prize.starsChanged = true;
+    hud->UpdateZombieMeter();
+    ASSERT_EQ(Playing(), "3_star");
+    hud->OnSpineAnimationEnd(HashString("3_star"), HashString("zombie_score"));
+    EXPECT_TRUE(host.dimmed);
+    EXPECT_EQ(Playing(), "3_star_final");
+    EXPECT_FLOAT_EQ(Banner()->GetDelay(), 1.0f);
+    EXPECT_FLOAT_EQ(Element("zombie_meter1")->GetAlpha(), 0.0f);
+    engLayoutObject* ontop = Element("zombie_meter_banner_ontop");
+    EXPECT_EQ(Banner()->GetObject(), ontop);
+    EXPECT_EQ(Banner()->GetDrawnWith(), ontop);
+    hud->GetLayout()->Update(1.1f);
+    EXPECT_FLOAT_EQ(ontop->GetScale().x, 1.0f);
+    const vec2i screen = engGetScreenSize();
+    EXPECT_NEAR(ontop->GetWorldPosition().x, screen.x * 0.5f, 0.5f);
+    EXPECT_NEAR(ontop->GetWorldPosition().y, screen.y * 0.5f, 0.5f);
+
+    hud->OnSpineAnimationEnd(HashString("3_star_final"), HashString("zombie_score"));
+    EXPECT_EQ(Playing(), "3_star_idle");
+    hud->OnSpineAnimationEnd(HashString("3_star_idle"), HashString("zombie_score"));
+    EXPECT_FALSE(host.dimmed);
+    EXPECT_FALSE(hud->IsZombieMeterShown());
+    EXPECT_FALSE(Visible("zombie_meter"));
+    EXPECT_EQ(Banner(), nullptr);
+    // With three stars the night's meter does not come back.
+    hud->UpdateZombieMeter();
+    EXPECT_FALSE(hud->IsZombieMeterShown());
+}
+
+TEST_F(ZombieMeterTest, TheArrivalBannerNeedsColonyLevelEightAndLandsInTheMeter)
+{
+    CharLevels* levels = CharLevels::Instance();
+    levels->SetLevel(7);
+    hud->ShowZombieMeterArrival();
+    EXPECT_FALSE(hud->IsZombieMeterShown()) << "level 7 sees no banner";
+    EXPECT_FALSE(host.dimmed);
+
+    levels->SetLevel(8);
+    hud->SetWaveBar(true, 100.0f, 0.5f);
+    hud->ShowZombieMeterArrival();
+    ASSERT_TRUE(hud->IsZombieMeterShown());
+    engLayoutObject* ontop = Element("zombie_meter_banner_ontop");
+    const vec2i screen = engGetScreenSize();
+    EXPECT_NEAR(ontop->GetWorldPosition().x, screen.x * 0.5f, 0.5f);
+    EXPECT_EQ(Banner()->GetObject(), ontop);
+    EXPECT_EQ(Playing(), "arrive");
+    EXPECT_TRUE(host.dimmed);
+    EXPECT_TRUE(Visible("zombie_meter"));
+    EXPECT_FALSE(Visible("wave_bar"));
+    EXPECT_FLOAT_EQ(Element("zombie_meter1")->GetAlpha(), 0.0f) << "the numbers wait for the banner";
+    EXPECT_EQ(Argument("zombie_meter2"), "20");
+    hud->ShowZombieMeterArrival();
+    EXPECT_EQ(Playing(), "arrive") << "a shown meter is left alone";
+
+    hud->OnSpineAnimationEnd(HashString("arrive"), HashString("zombie_score"));
+    EXPECT_FALSE(host.dimmed);
+    EXPECT_EQ(Playing(), "0_star_idle");
+    const auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i)
+            hud->GetLayout()->Update(0.1f);
+    };
+    run(7);
+    EXPECT_FLOAT_EQ(Element("zombie_meter1")->GetAlpha(), 0.0f) << "still transparent at 0.7 s";
+    run(7);
+    EXPECT_FLOAT_EQ(Element("zombie_meter1")->GetAlpha(), 1.0f);
+    const vec2f target = Element("zombie_meter_target")->GetWorldPosition();
+    EXPECT_NEAR(ontop->GetWorldPosition().x, target.x, 0.5f);
+    EXPECT_NEAR(ontop->GetWorldPosition().y, target.y, 0.5f);
+    EXPECT_NEAR(ontop->GetScale().x, 0.39f, 1e-4f);
+    hud->OnSpineAnimationEnd(HashString("0_star_idle"), HashString("zombie_score"));
+    EXPECT_EQ(Banner()->GetObject(), Element("zombie_meter_target"));
+    EXPECT_EQ(Banner()->GetDrawnWith(), Element("zombie_meter_banner"));
+    hud->HideZombieMeter();
+    EXPECT_EQ(Banner(), nullptr);
+    EXPECT_FALSE(Visible("zombie_meter"));
+}
+
+TEST_F(ZombieMeterTest, OnlyTheBannersOwnEndingsMoveIt)
+{
+    hud->UpdateZombieMeter();
+    // Another button's star ending changes nothing of the meter.
+    hud->OnSpineAnimationEnd(HashString("1_star"), HashString("marks"));
+    EXPECT_EQ(Playing(), "0_star_idle");
+    hud->OnSpineAnimationEnd(HashString("jump"), HashString("zombie_score"));
+    EXPECT_EQ(Playing(), "0_star_idle");
+}
+
+TEST_F(ZombieMeterTest, ANewLayoutTakesTheBannerOfTheOldOneAway)
+{
+    hud->UpdateZombieMeter();
+    ASSERT_NE(Banner(), nullptr);
+    hud->SetLayout(std::make_shared<engLayout>());
+    EXPECT_EQ(Banner(), nullptr);
+    EXPECT_FALSE(hud->IsZombieMeterShown());
 }

@@ -198,6 +198,36 @@ TEST_F(SpineButtonTest, ItDrawsInItsObjectsPlaceAndColourOnly)
     }
 }
 
+TEST_F(SpineButtonTest, ADrawnWithElementDrawsTheSkeletonAtTheAnchorsPlace)
+{
+    Ref<SpineButton> button = Button();
+    button->Play(HashString("idle"), 1, 0.0f);
+    engLayoutObject banner;
+    banner.SetPosition(20.0f, 30.0f);
+    button->SetDrawnWith(&banner);
+    EXPECT_FALSE(button->Draw(&object)) << "the anchor no longer draws it";
+    button->Draw(&banner);
+    engine.shapes.clear();
+    EXPECT_TRUE(button->Draw(&banner));
+    const std::vector<spinetest::SpineRecordingEngine::Shape> drawn = engine.shapes;
+    ASSERT_FALSE(drawn.empty());
+    Ref<SpineAnimationEntity> same(new SpineAnimationEntity(figure.Get()));
+    same->SetAnimationByName(String("idle"), true);
+    same->SetScale(0.5f);
+    same->Draw(object.GetWorldPosition());
+    engine.shapes.clear();
+    same->Draw(object.GetWorldPosition());
+    ASSERT_EQ(engine.shapes.size(), drawn.size());
+    EXPECT_EQ(engine.shapes.front().corners, drawn.front().corners) << "drawn at the anchor, not the banner";
+    // A new anchor moves it; without a drawn-with element the anchor draws it again.
+    engLayoutObject target;
+    target.SetPosition(500.0f, 40.0f);
+    button->SetAnchor(&target);
+    button->SetDrawnWith(nullptr);
+    EXPECT_FALSE(button->Draw(&banner));
+    EXPECT_TRUE(button->Draw(&target));
+}
+
 TEST_F(SpineButtonTest, TheRegistryReplacesRemovesAndMarksButtons)
 {
     SpineLayoutManager* buttons = SpineLayoutManager::Instance();

@@ -38,6 +38,7 @@
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
 #include "Source/Game/buildings/WineBarrelEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
+#include "Source/Game/combat/ArrowTowerEntity.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
@@ -48,12 +49,14 @@
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/combat/MSpark.h"
+#include "Source/Game/combat/ManaGeneratorEntity.h"
 #include "Source/Game/combat/MeleBattleBehaviour.h"
 #include "Source/Game/combat/MeleBattleExBehaviour.h"
 #include "Source/Game/combat/MissileCatchBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/combat/TrapEntity.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/CreatureSpawnBehaviour.h"
@@ -363,6 +366,9 @@ const Registration kWorldEntities[] = {
     {"LevelPortal", typeid(LevelPortal)},
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
     {"TornadoEntity", typeid(TornadoEntity)},
+    {"ArrowTowerEntity", typeid(ArrowTowerEntity)},
+    {"ManaGeneratorEntity", typeid(ManaGeneratorEntity)},
+    {"TrapEntity", typeid(TrapEntity)},
 };
 
 std::string Lower(std::string text)

@@ -56,6 +56,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "greate_portal",
                                                "portal_shard",
                                                "animal_trap",
+                                               "arrow_tower",
+                                               "mana_generator",
+                                               "trap",
                                                "incubator",
                                                "egg",
                                                "pirate_lighthouse",
@@ -74,7 +77,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "control_button",
                                                "equip1_button",
                                                "inv_button",
-                                               "ui_train_button"}));
+                                               "ui_train_button",
+                                               "zombie_score"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

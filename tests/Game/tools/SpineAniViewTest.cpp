@@ -256,6 +256,9 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/greate_portal/greate_portal.json",
                                                "gfx/spine/greate_portal/portal_shard.json",
                                                "gfx/spine/animal_trap/animal_trap.json",
+                                               "gfx/spine/arrow_tower/arrow_tower.json",
+                                               "gfx/spine/mana_generator/mana_generator.json",
+                                               "gfx/spine/trap/trap.json",
                                                "gfx/spine/incubator/incubator.json",
                                                "gfx/spine/egg/egg.json",
                                                "gfx/spine/pirate_lighthouse/pirate_lighthouse.json",
@@ -274,7 +277,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/hud_buttons/control_button.json",
                                                "gfx/spine/hud_buttons/equip1_button.json",
                                                "gfx/spine/hud_buttons/inv_button.json",
-                                               "gfx/spine/hud_buttons/ui_train_button.json"}));
+                                               "gfx/spine/hud_buttons/ui_train_button.json",
+                                               "gfx/spine/zombie_score/zombie_score.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");

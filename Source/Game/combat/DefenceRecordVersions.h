@@ -1,0 +1,15 @@
+// The save versions that gate fields of the colony defences' records, in ascending order. They
+// extend the program's list of save versions (core/SaveVersion.h) and belong beside it.
+#pragma once
+
+#include "core/SaveVersion.h"
+
+namespace SaveVersion
+{
+// Trap records begin with the count of snaps (files above 184).
+constexpr int kTrapUseCount = 185;
+// Mana generator records carry the state record (files from 408 on).
+constexpr int kManaGeneratorStateRecord = 408;
+// Mana generator records begin with the animation time (files above 409).
+constexpr int kManaGeneratorAnimationTime = 410;
+} // namespace SaveVersion
