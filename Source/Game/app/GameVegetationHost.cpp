@@ -76,6 +76,14 @@ public:
         const AIManager* ai = AIManager::InstanceIfExists();
         return ai && ai->FindTask(cell, kJobMask);
     }
+    bool HasOrderAt(const World& world, const CellPos& cell) const override
+    {
+        const WorldCell* at = world.GetCell(cell);
+        if (at && (at->flags & kOrderCellFlags))
+            return true;
+        const AIManager* ai = AIManager::InstanceIfExists();
+        return ai && ai->FindTask(cell, CharTask::kOrderMask);
+    }
     bool IsTakenByEntity(const World& world, const CellPos& cell) const override
     {
         for (const Ref<ItemEntity>& entity : world.GetItemEntities())
@@ -242,6 +250,8 @@ private:
     static constexpr const char* kNewTreeKey = "params/newTreeParam";
     static constexpr const char* kVegetationKey = "params/vegetationTemplate";
     static constexpr uint32_t kJobMask = 2;
+    // The cell marks of an order: part of a dig mark, a dwarf striking it, an order on hold.
+    static constexpr uint16_t kOrderCellFlags = CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered;
     static constexpr uint8_t kFrontVariantMask = 0xF0;
 };
 

@@ -40,6 +40,10 @@ public:
     virtual bool IsInRoom(const World& world, const CellPos& cell) const = 0;
     // Whether a dwarf job of type mask 2 lies at the cell.
     virtual bool HasDwarfJobAt(const CellPos& cell) const = 0;
+    // Whether the player has an order at the cell: a job of the colony's job list there (a dig
+    // mark, a build or replace order, any other order), or the cell's job, strike or hold mark.
+    // Trees leave such cells alone, so that no order loses the block it was given for.
+    virtual bool HasOrderAt(const World& world, const CellPos& cell) const = 0;
     // Whether a placed item entity other than a trap occupies the cell.
     virtual bool IsTakenByEntity(const World& world, const CellPos& cell) const = 0;
     // The level's "params/newTreeParam" (0 when absent) and its vegetation template's name.

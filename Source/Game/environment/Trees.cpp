@@ -270,8 +270,12 @@ void Trees::GrowStep(float dt)
         }
         else
         {
-            for (int32_t row = top; row <= bottom && !blocked; ++row)
-                blocked = world && world->TestCellFlags(tree.x, row, kTreePendingJobFlag);
+            // A marked trunk cell, or a player's order on the trunk or on the cell it would grow
+            // into, holds the tree: growing re-chooses the column's parts, and an order given for
+            // one part would no longer find its block.
+            for (int32_t row = top - 1; row <= bottom && !blocked; ++row)
+                blocked = (row >= top && world && world->TestCellFlags(tree.x, row, kTreePendingJobFlag)) ||
+                          host.HasOrderAt(*m_world, CellPos{tree.x, row});
             if (!blocked && bottom - top + 1 < tree.maxHeight && world && world->GetBlockType(tree.blockIndex))
             {
                 if (world->GetFrontBlock(tree.x, top - 1))
@@ -491,6 +495,9 @@ bool Trees::CanPlantAt(const CellPos& cell)
         return false;
     if (world->TestCellFlags(cell.x, cell.y + 1, kTreePendingJobFlag))
         return false;
+    // The player's orders keep their cells: neither the cell nor its ground takes a sapling.
+    if (host->HasOrderAt(*m_world, cell) || host->HasOrderAt(*m_world, CellPos{cell.x, cell.y + 1}))
+        return false;
     if (host->HasDwarfJobAt(cell) || host->IsInRoom(*m_world, cell))
         return false;
     if (const auto felled = m_felledCells.find(world->CellToIndex(cell.x, cell.y)); felled != m_felledCells.end())
@@ -563,7 +570,8 @@ void Trees::PlantTree(const CellPos& ground, int32_t height)
         if (!type || !TreeGroundSuits(groundType, *type))
             continue;
         if (TreesHasAnyBlock(*world, cell.x, cell.y) || Water::HasWater(*m_world, cell, 2) ||
-            host->IsTakenByEntity(*m_world, cell))
+            host->IsTakenByEntity(*m_world, cell) || host->HasOrderAt(*m_world, cell) ||
+            host->HasOrderAt(*m_world, ground))
             continue;
         s_choices.push_back(&kind);
     }
@@ -576,6 +584,15 @@ void Trees::PlantTree(const CellPos& ground, int32_t height)
     record.maxHeight = Random::Range(std::min(kind.maxHeight, 2), kind.maxHeight);
     record.height = std::min(height, record.maxHeight);
     record.blockIndex = kind.blockIndex;
+    // The trunk stops below the first cell that holds a block or a player's order, or lies above
+    // the grid: planting never overwrites a block nor takes the cell of an order.
+    for (int32_t i = 1; i < record.height; ++i)
+        if (!world->IsInside(cell.x, cell.y - i) || TreesHasAnyBlock(*world, cell.x, cell.y - i) ||
+            host->HasOrderAt(*m_world, CellPos{cell.x, cell.y - i}))
+        {
+            record.height = i;
+            break;
+        }
     RegisterTree(record);
     host->OnBlockPlaced(*m_world, cell, kind.blockIndex);
     for (int32_t i = 0; i < record.height; ++i)

@@ -116,9 +116,13 @@ void Wheat::Tick(float elapsed)
     IVegetationHost* host = IVegetationHost::Get();
     if (!game || !host)
         return;
-    // Death: no ground below, or something foreign stands on the crop.
-    if (!game->IsCellBlocked(m_cell.x, m_cell.y + 1, false, false, CellPos{0, 0}) ||
-        host->HasForeignEntityAt(*m_world, m_cell))
+    // Death: no hold, or something foreign stands on the crop. A crop that needs a block over it
+    // (a cave mushroom, built only under a ceiling) hangs from that block, as its build check
+    // asks; every other crop stands on the ground below.
+    const BlockType* type = game->GetBlockType(m_blockType);
+    const bool held = type && type->topneed ? game->IsCellBlocked(m_cell.x, m_cell.y - 1, false, false, m_cell)
+                                            : game->IsCellBlocked(m_cell.x, m_cell.y + 1, false, false, CellPos{0, 0});
+    if (!held || host->HasForeignEntityAt(*m_world, m_cell))
     {
         host->SetFrontBlock(*m_world, m_cell, -1, false);
         Store(static_cast<uint8_t>(StoredByte() & ~kStageMask));

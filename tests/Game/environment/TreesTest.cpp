@@ -1,6 +1,8 @@
 // The tree registry: vegetation templates, growth, saplings and their places, groves, felled
 // cells, and the trees block of the world save at its versions.
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -75,6 +77,7 @@ protected:
     }
     void TearDown() override
     {
+        AIManager::ReleaseInstance();
         LevelPrism::ReleaseInstance();
         LevelConfig::ReleaseInstance();
         Config::ReleaseInstance();
@@ -258,6 +261,91 @@ TEST_F(TreesTest, GrowthStopsUnderACoverAndWaitsOnAMarkedTrunk)
     T().SetGrowIndex(0);
     T().Update(0.1f);
     EXPECT_TRUE(T().GetRecords().empty());
+}
+
+// The player's orders keep their cells: a trunk that grew under a cut order would change the part
+// the order was given for, and the order could never be done.
+TEST_F(TreesTest, GrowthWaitsWhileAnOrderLiesOnTheTrunkOrAboveIt)
+{
+    struct Case
+    {
+        int32_t row;
+        uint32_t kind;
+        const char* where;
+    };
+    const Case cases[] = {{kGround - 2, CharTask::kDig, "a cut order on the top cell"},
+                          {kGround - 1, CharTask::kDig, "a cut order on the foot"},
+                          {kGround - 3, CharTask::kBuild, "a build order where the trunk would grow"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        T().Clear();
+        for (int32_t y = 0; y < kGround; ++y)
+            world.GetCell(CellPos{20, y})->front = -1;
+        Stand(20, 2, 5);
+        AIManager* jobs = new AIManager();
+        CharTask* order = c.kind == CharTask::kDig ? jobs->AddDigTask(CellPos{20, c.row}) : nullptr;
+        if (c.kind == CharTask::kBuild)
+            jobs->AddTaskUnlessPresent(Ref<CharTask>(new CharTask(20, c.row, CharTask::kBuild)));
+        ASSERT_TRUE(jobs->FindTask(CellPos{20, c.row}, c.kind));
+        T().Update(0.0f);
+        T().SetTimers(0.0f, 1000.0f);
+        T().SetGrowIndex(0);
+        T().Update(0.1f);
+        EXPECT_EQ(T().GetRecords()[0].height, 2);
+        EXPECT_EQ(world.GetFrontBlockIndex(20, kGround - 3), -1);
+        EXPECT_LE(T().GetGrowTimer(), 0.0f) << "the step is tried again";
+        if (order)
+        {
+            EXPECT_EQ(world.GetJobReadiness(order->cell, order->layer, order->removeBlock, false), World::kJobReady)
+                << "the order still finds its block";
+        }
+        // Once the order is gone the tree grows.
+        AIManager::ReleaseInstance();
+        T().SetGrowIndex(0);
+        T().Update(0.1f);
+        EXPECT_EQ(T().GetRecords()[0].height, 3);
+    }
+}
+
+TEST_F(TreesTest, SaplingsKeepOffOrderedCellsAndTheirGround)
+{
+    T().LoadKinds();
+    AIManager* jobs = new AIManager();
+    ASSERT_TRUE(jobs->AddDigTask(CellPos{24, kGround}));
+    jobs->AddTaskUnlessPresent(Ref<CharTask>(new CharTask(26, kGround - 1, CharTask::kBuild)));
+    world.SetCellFlags(28, kGround, CellFlags::kOrdered);
+    EXPECT_FALSE(IsCandidate(24)) << "a dig order on the ground";
+    EXPECT_TRUE(IsCandidate(25));
+    EXPECT_FALSE(IsCandidate(26)) << "a build order on the cell";
+    EXPECT_FALSE(IsCandidate(28)) << "an order on hold on the ground";
+
+    // The planters' trunks stop below a block or an order, and an ordered cell takes none.
+    world.GetCell(CellPos{12, kGround - 3})->front = static_cast<int16_t>(Index("rock"));
+    jobs->AddTaskUnlessPresent(Ref<CharTask>(new CharTask(14, kGround - 2, CharTask::kBuild)));
+    struct Case
+    {
+        int32_t x;
+        int32_t most;
+        const char* why;
+    };
+    const Case cases[] = {{12, 2, "a rock three rows up"},
+                          {14, 1, "a build order two rows up"},
+                          {24, 0, "a dig order on the ground"},
+                          {26, 0, "a build order on the cell"}};
+    for (const Case& c : cases)
+    {
+        T().PlantTree(CellPos{c.x, kGround}, 6);
+        const TreeRec* tree = T().FindTreeAt(CellPos{c.x, kGround - 1});
+        EXPECT_EQ(tree != nullptr, c.most > 0) << c.why;
+        if (tree)
+        {
+            EXPECT_LE(tree->height, c.most) << c.why;
+        }
+    }
+    EXPECT_EQ(world.GetFrontBlockIndex(12, kGround - 3), Index("rock")) << "the rock stays";
+    EXPECT_EQ(world.GetFrontBlockIndex(14, kGround - 2), -1) << "the ordered cell stays free";
+    EXPECT_EQ(world.GetFrontBlockIndex(24, kGround), Index("dirt"));
 }
 
 TEST_F(TreesTest, CandidatesKeepOffExcludedCells)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 class WheatTest : public worldtest::WorldDataTest
@@ -21,7 +23,8 @@ protected:
         WorldDataTest::SetUp();
         Resources(R"(<resource name="grain"/>)");
         Blocks(R"(<block name="dirt" properties="dirt"/>
-            <block name="wheat" through="true" properties="plant,param1=crop,param2=plant,param3=s1,param4=s2,param5=s3,param6=frost"/>)");
+            <block name="wheat" through="true" properties="plant,param1=crop,param2=plant,param3=s1,param4=s2,param5=s3,param6=frost"/>
+            <block name="mushroom" through="true" growth="true" topneed="true" properties="plant"/>)");
         LoadResourcesAndBlocks();
         world.Create(20, 12);
         for (int32_t x = 0; x < 20; ++x)
@@ -37,10 +40,10 @@ protected:
         WorldDataTest::TearDown();
     }
     int32_t Index(const char* name) const { return world.FindBlockTypeIndex(HashString(name)); }
-    Ref<Wheat> Plant(int32_t x)
+    Ref<Wheat> Plant(int32_t x, const char* type = "wheat")
     {
-        world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(Index("wheat"));
-        return Ref<Wheat>(new Wheat(&world, CellPos{x, 9}, Index("wheat")));
+        world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(Index(type));
+        return Ref<Wheat>(new Wheat(&world, CellPos{x, 9}, Index(type)));
     }
     int32_t Stored(int32_t x) { return world.GetCell(CellPos{x, 9})->extraFlags >> Wheat::kStageShift; }
 };
@@ -92,5 +95,38 @@ TEST_F(WheatTest, ACropWithoutGroundDiesAndTakesItsBlock)
     EXPECT_TRUE(crop->IsDead());
     EXPECT_EQ(world.GetFrontBlockIndex(4, 9), -1);
     EXPECT_EQ(Stored(4), 0);
+}
+
+// A crop stands on its ground; one built under a ceiling (a cave mushroom) hangs from it and lives
+// without ground below as long as its ceiling stays.
+TEST_F(WheatTest, ACropKeepsItsHoldAboveOrBelowByItsKind)
+{
+    struct Case
+    {
+        const char* type;
+        bool ground;
+        bool ceiling;
+        bool dies;
+    };
+    const Case cases[] = {{"wheat", true, false, false},    {"wheat", false, true, true},
+                          {"mushroom", false, true, false}, {"mushroom", true, true, false},
+                          {"mushroom", true, false, true},  {"mushroom", false, false, true}};
+    int32_t x = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + (c.ground ? " on ground" : " over a hole") +
+                     (c.ceiling ? " under a ceiling" : " in the open"));
+        x += 2;
+        if (!c.ground)
+            world.GetCell(CellPos{x, 10})->front = -1;
+        if (c.ceiling)
+            world.GetCell(CellPos{x, 8})->front = static_cast<int16_t>(Index("dirt"));
+        for (int32_t y = 8; y <= 10; ++y)
+            world.UpdateNeighbourMasks(x, y);
+        Ref<Wheat> crop = Plant(x, c.type);
+        crop->Tick(1.0f);
+        EXPECT_EQ(crop->IsDead(), c.dies);
+        EXPECT_EQ(world.GetFrontBlockIndex(x, 9), c.dies ? -1 : Index(c.type));
+    }
 }
 } // namespace
