@@ -38,6 +38,10 @@ public:
     {
         world.SetFrontBlock(cell.x, cell.y, blockIndex, randomVariant);
     }
+    void CrashBlock(World& world, const CellPos& cell) override
+    {
+        world.CrashBlock(cell.x, cell.y, -1, 0, 0, false, true);
+    }
     void CopyFrontVariant(World& world, const CellPos& from, const CellPos& to) override
     {
         const WorldCell* source = world.GetCell(from);

@@ -25,6 +25,8 @@ public:
     // World::PlaceBlock (randomVariant chooses a tile variant) and World::SetFrontBlock.
     virtual void PlaceBlock(World& world, const CellPos& cell, int32_t blockIndex, bool randomVariant) = 0;
     virtual void SetFrontBlock(World& world, const CellPos& cell, int32_t blockIndex, bool randomVariant) = 0;
+    // World::CrashBlock of whatever stands in the cell, by nobody, its drops thrown out.
+    virtual void CrashBlock(World& world, const CellPos& cell) = 0;
     // Copies the front tile variant of one cell to another.
     virtual void CopyFrontVariant(World& world, const CellPos& from, const CellPos& to) = 0;
     // BlocksManager::OnBlockPlaced for a block about to be placed in the cell.
