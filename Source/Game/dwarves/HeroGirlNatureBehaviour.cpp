@@ -64,7 +64,8 @@ bool HeroGirlNatureBehaviour::PlantTree(World& world, int32_t cx, int32_t cy)
     if (world.GetFrontBlock(cx, cy) || world.GetFrontBlock(cx, cy - 1) || world.GetFrontBlock(cx, cy - 2))
         return false;
     Trees* trees = world.GetTrees();
-    if (!trees)
+    // The player's orders keep their cells and the ground under them.
+    if (!trees || Trees::IsOrderedPlace(world, CellPos{cx, cy}))
         return false;
     std::vector<Trees::Kind> candidates;
     for (const Trees::Kind& kind : trees->GetKinds())

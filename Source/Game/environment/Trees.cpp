@@ -496,7 +496,7 @@ bool Trees::CanPlantAt(const CellPos& cell)
     if (world->TestCellFlags(cell.x, cell.y + 1, kTreePendingJobFlag))
         return false;
     // The player's orders keep their cells: neither the cell nor its ground takes a sapling.
-    if (host->HasOrderAt(*m_world, cell) || host->HasOrderAt(*m_world, CellPos{cell.x, cell.y + 1}))
+    if (IsOrderedPlace(*m_world, cell))
         return false;
     if (host->HasDwarfJobAt(cell) || host->IsInRoom(*m_world, cell))
         return false;
@@ -507,6 +507,12 @@ bool Trees::CanPlantAt(const CellPos& cell)
         RemoveFelledSlot(felled);
     }
     return !host->IsTakenByEntity(*m_world, cell);
+}
+
+bool Trees::IsOrderedPlace(const World& world, const CellPos& cell)
+{
+    const IVegetationHost* host = IVegetationHost::Get();
+    return host && (host->HasOrderAt(world, cell) || host->HasOrderAt(world, CellPos{cell.x, cell.y + 1}));
 }
 
 void Trees::PlantCandidate(const Candidate& candidate)
@@ -570,8 +576,7 @@ void Trees::PlantTree(const CellPos& ground, int32_t height)
         if (!type || !TreeGroundSuits(groundType, *type))
             continue;
         if (TreesHasAnyBlock(*world, cell.x, cell.y) || Water::HasWater(*m_world, cell, 2) ||
-            host->IsTakenByEntity(*m_world, cell) || host->HasOrderAt(*m_world, cell) ||
-            host->HasOrderAt(*m_world, ground))
+            host->IsTakenByEntity(*m_world, cell) || IsOrderedPlace(*m_world, cell))
             continue;
         s_choices.push_back(&kind);
     }

@@ -94,6 +94,9 @@ public:
     bool LoadState(IByteStream& stream);
     // Whether a new tree may stand in the cell.
     bool CanPlantAt(const CellPos& cell);
+    // Whether the player has an order at the cell or on its ground (the cell below): trees and
+    // crops are planted elsewhere. False while no host is installed.
+    static bool IsOrderedPlace(const World& world, const CellPos& cell);
     // Drops every record whose base cell does not hold a tree block.
     void ValidateTrees();
     // The seconds to the next sapling for the current number of trees.

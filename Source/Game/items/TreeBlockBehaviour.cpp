@@ -1,17 +1,17 @@
 // The trees that are game objects.
 #include "Source/Game/items/TreeBlockBehaviour.h"
 
+#include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineBehaviour.h"
-#include "Source/Game/environment/IVegetationHost.h"
-#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/WorldCellEdits.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
@@ -157,17 +157,15 @@ void TreeBlockBehaviour::Start()
                                 context.Repeat();
                             });
     // The drops' interval is drawn again for every drop.
-    GetScheduler().Schedule(
-        [this] { return DelayOfSeconds(static_cast<double>(Random::RangeCrt(m_dropInterval))); },
-        [this](tsc::TaskContext context) {
-            DropOnce();
-            context.Repeat();
-        });
-    AddGlobalEventListener(
-        HashString(kHitEvent),
-        GlobalEventListener{new Container<TreeBlockBehaviour, void(int32_t, int32_t)>(
-                                this, &TreeBlockBehaviour::OnWorkerHitBlock),
-                            this});
+    GetScheduler().Schedule([this] { return DelayOfSeconds(static_cast<double>(Random::RangeCrt(m_dropInterval))); },
+                            [this](tsc::TaskContext context) {
+                                DropOnce();
+                                context.Repeat();
+                            });
+    AddGlobalEventListener(HashString(kHitEvent),
+                           GlobalEventListener{new Container<TreeBlockBehaviour, void(int32_t, int32_t)>(
+                                                   this, &TreeBlockBehaviour::OnWorkerHitBlock),
+                                               this});
 }
 
 void TreeBlockBehaviour::DropOnce()
@@ -183,8 +181,7 @@ void TreeBlockBehaviour::DropOnce()
         return;
     if (m_resourceDrop)
         m_resourceDrop->DropResources();
-    if (m_dropsLeft <= 0 && m_animation &&
-        !SameTextNoCase(m_animation->GetCurrentState().Text(), kWitherIdle))
+    if (m_dropsLeft <= 0 && m_animation && !SameTextNoCase(m_animation->GetCurrentState().Text(), kWitherIdle))
         SetAnimation(kWither);
 }
 
@@ -258,6 +255,6 @@ void TreeBlockBehaviour::Render()
     const vec2f offset = view->GetRenderView().cameraOffset;
     const vec2f& position = GetTransform()->GetPosition();
     const float height = owner->GetSizeRect().GetSize().y;
-    m_spine->PushDraw(kDrawLayer,
-                      vec2f((position.x + offset.x) * zoom, (height / 2.0f + position.y + offset.y) * zoom), zoom);
+    m_spine->PushDraw(kDrawLayer, vec2f((position.x + offset.x) * zoom, (height / 2.0f + position.y + offset.y) * zoom),
+                      zoom);
 }

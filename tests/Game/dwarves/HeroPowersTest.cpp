@@ -341,6 +341,7 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
     world.PlaceBlock(2, 6, rock, false);
     world.CreateItemEntity(world.FindItem(HashString("chest")), CellPos{3, 8}, nullptr, -1);
     world.CreateItemEntity(world.FindItem(HashString("trap")), CellPos{4, 8}, nullptr, -1);
+    ASSERT_TRUE(AIManager::Instance()->AddDigTask(CellPos{5, 9}));
     struct Case
     {
         int32_t x;
@@ -348,9 +349,9 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
         const char* why;
     };
     const Case cases[] = {
-        {1, true, "free cells over soil"},    {2, false, "a block two cells above"},
-        {3, false, "a chest in the cell"},    {4, true, "a trap does not stand in the way"},
-        {7, false, "rock is no tree ground"},
+        {1, true, "free cells over soil"},       {2, false, "a block two cells above"},
+        {3, false, "a chest in the cell"},       {4, true, "a trap does not stand in the way"},
+        {5, false, "a dig order on its ground"}, {7, false, "rock is no tree ground"},
     };
     for (const Case& c : cases)
     {

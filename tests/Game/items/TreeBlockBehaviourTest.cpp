@@ -87,8 +87,7 @@ protected:
                 const std::string item = pair.substr(start, end - start);
                 const size_t equals = item.find('=');
                 if (equals != std::string::npos)
-                    tree->GetParams().Get(HashString(item.substr(0, equals).c_str())) =
-                        String(item.substr(equals + 1));
+                    tree->GetParams().Get(HashString(item.substr(0, equals).c_str())) = String(item.substr(equals + 1));
                 start = end + 1;
             }
         }
