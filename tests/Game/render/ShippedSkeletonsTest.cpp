@@ -51,6 +51,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "wine_barrel",
                                                "new_year_tree",
                                                "tree_fir",
+                                               "wheat",
                                                "elf_mine_table",
                                                "shop",
                                                "greate_portal",
@@ -118,6 +119,15 @@ TEST_F(ShippedSkeletonsTest, TheForestFirHasEveryTrunkAnimation)
     ASSERT_TRUE(fir);
     for (const char* name : TreeBlock::kAnimationNames)
         EXPECT_NE(fir->FindAnimation(name), nullptr) << name;
+}
+
+TEST_F(ShippedSkeletonsTest, TheWheatPlaysItsPlantingAndEveryStage)
+{
+    Ref<SpineAnimationEntity> wheat = SpineAnimator::Instance()->CreateEntityByName("wheat", 1);
+    ASSERT_TRUE(wheat);
+    // The names the wheat block gives in its params 2 to 6.
+    for (const char* name : {"planted", "stage_1", "stage_2", "stage_3", "frozen"})
+        EXPECT_NE(wheat->FindAnimation(name), nullptr) << name;
 }
 
 TEST_F(ShippedSkeletonsTest, TheBarrelTreeShopAndMineTableCarryWhatTheirEntitiesAskFor)
