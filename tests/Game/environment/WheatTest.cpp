@@ -1,6 +1,7 @@
 // Crops: the stage kept in the cell, one stage each morning after a night, the stored stage of a
 // loaded crop, and death when the ground goes.
 #include "Source/Game/environment/Wheat.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -128,5 +129,33 @@ TEST_F(WheatTest, ACropKeepsItsHoldAboveOrBelowByItsKind)
         EXPECT_EQ(crop->IsDead(), c.dies);
         EXPECT_EQ(world.GetFrontBlockIndex(x, 9), c.dies ? -1 : Index(c.type));
     }
+}
+
+// Ladders, staging and magic may stand on a crop; anything else placed there kills it.
+TEST_F(WheatTest, OnlyLaddersStagingAndMagicMayStandOnACrop)
+{
+    dir.Write("data/items.xml", R"(<items><item name="ladder" size="1,1" properties="ladder"/>
+        <item name="scaffold" size="1,1" properties="staging"/><item name="rune" size="1,1" properties="magic"/>
+        <item name="chest" size="1,1"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    GameObjectManager::Instance();
+    struct Case
+    {
+        const char* item;
+        bool dies;
+    };
+    const Case cases[] = {{"ladder", false}, {"scaffold", false}, {"rune", false}, {"chest", true}};
+    int32_t x = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        x += 2;
+        Ref<Wheat> crop = Plant(x);
+        ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString(c.item)), CellPos{x, 9}, nullptr, -1), nullptr);
+        crop->Tick(1.0f);
+        EXPECT_EQ(crop->IsDead(), c.dies);
+    }
+    world.ClearContents();
+    delete GameObjectManager::InstanceIfExists();
 }
 } // namespace
