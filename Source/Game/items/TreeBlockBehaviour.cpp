@@ -235,8 +235,10 @@ void TreeBlockBehaviour::Update(float dt)
         return;
     --m_top;
     m_growthTimer = 0.0f;
-    // A taken cell above gets nothing; the next span search puts the top back.
-    if (grid->IsInside(cell.x, m_top) && grid->GetFrontBlockIndex(cell.x, m_top) < 0)
+    // A taken cell above, or one with a player's order, gets nothing; the next span search puts
+    // the top back.
+    if (grid->IsInside(cell.x, m_top) && grid->GetFrontBlockIndex(cell.x, m_top) < 0 &&
+        !host->HasOrderAt(*world, CellPos{cell.x, m_top}))
     {
         host->SetFrontBlock(*world, CellPos{cell.x, m_top}, m_trunkIndex, true);
         UpdateHeightState();

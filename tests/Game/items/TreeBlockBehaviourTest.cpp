@@ -139,6 +139,12 @@ TEST_F(TreeBlockBehaviourTest, ItGrowsACellAtATimeUpToItsHeightAndStopsUnderABlo
     EXPECT_EQ(t.GetHeight(), 2);
     EXPECT_EQ(t.GetTop(), kGround - 2);
     Put(kColumn, kGround - 3, nullptr);
+    // An order on the cell (here one on hold) keeps it free as well.
+    world.SetCellFlags(kColumn, kGround - 3, CellFlags::kOrdered);
+    t.Update(2.1f);
+    EXPECT_EQ(world.GetFrontBlockIndex(kColumn, kGround - 3), -1);
+    world.ClearCellFlags(kColumn, kGround - 3, CellFlags::kOrdered);
+    t.UpdateHeightState();
     t.Update(2.1f);
     EXPECT_EQ(t.GetHeight(), 3);
     t.Update(10.0f);
