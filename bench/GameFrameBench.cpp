@@ -14,9 +14,12 @@
 // One run per process, as the engine is made once per process.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/World.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
@@ -105,7 +108,10 @@ public:
         if (done || m_measuring || !game || game->IsLoading())
             return;
         if (++m_playFrames == 1)
+        {
             StartShower();
+            PlantForest();
+        }
         if (m_playFrames == kWarmFrames)
         {
             // The loading's log lines go to the file now, not at the log's first timed flush
@@ -146,6 +152,37 @@ private:
         weather->SetChangeTimer(0.0f);
     }
 
+    // A forest of 500 trees (the surface first, then cave floors) and 200 creeping plants on the
+    // walls below the surface, so that the frames carry the vegetation's work at its most: the
+    // trees' growth, spreading and fireflies, the trunks' instances and the plants' groups (a kind
+    // keeps at most the level's number of groups; the other plants stay in none).
+    static void PlantForest()
+    {
+        World* world = CurrentWorld;
+        Trees* trees = world ? world->GetTrees() : nullptr;
+        if (!trees)
+            return;
+        if (trees->GetKinds().empty())
+            trees->LoadKinds();
+        for (int32_t y = 1; y < world->GetHeight() && trees->GetRecords().size() < kForestTrees; ++y)
+            for (int32_t x = 0; x < world->GetWidth() && trees->GetRecords().size() < kForestTrees; ++x)
+                if (!world->GetFrontBlock(x, y - 1) && world->GetFrontBlock(x, y))
+                    trees->PlantTree(CellPos{x, y}, 3);
+        const int32_t plant = world->FindBlockTypeIndex(HashString("creep_plant"));
+        BlocksManager* blocks = BlocksManager::InstanceIfExists();
+        int32_t planted = 0;
+        for (int32_t y = world->GetHorizonRow() + 1; y < world->GetHeight() && planted < kForestPlants; y += 2)
+            for (int32_t x = 0; x < world->GetWidth() && planted < kForestPlants; x += 3)
+                if (plant >= 0 && blocks && world->HasBackOnly(x, y))
+                {
+                    world->SetFrontBlock(x, y, plant, true);
+                    blocks->OnBlockPlaced(CellPos{x, y}, plant, false);
+                    ++planted;
+                }
+    }
+
+    static constexpr size_t kForestTrees = 500;
+    static constexpr int32_t kForestPlants = 200;
     bool m_measuring = false;
     int m_playFrames = 0;
     long long m_frameStartAllocations = 0;

@@ -334,6 +334,11 @@ constexpr int kAffecterRecord = 533;
 // Creature and dwarf records carry the combat record (the given-up and flee lists, the target's
 // id, the candidate count) and the attackable record before the creature record.
 constexpr int kCombatRecord = 534;
+// This project's own files from the version above to the one before kWorldTrees carry no trees
+// block after the world stream; the files below it do.
+constexpr int kTreesBlockMissing = 532;
+// The world state block ends with the trees block again (after the world stream).
+constexpr int kWorldTrees = 535;
 // The version every writer writes.
-constexpr int kCurrent = 534;
+constexpr int kCurrent = 535;
 } // namespace SaveVersion

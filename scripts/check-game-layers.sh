@@ -35,6 +35,7 @@ world/CellMarks.                          definitions      20
 world/PlanetTypes.                        definitions      20
 world/BlockType.                          definitions      20
 world/IWorldEnvironment.h                 definitions      20
+world/BlockInstance.h                     definitions      20
 world/LevelWaterHooks.h                   definitions      20
 items/Item.                               definitions      20
 items/Recipe.                             definitions      20

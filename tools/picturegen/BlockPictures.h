@@ -352,6 +352,22 @@ inline std::vector<Output> BlockOutputs()
                                      },
                                      cap, stem));
 
+    // Wheat: five stalks with their ears, drawn over the height the crop has grown.
+    const uint8_t ear[3] = {225, 185, 80}, stalkStraw[3] = {190, 160, 70};
+    add(tiles + "wheat", Thing(
+                             kTile, kTile,
+                             [](double x, double y) {
+                                 for (const double stalk : {5.0, 11.0, 16.0, 21.0, 27.0})
+                                 {
+                                     if (std::fabs(x - stalk) < 1.2 && y >= 8)
+                                         return true;
+                                     if (std::hypot((x - stalk) / 2.2, (y - 6) / 5) < 1)
+                                         return true;
+                                 }
+                                 return false;
+                             },
+                             ear, stalkStraw));
+
     for (int tile = 0; tile < 14; ++tile)
         add(tiles + "masks/edge" + std::to_string(tile), EdgeMask(tile));
     add(tiles + "masks/grass", [] {

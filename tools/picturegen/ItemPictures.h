@@ -452,7 +452,7 @@ inline std::vector<Output> ItemOutputs()
         {"wool", {235, 230, 215}, 0},        {"release_process", {200, 170, 90}, 4},
         {"rune_stone", {150, 110, 200}, 1},  {"rune_fire", {225, 90, 50}, 1},   {"rune_water", {70, 130, 225}, 1},
         {"rune_earth", {130, 160, 70}, 1},   {"farm", {165, 120, 70}, 2},       {"egg", {245, 235, 210}, 3},
-        {"mfireball", {240, 110, 30}, 3},    {"micearrow", {120, 190, 240}, 3},
+        {"mfireball", {240, 110, 30}, 3},    {"micearrow", {120, 190, 240}, 3},   {"wheat", {225, 185, 80}, 2},
     };
     // clang-format on
     int seed = 40;

@@ -49,6 +49,7 @@ inline std::vector<Output> SkeletonOutputs()
     const uint8_t cloth[3] = {60, 110, 160}, clothEdge[3] = {25, 45, 70}, skin[3] = {225, 180, 140};
     const uint8_t skinEdge[3] = {120, 80, 50}, iron[3] = {150, 155, 165}, ironEdge[3] = {60, 62, 70};
     const uint8_t flame[3] = {255, 210, 96};
+    const uint8_t wheatEar[3] = {225, 185, 80}, wheatStraw[3] = {150, 120, 50};
     const uint8_t canopy[3] = {200, 60, 50}, canopyEdge[3] = {90, 25, 20}, cord[3] = {230, 220, 190};
 
     // The bird's head looks right: a round head with a beak at its right edge.
@@ -84,6 +85,10 @@ inline std::vector<Output> SkeletonOutputs()
          Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, green, ironEdge),
          {}},
         {"gfx/spine/lantern/glow.png", Ellipse(28, 28, flame, flame), {}},
+        // The wheat crop: a stalk with its ear, one per stalk bone.
+        {"gfx/spine/wheat/stalk.png",
+         Polygon(8, 40, {{3, 40}, {3, 12}, {0, 6}, {4, 0}, {8, 6}, {5, 12}, {5, 40}}, wheatEar, wheatStraw),
+         {}},
         // The parachute: a domed canopy and the cords that run down to the creature.
         {"gfx/spine/parashute/canopy.png",
          Polygon(48, 20, {{0, 20}, {4, 8}, {14, 1}, {24, 0}, {34, 1}, {44, 8}, {48, 20}, {24, 16}}, canopy, canopyEdge),

@@ -64,7 +64,8 @@ bool HeroGirlNatureBehaviour::PlantTree(World& world, int32_t cx, int32_t cy)
     if (world.GetFrontBlock(cx, cy) || world.GetFrontBlock(cx, cy - 1) || world.GetFrontBlock(cx, cy - 2))
         return false;
     Trees* trees = world.GetTrees();
-    if (!trees)
+    // The player's orders keep their cells and the ground under them.
+    if (!trees || Trees::IsOrderedPlace(world, CellPos{cx, cy}))
         return false;
     std::vector<Trees::Kind> candidates;
     for (const Trees::Kind& kind : trees->GetKinds())
@@ -79,7 +80,7 @@ bool HeroGirlNatureBehaviour::PlantTree(World& world, int32_t cx, int32_t cy)
     if (candidates.empty())
         return false;
     const Trees::Kind& kind = candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
-    const int32_t growth = kind.size < 3 ? kind.size : Random::Range(2, kind.size);
+    const int32_t growth = kind.maxHeight < 3 ? kind.maxHeight : Random::Range(2, kind.maxHeight);
     trees->RegisterTree(Trees::Record{cx, cy, growth, 1, kind.blockIndex});
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->OnBlockPlaced(CellPos{cx, cy}, kind.blockIndex, false);

@@ -97,7 +97,7 @@ void Worker::TryPlantTree(float dt)
     if (at.y > deepest)
         return;
     const CellPos cell{at.x, at.y};
-    if (Water::HasWater(*world, cell, 2) || PlantingTakenByEntity(*world, at))
+    if (Water::HasWater(*world, cell, 2) || PlantingTakenByEntity(*world, at) || Trees::IsOrderedPlace(*world, cell))
         return;
     // The tree types whose soils ("props") include the block under the dwarf.
     const BlockType* ground = world->GetFrontBlock(at.x, at.y + 1);
@@ -136,7 +136,7 @@ void Worker::TryPlantSeed(float dt)
     const vec2i at = GetOccupiedCell();
     const CellPos cell{at.x, at.y};
     if (world->GetBlockAtCell(cell) || Water::HasWater(*world, cell, 2) || PlantingTakenByOther(*this, at) ||
-        PlantingTakenByEntity(*world, at))
+        PlantingTakenByEntity(*world, at) || Trees::IsOrderedPlace(*world, cell))
         return;
     // The world's test refuses the top rows of a deep-surfaced world, takes a water seed at once
     // and asks the seed's block everywhere else.

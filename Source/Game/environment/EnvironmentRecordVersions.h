@@ -6,6 +6,11 @@
 
 namespace SaveVersion
 {
+// The trees block ends with a list of discarded words (files 72 to 527).
+constexpr int kTreesLegacyList = 72;
 // Tornado records carry the tornado's remaining life.
 constexpr int kTornadoLife = 157;
+// The trees block names each tree's block type (before: its index) and leaves the list of
+// kTreesLegacyList out.
+constexpr int kTreeBlockNames = 528;
 } // namespace SaveVersion

@@ -1,16 +1,21 @@
 // The environment as the world's own files reach it (world/IWorldEnvironment.h), installed at
 // program start.
+#include "Source/Game/environment/CreepPlant.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/NaturalResourceSpawner.h"
 #include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/WaterRipperBehaviour.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/environment/Wheat.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/IWorldEnvironment.h"
+#include "core/PropertyEnum.h"
 
 namespace
 {
@@ -113,6 +118,36 @@ public:
         return trees;
     }
     void UpdateTrees(Trees& trees, float dt) override { trees.Update(dt); }
+    bool SaveTrees(const Trees& trees, IByteStream& stream) const override { return trees.SaveState(stream); }
+    bool LoadTrees(Trees& trees, IByteStream& stream, bool withBlock) override
+    {
+        if (withBlock)
+            return trees.LoadState(stream);
+        trees.Clear();
+        trees.LoadKinds();
+        return true;
+    }
+    void RemoveTreeAt(Trees& trees, const CellPos& cell) override
+    {
+        if (const TreeRec* tree = trees.FindTreeAt(cell))
+            trees.RemoveTree(*tree);
+    }
+    void ClearTrees(Trees& trees) override { trees.Clear(); }
+
+    void ResetResourceSpawner() override { NaturalResourceSpawner::Reset(); }
+    void UpdateResourceSpawner(float dt) override { NaturalResourceSpawner::Update(dt); }
+
+    Ref<BlockInstance> MakeBlockInstance(World& world, int32_t property, const CellPos& cell,
+                                         int32_t blockIndex) override
+    {
+        if (property == Prop_tree)
+            return Ref<BlockInstance>(new TreeBlock(&world, cell, blockIndex));
+        if (property == Prop_plant)
+            return Ref<BlockInstance>(new Wheat(&world, cell, blockIndex));
+        if (property == Prop_creep_plant)
+            return Ref<BlockInstance>(new CreepPlant(&world, cell, blockIndex));
+        return nullptr;
+    }
 };
 
 WorldEnvironment s_worldEnvironment;

@@ -17,6 +17,10 @@ public:
     // (int32 each), then the meter-full and zombie-night bytes. The prize passes come with the
     // quests and events, so until then these are the values of a new prize set. False when a write failed.
     bool SaveState(IByteStream& stream) const;
+    // The pumpkins placed so far, and one more placed (the natural resources place them in the
+    // Halloween season).
+    int32_t GetPumpkinCount() const { return m_pumpkins; }
+    void CountPumpkin() { ++m_pumpkins; }
 
     // The zombie prize of the Halloween nights as the HUD's meter reads it. The season, the prize
     // flag and the counting of kills and stars come with the quests and events; until then the

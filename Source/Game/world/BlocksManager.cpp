@@ -66,7 +66,8 @@ BlocksManager::BlocksManager() : m_world(CurrentWorld)
 {
     m_instances.reserve(kReservedInstances);
     // The creeping plants' manager of the new world comes right after it (app/WorldManagers.cpp).
-    // The natural-resource spawner re-reads its level setting here once it exists.
+    if (IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().ResetResourceSpawner();
 }
 
 BlocksManager::~BlocksManager()
@@ -120,12 +121,29 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return s_pyramidTrapMaker ? s_pyramidTrapMaker(m_world, cell, id) : plain();
     if (type->HasProperty(Prop_bed))
         return s_bedMaker ? s_bedMaker(cell, id) : plain(1);
-    for (const int32_t bit : {Prop_hedgehog, Prop_plant, Prop_tree, Prop_seed})
+    if (type->HasProperty(Prop_hedgehog))
+        return plain();
+    // Crops and trunks are the environment's kinds.
+    for (const int32_t bit : {Prop_plant, Prop_tree})
         if (type->HasProperty(bit))
-            return plain();
+        {
+            Ref<BlockInstance> made = m_world && IWorldEnvironment::IsInstalled()
+                                          ? IWorldEnvironment::Get().MakeBlockInstance(*m_world, bit, cell, id)
+                                          : Ref<BlockInstance>();
+            return made ? made : plain();
+        }
+    if (type->HasProperty(Prop_seed))
+        return plain();
     if (type->HasProperty(Prop_drop_rain))
         return Ref<BlockInstance>(new DropRain(cell, id));
-    if (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant))
+    if (type->HasProperty(Prop_creep_plant))
+    {
+        Ref<BlockInstance> made = m_world && IWorldEnvironment::IsInstalled()
+                                      ? IWorldEnvironment::Get().MakeBlockInstance(*m_world, Prop_creep_plant, cell, id)
+                                      : Ref<BlockInstance>();
+        return made ? made : plain();
+    }
+    if (type->HasProperty(Prop_predator_plant))
         return plain();
     if (type->HasProperty(Prop_rail))
         return s_railMaker ? s_railMaker(cell, id) : plain();
@@ -354,7 +372,8 @@ void BlocksManager::DrawInstancesOnTop()
 void BlocksManager::Update(float dt)
 {
     UpdateTrace::Record("BlocksManager", dt);
-    // The natural-resource spawner's update runs first here once it exists.
+    if (IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().UpdateResourceSpawner(dt);
     m_tickAccumulator += dt;
     const bool tick = m_tickAccumulator >= 1.0f;
     for (size_t i = 0; i < m_instances.size();)

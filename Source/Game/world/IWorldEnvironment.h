@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class BlockInstance;
+class IByteStream;
 class Trees;
 class World;
 
@@ -75,6 +77,27 @@ public:
     virtual Trees* MakeTrees(World& world, Ref<ReferenceCount>& owner) = 0;
     // The trees' step of the world's frame update.
     virtual void UpdateTrees(Trees& trees, float dt) = 0;
+    // The trees block of the world save (Trees::SaveState, Trees::LoadState); false when a write
+    // or a read failed. A file without the block (withBlock false) reads nothing: the trees start
+    // afresh with the level's tree kinds.
+    virtual bool SaveTrees(const Trees& trees, IByteStream& stream) const = 0;
+    virtual bool LoadTrees(Trees& trees, IByteStream& stream, bool withBlock) = 0;
+    // A trunk cell was broken: the tree that holds the cell is forgotten (felled).
+    virtual void RemoveTreeAt(Trees& trees, const CellPos& cell) = 0;
+    // The world was emptied: its trees go too.
+    virtual void ClearTrees(Trees& trees) = 0;
+
+    // ---- Natural resources ----
+    // The crystal and mushroom spawner: its timer set anew (a new block registry), and its frame
+    // step (the registry's update runs it first).
+    virtual void ResetResourceSpawner() = 0;
+    virtual void UpdateResourceSpawner(float dt) = 0;
+
+    // ---- Block instances ----
+    // The environment's instance for a block type of one of its kinds (a "tree" trunk, a
+    // "plant" crop, a "creep_plant"); null for any other property.
+    virtual Ref<BlockInstance> MakeBlockInstance(World& world, int32_t property, const CellPos& cell,
+                                                 int32_t blockIndex) = 0;
 
     static void Install(IWorldEnvironment* environment) { s_installed = environment; }
     // The installed environment; it is installed at program start, so that it is there whenever a

@@ -128,6 +128,8 @@ void World::ClearContents()
     m_entities->itemEntities.clear();
     m_entities->droppedEntities.clear();
     m_entities->warehouses.clear();
+    if (m_data->trees && IWorldEnvironment::IsInstalled())
+        IWorldEnvironment::Get().ClearTrees(*m_data->trees);
     DynamicEntity::MarkGlowsChanged();
     // The sounds of the cells stop with their anchors; every resource glow's emitter goes with
     // its record.

@@ -210,7 +210,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         if (const BlockType* below = GetFrontBlock(x, y + 1); below && below->HasPropertyOrBase(Prop_tree_down))
             CrashBlock(x, y + 1, -1, diggerId, 0, credited, drop);
     }
-    // The tree records are told of the change once trees keep them.
+    // A broken trunk fells its tree.
+    if (Trees* trees = isTree ? GetTrees() : nullptr)
+        IWorldEnvironment::Get().RemoveTreeAt(*trees, CellPos{x, y});
     if (type->item)
         for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
             if (entity->GetCellPos() == vec2i(x, y))

@@ -5,6 +5,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/FileUtils.h"
@@ -131,7 +132,10 @@ void World::SaveState(IByteStream& stream)
     }
     FileUtils::WriteInt(stream, kStateMarker);
     SaveWorld(stream);
-    // The trees' state follows here once the trees keep one.
+    // A world without its services writes an empty trees block, so that the file stays whole.
+    Ref<ReferenceCount> spareOwner;
+    Trees* trees = m_data->trees ? m_data->trees : IWorldEnvironment::Get().MakeTrees(*this, spareOwner);
+    IWorldEnvironment::Get().SaveTrees(*trees, stream);
 }
 
 bool World::LoadDroppedEntities(IByteStream& stream)
@@ -292,6 +296,13 @@ bool World::LoadState(IByteStream& stream)
     if (!FileUtils::ReadInt(stream, marker) || marker != kStateMarker)
         return fail();
     if (!LoadWorld(stream, nullptr))
+        return fail();
+    // The Parts' files below kTreesBlockMissing hold the trees block, and so do this project's
+    // from kWorldTrees on; this project's files between keep their trunks as blocks only.
+    const bool treesBlock = version < SaveVersion::kTreesBlockMissing || version >= SaveVersion::kWorldTrees;
+    Ref<ReferenceCount> spareOwner;
+    Trees* trees = m_data->trees ? m_data->trees : IWorldEnvironment::Get().MakeTrees(*this, spareOwner);
+    if (!IWorldEnvironment::Get().LoadTrees(*trees, stream, treesBlock))
         return fail();
     return true;
 }

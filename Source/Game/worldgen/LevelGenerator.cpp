@@ -3,6 +3,7 @@
 // the passes still in their least form.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -568,7 +569,13 @@ void LevelGenerator::CarveCaves()
     }
 }
 
-void LevelGenerator::PlantVegetation() {}
+// Planting the templates' vegetation is not built yet; the world's trees take their kinds from the
+// level's vegetation template, so that saplings spread over the new world.
+void LevelGenerator::PlantVegetation()
+{
+    if (Trees* trees = m_world ? m_world->GetTrees() : nullptr)
+        trees->LoadKinds();
+}
 
 void LevelGenerator::BuildRailTunnels(bool) {}
 

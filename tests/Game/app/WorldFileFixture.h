@@ -189,6 +189,15 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
     if (v >= 251)
         b.I32(0).I32(0);
     b.I32(1).I32(0).I32(0).I32(0).I32(0);
+    // The trees block after the world stream: the timers, the growing tree, the kept word, no
+    // trees, the empty legacy list (72 to 527) and the end marker.
+    if (v < SaveVersion::kTreesBlockMissing)
+    {
+        b.F32(0).F32(0).I32(-1).I32(0).I32(0);
+        if (v >= 72 && v < 528)
+            b.I32(0);
+        b.I32(0x7FFFFFFF);
+    }
     // The job manager, recipes, character levels, quests (118), creeping plants, crash visits,
     // timed tasks and prizes in the forms their managers write.
     testsupport::MemoryByteStream s;

@@ -341,6 +341,7 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
     world.PlaceBlock(2, 6, rock, false);
     world.CreateItemEntity(world.FindItem(HashString("chest")), CellPos{3, 8}, nullptr, -1);
     world.CreateItemEntity(world.FindItem(HashString("trap")), CellPos{4, 8}, nullptr, -1);
+    ASSERT_TRUE(AIManager::Instance()->AddDigTask(CellPos{5, 9}));
     struct Case
     {
         int32_t x;
@@ -348,9 +349,9 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
         const char* why;
     };
     const Case cases[] = {
-        {1, true, "free cells over soil"},    {2, false, "a block two cells above"},
-        {3, false, "a chest in the cell"},    {4, true, "a trap does not stand in the way"},
-        {7, false, "rock is no tree ground"},
+        {1, true, "free cells over soil"},       {2, false, "a block two cells above"},
+        {3, false, "a chest in the cell"},       {4, true, "a trap does not stand in the way"},
+        {5, false, "a dig order on its ground"}, {7, false, "rock is no tree ground"},
     };
     for (const Case& c : cases)
     {
@@ -360,11 +361,11 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
     }
     for (const Trees::Record& record : world.GetTrees()->GetRecords())
     {
-        EXPECT_EQ(record.stage, 1);
+        EXPECT_EQ(record.height, 1);
         if (record.blockIndex == bush)
-            EXPECT_EQ(record.growth, 2) << "a small kind is planted at its size";
+            EXPECT_EQ(record.maxHeight, 2) << "a small kind is planted at its size";
         else
-            EXPECT_TRUE(record.growth >= 2 && record.growth <= 6);
+            EXPECT_TRUE(record.maxHeight >= 2 && record.maxHeight <= 6);
     }
 
     // A failed try comes again five seconds later, a planted tree after the interval.

@@ -110,6 +110,7 @@
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/environment/DynamicWater.h"
 #include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/environment/TreeMagnetBehaviour.h"
 #include "Source/Game/environment/WaterController.h"
 #include "Source/Game/environment/WaterFallOnCrashBehaviour.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
@@ -129,6 +130,7 @@
 #include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/items/SpineSpliter.h"
+#include "Source/Game/items/TreeBlockBehaviour.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/ClickListenerBehaviour.h"
@@ -318,6 +320,8 @@ const Registration kBehaviours[] = {
     {"TotemColonyBehaviour", typeid(TotemColonyBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
+    {"TreeBlockBehaviour", typeid(TreeBlockBehaviour)},
+    {"TreeMagnetBehaviour", typeid(TreeMagnetBehaviour)},
     {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
     {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
     {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},

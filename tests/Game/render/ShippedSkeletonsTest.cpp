@@ -1,5 +1,6 @@
 // The game's own skeletal animations as shipped in content/: the catalogue reads every entry, each
 // skeleton file reads, every picture it names is there, and the figure plays its events.
+#include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/render/SpineAttachmentLoader.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
@@ -49,6 +50,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "parashute",
                                                "wine_barrel",
                                                "new_year_tree",
+                                               "tree_fir",
+                                               "wheat",
                                                "elf_mine_table",
                                                "shop",
                                                "greate_portal",
@@ -111,6 +114,23 @@ TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
     ASSERT_TRUE(lantern);
     EXPECT_EQ(lantern->GetAnimationNames(), std::vector<std::string>{"swing"});
 }
+TEST_F(ShippedSkeletonsTest, TheForestFirHasEveryTrunkAnimation)
+{
+    Ref<SpineAnimationEntity> fir = SpineAnimator::Instance()->CreateEntityByName("tree_fir", 1);
+    ASSERT_TRUE(fir);
+    for (const char* name : TreeBlock::kAnimationNames)
+        EXPECT_NE(fir->FindAnimation(name), nullptr) << name;
+}
+
+TEST_F(ShippedSkeletonsTest, TheWheatPlaysItsPlantingAndEveryStage)
+{
+    Ref<SpineAnimationEntity> wheat = SpineAnimator::Instance()->CreateEntityByName("wheat", 1);
+    ASSERT_TRUE(wheat);
+    // The names the wheat block gives in its params 2 to 6.
+    for (const char* name : {"planted", "stage_1", "stage_2", "stage_3", "frozen"})
+        EXPECT_NE(wheat->FindAnimation(name), nullptr) << name;
+}
+
 TEST_F(ShippedSkeletonsTest, TheBarrelTreeShopAndMineTableCarryWhatTheirEntitiesAskFor)
 {
     Ref<SpineAnimationEntity> barrel = SpineAnimator::Instance()->CreateEntityByName("wine_barrel", 1);

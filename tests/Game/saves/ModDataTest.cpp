@@ -358,6 +358,9 @@ TEST_F(ModDataTest, ShippedDataLoads)
     EXPECT_EQ(params, Config::KeyCount());
     EXPECT_GT(config->pathcalciterations, 0);
     EXPECT_LT(config->raindownfall.x, config->raindownfall.y + 1);
+    // The forest's growth step is shared among its trees: a lone sapling gains a trunk cell in five
+    // minutes, a forest of thirty trees one cell every ten seconds.
+    EXPECT_FLOAT_EQ(config->treesgrowthtime, 300.0f);
 
     XmlLoader* loader = XmlLoader::Instance();
     TiXmlElement* woolback = loader->creatureIndex[HashString("woolback")];

@@ -251,6 +251,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/parashute/parashute.json",
                                                "gfx/spine/wine_barrel/wine_barrel.json",
                                                "gfx/spine/new_year_tree/new_year_tree.json",
+                                               "gfx/spine/new_year_tree/fir.json",
+                                               "gfx/spine/wheat/wheat.json",
                                                "gfx/spine/elf_mine_table/elf_mine_table.json",
                                                "gfx/spine/shop/shop.json",
                                                "gfx/spine/greate_portal/greate_portal.json",

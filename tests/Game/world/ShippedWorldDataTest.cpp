@@ -125,6 +125,12 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
     EXPECT_EQ(column.pillar, Block("pillarstone_column").id);
     EXPECT_EQ(column.bottom, Block("bottomstone_column").id);
     EXPECT_TRUE(Block("cave_mushroom").HasProperty(Prop_plant));
+    // The wheat crop names its skeleton and its stage animations, and yields its grain.
+    BlockType& wheat = Block("wheat");
+    EXPECT_TRUE(wheat.HasProperty(Prop_plant));
+    EXPECT_EQ(std::string(wheat.properties.GetString(Prop_param1).c_str()), "wheat");
+    EXPECT_EQ(std::string(wheat.properties.GetString(Prop_param6).c_str()), "frozen");
+    EXPECT_EQ(wheat.firstDropResourceIndex, ResourceIndex("wheat"));
     BlockType& vein = Block("copper_vein");
     ASSERT_EQ(vein.drops.size(), 2u);
     EXPECT_EQ(vein.firstDropResourceIndex, ResourceIndex("copper_ore"));
