@@ -236,6 +236,27 @@ void LevelGenerator::ReadLevelValues(const LevelConfig& level)
     v.dirtWaveNoise = number("params/dirtWaveNoise");
     v.frozenRadius = number("params/biome1FrozenRadius");
     v.networkMode = NetworkHelper::GetGameNetworkMode();
+    v.pvp = level.Has("params/pvp");
+    v.coopOneSide = level.Has("params/coopOneSide");
+    v.biomeBeetles = level.Has("params/biomeBeetles");
+    v.caveArea = number("params/caveArea");
+    v.caveBorder = number("params/caveBorder");
+    v.caveUpBorder = number("params/caveUpBorder");
+    v.caveStalactite = number("params/caveStalactite");
+    v.caveHeight = pair("params/caveHeight");
+    v.caveWidth = pair("params/caveWidth");
+    v.caveDirtFloor = pair("params/caveDirtFloor");
+    v.caveWithStoneRatio = level.GetFloat("params/caveWithStoneRatio");
+    v.flyIslandsArea = std::clamp(level.GetFloat("params/flyIslandsArea"), -100.0f, 100.0f);
+    if (std::isnan(v.flyIslandsArea))
+        v.flyIslandsArea = 0.0f;
+    v.flyIslandsHeight = pair("params/flyIslandsHeight");
+    v.flyIslandsWidth = pair("params/flyIslandsWidth");
+    v.movesArea = number("params/movesArea");
+    v.movesLength = pair("params/movesLength");
+    v.movesEmpty = level.Has("params/movesEmpty");
+    v.movesNoStalactites = level.Has("params/movesNoStalactites");
+    v.levelShopItem = level.GetText("params/levelShopItem").c_str();
 }
 
 bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& status)
@@ -508,65 +529,6 @@ void LevelGenerator::GrowVeins()
 }
 
 void LevelGenerator::BuildIslandsAndTunnels() {}
-
-void LevelGenerator::CarveCaves()
-{
-    // Least form until the caves pass comes: carved random walks in the land until the level's
-    // cave share of the ground is open, each a named area whose lowest cell holds water; the land
-    // below the surface layer may open onto the background caves. Granite, sea and lava stay.
-    World& world = *m_world;
-    if (m_landLayers.empty())
-        return;
-    const auto isLand = [this](int32_t block) {
-        return std::find(m_landLayers.begin(), m_landLayers.end(), block) != m_landLayers.end();
-    };
-    const int32_t deep = m_horizon + kDirtRows;
-    for (int32_t y = std::max(deep, 0); y < m_height; ++y)
-        for (int32_t x = 0; x < m_width; ++x)
-            if (isLand(world.GetFrontBlockIndex(x, y)))
-                world.SetCellFlags(x, y, CellFlags::kCaveWall);
-
-    const LevelConfig* level = LevelConfig::InstanceIfExists();
-    const float share = level ? level->GetFloat("params/caveArea") : 0.0f;
-    const int32_t percent = share > 0.0f ? static_cast<int32_t>(std::min(share, 50.0f)) : 10;
-    const int32_t caveTop = m_horizon + 3 + kCaveTopMargin;
-    const int32_t caveBottom = m_height - 9;
-    if (caveTop >= caveBottom)
-        return;
-    int32_t toOpen = m_width * (m_height - m_horizon) * percent / 100;
-    // Each walk opens at least one cell or counts as a try; a level of granite or rims only ends.
-    for (int32_t tries = 0; toOpen > 0 && tries < 10000; ++tries)
-    {
-        int32_t x = Random::Int(m_width);
-        int32_t y = Random::Range(caveTop, caveBottom);
-        int32_t lowest = y, lowestX = x, left = x, right = x, top = y, bottom = y;
-        bool opened = false;
-        for (int32_t step = 0; step < 60 && toOpen > 0; ++step)
-        {
-            if (isLand(world.GetFrontBlockIndex(x, y)) && !IsNearStartCell(x, y, m_startClearance))
-            {
-                world.SetFrontBlock(x, y, -1, false);
-                --toOpen;
-                opened = true;
-            }
-            if (y > lowest)
-                lowest = y, lowestX = x;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-            x = std::clamp(x + Random::Range(-1, 1), 0, m_width - 1);
-            y = std::clamp(y + Random::Range(-1, 1), caveTop, caveBottom);
-        }
-        if (!opened)
-            continue;
-        WorldArea area;
-        area.name = String("cave");
-        area.box.SetMinMax(vec2f(static_cast<float>(left), static_cast<float>(top)),
-                           vec2f(static_cast<float>(right + 1), static_cast<float>(bottom + 1)));
-        world.GetAreas().push_back(area);
-        if (WorldCell* cell = world.GetCell(lowestX, lowest); cell && !world.GetFrontBlock(lowestX, lowest))
-            cell->water = 0x1F;
-    }
-}
 
 void LevelGenerator::PlantVegetation() {}
 
