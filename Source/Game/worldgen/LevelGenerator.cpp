@@ -345,6 +345,16 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
         CoreServices::Log(CoreServices::kError, "LevelGenerator: " + path + " has no 'level' element with 'blocks'");
         return false;
     }
+    m_boostEntries.clear();
+    if (const engXmlNode boosts = levelNode.GetChild("boosts"); boosts.IsValid())
+        for (engXmlNode entry = boosts.GetChild("boost"); entry.IsValid(); entry = entry.GetNextNamed("boost"))
+        {
+            const char* type = entry.GetAttributeText("type");
+            const char* back = entry.GetAttributeText("bg");
+            const char* chest = entry.GetAttributeText("chest");
+            m_boostEntries.push_back(
+                BoostEntry{BoostKind(type ? type : "weapon"), back ? back : "", chest ? chest : ""});
+        }
     for (engXmlNode entry = blocks.GetChild("block"); entry.IsValid(); entry = entry.GetNextNamed("block"))
     {
         VeinEntry vein;
@@ -493,15 +503,6 @@ void LevelGenerator::LeaveOut(const char* what)
 
 // ---- Passes of later issues, in their least form ----
 
-void LevelGenerator::PlaceStartPoints()
-{
-    // Least form until the start points are placed: one start point in the middle of the start
-    // band, without a row yet (the relief puts it on the surface); no shop.
-    const int32_t middle = std::clamp((m_bandLeft + m_bandRight) / 2, 0, std::max(m_width - 1, 0));
-    m_startPoints.assign(1, CellPos{middle, 0});
-    m_shopPoint = CellPos{0, 0};
-}
-
 void LevelGenerator::GrowVeins()
 {
     // The vein placer over the level's "block" entries, with the run's own rules: the start
@@ -536,33 +537,7 @@ void LevelGenerator::BuildRailTunnels(bool) {}
 
 void LevelGenerator::PlaceObsidianStreaks() {}
 
-void LevelGenerator::PlaceBoosts() {}
-
-void LevelGenerator::PlaceTemples() {}
-
-void LevelGenerator::BuildPyramidInteriors() {}
-
 void LevelGenerator::PlaceCrystals() {}
-
-void LevelGenerator::PlaceStartObjects()
-{
-    // Least form until the start objects come: the item "home" at the start point (its identity
-    // becomes the world's start object) with three columns by two rows cleared around it; no
-    // enemy home and no shop.
-    World& world = *m_world;
-    const CellPos start = m_startPoints.empty() ? CellPos{m_width / 2, 0} : m_startPoints.front();
-    world.SetStartCell(start);
-    world.GetStartPoints() = m_startPoints;
-    if (ItemEntity* home = world.CreateItemEntity(world.FindItem(HashString(String("home"))), start, nullptr, -1))
-        world.SetStartObjectId(home->GetIdentifier());
-    for (int32_t y = start.y - 1; y <= start.y; ++y)
-        for (int32_t x = start.x - 1; x <= start.x + 1; ++x)
-            if (world.GetCell(x, y))
-            {
-                world.SetFrontBlock(x, y, -1, false);
-                world.SetBackBlock(x, y, -1);
-            }
-}
 
 // ---- Hand-made areas ----
 

@@ -196,6 +196,18 @@ public:
     // The temple sites the last temple pass built on, one per temple entity.
     const std::vector<CellPos>& GetPlacedTemples() const { return m_temples; }
 
+    // ---- Boosts ----
+    // One "boost" element of the level description: its kind ("type": weapon 0, armor 1, magic
+    // 2, defend 3, resource 4, anything else 0) and the block names of its wall and its chest.
+    struct BoostEntry
+    {
+        int32_t kind = 0;
+        std::string back;
+        std::string chest;
+    };
+    static int32_t BoostKind(const std::string& type);
+    const std::vector<BoostEntry>& GetBoostEntries() const { return m_boostEntries; }
+
     // ---- Caves ----
     // One planned cave: its centre ((0, 0) for a place drawn at random), its full size, whether
     // it is filled with water up to its centre row, a dragon cave, the name of the area it
@@ -349,6 +361,7 @@ private:
     int32_t m_bandRight = 83;
     Terrain m_terrain = Terrain::kNone;
     std::vector<VeinEntry> m_veins;
+    std::vector<BoostEntry> m_boostEntries;
     SurfaceTemplate m_surface;
     TerrainBlocks m_blocks;
     std::vector<int32_t> m_landLayers;

@@ -279,12 +279,12 @@ void LevelGenerator::CarveCave(const CaveRequest& cave, WorldArea& area, int32_t
             if (world.IsInside(x, top) && CaveCellBlocks(world, x, top - 1))
             {
                 if (v.planetId == 5)
-                    world.SetFrontBlock(x, top, BlockNamed(IsInFrozenZone(x, top) ? "biome1_liana_frozen" : "biome1_liana"),
-                                        false);
+                    world.SetFrontBlock(
+                        x, top, BlockNamed(IsInFrozenZone(x, top) ? "biome1_liana_frozen" : "biome1_liana"), false);
                 else if (v.biomeBeetles && beetleCave && Random::Float() < 0.4f)
-                    world.SetFrontBlock(x, top,
-                                        BlockNamed(Random::Int(2) == 0 ? "beetle_biome_corpse1" : "beetle_biome_corpse2"),
-                                        false);
+                    world.SetFrontBlock(
+                        x, top, BlockNamed(Random::Int(2) == 0 ? "beetle_biome_corpse1" : "beetle_biome_corpse2"),
+                        false);
             }
         }
         else if (world.IsInside(x, top - 1))

@@ -68,8 +68,8 @@ void LevelGenerator::PlaceIcePlatforms(const CellPos& a, const CellPos& b)
     const int32_t platform = BlockNamed("ice_platform"), platformLeft = BlockNamed("ice_platform_left"),
                   platformRight = BlockNamed("ice_platform_right"), ice = BlockNamed("ice"),
                   staging = BlockNamed("ice_staging"), stagingTop = BlockNamed("ice_staging_cont"),
-                  campFloor = BlockNamed("ice_biome3"), fence = BlockNamed("elf_fence"), torch = BlockNamed("torch_ice"),
-                  flag = BlockNamed("elven_flag"), shield = BlockNamed("elven_shield");
+                  campFloor = BlockNamed("ice_biome3"), fence = BlockNamed("elf_fence"),
+                  torch = BlockNamed("torch_ice"), flag = BlockNamed("elven_flag"), shield = BlockNamed("elven_shield");
     const auto place = [&world](int32_t x, int32_t y, int32_t block) {
         if (world.IsInside(x, y))
             world.PlaceBlock(x, y, block, false);
