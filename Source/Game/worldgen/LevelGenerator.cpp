@@ -1,6 +1,6 @@
 // The level generator's run: seeding, the level description, the order of the passes and the end
 // steps; the size and surface templates, block variants, the vein step, the hand-made areas and
-// the passes still in their least form.
+// the vegetation passes, which are not built yet.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
 #include "Source/Game/items/ItemEntity.h"
@@ -291,6 +291,7 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     m_veins.clear();
     m_features.clear();
     m_leftOut.clear();
+    m_temples.clear();
     m_altarColumn = -1000000;
     status = 1;
     engXml xml;
@@ -415,8 +416,8 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
                           (m_seed ? "" : " (from the clock; -seed:N makes it again)") + ", horizon row " +
                           std::to_string(m_horizon) + ", " + std::to_string(m_features.size()) + " surface features, " +
                           std::to_string(m_landLayers.size()) + " land layers, " + std::to_string(m_areaBoxes.size()) +
-                          " hand-made areas; the caves are plain, " +
-                          "and islands, boosts, temples, vegetation and crystals are not generated yet");
+                          " hand-made areas, " + std::to_string(world->GetAreas().size()) + " named areas and caves, " +
+                          std::to_string(m_temples.size()) + " temples; vegetation and crystals are not generated yet");
     return true;
 }
 
@@ -501,8 +502,6 @@ void LevelGenerator::LeaveOut(const char* what)
                                                   " left out: a size or spacing of the level is 0 or less");
 }
 
-// ---- Passes of later issues, in their least form ----
-
 void LevelGenerator::GrowVeins()
 {
     // The vein placer over the level's "block" entries, with the run's own rules: the start
@@ -529,13 +528,9 @@ void LevelGenerator::GrowVeins()
     placer.PlaceVeins();
 }
 
-void LevelGenerator::BuildIslandsAndTunnels() {}
+// ---- Passes of the vegetation, not built yet: the vegetation subsystem's issue grows them ----
 
 void LevelGenerator::PlantVegetation() {}
-
-void LevelGenerator::BuildRailTunnels(bool) {}
-
-void LevelGenerator::PlaceObsidianStreaks() {}
 
 void LevelGenerator::PlaceCrystals() {}
 

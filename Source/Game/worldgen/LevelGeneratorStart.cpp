@@ -101,8 +101,8 @@ void LevelGenerator::PlaceBoosts()
             {
                 const int32_t y = Random::Range(m_horizon + 4, m_height - 10);
                 const auto [left, right] = prism ? prism->GetRowRange(y) : std::pair<int32_t, int32_t>{0, m_width - 1};
-                const int32_t x = pass == 0 ? Random::Range(left + 3, m_width / 2 - 3)
-                                            : Random::Range(m_width / 2 + 3, right - 3);
+                const int32_t x =
+                    pass == 0 ? Random::Range(left + 3, m_width / 2 - 3) : Random::Range(m_width / 2 + 3, right - 3);
                 const CellPos at{x, y};
                 if (std::any_of(m_startPoints.begin(), m_startPoints.end(),
                                 [&](const CellPos& s) { return Distance2(s, at) < 121; }))
@@ -186,8 +186,9 @@ void LevelGenerator::PlaceTemples()
             const CellPos candidate = FindTempleSite(kind, m_temples);
             if (candidate == CellPos{0, 0})
                 continue;
-            if (std::any_of(m_areaBoxes.begin(), m_areaBoxes.end(),
-                            [&](const GenBox& b) { return Distance2(CellPos{b.x, b.y}, candidate) < 100; }))
+            if (std::any_of(m_areaBoxes.begin(), m_areaBoxes.end(), [&](const GenBox& b) {
+                    return Distance2(CellPos{b.x, b.y}, candidate) < 100;
+                }))
                 continue;
             site = candidate;
             break;

@@ -192,8 +192,8 @@ TEST_F(StartAndFindsTest, TempleSitesOfEachKind)
     }
     // Kind 3 takes the first flooded area far enough from the placed temples, on its floor.
     world.GetAreas().clear();
-    for (const auto& [x, y, flooded] : std::vector<std::tuple<int32_t, int32_t, bool>>{
-             {30, 60, false}, {50, 60, true}, {90, 60, true}})
+    for (const auto& [x, y, flooded] :
+         std::vector<std::tuple<int32_t, int32_t, bool>>{{30, 60, false}, {50, 60, true}, {90, 60, true}})
     {
         WorldArea area;
         area.flag = flooded ? 1 : 0;
