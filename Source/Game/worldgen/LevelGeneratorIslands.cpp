@@ -279,8 +279,7 @@ void LevelGenerator::BuildRailTunnels(bool icePieces)
                 world.PlaceBlock(x, y, piece, false);
             }
             else if (frozen)
-                world.SetFrontBlock(x, y, i > 0 && i < length - 1 && Random::Float() < 0.1f ? iceCart : icePost,
-                                    false);
+                world.SetFrontBlock(x, y, i > 0 && i < length - 1 && Random::Float() < 0.1f ? iceCart : icePost, false);
             else
             {
                 int32_t piece = trunk;

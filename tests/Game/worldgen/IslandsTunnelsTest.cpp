@@ -62,7 +62,8 @@ TEST_F(IslandsTunnelsTest, SharesOfZeroMakeNoIslandsAndNoTunnels)
 
 TEST_F(IslandsTunnelsTest, IslandsHangInTheSkyWithRootsBelow)
 {
-    ASSERT_TRUE(RunWith(R"(<flyIslandsArea value="3"/><flyIslandsWidth value="8,12"/><flyIslandsHeight value="4,6"/>)"));
+    ASSERT_TRUE(
+        RunWith(R"(<flyIslandsArea value="3"/><flyIslandsWidth value="8,12"/><flyIslandsHeight value="4,6"/>)"));
     // The islands lie from their own height down to 15 rows above the horizon.
     const int32_t dirt = CountAbove("dirt", 26);
     EXPECT_GT(dirt, 10);
@@ -111,9 +112,9 @@ TEST_F(IslandsTunnelsTest, RailTunnelsNeedSolidRowsAboveAndBelowAndStreaksSpareG
         for (int32_t x = 0; x < world.GetWidth(); ++x)
         {
             const int32_t front = world.GetFrontBlockIndex(x, y);
-            for (const char* name : {"biome1_lesa_trunk", "biome1_lesa_left", "biome1_lesa_right",
-                                     "biome1_lesa_trunk_rail", "biome1_lesa_trunk_rail_left",
-                                     "biome1_lesa_trunk_rail_right", "biome1_lesa_trunk_vagonetka"})
+            for (const char* name :
+                 {"biome1_lesa_trunk", "biome1_lesa_left", "biome1_lesa_right", "biome1_lesa_trunk_rail",
+                  "biome1_lesa_trunk_rail_left", "biome1_lesa_trunk_rail_right", "biome1_lesa_trunk_vagonetka"})
                 if (front == Index(name))
                 {
                     ++pieces;
