@@ -350,6 +350,13 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     if (const engXmlNode boosts = levelNode.GetChild("boosts"); boosts.IsValid())
         for (engXmlNode entry = boosts.GetChild("boost"); entry.IsValid(); entry = entry.GetNextNamed("boost"))
         {
+            if (m_boostEntries.size() == kMaxBoostEntries)
+            {
+                CoreServices::Log(CoreServices::kWarning, "LevelGenerator: " + path + " gives more than " +
+                                                              std::to_string(kMaxBoostEntries) +
+                                                              " boosts; the rest are left out");
+                break;
+            }
             const char* type = entry.GetAttributeText("type");
             const char* back = entry.GetAttributeText("bg");
             const char* chest = entry.GetAttributeText("chest");

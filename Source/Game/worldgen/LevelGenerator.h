@@ -206,6 +206,8 @@ public:
         std::string chest;
     };
     static int32_t BoostKind(const std::string& type);
+    // The boost entries a level description may give; the rest are left out and logged.
+    static constexpr size_t kMaxBoostEntries = 256;
     const std::vector<BoostEntry>& GetBoostEntries() const { return m_boostEntries; }
 
     // ---- Caves ----
@@ -223,6 +225,8 @@ public:
     };
     // The tries of a cave at a random place before it is left out.
     static constexpr int32_t kCavePlaceTries = 100;
+    // The plain caves and the floating islands are at most one per this many cells of the grid.
+    static constexpr int32_t kCellsPerCave = 100;
     // Offsets for pieces of the given lengths along a length, in list order without overlapping:
     // each piece's latest start leaves room for those after it, and each start is drawn between
     // the end of the piece before and that latest start (at the end of the piece before when it

@@ -85,10 +85,11 @@ std::vector<LevelGenerator::CaveRequest> LevelGenerator::PlanCaves()
 {
     const LevelValues& v = m_level;
     std::vector<CaveRequest> caves;
-    const auto add = [&caves](CellPos position, int32_t height, int32_t width, const char* name) -> CaveRequest& {
+    const auto add = [&caves, this](CellPos position, int32_t height, int32_t width, const char* name) -> CaveRequest& {
         CaveRequest cave;
         cave.position = position;
-        cave.size = vec2i(width, height);
+        // No cave is larger than the grid.
+        cave.size = vec2i(std::min(width, m_width), std::min(height, m_height));
         cave.name = name ? name : "";
         caves.push_back(cave);
         return caves.back();
@@ -100,8 +101,18 @@ std::vector<LevelGenerator::CaveRequest> LevelGenerator::PlanCaves()
     if (meanSize <= 0)
         LeaveOut("plain caves");
     else
-        count = static_cast<int32_t>(static_cast<float>(int64_t{v.caveArea} * m_height * m_width / 100) /
-                                     static_cast<float>(meanSize));
+    {
+        // A share beyond the whole ground, or more caves than one per hundred cells, would only
+        // make the placement try without end.
+        const int64_t share = std::clamp(v.caveArea, 0, 100);
+        count =
+            static_cast<int32_t>(static_cast<float>(share * m_height * m_width / 100) / static_cast<float>(meanSize));
+        if (count > m_width * m_height / kCellsPerCave)
+        {
+            count = m_width * m_height / kCellsPerCave;
+            LeaveOut("plain caves beyond one per hundred cells");
+        }
+    }
 
     const auto goblinSize = [&](CellPos at, const char* name) {
         const int32_t w = Random::Range(v.caveWidth.y - 2, v.caveWidth.y + 2);

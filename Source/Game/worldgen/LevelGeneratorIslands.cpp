@@ -54,12 +54,15 @@ void LevelGenerator::BuildIslands()
             LeaveOut("floating islands");
         return;
     }
-    const int32_t count = std::max(0, static_cast<int32_t>(area / static_cast<float>(meanSize)));
+    // Like the caves, at most one island per hundred cells of the grid.
+    const int32_t count =
+        std::clamp(static_cast<int32_t>(area / static_cast<float>(meanSize)), 0, m_width * m_height / kCellsPerCave);
     std::vector<vec2i> sizes;
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t h = Random::Range(v.flyIslandsHeight.x, v.flyIslandsHeight.y);
-        sizes.emplace_back(Random::Range(v.flyIslandsWidth.x, v.flyIslandsWidth.y), h);
+        sizes.emplace_back(std::min(Random::Range(v.flyIslandsWidth.x, v.flyIslandsWidth.y), m_width),
+                           std::min(h, m_height));
     }
     world.ComputeUsedBounds();
 

@@ -25,8 +25,7 @@ protected:
             blocks += std::string("<block name=\"") + name + "\" resource=\"rubble\"/>";
         Blocks(blocks);
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-        dir.Write("data/items.xml",
-                  R"(<items><item name="home" size="3,2"/><item name="post" size="1,1"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="post" size="1,1"/></items>)");
         world.LoadItems(String("data/items.xml"));
         Level("places", R"(horizont="20")",
               R"(<sizeTemplate value="square"/><planetType value="meadow"/><caveArea value="0%"/>)");
