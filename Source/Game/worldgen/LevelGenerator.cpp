@@ -3,9 +3,14 @@
 // the vegetation passes, which are not built yet.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/BeholderSpawn.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
@@ -733,18 +738,39 @@ void LevelGenerator::PopulateArea(const World& area, const CellPos& position)
         }
         return std::nullopt;
     };
-    if (IsAreaFlagSet(area, kGrottoVariable))
-        return;
-    world.GetLairs().push_back(position);
-    const Config* config = Config::InstanceIfExists();
-    const int32_t perBeholder = config ? config->beholderonblocks : 0;
-    if (perBeholder <= 0)
+    if (!IsAreaFlagSet(area, kGrottoVariable))
     {
-        LeaveOut("beholders");
-        return;
+        world.GetLairs().push_back(position);
+        const Config* config = Config::InstanceIfExists();
+        const int32_t perBeholder = config ? config->beholderonblocks : 0;
+        if (perBeholder <= 0)
+            LeaveOut("beholders");
+        else
+        {
+            const int32_t beholders = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / perBeholder));
+            for (int32_t i = 0; i < beholders; ++i)
+                if (const std::optional<CellPos> cell = tryCell())
+                    BeholderSpawn::Spawn(vec2i(cell->x, cell->y));
+        }
     }
-    const int32_t beholders = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / perBeholder));
-    for (int32_t i = 0; i < beholders; ++i)
-        if (const std::optional<CellPos> cell = tryCell())
-            BeholderSpawn::Spawn(vec2i(cell->x, cell->y));
+    if (!IsAreaFlagSet(area, kRatsVariable))
+        return;
+    // Rats wait in the dark, each held still by an object of its own until its cell is explored.
+    const int32_t rats = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / 10.0f));
+    const float size = static_cast<float>(world.GetCellSize());
+    // The scene owns the holders: it is made here when no pass made it before.
+    GameObjectManager::Instance();
+    for (int32_t i = 0; i < rats; ++i)
+    {
+        const std::optional<CellPos> cell = tryCell();
+        if (!cell)
+            continue;
+        auto* holder = new GameObject(String("monster_wrapper"), true, true);
+        holder->GetTransform()->SetPosition(
+            vec2f(static_cast<float>(cell->x) * size + size * 0.5f, static_cast<float>(cell->y) * size + size * 0.5f));
+        if (GameBehaviour* pause = GameBehaviourFactory::Instance()->Create(HashString("PauseUnexploredCreature")))
+            holder->AddComponent(pause);
+        if (Creature* rat = MakeCreature("rat", *cell))
+            rat->GetTransform()->SetParent(holder->GetTransform());
+    }
 }

@@ -167,6 +167,9 @@ public:
     static constexpr int32_t kMaxRequiredRestarts = 20;
     // The boolean area variable that marks a grotto: no beholders and no lair entry.
     static constexpr const char* kGrottoVariable = "grotto";
+    // The boolean area variable that fills an area with rats, one per ten cells, each held still
+    // until its cell is explored.
+    static constexpr const char* kRatsVariable = "rats";
     // A place for an area of half size (hw, hh) away from the placed boxes, with its centre in
     // the rows and farther than minRadius from the start point; among up to ten free places, the
     // one farthest on average from the placed boxes; (0, 0) when none is found. On a biome level
