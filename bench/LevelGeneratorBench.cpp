@@ -1,8 +1,9 @@
 // A whole run of the level generator on the largest grid, 500 x 500 cells, with a pinned seed:
 // the level description read, the grid sized, the surface features planned (a pyramid, mountains
 // and hills, ponds, graveyards), the ground filled between the side walls, the relief shaped, the
-// veins (80 of them, grown cell by cell), rocks and caves, the area pass over an empty catalogue
-// and the end steps that make the world ready. The goal is under 1 s in the optimised build;
+// veins (80 of them, grown cell by cell), rocks, floating islands, tunnels, the caves (about 900
+// planned, half of them flooded), the area pass over an empty catalogue, the boost niches, the
+// pyramid's corridors and treasury, and the end steps that make the world ready. The goal is under 1 s in the optimised build;
 // "peak_rss_mb" is the program's largest resident size, with the goal of under 50 MB.
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -46,9 +47,11 @@ World& GeneratorWorld()
             <planetType value="dunes"/><sizeTemplate value="largest"/><humidityTemplate value="wet"/>
             <lanscapeTemplate value="hills"/><mountainsSpace value="20,40"/><mountainBase value="20,30"/>
             <mountainMaxHeight value="15,25"/><mountainElevation value="1,3"/><mountainDirtHeight value="3,5"/>
-            <mountainRockBase value="20,30"/><caveArea value="15%"/><graveyards value="3"/></params>
+            <mountainRockBase value="20,30"/><caveArea value="15%"/><graveyards value="3"/>
+            <flyIslandsArea value="2"/><movesArea value="2%"/><enableBoosts/></params>
             <blocks><block name="copper_vein" points="15%" count="4-10" range="-5%,-60%"/>
-            <block name="copper_vein" points="5" count="12-20" range="-60%,-85%"/></blocks></level>)";
+            <block name="copper_vein" points="5" count="12-20" range="-60%,-85%"/></blocks>
+            <boosts><boost type="magic" chest="rock_gray"/><boost type="armor"/></boosts></level>)";
         XmlLoader::Instance()->templates.Parse(R"(<templates><sizes><largest value="500,500"/></sizes>
             <surfaces><surface block="dirt" range="4-7"/></surfaces>
             <planets><planet id="1" name="dunes" temp="hot" landscape="hills"/></planets>

@@ -4,7 +4,7 @@
 // network parameters that keep the other players' copies in step.
 #include "Source/Game/dwarves/Worker.h"
 
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
 #include "core/SimpleVariant.h"
@@ -33,7 +33,7 @@ void Worker::Post(const String& message)
     if (IsHeldMessage(message, "soul_keep") && m_record.soulState == 1)
     {
         // The soul is kept while the world has a soul keeper; without one it is lost.
-        World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
         m_record.soulState = world && world->FindItemEntity(Prop_soul_keep) ? 2 : 0;
     }
     if (IsHeldMessage(message, "catch_by_rider_free"))

@@ -6,8 +6,8 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/World.h"
 #include "core/HashString.h"
 #include "core/SimpleVariant.h"
 
@@ -94,7 +94,7 @@ void Worker::ArriveAtCaptive()
         {
             m_record.workTime = m_record.workTimeTotal = kReleaseTime;
             SetState(kStateTimedWork);
-            World* world = GetWorld() ? GetWorld() : CurrentWorld;
+            const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
             if (world)
                 m_record.task->placeResource = world->FindResourceIndex(HashString("release_process"));
         }

@@ -4,7 +4,7 @@
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/GlobalEvents.h"
 #include "core/HashString.h"
 #include "core/IArguments.h"
@@ -24,7 +24,7 @@ constexpr float kTrainingHintSeconds = 3.0f;
 // that does, "archer" for any other missile weapon, "swordsman" otherwise.
 int32_t Worker::TrainingSkillOfWeapon(int32_t resource)
 {
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     const VoduvResource* weapon = world && resource >= 0 ? world->GetResource(resource) : nullptr;
     if (!weapon)
         return 0;

@@ -1,12 +1,17 @@
 // The level generator's run: seeding, the level description, the order of the passes and the end
 // steps; the size and surface templates, block variants, the vein step, the hand-made areas and
-// the passes still in their least form.
+// the vegetation passes, which are not built yet.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/BeholderSpawn.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
@@ -237,6 +242,27 @@ void LevelGenerator::ReadLevelValues(const LevelConfig& level)
     v.dirtWaveNoise = number("params/dirtWaveNoise");
     v.frozenRadius = number("params/biome1FrozenRadius");
     v.networkMode = NetworkHelper::GetGameNetworkMode();
+    v.pvp = level.Has("params/pvp");
+    v.coopOneSide = level.Has("params/coopOneSide");
+    v.biomeBeetles = level.Has("params/biomeBeetles");
+    v.caveArea = number("params/caveArea");
+    v.caveBorder = number("params/caveBorder");
+    v.caveUpBorder = number("params/caveUpBorder");
+    v.caveStalactite = number("params/caveStalactite");
+    v.caveHeight = pair("params/caveHeight");
+    v.caveWidth = pair("params/caveWidth");
+    v.caveDirtFloor = pair("params/caveDirtFloor");
+    v.caveWithStoneRatio = level.GetFloat("params/caveWithStoneRatio");
+    v.flyIslandsArea = std::clamp(level.GetFloat("params/flyIslandsArea"), -100.0f, 100.0f);
+    if (std::isnan(v.flyIslandsArea))
+        v.flyIslandsArea = 0.0f;
+    v.flyIslandsHeight = pair("params/flyIslandsHeight");
+    v.flyIslandsWidth = pair("params/flyIslandsWidth");
+    v.movesArea = number("params/movesArea");
+    v.movesLength = pair("params/movesLength");
+    v.movesEmpty = level.Has("params/movesEmpty");
+    v.movesNoStalactites = level.Has("params/movesNoStalactites");
+    v.levelShopItem = level.GetText("params/levelShopItem").c_str();
 }
 
 bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& status)
@@ -271,6 +297,7 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     m_veins.clear();
     m_features.clear();
     m_leftOut.clear();
+    m_temples.clear();
     m_altarColumn = -1000000;
     status = 1;
     engXml xml;
@@ -325,6 +352,23 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
         CoreServices::Log(CoreServices::kError, "LevelGenerator: " + path + " has no 'level' element with 'blocks'");
         return false;
     }
+    m_boostEntries.clear();
+    if (const engXmlNode boosts = levelNode.GetChild("boosts"); boosts.IsValid())
+        for (engXmlNode entry = boosts.GetChild("boost"); entry.IsValid(); entry = entry.GetNextNamed("boost"))
+        {
+            if (m_boostEntries.size() == kMaxBoostEntries)
+            {
+                CoreServices::Log(CoreServices::kWarning, "LevelGenerator: " + path + " gives more than " +
+                                                              std::to_string(kMaxBoostEntries) +
+                                                              " boosts; the rest are left out");
+                break;
+            }
+            const char* type = entry.GetAttributeText("type");
+            const char* back = entry.GetAttributeText("bg");
+            const char* chest = entry.GetAttributeText("chest");
+            m_boostEntries.push_back(
+                BoostEntry{BoostKind(type ? type : "weapon"), back ? back : "", chest ? chest : ""});
+        }
     for (engXmlNode entry = blocks.GetChild("block"); entry.IsValid(); entry = entry.GetNextNamed("block"))
     {
         VeinEntry vein;
@@ -385,8 +429,8 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
                           (m_seed ? "" : " (from the clock; -seed:N makes it again)") + ", horizon row " +
                           std::to_string(m_horizon) + ", " + std::to_string(m_features.size()) + " surface features, " +
                           std::to_string(m_landLayers.size()) + " land layers, " + std::to_string(m_areaBoxes.size()) +
-                          " hand-made areas; the caves are plain, " +
-                          "and islands, boosts, temples, vegetation and crystals are not generated yet");
+                          " hand-made areas, " + std::to_string(world->GetAreas().size()) + " named areas and caves, " +
+                          std::to_string(m_temples.size()) + " temples; vegetation and crystals are not generated yet");
     return true;
 }
 
@@ -471,17 +515,6 @@ void LevelGenerator::LeaveOut(const char* what)
                                                   " left out: a size or spacing of the level is 0 or less");
 }
 
-// ---- Passes of later issues, in their least form ----
-
-void LevelGenerator::PlaceStartPoints()
-{
-    // Least form until the start points are placed: one start point in the middle of the start
-    // band, without a row yet (the relief puts it on the surface); no shop.
-    const int32_t middle = std::clamp((m_bandLeft + m_bandRight) / 2, 0, std::max(m_width - 1, 0));
-    m_startPoints.assign(1, CellPos{middle, 0});
-    m_shopPoint = CellPos{0, 0};
-}
-
 void LevelGenerator::GrowVeins()
 {
     // The vein placer over the level's "block" entries, with the run's own rules: the start
@@ -508,66 +541,7 @@ void LevelGenerator::GrowVeins()
     placer.PlaceVeins();
 }
 
-void LevelGenerator::BuildIslandsAndTunnels() {}
-
-void LevelGenerator::CarveCaves()
-{
-    // Least form until the caves pass comes: carved random walks in the land until the level's
-    // cave share of the ground is open, each a named area whose lowest cell holds water; the land
-    // below the surface layer may open onto the background caves. Granite, sea and lava stay.
-    World& world = *m_world;
-    if (m_landLayers.empty())
-        return;
-    const auto isLand = [this](int32_t block) {
-        return std::find(m_landLayers.begin(), m_landLayers.end(), block) != m_landLayers.end();
-    };
-    const int32_t deep = m_horizon + kDirtRows;
-    for (int32_t y = std::max(deep, 0); y < m_height; ++y)
-        for (int32_t x = 0; x < m_width; ++x)
-            if (isLand(world.GetFrontBlockIndex(x, y)))
-                world.SetCellFlags(x, y, CellFlags::kCaveWall);
-
-    const LevelConfig* level = LevelConfig::InstanceIfExists();
-    const float share = level ? level->GetFloat("params/caveArea") : 0.0f;
-    const int32_t percent = share > 0.0f ? static_cast<int32_t>(std::min(share, 50.0f)) : 10;
-    const int32_t caveTop = m_horizon + 3 + kCaveTopMargin;
-    const int32_t caveBottom = m_height - 9;
-    if (caveTop >= caveBottom)
-        return;
-    int32_t toOpen = m_width * (m_height - m_horizon) * percent / 100;
-    // Each walk opens at least one cell or counts as a try; a level of granite or rims only ends.
-    for (int32_t tries = 0; toOpen > 0 && tries < 10000; ++tries)
-    {
-        int32_t x = Random::Int(m_width);
-        int32_t y = Random::Range(caveTop, caveBottom);
-        int32_t lowest = y, lowestX = x, left = x, right = x, top = y, bottom = y;
-        bool opened = false;
-        for (int32_t step = 0; step < 60 && toOpen > 0; ++step)
-        {
-            if (isLand(world.GetFrontBlockIndex(x, y)) && !IsNearStartCell(x, y, m_startClearance))
-            {
-                world.SetFrontBlock(x, y, -1, false);
-                --toOpen;
-                opened = true;
-            }
-            if (y > lowest)
-                lowest = y, lowestX = x;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-            x = std::clamp(x + Random::Range(-1, 1), 0, m_width - 1);
-            y = std::clamp(y + Random::Range(-1, 1), caveTop, caveBottom);
-        }
-        if (!opened)
-            continue;
-        WorldArea area;
-        area.name = String("cave");
-        area.box.SetMinMax(vec2f(static_cast<float>(left), static_cast<float>(top)),
-                           vec2f(static_cast<float>(right + 1), static_cast<float>(bottom + 1)));
-        world.GetAreas().push_back(area);
-        if (WorldCell* cell = world.GetCell(lowestX, lowest); cell && !world.GetFrontBlock(lowestX, lowest))
-            cell->water = 0x1F;
-    }
-}
+// ---- Passes of the vegetation, not built yet: the vegetation subsystem's issue grows them ----
 
 // Planting the templates' vegetation is not built yet; the world's trees take their kinds from the
 // level's vegetation template, so that saplings spread over the new world.
@@ -577,37 +551,7 @@ void LevelGenerator::PlantVegetation()
         trees->LoadKinds();
 }
 
-void LevelGenerator::BuildRailTunnels(bool) {}
-
-void LevelGenerator::PlaceObsidianStreaks() {}
-
-void LevelGenerator::PlaceBoosts() {}
-
-void LevelGenerator::PlaceTemples() {}
-
-void LevelGenerator::BuildPyramidInteriors() {}
-
 void LevelGenerator::PlaceCrystals() {}
-
-void LevelGenerator::PlaceStartObjects()
-{
-    // Least form until the start objects come: the item "home" at the start point (its identity
-    // becomes the world's start object) with three columns by two rows cleared around it; no
-    // enemy home and no shop.
-    World& world = *m_world;
-    const CellPos start = m_startPoints.empty() ? CellPos{m_width / 2, 0} : m_startPoints.front();
-    world.SetStartCell(start);
-    world.GetStartPoints() = m_startPoints;
-    if (ItemEntity* home = world.CreateItemEntity(world.FindItem(HashString(String("home"))), start, nullptr, -1))
-        world.SetStartObjectId(home->GetIdentifier());
-    for (int32_t y = start.y - 1; y <= start.y; ++y)
-        for (int32_t x = start.x - 1; x <= start.x + 1; ++x)
-            if (world.GetCell(x, y))
-            {
-                world.SetFrontBlock(x, y, -1, false);
-                world.SetBackBlock(x, y, -1);
-            }
-}
 
 // ---- Hand-made areas ----
 
@@ -801,18 +745,39 @@ void LevelGenerator::PopulateArea(const World& area, const CellPos& position)
         }
         return std::nullopt;
     };
-    if (IsAreaFlagSet(area, kGrottoVariable))
-        return;
-    world.GetLairs().push_back(position);
-    const Config* config = Config::InstanceIfExists();
-    const int32_t perBeholder = config ? config->beholderonblocks : 0;
-    if (perBeholder <= 0)
+    if (!IsAreaFlagSet(area, kGrottoVariable))
     {
-        LeaveOut("beholders");
-        return;
+        world.GetLairs().push_back(position);
+        const Config* config = Config::InstanceIfExists();
+        const int32_t perBeholder = config ? config->beholderonblocks : 0;
+        if (perBeholder <= 0)
+            LeaveOut("beholders");
+        else
+        {
+            const int32_t beholders = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / perBeholder));
+            for (int32_t i = 0; i < beholders; ++i)
+                if (const std::optional<CellPos> cell = tryCell())
+                    BeholderSpawn::Spawn(vec2i(cell->x, cell->y));
+        }
     }
-    const int32_t beholders = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / perBeholder));
-    for (int32_t i = 0; i < beholders; ++i)
-        if (const std::optional<CellPos> cell = tryCell())
-            BeholderSpawn::Spawn(vec2i(cell->x, cell->y));
+    if (!IsAreaFlagSet(area, kRatsVariable))
+        return;
+    // Rats wait in the dark, each held still by an object of its own until its cell is explored.
+    const int32_t rats = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / 10.0f));
+    const float size = static_cast<float>(world.GetCellSize());
+    // The scene owns the holders: it is made here when no pass made it before.
+    GameObjectManager::Instance();
+    for (int32_t i = 0; i < rats; ++i)
+    {
+        const std::optional<CellPos> cell = tryCell();
+        if (!cell)
+            continue;
+        auto* holder = new GameObject(String("monster_wrapper"), true, true);
+        holder->GetTransform()->SetPosition(
+            vec2f(static_cast<float>(cell->x) * size + size * 0.5f, static_cast<float>(cell->y) * size + size * 0.5f));
+        if (GameBehaviour* pause = GameBehaviourFactory::Instance()->Create(HashString("PauseUnexploredCreature")))
+            holder->AddComponent(pause);
+        if (Creature* rat = MakeCreature("rat", *cell))
+            rat->GetTransform()->SetParent(holder->GetTransform());
+    }
 }

@@ -1,11 +1,10 @@
 // The world generator of a new game: reads the level description and the template document,
 // sizes the grid and runs the passes that lay out the terrain (surface features, ground layers,
 // sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the veins,
-// the caves, the hand-made areas and the start objects.
-// Stand-ins until their passes come (each says so where it is defined): the start point is the
-// middle column of the start band with only the home at it and the caves are random walks;
-// islands, tunnels, boosts, temples, pyramid interiors, vegetation and crystals are not placed
-// yet, and room-template worlds are not built.
+// the floating islands and tunnels, the caves with the named caves of the biome levels, the rail
+// tunnels, the hand-made areas, the boosts, temples and pyramid interiors, and the start objects.
+// Not built yet (each says so where it is defined): vegetation and crystals, and room-template
+// worlds.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -20,8 +19,11 @@
 #include <utility>
 #include <vector>
 
+class Creature;
+class ItemEntity;
 class LevelConfig;
 class World;
+struct WorldArea;
 
 // A box of cells given by its centre and its full size; the generator's passes keep lists of
 // them to keep their places apart.
@@ -165,6 +167,9 @@ public:
     static constexpr int32_t kMaxRequiredRestarts = 20;
     // The boolean area variable that marks a grotto: no beholders and no lair entry.
     static constexpr const char* kGrottoVariable = "grotto";
+    // The boolean area variable that fills an area with rats, one per ten cells, each held still
+    // until its cell is explored.
+    static constexpr const char* kRatsVariable = "rats";
     // A place for an area of half size (hw, hh) away from the placed boxes, with its centre in
     // the rows and farther than minRadius from the start point; among up to ten free places, the
     // one farthest on average from the placed boxes; (0, 0) when none is found. On a biome level
@@ -191,6 +196,67 @@ public:
     void PlaceStartObjects();
     // The boxes of the hand-made areas the last area pass placed, in placing order.
     const std::vector<GenBox>& GetPlacedAreas() const { return m_areaBoxes; }
+    // The temple sites the last temple pass built on, one per temple entity.
+    const std::vector<CellPos>& GetPlacedTemples() const { return m_temples; }
+
+    // ---- Boosts ----
+    // One "boost" element of the level description: its kind ("type": weapon 0, armor 1, magic
+    // 2, defend 3, resource 4, anything else 0) and the block names of its wall and its chest.
+    struct BoostEntry
+    {
+        int32_t kind = 0;
+        std::string back;
+        std::string chest;
+    };
+    static int32_t BoostKind(const std::string& type);
+    // The boost entries a level description may give; the rest are left out and logged.
+    static constexpr size_t kMaxBoostEntries = 256;
+    const std::vector<BoostEntry>& GetBoostEntries() const { return m_boostEntries; }
+
+    // ---- Caves ----
+    // One planned cave: its centre ((0, 0) for a place drawn at random), its full size, whether
+    // it is filled with water up to its centre row, a dragon cave, the name of the area it
+    // becomes (empty for none) and whether the carving takes the back layer too.
+    struct CaveRequest
+    {
+        CellPos position{0, 0};
+        vec2i size;
+        bool flooded = false;
+        bool dragon = false;
+        std::string name;
+        bool openBack = false;
+    };
+    // The tries of a cave at a random place before it is left out.
+    static constexpr int32_t kCavePlaceTries = 100;
+    // The plain caves and the floating islands are at most one per this many cells of the grid.
+    static constexpr int32_t kCellsPerCave = 100;
+    // Offsets for pieces of the given lengths along a length, in list order without overlapping:
+    // each piece's latest start leaves room for those after it, and each start is drawn between
+    // the end of the piece before and that latest start (at the end of the piece before when it
+    // has no room).
+    static std::vector<int32_t> DistributeAlong(int32_t length, const std::vector<int32_t>& pieces);
+    // On planet 5 only: the cell lies above the frozen floor rows and within the level's frozen
+    // radius of the grid centre (one draw for the floor's unevenness).
+    bool IsInFrozenZone(int32_t x, int32_t y) const;
+
+    // ---- Special places ----
+    // The elf camp and the terraces of ice in the great ice cave between the corners a and b.
+    void PlaceIcePlatforms(const CellPos& a, const CellPos& b);
+    // Freezes the ground around an elf cave (centre and size in cells) and pens yetis behind a
+    // fence on its floor row.
+    void PlaceSettlement(const vec2f& centre, const vec2f& size, int32_t floorRow);
+    // Where a temple of the kind (0 to 3) may go, away from the temples placed; (0, 0) for none.
+    CellPos FindTempleSite(int32_t kind, const std::vector<CellPos>& placed);
+    // Pastes "levels/portal.map" into the middle of the world's ground and records it as a lair;
+    // false when the file does not load.
+    static bool LoadPortalLevel(World& world);
+    static constexpr const char* kPortalLevelPath = "levels/portal.map";
+
+    // ---- Islands and tunnels ----
+    // The island's tries for a column before it is left out.
+    static constexpr int32_t kIslandTries = 20;
+    // Tunnel walks in a row that open nothing before the tunnel pass gives up its target.
+    static constexpr int32_t kMaxIdleTunnelWalks = 1000;
 
     // Set before BuildTerrain by the run; tests that drive the passes alone set them.
     void SetStartPoints(std::vector<CellPos> points, CellPos shop)
@@ -225,6 +291,16 @@ private:
         int32_t frozenRadius = 0;
         int32_t networkMode = 0;
         bool disableRooms = false;
+        bool pvp = false, coopOneSide = false, biomeBeetles = false;
+        int32_t caveArea = 0, caveBorder = 6, caveUpBorder = 10, caveStalactite = 0;
+        vec2i caveHeight{2, 6}, caveWidth{5, 15}, caveDirtFloor{10, 50};
+        float caveWithStoneRatio = 0.5f;
+        float flyIslandsArea = 0.0f;
+        vec2i flyIslandsHeight{2, 6}, flyIslandsWidth{5, 15};
+        int32_t movesArea = 0;
+        vec2i movesLength{5, 15};
+        bool movesEmpty = false, movesNoStalactites = false;
+        std::string levelShopItem;
     };
     // The state of the surface relief while it runs from column to column.
     struct Relief;
@@ -258,6 +334,23 @@ private:
     // The lair entry and the beholders of a pasted area centred on position.
     void PopulateArea(const World& area, const CellPos& position);
 
+    // Steps of the caves (LevelGeneratorCaves.cpp).
+    std::vector<CaveRequest> PlanCaves();
+    void PlaceCaveBoxes(std::vector<CaveRequest>& caves);
+    void CarveCave(const CaveRequest& cave, WorldArea& area, int32_t& left, int32_t& right);
+    void FurnishDragonCave(const CaveRequest& cave, int32_t averageFloor);
+    void FurnishBeetleCave(const CaveRequest& cave, int32_t averageFloor, bool queen);
+    // Steps of the islands and tunnels (LevelGeneratorIslands.cpp).
+    void BuildIslands();
+    void DigTunnels();
+    // Steps of the pyramids (LevelGeneratorStart.cpp).
+    void BuildPyramidInterior(const SurfaceFeature& pyramid);
+    // Shared steps: a block by name (-1 when the table has none), a creature made on a cell (null
+    // when the registry or the kind is missing), an entity of the first item with the property.
+    int32_t BlockNamed(const char* name) const;
+    Creature* MakeCreature(const char* kind, const CellPos& cell) const;
+    ItemEntity* MakeItemWithProperty(int32_t property, const CellPos& cell) const;
+
     // The generator's own fields.
     int32_t m_startClearance = 3;
     World* m_world = nullptr;
@@ -275,6 +368,7 @@ private:
     int32_t m_bandRight = 83;
     Terrain m_terrain = Terrain::kNone;
     std::vector<VeinEntry> m_veins;
+    std::vector<BoostEntry> m_boostEntries;
     SurfaceTemplate m_surface;
     TerrainBlocks m_blocks;
     std::vector<int32_t> m_landLayers;
@@ -286,4 +380,6 @@ private:
     int32_t m_altarColumn = -1000000;
     std::vector<std::string> m_leftOut;
     std::vector<GenBox> m_areaBoxes;
+    // The temples the last temple pass placed.
+    std::vector<CellPos> m_temples;
 };

@@ -131,15 +131,20 @@ TEST_F(StartTest, TheGeneratorBuildsSkyDirtStoneVeinsCavesAndWater)
     for (int32_t x = 20; x < world->GetWidth() - 20; ++x)
     {
         // Sky above the rolling surface (at most five rows above the horizon), six rows of dirt,
-        // then stone.
+        // then stone; the level's copper veins begin 5 % of the ground below the horizon, so
+        // they may reach into the lower dirt rows.
         int32_t surface = 0;
         while (surface < world->GetHeight() && world->GetFrontBlockIndex(x, surface) < 0)
             ++surface;
         EXPECT_GE(surface, 25);
         EXPECT_LE(surface, 30);
         for (int32_t y = surface; y < surface + 6; ++y)
-            EXPECT_EQ(world->GetFrontBlockIndex(x, y), dirt) << x << "," << y;
-        EXPECT_EQ(world->GetFrontBlockIndex(x, surface + 6), stone) << x;
+        {
+            const int32_t block = world->GetFrontBlockIndex(x, y);
+            EXPECT_TRUE(block == dirt || (block == vein && y >= 33)) << x << "," << y;
+        }
+        const int32_t below = world->GetFrontBlockIndex(x, surface + 6);
+        EXPECT_TRUE(below == stone || below == vein) << x;
         for (int32_t y = world->GetHeight() - 3; y < world->GetHeight(); ++y)
             EXPECT_EQ(world->GetFrontBlockIndex(x, y), lava) << x << "," << y;
         for (int32_t y = 41; y < world->GetHeight(); ++y)

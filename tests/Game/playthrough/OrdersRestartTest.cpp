@@ -85,10 +85,14 @@ std::vector<std::string> Orders()
     for (size_t i = 0; i < resources.size(); ++i)
         if (const int32_t count = world.GetStockCount(static_cast<int32_t>(i)); count != 0)
             lines.push_back("stock " + std::string(resources[i].name.Text().c_str()) + " " + std::to_string(count));
+    // The monsters are left out: the start menu of a continued game drops them, and a generated
+    // pyramid's spawner makes its guardians at its first tick, which may come after the save.
     std::vector<std::string> creatures;
     if (const MonstersManager* registry = MonstersManager::Instance())
         for (const Creature* creature : registry->GetCreatures())
         {
+            if (creature->IsType(MonstersManager::kCategoryMonster))
+                continue;
             const vec2i at = creature->GetOccupiedCell();
             creatures.push_back("creature " + std::string(creature->GetCreatureName().Text().c_str()) + " at " +
                                 std::to_string(at.x) + ',' + std::to_string(at.y));

@@ -99,7 +99,7 @@ TEST_F(LevelGeneratorTest, ANewWorldAfterAPlayedOneHoldsNothingOfIt)
     EXPECT_TRUE(world.GetCellMarks().empty());
     EXPECT_TRUE(world.GetFallingBlocks().empty());
     for (const WorldArea& a : world.GetAreas())
-        EXPECT_EQ(a.name, String("cave")) << "only the new world's own caves";
+        EXPECT_TRUE(a.name.empty()) << "only the new world's own plain caves, which have no name";
     EXPECT_TRUE(world.GetRegionMarks().empty());
     EXPECT_TRUE(world.GetStampPoints().empty());
     EXPECT_EQ(running.coinThreshold, -1);

@@ -285,6 +285,67 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
     }
 }
 
+// The special maps the level generator pastes: (file, item at the middle of the floor, the
+// boolean variable that marks the map).
+struct ShippedMap
+{
+    const char* file;
+    const char* item;
+    const char* variable;
+};
+constexpr ShippedMap kShippedMaps[] = {
+    {"portal.map", "level_portal", "portal"},
+    {"temple_hall.map", "temple_ground", "temple"},
+};
+
+// With QM_AREA_FOLDER set to a folder, also writes the portal level and the temple map there
+// (content/levels/): a hall of stone walls, 11 x 7 cells, with a stone floor and the item standing
+// on it in the middle; neither is a hand-made area the catalogue hands out. Made by the game's
+// own save code.
+TEST_F(ShippedWorldDataTest, WritesThePortalLevelAndTheTempleMapWhenAsked)
+{
+    const char* folder = std::getenv("QM_AREA_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "QM_AREA_FOLDER not set";
+    RunLoadingStages();
+    const auto id = [&](const char* name) { return static_cast<int16_t>(Block(name).id); };
+    for (const ShippedMap& m : kShippedMaps)
+    {
+        World& area = world;
+        area.Create(11, 7);
+        area.ResetAreaProperties();
+        for (int32_t y = 0; y < 7; ++y)
+            for (int32_t x = 0; x < 11; ++x)
+            {
+                WorldCell& cell = *area.GetCell(x, y);
+                cell.flags = 0;
+                cell.back = id("stone_wall");
+                const bool rim = x == 0 || y == 0 || x == 10 || y == 6;
+                cell.front = rim || y == 5 ? id("stone") : -1;
+            }
+        ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString(m.item)), CellPos{5, 4}, nullptr, -1), nullptr);
+        area.ComputeUsedBounds();
+        WorldVariables& vars = area.GetVariables();
+        vars.Clear();
+        vars.Set(HashString(m.variable), SimpleVariant(true));
+        ASSERT_TRUE(area.SaveToFile(std::string(folder) + "/" + m.file));
+    }
+}
+
+TEST_F(ShippedWorldDataTest, ThePortalLevelAndTheTempleMapHoldTheirItems)
+{
+    RunLoadingStages();
+    for (const ShippedMap& m : kShippedMaps)
+    {
+        const std::string path = std::string("levels/") + m.file;
+        World area;
+        ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
+        EXPECT_TRUE(area.GetVariables().Get(HashString(m.variable)).AsBool(false)) << path;
+        EXPECT_FALSE(area.GetVariables().Get(HashString("ready")).AsBool(false)) << path << ": no hand-made area";
+        EXPECT_EQ(area.FindEntitiesByTemplate(HashString(m.item)).size(), 1u) << path;
+    }
+}
+
 TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
 {
     RunLoadingStages();

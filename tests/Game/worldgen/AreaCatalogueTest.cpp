@@ -1,5 +1,8 @@
 // The area catalogue (which area files a level may use, required areas first, groups by source,
 // the used list) and the generator's area pass (budget, height range, placement, copy, lairs).
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/WorldLevelValues.h"
@@ -220,6 +223,42 @@ TEST_F(AreaPassTest, TheProfileKeepsTheUsedAreasSoTheNextWorldTakesAnother)
     std::vector<Profile::UsedArea> used = Profile::Instance()->GetUsedAreas();
     std::sort(used.begin(), used.end());
     EXPECT_EQ(used, (std::vector<Profile::UsedArea>{{"", "levels/cellar.map"}, {"", "levels/grotto.map"}}));
+}
+
+TEST_F(AreaPassTest, ARatsAreaHoldsOneWaitingRatHolderPerTenCells)
+{
+    // A room of 6 x 5 cells: a rim of "pyramid" around an open inside with room to stand.
+    {
+        World area;
+        area.LoadVoduvResources(String("data/voduv_resources.xml"));
+        area.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        area.Create(6, 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                if (x == 0 || y == 0 || x == 5 || y == 4)
+                    area.SetFrontBlock(x, y, area.FindBlockTypeIndex(HashString("pyramid")), false);
+        area.ComputeUsedBounds();
+        area.GetVariables().Clear();
+        for (const auto& [name, value] : Ready({{"rats", SimpleVariant(true)}, {"grotto", SimpleVariant(true)}}))
+            area.GetVariables().Set(HashString(name.c_str()), value);
+        std::filesystem::create_directories("levels");
+        ASSERT_TRUE(area.SaveToFile("levels/nest.map"));
+    }
+    ASSERT_TRUE(RunAreas());
+    ASSERT_EQ(generator.GetPlacedAreas().size(), 1u);
+    EXPECT_TRUE(world.GetLairs().empty()) << "a grotto is no lair, rats or not";
+    const std::vector<GameObject*> holders = GameObjectManager::Instance()->FindByName(String("monster_wrapper"));
+    EXPECT_EQ(holders.size(), 3u) << "floor(6 x 5 / 10) holders, each on an open cell";
+    const GenBox& box = generator.GetPlacedAreas().front();
+    for (const GameObject* holder : holders)
+    {
+        const float size = static_cast<float>(world.GetCellSize());
+        const int32_t x = static_cast<int32_t>(holder->GetTransform()->GetPosition().x / size);
+        const int32_t y = static_cast<int32_t>(holder->GetTransform()->GetPosition().y / size);
+        EXPECT_LT(std::abs(x - box.x), 3);
+        EXPECT_LT(std::abs(y - box.y), 3);
+        EXPECT_LT(world.GetFrontBlockIndex(x, y), 0);
+    }
 }
 
 TEST_F(AreaPassTest, ABudgetOfZeroOrDisabledRoomsPlaceNothing)
