@@ -334,6 +334,12 @@ constexpr int kAffecterRecord = 533;
 // Creature and dwarf records carry the combat record (the given-up and flee lists, the target's
 // id, the candidate count) and the attackable record before the creature record.
 constexpr int kCombatRecord = 534;
+// This project's own files from the version above to the one before kBeetleSpawnState carry no
+// beetle spawn state in the creature block: the species was not built yet when they were written.
+constexpr int kBeetleSpawnStateMissing = 532;
+// Version 535 belongs to the trees block (kWorldTrees), which lands on another line of work.
+// The creature block carries the beetles' spawn state again.
+constexpr int kBeetleSpawnState = 536;
 // The version every writer writes.
-constexpr int kCurrent = 534;
+constexpr int kCurrent = 536;
 } // namespace SaveVersion

@@ -4,7 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/dwarves/Worker.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/Random.h"
 
 namespace
@@ -31,7 +31,7 @@ void Worker::UpdateChat()
             m_record.talkPartner->StartTalkWith(this);
         m_frame.talking = true;
         RemoveWishes(true);
-        World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
         const std::vector<Ref<Wish>>& wishes =
             world && !ChatIsDayPhase(world->GetDayPhase()) ? m_record.nightWishes : m_record.dayWishes;
         if (!wishes.empty())

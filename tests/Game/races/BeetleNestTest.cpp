@@ -1,9 +1,9 @@
 // The beetle nest: the skin drawn by weight and kept on reload, the spawn callback on the
 // skeleton's "spawn" event or at once without a "spawn" state, and the death that stops saving,
 // drops, plays "die" and fades the object out.
+#include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/objects/EventBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
-#include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/render/SpineBehaviour.h"
