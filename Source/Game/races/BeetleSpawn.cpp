@@ -43,7 +43,6 @@ constexpr int32_t kDwarfTypes[] = {1, 0x8C22, 41};
 // Objects at a nest cell, kept so that steady frames allocate nothing.
 QuadTrees::QuadTree::PointList s_atNest;
 
-
 // The first behaviour of the interface among the behaviours of the nest layer's objects at the
 // cell; null when none stands there.
 template <class Interface>
@@ -211,13 +210,13 @@ void Beetle::UpdateSpawning(float dt)
             const vec2f& at = area.box.GetPosition();
             const vec2i cell(static_cast<int32_t>(std::floor(at.x + 0.5f)),
                              static_cast<int32_t>(std::floor(at.y + 0.5f)));
-            const float reach =
-                static_cast<float>(s_spawnRadius) + std::max(area.box.GetWidth(), area.box.GetHeight());
+            const float reach = static_cast<float>(s_spawnRadius) + std::max(area.box.GetWidth(), area.box.GetHeight());
             if (static_cast<float>(SquaredCells(dwarfCell, cell)) > reach * reach)
                 continue;
             bool covered = false;
             for (const BeetleNestRecord& nest : s_nests)
-                if (static_cast<double>(nest.radius) * nest.radius >= static_cast<double>(SquaredCells(nest.cell, cell)))
+                if (static_cast<double>(nest.radius) * nest.radius >=
+                    static_cast<double>(SquaredCells(nest.cell, cell)))
                     covered = true;
             if (covered || (houses && houses->FindRoomAt(CellPos{cell.x, cell.y})))
                 continue;

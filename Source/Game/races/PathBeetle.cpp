@@ -12,7 +12,7 @@ namespace
 int32_t ClampCost(int64_t value)
 {
     return value > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                        : static_cast<int32_t>(value);
+                                                       : static_cast<int32_t>(value);
 }
 } // namespace
 

@@ -2,17 +2,17 @@
 // alternate sides, the nest upkeep with breeding and nest death, the nests placed near the dwarves
 // and refused where a pyramid or a refusing cell lies, the record and the saved spawn state with
 // its older layouts and the project's own files written before the species.
+#include "Source/Game/races/Beetle.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/objects/Transform.h"
-#include "core/QuadTree.h"
-#include "Source/Game/races/Beetle.h"
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/PathBeetle.h"
 #include "Source/Game/races/SpeciesRecordVersions.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/FileUtils.h"
+#include "core/QuadTree.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -169,11 +169,8 @@ TEST_F(BeetleTest, TheWalkKeepsToItsColumnsAndDrawsToItsEdgeAndBackIntoTheBroodC
         int32_t right;
         int32_t left;
     } cases[] = {
-        {{13, 10}, true, 30 - 13, 13},
-        {{7, 2}, true, 30 - 7 + 73 + 100, 7 + 73 + 100},
-        {{14, 10}, false, 30 - 14, 14},
-        {{10, 14}, true, 20, 10},
-        {{10, 15}, true, 20 + 25 + 100, 10 + 25 + 100},
+        {{13, 10}, true, 30 - 13, 13}, {{7, 2}, true, 30 - 7 + 73 + 100, 7 + 73 + 100}, {{14, 10}, false, 30 - 14, 14},
+        {{10, 14}, true, 20, 10},      {{10, 15}, true, 20 + 25 + 100, 10 + 25 + 100},
     };
     for (const auto& c : cases)
     {
@@ -223,7 +220,7 @@ TEST_F(BeetleTest, WalksAlternateSidesAndWaitForTheirCoolDown)
     const std::vector<Ref<PathPoint>>& points = beetle->GetPath()->points;
     ASSERT_FALSE(points.empty());
     EXPECT_LE(std::abs(points.back()->x - 15), 4);
-    EXPECT_EQ(points.back()->x < 15, first > 0);
+    EXPECT_EQ(points.back()->x<15, first> 0);
     delete beetle;
 }
 
