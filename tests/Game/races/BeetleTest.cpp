@@ -15,6 +15,7 @@
 #include "core/QuadTree.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/creatures/WaveRecordBytes.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -445,4 +446,39 @@ TEST_F(BeetleTest, TheBeetleRecordHoldsItsNestIdBeforeTheCreature)
     EXPECT_EQ(copy->GetCell(), vec2i(3, 3));
     delete beetle;
     delete copy;
+}
+
+TEST_F(BeetleTest, TheCreatureBlockKeepsTheNestsFromTheNewVersionOnAndAnOlderOwnFileLoadsWithoutThem)
+{
+    MonstersManager* registry = MonstersManager::Instance();
+    Beetle::GetNests().push_back(Nest(21, vec2i(6, 6), 2));
+    testsupport::MemoryByteStream saved;
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        ASSERT_TRUE(registry->SaveState(saved));
+    }
+    Beetle::ResetSpecies();
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        testsupport::MemoryByteStream in(saved.Bytes());
+        ASSERT_TRUE(registry->LoadState(in));
+    }
+    ASSERT_EQ(Beetle::GetNests().size(), 1u);
+    EXPECT_EQ(Beetle::GetNests()[0].id, 21u);
+
+    // A block the project wrote before the beetles: no beetle state between the animals' state
+    // and the waves.
+    for (const int version : {SaveVersion::kBeetleSpawnStateMissing, SaveVersion::kBeetleSpawnState - 1})
+    {
+        SCOPED_TRACE(version);
+        Beetle::ResetSpecies();
+        Beetle::LoadSpawnParams(nullptr);
+        testsupport::Bytes block;
+        block.I32(0).Append(EmptySpawnStatesAndWaves(version)).I32(0x7FFFFFFF);
+        FileUtils::LoadVersionScope scope(version);
+        testsupport::MemoryByteStream in(block.v);
+        ASSERT_TRUE(registry->LoadState(in));
+        EXPECT_EQ(in.Tell(), static_cast<int>(block.v.size()));
+        EXPECT_TRUE(Beetle::GetNests().empty());
+    }
 }
