@@ -15,8 +15,7 @@ namespace
 {
 using fuzzsupport::Check;
 
-constexpr int kVersions[] = {SaveVersion::kBehaviourEnabled - 1, SaveVersion::kBehaviourEnabled,
-                             SaveVersion::kCurrent};
+constexpr int kVersions[] = {SaveVersion::kBehaviourEnabled - 1, SaveVersion::kBehaviourEnabled, SaveVersion::kCurrent};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
