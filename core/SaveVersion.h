@@ -339,6 +339,11 @@ constexpr int kCombatRecord = 534;
 constexpr int kTreesBlockMissing = 532;
 // The world state block ends with the trees block again (after the world stream).
 constexpr int kWorldTrees = 535;
+// This project's own files from the version above to the one before kBeetleSpawnState carry no
+// beetle spawn state in the creature block: the species was not built yet when they were written.
+constexpr int kBeetleSpawnStateMissing = 532;
+// The creature block carries the beetles' spawn state again.
+constexpr int kBeetleSpawnState = 536;
 // The version every writer writes.
-constexpr int kCurrent = 535;
+constexpr int kCurrent = 536;
 } // namespace SaveVersion

@@ -4,6 +4,7 @@
 
 #include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/AtlasPictures.h"
+#include "tools/picturegen/BeetlePictures.h"
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/BuildingSkeletonPictures.h"
 #include "tools/picturegen/CagePictures.h"
@@ -54,7 +55,8 @@ inline std::vector<Output> AllOutputs()
                                      BuildingSkeletonOutputs(),
                                      HudOutputs(),
                                      WeatherOutputs(),
-                                     DefenceOutputs()})
+                                     DefenceOutputs(),
+                                     BeetleOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -28,6 +28,12 @@ public:
         m_list.push_back(entry);
         return entry;
     }
+    // Queues a search of the plain strategy for the owner; the goal (the zero cell: none) and
+    // arrival flags go to the request's new container.
+    PathStructTyped<PathMaker>* AddRequest(const vec2i& start, const vec2i& goal, uint8_t arrivalFlags, int32_t value)
+    {
+        return AddPath<PathMaker>(nullptr, start, goal, arrivalFlags, value);
+    }
     // Steps the first search. When it ended it leaves the list: a found one is returned (the
     // caller owns it), any other is deleted. taken is set when a search was returned or the list
     // is then empty; otherwise the result is null.

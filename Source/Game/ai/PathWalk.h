@@ -10,8 +10,13 @@ class AI;
 class PathWalk : public PathMaker
 {
 public:
+    // The reach of a walk that a queued request makes at its first step.
+    static constexpr int32_t kRequestReach = 5;
+
     // A positive reach walks right, any other left; its size is the reach in cells.
-    PathWalk(AI* owner, PathContainer* container, int32_t reach);
+    PathWalk(AI* owner, PathContainer* container, int32_t reach = kRequestReach);
+
+    int32_t GetReach() const { return m_reach; }
 
     int32_t Heuristic(PathPoint* node, PathPoint* goal) override;
     PathPoint* IsGoal(PathPoint* cur, PathPoint* goal) override;

@@ -243,6 +243,12 @@ public:
     void ClearHit() { m_hit = false; }
 
 protected:
+    // For species whose walks search with a strategy of their own, as Wander does: the walk
+    // cool-down that Wander and the go-to handling share, the walking direction, and a new path
+    // manager in place of the previous one.
+    void SetWanderCooldown(float seconds) { m_wanderCooldown = seconds; }
+    void SetWanderDirection(int32_t direction) { m_wanderDirection = direction; }
+    PathMan* RenewPathMan();
     // Reads a drop list ("name[-count[-chance]]" entries); strip trims each part, and
     // needCount skips entries without a count.
     static std::vector<DropEntry> ParseDrops(const std::vector<String>& entries, bool strip, bool needCount);

@@ -423,6 +423,12 @@ bool Creature::WalkTo(const vec2i& cell, bool force)
     return true;
 }
 
+PathMan* Creature::RenewPathMan()
+{
+    m_pathMan = new PathMan(this);
+    return m_pathMan.Get();
+}
+
 bool Creature::Wander(int32_t minimum, int32_t maximum, bool force)
 {
     if (m_wanderCooldown > 0.0f && !force)

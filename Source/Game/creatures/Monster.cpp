@@ -79,6 +79,14 @@ TiXmlElement* Monster::LoadParams()
 
 // ---- The frame ----
 
+int32_t Monster::CountLivingDwarves()
+{
+    if (s_livingDwarves)
+        return s_livingDwarves();
+    const AIManager* dwarves = AIManager::InstanceIfExists();
+    return dwarves ? dwarves->CountLivingWorkers() : 0;
+}
+
 void Monster::Update(float dt)
 {
     // 1. Removal once no dwarf lives.

@@ -118,6 +118,8 @@ public:
     // The running game's count of living dwarves; without one a dwarf is taken to live.
     using LivingDwarvesFn = int32_t (*)();
     static void SetLivingDwarvesSource(LivingDwarvesFn fn) { s_livingDwarves = fn; }
+    // The living dwarves: the registered source's count, else the dwarves' manager's, else 0.
+    static int32_t CountLivingDwarves();
     // A colony building was struck by a monster at the cell (offScreen: the monster is not in
     // view); the event log drops its older notices and adds one when off screen.
     using BuildingAttackFn = void (*)(const vec2i& cell, bool offScreen);

@@ -92,6 +92,8 @@ public:
     const HashString& GetCurrentState() const { return m_currentState; }
     SpineAnimationEntity* GetSkeleton() const { return m_skeleton.Get(); }
     void SetSkeleton(SpineAnimationEntity* skeleton);
+    // A state of that name exists, with or without a skeleton.
+    bool HasState(const HashString& name) const { return FindState(name.Hash()) != nullptr; }
     // A state of that name exists and one of its animations is in the skeleton's data; false
     // without a skeleton.
     bool HasPlayableState(const HashString& name) const;

@@ -1,15 +1,19 @@
 // The path strategies' own costs, estimates, goal tests and cell filters on small grids: the
-// dwarves' jetpack, elevator, chain and portal rules, the click walk's early arrival, the escape costs and estimates, the tornado
-// and retreat strategies without a tornado or a threat, the monsters' door cost and the walk to
-// one side. The dwarf is a test double of the hooks the dwarves implement.
+// dwarves' jetpack, elevator, chain and portal rules, the click walk's early arrival, the escape
+// costs and estimates, the tornado and retreat strategies without a tornado or a threat, the
+// monsters' door cost, the walk to one side, the queued requests, the chickens' run and the fish
+// kept to water. The dwarf is a test double of the hooks the dwarves implement.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/IPathStrategyWorld.h"
 #include "Source/Game/ai/IPathThreat.h"
 #include "Source/Game/ai/IWorkerPathHooks.h"
 #include "Source/Game/ai/PathAnimalEscape.h"
+#include "Source/Game/ai/PathChicken.h"
 #include "Source/Game/ai/PathEscapeFromCell.h"
 #include "Source/Game/ai/PathEscapeToDark.h"
+#include "Source/Game/ai/PathFishSwim.h"
 #include "Source/Game/ai/PathImpEscapeCell.h"
+#include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathMonster.h"
 #include "Source/Game/ai/PathRetreat.h"
 #include "Source/Game/ai/PathSheepGoGrass.h"
@@ -500,5 +504,158 @@ TEST_F(PathStrategiesTest, AClickWalkEndsAtTheFirstStandableCellWhereTheClickCou
         // The walk then leads to that cell, where the dwarf's frame drops the click target.
         EXPECT_EQ(path->goal, c.end);
         EXPECT_LT(CellDistanceSq(c.end, c.target), PathWorkerCheckPointClickPath::kReachedDistanceSq);
+    }
+}
+
+TEST_F(PathStrategiesTest, AWalkAdmitsTheCellsOfItsCircleOnItsOwnSide)
+{
+    Paint(std::vector<std::string>(25, std::string(25, '.')));
+    auto creature = Dwarf(10, 10);
+    const struct
+    {
+        int32_t reach;
+        vec2i cell;
+        bool admitted;
+    } cases[] = {
+        {5, {15, 10}, true}, {5, {13, 14}, true},  {5, {14, 14}, false}, {5, {9, 10}, false},
+        {5, {10, 15}, true}, {5, {10, 16}, false}, {-5, {5, 10}, true},  {-5, {11, 10}, false},
+        {-5, {10, 5}, true}, {0, {10, 10}, true},  {0, {10, 11}, false}, {0, {9, 10}, false},
+    };
+    for (const auto& c : cases)
+    {
+        PathWalk walk(creature.get(), container.Get(), c.reach);
+        EXPECT_EQ(walk.AcceptCell(c.cell, vec2i(10, 10)), c.admitted)
+            << "reach " << c.reach << " cell " << c.cell.x << "," << c.cell.y;
+    }
+}
+
+TEST_F(PathStrategiesTest, AQueuedWalkMakesAFiveCellWalkAndEndsNearestItsEdgeOrWhereItsWallStopsIt)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> rows;
+        int32_t endColumn;
+    } cases[] = {
+        {"an open floor: five columns on", {"............", "............", "############"}, 6},
+        {"a wall right beside the start", {"..#.........", "..#.........", "############"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint(c.rows);
+        auto creature = Dwarf(1, 1);
+        Ref<PathMan> man(new PathMan(creature.get()));
+        PathStructTyped<PathWalk>* request =
+            man->AddPath<PathWalk>(nullptr, vec2i(1, 1), vec2i(0, 0), PathContainer::kOnGoal, 0);
+        int slices = 0;
+        while (!request->done && slices++ < 100)
+        {
+            NewFrame();
+            request->Update();
+        }
+        ASSERT_TRUE(request->done);
+        ASSERT_NE(request->maker.Get(), nullptr);
+        EXPECT_EQ(request->maker->GetReach(), PathWalk::kRequestReach);
+        EXPECT_EQ(creature->GetPath(), request->container.Get()) << "the owner follows the request's path";
+        const std::vector<Ref<PathPoint>>& points = request->container->points;
+        const int32_t end = points.empty() ? 1 : points.back()->x;
+        EXPECT_EQ(end, c.endColumn);
+    }
+}
+
+TEST_F(PathStrategiesTest, ARequestQueuesAPlainSearchWithItsGoalDistanceAndValue)
+{
+    Paint({"......", "######"});
+    auto creature = Dwarf(1, 0);
+    Ref<PathMan> man(new PathMan(creature.get()));
+    PathStructTyped<PathMaker>* request = man->AddRequest(vec2i(1, 0), vec2i(4, 0), PathContainer::kOnGoal, 7);
+    ASSERT_EQ(man->Count(), 1u);
+    EXPECT_EQ(man->First(), request);
+    EXPECT_EQ(request->distSq, 9);
+    EXPECT_EQ(request->value, 7);
+    EXPECT_EQ(request->done, 0);
+    EXPECT_EQ(request->container->goal, vec2i(4, 0));
+    EXPECT_EQ(request->GetIterations(), 0) << "no maker before the first step";
+    bool taken = false;
+    PathStruct* found = nullptr;
+    for (int i = 0; i < 50 && !taken; ++i)
+    {
+        NewFrame();
+        found = man->PopFinished(taken);
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->container->points.back()->Cell(), vec2i(4, 0));
+    delete found;
+}
+
+TEST_F(PathStrategiesTest, AChickenRunsToTheFirstNodeItsColumnsAway)
+{
+    Paint({"........................", "........................", "########################"});
+    const struct
+    {
+        int32_t run;
+        bool found;
+        int32_t endColumn;
+    } cases[] = {{-4, true, 16}, {3, true, 23}, {0, false, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.run);
+        auto creature = Dwarf(20, 1);
+        Ref<PathContainer> path(new PathContainer());
+        path->start = vec2i(20, 1);
+        PathChicken chicken(creature.get(), path.Get(), c.run);
+        EXPECT_EQ(chicken.IsGoal(Node(20 + c.run, 1).Get(), nullptr) != nullptr, c.run != 0);
+        EXPECT_EQ(chicken.IsGoal(Node(20, 1).Get(), nullptr), nullptr);
+        bool found = false;
+        RunToEnd(chicken, found);
+        EXPECT_EQ(found, c.found);
+        if (c.found && !path->points.empty())
+        {
+            EXPECT_EQ(path->points.back()->x, c.endColumn);
+        }
+        if (c.found)
+        {
+            EXPECT_FALSE(path->points.empty());
+        }
+    }
+}
+
+TEST_F(PathStrategiesTest, AFishSwimsOnlyThroughWaterAndNeverReachesADryGoal)
+{
+    Paint({"..........", "..........", "..........", "..........", ".........."});
+    for (int32_t x = 1; x <= 6; ++x)
+        Water::SetCellWater(world, CellPos{x, 3}, 5);
+    Water::SetCellWater(world, CellPos{3, 2}, 1);
+    pathtest::StubMover mover(&world);
+    mover.cell = vec2i(1, 3);
+    const struct
+    {
+        const char* what;
+        vec2i goal;
+        bool found;
+    } cases[] = {{"a goal in the water", {6, 3}, true},
+                 {"a goal in the water's thin top", {3, 2}, true},
+                 {"a dry goal", {8, 1}, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<PathContainer> path(new PathContainer());
+        path->SetGoal(c.goal, PathContainer::kOnGoal);
+        path->start = vec2i(1, 3);
+        PathFishSwim fish(&mover, path.Get());
+        EXPECT_EQ(fish.AcceptCell(c.goal, c.goal), c.found);
+        EXPECT_EQ(fish.CanSwimAt(c.goal), c.found);
+        bool found = false;
+        RunToEnd(fish, found);
+        EXPECT_EQ(found, c.found);
+        for (const Ref<PathPoint>& point : path->points)
+        {
+            EXPECT_GT(Water::GetWaterLevel(world, CellPos{point->x, point->y}), 0) << point->x << "," << point->y;
+        }
+        if (c.found && !path->points.empty())
+        {
+            EXPECT_EQ(path->points.back()->Cell(), c.goal);
+        }
     }
 }

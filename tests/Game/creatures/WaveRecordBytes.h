@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/creatures/WaveRecordVersions.h"
+#include "Source/Game/races/SpeciesRecordVersions.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,11 +32,15 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 }
 
 // The block's tail after its creature records: the animals' spawning state of a population that
-// never started (flag, countdown, first-pass flag, end marker), then the waves' record.
+// never started (flag, countdown, first-pass flag, end marker), the beetles' state without nests
+// where the version has it (pending flag, spawn timer, nest count), then the waves' record.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
 {
     std::vector<uint8_t> bytes(1 + 4 + 1, 0);
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    if (version >= SaveVersion::kBeetleSpawnStateBegin &&
+        (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
+        bytes.insert(bytes.end(), 1 + 4 + 4, 0);
     const std::vector<uint8_t> waves = EmptyWaveRecord(version);
     bytes.insert(bytes.end(), waves.begin(), waves.end());
     return bytes;

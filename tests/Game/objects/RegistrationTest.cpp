@@ -148,6 +148,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
@@ -210,6 +211,7 @@ const Registration kBehaviours[] = {
     {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BaseBuildingBehaviour", typeid(BaseBuildingBehaviour)},
+    {"BeetleNestBehaviour", typeid(BeetleNestBehaviour)},
     {"Blackboard", typeid(Blackboard)},
     {"BloodMoonBehaviour", typeid(BloodMoonBehaviour)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},

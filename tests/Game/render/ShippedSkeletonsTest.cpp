@@ -68,6 +68,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "training_dummy",
                                                "biome_crystal",
                                                "home",
+                                               "beetle",
+                                               "beetle_nest",
+                                               "beetle_nest_mossy",
                                                "siege_mode_button",
                                                "map_button",
                                                "ctree_button",
@@ -274,4 +277,26 @@ TEST_F(ShippedSkeletonsTest, ThePetHouseDummyAndCrystalPlayEveryStateOfTheirTemp
     EXPECT_EQ(events.front(), "earthquake");
     EXPECT_NE(std::find(events.begin(), events.end(), "prize"), events.end()) << "the death ends with the prize";
     EXPECT_TRUE(crystal->IsAnimationFinished()) << "the death plays once before its idle";
+}
+
+TEST_F(ShippedSkeletonsTest, TheBeetleBitesAndItsNestsRaiseTheSpawnEvent)
+{
+    Ref<SpineAnimationEntity> beetle = SpineAnimator::Instance()->CreateEntityByName("beetle", 1);
+    ASSERT_TRUE(beetle);
+    for (const char* animation : {"idle", "idle1", "idle2", "walk", "attack", "dies"})
+        EXPECT_NE(beetle->FindAnimation(animation), nullptr) << animation;
+    beetle->SetAlwaysUpdate(true);
+    ASSERT_TRUE(beetle->SetAnimationByName(String("attack"), false));
+    // The skeleton data's own "attack_begin" comes first, the bite's "attack" at 0.3 s.
+    EXPECT_EQ(Events(*beetle, 2, 0.2f), (std::vector<std::string>{"attack_begin", "attack"}));
+    for (const char* name : {"beetle_nest", "beetle_nest_mossy"})
+    {
+        Ref<SpineAnimationEntity> nest = SpineAnimator::Instance()->CreateEntityByName(name, 1);
+        ASSERT_TRUE(nest) << name;
+        for (const char* state : {"idle", "spawn", "die"})
+            EXPECT_NE(nest->FindAnimation(state), nullptr) << name << " " << state;
+        nest->SetAlwaysUpdate(true);
+        ASSERT_TRUE(nest->SetAnimationByName(String("spawn"), false));
+        EXPECT_EQ(Events(*nest, 2, 0.3f), (std::vector<std::string>{"-", "spawn"})) << name;
+    }
 }

@@ -1,0 +1,155 @@
+// The beetles' frame: 100 beetles made by the factory around 10 nests on the floor of a 480 x 100
+// headless world, updated by the creature registry's pass with their own frame (walks that
+// alternate sides with the beetle walk search, idle pauses, the target choice in the object tree)
+// and the species' spawn hook (the nest upkeep every 5 s and a spawn attempt every frame, with no
+// dwarf to place a nest near). Five dwarves are taken to live, so no nest breeds. The figure is
+// the time of one frame; the goal is well under 1 ms for the 100 beetles. The allocations counter
+// shows what a frame allocates: each walk that starts makes its path request (the path manager,
+// the container and the search), as the creature base's walks do; nothing else allocates.
+//   build/release/bench/bench_BeetleBroodBench
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/Beetle.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/world/World.h"
+#include "bench/AllocationCount.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "core/IXmlDataSource.h"
+#include "core/Random.h"
+#include "core/XmlLoader.h"
+#include "framework/engBaseObject.h"
+#include "fuzz/support/PictureFileEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+// Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
+__attribute__((weak)) IEngine* GetEngine() { return nullptr; }
+
+namespace
+{
+void QuietBrood(int, std::string_view) {}
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 100;
+constexpr int kFloorRow = 60;
+constexpr int kNests = 10;
+constexpr int kBeetlesPerNest = 10;
+constexpr float kFrame = 1.0f / 60.0f;
+
+class BroodDefinitions : public IXmlDataSource
+{
+public:
+    bool LoadFile(const String& path, TiXmlDocument& doc) override
+    {
+        (void)path;
+        (void)doc;
+        return false;
+    }
+    void LoadMerged(int kind, TiXmlDocument& doc) override
+    {
+        if (kind == kCreatures)
+            doc.Parse(R"(<creatures><creature name="beetle"><params><ai value="beetle"/>
+                <height value="28"/><width value="36"/><healt value="30"/><walk_speed value="55"/>
+                <radius value="5"/><brood_radius value="12"/></params></creature></creatures>)");
+    }
+};
+
+World& BroodWorld()
+{
+    static World* s_world = [] {
+        auto* engine = new PictureFileEngine();
+        engSetEngine(engine);
+        CoreServices::SetLog(&QuietBrood);
+        Config* config = Config::Instance();
+        config->blocksize = 60;
+        config->doagaintime = 2.0f;
+        config->workerruntotaltimelimit = 20;
+        config->workerrunperpointtimelimit = 2;
+        engine->files[u"data/voduv_resources.xml"] = "<resources/>";
+        engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
+        auto* world = new World();
+        world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->Create(kWidth, kHeight);
+        const auto rock = static_cast<int16_t>(world->FindBlockTypeIndex(HashString("rock")));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                WorldCell& c = *world->GetCell(x, y);
+                c.flags = 0;
+                c.front = static_cast<int16_t>(y >= kFloorRow || x == 0 || x == kWidth - 1 ? rock : -1);
+                c.back = -1;
+                c.water = 0;
+            }
+        world->SetHorizonRow(kHeight);
+        world->SetScreenSize(1920, 1080);
+        world->UpdateView();
+        CurrentWorld = world;
+        IXmlDataSource::Install(std::make_shared<BroodDefinitions>());
+        XmlLoader::ReleaseInstance();
+        XmlLoader::Instance();
+        Creature::SetDwarfNearSource([](const vec2i&, int64_t) { return true; });
+        Monster::SetLivingDwarvesSource([] { return 5; });
+        return world;
+    }();
+    return *s_world;
+}
+
+void BM_BeetleBroodFrame(benchmark::State& state)
+{
+    World& world = BroodWorld();
+    auto* objects = new GameObjectManager();
+    new Frustum(&world);
+    EnemyManager::Instance();
+    MonstersManager* monsters = MonstersManager::Instance();
+    Random::Seed(7);
+    Beetle::ResetSpecies();
+    for (int n = 0; n < kNests; ++n)
+    {
+        BeetleNestRecord nest;
+        nest.id = Beetle::MakeNestId();
+        nest.cell = vec2i(20 + n * 45, kFloorRow - 1);
+        nest.radius = 6.0f;
+        nest.living = kBeetlesPerNest;
+        nest.total = kBeetlesPerNest;
+        Beetle::GetNests().push_back(nest);
+        for (int b = 0; b < kBeetlesPerNest; ++b)
+            if (auto* beetle = dynamic_cast<Beetle*>(monsters->CreateCreature(
+                    String(Beetle::kKind), vec2i(nest.cell.x - 5 + b, kFloorRow - 1), false, nullptr)))
+                beetle->SetNestId(nest.id);
+    }
+    objects->FlushPending();
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        PathSearchBudget::Reset();
+        monsters->Update(kFrame);
+    }
+    int64_t walking = 0;
+    int64_t frames = 0;
+    const long long before = benchsupport::ThreadAllocationCount();
+    for (auto _ : state)
+    {
+        PathSearchBudget::Reset();
+        monsters->Update(kFrame);
+        ++frames;
+        for (const Creature* creature : monsters->GetCreatures())
+            walking += creature->GetState() == AI::kStateWalking ? 1 : 0;
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["walking"] = frames ? static_cast<double>(walking) / static_cast<double>(frames) : 0.0;
+    state.counters["beetles"] = static_cast<double>(monsters->GetCreatures().size());
+    MonstersManager::ReleaseInstance();
+    EnemyManager::ReleaseInstance();
+    Frustum::ReleaseInstance();
+    delete objects;
+    Beetle::ResetSpecies();
+}
+BENCHMARK(BM_BeetleBroodFrame)->Unit(benchmark::kMicrosecond);
+} // namespace
