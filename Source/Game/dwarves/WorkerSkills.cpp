@@ -13,7 +13,6 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/AffectBlock.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -70,7 +69,7 @@ float Worker::GetSkillValue(int32_t id) const
         if (const VoduvResource* item = VoduvResource::Get(GetSlotItem(slot));
             item && item->properties.HasFlag(Prop_skill))
             result += ListedBonus(item->properties, id, base);
-    if (const World* world = GetWorld() ? GetWorld() : CurrentWorld)
+    if (const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld))
         for (const AffectBlock* block : AffectBlock::GetList())
             if (const BlockType* type = world->GetBlockType(block->GetBlockType()))
                 result += ListedBonus(type->properties, id, base);
