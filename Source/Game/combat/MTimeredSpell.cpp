@@ -2,10 +2,12 @@
 #include "Source/Game/combat/MTimeredSpell.h"
 
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/world/World.h"
 #include "core/RecordIo.h"
 #include "core/Utf8.h"
 #include "framework/engLocal.h"
+#include "framework/engParticleEmitterRef.h"
 
 MTimeredSpell::MTimeredSpell() { SetDrawLayer(kSpellDrawLayer); }
 
@@ -48,6 +50,11 @@ ItemEntity* MTimeredSpell::CreateAt(World& world, Item* spell, const CellPos& ce
     return world.CreateItemEntity(spell, cell, nullptr, -1);
 }
 
+std::vector<Ref<DynamicEntity>> MTimeredSpell::DroppedEntitiesOf(const World& world)
+{
+    return world.GetDroppedEntities();
+}
+
 void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point)
 {
     Helper::Instance()->AddHint(String("Help"), WideToUtf8(Localize(key)), point, kRefusalHintSeconds);
@@ -58,4 +65,17 @@ void MTimeredSpell::ShowRefusalHintAtCell(const char* key, const CellPos& cell, 
     const float size = static_cast<float>(cellSize);
     ShowRefusalHint(
         key, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+}
+
+bool MTimeredSpell::WindDownEmitter(bool waitClock)
+{
+    engParticleEmitterRef* effect = GetEffect();
+    if (!effect || !effect->IsActive())
+        return true;
+    if (effect->GetState() != engParticleEmitterRef::kStopping)
+    {
+        effect->Stop(1);
+        return false;
+    }
+    return effect->GetParticleCount(-1) < 2 && (!waitClock || effect->GetClock() > 1.0f);
 }

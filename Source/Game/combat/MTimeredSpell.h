@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+class DynamicEntity;
 class Item;
 class RecordIo;
 class World;
@@ -58,11 +60,19 @@ public:
     // Makes the spell's entity at the cell through the world's item-class factory (the class by
     // the template's properties); null when none could be made.
     static ItemEntity* CreateAt(World& world, Item* spell, const CellPos& cell);
+    // The world's loose resources, in its order, as they stand now.
+    static std::vector<Ref<DynamicEntity>> DroppedEntitiesOf(const World& world);
 
     // The hint "Help" with the localised text of the key, pointing at the world point, for 3 s.
     static void ShowRefusalHint(const char* key, const vec2f& point);
     // The same pointing at the centre of the cell.
     static void ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize);
+
+protected:
+    // The wind-down of a spell that is over: a running particle effect is told to stop (false);
+    // while a stopping one still has two or more live particles, or, with waitClock, has run
+    // 1 s or less, false; then true: the spell may go. True at once without a running effect.
+    bool WindDownEmitter(bool waitClock);
 
 private:
     // The spell's own fields, in record order.
