@@ -55,9 +55,28 @@ std::vector<Ref<DynamicEntity>> MTimeredSpell::DroppedEntitiesOf(const World& wo
     return world.GetDroppedEntities();
 }
 
-void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point)
+Trees* MTimeredSpell::TreesOf(const World& world) { return world.GetTrees(); }
+
+void MTimeredSpell::PlaceBlockAt(World& world, const CellPos& cell, int32_t blockIndex, bool chooseVariant)
 {
-    Helper::Instance()->AddHint(String("Help"), WideToUtf8(Localize(key)), point, kRefusalHintSeconds);
+    world.PlaceBlock(cell.x, cell.y, blockIndex, chooseVariant);
+}
+
+int32_t MTimeredSpell::CellVariantOf(const World& world, const CellPos& cell)
+{
+    return world.GetCellVariant(cell.x, cell.y);
+}
+
+void MTimeredSpell::SetCellVariantOf(World& world, const CellPos& cell, int32_t variant)
+{
+    world.SetCellVariant(cell.x, cell.y, static_cast<uint8_t>(variant));
+}
+
+void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point) { ShowRefusalText(Localize(key), point); }
+
+void MTimeredSpell::ShowRefusalText(const std::u16string& text, const vec2f& point)
+{
+    Helper::Instance()->AddHint(String("Help"), WideToUtf8(text), point, kRefusalHintSeconds);
 }
 
 void MTimeredSpell::ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize)

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class DynamicEntity;
 class Item;
 class RecordIo;
+class Trees;
 class World;
 
 class MTimeredSpell : public ItemEntity
@@ -62,9 +64,18 @@ public:
     static ItemEntity* CreateAt(World& world, Item* spell, const CellPos& cell);
     // The world's loose resources, in its order, as they stand now.
     static std::vector<Ref<DynamicEntity>> DroppedEntitiesOf(const World& world);
+    // The world's tree registry; null before the world has one.
+    static Trees* TreesOf(const World& world);
+    // Places the block type at the cell (World::PlaceBlock), a variant chosen or not.
+    static void PlaceBlockAt(World& world, const CellPos& cell, int32_t blockIndex, bool chooseVariant);
+    // The tile variant byte of a cell, and its change.
+    static int32_t CellVariantOf(const World& world, const CellPos& cell);
+    static void SetCellVariantOf(World& world, const CellPos& cell, int32_t variant);
 
     // The hint "Help" with the localised text of the key, pointing at the world point, for 3 s.
     static void ShowRefusalHint(const char* key, const vec2f& point);
+    // The same with a text of its own (a localised text with its placeholders filled).
+    static void ShowRefusalText(const std::u16string& text, const vec2f& point);
     // The same pointing at the centre of the cell.
     static void ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize);
 
