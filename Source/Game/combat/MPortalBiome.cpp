@@ -1,0 +1,147 @@
+// The biome portal: its cast, its wait for the multiplayer game and its end.
+#include "Source/Game/combat/MPortalBiome.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/IBiomePortalHost.h"
+#include "Source/Game/combat/SpellCasts.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/world/GridGeometry.h"
+#include "core/PropertyEnum.h"
+#include "framework/engInput.h"
+#include "framework/engLocal.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+REGISTER_GAME_OBJECT(MPortalBiome)
+
+namespace
+{
+const bool kBiomeCastsRegistered = (SpellCasts::Register(Prop_magic_portal_biome, &MPortalBiome::Cast),
+                                    SpellCasts::Register(Prop_magic_portal_biome_green, &MPortalBiome::Cast), true);
+} // namespace
+
+MPortalBiome::MPortalBiome()
+{
+    (void)kBiomeCastsRegistered;
+    s_current = this;
+    SetHoverEnabled(true);
+    SetDrawLayer(kDrawLayer);
+    SetCountdown(kDefaultSeconds);
+}
+
+MPortalBiome::~MPortalBiome()
+{
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+void MPortalBiome::SetItem(Item* item)
+{
+    ItemEntity::SetItem(item);
+    if (item)
+        SetCountdown(item->properties.GetFloat(Prop_time, 0.0f, kDefaultSeconds));
+}
+
+bool MPortalBiome::Cast(World& world, const CellPos& cell, Item* spell)
+{
+    const IGameWorld* cells = IGameWorld::Of(&world);
+    if (!spell || !cells)
+        return false;
+    const int32_t size = cells->GetCellSize();
+    bool tooFar = cells->IsCellBlockedAt(cell.x, cell.y);
+    if (!tooFar && cells->IsCellHidden(cell))
+    {
+        const int32_t radius = static_cast<int32_t>(spell->properties.GetFloat(Prop_radius, 0.0f, kDefaultRadius));
+        std::vector<CellPos> disc;
+        if (radius >= 1)
+            RasterizeCircle(cell, radius, disc);
+        tooFar = std::all_of(disc.begin(), disc.end(), [cells](const CellPos& c) {
+            return c.x < 0 || c.y < 0 || c.x >= cells->GetWidth() || c.y >= cells->GetHeight() ||
+                   cells->IsCellHidden(c);
+        });
+    }
+    if (tooFar)
+    {
+        ShowRefusalHintAtCell("TooFar", cell, size);
+        return false;
+    }
+    const AIManager* dwarves = AIManager::InstanceIfExists();
+    if (!dwarves || dwarves->CountDwarvesWithoutHero() < kMinDwarves)
+    {
+        std::u16string text = Localize("DwarfsSoFew");
+        if (const size_t at = text.find(u"%1"); at != std::u16string::npos)
+            text.replace(at, 2, u"6");
+        vec2f pointer(0.0f, 0.0f);
+        if (const engInput* input = engInput::Instance())
+        {
+            const vec2i screen = input->GetCursorPosition();
+            pointer = cells->ScreenToWorld(static_cast<float>(screen.x), static_cast<float>(screen.y));
+        }
+        ShowRefusalText(text, pointer);
+        return false;
+    }
+    // One portal at a time: an older one goes.
+    for (const Ref<ItemEntity>& entity : cells->GetItemEntities())
+        if (entity && (entity->HasProperty(Prop_magic_portal_biome) ||
+                       entity->HasProperty(Prop_magic_portal_biome_green)))
+        {
+            entity->MarkRemoved();
+            break;
+        }
+    IBiomePortalHost* host = IBiomePortalHost::Get();
+    if (host && !host->IsGameWindowOpen())
+        host->OpenMultiplayerSettings();
+    if (auto* portal = dynamic_cast<MPortalBiome*>(CreateAt(world, spell, cell)))
+    {
+        portal->SetCountdown(spell->properties.GetFloat(Prop_time, 0.0f, kCastSeconds));
+        portal->SetShown(false);
+    }
+    return true;
+}
+
+void MPortalBiome::Update(float dt)
+{
+    MTimeredSpell::Update(dt);
+    if (IsDone())
+    {
+        if (!IsNearView() || WindDownEmitter(true))
+            MarkRemoved();
+        return;
+    }
+    IBiomePortalHost* host = IBiomePortalHost::Get();
+    const IBiomePortalHost::LobbyState lobby = host ? host->GetLobbyState() : IBiomePortalHost::LobbyState{};
+    const bool over = s_lobbyLeft || !lobby.present || (!host->IsGameWindowOpen() && !lobby.busy);
+    if (!over)
+        return;
+    SetDone(true);
+    if (!s_lobbyLeft && lobby.present)
+        host->LeaveLobby();
+    s_lobbyLeft = true;
+}
+
+bool MPortalBiome::LoadState(IByteStream& stream)
+{
+    const bool read = MTimeredSpell::LoadState(stream);
+    MarkRemoved();
+    return read;
+}
+
+void MPortalBiome::DrawImage(float dx, float dy, int32_t index)
+{
+    if (m_shown)
+        ItemEntity::DrawImage(dx, dy, index);
+}
+
+bool MPortalBiome::HitTest(const vec2f& point)
+{
+    const IGameWorld* cells = IGameWorld::Of(GetWorld());
+    if (!cells || cells->GetCellSize() <= 0)
+        return false;
+    const float size = static_cast<float>(cells->GetCellSize());
+    return vec2i(static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)) == GetCellPos();
+}
