@@ -38,10 +38,9 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/><resource name="gem"/>)");
-        dir.Write("data/items.xml",
-                  R"(<items><item name="compass" properties="magic_compas,time=30"/>)"
-                  R"(<item name="collect" properties="magic_collect,radius=3,time=3"/>)"
-                  R"(<item name="collect_plain" properties="magic_collect"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="compass" properties="magic_compas,time=30"/>)"
+                                    R"(<item name="collect" properties="magic_collect,radius=3,time=3"/>)"
+                                    R"(<item name="collect_plain" properties="magic_collect"/></items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.ClearContents();
