@@ -59,8 +59,8 @@ bool IsTakenByEntity(const IGameWorld& world, const CellPos& cell)
 
 // The tree kinds (block type, maximum height) that suit the ground at (x, ground) with the open
 // cell above it.
-std::vector<std::pair<int32_t, int32_t>> KindsFor(World& world, const IGameWorld& cells, const Trees& trees,
-                                                  int32_t x, int32_t ground)
+std::vector<std::pair<int32_t, int32_t>> KindsFor(World& world, const IGameWorld& cells, const Trees& trees, int32_t x,
+                                                  int32_t ground)
 {
     std::vector<std::pair<int32_t, int32_t>> kinds;
     const CellPos above{x, ground - 1};
@@ -74,8 +74,8 @@ std::vector<std::pair<int32_t, int32_t>> KindsFor(World& world, const IGameWorld
         if (!type)
             continue;
         const std::vector<PropertyEnum>& suits = type->properties.FindValue(Prop_props).props;
-        const bool fits = std::any_of(suits.begin(), suits.end(),
-                                      [soil](PropertyEnum p) { return soil->HasPropertyOrBase(p); });
+        const bool fits =
+            std::any_of(suits.begin(), suits.end(), [soil](PropertyEnum p) { return soil->HasPropertyOrBase(p); });
         const std::pair<int32_t, int32_t> entry{kind.blockIndex, kind.size};
         if (fits && std::find(kinds.begin(), kinds.end(), entry) == kinds.end())
             kinds.push_back(entry);
@@ -100,7 +100,8 @@ std::vector<MForest::Place> MForest::FindPlaces(World& world, const CellPos& cel
     for (int32_t ring = 0;; ++ring)
     {
         bool anyOnScreen = false;
-        for (const int32_t x : ring == 0 ? std::vector<int32_t>{cell.x} : std::vector<int32_t>{cell.x - ring, cell.x + ring})
+        for (const int32_t x :
+             ring == 0 ? std::vector<int32_t>{cell.x} : std::vector<int32_t>{cell.x - ring, cell.x + ring})
         {
             if (x < 0 || x >= width || std::abs(x - home) <= 1 || (shop && std::abs(x - shop->GetCellPos().x) <= 1))
                 continue;

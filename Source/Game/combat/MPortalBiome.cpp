@@ -87,8 +87,8 @@ bool MPortalBiome::Cast(World& world, const CellPos& cell, Item* spell)
     }
     // One portal at a time: an older one goes.
     for (const Ref<ItemEntity>& entity : cells->GetItemEntities())
-        if (entity && (entity->HasProperty(Prop_magic_portal_biome) ||
-                       entity->HasProperty(Prop_magic_portal_biome_green)))
+        if (entity &&
+            (entity->HasProperty(Prop_magic_portal_biome) || entity->HasProperty(Prop_magic_portal_biome_green)))
         {
             entity->MarkRemoved();
             break;

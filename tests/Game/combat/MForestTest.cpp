@@ -83,8 +83,8 @@ TEST_F(MForestTest, PlacesLieOnSuitableOpenGroundInTheColumnsOnScreen)
             << "the cactus wants sand";
     }
     // Column 3 stands beside the home; column 15 is off screen and ends the search.
-    EXPECT_EQ(cells, (std::vector<CellPos>{{8, 7}, {7, 7}, {9, 7}, {6, 7}, {5, 7}, {11, 7}, {4, 7}, {12, 10},
-                                           {13, 7}, {14, 7}}));
+    EXPECT_EQ(cells, (std::vector<CellPos>{
+                         {8, 7}, {7, 7}, {9, 7}, {6, 7}, {5, 7}, {11, 7}, {4, 7}, {12, 10}, {13, 7}, {14, 7}}));
 }
 
 TEST_F(MForestTest, ThePlayerNeedsThreePlacesWhileTheForcedCastPlantsOnAny)

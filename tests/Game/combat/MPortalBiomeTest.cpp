@@ -60,7 +60,10 @@ protected:
         Helper::ReleaseInstance();
         PortalWorldTest::TearDown();
     }
-    MPortalBiome* Standing() { return dynamic_cast<MPortalBiome*>(world.FindItemEntityAt(CellPos{5, 4}, Prop_magic_portal_biome)); }
+    MPortalBiome* Standing()
+    {
+        return dynamic_cast<MPortalBiome*>(world.FindItemEntityAt(CellPos{5, 4}, Prop_magic_portal_biome));
+    }
 
     RecordingBiomeHost biomeHost;
     IBiomePortalHost* previousHost = nullptr;
