@@ -1,7 +1,8 @@
-// The running game as the biome portal sees it: its windows, the multiplayer settings window and
-// the older lobby. Installed at program start; without a running game no window is open.
+// The running game as the biome portal sees it: its windows, the multiplayer settings window, the
+// older lobby and the action menu of the invitation. Installed at program start; without a running game no window is open.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/IBiomePortalHost.h"
+#include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/net/Lobby.h"
 
@@ -33,6 +34,16 @@ public:
         if (!lobby || lobby->IsDismissed())
             return {};
         return {true, lobby->IsWaitingRoom() || lobby->GetConnectionState() != 0};
+    }
+    void OfferInvite(const CellPos& cell) override
+    {
+        Game* game = Game::InstanceIfExists();
+        const FastPanelDialog* hud = game ? game->GetHud() : nullptr;
+        if (!game || (hud && hud->GetSelectedCharacter()))
+            return;
+        if (!game->GetActionMenu())
+            game->SetActionMenu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+        game->GetActionMenu()->AddItem(ActionMenu::kInviteFriend, std::string(), true, std::string(), SimpleVariant());
     }
     void LeaveLobby() override
     {

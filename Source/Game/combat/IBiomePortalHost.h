@@ -1,7 +1,10 @@
 // What the biome portal asks of the running game: whether a game window is open, opening the
-// multiplayer settings window, the older multiplayer lobby's state and leaving it. The running
+// multiplayer settings window, the older multiplayer lobby's state and leaving it, and the offer of
+// an invitation. The running
 // game installs it; without it there is no window and no lobby.
 #pragma once
+
+#include "Source/Game/world/WorldTypes.h"
 
 class IBiomePortalHost
 {
@@ -19,6 +22,9 @@ public:
     virtual void OpenMultiplayerSettings() = 0;
     virtual LobbyState GetLobbyState() const = 0;
     virtual void LeaveLobby() = 0;
+    // The portal at the cell was clicked: with no dwarf selected, the action menu at the cell
+    // offers the invitation of a friend.
+    virtual void OfferInvite(const CellPos& cell) = 0;
 
     static void Set(IBiomePortalHost* host) { s_host = host; }
     static IBiomePortalHost* Get() { return s_host; }

@@ -114,6 +114,13 @@ void MPortalBiome::Update(float dt)
         return;
     }
     IBiomePortalHost* host = IBiomePortalHost::Get();
+    // A click counts only while the pointer is over the portal; either way it is used up.
+    if (m_clicked)
+    {
+        m_clicked = false;
+        if (host && IsHovered())
+            host->OfferInvite(CellPos{GetCellPos().x, GetCellPos().y});
+    }
     const IBiomePortalHost::LobbyState lobby = host ? host->GetLobbyState() : IBiomePortalHost::LobbyState{};
     const bool over = s_lobbyLeft || !lobby.present || (!host->IsGameWindowOpen() && !lobby.busy);
     if (!over)
@@ -135,6 +142,15 @@ void MPortalBiome::DrawImage(float dx, float dy, int32_t index)
 {
     if (m_shown)
         ItemEntity::DrawImage(dx, dy, index);
+}
+
+bool MPortalBiome::OnPointer(int32_t kind, int32_t x, int32_t y)
+{
+    // The left button released: a click.
+    constexpr int32_t kLeftReleased = 1;
+    if (kind == kLeftReleased)
+        m_clicked = true;
+    return ItemEntity::OnPointer(kind, x, y);
 }
 
 bool MPortalBiome::HitTest(const vec2f& point)

@@ -46,7 +46,7 @@ public:
     // The template's "time" (kDefaultSeconds without it).
     void SetItem(Item* item) override;
     // The countdown; once done the emitter winds down and the portal goes (at once out of the
-    // view's reach); otherwise it is done when the lobby was left or is absent, or while no game
+    // view's reach); a click on it offers the invitation; otherwise it is done when the lobby was left or is absent, or while no game
     // window is open and the lobby is idle, leaving the lobby then.
     void Update(float dt) override;
     // A loaded portal is taken away at once.
@@ -55,6 +55,9 @@ public:
     void DrawImage(float dx, float dy, int32_t index) override;
     // The point's cell is the portal's.
     bool HitTest(const vec2f& point) override;
+    // A left click is noted; the next update offers the invitation when the pointer is over the
+    // portal.
+    bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
 
     // Shown once the multiplayer settings window is confirmed.
     bool IsShown() const { return m_shown; }
@@ -64,4 +67,5 @@ private:
     static inline MPortalBiome* s_current = nullptr;
     static inline bool s_lobbyLeft = false;
     bool m_shown = true;
+    bool m_clicked = false;
 };

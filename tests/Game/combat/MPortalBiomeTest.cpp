@@ -26,11 +26,13 @@ public:
     }
     LobbyState GetLobbyState() const override { return lobby; }
     void LeaveLobby() override { ++leaves; }
+    void OfferInvite(const CellPos& cell) override { invites.push_back(cell); }
 
     bool windowOpen = false;
     LobbyState lobby;
     int openings = 0;
     int leaves = 0;
+    std::vector<CellPos> invites;
 };
 
 class MPortalBiomeTest : public portaltest::PortalWorldTest
@@ -83,10 +85,21 @@ TEST_F(MPortalBiomeTest, ACastOpensTheWindowAndWaitsHiddenAtHomeWhileTheLobbyIsB
     EXPECT_TRUE(portal->HitTest(vec2f(5 * 60.0f + 10.0f, 4 * 60.0f + 59.0f)));
     EXPECT_FALSE(portal->HitTest(vec2f(6 * 60.0f + 1.0f, 4 * 60.0f)));
 
-    // Waiting while the window is open and the lobby in use; done once both are idle, leaving it.
+    // Waiting while the window is open and the lobby in use; a click on it offers the invitation.
     biomeHost.lobby = {true, false};
-    portal->Update(0.5f);
+    portal->OnPointer(1, 0, 0);
+    portal->Update(0.1f);
+    EXPECT_TRUE(biomeHost.invites.empty()) << "the pointer is not over it";
+    portal->SetHovered(true);
+    portal->Update(0.1f);
+    EXPECT_TRUE(biomeHost.invites.empty()) << "a click elsewhere does not linger";
+    portal->OnPointer(1, 0, 0);
+    portal->Update(0.3f);
+    EXPECT_EQ(biomeHost.invites, (std::vector<CellPos>{{5, 4}}));
+    portal->Update(0.1f);
+    EXPECT_EQ(biomeHost.invites.size(), 1u) << "once a click";
     EXPECT_FALSE(portal->IsDone());
+    // Done once the window is closed and the lobby idle, leaving it.
     biomeHost.windowOpen = false;
     biomeHost.lobby.busy = true;
     portal->Update(0.5f);
