@@ -5,11 +5,17 @@
 #include "Source/Game/combat/IBiomePortalHost.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntityDrawer.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/PropertyEnum.h"
+#include "framework/engDraw.h"
 #include "framework/engInput.h"
 #include "framework/engLocal.h"
 
@@ -43,8 +49,15 @@ MPortalBiome::~MPortalBiome()
 void MPortalBiome::SetItem(Item* item)
 {
     ItemEntity::SetItem(item);
-    if (item)
-        SetCountdown(item->properties.GetFloat(Prop_time, 0.0f, kDefaultSeconds));
+    if (!item)
+        return;
+    SetCountdown(item->properties.GetFloat(Prop_time, 0.0f, kDefaultSeconds));
+    const String waiting = item->GetParam(HashString("waiting"));
+    if (waiting.empty())
+        return;
+    m_waiting = SpineAnimator::Instance()->CreateEntityByName(std::string(waiting.c_str()), 1);
+    if (m_waiting)
+        m_waiting->SetAnimationByName(item->GetParam(HashString("waiting_ani")), true);
 }
 
 bool MPortalBiome::Cast(World& world, const CellPos& cell, Item* spell)
@@ -107,6 +120,8 @@ bool MPortalBiome::Cast(World& world, const CellPos& cell, Item* spell)
 void MPortalBiome::Update(float dt)
 {
     MTimeredSpell::Update(dt);
+    if (m_waiting)
+        m_waiting->Update(dt, false);
     if (IsDone())
     {
         if (!IsNearView() || WindDownEmitter(true))
@@ -140,8 +155,29 @@ bool MPortalBiome::LoadState(IByteStream& stream)
 
 void MPortalBiome::DrawImage(float dx, float dy, int32_t index)
 {
-    if (m_shown)
+    if (!m_shown)
+        return;
+    if (index != 1)
+    {
         ItemEntity::DrawImage(dx, dy, index);
+        return;
+    }
+    const IGameWorld* cells = IGameWorld::Of(GetWorld());
+    if (!m_waiting || !cells)
+        return;
+    engDraw::Instance()->SetColorRGBA(255, 255, 255, 255);
+    const float zoom = Scale::GetZoom();
+    const vec2f at = GetTransform()->GetPosition();
+    m_waiting->SetScale(zoom);
+    m_waiting->Draw(vec2f((at.x + dx) * zoom, (at.y + dy - 2.0f * static_cast<float>(cells->GetCellSize())) * zoom));
+}
+
+void MPortalBiome::QueueMoreDrawers(const vec2f& offset, const Color4i& colour)
+{
+    (void)colour;
+    ::Render* render = ::Render::Instance();
+    render->PushDrawer(kSkeletonLayer, render->NewDrawer<ItemEntityDrawer>(offset, 1, this),
+                       Color4i(255, 255, 255, 255));
 }
 
 bool MPortalBiome::OnPointer(int32_t kind, int32_t x, int32_t y)

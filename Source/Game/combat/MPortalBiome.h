@@ -7,10 +7,12 @@
 
 #include "Source/Game/combat/MTimeredSpell.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
 
 #include <cstdint>
 
 class Item;
+class SpineAnimationEntity;
 class World;
 
 class MPortalBiome : public MTimeredSpell
@@ -25,6 +27,7 @@ public:
     // The colony needs this many ordinary dwarves.
     static constexpr int32_t kMinDwarves = 6;
     static constexpr int32_t kDrawLayer = 80;
+    static constexpr int32_t kSkeletonLayer = 88;
 
     // Becomes the current biome portal; hover on, drawn in kDrawLayer.
     MPortalBiome();
@@ -43,16 +46,21 @@ public:
     static bool IsLobbyLeft() { return s_lobbyLeft; }
     static void SetLobbyLeft(bool left) { s_lobbyLeft = left; }
 
-    // The template's "time" (kDefaultSeconds without it).
+    // The template's "time" (kDefaultSeconds without it), and the waiting skeleton its "waiting"
+    // names, looping its "waiting_ani".
     void SetItem(Item* item) override;
+    SpineAnimationEntity* GetWaitingSkeleton() const { return m_waiting.Get(); }
     // The countdown; once done the emitter winds down and the portal goes (at once out of the
     // view's reach); a click on it offers the invitation; otherwise it is done when the lobby was left or is absent, or while no game
     // window is open and the lobby is idle, leaving the lobby then.
     void Update(float dt) override;
     // A loaded portal is taken away at once.
     bool LoadState(IByteStream& stream) override;
-    // Nothing until shown.
+    // Nothing until shown; pass 0 the entity's picture, pass 1 the waiting skeleton two cells
+    // above the portal's position, at the view's zoom.
     void DrawImage(float dx, float dy, int32_t index) override;
+    // The skeleton's pass goes into kSkeletonLayer.
+    void QueueMoreDrawers(const vec2f& offset, const Color4i& colour) override;
     // The point's cell is the portal's.
     bool HitTest(const vec2f& point) override;
     // A left click is noted; the next update offers the invitation when the pointer is over the
@@ -68,4 +76,5 @@ private:
     static inline bool s_lobbyLeft = false;
     bool m_shown = true;
     bool m_clicked = false;
+    Ref<SpineAnimationEntity> m_waiting;
 };

@@ -5,6 +5,8 @@
 #include "Source/Game/combat/IBiomePortalHost.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "tests/Game/buildings/PortalTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -15,6 +17,14 @@
 
 namespace
 {
+// A waiting skeleton with one looping animation.
+const char* const kWaitingJson = R"({
+  "bones": [{"name": "root"}],
+  "animations": [
+    {"name": "wait", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}]}
+  ]
+})";
+
 class RecordingBiomeHost : public IBiomePortalHost
 {
 public:
@@ -41,7 +51,13 @@ protected:
     void SetUp() override
     {
         PortalWorldTest::SetUp();
-        MakeWorld(R"(<item name="biome" size="1,1" properties="magic_portal_biome,time=20,radius=2"/>)", 20, 6);
+        SpineAnimator::ReleaseInstance();
+        dir.Write("spine/gate/gate.json", kWaitingJson);
+        dir.Write("data/SpineAnimations.xml", R"(<animations><gate path="spine/gate" json="gate.json"/></animations>)");
+        SpineAnimator::Instance();
+        MakeWorld(R"(<item name="biome" size="1,1" properties="magic_portal_biome,time=20,radius=2"><params>)"
+                  R"(<param name="waiting" value="gate"/><param name="waiting_ani" value="wait"/></params></item>)",
+                  20, 6);
         world.SetHomeCell(CellPos{5, 4});
         previousHost = IBiomePortalHost::Get();
         IBiomePortalHost::Set(&biomeHost);
@@ -60,6 +76,7 @@ protected:
         IBiomePortalHost::Set(previousHost);
         MPortalBiome::SetLobbyLeft(false);
         Helper::ReleaseInstance();
+        SpineAnimator::ReleaseInstance();
         PortalWorldTest::TearDown();
     }
     MPortalBiome* Standing()
@@ -82,6 +99,8 @@ TEST_F(MPortalBiomeTest, ACastOpensTheWindowAndWaitsHiddenAtHomeWhileTheLobbyIsB
     EXPECT_EQ(MPortalBiome::GetCurrent(), portal);
     EXPECT_FALSE(portal->IsShown()) << "hidden until the window is confirmed";
     EXPECT_FLOAT_EQ(portal->GetCountdown(), 20.0f);
+    ASSERT_NE(portal->GetWaitingSkeleton(), nullptr);
+    EXPECT_EQ(portal->GetWaitingSkeleton()->GetCurrentAnimationName(), String("wait"));
     EXPECT_TRUE(portal->HitTest(vec2f(5 * 60.0f + 10.0f, 4 * 60.0f + 59.0f)));
     EXPECT_FALSE(portal->HitTest(vec2f(6 * 60.0f + 1.0f, 4 * 60.0f)));
 
