@@ -93,6 +93,13 @@ public:
     // Takes the dwarf out of the list and drops every entry of the assignment candidates that
     // names it; the dwarf's destructor calls it.
     void RemoveWorker(Worker* worker);
+    // The dwarves walking to their work (activities dig, build, unload, sleep, collect, fight and
+    // walk-to) within the radius (world units) of the point plan their way again, as a dwarf that
+    // got stuck does: a new portal may shorten it.
+    void RepathNear(const vec2f& point, float radius);
+    // The collector on its way to fetch a drop that a spell took (activity collect) drops its job
+    // and stops as at a broken path; anything else is left alone.
+    void ReleaseFetcher(GameObject* collector);
     // An offer to a dwarf (the candidate record that Worker::TakeTask takes): a dwarf and a job,
     // with the goals and the cost. The list is the job system's per-dwarf entry list: a dwarf
     // leaving drops its entries; the assignment pass keeps its own TaskCandidate list.

@@ -7,6 +7,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/combat/MPortalBiome.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/Water.h"
@@ -610,11 +611,19 @@ bool Game::UpdateNetworkState(float raw)
         break;
     case kScreenMultiplayerSettings:
         if (result == kOk)
+        {
+            // The biome portal of the invitation shows.
+            if (MPortalBiome* portal = MPortalBiome::GetCurrent())
+                portal->SetShown(true);
             AcceptMultiplayerSettings(*window);
+        }
         else if (result == kCancel)
         {
-            // Stand-in: the multiplayer biome portal that gets the dismissed mark comes with the
-            // buildings.
+            // The invitation is off: its biome portal closes, and a lobby in use is left.
+            if (MPortalBiome* portal = MPortalBiome::GetCurrent())
+                portal->SetDone(true);
+            if (const Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
+                MPortalBiome::SetLobbyLeft(true);
             CloseDialog(slot);
             LeaveOlderLobby();
         }

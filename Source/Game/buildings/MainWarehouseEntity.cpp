@@ -1,6 +1,8 @@
 // The main warehouse: its arrivals, states, damage, notices and record.
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 
+#include "Source/Game/combat/MPortalBiome.h"
+
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/items/Item.h"
@@ -107,7 +109,12 @@ bool MainWarehouseEntity::RequestArrival(const std::string& kind)
     return true;
 }
 
-bool MainWarehouseEntity::IsBiomeSearchActive() { return GameSession::IsBiome(); }
+bool MainWarehouseEntity::IsBiomeSearchActive()
+{
+    // A biome portal the player confirmed and still open, or a biome level.
+    const MPortalBiome* portal = MPortalBiome::GetCurrent();
+    return (portal && portal->IsShown() && !portal->IsDone()) || GameSession::IsBiome();
+}
 
 vec2f MainWarehouseEntity::BonePoint(const char* bone, bool lower) const
 {

@@ -110,7 +110,7 @@ public:
     vec2f GetPortalPoint() const;
     // Whether the portal point comes from the skeleton's bone.
     bool HasPortalBone() const { return GetSkeleton() != nullptr; }
-    // A biome search runs: on a biome level.
+    // A biome search runs: a confirmed biome portal is open, or the level is a biome level.
     static bool IsBiomeSearchActive();
     // Set when the warehouse became a biome portal; the expedition tutorial waits for it.
     bool IsBiomePortalActivated() const { return m_biomePortal; }

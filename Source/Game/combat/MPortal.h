@@ -1,16 +1,17 @@
-// A magic portal standing in the world, through which dwarves travel: a timed spell entity that
-// keeps the portals it is linked to and the registry of every portal standing.
-// Stand-in: the cast at a cell with its far end by the warehouse (or the world's home), the
-// closing of a portal and of the partners that depend on it, the done flag, the countdown, the
-// static mark, the links and their saved record. The passage charges and countdown adjustments,
-// the colour flashes, the time text, the close control, the emitter wind-down and the dwarves'
-// re-planning after a cast come with combat and magic.
+// A magic portal standing in the world, through which dwarves and other walkers travel: a timed
+// spell entity that keeps the portals it is linked to, the registry of every portal standing, the
+// cast with its far end by the warehouse (or the world's home), the passages that shorten both
+// portals' time, the colour flashes, the time text, the close control, the closing of a portal and
+// of the partners that depend on it, the emitter's wind-down and the saved links.
 #pragma once
 
+#include "Source/Game/combat/AniColor.h"
 #include "Source/Game/combat/MTimeredSpell.h"
+#include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/world/WorldTypes.h"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 class Item;
@@ -27,6 +28,21 @@ public:
     static constexpr int32_t kDefaultLinkRadius = 2;
     // The reach (cells) within which a visible cell lets a cast at a hidden cell through.
     static constexpr int32_t kDefaultSightRadius = 5;
+    // A passage takes at least this many seconds off both portals (the template's
+    // "decrease_time" when larger); the change runs over one second.
+    static constexpr float kMinDecreaseSeconds = 2.0f;
+    static constexpr float kAdjustSeconds = 1.0f;
+    // A flash: to its colour over kFlashSeconds, back to white over kFlashSeconds after
+    // kFlashBackDelay.
+    static constexpr float kFlashSeconds = 0.4f;
+    static constexpr float kFlashBackDelay = 0.6f;
+    // The plain picture of a portal is queued into this layer.
+    static constexpr int32_t kQueuedDrawLayer = 80;
+    // The time text's scale and font.
+    static constexpr float kTimeTextScale = 0.35f;
+    static constexpr const char* kTimeTextFont = "FatNumbers";
+    // The cells within this many cells of a cast's portals whose walking dwarves plan again.
+    static constexpr float kReplanCells = 10.0f;
 
     MPortal();
     // A portal standing at the cell without a template (walkers' tests make them).
@@ -42,8 +58,26 @@ public:
     // cannot be made. The static flag also makes the cast use the world's own warehouses and home
     // in a multiplayer game; single play has no other.
     static MPortal* Cast(const CellPos& cell, Item* spell, bool isStatic);
+    // The exit cell of a portal by the far end: a cell reachable on foot 1 to the link radius from
+    // the world's home cell (the static flag) chosen by the exit choice; the portal's own cell
+    // when none is, when the portal is marked for removal or stands at the far end itself.
+    static CellPos FindExitCellNearHome(const MPortal& portal, bool isStatic);
+    // The cell left or right of the cell, chosen by the exit choice; the portal's own cell when it
+    // is marked for removal or stands at the cell.
+    static CellPos FindExitCellBeside(const MPortal& portal, const CellPos& cell);
+    // The cells a walker reaches from the start over ground and standable cells, within maxDist,
+    // that lie minDist to maxDist from the start and can be stood on; breadth first.
+    static std::vector<CellPos> CollectReachableCells(const World& world, const CellPos& start, int32_t minDist,
+                                                      int32_t maxDist);
+    // Open, and held up by the ground or a "stayon" block or entity below.
+    static bool IsStandableCell(const World& world, const CellPos& cell);
+    // The exit choice's own generator (the standard one's kind, seeded 1 at start): walkers and
+    // casts pick exits with it; tests seed it.
+    static void SeedExitChoice(uint32_t seed);
+    static int32_t NextExitChoice();
 
-    // Takes the template's "time" (kDefaultSeconds without it) as the countdown.
+    // Takes the template's "time" (kDefaultSeconds without it) as the countdown and its
+    // "decrease_time" (at least kMinDecreaseSeconds) as a passage's cost.
     void SetItem(Item* item) override;
 
     CellPos GetCell() const { return CellPos{GetCellPos().x, GetCellPos().y}; }
@@ -75,11 +109,45 @@ public:
     bool HasExitAt(const CellPos& cell) const;
     // Takes a creature through the portal toward the cell; the creature itself arrives there once
     // its passage ends. Stand-in: only counted until the travel effects come.
+    // Counts the passage and charges it (ChargePassage).
     void Teleport(const void* creature, const CellPos& cell);
     int32_t GetPassages() const { return m_passages; }
+    // A walker goes through this portal toward the linked portal at the exit cell: both portals
+    // lose decreaseTime seconds over the next second and flash red (nothing without such a
+    // partner). The walker moves itself.
+    void ChargePassage(const CellPos& exitCell);
+    // The cell of a linked portal picked by the exit choice; the own cell without links.
+    CellPos PickExitCell() const;
+    std::vector<CellPos> GetLinkedCells() const;
+    // Adds the seconds to the countdown over the next second (what is left of a running change
+    // is kept) and flashes green; a second cast on the portal.
+    void Lengthen(float seconds);
+    float GetAdjustTime() const { return m_adjustTime; }
+    float GetAdjustRate() const { return m_adjustRate; }
+    float GetDecreaseTime() const { return m_decreaseTime; }
+    bool IsPassing() const { return m_passing != 0; }
+    // The portal's colour, in which its flashes run.
+    AnimationContainer& GetTint() { return m_tint; }
+    // Flashes the tint from its colour to the colour and back to white, unless a flash runs.
+    void Flash(const AniColor::Rgba& colour);
+    // The seconds the time text shows: the largest countdown of the portal and its partners, not
+    // below 0; -1 (no text) when the portal never runs out or a partner never does.
+    float GetShownTime() const;
+    // The close control is shown while the portal is switched on; its click switches it off.
+    bool IsSwitchedOn() const { return m_switchedOn; }
+    // The portal has a limited life.
+    bool IsTemporary() const { return GetCountdown() != kNoCountdown; }
+    // Nothing while a passage is charged; else the entity's own test.
+    bool HitTest(const vec2f& point) override;
+    // Mode 1: the plain picture; other modes add the time text above the portal.
+    void DrawImage(float dx, float dy, int32_t index) override;
+    // The plain picture also goes into kQueuedDrawLayer.
+    void QueueMoreDrawers(const vec2f& offset, const Color4i& colour) override;
 
-    // The countdown; a portal that is done keeps its partners' links until they no longer depend
-    // on it; without links a portal that is not done closes, and a done one without links goes.
+    // The tint's flashes, a close when the cell is built over or the close control was clicked,
+    // the countdown with its running change; a portal that is done keeps its partners' links
+    // until they no longer depend on it; without links a portal that is not done closes, and a
+    // done one without links winds its emitter down and goes (at once out of the view's reach).
     void Update(float dt) override;
     // The link count, each link's network id (8 bytes), the passing byte, the marker, then the
     // timed spell's record.
@@ -92,9 +160,20 @@ public:
     const std::vector<uint64_t>& GetPendingLinks() const { return m_pendingLinks; }
 
 private:
+    // The close control's click of the skeleton's "close" animation.
+    bool TakeCloseClick();
+    void DrawTimeText(float dx, float dy);
+
+    static inline std::minstd_rand s_exitChoice{1};
+
     std::vector<MPortal*> m_links;
     std::vector<uint64_t> m_pendingLinks;
     uint8_t m_passing = 0;
+    float m_adjustTime = 0.0f;
+    float m_adjustRate = 0.0f;
+    float m_decreaseTime = kMinDecreaseSeconds;
+    AnimationContainer m_tint;
+    bool m_switchedOn = true;
     uint8_t m_static = 0;
     bool m_closing = false;
     int32_t m_passages = 0;

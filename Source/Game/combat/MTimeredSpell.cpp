@@ -2,10 +2,12 @@
 #include "Source/Game/combat/MTimeredSpell.h"
 
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/world/World.h"
 #include "core/RecordIo.h"
 #include "core/Utf8.h"
 #include "framework/engLocal.h"
+#include "framework/engParticleEmitterRef.h"
 
 MTimeredSpell::MTimeredSpell() { SetDrawLayer(kSpellDrawLayer); }
 
@@ -48,9 +50,33 @@ ItemEntity* MTimeredSpell::CreateAt(World& world, Item* spell, const CellPos& ce
     return world.CreateItemEntity(spell, cell, nullptr, -1);
 }
 
-void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point)
+std::vector<Ref<DynamicEntity>> MTimeredSpell::DroppedEntitiesOf(const World& world)
 {
-    Helper::Instance()->AddHint(String("Help"), WideToUtf8(Localize(key)), point, kRefusalHintSeconds);
+    return world.GetDroppedEntities();
+}
+
+Trees* MTimeredSpell::TreesOf(const World& world) { return world.GetTrees(); }
+
+void MTimeredSpell::PlaceBlockAt(World& world, const CellPos& cell, int32_t blockIndex, bool chooseVariant)
+{
+    world.PlaceBlock(cell.x, cell.y, blockIndex, chooseVariant);
+}
+
+int32_t MTimeredSpell::CellVariantOf(const World& world, const CellPos& cell)
+{
+    return world.GetCellVariant(cell.x, cell.y);
+}
+
+void MTimeredSpell::SetCellVariantOf(World& world, const CellPos& cell, int32_t variant)
+{
+    world.SetCellVariant(cell.x, cell.y, static_cast<uint8_t>(variant));
+}
+
+void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point) { ShowRefusalText(Localize(key), point); }
+
+void MTimeredSpell::ShowRefusalText(const std::u16string& text, const vec2f& point)
+{
+    Helper::Instance()->AddHint(String("Help"), WideToUtf8(text), point, kRefusalHintSeconds);
 }
 
 void MTimeredSpell::ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize)
@@ -58,4 +84,17 @@ void MTimeredSpell::ShowRefusalHintAtCell(const char* key, const CellPos& cell, 
     const float size = static_cast<float>(cellSize);
     ShowRefusalHint(
         key, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+}
+
+bool MTimeredSpell::WindDownEmitter(bool waitClock)
+{
+    engParticleEmitterRef* effect = GetEffect();
+    if (!effect || !effect->IsActive())
+        return true;
+    if (effect->GetState() != engParticleEmitterRef::kStopping)
+    {
+        effect->Stop(1);
+        return false;
+    }
+    return effect->GetParticleCount(-1) < 2 && (!waitClock || effect->GetClock() > 1.0f);
 }

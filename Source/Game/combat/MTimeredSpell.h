@@ -8,9 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class DynamicEntity;
 class Item;
 class RecordIo;
+class Trees;
 class World;
 
 class MTimeredSpell : public ItemEntity
@@ -58,11 +62,28 @@ public:
     // Makes the spell's entity at the cell through the world's item-class factory (the class by
     // the template's properties); null when none could be made.
     static ItemEntity* CreateAt(World& world, Item* spell, const CellPos& cell);
+    // The world's loose resources, in its order, as they stand now.
+    static std::vector<Ref<DynamicEntity>> DroppedEntitiesOf(const World& world);
+    // The world's tree registry; null before the world has one.
+    static Trees* TreesOf(const World& world);
+    // Places the block type at the cell (World::PlaceBlock), a variant chosen or not.
+    static void PlaceBlockAt(World& world, const CellPos& cell, int32_t blockIndex, bool chooseVariant);
+    // The tile variant byte of a cell, and its change.
+    static int32_t CellVariantOf(const World& world, const CellPos& cell);
+    static void SetCellVariantOf(World& world, const CellPos& cell, int32_t variant);
 
     // The hint "Help" with the localised text of the key, pointing at the world point, for 3 s.
     static void ShowRefusalHint(const char* key, const vec2f& point);
+    // The same with a text of its own (a localised text with its placeholders filled).
+    static void ShowRefusalText(const std::u16string& text, const vec2f& point);
     // The same pointing at the centre of the cell.
     static void ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize);
+
+protected:
+    // The wind-down of a spell that is over: a running particle effect is told to stop (false);
+    // while a stopping one still has two or more live particles, or, with waitClock, has run
+    // 1 s or less, false; then true: the spell may go. True at once without a running effect.
+    bool WindDownEmitter(bool waitClock);
 
 private:
     // The spell's own fields, in record order.

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/Helper.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/buildings/PortalTestSupport.h"
@@ -179,36 +180,195 @@ protected:
         MakeWorld(R"(<item name="portal" size="1,1" properties="magic_portal,time=30"/>
             <item name="store" size="1,1" properties="warehouse"/>)",
                   20, 6);
+        // Ground by the world's home cell (0, 0): the cells right of it can be stood on.
+        for (int32_t x = 0; x <= 3; ++x)
+            world.GetCell(x, 1)->front = static_cast<int16_t>(Block("rock").id);
+        MPortal::SeedExitChoice(1);
+    }
+    void TearDown() override
+    {
+        Helper::ReleaseInstance();
+        PortalWorldTest::TearDown();
     }
 };
 
-TEST_F(MPortalCastTest, AFarCastOpensAnExitByTheWarehouseAndASecondLengthensIt)
+TEST_F(MPortalCastTest, AFarCastOpensAnExitNearHomeAndASecondLengthensIt)
 {
     Item* spell = Template("portal");
     EXPECT_EQ(MPortal::Cast(CellPos{12, 4}, nullptr, false), nullptr) << "no template";
     world.GetCell(12, 3)->front = static_cast<int16_t>(Block("rock").id);
     EXPECT_EQ(MPortal::Cast(CellPos{12, 3}, spell, false), nullptr) << "a blocked cell";
-    ASSERT_TRUE(world.CreateItemEntity(Template("store"), CellPos{2, 4}, nullptr, -1));
+    EXPECT_EQ(Helper::Instance()->GetHints().size(), 1u) << "refused with a hint";
+    EXPECT_EQ(MPortal::CollectReachableCells(world, world.GetHomeCell(), 1, 2), (std::vector<CellPos>{{1, 0}, {2, 0}}));
 
     MPortal* portal = MPortal::Cast(CellPos{12, 4}, spell, false);
     ASSERT_NE(portal, nullptr);
     EXPECT_FLOAT_EQ(portal->GetCountdown(), 30.0f);
     ASSERT_EQ(portal->GetLinks().size(), 1u);
-    const MPortal* exit = portal->GetLinks()[0];
-    EXPECT_EQ(exit->GetCell(), (CellPos{3, 4})) << "beside the warehouse";
+    MPortal* exit = portal->GetLinks()[0];
+    const CellPos exitCell = exit->GetCell();
+    EXPECT_TRUE(exitCell == (CellPos{1, 0}) || exitCell == (CellPos{2, 0})) << "standable, 1 or 2 cells from home";
     EXPECT_FLOAT_EQ(exit->GetCountdown(), MPortal::kExitSeconds);
-    EXPECT_TRUE(portal->HasExitAt(CellPos{3, 4}));
+    EXPECT_TRUE(portal->HasExitAt(exitCell));
 
-    // A second far cast links to the exit that stands by the warehouse.
-    MPortal* second = MPortal::Cast(CellPos{16, 4}, spell, false);
-    ASSERT_NE(second, nullptr);
-    ASSERT_EQ(second->GetLinks().size(), 1u);
-    EXPECT_EQ(second->GetLinks()[0], exit);
+    // The exit choice is pinned by its seed.
+    MPortal::SeedExitChoice(1);
+    MPortal* again = MPortal::Cast(CellPos{8, 4}, spell, false);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetLinks().size(), 1u) << "linked with the exit standing by home";
+    EXPECT_EQ(again->GetLinks()[0], exit);
 
-    // Cast on the standing portal: its life grows by the template's time.
+    // The exit lives its 10 s but stays while the cast portals need it.
+    for (int i = 0; i < 12; ++i)
+        exit->Update(1.0f);
+    EXPECT_TRUE(exit->IsDone());
+    EXPECT_TRUE(exit->IsUsable()) << "a partner still open keeps it linked";
+
+    // A cast on the standing portal adds the template's time within one second.
     EXPECT_EQ(MPortal::Cast(CellPos{12, 4}, spell, false), portal);
-    EXPECT_FLOAT_EQ(portal->GetCountdown(), 60.0f);
+    EXPECT_FLOAT_EQ(portal->GetAdjustRate(), 30.0f);
+    for (int i = 0; i < 5; ++i)
+        portal->Update(0.25f);
+    EXPECT_NEAR(portal->GetCountdown(), 30.0f - 1.25f + 30.0f, 1e-3f);
     portal->Close(true);
     EXPECT_EQ(MPortal::Cast(CellPos{12, 4}, spell, false), nullptr) << "a done portal takes no cast";
+}
+
+TEST_F(MPortalCastTest, ACastByTheWarehouseTakesOverItsPortalsAndLinksTheOtherWarehouses)
+{
+    Item* spell = Template("portal");
+    ASSERT_TRUE(world.CreateItemEntity(Template("store"), CellPos{12, 4}, nullptr, -1));
+    ASSERT_TRUE(world.CreateItemEntity(Template("store"), CellPos{17, 4}, nullptr, -1));
+    auto* far = dynamic_cast<MPortal*>(world.CreateItemEntity(spell, CellPos{6, 4}, nullptr, -1));
+    auto* old = dynamic_cast<MPortal*>(world.CreateItemEntity(spell, CellPos{11, 4}, nullptr, -1));
+    ASSERT_TRUE(far && old);
+    old->Link(far);
+
+    MPortal* portal = MPortal::Cast(CellPos{13, 4}, spell, false);
+    ASSERT_NE(portal, nullptr);
+    EXPECT_TRUE(old->IsDone());
+    EXPECT_TRUE(old->GetLinks().empty());
+    EXPECT_EQ(far->GetLinks(), (std::vector<MPortal*>{portal})) << "the far portal now leads to the new one";
+    ASSERT_EQ(portal->GetLinks().size(), 2u);
+    EXPECT_EQ(portal->GetLinks()[0], far);
+    const CellPos beside = portal->GetLinks()[1]->GetCell();
+    EXPECT_TRUE(beside == (CellPos{16, 4}) || beside == (CellPos{18, 4})) << "beside the other warehouse";
+
+    // Within the link radius of home a standing portal takes no second cast.
+    auto* homePortal = dynamic_cast<MPortal*>(world.CreateItemEntity(spell, CellPos{1, 0}, nullptr, -1));
+    ASSERT_NE(homePortal, nullptr);
+    EXPECT_EQ(MPortal::Cast(CellPos{1, 0}, spell, false), nullptr);
+    EXPECT_FLOAT_EQ(homePortal->GetAdjustRate(), 0.0f);
+}
+
+TEST_F(MPortalCastTest, BuildingOverAPortalClosesItAndItsSingleLinkedPartners)
+{
+    Item* spell = Template("portal");
+    auto* hub = dynamic_cast<MPortal*>(world.CreateItemEntity(spell, CellPos{10, 4}, nullptr, -1));
+    ASSERT_NE(hub, nullptr);
+    std::vector<MPortal*> spokes;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        spokes.push_back(dynamic_cast<MPortal*>(world.CreateItemEntity(spell, CellPos{2 + i, 4}, nullptr, -1)));
+        ASSERT_NE(spokes.back(), nullptr);
+        hub->Link(spokes.back());
+    }
+    hub->Update(0.1f);
+    EXPECT_FALSE(hub->IsDone());
+    world.GetCell(10, 4)->front = static_cast<int16_t>(Block("rock").id);
+    hub->Update(0.1f);
+    EXPECT_TRUE(hub->IsDone());
+    for (const MPortal* spoke : spokes)
+    {
+        EXPECT_TRUE(spoke->IsDone());
+        EXPECT_TRUE(spoke->GetLinks().empty());
+    }
+}
+
+TEST(MPortal, PassagesTakeTheirTimeOffBothPortalsOverASecondAndFlashRed)
+{
+    MPortal a(CellPos{1, 1});
+    MPortal b(CellPos{5, 1});
+    MPortal stranger(CellPos{9, 1});
+    a.Link(&b);
+    a.SetCountdown(100.0f);
+    b.SetCountdown(100.0f);
+    a.ChargePassage(CellPos{9, 1});
+    EXPECT_FLOAT_EQ(a.GetAdjustRate(), 0.0f) << "no partner stands there";
+
+    a.Teleport(nullptr, CellPos{5, 1});
+    EXPECT_EQ(a.GetPassages(), 1);
+    EXPECT_FALSE(a.IsPassing());
+    EXPECT_FALSE(b.IsPassing());
+    for (MPortal* p : {&a, &b})
+    {
+        EXPECT_FLOAT_EQ(p->GetAdjustRate(), -MPortal::kMinDecreaseSeconds);
+        EXPECT_FLOAT_EQ(p->GetAdjustTime(), 1.0f);
+        EXPECT_EQ(p->GetTint().Count(), 2u) << "to red and back";
+    }
+    a.Update(0.2f);
+    EXPECT_EQ(*a.GetTint().GetColor(), Color4i(255, 127, 127, 255)) << "half way to red";
+    a.Update(0.3f);
+    b.Update(0.5f);
+    // A second passage half a second later: what is left of the first is kept.
+    b.ChargePassage(CellPos{1, 1});
+    for (int i = 0; i < 3; ++i)
+    {
+        a.Update(0.5f);
+        b.Update(0.5f);
+    }
+    EXPECT_NEAR(a.GetCountdown(), 100.0f - 2.0f - 2.0f * MPortal::kMinDecreaseSeconds, 1e-3f);
+    EXPECT_NEAR(b.GetCountdown(), a.GetCountdown(), 1e-3f);
+    EXPECT_FLOAT_EQ(a.GetAdjustRate(), 0.0f);
+}
+
+TEST(MPortal, TheTimeTextShowsTheLongestTimeOfThePortalAndItsPartners)
+{
+    struct Case
+    {
+        const char* what;
+        float own;
+        float partner;
+        bool linked;
+        float shown;
+    };
+    const Case cases[] = {
+        {"alone", 7.5f, 0.0f, false, 7.5f},
+        {"its own time has run out, the partner's shows", 0.0f, 12.0f, true, 12.0f},
+        {"its own is the longer", 20.0f, 12.0f, true, 20.0f},
+        {"a partner that never runs out shows none", 5.0f, MTimeredSpell::kNoCountdown, true, -1.0f},
+        {"a portal that never runs out shows none", MTimeredSpell::kNoCountdown, 5.0f, true, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        MPortal own(CellPos{1, 1});
+        MPortal partner(CellPos{3, 1});
+        own.SetCountdown(c.own);
+        partner.SetCountdown(c.partner);
+        if (c.linked)
+            own.Link(&partner);
+        EXPECT_FLOAT_EQ(own.GetShownTime(), c.shown) << c.what;
+    }
+}
+
+TEST(MPortal, TheExitChoiceIsPinnedByItsSeed)
+{
+    MPortal entry(CellPos{1, 1});
+    std::vector<std::unique_ptr<MPortal>> exits;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        exits.push_back(std::make_unique<MPortal>(CellPos{4 + i, 1}));
+        entry.Link(exits.back().get());
+    }
+    EXPECT_EQ(entry.GetLinkedCells(), (std::vector<CellPos>{{4, 1}, {5, 1}, {6, 1}}));
+    MPortal::SeedExitChoice(42);
+    std::vector<CellPos> first;
+    for (int i = 0; i < 8; ++i)
+        first.push_back(entry.PickExitCell());
+    MPortal::SeedExitChoice(42);
+    for (const CellPos& cell : first)
+        EXPECT_EQ(entry.PickExitCell(), cell);
+    MPortal lone(CellPos{8, 8});
+    EXPECT_EQ(lone.PickExitCell(), (CellPos{8, 8}));
 }
 } // namespace

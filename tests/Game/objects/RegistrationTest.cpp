@@ -49,12 +49,16 @@
 #include "Source/Game/combat/ExplodeOnCollide.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
+#include "Source/Game/combat/MCollect.h"
+#include "Source/Game/combat/MCompas.h"
 #include "Source/Game/combat/MExplosion.h"
 #include "Source/Game/combat/MFireball.h"
+#include "Source/Game/combat/MForest.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MIceArrow.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/combat/MPortalBiome.h"
 #include "Source/Game/combat/MSpark.h"
 #include "Source/Game/combat/MagicFindGuardianBehaviour.h"
 #include "Source/Game/combat/ManaGeneratorEntity.h"
@@ -388,6 +392,10 @@ const Registration kWorldEntities[] = {
     {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},
     {"Biome1CrystalEntity", typeid(Biome1CrystalEntity)},
     {"MPortal", typeid(MPortal)},
+    {"MPortalBiome", typeid(MPortalBiome)},
+    {"MCompas", typeid(MCompas)},
+    {"MCollect", typeid(MCollect)},
+    {"MForest", typeid(MForest)},
     {"GreatePortalEntity", typeid(GreatePortalEntity)},
     {"PortalShardEntity", typeid(PortalShardEntity)},
     {"LevelPortal", typeid(LevelPortal)},
