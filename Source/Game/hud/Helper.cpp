@@ -76,19 +76,8 @@ int32_t Helper::AddHint(const String& prefix, const Dialog* dialog, const vec2f&
         AddHint(prefix, hud ? hud->GetLayout() : nullptr, target, text, duration, positionMode, updateExisting, style);
     if (id != -1)
         return id;
-    // No screen layout can show it (no HUD yet, or one without the element): the hint is kept
-    // as a record without element, so that its caller's id stays good until its time is up.
-    for (HelpItem& item : m_items)
-        if (!item.hintObject && item.prefix == prefix)
-        {
-            if (updateExisting)
-            {
-                item.remaining = duration;
-                item.target = target;
-                item.text = text;
-            }
-            return item.id;
-        }
+    // No HUD can show it (none yet, or one without the element): the hint is kept as a record of
+    // its own without element, so that its caller's id stays good until its time is up.
     HelpItem item;
     item.remaining = duration;
     item.target = target;

@@ -59,8 +59,8 @@ public:
     int32_t AddHint(const String& prefix, engLayout* layout, const vec2f& target, const String& text, float duration,
                     int32_t positionMode, bool updateExisting, int32_t style);
     // A hint on the dialog's layout; with a null dialog on the HUD's. A hint that no HUD can show
-    // (none yet, or one without the element) is kept as a record without element: it shows
-    // nothing and is forgotten when its time is up, so that its caller's id stays good.
+    // (none yet, or one without the element) is kept as a record of its own without element: it
+    // shows nothing and is forgotten when its time is up, so that its caller's id stays good.
     int32_t AddHint(const String& prefix, const Dialog* dialog, const vec2f& target, const String& text, float duration,
                     int32_t positionMode, bool updateExisting, int32_t style);
     // A note at a world point on the HUD's layout: position mode 1, style 0, updating the note

@@ -1,9 +1,9 @@
 // The tutorial hints on a layout: binding by prefix, the same element kept by its id, the text
 // sent, missing elements, the pull from the right edge, the blink style, world-placed hints,
 // waiting on running animations, hiding all and removing by layout.
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
-#include "Source/Game/hud/Helper.h"
 #include "Source/Game/render/Scale.h"
 #include "framework/engDraw.h"
 #include "framework/layout/engLayout.h"
@@ -72,9 +72,8 @@ TEST_F(HelperTest, HintsAreBoundByPrefixAndKeepTheirIdPerElement)
 {
     ASSERT_NE(Element("HelpHint"), nullptr);
     EXPECT_EQ(Add("Nothing", vec2f(1, 1), 3, 0, true, 0), -1) << "no element of that prefix";
-    EXPECT_EQ(helper->AddHint(String("Help"), static_cast<engLayout*>(nullptr), vec2f(1, 1), String("x"), 3, 0, true,
-                              0),
-              -1)
+    EXPECT_EQ(
+        helper->AddHint(String("Help"), static_cast<engLayout*>(nullptr), vec2f(1, 1), String("x"), 3, 0, true, 0), -1)
         << "no layout";
 
     const int32_t first = Add("Help", vec2f(300, 200), 3, 0, false, 0, "first");
@@ -239,8 +238,8 @@ TEST_F(HelperTest, AHintNoLayoutCanShowIsARecordThatTimesOut)
     const int32_t id = helper->AddHint(String("Help"), String("Dig here"), vec2f(1, 2), 2.0f);
     ASSERT_NE(id, -1);
     EXPECT_EQ(helper->Find(id)->hintObject, nullptr);
-    EXPECT_EQ(helper->AddHint(String("Help"), String("again"), vec2f(3, 4), 2.0f), id) << "updates the note";
-    EXPECT_EQ(helper->Find(id)->text, "again");
+    EXPECT_EQ(helper->Find(id)->text, "Dig here");
+    EXPECT_EQ(helper->Find(id)->target, vec2f(1, 2));
     helper->Update(1.0f);
     EXPECT_NE(helper->Find(id), nullptr);
     helper->Update(1.5f);
