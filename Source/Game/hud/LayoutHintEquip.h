@@ -19,8 +19,8 @@ public:
     using ItemInfo = std::vector<std::pair<int32_t, std::u16string>>;
     using ItemInfoSource = ItemInfo (*)(int32_t resource);
     // The children of "props" by property index.
-    static constexpr const char* kPropertyNames[] = {"armor",   "damage",    "durability", "feeding",
-                                                     "minning", "comfort",   "lumbering",  "healing",
+    static constexpr const char* kPropertyNames[] = {"armor",    "damage",   "durability", "feeding",
+                                                     "minning",  "comfort",  "lumbering",  "healing",
                                                      "accuracy", "distance", "slowdown"};
 
     LayoutHintEquip(engLayout* layout, const std::string& prefix, float delay, int32_t showMode, int32_t positionMode,
