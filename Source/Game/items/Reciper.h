@@ -101,8 +101,6 @@ public:
     void LinkTechTree();
     TechNode* GetTechNode(int32_t row, int32_t level);
     TechNode* FindTechNode(uint32_t keyHash);
-    // The node whose recipes hold the recipe; null when none does.
-    TechNode* NodeOfRecipe(const Recipe& recipe);
     const std::vector<TechNode>& GetTechLevel(int level) const { return m_levels[static_cast<size_t>(level)]; }
     void MakeAvailable(TechNode* node, bool announce);
     void MakeAvailableByKey(uint32_t keyHash, bool announce) { MakeAvailable(FindTechNode(keyHash), announce); }
@@ -175,6 +173,7 @@ private:
     // The craft tree's roots (craft-tree mode).
     void MarkTreeRoots();
     bool RequiresOpened(const TechNode& node);
+    TechNode* NodeOfRecipe(const Recipe& recipe);
     void StartTechQuest(const TechNode& node);
     void StartCraftQuest(const Recipe& recipe);
     static std::vector<Recipe>* Recipes();

@@ -305,7 +305,6 @@ void VoduvResource::ResetGameState()
     SetStockCount(0);
     neverCollected = 1;
     newMark = 1;
-    forceList = false;
     sharedCount = 0;
     sharedPending = 0;
     purchases = 0;

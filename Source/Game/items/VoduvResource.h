@@ -240,9 +240,6 @@ public:
     int32_t shopCost = 0;
     // New in the inventory panels until they show it.
     uint8_t newMark = 1;
-    // Listed by the inventory at its next rebuild even without stock or recipe (a product flying
-    // into the grid); cleared by that rebuild. Not saved.
-    bool forceList = false;
     std::vector<Yield> yields;
     // Ids of the planet types on which the resource is offered.
     std::vector<int32_t> planets;

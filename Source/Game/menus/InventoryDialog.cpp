@@ -132,10 +132,9 @@ void InventoryDialog::BuildGroups()
             break;
         if (!resource->enabled)
             continue;
-        if (resource->GetStockCount() == 0 && !resource->forceList && resource->GetAvailableCount() == 0 &&
-            !HasUsableRecipe(r))
+        const bool forced = s_forceListed.erase(r) > 0;
+        if (resource->GetStockCount() == 0 && !forced && resource->GetAvailableCount() == 0 && !HasUsableRecipe(r))
             continue;
-        resource->forceList = false;
         const int32_t group = GroupOfApplication(resource->application);
         if (group < 0)
             continue;
@@ -434,8 +433,9 @@ void InventoryDialog::UpdateTechInfo()
     const int32_t subject = m_table->GetResultResource() >= 0 ? m_table->GetResultResource() : m_selected;
     const VoduvResource* d = VoduvResource::Get(subject);
     Reciper* reciper = Reciper::InstanceIfExists();
-    const Recipe* recipe = d ? Reciper::GetRecipe(d->recipeIndex) : nullptr;
-    const TechNode* node = reciper && recipe ? reciper->NodeOfRecipe(*recipe) : nullptr;
+    const TechNode* node = reciper && d && Reciper::GetRecipe(d->recipeIndex) && !d->tech.empty()
+                               ? reciper->FindTechNode(HashString(d->tech).Hash())
+                               : nullptr;
     const bool found = node && node->state != 0;
     if (found)
     {

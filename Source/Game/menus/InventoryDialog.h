@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,4 +259,7 @@ private:
     static inline int32_t s_currentGroup = -1;
     static inline int32_t s_rememberedPage = -1;
     static inline int32_t s_openings = 0;
+    // Resources listed at the next rebuild even without stock or recipe (a product flying into
+    // the grid); each is cleared by that rebuild.
+    static inline std::set<int32_t> s_forceListed;
 };

@@ -56,10 +56,7 @@ void FitIcon(Sprite& icon, float side)
 
 // The mana a spell costs: the larger of its own "use_mana" and that of the item template its
 // "magic_item" names.
-int32_t ManaCost(const VoduvResource& d)
-{
-    return static_cast<int32_t>(d.GetSpellBaseCost());
-}
+int32_t ManaCost(const VoduvResource& d) { return static_cast<int32_t>(d.GetSpellBaseCost()); }
 } // namespace
 
 Ref<Sprite> InventoryDialog::IconSprite(int32_t resource)

@@ -112,7 +112,7 @@ void InventoryDialog::CycleMultiplier()
         int32_t multiplier;
     };
     static constexpr Step kSteps[] = {
-        {"1_idle", "1_to_10", 10},  {"10_idle", "10_to_50", 50}, {"50_idle", "50_to_1", 1},
+        {"1_idle", "1_to_10", 10},   {"10_idle", "10_to_50", 50}, {"50_idle", "50_to_1", 1},
         {"1_to_10", "10_to_50", 50}, {"10_to_50", "50_to_1", 1},  {"50_to_1", "1_to_10", 10},
     };
     const HashString playing = Playing(kTableButton);
@@ -269,7 +269,7 @@ void InventoryDialog::FlyProductToInventory()
     int32_t cell = FocusResource(product);
     if (cell == -1)
     {
-        VoduvResource::Get(product)->forceList = true;
+        s_forceListed.insert(product);
         BuildGroups();
         UpdateTabs(false);
         cell = FocusResource(product);
