@@ -647,7 +647,7 @@ bool InventoryDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
             // The press was taken by the dialog manager's drag detection: the release checks the
             // cell as a press would.
             GetLayout()->HandleInput(engLayoutObject::kLeftDown, point);
-            consumed = GetLayout()->HandleInput(engLayoutObject::kLeftUp, point) || true;
+            consumed = true;
         }
         else
             consumed = GetLayout()->HitTest(point);

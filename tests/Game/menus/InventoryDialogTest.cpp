@@ -4,6 +4,7 @@
 // texts, the close refused under a tutorial, and the recipe editor's switch and keys.
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
@@ -15,6 +16,7 @@
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/items/RecipeTestSupport.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,7 @@ protected:
     void TearDown() override
     {
         dialog = nullptr;
+        hud = nullptr;
         Helper::ReleaseInstance();
         SpineLayoutManager::ReleaseInstance();
         SpineAnimator::ReleaseInstance();
@@ -132,7 +135,25 @@ protected:
             Res(name).SetStockCount(5);
     }
 
+    // A HUD on a layout of its own: the area whose presses keep the inventory open ("hit_p1"),
+    // a control beside it that still takes the press ("hit_p") and nine quick slots.
+    void MakeHud()
+    {
+        std::string layout = R"(<root size="1280|720">
+            <obj class="image" name="hit_p1" var="hit_p1" center="1000|1200" size="200|100" image0="gfx/ui/white.png"/>
+            <obj class="image" name="hit_p" var="hit_p" center="1000|1500" size="100|100" image0="gfx/ui/white.png"/>
+            <obj class="group" name="buttons" var="buttons" center="0|900" size="900|100">)";
+        for (int i = 0; i < FastPanelDialog::kPageSlots; ++i)
+            layout += "<obj class=\"button\" name=\"slot\" var=\"slot\" center=\"" + std::to_string(i * 100) +
+                      "|0\" size=\"90|90\" checkable=\"1\"/>";
+        layout += "</obj></root>";
+        dir.Write("Layouts/ui_game.xml", layout);
+        hud = new FastPanelDialog();
+        hud->GetLayout()->Update(0.0f);
+    }
+
     Ref<InventoryDialog> dialog;
+    Ref<FastPanelDialog> hud;
 };
 } // namespace
 
@@ -473,4 +494,112 @@ TEST_F(InventoryDialogTest, F2SwitchesTheEditorAndOnlyThenDoItsKeysChangeTheReci
     EXPECT_EQ(Named("wall").workplace, Prop_smithy);
     dialog->OnKey(0x71, true);
     EXPECT_FALSE(dialog->IsEditorMode());
+}
+
+TEST_F(InventoryDialogTest, AFrameDrawsSmallIconsAtTheirSizeAndFitsLargeOnes)
+{
+    engine.AddPicture(u"gfx/resources/stone", 64, 40);
+    engine.existing.insert(u"gfx/resources/stone.png");
+    engine.AddPicture(u"gfx/resources/coal", 80, 30);
+    engine.existing.insert(u"gfx/resources/coal.png");
+    std::string resources = kResources;
+    resources.replace(resources.find(R"(title="Stone")"), 13, R"(title="Stone" file="gfx/resources/stone")");
+    resources.replace(resources.find(R"(title="Coal")"), 12, R"(title="Coal" file="gfx/resources/coal")");
+    Load(kRecipes, resources);
+    for (const char* name : {"stone", "coal", "gold"})
+        Res(name).SetStockCount(5);
+    Open();
+    ASSERT_GE(dialog->GetCells().size(), 2u);
+    for (int i = 0; i < 20; ++i)
+        dialog->Update(0.1f); // the window has faded in
+    RecordingRenderEngine recorder;
+    recorder.pictures = engine.pictures;
+    recorder.existing = engine.existing;
+    engSetEngine(&recorder);
+    dialog->Draw();
+    engSetEngine(&engine);
+    std::vector<std::string> icons;
+    for (const std::string& call : recorder.calls)
+        if (call.rfind("DrawImage", 0) == 0)
+            icons.push_back(call);
+    const auto drawnAt = [&icons](const vec2f& at, float scale) {
+        char head[96];
+        std::snprintf(head, sizeof head, " %.7g %.7g 0 %.7g %.7g", double(at.x), double(at.y), double(scale),
+                      double(scale));
+        for (const std::string& call : icons)
+            if (call.find(head) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(drawnAt(dialog->GetCells()[0].position, 1.0f)) << "64 by 40 keeps its size";
+    EXPECT_TRUE(drawnAt(dialog->GetCells()[1].position, 65.0f / 80.0f)) << "80 by 30 is fitted into 65";
+}
+
+TEST_F(InventoryDialogTest, AReleaseOverACellChecksIt)
+{
+    dialog->OnPointer(engLayoutObject::kMove, At(Cell(1)).x, At(Cell(1)).y);
+    EXPECT_TRUE(dialog->OnPointer(engLayoutObject::kLeftUp, At(Cell(1)).x, At(Cell(1)).y));
+    dialog->Update(0.0f);
+    EXPECT_EQ(dialog->GetSelected(), Index("coal"));
+    EXPECT_TRUE(static_cast<engLayoutButton*>(Cell(1))->IsChecked());
+}
+
+TEST_F(InventoryDialogTest, APressOutsideTheWindowClosesItAndStillReachesTheHudsControl)
+{
+    MakeHud();
+    struct Case
+    {
+        const char* what;
+        const char* on;
+        bool closed;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {"on the HUD's panel area", "hit_p1", false, false},
+        {"on the HUD's control beside it", "hit_p", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Open();
+        const vec2i point = At(hud->FindElement(c.on));
+        ASSERT_FALSE(Element("hittest")->HitTest(point));
+        const bool consumed = dialog->OnPointer(engLayoutObject::kLeftDown, point.x, point.y);
+        EXPECT_EQ(dialog->IsClosed(), c.closed);
+        if (c.closed)
+        {
+            EXPECT_EQ(consumed, c.consumed);
+        }
+    }
+    Open();
+    dialog->OnPointer(engLayoutObject::kLeftDown, 5000, 5000);
+    EXPECT_TRUE(dialog->IsClosed()) << "elsewhere outside: closed, the press taken";
+}
+
+TEST_F(InventoryDialogTest, AFreshBlockFliesToTheFirstFreeQuickSlotOnce)
+{
+    MakeHud();
+    const int32_t wall = Index("wall");
+    const auto craftWall = [this] {
+        dialog->FocusResource(Index("wall"));
+        dialog->CheckCell(0);
+        Res("stone").SetStockCount(4);
+        Release(Element("apply_voduv"));
+        dialog->GetTable()->ReturnResult(true); // collected into the stock
+    };
+    hud->SetSlot(0, Index("stone"));
+    craftWall();
+    EXPECT_EQ(hud->GetSlot(1), wall) << "the first free slot";
+    EXPECT_FALSE(hud->GetSlotFlag(1));
+    craftWall();
+    int32_t held = 0;
+    for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
+        held += hud->GetSlot(i) == wall;
+    EXPECT_EQ(held, 1) << "already in a slot: no slot changes";
+
+    for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
+        hud->SetSlot(i, Index("coal"));
+    craftWall();
+    for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
+        EXPECT_EQ(hud->GetSlot(i), Index("coal")) << "every slot taken: none changes";
 }
