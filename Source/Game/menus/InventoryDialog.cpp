@@ -595,7 +595,7 @@ uint32_t InventoryDialog::OnRequest(const engRequest& request)
             RefreshPage();
         }
     }
-    else if (on && sender && parent && !Named(parent, "tab_group"))
+    else if (on && sender)
         Select(sender);
     return 0;
 }
