@@ -569,8 +569,6 @@ uint32_t InventoryDialog::OnRequest(const engRequest& request)
             TakeApart();
         else if (Named(sender, "apply_voduv"))
             Craft();
-        else if (Named(sender, "voduv_result"))
-            FlyProductToInventory();
         else if (Named(sender->GetParent(), "voduv_group"))
             PointAtMissingIngredient(sender);
         return 0;

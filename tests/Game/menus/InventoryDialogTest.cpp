@@ -603,3 +603,16 @@ TEST_F(InventoryDialogTest, AFreshBlockFliesToTheFirstFreeQuickSlotOnce)
     for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
         EXPECT_EQ(hud->GetSlot(i), Index("coal")) << "every slot taken: none changes";
 }
+
+TEST_F(InventoryDialogTest, AClickOnAnEmptyTableCellShowsWhereItsIngredientIsListed)
+{
+    dialog->FocusResource(Index("wall"));
+    dialog->CheckCell(0);
+    ASSERT_EQ(InventoryDialog::GetCurrentGroup(), 2);
+    engLayoutObject* slots = Element("voduv_group");
+    Release(slots->GetChild(0)); // no hint there
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 2);
+    Release(slots->GetChild(3)); // the hinted stone
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0) << "the stone's tab";
+    EXPECT_EQ(dialog->GetSelected(), Index("wall")) << "nothing else is selected";
+}
