@@ -246,7 +246,7 @@ void Game::CloseDialogsAboveBottom()
 
 void Game::ResetInventorySelection()
 {
-    InventoryDialog::SetRememberedSlot(-1);
+    InventoryDialog::SetRememberedPage(-1);
     Profile::Instance()->SetFlagByte(1);
 }
 

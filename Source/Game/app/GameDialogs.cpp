@@ -335,6 +335,12 @@ void GameDialogs::ShowInventory(bool open)
             CloseDialog(GameScreens::kSlotInventory);
             RestoreHud();
         }
+        else if (auto* inventory = dynamic_cast<InventoryDialog*>(m_slots[GameScreens::kSlotInventory].Get()))
+        {
+            // Asked for again while open: its lists are rebuilt.
+            inventory->BuildGroups();
+            inventory->RefreshPage();
+        }
         return;
     }
     if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])

@@ -7,6 +7,8 @@
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/IDwarf.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/LayoutHintInGameObj.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/BuildHouseEvent.h"
 #include "Source/Game/quests/CrashHouseEvent.h"
@@ -70,7 +72,18 @@ void GameHouseHost::ShowTutorial(const char* entry)
         game->ShowTutorial(String(entry));
 }
 
-void GameHouseHost::SetCellText(const CellPos& cell, const std::u16string& text) { (void)cell, (void)text; }
+bool GameHouseHost::HasCellHints() const
+{
+    const FastPanelDialog* hud = FastPanelDialog::Current();
+    return hud && hud->GetObjectHintBinding();
+}
+
+void GameHouseHost::SetCellText(const CellPos& cell, const std::u16string& text)
+{
+    if (const FastPanelDialog* hud = FastPanelDialog::Current())
+        if (LayoutHintInGameObj* hints = hud->GetObjectHintBinding())
+            hints->SetText(vec2i(cell.x, cell.y), text);
+}
 
 bool GameHouseHost::IsBedFree(const CellPos& cell) const
 {

@@ -3,7 +3,7 @@
 // answer reaches the manager of the moment and does nothing while that manager does not exist.
 // The beds: a bed is free unless a dwarf holds it, and when a room's search replaces its bed
 // objects the dwarves that held or remembered a bed at one of its cells get the new object.
-// Stand-in part: the HUD keeps no texts at cells yet.
+// Texts at cells go to the HUD's cell hints while a HUD exists.
 #pragma once
 
 #include "Source/Game/buildings/IHouseHost.h"
@@ -17,7 +17,7 @@ public:
     void PostBuildHouse(House* room, const CellPos& cell) override;
     void PostCrashHouse(House* room, const CellPos& cell) override;
     void ShowTutorial(const char* entry) override;
-    bool HasCellHints() const override { return false; }
+    bool HasCellHints() const override;
     void SetCellText(const CellPos& cell, const std::u16string& text) override;
     bool IsBedFree(const CellPos& cell) const override;
     void RestoreRoomBeds(House* room) override;

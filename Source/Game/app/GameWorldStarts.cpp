@@ -60,6 +60,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     StopAmbientSounds();
     WorldManagers::ResetForNewColony();
     Helper::Instance()->HideAll();
+    // The tutorials count the openings of the inventory per level.
+    InventoryDialog::ResetOpenings();
     // The skeletons' pictures load again as the new world draws them; the flyer's, kept from
     // world to world, load again now: it first crosses the sky in some frame of play, which would
     // otherwise load them.

@@ -2,6 +2,7 @@
 #include "Source/Game/hud/Dialog.h"
 
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
@@ -66,6 +67,9 @@ Dialog::~Dialog()
     m_children.clear();
     m_controls.clear();
     m_behaviours.clear();
+    // No tutorial hint outlives the layout it points into.
+    if (Helper* helper = Helper::InstanceIfExists())
+        helper->RemoveLayoutHints(m_layout.get());
 }
 
 engLayoutObject* Dialog::FindElement(std::string_view name) const

@@ -185,6 +185,13 @@ FastPanelDialog::FastPanelDialog() : Dialog(String("ui_game"), true, false)
     s_current = this;
 }
 
+void FastPanelDialog::RemoveObjectHints()
+{
+    Count("RemoveObjectHints");
+    if (m_objectHint)
+        m_objectHint->Clear();
+}
+
 FastPanelDialog::~FastPanelDialog()
 {
     if (s_current == this)

@@ -330,9 +330,9 @@ public:
         auto it = m_objectHints.find(object);
         return it == m_objectHints.end() ? std::string() : it->second;
     }
-    // Takes away the hints the HUD keeps attached to game objects. Stand-in until the HUD attaches
-    // hints to objects: the request is only counted.
-    void RemoveObjectHints() { Count("RemoveObjectHints"); }
+    // Forgets the HUD's texts at cells (a new or network world, the multiplayer world's load);
+    // counted for the refresh tests.
+    void RemoveObjectHints();
     // Makes the panels rebuild at the next update.
     void MarkRefresh() { m_refreshMark = true; }
     bool IsRefreshMarked() const { return m_refreshMark; }

@@ -1,74 +1,98 @@
-// The tutorial hint arrows and texts by integer id.
-// Stand-in: its per-frame update does nothing yet and only records that it ran for the frame's
-// order; the hints that the game shows are kept as records (id, name, dialog, text, position,
-// seconds, options) that can be moved and removed; their drawing and their timing out come with
-// its subsystem.
+// Short-lived hint elements that a layout already holds (help notes at a clicked cell, the
+// dwarves' speech bubbles, notes next to controls): a caller names a prefix, the layout's element
+// prefix + "Hint" is bound to a hint with an integer id, shown with a small animation, kept on a
+// screen or world point every frame and hidden and forgotten when its time is up.
 #pragma once
 
 #include "core/BaseString.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 class Dialog;
+class engLayout;
+class engLayoutObject;
+
+// One live hint. The layout objects belong to their layout; the hint only points at them.
+struct HelpItem
+{
+    // Seconds the hint stays; counted down by the update.
+    float remaining = 0.0f;
+    // prefix + "Hint"; null for a hint asked for while no layout could show it (see AddHint).
+    engLayoutObject* hintObject = nullptr;
+    // prefix + "HintTarget", the child put on the target; null when the layout has none.
+    engLayoutObject* targetObject = nullptr;
+    // prefix + "HintText", which receives the text; null when the layout has none.
+    engLayoutObject* textObject = nullptr;
+    engLayout* layout = nullptr;
+    // The point the hint is placed on: screen pixels (mode 0) or a world point (mode 1).
+    vec2f target{0, 0};
+    int32_t positionMode = 0;
+    int32_t style = 0;
+    int32_t id = -1;
+    // What the caller asked: the prefix and the text (UTF-8).
+    String prefix;
+    String text;
+};
 
 class Helper : public IInstance<Helper>
 {
 public:
-    struct Hint
+    // Position modes: a screen point, a world point turned into a screen point every frame, or
+    // the element left where it is.
+    static constexpr int32_t kScreenPoint = 0;
+    static constexpr int32_t kWorldPoint = 1;
+    static constexpr int32_t kNotMoved = 2;
+    // Styles: pop in by scale and shrink away, appear at once and fade away, blink.
+    static constexpr int32_t kStylePop = 0;
+    static constexpr int32_t kStyleFade = 1;
+    static constexpr int32_t kStyleBlink = 2;
+    // Length of the show and hide animations, seconds.
+    static constexpr float kAnimationTime = 0.3f;
+
+    // Binds the layout's element prefix + "Hint" to a hint showing the UTF-8 text at the target
+    // for duration seconds; its id, or -1 when the layout is null or has no such element. A hint
+    // already bound to that element keeps its id: with updateExisting it takes the new time,
+    // target and text (its mode and style stay); without, nothing changes.
+    int32_t AddHint(const String& prefix, engLayout* layout, const vec2f& target, const String& text, float duration,
+                    int32_t positionMode, bool updateExisting, int32_t style);
+    // A hint on the dialog's layout; with a null dialog on the HUD's. A hint that no HUD can show
+    // (none yet, or one without the element) is kept as a record of its own without element: it
+    // shows nothing and is forgotten when its time is up, so that its caller's id stays good.
+    int32_t AddHint(const String& prefix, const Dialog* dialog, const vec2f& target, const String& text, float duration,
+                    int32_t positionMode, bool updateExisting, int32_t style);
+    // A note at a world point on the HUD's layout: position mode 1, style 0, updating the note
+    // already shown by that element.
+    int32_t AddHint(const String& prefix, const String& text, const vec2f& worldPoint, float duration)
     {
-        int32_t id = -1;
-        String name;
-        String text;
-        vec2f position;
-        float seconds = 0.0f;
-        // The dialog whose layout shows the hint; null for the screen's own.
-        const Dialog* dialog = nullptr;
-        std::array<int32_t, 3> options{};
-    };
+        return AddHint(prefix, static_cast<const Dialog*>(nullptr), worldPoint, text, duration, kWorldPoint, true,
+                       kStylePop);
+    }
+    // Hides the hint's element and forgets the hint; -1 and unknown ids are ignored.
+    void RemoveHint(int32_t id);
+    // Replaces the hint's target; -1 and unknown ids are ignored.
+    void SetHintPosition(int32_t id, const vec2f& target);
+    // Hides and forgets every hint bound to the layout (dialogs call it as they end).
+    void RemoveLayoutHints(const engLayout* layout);
+    // Hides every hint element without forgetting the hints: one whose time is not up is shown
+    // again, with its show animation, by the next update.
+    void HideAll();
+    // Once a frame: counts the hints down, shows, places and hides their elements.
     void Update(float dt);
-    // Shows the text on the hint of the name at the screen or world position for the seconds;
-    // the hint's id.
-    int32_t AddHint(const String& name, const String& text, const vec2f& position, float seconds)
-    {
-        return AddHint(name, nullptr, position, text, seconds, 0, 0, 0);
-    }
-    // Shows the UTF-8 text in the element of the dialog's layout named by the name followed by
-    // "Hint", pointing at the world point, for the seconds; the hint's id.
-    int32_t AddHint(const String& name, const Dialog* dialog, const vec2f& point, const String& text, float seconds,
-                    int32_t option1, int32_t option2, int32_t option3)
-    {
-        const int32_t id = m_nextId++;
-        m_hints.push_back(Hint{id, name, text, point, seconds, dialog, {option1, option2, option3}});
-        return id;
-    }
-    // Removes the hint; an unknown id (-1 among them) is ignored.
-    void RemoveHint(int32_t id)
-    {
-        std::erase_if(m_hints, [id](const Hint& hint) { return hint.id == id; });
-    }
-    // Moves the hint's target; an unknown id (-1 among them) is ignored.
-    void SetHintPosition(int32_t id, const vec2f& point)
-    {
-        if (Hint* hint = Find(id))
-            hint->position = point;
-    }
+
     // The hint of the id, or null.
-    Hint* Find(int32_t id)
-    {
-        for (Hint& hint : m_hints)
-            if (hint.id == id)
-                return &hint;
-        return nullptr;
-    }
-    const std::vector<Hint>& GetHints() const { return m_hints; }
-    // Hides every hint: none is shown any longer.
-    void HideAll() { m_hints.clear(); }
+    HelpItem* Find(int32_t id);
+    const std::vector<HelpItem>& GetHints() const { return m_items; }
 
 private:
-    std::vector<Hint> m_hints;
+    int32_t AddItem(HelpItem item, const String& text);
+    static void SendText(const HelpItem& item);
+    static void StartShowAnimation(HelpItem& item);
+    static void StartHideAnimation(const HelpItem& item);
+    static void Place(const HelpItem& item);
+
+    std::vector<HelpItem> m_items;
     int32_t m_nextId = 0;
 };

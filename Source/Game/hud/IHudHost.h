@@ -5,12 +5,14 @@
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class FastPanelDialog;
+class Sprite;
 class Worker;
 
 class IHudHost
@@ -86,6 +88,13 @@ public:
     // The description window of an item: a skill book's skill, else the item's recipe. A window
     // whose screen is not built yet closes at once and gives the game back.
     virtual void ShowItemDescription(int32_t resource) { (void)resource; }
+    // A crafted product's icon flying from the inventory to quick slot slot of the HUD: the game
+    // draws and ends it, also after the inventory closed. Not drawn until the game keeps a list
+    // of HUD flights.
+    virtual void AddHudFlight(const Ref<Sprite>& sprite, int32_t resource, int32_t slot)
+    {
+        (void)sprite, (void)resource, (void)slot;
+    }
 
     // The zombie prize of the night as the HUD's meter shows it: whether the Halloween prize is
     // active, the kills of the night, their target, the stars earned (0 to 3) and whether a star

@@ -526,6 +526,11 @@ void VoduvTablePanel::ReturnResult(bool refresh)
             (kind == VoduvResource::kClassPick || kind == VoduvResource::kClassWeapon ||
              kind == VoduvResource::kClassItem))
             m_owner->RefreshEquipment();
+        const int32_t application = result->application;
+        if (m_crafted && m_owner &&
+            (application == VoduvResource::kAppBlock || application == VoduvResource::kAppFurniture ||
+             application == VoduvResource::kAppFood))
+            m_owner->FlyProductToFastPanel();
     }
     m_resultCount = 0;
     if (refresh)

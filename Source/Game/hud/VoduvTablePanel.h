@@ -42,6 +42,9 @@ public:
         virtual void RefreshEquipment() = 0;
         // The pointer's last screen position (where a refusal's hint points).
         virtual vec2i GetPointer() const = 0;
+        // A freshly crafted block, piece of furniture or food went into the stock: the window
+        // flies it to a free quick slot of the HUD.
+        virtual void FlyProductToFastPanel() {}
     };
 
     static constexpr int32_t kGridSize = 9;

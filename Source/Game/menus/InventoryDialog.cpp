@@ -1,97 +1,538 @@
-// The inventory window's least form: its stock cells, the crafting table it feeds and the recipe
-// editor's keys.
+// The inventory window: its tab lists, pages, tabs, selection and undo, requests, pointer and
+// keys, showing, hiding and closing, and the recipe editor's keys.
 #include "Source/Game/menus/InventoryDialog.h"
 
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
+#include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/TechNode.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/GameSession.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/Container.h"
+#include "core/GlobalEvents.h"
 #include "core/PropertyEnum.h"
+#include "core/TextFormat.h"
+#include "framework/engDraw.h"
+#include "framework/engLocal.h"
+#include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutObject.h"
-#include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace
 {
+constexpr int32_t kKeyBackspace = 8;
 constexpr int32_t kKeyF2 = 0x71;
 constexpr int32_t kKeyPlus = 0xBB;
 constexpr int32_t kKeyMinus = 0xBD;
 constexpr int32_t kKeyNumPlus = 0x6B;
 constexpr int32_t kKeyNumMinus = 0x6D;
-
-bool IsClickRequest(const engRequest& request)
-{
-    std::string text;
-    return request.id == engLayoutObject::kRequestEvent && request.value.ToString(text) &&
-           engLayoutObject::SameText(text, "click");
-}
+// The layout is shrunk a little on displays this high or lower.
+constexpr int32_t kSmallDisplayHeight = 800;
+constexpr float kSmallDisplayScale = 0.97f;
 
 // The workplace kinds of the editor's number keys 1 to 6; 0 sets none.
 constexpr int32_t kEditorWorkplaces[] = {0,           Prop_kitchen,   Prop_lab,      Prop_workshop,
                                          Prop_smithy, Prop_workbench, Prop_millstone};
+
+bool RequestText(const engRequest& request, const char* text)
+{
+    std::string value;
+    return request.id == engLayoutObject::kRequestEvent && request.value.ToString(value) &&
+           engLayoutObject::SameText(value, text);
+}
+
+bool Named(const engLayoutObject* object, std::string_view name)
+{
+    return object &&
+           (engLayoutObject::SameText(object->GetName(), name) || engLayoutObject::SameText(object->GetVar(), name));
+}
+
+void ShowTutorial(const char* name)
+{
+    if (IHudHost* host = IHudHost::Get())
+        host->ShowTutorial(name);
+}
+
+// A resource has a recipe that makes it that is available and allowed.
+bool HasUsableRecipe(int32_t resource)
+{
+    const int32_t count = Reciper::GetRecipeCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (const Recipe* recipe = Reciper::GetRecipe(i);
+            recipe && recipe->product == resource && recipe->IsAvailable() && recipe->allowed)
+            return true;
+    return false;
+}
 } // namespace
 
-InventoryDialog::InventoryDialog() : Dialog(String(kLayoutName))
+InventoryDialog::InventoryDialog() : Dialog(String(kLayoutName), true, true)
 {
+    m_itemHint = std::make_shared<engLayoutHint>(GetLayout(), std::string(), 0.0f, 1, 1, 2);
+    m_equipHint = new LayoutHintEquip(GetLayout(), "equip", 0.0f, 1, 1, 2);
+    GetLayout()->SetListener(new ItemDrawListener(this));
     m_table = new VoduvTablePanel(GetLayout(), this);
-    GetLayout()->SetListener(new TableDrawListener(this));
+    if (engGetScreenSize().y <= kSmallDisplayHeight)
+        GetLayout()->SetScale(kSmallDisplayScale);
+    AddGlobalEventListener(
+        HashString("RefreshResourceCount"),
+        GlobalEventListener{new Container<InventoryDialog, void(int)>(this, &InventoryDialog::OnResourceCountChanged),
+                            this});
 }
 
 InventoryDialog::~InventoryDialog()
 {
-    // The table gives its waiting result back while the window still answers its calls.
+    if (Helper* helper = Helper::InstanceIfExists())
+        helper->RemoveLayoutHints(GetLayout());
+    if (m_spineAttached)
+        if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
+        {
+            buttons->Remove(HashString("voduv"));
+            buttons->Remove(HashString("table"));
+        }
+    RemoveGlobalEventListeners(this);
+    for (InventoryCell& cell : m_cells)
+        cell.emitter.reset();
+    // The table gives its waiting product back while the window still answers its calls.
     m_table = nullptr;
     GetLayout()->SetListener(nullptr);
 }
 
-void InventoryDialog::Show()
+// ---- Groups ----
+
+int32_t InventoryDialog::GroupOfApplication(int32_t application)
 {
-    Dialog::Show();
-    m_table->Reset();
-    RefreshStock();
-    RefreshTable();
+    if (application == VoduvResource::kAppMoney)
+        return 0;
+    if (application >= VoduvResource::kAppMining && application <= VoduvResource::kAppFood)
+        return application - 1;
+    return -1;
+}
+
+void InventoryDialog::BuildGroups()
+{
+    m_groups.assign(kGroupCount, InventoryGroup());
+    for (int32_t g = 0; g < kGroupCount; ++g)
+        m_groups[static_cast<size_t>(g)].number = g + 1;
+    for (int32_t r = 0;; ++r)
+    {
+        VoduvResource* resource = VoduvResource::Get(r);
+        if (!resource)
+            break;
+        if (!resource->enabled)
+            continue;
+        const bool forced = s_forceListed.erase(r) > 0;
+        if (resource->GetStockCount() == 0 && !forced && resource->GetAvailableCount() == 0 && !HasUsableRecipe(r))
+            continue;
+        const int32_t group = GroupOfApplication(resource->application);
+        if (group < 0)
+            continue;
+        if (resource->properties.Has(3, Prop_base_cloth, Prop_base_weapon, Prop_no_inv))
+            continue;
+        m_groups[static_cast<size_t>(group)].items.push_back(r);
+    }
+    for (InventoryGroup& group : m_groups)
+        group.pageCount = std::abs(static_cast<int32_t>(group.items.size()) - 1) / kPageSize + 1;
+    if (InventoryGroup* current = CurrentGroup();
+        current && s_rememberedPage >= 0 && s_rememberedPage < current->pageCount)
+        current->page = s_rememberedPage;
+}
+
+InventoryGroup* InventoryDialog::CurrentGroup()
+{
+    return s_currentGroup >= 0 && s_currentGroup < static_cast<int32_t>(m_groups.size())
+               ? &m_groups[static_cast<size_t>(s_currentGroup)]
+               : nullptr;
+}
+
+const InventoryGroup* InventoryDialog::CurrentGroup() const
+{
+    return s_currentGroup >= 0 && s_currentGroup < static_cast<int32_t>(m_groups.size())
+               ? &m_groups[static_cast<size_t>(s_currentGroup)]
+               : nullptr;
+}
+
+int32_t InventoryDialog::ResourceAtCell(int32_t position) const
+{
+    const InventoryGroup* group = CurrentGroup();
+    if (!group || position < 0 || position >= static_cast<int32_t>(group->items.size()))
+        return -1;
+    return group->items[static_cast<size_t>(position)];
+}
+
+int32_t InventoryDialog::GetCurrentPage() const
+{
+    const InventoryGroup* group = CurrentGroup();
+    return group ? group->page : 0;
+}
+
+// ---- Pages ----
+
+engLayoutObject* InventoryDialog::CellGroup() const { return Element("inv_group"); }
+
+void InventoryDialog::RefreshPage()
+{
+    m_refreshRequested = false;
+    m_cells.clear();
+    if (engLayoutObject* cells = CellGroup())
+    {
+        const InventoryGroup* group = CurrentGroup();
+        for (int k = 0; k < cells->GetChildCount(); ++k)
+        {
+            const int32_t position = group ? (group->pageCount > 1 ? group->page * kPageSize + k : k) : -1;
+            const int32_t resource = ResourceAtCell(position);
+            if (resource >= 0)
+                FillCell(cells->GetChild(k), resource);
+            else
+                ClearCell(cells->GetChild(k));
+        }
+    }
+    if (engLayoutObject* gift = Element("gift"))
+    {
+        gift->SetVisible(GameSession::IsNetworkGame());
+        gift->SetEnabled(GameSession::IsNetworkGame() && m_selected != -1);
+    }
+    UpdatePageButtons();
+    DiscardRequests();
+    GetLayout()->Update(0.0f);
+    SetVisibleOf("prev_page", false);
+    SetVisibleOf("next_page", false);
+    if (const InventoryGroup* group = CurrentGroup(); group && group->pageCount > 1)
+    {
+        SetVisibleOf("prev_page", group->page > 0);
+        SetVisibleOf("next_page", group->page < group->pageCount - 1);
+    }
+    UpdateTechInfo();
+}
+
+void InventoryDialog::UpdatePageButtons()
+{
+    engLayoutObject* pages = Element("pages");
+    engLayoutObject* templ = pages ? pages->FindByVar("template") : nullptr;
+    if (!templ)
+        return;
+    const InventoryGroup* group = CurrentGroup();
+    const int32_t pageCount = group ? group->pageCount : 1;
+    const int wanted = pageCount <= 1 ? 1 : pageCount + 1;
+    while (pages->GetChildCount() < wanted)
+    {
+        engLayoutObject* button = templ->Clone();
+        if (!button)
+            break;
+        pages->AddChild(button, false, true);
+        button->Init();
+        button->SetVisible(true);
+    }
+    for (int i = 0; pages->GetChildCount() > wanted && i < pages->GetChildCount();)
+    {
+        engLayoutObject* child = pages->GetChild(i);
+        if (child == templ)
+        {
+            ++i;
+            continue;
+        }
+        GetLayout()->ForgetObject(child, true);
+        pages->RemoveChild(child, false);
+        child->Release();
+        delete child;
+    }
+    const int32_t page = group ? group->page : 0;
+    for (int i = 0; i < pages->GetChildCount(); ++i)
+        if (auto* button = dynamic_cast<engLayoutButton*>(pages->GetChild(i)); button && button != templ)
+            button->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(i == page + 1));
+}
+
+void InventoryDialog::ChangePage(int32_t delta)
+{
+    InventoryGroup* group = CurrentGroup();
+    if (!group)
+        return;
+    if (delta > 0 && group->page < group->pageCount - 1)
+        ++group->page;
+    else if (delta < 0 && group->page > 0)
+        --group->page;
+    s_rememberedPage = group->page;
+    RefreshPage();
+}
+
+// ---- Tabs ----
+
+void InventoryDialog::UpdateTabs(bool keepPage)
+{
+    s_currentGroup = 0;
+    if (engLayoutObject* tabs = Element("tab_group"))
+        for (int i = 0; i < tabs->GetChildCount(); ++i)
+        {
+            engLayoutObject* tab = tabs->GetChild(i);
+            const InventoryGroup* group =
+                i < static_cast<int>(m_groups.size()) ? &m_groups[static_cast<size_t>(i)] : nullptr;
+            const bool filled = group && !group->items.empty();
+            engLayoutObject* image = tab->GetChildCount() > 0 ? tab->GetChild(0) : nullptr;
+            if (filled && !tab->IsEnabled())
+            {
+                tab->SetEnabled(true);
+                if (image)
+                    image->SetColor(kWhite);
+            }
+            else if (!filled && tab->IsEnabled())
+            {
+                tab->SetEnabled(false);
+                if (image)
+                    image->SetColor(kGreyTab);
+            }
+            if (auto* button = dynamic_cast<engLayoutButton*>(tab); button && button->IsChecked())
+            {
+                s_currentGroup = i;
+                if (Named(tab, "weapon_but"))
+                    ShowTutorial("club_voduv");
+                else if (Named(tab, "resources_but"))
+                    ShowTutorial("drag_res");
+            }
+            if (!group)
+                continue;
+            int32_t fresh = 0;
+            for (int32_t r : group->items)
+                if (const VoduvResource* d = VoduvResource::Get(r);
+                    d && d->newMark && (d->GetStockCount() != 0 || (d->recipe && d->recipe->IsAvailable())))
+                    ++fresh;
+            if (engLayoutObject* badge = tab->FindByVar("first_time"))
+            {
+                SetText(badge, Utf8ToWideString(std::to_string(fresh)));
+                if (engLayoutObject* parent = badge->GetParent())
+                    parent->SetVisible(fresh > 0);
+            }
+        }
+    if (!keepPage)
+    {
+        DiscardRequests();
+        GetLayout()->Update(0.0f);
+        RefreshPage();
+    }
+    DiscardRequests();
+}
+
+void InventoryDialog::SelectTab(int32_t group)
+{
+    engLayoutObject* tabs = Element("tab_group");
+    engLayoutObject* tab = tabs ? tabs->GetChild(group) : nullptr;
+    auto* button = dynamic_cast<engLayoutButton*>(tab);
+    if (!button)
+        return;
+    // Checked with its name cleared, so that the change raises no request under the tab's name.
+    const std::string name = button->GetName();
+    const std::string var = button->GetVar();
+    button->SetName(std::string());
+    button->SetVar(std::string());
+    CheckRadioButton(button);
+    button->SetName(name);
+    button->SetVar(var);
+    if (engLayoutObject* arrow = Element("tab_arrow"))
+        arrow->SetPosition(
+            vec2f(tab->GetWorldPosition().x - (arrow->GetParent() ? arrow->GetParent()->GetWorldPosition().x : 0.0f),
+                  arrow->GetPosition().y));
+    DiscardRequests();
+}
+
+// ---- Selection ----
+
+void InventoryDialog::Select(engLayoutObject* object)
+{
+    m_selectedIcon = nullptr;
+    int32_t candidate = -1;
+    engLayoutObject* parent = object ? object->GetParent() : nullptr;
+    if (parent && parent == CellGroup())
+    {
+        auto* cell = dynamic_cast<engLayoutButton*>(object);
+        if (cell)
+            CheckRadioButton(cell);
+        DiscardRequests();
+        const InventoryGroup* group = CurrentGroup();
+        const int32_t index = parent->IndexOfChild(object);
+        candidate = group ? ResourceAtCell(group->page * kPageSize + index) : -1;
+        VoduvResource* d = VoduvResource::Get(candidate);
+        if (d)
+        {
+            if (d->name == HashString("club"))
+                ShowTutorial("weapon_res");
+            if (cell && cell->IsChecked() && Element("inv_selected_icon"))
+                m_selectedIcon = IconSprite(candidate);
+            if (d->newMark)
+                ClearNewMark(candidate, object);
+        }
+        const int32_t recipe = d ? d->recipeIndex : -1;
+        const bool info = recipe != -1 || (d && d->HasProperty(Prop_magic)) || (d && !d->description.empty());
+        if (!m_flyingProduct)
+        {
+            if (recipe != -1)
+            {
+                m_table->ReturnResult(true);
+                m_table->SelectRecipe(recipe, true);
+            }
+            else
+            {
+                m_table->ClearGrid();
+                m_table->ClearPattern();
+                m_table->RefreshResult();
+            }
+        }
+        if (engLayoutObject* gift = Element("gift"))
+        {
+            gift->SetVisible(GameSession::IsBiome());
+            gift->SetEnabled(GameSession::IsBiome() && d && !d->HasProperty(Prop_magic));
+        }
+        if (d)
+        {
+            SetText(Element("inv_selected_text"), Localize(std::string(d->titleKey.c_str())));
+            SetVisibleOf("voduv_but", info);
+        }
+    }
+    else if (parent && Named(parent, "voduv_group"))
+        candidate = m_selected;
+    GetLayout()->Update(0.0f);
+    GetLayout()->Update(0.0f);
+    DiscardRequests();
+    if (candidate != m_selected)
+    {
+        if (m_selected != -1 && !m_historyLocked)
+            m_history.push_back(m_selected);
+        m_historyLocked = false;
+        m_selected = candidate;
+        m_produceMultiplier = 1;
+        if (SpineLayoutManager* buttons = SpineLayoutManager::InstanceIfExists())
+            buttons->Play(HashString("table"), HashString("1_idle"), 1, 0.0f);
+        m_table->UpdateCounts(m_selected);
+    }
+    UpdateTechInfo();
+    UpdateUndoButton();
+}
+
+void InventoryDialog::ClearSelectedPanel()
+{
+    SetText(Element("inv_selected_icon"), std::u16string());
+    SetText(Element("inv_selected_text"), std::u16string());
+    SetVisibleOf("voduv_but", false);
+}
+
+void InventoryDialog::UpdateTechInfo()
+{
+    m_techInfoDirty = false;
+    engLayoutObject* tech = Element("tech_info");
+    if (!tech)
+        return;
+    const int32_t subject = m_table->GetResultResource() >= 0 ? m_table->GetResultResource() : m_selected;
+    const VoduvResource* d = VoduvResource::Get(subject);
+    Reciper* reciper = Reciper::InstanceIfExists();
+    const TechNode* node = reciper && d && Reciper::GetRecipe(d->recipeIndex) && !d->tech.empty()
+                               ? reciper->FindTechNode(HashString(d->tech).Hash())
+                               : nullptr;
+    const bool found = node && node->state != 0;
+    if (found)
+    {
+        SetText(tech->FindByVar("title"), Localize(std::string(node->title.c_str())));
+        if (engLayoutObject* bar = tech->FindByVar("bar"))
+        {
+            // The second fill shows what researching more would add; the technology code keeps
+            // no such amount yet, so it equals the first.
+            bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(node->progress));
+            bar->DeliverRequest(nullptr, engLayoutObject::kRequestCustom + 1, engRequestParam(node->progress));
+        }
+    }
+    tech->SetVisible(found);
+}
+
+void InventoryDialog::UpdateUndoButton() { SetVisibleOf("undo", !GameSession::IsBiome() && !m_history.empty()); }
+
+void InventoryDialog::Undo()
+{
+    if (!m_history.empty())
+    {
+        const int32_t resource = m_history.back();
+        m_history.pop_back();
+        m_historyLocked = true;
+        const int32_t cell = FocusResource(resource);
+        if (cell != -1)
+            CheckCell(cell);
+    }
+    UpdateUndoButton();
+}
+
+bool InventoryDialog::LocateResource(int32_t resource, int32_t& group, int32_t& page, int32_t& cell) const
+{
+    group = s_currentGroup;
+    page = GetCurrentPage();
+    cell = -1;
+    const VoduvResource* d = VoduvResource::Get(resource);
+    const int32_t own = d ? GroupOfApplication(d->application) : -1;
+    if (!CurrentGroup() || group != own)
+    {
+        if (own < 0)
+            return false;
+        group = own;
+    }
+    if (group < 0 || group >= static_cast<int32_t>(m_groups.size()))
+        return false;
+    const std::vector<int32_t>& items = m_groups[static_cast<size_t>(group)].items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == resource)
+        {
+            page = static_cast<int32_t>(i) / kPageSize;
+            cell = static_cast<int32_t>(i) % kPageSize;
+            return true;
+        }
+    return true;
+}
+
+int32_t InventoryDialog::FocusResource(int32_t resource)
+{
+    int32_t group = -1, page = 0, cell = -1;
+    if (!LocateResource(resource, group, page, cell))
+        return -1;
+    if (group == s_currentGroup && page == GetCurrentPage())
+    {
+        RefreshPage();
+        return cell;
+    }
+    SelectTab(group);
+    UpdateTabs(false);
+    if (InventoryGroup* current = CurrentGroup(); current && cell != -1)
+        current->page = page;
+    RefreshPage();
+    return cell;
+}
+
+void InventoryDialog::CheckCell(int32_t cell)
+{
+    engLayoutObject* cells = CellGroup();
+    auto* button = cells ? dynamic_cast<engLayoutButton*>(cells->GetChild(cell)) : nullptr;
+    if (!button || cell < 0)
+        return;
+    button->SetChecked(true);
+    Select(button);
+}
+
+void InventoryDialog::OnResourceCountChanged(int32_t resource)
+{
+    int32_t group = -1, page = 0, cell = -1;
+    if (LocateResource(resource, group, page, cell) && cell != -1 && group == s_currentGroup &&
+        page == GetCurrentPage())
+        m_refreshRequested = true;
 }
 
 void InventoryDialog::Refresh()
 {
-    RefreshStock();
-    if (engLayoutObject* editor = FindElement("editor_mode"))
-        editor->SetVisible(m_editor);
-}
-
-void InventoryDialog::RefreshStock()
-{
-    m_stockCells.clear();
-    for (int32_t i = 0; static_cast<int32_t>(m_stockCells.size()) < kStockCells; ++i)
-    {
-        const VoduvResource* r = VoduvResource::Get(i);
-        if (!r)
-            break;
-        if (VoduvResource::GetStockCountAt(i) > 0)
-            m_stockCells.push_back(i);
-    }
-    engLayoutObject* group = FindElement("inv_group");
-    for (int c = 0; group && c < group->GetChildCount(); ++c)
-    {
-        engLayoutObject* cell = group->GetChild(c);
-        const int32_t resource =
-            c < static_cast<int32_t>(m_stockCells.size()) ? m_stockCells[static_cast<size_t>(c)] : -1;
-        cell->SetVisible(resource >= 0);
-        std::string label;
-        if (const VoduvResource* r = VoduvResource::Get(resource))
-            label =
-                std::string(r->name.Text().c_str()) + " " + std::to_string(VoduvResource::GetStockCountAt(resource));
-        for (int k = 0; k < cell->GetChildCount(); ++k)
-            if (auto* text = dynamic_cast<engLayoutText*>(cell->GetChild(k)))
-                text->SetText(Utf8ToWideString(label));
-        cell->SetAlpha(resource >= 0 && resource == m_selectedResource ? 1.0f : 0.7f);
-    }
-    const VoduvResource* selected = VoduvResource::Get(m_selectedResource);
-    if (auto* title = dynamic_cast<engLayoutText*>(FindElement("selected_name")))
-        title->SetText(selected ? Utf8ToWideString(selected->name.Text().c_str()) : std::u16string());
+    RefreshPage();
+    SetVisibleOf("editor_mode", m_editor);
 }
 
 void InventoryDialog::RefreshTable()
@@ -99,79 +540,150 @@ void InventoryDialog::RefreshTable()
     m_table->FindMatchingRecipe();
     m_table->RefreshResult();
     m_table->UpdateButtons();
-    Refresh();
 }
 
-void InventoryDialog::ClickGridPosition(int32_t position)
-{
-    if (m_table->GetSlotResource(position) >= 0)
-        m_table->SetSlot(position, -1);
-    else if (m_selectedResource >= 0)
-        m_table->SetSlot(position, m_selectedResource);
-    RefreshTable();
-}
+// ---- Requests ----
+
+bool InventoryDialog::IsUnclickRequest(const engRequest& request) { return RequestText(request, "unclick"); }
 
 uint32_t InventoryDialog::OnRequest(const engRequest& request)
 {
-    const engLayoutObject* sender = request.sender;
-    if (!sender || !IsClickRequest(request))
+    engLayoutObject* sender = request.sender;
+    if (sender && IsUnclickRequest(request) && sender->IsHovered())
+    {
+        if (Named(sender, "counter"))
+            CycleMultiplier();
+        else if (Named(sender, "next_page"))
+            ChangePage(1);
+        else if (Named(sender, "prev_page"))
+            ChangePage(-1);
+        else if (Named(sender, "clear"))
+            ClearTable();
+        else if (Named(sender, "undo"))
+            Undo();
+        else if (Named(sender, "voduv_but"))
+            DescribeSelection();
+        else if (Named(sender, "fill_recipe"))
+            FillRecipeRequest();
+        else if (Named(sender, "extract"))
+            TakeApart();
+        else if (Named(sender, "apply_voduv"))
+            Craft();
+        else if (Named(sender->GetParent(), "voduv_group"))
+            PointAtMissingIngredient(sender);
         return 0;
-    const std::string_view name = sender->GetName();
-    const engLayoutObject* parent = sender->GetParent();
-    if (parent && engLayoutObject::SameText(parent->GetName(), "voduv_group"))
+    }
+    if (request.id != engLayoutObject::kRequestCustom)
+        return 0;
+    if (Named(sender, "tab_group"))
     {
-        ClickGridPosition(parent->IndexOfChild(sender));
+        UpdateTabs(false);
         return 0;
     }
-    if (parent && engLayoutObject::SameText(parent->GetName(), "inv_group"))
-    {
-        const int index = parent->IndexOfChild(sender);
-        if (index >= 0 && index < static_cast<int>(m_stockCells.size()))
-            m_selectedResource = m_stockCells[static_cast<size_t>(index)];
-        Refresh();
+    bool on = false;
+    if (!request.value.ToBool(on))
         return 0;
-    }
-    if (engLayoutObject::SameText(name, "apply_voduv"))
+    engLayoutObject* parent = sender ? sender->GetParent() : nullptr;
+    if (parent && Named(parent, "pages"))
     {
-        m_table->Voduv();
-        RefreshTable();
+        const int32_t page = parent->IndexOfChild(sender) - 1;
+        if (InventoryGroup* group = CurrentGroup(); group && on && page >= 0 && page < group->pageCount)
+        {
+            group->page = page;
+            RefreshPage();
+        }
     }
-    else if (engLayoutObject::SameText(name, "voduv_result"))
-    {
-        // Waiting items go back to the stock; an empty slot takes the selected item to be taken
-        // apart.
-        if (m_table->GetResultCount() > 0 && !m_table->IsPlacedItem())
-            m_table->ReturnResult(true);
-        else if (m_table->GetResultCount() == 0)
-            m_table->PlaceResult(m_selectedResource);
-        m_table->RefreshResult();
-        Refresh();
-    }
-    else if (engLayoutObject::SameText(name, "extract"))
-    {
-        m_table->Extract();
-        RefreshTable();
-    }
-    else if (engLayoutObject::SameText(name, "pattern"))
-    {
-        const VoduvResource* selected = VoduvResource::Get(m_selectedResource);
-        m_table->SelectRecipe(selected ? selected->recipeIndex : -1, true);
-        Refresh();
-    }
-    else if (engLayoutObject::SameText(name, "clear_grid"))
-    {
-        m_table->ClearGrid();
-        RefreshTable();
-    }
-    else if (engLayoutObject::SameText(name, "close"))
-        Close();
+    else if (on && sender)
+        Select(sender);
     return 0;
+}
+
+// ---- Pointer and keys ----
+
+engLayoutObject* InventoryDialog::CellAt(const vec2i& point) const
+{
+    engLayoutObject* cells = CellGroup();
+    if (!cells)
+        return nullptr;
+    for (int i = 0; i < cells->GetChildCount(); ++i)
+        if (engLayoutObject* cell = cells->GetChild(i); cell->IsVisible() && cell->HitTest(point))
+            return cell;
+    return nullptr;
 }
 
 bool InventoryDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
 {
     m_pointer = vec2i(x, y);
-    return Dialog::OnPointer(kind, x, y);
+    const vec2i point(x, y);
+    if (kind == engLayoutObject::kLeftDown)
+    {
+        engLayoutObject* hittest = Element("hittest");
+        const FastPanelDialog* hud = FastPanelDialog::Current();
+        if (hittest && !hittest->HitTest(point) && hud)
+        {
+            engLayoutObject* bottom = hud->FindElement("hit_p1");
+            if (bottom && !bottom->HitTest(point))
+            {
+                Close();
+                return !hud->IsPointOnElement(point, "hit_p");
+            }
+        }
+    }
+    const DialogManager* manager = DialogManager::InstanceIfExists();
+    const bool dragging = manager && manager->IsDragging();
+    if (!dragging)
+    {
+        m_equipHint->HandleInput(kind, x, y);
+        m_itemHint->HandleInput(kind, x, y);
+    }
+    bool consumed = false;
+    engLayoutObject* cells = CellGroup();
+    if (cells && cells->HitTest(point) && IsShown())
+    {
+        if (kind == engLayoutObject::kLeftUp && !dragging)
+        {
+            // The press was taken by the dialog manager's drag detection: the release checks the
+            // cell as a press would.
+            GetLayout()->HandleInput(engLayoutObject::kLeftDown, point);
+            consumed = true;
+        }
+        else
+            consumed = GetLayout()->HitTest(point);
+    }
+    else if (kind == engLayoutObject::kLeftUp && !dragging && m_table->IsOverResult(point) &&
+             !m_table->FindGridButtonAt(point))
+    {
+        FlyProductToInventory();
+        consumed = true;
+    }
+    else
+        consumed = Dialog::OnPointer(kind, x, y);
+
+    if (kind == engLayoutObject::kMove)
+        if (engLayoutObject* cell = CellAt(point))
+        {
+            const int32_t index = cells->IndexOfChild(cell);
+            const int32_t resource = ResourceAtCell(GetCurrentPage() * kPageSize + index);
+            if (VoduvResource* d = VoduvResource::Get(resource); d && d->newMark)
+            {
+                ClearNewMark(resource, cell);
+                d->SendStockState();
+            }
+        }
+    if (kind == engLayoutObject::kLeftDouble)
+    {
+        if (engLayoutObject* tableCell = m_table->FindGridButtonAt(point))
+        {
+            const engLayoutObject* group = tableCell->GetParent();
+            m_table->SetSlot(group ? group->IndexOfChild(tableCell) : -1, -1);
+            RefreshTable();
+            consumed = true;
+        }
+        else if (HitTest(point))
+            if (const VoduvResource* d = VoduvResource::Get(m_selected); d && d->recipeIndex >= 0)
+                DescribeSelection();
+    }
+    return consumed;
 }
 
 bool InventoryDialog::OnKey(int32_t key, bool pressed)
@@ -188,7 +700,13 @@ bool InventoryDialog::OnKey(int32_t key, bool pressed)
         Refresh();
         return true;
     }
-    return Dialog::OnKey(key, pressed);
+    const bool answered = Dialog::OnKey(key, pressed);
+    if (pressed && key == kKeyBackspace)
+    {
+        Undo();
+        return true;
+    }
+    return answered;
 }
 
 bool InventoryDialog::OnEditorKey(int32_t key)
@@ -211,40 +729,101 @@ bool InventoryDialog::OnEditorKey(int32_t key)
     return true;
 }
 
-DragData InventoryDialog::GetDragData(const vec2i& point)
+// ---- Show, update, hide, close ----
+
+void InventoryDialog::Show()
 {
-    DragData data;
-    if (m_table->FindGridButtonAt(point) || !m_table->IsOverResult(point) || m_table->GetResultCount() <= 0)
-        return data;
-    const VoduvResource* result = VoduvResource::Get(m_table->GetResultResource());
-    if (!result)
-        return data;
-    data.valid = true;
-    data.source = this;
-    data.kind = "voduv_product";
-    data.element = m_table->GetResultElement();
-    data.x = point.x;
-    data.y = point.y;
-    data.icon = Ref<Sprite>(result->icon.Get());
-    data.itemId = result->index;
-    return data;
+    ++s_openings;
+    const vec2i screen = engGetScreenSize();
+    engLayout* layout = GetLayout();
+    const vec2f size = layout->GetSize();
+    layout->SetPosition(vec2f(static_cast<float>(screen.x / 2) - std::floor(size.x * 0.5f + 0.5f),
+                              static_cast<float>(screen.y / 2) - std::floor(size.y * 0.5f + 0.5f)));
+    Dialog::Show();
+    BuildGroups();
+    if (s_currentGroup == -1)
+    {
+        s_currentGroup = 0;
+        for (int32_t g = 0; g < kGroupCount; ++g)
+            if (!m_groups[static_cast<size_t>(g)].items.empty())
+            {
+                s_currentGroup = g;
+                break;
+            }
+    }
+    SelectTab(s_currentGroup);
+    if (m_selected == -1)
+        ClearSelectedPanel();
+    UpdateTabs(false);
+    RefreshTable();
+    DiscardRequests();
+    AttachSpineButtons();
+    m_itemHint->RegisterAll();
+    layout->Update(0.0f);
+    ShowTutorial("voduv_open");
 }
 
-void InventoryDialog::OnDropped(const DragData& data, DialogDrag* target, const vec2i& point)
+uint32_t InventoryDialog::Update(float dt)
 {
-    (void)target, (void)point;
-    if (data.kind != "voduv_product")
+    AdvanceFlights(dt);
+    for (InventoryCell& cell : m_cells)
+    {
+        if (!cell.emitter)
+            continue;
+        if (cell.emitterDelay > 0.0f)
+            cell.emitterDelay -= dt;
+        else
+            cell.emitter->Update(dt);
+    }
+    m_itemHint->Update(dt);
+    m_equipHint->Update(dt);
+    if (m_refreshRequested)
+        RefreshPage();
+    if (m_techInfoDirty)
+        UpdateTechInfo();
+    return Dialog::Update(dt);
+}
+
+int32_t InventoryDialog::Hide()
+{
+    m_table->ReturnResult(false);
+    m_table->ClearGrid();
+    return Dialog::Hide();
+}
+
+void InventoryDialog::Close()
+{
+    if (!TutorialDialog::GetBoundLayout().empty() &&
+        engLayoutObject::SameText(TutorialDialog::GetBoundLayout().c_str(), GetLayoutName().c_str()))
         return;
-    m_table->ReturnResult(true);
-    m_table->RefreshResult();
+    Dialog::Close();
 }
 
-bool InventoryDialog::TableDrawListener::OnDrawObject(engLayoutObject* object, bool before)
+// ---- Layout helpers ----
+
+void InventoryDialog::SetVisibleOf(std::string_view name, bool visible) const
 {
-    if (!object)
-        return false;
-    if (!before && m_dialog && object->GetParent() &&
-        engLayoutObject::SameText(object->GetParent()->GetName(), "voduv_group"))
-        m_dialog->m_table->DrawSlotIcon(*object);
-    return object->IsVisible();
+    if (engLayoutObject* object = Element(name))
+        object->SetVisible(visible);
+}
+
+void InventoryDialog::SetText(engLayoutObject* object, const std::u16string& text)
+{
+    if (object)
+        object->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(text));
+}
+
+engLayoutObject* InventoryDialog::Part(engLayoutObject* cell, std::string_view var)
+{
+    if (!cell)
+        return nullptr;
+    for (int i = 0; i < cell->GetChildCount(); ++i)
+        if (engLayoutObject* found = cell->GetChild(i)->FindByVar(var))
+            return found;
+    return nullptr;
+}
+
+vec2f InventoryDialog::Rounded(const vec2f& point)
+{
+    return vec2f(std::floor(point.x + 0.5f), std::floor(point.y + 0.5f));
 }

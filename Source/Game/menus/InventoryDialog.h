@@ -1,72 +1,156 @@
-// The inventory window on the layout "ui_inventory": the colony's stock in a row of cells and the
-// crafting table (VoduvTablePanel) with its 3 by 3 grid and result slot. A click on a stock cell
-// selects its resource, a click on a grid position lays one unit of it there (or gives back the
-// unit it holds), "pattern" shows the selected resource's recipe, "apply_voduv" crafts, "extract"
-// takes apart an item laid on the result slot, and the result is dragged onto the fast panel.
+// The colony's inventory and crafting window on the layout "ui_inventory": every resource the
+// colony holds or can make, sorted into six tabs and cut into pages of 20 cells, the selected
+// resource's panel with its technology bar, and the crafting table (VoduvTablePanel) that recipes
+// are filled, crafted and taken apart on. Items are dragged between the grid, the table, the HUD's
+// quick slots and the character window; crafted products and taken-apart ingredients fly as icons.
 // F2 switches the recipe editor: 0 to 6 set the workplace, + and - the produce count, G the next
 // group, S writes the recipe.
-// Stand-in: the stock's category tabs, its pages and icons, the count per push's buttons and the
-// remembered slot's use come with the rest of the inventory window.
+// Stand-ins: the warehouse exchange and gifts of a network game (their buttons stay hidden), the
+// dwarves' delivery counts (a cell's free count is the stock) and dismantle orders (none).
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/LayoutHintEquip.h"
 #include "Source/Game/hud/VoduvTablePanel.h"
+#include "Source/Game/render/Sprite.h"
 #include "core/Vec2.h"
 #include "framework/layout/engLayout.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
+
+class engLayoutButton;
+class engLayoutHint;
+class engParticleEmitterRef;
+
+// One tab's list.
+struct InventoryGroup
+{
+    // Resource indices in listing order.
+    std::vector<int32_t> items;
+    // The current page, 0-based, and the pages (at least 1).
+    int32_t page = 0;
+    int32_t pageCount = 1;
+    // 1 to 6.
+    int32_t number = 0;
+};
+
+// One filled cell of the shown page (index = the cell's child index).
+struct InventoryCell
+{
+    Ref<Sprite> icon;
+    // Screen position of the cell's "inv_icon", taken when the page is refreshed.
+    vec2f position{0, 0};
+    // The glow of a resource with "shine"; advanced once its delay has run out.
+    std::shared_ptr<engParticleEmitterRef> emitter;
+    float emitterDelay = 0.0f;
+};
 
 class InventoryDialog : public Dialog, public VoduvTablePanel::IOwner
 {
 public:
     static constexpr const char* kLayoutName = "ui_inventory";
-    // The stock cells of the least form's single page.
-    static constexpr int32_t kStockCells = 12;
+    static constexpr int32_t kGroupCount = 6;
+    static constexpr int32_t kPageSize = 20;
+    // Icons larger than this are fitted into it when drawn in a cell.
+    static constexpr float kIconSide = 65.0f;
+    // The grey of a tab whose group is empty.
+    static constexpr Color4i kGreyTab{150, 150, 150, 130};
+    static constexpr Color4i kWhite{255, 255, 255, 255};
 
     InventoryDialog();
     ~InventoryDialog() override;
 
+    // ---- Dialog ----
     void Show() override;
     uint32_t OnRequest(const engRequest& request) override;
+    uint32_t Update(float dt) override;
     bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
     bool OnKey(int32_t key, bool pressed) override;
+    int32_t Hide() override;
+    // Refused while the running tutorial is bound to this window's layout.
+    void Close() override;
+    // The window, then the flying ingredients, then the flying product.
+    void Draw() override;
     bool CanBeShown() const override { return true; }
 
+    // ---- Drag and drop ----
     const char* GetDragName() const override { return "InventoryDialog"; }
-    // The result slot's items as a "voduv_product" payload, from a press on the result slot that
-    // lies on no grid button.
     DragData GetDragData(const vec2i& point) override;
-    // The fast panel took the result: it goes back to the stock, the slot is refreshed.
+    bool HitTest(const vec2i& point) override;
+    bool OnDrop(const DragData& data, const vec2i& point) override;
     void OnDropped(const DragData& data, DialogDrag* target, const vec2i& point) override;
 
     // ---- VoduvTablePanel::IOwner ----
     const Dialog* GetOwnerDialog() const override { return this; }
-    int32_t GetCountPerPush() const override { return m_countPerPush; }
-    int32_t GetSelectedResource() const override { return m_selectedResource; }
+    int32_t GetCountPerPush() const override { return m_produceMultiplier; }
+    int32_t GetSelectedResource() const override { return m_selected; }
     void Refresh() override;
     void RefreshEquipment() override {}
     vec2i GetPointer() const override { return m_pointer; }
+    void FlyProductToFastPanel() override;
 
+    // ---- What the game calls ----
+    // Rebuilds the six tab lists from the resource table.
+    void BuildGroups();
+    // Refreshes the cells, the page buttons and the technology bar.
+    void RefreshPage();
+    // The tabs' states; the page is refreshed unless keepPage.
+    void UpdateTabs(bool keepPage);
+    // Where a resource is listed: its group (the current one, or the one its application number
+    // gives), page and cell (-1 when not listed). False when it has no group.
+    bool LocateResource(int32_t resource, int32_t& group, int32_t& page, int32_t& cell) const;
+    // The page of the current group; 0 without one.
+    int32_t GetCurrentPage() const;
+    // Shows the tab and page of a resource; its cell, -1 when it is not listed.
+    int32_t FocusResource(int32_t resource);
+    // Checks cell k of the grid (which selects it); out of range does nothing.
+    void CheckCell(int32_t cell);
+    // Screen position of the product cell; (0, 0) without one.
+    vec2f GetProductCellPosition() const;
+    // Whether the request is the object event "unclick".
+    static bool IsUnclickRequest(const engRequest& request);
+    // The resource-count event: a resource shown on the current page refreshes it.
+    void OnResourceCountChanged(int32_t resource);
+
+    // ---- State ----
+    int32_t GetSelected() const { return m_selected; }
+    const std::vector<InventoryGroup>& GetGroups() const { return m_groups; }
+    const std::vector<InventoryCell>& GetCells() const { return m_cells; }
+    const std::vector<int32_t>& GetHistory() const { return m_history; }
+    int32_t GetProduceMultiplier() const { return m_produceMultiplier; }
+    bool IsRefreshRequested() const { return m_refreshRequested; }
+    bool IsTechInfoDirty() const { return m_techInfoDirty; }
+    Sprite* GetSelectedIcon() const { return m_selectedIcon.Get(); }
+    Sprite* GetFlyingProduct() const { return m_flyingProduct.Get(); }
+    const std::vector<Ref<Sprite>>& GetFlyingIngredients() const { return m_flyingIngredients; }
+    LayoutHintEquip* GetEquipHint() const { return m_equipHint.Get(); }
     VoduvTablePanel* GetTable() const { return m_table.Get(); }
-    void SetCountPerPush(int32_t count) { m_countPerPush = count > 0 ? count : 1; }
-    void SelectResource(int32_t resource) { m_selectedResource = resource; }
-    bool IsEditorMode() const { return m_editor; }
-    void SetEditorMode(bool on) { m_editor = on; }
-    // The resources the stock cells show, in order.
-    const std::vector<int32_t>& GetStockCells() const { return m_stockCells; }
-    // A click on grid position 0 to 8: gives back the unit it holds, or lays one unit of the
-    // selected resource there; then the table looks for its recipe again.
-    void ClickGridPosition(int32_t position);
+    // The resource at a list position of the current group; -1 out of range.
+    int32_t ResourceAtCell(int32_t position) const;
+    // The group of an application number (money goes to the first); -1 for none.
+    static int32_t GroupOfApplication(int32_t application);
 
-    // The recipe page the window opens on; -1 its own first page.
+    // Shared by every inventory window of the program: the tab shown (-1 before the first Show)
+    // and the page last chosen with the page buttons (-1 none).
+    static int32_t GetCurrentGroup() { return s_currentGroup; }
+    static void SetCurrentGroup(int32_t group) { s_currentGroup = group; }
+    static int32_t GetRememberedPage() { return s_rememberedPage; }
+    static void SetRememberedPage(int32_t page) { s_rememberedPage = page; }
+    // How often a window was opened on this level (the tutorial triggers read it).
+    static int32_t GetOpenings() { return s_openings; }
+    static void ResetOpenings() { s_openings = 0; }
+
+    // The recipe page the window opens on (the technology tree's "go to inventory"); -1 none.
     void SetRecipePage(int32_t recipe) { m_recipePage = recipe; }
     int32_t GetRecipePage() const { return m_recipePage; }
-    // The remembered slot, shared by all inventory windows; -1 none.
-    static int32_t GetRememberedSlot() { return s_rememberedSlot; }
-    static void SetRememberedSlot(int32_t slot) { s_rememberedSlot = slot; }
+    bool IsEditorMode() const { return m_editor; }
+    void SetEditorMode(bool on) { m_editor = on; }
 
-    // An item selected in the window: its resource and the screen place of its slot.
+    // Items picked for the level portal: their resource and the screen place of their cell.
     struct Selected
     {
         int32_t resource = -1;
@@ -87,33 +171,95 @@ public:
         m_pickCount = count;
     }
 
+    // ---- Crafting (InventoryDialogCraft.cpp) ----
+    void FillTableWithRecipe();
+    void FlyIngredientsOut();
+    void FlyProductToInventory();
+    void OnVoduvSpineEvent(const HashString& animation, const HashString& button);
+    void OnTableSpineEvent(const HashString& animation, const HashString& button);
+
 private:
-    // Draws the table's icons in the grid buttons.
-    class TableDrawListener : public engLayout::Listener
+    // Draws the icons of the cells, the selection and the table into the layout.
+    class ItemDrawListener : public engLayout::Listener
     {
     public:
-        explicit TableDrawListener(InventoryDialog* dialog) : m_dialog(dialog) {}
+        explicit ItemDrawListener(InventoryDialog* dialog) : m_dialog(dialog) {}
         bool OnDrawObject(engLayoutObject* object, bool before) override;
+        void OnHoverEnter(engLayoutObject* object) override;
+        void OnHoverLeave(engLayoutObject* object) override;
 
     private:
         InventoryDialog* m_dialog;
     };
 
-    void RefreshStock();
-    // The table after a change of its grid: its recipe, result and buttons.
+    // ---- Selection and pages ----
+    void Select(engLayoutObject* object);
+    void SelectTab(int32_t group);
+    void ClearSelectedPanel();
+    void UpdatePageButtons();
+    void UpdateTechInfo();
+    void UpdateUndoButton();
+    void Undo();
+    void ChangePage(int32_t delta);
+    InventoryGroup* CurrentGroup();
+    const InventoryGroup* CurrentGroup() const;
+    // ---- Cells (InventoryDialogCells.cpp) ----
+    void FillCell(engLayoutObject* cell, int32_t resource);
+    void ClearCell(engLayoutObject* cell);
+    // The first child of "inv_group" under the point; null when none.
+    engLayoutObject* CellAt(const vec2i& point) const;
+    // Clears a resource's new mark, refreshes the tab badges and hides the cell's mark.
+    void ClearNewMark(int32_t resource, engLayoutObject* cell);
+    // ---- Crafting (InventoryDialogCraft.cpp) ----
+    void AttachSpineButtons();
+    void CycleMultiplier();
+    void Craft();
+    void FillRecipeRequest();
+    void TakeApart();
+    void ClearTable();
+    void DescribeSelection();
+    void PointAtMissingIngredient(const engLayoutObject* cell);
+    void AdvanceFlights(float dt);
+    // A new sprite of the resource's icon; null without one.
+    static Ref<Sprite> IconSprite(int32_t resource);
+    // ---- Small layout helpers ----
+    engLayoutObject* Element(std::string_view name) const { return FindElement(name); }
+    engLayoutObject* CellGroup() const;
+    void SetVisibleOf(std::string_view name, bool visible) const;
+    static void SetText(engLayoutObject* object, const std::u16string& text);
+    static engLayoutObject* Part(engLayoutObject* cell, std::string_view var);
+    static vec2f Rounded(const vec2f& point);
+    void DiscardRequests() const { GetLayout()->ClearRequests(); }
     void RefreshTable();
     // True when the key is one of the editor's.
     bool OnEditorKey(int32_t key);
 
+    bool m_refreshRequested = true;
+    bool m_techInfoDirty = false;
+    int32_t m_selected = -1;
+    std::vector<InventoryGroup> m_groups;
+    std::vector<InventoryCell> m_cells;
+    Ref<Sprite> m_selectedIcon;
+    std::shared_ptr<engLayoutHint> m_itemHint;
+    Ref<LayoutHintEquip> m_equipHint;
+    Ref<Sprite> m_flyingProduct;
     Ref<VoduvTablePanel> m_table;
-    std::vector<int32_t> m_stockCells;
-    int32_t m_selectedResource = -1;
-    int32_t m_countPerPush = 1;
+    int32_t m_produceMultiplier = 1;
+    std::vector<Ref<Sprite>> m_flyingIngredients;
+    std::vector<int32_t> m_history;
+    bool m_historyLocked = false;
+    bool m_spineAttached = false;
     bool m_editor = false;
     vec2i m_pointer{0, 0};
     std::vector<Selected> m_selection;
     int32_t m_pickedIndex = -1;
     int32_t m_pickCount = 0;
     int32_t m_recipePage = -1;
-    static inline int32_t s_rememberedSlot = -1;
+
+    static inline int32_t s_currentGroup = -1;
+    static inline int32_t s_rememberedPage = -1;
+    static inline int32_t s_openings = 0;
+    // Resources listed at the next rebuild even without stock or recipe (a product flying into
+    // the grid); each is cleared by that rebuild.
+    static inline std::set<int32_t> s_forceListed;
 };

@@ -23,6 +23,10 @@ public:
     // calls are only counted.
     static void ResetAll() { ++s_resets; }
     static int GetResetCount() { return s_resets; }
+    // The layout name of the window the running tutorial is bound to; empty while no tutorial
+    // runs (none is bound until the tutorials come). The inventory refuses to close over its own.
+    static const String& GetBoundLayout() { return s_boundLayout; }
+    static void SetBoundLayout(const String& layout) { s_boundLayout = layout; }
     // The tutorials' done flags: the number of tutorials, then per tutorial its name and its done
     // byte. The tutorial list is not loaded yet, so the count is 0. False when a write failed.
     static bool SaveState(IByteStream& stream) { return FileUtils::WriteInt(stream, 0); }
@@ -30,4 +34,5 @@ public:
 private:
     static inline int s_triggerChecks = 0;
     static inline int s_resets = 0;
+    static inline String s_boundLayout;
 };

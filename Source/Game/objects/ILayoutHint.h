@@ -1,5 +1,5 @@
-// Interface of a behaviour that shows a hint text over its object.
-// Stand-in: the interface alone; the hint's box and drawing come with the UI layout behaviours.
+// Interface of a behaviour that shows a hint text over its object (LayoutHintBehaviour): other
+// behaviours of the object set the tooltip's text through it.
 #pragma once
 
 #include <string>
@@ -8,6 +8,6 @@ class ILayoutHint
 {
 public:
     virtual ~ILayoutHint() = default;
-    // Sets the text shown (narrow, UTF-8); an empty text hides the hint.
+    // Sets the text shown (narrow, UTF-8); an empty box text shows an empty tooltip.
     virtual void SetHintText(const std::string& text) = 0;
 };

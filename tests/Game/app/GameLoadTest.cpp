@@ -299,10 +299,12 @@ TEST_F(LoadTest, ALoadRenewsTheEventLogTutorialsHintsIndicatorAndIndexes)
     // The file is in siege mode: the indicator shows it.
     EXPECT_TRUE(game->GetHud()->IsSiegeIndicatorShown());
 
-    // A slot load hides the tutorial hints first.
-    Helper::Instance()->AddHint(String("dig"), String("Dig here"), vec2f(1.0f, 2.0f), 5.0f);
+    // A slot load hides the tutorial hints first: a hint whose time runs is kept, its element
+    // hidden until the next update shows it again.
+    const int32_t id = Helper::Instance()->AddHint(String("dig"), String("Dig here"), vec2f(1.0f, 2.0f), 5.0f);
     game->LoadSlot(false, -1);
-    EXPECT_TRUE(Helper::Instance()->GetHints().empty());
+    const HelpItem* hint = Helper::Instance()->Find(id);
+    EXPECT_TRUE(!hint || !hint->hintObject || !hint->hintObject->IsVisible());
 }
 
 TEST_F(LoadTest, AServerLoadsTheWorldOfItsOwnSlotAndMarksTheNetworkWorldReady)

@@ -337,9 +337,9 @@ TEST_F(GameManaTest, ThePoolLosesTheTruncatedCostWhileTheTextShowsItRounded)
     game->SetMana(4.0f);
     EXPECT_FALSE(game->CastSpell(CellPos{6, 0}, Fireball()));
     EXPECT_FLOAT_EQ(game->GetMana(), 4.0f);
-    const Helper::Hint& hint = Helper::Instance()->GetHints().back();
+    const HelpItem& hint = Helper::Instance()->GetHints().back();
     EXPECT_EQ(hint.text, "NoMana");
-    EXPECT_EQ(hint.position, vec2f(6.5f * 40.0f, 20.0f));
+    EXPECT_EQ(hint.target, vec2f(6.5f * 40.0f, 20.0f));
 }
 
 TEST_F(GameManaTest, BiomePortalsOpenAtTheHomeCellAndUnlimitedGamesCastForFree)

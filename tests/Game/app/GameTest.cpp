@@ -218,13 +218,13 @@ TEST_F(GameTest, StopAmbientSoundsFadesThemOut)
     EXPECT_FALSE(game->GetAmbientSounds()[1]);
 }
 
-TEST_F(GameTest, ResetInventorySelectionForgetsTheSlot)
+TEST_F(GameTest, ResetInventorySelectionForgetsThePage)
 {
     Game* game = Game::Instance();
-    InventoryDialog::SetRememberedSlot(4);
+    InventoryDialog::SetRememberedPage(4);
     Profile::Instance()->SetFlagByte(0);
     game->ResetInventorySelection();
-    EXPECT_EQ(InventoryDialog::GetRememberedSlot(), -1);
+    EXPECT_EQ(InventoryDialog::GetRememberedPage(), -1);
     EXPECT_EQ(Profile::Instance()->GetFlagByte(), 1);
 }
 

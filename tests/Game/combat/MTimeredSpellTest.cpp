@@ -80,13 +80,13 @@ TEST_F(MTimeredSpellHint, PointsAtTheCellCentreForThreeSeconds)
     Helper::ReleaseInstance();
     MTimeredSpell::ShowRefusalHintAtCell("TooFar", CellPos{2, 3}, 40);
     ASSERT_EQ(Helper::Instance()->GetHints().size(), 1u);
-    const Helper::Hint& hint = Helper::Instance()->GetHints().back();
-    EXPECT_EQ(hint.name, "Help");
+    const HelpItem& hint = Helper::Instance()->GetHints().back();
+    EXPECT_EQ(hint.prefix, "Help");
     // Without a text for the key the key itself shows.
     EXPECT_EQ(hint.text, "TooFar");
-    EXPECT_FLOAT_EQ(hint.position.x, 100.0f);
-    EXPECT_FLOAT_EQ(hint.position.y, 140.0f);
-    EXPECT_FLOAT_EQ(hint.seconds, 3.0f);
+    EXPECT_FLOAT_EQ(hint.target.x, 100.0f);
+    EXPECT_FLOAT_EQ(hint.target.y, 140.0f);
+    EXPECT_FLOAT_EQ(hint.remaining, 3.0f);
     Helper::ReleaseInstance();
 }
 } // namespace

@@ -308,11 +308,11 @@ TEST_F(WorkerFrameStepsTest, ASpeechBubbleFollowsTheDwarfWhileItIsOnScreen)
     ASSERT_NE(bubble, -1);
     dwarf.AI::SetCell(At(4, 1).x, At(4, 1).y);
     dwarf.Update(0.01f);
-    const Helper::Hint* hint = Helper::Instance()->Find(bubble);
+    const HelpItem* hint = Helper::Instance()->Find(bubble);
     ASSERT_NE(hint, nullptr);
     // Where the dwarf stood before the movement base settled it on the floor.
-    EXPECT_NEAR(hint->position.x, dwarf.GetExactPosition().x, 1.0f);
-    EXPECT_NEAR(hint->position.y, dwarf.GetExactPosition().y, 1.0f);
+    EXPECT_NEAR(hint->target.x, dwarf.GetExactPosition().x, 1.0f);
+    EXPECT_NEAR(hint->target.y, dwarf.GetExactPosition().y, 1.0f);
     // Off screen the bubble goes.
     Worker::SetScreenTestOverride(0);
     dwarf.Update(0.01f);

@@ -73,7 +73,7 @@ TEST_F(WorkerSpeechTest, AKeyIsSaidOnceIn15SecondsByAllDwarvesTogether)
     a.Say("SpeechNoBed");
     EXPECT_EQ(Bubbles(), 1u);
     EXPECT_NE(a.GetSpeechBubble(), -1);
-    EXPECT_EQ(Helper::Instance()->GetHints().back().name, "Speech");
+    EXPECT_EQ(Helper::Instance()->GetHints().back().prefix, "Speech");
     WorldClock += 14.9f;
     b.Say("SpeechNoBed");
     EXPECT_EQ(Bubbles(), 1u) << "silenced for the other dwarf too";

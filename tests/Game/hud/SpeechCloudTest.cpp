@@ -57,7 +57,7 @@ protected:
         Config::ReleaseInstance();
         GridTableTest::TearDown();
     }
-    const Helper::Hint* Hint() { return Helper::Instance()->Find(voice->GetHintId()); }
+    const HelpItem* Hint() { return Helper::Instance()->Find(voice->GetHintId()); }
 
     GameObject* speaker = nullptr;
     UISpeakerBehaviour* voice = nullptr;
@@ -83,17 +83,18 @@ TEST_F(SpeechCloudTest, ATextUtteranceShowsAHintThatFollowsTheObjectUntilItsTime
 {
     voice->Say(String("dialog"));
     EXPECT_EQ(voice->GetCurrent(), 0) << "the first item of a key is the one used";
-    const Helper::Hint* hint = Hint();
+    const HelpItem* hint = Hint();
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->name, "Speech");
-    EXPECT_EQ(hint->seconds, 2.0f);
-    EXPECT_EQ(hint->options, (std::array<int32_t, 3>{1, 1, 0}));
+    EXPECT_EQ(hint->prefix, "Speech");
+    EXPECT_EQ(hint->remaining, 2.0f);
+    EXPECT_EQ(hint->positionMode, Helper::kWorldPoint);
+    EXPECT_EQ(hint->style, Helper::kStylePop);
     const vec2f point(speaker->GetTransform()->GetPosition().x, speaker->GetTransform()->GetPosition().y - 30.0f);
-    EXPECT_EQ(hint->position, point);
+    EXPECT_EQ(hint->target, point);
 
     speaker->Update(1.0f);
     ASSERT_NE(Hint(), nullptr);
-    EXPECT_EQ(Hint()->position, vec2f(point.x, point.y + 50.0f));
+    EXPECT_EQ(Hint()->target, vec2f(point.x, point.y + 50.0f));
     speaker->Update(1.0f);
     EXPECT_EQ(voice->GetCurrent(), -1);
     EXPECT_EQ(voice->GetHintId(), -1);

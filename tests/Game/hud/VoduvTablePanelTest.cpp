@@ -209,8 +209,8 @@ TEST_F(VoduvTablePanelTest, EachRefusalShowsItsHintAndLeavesTheGrid)
         ASSERT_EQ(panel->GetMatchingRecipe(), Named(c.recipe).index);
         EXPECT_FALSE(panel->Voduv());
         EXPECT_EQ(LastHint(), c.hint);
-        EXPECT_EQ(Helper::Instance()->GetHints().back().name, String("Help"));
-        EXPECT_FLOAT_EQ(Helper::Instance()->GetHints().back().seconds, 3.0f);
+        EXPECT_EQ(Helper::Instance()->GetHints().back().prefix, String("Help"));
+        EXPECT_FLOAT_EQ(Helper::Instance()->GetHints().back().remaining, 3.0f);
         EXPECT_EQ(panel->GetSlotResource(c.positions[0] - 1), Index(c.resource)) << "the grid stays";
         EXPECT_EQ(panel->GetResultCount(), 0);
     }

@@ -1,14 +1,22 @@
-// The inventory window on its shipped layout: the elements its crafting table drives, laying the
-// selected stock item into the grid by clicks, crafting with the button, the result's
-// "voduv_product" payload and its return to the stock once the fast panel took it, and the editor
-// switch with its keys.
+// The inventory window on its shipped layout: the tab lists and their listing rule, pages and
+// page buttons, greyed tabs, the tab and page a new window resumes, selection and undo, the craft
+// multiplier, filling and crafting, taking apart, the drags between grid and table, the count
+// texts, the close refused under a tutorial, and the recipe editor's switch and keys.
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/hud/SpineLayoutManager.h"
+#include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "framework/engFontManager.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/items/RecipeTestSupport.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +27,21 @@
 
 namespace
 {
+// Two mining resources, money, a halfstuff made by a recipe, a block, a spell, a resource of no
+// application, one hidden from the inventory and one that may not be dragged.
+const char* const kResources =
+    R"(<resource name="stone" title="Stone" application="mining"/>)"
+    R"(<resource name="coal" title="Coal" application="mining"/>)"
+    R"(<resource name="gold" title="Gold" application="money"/>)"
+    R"(<resource name="plank" title="Plank" application="halfstuff"/>)"
+    R"(<resource name="wall" title="Wall" application="block" properties="allow_voduv"/>)"
+    R"(<resource name="spell" title="Spell" application="equip" properties="magic"/>)"
+    R"(<resource name="dust" title="Dust"/>)"
+    R"(<resource name="skin" title="Skin" application="food" properties="no_inv"/>)"
+    R"(<resource name="idol" title="Idol" application="furniture" properties="disable_drag"/>)";
+const char* const kRecipes = R"(<recipe name="wall" produce="wall" ingredients="stone-4,stone-5" group="1"/>)"
+                             R"(<recipe name="plank" produce="plank" ingredients="coal-5"/>)";
+
 class InventoryDialogTest : public recipetest::RecipeBookTest
 {
 protected:
@@ -39,92 +62,423 @@ protected:
         engine.AddPicture(u"fonts/font_000", width, height);
         engine.existing.insert(u"fonts/font_000.png");
         engFontManager::Instance()->LoadFonts();
-        Load(R"(<recipe name="wall" produce="wall" ingredients="stone-4,stone-5"/>)",
-             R"(<resource name="stone"/><resource name="wall" properties="allow_voduv"/>)");
+        Load(kRecipes, kResources);
         for (Recipe& recipe : world.GetRecipes())
+        {
             recipe.enabled = true;
-        Res("stone").SetStockCount(5);
-        dialog = new InventoryDialog();
-        dialog->Show();
+            recipe.allowed = true;
+        }
+        for (const char* name : {"stone", "coal", "gold", "spell", "dust", "skin", "idol"})
+            Res(name).SetStockCount(5);
+        InventoryDialog::SetCurrentGroup(-1);
+        InventoryDialog::SetRememberedPage(-1);
+        TutorialDialog::SetBoundLayout(String());
+        Open();
     }
     void TearDown() override
     {
         dialog = nullptr;
+        hud = nullptr;
+        Helper::ReleaseInstance();
+        SpineLayoutManager::ReleaseInstance();
+        SpineAnimator::ReleaseInstance();
         Messager::ReleaseInstance();
         DialogManager::ReleaseInstance();
+        InventoryDialog::SetCurrentGroup(-1);
+        InventoryDialog::SetRememberedPage(-1);
         RecipeBookTest::TearDown();
     }
-    engLayoutObject* Element(const char* name) const
+    void Open()
     {
-        return dialog->GetLayout()->GetRoot() ? dialog->GetLayout()->GetRoot()->FindByName(name) : nullptr;
+        dialog = nullptr;
+        dialog = new InventoryDialog();
+        dialog->Show();
     }
-    void ClickOn(engLayoutObject* element)
+    engLayoutObject* Element(const char* name) const { return dialog->FindElement(name); }
+    engLayoutObject* Cell(int k) const { return Element("inv_group")->GetChild(k); }
+    engLayoutObject* Tab(int k) const { return Element("tab_group")->GetChild(k); }
+    static vec2i At(const engLayoutObject* element)
+    {
+        const vec2f p = element->GetWorldPosition();
+        return vec2i(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    }
+    // A release on the hovered element, as the layout reports it.
+    void Release(engLayoutObject* element)
     {
         ASSERT_NE(element, nullptr);
+        dialog->GetLayout()->HandleInput(engLayoutObject::kMove, At(element));
+        ASSERT_TRUE(element->IsHovered()) << element->GetName();
         dialog->OnRequest(engRequest(element, engLayoutObject::kRequestEvent, element->GetName(),
-                                     engRequestParam::FromText("click")));
+                                     engRequestParam::FromText("unclick")));
     }
-    void ClickGrid(int32_t position) { ClickOn(Element("voduv_group")->GetChild(position - 1)); }
+    int32_t Index(const char* name) { return Res(name).index; }
+    std::vector<int32_t> Items(int group) const { return dialog->GetGroups()[static_cast<size_t>(group)].items; }
+    std::u16string CountText(int k) const
+    {
+        for (int i = 0; i < Cell(k)->GetChildCount(); ++i)
+            if (Cell(k)->GetChild(i)->GetVar() == "inv_count")
+                return static_cast<engLayoutText*>(Cell(k)->GetChild(i))->GetArgument(1);
+        return u"?";
+    }
+    // Adds n more mining resources named m0, m1 ... with stock.
+    void AddMining(int n)
+    {
+        std::string resources = kResources;
+        for (int i = 0; i < n; ++i)
+            resources += "<resource name=\"m" + std::to_string(i) + "\" application=\"mining\"/>";
+        Load(kRecipes, resources);
+        for (Recipe& recipe : world.GetRecipes())
+            recipe.enabled = recipe.allowed = true;
+        for (int i = 0; i < n; ++i)
+            Res(("m" + std::to_string(i)).c_str()).SetStockCount(1);
+        for (const char* name : {"stone", "coal", "gold"})
+            Res(name).SetStockCount(5);
+    }
+
+    // A HUD on a layout of its own: the area whose presses keep the inventory open ("hit_p1"),
+    // a control beside it that still takes the press ("hit_p") and nine quick slots.
+    void MakeHud()
+    {
+        std::string layout = R"(<root size="1280|720">
+            <obj class="image" name="hit_p1" var="hit_p1" center="1000|1200" size="200|100" image0="gfx/ui/white.png"/>
+            <obj class="image" name="hit_p" var="hit_p" center="1000|1500" size="100|100" image0="gfx/ui/white.png"/>
+            <obj class="group" name="buttons" var="buttons" center="0|900" size="900|100">)";
+        for (int i = 0; i < FastPanelDialog::kPageSlots; ++i)
+            layout += "<obj class=\"button\" name=\"slot\" var=\"slot\" center=\"" + std::to_string(i * 100) +
+                      "|0\" size=\"90|90\" checkable=\"1\"/>";
+        layout += "</obj></root>";
+        dir.Write("Layouts/ui_game.xml", layout);
+        hud = new FastPanelDialog();
+        hud->GetLayout()->Update(0.0f);
+    }
 
     Ref<InventoryDialog> dialog;
+    Ref<FastPanelDialog> hud;
 };
+} // namespace
 
-TEST_F(InventoryDialogTest, TheShippedLayoutHoldsEveryElementTheTableDrives)
+TEST_F(InventoryDialogTest, TheShippedLayoutHoldsEveryElementTheWindowDrives)
 {
-    for (const char* name :
-         {"voduv_group", "voduv_result", "voduv_result_icon", "voduv_result_count", "voduv_can_count", "count_per_push",
-          "apply_voduv", "extract", "fill_recipe", "qsign", "voduv_effect", "Help", "inv_group", "pattern"})
+    for (const char* name : {"hittest",
+                             "inv_group",
+                             "tab_group",
+                             "tab_arrow",
+                             "pages",
+                             "template",
+                             "prev_page",
+                             "next_page",
+                             "inv_selected_icon",
+                             "inv_selected_text",
+                             "voduv_but",
+                             "undo",
+                             "gift",
+                             "tech_info",
+                             "voduv_group",
+                             "voduv_result",
+                             "voduv_result_icon",
+                             "apply_voduv",
+                             "extract",
+                             "fill_recipe",
+                             "counter",
+                             "clear",
+                             "spine_voduv",
+                             "spine_table",
+                             "HelpHint",
+                             "HelpHintText",
+                             "Hint",
+                             "equipHint",
+                             "props"})
         EXPECT_NE(Element(name), nullptr) << name;
+    EXPECT_EQ(Element("inv_group")->GetChildCount(), InventoryDialog::kPageSize);
+    EXPECT_EQ(Element("tab_group")->GetChildCount(), InventoryDialog::kGroupCount);
     EXPECT_EQ(Element("voduv_group")->GetChildCount(), VoduvTablePanel::kGridSize);
-    for (const char* name : {"build", "dismount"})
-    {
-        engLayoutObject* badge = Element("voduv_result")->FindByName(name);
-        ASSERT_NE(badge, nullptr) << name;
-        ASSERT_EQ(badge->GetChildCount(), 1) << name;
-        EXPECT_EQ(badge->GetChild(0)->GetVar(), "num") << name;
-    }
+    for (const char* part :
+         {"inv_icon", "build", "dismount", "inv_infinity", "mana", "inv_count", "master_count", "first_time"})
+        EXPECT_NE(Cell(19)->FindByVar(part), nullptr) << part;
     EXPECT_TRUE(dialog->CanBeShown());
 }
 
-TEST_F(InventoryDialogTest, ClicksLayTheSelectedItemAndTheButtonCraftsIt)
+TEST_F(InventoryDialogTest, ResourcesAreListedByApplicationWithMoneyFirst)
 {
-    ASSERT_EQ(dialog->GetStockCells(), std::vector<int32_t>{Res("stone").index});
-    ClickOn(Element("inv_group")->GetChild(0));
-    EXPECT_EQ(dialog->GetSelectedResource(), Res("stone").index);
-    ClickGrid(4);
-    ClickGrid(5);
-    VoduvTablePanel* table = dialog->GetTable();
-    EXPECT_EQ(Res("stone").GetStockCount(), 3);
-    EXPECT_EQ(table->GetMatchingRecipe(), Named("wall").index);
-    EXPECT_TRUE(Element("apply_voduv")->IsEnabled());
-    // A second click gives the unit back.
-    ClickGrid(5);
-    EXPECT_EQ(table->GetSlotResource(4), -1);
-    EXPECT_EQ(table->GetMatchingRecipe(), -1);
-    EXPECT_FALSE(Element("apply_voduv")->IsEnabled());
-    ClickGrid(5);
-    ClickOn(Element("apply_voduv"));
-    EXPECT_EQ(table->GetResultCount(), 1);
-    EXPECT_EQ(table->GetResultResource(), Res("wall").index);
+    struct Case
+    {
+        int group;
+        std::vector<const char*> items;
+    };
+    const Case cases[] = {
+        {0, {"stone", "coal", "gold"}}, // money in the first tab, in table order
+        {1, {"plank"}},                 // no stock, but a usable recipe makes it
+        {2, {"wall"}},
+        {3, {"spell"}},
+        {4, {"idol"}},
+        {5, {}}, // "no_inv" is never listed; "dust" has no application
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> expected;
+        for (const char* name : c.items)
+            expected.push_back(Index(name));
+        EXPECT_EQ(Items(c.group), expected) << "group " << c.group;
+    }
+    // Without stock and without a usable recipe a resource is not listed; stock lists it again.
+    Res("coal").SetStockCount(0);
+    dialog->BuildGroups();
+    EXPECT_EQ(Items(0), (std::vector<int32_t>{Index("stone"), Index("gold")}));
+    Res("coal").SetStockCount(1);
+    dialog->BuildGroups();
+    EXPECT_EQ(Items(0).size(), 3u);
+    EXPECT_EQ(InventoryDialog::GroupOfApplication(0), -1);
+    EXPECT_EQ(InventoryDialog::GroupOfApplication(8), -1);
+}
 
-    // The result is dragged as the product; once taken it goes to the stock.
-    const vec2f at = Element("voduv_result")->GetWorldPosition();
-    const vec2i point(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
-    ASSERT_TRUE(table->IsOverResult(point));
-    const DragData data = dialog->GetDragData(point);
-    ASSERT_TRUE(data.valid);
-    EXPECT_EQ(data.kind, "voduv_product");
-    EXPECT_EQ(data.itemId, Res("wall").index);
-    dialog->OnDropped(data, nullptr, point);
+TEST_F(InventoryDialogTest, EmptyTabsAreGreyedAndTheFirstShowPicksTheFirstFilledTab)
+{
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0);
+    EXPECT_TRUE(static_cast<engLayoutButton*>(Tab(0))->IsChecked());
+    EXPECT_FALSE(Tab(5)->IsEnabled());
+    EXPECT_EQ(*Tab(5)->GetChild(0)->GetColor(), InventoryDialog::kGreyTab);
+    EXPECT_TRUE(Tab(2)->IsEnabled());
+
+    // Every mining resource gone: the first filled tab is the halfstuff one.
+    for (const char* name : {"stone", "coal", "gold"})
+        Res(name).SetStockCount(0);
+    InventoryDialog::SetCurrentGroup(-1);
+    Open();
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 1);
+    EXPECT_FALSE(Tab(0)->IsEnabled());
+    Res("stone").SetStockCount(2);
+    dialog->BuildGroups();
+    dialog->UpdateTabs(false);
+    EXPECT_TRUE(Tab(0)->IsEnabled()) << "filled again: white and enabled";
+    EXPECT_EQ(*Tab(0)->GetChild(0)->GetColor(), InventoryDialog::kWhite);
+}
+
+TEST_F(InventoryDialogTest, TwentyItemsMakeOnePageAndTwentyOneMakeTwo)
+{
+    struct Case
+    {
+        int extra; // mining resources beside stone, coal and gold
+        int pages;
+    };
+    for (const Case& c : {Case{17, 1}, Case{18, 2}})
+    {
+        SCOPED_TRACE(c.extra);
+        AddMining(c.extra);
+        InventoryDialog::SetCurrentGroup(0);
+        InventoryDialog::SetRememberedPage(-1);
+        Open();
+        EXPECT_EQ(dialog->GetGroups()[0].pageCount, c.pages) << Items(0).size();
+        EXPECT_EQ(Element("pages")->GetChildCount(), c.pages == 1 ? 1 : c.pages + 1);
+        EXPECT_FALSE(Element("prev_page")->IsVisible());
+        EXPECT_EQ(Element("next_page")->IsVisible(), c.pages == 2);
+        if (c.pages == 2)
+        {
+            Release(Element("next_page"));
+            EXPECT_EQ(dialog->GetCurrentPage(), 1);
+            EXPECT_TRUE(Element("prev_page")->IsVisible());
+            EXPECT_FALSE(Element("next_page")->IsVisible());
+            EXPECT_TRUE(static_cast<engLayoutButton*>(Element("pages")->GetChild(2))->IsChecked());
+            EXPECT_EQ(InventoryDialog::GetRememberedPage(), 1);
+            // A new window resumes the tab and the page.
+            Open();
+            EXPECT_EQ(dialog->GetCurrentPage(), 1);
+            EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0);
+        }
+    }
+}
+
+TEST_F(InventoryDialogTest, BackspaceWalksBackThroughTheSelections)
+{
+    dialog->OnKey(8, true);
+    EXPECT_EQ(dialog->GetSelected(), -1) << "an empty history does nothing";
+    for (int k : {0, 1, 2})
+        dialog->CheckCell(k);
+    const int32_t plank = Index("plank");
+    EXPECT_EQ(dialog->FocusResource(plank), 0);
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 1);
+    dialog->CheckCell(0);
+    EXPECT_EQ(dialog->GetSelected(), plank);
+    EXPECT_TRUE(Element("undo")->IsVisible());
+    for (const char* expected : {"gold", "coal", "stone"})
+    {
+        dialog->OnKey(8, true);
+        EXPECT_EQ(dialog->GetSelected(), Index(expected));
+    }
+    EXPECT_TRUE(dialog->GetHistory().empty());
+    EXPECT_FALSE(Element("undo")->IsVisible());
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0) << "focusing went back to the first tab";
+}
+
+TEST_F(InventoryDialogTest, TheCounterCyclesTheMultiplierWithTheTableButton)
+{
+    SpineLayoutManager* buttons = SpineLayoutManager::Instance();
+    const auto playing = [buttons] { return buttons->GetAnimation(HashString("table")); };
+    EXPECT_EQ(playing(), HashString("1_idle"));
+    for (int32_t expected : {10, 50, 1, 10})
+    {
+        Release(Element("counter"));
+        EXPECT_EQ(dialog->GetProduceMultiplier(), expected);
+        dialog->OnTableSpineEvent(playing(), HashString("table"));
+    }
+    EXPECT_EQ(playing(), HashString("10_idle"));
+    Release(Element("counter")); // 10_to_50, unfinished
+    Release(Element("counter"));
+    EXPECT_EQ(playing(), HashString("50_to_1")) << "continues from the change";
+    EXPECT_EQ(dialog->GetProduceMultiplier(), 1);
+    Release(Element("counter"));
+    EXPECT_EQ(dialog->GetProduceMultiplier(), 10);
+
+    dialog->CheckCell(0);
+    EXPECT_EQ(dialog->GetProduceMultiplier(), 1) << "a new selection crafts single batches again";
+    EXPECT_EQ(playing(), HashString("1_idle"));
+}
+
+TEST_F(InventoryDialogTest, CraftingWithAnEmptyTableFillsItFirst)
+{
+    Helper::Instance();
+    dialog->FocusResource(Index("wall"));
+    dialog->CheckCell(0);
+    ASSERT_EQ(dialog->GetSelected(), Index("wall"));
+    VoduvTablePanel* table = dialog->GetTable();
+    EXPECT_EQ(table->GetPatternResource(3), Index("stone")) << "the recipe shows as hints";
+    EXPECT_TRUE(table->IsGridEmpty());
+    Release(Element("apply_voduv"));
+    EXPECT_EQ(table->GetResultResource(), Index("wall"));
+    EXPECT_EQ(table->GetResultCount(), 1);
+    EXPECT_TRUE(dialog->IsTechInfoDirty());
+    EXPECT_EQ(Res("stone").GetStockCount(), 1) << "one batch crafted, the next one laid out";
+    EXPECT_EQ(table->GetSlotResource(3), Index("stone"));
+
+    // Clear gives the laid-out stones back.
+    Release(Element("clear"));
+    EXPECT_TRUE(table->IsGridEmpty());
+    EXPECT_EQ(Res("stone").GetStockCount(), 3);
+}
+
+TEST_F(InventoryDialogTest, TakingApartLeavesTheNextUnitOrResetsAfterTheLast)
+{
+    Load(R"(<recipe name="wall" produce="wall" ingredients="stone-1,stone-2,stone-3,stone-4,stone-5"/>)", kResources);
+    for (Recipe& recipe : world.GetRecipes())
+        recipe.enabled = recipe.allowed = true;
+    Res("wall").SetStockCount(2);
+    Res("stone").SetStockCount(0);
+    Open();
+    VoduvTablePanel* table = dialog->GetTable();
+    dialog->FocusResource(Index("wall"));
+    const vec2i product = At(Element("voduv_result"));
+    DragData drag;
+    drag.valid = true;
+    drag.kind = "inv";
+    drag.element = Cell(0);
+    ASSERT_TRUE(dialog->OnDrop(drag, product));
+    EXPECT_TRUE(table->IsPlacedItem());
     EXPECT_EQ(Res("wall").GetStockCount(), 1);
+
+    Release(Element("extract"));
+    EXPECT_EQ(Res("stone").GetStockCount(), 3) << "five entries less max(1, 30 %)";
+    EXPECT_EQ(table->GetResultCount(), 1) << "the next unit waits on the product cell";
+    EXPECT_EQ(Res("wall").GetStockCount(), 0);
+    EXPECT_FALSE(dialog->GetFlyingIngredients().empty());
+    Release(Element("extract"));
     EXPECT_EQ(table->GetResultCount(), 0);
-    EXPECT_FALSE(dialog->GetDragData(point).valid) << "an empty result slot drags nothing";
+    EXPECT_EQ(table->GetResultResource(), -1) << "the last unit resets the table";
+}
+
+TEST_F(InventoryDialogTest, DragsMoveItemsBetweenGridAndTableThroughTheStock)
+{
+    VoduvTablePanel* table = dialog->GetTable();
+    engLayoutObject* slots = Element("voduv_group");
+    DragData drag = dialog->GetDragData(At(Cell(0)));
+    ASSERT_TRUE(drag.valid);
+    EXPECT_EQ(drag.kind, "inv");
+    EXPECT_EQ(drag.itemId, Index("stone"));
+    ASSERT_TRUE(dialog->OnDrop(drag, At(slots->GetChild(3))));
+    EXPECT_EQ(table->GetSlotResource(3), Index("stone"));
+    EXPECT_EQ(Res("stone").GetStockCount(), 4);
+    drag = dialog->GetDragData(At(Cell(1)));
+    ASSERT_TRUE(dialog->OnDrop(drag, At(slots->GetChild(4))));
+    EXPECT_EQ(table->GetSlotResource(4), Index("coal"));
+
+    // A table item dropped on an occupied table cell swaps with it.
+    DragData fromTable = dialog->GetDragData(At(slots->GetChild(3)));
+    ASSERT_TRUE(fromTable.valid);
+    EXPECT_EQ(fromTable.kind, "table");
+    ASSERT_TRUE(dialog->OnDrop(fromTable, At(slots->GetChild(4))));
+    EXPECT_EQ(table->GetSlotResource(4), Index("stone"));
+    EXPECT_EQ(table->GetSlotResource(3), Index("coal"));
+    EXPECT_EQ(Res("stone").GetStockCount(), 4);
+    EXPECT_EQ(Res("coal").GetStockCount(), 4);
+    // Dropped on the grid it goes back to the stock.
+    fromTable = dialog->GetDragData(At(slots->GetChild(3)));
+    ASSERT_TRUE(dialog->OnDrop(fromTable, At(Cell(5))));
+    EXPECT_EQ(table->GetSlotResource(3), -1);
+    EXPECT_EQ(Res("coal").GetStockCount(), 5);
+
+    struct Refusal
+    {
+        const char* what;
+        DragData data;
+        vec2i point;
+    };
+    DragData outsider = drag;
+    outsider.kind = "char_inv";
+    DragData badCell = drag;
+    badCell.element = Element("apply_voduv");
+    const Refusal refusals[] = {
+        {"a payload of another kind", outsider, At(slots->GetChild(0))},
+        {"a payload whose cell is no grid cell", badCell, At(slots->GetChild(0))},
+        {"dropped beside the table", drag, At(Element("apply_voduv"))},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_FALSE(dialog->OnDrop(r.data, r.point)) << r.what;
+
+    // The spell ("magic") is refused by the table; the idol ("disable_drag") does not leave the grid.
+    dialog->FocusResource(Index("spell"));
+    drag = dialog->GetDragData(At(Cell(0)));
+    ASSERT_TRUE(drag.valid);
+    EXPECT_FALSE(dialog->OnDrop(drag, At(slots->GetChild(0))));
+    dialog->FocusResource(Index("idol"));
+    EXPECT_FALSE(dialog->GetDragData(At(Cell(0))).valid);
+}
+
+TEST_F(InventoryDialogTest, CountsAreShortenedAboveAThousand)
+{
+    struct Case
+    {
+        int32_t stock;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{999, u"999"}, Case{1000, u"1k"}, Case{1999, u"1.9k"}, Case{3000, u"3k"}})
+    {
+        Res("stone").SetStockCount(c.stock);
+        dialog->RefreshPage();
+        EXPECT_EQ(CountText(0), c.text);
+    }
+}
+
+TEST_F(InventoryDialogTest, ANewItemLosesItsMarkWhenDragged)
+{
+    ASSERT_TRUE(Res("stone").newMark);
+    EXPECT_TRUE(Cell(0)->FindByVar("first_time")->IsVisible());
+    ASSERT_TRUE(dialog->GetDragData(At(Cell(0))).valid);
+    EXPECT_FALSE(Res("stone").newMark);
+    EXPECT_FALSE(Cell(0)->FindByVar("first_time")->IsVisible());
+}
+
+TEST_F(InventoryDialogTest, CloseIsRefusedWhileTheInventoryTutorialRuns)
+{
+    TutorialDialog::SetBoundLayout(String("ui_inventory"));
+    dialog->Close();
+    EXPECT_FALSE(dialog->IsClosed());
+    TutorialDialog::SetBoundLayout(String("ui_game"));
+    dialog->Close();
+    EXPECT_TRUE(dialog->IsClosed());
 }
 
 TEST_F(InventoryDialogTest, F2SwitchesTheEditorAndOnlyThenDoItsKeysChangeTheRecipe)
 {
     Messager::Instance();
-    ClickOn(Element("inv_group")->GetChild(0));
+    dialog->CheckCell(0);
     dialog->GetTable()->SelectRecipe(Named("wall").index, true);
     dialog->OnKey(0xBB, true);
     EXPECT_EQ(Named("wall").produceCount, 1) << "no editor, no change";
@@ -136,9 +490,129 @@ TEST_F(InventoryDialogTest, F2SwitchesTheEditorAndOnlyThenDoItsKeysChangeTheReci
     dialog->OnKey('G', true);
     EXPECT_FALSE(dialog->OnKey('Q', true));
     EXPECT_EQ(Named("wall").produceCount, 2);
-    EXPECT_EQ(Named("wall").group, 3) << "the next group after the file's default 2";
+    EXPECT_EQ(Named("wall").group, 2) << "the next group after the file's 1";
     EXPECT_EQ(Named("wall").workplace, Prop_smithy);
     dialog->OnKey(0x71, true);
     EXPECT_FALSE(dialog->IsEditorMode());
 }
-} // namespace
+
+TEST_F(InventoryDialogTest, AFrameDrawsSmallIconsAtTheirSizeAndFitsLargeOnes)
+{
+    engine.AddPicture(u"gfx/resources/stone", 64, 40);
+    engine.existing.insert(u"gfx/resources/stone.png");
+    engine.AddPicture(u"gfx/resources/coal", 80, 30);
+    engine.existing.insert(u"gfx/resources/coal.png");
+    std::string resources = kResources;
+    resources.replace(resources.find(R"(title="Stone")"), 13, R"(title="Stone" file="gfx/resources/stone")");
+    resources.replace(resources.find(R"(title="Coal")"), 12, R"(title="Coal" file="gfx/resources/coal")");
+    Load(kRecipes, resources);
+    for (const char* name : {"stone", "coal", "gold"})
+        Res(name).SetStockCount(5);
+    Open();
+    ASSERT_GE(dialog->GetCells().size(), 2u);
+    for (int i = 0; i < 20; ++i)
+        dialog->Update(0.1f); // the window has faded in
+    RecordingRenderEngine recorder;
+    recorder.pictures = engine.pictures;
+    recorder.existing = engine.existing;
+    engSetEngine(&recorder);
+    dialog->Draw();
+    engSetEngine(&engine);
+    std::vector<std::string> icons;
+    for (const std::string& call : recorder.calls)
+        if (call.rfind("DrawImage", 0) == 0)
+            icons.push_back(call);
+    const auto drawnAt = [&icons](const vec2f& at, float scale) {
+        char head[96];
+        std::snprintf(head, sizeof head, " %.7g %.7g 0 %.7g %.7g", double(at.x), double(at.y), double(scale),
+                      double(scale));
+        for (const std::string& call : icons)
+            if (call.find(head) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(drawnAt(dialog->GetCells()[0].position, 1.0f)) << "64 by 40 keeps its size";
+    EXPECT_TRUE(drawnAt(dialog->GetCells()[1].position, 65.0f / 80.0f)) << "80 by 30 is fitted into 65";
+}
+
+TEST_F(InventoryDialogTest, AReleaseOverACellChecksIt)
+{
+    dialog->OnPointer(engLayoutObject::kMove, At(Cell(1)).x, At(Cell(1)).y);
+    EXPECT_TRUE(dialog->OnPointer(engLayoutObject::kLeftUp, At(Cell(1)).x, At(Cell(1)).y));
+    dialog->Update(0.0f);
+    EXPECT_EQ(dialog->GetSelected(), Index("coal"));
+    EXPECT_TRUE(static_cast<engLayoutButton*>(Cell(1))->IsChecked());
+}
+
+TEST_F(InventoryDialogTest, APressOutsideTheWindowClosesItAndStillReachesTheHudsControl)
+{
+    MakeHud();
+    struct Case
+    {
+        const char* what;
+        const char* on;
+        bool closed;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {"on the HUD's panel area", "hit_p1", false, false},
+        {"on the HUD's control beside it", "hit_p", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Open();
+        const vec2i point = At(hud->FindElement(c.on));
+        ASSERT_FALSE(Element("hittest")->HitTest(point));
+        const bool consumed = dialog->OnPointer(engLayoutObject::kLeftDown, point.x, point.y);
+        EXPECT_EQ(dialog->IsClosed(), c.closed);
+        if (c.closed)
+        {
+            EXPECT_EQ(consumed, c.consumed);
+        }
+    }
+    Open();
+    dialog->OnPointer(engLayoutObject::kLeftDown, 5000, 5000);
+    EXPECT_TRUE(dialog->IsClosed()) << "elsewhere outside: closed, the press taken";
+}
+
+TEST_F(InventoryDialogTest, AFreshBlockFliesToTheFirstFreeQuickSlotOnce)
+{
+    MakeHud();
+    const int32_t wall = Index("wall");
+    const auto craftWall = [this] {
+        dialog->FocusResource(Index("wall"));
+        dialog->CheckCell(0);
+        Res("stone").SetStockCount(4);
+        Release(Element("apply_voduv"));
+        dialog->GetTable()->ReturnResult(true); // collected into the stock
+    };
+    hud->SetSlot(0, Index("stone"));
+    craftWall();
+    EXPECT_EQ(hud->GetSlot(1), wall) << "the first free slot";
+    EXPECT_FALSE(hud->GetSlotFlag(1));
+    craftWall();
+    int32_t held = 0;
+    for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
+        held += hud->GetSlot(i) == wall;
+    EXPECT_EQ(held, 1) << "already in a slot: no slot changes";
+
+    for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
+        hud->SetSlot(i, Index("coal"));
+    craftWall();
+    for (int32_t i = 0; i < FastPanelDialog::kSlotCount; ++i)
+        EXPECT_EQ(hud->GetSlot(i), Index("coal")) << "every slot taken: none changes";
+}
+
+TEST_F(InventoryDialogTest, AClickOnAnEmptyTableCellShowsWhereItsIngredientIsListed)
+{
+    dialog->FocusResource(Index("wall"));
+    dialog->CheckCell(0);
+    ASSERT_EQ(InventoryDialog::GetCurrentGroup(), 2);
+    engLayoutObject* slots = Element("voduv_group");
+    Release(slots->GetChild(0)); // no hint there
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 2);
+    Release(slots->GetChild(3)); // the hinted stone
+    EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0) << "the stone's tab";
+    EXPECT_EQ(dialog->GetSelected(), Index("wall")) << "nothing else is selected";
+}

@@ -118,6 +118,7 @@
 #include "Source/Game/environment/WaterController.h"
 #include "Source/Game/environment/WaterFallOnCrashBehaviour.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
+#include "Source/Game/hud/LayoutTitleHintBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
 #include "Source/Game/hud/UIDrawRadiusBehaviour.h"
@@ -275,6 +276,8 @@ const Registration kBehaviours[] = {
     {"IncubatorBehaviour", typeid(IncubatorBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
+    {"LayoutHintBehaviour", typeid(LayoutHintBehaviour)},
+    {"LayoutTitleHintBehaviour", typeid(LayoutTitleHintBehaviour)},
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},

@@ -83,7 +83,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "equip1_button",
                                                "inv_button",
                                                "ui_train_button",
-                                               "zombie_score"}));
+                                               "zombie_score",
+                                               "voduv_button",
+                                               "voduv_table"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -98,6 +100,21 @@ TEST_F(ShippedSkeletonsTest, TheHudButtonsCarryTheAnimationsTheHudPlays)
         Ref<SpineAnimationEntity> button = SpineAnimator::Instance()->CreateEntityByName(name, 1);
         ASSERT_TRUE(button) << name;
         for (const char* animation : {"idle", "push", "on", "off", "1_idle", "2_idle"})
+            EXPECT_TRUE(button->SetAnimationByName(String(animation), true)) << name << " " << animation;
+    }
+}
+
+TEST_F(ShippedSkeletonsTest, TheInventorysButtonsCarryTheAnimationsItPlays)
+{
+    const std::pair<const char*, std::vector<const char*>> buttons[] = {
+        {"voduv_button", {"main", "main_glow", "voduv", "disabled"}},
+        {"voduv_table", {"1_idle", "10_idle", "50_idle", "1_to_10", "10_to_50", "50_to_1"}},
+    };
+    for (const auto& [name, animations] : buttons)
+    {
+        Ref<SpineAnimationEntity> button = SpineAnimator::Instance()->CreateEntityByName(name, 1);
+        ASSERT_TRUE(button) << name;
+        for (const char* animation : animations)
             EXPECT_TRUE(button->SetAnimationByName(String(animation), true)) << name << " " << animation;
     }
 }

@@ -284,7 +284,9 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/hud_buttons/equip1_button.json",
                                                "gfx/spine/hud_buttons/inv_button.json",
                                                "gfx/spine/hud_buttons/ui_train_button.json",
-                                               "gfx/spine/zombie_score/zombie_score.json"}));
+                                               "gfx/spine/zombie_score/zombie_score.json",
+                                               "gfx/spine/hud_buttons/voduv_button.json",
+                                               "gfx/spine/hud_buttons/voduv_table.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
