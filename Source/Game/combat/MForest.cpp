@@ -76,7 +76,7 @@ std::vector<std::pair<int32_t, int32_t>> KindsFor(World& world, const IGameWorld
         const std::vector<PropertyEnum>& suits = type->properties.FindValue(Prop_props).props;
         const bool fits =
             std::any_of(suits.begin(), suits.end(), [soil](PropertyEnum p) { return soil->HasPropertyOrBase(p); });
-        const std::pair<int32_t, int32_t> entry{kind.blockIndex, kind.size};
+        const std::pair<int32_t, int32_t> entry{kind.blockIndex, kind.maxHeight};
         if (fits && std::find(kinds.begin(), kinds.end(), entry) == kinds.end())
             kinds.push_back(entry);
     }
