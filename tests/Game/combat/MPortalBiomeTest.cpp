@@ -171,13 +171,17 @@ TEST_F(MPortalBiomeTest, RefusalsConcernTheHomeCellAndTheColony)
         world.GetCell(5, 4)->front = c.blocked ? static_cast<int16_t>(Block("rock").id) : -1;
         while (static_cast<int>(dwarves.size()) > c.dwarves)
             dwarves.pop_back();
+        // Hidden hints keep their records until they time out: the cast's hint is the one it adds.
         Helper::Instance()->HideAll();
+        const size_t before = Helper::Instance()->GetHints().size();
         EXPECT_EQ(MPortalBiome::Cast(world, world.GetHomeCell(), spell), c.hint == nullptr) << c.what;
         if (c.hint)
         {
-            ASSERT_EQ(Helper::Instance()->GetHints().size(), 1u) << c.what;
-            EXPECT_EQ(Helper::Instance()->GetHints()[0].text, c.hint) << c.what;
+            ASSERT_EQ(Helper::Instance()->GetHints().size(), before + 1) << c.what;
+            EXPECT_EQ(Helper::Instance()->GetHints().back().text, c.hint) << c.what;
         }
+        else
+            EXPECT_EQ(Helper::Instance()->GetHints().size(), before) << c.what;
     }
 }
 

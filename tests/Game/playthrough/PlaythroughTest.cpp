@@ -175,6 +175,8 @@ private:
     {
         std::string name;
         std::vector<CellPos> cells;
+        // The front block each cell held when it was marked.
+        std::vector<int32_t> blocks;
         int startFrame = 0;
         std::map<int32_t, int32_t> stockAtStart;
     };
@@ -306,8 +308,12 @@ private:
                 if (!world.IsInside(cell) || world.GetFrontBlockIndex(cell.x, cell.y) < 0 ||
                     world.FrontBlockHasProperty(cell.x, cell.y, Prop_no_break))
                     continue;
+                const int32_t block = world.GetFrontBlockIndex(cell.x, cell.y);
                 if (ClickCell(cell))
+                {
                     batch.cells.push_back(cell);
+                    batch.blocks.push_back(block);
+                }
             }
         report[name + "_marked"] = static_cast<long long>(batch.cells.size());
         return batch;
@@ -315,9 +321,14 @@ private:
 
     int32_t CountDug(const Batch& batch) const
     {
+        // A cell counts as dug once the block it was marked on is gone: the ground's crystals and
+        // mushrooms may grow into a dug cell afterwards.
         int32_t dug = 0;
-        for (const CellPos& cell : batch.cells)
-            dug += CurrentWorld->GetFrontBlockIndex(cell.x, cell.y) < 0 ? 1 : 0;
+        for (size_t i = 0; i < batch.cells.size(); ++i)
+        {
+            const int32_t now = CurrentWorld->GetFrontBlockIndex(batch.cells[i].x, batch.cells[i].y);
+            dug += now < 0 || (i < batch.blocks.size() && now != batch.blocks[i]) ? 1 : 0;
+        }
         return dug;
     }
 
@@ -372,6 +383,28 @@ private:
         report[p + "_dug"] = CountDug(batch);
         report[p + "_settled"] = settled ? 1 : 0;
         report[p + "_frames"] = m_frames - batch.startFrame;
+        // Where a batch stalls: each cell left undug (column * 100000 + row), its cell flags and
+        // whether the job list still holds an order at it, and what the first dwarf is doing.
+        int undug = 0;
+        for (const CellPos& cell : batch.cells)
+        {
+            const size_t at = static_cast<size_t>(&cell - batch.cells.data());
+            const int32_t now = CurrentWorld->GetFrontBlockIndex(cell.x, cell.y);
+            if (now < 0 || (at < batch.blocks.size() && now != batch.blocks[at]))
+                continue;
+            const std::string key = p + "_undug" + std::to_string(undug++);
+            report[key] = static_cast<long long>(cell.x) * 100000 + cell.y;
+            report[key + "_flags"] = CurrentWorld->GetCell(cell.x, cell.y)->flags;
+            report[key + "_block"] = now;
+            report[key + "_job"] = AIManager::Instance()->FindTask(cell, CharTask::kOrderMask) ? 1 : 0;
+        }
+        if (!settled)
+            if (const Worker* dwarf = FirstDwarf())
+            {
+                report[p + "_dwarf_activity"] = dwarf->GetActivity();
+                report[p + "_dwarf_cell"] =
+                    static_cast<long long>(dwarf->GetOccupiedCell().x) * 100000 + dwarf->GetOccupiedCell().y;
+            }
         std::map<int32_t, long long> dropped;
         for (const SeenDrop& drop : m_drops)
             if (drop.resource >= 0 && drop.frame >= batch.startFrame && FromBatch(drop.cell, batch))
