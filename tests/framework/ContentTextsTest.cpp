@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -77,7 +80,10 @@ TEST_F(ContentTextsTest, TheStringTableHasBothLanguagesOnEveryLine)
     EXPECT_EQ(table.GetLanguages(), (std::vector<std::string>{"english", "russian"}));
     ASSERT_GT(table.Count(), 1);
     // A text missing from the second column would show the first column's; id 0 never does, nor
-    // a line that is only the placeholder of a text given at run time.
+    // a line that is only the placeholder of a text given at run time, nor the signs that read the
+    // same in every language (page arrows, the question mark, the clear cross, the unlimited mark
+    // and the multipliers).
+    const std::set<std::u16string> signs = {u"<", u">", u"?", u"X", u"oo", u"x1", u"x1.5", u"x2", u"x1 x10 x50"};
     for (int32_t id = 0; id < table.Count(); ++id)
     {
         table.SetLanguage("English");
@@ -86,7 +92,7 @@ TEST_F(ContentTextsTest, TheStringTableHasBothLanguagesOnEveryLine)
         const std::u16string russian = table.GetText(id);
         EXPECT_FALSE(english.empty()) << id;
         EXPECT_FALSE(russian.empty()) << id;
-        if (id > 0 && english != u"%1")
+        if (id > 0 && english != u"%1" && !signs.count(english))
         {
             EXPECT_NE(russian, english) << id;
         }
