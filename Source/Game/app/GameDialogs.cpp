@@ -347,7 +347,10 @@ void GameDialogs::ShowInventory(bool open)
         CloseSideWindow(GameScreens::kSlotCharacter);
     else if (m_screenState == GameScreens::kScreenDiary && m_slots[GameScreens::kSlotDiary])
         CloseSideWindow(GameScreens::kSlotDiary);
-    OpenDialog(GameScreens::kSlotInventory, new InventoryDialog(), GameScreens::kScreenInventory, true);
+    // Shown before it takes the slot: showing lays out the groups, the tab and the page.
+    const Ref<InventoryDialog> inventory(new InventoryDialog());
+    inventory->Show();
+    OpenDialog(GameScreens::kSlotInventory, inventory.Get(), GameScreens::kScreenInventory, true);
     if (FastPanelDialog* hud = HostHud())
     {
         hud->SetShown(false);
