@@ -5,6 +5,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -398,6 +399,18 @@ TEST_F(GameDialogsTest, OpenersRefuseWhileTheirStateOrAnotherWindowIsUp)
     game->ShowRecruit();
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(game->GetDialog(Game::kSlotRecruit), nullptr);
+}
+
+TEST_F(GameDialogsTest, TheInventoryOpensWithItsGroupsLaidOut)
+{
+    // Opened from the game the window lays out its groups, tab and page as its own show does:
+    // opened as a plain shown dialog it listed nothing and every cell stayed empty.
+    game->ShowInventory(true);
+    auto* inventory = dynamic_cast<InventoryDialog*>(game->GetDialog(Game::kSlotInventory));
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_TRUE(inventory->IsShown());
+    EXPECT_EQ(inventory->GetGroups().size(), static_cast<size_t>(InventoryDialog::kGroupCount));
+    EXPECT_GE(InventoryDialog::GetCurrentGroup(), 0);
 }
 
 TEST_F(GameDialogsTest, WindowsStackOnTheStateTheyWereOpenedOver)

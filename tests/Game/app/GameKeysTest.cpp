@@ -237,8 +237,15 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     Press('C');
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(m_game->IsPaused());
+    // The inventory's show asked for its tutorial: the tutorial stand-in keeps its slot (it is
+    // never drawn); every other window is gone.
     for (size_t slot = 0; slot < Game::kDialogSlotCount; ++slot)
-        EXPECT_EQ(m_game->GetDialog(static_cast<Game::DialogSlot>(slot)), nullptr) << slot;
+    {
+        if (slot != Game::kSlotTutorial)
+        {
+            EXPECT_EQ(m_game->GetDialog(static_cast<Game::DialogSlot>(slot)), nullptr) << slot;
+        }
+    }
     EXPECT_TRUE(m_game->GetWindowRequests().empty());
 }
 
