@@ -5,7 +5,7 @@
 // read before the failure, never more than the stream could hold.
 // fuzz-link: game
 #include "Source/Game/races/Beetle.h"
-#include "Source/Game/races/SpeciesRecordVersions.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"

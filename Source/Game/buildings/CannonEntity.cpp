@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <typeinfo>
 
 REGISTER_GAME_OBJECT(CannonEntity)
 
@@ -39,15 +38,6 @@ float CannonParamNumber(const String& text)
 {
     const float value = text.empty() ? 0.0f : EngStrToFloat(text.c_str());
     return std::isfinite(value) ? value : 0.0f;
-}
-
-template <typename T>
-T* FirstOfClass(const GameObject& owner)
-{
-    for (GameBehaviour* behaviour : owner.GetBehaviours())
-        if (behaviour && typeid(*behaviour) == typeid(T))
-            return static_cast<T*>(behaviour);
-    return nullptr;
 }
 } // namespace
 
@@ -84,7 +74,7 @@ void CannonEntity::Start()
     if (const VoduvResource* resource = ammo.empty() ? nullptr : VoduvResource::FindByName(HashString(ammo)))
         m_refillItem = resource->index;
     // 3. The panel stands for the object's info panel: the template names its layout.
-    m_cannonBehaviour = FirstOfClass<CannonBehaviour>(*this);
+    m_cannonBehaviour = GetComponent<CannonBehaviour>();
     if (const String panel = TemplateParam("panel"); !panel.empty() && !m_panel)
         m_panel = std::make_unique<ItemEntityInfoPanel>(std::string(panel.c_str()));
     if (m_cannonBehaviour && m_panel)
@@ -92,7 +82,7 @@ void CannonEntity::Start()
     // 4.
     if (PrecacheMedia())
     {
-        m_animationBehaviour = FirstOfClass<AnimationBehaviour>(*this);
+        m_animationBehaviour = GetComponent<AnimationBehaviour>();
         if (m_animationBehaviour && GetSkeleton())
             m_animationBehaviour->SetSkeleton(GetSkeleton()->GetInstance());
     }
@@ -288,11 +278,7 @@ void CannonEntity::DrawImage(float dx, float dy, int32_t index)
         ItemEntity::DrawImage(dx, dy, index);
         return;
     }
-    const Item* item = GetItem();
-    const bool mirrored = (item && item->HasProperty(Prop_mirrorx)) != (m_facingLeft != 0);
-    const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
-    skeleton->Draw(position + vec2f(0.0f, static_cast<float>(GetTransform()->GetCellSize()) * 0.5f), 1.0f, mirrored,
-                   static_cast<int32_t>(GetAngle()));
+    DrawSkeletonFacing(*skeleton, dx, dy, m_facingLeft != 0);
 }
 
 int32_t CannonEntity::Refill(int32_t resource, int32_t count)

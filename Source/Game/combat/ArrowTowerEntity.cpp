@@ -330,11 +330,7 @@ void ArrowTowerEntity::DrawImage(float dx, float dy, int32_t index)
         return;
     }
     // The skeleton faces the way of the last shot.
-    const Item* item = GetItem();
-    const bool mirrored = (item && item->HasProperty(Prop_mirrorx)) != (m_facingLeft != 0);
-    const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
-    skeleton->Draw(position + vec2f(0.0f, static_cast<float>(GetTransform()->GetCellSize()) * 0.5f), 1.0f, mirrored,
-                   static_cast<int32_t>(GetAngle()));
+    DrawSkeletonFacing(*skeleton, dx, dy, m_facingLeft != 0);
 }
 
 bool ArrowTowerEntity::LoadState(IByteStream& stream)

@@ -38,16 +38,6 @@ float CannonNumber(const String& text, float def)
     const float value = text.empty() ? 0.0f : EngStrToFloat(text.c_str());
     return value == 0.0f || !std::isfinite(value) ? def : value;
 }
-
-template <typename T>
-T* FirstExactly(GameObject* owner)
-{
-    if (owner)
-        for (GameBehaviour* behaviour : owner->GetBehaviours())
-            if (behaviour && typeid(*behaviour) == typeid(T))
-                return static_cast<T*>(behaviour);
-    return nullptr;
-}
 } // namespace
 
 CannonBehaviour::CannonBehaviour() { SetSaveable(true); }
@@ -68,7 +58,7 @@ void CannonBehaviour::Awake()
 
 void CannonBehaviour::Start()
 {
-    m_animation = FirstExactly<AnimationBehaviour>(GetOwner());
+    m_animation = GetOwner() ? GetOwner()->GetComponent<AnimationBehaviour>() : nullptr;
     if (!m_animation)
     {
         CoreServices::Log(CoreServices::kError, "CannonBehaviour: not exist AnimationBehaviour component.");

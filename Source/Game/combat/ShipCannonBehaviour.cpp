@@ -11,22 +11,8 @@
 #include "core/Random.h"
 
 #include <chrono>
-#include <typeinfo>
 
 REGISTER_GAME_BEHAVIOUR(ShipCannonBehaviour)
-
-namespace
-{
-template <typename T>
-T* FirstOfExactly(GameObject* owner)
-{
-    if (owner)
-        for (GameBehaviour* behaviour : owner->GetBehaviours())
-            if (behaviour && typeid(*behaviour) == typeid(T))
-                return static_cast<T*>(behaviour);
-    return nullptr;
-}
-} // namespace
 
 void ShipCannonBehaviour::Awake()
 {
@@ -42,8 +28,8 @@ float ShipCannonBehaviour::DrawCountdown() const
 void ShipCannonBehaviour::Start()
 {
     // 1.
-    m_animation = FirstOfExactly<AnimationBehaviour>(GetOwner());
-    m_cannon = FirstOfExactly<CannonBehaviour>(GetOwner());
+    m_animation = GetOwner() ? GetOwner()->GetComponent<AnimationBehaviour>() : nullptr;
+    m_cannon = GetOwner() ? GetOwner()->GetComponent<CannonBehaviour>() : nullptr;
     // 2. The countdown display takes its place from its own "offset": it lives above this layer.
     // 3.
     m_countdown = DrawCountdown();

@@ -200,6 +200,10 @@ public:
     // template's "effect_scale", at the colour's alpha). Nothing when it is not present or has no
     // template; no picture when the template has no such picture or draws to chunks.
     virtual void DrawImage(float dx, float dy, int32_t index);
+    // Draws the skeleton standing on the bottom edge of the entity's cell at its angle, turned to
+    // the left when facingLeft (against "mirrorx" on the template): defences that face their
+    // target draw themselves so.
+    void DrawSkeletonFacing(SpineAniWrapper& skeleton, float dx, float dy, bool facingLeft);
     // Draws a template at the world point without an entity (build previews), in the current
     // drawing colour, after the template's own precache and layout load; nothing without a
     // template or when its load is disabled. Its layout scaled so that its larger side is the

@@ -199,6 +199,15 @@ bool ItemEntity::PrecacheMedia()
     return true;
 }
 
+void ItemEntity::DrawSkeletonFacing(SpineAniWrapper& skeleton, float dx, float dy, bool facingLeft)
+{
+    const Item* item = GetItem();
+    const bool mirrored = (item && item->HasProperty(Prop_mirrorx)) != facingLeft;
+    const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
+    skeleton.Draw(position + vec2f(0.0f, static_cast<float>(GetTransform()->GetCellSize()) * 0.5f), 1.0f, mirrored,
+                  static_cast<int32_t>(GetAngle()));
+}
+
 void ItemEntity::DrawImage(float dx, float dy, int32_t index)
 {
     const Item* item = m_item.Get();

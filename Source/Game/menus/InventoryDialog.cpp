@@ -813,7 +813,7 @@ void InventoryDialog::SetText(engLayoutObject* object, const std::u16string& tex
         object->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(text));
 }
 
-engLayoutObject* InventoryDialog::Part(engLayoutObject* cell, std::string_view var)
+engLayoutObject* InventoryDialog::CellChild(engLayoutObject* cell, std::string_view var)
 {
     if (!cell)
         return nullptr;

@@ -227,7 +227,7 @@ private:
     engLayoutObject* CellGroup() const;
     void SetVisibleOf(std::string_view name, bool visible) const;
     static void SetText(engLayoutObject* object, const std::u16string& text);
-    static engLayoutObject* Part(engLayoutObject* cell, std::string_view var);
+    static engLayoutObject* CellChild(engLayoutObject* cell, std::string_view var);
     static vec2f Rounded(const vec2f& point);
     void DiscardRequests() const { GetLayout()->ClearRequests(); }
     void RefreshTable();

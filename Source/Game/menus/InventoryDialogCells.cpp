@@ -38,7 +38,7 @@ void SetCellImages(engLayoutObject* cell, const char* normal, const char* select
     }
 }
 
-void ShowPart(engLayoutObject* object, bool visible)
+void ShowChild(engLayoutObject* object, bool visible)
 {
     if (object)
         object->SetVisible(visible);
@@ -79,7 +79,7 @@ void InventoryDialog::FillCell(engLayoutObject* cell, int32_t resource)
     const int32_t voduvOrders = jobs ? jobs->CountVoduvOrders(resource) : 0;
     // Dismantle orders are not kept by the job system yet: none are counted.
     const int32_t dismantleOrders = 0;
-    if (engLayoutObject* placeholder = Part(cell, "inv_icon"))
+    if (engLayoutObject* placeholder = CellChild(cell, "inv_icon"))
     {
         placeholder->SetVisible(false);
         InventoryCell record;
@@ -129,28 +129,28 @@ void InventoryDialog::FillCell(engLayoutObject* cell, int32_t resource)
         if (warehouseCount >= 1)
             warehouseText = Utf8ToWideString(FormatThousands(warehouseCount).c_str());
     }
-    engLayoutObject* build = Part(cell, "build");
-    ShowPart(build, voduvOrders >= 1);
+    engLayoutObject* build = CellChild(cell, "build");
+    ShowChild(build, voduvOrders >= 1);
     if (build && voduvOrders >= 1)
-        SetText(Part(build, "num"), Utf8ToWideString(std::to_string(voduvOrders)));
-    engLayoutObject* dismount = Part(cell, "dismount");
-    ShowPart(dismount, dismantleOrders >= 1 && voduvOrders < 1);
+        SetText(CellChild(build, "num"), Utf8ToWideString(std::to_string(voduvOrders)));
+    engLayoutObject* dismount = CellChild(cell, "dismount");
+    ShowChild(dismount, dismantleOrders >= 1 && voduvOrders < 1);
     if (info && bookFlag && freeCount == 0 && warehouseCount == 0)
         SetCellImages(cell, kScrollImage, kScrollSelectedImage);
     else
         SetCellImages(cell, kSlotImage, kSlotSelectedImage);
-    ShowPart(Part(cell, "inv_infinity"), unlimited);
-    engLayoutObject* mana = Part(cell, "mana");
-    ShowPart(mana, magic);
+    ShowChild(CellChild(cell, "inv_infinity"), unlimited);
+    engLayoutObject* mana = CellChild(cell, "mana");
+    ShowChild(mana, magic);
     if (mana && magic)
-        SetText(Part(mana, "c"), Utf8ToWideString(std::to_string(manaCost)));
+        SetText(CellChild(mana, "c"), Utf8ToWideString(std::to_string(manaCost)));
     m_equipHint->SetObjectResource(cell, resource);
-    SetText(Part(cell, "inv_count"), countText);
-    engLayoutObject* master = Part(cell, "master_count");
-    ShowPart(master, !warehouseText.empty());
+    SetText(CellChild(cell, "inv_count"), countText);
+    engLayoutObject* master = CellChild(cell, "master_count");
+    ShowChild(master, !warehouseText.empty());
     if (!warehouseText.empty())
         SetText(master, warehouseText);
-    ShowPart(Part(cell, "first_time"), newMark);
+    ShowChild(CellChild(cell, "first_time"), newMark);
 }
 
 void InventoryDialog::ClearCell(engLayoutObject* cell)
@@ -159,10 +159,10 @@ void InventoryDialog::ClearCell(engLayoutObject* cell)
         return;
     if (auto* button = dynamic_cast<engLayoutButton*>(cell); button && button->IsChecked())
         button->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(false));
-    ShowPart(Part(cell, "inv_icon"), false);
-    SetText(Part(cell, "inv_count"), std::u16string());
+    ShowChild(CellChild(cell, "inv_icon"), false);
+    SetText(CellChild(cell, "inv_count"), std::u16string());
     for (const char* part : {"build", "dismount", "inv_infinity", "mana", "master_count", "first_time"})
-        ShowPart(Part(cell, part), false);
+        ShowChild(CellChild(cell, part), false);
     SetCellImages(cell, kSlotImage, kSlotSelectedImage);
     m_equipHint->SetObjectResource(cell, -1);
 }
@@ -172,7 +172,7 @@ void InventoryDialog::ClearNewMark(int32_t resource, engLayoutObject* cell)
     if (VoduvResource* d = VoduvResource::Get(resource))
         d->newMark = 0;
     UpdateTabs(true);
-    ShowPart(Part(cell, "first_time"), false);
+    ShowChild(CellChild(cell, "first_time"), false);
 }
 
 // ---- Drawing ----

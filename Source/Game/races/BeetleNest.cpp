@@ -60,7 +60,8 @@ void BeetleNestBehaviour::Start()
     GameObject* owner = GetOwner();
     if (!owner)
         return;
-    // The parts are built anew at every start (a loaded nest too), so none of them is saved.
+    // The drop, skeleton, state machine and events are made anew at every start (a loaded nest
+    // too), so none of them is saved.
     m_drop = new ResourceDropBehaviour();
     owner->AddComponent(m_drop);
     m_drop->ParseResources(GetParam(HashString("resources")));

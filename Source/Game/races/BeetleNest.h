@@ -52,7 +52,7 @@ public:
 
     // Layer mask and tag of the object.
     void Awake() override;
-    // Builds the parts (see the file comment).
+    // Makes the drop, the skeleton, the state machine and the events (see the file comment).
     void Start() override;
     // Draws the skeleton into its layer while the object is in view and its cell not hidden.
     void Render() override;

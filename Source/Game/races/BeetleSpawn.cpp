@@ -9,7 +9,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/Beetle.h"
 #include "Source/Game/races/BeetleNest.h"
-#include "Source/Game/races/SpeciesRecordVersions.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"

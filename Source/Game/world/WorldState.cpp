@@ -297,8 +297,8 @@ bool World::LoadState(IByteStream& stream)
         return fail();
     if (!LoadWorld(stream, nullptr))
         return fail();
-    // The Parts' files below kTreesBlockMissing hold the trees block, and so do this project's
-    // from kWorldTrees on; this project's files between keep their trunks as blocks only.
+    // Files below kTreesBlockMissing hold the trees block, and so do this project's files from
+    // kWorldTrees on; the project's files between keep their trunks as blocks only.
     const bool treesBlock = version < SaveVersion::kTreesBlockMissing || version >= SaveVersion::kWorldTrees;
     Ref<ReferenceCount> spareOwner;
     Trees* trees = m_data->trees ? m_data->trees : IWorldEnvironment::Get().MakeTrees(*this, spareOwner);

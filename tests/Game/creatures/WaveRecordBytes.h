@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Source/Game/creatures/WaveRecordVersions.h"
-#include "Source/Game/races/SpeciesRecordVersions.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
 
 #include <cstdint>
 #include <vector>

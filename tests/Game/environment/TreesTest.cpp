@@ -263,7 +263,7 @@ TEST_F(TreesTest, GrowthStopsUnderACoverAndWaitsOnAMarkedTrunk)
     EXPECT_TRUE(T().GetRecords().empty());
 }
 
-// The player's orders keep their cells: a trunk that grew under a cut order would change the part
+// The player's orders keep their cells: a trunk that grew under a cut order would change the block
 // the order was given for, and the order could never be done.
 TEST_F(TreesTest, GrowthWaitsWhileAnOrderLiesOnTheTrunkOrAboveIt)
 {

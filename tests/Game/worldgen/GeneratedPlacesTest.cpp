@@ -13,7 +13,7 @@
 
 namespace
 {
-class SpecialPlacesTest : public gentest::GeneratorTest
+class GeneratedPlacesTest : public gentest::GeneratorTest
 {
 protected:
     void SetUp() override
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(SpecialPlacesTest, TerracesFillTheCaveAndAnEntitySplitsARow)
+TEST_F(GeneratedPlacesTest, TerracesFillTheCaveAndAnEntitySplitsARow)
 {
     // A cave of 40 x 34 cells around the middle; a post stands where the rows may come.
     Hollow(55, 50, 95, 84);
@@ -91,7 +91,7 @@ TEST_F(SpecialPlacesTest, TerracesFillTheCaveAndAnEntitySplitsARow)
     EXPECT_EQ(world.GetFrontBlockIndex(75 - 6, 84 - 7), Index("torch_ice"));
 }
 
-TEST_F(SpecialPlacesTest, ACaveWithoutRoomGetsTheCampButNoTerraces)
+TEST_F(GeneratedPlacesTest, ACaveWithoutRoomGetsTheCampButNoTerraces)
 {
     Hollow(60, 60, 90, 67);
     generator.PlaceIcePlatforms(CellPos{60, 60}, CellPos{90, 67});
@@ -100,7 +100,7 @@ TEST_F(SpecialPlacesTest, ACaveWithoutRoomGetsTheCampButNoTerraces)
     EXPECT_EQ(world.GetFrontBlockIndex(75, 63), Index("ice_biome3"));
 }
 
-TEST_F(SpecialPlacesTest, ASettlementFencesItsFloorAndLeavesItsMark)
+TEST_F(GeneratedPlacesTest, ASettlementFencesItsFloorAndLeavesItsMark)
 {
     const struct
     {
@@ -126,7 +126,7 @@ TEST_F(SpecialPlacesTest, ASettlementFencesItsFloorAndLeavesItsMark)
     }
 }
 
-TEST_F(SpecialPlacesTest, ThePortalLevelGoesIntoTheMiddleOfTheGround)
+TEST_F(GeneratedPlacesTest, ThePortalLevelGoesIntoTheMiddleOfTheGround)
 {
     EXPECT_FALSE(LevelGenerator::LoadPortalLevel(world)) << "no portal level yet";
     {
