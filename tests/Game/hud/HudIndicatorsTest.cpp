@@ -1,12 +1,14 @@
 // The heads-up display's indicators on the shipped layout: experience gains, the experience bar,
 // the level and the biome match timer; population, idle counts, the dwarf countdown and the speed
-// blink; the mana timer and burst, money and quests; the wave bar; the marks list's pages.
+// blink; the mana timer and burst, money and quests; the wave bar; the marks list's pages; the
+// hints and numbers the HUD fills by arguments.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
@@ -17,6 +19,7 @@
 #include "Source/Game/saves/GameSettings.h"
 #include "framework/engDraw.h"
 #include "framework/engFontManager.h"
+#include "framework/engStringTable.h"
 #include "framework/engTimerManager.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
@@ -681,4 +684,36 @@ TEST_F(ZombieMeterTest, ANewLayoutTakesTheBannerOfTheOldOneAway)
     hud->SetLayout(std::make_shared<engLayout>());
     EXPECT_EQ(Banner(), nullptr);
     EXPECT_FALSE(hud->IsZombieMeterShown());
+}
+
+// Texts the HUD hands its widgets as arguments show only where the widget holds the string
+// table's placeholder: a widget without one draws nothing, however the code fills it.
+TEST_F(HudIndicatorsTest, HintsAndNumbersFilledByArgumentsReachTheScreen)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::filesystem::create_directories("lang");
+    std::filesystem::copy_file(source / "content/lang/strings.csv", "lang/strings.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(engStringTable::Instance()->Load("lang/strings.csv"));
+    hud->GetLayout()->RefreshTexts();
+
+    auto glyphs = [&](const char* name) {
+        auto* text = dynamic_cast<engLayoutText*>(Element(name));
+        return text ? text->GetElementCount() : -1;
+    };
+    const int32_t id = Helper::Instance()->AddHint(String("Speech"), hud.Get(), vec2f(10.0f, 10.0f),
+                                                   String("Hello"), 3.0f, 0, true, 0);
+    ASSERT_NE(id, -1);
+    EXPECT_EQ(glyphs("SpeechHintText"), 5);
+    Helper::Instance()->AddHint(String(""), hud.Get(), vec2f(10.0f, 10.0f), String("Hint"), 3.0f, 0, true, 0);
+    EXPECT_EQ(glyphs("HintText"), 4);
+
+    host.quests = 12;
+    hud->UpdateQuestCount();
+    EXPECT_EQ(glyphs("quest_count"), 2);
+    hud->UpdateMoney();
+    EXPECT_EQ(glyphs("money"), 1);
+    Helper::ReleaseInstance();
+    // The table is the process's: leave it empty, as the other tests find it.
+    engStringTable::Instance()->Load("lang/missing.csv");
 }
