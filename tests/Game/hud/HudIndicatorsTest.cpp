@@ -701,8 +701,8 @@ TEST_F(HudIndicatorsTest, HintsAndNumbersFilledByArgumentsReachTheScreen)
         auto* text = dynamic_cast<engLayoutText*>(Element(name));
         return text ? text->GetElementCount() : -1;
     };
-    const int32_t id = Helper::Instance()->AddHint(String("Speech"), hud.Get(), vec2f(10.0f, 10.0f),
-                                                   String("Hello"), 3.0f, 0, true, 0);
+    const int32_t id = Helper::Instance()->AddHint(String("Speech"), hud.Get(), vec2f(10.0f, 10.0f), String("Hello"),
+                                                   3.0f, 0, true, 0);
     ASSERT_NE(id, -1);
     EXPECT_EQ(glyphs("SpeechHintText"), 5);
     Helper::Instance()->AddHint(String(""), hud.Get(), vec2f(10.0f, 10.0f), String("Hint"), 3.0f, 0, true, 0);
