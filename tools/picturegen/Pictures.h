@@ -205,6 +205,15 @@ inline Picture Button(int state)
     return Framed(96, 40, 8, outline, edges[state], fills[state]);
 }
 
+// A 64 × 64 slot of the crafting table, framed green when right and red when wrong.
+inline Picture SlotFrame(bool right)
+{
+    static const uint8_t outline[3] = {20, 30, 50};
+    static const uint8_t edges[2][3] = {{170, 50, 40}, {60, 160, 70}};
+    static const uint8_t fills[2][3] = {{150, 110, 120}, {110, 170, 120}};
+    return Framed(64, 64, 8, outline, edges[right ? 1 : 0], fills[right ? 1 : 0]);
+}
+
 // The frame of dialogs, 64 × 64, cut 16 pixels from each side.
 inline Picture Panel()
 {
@@ -270,6 +279,10 @@ inline std::vector<Output> Outputs()
         {"gfx/ui/button_hover.png", Button(1), {}},
         {"gfx/ui/button_pressed.png", Button(2), {}},
         {"gfx/ui/button_disabled.png", Button(3), {}},
+        // The crafting table's slot frames: the slot holds what the recipe asks for (green), or
+        // the stock lacks a unit the recipe still waits for (red).
+        {"gfx/ui/new_interface/crafting/voduv_slot_right.png", SlotFrame(true), {}},
+        {"gfx/ui/new_interface/crafting/voduv_slot_wrong.png", SlotFrame(false), {}},
         {"gfx/ui/white.png", White(), {}},
         {"gfx/ui/watch.png", Watch(), {}},
         {"gfx/particles/dot.png", ParticleDot(), {}},

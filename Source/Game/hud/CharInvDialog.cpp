@@ -13,6 +13,7 @@
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/LayoutTexts.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Sounds.h"
@@ -117,11 +118,7 @@ Worker* CharInvDialog::GetCurrentDwarf() const
     return std::find(listed.begin(), listed.end(), dwarf) != listed.end() ? dwarf : nullptr;
 }
 
-void CharInvDialog::SetTextOf(const char* name, const std::u16string& text)
-{
-    if (auto* element = dynamic_cast<engLayoutText*>(FindElement(name)))
-        element->SetText(text);
-}
+void CharInvDialog::SetTextOf(const char* name, const std::u16string& text) { SetShownText(FindElement(name), text); }
 
 void CharInvDialog::SetVisibleOf(const char* name, bool visible)
 {
@@ -515,8 +512,7 @@ void CharInvDialog::RefreshCategories(bool keepPage)
                     fresh += item->GetStockCount() != 0 && item->newMark ? 1 : 0;
         if (engLayoutObject* badge = button->FindByVar("first_time"))
         {
-            if (auto* text = dynamic_cast<engLayoutText*>(badge))
-                text->SetText(Utf8ToWideString(std::to_string(fresh)));
+            SetShownText(badge, Utf8ToWideString(std::to_string(fresh)));
             if (badge->GetParent())
                 badge->GetParent()->SetVisible(fresh > 0);
         }
@@ -559,8 +555,8 @@ void CharInvDialog::RefreshPage()
             if (engLayoutObject* build = cell->FindByVar("build"))
             {
                 build->SetVisible(builds >= 1);
-                if (auto* number = dynamic_cast<engLayoutText*>(build->FindByVar("num")))
-                    number->SetText(builds >= 1 ? Utf8ToWideString(std::to_string(builds)) : std::u16string());
+                SetShownText(build->FindByVar("num"),
+                             builds >= 1 ? Utf8ToWideString(std::to_string(builds)) : std::u16string());
             }
             // The job system keeps no dismount orders yet: the mark stays hidden.
             if (engLayoutObject* dismount = cell->FindByVar("dismount"))
@@ -609,13 +605,11 @@ void CharInvDialog::RefreshPage()
             }
             if (engLayoutObject* infinity = cell->FindByVar("inv_infinity"))
                 infinity->SetVisible(unlimited);
-            if (auto* text = dynamic_cast<engLayoutText*>(cell->FindByVar("inv_count")))
-                text->SetText(count);
+            SetShownText(cell->FindByVar("inv_count"), count);
             if (engLayoutObject* masterCount = cell->FindByVar("master_count"))
             {
                 masterCount->SetVisible(!master.empty());
-                if (auto* text = dynamic_cast<engLayoutText*>(masterCount))
-                    text->SetText(master);
+                SetShownText(masterCount, master);
             }
             if (engLayoutObject* fresh = cell->FindByVar("first_time"))
                 fresh->SetVisible(item && item->newMark);

@@ -11,6 +11,7 @@
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/hud/LayoutHintInGameObj.h"
+#include "Source/Game/hud/LayoutTexts.h"
 #include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/hud/TaskPriorityPanel.h"
@@ -257,8 +258,7 @@ void FastPanelDialog::ThrowVisible(std::string_view name, bool on)
 
 void FastPanelDialog::SetText(std::string_view name, const std::u16string& text)
 {
-    if (auto* element = dynamic_cast<engLayoutText*>(FindElement(name)))
-        element->SetText(text);
+    SetShownText(FindElement(name), text);
 }
 
 void FastPanelDialog::Show()
@@ -601,14 +601,12 @@ void FastPanelDialog::DrawSlotButton(int32_t button, int32_t slot, bool single)
     if (engLayoutObject* build = element->FindByVar("build"))
     {
         build->SetVisible(builds > 0 && shownFlag);
-        if (auto* number = dynamic_cast<engLayoutText*>(build->FindByVar("num")))
-            number->SetText(Wide(std::to_string(builds).c_str()));
+        SetShownText(build->FindByVar("num"), Wide(std::to_string(builds).c_str()));
     }
     if (engLayoutObject* dismount = element->FindByVar("dismount"))
     {
         dismount->SetVisible(removals >= 1 && shownFlag && builds == 0);
-        if (auto* number = dynamic_cast<engLayoutText*>(dismount->FindByVar("num")))
-            number->SetText(Wide(std::to_string(removals).c_str()));
+        SetShownText(dismount->FindByVar("num"), Wide(std::to_string(removals).c_str()));
     }
     if (!single)
         if (engLayoutObject* mark = element->FindByVar("infinity"))
@@ -617,8 +615,7 @@ void FastPanelDialog::DrawSlotButton(int32_t button, int32_t slot, bool single)
     {
         mark->SetVisible(spell);
         if (spell)
-            if (auto* cost = dynamic_cast<engLayoutText*>(mark->FindByVar("c")))
-                cost->SetText(Wide(std::to_string(manaCost).c_str()));
+            SetShownText(mark->FindByVar("c"), Wide(std::to_string(manaCost).c_str()));
     }
     if (engLayoutObject* picture = element->FindByVar("ico1"))
     {
@@ -626,13 +623,11 @@ void FastPanelDialog::DrawSlotButton(int32_t button, int32_t slot, bool single)
             picture->SetScale(vec2f(iconScale, iconScale));
         picture->ApplyCustomRequest(engRequestParam::FromText(icon), 0);
     }
-    if (auto* text = dynamic_cast<engLayoutText*>(element->FindByVar("tex1")))
-        text->SetText(count);
+    SetShownText(element->FindByVar("tex1"), count);
     if (engLayoutObject* masterCount = element->FindByVar("master_count"))
     {
         masterCount->SetVisible(!master.empty());
-        if (auto* text = dynamic_cast<engLayoutText*>(masterCount))
-            text->SetText(master);
+        SetShownText(masterCount, master);
     }
     const bool valid = type != nullptr;
     element->ApplyCustomRequest(engRequestParam(valid && item == GetSelectedItem()), 0);

@@ -1,6 +1,7 @@
 // The crafting table: its grid and pattern, matching and crafting, taking apart, and the elements
 // it drives in its owner's layout (the recipe editor: VoduvTablePanelEditor.cpp).
 #include "Source/Game/hud/VoduvTablePanel.h"
+#include "Source/Game/hud/LayoutTexts.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LevelPortal.h"
@@ -564,11 +565,7 @@ engLayoutObject* VoduvTablePanel::Find(const char* name) const
     return root ? root->FindByName(name) : nullptr;
 }
 
-void VoduvTablePanel::SetText(const char* name, const std::u16string& text) const
-{
-    if (auto* element = dynamic_cast<engLayoutText*>(Find(name)))
-        element->SetText(text);
-}
+void VoduvTablePanel::SetText(const char* name, const std::u16string& text) const { SetShownText(Find(name), text); }
 
 void VoduvTablePanel::SetVisible(const char* name, bool visible) const
 {
@@ -645,8 +642,7 @@ void VoduvTablePanel::RebuildSlotIcons()
             else if (var == "table_icon")
                 child->SetVisible(false);
             else if (var == "inv_count")
-                if (auto* text = dynamic_cast<engLayoutText*>(child))
-                    text->SetText(held >= 0 ? Number(VoduvResource::GetStockCountAt(held)) : std::u16string());
+                SetShownText(child, held >= 0 ? Number(VoduvResource::GetStockCountAt(held)) : std::u16string());
         }
         if (auto* frame = dynamic_cast<engLayoutImageHolder*>(button))
         {
@@ -699,8 +695,8 @@ void VoduvTablePanel::RefreshResult()
             child->SetVisible(shown > 0);
             // By the variable: the layout makes the second "num" name unique.
             for (int k = 0; k < child->GetChildCount(); ++k)
-                if (auto* text = dynamic_cast<engLayoutText*>(child->GetChild(k)); text && text->GetVar() == "num")
-                    text->SetText(shown > 0 ? Number(shown) : std::u16string());
+                if (engLayoutObject* text = child->GetChild(k); text->GetVar() == "num")
+                    SetShownText(text, shown > 0 ? Number(shown) : std::u16string());
         }
     if (engLayoutObject* icon = Find("voduv_result_icon"))
         if (auto* image = dynamic_cast<engLayoutImageHolder*>(icon))

@@ -1,6 +1,7 @@
 // The inventory window: its tab lists, pages, tabs, selection and undo, requests, pointer and
 // keys, showing, hiding and closing, and the recipe editor's keys.
 #include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/hud/LayoutTexts.h"
 
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -807,11 +808,7 @@ void InventoryDialog::SetVisibleOf(std::string_view name, bool visible) const
         object->SetVisible(visible);
 }
 
-void InventoryDialog::SetText(engLayoutObject* object, const std::u16string& text)
-{
-    if (object)
-        object->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(text));
-}
+void InventoryDialog::SetText(engLayoutObject* object, const std::u16string& text) { SetShownText(object, text); }
 
 engLayoutObject* InventoryDialog::CellChild(engLayoutObject* cell, std::string_view var)
 {

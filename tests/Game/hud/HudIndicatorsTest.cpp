@@ -10,6 +10,7 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/LayoutTexts.h"
 #include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/hud/TaskPriorityPanel.h"
@@ -713,6 +714,14 @@ TEST_F(HudIndicatorsTest, HintsAndNumbersFilledByArgumentsReachTheScreen)
     EXPECT_EQ(glyphs("quest_count"), 2);
     hud->UpdateMoney();
     EXPECT_EQ(glyphs("money"), 1);
+
+    // Written from code: a placeholder widget takes an argument and the shared row stays, a widget
+    // without a row takes the text itself.
+    SetShownText(Element("money"), u"1234");
+    EXPECT_EQ(glyphs("money"), 4);
+    EXPECT_EQ(Narrow(engStringTable::Instance()->GetText(17)), "%1");
+    SetShownText(Element("mana_timer"), u"09s");
+    EXPECT_EQ(Text("mana_timer"), "09s");
     Helper::ReleaseInstance();
     // The table is the process's: leave it empty, as the other tests find it.
     engStringTable::Instance()->Load("lang/missing.csv");
