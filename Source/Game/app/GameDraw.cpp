@@ -311,6 +311,10 @@ void Game::DrawTopScreenItems()
         Render::DrawImageNowAt(at - size * 0.5f, size, false, sprite->GetAngle(), sprite->GetImage(), false);
     }
     engDraw::Instance()->SetColor(kWhite);
+    // Pickups on their way to the HUD, above it, once their delay has run out.
+    for (const FlyingPickup& pickup : m_flyingPickups)
+        if (pickup.flyer && pickup.delay <= 0.0f)
+            pickup.flyer->Draw();
     if (m_fadeLayout)
         m_fadeLayout->Draw();
     if (m_uiEmitter)

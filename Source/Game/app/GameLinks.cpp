@@ -215,6 +215,18 @@ void GameLinks::AskYesNo(const char* textKey, std::function<void()> onYes)
     m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotQuestion, GameScreens::kScreenYesNo, state, paused);
 }
 
+// The game keeps the flight in its list of pickups: it flies and is drawn on after the inventory
+// closed, and lights up its quick slot when it lands.
+void GameLinks::AddHudFlight(const Ref<Sprite>& sprite, int32_t resource, int32_t slot)
+{
+    (void)resource;
+    FlyingPickup flight;
+    flight.flyer = new SpriteFlyer(sprite);
+    flight.targetKind = FlyingPickup::kTargetQuickSlot;
+    flight.slotIndex = slot;
+    m_game.GetFlyingPickups().push_back(std::move(flight));
+}
+
 void GameLinks::ShowItemDescription(int32_t resource)
 {
     const VoduvResource* type = VoduvResource::Get(resource);

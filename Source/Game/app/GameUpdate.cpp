@@ -501,7 +501,7 @@ void Game::UpdateFlyingPickups(float raw)
             Sounds::Instance()->Play(String("item_fly"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
         }
         if (pickup.flyer)
-            pickup.flyer->Step();
+            pickup.flyer->Step(raw);
         if (pickup.trail)
             pickup.trail->Update(raw);
         bool done = false;

@@ -400,10 +400,13 @@ public:
     // The network game's latency above which the warning shows, in seconds.
     static constexpr float kSlowLatency = 0.5f;
     // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
-    // characters button, 3 the diamonds view.
+    // characters button, 3 the diamonds view; other targets (a quick slot) bounce nothing.
     void PlayBounce(int32_t targetKind)
     {
-        Count(targetKind == 0 ? "Bounce.inventory" : targetKind == 1 ? "Bounce.characters" : "Bounce.diamonds_view");
+        if (targetKind == 0 || targetKind == 1 || targetKind == 3)
+            Count(targetKind == 0   ? "Bounce.inventory"
+                  : targetKind == 1 ? "Bounce.characters"
+                                    : "Bounce.diamonds_view");
     }
     // Marks a quick slot for a highlight (slots 0 to 17).
     void MarkSlotHighlight(int32_t slot)

@@ -89,8 +89,7 @@ public:
     // whose screen is not built yet closes at once and gives the game back.
     virtual void ShowItemDescription(int32_t resource) { (void)resource; }
     // A crafted product's icon flying from the inventory to quick slot slot of the HUD: the game
-    // draws and ends it, also after the inventory closed. Not drawn until the game keeps a list
-    // of HUD flights.
+    // draws and ends it, also after the inventory closed.
     virtual void AddHudFlight(const Ref<Sprite>& sprite, int32_t resource, int32_t slot)
     {
         (void)sprite, (void)resource, (void)slot;

@@ -4,9 +4,12 @@
 #include "Source/Game/app/FlyingPickup.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/render/AniMove.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/Sprite.h"
 #include "core/Config.h"
 #include "core/Random.h"
 #include "core/SimpleVariant.h"
@@ -46,7 +49,7 @@ protected:
     struct Flyer : PickupFlyer
     {
         explicit Flyer(int steps) : left(steps) {}
-        void Step() override { --left; }
+        void Step(float) override { --left; }
         bool HasArrived() const override { return left <= 0; }
         int left;
     };
@@ -219,6 +222,27 @@ TEST_F(WorldUpdateTest, AFlyingPickupWithoutATrailBouncesItsTargetOnArrival)
     EXPECT_EQ(game->GetHud()->GetRefreshCount("Bounce.characters"), 1);
     EXPECT_TRUE(game->GetHud()->IsSlotHighlighted(4));
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(WorldUpdateTest, AProductFlyingToAQuickSlotLandsAfterItsFlightAndLightsTheSlot)
+{
+    Game* game = Play();
+    ASSERT_NE(IHudHost::Get(), nullptr);
+    Ref<Sprite> icon(new Sprite());
+    icon->AddAnimation(new AniMove(vec2f(400.0f, 300.0f), vec2f(100.0f, 560.0f), 1.5f));
+    IHudHost::Get()->AddHudFlight(icon, 0, 6);
+    ASSERT_EQ(game->GetFlyingPickups().size(), 1u);
+    game->Update(0.7f);
+    game->Update(0.7f);
+    ASSERT_EQ(game->GetFlyingPickups().size(), 1u) << "still on its way";
+    EXPECT_FALSE(game->GetHud()->IsSlotHighlighted(6));
+    game->Update(0.2f);
+    EXPECT_TRUE(game->GetFlyingPickups().empty());
+    EXPECT_TRUE(game->GetHud()->IsSlotHighlighted(6));
+    EXPECT_EQ(icon->GetPosition(), vec2f(100.0f, 560.0f));
+    // A quick slot has no element of its own to bounce.
+    for (const char* bounce : {"Bounce.inventory", "Bounce.characters", "Bounce.diamonds_view"})
+        EXPECT_EQ(game->GetHud()->GetRefreshCount(bounce), 0) << bounce;
 }
 
 TEST_F(WorldUpdateTest, APickupThatWaitsWhilePausedKeepsItsDelay)
