@@ -230,6 +230,12 @@ bool Game::LoadGame(const std::string& path)
     EnemyManager::Instance()->SortRegistry();
     // The statue shop came back with the saved objects; a file from before it existed gets a new one.
     HeroStatuesShopBehaviour::StartInScene();
+    // The HUD's marks list holds the signs of the loaded world.
+    if (m_hud)
+    {
+        m_hud->RebuildMarksList();
+        m_hud->UpdateMarksList();
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/SaveableGameObject.h"
@@ -481,6 +482,27 @@ TEST_F(GameSaveRoundTripTest, ASaveRestartLoadAndSaveGivesTheSameWorldFile)
         gametest::ReleaseGameSingletons();
         LevelPrism::ReleaseInstance();
     }
+}
+
+// The signs of a loaded world are the HUD's marks.
+TEST_F(GameSaveRoundTripTest, ALoadedWorldsSignsAreTheHudsMarks)
+{
+    dir.Write("data/items.xml", R"(<items><item name="signpost" properties="sign"/></items>)");
+    Game* game = WorldGame(true);
+    game->GetWorld()->LoadItems(String("data/items.xml"));
+    Profile::Instance()->SetCurrentSlot(0);
+    ASSERT_NE(game->PlaceSign(CellPos{5, 5}, u"Mine"), nullptr);
+    ASSERT_NE(game->PlaceSign(CellPos{9, 5}, u"Farm"), nullptr);
+    ASSERT_EQ(game->GetHud()->GetMarks().size(), 2u);
+    ASSERT_TRUE(game->SaveGame());
+    game->WaitForSaves();
+
+    game = Restart();
+    game->GetWorld()->LoadItems(String("data/items.xml"));
+    EXPECT_TRUE(game->GetHud()->GetMarks().empty());
+    ASSERT_TRUE(game->LoadSlot(false, -1));
+    EXPECT_EQ(game->GetHud()->GetMarks().size(), 2u);
+    WorldClock = 0.0f;
 }
 
 // A colony in the world: the main warehouse, dwarves, a dig job, creatures and a dug cell that the
