@@ -1,6 +1,7 @@
 // The running game's services for the quests and the event log, installed at program start.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -11,6 +12,25 @@
 
 namespace
 {
+// The log's clicks open their windows as the HUD's buttons do: a window whose screen is not built
+// yet closes at once and gives the game back, so that the player is never left paused in front of
+// a window that draws nothing.
+void OpenDiary(Game& game)
+{
+    const int32_t state = game.GetScreenState();
+    const uint8_t paused = game.Screens().GetPaused();
+    game.ShowDiary();
+    game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDiary, GameScreens::kScreenDiary, state, paused);
+}
+
+void OpenTechTree(Game& game)
+{
+    const int32_t state = game.GetScreenState();
+    const uint8_t paused = game.Screens().GetPaused();
+    game.ShowTechTree(false, true);
+    game.Screens().CloseScreenNotBuilt(GameScreens::kSlotTechTree, GameScreens::kScreenTechTree, state, paused);
+}
+
 // Opens the diary when due. The diary opens on its first page until the menus grow its pages.
 class DiaryNotify final : public INotify
 {
@@ -19,7 +39,7 @@ public:
     void Fire() override
     {
         if (m_game)
-            m_game->ShowDiary();
+            OpenDiary(*m_game);
     }
     bool Equals(const INotify& other) const override
     {
@@ -59,13 +79,14 @@ public:
     void ShowTechTree() override
     {
         if (Game* game = Game::InstanceIfExists())
-            game->ShowTechTree(false, true);
+            OpenTechTree(*game);
     }
     void ShowShop() override
     {
         if (Game* game = Game::InstanceIfExists())
             game->ShowShop();
     }
+    bool TechText(uint32_t hash, std::string& out) const override { return Reciper::TechText(hash, out); }
     bool IsCameraAnimating() const override
     {
         Game* game = Game::InstanceIfExists();
