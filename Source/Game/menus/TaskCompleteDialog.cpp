@@ -2,8 +2,8 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 
 #include "Source/Game/render/Sounds.h"
-#include "core/HashString.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/HashString.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
