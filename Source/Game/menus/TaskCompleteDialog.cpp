@@ -54,11 +54,22 @@ void TaskCompleteDialog::SetShown(bool shown)
     Dialog::SetShown(shown);
     if (shown && m_task)
         m_task->SetShown(true);
-    if (!shown && wasShown && m_task && !m_paid)
-    {
-        m_paid = true;
-        m_task->GetAward().Give();
-    }
+    if (!shown && wasShown)
+        Pay();
+}
+
+int32_t TaskCompleteDialog::Hide()
+{
+    Pay();
+    return Dialog::Hide();
+}
+
+void TaskCompleteDialog::Pay()
+{
+    if (!m_task || m_paid)
+        return;
+    m_paid = true;
+    m_task->GetAward().Give();
 }
 
 uint32_t TaskCompleteDialog::OnRequest(const engRequest& request)

@@ -24,6 +24,9 @@ public:
     // Showing fills the window from the task and marks the task shown; hiding the window once
     // shown hands out the award, once.
     void SetShown(bool shown) override;
+    // The game's way to close the window after a result: the award is handed out (once), then
+    // the window hides as every dialog does.
+    int32_t Hide() override;
     // The release of "voduv_tree" answers "voduv_tree"; the rest goes by the base rules.
     uint32_t OnRequest(const engRequest& request) override;
     // The window has its layout in the game's data.
@@ -32,6 +35,7 @@ public:
 
 private:
     void Fill();
+    void Pay();
 
     Ref<QuestInstance> m_task;
     bool m_paid = false;

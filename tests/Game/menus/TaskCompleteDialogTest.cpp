@@ -80,6 +80,15 @@ TEST_F(TaskCompleteDialogTest, ShowingFillsTheTextsAndTheFirstTwoAwardsAndHiding
     dialog.SetShown(false);
     EXPECT_EQ(Stock("coal"), 3) << "paid once";
 
+    // The game closes the window after its result with Hide.
+    TaskCompleteDialog closed(Task(R"(<awards exp="5" resources="wood-2"/>)").Get());
+    closed.SetShown(true);
+    closed.Hide();
+    EXPECT_TRUE(closed.IsAwardPaid());
+    EXPECT_EQ(Stock("wood"), 7);
+    closed.Hide();
+    EXPECT_EQ(Stock("wood"), 7) << "paid once";
+
     TaskCompleteDialog single(Task(R"(<awards exp="5" resources="coal-1"/>)").Get());
     single.SetShown(true);
     EXPECT_TRUE(Object(single, "a1")->IsVisible());
