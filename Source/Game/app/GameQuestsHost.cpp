@@ -2,6 +2,7 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -68,9 +69,13 @@ public:
             NotifyManager::Instance()->Add(
                 Ref<INotify>(new Notify<FastPanelDialog>(hud, &FastPanelDialog::UpdateQuestCount, 0.0f)), false);
     }
-    // The tutorials by name ("first_task") and by task-completed trigger: the tutorial list of
-    // "data/tutorial.xml" comes with the menus; until then no tutorial of that name exists, so
-    // nothing starts (the neutral answers).
+    // The tutorials by name ("first_task") and by task-completed trigger, through the tutorial
+    // window's own starts.
+    void ShowTutorial(const char* name) override { TutorialDialog::StartByName(name ? name : ""); }
+    void StartTutorialOnTaskCompleted(const std::string& taskName) override
+    {
+        TutorialDialog::StartOnTaskCompleted(taskName);
+    }
     void ShowDiary(int32_t page, float delay) override
     {
         if (Game* game = Game::InstanceIfExists())
