@@ -163,8 +163,7 @@ TEST(QuestPlaythrough, TheFirstTaskStartsOnTheFirstStoneFinishesWithItsWindowAnd
 {
     testsupport::TempDir home;
     const fs::path file = fs::path(home.Path()) / "quest.txt";
-    const pid_t child =
-        playsupport::StartApp(home.Path(), file, [] { return std::make_unique<QuestPlayApp>(); });
+    const pid_t child = playsupport::StartApp(home.Path(), file, [] { return std::make_unique<QuestPlayApp>(); });
     ASSERT_EQ(playsupport::WaitChild(child), 0);
     const std::vector<std::string> lines = playsupport::ReadLines(file);
     std::string all;
