@@ -32,6 +32,14 @@ void OpenTechTree(Game& game)
     game.Screens().CloseScreenNotBuilt(GameScreens::kSlotTechTree, GameScreens::kScreenTechTree, state, paused);
 }
 
+void OpenShop(Game& game)
+{
+    const int32_t state = game.GetScreenState();
+    const uint8_t paused = game.Screens().GetPaused();
+    game.ShowShop();
+    game.Screens().CloseScreenNotBuilt(GameScreens::kSlotShop, GameScreens::kScreenShop, state, paused);
+}
+
 // Opens the diary when due. The diary opens on its first page until the menus grow its pages.
 class DiaryNotify final : public INotify
 {
@@ -89,7 +97,7 @@ public:
     void ShowShop() override
     {
         if (Game* game = Game::InstanceIfExists())
-            game->ShowShop();
+            OpenShop(*game);
     }
     bool TechText(uint32_t hash, std::string& out) const override { return Reciper::TechText(hash, out); }
     bool IsCameraAnimating() const override

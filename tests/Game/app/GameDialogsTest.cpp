@@ -565,11 +565,12 @@ TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatRelea
 TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
 {
     // A click of the task or creature entry opens the diary a moment later, a click of the
-    // technology entry the tree; neither screen is built yet, so neither may leave the game paused
-    // in front of a window that draws nothing.
+    // technology entry the tree, one of a hero entry the shop; none of these screens is built yet,
+    // so none may leave the game paused in front of a window that draws nothing.
     const std::function<void()> opens[] = {
         [] { QuestsHost::Get().ShowDiary(0, 0.1f); },
         [] { QuestsHost::Get().ShowTechTree(); },
+        [] { QuestsHost::Get().ShowShop(); },
     };
     for (const std::function<void()>& open : opens)
     {
@@ -579,6 +580,7 @@ TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
         EXPECT_FALSE(game->IsPaused());
         EXPECT_EQ(game->GetDialog(Game::kSlotDiary), nullptr);
         EXPECT_EQ(game->GetDialog(Game::kSlotTechTree), nullptr);
+        EXPECT_EQ(game->GetDialog(Game::kSlotShop), nullptr);
         EXPECT_TRUE(game->GetHud()->IsShown());
     }
 }
