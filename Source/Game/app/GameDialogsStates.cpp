@@ -490,7 +490,13 @@ bool Game::UpdateCampaignState(float raw)
         if (m_hud)
             m_hud->MarkRefresh();
         if (result == kVoduvTree)
+        {
+            // As from the HUD's button: a tree whose screen is not built yet closes at once.
+            const int32_t state = m_screens.GetScreenState();
+            const uint8_t paused = m_screens.GetPaused();
             ShowTechTree(false, true);
+            m_screens.CloseScreenNotBuilt(kSlotTechTree, kScreenTechTree, state, paused);
+        }
         return true;
     }
     case kScreenLevelChoice:

@@ -1,6 +1,8 @@
 // The running game's services for the quests and the event log, installed at program start.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -11,6 +13,33 @@
 
 namespace
 {
+// The log's clicks open their windows as the HUD's buttons do: a window whose screen is not built
+// yet closes at once and gives the game back, so that the player is never left paused in front of
+// a window that draws nothing.
+void OpenDiary(Game& game)
+{
+    const int32_t state = game.GetScreenState();
+    const uint8_t paused = game.Screens().GetPaused();
+    game.ShowDiary();
+    game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDiary, GameScreens::kScreenDiary, state, paused);
+}
+
+void OpenTechTree(Game& game)
+{
+    const int32_t state = game.GetScreenState();
+    const uint8_t paused = game.Screens().GetPaused();
+    game.ShowTechTree(false, true);
+    game.Screens().CloseScreenNotBuilt(GameScreens::kSlotTechTree, GameScreens::kScreenTechTree, state, paused);
+}
+
+void OpenShop(Game& game)
+{
+    const int32_t state = game.GetScreenState();
+    const uint8_t paused = game.Screens().GetPaused();
+    game.ShowShop();
+    game.Screens().CloseScreenNotBuilt(GameScreens::kSlotShop, GameScreens::kScreenShop, state, paused);
+}
+
 // Opens the diary when due. The diary opens on its first page until the menus grow its pages.
 class DiaryNotify final : public INotify
 {
@@ -19,7 +48,7 @@ public:
     void Fire() override
     {
         if (m_game)
-            m_game->ShowDiary();
+            OpenDiary(*m_game);
     }
     bool Equals(const INotify& other) const override
     {
@@ -48,9 +77,13 @@ public:
             NotifyManager::Instance()->Add(
                 Ref<INotify>(new Notify<FastPanelDialog>(hud, &FastPanelDialog::UpdateQuestCount, 0.0f)), false);
     }
-    // The tutorials by name ("first_task") and by task-completed trigger: the tutorial list of
-    // "data/tutorial.xml" comes with the menus; until then no tutorial of that name exists, so
-    // nothing starts (the neutral answers).
+    // The tutorials by name ("first_task") and by task-completed trigger, through the tutorial
+    // window's own starts.
+    void ShowTutorial(const char* name) override { TutorialDialog::StartByName(name ? name : ""); }
+    void StartTutorialOnTaskCompleted(const std::string& taskName) override
+    {
+        TutorialDialog::StartOnTaskCompleted(taskName);
+    }
     void ShowDiary(int32_t page, float delay) override
     {
         if (Game* game = Game::InstanceIfExists())
@@ -59,13 +92,14 @@ public:
     void ShowTechTree() override
     {
         if (Game* game = Game::InstanceIfExists())
-            game->ShowTechTree(false, true);
+            OpenTechTree(*game);
     }
     void ShowShop() override
     {
         if (Game* game = Game::InstanceIfExists())
-            game->ShowShop();
+            OpenShop(*game);
     }
+    bool TechText(uint32_t hash, std::string& out) const override { return Reciper::TechText(hash, out); }
     bool IsCameraAnimating() const override
     {
         Game* game = Game::InstanceIfExists();

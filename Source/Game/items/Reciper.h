@@ -92,6 +92,9 @@ public:
     // The lines it could not use are told once under the file's name.
     void ReadTechLocale(const std::string& text, const std::string& language, std::string_view file);
     void RefreshTechTitles();
+    // The technology text table: the title read for the hashed key. False (and out unchanged)
+    // when the table has no title for it.
+    static bool TechText(uint32_t keyHash, std::string& out);
     // Appends the rows of a technology table to the levels (the library nodes come first). The
     // lines it could not use are told once under the file's name, and a table whose cells give no
     // technology a recipe is an error.

@@ -89,6 +89,16 @@ std::map<uint32_t, std::pair<String, String>>& Reciper::Locale()
 
 uint32_t Reciper::QuestNumber() { return RandomQuestNumber(); }
 
+bool Reciper::TechText(uint32_t keyHash, std::string& out)
+{
+    // A node without a title of its own is entered with an empty one; that is no text.
+    const auto found = Locale().find(keyHash);
+    if (found == Locale().end() || found->second.second.empty())
+        return false;
+    out = found->second.second.c_str();
+    return true;
+}
+
 void Reciper::ClearTechTree()
 {
     for (std::vector<TechNode>& level : m_levels)

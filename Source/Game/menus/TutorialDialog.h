@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 
 #include <cstdint>
+#include <string>
 
 class TutorialDialog : public Dialog
 {
@@ -23,6 +24,21 @@ public:
     // calls are only counted.
     static void ResetAll() { ++s_resets; }
     static int GetResetCount() { return s_resets; }
+    // Starts the named tutorial unless the player saw it or switched tutorials off; false when
+    // none starts. Stand-in until the menus load the tutorial list: no tutorial of any name exists,
+    // so none starts (the running game's own start window stands apart, Game::ShowTutorial).
+    static bool StartByName(const std::string& name)
+    {
+        (void)name;
+        return false;
+    }
+    // Starts the first tutorial whose task-completed trigger is the task's name; false when none
+    // starts. Stand-in as above: without the list no tutorial has a trigger.
+    static bool StartOnTaskCompleted(const std::string& taskName)
+    {
+        (void)taskName;
+        return false;
+    }
     // The layout name of the window the running tutorial is bound to; empty while no tutorial
     // runs (none is bound until the tutorials come). The inventory refuses to close over its own.
     static const String& GetBoundLayout() { return s_boundLayout; }

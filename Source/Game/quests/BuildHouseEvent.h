@@ -14,7 +14,7 @@ public:
     BuildHouseEvent(House* room, const vec2i& cell) : InfoEvent(kKind, cell), m_room(room) {}
 
     House* GetRoom() const { return m_room.Get(); }
-    bool IsValid() const { return m_room && m_room->built; }
+    bool IsValid() const override { return m_room && m_room->built; }
     // Two notices of one room are the same notice.
     bool Equals(const InfoEvent& other) const override
     {

@@ -85,6 +85,8 @@ public:
     bool HasDiscardMark() const { return m_discard != 0; }
     void SetDiscardMark(bool on) { m_discard = on ? 1 : 0; }
     bool PreparesAwards() const { return m_prepareAwards != 0; }
+    // Cleared by the recipe book on its tasks, whose award is a fixed experience.
+    void SetPrepareAwards(bool on) { m_prepareAwards = on ? 1 : 0; }
     int32_t GetRecipe() const { return m_recipe; }
     void SetRecipe(int32_t recipe) { m_recipe = recipe; }
     bool ActivatesOnProgress() const { return m_activateOnProgress != 0; }

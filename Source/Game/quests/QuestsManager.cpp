@@ -324,6 +324,8 @@ QuestInstance* QuestsManager::StartGeneratedTask(const RecipeQuest& quest)
     task->SetTexts(quest.title.c_str(), quest.description.c_str());
     task->RebuildTexts();
     task->SetRecipe(quest.linkedRecipe);
+    // The book's tasks pay the fixed experience it gives them; activation completes no award.
+    task->SetPrepareAwards(false);
     task->GetAward().SetExperience(quest.setting);
     for (const RecipeQuest::Requirement& requirement : quest.requirements)
         task->AddRequirement(MakeRequirement(requirement));

@@ -1,5 +1,5 @@
 // What the block world reports to the quests: integer-coded game events with their flat values
-// (a block built or dug, a resource dug) and the automatic step on every fifth dug block. The
+// (a block built or dug, a resource dug, food laid on a table) and the automatic step on every fifth dug block. The
 // quests install their receivers at program start; without them the reports go nowhere.
 #pragma once
 
@@ -11,6 +11,7 @@ namespace WorldQuestEvents
 // The codes the world raises (the quests' event codes) and the dug blocks between two steps.
 constexpr int32_t kDigBlock = 0;
 constexpr int32_t kBuildBlock = 1;
+constexpr int32_t kFoodToTable = 4;
 constexpr int32_t kDigResource = 10;
 constexpr int32_t kStepBlocks = 5;
 

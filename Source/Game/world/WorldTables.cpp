@@ -1,6 +1,7 @@
 // Resources laid on tables in small piles, and the player using a cell: doors, the animal trap and
 // the static portal standing there, and the crasher-mode cheat.
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldQuestEvents.h"
 
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
@@ -8,7 +9,6 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
@@ -23,8 +23,6 @@ namespace
 {
 // The state value of an entity lying in a pile.
 constexpr int32_t kPileState = 76;
-// The quest event of a resource laid on a table.
-constexpr int32_t kLaidOnTableEvent = 4;
 constexpr int32_t kFirstRowLength = 5;
 
 // How many items a table of the "table" value holds.
@@ -112,8 +110,7 @@ bool World::PlaceOnTable(const CellPos& cell, int32_t resourceIndex)
             entity->GetSizeRect().SetSize(third, third);
             ChangeResourceStock(resourceIndex, -1, true);
             pile.push_back(entity);
-            if (QuestsManager* quests = QuestsManager::InstanceIfExists())
-                quests->OnEvent(kLaidOnTableEvent, {});
+            WorldQuestEvents::Report(WorldQuestEvents::kFoodToTable, {});
             laid = true;
         }
     LayOutPile(pile, cell, m_grid.cellSize);

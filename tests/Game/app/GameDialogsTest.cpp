@@ -10,6 +10,7 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestInstance.h"
+#include "Source/Game/quests/QuestsHost.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -552,8 +553,35 @@ TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatRelea
         else
         {
             EXPECT_EQ(game->GetDialog(Game::kSlotTaskComplete), nullptr);
-            EXPECT_EQ(game->GetScreenState(), Game::kScreenTechTree) << "voduv_tree opens the technology tree";
+            // voduv_tree opens the technology tree, whose screen is not built yet: as from the
+            // HUD's button it closes at once and play goes on.
+            EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+            EXPECT_EQ(game->GetDialog(Game::kSlotTechTree), nullptr);
+            EXPECT_FALSE(game->IsPaused());
         }
+    }
+}
+
+TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
+{
+    // A click of the task or creature entry opens the diary a moment later, a click of the
+    // technology entry the tree, one of a hero entry the shop; none of these screens is built yet,
+    // so none may leave the game paused in front of a window that draws nothing.
+    const std::function<void()> opens[] = {
+        [] { QuestsHost::Get().ShowDiary(0, 0.1f); },
+        [] { QuestsHost::Get().ShowTechTree(); },
+        [] { QuestsHost::Get().ShowShop(); },
+    };
+    for (const std::function<void()>& open : opens)
+    {
+        open();
+        NotifyManager::Instance()->Update(0.2f);
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+        EXPECT_FALSE(game->IsPaused());
+        EXPECT_EQ(game->GetDialog(Game::kSlotDiary), nullptr);
+        EXPECT_EQ(game->GetDialog(Game::kSlotTechTree), nullptr);
+        EXPECT_EQ(game->GetDialog(Game::kSlotShop), nullptr);
+        EXPECT_TRUE(game->GetHud()->IsShown());
     }
 }
 

@@ -259,6 +259,12 @@ TEST_F(TechTreeTest, BuildingReadsTheLevelsTableOrTheDefaultAfterTheLibraryNodes
     book->Init();
     EXPECT_EQ(Node(1, 0).key.Text(), String("own"));
     EXPECT_EQ(Node(1, 0).title, String("Own"));
+    // The quests' texts read the same table by the key's hash.
+    std::string text;
+    EXPECT_TRUE(Reciper::TechText(HashName("own"), text));
+    EXPECT_EQ(text, "Own");
+    EXPECT_FALSE(Reciper::TechText(HashName("nothing"), text));
+    EXPECT_EQ(text, "Own") << "a miss leaves the text as it was";
     // A template that leaves the data folder is not read.
     services.texts["params/techTreeTemplate"] = "../mine";
     book->Init();

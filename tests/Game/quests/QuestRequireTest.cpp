@@ -341,7 +341,7 @@ TEST_F(QuestRequireTest, AvailabilityFollowsTheRecipesOfTheListedThings)
     EXPECT_TRUE(QuestRequire::AnyBlockAvailable({}));
 }
 
-TEST(ShippedQuests, EveryRequirementIsAKindAndEveryAwardNamesAResource)
+TEST(ShippedQuests, EveryRequirementIsAKindEveryTextAKeyAndEveryAwardNamesAResource)
 {
     const char* source = std::getenv("QM_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -355,6 +355,12 @@ TEST(ShippedQuests, EveryRequirementIsAKindAndEveryAwardNamesAResource)
     for (engXmlNode r = resources.GetRoot().GetChild("resource"); r.IsValid(); r = r.GetNextNamed("resource"))
         if (const char* n = r.GetAttributeText("name"))
             names.insert(n);
+    engXml local;
+    ASSERT_TRUE(local.Parse(readText("local.xml").c_str()));
+    std::set<std::string> keys;
+    for (engXmlNode text = local.GetRoot().GetFirstChild(); text.IsValid(); text = text.GetNext())
+        if (const char* key = text.GetName())
+            keys.insert(key);
     engXml quests;
     ASSERT_TRUE(quests.Parse(readText("quests.xml").c_str()));
     int count = 0;
@@ -364,6 +370,14 @@ TEST(ShippedQuests, EveryRequirementIsAKindAndEveryAwardNamesAResource)
         const std::string name = attribute ? attribute : "";
         for (engXmlNode r = q.GetChild("require").GetFirstChild(); r.IsValid(); r = r.GetNext())
             EXPECT_TRUE(QuestRequire::Create(HashName(r.GetName()))) << name << ": " << r.GetName();
+        // Titles and descriptions are string-table keys, each one in the English table.
+        for (const char* text : {"title", "desc"})
+        {
+            const char* value = q.GetAttributeText(text);
+            ASSERT_TRUE(value && value[0] == '%') << name << ": " << text;
+            EXPECT_TRUE(keys.count(std::string(value + 1))) << name << ": " << value;
+        }
+        EXPECT_EQ(q.GetAttributeText("tech"), nullptr) << name << ": the file's tasks start by their order";
         const engXmlNode awards = q.GetChild("awards");
         ASSERT_TRUE(awards.IsValid()) << name;
         for (const String& entry : XmlParam::GetStringList(awards, "resources", ','))

@@ -210,10 +210,15 @@ TEST_F(QuestsManagerTest, TheRecipeBooksTasksCountCraftsAndOpenTheirRecipe)
     quest.linkedRecipe = Named("rc").index;
     quest.setting = 20;
     quest.requirements = {{RecipeQuest::Require::Craft, {Res("coal")}, 2}};
+    // An opened recipe that a file task's award could draw from.
+    Recipe& opened = Named("rc");
+    opened.SetEnabled(true);
+    opened.treeOpened = opened.allowed = true;
     QuestInstance* task = quests->StartGeneratedTask(quest);
     ASSERT_TRUE(task->IsActive());
     EXPECT_FALSE(task->IsAutoCandidate());
     EXPECT_EQ(task->GetAward().GetExperience(), 20);
+    EXPECT_TRUE(task->GetAward().GetResources().empty()) << "the book's tasks pay their fixed experience only";
     EXPECT_TRUE(quests->IsRecipeTaskActive(Named("rc").index));
     quests->OnEvent(2, {Res("stone")});
     quests->OnEvent(2, {Res("coal")});
