@@ -59,10 +59,7 @@ void FlyAwayer::Update(float dt)
     m_motion.UpdateAnimations(dt);
 }
 
-bool FlyAwayer::IsFinished() const
-{
-    return m_removal || m_motion.IsEmptied() || (m_limited && m_lifetime <= 0.0f);
-}
+bool FlyAwayer::IsFinished() const { return m_removal || m_motion.IsEmptied() || (m_limited && m_lifetime <= 0.0f); }
 
 float FlyAwayer::GetAlpha() const
 {
@@ -108,7 +105,8 @@ vec2f FlyAwayer::GetIconCentre(const vec2f& screen, float textWidth, float lineH
         const vec2i size = IconPictureSize(GetIcon());
         m_imageSize = static_cast<float>(std::max(size.x, size.y));
     }
-    return vec2f(screen.x + m_imageSize * 0.5f + textWidth * kTextScale, screen.y + lineHeight * kTextScale * 0.5f + 4.0f);
+    return vec2f(screen.x + m_imageSize * 0.5f + textWidth * kTextScale,
+                 screen.y + lineHeight * kTextScale * 0.5f + 4.0f);
 }
 
 vec2f FlyAwayer::GetIconDrawSize(float zoom)

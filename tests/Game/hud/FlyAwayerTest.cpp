@@ -100,7 +100,7 @@ TEST_F(FlyAwayerIconTest, AnIconTakesItsLargerSideAndIsScaledSoItsShorterSideFit
         vec2f drawn;
         float centreX;
     } cases[] = {
-        {0.0f, true, 1.0f, vec2f(64.0f, 32.0f), 100.0f + 16.0f + 50.0f * 0.4f}, // 32 from the picture
+        {0.0f, true, 1.0f, vec2f(64.0f, 32.0f), 100.0f + 16.0f + 50.0f * 0.4f},   // 32 from the picture
         {20.0f, false, 2.0f, vec2f(40.0f, 20.0f), 100.0f + 10.0f + 50.0f * 0.4f}, // caller's 20, no zoom
         {20.0f, true, 2.0f, vec2f(80.0f, 40.0f), 100.0f + 10.0f + 50.0f * 0.4f},  // zoomed
     };
