@@ -29,7 +29,9 @@ TaskPresets* PanelPresets()
 class PanelQuietRefresh
 {
 public:
-    explicit PanelQuietRefresh(engLayout* layout) : m_layout(layout), m_before(layout ? layout->GetRequestCount() : 0) {}
+    explicit PanelQuietRefresh(engLayout* layout) : m_layout(layout), m_before(layout ? layout->GetRequestCount() : 0)
+    {
+    }
     ~PanelQuietRefresh()
     {
         if (!m_layout)
@@ -67,8 +69,8 @@ int32_t UserPresetCount(const TaskPresets* presets)
 
 TaskPriorityPanel::TaskPriorityPanel(engLayout* layout) : m_layout(layout)
 {
-    auto* timer = new engCallMethodTimer<TaskPriorityPanel>(HashString(kTimerName), this,
-                                                            &TaskPriorityPanel::UpdateDwarfList);
+    auto* timer =
+        new engCallMethodTimer<TaskPriorityPanel>(HashString(kTimerName), this, &TaskPriorityPanel::UpdateDwarfList);
     engTimerManager::Instance()->StartTimer(timer, kTimerPeriod, 0, true);
 }
 

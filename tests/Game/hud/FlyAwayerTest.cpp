@@ -12,7 +12,7 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 
 // Runs the text in frames of dt until the total time.
-void Advance(FlyAwayer& text, float total, float dt = 0.01f)
+void AdvanceFlight(FlyAwayer& text, float total, float dt = 0.01f)
 {
     for (float t = 0.0f; t + dt * 0.5f < total; t += dt)
         text.Update(dt);
@@ -34,13 +34,13 @@ TEST(FlyAwayerTest, TheTextRisesOrSinksSixtyPixelsAndFadesAfterFourTenths)
         text->SetText(u"- 4", c.up);
         EXPECT_EQ(text->GetText(), String("- 4"));
         EXPECT_EQ(text->IsGain(), c.up);
-        Advance(*text, 0.4f);
+        AdvanceFlight(*text, 0.4f);
         EXPECT_FLOAT_EQ(text->GetAlpha(), 1.0f) << "opaque until the fade starts";
         EXPECT_NEAR(text->GetOffset().y, c.sign * 60.0f * std::sin(0.4f * kPi / 2.0f), 0.5f);
         EXPECT_NEAR(text->GetCurrentPosition().x, 100.0f, 1e-4f);
-        Advance(*text, 0.3f);
+        AdvanceFlight(*text, 0.3f);
         EXPECT_NEAR(text->GetAlpha(), 0.5f, 0.03f) << "half of the 0.6 s fade";
-        Advance(*text, 0.3f);
+        AdvanceFlight(*text, 0.3f);
         EXPECT_FLOAT_EQ(text->GetAlpha(), 0.0f);
         EXPECT_NEAR(text->GetOffset().y, c.sign * 60.0f, 1e-3f);
         // The sum of the frames may fall a hair short of 1 s: one more frame ends both tweens.

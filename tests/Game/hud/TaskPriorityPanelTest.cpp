@@ -32,8 +32,9 @@ std::string DwarfGroups()
 {
     std::string text;
     for (int i = 0; i < 9; ++i)
-        text += R"(<obj class="group" name="eq_dwarf_row" var="eq_dwarf_row" center="120|)" + std::to_string(i * 20) +
-                R"(" size="140|16"><obj class="image" name="eq_dwarf" var="eq_dwarf" center="0|0" size="14|14" visible="0"/></obj>)";
+        text +=
+            R"(<obj class="group" name="eq_dwarf_row" var="eq_dwarf_row" center="120|)" + std::to_string(i * 20) +
+            R"(" size="140|16"><obj class="image" name="eq_dwarf" var="eq_dwarf" center="0|0" size="14|14" visible="0"/></obj>)";
     return text;
 }
 
@@ -137,7 +138,8 @@ void TaskPriorityPanelTest::hover(engLayoutObject* object, bool over)
     engLayout* owner = object->GetLayout();
     const vec2f centre = object->GetWorldPosition();
     owner->HandleInput(engLayoutObject::kMove,
-                       over ? vec2i(static_cast<int32_t>(centre.x), static_cast<int32_t>(centre.y)) : vec2i(-500, -500));
+                       over ? vec2i(static_cast<int32_t>(centre.x), static_cast<int32_t>(centre.y))
+                            : vec2i(-500, -500));
 }
 } // namespace
 
