@@ -3,8 +3,8 @@
 // resource's panel with its technology bar, and the crafting table (VoduvTablePanel) that recipes
 // are filled, crafted and taken apart on. Items are dragged between the grid, the table, the HUD's
 // quick slots and the character window; crafted products and taken-apart ingredients fly as icons.
-// F2 switches the recipe editor: 0 to 6 set the workplace, + and - the produce count, G the next
-// group, S writes the recipe.
+// In debug mode Ctrl+E switches the recipe editor: Ctrl with 0 to 6 sets the workplace, 1 to 5 the
+// group, keypad + and - the produce count, Ctrl+S writes the recipe and H lists these keys.
 // Stand-ins: the warehouse exchange and gifts of a network game (their buttons stay hidden), the
 // dwarves' delivery counts (a cell's free count is the stock) and dismantle orders (none).
 #pragma once
@@ -231,8 +231,10 @@ private:
     static vec2f Rounded(const vec2f& point);
     void DiscardRequests() const { GetLayout()->ClearRequests(); }
     void RefreshTable();
-    // True when the key is one of the editor's.
-    bool OnEditorKey(int32_t key);
+    // True when the key is one of the editor's (with or without Ctrl held).
+    bool OnEditorKey(int32_t key, bool ctrl);
+    // Debug mode, Ctrl+C: the selection's recipe opens its technology in a technology-tree game.
+    void OpenSelectedTechnology();
 
     bool m_refreshRequested = true;
     bool m_techInfoDirty = false;

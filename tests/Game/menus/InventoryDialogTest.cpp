@@ -9,8 +9,10 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "framework/engFontManager.h"
+#include "framework/engInput.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutText.h"
@@ -475,25 +477,83 @@ TEST_F(InventoryDialogTest, CloseIsRefusedWhileTheInventoryTutorialRuns)
     EXPECT_TRUE(dialog->IsClosed());
 }
 
-TEST_F(InventoryDialogTest, F2SwitchesTheEditorAndOnlyThenDoItsKeysChangeTheRecipe)
+TEST_F(InventoryDialogTest, CtrlEInDebugModeSwitchesTheEditorAndOnlyThenDoItsKeysChangeTheRecipe)
 {
     Messager::Instance();
+    Messager::Clear();
     dialog->CheckCell(0);
     dialog->GetTable()->SelectRecipe(Named("wall").index, true);
-    dialog->OnKey(0xBB, true);
-    EXPECT_EQ(Named("wall").produceCount, 1) << "no editor, no change";
-    dialog->OnKey(0x71, true);
+    const auto press = [this](int32_t key, bool ctrl) {
+        engInput::Instance()->ctrl = ctrl ? 1 : 0;
+        const bool taken = dialog->OnKey(key, true);
+        engInput::Instance()->ctrl = 0;
+        return taken;
+    };
+    // E without Ctrl, or with Ctrl outside debug mode, changes nothing and posts nothing.
+    DebugMode::Set(false);
+    press('E', false);
+    press('E', true);
+    EXPECT_FALSE(dialog->IsEditorMode());
+    EXPECT_TRUE(Messager::GetLines().empty());
+    // With the editor off its keys do nothing.
+    for (const int32_t key : {0x6B, 0x6D, int32_t{'H'}})
+        press(key, false);
+    press('S', true);
+    EXPECT_EQ(Named("wall").produceCount, 1);
+    EXPECT_TRUE(Messager::GetLines().empty());
+
+    DebugMode::Set(true);
+    press('E', false);
+    EXPECT_FALSE(dialog->IsEditorMode()) << "Ctrl is needed";
+    EXPECT_TRUE(press('E', true));
     EXPECT_TRUE(dialog->IsEditorMode());
     EXPECT_TRUE(Element("editor_mode")->IsVisible());
-    EXPECT_TRUE(dialog->OnKey(0xBB, true)) << "the editor's keys are its own";
-    dialog->OnKey('4', true);
-    dialog->OnKey('G', true);
-    EXPECT_FALSE(dialog->OnKey('Q', true));
-    EXPECT_EQ(Named("wall").produceCount, 2);
-    EXPECT_EQ(Named("wall").group, 2) << "the next group after the file's 1";
-    EXPECT_EQ(Named("wall").workplace, Prop_smithy);
-    dialog->OnKey(0x71, true);
+    ASSERT_FALSE(Messager::GetLines().empty());
+    EXPECT_EQ(Messager::GetLines().back().text, String("Recipe editor enabled"));
+    EXPECT_EQ(Messager::GetLines().back().id, -1);
+
+    const struct
+    {
+        int32_t key;
+        bool ctrl;
+        int32_t workplace;
+        int32_t group;
+        int32_t produce;
+    } cases[] = {
+        {'3', false, 0, 3, 1},              // a number alone sets the group
+        {'3', true, Prop_lab, 3, 1},        // with Ctrl the workplace
+        {'1', true, Prop_smithy, 3, 1},     //
+        {'6', true, Prop_millstone, 3, 1},  //
+        {'6', false, Prop_millstone, 3, 1}, // 6 alone: nothing
+        {'0', true, 0, 3, 1},               // no needs
+        {0x6B, false, 0, 3, 2},             // keypad plus
+        {0x6B, true, 0, 3, 3},
+        {0x6D, false, 0, 3, 2}, // keypad minus
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.key) + (c.ctrl ? " with Ctrl" : ""));
+        press(c.key, c.ctrl);
+        EXPECT_EQ(Named("wall").workplace, c.workplace);
+        EXPECT_EQ(Named("wall").group, c.group);
+        EXPECT_EQ(Named("wall").produceCount, c.produce);
+    }
+    EXPECT_FALSE(press('Q', false));
+    // H lists the twelve help lines.
+    const size_t before = Messager::GetLines().size();
+    press('H', false);
+    EXPECT_EQ(Messager::GetLines().size(), before + 12);
+    // The switch stays on when debug mode goes off, but only debug mode switches it.
+    DebugMode::Set(false);
+    press('E', true);
+    EXPECT_TRUE(dialog->IsEditorMode());
+    press('3', false);
+    EXPECT_EQ(Named("wall").group, 3);
+    DebugMode::Set(true);
+    press('E', true);
     EXPECT_FALSE(dialog->IsEditorMode());
+    EXPECT_EQ(Messager::GetLines().back().text, String("Recipe editor disabled"));
+    DebugMode::Set(false);
 }
 
 TEST_F(InventoryDialogTest, AFrameDrawsSmallIconsAtTheirSizeAndFitsLargeOnes)
