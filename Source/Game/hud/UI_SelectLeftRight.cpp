@@ -117,10 +117,9 @@ void UI_SelectLeftRight::RegisterListeners()
     m_enabled = true;
     AddGlobalEventListener(
         HashString(m_selectEvent.c_str()),
-        GlobalEventListener{
-            new Container<UI_SelectLeftRight, void(const std::string&, int, uint32_t)>(
-                this, &UI_SelectLeftRight::OnSelectEvent),
-            this});
+        GlobalEventListener{new Container<UI_SelectLeftRight, void(const std::string&, int, uint32_t)>(
+                                this, &UI_SelectLeftRight::OnSelectEvent),
+                            this});
     AddGlobalEventListener(
         HashString("ui_enable"),
         GlobalEventListener{new Container<UI_SelectLeftRight, void(bool)>(this, &UI_SelectLeftRight::OnEnable), this});
@@ -137,7 +136,8 @@ UIItem UI_SelectLeftRight::GetCurrent() const
 
 void UI_SelectLeftRight::RaiseChange() const
 {
-    SendGlobalEvent(HashString(m_changeEvent.c_str()), Arguments3<std::string, int, UIItem>(m_name, m_index, GetCurrent()));
+    SendGlobalEvent(HashString(m_changeEvent.c_str()),
+                    Arguments3<std::string, int, UIItem>(m_name, m_index, GetCurrent()));
 }
 
 int32_t UI_SelectLeftRight::GetValue() const

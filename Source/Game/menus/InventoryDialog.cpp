@@ -14,6 +14,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -219,12 +220,8 @@ void InventoryDialog::RefreshPage()
                 ClearCell(cells->GetChild(k));
         }
     }
-    if (engLayoutObject* gift = Element("gift"))
-    {
-        gift->SetVisible(GameSession::IsNetworkGame());
-        gift->SetEnabled(GameSession::IsNetworkGame() && m_selected != -1);
-    }
     UpdatePageButtons();
+    RefreshExchange();
     DiscardRequests();
     GetLayout()->Update(0.0f);
     SetVisibleOf("prev_page", false);
@@ -436,6 +433,7 @@ void InventoryDialog::Select(engLayoutObject* object)
     }
     UpdateTechInfo();
     UpdateUndoButton();
+    RefreshExchange();
 }
 
 void InventoryDialog::ClearSelectedPanel()
@@ -570,9 +568,21 @@ bool InventoryDialog::IsUnclickRequest(const engRequest& request) { return Reque
 uint32_t InventoryDialog::OnRequest(const engRequest& request)
 {
     engLayoutObject* sender = request.sender;
+    if (sender && RequestText(request, "click") && sender->IsHovered() &&
+        (Named(sender, "import") || Named(sender, "export")))
+        PressExchangeButton(Named(sender, "import") ? "import" : "export");
     if (sender && IsUnclickRequest(request) && sender->IsHovered())
     {
-        if (Named(sender, "counter"))
+        // The release over an exchange button moves one more unit, then ends the hold.
+        if (Named(sender, "import"))
+            ImportOne();
+        else if (Named(sender, "export"))
+            ExportOne();
+        else if (Named(sender, "clear_imports"))
+            ClearImports();
+        else if (Named(sender, "gift"))
+            GiveGift();
+        else if (Named(sender, "counter"))
             CycleMultiplier();
         else if (Named(sender, "next_page"))
             ChangePage(1);
@@ -592,6 +602,10 @@ uint32_t InventoryDialog::OnRequest(const engRequest& request)
             Craft();
         else if (Named(sender->GetParent(), "voduv_group"))
             PointAtMissingIngredient(sender);
+    }
+    if (IsUnclickRequest(request))
+    {
+        ReleaseExchangeButton();
         return 0;
     }
     if (request.id != engLayoutObject::kRequestCustom)
@@ -636,6 +650,8 @@ bool InventoryDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
 {
     m_pointer = vec2i(x, y);
     const vec2i point(x, y);
+    if (kind == engLayoutObject::kLeftUp)
+        ReleaseExchangeButton();
     if (kind == engLayoutObject::kLeftDown)
     {
         engLayoutObject* hittest = Element("hittest");
@@ -785,6 +801,7 @@ void InventoryDialog::Show()
     layout->SetPosition(vec2f(static_cast<float>(screen.x / 2) - std::floor(size.x * 0.5f + 0.5f),
                               static_cast<float>(screen.y / 2) - std::floor(size.y * 0.5f + 0.5f)));
     Dialog::Show();
+    HLK_ImportResourcesManager::Get().SetShippingDeferred(false);
     BuildGroups();
     if (s_currentGroup == -1)
     {
@@ -811,6 +828,7 @@ void InventoryDialog::Show()
 uint32_t InventoryDialog::Update(float dt)
 {
     AdvanceFlights(dt);
+    AdvanceExchangeHold(dt);
     for (InventoryCell& cell : m_cells)
     {
         if (!cell.emitter)
@@ -833,6 +851,7 @@ int32_t InventoryDialog::Hide()
 {
     m_table->ReturnResult(false);
     m_table->ClearGrid();
+    HandOverExchange();
     return Dialog::Hide();
 }
 

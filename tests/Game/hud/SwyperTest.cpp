@@ -147,7 +147,7 @@ TEST_F(SwyperTest, TheWheelZoomsAboutThePointerWithinItsLimits)
         {0.5f, 2.0f, -3, 0.9f * 0.9f * 0.9f}, // three notches out
         {0.5f, 2.0f, -30, 0.5f},              // the lower limit
         {0.5f, 2.0f, 2, 1.1111112f * 1.1111112f},
-        {0.5f, 2.0f, 40, 2.0f},               // the upper limit
+        {0.5f, 2.0f, 40, 2.0f}, // the upper limit
     };
     for (const auto& c : cases)
     {

@@ -64,10 +64,11 @@ protected:
         dir.Write("Layouts/host_setup.xml", kSetupLayout);
         dialog = Ref<Dialog>(new Dialog(String("host_setup")));
         layout = dialog->GetLayout();
-        AddGlobalEventListener(HashString("OnHostChange"),
-                               GlobalEventListener{new Container<SelectorHeard, void(const std::string&, int, const UIItem&)>(
-                                                       &heard, &SelectorHeard::OnChange),
-                                                   &heard});
+        AddGlobalEventListener(
+            HashString("OnHostChange"),
+            GlobalEventListener{new Container<SelectorHeard, void(const std::string&, int, const UIItem&)>(
+                                    &heard, &SelectorHeard::OnChange),
+                                &heard});
     }
     void TearDown() override
     {
@@ -85,8 +86,8 @@ protected:
     }
     UI_SelectLeftRight* Make(const std::vector<UIItem>& items, int32_t index)
     {
-        auto* control = new UI_SelectLeftRight(layout->FindObject("max_players"), items, index, "OnHostChange",
-                                               "RefreshHost");
+        auto* control =
+            new UI_SelectLeftRight(layout->FindObject("max_players"), items, index, "OnHostChange", "RefreshHost");
         dialog->AddUIElement(control);
         return control;
     }
@@ -101,8 +102,8 @@ protected:
     void Event(engLayoutObject* button, const char* event, bool over = true)
     {
         const vec2f at = button->GetWorldPosition();
-        layout->HandleInput(engLayoutObject::kMove, over ? vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y))
-                                                         : vec2i(-500, -500));
+        layout->HandleInput(engLayoutObject::kMove,
+                            over ? vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)) : vec2i(-500, -500));
         selector->OnRequest(
             engRequest(button, engLayoutObject::kRequestEvent, button->GetVar(), engRequestParam::FromTextC(event)));
     }
@@ -221,12 +222,12 @@ TEST_F(UI_SelectLeftRightTest, AnOutsideSelectionFindsTheIndexOrTheValueAndRaise
         uint32_t value;
         int32_t expected;
     } cases[] = {
-        {"max_players", -1, 8, 5},  // by value
-        {"max_players", 2, 8, 2},   // by index first
-        {"other", 6, 10, 2},        // another control's
-        {"max_players", 9, 7, 2},   // neither: ignored
-        {"Max_players", 0, 1, 2},   // names compare exactly
-        {"max_players", 7, 10, 6},  // an index past the end falls back on the value
+        {"max_players", -1, 8, 5}, // by value
+        {"max_players", 2, 8, 2},  // by index first
+        {"other", 6, 10, 2},       // another control's
+        {"max_players", 9, 7, 2},  // neither: ignored
+        {"Max_players", 0, 1, 2},  // names compare exactly
+        {"max_players", 7, 10, 6}, // an index past the end falls back on the value
     };
     for (const auto& c : cases)
     {
@@ -243,8 +244,7 @@ TEST_F(UI_SelectLeftRightTest, AnOutsideSelectionFindsTheIndexOrTheValueAndRaise
 TEST_F(UI_SelectLeftRightTest, UiEnableLocksEverySelectorAndGreysItsTexts)
 {
     selector = Make(Numbers({1, 2, 3}), 0);
-    auto* second =
-        new UI_SelectLeftRight(layout->FindObject("difficult"), 1, "OnHostChange", "RefreshHost");
+    auto* second = new UI_SelectLeftRight(layout->FindObject("difficult"), 1, "OnHostChange", "RefreshHost");
     dialog->AddUIElement(second);
     SendGlobalEvent(HashString("ui_enable"), Arguments1<bool>(false));
     for (const char* control : {"max_players", "difficult"})
