@@ -556,6 +556,10 @@ TEST_F(InventoryDialogTest, CtrlEInDebugModeSwitchesTheEditorAndOnlyThenDoItsKey
     EXPECT_TRUE(dialog->IsEditorMode());
     press('3', false);
     EXPECT_EQ(Named("wall").group, 3);
+    // Backspace still undoes the selection in editor mode.
+    dialog->CheckCell(1);
+    EXPECT_TRUE(press(8, false));
+    EXPECT_EQ(dialog->GetSelected(), Index("stone"));
     DebugMode::Set(true);
     press('E', true);
     EXPECT_FALSE(dialog->IsEditorMode());
