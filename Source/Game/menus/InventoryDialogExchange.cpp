@@ -49,10 +49,7 @@ std::u16string ExchangeDecimal(int32_t value)
 }
 } // namespace
 
-bool InventoryDialog::IsExchangeMode()
-{
-    return NetworkHelper::IsHLKClient() && !GameSession::IsUnlimitedResources();
-}
+bool InventoryDialog::IsExchangeMode() { return NetworkHelper::IsHLKClient() && !GameSession::IsUnlimitedResources(); }
 
 void InventoryDialog::ExportOne()
 {
@@ -190,8 +187,8 @@ void InventoryDialog::RefreshExchange()
             const bool unlimited = d->IsUnlimited();
             const int32_t self = unlimited ? 0 : d->GetStockCount();
             const int32_t global = unlimited ? 0 : d->GetAvailableCount();
-            const int32_t balance =
-                ExchangeOccurrences(m_exportList, m_selected) - ExchangeOccurrences(imports.GetImportList(), m_selected);
+            const int32_t balance = ExchangeOccurrences(m_exportList, m_selected) -
+                                    ExchangeOccurrences(imports.GetImportList(), m_selected);
             std::u16string selfText = ExchangeDecimal(self);
             std::u16string globalText = ExchangeDecimal(global);
             if (balance >= 1)
