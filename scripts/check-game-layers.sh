@@ -25,6 +25,8 @@ net/NetworkHelper.                        net-identities   11
 net/SynchronizersFactory.                 net-identities   11
 net/GameSession.                          net-identities   11
 net/NetworkParamsManager.                 net-identities   11
+net/HLK_ImportResourcesManager.           net-identities   11
+net/Lobby.                                net-identities   11
 net/NetPositionSync.                      net-identities   11
 objects/                                  objects          12
 render/                                   render           13
@@ -44,6 +46,7 @@ items/RecipeServices.                     definitions      20
 items/TechNode.                           definitions      20
 items/VoduvTreeEntry.                     definitions      20
 items/VoduvResource.                      definitions      20
+net/HLK_CargoController.                  definitions      20
 world/                                    world            30
 items/ItemEntity                          world            30
 items/DynamicEntity                       world            30

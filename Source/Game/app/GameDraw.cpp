@@ -230,11 +230,8 @@ void Game::QueueScreenItems()
     engFont* font = engFontManager::Instance()->FindFont(kNumberFont, true);
     for (const Ref<FlyAwayer>& text : m_flyAwayTexts)
     {
-        vec2f at = text->GetCurrentPosition();
-        if (text->IsWorldPoint())
-            at = vec2f((at.x + camera.x) * zoom, (at.y + camera.y) * zoom);
-        const Color4i& own = text->GetColour();
-        const Color4i colour(own.r, own.g, own.b, static_cast<int32_t>(text->GetAlpha() * static_cast<float>(own.a)));
+        const vec2f at = text->GetScreenPosition(camera, zoom);
+        const Color4i colour = text->GetDrawColour();
         if (colour.a <= 0)
             continue;
         if (engImage* picture = Shown(text->GetIcon()))

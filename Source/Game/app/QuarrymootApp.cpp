@@ -19,6 +19,7 @@
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
@@ -414,6 +415,7 @@ void QuarrymootApp::OnTextInput(int32_t character)
     if (m_typedCode.find(code) != std::string::npos)
     {
         m_debugMode = !m_debugMode;
+        DebugMode::Set(m_debugMode);
         m_typedCode.clear();
     }
     if (!m_pausedByFocusLoss && m_mode == kGame && m_game)

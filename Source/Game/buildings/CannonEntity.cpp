@@ -76,9 +76,13 @@ void CannonEntity::Start()
     // 3. The panel stands for the object's info panel: the template names its layout.
     m_cannonBehaviour = GetComponent<CannonBehaviour>();
     if (const String panel = TemplateParam("panel"); !panel.empty() && !m_panel)
+    {
         m_panel = std::make_unique<ItemEntityInfoPanel>(std::string(panel.c_str()));
+        m_panel->Awake();
+        m_panel->Start();
+    }
     if (m_cannonBehaviour && m_panel)
-        m_panel->AddLine("ammo", std::trunc(m_cannonBehaviour->GetMaxAmmunition()));
+        m_panel->SetEntry("ammo", static_cast<int32_t>(m_cannonBehaviour->GetMaxAmmunition()));
     // 4.
     if (PrecacheMedia())
     {
@@ -202,7 +206,7 @@ void CannonEntity::Service()
         if (!asked && jobs)
             jobs->AddDeviceServiceTask(cell, m_refillItem, 1);
         if (m_panel)
-            m_panel->RaiseAlert("ammo");
+            m_panel->AddAlert("ammo");
     }
     else if (m_panel)
         m_panel->ClearAlerts();
@@ -215,7 +219,7 @@ void CannonEntity::Update(float dt)
     // 2.
     if (m_panel && m_cannonBehaviour)
     {
-        m_panel->SetValue("ammo", std::trunc(m_cannonBehaviour->GetAmmunition()));
+        m_panel->SetValue("ammo", static_cast<int32_t>(m_cannonBehaviour->GetAmmunition()));
         if (IsHoverEnabled() && IsHovered())
             m_panel->Show();
         m_panel->Update(dt);
@@ -266,7 +270,7 @@ void CannonEntity::Render()
     const vec2f offset = world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f);
     const vec2f at = GetTransform()->GetPosition();
     PushFnDrawer(kPanelLayer, [panel = m_panel.get(), point = vec2f(at.x + offset.x, at.y + offset.y - kPanelRise)] {
-        panel->SetPosition(point);
+        panel->DrawAt(point);
     });
 }
 

@@ -165,12 +165,14 @@ void DigMachineEntity::Start()
             RemoveServiceJobs();
     });
     m_panel = std::make_unique<ItemEntityInfoPanel>(Param("panel"));
+    m_panel->Awake();
+    m_panel->Start();
     if (m_railCapacity > 0)
-        m_panel->AddLine("rail", static_cast<float>(m_railCapacity));
+        m_panel->SetEntry("rail", m_railCapacity);
     if (m_bridgeCapacity > 0)
-        m_panel->AddLine("bridge", static_cast<float>(m_bridgeCapacity));
-    m_panel->AddLine("mana", 10.0f);
-    m_panel->AddLine("monster", 1.0f);
+        m_panel->SetEntry("bridge", m_bridgeCapacity);
+    m_panel->SetEntry("mana", 10);
+    m_panel->SetEntry("monster", 1);
     BuildMenu();
     BuildTree();
     ApplySize();
@@ -507,6 +509,8 @@ bool DigMachineEntity::OnCrash()
 
 void DigMachineEntity::DrawImage(float dx, float dy, int32_t index)
 {
+    if (m_panel)
+        m_panel->QueueDraw(GetTransform()->GetPosition(), kPanelHeight);
     SpineAniWrapper* skeleton = GetSkeleton();
     if (m_direction >= 0 || !skeleton || GetFirstFlag() == 0 || !PrecacheMedia())
     {
@@ -553,17 +557,15 @@ void DigMachineEntity::Update(float dt)
     // The panel.
     if (m_panel)
     {
-        m_panel->SetValue("rail", static_cast<float>(m_rails));
-        m_panel->SetValue("bridge", static_cast<float>(m_bridges));
+        m_panel->SetValue("rail", m_rails);
+        m_panel->SetValue("bridge", m_bridges);
         const IDigMachineHost* host = IDigMachineHost::Get();
-        m_panel->SetValue("mana", host ? host->GetMana() : 0.0f);
+        m_panel->SetValue("mana", host ? static_cast<int32_t>(host->GetMana()) : 0);
         if (IsHovered())
             m_panel->Show();
         if (GetMachineState() == kStop)
             m_panel->ClearAlerts();
         m_panel->Update(dt);
-        const vec2f at = GetTransform()->GetPosition();
-        m_panel->SetPosition(vec2f(at.x, at.y - 120.0f));
     }
     // The cells under the machine are opened up.
     if (World* world = GetWorld())
@@ -711,7 +713,7 @@ bool DigMachineEntity::CheckFailure()
     if (!host || host->GetMana() <= 0.0f)
     {
         if (m_panel)
-            m_panel->RaiseAlert("mana");
+            m_panel->AddAlert("mana");
         return true;
     }
     if (m_panel)
@@ -725,7 +727,7 @@ bool DigMachineEntity::LayRailAndBridge()
         return false;
     World* world = GetWorld();
     if (!world)
-        return !m_panel->HasAnyAlert();
+        return !m_panel->HasAlerts();
     const vec2i cell = GetCellPos();
     // The rail ahead.
     const int32_t rx = cell.x + m_direction;
@@ -736,7 +738,7 @@ bool DigMachineEntity::LayRailAndBridge()
         if (!front || !front->HasProperty(Prop_rail))
         {
             if (m_rails < 1)
-                m_panel->RaiseAlert("rail");
+                m_panel->AddAlert("rail");
             else
             {
                 --m_rails;
@@ -762,7 +764,7 @@ bool DigMachineEntity::LayRailAndBridge()
             if (m_bridgeCapacity < 1)
             {
                 world->BlinkCell(CellPos{bx, by}, 0);
-                m_panel->RaiseAlert("bridge");
+                m_panel->AddAlert("bridge");
             }
             else if (m_bridges > 0)
             {
@@ -771,10 +773,10 @@ bool DigMachineEntity::LayRailAndBridge()
                 world->BuildResourceBlock(bx, by, m_bridgeResource, false, true);
             }
             else
-                m_panel->RaiseAlert("bridge");
+                m_panel->AddAlert("bridge");
         }
     }
-    return !m_panel->HasAnyAlert();
+    return !m_panel->HasAlerts();
 }
 
 void DigMachineEntity::PrepareBlocks()

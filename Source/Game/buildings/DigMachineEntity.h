@@ -42,6 +42,8 @@ public:
     static constexpr float kServiceJobClamp = 5.0f;
     static constexpr float kHoverShowSeconds = 10.0f;
     static constexpr int32_t kDrawLayer = 74;
+    // How far above the machine its info panel is drawn, in world units.
+    static constexpr float kPanelHeight = 120.0f;
     static constexpr int32_t kEffectLayer = 97;
     // The headlights (child objects, ahead of the machine) and the red warning light.
     static constexpr int32_t kHeadlightCount = 3;

@@ -153,6 +153,39 @@ private:
     FastPanelDialog& m_hud;
 };
 
+namespace
+{
+// A yes/no question shown over the HUD whose answer goes to a function: true for "yes" (or "ok"),
+// false for "no" (or "cancel"); either closes it.
+class AnswerDialog : public Dialog
+{
+public:
+    AnswerDialog(const String& layout, TaskPriorityPanel::Answer answer) : Dialog(layout), m_answer(std::move(answer))
+    {
+    }
+    uint32_t OnRequest(const engRequest& request) override
+    {
+        std::string event;
+        if (!m_answer || request.id != engLayoutObject::kRequestEvent || !request.sender ||
+            !request.sender->IsHovered() || !request.value.ToString(event) ||
+            !engLayoutObject::SameText(event, "unclick"))
+            return 0;
+        const std::string& name = request.sender->GetVar();
+        const bool yes = engLayoutObject::SameText(name, "yes") || engLayoutObject::SameText(name, "ok");
+        if (!yes && !engLayoutObject::SameText(name, "no") && !engLayoutObject::SameText(name, "cancel"))
+            return 0;
+        TaskPriorityPanel::Answer answer = std::move(m_answer);
+        m_answer = nullptr;
+        answer(yes);
+        Close();
+        return 0;
+    }
+
+private:
+    TaskPriorityPanel::Answer m_answer;
+};
+} // namespace
+
 const std::array<FastPanelDialog::SpineButtonSpec, FastPanelDialog::kSpineButtonCount>& FastPanelDialog::SpineButtons()
 {
     return kSpineButtons;
@@ -235,6 +268,8 @@ void FastPanelDialog::SetLayout(std::shared_ptr<engLayout> layout)
 {
     ReplaceLayout(std::move(layout));
     FindElements();
+    if (m_taskPanel)
+        m_taskPanel->SetLayout(GetLayout());
     // The old layout took its markers with it; the zombie banner placed on it goes too (the game
     // shows the meter again on the new layout).
     m_craftingMarkers.clear();
@@ -315,7 +350,10 @@ void FastPanelDialog::Show()
 
     const engLayoutObject* equalizer = FindElement("eq_equalizer");
     const float height = equalizer ? equalizer->GetSize().y : kEqualizerHeight;
-    m_taskPanel->Prepare();
+    m_taskPanel->Init();
+    m_taskPanel->SetQuestion([this](TaskPriorityPanel::Answer answer) {
+        AddChild(new AnswerDialog(String(TaskPriorityPanel::kQuestionLayout), std::move(answer)));
+    });
     m_taskPanel->SetOpenCallback([this, height](bool open) {
         const vec2f shift(0.0f, open ? height : 0.0f);
         if (m_diary)

@@ -7,6 +7,7 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
@@ -14,12 +15,17 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
+#include "Source/Game/objects/DebugMode.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "core/PropertyEnum.h"
 #include "core/TextFormat.h"
 #include "framework/engDraw.h"
+#include "framework/engInput.h"
 #include "framework/engLocal.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutHint.h"
@@ -34,18 +40,34 @@
 namespace
 {
 constexpr int32_t kKeyBackspace = 8;
-constexpr int32_t kKeyF2 = 0x71;
-constexpr int32_t kKeyPlus = 0xBB;
-constexpr int32_t kKeyMinus = 0xBD;
 constexpr int32_t kKeyNumPlus = 0x6B;
 constexpr int32_t kKeyNumMinus = 0x6D;
 // The layout is shrunk a little on displays this high or lower.
 constexpr int32_t kSmallDisplayHeight = 800;
 constexpr float kSmallDisplayScale = 0.97f;
 
-// The workplace kinds of the editor's number keys 1 to 6; 0 sets none.
-constexpr int32_t kEditorWorkplaces[] = {0,           Prop_kitchen,   Prop_lab,      Prop_workshop,
-                                         Prop_smithy, Prop_workbench, Prop_millstone};
+// The workplace kinds of the editor's Ctrl and number keys 1 to 6; 0 sets none.
+constexpr int32_t kEditorWorkplaces[] = {
+    0, Prop_smithy, Prop_kitchen, Prop_lab, Prop_workshop, Prop_workbench, Prop_millstone};
+// The editor's lines in the message list: never replacing a line, in the editor's category.
+constexpr int32_t kEditorMessageCategory = 16;
+// The running game's tech modes in which a recipe's technology can be opened from here.
+constexpr int32_t kTechTreeMode = 2;
+constexpr int32_t kOpenedTechTreeMode = 3;
+const char* const kEditorHelp[] = {"To change craft need press Ctrl and:",
+                                   "0 no needs",
+                                   "1 need smithy",
+                                   "2 need kitchen",
+                                   "3 need lab",
+                                   "4 need workshop",
+                                   "5 need workbench",
+                                   "6 need millstone",
+                                   "",
+                                   "To change group press number: (1,2,3,4,5)",
+                                   "",
+                                   "To change produce count press +/-"};
+
+void EditorMessage(const std::string& text) { Messager::AddMessage(String(text), -1, kEditorMessageCategory); }
 
 bool RequestText(const engRequest& request, const char* text)
 {
@@ -199,12 +221,8 @@ void InventoryDialog::RefreshPage()
                 ClearCell(cells->GetChild(k));
         }
     }
-    if (engLayoutObject* gift = Element("gift"))
-    {
-        gift->SetVisible(GameSession::IsNetworkGame());
-        gift->SetEnabled(GameSession::IsNetworkGame() && m_selected != -1);
-    }
     UpdatePageButtons();
+    RefreshExchange();
     DiscardRequests();
     GetLayout()->Update(0.0f);
     SetVisibleOf("prev_page", false);
@@ -416,6 +434,7 @@ void InventoryDialog::Select(engLayoutObject* object)
     }
     UpdateTechInfo();
     UpdateUndoButton();
+    RefreshExchange();
 }
 
 void InventoryDialog::ClearSelectedPanel()
@@ -550,9 +569,21 @@ bool InventoryDialog::IsUnclickRequest(const engRequest& request) { return Reque
 uint32_t InventoryDialog::OnRequest(const engRequest& request)
 {
     engLayoutObject* sender = request.sender;
+    if (sender && RequestText(request, "click") && sender->IsHovered() &&
+        (Named(sender, "import") || Named(sender, "export")))
+        PressExchangeButton(Named(sender, "import") ? "import" : "export");
     if (sender && IsUnclickRequest(request) && sender->IsHovered())
     {
-        if (Named(sender, "counter"))
+        // The release over an exchange button moves one more unit, then ends the hold.
+        if (Named(sender, "import"))
+            ImportOne();
+        else if (Named(sender, "export"))
+            ExportOne();
+        else if (Named(sender, "clear_imports"))
+            ClearImports();
+        else if (Named(sender, "gift"))
+            GiveGift();
+        else if (Named(sender, "counter"))
             CycleMultiplier();
         else if (Named(sender, "next_page"))
             ChangePage(1);
@@ -572,6 +603,10 @@ uint32_t InventoryDialog::OnRequest(const engRequest& request)
             Craft();
         else if (Named(sender->GetParent(), "voduv_group"))
             PointAtMissingIngredient(sender);
+    }
+    if (IsUnclickRequest(request))
+    {
+        ReleaseExchangeButton();
         return 0;
     }
     if (request.id != engLayoutObject::kRequestCustom)
@@ -616,6 +651,8 @@ bool InventoryDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
 {
     m_pointer = vec2i(x, y);
     const vec2i point(x, y);
+    if (kind == engLayoutObject::kLeftUp)
+        ReleaseExchangeButton();
     if (kind == engLayoutObject::kLeftDown)
     {
         engLayoutObject* hittest = Element("hittest");
@@ -689,45 +726,69 @@ bool InventoryDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
 
 bool InventoryDialog::OnKey(int32_t key, bool pressed)
 {
-    if (pressed && key == kKeyF2)
+    const bool answered = Dialog::OnKey(key, pressed);
+    if (!pressed)
+        return answered;
+    const engInput* input = engInput::Instance();
+    const bool ctrl = input && input->IsCtrlDown() != 0;
+    if (key == 'E' && ctrl && DebugMode::IsOn())
     {
         m_editor = !m_editor;
+        EditorMessage(std::string("Recipe editor ") + (m_editor ? "enabled" : "disabled"));
         Refresh();
         return true;
     }
-    // The editor's keys are its own: they reach neither the layout nor the game.
-    if (pressed && m_editor && OnEditorKey(key))
+    if (key == 'C' && ctrl && DebugMode::IsOn())
     {
-        Refresh();
+        OpenSelectedTechnology();
         return true;
     }
-    const bool answered = Dialog::OnKey(key, pressed);
-    if (pressed && key == kKeyBackspace)
+    if (key == kKeyBackspace)
     {
         Undo();
+        return true;
+    }
+    if (m_editor && OnEditorKey(key, ctrl))
+    {
+        Refresh();
         return true;
     }
     return answered;
 }
 
-bool InventoryDialog::OnEditorKey(int32_t key)
+bool InventoryDialog::OnEditorKey(int32_t key, bool ctrl)
 {
-    if (key >= '0' && key <= '6')
-        m_table->SetVoduvNeed(kEditorWorkplaces[key - '0']);
-    else if (key == kKeyPlus || key == kKeyNumPlus)
-        m_table->ChangeProduceCount(1);
-    else if (key == kKeyMinus || key == kKeyNumMinus)
-        m_table->ChangeProduceCount(-1);
-    else if (key == 'G')
-    {
-        const Recipe* recipe = Reciper::GetRecipe(m_table->GetEditorRecipe());
-        m_table->SetGroup(recipe ? recipe->group + 1 : 1);
-    }
-    else if (key == 'S')
+    if (key == 'H')
+        for (const char* line : kEditorHelp)
+            EditorMessage(line);
+    else if (key == 'S' && ctrl)
         m_table->SaveRecipe();
+    else if (key >= '0' && key <= '6' && ctrl)
+        m_table->SetVoduvNeed(kEditorWorkplaces[key - '0']);
+    else if (key >= '1' && key <= '5')
+        m_table->SetGroup(key - '0');
+    else if (key == kKeyNumPlus)
+        m_table->ChangeProduceCount(1);
+    else if (key == kKeyNumMinus)
+        m_table->ChangeProduceCount(-1);
     else
         return false;
     return true;
+}
+
+void InventoryDialog::OpenSelectedTechnology()
+{
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const GameSaveHeader* header = level ? level->GetHeader() : nullptr;
+    if (!header || (header->gameKind != kTechTreeMode && header->gameKind != kOpenedTechTreeMode))
+        return;
+    const VoduvResource* d = VoduvResource::Get(m_selected);
+    const Recipe* recipe = d ? Reciper::GetRecipe(d->recipeIndex) : nullptr;
+    Reciper* reciper = Reciper::InstanceIfExists();
+    if (!recipe || !reciper)
+        return;
+    if (TechNode* node = reciper->GetTechNode(recipe->techIndex, recipe->techLevel))
+        reciper->OpenTechnology(node);
 }
 
 // ---- Show, update, hide, close ----
@@ -741,6 +802,7 @@ void InventoryDialog::Show()
     layout->SetPosition(vec2f(static_cast<float>(screen.x / 2) - std::floor(size.x * 0.5f + 0.5f),
                               static_cast<float>(screen.y / 2) - std::floor(size.y * 0.5f + 0.5f)));
     Dialog::Show();
+    HLK_ImportResourcesManager::Get().SetShippingDeferred(false);
     BuildGroups();
     if (s_currentGroup == -1)
     {
@@ -767,6 +829,7 @@ void InventoryDialog::Show()
 uint32_t InventoryDialog::Update(float dt)
 {
     AdvanceFlights(dt);
+    AdvanceExchangeHold(dt);
     for (InventoryCell& cell : m_cells)
     {
         if (!cell.emitter)
@@ -789,6 +852,7 @@ int32_t InventoryDialog::Hide()
 {
     m_table->ReturnResult(false);
     m_table->ClearGrid();
+    HandOverExchange();
     return Dialog::Hide();
 }
 

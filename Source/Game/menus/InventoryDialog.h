@@ -3,10 +3,12 @@
 // resource's panel with its technology bar, and the crafting table (VoduvTablePanel) that recipes
 // are filled, crafted and taken apart on. Items are dragged between the grid, the table, the HUD's
 // quick slots and the character window; crafted products and taken-apart ingredients fly as icons.
-// F2 switches the recipe editor: 0 to 6 set the workplace, + and - the produce count, G the next
-// group, S writes the recipe.
-// Stand-ins: the warehouse exchange and gifts of a network game (their buttons stay hidden), the
-// dwarves' delivery counts (a cell's free count is the stock) and dismantle orders (none).
+// In debug mode Ctrl+E switches the recipe editor: Ctrl with 0 to 6 sets the workplace, 1 to 5 the
+// group, keypad + and - the produce count, Ctrl+S writes the recipe and H lists these keys.
+// In a game of the second network layer the window moves single units between the colony's stock
+// and the player's shared warehouse (held buttons repeat), and on biome levels it gives gifts.
+// Stand-ins: the dwarves' delivery counts (a cell's free count, and the exchange's own count, is
+// the stock) and dismantle orders (none).
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
@@ -60,6 +62,11 @@ public:
     // The grey of a tab whose group is empty.
     static constexpr Color4i kGreyTab{150, 150, 150, 130};
     static constexpr Color4i kWhite{255, 255, 255, 255};
+    // A held exchange button repeats after this wait, then once per period.
+    static constexpr float kExchangeHoldDelay = 0.5f;
+    static constexpr float kExchangeRepeat = 0.2f;
+    // The most units one exchange may have in its pipeline.
+    static constexpr int32_t kExchangePipeline = 50;
 
     InventoryDialog();
     ~InventoryDialog() override;
@@ -171,6 +178,24 @@ public:
         m_pickCount = count;
     }
 
+    // ---- Exchange with the shared warehouse and gifts (InventoryDialogExchange.cpp) ----
+    // The units taken out for the warehouse, one entry per unit, in the order taken; they travel
+    // when the window closes.
+    const std::vector<int32_t>& GetExportList() const { return m_exportList; }
+    bool IsExportAllowed() const { return m_exportAllowed; }
+    bool IsImportAllowed() const { return m_importAllowed; }
+    // A game of the second network layer that is not one of unlimited resources.
+    static bool IsExchangeMode();
+    // One unit of the selection to the warehouse: a granted import given back, else a unit of
+    // the stock listed for export.
+    void ExportOne();
+    // One unit of the selection from the warehouse: a listed export put back, else a request for
+    // a unit the warehouse offers.
+    void ImportOne();
+    // Shows the gift button, the exchange panel's counts and which buttons may move a unit; the
+    // requests these changes raise are dropped.
+    void RefreshExchange();
+
     // ---- Crafting (InventoryDialogCraft.cpp) ----
     void FillTableWithRecipe();
     void FlyIngredientsOut();
@@ -231,8 +256,20 @@ private:
     static vec2f Rounded(const vec2f& point);
     void DiscardRequests() const { GetLayout()->ClearRequests(); }
     void RefreshTable();
-    // True when the key is one of the editor's.
-    bool OnEditorKey(int32_t key);
+    // ---- Exchange (InventoryDialogExchange.cpp) ----
+    // A press on "import" or "export" starts the hold; any release ends it.
+    void PressExchangeButton(const std::string& name);
+    void ReleaseExchangeButton();
+    void AdvanceExchangeHold(float dt);
+    void ClearImports();
+    void GiveGift();
+    // The closing hand-over: the gifts, the donation's achievement and statistic, the exports and
+    // the granted imports.
+    void HandOverExchange();
+    // True when the key is one of the editor's (with or without Ctrl held).
+    bool OnEditorKey(int32_t key, bool ctrl);
+    // Debug mode, Ctrl+C: the selection's recipe opens its technology in a technology-tree game.
+    void OpenSelectedTechnology();
 
     bool m_refreshRequested = true;
     bool m_techInfoDirty = false;
@@ -255,6 +292,13 @@ private:
     int32_t m_pickedIndex = -1;
     int32_t m_pickCount = 0;
     int32_t m_recipePage = -1;
+    std::vector<int32_t> m_exportList;
+    bool m_exportAllowed = false;
+    bool m_importAllowed = false;
+    // Seconds before a held exchange button repeats; -1 when none is held.
+    float m_holdDelay = -1.0f;
+    float m_repeatTimer = 0.0f;
+    std::string m_heldButton;
 
     static inline int32_t s_currentGroup = -1;
     static inline int32_t s_rememberedPage = -1;

@@ -8,6 +8,7 @@
 
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_ServerBrowser.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "core/BaseString.h"
 #include "core/Singleton.h"
 
@@ -42,7 +43,11 @@ public:
     void HostGame(const HLK_GameSettings& settings);
     void Connect(uint64_t lobbyId) { m_connectedLobby = lobbyId; }
     void Disconnect() { ++m_disconnects; }
-    void Shutdown() { m_shutDown = true; }
+    void Shutdown()
+    {
+        m_shutDown = true;
+        NetworkHelper::SetHlkClientShuttingDown(true);
+    }
     void Update(float dt);
     // True when nothing keeps the client from being deleted.
     bool CanRelease() const { return true; }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Lobby : public IInstanceManual<Lobby>
 {
@@ -61,6 +62,22 @@ public:
     uint64_t GetJoinedLobby() const { return m_joinedLobby; }
     int GetUpdates() const { return m_updates; }
 
+    // The gifts of a biome level: resource indices queued one unit each, sent together when the
+    // inventory window closes. Stand-in: the sending is recorded (the batches sent) until the
+    // multiplayer layer delivers them to the other players.
+    void AddGift(int32_t resource) { m_gifts.push_back(resource); }
+    void SendGifts()
+    {
+        if (m_gifts.empty())
+            return;
+        m_sentGifts.push_back(m_gifts);
+        m_gifts.clear();
+    }
+    const std::vector<int32_t>& GetQueuedGifts() const { return m_gifts; }
+    const std::vector<std::vector<int32_t>>& GetSentGifts() const { return m_sentGifts; }
+    // A lobby exists and the older layer is not switched off.
+    static bool IsActive() { return Instance() && !s_disabled; }
+
 private:
     Lobby() = default;
 
@@ -73,6 +90,8 @@ private:
     int m_searches = 0;
     int m_creations = 0;
     uint64_t m_joinedLobby = 0;
+    std::vector<int32_t> m_gifts;
+    std::vector<std::vector<int32_t>> m_sentGifts;
     int m_updates = 0;
     std::string m_lastCommand;
     int m_matchEnds = 0;

@@ -9,6 +9,7 @@ Role s_role = Role::Alone;
 int32_t s_localPlayer = -1;
 int32_t s_gameNetworkMode = 0;
 bool s_hlkClient = false;
+bool s_hlkClientShuttingDown = false;
 bool s_hlkClientSetUp = false;
 bool s_ownSharedWarehouse = false;
 } // namespace
@@ -17,8 +18,14 @@ void SetRole(Role role) { s_role = role; }
 
 bool IsHlkGameRunning() { return s_hlkClient && s_gameNetworkMode == 2; }
 
-void SetHlkClientExists(bool exists) { s_hlkClient = exists; }
+void SetHlkClientExists(bool exists)
+{
+    s_hlkClient = exists;
+    s_hlkClientShuttingDown = false;
+}
 bool HlkClientExists() { return s_hlkClient; }
+void SetHlkClientShuttingDown(bool shuttingDown) { s_hlkClientShuttingDown = shuttingDown; }
+bool IsHLKClient() { return s_hlkClient && !s_hlkClientShuttingDown; }
 void SetHlkClientSetUp(bool setUp) { s_hlkClientSetUp = setUp; }
 bool IsHlkClientSetUp() { return s_hlkClientSetUp; }
 

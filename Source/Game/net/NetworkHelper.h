@@ -30,6 +30,10 @@ void SetGameNetworkMode(int32_t mode);
 // above this layer).
 void SetHlkClientExists(bool exists);
 bool HlkClientExists();
+// A client of the second network layer exists and is not shutting down; the client tells when it
+// shuts down (a new client's existence clears it).
+bool IsHLKClient();
+void SetHlkClientShuttingDown(bool shuttingDown);
 // The running game's flag that a client game of the second network layer has been set up, which
 // the game hands over whenever it changes.
 void SetHlkClientSetUp(bool setUp);

@@ -3,6 +3,8 @@
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
 
+#include <algorithm>
+
 REGISTER_GAME_BEHAVIOUR(EventBehaviour)
 
 EventBehaviour::EventBehaviour() = default;
@@ -15,6 +17,14 @@ void EventBehaviour::AddEvent(IEvent* event)
         return;
     event->Reset();
     m_events.emplace_back(event);
+}
+
+void EventBehaviour::RemoveEvent(IEvent* event)
+{
+    const auto it = std::find_if(m_events.begin(), m_events.end(),
+                                 [event](const std::unique_ptr<IEvent>& held) { return held.get() == event; });
+    if (event && it != m_events.end())
+        m_events.erase(it);
 }
 
 void EventBehaviour::Update(float dt) { AdvanceEvents(dt); }

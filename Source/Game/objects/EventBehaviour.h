@@ -31,6 +31,9 @@ public:
     // Resets the event and appends it as a list of its own; the behaviour takes ownership. Null
     // is ignored.
     void AddEvent(IEvent* event);
+    // Takes the event out of the list and deletes it; an event the behaviour does not hold (or
+    // null) changes nothing. An event must not remove itself from within its own function.
+    void RemoveEvent(IEvent* event);
     // Advances the events by the game's frame time.
     void Update(float dt) override;
 

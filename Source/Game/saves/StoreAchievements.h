@@ -25,6 +25,12 @@ public:
     static constexpr const char* kExplosionsAchievement = "ACH_TEN_BLASTS";
     // The statistic of dwarves that mastered a battle skill as their only mastered skill.
     static constexpr int32_t kStatBattleMaster = 7;
+    // Unlocked by the first units given to the shared warehouse (its index among the achievements
+    // is 63), and the statistic that counts the units given (index 9).
+    static constexpr const char* kDonatorAchievement = "ACH_DONATOR";
+    static constexpr int32_t kDonatorAchievementIndex = 63;
+    static constexpr int32_t kStatGreatDonator = 9;
+    static constexpr const char* kStatGreatDonatorName = "stat_ach_great_donator";
     // The statistic of dwarves lost; the immortality achievement asks it to stay 0.
     static constexpr int32_t kStatDwarvesLost = 8;
     // Adds to the statistic of the index (the name is its store key); nothing before Init.

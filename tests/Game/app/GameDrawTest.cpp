@@ -149,12 +149,14 @@ TEST_F(GameDrawTest, FloatingTextsRiseOrSinkAndFadeInTheTopLayer)
     game->QueueScreenItems();
     EXPECT_EQ(TopLayer(),
               (std::vector<std::string>{worldIcon(0.0f, "FFFFFFFF"), "290.00 190.00 20 20 FFFFFFFF screen"}));
-    // 0.7 s later: 60 x sin(63 degrees) = 53.46 along, and half faded (0.3 of the 0.6 s fade).
-    for (const Ref<FlyAwayer>& text : game->GetFlyAwayTexts())
-        text->Update(0.7f);
+    // Two frames of 0.35 s later: 60 x sin(63 degrees) = 53.46 along; the fade began with the
+    // second frame and has run its whole 0.35 s of 0.6 s (255 x 0.25 / 0.6 = 106).
+    for (int frame = 0; frame < 2; ++frame)
+        for (const Ref<FlyAwayer>& text : game->GetFlyAwayTexts())
+            text->Update(0.35f);
     game->QueueScreenItems();
     EXPECT_EQ(TopLayer(),
-              (std::vector<std::string>{worldIcon(-53.46f, "7FFFFFFF"), "290.00 243.46 20 20 7FFFFFFF screen"}));
+              (std::vector<std::string>{worldIcon(-53.46f, "6AFFFFFF"), "290.00 243.46 20 20 6AFFFFFF screen"}));
     // Its flight over, a text is finished and leaves.
     cost->Update(0.3f);
     EXPECT_TRUE(cost->IsFinished());
@@ -171,9 +173,10 @@ TEST_F(GameDrawTest, AFloatingTextOfItsOwnColourFadesInThatColour)
     game->GetFlyAwayTexts() = {gain};
     game->QueueScreenItems();
     EXPECT_EQ(TopLayer(), (std::vector<std::string>{"290.00 190.00 20 20 FF00FF00 screen"}));
-    gain->Update(0.7f);
+    gain->Update(0.35f);
+    gain->Update(0.35f);
     game->QueueScreenItems();
-    EXPECT_EQ(TopLayer(), (std::vector<std::string>{"290.00 243.46 20 20 7F00FF00 screen"}));
+    EXPECT_EQ(TopLayer(), (std::vector<std::string>{"290.00 243.46 20 20 6A00FF00 screen"}));
 }
 
 TEST_F(GameDrawTest, TheChosenResourceIsShownAtThePointer)

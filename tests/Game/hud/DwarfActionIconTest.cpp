@@ -1,6 +1,7 @@
 // The action icon over a dwarf: what the dwarf's logic sets, when the skin changes, where the text
 // goes, and what is drawn.
 #include "Source/Game/hud/UIDwarfActionBehaviour.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"

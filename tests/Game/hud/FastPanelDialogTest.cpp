@@ -901,3 +901,49 @@ TEST_F(FastPanelDialogTest, SidePanelsAndBadges)
     EXPECT_FALSE(Visible("characters"));
     AIManager::ReleaseInstance();
 }
+
+TEST_F(FastPanelDialogTest, TheShippedEqualizerOpensMovesASliderAndAsksBeforeDroppingChanges)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::filesystem::create_directories("data");
+    std::filesystem::copy_file(source / "content/data/task_presets.csv", "data/task_presets.csv");
+    std::ifstream question(source / "content/Layouts/mess_preset_modified.xml", std::ios::binary);
+    std::stringstream text;
+    text << question.rdbuf();
+    dir.Write("Layouts/mess_preset_modified.xml", text.str());
+    AIManager* jobs = AIManager::Instance();
+    FastPanelDialog& panel = Make();
+    panel.Show();
+    TaskPriorityPanel* equalizer = panel.GetTaskPriorityPanel();
+    ASSERT_NE(equalizer, nullptr);
+    EXPECT_TRUE(Visible("eq_main_button"));
+    EXPECT_FALSE(Visible("eq_hitbox"));
+
+    Event("eq_open", "unclick");
+    EXPECT_TRUE(equalizer->IsOpen());
+    EXPECT_TRUE(Visible("eq_presets_panel"));
+    engLayoutObject* show = panel.FindElement("eq_show_equalizer");
+    ASSERT_NE(show, nullptr);
+    panel.OnRequest(engRequest(show, engLayoutObject::kRequestCustom, "eq_show_equalizer", engRequestParam(true)));
+    EXPECT_TRUE(equalizer->IsEqualizerOpen());
+    EXPECT_TRUE(Visible("eq_equalizer"));
+
+    // The first slider, as the player drags it.
+    engLayoutObject* sliders = panel.FindElement("eq_sliders");
+    ASSERT_NE(sliders, nullptr);
+    ASSERT_EQ(sliders->GetChildCount(), TaskPriorityPanel::kSliderCount);
+    panel.OnRequest(
+        engRequest(sliders->GetChild(0), engLayoutObject::kRequestCustom, "eq_slider", engRequestParam(0.25f)));
+    EXPECT_FLOAT_EQ(jobs->GetPresets().GetCurrent().weights[0], 0.25f);
+    EXPECT_TRUE(panel.FindElement("eq_save")->IsEnabled());
+
+    // Choosing the other preset now asks through the question window over the HUD.
+    engLayoutObject* presets = panel.FindElement("eq_presets");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_GE(presets->GetChildCount(), 2);
+    const size_t children = panel.GetChildCount();
+    panel.OnRequest(
+        engRequest(presets->GetChild(1), engLayoutObject::kRequestCustom, "eq_preset", engRequestParam(true)));
+    EXPECT_EQ(panel.GetChildCount(), children + 1);
+    EXPECT_EQ(jobs->GetPresets().GetCurrent().name, jobs->GetPresets().GetUser()[0].name) << "not yet taken";
+}

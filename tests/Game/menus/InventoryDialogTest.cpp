@@ -9,8 +9,17 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "framework/engFontManager.h"
+#include "framework/engInput.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutText.h"
@@ -475,25 +484,87 @@ TEST_F(InventoryDialogTest, CloseIsRefusedWhileTheInventoryTutorialRuns)
     EXPECT_TRUE(dialog->IsClosed());
 }
 
-TEST_F(InventoryDialogTest, F2SwitchesTheEditorAndOnlyThenDoItsKeysChangeTheRecipe)
+TEST_F(InventoryDialogTest, CtrlEInDebugModeSwitchesTheEditorAndOnlyThenDoItsKeysChangeTheRecipe)
 {
     Messager::Instance();
+    Messager::Clear();
     dialog->CheckCell(0);
     dialog->GetTable()->SelectRecipe(Named("wall").index, true);
-    dialog->OnKey(0xBB, true);
-    EXPECT_EQ(Named("wall").produceCount, 1) << "no editor, no change";
-    dialog->OnKey(0x71, true);
+    const auto press = [this](int32_t key, bool ctrl) {
+        engInput::Instance()->ctrl = ctrl ? 1 : 0;
+        const bool taken = dialog->OnKey(key, true);
+        engInput::Instance()->ctrl = 0;
+        return taken;
+    };
+    // E without Ctrl, or with Ctrl outside debug mode, changes nothing and posts nothing.
+    DebugMode::Set(false);
+    press('E', false);
+    press('E', true);
+    EXPECT_FALSE(dialog->IsEditorMode());
+    EXPECT_TRUE(Messager::GetLines().empty());
+    // With the editor off its keys do nothing.
+    for (const int32_t key : {0x6B, 0x6D, int32_t{'H'}})
+        press(key, false);
+    press('S', true);
+    EXPECT_EQ(Named("wall").produceCount, 1);
+    EXPECT_TRUE(Messager::GetLines().empty());
+
+    DebugMode::Set(true);
+    press('E', false);
+    EXPECT_FALSE(dialog->IsEditorMode()) << "Ctrl is needed";
+    EXPECT_TRUE(press('E', true));
     EXPECT_TRUE(dialog->IsEditorMode());
     EXPECT_TRUE(Element("editor_mode")->IsVisible());
-    EXPECT_TRUE(dialog->OnKey(0xBB, true)) << "the editor's keys are its own";
-    dialog->OnKey('4', true);
-    dialog->OnKey('G', true);
-    EXPECT_FALSE(dialog->OnKey('Q', true));
-    EXPECT_EQ(Named("wall").produceCount, 2);
-    EXPECT_EQ(Named("wall").group, 2) << "the next group after the file's 1";
-    EXPECT_EQ(Named("wall").workplace, Prop_smithy);
-    dialog->OnKey(0x71, true);
+    ASSERT_FALSE(Messager::GetLines().empty());
+    EXPECT_EQ(Messager::GetLines().back().text, String("Recipe editor enabled"));
+    EXPECT_EQ(Messager::GetLines().back().id, -1);
+
+    const struct
+    {
+        int32_t key;
+        bool ctrl;
+        int32_t workplace;
+        int32_t group;
+        int32_t produce;
+    } cases[] = {
+        {'3', false, 0, 3, 1},              // a number alone sets the group
+        {'3', true, Prop_lab, 3, 1},        // with Ctrl the workplace
+        {'1', true, Prop_smithy, 3, 1},     //
+        {'6', true, Prop_millstone, 3, 1},  //
+        {'6', false, Prop_millstone, 3, 1}, // 6 alone: nothing
+        {'0', true, 0, 3, 1},               // no needs
+        {0x6B, false, 0, 3, 2},             // keypad plus
+        {0x6B, true, 0, 3, 3},
+        {0x6D, false, 0, 3, 2}, // keypad minus
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.key) + (c.ctrl ? " with Ctrl" : ""));
+        press(c.key, c.ctrl);
+        EXPECT_EQ(Named("wall").workplace, c.workplace);
+        EXPECT_EQ(Named("wall").group, c.group);
+        EXPECT_EQ(Named("wall").produceCount, c.produce);
+    }
+    EXPECT_FALSE(press('Q', false));
+    // H lists the twelve help lines.
+    const size_t before = Messager::GetLines().size();
+    press('H', false);
+    EXPECT_EQ(Messager::GetLines().size(), before + 12);
+    // The switch stays on when debug mode goes off, but only debug mode switches it.
+    DebugMode::Set(false);
+    press('E', true);
+    EXPECT_TRUE(dialog->IsEditorMode());
+    press('3', false);
+    EXPECT_EQ(Named("wall").group, 3);
+    // Backspace still undoes the selection in editor mode.
+    dialog->CheckCell(1);
+    EXPECT_TRUE(press(8, false));
+    EXPECT_EQ(dialog->GetSelected(), Index("stone"));
+    DebugMode::Set(true);
+    press('E', true);
     EXPECT_FALSE(dialog->IsEditorMode());
+    EXPECT_EQ(Messager::GetLines().back().text, String("Recipe editor disabled"));
+    DebugMode::Set(false);
 }
 
 TEST_F(InventoryDialogTest, AFrameDrawsSmallIconsAtTheirSizeAndFitsLargeOnes)
@@ -615,4 +686,225 @@ TEST_F(InventoryDialogTest, AClickOnAnEmptyTableCellShowsWhereItsIngredientIsLis
     Release(slots->GetChild(3)); // the hinted stone
     EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0) << "the stone's tab";
     EXPECT_EQ(dialog->GetSelected(), Index("wall")) << "nothing else is selected";
+}
+
+namespace
+{
+class BiomeSession final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return 0; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return biome; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+    bool biome = false;
+};
+
+// The window in a game of the second network layer with the player's warehouse built.
+class InventoryExchangeTest : public InventoryDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        InventoryDialogTest::SetUp();
+        NetworkHelper::SetHlkClientExists(true);
+        NetworkHelper::SetGameNetworkMode(2);
+        NetworkHelper::SetOwnSharedWarehouse(true);
+        HLK_ImportResourcesManager::Get().Reset();
+        HLK_ImportResourcesManager::Get().SetWarehouseIdentity(0x0000000700000009ull);
+        HLK_CargoController::GetShipments().clear();
+        Store::Init();
+        StoreAchievements::Init(nullptr);
+        GameSession::SetSource(&session);
+        Res("stone").sharedCount = 4;
+        Open();
+        dialog->CheckCell(0);
+        ASSERT_EQ(dialog->GetSelected(), Index("stone"));
+    }
+    void TearDown() override
+    {
+        dialog = nullptr;
+        GameSession::SetSource(nullptr);
+        StoreAchievements::Shutdown();
+        Store::Shutdown();
+        if (Lobby::Instance())
+            Lobby::DestroyInstance();
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        NetworkHelper::SetOwnSharedWarehouse(false);
+        NetworkHelper::GetSentMessages().clear();
+        HLK_ImportResourcesManager::Get().Reset();
+        HLK_CargoController::GetShipments().clear();
+        InventoryDialogTest::TearDown();
+    }
+    // A press of the exchange button (over it), later its release.
+    void Press(const char* name)
+    {
+        engLayoutObject* button = Element(name);
+        dialog->GetLayout()->HandleInput(engLayoutObject::kMove, At(button));
+        dialog->OnRequest(engRequest(button, engLayoutObject::kRequestEvent, name, engRequestParam::FromText("click")));
+    }
+    std::u16string Shown(const char* name) const { return static_cast<engLayoutText*>(Element(name))->GetArgument(1); }
+    int32_t Stock(const char* name) { return Res(name).GetStockCount(); }
+
+    BiomeSession session;
+};
+} // namespace
+
+TEST_F(InventoryExchangeTest, AShortClickMovesOneUnitAndAHeldButtonRepeatsAfterItsDelay)
+{
+    EXPECT_TRUE(Element("hearthlinkl_info")->IsVisible());
+    EXPECT_TRUE(dialog->IsExportAllowed());
+    EXPECT_TRUE(Element("export")->IsEnabled());
+    EXPECT_EQ(Shown("self_count"), u"5");
+    EXPECT_EQ(Shown("global_count"), u"4");
+
+    Press("export");
+    Release(Element("export"));
+    EXPECT_EQ(dialog->GetExportList().size(), 1u) << "a short click moves one unit";
+    EXPECT_EQ(Stock("stone"), 4);
+
+    Press("export");
+    const struct
+    {
+        float dt;
+        size_t units;
+    } frames[] = {{0.3f, 1}, {0.15f, 1}, {0.1f, 1}, {0.01f, 2}, {0.1f, 2}, {0.1f, 3}, {0.2f, 4}};
+    for (const auto& f : frames)
+    {
+        dialog->Update(f.dt);
+        EXPECT_EQ(dialog->GetExportList().size(), f.units);
+    }
+    Release(Element("export"));
+    EXPECT_EQ(dialog->GetExportList().size(), 5u) << "one more on the release over the button";
+    dialog->Update(1.0f);
+    EXPECT_EQ(dialog->GetExportList().size(), 5u) << "released: no more";
+    EXPECT_EQ(Stock("stone"), 0);
+    EXPECT_EQ(Shown("global_count"), u"4<green> +5</green>");
+    EXPECT_FALSE(dialog->IsExportAllowed()) << "nothing left here";
+    EXPECT_FALSE(Element("export")->IsEnabled());
+}
+
+TEST_F(InventoryExchangeTest, ExportsTakenBackAndWarehouseRequestsKeepTheBalance)
+{
+    for (int i = 0; i < 3; ++i)
+        Release(Element("export"));
+    for (int i = 0; i < 2; ++i)
+        Release(Element("import"));
+    dialog->Update(0.0f);
+    EXPECT_EQ(dialog->GetExportList(), std::vector<int32_t>{Index("stone")});
+    EXPECT_EQ(Stock("stone"), 4);
+    EXPECT_EQ(Shown("global_count"), u"4<green> +1</green>");
+    EXPECT_EQ(HLK_ImportResourcesManager::Get().GetRequestCount(), 0) << "no warehouse unit asked yet";
+
+    // With no listed export left, an import asks the warehouse for a unit.
+    Release(Element("import"));
+    Release(Element("import"));
+    EXPECT_TRUE(dialog->GetExportList().empty());
+    EXPECT_EQ(Res("stone").sharedPending, 1);
+    EXPECT_EQ(HLK_ImportResourcesManager::Get().GetRequestCount(), 1);
+    ASSERT_FALSE(NetworkHelper::GetSentMessages().empty());
+    // The answer grants the unit: exporting it gives it back, shown as yellow on our side.
+    HLK_ImportResourcesManager::Get().GetImportList().push_back(Index("stone"));
+    Res("stone").sharedPending = 0;
+    Res("stone").sharedCount = 3;
+    dialog->RefreshExchange();
+    EXPECT_EQ(Shown("self_count"), u"5<yellow> +1</yellow>");
+    Release(Element("export"));
+    EXPECT_TRUE(HLK_ImportResourcesManager::Get().GetImportList().empty());
+    EXPECT_EQ(HLK_ImportResourcesManager::Get().GetRequestCount(), 2);
+    EXPECT_TRUE(dialog->GetExportList().empty()) << "given back, not taken from the stock";
+    EXPECT_EQ(Stock("stone"), 5);
+}
+
+TEST_F(InventoryExchangeTest, AFullPipelineDisablesBothButtonsAndClearingIsHiddenWhenEmpty)
+{
+    EXPECT_FALSE(Element("clear_imports")->IsVisible()) << "nothing in transit";
+    EXPECT_EQ(static_cast<engLayoutText*>(Element("process_count"))->GetArgument(1), u"50");
+    HLK_ImportResourcesManager::Get().SetCargoInTransit(45);
+    for (int i = 0; i < 5; ++i)
+        Release(Element("export"));
+    dialog->RefreshExchange();
+    EXPECT_EQ(static_cast<engLayoutText*>(Element("process_count"))->GetArgument(1), u"0");
+    EXPECT_FALSE(Element("export")->IsEnabled());
+    EXPECT_FALSE(Element("import")->IsEnabled());
+    EXPECT_TRUE(Element("clear_imports")->IsVisible());
+    // Clearing puts the listed exports back.
+    HLK_ImportResourcesManager::Get().SetCargoInTransit(0);
+    Release(Element("clear_imports"));
+    EXPECT_TRUE(dialog->GetExportList().empty());
+    EXPECT_EQ(Stock("stone"), 5);
+    EXPECT_FALSE(Element("clear_imports")->IsVisible());
+    EXPECT_EQ(dialog->GetLayout()->GetRequestCount(), 0) << "its own changes are dropped";
+}
+
+TEST_F(InventoryExchangeTest, ClosingShipsTheExportsAndCountsTheDonation)
+{
+    Release(Element("export"));
+    Release(Element("export"));
+    HLK_ImportResourcesManager::Get().GetImportList().push_back(Index("coal"));
+    dialog->Hide();
+    ASSERT_EQ(HLK_CargoController::GetShipments().size(), 2u);
+    EXPECT_TRUE(HLK_CargoController::GetShipments()[0].exports);
+    EXPECT_EQ(HLK_CargoController::GetShipments()[0].units.size(), 2u);
+    EXPECT_EQ(HLK_CargoController::GetShipments()[0].from, vec2f(0.0f, 0.0f));
+    EXPECT_FALSE(HLK_CargoController::GetShipments()[1].exports);
+    EXPECT_TRUE(HLK_ImportResourcesManager::Get().GetImportList().empty());
+    EXPECT_TRUE(dialog->GetExportList().empty());
+    EXPECT_TRUE(StoreAchievements::IsAchieved(StoreAchievements::kDonatorAchievement));
+    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatGreatDonator), 2);
+    // With answers outstanding the granted units wait for the last one; showing clears the mark.
+    HLK_ImportResourcesManager::Get().GetImportList().push_back(Index("coal"));
+    HLK_ImportResourcesManager::Get().AddRequests(1);
+    dialog->Show();
+    dialog->Hide();
+    EXPECT_TRUE(HLK_ImportResourcesManager::Get().IsShippingDeferred());
+    EXPECT_EQ(HLK_ImportResourcesManager::Get().GetImportList().size(), 1u);
+    dialog->Show();
+    EXPECT_FALSE(HLK_ImportResourcesManager::Get().IsShippingDeferred());
+}
+
+TEST_F(InventoryExchangeTest, WithoutTheWarehouseOrInUnlimitedGamesNothingMoves)
+{
+    const struct
+    {
+        bool warehouse;
+        bool unlimited;
+        bool client;
+    } cases[] = {{false, false, true}, {true, true, true}, {true, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.warehouse) + std::to_string(c.unlimited) + std::to_string(c.client));
+        NetworkHelper::SetOwnSharedWarehouse(c.warehouse);
+        GameSession::SetUnlimitedResources(c.unlimited);
+        NetworkHelper::SetHlkClientExists(c.client);
+        dialog->RefreshExchange();
+        dialog->ExportOne();
+        dialog->ImportOne();
+        EXPECT_TRUE(dialog->GetExportList().empty());
+        EXPECT_EQ(Res("stone").sharedPending, 0);
+        EXPECT_EQ(Element("hearthlinkl_info")->IsVisible(), !c.unlimited && c.client);
+    }
+    GameSession::SetUnlimitedResources(false);
+}
+
+TEST_F(InventoryExchangeTest, GiftsTakeAUnitOnBiomeLevelsAndLeaveTogetherOnClose)
+{
+    Lobby::CreateInstance();
+    EXPECT_FALSE(Element("gift")->IsVisible()) << "not a biome level";
+    session.biome = true;
+    dialog->CheckCell(1);
+    dialog->CheckCell(0);
+    dialog->GetLayout()->Update(0.0f);
+    EXPECT_TRUE(Element("gift")->IsVisible());
+    Release(Element("gift"));
+    Release(Element("gift"));
+    EXPECT_EQ(Stock("stone"), 3);
+    EXPECT_EQ(Lobby::Instance()->GetQueuedGifts().size(), 2u);
+    dialog->Hide();
+    ASSERT_EQ(Lobby::Instance()->GetSentGifts().size(), 1u);
+    EXPECT_EQ(Lobby::Instance()->GetSentGifts()[0].size(), 2u);
+    EXPECT_TRUE(Lobby::Instance()->GetQueuedGifts().empty());
 }

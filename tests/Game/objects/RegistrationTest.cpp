@@ -131,6 +131,7 @@
 #include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/DynamicItemEntity.h"
 #include "Source/Game/items/FireworksEntity.h"
+#include "Source/Game/items/ItemEntityInfoPanel.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
 #include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
@@ -275,6 +276,7 @@ const Registration kBehaviours[] = {
     {"HighlandMonstersWaveBehaviour", typeid(HighlandMonstersWaveBehaviour)},
     {"IncubatorBehaviour", typeid(IncubatorBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
+    {"ItemEntityInfoPanel", typeid(ItemEntityInfoPanel)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"LayoutHintBehaviour", typeid(LayoutHintBehaviour)},
     {"LayoutTitleHintBehaviour", typeid(LayoutTitleHintBehaviour)},
@@ -566,6 +568,7 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "GameBehaviourNetworkTools",
                            "HealingRangeBehaviour",
                            "InvulnerableBehaviour",
+                           "ItemEntityInfoPanel",
                            "KillMobBehaviour",
                            "SpineAttachesBehaviour",
                            "SpineBehaviour",
