@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -95,7 +96,10 @@ TEST_F(ContentTextsTest, TheStringTableHasBothLanguagesOnEveryLine)
         const std::u16string russian = table.GetText(id);
         EXPECT_FALSE(english.empty()) << id;
         EXPECT_FALSE(russian.empty()) << id;
-        if (id > 0 && english != u"%1" && !signs.count(english))
+        // Placeholder lines ("%1", "+%1", "%1 / %2") hold no word to translate.
+        const bool words = std::any_of(english.begin(), english.end(),
+                                       [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+        if (id > 0 && words && !signs.count(english))
         {
             EXPECT_NE(russian, english) << id;
         }

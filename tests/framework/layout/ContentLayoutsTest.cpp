@@ -1,6 +1,8 @@
 // The shipped layouts and animations: every file of content/Layouts loads without complaint
-// (classes still to come excepted), the wait screen of "ui_fade" reacts to "watch" and to its
+// (classes still to come excepted) and gives its texts by string id, the wait screen of "ui_fade" reacts to "watch" and to its
 // fade's events, and the animation files give their animations.
+#include "framework/engXml.h"
+#include "framework/engXmlNode.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutAnimationRegistry.h"
 #include "framework/layout/engLayoutFactoryManager.h"
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace
@@ -67,6 +70,31 @@ TEST_F(ContentLayoutsTest, EveryShippedLayoutLoads)
         {
             EXPECT_NE(question.FindObject(var), nullptr) << var;
         }
+}
+
+// A text widget takes its text from the string table by its "string" id; a "text" attribute is
+// not read, so a caption or placeholder given that way never shows.
+TEST_F(ContentLayoutsTest, TextWidgetsGiveTheirTextsByStringId)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("Layouts"))
+    {
+        engXml document;
+        ASSERT_TRUE(document.LoadFile(entry.path().string())) << entry.path();
+        std::function<void(const engXmlNode&)> visit = [&](const engXmlNode& node) {
+            for (engXmlNode child = node.GetFirstChild(); child.IsValid(); child = child.GetNext())
+            {
+                const char* kind = child.GetAttributeText("class");
+                if (kind && std::string(kind) == "text")
+                {
+                    const char* name = child.GetAttributeText("name");
+                    EXPECT_EQ(child.GetAttributeText("text"), nullptr)
+                        << entry.path().filename() << ": " << (name ? name : "?");
+                }
+                visit(child);
+            }
+        };
+        visit(document.GetRoot());
+    }
 }
 
 TEST_F(ContentLayoutsTest, TheWaitScreenReactsToWatchAndToItsFade)
