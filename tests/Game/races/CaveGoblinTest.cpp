@@ -1,0 +1,397 @@
+// Cave goblins and their villages: record lookup after removal, the record's older layouts, the
+// population scan's limits, the builder's room, untouched edge cells and the farm row, and the
+// goblin's specialization, targets by skin, the health rule, the think choices and its record.
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/races/CaveGoblin.h"
+#include "Source/Game/races/CaveGoblinVillages.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "core/FileUtils.h"
+#include "core/QuadTree.h"
+#include "core/Random.h"
+#include "core/SaveVersion.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/LittleEndianBytes.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+using testsupport::Bytes;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+class CaveGoblinTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        CurrentWorld = &world;
+        Creatures(R"(
+            <creature name="cave_goblin"><params><ai value="cave_goblin"/><healt value="20"/><height value="30"/>
+                <width value="30"/><radius value="8"/></params></creature>
+            <creature name="cave_goblin_warrior"><params><ai value="cave_goblin"/><healt value="20"/>
+                <specialization value="warrior"/></params></creature>
+            <creature name="goblin_odd"><params><ai value="cave_goblin"/><specialization value="Warrior"/></params></creature>
+            <creature name="goblin_invader"><params><ai value="cave_goblin"/><specialization value="invasion"/></params></creature>)");
+        EnemyManager::Instance();
+        CaveGoblinVillages::Reset();
+        Random::Seed(7);
+    }
+    void TearDown() override
+    {
+        CaveGoblinVillages::Reset();
+        EnemyManager::ReleaseInstance();
+        LevelConfig::ReleaseInstance();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    CaveGoblin* Goblin(const vec2i& cell, const char* kind = "cave_goblin", uint64_t village = 0)
+    {
+        auto* goblin = new CaveGoblin(String(kind), &world);
+        goblin->LoadParams();
+        goblin->SetCell(cell.x, cell.y);
+        goblin->SetVillageId(village);
+        m_objects->FlushPending();
+        return goblin;
+    }
+    CaveGoblinVillage& Village(uint64_t id, int32_t kind, int32_t skin)
+    {
+        CaveGoblinVillage village;
+        village.id = id;
+        village.kind = kind;
+        village.skin = skin;
+        village.centre = vec2i(5, 2);
+        village.box = BBox::FromPoints(vec2f(0.0f, 0.0f), vec2f(9.0f, 3.0f));
+        CaveGoblinVillages::GetVillages().push_back(village);
+        return CaveGoblinVillages::GetVillages().back();
+    }
+};
+
+TEST_F(CaveGoblinTest, VillagesAreFoundByIdAndBuildingUntilRemovedAndNoLaterRecordTakesTheirId)
+{
+    Village(11, 0, 0).mainBuildingId = 101;
+    Village(22, 1, 0).mainBuildingId = 202;
+    EXPECT_EQ(CaveGoblinVillages::FindVillage(22)->kind, 1);
+    EXPECT_EQ(CaveGoblinVillages::FindByMainBuilding(101)->id, 11u);
+    CaveGoblin* goblin = Goblin(vec2i(2, 2), "cave_goblin", 11);
+    EXPECT_NE(goblin->FindVillage(), nullptr);
+    std::erase_if(CaveGoblinVillages::GetVillages(), [](const CaveGoblinVillage& v) { return v.id == 11; });
+    EXPECT_EQ(goblin->FindVillage(), nullptr);
+    EXPECT_EQ(CaveGoblinVillages::FindByMainBuilding(101), nullptr);
+    EXPECT_EQ(CaveGoblinVillages::FindVillage(0), nullptr);
+    EXPECT_NE(CaveGoblinVillages::MakeVillageId(), CaveGoblinVillages::MakeVillageId());
+}
+
+TEST_F(CaveGoblinTest, RecordsReadEveryLayoutAndRefuseCountsBeyondTheStream)
+{
+    // Version 252: 4-byte ids, no skin, the box by its corners, no goblins, no store.
+    Bytes old;
+    old.I32(7).I32(9).I32(4).I32(5).I32(2).I32(3).F32(12.0f).U8(0).I32(1).F32(0.2f);
+    old.F32(1.0f).F32(2.0f).F32(8.0f).F32(6.0f);
+    // Version 413: the skin, goblins in 4 bytes, the store.
+    Bytes mid;
+    mid.I32(7).I32(9).I32(4).I32(5).I32(2).I32(3).F32(12.0f).U8(1).I32(1).F32(0.2f).I32(3);
+    mid.F32(1.0f).F32(2.0f).F32(8.0f).F32(6.0f).I32(2).I32(31).I32(32).I32(1).I32(6);
+    struct Case
+    {
+        int version;
+        std::vector<uint8_t> bytes;
+        int32_t skin;
+        size_t goblins;
+        size_t store;
+    } cases[] = {{SaveVersion::kBoxCorners, old.v, -1, 0, 0}, {SaveVersion::kObjectId64 - 1, mid.v, 3, 2, 1}};
+    for (const Case& c : cases)
+    {
+        FileUtils::LoadVersionScope scope(c.version);
+        MemoryByteStream stream(c.bytes);
+        CaveGoblinVillage village;
+        ASSERT_TRUE(village.Load(stream, c.version)) << c.version;
+        EXPECT_EQ(village.id, 7u);
+        EXPECT_EQ(village.mainBuildingId, 9u);
+        EXPECT_EQ(village.centre, vec2i(4, 5));
+        EXPECT_EQ(village.limit, 3);
+        EXPECT_EQ(village.skin, c.skin) << c.version;
+        EXPECT_EQ(village.goblins.size(), c.goblins);
+        EXPECT_EQ(village.store.size(), c.store);
+        EXPECT_EQ(village.box.GetMax().x, 8.0f);
+    }
+    // A goblin count beyond what remains is refused.
+    Bytes bad = mid;
+    bad.v[bad.v.size() - 20] = 0xFF;
+    MemoryByteStream badStream(bad.v);
+    CaveGoblinVillage village;
+    EXPECT_FALSE(village.Load(badStream, SaveVersion::kObjectId64 - 1));
+
+    // The registry's state saves, loads and saves again to the same bytes.
+    Village(0x1122334455667788ull, 2, 4).store = {3, 1};
+    CaveGoblinVillages::GetVillages().back().goblins = {0xAABBCCDDEEFF0011ull};
+    MemoryByteStream first;
+    ASSERT_TRUE(CaveGoblinVillages::SaveState(first));
+    CaveGoblinVillages::Reset();
+    MemoryByteStream reread(first.Bytes());
+    ASSERT_TRUE(CaveGoblinVillages::LoadState(reread));
+    ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+    MemoryByteStream second;
+    ASSERT_TRUE(CaveGoblinVillages::SaveState(second));
+    EXPECT_EQ(first.Bytes(), second.Bytes());
+}
+
+TEST_F(CaveGoblinTest, TheProjectsFilesWrittenBeforeTheVillagesKeepTheFreshState)
+{
+    Village(5, 0, 0);
+    FileUtils::LoadVersionScope scope(SaveVersion::kCaveGoblinStateMissing);
+    MemoryByteStream empty;
+    EXPECT_TRUE(CaveGoblinVillages::LoadState(empty));
+    EXPECT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+}
+
+TEST_F(CaveGoblinTest, TheScanGivesAGoblinPerTwentyFiveCellsUpToTheCapAndNeverLowersTheLimit)
+{
+    // A room of open cells at and below the horizon; the scan counts the open cells it reaches.
+    struct Case
+    {
+        int32_t openCells;
+        int32_t cap;
+        int32_t before;
+        int32_t limit;
+    } cases[] = {{49, 100, -1, 1}, {50, 100, -1, 2}, {200, 7, -1, 7}, {25, 100, 3, 3}};
+    for (const Case& c : cases)
+    {
+        // 30 rows: the horizon is row 15; the open cells start there.
+        std::vector<std::string> rows(30, std::string(30, '#'));
+        for (int32_t i = 0; i < c.openCells; ++i)
+            rows[15 + i / 25][2 + i % 25] = '.';
+        Paint(rows);
+        ASSERT_EQ(world.GetHorizonRow(), 15);
+        CaveGoblinVillage village;
+        village.centre = vec2i(2, 15);
+        village.limit = c.before;
+        village.Scan(0.0f, 100, c.cap);
+        for (int i = 0; i < 100 && village.scanRunning; ++i)
+            village.Scan(0.0f, 100, c.cap);
+        EXPECT_FALSE(village.scanRunning);
+        EXPECT_EQ(village.scanCounter, c.openCells);
+        EXPECT_EQ(village.limit, c.limit) << c.openCells << " cells";
+    }
+}
+
+class CaveGoblinBuilderTest : public CaveGoblinTest
+{
+protected:
+    void SetUp() override
+    {
+        CaveGoblinTest::SetUp();
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bedrock" properties="no_break"/>)" +
+               R"(<block name="soil" properties="land"/><block name="cave_ladder" through="true"/>)" +
+               R"(<block name="goblins_farm_fence" through="true" properties="farm_fence"/>)");
+        dir.Write("data/items.xml", R"(<items><item name="goblin_camp" properties="cave_goblins_camp"/>)"
+                                    R"(<item name="cave_goblins_hatch1"/><item name="cave_goblins_hatch2"/>)"
+                                    R"(<item name="cave_goblins_hatch3"/></items>)");
+        LoadResourcesAndBlocks();
+        world.LoadItems(String("data/items.xml"));
+        legendFront['B'] = Index("bedrock");
+        Paint(std::vector<std::string>(30, std::string(40, 'B')));
+    }
+    WorldArea Area(float minX, float maxX, const char* name)
+    {
+        WorldArea area;
+        // The position is the box's centre: the carving starts at its row (17).
+        area.box = BBox::FromPoints(vec2f(minX, 14.0f), vec2f(maxX, 20.0f));
+        area.first = 20;
+        area.name = String(name);
+        return area;
+    }
+    int32_t Front(int32_t x, int32_t y) { return world.GetFrontBlockIndex(x, y); }
+    size_t Hatches() const
+    {
+        size_t n = 0;
+        for (const auto& entity : world.GetItemEntities())
+            if (entity && entity->GetItem())
+                for (const char* name : {"cave_goblins_hatch1", "cave_goblins_hatch2", "cave_goblins_hatch3"})
+                    n += entity->GetItem()->name == HashString(name) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(CaveGoblinBuilderTest, ANarrowRoomIsWidenedToTwelveAndTheTwoEdgeCellsAboveTheFloorKeepTheirBlocks)
+{
+    const WorldArea area = Area(10.0f, 17.0f, "cave_goblin");
+    const vec2f at = area.box.GetPosition();
+    CaveGoblinVillages::BuildVillage(area);
+    // 7 wide becomes 13: columns 7 to 20, carved one further on each side. The row above the
+    // floor holds the buildings; its two edge cells keep their rock.
+    for (int32_t r = static_cast<int32_t>(at.y); r < 19; ++r)
+        for (int32_t c = 6; c <= 21; ++c)
+            EXPECT_EQ(Front(c, r), -1) << c << "," << r;
+    EXPECT_EQ(Front(7, 19), Index("bedrock"));
+    EXPECT_EQ(Front(20, 19), Index("bedrock"));
+    EXPECT_EQ(Front(6, 19), -1);
+    EXPECT_EQ(Front(21, 19), -1);
+    EXPECT_EQ(Front(5, 15), Index("bedrock"));
+    EXPECT_EQ(Front(22, 15), Index("bedrock"));
+    // "no_break" walls keep every tunnel out of the rock.
+    EXPECT_EQ(Front(13, 13), Index("bedrock"));
+    ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+    const CaveGoblinVillage& village = CaveGoblinVillages::GetVillages()[0];
+    EXPECT_EQ(village.centre.y, 19);
+    EXPECT_EQ(village.limit, -1);
+    EXPECT_TRUE(village.firstFill);
+    EXPECT_EQ(village.spawnTimer, 60.0f);
+    EXPECT_NE(village.mainBuildingId, 0u);
+}
+
+TEST_F(CaveGoblinBuilderTest, AFarmTwelveWideGetsOneFenceAndAHatchOnlyBesideAFenceOfFour)
+{
+    LevelConfig::Instance()->SetText("params/isBiome", String("1"));
+    std::set<int32_t> widths;
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        Paint(std::vector<std::string>(30, std::string(40, 'B')));
+        world.GetItemEntities();
+        CaveGoblinVillages::Reset();
+        Random::Seed(seed);
+        const size_t hatchesBefore = Hatches();
+        CaveGoblinVillages::BuildVillage(Area(10.0f, 22.0f, "cave_goblin_farm"));
+        int32_t fence = 0;
+        for (int32_t c = 0; c < 40; ++c)
+            fence += Front(c, 19) == Index("goblins_farm_fence") ? 1 : 0;
+        ASSERT_TRUE(fence == 4 || fence == 5) << fence;
+        widths.insert(fence);
+        EXPECT_EQ(Hatches() - hatchesBefore, fence == 4 ? 1u : 0u) << "seed " << seed;
+        ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+        EXPECT_EQ(CaveGoblinVillages::GetVillages()[0].kind, CaveGoblinVillage::kFarm);
+        EXPECT_FLOAT_EQ(CaveGoblinVillages::GetVillages()[0].warriorChance, 0.2f);
+    }
+    EXPECT_EQ(widths.size(), 2u) << "both fence widths are drawn";
+}
+
+TEST_F(CaveGoblinTest, OnlyTheExactSpecializationTextsCount)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"cave_goblin", CaveGoblin::kSpecCommon},
+                                                     {"cave_goblin_warrior", CaveGoblin::kSpecWarrior},
+                                                     {"goblin_odd", CaveGoblin::kSpecCommon},
+                                                     {"goblin_invader", CaveGoblin::kSpecInvasion}};
+    for (const auto& [kind, spec] : cases)
+    {
+        CaveGoblin* goblin = Goblin(vec2i(2, 2), kind);
+        EXPECT_EQ(goblin->GetSpecialization(), spec) << kind;
+        EXPECT_EQ(goblin->IsParachuteEnabled(), spec == CaveGoblin::kSpecInvasion) << kind;
+        EXPECT_EQ(goblin->GetTypeCode(), CaveGoblin::kTypeCaveGoblin);
+    }
+}
+
+TEST_F(CaveGoblinTest, GoblinsOfEqualSkinsNeverTargetEachOtherAndHurtGoblinsAreRefused)
+{
+    Village(1, 0, 2);
+    Village(2, 0, 2);
+    Village(3, 0, 5);
+    CaveGoblin* a = Goblin(vec2i(2, 2), "cave_goblin", 1);
+    CaveGoblin* same = Goblin(vec2i(3, 2), "cave_goblin", 2);
+    EXPECT_EQ(a->FindTarget(), nullptr) << "equal skins";
+    CaveGoblin* other = Goblin(vec2i(5, 2), "cave_goblin", 3);
+    EXPECT_EQ(a->FindTarget(), static_cast<IEnemyBase*>(other));
+    EXPECT_EQ(same->FindTarget(), static_cast<IEnemyBase*>(other));
+
+    struct Case
+    {
+        float theirs;
+        float mine;
+        bool engaged;
+    } cases[] = {{20.0f, 20.0f, true}, {10.0f, 20.0f, true}, {9.9f, 20.0f, false}, {20.0f, 9.9f, false}};
+    for (const Case& c : cases)
+    {
+        other->SetHealth(c.theirs);
+        a->SetHealth(c.mine);
+        EXPECT_EQ(a->CanEngage(other), c.engaged) << c.theirs << " " << c.mine;
+    }
+}
+
+TEST_F(CaveGoblinTest, TheThinkChoosesByVillageKindAndSpecialization)
+{
+    struct Case
+    {
+        const char* kind;
+        int32_t villageKind;
+        std::set<int32_t> allowed;
+    } cases[] = {
+        {"cave_goblin", CaveGoblinVillage::kFarm, {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander}},
+        {"cave_goblin", CaveGoblinVillage::kGrave,
+         {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander, CaveGoblin::kTaskRestAtGrave}},
+        {"cave_goblin", CaveGoblinVillage::kBarracks, {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander}},
+        {"cave_goblin_warrior", CaveGoblinVillage::kGrave, {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander}},
+    };
+    uint64_t id = 100;
+    for (const Case& c : cases)
+    {
+        Village(++id, c.villageKind, 0);
+        CaveGoblin* goblin = Goblin(vec2i(2, 2), c.kind, id);
+        std::set<int32_t> seen;
+        for (int i = 0; i < 60; ++i)
+        {
+            goblin->Think();
+            // A farm worker's shearing pick finds no sheep and queues nothing that time.
+            if (goblin->GetInstances().empty())
+                continue;
+            seen.insert(goblin->GetInstances().front().id);
+            goblin->AI_TaskManager::Clear();
+        }
+        EXPECT_EQ(seen, c.allowed) << c.kind << " in a village of kind " << c.villageKind;
+        EXPECT_EQ(goblin->GetHomeCell(), vec2i(5, 2)) << "home is the village centre";
+    }
+}
+
+TEST_F(CaveGoblinTest, TheRecordKeepsVillageToolAndCarriedAndReadsFourByteIdsBefore64BitIds)
+{
+    CaveGoblin* goblin = Goblin(vec2i(2, 2), "cave_goblin", 0x0102030405060708ull);
+    goblin->GetCarried() = {4, 9};
+    goblin->SetTool(String("pick"));
+    MemoryByteStream stream;
+    goblin->SaveState(stream);
+    CaveGoblin* copy = Goblin(vec2i(3, 2));
+    MemoryByteStream reread(stream.Bytes());
+    ASSERT_TRUE(copy->LoadState(reread));
+    EXPECT_EQ(copy->GetVillageId(), 0x0102030405060708ull);
+    EXPECT_EQ(copy->GetCarried(), (std::vector<int32_t>{4, 9}));
+    EXPECT_EQ(copy->GetTool(), String("pick"));
+
+    // The goblin's own fields of a file before 64-bit ids; a short record fails.
+    Bytes old;
+    old.I32(77).I32(1).Str("weapon").I32(1).I32(3);
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kObjectId64 - 1);
+        MemoryByteStream oldStream(old.v);
+        copy->LoadState(oldStream);
+        EXPECT_EQ(copy->GetVillageId(), 77u);
+        EXPECT_EQ(copy->GetSpecialization(), CaveGoblin::kSpecWarrior);
+        EXPECT_EQ(copy->GetCarried(), (std::vector<int32_t>{3}));
+    }
+    Bytes shortRecord;
+    shortRecord.U64(5).I32(0).Str("pick").I32(3).I32(1);
+    MemoryByteStream shortStream(shortRecord.v);
+    EXPECT_FALSE(copy->LoadState(shortStream));
+}
+
+TEST_F(CaveGoblinTest, DeathLeavesTheVillageOnceAndAnEmptyCountEmptiesTheList)
+{
+    CaveGoblinVillage& village = Village(9, 0, 0);
+    CaveGoblin* goblin = Goblin(vec2i(2, 2), "cave_goblin", 9);
+    CaveGoblin* other = Goblin(vec2i(3, 2), "cave_goblin", 9);
+    village.count = 2;
+    village.goblins = {goblin->GetOwnId(), other->GetOwnId()};
+    goblin->Die();
+    goblin->Die();
+    EXPECT_EQ(CaveGoblinVillages::FindVillage(9)->count, 1);
+    EXPECT_EQ(CaveGoblinVillages::FindVillage(9)->goblins, std::vector<uint64_t>{other->GetOwnId()});
+    CaveGoblinVillages::FindVillage(9)->count = 0;
+    other->Die();
+    EXPECT_EQ(CaveGoblinVillages::FindVillage(9)->count, 0);
+    EXPECT_TRUE(CaveGoblinVillages::FindVillage(9)->goblins.empty());
+}
+} // namespace
