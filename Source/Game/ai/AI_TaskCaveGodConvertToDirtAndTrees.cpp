@@ -30,7 +30,8 @@ int32_t AI_TaskCaveGodConvertToDirtAndTrees::Update(float dt)
 {
     (void)dt;
     const float share = duration > 0.0f ? elapsed / duration : 1.0f;
-    Convert(static_cast<int32_t>(static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * std::min(share, 1.0f)));
+    Convert(
+        static_cast<int32_t>(static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * std::min(share, 1.0f)));
     if (elapsed < duration)
         return kRunning;
     if (m_onEnd)

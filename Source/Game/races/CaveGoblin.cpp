@@ -62,10 +62,7 @@ CaveGoblin::CaveGoblin(const String& kindName, World* world) : Monster(kindName,
 
 CaveGoblin::~CaveGoblin() = default;
 
-uint64_t CaveGoblin::GetOwnId() const
-{
-    return GetNetworkId();
-}
+uint64_t CaveGoblin::GetOwnId() const { return GetNetworkId(); }
 
 CaveGoblinVillage* CaveGoblin::FindVillage() const
 {
@@ -217,7 +214,8 @@ IEnemyBase* CaveGoblin::FindTarget()
         if (!object || object == static_cast<IEnemyBase*>(this) || !object->IsAlive() || object->IsOutOfReach() ||
             IsRememberedAttacker(object) || object->IsPenned())
             continue;
-        if (m_specialization == kSpecInvasion && !object->IsAnyTypeInRange(std::begin(kDwarfTypes), std::end(kDwarfTypes)))
+        if (m_specialization == kSpecInvasion &&
+            !object->IsAnyTypeInRange(std::begin(kDwarfTypes), std::end(kDwarfTypes)))
             continue;
         if (!object->IsAnyTypeInRange(std::begin(kTargetTypes), std::end(kTargetTypes)))
             continue;

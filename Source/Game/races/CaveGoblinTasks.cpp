@@ -234,8 +234,8 @@ bool CaveGoblin::TaskWander(AI_TaskInstance& task)
         SetState(kStateWaitingForPath);
         PathMan* paths = RenewPathMan();
         auto* maker = new PathCaveGoblinPatrol(this, new PathContainer(), m_homeCell, m_digRadius, kPatrolRadius);
-        paths->AddPath<PathCaveGoblinPatrol>(maker, GetCell(), vec2i(0, 0), static_cast<uint8_t>(PathContainer::kOnGoal),
-                                             0);
+        paths->AddPath<PathCaveGoblinPatrol>(maker, GetCell(), vec2i(0, 0),
+                                             static_cast<uint8_t>(PathContainer::kOnGoal), 0);
         return false;
     }
     const int32_t state = GetState();
@@ -485,12 +485,14 @@ bool CaveGoblin::TaskRestAtGrave(AI_TaskInstance& task)
             return true;
         std::vector<vec2i> candidates;
         const int32_t row = village->centre.y;
-        for (auto x = static_cast<int32_t>(village->box.GetMin().x); static_cast<float>(x) < village->box.GetMax().x; ++x)
+        for (auto x = static_cast<int32_t>(village->box.GetMin().x); static_cast<float>(x) < village->box.GetMax().x;
+             ++x)
             if (world->IsInside(x, row) && world->GetFrontBlockIndex(x, row) == gravestone && IsRestCell(vec2i(x, row)))
                 candidates.emplace_back(x, row);
         if (candidates.empty())
             return true;
-        Interrupt(kTaskGoto, {CellValue(candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))])});
+        Interrupt(kTaskGoto,
+                  {CellValue(candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))])});
         task.duration = static_cast<float>(Random::Range(10, 20));
         return false;
     }

@@ -1,10 +1,10 @@
 // The cave goblin village builder: one cave area carved into a furnished village in one call.
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
-#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -135,7 +135,8 @@ void PlantTree(World& world, int32_t tx, int32_t foot)
     Trees* trees = world.GetTrees();
     if (!trees || trees->GetKinds().empty())
         return;
-    const TreeKind& kind = trees->GetKinds()[static_cast<size_t>(Random::Int(static_cast<int>(trees->GetKinds().size())))];
+    const TreeKind& kind =
+        trees->GetKinds()[static_cast<size_t>(Random::Int(static_cast<int>(trees->GetKinds().size())))];
     if (!world.GetBlockType(kind.blockIndex))
         return;
     const int32_t height = Random::Range(1, kind.maxHeight);

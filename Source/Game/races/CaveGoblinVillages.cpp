@@ -5,9 +5,9 @@
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
-#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -31,8 +31,7 @@ namespace
     (MonstersManager::RegisterSpawnReader(CaveGoblinVillages::kKind, &CaveGoblinVillages::LoadParams), true);
 // The frame hook, at its place among the species' hooks (after the black fluffy, slug and zombie).
 [[maybe_unused]] const bool s_villagesHook =
-    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 40, &CaveGoblinVillages::Update),
-     true);
+    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 40, &CaveGoblinVillages::Update), true);
 // Files of the version that gave boxes their corners and older hold no village state.
 [[maybe_unused]] const bool s_villagesState =
     (MonstersManager::RegisterSpawnState(MonstersManager::kSpawnStateCaveGoblin, SaveVersion::kBackgroundCells,

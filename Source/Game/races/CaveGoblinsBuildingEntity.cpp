@@ -8,8 +8,8 @@
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/CaveGoblinsHatchEntity.h"
 #include "Source/Game/races/CaveGoblinsMainBuildingEntity.h"
-#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 

@@ -26,7 +26,9 @@ int64_t PathCaveGoblin::SquaredCells(const vec2i& a, const vec2i& b)
 }
 
 PathCaveGoblin::PathCaveGoblin(CaveGoblin* owner, PathContainer* container, const vec2i& centre, int32_t radius)
-    : PathMonster(owner, container), m_goblin(owner), m_centre(centre),
+    : PathMonster(owner, container),
+      m_goblin(owner),
+      m_centre(centre),
       m_radiusSq(static_cast<int64_t>(radius) * radius)
 {
 }
@@ -82,8 +84,8 @@ PathPoint* PathCaveGoblinPatrol::IsGoal(PathPoint* cur, PathPoint* goal)
     return nullptr;
 }
 
-PathCaveGoblinDig::PathCaveGoblinDig(CaveGoblin* owner, PathContainer* container, const vec2i& centre,
-                                     int32_t radius, int32_t patrolRadius, int32_t side)
+PathCaveGoblinDig::PathCaveGoblinDig(CaveGoblin* owner, PathContainer* container, const vec2i& centre, int32_t radius,
+                                     int32_t patrolRadius, int32_t side)
     : PathCaveGoblinPatrol(owner, container, centre, radius, patrolRadius), m_side(side)
 {
 }

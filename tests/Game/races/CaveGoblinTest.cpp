@@ -1,10 +1,13 @@
 // Cave goblins and their villages: record lookup after removal, the record's older layouts, the
 // population scan's limits, the builder's room, untouched edge cells and the farm row, and the
 // goblin's specialization, targets by skin, the health rule, the think choices and its record.
-#include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/races/CaveGoblin.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
+#include "Source/Game/races/CaveGoblinsMainBuildingEntity.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
@@ -15,6 +18,7 @@
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <set>
 #include <string>
@@ -322,7 +326,8 @@ TEST_F(CaveGoblinTest, TheThinkChoosesByVillageKindAndSpecialization)
         std::set<int32_t> allowed;
     } cases[] = {
         {"cave_goblin", CaveGoblinVillage::kFarm, {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander}},
-        {"cave_goblin", CaveGoblinVillage::kGrave,
+        {"cave_goblin",
+         CaveGoblinVillage::kGrave,
          {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander, CaveGoblin::kTaskRestAtGrave}},
         {"cave_goblin", CaveGoblinVillage::kBarracks, {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander}},
         {"cave_goblin_warrior", CaveGoblinVillage::kGrave, {CaveGoblin::kTaskIdle, CaveGoblin::kTaskWander}},
@@ -393,5 +398,138 @@ TEST_F(CaveGoblinTest, DeathLeavesTheVillageOnceAndAnEmptyCountEmptiesTheList)
     other->Die();
     EXPECT_EQ(CaveGoblinVillages::FindVillage(9)->count, 0);
     EXPECT_TRUE(CaveGoblinVillages::FindVillage(9)->goblins.empty());
+}
+} // namespace
+
+namespace
+{
+class CaveGoblinRegistryTest : public CaveGoblinBuilderTest
+{
+protected:
+    void SetUp() override
+    {
+        CaveGoblinBuilderTest::SetUp();
+        dir.Write("data/items.xml", R"(<items><item name="goblin_camp" properties="cave_goblins_camp,healt=100"/>)"
+                                    R"(<item name="portal" properties="level_portal"/></items>)");
+        world.LoadItems(String("data/items.xml"));
+        MonstersManager::Instance();
+    }
+    // An area of the size (cells) at the position, with the name and flag.
+    void AddArea(const vec2f& at, int32_t size, const char* name, uint8_t flag = 0)
+    {
+        WorldArea area;
+        area.box = BBox::FromPoints(at - vec2f(2.0f, 2.0f), at + vec2f(2.0f, 2.0f));
+        area.second = size;
+        area.name = String(name);
+        area.flag = flag;
+        world.GetAreas().push_back(area);
+    }
+    void Params(int32_t caveArea)
+    {
+        TiXmlDocument document;
+        const std::string text = "<spawn><params><spawn_cave_area value=\"" + std::to_string(caveArea) +
+                                 "\"/><spawn_radius value=\"6\"/><check_pop_radius value=\"9\"/></params></spawn>";
+        document.Parse(text.c_str());
+        CaveGoblinVillages::LoadParams(document.RootElement());
+    }
+    CaveGoblinsMainBuildingEntity* MainBuilding(const vec2i& cell)
+    {
+        return dynamic_cast<CaveGoblinsMainBuildingEntity*>(
+            world.CreateItemEntity(world.FindItem(HashString("goblin_camp")), CellPos{cell.x, cell.y}, nullptr, -1));
+    }
+};
+
+TEST_F(CaveGoblinRegistryTest, CandidatesAreNamedVillageAreasAndLargeEnoughUnnamedOnesFifteenCellsFromThePortal)
+{
+    world.CreateItemEntity(world.FindItem(HashString("portal")), CellPos{5, 5}, nullptr, -1);
+    AddArea(vec2f(5.0f, 19.0f), 10, "");                  // 14 cells from the portal
+    AddArea(vec2f(5.0f, 20.0f), 10, "");                  // 15 cells
+    AddArea(vec2f(25.0f, 20.0f), 3, "");                  // too small
+    AddArea(vec2f(25.0f, 25.0f), 0, "cave_goblin_grave"); // named for a village
+    AddArea(vec2f(30.0f, 25.0f), 50, "iceCave");          // named something else
+    AddArea(vec2f(35.0f, 25.0f), 50, "", 1);              // flagged
+    Params(5);
+    CaveGoblinVillages::Update(0.0f);
+    EXPECT_EQ(CaveGoblinVillages::GetCandidates(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(world.GetAreas()[1].name, String("cave_goblin"));
+    EXPECT_EQ(world.GetAreas()[0].name, String(""));
+    EXPECT_FALSE(CaveGoblinVillages::NeedsInit());
+
+    // With the smallest size 0 every unnamed area qualifies.
+    world.GetAreas()[1].name = String("");
+    Params(0);
+    CaveGoblinVillages::Update(0.0f);
+    EXPECT_EQ(CaveGoblinVillages::GetCandidates(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(CaveGoblinRegistryTest, TheLightBuildsTheVillagesOfCandidatesWithinTheSpawnRadiusOnce)
+{
+    AddArea(vec2f(16.0f, 17.0f), 40, "");
+    AddArea(vec2f(36.0f, 17.0f), 40, "");
+    world.GetAreas()[0].first = 20;
+    Params(0);
+    CaveGoblinVillages::Update(0.0f);
+    ASSERT_EQ(CaveGoblinVillages::GetCandidates().size(), 2u);
+    CaveGoblinVillages::BuildVillagesNear(vec2i(20, 17));
+    EXPECT_EQ(CaveGoblinVillages::GetCandidates(), std::vector<int32_t>{1});
+    ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+    CaveGoblinVillages::BuildVillagesNear(vec2i(20, 17));
+    EXPECT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+}
+
+TEST_F(CaveGoblinRegistryTest, TheFirstFillSpawnsUpToTheLimitThenOneGoblinPerMinuteAndAVillageWithoutItsBuildingGoes)
+{
+    CaveGoblinsMainBuildingEntity* building = MainBuilding(vec2i(10, 10));
+    ASSERT_NE(building, nullptr);
+    CaveGoblinVillage& village = Village(3, CaveGoblinVillage::kFarm, 0);
+    village.mainBuildingId = building->GetNetworkId();
+    village.centre = vec2i(10, 10);
+    village.limit = 3;
+    village.scanTimer = 100.0f;
+    CaveGoblinVillages::UpdateVillages(0.0f);
+    ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+    const CaveGoblinVillage& filled = CaveGoblinVillages::GetVillages()[0];
+    EXPECT_EQ(filled.count, 3);
+    EXPECT_EQ(filled.goblins.size(), 3u);
+    EXPECT_FALSE(filled.firstFill);
+    for (uint64_t id : filled.goblins)
+    {
+        auto* goblin = dynamic_cast<CaveGoblin*>(EnemyManager::Instance()->FindById(id));
+        ASSERT_NE(goblin, nullptr);
+        EXPECT_EQ(goblin->GetVillageId(), 3u);
+    }
+
+    // A loss is replaced once the village's minute has run down, checked every 5 s.
+    CaveGoblinVillages::GetVillages()[0].count = 2;
+    for (int i = 0; i < 11; ++i)
+        CaveGoblinVillages::UpdateVillages(5.0f);
+    EXPECT_EQ(CaveGoblinVillages::GetVillages()[0].count, 2) << "55 s";
+    CaveGoblinVillages::UpdateVillages(5.0f);
+    CaveGoblinVillages::UpdateVillages(5.0f);
+    EXPECT_EQ(CaveGoblinVillages::GetVillages()[0].count, 3);
+
+    building->SetHealth(0.0f);
+    CaveGoblinVillages::UpdateVillages(0.0f);
+    EXPECT_TRUE(CaveGoblinVillages::GetVillages().empty());
+}
+
+TEST_F(CaveGoblinRegistryTest, TheMainBuildingDropsTheStoreAtTheCentreAndTakesItsVillagesSkin)
+{
+    CaveGoblinsMainBuildingEntity* building = MainBuilding(vec2i(10, 10));
+    ASSERT_NE(building, nullptr);
+    EXPECT_FLOAT_EQ(building->GetMaxHealth(), 100.0f);
+    CaveGoblinVillage& village = Village(4, CaveGoblinVillage::kBarracks, 2);
+    village.mainBuildingId = building->GetNetworkId();
+    village.centre = vec2i(12, 10);
+    village.store = {ResourceIndex("wool"), ResourceIndex("bone"), 999};
+    const size_t before = world.GetDroppedEntities().size();
+    building->SetHealth(0.0f);
+    EXPECT_TRUE(building->OnCrash());
+    ASSERT_EQ(world.GetDroppedEntities().size(), before + 2) << "an unknown resource drops nothing";
+    for (size_t i = before; i < world.GetDroppedEntities().size(); ++i)
+    {
+        EXPECT_EQ(world.GetDroppedEntities()[i]->GetOwner(), -1);
+        EXPECT_EQ(world.PointToCell(world.GetDroppedEntities()[i]->GetTransform()->GetPosition()).x, 12);
+    }
 }
 } // namespace
