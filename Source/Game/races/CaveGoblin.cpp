@@ -96,6 +96,16 @@ TiXmlElement* CaveGoblin::LoadParams()
 void CaveGoblin::Update(float dt)
 {
     m_alarmTimer -= dt;
+    // A cell of the way that must be blasted is dug before the walk goes on.
+    if (IsOnGround() && (GetState() == kStateWalking || GetState() == kStateClimbing))
+        if (const PathContainer* path = GetPath(); path && GetPathIndex() >= 0)
+        {
+            const auto next = static_cast<size_t>(GetPathIndex() + 1);
+            const bool digging =
+                !GetPending().empty() || (!GetInstances().empty() && GetInstances().front().id == kTaskDig);
+            if (!digging && next < path->points.size() && MustBlast(path->points[next]->Cell()))
+                Interrupt(kTaskDig, {CellValue(path->points[next]->Cell())});
+        }
     if (m_parachute)
         m_parachute->UpdateFall(dt);
     StepPathSearches();

@@ -145,7 +145,8 @@ void CaveGoblin::Think()
         {
             if (!drop || drop->GetClaimant() || !drop->IsActive() || drop->GetCollectState() != 0)
                 continue;
-            const vec2i cell = drop->GetTransform()->GetCell();
+            const CellPos at = world->PointToCell(drop->GetTransform()->GetPosition());
+            const vec2i cell(at.x, at.y);
             if (SquaredCells(cell, m_homeCell) > radiusSq)
                 continue;
             drop->SetClaimant(this);
@@ -297,7 +298,8 @@ bool CaveGoblin::TaskCollect(AI_TaskInstance& task)
     {
         if (!drop || drop->GetCollectState() != 0 || !drop->IsActive() || drop->GetClaimant() != this)
             continue;
-        if (SquaredCells(drop->GetTransform()->GetCell(), GetCell()) > 2)
+        const CellPos at = world->PointToCell(drop->GetTransform()->GetPosition());
+        if (SquaredCells(vec2i(at.x, at.y), GetCell()) > 2)
             continue;
         PlaySoundHere(String("gnome_collect"));
         m_carried.push_back(drop->GetResource());

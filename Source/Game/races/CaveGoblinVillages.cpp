@@ -5,6 +5,7 @@
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/combat/MLight.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
@@ -32,6 +33,12 @@ namespace
 // The frame hook, at its place among the species' hooks (after the black fluffy, slug and zombie).
 [[maybe_unused]] const bool s_villagesHook =
     (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 40, &CaveGoblinVillages::Update), true);
+// The light spell builds the villages of the candidate areas near its light.
+[[maybe_unused]] const bool s_villagesByLight = (MLight::SetSettlementWaker([](World& world, const CellPos& cell) {
+                                                     (void)world;
+                                                     CaveGoblinVillages::BuildVillagesNear(vec2i(cell.x, cell.y));
+                                                 }),
+                                                 true);
 // Files of the version that gave boxes their corners and older hold no village state.
 [[maybe_unused]] const bool s_villagesState =
     (MonstersManager::RegisterSpawnState(MonstersManager::kSpawnStateCaveGoblin, SaveVersion::kBackgroundCells,

@@ -3,6 +3,7 @@
 // goblin's specialization, targets by skin, the health rule, the think choices and its record.
 #include "Source/Game/races/CaveGoblin.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/Monster.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -43,7 +44,9 @@ protected:
             <creature name="cave_goblin_warrior"><params><ai value="cave_goblin"/><healt value="20"/>
                 <specialization value="warrior"/></params></creature>
             <creature name="goblin_odd"><params><ai value="cave_goblin"/><specialization value="Warrior"/></params></creature>
-            <creature name="goblin_invader"><params><ai value="cave_goblin"/><specialization value="invasion"/></params></creature>)");
+            <creature name="goblin_invader"><params><ai value="cave_goblin"/><specialization value="invasion"/></params></creature>
+            <creature name="goblin_near"><params><ai value="cave_goblin"/><dig_radius value="3"/></params></creature>
+            <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         EnemyManager::Instance();
         CaveGoblinVillages::Reset();
         Random::Seed(7);
@@ -383,6 +386,68 @@ TEST_F(CaveGoblinTest, TheRecordKeepsVillageToolAndCarriedAndReadsFourByteIdsBef
     EXPECT_FALSE(copy->LoadState(shortStream));
 }
 
+TEST_F(CaveGoblinTest, ADwarfInsideTheBoxCallsTheVillageToArmsAtMostOncePerTenSeconds)
+{
+    CaveGoblinVillage& village = Village(6, CaveGoblinVillage::kBarracks, 0);
+    CaveGoblin* caller = Goblin(vec2i(2, 2), "cave_goblin", 6);
+    CaveGoblin* other = Goblin(vec2i(8, 2), "cave_goblin", 6);
+    village.goblins = {caller->GetOwnId(), other->GetOwnId()};
+    auto* dwarf = new Monster(String("plain"), &world);
+    dwarf->LoadParams();
+    dwarf->SetTypeCode(1);
+    dwarf->SetCell(4, 2);
+    auto* outsider = new Monster(String("plain"), &world);
+    outsider->LoadParams();
+    outsider->SetTypeCode(1);
+    outsider->SetCell(20, 2);
+    m_objects->FlushPending();
+
+    caller->SetAttackTarget(outsider);
+    caller->StartAttack();
+    EXPECT_NE(other->GetActivity(), CaveGoblin::kActivityAttack) << "outside the box";
+    EXPECT_FLOAT_EQ(caller->GetAlarmTimer(), CaveGoblin::kAlarmSeconds) << "the cool-down starts anyway";
+
+    caller->Update(CaveGoblin::kAlarmSeconds);
+    caller->SetAttackTarget(dwarf);
+    caller->StartAttack();
+    EXPECT_EQ(other->GetActivity(), CaveGoblin::kActivityAttack);
+    EXPECT_EQ(other->GetAttackTarget(), static_cast<IEnemyBase*>(dwarf));
+
+    other->ClearTarget();
+    caller->StartAttack();
+    EXPECT_NE(other->GetActivity(), CaveGoblin::kActivityAttack) << "within 10 s of the last call";
+}
+
+TEST_F(CaveGoblinTest, DropsAreCollectedUpToTheDigRadiusFromHome)
+{
+    struct Case
+    {
+        vec2i drop;
+        bool collected;
+    } cases[] = {{vec2i(8, 2), true}, {vec2i(9, 2), false}, {vec2i(5, 2), true}};
+    uint64_t id = 40;
+    for (const Case& c : cases)
+    {
+        Village(++id, CaveGoblinVillage::kBarracks, 0);
+        CaveGoblin* goblin = Goblin(vec2i(2, 2), "goblin_near", id);
+        std::vector<DynamicEntity*> dropped;
+        const float size = Size();
+        world.DropResources(dropped, ResourceIndex("meat"), 1, (static_cast<float>(c.drop.x) + 0.5f) * size,
+                            (static_cast<float>(c.drop.y) + 0.5f) * size, 0);
+        ASSERT_EQ(dropped.size(), 1u);
+        dropped[0]->SetCollectState(0);
+        goblin->Think();
+        const bool queued = !goblin->GetInstances().empty() &&
+                            goblin->GetInstances().front().id == CaveGoblin::kTaskGoto &&
+                            goblin->GetInstances().size() == 3;
+        EXPECT_EQ(queued, c.collected) << c.drop.x;
+        EXPECT_EQ(dropped[0]->GetClaimant() == goblin, c.collected);
+        goblin->AI_TaskManager::Clear();
+        EXPECT_EQ(dropped[0]->GetClaimant(), nullptr) << "the cancelled collect gives the drop up";
+        dropped[0]->SetCollectState(3);
+    }
+}
+
 TEST_F(CaveGoblinTest, DeathLeavesTheVillageOnceAndAnEmptyCountEmptiesTheList)
 {
     CaveGoblinVillage& village = Village(9, 0, 0);
@@ -511,6 +576,19 @@ TEST_F(CaveGoblinRegistryTest, TheFirstFillSpawnsUpToTheLimitThenOneGoblinPerMin
     building->SetHealth(0.0f);
     CaveGoblinVillages::UpdateVillages(0.0f);
     EXPECT_TRUE(CaveGoblinVillages::GetVillages().empty());
+}
+
+TEST_F(CaveGoblinBuilderTest, AnInvasionGoblinPlacesAtMostTenLadders)
+{
+    Paint(std::vector<std::string>(20, std::string(30, '.')));
+    CaveGoblin* goblin = Goblin(vec2i(2, 2), "goblin_invader");
+    int32_t placed = 0;
+    for (int32_t i = 0; i < 12; ++i)
+        placed += goblin->PlaceLadder(vec2i(3 + i, 5)) ? 1 : 0;
+    EXPECT_EQ(placed, CaveGoblin::kLadders);
+    EXPECT_EQ(goblin->GetLaddersLeft(), 0);
+    EXPECT_EQ(Front(12, 5), Index("cave_ladder"));
+    EXPECT_EQ(Front(13, 5), -1) << "the eleventh places none";
 }
 
 TEST_F(CaveGoblinRegistryTest, TheMainBuildingDropsTheStoreAtTheCentreAndTakesItsVillagesSkin)
