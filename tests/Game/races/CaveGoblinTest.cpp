@@ -9,6 +9,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/CaveGoblinsMainBuildingEntity.h"
+#include "Source/Game/races/Sheep.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
@@ -46,6 +47,8 @@ protected:
             <creature name="goblin_odd"><params><ai value="cave_goblin"/><specialization value="Warrior"/></params></creature>
             <creature name="goblin_invader"><params><ai value="cave_goblin"/><specialization value="invasion"/></params></creature>
             <creature name="goblin_near"><params><ai value="cave_goblin"/><dig_radius value="3"/></params></creature>
+            <creature name="sheep"><params><ai value="sheep"/><healt value="10"/><can_cut value="true"/>
+                <growing_stage_max value="2"/></params></creature>
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         EnemyManager::Instance();
         CaveGoblinVillages::Reset();
@@ -445,6 +448,44 @@ TEST_F(CaveGoblinTest, DropsAreCollectedUpToTheDigRadiusFromHome)
         goblin->AI_TaskManager::Clear();
         EXPECT_EQ(dropped[0]->GetClaimant(), nullptr) << "the cancelled collect gives the drop up";
         dropped[0]->SetCollectState(3);
+    }
+}
+
+TEST_F(CaveGoblinTest, AFarmWorkerShearsOnlyWhenMoreThanHalfOfTwoOrMorePennedSheepAreReady)
+{
+    struct Case
+    {
+        int32_t penned;
+        int32_t ready;
+        bool shears;
+    } cases[] = {{4, 2, false}, {4, 3, true}, {1, 1, false}, {2, 2, true}};
+    uint64_t id = 60;
+    for (const Case& c : cases)
+    {
+        Village(++id, CaveGoblinVillage::kFarm, 0);
+        std::vector<Sheep*> flock;
+        for (int32_t i = 0; i < c.penned; ++i)
+        {
+            auto* sheep = new Sheep(&world, String("sheep"));
+            sheep->LoadParams();
+            sheep->SetCell(1 + i, 2);
+            sheep->SetCaughtByFarm(true);
+            sheep->SetGrowingStage(i < c.ready ? sheep->GetMaxStage() : 0);
+            flock.push_back(sheep);
+        }
+        m_objects->FlushPending();
+        CaveGoblin* goblin = Goblin(vec2i(2, 2), "cave_goblin", id);
+        bool sheared = false;
+        for (int i = 0; i < 60; ++i)
+        {
+            goblin->Think();
+            for (const AI_TaskInstance& task : goblin->GetInstances())
+                sheared = sheared || task.id == CaveGoblin::kTaskShear;
+            goblin->AI_TaskManager::Clear();
+        }
+        EXPECT_EQ(sheared, c.shears) << c.penned << " penned, " << c.ready << " ready";
+        for (Sheep* sheep : flock)
+            sheep->SetCaughtByFarm(false);
     }
 }
 
