@@ -91,8 +91,8 @@ World& VillageWorld()
             {
                 WorldCell& c = *world->GetCell(x, y);
                 c.flags = 0;
-                c.front = static_cast<int16_t>(y >= kFloorRow || y < kFloorRow - 8 || x == 0 || x == kWidth - 1 ? rock
-                                                                                                                : -1);
+                c.front =
+                    static_cast<int16_t>(y >= kFloorRow || y < kFloorRow - 8 || x == 0 || x == kWidth - 1 ? rock : -1);
                 c.back = -1;
                 c.water = 0;
             }

@@ -32,18 +32,23 @@ void CaveGoblinVillage::Scan(float dt, int32_t radius, int32_t cap)
         scanRunning = true;
         scanCounter = 0;
         scanWidth = std::max(1, world->GetWidth());
-        scanVisited.clear();
+        scanVisited.assign(static_cast<size_t>(scanWidth) * static_cast<size_t>(std::max(1, world->GetHeight())), 0);
         scanQueue.clear();
+        scanHead = 0;
+        if (centre.x < 0 || centre.y < 0 || centre.x >= scanWidth || centre.y >= world->GetHeight())
+        {
+            scanRunning = false;
+            return;
+        }
         const int32_t start = centre.x + centre.y * scanWidth;
-        scanVisited.insert(start);
+        scanVisited[static_cast<size_t>(start)] = 1;
         scanQueue.push_back(start);
     }
     const int64_t radiusSq = static_cast<int64_t>(radius) * radius;
     const int32_t horizon = world->GetHorizonRow();
-    for (int32_t taken = 0; taken < kScanCellsPerStep && !scanQueue.empty(); ++taken)
+    for (int32_t taken = 0; taken < kScanCellsPerStep && scanHead < scanQueue.size(); ++taken)
     {
-        const int32_t index = scanQueue.front();
-        scanQueue.pop_front();
+        const int32_t index = scanQueue[scanHead++];
         ++scanCounter;
         const int32_t x = index % scanWidth;
         const int32_t y = index / scanWidth;
@@ -56,18 +61,18 @@ void CaveGoblinVillage::Scan(float dt, int32_t radius, int32_t cap)
                 if (nx < 0 || ny < 0 || nx >= scanWidth || ny >= world->GetHeight())
                     continue;
                 const int32_t next = nx + ny * scanWidth;
-                if (scanVisited.count(next))
+                if (static_cast<size_t>(next) >= scanVisited.size() || scanVisited[static_cast<size_t>(next)] != 0)
                     continue;
                 const int64_t ex = static_cast<int64_t>(nx) - centre.x;
                 const int64_t ey = static_cast<int64_t>(ny) - centre.y;
                 if (ny < horizon || ex * ex + ey * ey > radiusSq ||
                     world->IsCellBlocked(nx, ny, false, false, InvalidCellPosition))
                     continue;
-                scanVisited.insert(next);
+                scanVisited[static_cast<size_t>(next)] = 1;
                 scanQueue.push_back(next);
             }
     }
-    if (!scanQueue.empty())
+    if (scanHead < scanQueue.size())
         return;
     limit = std::min(std::max({limit, scanCounter / kCellsPerGoblin, 0}), cap);
     scanRunning = false;
@@ -160,6 +165,7 @@ bool CaveGoblinVillage::Load(IByteStream& stream, int32_t version)
     }
     scanVisited.clear();
     scanQueue.clear();
+    scanHead = 0;
     scanWidth = 1;
     scanRunning = false;
     scanCounter = 0;

@@ -6,8 +6,6 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
-#include <deque>
-#include <unordered_set>
 #include <vector>
 
 class IByteStream;
@@ -46,8 +44,11 @@ struct CaveGoblinVillage
     std::vector<int32_t> store;
 
     // ---- The population scan (not saved) ----
-    std::unordered_set<int32_t> scanVisited;
-    std::deque<int32_t> scanQueue;
+    // One byte per grid cell and the queue of cell indices with its read position: both keep
+    // their room from scan to scan, so that a running scan allocates nothing.
+    std::vector<uint8_t> scanVisited;
+    std::vector<int32_t> scanQueue;
+    size_t scanHead = 0;
     int32_t scanWidth = 1;
     bool scanRunning = false;
     int32_t scanCounter = 0;
