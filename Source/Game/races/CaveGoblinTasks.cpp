@@ -463,11 +463,13 @@ bool CaveGoblin::TaskDig(AI_TaskInstance& task)
 
 bool CaveGoblin::IsRestCell(const vec2i& cell) const
 {
-    const MonstersManager* creatures = MonstersManager::InstanceIfExists();
-    if (!creatures)
+    // No other cave goblin of the attackable registry stands on the cell.
+    const EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    if (!enemies)
         return true;
-    for (const Creature* other : creatures->GetCreatures())
-        if (other && other != this && other->IsType(kTypeCaveGoblin) && other->GetCell() == cell)
+    for (const IEnemyBase* other : enemies->GetActive())
+        if (other && other != static_cast<const IEnemyBase*>(this) && other->IsType(kTypeCaveGoblin) &&
+            other->GetCell() == cell)
             return false;
     return true;
 }

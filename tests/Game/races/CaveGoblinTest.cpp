@@ -200,7 +200,8 @@ protected:
         CaveGoblinTest::SetUp();
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bedrock" properties="no_break"/>)" +
                R"(<block name="soil" properties="land"/><block name="cave_ladder" through="true"/>)" +
-               R"(<block name="goblins_farm_fence" through="true" properties="farm_fence"/>)");
+               R"(<block name="goblins_farm_fence" through="true" properties="farm_fence"/>)" +
+               R"(<block name="cave_gravestone" through="true"/>)");
         dir.Write("data/items.xml", R"(<items><item name="goblin_camp" properties="cave_goblins_camp"/>)"
                                     R"(<item name="cave_goblins_hatch1"/><item name="cave_goblins_hatch2"/>)"
                                     R"(<item name="cave_goblins_hatch3"/></items>)");
@@ -630,6 +631,31 @@ TEST_F(CaveGoblinBuilderTest, AnInvasionGoblinPlacesAtMostTenLadders)
     EXPECT_EQ(goblin->GetLaddersLeft(), 0);
     EXPECT_EQ(Front(12, 5), Index("cave_ladder"));
     EXPECT_EQ(Front(13, 5), -1) << "the eleventh places none";
+}
+
+TEST_F(CaveGoblinBuilderTest, AGoblinRestsOnlyAtAGravestoneWhereNoOtherGoblinStands)
+{
+    Paint(std::vector<std::string>(20, std::string(30, '.')));
+    CaveGoblinVillage& village = Village(8, CaveGoblinVillage::kGrave, 0);
+    village.centre = vec2i(5, 5);
+    village.box = BBox::FromPoints(vec2f(0.0f, 0.0f), vec2f(12.0f, 6.0f));
+    for (int32_t x : {3, 6})
+        world.SetFrontBlock(x, 5, Index("cave_gravestone"), false);
+    Goblin(vec2i(3, 5), "cave_goblin", 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        CaveGoblin* goblin = Goblin(vec2i(9, 5), "cave_goblin", 8);
+        goblin->AddTask(CaveGoblin::kTaskRestAtGrave);
+        goblin->AI_TaskManager::Update(0.1f);
+        ASSERT_EQ(goblin->GetInstances().size(), 2u);
+        const AI_TaskInstance& walk = goblin->GetInstances().front();
+        vec2i cell;
+        ASSERT_EQ(walk.id, CaveGoblin::kTaskGoto);
+        ASSERT_TRUE(CaveGoblin::CellArgument(walk, cell));
+        EXPECT_EQ(cell, vec2i(6, 5)) << "the gravestone at 3 is taken";
+        goblin->AI_TaskManager::Clear();
+        goblin->SetCell(20, 15);
+    }
 }
 
 TEST_F(CaveGoblinRegistryTest, TheMainBuildingDropsTheStoreAtTheCentreAndTakesItsVillagesSkin)
