@@ -135,6 +135,12 @@ constexpr int kLevelFlags = 250;
 constexpr int kBackgroundCells = 251;
 // Boxes are stored by their corners (before: position, size and an unused word).
 constexpr int kBoxCorners = 252;
+// Cave goblin village records carry the village skin.
+constexpr int kCaveGoblinVillageSkin = 253;
+// Cave goblin village records carry the ids of their goblins.
+constexpr int kCaveGoblinVillageGoblins = 254;
+// Cave goblin village records carry the village store.
+constexpr int kCaveGoblinVillageStore = 255;
 // Creature records carry the portal target cell (files above 256).
 constexpr int kCreaturePortalTarget = 257;
 // Background records carry their open flag and colour (files above 257).
@@ -145,6 +151,8 @@ constexpr int kAchievementThirdByte = 259;
 constexpr int kLegacyFormsEnd = 260;
 // Recipe ingredients name their resource by its old key (before: its index).
 constexpr int kIngredientKeys = 263;
+// The cave god's record carries its count of angry visits (files above 264).
+constexpr int kCaveGodAngryCount = 265;
 // Totem records carry the attackable side's health and maximum health (files above 265).
 constexpr int kTotemHealth = 266;
 // Creature records carry one byte, read and dropped, before the skin (files 266 to 292).
@@ -344,6 +352,13 @@ constexpr int kWorldTrees = 535;
 constexpr int kBeetleSpawnStateMissing = 532;
 // The creature block carries the beetles' spawn state again.
 constexpr int kBeetleSpawnState = 536;
+// This project's own files from the version above to the one before kCaveGoblinSpawnState carry
+// no cave goblin village state in the creature block and no cave goblin or cave god record of the
+// species' own: they were not built yet when those files were written.
+constexpr int kCaveGoblinStateMissing = 532;
+// The creature block carries the cave goblin villages again; cave goblins and the cave god carry
+// their own records before the framework's.
+constexpr int kCaveGoblinSpawnState = 539;
 // The version every writer writes.
-constexpr int kCurrent = 536;
+constexpr int kCurrent = 539;
 } // namespace SaveVersion

@@ -1,10 +1,10 @@
 // A dripping ceiling.
 #include "Source/Game/world/DropRain.h"
 
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IWorldEnvironment.h"
-#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
@@ -40,7 +40,8 @@ void DropRain::Update(float dt)
 void DropRain::Tick(float elapsed)
 {
     (void)elapsed;
-    World* world = CurrentWorld;
+    World* current = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(current);
     if (!world || m_waitTimer > 0.0f)
         return;
     if (m_effect != -1)
@@ -49,7 +50,8 @@ void DropRain::Tick(float elapsed)
         for (int32_t down = 1; down <= 2; ++down)
         {
             const CellPos c{m_cell.x, m_cell.y + down};
-            if (IWorldEnvironment::Get().GetWaterLevel(*world, c) > kDripStopWater || world->IsCellBlockedAt(c.x, c.y))
+            if (IWorldEnvironment::Get().GetWaterLevel(*current, c) > kDripStopWater ||
+                world->IsCellBlockedAt(c.x, c.y))
                 stop = true;
         }
         if (stop)

@@ -41,6 +41,10 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&
         (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
+    // The cave goblin villages: the init flag, no candidates, no villages.
+    if (version > SaveVersion::kBackgroundCells &&
+        (version < SaveVersion::kCaveGoblinStateMissing || version >= SaveVersion::kCaveGoblinSpawnState))
+        bytes.insert(bytes.end(), 1 + 4 + 4, 0);
     const std::vector<uint8_t> waves = EmptyWaveRecord(version);
     bytes.insert(bytes.end(), waves.begin(), waves.end());
     return bytes;

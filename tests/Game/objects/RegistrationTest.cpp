@@ -155,6 +155,8 @@
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
 #include "Source/Game/races/BeetleNest.h"
+#include "Source/Game/races/CaveGoblinsHatchEntity.h"
+#include "Source/Game/races/CaveGoblinsMainBuildingEntity.h"
 #include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
@@ -392,6 +394,10 @@ const Registration kWorldEntities[] = {
     {"PrisonDoor", typeid(PrisonDoor)},
     {"GodAltarEntity", typeid(GodAltarEntity)},
     {"CaveGodEntity", typeid(CaveGodEntity)},
+    // The cave goblin village buildings.
+    {"CaveGoblinsBuildingEntity", typeid(CaveGoblinsBuildingEntity)},
+    {"CaveGoblinsMainBuildingEntity", typeid(CaveGoblinsMainBuildingEntity)},
+    {"CaveGoblinsHatchEntity", typeid(CaveGoblinsHatchEntity)},
     {"AnimalTrapEntity", typeid(AnimalTrapEntity)},
     {"PetHouseEntity", typeid(PetHouseEntity)},
     {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},

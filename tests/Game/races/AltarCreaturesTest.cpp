@@ -1,5 +1,6 @@
 // The god altar's creatures: the "altar_shaman" row makes the shaman, which reads the altar's time
-// left; the cave god's entity lets its god out once at a time and answers whether it can come.
+// left; the cave god comes out at the altar, judges the offerings, blesses or blows the land, hides
+// again and answers whether it can come.
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
@@ -7,10 +8,18 @@
 #include "Source/Game/races/AltarShaman.h"
 #include "Source/Game/races/CaveGodEntity.h"
 #include "core/Config.h"
+#include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/world/GridTable.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -20,8 +29,11 @@ class FakeAltar : public ItemEntity
 public:
     SimpleVariant Query(const String& message) override
     {
+        if (message == "chance")
+            return SimpleVariant(chance);
         return message == "time_left" ? SimpleVariant(123.0f) : SimpleVariant();
     }
+    float chance = 0.5f;
 };
 
 class AltarCreaturesTest : public worldtest::GridTableTest
@@ -73,19 +85,148 @@ TEST_F(AltarCreaturesTest, TheShamanRowMakesTheShamanWhichReadsTheAltar)
     EXPECT_FLOAT_EQ(shaman->GetTimeLeft(), 123.0f);
 }
 
-TEST_F(AltarCreaturesTest, TheCaveGodComesOnceAtATime)
+TEST_F(AltarCreaturesTest, CanArriveWhileTheAngryVisitsInARowAreBelowTheTemplatesCountOfTwoToAHundred)
+{
+    struct Case
+    {
+        const char* properties;
+        int32_t angry;
+        bool canArrive;
+    } cases[] = {{"2", 1, true},    {"2", 2, false},     {"0", 1, true}, {"0", 2, false}, {"1", 2, false},
+                 {"500", 99, true}, {"500", 100, false}, {"", 1, true},  {"", 2, false}};
+    for (const Case& c : cases)
+    {
+        Ref<CaveGodEntity> god(new CaveGodEntity());
+        Item* item = Template("cave_god");
+        if (*c.properties)
+            item->params[HashString("count")] = String(c.properties);
+        god->SetItem(item);
+        god->SetAngryCount(c.angry);
+        EXPECT_EQ(god->Query(String("can_arrive")).AsBool(!c.canArrive), c.canArrive) << c.properties << " " << c.angry;
+        EXPECT_EQ(god->Query(String("other")).type, SimpleVariant::None);
+    }
+}
+
+TEST_F(AltarCreaturesTest, TheGodComesOutAtTheAltarJudgesAndHidesAgain)
 {
     Ref<CaveGodEntity> god(new CaveGodEntity());
     god->SetItem(Template("cave_god"));
-    god->SetCellXY(2, 0);
-    EXPECT_TRUE(god->Query(String("can_arrive")).AsBool(false));
-    EXPECT_EQ(god->Query(String("other")).type, SimpleVariant::None);
+    god->SetCellXY(0, 0);
+    god->Post(String("spawn"));
+    EXPECT_FALSE(god->IsShown()) << "no altar: nothing happens";
+    EXPECT_TRUE(god->IsEmpty());
+
+    auto* altar = new FakeAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{3, 0}, altar, -1);
+    god->Post(String("spawn"));
+    EXPECT_TRUE(god->IsShown());
+    EXPECT_EQ(god->GetCellPos(), vec2i(3, 0));
+    EXPECT_EQ(god->GetQueue().size(), 4u) << "show, arrived, idle wait, ready";
+    god->Post(String("arrived"));
+    EXPECT_TRUE(god->IsArrived());
+    EXPECT_FALSE(god->IsReady()) << "no offerings lie there";
     god->Post(String("ready"));
     EXPECT_TRUE(god->IsReady());
+    EXPECT_TRUE(god->IsEmpty()) << "the altar's ready ends the wait";
+
+    // Judged: an angry visit with the altar's chance 0, a pleased one with chance 1.
+    altar->chance = 0.0f;
+    god->Think();
+    EXPECT_EQ(god->GetAngryCount(), 1);
+    EXPECT_EQ(god->GetQueue().size(), 2u) << "the chain, then gone";
+    god->Post(String("gone"));
+    EXPECT_FALSE(god->IsShown());
+    EXPECT_FALSE(god->IsArrived());
+    god->Think();
+    EXPECT_EQ(god->GetQueue().size(), 2u) << "asleep: no judgement";
+
     god->Post(String("spawn"));
-    ASSERT_EQ(god->GetSpawnCount(), 1);
-    EXPECT_FALSE(god->IsReady());
-    EXPECT_FALSE(god->Query(String("can_arrive")).AsBool(true)) << "its god is still about";
-    god->Post(String("spawn"));
-    EXPECT_EQ(god->GetSpawnCount(), 1);
+    god->Post(String("arrived"));
+    god->Post(String("ready"));
+    altar->chance = 1.0f;
+    god->AI_TaskManagerV2::Clear();
+    god->Think();
+    EXPECT_EQ(god->GetAngryCount(), 0) << "a pleased visit forgives";
+}
+
+TEST_F(AltarCreaturesTest, BlowsWidenByOneAndBlessingsGrowTheGiftRadiusAndShrinkBigBlows)
+{
+    Item* item = Template("cave_god");
+    for (auto [key, value] : {std::pair{"gift_event", "gift"}, {"hit_event", "hit"}})
+        item->params[HashString(key)] = String(value);
+    Ref<CaveGodEntity> god(new CaveGodEntity());
+    god->SetItem(item);
+    god->SetCellXY(2, 0);
+    struct Case
+    {
+        int32_t hit;
+        int32_t gift;
+        const char* event;
+        int32_t hitAfter;
+        int32_t giftAfter;
+    } cases[] = {
+        {5, 3, "gift", 5, 6}, {6, 3, "gift", 3, 6}, {3, 9, "hit", 4, 3}, {4, 3, "hit", 5, 3}, {4, 3, "other", 4, 3}};
+    for (const Case& c : cases)
+    {
+        god->SetRadii(c.hit, c.gift);
+        god->OnSkeletonEvent(String(c.event));
+        EXPECT_EQ(god->GetHitRadius(), c.hitAfter) << c.event;
+        EXPECT_EQ(god->GetGiftRadius(), c.giftAfter) << c.event;
+    }
+}
+
+TEST_F(AltarCreaturesTest, TheDiscVisitsEachCellOnceAndOnlyInsideTheWorld)
+{
+    Paint(std::vector<std::string>(21, std::string(21, '.')));
+    const std::pair<int32_t, size_t> cases[] = {{0, 1}, {1, 5}, {2, 21}, {3, 37}};
+    for (auto [radius, cells] : cases)
+    {
+        std::set<std::pair<int32_t, int32_t>> seen;
+        size_t visits = 0;
+        CaveGodEntity::ForEachCellInDisc(world, vec2i(10, 10), radius, [&](int32_t x, int32_t y) {
+            ++visits;
+            seen.insert({x, y});
+            EXPECT_LE((x - 10) * (x - 10) + (y - 10) * (y - 10), radius * radius + radius) << radius;
+        });
+        EXPECT_EQ(visits, seen.size()) << "each cell once, radius " << radius;
+        EXPECT_EQ(visits, cells) << radius;
+    }
+    size_t corner = 0;
+    CaveGodEntity::ForEachCellInDisc(world, vec2i(0, 0), 2, [&](int32_t, int32_t) { ++corner; });
+    EXPECT_EQ(corner, 8u) << "the quarter inside the world";
+}
+
+TEST_F(AltarCreaturesTest, ALoadedGodIsAsleepAndFilesBeforeTheAngryCountKeepIt)
+{
+    Ref<CaveGodEntity> god(new CaveGodEntity());
+    god->SetItem(Template("cave_god"));
+    god->SetRadii(7, 9);
+    god->SetAngryCount(1);
+    god->Post(String("ready"));
+    testsupport::MemoryByteStream stream;
+    god->SaveState(stream);
+    Ref<CaveGodEntity> copy(new CaveGodEntity());
+    copy->SetItem(Template("cave_god"));
+    testsupport::MemoryByteStream reread(stream.Bytes());
+    ASSERT_TRUE(copy->LoadState(reread));
+    EXPECT_EQ(copy->GetHitRadius(), 7);
+    EXPECT_EQ(copy->GetGiftRadius(), 9);
+    EXPECT_EQ(copy->GetAngryCount(), 1);
+    EXPECT_FALSE(copy->IsReady());
+    EXPECT_FALSE(copy->IsArrived());
+
+    // Version 264 has no angry count: the bytes after the radii are the entity's record.
+    std::vector<uint8_t> old = stream.Bytes();
+    old.erase(old.begin() + 9, old.begin() + 13);
+    copy->SetAngryCount(2);
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCaveGodAngryCount - 1);
+        testsupport::MemoryByteStream oldStream(old);
+        copy->LoadState(oldStream);
+    }
+    EXPECT_EQ(copy->GetHitRadius(), 7);
+    EXPECT_EQ(copy->GetAngryCount(), 2);
+    testsupport::MemoryByteStream cut(std::vector<uint8_t>(stream.Bytes().begin(), stream.Bytes().begin() + 6));
+    EXPECT_FALSE(copy->LoadState(cut));
 }

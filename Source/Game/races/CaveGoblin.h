@@ -1,0 +1,159 @@
+// The cave goblin: a small underground monster of a village. Workers dig tunnels, carry dropped
+// resources home, put torches into dark places, shear the village sheep and rest at gravestones;
+// warriors patrol; both fight intruders and call their village to arms when a dwarf comes into
+// its box. Invasion goblins drop in on a parachute and walk to a goal cell, placing ladders.
+// Decisions are made by the think step of the goblin's task queue and carried out by its nine
+// task procedures (CaveGoblinTasks.cpp).
+// Stand-ins: the carried bag, the tool attachments and the species' own animation choices are
+// not drawn yet (the tools are remembered by name); the parachute glides and lands as the
+// framework's parachute does.
+#pragma once
+
+#include "Source/Game/ai/AI_TaskManager.h"
+#include "Source/Game/creatures/Monster.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IByteStream;
+class ParachuteImpl;
+struct CaveGoblinVillage;
+
+class CaveGoblin : public Monster, public AI_TaskManager
+{
+public:
+    static constexpr int32_t kTypeCaveGoblin = 0x8C1E;
+    static constexpr const char* kKind = "cave_goblin";
+    static constexpr int32_t kSpecCommon = 0;
+    static constexpr int32_t kSpecWarrior = 1;
+    static constexpr int32_t kSpecInvasion = 2;
+    static constexpr int32_t kDefaultDigRadius = 50;
+    static constexpr int32_t kDefaultActivityRadius = 30;
+    static constexpr int32_t kLadders = 10;
+    static constexpr float kAlarmSeconds = 10.0f;
+    static constexpr int32_t kPatrolRadius = 10;
+    static constexpr int64_t kNoTargetDistance = 10000;
+    // The activity and state of working (shearing, resting at a gravestone).
+    static constexpr int32_t kWorking = 43;
+
+    // ---- The tasks ----
+    enum Task : int32_t
+    {
+        kTaskIdle = 0,
+        kTaskWander = 1,
+        kTaskCollect = 2,
+        kTaskGoHome = 3,
+        kTaskDigTunnel = 4,
+        kTaskGoto = 5,
+        kTaskDig = 6,
+        kTaskRestAtGrave = 7,
+        kTaskShear = 8,
+    };
+
+    explicit CaveGoblin(const String& kindName = String(), World* world = nullptr);
+    ~CaveGoblin() override;
+
+    // ---- Parameters ----
+    // The monster's keys, then "params/activity_radius", "params/dig_radius" and
+    // "params/specialization" (exactly "warrior" or "invasion"; anything else a worker).
+    TiXmlElement* LoadParams() override;
+
+    // ---- The frame ----
+    // The alarm cool-down, the parachute, the task queue, the monster's frame, the wait behind
+    // another goblin, unstacking, the invasion ladders and the battle step.
+    void Update(float dt) override;
+    void PlayStepEffect(float dt) override;
+    void SetActivity(int32_t code) override;
+    void ApplySkin() override;
+    void Die() override;
+
+    // ---- Fighting ----
+    // The nearest attackable of the goblin's target types in sight; goblins of villages with
+    // the same skin are never taken; a side neighbour needs no line of sight.
+    IEnemyBase* FindTarget() override;
+    // Another goblin is refused while either one has less than half its health.
+    bool CanEngage(IEnemyBase* candidate) override;
+    // A dwarf taken as target inside the village box calls the village to arms (once per 10 s),
+    // then the chase starts.
+    void StartAttack() override;
+    void ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
+    Ref<PathMaker> CreatePathMaker() override;
+    // An ordered walk: once landed, with an empty queue or forced, the queue becomes a walk to
+    // the cell. Always remembers the cell and answers true.
+    bool WalkTo(const vec2i& cell, bool force) override;
+
+    // ---- Movement rules ----
+    bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+
+    // ---- The village ----
+    CaveGoblinVillage* FindVillage() const;
+    uint64_t GetVillageId() const { return m_villageId; }
+    void SetVillageId(uint64_t id) { m_villageId = id; }
+    int32_t GetSpecialization() const { return m_specialization; }
+    void SetSpecialization(int32_t spec) { m_specialization = spec; }
+    const vec2i& GetHomeCell() const { return m_homeCell; }
+    void SetHomeCell(const vec2i& cell) { m_homeCell = cell; }
+    std::vector<int32_t>& GetCarried() { return m_carried; }
+    int32_t GetDigRadius() const { return m_digRadius; }
+    int32_t GetActivityRadius() const { return m_activityRadius; }
+    uint64_t GetSheepId() const { return m_sheepId; }
+    int32_t GetLaddersLeft() const { return m_laddersLeft; }
+    float GetAlarmTimer() const { return m_alarmTimer; }
+    const vec2i& GetMoveTarget() const { return m_moveTarget; }
+    bool IsParachuteEnabled() const { return m_parachute != nullptr; }
+    // The tool shown now ("pick", "weapon" or empty).
+    void SetTool(const String& name) { m_tool = name; }
+    const String& GetTool() const { return m_tool; }
+    // The goblin's own network id, 0 without an identity.
+    uint64_t GetOwnId() const;
+
+    // ---- Invasion ladders ----
+    // One ladder at the cell, when the goblin has any left: the cell is crashed and a
+    // "cave_ladder" built there.
+    bool PlaceLadder(const vec2i& cell);
+
+    // ---- The think step and the tasks (CaveGoblinTasks.cpp) ----
+    void Think() override;
+    bool TaskIdle(AI_TaskInstance& task);
+    bool TaskWander(AI_TaskInstance& task);
+    bool TaskCollect(AI_TaskInstance& task);
+    bool TaskGoHome(AI_TaskInstance& task);
+    bool TaskDigTunnel(AI_TaskInstance& task);
+    bool TaskGoto(AI_TaskInstance& task);
+    bool TaskDig(AI_TaskInstance& task);
+    bool TaskRestAtGrave(AI_TaskInstance& task);
+    bool TaskShear(AI_TaskInstance& task);
+    // A cell argument: kind 5 both components truncated, kinds 2 and 3 the one number twice.
+    static bool CellArgument(const AI_TaskInstance& task, vec2i& cell);
+    static SimpleVariant CellValue(const vec2i& cell);
+    // The search of a walking task ended: speed (0, 0), walking when the path has more than one
+    // point.
+    void OnPathFound();
+    // Steps the goblin's path searches; true when none is left.
+    bool StepPathSearches();
+
+    // ---- Saving: village id (8 bytes, 4 before 64-bit ids), specialization, tool, carried ----
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+
+private:
+    void RaiseAlarm(IEnemyBase* target);
+    bool IsRestCell(const vec2i& cell) const;
+    bool MustBlast(const vec2i& cell) const;
+
+    std::unique_ptr<ParachuteImpl> m_parachute;
+    uint64_t m_villageId = 0;
+    int32_t m_specialization = kSpecCommon;
+    String m_tool;
+    std::vector<int32_t> m_carried;
+    vec2i m_homeCell{0, 0};
+    int32_t m_digRadius = kDefaultDigRadius;
+    int32_t m_activityRadius = kDefaultActivityRadius;
+    uint64_t m_sheepId = 0;
+    int32_t m_laddersLeft = kLadders;
+    float m_alarmTimer = 0.0f;
+    vec2i m_moveTarget{0, 0};
+    bool m_leftVillage = false;
+};

@@ -1,0 +1,75 @@
+// Fuzz target: the cave goblins' "spawn" element and their saved village state. The first byte
+// picks the save version the state is read at (one of each layout), the text up to the next zero
+// byte is the spawn element's document, the rest the state. A state that is read saves, reads
+// back at the current version and saves again to the same bytes; one that is refused keeps only
+// the villages read completely, never more than the stream could hold.
+// fuzz-link: game
+#include "Source/Game/races/CaveGoblinVillages.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "core/SaveVersion.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+using fuzzsupport::Check;
+
+constexpr int kVersions[] = {SaveVersion::kBoxCorners,
+                             SaveVersion::kCaveGoblinVillageSkin,
+                             SaveVersion::kCaveGoblinVillageGoblins,
+                             SaveVersion::kCaveGoblinVillageStore,
+                             SaveVersion::kObjectId64 - 1,
+                             SaveVersion::kObjectId64,
+                             SaveVersion::kCaveGoblinStateMissing,
+                             SaveVersion::kCurrent};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool s_quiet = (CoreServices::SetLog(&fuzzsupport::QuietLog), true);
+    (void)s_quiet;
+    if (size == 0)
+        return 0;
+    const int version = kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])];
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t cut = rest.find('\0');
+    const std::string element(rest.substr(0, cut));
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    const std::vector<uint8_t> record(rest.begin(), rest.end());
+
+    CaveGoblinVillages::Reset();
+    TiXmlDocument document;
+    document.Parse(element.c_str());
+    CaveGoblinVillages::LoadParams(document.RootElement());
+
+    bool read = false;
+    {
+        FileUtils::LoadVersionScope scope(version);
+        testsupport::MemoryByteStream in(record);
+        read = CaveGoblinVillages::LoadState(in);
+    }
+    Check(CaveGoblinVillages::GetVillages().size() * static_cast<size_t>(CaveGoblinVillage::MinimumBytes(version)) <=
+          record.size());
+    if (read)
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        testsupport::MemoryByteStream first;
+        Check(CaveGoblinVillages::SaveState(first));
+        first.Rewind();
+        CaveGoblinVillages::Reset();
+        Check(CaveGoblinVillages::LoadState(first));
+        testsupport::MemoryByteStream second;
+        Check(CaveGoblinVillages::SaveState(second));
+        Check(second.Bytes() == first.Bytes());
+    }
+    CaveGoblinVillages::Reset();
+    return 0;
+}
