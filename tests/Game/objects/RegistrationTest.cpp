@@ -153,6 +153,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/ColonyBehaviour.h"
@@ -394,6 +395,7 @@ const Registration kWorldEntities[] = {
     {"PetHouseEntity", typeid(PetHouseEntity)},
     {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},
     {"Biome1CrystalEntity", typeid(Biome1CrystalEntity)},
+    {"BeetleEgg", typeid(BeetleEgg)},
     {"MPortal", typeid(MPortal)},
     {"MPortalBiome", typeid(MPortalBiome)},
     {"MCompas", typeid(MCompas)},
