@@ -49,7 +49,10 @@ bool IsBossTargetKind(const IEnemyBase& object)
     return false;
 }
 
-bool IsBossSeekable(const IEnemyBase& object) { return object.IsAlive() && !object.IsOutOfReach() && IsBossTargetKind(object); }
+bool IsBossSeekable(const IEnemyBase& object)
+{
+    return object.IsAlive() && !object.IsOutOfReach() && IsBossTargetKind(object);
+}
 
 std::string BossAttributeOf(const TiXmlElement* node, const char* name)
 {
@@ -361,8 +364,8 @@ bool BeetleBoss::CollectTargetsInBox(const BBox& box, std::vector<IEnemyBase*>& 
     if (!enemies)
         return false;
     for (IEnemyBase* object : enemies->GetActive())
-        if (object->IsAlive() && !object->IsOutOfReach() && (IsBossTargetKind(*object) || object->IsType(kBossHitPet)) &&
-            object->IntersectsBox(box))
+        if (object->IsAlive() && !object->IsOutOfReach() &&
+            (IsBossTargetKind(*object) || object->IsType(kBossHitPet)) && object->IntersectsBox(box))
             out.push_back(object);
     return !out.empty();
 }
@@ -554,8 +557,9 @@ bool BeetleBoss::LoadState(IByteStream& stream)
     uint8_t revealed = 0;
     int32_t attack = kAttackMidFront;
     int32_t layer = 0;
-    if (!FileUtils::ReadId64(stream, id) || !FileUtils::ReadInt(stream, goal.x) || !FileUtils::ReadInt(stream, goal.y) ||
-        !FileUtils::ReadRaw8(stream, revealed) || !FileUtils::ReadInt(stream, attack) || !FileUtils::ReadInt(stream, layer))
+    if (!FileUtils::ReadId64(stream, id) || !FileUtils::ReadInt(stream, goal.x) ||
+        !FileUtils::ReadInt(stream, goal.y) || !FileUtils::ReadRaw8(stream, revealed) ||
+        !FileUtils::ReadInt(stream, attack) || !FileUtils::ReadInt(stream, layer))
         return false;
     m_hiveId = id;
     m_goalCell = goal;

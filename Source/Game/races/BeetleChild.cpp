@@ -14,10 +14,10 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
-#include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/races/PathFlyFree.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -83,16 +83,15 @@ TiXmlElement* BeetleChild::LoadParams()
         // Compared exactly: "Worker" makes a warrior.
         m_warrior = !(m_specialization == String(kWorkerText));
         m_activityRadius = XmlParam::ReadInt(definition, "params/activity_radius", kDefaultActivityRadius);
+        // Workers fly: nothing pulls them down.
+        SetGravity(m_warrior);
     }
     return definition;
 }
 
 // ---- The frame ----
 
-void BeetleChild::TintForOwner(int32_t owner)
-{
-    SetGlow(!NetworkHelper::IsLocalPlayer(owner));
-}
+void BeetleChild::TintForOwner(int32_t owner) { SetGlow(!NetworkHelper::IsLocalPlayer(owner)); }
 
 void BeetleChild::Update(float dt)
 {
@@ -238,10 +237,9 @@ void BeetleChild::ThinkWorker()
         return;
     }
     const float heading = 180.0f - static_cast<float>(Random::Range(0, 360));
-    Add(new AI_TaskGoto(this,
-                        new PathFlyFree(this, new PathContainer(), 3, kFlightDistance, HiveCell(), m_activityRadius,
-                                        heading),
-                        vec2i(0, 0), kActivityWalkTo, 1));
+    Add(new AI_TaskGoto(
+        this, new PathFlyFree(this, new PathContainer(), 3, kFlightDistance, HiveCell(), m_activityRadius, heading),
+        vec2i(0, 0), kActivityWalkTo, 1));
     Add(new AI_TaskIdle(this, Random::Float() * 2.0f + 1.0f));
 }
 
@@ -356,12 +354,14 @@ IEnemyBase* BeetleChild::FindTarget()
     {
         if (object == static_cast<IEnemyBase*>(this) || !object->IsAlive() || object->IsOutOfReach())
             continue;
-        const bool prey = object->IsAnyType({kChildDwarfTypes[0], kChildDwarfTypes[1], kChildDwarfTypes[2], kChildPreyZombie, kChildPreyPet});
-        const bool rival = object->IsAnyType({kTypeBeetleQueen, kTypeBeetleChild}) &&
-                           object->GetOwnerPlayerIndex() != GetOwner();
+        const bool prey = object->IsAnyType(
+            {kChildDwarfTypes[0], kChildDwarfTypes[1], kChildDwarfTypes[2], kChildPreyZombie, kChildPreyPet});
+        const bool rival =
+            object->IsAnyType({kTypeBeetleQueen, kTypeBeetleChild}) && object->GetOwnerPlayerIndex() != GetOwner();
         if (!prey && !rival)
             continue;
-        if (pvp && object->IsAnyType({kChildDwarfTypes[0], kChildDwarfTypes[1]}) && object->GetOwnerPlayerIndex() == GetOwner())
+        if (pvp && object->IsAnyType({kChildDwarfTypes[0], kChildDwarfTypes[1]}) &&
+            object->GetOwnerPlayerIndex() == GetOwner())
             continue;
         if (IsRememberedAttacker(object))
             continue;

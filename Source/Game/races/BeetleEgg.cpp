@@ -1,10 +1,10 @@
 // The beetle egg: its growth states, the hatch of its child, its break and its fade.
 #include "Source/Game/races/BeetleEgg.h"
 
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/AniFade.h"

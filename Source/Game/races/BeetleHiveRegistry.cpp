@@ -5,13 +5,13 @@
 
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/Beetle.h"
+#include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleQueen.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
-#include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -37,9 +37,11 @@ T* FindHiveMember(uint64_t id)
 
 uint64_t HiveMemberId(const IEnemyBase* object) { return object ? object->GetNetworkId() : 0; }
 
-// Reads a count of ids and the ids, appending those that resolve.
+// Reads a count of ids and the ids, appending those that resolve to a member of this hive. A
+// member that names another hive, or one listed already, is left out: it would leave only its own
+// hive's list (once) when it goes, and the list would keep a pointer to it.
 template <class T>
-bool ReadHiveMembers(IByteStream& stream, std::vector<T*>& out)
+bool ReadHiveMembers(IByteStream& stream, uint64_t hiveId, std::vector<T*>& out)
 {
     int32_t count = 0;
     if (!FileUtils::ReadInt(stream, count))
@@ -52,7 +54,8 @@ bool ReadHiveMembers(IByteStream& stream, std::vector<T*>& out)
         uint64_t id = 0;
         if (!FileUtils::ReadId64(stream, id))
             return false;
-        if (T* member = FindHiveMember<T>(id))
+        T* member = FindHiveMember<T>(id);
+        if (member && member->GetHiveId() == hiveId && std::find(out.begin(), out.end(), member) == out.end())
             out.push_back(member);
     }
     return true;
@@ -106,7 +109,8 @@ int32_t BeetleHiveRegistry::EggLimitFor(float distance)
 BeetleHive& BeetleHiveRegistry::AddHive(const vec2f& point, bool main)
 {
     BeetleHive hive;
-    hive.cell = vec2i(static_cast<int32_t>(std::floor(point.x + 0.5f)), static_cast<int32_t>(std::floor(point.y + 0.5f)));
+    hive.cell =
+        vec2i(static_cast<int32_t>(std::floor(point.x + 0.5f)), static_cast<int32_t>(std::floor(point.y + 0.5f)));
     hive.id = Beetle::MakeNestId();
     hive.main = main;
     vec2i home(0, 0);
@@ -222,7 +226,9 @@ bool BeetleHiveRegistry::LoadState(IByteStream& stream)
         hive.warriorLost = warrior != 0;
         hive.raid = raid != 0;
         hive.queen = FindHiveMember<BeetleQueen>(queen);
-        if (!ReadHiveMembers(stream, hive.eggs) || !ReadHiveMembers(stream, hive.children))
+        if (hive.queen && hive.queen->GetHiveId() != hive.id)
+            hive.queen = nullptr;
+        if (!ReadHiveMembers(stream, hive.id, hive.eggs) || !ReadHiveMembers(stream, hive.id, hive.children))
             return false;
         s_hives.push_back(std::move(hive));
     }

@@ -3,15 +3,15 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleBoss.h"
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
-#include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/races/BeetleQueen.h"
-#include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldLevelState.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/HashString.h"
 #include "core/Random.h"
 
@@ -58,7 +58,7 @@ BeetleQueen* MakeHiveQueen(const BeetleHive& hive, World* world)
 {
     MonstersManager* registry = MonstersManager::InstanceIfExists();
     auto* queen = registry ? dynamic_cast<BeetleQueen*>(registry->CreateCreature(String(BeetleHiveRegistry::kQueenKind),
-                                                                                  hive.cell, true, nullptr))
+                                                                                 hive.cell, true, nullptr))
                            : nullptr;
     if (!queen)
         return nullptr;
@@ -121,9 +121,8 @@ void BeetleHiveRegistry::RaiseEggs(BeetleHive& hive, float dt)
         }
         hive.growthStage = 1;
         hive.selectedEgg = -1;
-        const float share = hive.eggLimit != 0
-                                ? static_cast<float>(hive.livingChildren) / static_cast<float>(hive.eggLimit)
-                                : 0.0f;
+        const float share =
+            hive.eggLimit != 0 ? static_cast<float>(hive.livingChildren) / static_cast<float>(hive.eggLimit) : 0.0f;
         hive.hatchTimer = (share + 1.0f) * BeetleHive::kFirstHatchWait;
         return;
     }

@@ -244,12 +244,14 @@ IEnemyBase* BeetleQueen::FindTarget()
     {
         if (object == static_cast<IEnemyBase*>(this) || !object->IsAlive() || object->IsOutOfReach())
             continue;
-        const bool prey = object->IsAnyType({kQueenDwarfTypes[0], kQueenDwarfTypes[1], kQueenDwarfTypes[2], kQueenPreyZombie, kQueenPreyPet});
-        const bool rival = object->IsAnyType({kTypeBeetleQueen, kTypeBeetleChild}) &&
-                           object->GetOwnerPlayerIndex() != GetOwner();
+        const bool prey = object->IsAnyType(
+            {kQueenDwarfTypes[0], kQueenDwarfTypes[1], kQueenDwarfTypes[2], kQueenPreyZombie, kQueenPreyPet});
+        const bool rival =
+            object->IsAnyType({kTypeBeetleQueen, kTypeBeetleChild}) && object->GetOwnerPlayerIndex() != GetOwner();
         if (!prey && !rival)
             continue;
-        if (pvp && object->IsAnyType({kQueenDwarfTypes[0], kQueenDwarfTypes[1]}) && object->GetOwnerPlayerIndex() == GetOwner())
+        if (pvp && object->IsAnyType({kQueenDwarfTypes[0], kQueenDwarfTypes[1]}) &&
+            object->GetOwnerPlayerIndex() == GetOwner())
             continue;
         if (IsRememberedAttacker(object))
             continue;
@@ -292,8 +294,8 @@ void BeetleQueen::BeginAttack()
         return;
     }
     SetState(kStateWaitingForPath);
-    auto* approach = new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), target->GetCell(),
-                                     kActivityAttack, 3);
+    auto* approach =
+        new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), target->GetCell(), kActivityAttack, 3);
     // Without a way to the target the queen steps three columns back and strikes from there.
     approach->SetOnPathFailed(new Container<BeetleQueen, void()>(this, &BeetleQueen::StepBack));
     Add(approach);
@@ -373,8 +375,7 @@ void BeetleQueen::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     BeetleHive* hive = Hive();
     if (attacker && BeetleHiveRegistry::IsPvpLevel() &&
         attacker->IsAnyType({kQueenDwarfTypes[0], kQueenDwarfTypes[2], kQueenDwarfTypes[1]}) &&
-        GetHealth() - amount < kCaptureShare * GetMaxHealth() && hive &&
-        hive->owner != attacker->GetOwnerPlayerIndex())
+        GetHealth() - amount < kCaptureShare * GetMaxHealth() && hive && hive->owner != attacker->GetOwnerPlayerIndex())
     {
         const int32_t owner = attacker->GetOwnerPlayerIndex();
         hive->warriorLost = false;

@@ -8,8 +8,13 @@
 
 PathFlyFree::PathFlyFree(AI* owner, PathContainer* container, int32_t firstValue, int32_t flightDistance,
                          const vec2i& centre, int32_t areaRadius, float heading)
-    : PathMaker(owner, container), m_flyer(owner), m_firstValue(firstValue), m_flightDistance(flightDistance),
-      m_centre(centre), m_areaRadius(areaRadius), m_heading(heading)
+    : PathMaker(owner, container),
+      m_flyer(owner),
+      m_firstValue(firstValue),
+      m_flightDistance(flightDistance),
+      m_centre(centre),
+      m_areaRadius(areaRadius),
+      m_heading(heading)
 {
     (void)m_firstValue;
 }

@@ -2,14 +2,16 @@
 // the boss of a main hive, the egg raising with its hatch waits, the raid cycle, the eggs with
 // their hatch and break, the children's books, the queen's egg spots and the boss's turn, and the
 // hive list in the creature block with its older layouts.
+#include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/races/BeetleBoss.h"
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/BeetleQueen.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
-#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -147,7 +149,8 @@ TEST_F(BeetleHiveTest, AnAddedHiveSleepsWithItsEggLimitFromTheDistanceToTheHome)
     {
         vec2f point;
         int32_t limit;
-    } cases[] = {{{105.0f, 5.0f}, 20}, {{205.0f, 5.0f}, 29}, {{5.0f, 95.0f}, 19}, {{5.0f, 5.0f}, 10}, {{4.6f, 5.4f}, 10}};
+    } cases[] = {
+        {{105.0f, 5.0f}, 20}, {{205.0f, 5.0f}, 29}, {{5.0f, 95.0f}, 19}, {{5.0f, 5.0f}, 10}, {{4.6f, 5.4f}, 10}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.y));
@@ -167,6 +170,26 @@ TEST_F(BeetleHiveTest, AnAddedHiveSleepsWithItsEggLimitFromTheDistanceToTheHome)
     EXPECT_EQ(BeetleHiveRegistry::GetHives()[4].cell, vec2i(5, 5));
     BeetleHiveRegistry::Reset();
     EXPECT_TRUE(BeetleHiveRegistry::GetHives().empty());
+}
+
+TEST_F(BeetleHiveTest, TheGeneratorsBeetleRoomsBecomeSleepingHivesTheMainRoomTheMainHive)
+{
+    const struct
+    {
+        vec2i cell;
+        bool main;
+    } cases[] = {{{12, 30}, false}, {{40, 33}, true}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(BeetleNest::Create(c.cell, c.main));
+    ASSERT_EQ(BeetleHiveRegistry::GetHives().size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const BeetleHive& hive = BeetleHiveRegistry::GetHives()[i];
+        EXPECT_EQ(hive.cell, cases[i].cell);
+        EXPECT_EQ(hive.main, cases[i].main);
+        EXPECT_FALSE(hive.active);
+    }
+    EXPECT_NE(BeetleHiveRegistry::GetHives()[0].id, BeetleHiveRegistry::GetHives()[1].id);
 }
 
 // ---- The wake ----
@@ -430,11 +453,14 @@ TEST_F(BeetleHiveTest, TheSpecialisationTextIsComparedExactlyAndADeadChildLeaves
         child.LoadParams();
         EXPECT_EQ(child.IsWorker(), c.worker);
         EXPECT_EQ(child.GetActivityRadius(), 25);
+        // A worker never falls.
+        EXPECT_EQ(child.HasGravity(), !c.worker);
         // A worker enters rock and air alike.
         world.GetCell(3, 3)->front = Index("rock");
         EXPECT_EQ(child.CanEnterCell(3, 3, false, true), c.worker);
     }
-    Creatures(R"(<creature name="beetle_warrior"><params><ai value="beetle_child"/><healt value="5"/></params></creature>)");
+    Creatures(
+        R"(<creature name="beetle_warrior"><params><ai value="beetle_child"/><healt value="5"/></params></creature>)");
     BeetleHive& hive = Hive(8, vec2i(10, 10));
     auto* warrior = Make<BeetleChild>("beetle_warrior", vec2i(12, 10));
     ASSERT_NE(warrior, nullptr);
@@ -464,6 +490,47 @@ TEST_F(BeetleHiveTest, AChildAttacksANeighbourWithoutLookingAndSkipsWhatIsBehind
     EXPECT_EQ(child->FindTarget(), nullptr);
     delete beetle;
     delete behind;
+}
+
+TEST_F(BeetleHiveTest, WarriorsMarchOnTheColonysStartOnlyWhileTheirHivesRaidIsOn)
+{
+    world.SetStartCell(CellPos{50, 30});
+    const struct
+    {
+        const char* what;
+        bool raid;
+        float timer;
+        bool marches;
+    } cases[] = {
+        {"the raid is on", true, 0.0f, true},
+        {"the raid counts down", true, 30.0f, false},
+        {"no raid", false, 0.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BeetleHiveRegistry::Reset();
+        BeetleHive& hive = Hive(21, vec2i(10, 30));
+        hive.raid = c.raid;
+        hive.raidTimer = c.timer;
+        auto* warrior = Make<BeetleChild>("beetle_warrior", vec2i(10, 30));
+        ASSERT_NE(warrior, nullptr);
+        warrior->SetHiveId(21);
+        int marches = 0;
+        for (int i = 0; i < 100; ++i)
+        {
+            warrior->Think();
+            const auto* go = dynamic_cast<const AI_TaskGoto*>(warrior->GetCurrentTask());
+            ASSERT_NE(go, nullptr);
+            marches += go->target == vec2i(50, 30) ? 1 : 0;
+            warrior->AI_TaskManagerV2::Clear();
+        }
+        // One plan in ten marches while the raid is on.
+        if (c.marches)
+            EXPECT_GT(marches, 0);
+        else
+            EXPECT_EQ(marches, 0);
+    }
 }
 
 TEST_F(BeetleHiveTest, AFlightStaysInsideTheCircleWithinItsDistanceAndOffLava)
