@@ -837,3 +837,43 @@ TEST_F(BeetleHiveTest, TheQueenBossAndEggRecordsKeepTheirHiveIdsAndOwnFields)
     EXPECT_EQ(bossCopy->GetAttackAnimation(), BeetleBoss::kAttackMidFront);
     EXPECT_EQ(eggCopy->GetHiveId(), 0x7700000003ull);
 }
+
+TEST_F(BeetleHiveTest, TheShippedContentMakesEveryKindOfTheBiomeAndItsEgg)
+{
+    EnterShippedContent();
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    MonstersManager::ReleaseInstance();
+    MonstersManager* monsters = MonstersManager::Instance();
+    auto* queen =
+        dynamic_cast<BeetleQueen*>(monsters->CreateCreature(String("beetle_queen"), vec2i(5, 5), true, nullptr));
+    ASSERT_NE(queen, nullptr);
+    EXPECT_EQ(queen->GetAttackItem(), String("queen_fire"));
+    const struct
+    {
+        const char* kind;
+        bool worker;
+    } children[] = {{"beetle_warrior", false}, {"beetle_worker", true}};
+    for (const auto& c : children)
+    {
+        auto* child = dynamic_cast<BeetleChild*>(monsters->CreateCreature(String(c.kind), vec2i(6, 5), true, nullptr));
+        ASSERT_NE(child, nullptr) << c.kind;
+        EXPECT_EQ(child->IsWorker(), c.worker) << c.kind;
+    }
+    for (const char* kind : {"beetle_boss_stage1", "beetle_boss_stage2"})
+    {
+        auto* boss = dynamic_cast<BeetleBoss*>(monsters->CreateCreature(String(kind), vec2i(7, 5), true, nullptr));
+        ASSERT_NE(boss, nullptr) << kind;
+        EXPECT_EQ(boss->GetStage(), std::string(kind) == "beetle_boss_stage2" ? 1 : 0) << kind;
+    }
+    world.LoadItems(String("data/items.xml"));
+    ASSERT_NE(world.FindItem(HashString("queen_fire")), nullptr);
+    auto* egg = dynamic_cast<BeetleEgg*>(
+        world.CreateItemEntity(world.FindItem(HashString("beetle_egg")), CellPos{3, 3}, nullptr, -1));
+    ASSERT_NE(egg, nullptr);
+    EXPECT_FLOAT_EQ(egg->GetMaxHealth(), 40.0f);
+    std::vector<std::string> states;
+    for (const auto& state : egg->GetStates())
+        states.emplace_back(state.name.Text().c_str());
+    EXPECT_EQ(states, (std::vector<std::string>{"stage1", "stage2", "stage3", "stage4", "hatch"}));
+}
