@@ -2,16 +2,23 @@
 // headless world, updated by the creature registry's pass with their own frame (walks that
 // alternate sides with the beetle walk search, idle pauses, the target choice in the object tree)
 // and the species' spawn hook (the nest upkeep every 5 s and a spawn attempt every frame, with no
-// dwarf to place a nest near). Five dwarves are taken to live, so no nest breeds. The figure is
-// the time of one frame; the goal is well under 1 ms for the 100 beetles. The allocations counter
-// shows what a frame allocates: each walk that starts makes its path request (the path manager,
-// the container and the search), as the creature base's walks do; nothing else allocates.
+// dwarf to place a nest near). Five dwarves are taken to live, so no nest breeds. Beside them lie
+// 4 woken hives of the beetle biome, each with 5 eggs growing and 6 children (3 warriors and 3
+// flying workers) that plan on their task queues, and the hives' frame hook (the egg raising
+// every frame, the raid and wake pass once a second); the hives are full, so nothing hatches. The
+// figure is the time of one frame; the goal is well under 1 ms for the 124 creatures. The
+// allocations counter shows what a frame allocates: each walk or flight that starts makes its path
+// request (the path manager or task, the container and the search), as the creature base's walks
+// do; nothing else allocates.
 //   build/release/bench/bench_BeetleBroodBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/Beetle.h"
+#include "Source/Game/races/BeetleChild.h"
+#include "Source/Game/races/BeetleEgg.h"
+#include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
@@ -40,6 +47,9 @@ constexpr int kHeight = 100;
 constexpr int kFloorRow = 60;
 constexpr int kNests = 10;
 constexpr int kBeetlesPerNest = 10;
+constexpr int kHives = 4;
+constexpr int kEggsPerHive = 5;
+constexpr int kChildrenPerHive = 6;
 constexpr float kFrame = 1.0f / 60.0f;
 
 class BroodDefinitions : public IXmlDataSource
@@ -56,7 +66,12 @@ public:
         if (kind == kCreatures)
             doc.Parse(R"(<creatures><creature name="beetle"><params><ai value="beetle"/>
                 <height value="28"/><width value="36"/><healt value="30"/><walk_speed value="55"/>
-                <radius value="5"/><brood_radius value="12"/></params></creature></creatures>)");
+                <radius value="5"/><brood_radius value="12"/></params></creature>
+                <creature name="beetle_warrior"><params><ai value="beetle_child"/><height value="28"/><width value="36"/>
+                <healt value="40"/><walk_speed value="60"/><radius value="6"/></params></creature>
+                <creature name="beetle_worker"><params><ai value="beetle_child"/><specialization value="worker"/>
+                <height value="24"/><width value="30"/><healt value="20"/><walk_speed value="80"/><radius value="5"/>
+                </params></creature></creatures>)");
     }
 };
 
@@ -73,9 +88,11 @@ World& BroodWorld()
         config->workerrunperpointtimelimit = 2;
         engine->files[u"data/voduv_resources.xml"] = "<resources/>";
         engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
+        engine->files[u"data/items.xml"] = R"(<items><item name="beetle_egg" properties="beetle_egg"/></items>)";
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->LoadItems(String("data/items.xml"));
         world->Create(kWidth, kHeight);
         const auto rock = static_cast<int16_t>(world->FindBlockTypeIndex(HashString("rock")));
         for (int y = 0; y < kHeight; ++y)
@@ -124,6 +141,32 @@ void BM_BeetleBroodFrame(benchmark::State& state)
                     String(Beetle::kKind), vec2i(nest.cell.x - 5 + b, kFloorRow - 1), false, nullptr)))
                 beetle->SetNestId(nest.id);
     }
+    // The woken hives between the nests, full so that nothing hatches.
+    BeetleHiveRegistry::Reset();
+    for (int h = 0; h < kHives; ++h)
+    {
+        const vec2i cell(40 + h * 110, kFloorRow - 1);
+        const uint64_t id =
+            BeetleHiveRegistry::AddHive(vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), false).id;
+        for (int e = 0; e < kEggsPerHive; ++e)
+            if (auto* egg = dynamic_cast<BeetleEgg*>(world.CreateItemEntity(
+                    world.FindItem(HashString("beetle_egg")), CellPos{cell.x - 4 + 2 * e, kFloorRow - 1}, nullptr, -1)))
+            {
+                egg->SetHiveId(id);
+                BeetleHiveRegistry::FindHive(id)->eggs.push_back(egg);
+            }
+        for (int c = 0; c < kChildrenPerHive; ++c)
+            if (auto* child = dynamic_cast<BeetleChild*>(
+                    monsters->CreateCreature(String(c % 2 == 0 ? "beetle_warrior" : "beetle_worker"),
+                                             vec2i(cell.x - 3 + c, kFloorRow - 1 - c % 2 * 3), false, nullptr)))
+            {
+                child->SetHiveId(id);
+                BeetleHiveRegistry::FindHive(id)->children.push_back(child);
+            }
+        BeetleHive& hive = *BeetleHiveRegistry::FindHive(id);
+        hive.active = true;
+        hive.livingChildren = hive.eggLimit;
+    }
     objects->FlushPending();
     for (int frame = 0; frame < 240; ++frame)
     {
@@ -146,6 +189,7 @@ void BM_BeetleBroodFrame(benchmark::State& state)
     state.counters["walking"] = frames ? static_cast<double>(walking) / static_cast<double>(frames) : 0.0;
     state.counters["beetles"] = static_cast<double>(monsters->GetCreatures().size());
     MonstersManager::ReleaseInstance();
+    BeetleHiveRegistry::Reset();
     EnemyManager::ReleaseInstance();
     Frustum::ReleaseInstance();
     delete objects;

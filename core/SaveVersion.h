@@ -352,6 +352,11 @@ constexpr int kWorldTrees = 535;
 constexpr int kBeetleSpawnStateMissing = 532;
 // The creature block carries the beetles' spawn state again.
 constexpr int kBeetleSpawnState = 536;
+// This project's own files from the version above to the one before kBeetleHives carry no beetle
+// hive list after the waves' record: the beetle biome was not built yet when they were written.
+constexpr int kBeetleHivesMissing = 532;
+// The creature block carries the beetle hive list after the waves' record again.
+constexpr int kBeetleHives = 538;
 // This project's own files from the version above to the one before kCaveGoblinSpawnState carry
 // no cave goblin village state in the creature block and no cave goblin or cave god record of the
 // species' own: they were not built yet when those files were written.

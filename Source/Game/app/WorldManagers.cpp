@@ -21,6 +21,7 @@
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -172,6 +173,9 @@ const Entry kEntries[] = {
      .releaseStage = Release::kGameData,
      .releaseStep = 1,
      .release = MonstersWaves::ReleaseInstance},
+    // A new colony starts without the hives of an earlier world; a loaded world reads its hives
+    // with its creatures.
+    {.name = "BeetleHiveRegistry", .reset = BeetleHiveRegistry::Reset, .resetStep = 3},
     // The creature registry: made on first use; at the program's end it goes after the job manager,
     // before the game objects.
     {.name = "MonstersManager",

@@ -254,6 +254,14 @@ public:
     static void RegisterSpawnState(SpawnStateOrder order, int32_t readAbove, SaveSpawnStateFn save,
                                    LoadSpawnStateFn load);
     static void ClearSpawnStates();
+    // The beetle biome's state, which follows the waves' record (after the multiplayer waves'
+    // record, which is not kept). Every file reaches its reader, which itself reads the versions
+    // that carry the state; without a registered pair nothing is written or read there.
+    static void SetBiomeState(SaveSpawnStateFn save, LoadSpawnStateFn load)
+    {
+        s_biomeSave = save;
+        s_biomeLoad = load;
+    }
     // The creature's place among the creatures the block saves; -1 when it is not saved.
     int32_t SavedIndexOf(const Creature* creature) const;
     // The creature read from the block's record of that place (null when the record was skipped
@@ -270,6 +278,8 @@ private:
         LoadSpawnStateFn load;
     };
     static std::vector<SpawnStateEntry>& SpawnStates();
+    static inline SaveSpawnStateFn s_biomeSave = nullptr;
+    static inline LoadSpawnStateFn s_biomeLoad = nullptr;
     // While a block is read: the creature of each record, null for one skipped or dropped.
     std::vector<Creature*> m_loadedRecords;
     bool m_loadingBlock = false;

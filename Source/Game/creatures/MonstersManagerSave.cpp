@@ -1,7 +1,7 @@
 // The creatures' block of the world file: the living creatures as self-delimiting records, the
 // species' spawning states in their fixed order, the waves' record and the end marker.
 // The multiplayer waves' and the beetle biome's states follow the waves in files above 297 and
-// 284; they come with those subsystems, and until then the block holds neither.
+// 284; the multiplayer waves' state comes with its subsystem, and until then the block holds none.
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
@@ -99,6 +99,8 @@ bool MonstersManager::SaveState(IByteStream& stream) const
     for (const SpawnStateEntry& entry : SpawnStates())
         ok = entry.save(stream) && ok;
     ok = MonstersWaves::Instance()->SaveState(stream) && ok;
+    if (s_biomeSave)
+        ok = s_biomeSave(stream) && ok;
     return FileUtils::WriteInt(stream, FileUtils::kEndMarker) && ok;
 }
 
@@ -170,6 +172,8 @@ bool MonstersManager::LoadState(IByteStream& stream)
         if (version > entry.readAbove && !entry.load(stream))
             return false;
     if (!MonstersWaves::Instance()->LoadState(stream))
+        return false;
+    if (s_biomeLoad && !s_biomeLoad(stream))
         return false;
     int32_t marker = 0;
     return FileUtils::ReadInt(stream, marker);

@@ -8,6 +8,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/render/Frustum.h"
@@ -237,7 +238,7 @@ void BeetleNestBehaviour::StartFade(float delay, float duration)
 
 bool BeetleNest::Create(const vec2i& cell, bool queen)
 {
-    if (queen)
-        return false;
-    return BeetleNestBehaviour::CreateAt(cell) != nullptr;
+    // The generator's beetle rooms become hives of the beetle biome, the main room's the main hive.
+    BeetleHiveRegistry::AddHive(vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), queen);
+    return true;
 }

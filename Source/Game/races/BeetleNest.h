@@ -5,8 +5,7 @@
 // (at once without such a state), plays "die" and fades away when told to die, and offers its
 // skin to the bestiary while it lives. The configuration ("resources", "states", "spines" of
 // "spine" name and weight) is data; only the skin name is saved.
-// Stand-in: the queen's nests of the beetle caves come with the beetle biome; until then
-// BeetleNest::Create makes only plain nests.
+// The generator's beetle rooms call BeetleNest::Create, which hands them to the hive registry.
 #pragma once
 
 #include "Source/Game/objects/IDieable.h"
@@ -94,7 +93,7 @@ private:
 
 namespace BeetleNest
 {
-// Makes a nest on the cell; queen marks the queen's own nest, which the beetle caves do not have
-// yet (false). True when a nest was made.
+// A beetle room of the level generator at the cell: a sleeping hive of the beetle biome, the main
+// hive when queen is set. True: the hive is always added.
 bool Create(const vec2i& cell, bool queen);
 } // namespace BeetleNest

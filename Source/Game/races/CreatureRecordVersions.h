@@ -13,4 +13,8 @@ constexpr int kBeetleSpawnStateBegin = 85;
 constexpr int kBeetleNestDestroyed = 94;
 // Beetle nest records carry the count of beetles the nest produced (before: the living count).
 constexpr int kBeetleNestTotal = 147;
+// The creature block carries the beetle hive list after the waves' record (files above 284).
+constexpr int kBeetleHiveListBegin = 285;
+// The creature block carries the multiplayer waves' record before the hive list (files above 297).
+constexpr int kMultiplayerWavesRecord = 298;
 } // namespace SaveVersion

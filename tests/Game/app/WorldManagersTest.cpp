@@ -10,6 +10,7 @@
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/FarmManager.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/WorldReadyHooks.h"
 #include "core/SaveVersion.h"
@@ -190,7 +191,7 @@ TEST_F(WorldManagersTest, ACutFileStopsAtTheSectionThatFails)
 
 TEST_F(WorldManagersTest, ANewColonyResetsTheKeptProgress)
 {
-    EXPECT_EQ(WorldManagers::ResetOrder(), (Names{"CharLevels", "MonstersWaves"}));
+    EXPECT_EQ(WorldManagers::ResetOrder(), (Names{"CharLevels", "MonstersWaves", "BeetleHiveRegistry"}));
     CharLevels::Instance()->SetLevel(9);
     CharLevels::Instance()->SetExperience(30.0f);
     MonstersWaves* waves = MonstersWaves::Instance();
@@ -200,6 +201,11 @@ TEST_F(WorldManagersTest, ANewColonyResetsTheKeptProgress)
     EXPECT_FLOAT_EQ(CharLevels::Instance()->GetExperience(), 0.0f);
     // The last colony's wave countdown goes with it.
     EXPECT_FALSE(MonstersWaves::Instance()->IsScheduled());
+    MonstersWaves::ReleaseInstance();
+    // So do the last world's beetle hives.
+    BeetleHiveRegistry::AddHive(vec2f(4.0f, 4.0f), true);
+    WorldManagers::ResetForNewColony();
+    EXPECT_TRUE(BeetleHiveRegistry::GetHives().empty());
     MonstersWaves::ReleaseInstance();
 }
 

@@ -33,7 +33,8 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 
 // The block's tail after its creature records: the animals' spawning state of a population that
 // never started (flag, countdown, first-pass flag, end marker), the beetles' state without nests
-// where the version has it (pending flag, spawn timer, nest count), then the waves' record.
+// where the version has it (pending flag, spawn timer, nest count), then the waves' record and,
+// in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
 {
     std::vector<uint8_t> bytes(1 + 4 + 1, 0);
@@ -47,6 +48,9 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
     const std::vector<uint8_t> waves = EmptyWaveRecord(version);
     bytes.insert(bytes.end(), waves.begin(), waves.end());
+    // The beetle hive list without hives, from the version that writes it again.
+    if (version >= SaveVersion::kBeetleHives)
+        bytes.insert(bytes.end(), 4, 0);
     return bytes;
 }
 } // namespace creaturetest

@@ -154,6 +154,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CaveGoblinsHatchEntity.h"
 #include "Source/Game/races/CaveGoblinsMainBuildingEntity.h"
@@ -402,6 +403,7 @@ const Registration kWorldEntities[] = {
     {"PetHouseEntity", typeid(PetHouseEntity)},
     {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},
     {"Biome1CrystalEntity", typeid(Biome1CrystalEntity)},
+    {"BeetleEgg", typeid(BeetleEgg)},
     {"MPortal", typeid(MPortal)},
     {"MPortalBiome", typeid(MPortalBiome)},
     {"MCompas", typeid(MCompas)},

@@ -71,6 +71,10 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "beetle",
                                                "beetle_nest",
                                                "beetle_nest_mossy",
+                                               "beetle_queen",
+                                               "beetle_child",
+                                               "beetle_boss",
+                                               "beetle_egg",
                                                "siege_mode_button",
                                                "map_button",
                                                "ctree_button",
@@ -316,4 +320,47 @@ TEST_F(ShippedSkeletonsTest, TheBeetleBitesAndItsNestsRaiseTheSpawnEvent)
         ASSERT_TRUE(nest->SetAnimationByName(String("spawn"), false));
         EXPECT_EQ(Events(*nest, 2, 0.3f), (std::vector<std::string>{"-", "spawn"})) << name;
     }
+}
+
+TEST_F(ShippedSkeletonsTest, TheBeetleBiomesSkeletonsCarryTheStatesAndEventsTheirSpeciesWaitFor)
+{
+    const struct
+    {
+        const char* skeleton;
+        const char* animation;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"beetle_queen", "voduv", {"egg_arrive"}},
+        // The skeleton data's own "attack_begin" comes before an "attack".
+        {"beetle_queen", "action", {"attack_begin", "attack"}},
+        {"beetle_queen", "action_up", {"attack_begin", "attack"}},
+        {"beetle_child", "attack", {"attack_begin", "attack"}},
+        {"beetle_boss", "voduv", {"drop_egg"}},
+        {"beetle_boss", "fall", {"jump_end"}},
+        {"beetle_boss", "attack_midfront", {"attack_middle"}},
+        {"beetle_boss", "attack_front", {"attack_forw"}},
+        {"beetle_boss", "attack_back", {"attack_back"}},
+        {"beetle_egg", "hatch", {"hatched"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.skeleton) + " " + c.animation);
+        Ref<SpineAnimationEntity> entity = SpineAnimator::Instance()->CreateEntityByName(c.skeleton, 1);
+        ASSERT_TRUE(entity);
+        entity->SetAlwaysUpdate(true);
+        ASSERT_TRUE(entity->SetAnimationByName(String(c.animation), false));
+        std::vector<std::string> events = Events(*entity, 4, 0.25f);
+        events.erase(std::remove(events.begin(), events.end(), "-"), events.end());
+        EXPECT_EQ(events, c.events);
+    }
+    Ref<SpineAnimationEntity> egg = SpineAnimator::Instance()->CreateEntityByName("beetle_egg", 1);
+    ASSERT_TRUE(egg);
+    for (const char* state : {"stage1", "stage2", "stage3", "stage4", "hatch"})
+        EXPECT_NE(egg->FindAnimation(state), nullptr) << state;
+    Ref<SpineAnimationEntity> queen = SpineAnimator::Instance()->CreateEntityByName("beetle_queen", 1);
+    ASSERT_TRUE(queen);
+    EXPECT_NE(queen->FindBone("strike_point"), nullptr);
+    Ref<SpineAnimationEntity> boss = SpineAnimator::Instance()->CreateEntityByName("beetle_boss", 1);
+    ASSERT_TRUE(boss);
+    EXPECT_NE(boss->FindBone("egg"), nullptr);
 }
