@@ -1,12 +1,13 @@
 // The world generator of a new game: reads the level description and the template document,
 // sizes the grid and runs the passes that lay out the terrain (surface features, ground layers,
 // sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the veins,
-// the floating islands and tunnels, the caves with the named caves of the biome levels, the rail
-// tunnels, the hand-made areas, the boosts, temples and pyramid interiors, and the start objects.
-// Not built yet (each says so where it is defined): vegetation and crystals, and room-template
-// worlds.
+// the floating islands and tunnels, the caves with the named caves of the biome levels, the crop
+// fields and trees, the rail tunnels, the hand-made areas, the boosts, temples and pyramid
+// interiors, the crystals and mushrooms, and the start objects; a level that names a room schema
+// is assembled from room files instead (LevelGeneratorRooms.cpp).
 #pragma once
 
+#include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/worldgen/SurfaceTemplate.h"
 #include "core/HashString.h"
@@ -185,6 +186,8 @@ public:
     void GrowVeins();
     void BuildIslandsAndTunnels();
     void CarveCaves();
+    // The crop fields and the trees of the level's vegetation template; every tree is registered
+    // with the world's trees.
     void PlantVegetation();
     void BuildRailTunnels(bool icePieces);
     void PlaceObsidianStreaks();
@@ -192,8 +195,16 @@ public:
     void PlaceBoosts();
     void PlaceTemples();
     void BuildPyramidInteriors();
+    // Crystals and mushrooms on the ground below the horizon, kept apart by the level's distance.
     void PlaceCrystals();
     void PlaceStartObjects();
+    // The crystal and mushroom blocks, in the order of their draw.
+    static constexpr const char* kCrystalBlocks[] = {"quartz", "pink_crystal", "grey_mushroom", "pink_mushroom",
+                                                     "needle_crystal"};
+    // The vegetation entries of the last run, their candidate lists as the planting left them.
+    std::vector<VegetationTemplate>& GetVegetation() { return m_vegetation; }
+    int32_t GetPlantedTrees() const { return m_plantedTrees; }
+    int32_t GetPlacedCrystals() const { return m_placedCrystals; }
     // The boxes of the hand-made areas the last area pass placed, in placing order.
     const std::vector<GenBox>& GetPlacedAreas() const { return m_areaBoxes; }
     // The temple sites the last temple pass built on, one per temple entity.
@@ -301,6 +312,7 @@ private:
         vec2i movesLength{5, 15};
         bool movesEmpty = false, movesNoStalactites = false;
         std::string levelShopItem;
+        int32_t crystalRatio = 1000, crystalDistance = 5;
     };
     // The state of the surface relief while it runs from column to column.
     struct Relief;
@@ -382,4 +394,7 @@ private:
     std::vector<GenBox> m_areaBoxes;
     // The temples the last temple pass placed.
     std::vector<CellPos> m_temples;
+    std::vector<VegetationTemplate> m_vegetation;
+    int32_t m_plantedTrees = 0;
+    int32_t m_placedCrystals = 0;
 };
