@@ -1,10 +1,10 @@
 // The block drawer of frame-animated blocks and the per-type list of their cells' players.
 #include "Source/Game/world/AnimDrawer.h"
 
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Animator.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "core/Random.h"
 
 #include <vector>
@@ -26,7 +26,8 @@ AnimDrawer::AnimDrawer(World& world, const BlockType& type, const vec2i& cell, c
         m_player = animator->CreateEntity(type.animation);
         if (!m_player)
             return;
-        const float s = static_cast<float>(world.GetCellSize());
+        const IGameWorld* grid = IGameWorld::Of(&world);
+        const float s = static_cast<float>(grid ? grid->GetCellSize() : 0);
         m_player->SetDrawPosition(
             vec2f(s * (static_cast<float>(cell.x) + 0.5f), s * (static_cast<float>(cell.y) + 0.5f)));
         m_player->Play(type.animation->continuously);

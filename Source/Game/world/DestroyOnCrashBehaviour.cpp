@@ -3,8 +3,8 @@
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/world/World.h"
 
 #include <cmath>
 
@@ -39,7 +39,7 @@ void DestroyOnCrashBehaviour::Update(float dt)
 int32_t DestroyOnCrashBehaviour::WatchedIndex() const
 {
     const GameObject* owner = GetOwner();
-    const World* world = owner ? owner->GetWorld() : nullptr;
+    const IGameWorld* world = IGameWorld::Of(owner ? owner->GetWorld() : nullptr);
     const Transform* transform = GetTransform();
     if (!world || !transform)
         return -1;

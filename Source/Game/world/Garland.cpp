@@ -1,10 +1,10 @@
 // A garland block with lamps switched by its skeleton animation.
 #include "Source/Game/world/Garland.h"
 
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/SpineAniWrapperMulti.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "Tarnex/libs/skeleton/Bone.h"
 #include "core/HashString.h"
 #include "core/Random.h"
@@ -53,7 +53,7 @@ void Garland::Update(float dt)
     if (!m_lamps[0])
         for (std::unique_ptr<DLightPos>& lamp : m_lamps)
             lamp = std::make_unique<DLightPos>(m_centre, kGarlandRange, kGarlandIntensity, kGarlandWhite, true);
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     const BlockType* type = world ? world->GetBlockType(m_blockType) : nullptr;
     SpineAnimationEntity* skeleton = type ? CellSkeleton(*type, m_cell) : nullptr;
     if (!skeleton)

@@ -170,6 +170,7 @@ void LevelGenerator::SetSeedOption(std::optional<uint32_t> seed) { s_seedOption 
 std::optional<uint32_t> LevelGenerator::GetSeedOption() { return s_seedOption; }
 
 void LevelGenerator::SetGenerateScriptHook(ScriptHook hook) { s_scriptHook = hook; }
+LevelGenerator::ScriptHook LevelGenerator::GenerateScriptHook() { return s_scriptHook; }
 
 World* LevelGenerator::GeneratingWorld() { return s_generatingWorld; }
 
@@ -289,7 +290,10 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     }
     const LevelConfig& level = *config;
     if (!level.GetText("params/rooms_generator/schema").empty())
-        return GenerateRooms(world, path);
+    {
+        GenerateRooms(*world, path);
+        return true;
+    }
 
     m_width = kDefaultSide;
     m_height = kDefaultSide;
@@ -437,14 +441,6 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
                           std::to_string(m_temples.size()) + " temples, " + std::to_string(m_plantedTrees) +
                           " trees, " + std::to_string(m_placedCrystals) + " crystals and mushrooms");
     return true;
-}
-
-bool LevelGenerator::GenerateRooms(World*, const std::string& path)
-{
-    // Room schemas come with the room-template generation; no shipped level names one before.
-    CoreServices::Log(CoreServices::kError,
-                      "LevelGenerator: " + path + " names a room schema; room-template worlds are not built yet");
-    return false;
 }
 
 void LevelGenerator::ChooseSurfaceTemplate()

@@ -96,8 +96,9 @@ public:
 
     // Builds the world of a new game from the level description at path (Algorithms of the run):
     // false for a null world, a description that cannot be read (the on-screen error line, status
-    // 2), one without a "level" or "blocks" element (status 1), and while room-template worlds
-    // are not built. The status is 1 from the reading of the description on. A run that fails
+    // 2) and one without a "level" or "blocks" element (status 1). A level that names a room
+    // schema is assembled from its rooms without reading the description (true, the status kept).
+    // The status is 1 from the reading of the description on. A run that fails
     // leaves the world as it was; from the resize on the world holds nothing of the last one.
     bool Generate(World* world, const std::string& path, int32_t& status);
 
@@ -112,6 +113,7 @@ public:
     // The level-generation script hook the run calls at its end (installed by the scripting).
     using ScriptHook = void (*)(World& world);
     static void SetGenerateScriptHook(ScriptHook hook);
+    static ScriptHook GenerateScriptHook();
     // The world of the run under way, null outside a run.
     static World* GeneratingWorld();
 
@@ -319,7 +321,8 @@ private:
 
     void ReadLevelValues(const LevelConfig& level);
     void SeedRandom();
-    bool GenerateRooms(World* world, const std::string& path);
+    // The world of a level that names a room schema (LevelGeneratorRooms.cpp).
+    void GenerateRooms(World& world, const std::string& path);
     void ChooseSurfaceTemplate();
     void LookUpTerrainBlocks();
     void PlanFeatures();

@@ -81,11 +81,11 @@ void LevelGenerator::PlantVegetation()
         if (soils.empty())
             continue;
         const int32_t depth = m_height - m_horizon;
-        const int32_t top =
-            std::max(0, m_horizon - RowsOf(type->properties.GetFloat(Prop_max_height, static_cast<float>(m_horizon), 8.0f)));
+        const int32_t top = std::max(
+            0, m_horizon - RowsOf(type->properties.GetFloat(Prop_max_height, static_cast<float>(m_horizon), 8.0f)));
         const int32_t bottom = std::min(
-            m_height - 1,
-            m_horizon + RowsOf(type->properties.GetFloat(Prop_max_deep, static_cast<float>(depth), static_cast<float>(depth))));
+            m_height - 1, m_horizon + RowsOf(type->properties.GetFloat(Prop_max_deep, static_cast<float>(depth),
+                                                                       static_cast<float>(depth))));
         for (int32_t x = 0; x < m_width; ++x)
         {
             if (IsNearStartColumn(x, 2))

@@ -103,7 +103,8 @@ TEST_F(VegetationCrystalsTest, EntriesWithoutRangesOrBlocksPlantNothing)
 
 TEST_F(VegetationCrystalsTest, TreesStandOnDistinctDirtCellsAwayFromTheStartAndAreRegistered)
 {
-    ASSERT_TRUE(RunWith(R"(<item name="tree_fir" points="15" height="3,5"/><item name="tree_oak" points="15" height="2,2"/>)"));
+    ASSERT_TRUE(
+        RunWith(R"(<item name="tree_fir" points="15" height="3,5"/><item name="tree_oak" points="15" height="2,2"/>)"));
     const Trees& trees = *world.GetTrees();
     ASSERT_EQ(trees.GetRecords().size(), 30u);
     std::set<std::pair<int32_t, int32_t>> bases;
@@ -170,7 +171,8 @@ TEST_F(VegetationCrystalsTest, CrystalsLieOnDirtBelowTheHorizonApartOrNotAtAll)
         for (size_t i = 0; i < found.size(); ++i)
         {
             EXPECT_GE(found[i].y, generator.GetHorizon() + 5);
-            EXPECT_TRUE(world.GetBlockType(world.GetFrontBlockIndex(found[i].x, found[i].y + 1))->HasPropertyOrBase(Prop_dirt));
+            EXPECT_TRUE(
+                world.GetBlockType(world.GetFrontBlockIndex(found[i].x, found[i].y + 1))->HasPropertyOrBase(Prop_dirt));
             for (size_t j = i + 1; j < found.size(); ++j)
             {
                 const int32_t dx = found[i].x - found[j].x, dy = found[i].y - found[j].y;
