@@ -131,8 +131,8 @@ void SchemeWorld::Parse(const std::string& text)
         slot.height = comma == std::string::npos ? slot.width : SizeOf(fields[2].substr(comma + 1));
         slot.count = std::clamp(DecimalOf(fields[3]), 0, kMaxCells);
         row->height = std::max(row->height, slot.height);
-        row->width = static_cast<int32_t>(std::min<int64_t>(int64_t{row->width} + int64_t{slot.width} * slot.count,
-                                                            INT_MAX));
+        row->width =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{row->width} + int64_t{slot.width} * slot.count, INT_MAX));
         slot.prefix = fields[1];
         if (!slot.prefix.empty())
         {
@@ -143,7 +143,8 @@ void SchemeWorld::Parse(const std::string& text)
             {
                 // The names come without their folder; a prefix with one keeps it.
                 const size_t slash = slot.prefix.find_last_of('/');
-                const std::string folder = slash == std::string::npos ? std::string() : slot.prefix.substr(0, slash + 1);
+                const std::string folder =
+                    slash == std::string::npos ? std::string() : slot.prefix.substr(0, slash + 1);
                 for (const std::string& file : files->FindFiles("levels/" + slot.prefix + "*.map", 0))
                     slot.variants.push_back(RoomVariance{folder + file, nullptr, false});
             }
@@ -210,8 +211,8 @@ void SchemeWorld::PlaceRooms(World& world, int32_t originX, int32_t originY, std
                 const int32_t w = rect[2] - 1;
                 const int32_t h = rect[3] - 1;
                 const int32_t bottom = static_cast<int32_t>(y) + slot.height - 1;
-                std::vector<ItemEntity*> made =
-                    world.PasteArea(static_cast<int32_t>(x) + w / 2, bottom - (h - h / 2), *variant.world, false, granite);
+                std::vector<ItemEntity*> made = world.PasteArea(static_cast<int32_t>(x) + w / 2, bottom - (h - h / 2),
+                                                                *variant.world, false, granite);
                 if (entities)
                     entities->insert(entities->end(), made.begin(), made.end());
                 if (w <= 2)

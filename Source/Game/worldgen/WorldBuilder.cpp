@@ -229,8 +229,7 @@ WorldBuilder& WorldBuilder::ShapeSurface(int32_t stepMax, int32_t heightMax)
     const vec2i widthRange = level ? level->waterPondsWidth : vec2i(5, 10);
     const int32_t widest = std::max(widthRange.x, widthRange.y);
     // A template whose ponds are at most 0 wide has no chance of one: it digs none.
-    const float chance =
-        widest > 0 ? static_cast<float>(area) * 0.01f / static_cast<float>(widest) : -1.0f;
+    const float chance = widest > 0 ? static_cast<float>(area) * 0.01f / static_cast<float>(widest) : -1.0f;
     const LevelPrism* prism = LevelPrism::InstanceIfExists();
     const auto [left, right] = prism ? prism->GetRowRange(h) : std::pair<int32_t, int32_t>{0, world.GetWidth() - 1};
 
@@ -408,8 +407,8 @@ WorldBuilder& WorldBuilder::PlantVegetation()
             continue;
         const std::vector<PropertyEnum>& soils = type->properties.FindValue(Prop_props).props;
         const int32_t topRow = std::max(0, h - Rows(type->properties.GetFloat(Prop_max_height, 0.0f, 8.0f)));
-        const int32_t bottomRow =
-            std::min(world.GetHeight() - 1, h + Rows(type->properties.GetFloat(Prop_max_deep, static_cast<float>(depth), 0.0f)));
+        const int32_t bottomRow = std::min(
+            world.GetHeight() - 1, h + Rows(type->properties.GetFloat(Prop_max_deep, static_cast<float>(depth), 0.0f)));
         for (int32_t x = 0; x < world.GetWidth(); ++x)
             for (int32_t y = topRow; y < bottomRow; ++y)
             {

@@ -106,7 +106,11 @@ TEST_F(RoomsTest, SchemaLinesMakeRowsSlotsAndTheEntranceRow)
         {"header\n1;;5;2\n", {{1, {5, 5, 2, 0}}}, 10, 5, 0},
         // Fewer than four fields, counting an empty last one as none; fields after the fourth.
         {"header\r\n1;room_;3;\n1;room_;3\n2;room_;4,6;1;extra\r\n", {{2, {4, 6, 1, 1}}}, 4, 6, 0},
-        {"h\n1;room_;4,3;1\n2;hall_entrance;6,4;1\n1;;2.5,1.4;3\n", {{1, {4, 3, 1, 1}}, {2, {6, 4, 1, 1}}, {1, {3, 1, 3, 0}}}, 9, 8, 7},
+        {"h\n1;room_;4,3;1\n2;hall_entrance;6,4;1\n1;;2.5,1.4;3\n",
+         {{1, {4, 3, 1, 1}}, {2, {6, 4, 1, 1}}, {1, {3, 1, 3, 0}}},
+         9,
+         8,
+         7},
         {"h\n1;;9999,-4;900\n1;../room_;3;1\n", {{1, {500, 0, 500, 0, 3, 3, 1, 0}}}, 500, 3, 0},
     };
     for (const auto& c : cases)

@@ -1,9 +1,9 @@
 // The room world's builder: granite or sea beyond the outline, the land layers by level and
 // planet, the banding of the land, ponds that need a chance, snow within its limits and only in
 // empty cells, and trees on distinct base cells, also when their trunk has no room.
+#include "Source/Game/worldgen/WorldBuilder.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/world/LevelPrism.h"
-#include "Source/Game/worldgen/WorldBuilder.h"
 #include "core/Random.h"
 #include "tests/Game/worldgen/GeneratorTestSupport.h"
 
@@ -116,7 +116,8 @@ TEST_F(WorldBuilderTest, LandLayersByLevelAndPlanet)
 
 TEST_F(WorldBuilderTest, LandBandsRunFromTheFirstLayerDownToTheLast)
 {
-    Make(40, 40, 10, R"(<dirtWaveFreq value="0"/><dirtWaveAmp value="0"/><dirtWaveSlope value="0"/><dirtWaveNoise value="0"/>)");
+    Make(40, 40, 10,
+         R"(<dirtWaveFreq value="0"/><dirtWaveAmp value="0"/><dirtWaveSlope value="0"/><dirtWaveNoise value="0"/>)");
     const WorldBuilder builder(world);
     const std::vector<int32_t> three{Index("dirt"), Index("stone"), Index("deep")};
     // 29 ground rows below the horizon row: bands of 9.
@@ -148,7 +149,8 @@ TEST_F(WorldBuilderTest, PondsNeedAChanceAndAWidth)
         for (uint32_t seed = 1; seed <= 5; ++seed)
         {
             Random::Seed(seed);
-            Make(120, 40, 15, std::string(R"(<planetType value="meadow"/><humidityTemplate value=")") + c.humidity + "\"/>");
+            Make(120, 40, 15,
+                 std::string(R"(<planetType value="meadow"/><humidityTemplate value=")") + c.humidity + "\"/>");
             WorldBuilder(world).BuildPrism().ShapeSurface(2, 5);
             for (int32_t y = 0; y < 40; ++y)
                 for (int32_t x = 0; x < 120; ++x)
