@@ -92,7 +92,8 @@ GameObject* BlocksPrefab::Build(const std::string& name, Transform* parent, cons
         if (!base || !base->HasProperty(Prop_land))
             return index;
         const auto found = std::find(base->children.begin(), base->children.end(), type);
-        const int32_t position = found == base->children.end() ? -1 : static_cast<int32_t>(found - base->children.begin());
+        const int32_t position =
+            found == base->children.end() ? -1 : static_cast<int32_t>(found - base->children.begin());
         const int32_t layer = game->PickDepthLayer(at, lands);
         // A layer without a child at that place keeps the prefab's own block.
         const int32_t matched = layer < 0 ? -1 : layer + 1 + position;

@@ -1,13 +1,13 @@
 // Block prefabs stamped into a world: their names and refused files, the anchor at the start
 // point, land matched to the destination's layer with its variants, dirt kept over dirt, blocks
 // that never break, lights and entities, and the lighthouse's ship loader.
+#include "Source/Game/worldgen/BlocksPrefab.h"
 #include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlocksPrefabBehaviuor.h"
-#include "Source/Game/worldgen/BlocksPrefab.h"
 #include "tests/Game/worldgen/GeneratorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ protected:
     void SetUp() override
     {
         GeneratorTest::SetUp();
-        Blocks(R"(<block name="dirt" resource="soil" properties="dirt,land"><childs><block name="cracked"/></childs></block>
+        Blocks(
+            R"(<block name="dirt" resource="soil" properties="dirt,land"><childs><block name="cracked"/></childs></block>
             <block name="stone" resource="rubble" properties="stone,land"><childs><block name="cracked"/></childs></block>
             <block name="granite" properties="no_break"/>
             <block name="plank" resource="soil"/>
@@ -109,7 +110,9 @@ TEST_F(BlocksPrefabTest, NamesAndRefusedFiles)
     {
         const char* name;
         const char* file;
-    } files[] = {{"pirate_ship", "prefab_pirate_ship.map"}, {"raft.map", "prefab_raft.map"}, {"a.b/boat", "prefab_a.b/boat.map"}};
+    } files[] = {{"pirate_ship", "prefab_pirate_ship.map"},
+                 {"raft.map", "prefab_raft.map"},
+                 {"a.b/boat", "prefab_a.b/boat.map"}};
     for (const auto& f : files)
         EXPECT_EQ(BlocksPrefab::FileOfName(f.name), f.file);
 }
@@ -118,7 +121,8 @@ TEST_F(BlocksPrefabTest, CellsLandByTheStartPointWithLandMatchedToTheLayer)
 {
     // Front and back of land, a child of land, and plain planks; anchored at (2, 1).
     Prefab("prefab_hull.map",
-           {{2, 1, "plank", ""}, {3, 1, "dirt", "dirt"}, {4, 1, "dirt_cracked", ""}, {2, 2, "", "plank"}}, CellPos{2, 1});
+           {{2, 1, "plank", ""}, {3, 1, "dirt", "dirt"}, {4, 1, "dirt_cracked", ""}, {2, 2, "", "plank"}},
+           CellPos{2, 1});
     const struct
     {
         int32_t row;
