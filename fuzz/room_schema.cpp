@@ -14,8 +14,8 @@
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/PictureFileEngine.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

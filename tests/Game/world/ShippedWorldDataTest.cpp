@@ -3,6 +3,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/Borderer.h"
@@ -10,6 +11,7 @@
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
@@ -456,6 +458,28 @@ TEST_F(ShippedWorldDataTest, TheRoomFilesHoldTheirMarkersAndTheShipItsSpawner)
     EXPECT_EQ(std::string(lighthouse->GetParam(HashString("ship")).c_str()), "pirate_ship");
 }
 
+TEST_F(ShippedWorldDataTest, TheFirstLevelGrowsTreesAndAFieldOfWheat)
+{
+    RunLoadingStages();
+    world.SetGameWorld(true);
+    new LevelConfig(String("levels/1.xml"));
+    LevelGenerator generator;
+    generator.SetSeed(7);
+    int32_t status = 0;
+    ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+    EXPECT_GT(generator.GetPlantedTrees(), 0);
+    const int32_t wheat = Block("wheat").id;
+    int32_t crops = 0;
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        for (int32_t x = 0; x < world.GetWidth(); ++x)
+            crops += world.GetFrontBlockIndex(x, y) == wheat ? 1 : 0;
+    EXPECT_GE(crops, 4) << "a field of four cells or more";
+    // The generated level's outline and objects stay with this test.
+    LevelConfig::ReleaseInstance();
+    LevelPrism::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+}
+
 TEST_F(ShippedWorldDataTest, TheSecondLevelIsAWorldOfRoomsWithItsHomeInTheEntranceHall)
 {
     RunLoadingStages();
@@ -478,6 +502,8 @@ TEST_F(ShippedWorldDataTest, TheSecondLevelIsAWorldOfRoomsWithItsHomeInTheEntran
     EXPECT_EQ(world.FindEntitiesByTemplate(HashString("shop")).size(), 1u);
     EXPECT_EQ(world.GetFrontBlockIndex(40, 31), Block("brick_wall").id);
     LevelConfig::ReleaseInstance();
+    LevelPrism::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
 }
 
 TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
