@@ -322,7 +322,9 @@ TEST_F(BehaviourKindsTest, AServiceCallsItsFunctionWhenItsTimeComesAndStartsAgai
     int calls = 0;
     auto child = std::make_unique<Scripted>(kRunning);
     Scripted* cp = child.get();
-    Root root(std::make_unique<Service>("svc", std::move(child), [&calls] { ++calls; }, 2.0f, 0.0f), nullptr);
+    Root root(std::make_unique<Service>(
+                  "svc", std::move(child), [&calls] { ++calls; }, 2.0f, 0.0f),
+              nullptr);
     root.Tick(TickContext{});
     EXPECT_EQ(calls, 0) << "the root's start drew the first call time";
     s_now += 1999;
@@ -471,14 +473,10 @@ TEST_F(AnimationNodesTest, WaitForAniDoneRunsWhileTheAnimationPlays)
         NodeStatus expected;
     };
     const Row cases[] = {
-        {"the current one playing", 1, -1, false, kRunning},
-        {"the current one finished", 1, -1, true, kSuccess},
-        {"no current animation", -1, -1, false, kSuccess},
-        {"a named one playing", 0, 1, false, kRunning},
-        {"a named one finished", 0, 1, true, kSuccess},
-        {"an empty entry", 0, 2, false, kSuccess},
-        {"beyond the list", 0, 9, false, kSuccess},
-        {"another negative index", 1, -5, false, kSuccess},
+        {"the current one playing", 1, -1, false, kRunning}, {"the current one finished", 1, -1, true, kSuccess},
+        {"no current animation", -1, -1, false, kSuccess},   {"a named one playing", 0, 1, false, kRunning},
+        {"a named one finished", 0, 1, true, kSuccess},      {"an empty entry", 0, 2, false, kSuccess},
+        {"beyond the list", 0, 9, false, kSuccess},          {"another negative index", 1, -5, false, kSuccess},
     };
     for (const Row& c : cases)
     {

@@ -153,6 +153,8 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/BattleToad.h"
+#include "Source/Game/races/BattleToadEnemyBehaviour.h"
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/ColonyBehaviour.h"
@@ -223,6 +225,7 @@ const Registration kBehaviours[] = {
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
     {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
+    {"BattleToadEnemyBehaviour", typeid(BattleToadEnemyBehaviour)},
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"CannonBall", typeid(CannonBall)},
     {"CannonBehaviour", typeid(CannonBehaviour)},
@@ -368,6 +371,7 @@ const Registration kWorldEntities[] = {
     {"ChestEntity", typeid(ChestEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    {"BattleToad", typeid(BattleToad)},
     {"PirateBoss", typeid(PirateBoss)},
     {"DeviceEntity", typeid(DeviceEntity)},
     {"DigMachineEntity", typeid(DigMachineEntity)},
