@@ -14,7 +14,6 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/Random.h"
 
@@ -98,57 +97,57 @@ void BattleToad::BuildTree()
     const auto phase = [](int32_t value) { return SimpleVariant(value); };
 
     auto follow = std::make_unique<Sequence>(
-        "follow",
-        ToadList(std::make_unique<Condition>("",
-                                         [this] {
-                                             const GameObject* leader = GetLeader();
-                                             return !HasTarget() && leader &&
-                                                    !(leader->GetTransform()->GetCell() == OwnCell());
-                                         }),
-             std::make_unique<WaitDelta>("thinking", 0.2f, 0.1f), ToadWalk(this, [this] {
-                 const GameObject* leader = GetLeader();
-                 return leader ? leader->GetTransform()->GetCell() : OwnCell();
-             })));
+        "follow", ToadList(std::make_unique<Condition>("",
+                                                       [this] {
+                                                           const GameObject* leader = GetLeader();
+                                                           return !HasTarget() && leader &&
+                                                                  !(leader->GetTransform()->GetCell() == OwnCell());
+                                                       }),
+                           std::make_unique<WaitDelta>("thinking", 0.2f, 0.1f), ToadWalk(this, [this] {
+                               const GameObject* leader = GetLeader();
+                               return leader ? leader->GetTransform()->GetCell() : OwnCell();
+                           })));
     auto patrol = std::make_unique<Sequence>(
         "patrol",
         ToadList(std::make_unique<Condition>("",
-                                         [this] {
-                                             const GameObject* leader = GetLeader();
-                                             return !HasTarget() &&
-                                                    (!leader || leader->GetTransform()->GetCell() == OwnCell());
-                                         }),
-             std::make_unique<WaitDelta>("thinking", 5.0f, 2.5f), ToadWalk(this, [this] {
-                 const GameObject* leader = GetLeader();
-                 const vec2i centre = leader ? leader->GetTransform()->GetCell() : OwnCell();
-                 return vec2i(centre.x + (Random::Int(2) == 0 ? -1 : 1), centre.y);
-             })));
-    auto idleBranch = std::make_unique<Sequence>(
-        "idle", ToadList(std::make_unique<CheckState>(idle), std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(1)),
-                     std::make_unique<UsingAni>(this, kAnimIdle, true)));
+                                             [this] {
+                                                 const GameObject* leader = GetLeader();
+                                                 return !HasTarget() &&
+                                                        (!leader || leader->GetTransform()->GetCell() == OwnCell());
+                                             }),
+                 std::make_unique<WaitDelta>("thinking", 5.0f, 2.5f), ToadWalk(this, [this] {
+                     const GameObject* leader = GetLeader();
+                     const vec2i centre = leader ? leader->GetTransform()->GetCell() : OwnCell();
+                     return vec2i(centre.x + (Random::Int(2) == 0 ? -1 : 1), centre.y);
+                 })));
+    auto idleBranch =
+        std::make_unique<Sequence>("idle", ToadList(std::make_unique<CheckState>(idle),
+                                                    std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(1)),
+                                                    std::make_unique<UsingAni>(this, kAnimIdle, true)));
 
     auto onGround = [this] { return IsOnGround(); };
     auto takeOff = std::make_unique<Sequence>(
         "Sequence", ToadList(std::make_unique<CheckVariable>(kJumpPhase, phase(1), kEqual),
-                         std::make_unique<Condition>("check landing", onGround),
-                         std::make_unique<UsingAni>(this, kAnimJump, true),
-                         std::make_unique<WaitForAniEvent>(this, kAnimJump, String("jump_begin")),
-                         std::make_unique<Action>("apply force", [this] { ApplyJump(); }),
-                         std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(2))));
+                             std::make_unique<Condition>("check landing", onGround),
+                             std::make_unique<UsingAni>(this, kAnimJump, true),
+                             std::make_unique<WaitForAniEvent>(this, kAnimJump, String("jump_begin")),
+                             std::make_unique<Action>("apply force", [this] { ApplyJump(); }),
+                             std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(2))));
     auto flight = std::make_unique<Sequence>(
         "Sequence", ToadList(std::make_unique<CheckVariable>(kJumpPhase, phase(2), kEqual),
-                         std::make_unique<WaitForAniEvent>(this, kAnimJump, String("jump_end")),
-                         std::make_unique<Action>("pause ani", [this] { PauseAnimation(true); }),
-                         std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(3))));
+                             std::make_unique<WaitForAniEvent>(this, kAnimJump, String("jump_end")),
+                             std::make_unique<Action>("pause ani", [this] { PauseAnimation(true); }),
+                             std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(3))));
     auto landing = std::make_unique<Sequence>(
         "Sequence", ToadList(std::make_unique<CheckVariable>(kJumpPhase, phase(3), kEqual),
-                         std::make_unique<Condition>("check landing", onGround),
-                         std::make_unique<Action>("continue ani", [this] { PauseAnimation(false); }),
-                         std::make_unique<WaitForAniDone>(this, kAnimJump),
-                         std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(1)),
-                         std::make_unique<Behaviour::SetState>(idle)));
+                             std::make_unique<Condition>("check landing", onGround),
+                             std::make_unique<Action>("continue ani", [this] { PauseAnimation(false); }),
+                             std::make_unique<WaitForAniDone>(this, kAnimJump),
+                             std::make_unique<Behaviour::SetVariable>(kJumpPhase, phase(1)),
+                             std::make_unique<Behaviour::SetState>(idle)));
     auto move = std::make_unique<Sequence>(
         "move", ToadList(std::make_unique<CheckState>(jumping), std::make_unique<Continue>(std::move(takeOff)),
-                     std::make_unique<Continue>(std::move(flight)), std::move(landing)));
+                         std::make_unique<Continue>(std::move(flight)), std::move(landing)));
 
     auto parallel = std::make_unique<Parallel>(
         "", ToadList(std::move(follow), std::move(patrol), std::move(idleBranch), std::move(move)), 1, 1);
@@ -243,10 +242,10 @@ void BattleToad::ApplyJump()
 {
     const Jump jump = ChooseJump();
     const float size = CellSize();
-    const int32_t direction =
-        ToadSign(static_cast<float>(jump.aim.x) * size + size * 0.5f - GetExactPosition().x);
+    const int32_t direction = ToadSign(static_cast<float>(jump.aim.x) * size + size * 0.5f - GetExactPosition().x);
     SetFacing(static_cast<int8_t>(direction));
-    SetPhysicsVelocity(vec2f(static_cast<float>(direction) * jump.horizontal * kToadJumpFactor, jump.vertical * kToadJumpFactor));
+    SetPhysicsVelocity(
+        vec2f(static_cast<float>(direction) * jump.horizontal * kToadJumpFactor, jump.vertical * kToadJumpFactor));
     SetOnGround(false);
 }
 
@@ -321,7 +320,8 @@ IEnemyBase* BattleToad::FindTarget()
         if (!object->IsAlive() || object->GetHostility() != IEnemyBase::kHostile)
             continue;
         if (const auto* healable = dynamic_cast<const IHealable*>(object);
-            healable && (object->IsType(kToadDwarfType) || object->IsType(kToadDwarfTypeAlt)) && !healable->NeedsHealing())
+            healable && (object->IsType(kToadDwarfType) || object->IsType(kToadDwarfTypeAlt)) &&
+            !healable->NeedsHealing())
             continue;
         const int64_t distance = object->CellDistanceSqTo(from);
         if (distance >= radiusSq)

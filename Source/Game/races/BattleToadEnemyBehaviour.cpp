@@ -9,7 +9,6 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/Properties.h"
 #include "core/QuadTree.h"
 

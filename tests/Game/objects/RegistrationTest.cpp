@@ -157,6 +157,7 @@
 #include "Source/Game/races/BattleToadEnemyBehaviour.h"
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CaveGodEntity.h"
+#include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
@@ -229,6 +230,7 @@ const Registration kBehaviours[] = {
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"CannonBall", typeid(CannonBall)},
     {"CannonBehaviour", typeid(CannonBehaviour)},
+    {"CaveOrcLogic", typeid(CaveOrcLogic)},
     {"ChainProjectileBehaviour", typeid(ChainProjectileBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},

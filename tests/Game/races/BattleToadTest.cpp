@@ -1,10 +1,11 @@
 // The battle toad: its tree and states, the leader's reach, the single strike, speeds from outside,
 // the jumps and their take-off, water, the path advance and the target choice; and the enemy
 // filter's wounded targets behind walls.
+#include "Source/Game/races/BattleToad.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
-#include "Source/Game/races/BattleToad.h"
 #include "Source/Game/races/BattleToadEnemyBehaviour.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/Random.h"
@@ -43,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        PathSearchBudget::Reset();
+        PathSearchBudget::Reset();
         EnemyManager::ReleaseInstance();
         MobWorldTest::TearDown();
     }
@@ -197,10 +200,16 @@ TEST_F(BattleToadTest, TheJumpFollowsThePathShapeAndWaterWeakensIt)
     };
     // The toad stands on (2, 2); the rock row is 3.
     const Row rows[] = {
-        {"a hop to the side", {"..........", "..........", "..........", "##########"}, {{2, 2}, {3, 2}, {4, 2}},
-         -1.0f, -80.0f},
-        {"a long jump over a gap", {"..........", "..........", "..........", "###.######"}, {{2, 2}, {3, 2}, {4, 2}},
-         200.0f, -100.0f},
+        {"a hop to the side",
+         {"..........", "..........", "..........", "##########"},
+         {{2, 2}, {3, 2}, {4, 2}},
+         -1.0f,
+         -80.0f},
+        {"a long jump over a gap",
+         {"..........", "..........", "..........", "###.######"},
+         {{2, 2}, {3, 2}, {4, 2}},
+         200.0f,
+         -100.0f},
     };
     for (const Row& row : rows)
     {
@@ -288,8 +297,8 @@ TEST_F(BattleToadTest, APeersStateIsTakenOver)
 TEST_F(BattleToadTest, TheFilterChoosesWoundedTargetsInAFreeLine)
 {
     BattleToad* toad = Toad(vec2i(1, 2));
-    auto* filter = static_cast<BattleToadEnemyBehaviour*>(
-        GameBehaviourFactory::Instance()->Create("BattleToadEnemyBehaviour"));
+    auto* filter =
+        static_cast<BattleToadEnemyBehaviour*>(GameBehaviourFactory::Instance()->Create("BattleToadEnemyBehaviour"));
     ASSERT_NE(filter, nullptr);
     filter->SetConfigText(String(R"(<c><targets value="worker"/></c>)"));
     toad->AddComponent(filter);
@@ -309,8 +318,8 @@ TEST_F(BattleToadTest, TheFilterChoosesWoundedTargetsInAFreeLine)
     EXPECT_EQ(filter->GetEnemy(toad), nullptr) << "both stand behind the wall";
 
     auto* plain = new GameObject(String("plain"), true, false);
-    auto* lone = static_cast<BattleToadEnemyBehaviour*>(
-        GameBehaviourFactory::Instance()->Create("BattleToadEnemyBehaviour"));
+    auto* lone =
+        static_cast<BattleToadEnemyBehaviour*>(GameBehaviourFactory::Instance()->Create("BattleToadEnemyBehaviour"));
     plain->AddComponent(lone);
     lone->Awake();
     EXPECT_EQ(lone->GetEnemy(toad), nullptr) << "an object that is no mob has no enemy";
