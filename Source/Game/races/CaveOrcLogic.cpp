@@ -12,6 +12,7 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
@@ -20,7 +21,6 @@
 #include "Source/Game/render/FaderBehaviour.h"
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/objects/IGameWorld.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Properties.h"
 #include "core/Random.h"
@@ -32,9 +32,9 @@
 REGISTER_GAME_BEHAVIOUR(CaveOrcLogic)
 
 const char* const CaveOrcLogic::kStateNames[StateLast + 1] = {
-    "StateDecision",   "StateIdle", "StateGoSleep", "StateSleep",      "StatePatrol",    "StateReturnToPortal",
-    "StateBuildTotem", "StateGoDance", "StateDance", "StateGoTalk",    "StateTalk",      "StateTalkListen",
-    "StateGoDig",      "StateDig",     "StateDeath", "StateFadeOut",   "StateLast",
+    "StateDecision",   "StateIdle",    "StateGoSleep", "StateSleep",   "StatePatrol", "StateReturnToPortal",
+    "StateBuildTotem", "StateGoDance", "StateDance",   "StateGoTalk",  "StateTalk",   "StateTalkListen",
+    "StateGoDig",      "StateDig",     "StateDeath",   "StateFadeOut", "StateLast",
 };
 
 namespace
@@ -188,82 +188,78 @@ void CaveOrcLogic::BuildTree()
     };
     auto ownCell = [this] { return OwnCell(); };
 
-    auto patrol = branch("patrol", OrcList(check(StatePatrol), OrcWalk(mob, kWalkToPoint, [this] {
-                                               return ChoosePatrolPoint();
-                                           }),
-                                           setState(StateDecision)));
+    auto patrol =
+        branch("patrol", OrcList(check(StatePatrol), OrcWalk(mob, kWalkToPoint, [this] { return ChoosePatrolPoint(); }),
+                                 setState(StateDecision)));
     auto fading = std::make_unique<Sequence>(
         "Sequence",
         OrcList(std::make_unique<Inverter>(std::make_unique<CheckVariable>("fading", SimpleVariant(true), kEqual)),
                 std::make_unique<Action>("fade", [this] { FadeOut(); }),
                 std::make_unique<Behaviour::SetVariable>("fading", SimpleVariant(true))));
-    auto back = branch("return", OrcList(check(StateReturnToPortal), OrcWalk(mob, kWalkToPoint,
-                                                                             [this] {
-                                                                                 const Transform* parent =
-                                                                                     GetTransform()->GetParent();
-                                                                                 return parent ? parent->GetCell()
-                                                                                               : OwnCell();
-                                                                             }),
+    auto back = branch("return", OrcList(check(StateReturnToPortal),
+                                         OrcWalk(mob, kWalkToPoint,
+                                                 [this] {
+                                                     const Transform* parent = GetTransform()->GetParent();
+                                                     return parent ? parent->GetCell() : OwnCell();
+                                                 }),
                                          std::make_unique<Succes>(std::move(fading))));
-    auto totem = branch(
-        "build totem",
-        OrcList(check(StateBuildTotem), OrcWalk(mob, kWalkToPoint,
-                                                [this] {
-                                                    const ColonyBehaviour* colony =
-                                                        ColonyBehaviour::FindInParents(GetOwner());
-                                                    return colony ? colony->GetTransform()->GetCell() : OwnCell();
-                                                }),
-                toCentre(), std::make_unique<WaitDelta>("", 10.0f, 5.0f),
-                std::make_unique<Action>("restore totem", [this] { RestoreTotem(); }), setState(StateDecision)));
-    auto goSleep = branch("go sleep",
-                          OrcList(check(StateGoSleep), OrcWalk(mob, kWalkToPoint, [this] { return ChooseActivityPoint(); }),
-                                  std::make_unique<Action>("goto block center",
-                                                           [mob] {
-                                                               if (mob)
-                                                                   mob->SetVelocity(vec2f(0.0f, 0.0f));
-                                                           }),
-                                  setState(StateSleep)));
+    auto totem =
+        branch("build totem",
+               OrcList(check(StateBuildTotem),
+                       OrcWalk(mob, kWalkToPoint,
+                               [this] {
+                                   const ColonyBehaviour* colony = ColonyBehaviour::FindInParents(GetOwner());
+                                   return colony ? colony->GetTransform()->GetCell() : OwnCell();
+                               }),
+                       toCentre(), std::make_unique<WaitDelta>("", 10.0f, 5.0f),
+                       std::make_unique<Action>("restore totem", [this] { RestoreTotem(); }), setState(StateDecision)));
+    auto goSleep = branch("go sleep", OrcList(check(StateGoSleep),
+                                              OrcWalk(mob, kWalkToPoint, [this] { return ChooseActivityPoint(); }),
+                                              std::make_unique<Action>("goto block center",
+                                                                       [mob] {
+                                                                           if (mob)
+                                                                               mob->SetVelocity(vec2f(0.0f, 0.0f));
+                                                                       }),
+                                              setState(StateSleep)));
     auto sleep = branch("sleep", OrcList(check(StateSleep), std::make_unique<AiSetState>(mob, AI::kStateSleeping),
                                          std::make_unique<WaitDelta>("", 60.0f, 30.0f), setState(StateDecision)));
-    auto idle = branch("idle", OrcList(check(StateIdle), std::make_unique<WaitDelta>("", 5.0f, 2.5f),
-                                       setState(StateDecision)));
-    auto dancing = branch("dancing", OrcList(check(StateDance), std::make_unique<WaitDelta>("", 40.0f, 8.0f),
-                                             setState(StateDecision)));
+    auto idle =
+        branch("idle", OrcList(check(StateIdle), std::make_unique<WaitDelta>("", 5.0f, 2.5f), setState(StateDecision)));
+    auto dancing = branch(
+        "dancing", OrcList(check(StateDance), std::make_unique<WaitDelta>("", 40.0f, 8.0f), setState(StateDecision)));
     auto goDig = branch("go dig",
                         OrcList(check(StateGoDig), OrcWalk(mob, kWalkBeside, ownCell), toCentre(), setState(StateDig)));
     auto cannotDig = std::make_unique<Sequence>(
         "Sequence", OrcList(std::make_unique<Condition>("can`t dig", [] { return true; }), setState(StateIdle)));
-    auto dig = branch("dig", OrcList(check(StateDig),
-                                     std::make_unique<Selector>("Selector", OrcList(std::move(cannotDig)))));
-    auto goTalk = branch("go talking", OrcList(check(StateGoTalk), OrcWalk(mob, kWalkBeside,
-                                                                           [this] {
-                                                                               const ITalkable* partner =
-                                                                                   m_talkPartner;
-                                                                               const Transform* at =
-                                                                                   partner ? partner->GetTalkerTransform()
-                                                                                           : nullptr;
-                                                                               return at ? at->GetCell() : OwnCell();
-                                                                           }),
+    auto dig =
+        branch("dig", OrcList(check(StateDig), std::make_unique<Selector>("Selector", OrcList(std::move(cannotDig)))));
+    auto goTalk = branch("go talking", OrcList(check(StateGoTalk),
+                                               OrcWalk(mob, kWalkBeside,
+                                                       [this] {
+                                                           const ITalkable* partner = m_talkPartner;
+                                                           const Transform* at =
+                                                               partner ? partner->GetTalkerTransform() : nullptr;
+                                                           return at ? at->GetCell() : OwnCell();
+                                                       }),
                                                setState(StateTalk)));
     auto cannotTalk = std::make_unique<Sequence>(
-        "Sequence", OrcList(std::make_unique<Condition>(
-                                "can`t talk", [this] { return !m_talkPartner || !m_talkPartner->CanTalk(); }),
+        "Sequence", OrcList(std::make_unique<Condition>("can`t talk",
+                                                        [this] { return !m_talkPartner || !m_talkPartner->CanTalk(); }),
                             setState(StateIdle)));
-    auto talk = std::make_unique<Sequence>(
-        "Sequence", OrcList(std::make_unique<Action>("start talking with opponent",
-                                                     [this] {
-                                                         if (m_talkPartner)
-                                                             m_talkPartner->Listen();
-                                                     }),
-                            std::make_unique<WaitDelta>("", 3.0f, 0.9f),
-                            std::make_unique<Action>("finish talking with opponent",
-                                                     [this] {
-                                                         if (m_talkPartner)
-                                                             m_talkPartner->Talk();
-                                                     }),
-                            setState(StateIdle)));
-    auto talking = branch("talking", OrcList(check(StateTalk), std::make_unique<Selector>(std::move(cannotTalk),
-                                                                                         std::move(talk))));
+    auto talk = std::make_unique<Sequence>("Sequence", OrcList(std::make_unique<Action>("start talking with opponent",
+                                                                                        [this] {
+                                                                                            if (m_talkPartner)
+                                                                                                m_talkPartner->Listen();
+                                                                                        }),
+                                                               std::make_unique<WaitDelta>("", 3.0f, 0.9f),
+                                                               std::make_unique<Action>("finish talking with opponent",
+                                                                                        [this] {
+                                                                                            if (m_talkPartner)
+                                                                                                m_talkPartner->Talk();
+                                                                                        }),
+                                                               setState(StateIdle)));
+    auto talking = branch(
+        "talking", OrcList(check(StateTalk), std::make_unique<Selector>(std::move(cannotTalk), std::move(talk))));
     auto listen = branch("talk listen", OrcList(check(StateTalkListen), std::make_unique<WaitDelta>("", 5.0f, 0.5f),
                                                 setState(StateIdle)));
 

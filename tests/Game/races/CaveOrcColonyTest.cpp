@@ -45,7 +45,8 @@ protected:
     void SetUp() override
     {
         MobWorldTest::SetUp();
-        Creatures(R"(<creature name="orc"><params><ai value="BaseMob"/><healt value="40"/><radius value="4"/><width value="30"/><height value="40"/>
+        Creatures(
+            R"(<creature name="orc"><params><ai value="BaseMob"/><healt value="40"/><radius value="4"/><width value="30"/><height value="40"/>
             <targets value="worker"/></params></creature>
             <creature name="dwarf"><params><ai value="BaseMob"/><healt value="40"/></params></creature>)");
         EnemyManager::Instance();
@@ -204,8 +205,10 @@ TEST_F(CaveOrcColonyTest, CommandsSendTheOrcBackOrToTheTotemAndOthersAreIgnored)
         int32_t command;
         int32_t state;
     };
-    const Row rows[] = {{1, CaveOrcLogic::StateBuildTotem}, {7, CaveOrcLogic::StateBuildTotem},
-                        {-1, CaveOrcLogic::StateBuildTotem}, {0, CaveOrcLogic::StateReturnToPortal}};
+    const Row rows[] = {{1, CaveOrcLogic::StateBuildTotem},
+                        {7, CaveOrcLogic::StateBuildTotem},
+                        {-1, CaveOrcLogic::StateBuildTotem},
+                        {0, CaveOrcLogic::StateReturnToPortal}};
     for (const Row& row : rows)
     {
         orc->Command(row.command);
