@@ -192,6 +192,8 @@ public:
     // Dead flag, state 22, no walking velocity, removable, sounds stopped, behaviours dropped.
     virtual void Die();
     bool IsRemovable() const { return m_removable; }
+    // For creatures that choose their own death animation: the dead creature may go.
+    void MarkRemovable() { m_removable = true; }
     float GetHealth() const { return m_health.Get(); }
     void SetHealth(float health) { m_health.Set(health); }
     float GetMaxHealth() const { return m_maxHealth.Get(); }
@@ -524,6 +526,8 @@ public:
     bool HasGravity() const { return m_gravity; }
     void SetGravity(bool gravity) { m_gravity = gravity; }
     bool Walks() const { return m_walks; }
+    // A creature that does not walk moves only by its physics speed (its own jumps).
+    void SetWalks(bool walks) { m_walks = walks; }
     void SetDiesInBlocks(bool dies) { m_diesInBlocks = dies; }
     bool IsStandable() const { return m_sense.standable; }
     bool IsCellChanged() const { return m_cellChanged; }

@@ -13,5 +13,5 @@ void BaseLogicBehaviour::Update(float dt)
     Behaviour::Debugger::Clear();
     TaskBehaviour::Update(dt);
     if (m_root && m_root->IsActive())
-        m_lastStatus = m_root->Tick(Behaviour::TimeData{dt, 0, 0});
+        m_lastStatus = m_root->Tick(Behaviour::TickContext{dt, 0, 0});
 }

@@ -11,7 +11,7 @@ namespace
 bool HasAnimation(const AI& creature, int32_t index) { return creature.GetAnimation(index) != nullptr; }
 } // namespace
 
-NodeStatus AiSetState::Tick(TimeData time)
+NodeStatus AiSetState::Tick(TickContext time)
 {
     (void)time;
     if (m_creature)
@@ -19,7 +19,7 @@ NodeStatus AiSetState::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus AiSetTask::Tick(TimeData time)
+NodeStatus AiSetTask::Tick(TickContext time)
 {
     (void)time;
     if (m_creature)
@@ -27,7 +27,7 @@ NodeStatus AiSetTask::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus StartAni::Tick(TimeData time)
+NodeStatus StartAni::Tick(TickContext time)
 {
     (void)time;
     if (!m_creature || !HasAnimation(*m_creature, m_index))
@@ -37,7 +37,7 @@ NodeStatus StartAni::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus UsingAni::Tick(TimeData time)
+NodeStatus UsingAni::Tick(TickContext time)
 {
     (void)time;
     if (m_indexFn)
@@ -51,21 +51,24 @@ NodeStatus UsingAni::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus WaitForAniDone::Tick(TimeData time)
+NodeStatus WaitForAniDone::Tick(TickContext time)
 {
     (void)time;
     if (!m_creature)
         return kSuccess;
-    const IAnimation* animation = m_index < 0 ? m_creature->GetCurrentAnimation() : m_creature->GetAnimation(m_index);
+    const int32_t index = m_index == -1 ? m_creature->GetAnimationIndex() : m_index;
+    if (index < 0)
+        return kSuccess;
+    const IAnimation* animation = m_creature->GetAnimation(index);
     return animation && !animation->IsFinished() ? kRunning : kSuccess;
 }
 
-NodeStatus WaitForAniEvent::Tick(TimeData time)
+NodeStatus WaitForAniEvent::Tick(TickContext time)
 {
     (void)time;
     if (!m_creature)
         return kRunning;
-    if (m_index >= 0 && m_creature->GetAnimationIndex() != m_index)
+    if (m_index != -1 && m_creature->GetAnimationIndex() != m_index)
         return kFailure;
     IAnimation* animation = m_creature->GetCurrentAnimation();
     if (!animation)

@@ -15,7 +15,9 @@ public:
         : Node(std::move(name)), m_creature(creature), m_state(state)
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    // Named "AiSetState".
+    AiSetState(AI* creature, int32_t state) : AiSetState("AiSetState", creature, state) {}
+    NodeStatus Tick(TickContext time) override;
 
 private:
     AI* m_creature = nullptr;
@@ -30,7 +32,7 @@ public:
         : Node(std::move(name)), m_creature(creature), m_activity(activity)
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
 
 private:
     AI* m_creature = nullptr;
@@ -45,7 +47,7 @@ public:
         : Node(std::move(name)), m_creature(creature), m_index(index), m_loop(loop)
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
 
 private:
     AI* m_creature = nullptr;
@@ -62,7 +64,12 @@ public:
         : Node(std::move(name)), m_creature(creature), m_index(index), m_loop(loop), m_indexFn(std::move(indexFn))
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    // Named "UsingAni".
+    UsingAni(AI* creature, int32_t index, bool loop, std::function<int32_t()> indexFn = nullptr)
+        : UsingAni("UsingAni", creature, index, loop, std::move(indexFn))
+    {
+    }
+    NodeStatus Tick(TickContext time) override;
 
 private:
     AI* m_creature = nullptr;
@@ -72,7 +79,7 @@ private:
 };
 
 // Running while the animation (-1: the current one) exists and has not finished; success
-// otherwise, also without a creature.
+// otherwise, also without a creature or for a negative index.
 class WaitForAniDone : public Node
 {
 public:
@@ -80,15 +87,18 @@ public:
         : Node(std::move(name)), m_creature(creature), m_index(index)
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    // Named "WaitForAniDone".
+    WaitForAniDone(AI* creature, int32_t index) : WaitForAniDone("WaitForAniDone", creature, index) {}
+    NodeStatus Tick(TickContext time) override;
 
 private:
     AI* m_creature = nullptr;
     int32_t m_index = -1;
 };
 
-// Success (clearing the event) once the current animation reports the named event; failure when
-// another animation than the wanted one plays or the animation paused or ended first.
+// Success (clearing the event, so that each event is taken once) once the current animation
+// reports the named event; failure when another animation than the wanted one (-1: any) plays or
+// the animation paused or ended first; running without a creature or a current animation.
 class WaitForAniEvent : public Node
 {
 public:
@@ -96,7 +106,12 @@ public:
         : Node(std::move(name)), m_creature(creature), m_index(index), m_event(std::move(event))
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    // Named "WaitForAniEvent".
+    WaitForAniEvent(AI* creature, int32_t index, String event)
+        : WaitForAniEvent("WaitForAniEvent", creature, index, std::move(event))
+    {
+    }
+    NodeStatus Tick(TickContext time) override;
 
 private:
     AI* m_creature = nullptr;

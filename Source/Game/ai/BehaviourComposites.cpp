@@ -8,7 +8,13 @@
 
 namespace Behaviour
 {
-NodeStatus Selector::Tick(TimeData time)
+Selector::Selector(NodePtr first, NodePtr second) : Composite("Selector", {})
+{
+    AddChild(first.release());
+    AddChild(second.release());
+}
+
+NodeStatus Selector::Tick(TickContext time)
 {
     for (const NodePtr& child : GetChildren())
     {
@@ -21,13 +27,13 @@ NodeStatus Selector::Tick(TimeData time)
     return kFailure;
 }
 
-void MemSequence::Prepare()
+void MemSequence::Start()
 {
-    Composite::Prepare();
+    Composite::Start();
     m_resume = 0;
 }
 
-NodeStatus MemSequence::Tick(TimeData time)
+NodeStatus MemSequence::Tick(TickContext time)
 {
     const std::vector<NodePtr>& children = GetChildren();
     for (size_t i = m_resume; i < children.size(); ++i)
@@ -43,10 +49,11 @@ NodeStatus MemSequence::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus WeightSwitch::Tick(TimeData time)
+NodeStatus WeightSwitch::Tick(TickContext time)
 {
     m_chosen = nullptr;
-    std::vector<std::pair<float, Node*>> kept;
+    std::vector<std::pair<float, Node*>>& kept = m_kept;
+    kept.clear();
     float sum = 0.0f;
     for (const NodePtr& child : GetChildren())
     {

@@ -11,16 +11,18 @@ class Selector : public Composite
 {
 public:
     using Composite::Composite;
-    NodeStatus Tick(TimeData time) override;
+    // Named "Selector".
+    Selector(NodePtr first, NodePtr second);
+    NodeStatus Tick(TickContext time) override;
 };
 
-// A sequence that starts at the child that was running at its last tick; Prepare starts it over.
+// A sequence that starts at the child that was running at its last tick; Start begins it anew.
 class MemSequence : public Composite
 {
 public:
     using Composite::Composite;
-    NodeStatus Tick(TimeData time) override;
-    void Prepare() override;
+    NodeStatus Tick(TickContext time) override;
+    void Start() override;
     size_t GetResumeIndex() const { return m_resume; }
 
 private:
@@ -35,6 +37,8 @@ public:
     Case(std::string name, NodePtr child, float weight) : Decorator(std::move(name), std::move(child)), m_weight(weight)
     {
     }
+    // Named "Case".
+    Case(float weight, NodePtr child) : Case("Case", std::move(child), weight) {}
     float GetWeight() const { return m_weight; }
     Node* GetCondition() const { return m_condition; }
     void SetCondition(Node* condition) { m_condition = condition; }
@@ -45,16 +49,18 @@ private:
 };
 
 // Draws one case per tick by weight among those whose condition holds (no memory of the previous
-// draw) and ticks it; failure when no case has a positive weight.
+// draw) and ticks it; failure when no case has a positive weight. The list of offered cases keeps
+// its room between ticks, so a steady tree allocates nothing here.
 class WeightSwitch : public Composite
 {
 public:
     using Composite::Composite;
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
     // The case drawn at the last tick, or null.
     Node* GetChosen() const { return m_chosen; }
 
 private:
     Node* m_chosen = nullptr;
+    std::vector<std::pair<float, Node*>> m_kept;
 };
 } // namespace Behaviour

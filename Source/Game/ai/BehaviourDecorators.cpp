@@ -11,61 +11,60 @@ namespace
 NodeStatus GoOn(const Node& node) { return dynamic_cast<const Selector*>(node.GetParent()) ? kFailure : kSuccess; }
 } // namespace
 
-NodeStatus Inverter::Tick(TimeData time)
+NodeStatus Inverter::Tick(TickContext time)
 {
     if (!GetChild())
         return kSuccess;
-    switch (GetChild()->Tick(time))
+    const NodeStatus status = TickOwnChild(time);
+    switch (status)
     {
     case kSuccess: return kFailure;
     case kFailure: return kSuccess;
-    default: return kRunning;
+    default: return status;
     }
 }
 
-NodeStatus Succes::Tick(TimeData time)
+NodeStatus Succes::Tick(TickContext time)
 {
-    if (GetChild())
-        GetChild()->Tick(time);
+    TickOwnChild(time);
     return kSuccess;
 }
 
-NodeStatus SuccesRunning::Tick(TimeData time)
+NodeStatus SuccesRunning::Tick(TickContext time)
 {
     if (!GetChild())
         return kSuccess;
-    return GetChild()->Tick(time) == kRunning ? kRunning : kSuccess;
+    return TickOwnChild(time) == kRunning ? kRunning : kSuccess;
 }
 
-NodeStatus Continue::Tick(TimeData time)
+NodeStatus Continue::Tick(TickContext time)
 {
-    if (GetChild())
-        GetChild()->Tick(time);
+    TickOwnChild(time);
     return GoOn(*this);
 }
 
-NodeStatus ResultMemory::Tick(TimeData time)
+NodeStatus ResultMemory::Tick(TickContext time)
 {
-    const NodeStatus status = GetChild() ? GetChild()->Tick(time) : kFailure;
+    const NodeStatus status = TickOwnChild(time);
     if (GetRoot())
         GetRoot()->SetLastResult(status);
     return status == kRunning ? kRunning : GoOn(*this);
 }
 
-void Service::Prepare()
+void Service::Start()
 {
-    Decorator::Prepare();
+    Decorator::Start();
     m_next = WallClockMs() + DrawWaitMilliseconds(m_base, m_spread);
 }
 
-NodeStatus Service::Tick(TimeData time)
+NodeStatus Service::Tick(TickContext time)
 {
     if (WallClockMs() >= m_next)
     {
         if (m_callback)
             m_callback();
-        Prepare();
+        Start();
     }
-    return GetChild() ? GetChild()->Tick(time) : kFailure;
+    return TickOwnChild(time);
 }
 } // namespace Behaviour

@@ -6,12 +6,15 @@
 
 namespace Behaviour
 {
-// Success becomes failure and failure success; running stays; success without a child.
+// Success becomes failure and failure success; any other status is passed through; success
+// without a child.
 class Inverter : public Decorator
 {
 public:
     using Decorator::Decorator;
-    NodeStatus Tick(TimeData time) override;
+    // Named "Inverter".
+    explicit Inverter(NodePtr child) : Decorator("Inverter", std::move(child)) {}
+    NodeStatus Tick(TickContext time) override;
 };
 
 // Ticks the child when there is one; always success.
@@ -19,7 +22,9 @@ class Succes : public Decorator
 {
 public:
     using Decorator::Decorator;
-    NodeStatus Tick(TimeData time) override;
+    // Named "Succes".
+    explicit Succes(NodePtr child) : Decorator("Succes", std::move(child)) {}
+    NodeStatus Tick(TickContext time) override;
 };
 
 // Running while the child runs, else success (also without a child).
@@ -27,7 +32,9 @@ class SuccesRunning : public Decorator
 {
 public:
     using Decorator::Decorator;
-    NodeStatus Tick(TimeData time) override;
+    // Named "SuccesRunning".
+    explicit SuccesRunning(NodePtr child) : Decorator("SuccesRunning", std::move(child)) {}
+    NodeStatus Tick(TickContext time) override;
 };
 
 // Ticks the child, then answers so that the parent goes on: failure under a selector, success
@@ -36,7 +43,9 @@ class Continue : public Decorator
 {
 public:
     using Decorator::Decorator;
-    NodeStatus Tick(TimeData time) override;
+    // Named "Continue".
+    explicit Continue(NodePtr child) : Decorator("Continue", std::move(child)) {}
+    NodeStatus Tick(TickContext time) override;
 };
 
 // Stores the child's status (failure without a child) as the root's last result; running stays
@@ -45,10 +54,10 @@ class ResultMemory : public Decorator
 {
 public:
     using Decorator::Decorator;
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
 };
 
-// Calls its callback whenever the wall clock reaches the next time, then prepares itself again
+// Calls its callback whenever the wall clock reaches the next time, then starts itself again
 // (resetting its subtree and drawing the next time); ticks the child every time.
 class Service : public Decorator
 {
@@ -57,8 +66,8 @@ public:
         : Decorator(std::move(name), std::move(child)), m_callback(std::move(callback)), m_base(base), m_spread(spread)
     {
     }
-    NodeStatus Tick(TimeData time) override;
-    void Prepare() override;
+    NodeStatus Tick(TickContext time) override;
+    void Start() override;
     int64_t GetNextTime() const { return m_next; }
 
 private:

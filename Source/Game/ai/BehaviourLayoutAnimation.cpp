@@ -16,16 +16,16 @@ LayoutAnimation::LayoutAnimation(std::string name, engLayoutObject* object, std:
         m_animation = *found;
 }
 
-void LayoutAnimation::Prepare()
+void LayoutAnimation::Start()
 {
-    Node::Prepare();
+    Node::Start();
     if (!m_object)
         return;
     m_animation.Start(m_object, m_startArgument);
     m_object->Update(0.0f);
 }
 
-NodeStatus LayoutAnimation::Tick(TimeData time)
+NodeStatus LayoutAnimation::Tick(TickContext time)
 {
     m_animation.Update(time.dt);
     return m_animation.IsPlaying() ? kRunning : kSuccess;

@@ -17,9 +17,9 @@ public:
     // Copies the registered animation of that name; an unknown name leaves an empty animation.
     LayoutAnimation(std::string name, engLayoutObject* object, std::string_view animation, bool startArgument);
     // Advances the animation by the frame time; running while it plays, else success.
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
     // Starts the animation on the object and updates the object once with no time.
-    void Prepare() override;
+    void Start() override;
     // Also stops the animation.
     void Finish() override;
     const engLayoutAnimation& GetAnimation() const { return m_animation; }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace Behaviour
 {
@@ -27,16 +28,15 @@ int64_t EngineClockMs()
 
 WallClock s_clock = &EngineClockMs;
 
-// base - spread / 2 + r x spread seconds as whole milliseconds; a value from data that is no
-// number, or is beyond a year, is held there so the end time stays a number.
+// The integer part of (base - spread / 2 + r x spread) x 1000 milliseconds; a value from data that
+// is no number, or is beyond a year, is held there so the end time stays a number.
 int64_t DrawMilliseconds(float base, float spread)
 {
-    const double seconds = static_cast<double>(base) - static_cast<double>(spread) * 0.5 +
-                           static_cast<double>(Random::Float()) * static_cast<double>(spread);
-    if (!(seconds == seconds))
+    const float milliseconds = (base - spread * 0.5f + Random::Float() * spread) * 1000.0f;
+    if (!(milliseconds == milliseconds))
         return 0;
-    const double clamped = seconds < -3.2e7 ? -3.2e7 : seconds > 3.2e7 ? 3.2e7 : seconds;
-    return static_cast<int64_t>(std::llround(clamped * 1000.0));
+    const float clamped = milliseconds < -3.2e10f ? -3.2e10f : milliseconds > 3.2e10f ? 3.2e10f : milliseconds;
+    return static_cast<int64_t>(clamped);
 }
 } // namespace
 
@@ -48,9 +48,9 @@ void SetWallClock(WallClock clock) { s_clock = clock ? clock : &EngineClockMs; }
 
 void Node::Finish()
 {
-    if (!m_prepared)
+    if (!m_started)
         return;
-    m_prepared = false;
+    m_started = false;
     m_finishTime = WallClockMs();
 }
 
@@ -60,10 +60,10 @@ void Node::SetVariable(const std::string& name, const SimpleVariant& value)
         m_root->Variable(name) = value;
 }
 
-NodeStatus Node::TickChild(Node& child, TimeData time)
+NodeStatus Node::TickChild(Node& child, TickContext time)
 {
-    if (!child.IsPrepared())
-        child.Prepare();
+    if (!child.IsStarted())
+        child.Start();
     const NodeStatus status = child.Tick(time);
     child.SetStatus(status);
     if (status != kRunning)
@@ -87,12 +87,13 @@ void Composite::Finish()
             child->Finish();
 }
 
-void Composite::AddChild(Node* child)
+Node* Composite::AddChild(Node* child)
 {
     if (!child)
-        return;
+        return nullptr;
     child->SetParent(this);
     m_children.emplace_back(child);
+    return child;
 }
 
 void Composite::SetRoot(Root* root)
@@ -109,7 +110,16 @@ Decorator::Decorator(std::string name, NodePtr child) : Node(std::move(name)), m
         m_child->SetParent(this);
 }
 
-NodeStatus Decorator::Tick(TimeData time) { return m_child ? m_child->Tick(time) : kFailure; }
+NodeStatus Decorator::TickOwnChild(TickContext time)
+{
+    if (!m_child)
+        return kFailure;
+    const NodeStatus status = m_child->Tick(time);
+    m_child->SetStatus(status);
+    return status;
+}
+
+NodeStatus Decorator::Tick(TickContext time) { return TickOwnChild(time); }
 
 void Decorator::Finish()
 {
@@ -118,11 +128,11 @@ void Decorator::Finish()
         m_child->Finish();
 }
 
-void Decorator::Prepare()
+void Decorator::Start()
 {
-    Node::Prepare();
+    Node::Start();
     if (m_child)
-        m_child->Prepare();
+        m_child->Start();
 }
 
 void Decorator::SetRoot(Root* root)
@@ -138,14 +148,32 @@ Root::Root(std::string name, IStateMachine* stateMachine, NodePtr child)
     SetRoot(this);
 }
 
-NodeStatus Root::Tick(TimeData time)
+NodeStatus Root::Tick(TickContext time)
 {
-    if (!IsPrepared())
-        Prepare();
-    return Decorator::Tick(time);
+    if (!IsStarted())
+        Start();
+    if (!GetChild())
+        return kFailure;
+    time.root = this;
+    time.treeRoot = this;
+    return TickOwnChild(time);
 }
 
-NodeStatus Sequence::Tick(TimeData time)
+namespace
+{
+std::vector<NodePtr> Pair(NodePtr first, NodePtr second)
+{
+    std::vector<NodePtr> children;
+    children.reserve(2);
+    children.push_back(std::move(first));
+    children.push_back(std::move(second));
+    return children;
+}
+} // namespace
+
+Sequence::Sequence(NodePtr first, NodePtr second) : Composite("Sequence", Pair(std::move(first), std::move(second))) {}
+
+NodeStatus Sequence::Tick(TickContext time)
 {
     for (const NodePtr& child : GetChildren())
     {
@@ -158,7 +186,7 @@ NodeStatus Sequence::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus Parallel::Tick(TimeData time)
+NodeStatus Parallel::Tick(TickContext time)
 {
     int32_t successes = 0;
     int32_t failures = 0;
@@ -179,39 +207,41 @@ NodeStatus Parallel::Tick(TimeData time)
     return kRunning;
 }
 
-NodeStatus Action::Tick(TimeData time)
+NodeStatus Action::Tick(TickContext time)
 {
+    if (m_action)
+    {
+        m_action();
+        return kSuccess;
+    }
     if (m_tick)
         return m_tick(time);
-    if (m_action)
-        m_action();
-    return kSuccess;
+    throw std::bad_function_call();
 }
 
-bool Condition::Holds(TimeData time) const
+bool Condition::Holds(TickContext time) const
 {
     if (m_timedPredicate)
         return m_timedPredicate(time);
-    return m_predicate && m_predicate();
+    if (m_predicate)
+        return m_predicate();
+    throw std::bad_function_call();
 }
 
-NodeStatus Condition::Tick(TimeData time) { return Holds(time) ? kSuccess : kFailure; }
+NodeStatus Condition::Tick(TickContext time) { return Holds(time) ? kSuccess : kFailure; }
 
-NodeStatus ConditionRun::Tick(TimeData time) { return Holds(time) ? kSuccess : kRunning; }
+NodeStatus ConditionRun::Tick(TickContext time) { return Holds(time) ? kSuccess : kRunning; }
 
-NodeStatus CheckState::Tick(TimeData time)
+NodeStatus CheckState::Tick(TickContext time)
 {
     (void)time;
     const IStateMachine* machine = GetRoot() ? GetRoot()->GetStateMachine() : nullptr;
     if (!machine)
         return kFailure;
-    for (int32_t state : m_states)
-        if (machine->GetState() == state)
-            return kSuccess;
-    return kFailure;
+    return machine->IsAnyOf(m_states) ? kSuccess : kFailure;
 }
 
-NodeStatus SetState::Tick(TimeData time)
+NodeStatus SetState::Tick(TickContext time)
 {
     (void)time;
     IStateMachine* machine = GetRoot() ? GetRoot()->GetStateMachine() : nullptr;
@@ -223,13 +253,13 @@ NodeStatus SetState::Tick(TimeData time)
 
 void Wait::DrawEndTime() { m_endTime = WallClockMs() + DrawMilliseconds(m_base, m_spread); }
 
-void Wait::Prepare()
+void Wait::Start()
 {
-    Node::Prepare();
+    Node::Start();
     DrawEndTime();
 }
 
-NodeStatus Wait::Tick(TimeData time)
+NodeStatus Wait::Tick(TickContext time)
 {
     (void)time;
     return WallClockMs() >= m_endTime ? kSuccess : kRunning;
@@ -242,18 +272,22 @@ TimeOut::TimeOut(std::string name, float base, NodePtr child)
         m_child->SetParent(this);
 }
 
-NodeStatus TimeOut::Tick(TimeData time)
+NodeStatus TimeOut::Tick(TickContext time)
 {
     if (WallClockMs() >= GetEndTime())
         return kSuccess;
-    return m_child ? m_child->Tick(time) : kRunning;
+    if (!m_child)
+        return kRunning;
+    const NodeStatus status = m_child->Tick(time);
+    m_child->SetStatus(status);
+    return status;
 }
 
-void TimeOut::Prepare()
+void TimeOut::Start()
 {
-    Wait::Prepare();
+    Wait::Start();
     if (m_child)
-        m_child->Prepare();
+        m_child->Start();
 }
 
 void TimeOut::Finish()
@@ -263,27 +297,22 @@ void TimeOut::Finish()
         m_child->Finish();
 }
 
-void TimeOut::SetRoot(Root* root)
-{
-    Wait::SetRoot(root);
-    if (m_child)
-        m_child->SetRoot(root);
-}
+void TimeOut::SetRoot(Root* root) { Wait::SetRoot(root); }
 
-void WaitDelta::Prepare()
+void WaitDelta::Start()
 {
-    Node::Prepare();
+    Node::Start();
     m_remaining = m_base - m_spread * 0.5f + Random::Float() * m_spread;
 }
 
-void WaitDeltaFn::Prepare()
+void WaitDeltaFn::Start()
 {
-    Node::Prepare();
+    Node::Start();
     m_base = m_length ? m_length() : 0.0f;
     m_remaining = m_base;
 }
 
-NodeStatus WaitDelta::Tick(TimeData time)
+NodeStatus WaitDelta::Tick(TickContext time)
 {
     m_remaining -= time.dt;
     return m_remaining > 0.0f ? kRunning : kSuccess;
@@ -301,9 +330,9 @@ AIGoto::AIGoto(std::string name, AI* creature, Ref<PathMaker> maker, uint32_t re
 
 AIGoto::~AIGoto() = default;
 
-void AIGoto::Prepare()
+void AIGoto::Start()
 {
-    Node::Prepare();
+    Node::Start();
     if (!m_maker || !m_creature)
         return;
     m_savedState = m_creature->GetState();
@@ -337,7 +366,7 @@ void AIGoto::OnPath(bool found, PathMaker& maker)
         m_creature->SetState(m_savedState == kStateClimbing ? kStateClimbing : kStateWalking);
 }
 
-NodeStatus AIGoto::Tick(TimeData time)
+NodeStatus AIGoto::Tick(TickContext time)
 {
     (void)time;
     if (!m_maker || !m_creature)

@@ -16,7 +16,7 @@ bool Compare(const SimpleVariant& a, int32_t op, const SimpleVariant& b)
     }
 }
 
-NodeStatus CheckVariable::Tick(TimeData time)
+NodeStatus CheckVariable::Tick(TickContext time)
 {
     (void)time;
     if (!GetRoot())
@@ -27,7 +27,7 @@ NodeStatus CheckVariable::Tick(TimeData time)
     return Compare(value, m_op, m_reference) ? kSuccess : kFailure;
 }
 
-NodeStatus CheckVariables::Tick(TimeData time)
+NodeStatus CheckVariables::Tick(TickContext time)
 {
     (void)time;
     if (!GetRoot())
@@ -37,7 +37,7 @@ NodeStatus CheckVariables::Tick(TimeData time)
     return Compare(first, m_op, second) ? kSuccess : kFailure;
 }
 
-NodeStatus SetVariable::Tick(TimeData time)
+NodeStatus SetVariable::Tick(TickContext time)
 {
     (void)time;
     if (!GetRoot())
@@ -46,7 +46,7 @@ NodeStatus SetVariable::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus SetVariableFn::Tick(TimeData time)
+NodeStatus SetVariableFn::Tick(TickContext time)
 {
     (void)time;
     if (!GetRoot())
@@ -56,7 +56,7 @@ NodeStatus SetVariableFn::Tick(TimeData time)
     return kSuccess;
 }
 
-NodeStatus ResultCondition::Tick(TimeData time)
+NodeStatus ResultCondition::Tick(TickContext time)
 {
     (void)time;
     return GetRoot() && GetRoot()->GetLastResult() == m_expected ? kSuccess : kFailure;

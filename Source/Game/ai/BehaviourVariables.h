@@ -31,7 +31,16 @@ public:
         : Node(std::move(name)), m_variable(std::move(variable)), m_predicate(std::move(predicate))
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    // Named "CheckVariable".
+    CheckVariable(std::string variable, SimpleVariant reference, int32_t op)
+        : CheckVariable("CheckVariable", std::move(variable), std::move(reference), op)
+    {
+    }
+    CheckVariable(std::string variable, std::function<bool(const SimpleVariant&)> predicate)
+        : CheckVariable("CheckVariable", std::move(variable), std::move(predicate))
+    {
+    }
+    NodeStatus Tick(TickContext time) override;
 
 private:
     std::string m_variable;
@@ -48,7 +57,7 @@ public:
         : Node(std::move(name)), m_first(std::move(first)), m_second(std::move(second)), m_op(op)
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
 
 private:
     std::string m_first;
@@ -64,7 +73,12 @@ public:
         : Node(std::move(name)), m_variable(std::move(variable)), m_value(std::move(value))
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    // Named "SetVariable".
+    SetVariable(std::string variable, SimpleVariant value)
+        : SetVariable("SetVariable", std::move(variable), std::move(value))
+    {
+    }
+    NodeStatus Tick(TickContext time) override;
 
 private:
     std::string m_variable;
@@ -79,7 +93,7 @@ public:
         : Node(std::move(name)), m_variable(std::move(variable)), m_value(std::move(value))
     {
     }
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
 
 private:
     std::string m_variable;
@@ -91,7 +105,7 @@ class ResultCondition : public Node
 {
 public:
     ResultCondition(std::string name, int32_t expected) : Node(std::move(name)), m_expected(expected) {}
-    NodeStatus Tick(TimeData time) override;
+    NodeStatus Tick(TickContext time) override;
 
 private:
     int32_t m_expected = kSuccess;

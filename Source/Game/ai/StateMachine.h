@@ -1,141 +1,136 @@
-// Integer states, each with an update function and a name, a change hook and the network
+// Integer states, each with an update function and a name, a change callback and the network
 // parameter that keeps a machine in step with its copies; behaviour-tree roots hold machines
 // through the interface.
 #pragma once
 
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "core/HashNoCaseSdbm.h"
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 class IStateMachine
 {
 public:
     // The network parameter through which a machine publishes its state.
     static constexpr const char* kSyncStateParam = "NET_PARAM_SYNC_STATE";
-    // The one hook SetHook addresses: called with the new code before a change.
-    static constexpr int32_t kChangeHook = 0;
+    // The one slot SetCallback addresses: called with the new state before a change.
+    static constexpr int32_t kChangeCallback = 0;
 
-    using StateFunction = std::function<void(float dt)>;
-    using Hook = std::function<void(int32_t code)>;
+    using StateFunction = std::function<void()>;
+    using Callback = std::function<void(int32_t state)>;
 
     virtual ~IStateMachine() = default;
-    // True when the current state is one of the codes; false for an empty list. Every listed code
-    // gets a record.
-    virtual bool IsInAnyState(std::initializer_list<int32_t> codes) const = 0;
-    // The same over the codes first to last (both included).
-    virtual bool IsInAnyStateRange(int32_t first, int32_t last) const = 0;
-    // Nothing when the code is the current one; otherwise calls the change hook with the new code
-    // and enters the state.
-    virtual void SetState(int32_t code) = 0;
+    // True when the current state is one of the listed states; false for an empty list.
+    virtual bool IsAnyOf(const std::vector<int32_t>& states) const = 0;
+    // The same over the states first to last (past the end).
+    virtual bool IsAnyOf(const int32_t* first, const int32_t* last) const = 0;
+    // Nothing when the state is the current one; otherwise calls the change callback with the new
+    // state while the old one is still current, then makes the new one current.
+    virtual void SetState(int32_t state) = 0;
     virtual int32_t GetState() const = 0;
-    // Enters the state without the comparison and without the hook.
-    virtual void EnterState(int32_t code) = 0;
-    // Calls the current state's function, then publishes the state.
-    virtual void Update(float dt) = 0;
-    virtual void SetHook(int32_t which, Hook hook) = 0;
-    // The state's function from its next entry on.
-    virtual void SetStateFunction(int32_t code, StateFunction function) = 0;
-    // A state received from a peer: SetState with the value of the sync parameter.
-    virtual void OnNetworkParam(uint32_t paramHash, int32_t value) = 0;
-    virtual std::string GetStateName(int32_t code) = 0;
-    virtual const std::string& GetCurrentName() const = 0;
+    // Makes the state current without the comparison and without the callback.
+    virtual void ForceState(int32_t state) = 0;
+    // Calls the current state's function, then publishes the state when the machine has network
+    // parameters (an unchanged value is not sent again).
+    virtual void Update() = 0;
+    virtual void SetCallback(int32_t slot, Callback callback) = 0;
+    // The state's function from its next entry on: the current copy is not refreshed.
+    virtual void SetStateFunction(int32_t state, StateFunction function) = 0;
+    // A value of a network parameter: the sync parameter sets the state (the change callback runs
+    // here too). A value outside the machine's states comes from a peer and is ignored. Returns the
+    // parameter's id.
+    virtual uint32_t OnNetworkParam(uint32_t paramHash, int32_t value) = 0;
+    virtual std::string GetStateName(int32_t state) const = 0;
+    virtual std::string GetCurrentName() const = 0;
     // Names the states 0 to n - 1 (n = the number of states) from the array; the current name is
-    // the copy made when the state was entered.
+    // the copy made when the state became current, so it is not refreshed here.
     virtual void SetStateNames(const char* const* names) = 0;
 };
 
-// Machines of an owner's own enumeration of states; the codes are the enumerators' values.
+// Machines of an owner's own enumeration of states; the states are the enumerators' values.
 template <class States>
 class StateMachine : public IStateMachine
 {
 public:
-    // The holder of the machine's network parameter. Stand-in: the multiplayer layer's parameter
-    // manager installs a publisher here; without one the state stays local.
-    using Publish = std::function<void(uint32_t paramHash, int32_t value)>;
+    // The owner's network parameters (not owned; null keeps the state local).
+    explicit StateMachine(NetworkParamsManager* params = nullptr) : m_params(params) {}
 
-    // Creates the states 0 to count - 1 without functions or names and enters first without the
-    // hook.
-    void Init(States first, int32_t count)
+    // Creates the states 0 to count - 1 without functions or names and makes the initial state
+    // current without the callback.
+    void Reset(States initial, int32_t count)
     {
         m_states.clear();
-        for (int32_t code = 0; code < count; ++code)
-            m_states[code];
-        EnterState(static_cast<int32_t>(first));
+        for (int32_t state = 0; state < count; ++state)
+            m_states[state];
+        MakeCurrent(static_cast<int32_t>(initial));
     }
-    bool IsInAnyState(std::initializer_list<int32_t> codes) const override
+    bool IsAnyOf(const std::vector<int32_t>& states) const override
     {
-        bool found = false;
-        for (int32_t code : codes)
-        {
-            m_states[code];
-            found = found || code == m_current;
-        }
-        return found;
+        return IsAnyOf(states.data(), states.data() + states.size());
     }
-    bool IsInAnyStateRange(int32_t first, int32_t last) const override
+    bool IsAnyOf(const int32_t* first, const int32_t* last) const override
     {
-        bool found = false;
-        for (int32_t code = first; code <= last; ++code)
-        {
-            m_states[code];
-            found = found || code == m_current;
-        }
-        return found;
+        for (const int32_t* state = first; state != last; ++state)
+            if (*state == m_current)
+                return true;
+        return false;
     }
-    void SetState(int32_t code) override
+    void SetState(int32_t state) override
     {
-        if (code == m_current)
+        if (state == m_current)
             return;
-        if (m_changeHook)
-            m_changeHook(code);
-        EnterState(code);
+        if (m_changeCallback)
+            m_changeCallback(state);
+        MakeCurrent(state);
     }
     int32_t GetState() const override { return m_current; }
-    void EnterState(int32_t code) override
-    {
-        const Record& record = m_states[code];
-        m_current = code;
-        m_currentFunction = record.function;
-        m_currentName = record.name;
-    }
-    void Update(float dt) override
+    void ForceState(int32_t state) override { MakeCurrent(state); }
+    void Update() override
     {
         if (m_currentFunction)
-            m_currentFunction(dt);
-        if (m_publish)
-            m_publish(HashNoCaseSdbm(kSyncStateParam), m_current);
+            m_currentFunction();
+        if (m_params)
+            m_params->SetIntParam(HashNoCaseSdbm(kSyncStateParam), m_current, false);
     }
-    void SetHook(int32_t which, Hook hook) override
+    void SetCallback(int32_t slot, Callback callback) override
     {
-        if (which == kChangeHook)
-            m_changeHook = std::move(hook);
+        if (slot == kChangeCallback)
+            m_changeCallback = std::move(callback);
     }
-    void SetChangeHook(Hook hook) { SetHook(kChangeHook, std::move(hook)); }
-    void SetStateFunction(int32_t code, StateFunction function) override
+    void SetStateFunction(int32_t state, StateFunction function) override
     {
-        m_states[code].function = std::move(function);
+        auto found = m_states.find(state);
+        if (found != m_states.end())
+            found->second.function = std::move(function);
     }
-    void OnNetworkParam(uint32_t paramHash, int32_t value) override
+    uint32_t OnNetworkParam(uint32_t paramHash, int32_t value) override
     {
-        if (paramHash == HashNoCaseSdbm(kSyncStateParam))
+        if (paramHash == HashNoCaseSdbm(kSyncStateParam) && m_states.count(value) != 0)
             SetState(value);
+        return paramHash;
     }
-    std::string GetStateName(int32_t code) override { return m_states[code].name; }
-    const std::string& GetCurrentName() const override { return m_currentName; }
+    std::string GetStateName(int32_t state) const override
+    {
+        auto found = m_states.find(state);
+        return found != m_states.end() ? found->second.name : std::string();
+    }
+    std::string GetCurrentName() const override { return m_currentName; }
     void SetStateNames(const char* const* names) override
     {
         if (!names)
             return;
-        const int32_t count = static_cast<int32_t>(m_states.size());
-        for (int32_t code = 0; code < count; ++code)
-            m_states[code].name = names[code] ? names[code] : "";
+        int32_t index = 0;
+        for (auto& [state, record] : m_states)
+        {
+            const char* name = names[index++];
+            record.name = name ? name : "";
+        }
     }
-    void SetPublisher(Publish publish) { m_publish = std::move(publish); }
     int32_t GetCount() const { return static_cast<int32_t>(m_states.size()); }
 
 private:
@@ -145,11 +140,26 @@ private:
         std::string name;
     };
 
-    // Records are made whenever a code is first mentioned, also by the const queries.
-    mutable std::map<int32_t, Record> m_states;
+    // Copies the state's function and name into the current fields; a state the table does not
+    // hold has neither.
+    void MakeCurrent(int32_t state)
+    {
+        m_current = state;
+        auto found = m_states.find(state);
+        if (found == m_states.end())
+        {
+            m_currentFunction = nullptr;
+            m_currentName.clear();
+            return;
+        }
+        m_currentFunction = found->second.function;
+        m_currentName = found->second.name;
+    }
+
+    std::map<int32_t, Record> m_states;
     int32_t m_current = 0;
     StateFunction m_currentFunction;
     std::string m_currentName;
-    Hook m_changeHook;
-    Publish m_publish;
+    NetworkParamsManager* m_params = nullptr;
+    Callback m_changeCallback;
 };

@@ -158,8 +158,8 @@ void DigMachineEntity::Start()
     ReadParameters();
     StateEntity::SetState(kAniOff);
     m_machine = std::make_unique<StateMachine<State>>();
-    m_machine->Init(kStop, kStateCount);
-    m_machine->SetHook(IStateMachine::kChangeHook, [this](int32_t state) {
+    m_machine->Reset(kStop, kStateCount);
+    m_machine->SetCallback(IStateMachine::kChangeCallback, [this](int32_t state) {
         OnMachineStateChanged(state);
         if (state == kMove || state == kDig)
             RemoveServiceJobs();
@@ -331,7 +331,7 @@ void DigMachineEntity::ApplySize()
 void DigMachineEntity::BuildTree()
 {
     using Behaviour::NodePtr;
-    using Behaviour::TimeData;
+    using Behaviour::TickContext;
     auto sequence = [](std::string name, std::vector<NodePtr> children) {
         return std::make_unique<Behaviour::Sequence>(std::move(name), std::move(children));
     };
@@ -358,14 +358,14 @@ void DigMachineEntity::BuildTree()
         "move",
         list(std::make_unique<Behaviour::CheckState>("state move", kMove),
              selector("failure check", list(std::make_unique<Behaviour::Action>("dig failure",
-                                                                                [this](TimeData) {
+                                                                                [this](TickContext) {
                                                                                     return CheckFailure()
                                                                                                ? Behaviour::kFailure
                                                                                                : Behaviour::kSuccess;
                                                                                 }),
                                             std::make_unique<Behaviour::SetState>("fail", kFailure))),
              selector("build", list(std::make_unique<Behaviour::Action>("check for build",
-                                                                        [this](TimeData) {
+                                                                        [this](TickContext) {
                                                                             return LayRailAndBridge()
                                                                                        ? Behaviour::kSuccess
                                                                                        : Behaviour::kFailure;
@@ -375,15 +375,16 @@ void DigMachineEntity::BuildTree()
                                                     [this] { return CollectDigBlocks() && !CheckFailure(); }),
              std::make_unique<Behaviour::Action>("prepare blocks", [this] { PrepareBlocks(); }),
              std::make_unique<Behaviour::SetState>("dig", kDig)));
-    NodePtr digging = sequence(
-        "digging", list(std::make_unique<Behaviour::CheckState>("state dig", kDig),
-                        std::make_unique<Behaviour::Action>("dig", [this](TimeData time) { return DigStep(time.dt); }),
-                        std::make_unique<Behaviour::SetState>("drive", kMove)));
+    NodePtr digging =
+        sequence("digging",
+                 list(std::make_unique<Behaviour::CheckState>("state dig", kDig),
+                      std::make_unique<Behaviour::Action>("dig", [this](TickContext time) { return DigStep(time.dt); }),
+                      std::make_unique<Behaviour::SetState>("drive", kMove)));
     NodePtr failure = sequence(
         "failure",
         list(std::make_unique<Behaviour::CheckState>("state failure", kFailure),
              std::make_unique<Behaviour::Action>(
-                 "can move", [this](TimeData) { return CanMove() ? Behaviour::kSuccess : Behaviour::kRunning; }),
+                 "can move", [this](TickContext) { return CanMove() ? Behaviour::kSuccess : Behaviour::kRunning; }),
              std::make_unique<Behaviour::SetState>("drive", kMove)));
     auto parallel = std::make_unique<Behaviour::Parallel>(
         "branches", list(std::move(idle), std::move(move), std::move(digging), std::move(failure)));
@@ -434,7 +435,7 @@ void DigMachineEntity::OnMachineStateChanged(int32_t state)
 {
     SetIntParam(kParamSyncState, state, false);
     // The menu is built for the state being entered.
-    m_machine->EnterState(state);
+    m_machine->ForceState(state);
     BuildMenu();
     Sounds* sounds = Sounds::InstanceIfExists();
     if (m_stateSound && sounds)
@@ -552,7 +553,7 @@ void DigMachineEntity::Update(float dt)
                 break;
             }
     if (m_tree)
-        m_tree->Tick(Behaviour::TimeData{dt, 0, 0});
+        m_tree->Tick(Behaviour::TickContext{dt, 0, 0});
     AdvanceManaTask(dt);
     // The panel.
     if (m_panel)

@@ -113,6 +113,8 @@ public:
 
     // ---- Fields ----
     int32_t GetCandidateCount() const { return m_candidateCount; }
+    // For mobs with a target search of their own.
+    void SetCandidateCount(int32_t count) { m_candidateCount = count; }
     bool SearchesTargets() const { return m_searchesTargets; }
     void SetSearchesTargets(bool on) { m_searchesTargets = on; }
     const std::vector<int32_t>& GetTargets() const { return m_targets; }

@@ -54,7 +54,7 @@ void HighlandMonstersWaveBehaviour::Awake()
         m_spawnInterval = 1.0f;
     m_spawnsMaxCount = BehaviourParamInt(*this, "spawns_max_count");
     m_difficultRatio = BehaviourParamFloat(*this, "difficult_ratio");
-    m_machine.Init(kWaiting, 3);
+    m_machine.Reset(kWaiting, 3);
 }
 
 void HighlandMonstersWaveBehaviour::Start()
@@ -283,7 +283,7 @@ bool HighlandMonstersWaveBehaviour::LoadState(IByteStream& stream)
     if (state < kWaiting || state > kWave)
         state = kWaiting;
     if (m_machine.GetCount() == 0)
-        m_machine.Init(kWaiting, 3);
-    m_machine.EnterState(state);
+        m_machine.Reset(kWaiting, 3);
+    m_machine.ForceState(state);
     return true;
 }

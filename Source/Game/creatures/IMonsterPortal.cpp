@@ -14,6 +14,8 @@ void IMonsterPortal::CollectAll(std::vector<IMonsterPortal*>& out)
     {
         if (!object || object->IsRemoved() || object->IsDestroyed())
             continue;
+        if (auto* self = dynamic_cast<const IMonsterPortal*>(object))
+            out.push_back(const_cast<IMonsterPortal*>(self));
         for (GameBehaviour* behaviour : object->GetBehaviours())
             if (auto* portal = dynamic_cast<IMonsterPortal*>(behaviour); portal && !behaviour->IsDestroyPending())
                 out.push_back(portal);

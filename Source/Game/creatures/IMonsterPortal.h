@@ -27,7 +27,8 @@ public:
     // Cells within which another portal counts as this one's neighbour.
     virtual int32_t GetNeighbourDistance() const = 0;
 
-    // Every portal among the behaviours of the live objects of the scene, in object order.
+    // Every portal of the live objects of the scene, in object order: the object itself when it is
+    // one, then its behaviours that are.
     static void CollectAll(std::vector<IMonsterPortal*>& out);
     // Every portal among the behaviours of the object and, depth first, of its children.
     static void CollectInHierarchy(const GameObject* object, std::vector<IMonsterPortal*>& out);

@@ -30,7 +30,7 @@ void TargetLogicBehaviour::Awake()
     if (!m_mob)
         return;
     auto machine = std::make_unique<StateMachine<State>>();
-    machine->Init(State::Waiting, 2);
+    machine->Reset(State::Waiting, 2);
     constexpr int32_t waiting = static_cast<int32_t>(State::Waiting);
     constexpr int32_t going = static_cast<int32_t>(State::Going);
 

@@ -74,11 +74,19 @@ public:
     virtual ItemEntity* FindItemEntity(int32_t property) const = 0;
     virtual std::vector<ItemEntity*> CollectItemEntities(int32_t property) const = 0;
 
+    // ---- Changes ----
+    // Sets the bits in the cell's flags.
+    virtual void SetCellFlags(int32_t x, int32_t y, uint16_t bits) = 0;
+    // Places an entity of the item template on the cell (the world's own placement).
+    virtual ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex) = 0;
+
     // The world's interface; null for null. The world folder installs the conversion before the
     // program's entry runs (a World is an IGameWorld, which only code that knows the class can say).
     static const IGameWorld* Of(const World* world) { return world && s_of ? s_of(world) : nullptr; }
     using OfFn = const IGameWorld* (*)(const World* world);
     static void SetConversion(OfFn fn) { s_of = fn; }
+    // The interface of a world the caller may change.
+    static IGameWorld* OfMutable(World* world) { return const_cast<IGameWorld*>(Of(world)); }
 
 protected:
     ~IGameWorld() = default;

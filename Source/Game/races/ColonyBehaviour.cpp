@@ -1,9 +1,20 @@
-// The colony's shared population.
+// The colony's population, its portals and its totem order.
 #include "Source/Game/races/ColonyBehaviour.h"
 
+#include "Source/Game/creatures/IMonsterPortal.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/IOrcCommands.h"
+#include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/render/DebugDraw.h"
+#include "Source/Game/world/AreaScanAsyncBehaviour.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+#include <vector>
 
 REGISTER_GAME_BEHAVIOUR(ColonyBehaviour)
 
@@ -13,13 +24,83 @@ ColonyBehaviour::~ColonyBehaviour() = default;
 
 void ColonyBehaviour::Awake() { GetPopulation(); }
 
+void ColonyBehaviour::Start()
+{
+    m_period = Random::Range(kPeriodMin, kPeriodMax);
+    const tsc::Duration delay = DelayOfSeconds(m_period);
+    GetScheduler().Schedule([delay] { return delay; },
+                            [this](tsc::TaskContext context) {
+                                GiveOrder();
+                                context.CheckNotConsumed();
+                                context.Repeat();
+                            });
+    GetPopulation();
+
+    GameObject* owner = GetOwner();
+    if (!owner)
+        return;
+    const AreaScanAsyncBehaviour* scanner = nullptr;
+    for (GameBehaviour* behaviour : owner->GetBehaviours())
+        if (behaviour && typeid(*behaviour) == typeid(AreaScanAsyncBehaviour))
+        {
+            scanner = static_cast<const AreaScanAsyncBehaviour*>(behaviour);
+            break;
+        }
+    if (!scanner || scanner->GetScannedCells().empty())
+        return;
+    const std::vector<CellPos>& cells = scanner->GetScannedCells();
+    std::vector<IMonsterPortal*> portals;
+    IMonsterPortal::CollectAll(portals);
+    for (IMonsterPortal* portal : portals)
+    {
+        auto* behaviour = dynamic_cast<GameBehaviour*>(portal);
+        GameObject* object = behaviour ? behaviour->GetOwner() : nullptr;
+        if (!object || object == owner)
+            continue;
+        const vec2i cell = object->GetTransform()->GetCell();
+        if (std::find(cells.begin(), cells.end(), CellPos{cell.x, cell.y}) != cells.end())
+            object->GetTransform()->SetParent(owner->GetTransform());
+    }
+}
+
+void ColonyBehaviour::GiveOrder()
+{
+    GameObject* owner = GetOwner();
+    if (!owner || owner->GetComponentInChildren<TotemColonyBehaviour>())
+        return;
+    std::vector<IOrcCommands*> orcs;
+    IOrcCommands::Collect(owner, orcs);
+    if (orcs.empty())
+        return;
+    orcs[static_cast<size_t>(Random::Int(static_cast<int32_t>(orcs.size())))]->Command(kBuildTotem);
+}
+
+void ColonyBehaviour::DrawDebug()
+{
+    const GameObject* population = m_population.Get();
+    if (!population || !GetTransform())
+        return;
+    const vec2f from = GetTransform()->GetPosition();
+    constexpr float kHeadAngle = 15.0f * 3.14159265f / 180.0f;
+    constexpr float kHeadLength = 10.0f;
+    for (const Transform* child : population->GetTransform()->GetChildren())
+    {
+        const vec2f to = child->GetPosition();
+        DebugDrawLine(from, to);
+        const float angle = std::atan2(from.y - to.y, from.x - to.x);
+        for (float side : {-kHeadAngle, kHeadAngle})
+            DebugDrawLine(
+                to, vec2f(to.x + std::cos(angle + side) * kHeadLength, to.y + std::sin(angle + side) * kHeadLength));
+    }
+}
+
 GameObject* ColonyBehaviour::GetPopulation()
 {
     GameObject* owner = GetOwner();
     if (m_population.Get() || !owner)
         return m_population.Get();
     const HashString tag("population");
-    GameObject* population = GetTransform()->FindChildWithTag(tag);
+    GameObject* population = owner->FindWithTagInChildren(tag);
     if (!population)
     {
         population = new GameObject(String("population"), true, true);
@@ -31,7 +112,7 @@ GameObject* ColonyBehaviour::GetPopulation()
     return population;
 }
 
-int32_t ColonyBehaviour::GetCount()
+int32_t ColonyBehaviour::GetPopulationCount()
 {
     const GameObject* population = GetPopulation();
     return population ? static_cast<int32_t>(population->GetTransform()->GetChildren().size()) : 0;

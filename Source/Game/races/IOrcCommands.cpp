@@ -3,6 +3,7 @@
 
 #include "Source/Game/creatures/RequestMonsterSpawnerBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/Transform.h"
 
 IOrcCommands* IOrcCommands::Find(GameObject& object)
 {
@@ -17,7 +18,18 @@ IOrcCommands* IOrcCommands::Find(GameObject& object)
 void IOrcCommands::Send(GameObject& object, int32_t command)
 {
     if (IOrcCommands* target = Find(object))
-        target->OnOrcCommand(command);
+        target->Command(command);
+}
+
+void IOrcCommands::Collect(const GameObject* object, std::vector<IOrcCommands*>& out)
+{
+    if (!object)
+        return;
+    for (GameBehaviour* behaviour : object->GetBehaviours())
+        if (auto* orc = dynamic_cast<IOrcCommands*>(behaviour))
+            out.push_back(orc);
+    for (const Transform* child : object->GetTransform()->GetChildren())
+        Collect(child->GetOwner(), out);
 }
 
 namespace

@@ -97,7 +97,7 @@ void TotemColonyBehaviour::Start()
 
 int32_t TotemColonyBehaviour::GetFreePlaces()
 {
-    return m_colony ? m_maxPopulation - m_colony->GetCount() : m_maxPopulation;
+    return m_colony ? m_maxPopulation - m_colony->GetPopulationCount() : m_maxPopulation;
 }
 
 void TotemColonyBehaviour::OnCellRevealed(const vec2i& cell, uint16_t flags)

@@ -165,7 +165,7 @@ public:
     // real cell (not InvalidCellPosition) the template's "create_sound" plays and a lit template
     // adds its static light. Stand-in: the network announcements and creature templates come
     // with the multiplayer layer and the creature factory.
-    ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
+    ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex) override;
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);
     const std::vector<Ref<ItemEntity>>& GetItemEntities() const override;
@@ -249,7 +249,7 @@ public:
     // ---- Cell flags ----
     bool TestCellFlags(int32_t x, int32_t y, uint16_t mask) const override;
     // ORs the bits in; a change in a network game is queued for the peers while sending is on.
-    void SetCellFlags(int32_t x, int32_t y, uint16_t bits);
+    void SetCellFlags(int32_t x, int32_t y, uint16_t bits) override;
     void ClearCellFlags(int32_t x, int32_t y, uint16_t bits);
     void AssignCellFlags(int32_t x, int32_t y, uint16_t value);
     void SetCellExtraFlags(int32_t x, int32_t y, uint8_t bits);

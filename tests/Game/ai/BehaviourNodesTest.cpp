@@ -24,14 +24,14 @@ class Scripted : public Node
 {
 public:
     explicit Scripted(NodeStatus answer) : Node("scripted"), status(answer) {}
-    NodeStatus Tick(TimeData) override
+    NodeStatus Tick(TickContext) override
     {
         ++ticks;
         return status;
     }
-    void Prepare() override
+    void Start() override
     {
-        Node::Prepare();
+        Node::Start();
         ++prepares;
     }
     NodeStatus status;
@@ -69,13 +69,13 @@ TEST_F(BehaviourNodesTest, AMemSequenceResumesAtItsRunningChildUntilPreparedAgai
     MemSequence* mp = memory.get();
     Root root("Root", nullptr, std::make_unique<Sequence>("outer", List(std::move(memory))));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(root.Tick(TimeData{0.1f}), kRunning);
+        EXPECT_EQ(root.Tick(TickContext{0.1f}), kRunning);
     EXPECT_EQ(ap->ticks, 1);
     EXPECT_EQ(bp->ticks, 3);
     EXPECT_EQ(mp->GetResumeIndex(), 1u);
     bp->status = kSuccess;
-    EXPECT_EQ(root.Tick(TimeData{0.1f}), kSuccess);
-    EXPECT_EQ(root.Tick(TimeData{0.1f}), kSuccess);
+    EXPECT_EQ(root.Tick(TickContext{0.1f}), kSuccess);
+    EXPECT_EQ(root.Tick(TickContext{0.1f}), kSuccess);
     EXPECT_EQ(ap->ticks, 2) << "finished, the sequence was prepared again and starts over";
 }
 
@@ -98,11 +98,11 @@ TEST_F(BehaviourNodesTest, ASelectorStopsAtTheFirstChildThatDoesNotFail)
         Scripted* bp = b.get();
         Root root("Root", nullptr,
                   std::make_unique<Selector>("s", List(std::make_unique<Scripted>(c.a), std::move(b))));
-        EXPECT_EQ(root.Tick(TimeData{}), c.expected);
+        EXPECT_EQ(root.Tick(TickContext{}), c.expected);
         EXPECT_EQ(bp->ticks, c.bTicks);
     }
     Root empty("Root", nullptr, std::make_unique<Selector>("s", std::vector<NodePtr>{}));
-    EXPECT_EQ(empty.Tick(TimeData{}), kFailure);
+    EXPECT_EQ(empty.Tick(TickContext{}), kFailure);
 }
 
 TEST_F(BehaviourNodesTest, AWeightSwitchDrawsByWeightAndFailsWithoutAPositiveOne)
@@ -112,13 +112,13 @@ TEST_F(BehaviourNodesTest, AWeightSwitchDrawsByWeightAndFailsWithoutAPositiveOne
     };
     Root zero("Root", nullptr,
               std::make_unique<WeightSwitch>("w", List(makeCase(0.0f, kSuccess), makeCase(0.0f, kSuccess))));
-    EXPECT_EQ(zero.Tick(TimeData{}), kFailure);
+    EXPECT_EQ(zero.Tick(TickContext{}), kFailure);
 
     Scripted never(kFailure);
     auto guarded = makeCase(1.0f, kSuccess);
     guarded->SetCondition(&never);
     Root refused("Root", nullptr, std::make_unique<WeightSwitch>("w", List(std::move(guarded))));
-    EXPECT_EQ(refused.Tick(TimeData{}), kFailure);
+    EXPECT_EQ(refused.Tick(TickContext{}), kFailure);
 
     auto heavy = makeCase(3.0f, kSuccess);
     auto light = makeCase(1.0f, kFailure);
@@ -129,7 +129,7 @@ TEST_F(BehaviourNodesTest, AWeightSwitchDrawsByWeightAndFailsWithoutAPositiveOne
     int heavyDraws = 0;
     for (int i = 0; i < 400; ++i)
     {
-        root.Tick(TimeData{});
+        root.Tick(TickContext{});
         heavyDraws += ws->GetChosen() == heavyNode ? 1 : 0;
     }
     EXPECT_GT(heavyDraws, 240);
@@ -168,7 +168,7 @@ TEST_F(BehaviourNodesTest, DecoratorsAnswerByTheirChildAndTheirParent)
             NodePtr parent = selector ? NodePtr(std::make_unique<Selector>("p", List(std::move(node))))
                                       : NodePtr(std::make_unique<Sequence>("p", List(std::move(node))));
             Root root("Root", nullptr, std::move(parent));
-            root.Tick(TimeData{});
+            root.Tick(TickContext{});
             EXPECT_EQ(decorator->GetStatus(), selector ? c.underSelector : c.underSequence)
                 << c.what << (selector ? " under a selector" : " under a sequence");
             if (std::string(c.what) == "result memory")
@@ -182,9 +182,9 @@ TEST_F(BehaviourNodesTest, DecoratorsAnswerByTheirChildAndTheirParent)
 TEST_F(BehaviourNodesTest, TimeOutSucceedsWhenItsTimeRunsOutAndAServiceResetsItsSubtreeWhenItFires)
 {
     Root timeOut("Root", nullptr, std::make_unique<TimeOut>("t", 2.0f, std::make_unique<Scripted>(kRunning)));
-    EXPECT_EQ(timeOut.Tick(TimeData{}), kRunning);
+    EXPECT_EQ(timeOut.Tick(TickContext{}), kRunning);
     s_now += 2100;
-    EXPECT_EQ(timeOut.Tick(TimeData{}), kSuccess);
+    EXPECT_EQ(timeOut.Tick(TickContext{}), kSuccess);
 
     int calls = 0;
     auto child = std::make_unique<Scripted>(kRunning);
@@ -192,14 +192,14 @@ TEST_F(BehaviourNodesTest, TimeOutSucceedsWhenItsTimeRunsOutAndAServiceResetsIts
     Root root("Root", nullptr,
               std::make_unique<Service>(
                   "svc", std::move(child), [&calls] { ++calls; }, 1.0f, 0.0f));
-    root.Tick(TimeData{});
+    root.Tick(TickContext{});
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(cp->prepares, 1);
     s_now += 500;
-    root.Tick(TimeData{});
+    root.Tick(TickContext{});
     EXPECT_EQ(calls, 0);
     s_now += 600;
-    root.Tick(TimeData{});
+    root.Tick(TickContext{});
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(cp->prepares, 2) << "the child was prepared again with the service";
 }
@@ -228,13 +228,13 @@ TEST_F(BehaviourNodesTest, VariableChecksCompareOnlyValuesOfOneTag)
         auto check = std::make_unique<CheckVariable>("check", "v", c.reference, c.op);
         CheckVariable* cp = check.get();
         Root root("Root", nullptr, std::make_unique<Sequence>("s", List(std::move(set), std::move(check))));
-        root.Tick(TimeData{});
+        root.Tick(TickContext{});
         EXPECT_EQ(cp->GetStatus(), c.expected) << c.op;
     }
     Root root("Root", nullptr, std::make_unique<CheckVariable>("check", "missing", SimpleVariant(), kEqual));
-    root.Tick(TimeData{});
+    root.Tick(TickContext{});
     EXPECT_EQ(root.GetVariables().count("missing"), 1u) << "a read makes the variable";
     CheckVariable orphan("check", "v", SimpleVariant(), kEqual);
-    EXPECT_EQ(orphan.Tick(TimeData{}), kFailure);
+    EXPECT_EQ(orphan.Tick(TickContext{}), kFailure);
 }
 } // namespace behaviournodestest

@@ -27,10 +27,10 @@ public:
         : Node(std::move(name)), status(status), m_prepares(prepares)
     {
     }
-    NodeStatus Tick(TimeData) override { return status; }
-    void Prepare() override
+    NodeStatus Tick(TickContext) override { return status; }
+    void Start() override
     {
-        Node::Prepare();
+        Node::Start();
         ++*m_prepares;
     }
     NodeStatus status;
@@ -67,12 +67,12 @@ TEST_F(BehaviourTreeTest, ASequenceWalksFromItsFirstChildAndPreparesFinishedChil
     Scripted* bp = b.get();
     Root root("Root", nullptr, std::make_unique<Sequence>("s", List(std::move(a), std::move(b))));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(root.Tick(TimeData{0.1f}), kRunning);
+        EXPECT_EQ(root.Tick(TickContext{0.1f}), kRunning);
     EXPECT_EQ(first, 3) << "the first child finished each time, so each tick prepares it anew";
     EXPECT_EQ(second, 1) << "the running child keeps its run";
     bp->status = kFailure;
-    EXPECT_EQ(root.Tick(TimeData{0.1f}), kFailure);
-    EXPECT_FALSE(bp->IsPrepared()) << "a child that stopped running is finished";
+    EXPECT_EQ(root.Tick(TickContext{0.1f}), kFailure);
+    EXPECT_FALSE(bp->IsStarted()) << "a child that stopped running is finished";
     EXPECT_EQ(bp->GetStatus(), kFailure);
 }
 
@@ -97,7 +97,7 @@ TEST_F(BehaviourTreeTest, AParallelDecidesByItsCounts)
             "", List(std::make_unique<Scripted>("a", c.a, &n), std::make_unique<Scripted>("b", c.b, &n)));
         parallel->SetCounts(c.failures, c.successes);
         Root root("Root", nullptr, std::move(parallel));
-        EXPECT_EQ(root.Tick(TimeData{}), c.expected) << c.a << " " << c.b << " " << c.failures << " " << c.successes;
+        EXPECT_EQ(root.Tick(TickContext{}), c.expected) << c.a << " " << c.b << " " << c.failures << " " << c.successes;
         EXPECT_EQ(n, 2) << "every child is ticked";
     }
 }
@@ -110,22 +110,22 @@ TEST_F(BehaviourTreeTest, StateNodesUseTheRootsMachineAndFailWithoutOne)
         B
     };
     StateMachine<S> machine;
-    machine.Init(S::A, 2);
+    machine.Reset(S::A, 2);
     std::vector<int32_t> hooked;
-    machine.SetChangeHook([&](int32_t code) { hooked.push_back(code); });
+    machine.SetCallback(IStateMachine::kChangeCallback, [&](int32_t code) { hooked.push_back(code); });
     Root root("Root", &machine,
               std::make_unique<Sequence>("s", List(std::make_unique<CheckState>("c", std::initializer_list<int32_t>{0}),
                                                    std::make_unique<SetState>("set", 1))));
-    EXPECT_EQ(root.Tick(TimeData{}), kSuccess);
+    EXPECT_EQ(root.Tick(TickContext{}), kSuccess);
     EXPECT_EQ(machine.GetState(), 1);
-    EXPECT_EQ(root.Tick(TimeData{}), kFailure) << "no longer in state 0";
+    EXPECT_EQ(root.Tick(TickContext{}), kFailure) << "no longer in state 0";
     machine.SetState(1);
     EXPECT_EQ(hooked, (std::vector<int32_t>{1})) << "setting the current state again calls no hook";
 
     Root bare("Root", nullptr, std::make_unique<SetState>("set", 1));
-    EXPECT_EQ(bare.Tick(TimeData{}), kFailure);
+    EXPECT_EQ(bare.Tick(TickContext{}), kFailure);
     Root bareCheck("Root", nullptr, std::make_unique<CheckState>("c", std::initializer_list<int32_t>{0}));
-    EXPECT_EQ(bareCheck.Tick(TimeData{}), kFailure);
+    EXPECT_EQ(bareCheck.Tick(TickContext{}), kFailure);
 }
 
 TEST_F(BehaviourTreeTest, ATimeOutFollowsTheWallClockAndSucceedsWhenItRunsOut)
@@ -138,18 +138,18 @@ TEST_F(BehaviourTreeTest, ATimeOutFollowsTheWallClockAndSucceedsWhenItRunsOut)
         Root root("Root", nullptr,
                   std::make_unique<Sequence>("s", List(std::make_unique<TimeOut>("t", 60.0f, std::move(child)))));
         const int64_t start = s_now;
-        EXPECT_EQ(root.Tick(TimeData{}), kRunning);
+        EXPECT_EQ(root.Tick(TickContext{}), kRunning);
         s_now = start + 58499;
-        EXPECT_EQ(root.Tick(TimeData{}), kRunning);
+        EXPECT_EQ(root.Tick(TickContext{}), kRunning);
         s_now = start + 61500;
-        EXPECT_EQ(root.Tick(TimeData{}), kSuccess) << "a time-out is a success, not a failure";
+        EXPECT_EQ(root.Tick(TickContext{}), kSuccess) << "a time-out is a success, not a failure";
         EXPECT_EQ(n, 1);
     }
     // Without a child it is a wait.
     Root wait("Root", nullptr, std::make_unique<TimeOut>("t", 1.0f, nullptr));
-    EXPECT_EQ(wait.Tick(TimeData{}), kRunning);
+    EXPECT_EQ(wait.Tick(TickContext{}), kRunning);
     s_now += 1100;
-    EXPECT_EQ(wait.Tick(TimeData{}), kSuccess);
+    EXPECT_EQ(wait.Tick(TickContext{}), kSuccess);
 }
 
 // Without a clock of its own the wall clock is the engine's: it runs with the wall clock in play
@@ -162,11 +162,11 @@ TEST_F(BehaviourTreeTest, TheDefaultWallClockIsTheEnginesTotalTime)
     engine.totalTime = 12.5f;
     EXPECT_EQ(WallClockMs(), 12500);
     Root wait("Root", nullptr, std::make_unique<Wait>("w", 1.0f, 0.0f));
-    EXPECT_EQ(wait.Tick(TimeData{}), kRunning);
+    EXPECT_EQ(wait.Tick(TickContext{}), kRunning);
     engine.totalTime = 13.4f;
-    EXPECT_EQ(wait.Tick(TimeData{}), kRunning);
+    EXPECT_EQ(wait.Tick(TickContext{}), kRunning);
     engine.totalTime = 13.5f;
-    EXPECT_EQ(wait.Tick(TimeData{}), kSuccess);
+    EXPECT_EQ(wait.Tick(TickContext{}), kSuccess);
     engSetEngine(nullptr);
 }
 
@@ -176,13 +176,13 @@ TEST_F(BehaviourTreeTest, AWaitDeltaFollowsTheFrameTime)
     for (int run = 0; run < 200; ++run)
     {
         WaitDelta wait("w", 2.0f, 1.0f);
-        wait.Prepare();
+        wait.Start();
         const float drawn = wait.GetRemaining();
         shortest = std::min(shortest, drawn);
         longest = std::max(longest, drawn);
         s_now += 100000; // the wall clock does not matter
         float elapsed = 0.0f;
-        while (wait.Tick(TimeData{0.05f}) == kRunning)
+        while (wait.Tick(TickContext{0.05f}) == kRunning)
             elapsed += 0.05f;
         EXPECT_NEAR(elapsed, drawn, 0.06f);
     }

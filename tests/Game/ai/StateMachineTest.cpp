@@ -6,6 +6,7 @@
 #include "Source/Game/ai/StateMachineBindAnimationState.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/render/IAnimation.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -30,53 +31,118 @@ enum class Door : int32_t
     Open,
 };
 
-TEST(StateMachineTest, SetStateCallsTheHookOnlyOnAChangeAndEnterStateNever)
+TEST(StateMachineTest, SetStateCallsTheCallbackOnlyOnAChangeAndForceStateNever)
 {
     StateMachine<Door> machine;
-    machine.Init(Door::Closed, 3);
-    std::vector<int32_t> hooked;
-    machine.SetHook(IStateMachine::kChangeHook, [&](int32_t code) {
-        hooked.push_back(code);
-        EXPECT_EQ(machine.GetState(), 0); // before the state is entered
+    machine.Reset(Door::Closed, 3);
+    std::vector<int32_t> called;
+    machine.SetCallback(IStateMachine::kChangeCallback, [&](int32_t state) {
+        called.push_back(state);
+        EXPECT_EQ(machine.GetState(), 0); // the old state is still current
     });
+    machine.SetCallback(1, [&](int32_t) { ADD_FAILURE() << "only slot 0 is a callback"; });
     machine.SetState(0);
     machine.SetState(2);
-    machine.EnterState(1);
-    EXPECT_EQ(hooked, std::vector<int32_t>{2});
+    machine.ForceState(1);
+    machine.ForceState(1);
+    EXPECT_EQ(called, std::vector<int32_t>{2});
     EXPECT_EQ(machine.GetState(), 1);
-    EXPECT_FALSE(machine.IsInAnyState({}));
-    EXPECT_TRUE(machine.IsInAnyState({0, 1}));
-    EXPECT_TRUE(machine.IsInAnyStateRange(1, 2));
-    EXPECT_FALSE(machine.IsInAnyStateRange(2, 7));
-    EXPECT_EQ(machine.GetCount(), 8); // every code mentioned got a record
+    EXPECT_EQ(machine.GetCount(), 3);
 }
 
-TEST(StateMachineTest, FunctionsAndNamesAreCopiedAtEntryAndTheStateIsPublished)
+TEST(StateMachineTest, IsAnyOfAsksOnlyTheCurrentState)
 {
     StateMachine<Door> machine;
-    machine.Init(Door::Closed, 3);
+    machine.Reset(Door::Opening, 3);
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> states;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"empty list", {}, false},      {"the current state", {1}, true},          {"among others", {0, 2, 1}, true},
+        {"others only", {0, 2}, false}, {"a state outside the table", {7}, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(machine.IsAnyOf(c.states), c.expected) << c.what;
+        EXPECT_EQ(machine.IsAnyOf(c.states.data(), c.states.data() + c.states.size()), c.expected) << c.what;
+    }
+    EXPECT_EQ(machine.GetCount(), 3) << "asking adds no states";
+}
+
+TEST(StateMachineTest, FunctionsAndNamesAreCopiedWhenAStateBecomesCurrent)
+{
+    StateMachine<Door> machine;
+    machine.Reset(Door::Closed, 3);
     const char* names[] = {"closed", "opening", "open"};
     machine.SetStateNames(names);
-    std::vector<std::string> ran;
-    machine.SetStateFunction(1, [&](float) { ran.push_back("opening"); });
-    std::vector<int32_t> published;
-    machine.SetPublisher([&](uint32_t hash, int32_t value) {
-        EXPECT_EQ(hash, HashNoCaseSdbm("NET_PARAM_SYNC_STATE"));
-        published.push_back(value);
-    });
-    machine.Update(0.1f);
-    EXPECT_EQ(machine.GetCurrentName(), ""); // named after it was entered
-    machine.SetState(1);
-    machine.Update(0.1f);
-    EXPECT_EQ(ran, std::vector<std::string>{"opening"});
-    EXPECT_EQ(machine.GetCurrentName(), "opening");
+    EXPECT_EQ(machine.GetCurrentName(), "") << "named after the initial state became current";
     EXPECT_EQ(machine.GetStateName(2), "open");
-    EXPECT_EQ(published, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(machine.GetStateName(9), "");
 
-    machine.OnNetworkParam(HashNoCaseSdbm("OTHER"), 2);
-    EXPECT_EQ(machine.GetState(), 1);
-    machine.OnNetworkParam(HashNoCaseSdbm("NET_PARAM_SYNC_STATE"), 2);
-    EXPECT_EQ(machine.GetState(), 2);
+    std::vector<std::string> ran;
+    machine.SetStateFunction(1, [&] { ran.push_back("opening"); });
+    machine.SetStateFunction(0, [&] { ran.push_back("closed"); });
+    machine.Update();
+    EXPECT_TRUE(ran.empty()) << "the current state's copy is not refreshed";
+    machine.SetState(1);
+    machine.Update();
+    machine.SetState(1); // same state: the copy stays as it is
+    machine.SetStateFunction(1, [&] { ran.push_back("replaced"); });
+    machine.Update();
+    EXPECT_EQ(ran, (std::vector<std::string>{"opening", "opening"}));
+    EXPECT_EQ(machine.GetCurrentName(), "opening");
+    machine.SetState(0);
+    machine.Update();
+    EXPECT_EQ(ran.back(), "closed");
+}
+
+TEST(StateMachineTest, TheStateIsPublishedWhenItChangesAndTakenOverFromPeersInRange)
+{
+    const uint32_t sync = HashNoCaseSdbm("NET_PARAM_SYNC_STATE");
+    NetworkParamsManager params;
+    StateMachine<Door> machine(&params);
+    machine.Reset(Door::Closed, 3);
+    std::vector<int32_t> called;
+    machine.SetCallback(IStateMachine::kChangeCallback, [&](int32_t state) { called.push_back(state); });
+    machine.Update();
+    EXPECT_EQ(params.GetIntParam(sync, -1), 0);
+    EXPECT_TRUE(params.IsParamDirty(sync));
+    params.SendDirtyParams();
+    machine.Update();
+    EXPECT_FALSE(params.IsParamDirty(sync)) << "an unchanged value is not sent again";
+    machine.SetState(2);
+    machine.Update();
+    EXPECT_EQ(params.GetIntParam(sync, -1), 2);
+    EXPECT_TRUE(params.IsParamDirty(sync));
+
+    struct Case
+    {
+        const char* what;
+        uint32_t id;
+        int32_t value;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"another parameter", HashNoCaseSdbm("OTHER"), 1, 2},
+        {"the current state", sync, 2, 2},
+        {"a state", sync, 1, 1},
+        {"below the states", sync, -1, 1},
+        {"beyond the states", sync, 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(machine.OnNetworkParam(c.id, c.value), c.id) << c.what;
+        EXPECT_EQ(machine.GetState(), c.state) << c.what;
+    }
+    EXPECT_EQ(called, (std::vector<int32_t>{2, 1})) << "a peer's change runs the callback here too";
+
+    StateMachine<Door> local;
+    local.Reset(Door::Open, 3);
+    local.Update(); // no parameters: nothing to publish, nothing to crash
+    EXPECT_EQ(local.GetState(), 2);
 }
 
 class FakeAnimation : public IAnimation
@@ -331,7 +397,7 @@ TEST(StateEntityTest, ASaveBeforeTheFirstUpdateWritesBackTheLoadedState)
 TEST(StateEntityTest, TheBindingCopiesAChangeOnEitherSideToTheOther)
 {
     StateMachine<Door> machine;
-    machine.Init(Door::Closed, 3);
+    machine.Reset(Door::Closed, 3);
     Chest chest;
     chest.SetState(HashString("closed"));
     StateMachineBindAnimationState bind(

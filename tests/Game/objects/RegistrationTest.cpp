@@ -154,11 +154,14 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/BattleToad.h"
+#include "Source/Game/races/BattleToadEnemyBehaviour.h"
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CaveGoblinsHatchEntity.h"
 #include "Source/Game/races/CaveGoblinsMainBuildingEntity.h"
 #include "Source/Game/races/CaveGodEntity.h"
+#include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
@@ -227,9 +230,11 @@ const Registration kBehaviours[] = {
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
     {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
+    {"BattleToadEnemyBehaviour", typeid(BattleToadEnemyBehaviour)},
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"CannonBall", typeid(CannonBall)},
     {"CannonBehaviour", typeid(CannonBehaviour)},
+    {"CaveOrcLogic", typeid(CaveOrcLogic)},
     {"ChainProjectileBehaviour", typeid(ChainProjectileBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
@@ -373,6 +378,7 @@ const Registration kWorldEntities[] = {
     {"ChestEntity", typeid(ChestEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    {"BattleToad", typeid(BattleToad)},
     {"PirateBoss", typeid(PirateBoss)},
     {"DeviceEntity", typeid(DeviceEntity)},
     {"DigMachineEntity", typeid(DigMachineEntity)},

@@ -140,15 +140,15 @@ TEST_F(TotemColonyTest, ARevealedCellWithinReachWakesTheColonyWithItsFirstPopula
     EXPECT_EQ(totem->GetAreaCells(), cells);
     EXPECT_EQ(totem->GetColonyLevel(), 1);
     EXPECT_EQ(totem->GetMaxPopulation(), expected);
-    EXPECT_EQ(totem->GetColony()->GetCount(), static_cast<int32_t>(static_cast<float>(expected) * 0.5f));
-    EXPECT_EQ(totem->GetFreePlaces(), expected - totem->GetColony()->GetCount());
+    EXPECT_EQ(totem->GetColony()->GetPopulationCount(), static_cast<int32_t>(static_cast<float>(expected) * 0.5f));
+    EXPECT_EQ(totem->GetFreePlaces(), expected - totem->GetColony()->GetPopulationCount());
     EXPECT_TRUE(portal->discovered);
     EXPECT_EQ(Blackboard::GetValue(kLevel).AsInt(0), 2);
 
     // Once only.
-    const int32_t count = totem->GetColony()->GetCount();
+    const int32_t count = totem->GetColony()->GetPopulationCount();
     totem->Activate(true);
-    EXPECT_EQ(totem->GetColony()->GetCount(), count);
+    EXPECT_EQ(totem->GetColony()->GetPopulationCount(), count);
     EXPECT_EQ(Blackboard::GetValue(kLevel).AsInt(0), 2);
 
     MemoryByteStream saved;
@@ -172,7 +172,7 @@ TEST_F(TotemColonyTest, TheActivatorWakesWithoutPopulationPortalsOrCount)
     EXPECT_TRUE(totem->IsColonyActive());
     EXPECT_EQ(totem->GetMaxPopulation(),
               TotemColonyBehaviour::ComputeMaxPopulation(totem->GetAreaCells(), 0.5f, 0, 0.5f, 100));
-    EXPECT_EQ(totem->GetColony()->GetCount(), 0);
+    EXPECT_EQ(totem->GetColony()->GetPopulationCount(), 0);
     EXPECT_EQ(Blackboard::GetValue(kLevel).AsInt(-1), -1);
     // The activator has marked itself for removal.
     for (TotemColonyActivatorBehaviour* activator : totem->GetOwner()->GetComponents<TotemColonyActivatorBehaviour>())
@@ -180,7 +180,7 @@ TEST_F(TotemColonyTest, TheActivatorWakesWithoutPopulationPortalsOrCount)
     // Already awake: a revealed cell changes nothing more.
     Reveal(vec2i(2, 1));
     EXPECT_FALSE(portal->discovered);
-    EXPECT_EQ(totem->GetColony()->GetCount(), 0);
+    EXPECT_EQ(totem->GetColony()->GetPopulationCount(), 0);
 }
 
 TEST_F(TotemColonyTest, WithoutAPopulationTableItWakesButSpawnsNothing)
@@ -189,6 +189,6 @@ TEST_F(TotemColonyTest, WithoutAPopulationTableItWakesButSpawnsNothing)
     Reveal(vec2i(2, 1));
     EXPECT_TRUE(totem->IsColonyActive());
     EXPECT_EQ(totem->GetMaxPopulation(), 0);
-    EXPECT_EQ(totem->GetColony()->GetCount(), 0);
+    EXPECT_EQ(totem->GetColony()->GetPopulationCount(), 0);
     EXPECT_EQ(Blackboard::GetValue(kLevel).AsInt(-1), -1);
 }

@@ -1,0 +1,318 @@
+// The monster colony and its cave orcs: the colony's population reused, its portals adopted from
+// its scanned area and its repeating totem order; the orc's parameters, commands, talks in turns,
+// waking, dances, its enemy's reach, the empty weights and a save that keeps no state.
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/IMonsterPortal.h"
+#include "Source/Game/races/CaveOrcLogic.h"
+#include "Source/Game/races/ColonyBehaviour.h"
+#include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/render/AnimationBehaviour.h"
+#include "Source/Game/world/AreaScanAsyncBehaviour.h"
+#include "core/Random.h"
+#include "tests/Game/creatures/MobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mobtest;
+
+namespace
+{
+class StandingPortal : public GameBehaviour, public IMonsterPortal
+{
+public:
+    float GetAge() const override { return 0.0f; }
+    bool IsActive() const override { return true; }
+    void MarkDiscovered() override {}
+    int32_t GetFreePlaces() const override { return 0; }
+    void Request(int32_t, float, float) override {}
+    void Close() override {}
+    int32_t GetNeighbourDistance() const override { return 0; }
+};
+
+class Ordered : public GameBehaviour, public IOrcCommands
+{
+public:
+    void Command(int32_t command) override { commands.push_back(command); }
+    std::vector<int32_t> commands;
+};
+
+class CaveOrcColonyTest : public MobWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        MobWorldTest::SetUp();
+        Creatures(
+            R"(<creature name="orc"><params><ai value="BaseMob"/><healt value="40"/><radius value="4"/><width value="30"/><height value="40"/>
+            <targets value="worker"/></params></creature>
+            <creature name="dwarf"><params><ai value="BaseMob"/><healt value="40"/></params></creature>)");
+        EnemyManager::Instance();
+        Random::Seed(9);
+        // Monsters leave a world without dwarves.
+        Monster::SetLivingDwarvesSource([] { return int32_t{1}; });
+    }
+    void TearDown() override
+    {
+        // The orcs' walks counted search steps; the next test starts with a fresh frame's budget.
+        PathSearchBudget::Reset();
+        PathSearchBudget::Reset();
+        Monster::SetLivingDwarvesSource(nullptr);
+        EnemyManager::ReleaseInstance();
+        MobWorldTest::TearDown();
+    }
+    GameObject* Colony(const vec2i& cell, bool scanner)
+    {
+        auto* colony = new GameObject(String("colony"), true, false);
+        colony->GetTransform()->SetPosition(vec2f(cell.x * 60.0f + 30.0f, cell.y * 60.0f + 30.0f));
+        if (scanner)
+        {
+            auto* scan = new AreaScanAsyncBehaviour();
+            scan->SetConfigText(String(R"(<c><radius value="3"/></c>)"));
+            colony->AddComponent(scan);
+        }
+        colony->AddComponent(new ColonyBehaviour());
+        return colony;
+    }
+    CaveOrcLogic* Orc(const vec2i& cell, const std::string& params, GameObject* parent = nullptr)
+    {
+        auto* mob = new BaseMob(String("orc"), &world);
+        mob->LoadParams();
+        mob->SetCell(cell.x, cell.y);
+        mob->SetLayerMask(32);
+        mob->AddComponent(new AnimationBehaviour());
+        auto* logic = static_cast<CaveOrcLogic*>(GameBehaviourFactory::Instance()->Create("CaveOrcLogic"));
+        logic->SetConfigText(String(("<c>" + params + "</c>").c_str()));
+        mob->AddComponent(logic);
+        if (parent)
+            mob->GetTransform()->SetParent(parent->GetTransform());
+        Step(0.0f);
+        return logic;
+    }
+    // Frames of the object manager until seconds have passed.
+    void Run(float seconds, float dt = 0.1f)
+    {
+        for (float t = 0.0f; t < seconds; t += dt)
+        {
+            // As the game does at the start of each update.
+            PathSearchBudget::Reset();
+            Step(dt);
+        }
+    }
+};
+} // namespace
+
+TEST_F(CaveOrcColonyTest, TheColonyReusesItsPopulationAndCountsItsCreatures)
+{
+    GameObject* colony = Colony(vec2i(2, 2), false);
+    auto* population = new GameObject(String("population"), true, true);
+    population->AddTag(HashString("population"));
+    population->GetTransform()->SetParent(colony->GetTransform());
+    auto* creature = new GameObject(String("creature"), true, false);
+    creature->GetTransform()->SetParent(population->GetTransform());
+    Step(0.0f);
+    auto* behaviour = colony->GetComponent<ColonyBehaviour>();
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetPopulation(), population);
+    EXPECT_EQ(behaviour->GetPopulationCount(), 1);
+    EXPECT_EQ(colony->GetTransform()->GetChildren().size(), 1u) << "no second population";
+    EXPECT_GE(behaviour->GetPeriod(), 30);
+    EXPECT_LE(behaviour->GetPeriod(), 50);
+}
+
+TEST_F(CaveOrcColonyTest, TheColonyAdoptsThePortalsOfItsScannedCellsAtStart)
+{
+    auto portalAt = [this](const vec2i& cell) {
+        auto* object = new GameObject(String("portal"), true, false);
+        object->GetTransform()->SetPosition(vec2f(cell.x * 60.0f + 30.0f, cell.y * 60.0f + 30.0f));
+        object->AddComponent(new StandingPortal());
+        return object;
+    };
+    GameObject* inside = portalAt(vec2i(3, 2));
+    GameObject* outside = portalAt(vec2i(9, 0));
+    GameObject* unscanned = Colony(vec2i(6, 2), false);
+    GameObject* colony = Colony(vec2i(2, 2), true);
+    Step(0.0f);
+    EXPECT_EQ(inside->GetParentObject(), colony);
+    EXPECT_EQ(outside->GetParentObject(), nullptr);
+    EXPECT_EQ(unscanned->GetTransform()->GetChildren().size(), 1u) << "only its population";
+}
+
+TEST_F(CaveOrcColonyTest, TheColonyOrdersOneOrcAtEachPeriodUnlessItHasATotem)
+{
+    GameObject* colony = Colony(vec2i(2, 2), false);
+    auto* orcObject = new GameObject(String("orc"), true, false);
+    auto* orc = new Ordered();
+    orcObject->AddComponent(orc);
+    orcObject->GetTransform()->SetParent(colony->GetTransform());
+    Step(0.0f);
+    auto* behaviour = colony->GetComponent<ColonyBehaviour>();
+    const float period = static_cast<float>(behaviour->GetPeriod());
+    Run(period - 0.5f, 0.5f);
+    EXPECT_TRUE(orc->commands.empty());
+    Run(1.0f, 0.5f);
+    EXPECT_EQ(orc->commands, std::vector<int32_t>{1});
+    Run(period, 0.5f);
+    EXPECT_EQ(orc->commands.size(), 2u) << "the same period again";
+
+    auto* totemObject = new GameObject(String("totem"), true, false);
+    totemObject->AddComponent(new TotemColonyBehaviour());
+    totemObject->GetTransform()->SetParent(colony->GetTransform());
+    Run(2.0f * period, 0.5f);
+    EXPECT_EQ(orc->commands.size(), 2u) << "a colony with a totem gives no orders";
+
+    std::vector<IOrcCommands*> found;
+    IOrcCommands::Collect(colony, found);
+    EXPECT_EQ(found, std::vector<IOrcCommands*>{orc});
+}
+
+TEST_F(CaveOrcColonyTest, TheOrcReadsItsWeightsAndOneOfItsRadii)
+{
+    struct Row
+    {
+        std::string params;
+        std::vector<int32_t> radii;
+    };
+    const Row rows[] = {
+        {R"(<activity_radius value="4,8"/>)", {4, 8}},
+        {"", {15}},
+        {R"(<activity_radius value="7"/>)", {7}},
+    };
+    for (const Row& row : rows)
+        for (int i = 0; i < 6; ++i)
+        {
+            CaveOrcLogic* orc = Orc(vec2i(2, 2), row.params);
+            EXPECT_NE(std::find(row.radii.begin(), row.radii.end(), orc->GetActivityRadius()), row.radii.end())
+                << row.params;
+        }
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), R"(<weight_patrol value="1.5"/><weight_dig value="2"/>
+        <totem_item value="orc_totem"/>)");
+    EXPECT_FLOAT_EQ(orc->GetWeight(0), 1.5f);
+    EXPECT_FLOAT_EQ(orc->GetWeight(2), 0.0f);
+    EXPECT_FLOAT_EQ(orc->GetWeight(4), 2.0f);
+    EXPECT_EQ(orc->GetTotemItem(), "orc_totem");
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StatePatrol);
+    EXPECT_EQ(orc->GetStateObject()->GetStateName(CaveOrcLogic::StateDig), "StateDig");
+}
+
+TEST_F(CaveOrcColonyTest, CommandsSendTheOrcBackOrToTheTotemAndOthersAreIgnored)
+{
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), "");
+    struct Row
+    {
+        int32_t command;
+        int32_t state;
+    };
+    const Row rows[] = {{1, CaveOrcLogic::StateBuildTotem},
+                        {7, CaveOrcLogic::StateBuildTotem},
+                        {-1, CaveOrcLogic::StateBuildTotem},
+                        {0, CaveOrcLogic::StateReturnToPortal}};
+    for (const Row& row : rows)
+    {
+        orc->Command(row.command);
+        EXPECT_EQ(orc->GetState(), row.state) << row.command;
+    }
+}
+
+TEST_F(CaveOrcColonyTest, TwoIdleOrcsTalkInTurnsAndAnOrcNeverTalksToItself)
+{
+    CaveOrcLogic* lone = Orc(vec2i(1, 2), "");
+    lone->SetState(CaveOrcLogic::StateTalk);
+    lone->SearchTalkPartners();
+    EXPECT_EQ(lone->GetTalkPartner(), nullptr) << "never itself";
+    Step(0.1f);
+    EXPECT_EQ(lone->GetState(), CaveOrcLogic::StateIdle) << "nobody to talk with";
+
+    CaveOrcLogic* other = Orc(vec2i(3, 2), "");
+    CaveOrcLogic* far = Orc(vec2i(9, 2), "");
+    other->SetState(CaveOrcLogic::StateIdle);
+    far->SetState(CaveOrcLogic::StateIdle);
+    lone->SetState(CaveOrcLogic::StateTalk);
+    lone->SearchTalkPartners();
+    EXPECT_EQ(lone->GetTalkPartner(), other) << "the nearest within 5 cells";
+    Step(0.1f);
+    EXPECT_EQ(other->GetState(), CaveOrcLogic::StateTalkListen);
+    EXPECT_EQ(lone->GetState(), CaveOrcLogic::StateTalk);
+    std::vector<int32_t> entered;
+    other->GetStateObject()->SetCallback(IStateMachine::kChangeCallback,
+                                         [&entered](int32_t state) { entered.push_back(state); });
+    Run(3.6f);
+    ASSERT_FALSE(entered.empty());
+    EXPECT_EQ(entered.front(), CaveOrcLogic::StateTalk) << "the listener takes its turn after 2.55 to 3.45 s";
+    EXPECT_EQ(lone->GetState(), CaveOrcLogic::StateIdle);
+}
+
+TEST_F(CaveOrcColonyTest, SleepersAndDancersWakeAndAHitOrcWakesItsCompanionsOncePerCell)
+{
+    auto* camp = new GameObject(String("camp"), true, false);
+    CaveOrcLogic* hit = Orc(vec2i(2, 2), "", camp);
+    CaveOrcLogic* sleeper = Orc(vec2i(3, 2), "", camp);
+    CaveOrcLogic* dancer = Orc(vec2i(4, 2), "", camp);
+    CaveOrcLogic* patrol = Orc(vec2i(5, 2), "", camp);
+    sleeper->SetState(CaveOrcLogic::StateSleep);
+    dancer->SetState(CaveOrcLogic::StateDance);
+    hit->GetMob()->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_EQ(sleeper->GetState(), CaveOrcLogic::StateIdle);
+    EXPECT_EQ(dancer->GetState(), CaveOrcLogic::StateIdle);
+    EXPECT_EQ(patrol->GetState(), CaveOrcLogic::StatePatrol) << "only sleepers and dancers wake";
+    EXPECT_TRUE(hit->HasWoken());
+
+    sleeper->SetState(CaveOrcLogic::StateSleep);
+    hit->GetMob()->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_EQ(sleeper->GetState(), CaveOrcLogic::StateSleep) << "woken once in this cell";
+    hit->HoldDoorsOpen(); // the orc entered another cell
+    hit->GetMob()->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_EQ(sleeper->GetState(), CaveOrcLogic::StateIdle);
+}
+
+TEST_F(CaveOrcColonyTest, AWaveMakesTheOrcDanceOnlyAfterItsCooldownAndMotionStopsTheDance)
+{
+    const HashString wave("monsters_wave_sound_play");
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), "");
+    orc->SetState(CaveOrcLogic::StateIdle);
+    Blackboard::SetValue(wave, SimpleVariant(int32_t{1}));
+    Step(0.1f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateIdle) << "not within its first 30 s";
+    Blackboard::SetValue(wave, SimpleVariant(int32_t{0}));
+    Run(30.0f, 0.5f);
+    orc->SetState(CaveOrcLogic::StateIdle);
+    Blackboard::SetValue(wave, SimpleVariant(int32_t{1}));
+    Step(0.1f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateDance);
+    EXPECT_FLOAT_EQ(orc->GetDanceCooldown(), 300.0f);
+    orc->GetMob()->SetVelocity(vec2f(0.5f, 0.0f));
+    Step(0.0f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateIdle) << "pushed into motion";
+    Blackboard::SetValue(wave, SimpleVariant(int32_t{0}));
+}
+
+TEST_F(CaveOrcColonyTest, AnEnemyBeyondTheActivityRadiusIsDropped)
+{
+    CaveOrcLogic* orc = Orc(vec2i(1, 2), R"(<activity_radius value="4"/>)");
+    auto* near = new BaseMob(String("dwarf"), &world);
+    near->LoadParams();
+    near->SetCell(4, 2);
+    orc->GetMob()->SetAttackTarget(near);
+    Step(0.0f);
+    EXPECT_EQ(orc->GetMob()->GetAttackTarget(), near);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateIdle) << "a fighting orc is idle";
+    near->SetCell(8, 2);
+    orc->GetMob()->SetAttackTarget(near);
+    Step(0.0f);
+    EXPECT_EQ(orc->GetMob()->GetAttackTarget(), nullptr);
+}
+
+TEST_F(CaveOrcColonyTest, WithoutWeightsTheOrcStaysInItsDecision)
+{
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), "");
+    orc->SetState(CaveOrcLogic::StateDecision);
+    Run(20.0f, 0.5f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateDecision);
+
+    CaveOrcLogic* idler = Orc(vec2i(3, 2), R"(<weight_idle value="1"/>)");
+    idler->SetState(CaveOrcLogic::StateDecision);
+    Run(7.0f, 0.5f);
+    EXPECT_NE(idler->GetState(), CaveOrcLogic::StateDecision);
+}
