@@ -1,18 +1,20 @@
 // The pass-rule lists of creatures.
 #include "Source/Game/ai/PassRights.h"
 
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/PropertyEnum.h"
 
-bool PassRightsBlockDoor::Check(const World& world, const BlockType* block, const vec2i& cell, const vec2i& from) const
+bool PassRightsBlockDoor::Check(const IGameWorld& world, const BlockType* block, const vec2i& cell,
+                                const vec2i& from) const
 {
     if (block && block->HasProperty(Prop_door))
         return true;
     return !world.CanMoveBetween(CellPos{cell.x, cell.y}, CellPos{from.x, from.y}, false, true);
 }
 
-bool PassRights::CanPass(const World& world, const BlockType* block, const vec2i& cell, const vec2i& from) const
+bool PassRights::CanPass(const IGameWorld& world, const BlockType* block, const vec2i& cell, const vec2i& from) const
 {
     if (m_rules.empty())
         return false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 class BlockType;
-class World;
+class IGameWorld;
 
 // One rule: asked about the front block of a cell (null when the cell has none) entered from a
 // neighbouring cell.
@@ -16,14 +16,14 @@ class PassRightsItem : public ReferenceCount
 {
 public:
     ~PassRightsItem() override = default;
-    virtual bool Check(const World& world, const BlockType* block, const vec2i& cell, const vec2i& from) const = 0;
+    virtual bool Check(const IGameWorld& world, const BlockType* block, const vec2i& cell, const vec2i& from) const = 0;
 };
 
 // Says yes for a door, and for a step that crosses a closed side of either cell's block.
 class PassRightsBlockDoor : public PassRightsItem
 {
 public:
-    bool Check(const World& world, const BlockType* block, const vec2i& cell, const vec2i& from) const override;
+    bool Check(const IGameWorld& world, const BlockType* block, const vec2i& cell, const vec2i& from) const override;
 };
 
 class PassRights : public ReferenceCount
@@ -31,7 +31,7 @@ class PassRights : public ReferenceCount
 public:
     // The rules in order; the first yes answers. A null block becomes the cell's front block.
     // False for an empty list.
-    bool CanPass(const World& world, const BlockType* block, const vec2i& cell, const vec2i& from) const;
+    bool CanPass(const IGameWorld& world, const BlockType* block, const vec2i& cell, const vec2i& from) const;
     void Add(PassRightsItem* rule) { m_rules.emplace_back(rule); }
     // Releases every rule.
     void Clear() { m_rules.clear(); }

@@ -2,8 +2,8 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -36,7 +36,7 @@ float Worker::GetSpeedFactor() const
         if (ItemHas(m_record.slotItems[slot], Prop_speed))
             factor += ItemValue(m_record.slotItems[slot], Prop_speed);
 
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     const vec2i& cell = GetOccupiedCell();
     if (GetState() == kStateClimbing && world)
         if (const BlockType* block = world->GetFrontBlock(cell.x, cell.y);

@@ -6,7 +6,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/net/GameSession.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@
 // network game. The given cell when there is none.
 CellPos Worker::FindFreeCellNear(const CellPos& cell) const
 {
-    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!world || !world->IsInside(cell))
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
+    if (!world || !world->IsInside(cell.x, cell.y))
         return cell;
     // The cells where something attackable sleeps: dwarves and creatures in the sleeping state.
     std::vector<vec2i> sleepers;

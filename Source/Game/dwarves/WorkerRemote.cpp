@@ -12,7 +12,7 @@
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/FileUtils.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -208,7 +208,7 @@ void Worker::RefreshRemoteSleepPose()
     if (!IsRemoteReplica() || GetState() != kStateSleeping)
         return;
     RefreshEquipmentSlots(false);
-    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     const vec2i cell = GetOccupiedCell();
     if (world && world->FrontBlockHasProperty(cell.x, cell.y, Prop_bed))
         m_frame.sleepHeight = kBedSleepHeight;

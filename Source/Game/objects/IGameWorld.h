@@ -54,6 +54,11 @@ public:
     virtual bool FrontBlockHasProperty(int32_t x, int32_t y, int32_t property) const = 0;
     virtual bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const = 0;
     virtual bool IsCellBlockedAt(int32_t x, int32_t y) const = 0;
+    // Whether a body may step between the two neighbouring cells (doors and half blocks between).
+    virtual bool CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses,
+                                bool closedDoors) const = 0;
+    // The player whose colony the cell belongs to in a shared world.
+    virtual int32_t GetCellPlayer(int32_t x, int32_t y) const = 0;
 
     // ---- World values ----
     virtual int32_t GetHorizonRow() const = 0;

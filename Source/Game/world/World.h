@@ -577,7 +577,7 @@ public:
     int32_t GetCellVariant(int32_t x, int32_t y) const { return GetCellVariantByte(x, y); }
     uint8_t GetCellVariantByte(int32_t x, int32_t y) const;
     // The low 4 bits of the player byte.
-    int32_t GetCellPlayer(int32_t x, int32_t y) const;
+    int32_t GetCellPlayer(int32_t x, int32_t y) const override;
     // The front type's value record of the key; a shared empty record without one.
     const PropertyValue& GetFrontBlockValue(const CellPos& c, int32_t key) const;
     // One picture of the type's list: by the back variant, the front variant or the whole byte,
@@ -790,7 +790,7 @@ public:
         return IsCellBlocked(x, y, false, false, InvalidCellPosition);
     }
     // Whether a step between two neighbouring cells crosses a closed side of either block.
-    bool CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const;
+    bool CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const override;
     bool HasFrontBlock(int32_t x, int32_t y) const;
     bool IsCellHidden(int32_t x, int32_t y) const override { return TestCellFlags(x, y, CellFlags::kHidden); }
     bool HasOpenWall(int32_t x, int32_t y, bool doorsCountClosed) const;
