@@ -256,7 +256,7 @@ private:
             }
     }
 
-    // The first row of the column that holds a front block, as the world was when first asked.
+    // The first row of the column that holds ground, as the world was when first asked.
     int32_t SurfaceRow(int32_t x)
     {
         auto it = m_surface.find(x);
@@ -264,8 +264,9 @@ private:
             return it->second;
         const World& world = *CurrentWorld;
         int32_t row = world.GetHeight();
+        // The ground: crops and other plants a body walks through stand on it and are not dug.
         for (int32_t y = 0; y < world.GetHeight(); ++y)
-            if (world.GetFrontBlockIndex(x, y) >= 0)
+            if (const BlockType* block = world.GetFrontBlock(x, y); block && !block->through)
             {
                 row = y;
                 break;
@@ -404,6 +405,11 @@ private:
                 report[p + "_dwarf_activity"] = dwarf->GetActivity();
                 report[p + "_dwarf_cell"] =
                     static_cast<long long>(dwarf->GetOccupiedCell().x) * 100000 + dwarf->GetOccupiedCell().y;
+                // What it still carries: the first unit's resource and the count.
+                Worker* carrier = const_cast<Worker*>(dwarf);
+                report[p + "_dwarf_carried"] = static_cast<long long>(carrier->GetCarried().size());
+                if (!carrier->GetCarried().empty())
+                    report[p + "_dwarf_carried0"] = carrier->GetCarried().front();
             }
         std::map<int32_t, long long> dropped;
         for (const SeenDrop& drop : m_drops)
