@@ -9,6 +9,7 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/hud/LayoutHintInGameObj.h"
+#include "Source/Game/hud/LayoutTracks.h"
 #include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -58,17 +59,6 @@ constexpr int32_t kKindEquipment = 4;
 constexpr int32_t kFrameNoClass = 8;
 // The entity kind of a sign.
 constexpr int32_t kSignKind = Prop_sign;
-
-engLayoutAnimation::Value* FrameTrack(engLayoutAnimation& animation, int32_t kind, const char* easing, float from,
-                                      float to, float delay, float time)
-{
-    engLayoutAnimation::Value* track = animation.AddTrack(kind, easing);
-    track->SetBegin(from);
-    track->SetEnd(to);
-    track->SetDelay(delay);
-    track->SetTime(time);
-    return track;
-}
 
 int32_t FrameBuildOrders(int32_t resource)
 {
@@ -244,8 +234,8 @@ void FastPanelDialog::ShowSlowWarning()
     m_slowWarning->SetVisible(true);
     m_slowWarning->SetAlpha(0.0f);
     engLayoutAnimation animation;
-    FrameTrack(animation, engLayoutAnimation::kFade, "SineIn", 0.0f, 1.0f, 0.0f, 1.0f);
-    FrameTrack(animation, engLayoutAnimation::kFade, "SineOut", 1.0f, 0.0f, 2.5f, 1.0f);
+    AddLayoutTrack(animation, engLayoutAnimation::kFade, "SineIn", 0.0f, 1.0f, 0.0f, 1.0f);
+    AddLayoutTrack(animation, engLayoutAnimation::kFade, "SineOut", 1.0f, 0.0f, 2.5f, 1.0f);
     layout->AddAnimation(animation, false, m_slowWarning);
     layout->Update(0.0f);
 }
@@ -310,8 +300,8 @@ void FastPanelDialog::PulseButton(std::string_view name)
     if (!button)
         return;
     engLayoutAnimation animation;
-    FrameTrack(animation, engLayoutAnimation::kScale, "SineOut", 1.0f, 1.1f, 0.0f, 0.2f);
-    FrameTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.1f, 1.0f, 0.2f, 0.15f);
+    AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineOut", 1.0f, 1.1f, 0.0f, 0.2f);
+    AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.1f, 1.0f, 0.2f, 0.15f);
     GetLayout()->AddAnimation(animation, false, button);
 }
 

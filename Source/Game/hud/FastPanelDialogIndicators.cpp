@@ -8,6 +8,7 @@
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/hud/LayoutTracks.h"
 #include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/hud/TaskPriorityPanel.h"
@@ -42,22 +43,12 @@ constexpr float kHearthlinkPanelShift = 110.0f;
 // A biome match has room for this many dwarves.
 constexpr int32_t kBiomeDwarfRoom = 5;
 
-void IndicatorTrack(engLayoutAnimation& animation, int32_t kind, const char* easing, float from, float to, float delay,
-                    float time)
-{
-    engLayoutAnimation::Value* track = animation.AddTrack(kind, easing);
-    track->SetBegin(from);
-    track->SetEnd(to);
-    track->SetDelay(delay);
-    track->SetTime(time);
-}
-
 // The opacity blink of the wave bar and the biome timer: down to 0.4 and back within a second.
 void IndicatorBlink(engLayout* layout, engLayoutObject* bar)
 {
     engLayoutAnimation blink;
-    IndicatorTrack(blink, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.4f, 0.0f, 0.5f);
-    IndicatorTrack(blink, engLayoutAnimation::kFade, "SineOut", 0.4f, 1.0f, 0.5f, 0.5f);
+    AddLayoutTrack(blink, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.4f, 0.0f, 0.5f);
+    AddLayoutTrack(blink, engLayoutAnimation::kFade, "SineOut", 0.4f, 1.0f, 0.5f, 0.5f);
     layout->AddAnimation(blink, false, bar);
 }
 
@@ -148,7 +139,7 @@ void FastPanelDialog::ShowExperienceGain(int32_t amount, int32_t size)
     layout->StopAnimations(text);
     const float x = text->GetPosition().x;
     engLayoutAnimation rise;
-    IndicatorTrack(rise, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.0f, 0.0f, 1.0f);
+    AddLayoutTrack(rise, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.0f, 0.0f, 1.0f);
     engLayoutAnimation::Value* position = rise.AddTrack(engLayoutAnimation::kPos, "SineOut");
     position->SetBegin(x, 100.0f);
     position->SetEnd(x, 50.0f);
@@ -190,8 +181,8 @@ void FastPanelDialog::SetLevel(int32_t level, bool silent)
     if (engLayoutObject* number = FindElement("level"))
     {
         engLayoutAnimation pop;
-        IndicatorTrack(pop, engLayoutAnimation::kScale, "linear", 1.0f, 3.0f, 0.0f, 0.2f);
-        IndicatorTrack(pop, engLayoutAnimation::kScale, "linear", 3.0f, 1.0f, 0.2f, 0.2f);
+        AddLayoutTrack(pop, engLayoutAnimation::kScale, "linear", 1.0f, 3.0f, 0.0f, 0.2f);
+        AddLayoutTrack(pop, engLayoutAnimation::kScale, "linear", 3.0f, 1.0f, 0.2f, 0.2f);
         GetLayout()->AddAnimation(pop, false, number);
     }
 }
@@ -364,8 +355,8 @@ void FastPanelDialog::BlinkSpeedIndicator()
     if (!target)
         return;
     engLayoutAnimation blink;
-    IndicatorTrack(blink, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.1f, 0.0f, 1.0f);
-    IndicatorTrack(blink, engLayoutAnimation::kFade, "SineOut", 0.1f, 1.0f, 1.0f, 1.0f);
+    AddLayoutTrack(blink, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.1f, 0.0f, 1.0f);
+    AddLayoutTrack(blink, engLayoutAnimation::kFade, "SineOut", 0.1f, 1.0f, 1.0f, 1.0f);
     layout->AddAnimation(blink, false, target);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/LayoutTracks.h"
 #include "Source/Game/render/DebugDraw.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/UpdateTrace.h"
@@ -22,15 +23,6 @@ engLayoutObject* FindIn(engLayout* layout, const String& prefix, const char* suf
     return layout ? layout->FindObject(std::string(prefix.c_str()) + suffix) : nullptr;
 }
 
-void AddTrack(engLayoutAnimation& animation, int32_t kind, const char* easing, float from, float to, float delay,
-              float time)
-{
-    engLayoutAnimation::Value* track = animation.AddTrack(kind, easing);
-    track->SetBegin(from);
-    track->SetEnd(to);
-    track->SetDelay(delay);
-    track->SetTime(time);
-}
 } // namespace
 
 int32_t Helper::AddHint(const String& prefix, engLayout* layout, const vec2f& target, const String& text,
@@ -153,8 +145,8 @@ void Helper::StartShowAnimation(HelpItem& item)
     engLayoutAnimation animation;
     if (item.style == kStylePop)
     {
-        AddTrack(animation, engLayoutAnimation::kScale, "SineOut", 0.0f, 1.05f, 0.0f, kAnimationTime);
-        AddTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.05f, 1.0f, kAnimationTime, 0.2f);
+        AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineOut", 0.0f, 1.05f, 0.0f, kAnimationTime);
+        AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.05f, 1.0f, kAnimationTime, 0.2f);
         item.hintObject->SetScale(0.0f);
         item.hintObject->Update(0.0f);
     }
@@ -167,9 +159,9 @@ void Helper::StartShowAnimation(HelpItem& item)
         for (int32_t i = 0; i < pulses; ++i)
         {
             const float at = static_cast<float>(i) * step;
-            AddTrack(animation, engLayoutAnimation::kFade, "SineIn", i == 0 ? 0.0f : 0.3f, 1.0f, at, step * 0.4f);
-            AddTrack(animation, engLayoutAnimation::kFade, "SineOut", 1.0f, i == pulses - 1 ? 0.0f : 0.3f,
-                     at + step * 0.6f, step * 0.4f);
+            AddLayoutTrack(animation, engLayoutAnimation::kFade, "SineIn", i == 0 ? 0.0f : 0.3f, 1.0f, at, step * 0.4f);
+            AddLayoutTrack(animation, engLayoutAnimation::kFade, "SineOut", 1.0f, i == pulses - 1 ? 0.0f : 0.3f,
+                           at + step * 0.6f, step * 0.4f);
         }
     }
     else
@@ -181,9 +173,9 @@ void Helper::StartHideAnimation(const HelpItem& item)
 {
     engLayoutAnimation animation;
     if (item.style == kStylePop)
-        AddTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.0f, 0.0f, 0.0f, kAnimationTime);
+        AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.0f, 0.0f, 0.0f, kAnimationTime);
     else if (item.style == kStyleFade)
-        AddTrack(animation, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.0f, 0.0f, kAnimationTime);
+        AddLayoutTrack(animation, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.0f, 0.0f, kAnimationTime);
     else
         return;
     item.layout->AddAnimation(animation, false, item.hintObject);
