@@ -467,10 +467,11 @@ void DigWorm::Update(float dt)
         {
             m_targetSpeed = m_digSpeed;
             const String& effect = GetParamValue(HashString("dig_effect"));
-            const vec2f centre((static_cast<float>(ahead.x) + 0.5f) * size, (static_cast<float>(ahead.y) + 0.5f) * size);
+            const vec2f centre((static_cast<float>(ahead.x) + 0.5f) * size,
+                               (static_cast<float>(ahead.y) + 0.5f) * size);
             if (Effecter* effects = Effecter::InstanceIfExists(); effects && !effect.empty())
-                m_digEffect =
-                    effects->Play(effect.c_str(), &centre, true, false, 0.0f, kDigEffectLayer, 0.0f, true, true, 0.0f, 0.0f);
+                m_digEffect = effects->Play(effect.c_str(), &centre, true, false, 0.0f, kDigEffectLayer, 0.0f, true,
+                                            true, 0.0f, 0.0f);
         }
         else
             m_targetSpeed = GetWalkSpeed();
@@ -496,7 +497,8 @@ void DigWorm::Update(float dt)
     {
         if (segment.skeleton)
         {
-            segment.skeleton->SetOffScreen(frustum && !frustum->IsPointInView(segment.position, static_cast<int32_t>(size)));
+            segment.skeleton->SetOffScreen(frustum &&
+                                           !frustum->IsPointInView(segment.position, static_cast<int32_t>(size)));
             segment.skeleton->Update(dt, false);
         }
         const vec2i at = CellOf(segment.position);
@@ -842,9 +844,9 @@ void DigWorm::DrawSegments()
         if (world && world->TestCellFlags(cell.x, cell.y, kWormHiddenFlag))
             continue;
         it->skeleton->SetScale(zoom);
-        it->skeleton->Draw(vec2f((it->position.x + current.cameraOffset.x) * zoom,
-                                 (it->position.y + current.cameraOffset.y) * zoom),
-                           false, -it->angle);
+        it->skeleton->Draw(
+            vec2f((it->position.x + current.cameraOffset.x) * zoom, (it->position.y + current.cameraOffset.y) * zoom),
+            false, -it->angle);
     }
 }
 
@@ -852,7 +854,8 @@ void DigWorm::DrawDebug()
 {
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
-    const vec2f home((static_cast<float>(m_homeCell.x) + 0.5f) * size, (static_cast<float>(m_homeCell.y) + 0.5f) * size);
+    const vec2f home((static_cast<float>(m_homeCell.x) + 0.5f) * size,
+                     (static_cast<float>(m_homeCell.y) + 0.5f) * size);
     DebugDrawCircle(home, static_cast<float>(m_habitatRadius) * 60.0f);
     DebugDrawCircle(home, static_cast<float>(m_range) * 60.0f);
     const vec2f at = GetTransform()->GetPosition();
@@ -860,7 +863,8 @@ void DigWorm::DrawDebug()
     DebugDrawLine(at, vec2f(at.x + m_preferredSigns.x * 150.0f, at.y + m_preferredSigns.y * 150.0f));
     for (size_t i = 0; i < m_visited.size(); ++i)
     {
-        const vec2f c((static_cast<float>(m_visited[i].x) + 0.5f) * size, (static_cast<float>(m_visited[i].y) + 0.5f) * size);
+        const vec2f c((static_cast<float>(m_visited[i].x) + 0.5f) * size,
+                      (static_cast<float>(m_visited[i].y) + 0.5f) * size);
         DebugDrawRect(c, vec2f(size, size), false);
         if (i > 0)
             DebugDrawLine(vec2f((static_cast<float>(m_visited[i - 1].x) + 0.5f) * size,

@@ -2,6 +2,7 @@
 // revisits, the tunnel refilled behind the tail, turning and the widening range, death, and its
 // record with older names and short streams.
 #include "Source/Game/races/DigWorm.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/world/BlockType.h"
@@ -56,8 +57,8 @@ protected:
     // Moves the worm's head to the cell's centre.
     static void MoveTo(DigWorm& worm, const vec2i& cell)
     {
-        worm.GetTransform()->SetPosition(vec2f((static_cast<float>(cell.x) + 0.5f) * 60.0f,
-                                               (static_cast<float>(cell.y) + 0.5f) * 60.0f));
+        worm.GetTransform()->SetPosition(
+            vec2f((static_cast<float>(cell.x) + 0.5f) * 60.0f, (static_cast<float>(cell.y) + 0.5f) * 60.0f));
     }
     static std::vector<uint8_t> Saved(DigWorm& worm)
     {
@@ -112,7 +113,8 @@ TEST_F(DigWormTest, SkinsGoByThirdsOfTheBody)
 
 TEST_F(DigWormTest, GrowthStepsFollowTheDugCount)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{1, 0}, {24, 0}, {25, 1}, {115, 1}, {116, 2}, {242, 2}, {243, 3}, {411, 3}, {412, 4}};
+    const std::pair<int32_t, int32_t> cases[] = {{1, 0},   {24, 0},  {25, 1},  {115, 1}, {116, 2},
+                                                 {242, 2}, {243, 3}, {411, 3}, {412, 4}};
     for (auto [dug, growth] : cases)
         EXPECT_EQ(DigWorm::GrowthOf(dug), growth) << dug;
 }
@@ -158,7 +160,8 @@ TEST_F(DigWormTest, PassThroughDirtIsNeitherDugNorCounted)
 
 TEST_F(DigWormTest, BitesWeakenWithDistance)
 {
-    const std::pair<float, float> cases[] = {{0.0f, 10.0f}, {60.0f, 7.5f}, {102.0f, 5.75f}, {120.0f, 5.0f}, {500.0f, 5.0f}};
+    const std::pair<float, float> cases[] = {
+        {0.0f, 10.0f}, {60.0f, 7.5f}, {102.0f, 5.75f}, {120.0f, 5.0f}, {500.0f, 5.0f}};
     for (auto [distance, damage] : cases)
         EXPECT_FLOAT_EQ(DigWorm::BiteDamage(distance, 10.0f), damage) << distance;
 }
@@ -195,7 +198,8 @@ TEST_F(DigWormTest, LeavesWhenItRevisitsTooMuch)
         int32_t share, revisits;
         bool leaves;
     };
-    const Case cases[] = {{11, 50, 5, false}, {11, 50, 6, true}, {10, 50, 10, false}, {40, 0, 1, true}, {40, 100, 40, false}};
+    const Case cases[] = {
+        {11, 50, 5, false}, {11, 50, 6, true}, {10, 50, 10, false}, {40, 0, 1, true}, {40, 100, 40, false}};
     for (const Case& c : cases)
         EXPECT_EQ(DigWorm::ShouldLeave(c.visited, c.share, c.revisits), c.leaves) << c.visited << " " << c.revisits;
 }
@@ -325,4 +329,55 @@ TEST_F(DigWormTest, TheRecordRoundTripsAndDropsUnknownResources)
         auto broken = std::make_unique<DigWorm>();
         EXPECT_FALSE(broken->LoadState(shortIn)) << cut;
     }
+}
+
+TEST_F(DigWormTest, TheWormFieldsFollowTheMobRecordFieldByField)
+{
+    DigWorm* worm = Worm();
+    ASSERT_NE(worm, nullptr);
+    MemoryByteStream mobPart;
+    worm->MobGameObject::SaveState(mobPart);
+    // The worm's fields as the record lays them out: a known and an unknown eaten resource, one
+    // dug cell and one segment with a trail of two points.
+    objtest::Bytes fields;
+    fields.I32(10).I32(24).F32(90.0f).F32(180.0f).I32(4).I32(2).I32(7).F32(-1.0f).F32(1.0f).I32(3).I32(30).U8(0);
+    fields.I32(2).I32(10).I32(24).I32(10).I32(25);
+    fields.I32(2).Str("meat").Str("stardust");
+    fields.I32(1).I32(10).I32(25).I32(Index("dirt"));
+    fields.I32(1).F32(630.0f).F32(1530.0f).F32(90.0f).I32(2).F32(630.0f).F32(1530.0f).F32(630.0f).F32(1512.0f);
+    std::vector<uint8_t> bytes = mobPart.Bytes();
+    bytes.insert(bytes.end(), fields.Get().begin(), fields.Get().end());
+
+    auto loaded = std::make_unique<DigWorm>();
+    MemoryByteStream in(bytes);
+    ASSERT_TRUE(loaded->LoadState(in));
+    EXPECT_EQ(loaded->GetHomeCell(), vec2i(10, 24));
+    EXPECT_FLOAT_EQ(loaded->GetHeading(), 90.0f);
+    EXPECT_EQ(loaded->GetRange(), 4);
+    EXPECT_EQ(loaded->GetLongestRun(), 7);
+    EXPECT_EQ(loaded->GetPreferredSigns(), vec2f(-1.0f, 1.0f));
+    EXPECT_EQ(loaded->GetRevisits(), 3);
+    EXPECT_EQ(loaded->GetDugCount(), 30);
+    EXPECT_EQ(loaded->GetVisitedCells(), (std::vector<vec2i>{vec2i(10, 24), vec2i(10, 25)}));
+    // "stardust" names no resource any more and is dropped.
+    ASSERT_EQ(loaded->GetEatenResources().size(), 1u);
+    EXPECT_EQ(VoduvResource::GetNameTextAt(loaded->GetEatenResources()[0]), "meat");
+    ASSERT_EQ(loaded->GetDugDirt().size(), 1u);
+    EXPECT_EQ(loaded->GetDugDirt()[0].cell, vec2i(10, 25));
+    // The body is rebuilt from the saved segments when the worm starts: the saved one first, the
+    // rest up to the base length new.
+    loaded->Instantiate();
+    loaded->Start();
+    ASSERT_EQ(loaded->GetSegments().size(), 5u);
+    EXPECT_EQ(loaded->GetSegments()[0].position, vec2f(630.0f, 1530.0f));
+    EXPECT_EQ(loaded->GetSegments()[0].trail.size(), 2u);
+
+    // A count that cannot fit into what is left fails the load.
+    std::vector<uint8_t> huge = mobPart.Bytes();
+    objtest::Bytes bad;
+    bad.I32(10).I32(24).F32(0.0f).F32(0.0f).I32(2).I32(0).I32(0).F32(1.0f).F32(0.0f).I32(0).I32(0).U8(0).I32(
+        0x10000000);
+    huge.insert(huge.end(), bad.Get().begin(), bad.Get().end());
+    MemoryByteStream hugeIn(huge);
+    EXPECT_FALSE(std::make_unique<DigWorm>()->LoadState(hugeIn));
 }
