@@ -98,8 +98,9 @@ std::vector<Behaviour::NodePtr> EntNodes(Nodes&&... nodes)
 Ent::Ent()
 {
     LiveEntList().push_back(this);
-    AddGlobalEventListener(HashString(kTreeCutEvent),
-                           GlobalEventListener{new Container<Ent, void(int32_t, int32_t)>(this, &Ent::OnTreeCut), this});
+    AddGlobalEventListener(
+        HashString(kTreeCutEvent),
+        GlobalEventListener{new Container<Ent, void(int32_t, int32_t)>(this, &Ent::OnTreeCut), this});
 }
 
 Ent::~Ent()
@@ -151,7 +152,8 @@ void Ent::Instantiate()
     m_allyKind = GetParamValue(HashString("ally"));
     const String& count = GetParamValue(HashString("ally_count"));
     const vec2f counts = count.ToVec2f('|', vec2f(2.0f, 5.0f));
-    m_allyCount = vec2i(static_cast<int32_t>(std::floor(counts.x + 0.5f)), static_cast<int32_t>(std::floor(counts.y + 0.5f)));
+    m_allyCount =
+        vec2i(static_cast<int32_t>(std::floor(counts.x + 0.5f)), static_cast<int32_t>(std::floor(counts.y + 0.5f)));
     m_allyPopulationRatio = EntParamFloat(*this, "ally_population_ratio");
     if (m_allyPopulationRatio == 0.0f)
         m_allyPopulationRatio = kDefaultAllyPopulationRatio;
@@ -263,32 +265,32 @@ void Ent::BuildTree()
 
     auto attackMode = std::make_unique<Sequence>(
         "attack mode",
-        EntNodes(std::make_unique<CheckState>("is aggressive", aggressive),
-                 std::make_unique<Condition>("i see enemy", [this] { return GetTarget() && m_strikeCooldown <= 0.0f; }),
-                 std::make_unique<SetVariableFn>("enemy_distance",
-                                                 [this] {
-                                                     const IEnemyBase* target = GetTarget();
-                                                     const vec2f a = GetTransform()->GetPosition();
-                                                     const vec2f b = target ? target->GetPosition() : a;
-                                                     return SimpleVariant(std::hypot(b.x - a.x, b.y - a.y));
-                                                 }),
-                 std::make_unique<SetVariableFn>("attack_distance", [this] { return SimpleVariant(m_attackDistance); }),
-                 std::make_unique<Selector>(
-                     "select action",
-                     EntNodes(std::make_unique<Sequence>(
-                                  "", EntNodes(std::make_unique<CheckVariables>("enemy_distance", "attack_distance",
-                                                                                kLessOrEqual),
-                                               std::make_unique<Action>("attacking", attacking))),
-                              std::make_unique<Sequence>("", EntNodes(std::make_unique<Action>("move to target",
-                                                                                               moveToTarget)))))));
+        EntNodes(
+            std::make_unique<CheckState>("is aggressive", aggressive),
+            std::make_unique<Condition>("i see enemy", [this] { return GetTarget() && m_strikeCooldown <= 0.0f; }),
+            std::make_unique<SetVariableFn>("enemy_distance",
+                                            [this] {
+                                                const IEnemyBase* target = GetTarget();
+                                                const vec2f a = GetTransform()->GetPosition();
+                                                const vec2f b = target ? target->GetPosition() : a;
+                                                return SimpleVariant(std::hypot(b.x - a.x, b.y - a.y));
+                                            }),
+            std::make_unique<SetVariableFn>("attack_distance", [this] { return SimpleVariant(m_attackDistance); }),
+            std::make_unique<Selector>(
+                "select action",
+                EntNodes(std::make_unique<Sequence>("", EntNodes(std::make_unique<CheckVariables>(
+                                                                     "enemy_distance", "attack_distance", kLessOrEqual),
+                                                                 std::make_unique<Action>("attacking", attacking))),
+                         std::make_unique<Sequence>(
+                             "", EntNodes(std::make_unique<Action>("move to target", moveToTarget)))))));
     auto idleMode = std::make_unique<Sequence>(
         "idle mode",
         EntNodes(std::make_unique<CheckState>("is idle", idle),
                  std::make_unique<Condition>("far from spawn point", [this] { return OwnCell() != m_spawnPoint; }),
                  std::make_unique<Action>("move to spawn point", moveHome)));
-    auto coolDown = std::make_unique<Sequence>(
-        "cool down mode",
-        EntNodes(std::make_unique<WaitDelta>("cool down", 10.0f, 0.5f), std::make_unique<Behaviour::SetState>(idle)));
+    auto coolDown =
+        std::make_unique<Sequence>("cool down mode", EntNodes(std::make_unique<WaitDelta>("cool down", 10.0f, 0.5f),
+                                                              std::make_unique<Behaviour::SetState>(idle)));
     auto modes = std::make_unique<Selector>("switch mode",
                                             EntNodes(std::move(attackMode), std::move(idleMode), std::move(coolDown)));
     auto parallel = std::make_unique<Parallel>("", EntNodes(std::move(modes)), 1, 1);
@@ -376,8 +378,9 @@ void Ent::UpdateWalking()
     const float s = static_cast<float>(world->GetCellSize());
     const vec2f at = GetTransform()->GetPosition();
     const vec2i own = OwnCell();
-    const bool grounded = world->IsCellBlocked(static_cast<int32_t>(at.x / s), static_cast<int32_t>((at.y + 0.8f * s) / s),
-                                               false, false, CellPos{own.x, own.y});
+    const bool grounded =
+        world->IsCellBlocked(static_cast<int32_t>(at.x / s), static_cast<int32_t>((at.y + 0.8f * s) / s), false, false,
+                             CellPos{own.x, own.y});
     const String& state = CurrentAnimationState();
     const float amount = std::fabs(m_moveAmount);
     if (state != kEntMove.Text())
@@ -466,8 +469,9 @@ void Ent::SpawnAlly(tsc::TaskContext context)
     const vec2i own = OwnCell();
     GameObject* made = nullptr;
     MonstersManager* monsters = MonstersManager::InstanceIfExists();
-    Creature* creature =
-        monsters && !m_allyKind.empty() ? monsters->CreateCreature(m_allyKind, vec2i(own.x, own.y - 2), true, &made) : nullptr;
+    Creature* creature = monsters && !m_allyKind.empty()
+                             ? monsters->CreateCreature(m_allyKind, vec2i(own.x, own.y - 2), true, &made)
+                             : nullptr;
     if (!made && creature)
         made = creature;
     if (made)

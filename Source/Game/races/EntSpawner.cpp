@@ -22,8 +22,8 @@ void EntSpawner::Awake()
     SetSaveable(true);
 }
 
-float EntSpawner::ComputeInterval(float intervalDays, float daytime, float nighttime, float risefalltime,
-                                  int32_t phase, float spentInPhase)
+float EntSpawner::ComputeInterval(float intervalDays, float daytime, float nighttime, float risefalltime, int32_t phase,
+                                  float spentInPhase)
 {
     const float day = daytime + nighttime + 2.0f * risefalltime;
     float term = 0.0f;

@@ -302,8 +302,7 @@ TEST(EntTreeNodes, VariableNodesCompareAndSetByName)
     CheckVariables* check = compare.get();
     SetVariableFn* setter = set.get();
     SetVariableFn* none = empty.get();
-    Root root("Root", &machine,
-              std::make_unique<Sequence>("", [&] {
+    Root root("Root", &machine, std::make_unique<Sequence>("", [&] {
                   std::vector<NodePtr> nodes;
                   nodes.push_back(std::move(set));
                   nodes.push_back(std::move(empty));
@@ -329,8 +328,8 @@ TEST(EntSpawnerCountdown, StartsFromThePhaseOfTheDay)
         int32_t phase;
         float spent, timer;
     };
-    const Case cases[] = {{3, 40.0f, 1160.0f}, {2, 10.0f, 1215.0f}, {0, 10.0f, 940.0f},
-                          {1, 0.0f, 650.0f},   {4, 0.0f, 1000.0f}, {5, 0.0f, 975.0f}, {9, 0.0f, 1200.0f}};
+    const Case cases[] = {{3, 40.0f, 1160.0f}, {2, 10.0f, 1215.0f}, {0, 10.0f, 940.0f}, {1, 0.0f, 650.0f},
+                          {4, 0.0f, 1000.0f},  {5, 0.0f, 975.0f},   {9, 0.0f, 1200.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(EntSpawner::ComputeInterval(2.0f, 300.0f, 200.0f, 50.0f, c.phase, c.spent), c.timer) << c.phase;
 }
