@@ -7,6 +7,7 @@
 #include "tools/picturegen/BeetlePictures.h"
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/BuildingSkeletonPictures.h"
+#include "tools/picturegen/BurrowerPictures.h"
 #include "tools/picturegen/CagePictures.h"
 #include "tools/picturegen/DefencePictures.h"
 #include "tools/picturegen/DevicePictures.h"
@@ -56,7 +57,8 @@ inline std::vector<Output> AllOutputs()
                                      HudOutputs(),
                                      WeatherOutputs(),
                                      DefenceOutputs(),
-                                     BeetleOutputs()})
+                                     BeetleOutputs(),
+                                     BurrowerOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

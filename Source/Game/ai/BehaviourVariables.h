@@ -57,6 +57,11 @@ public:
         : Node(std::move(name)), m_first(std::move(first)), m_second(std::move(second)), m_op(op)
     {
     }
+    // Named "CheckVariables".
+    CheckVariables(std::string first, std::string second, int32_t op)
+        : CheckVariables("CheckVariables", std::move(first), std::move(second), op)
+    {
+    }
     NodeStatus Tick(TickContext time) override;
 
 private:
@@ -91,6 +96,11 @@ class SetVariableFn : public Node
 public:
     SetVariableFn(std::string name, std::string variable, std::function<SimpleVariant()> value)
         : Node(std::move(name)), m_variable(std::move(variable)), m_value(std::move(value))
+    {
+    }
+    // Named "SetVariable".
+    SetVariableFn(std::string variable, std::function<SimpleVariant()> value)
+        : SetVariableFn("SetVariable", std::move(variable), std::move(value))
     {
     }
     NodeStatus Tick(TickContext time) override;

@@ -42,6 +42,8 @@ public:
     const vec2f& GetRandomBounce() const { return m_randomBounce; }
     const vec2f& GetBounceVelocityClamp() const { return m_bounceVelocityClamp; }
     const vec2f& GetVelocityDamping() const { return m_velocityDamping; }
+    void SetBounceRatio(const vec2f& ratio) { m_bounceRatio = ratio; }
+    void SetVelocityDamping(const vec2f& damping) { m_velocityDamping = damping; }
     const vec2f& GetGravity() const { return m_gravity; }
     void SetGravity(const vec2f& gravity) { m_gravity = gravity; }
     // Whether the body has met a block at least once.

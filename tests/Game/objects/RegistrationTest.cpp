@@ -163,6 +163,10 @@
 #include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/races/ColonyBehaviour.h"
+#include "Source/Game/races/DigWorm.h"
+#include "Source/Game/races/DigWormSpawner.h"
+#include "Source/Game/races/Ent.h"
+#include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
@@ -351,6 +355,8 @@ const Registration kBehaviours[] = {
     {"WaterController", typeid(WaterController)},
     {"WaterFallOnCrashBehaviour", typeid(WaterFallOnCrashBehaviour)},
     {"WormSlimeRenderer", typeid(WormSlimeRenderer)},
+    {"DigWormSpawner", typeid(DigWormSpawner)},
+    {"EntSpawner", typeid(EntSpawner)},
 };
 
 const Registration kGameObjects[] = {
@@ -424,6 +430,9 @@ const Registration kWorldEntities[] = {
     {"CannonEntity", typeid(CannonEntity)},
     {"ManaGeneratorEntity", typeid(ManaGeneratorEntity)},
     {"TrapEntity", typeid(TrapEntity)},
+    // The digging worm and the ent: behaviour-based mobs the creature registry makes and saves.
+    {"DigWorm", typeid(DigWorm)},
+    {"Ent", typeid(Ent)},
 };
 
 std::string Lower(std::string text)

@@ -1,0 +1,85 @@
+// The world edits and questions of the ground-shaping species, over the whole world.
+#include "Source/Game/races/SpeciesGround.h"
+
+#include "Source/Game/environment/Trees.h"
+#include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BAEQuake.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/World.h"
+
+#include <vector>
+
+namespace SpeciesGround
+{
+void CrashBlock(World& world, const vec2i& cell, bool drop) { world.CrashBlock(cell.x, cell.y, -1, 0, 0, false, drop); }
+
+void SetFrontBlock(World& world, const vec2i& cell, int32_t blockIndex)
+{
+    world.SetFrontBlock(cell.x, cell.y, blockIndex, true);
+}
+
+void SetBackBlock(World& world, const vec2i& cell, int32_t blockIndex)
+{
+    world.SetBackBlock(cell.x, cell.y, blockIndex);
+}
+
+bool BlockHasAnyProperty(const World& world, const vec2i& cell, std::initializer_list<int32_t> properties)
+{
+    return world.BlockHasAnyProperty(cell.x, cell.y, true, properties);
+}
+
+int32_t CheckPlacementHiddenOrWater(const World& world, const vec2i& cell)
+{
+    return world.CheckPlacement(CellPos{cell.x, cell.y}, true, true);
+}
+
+bool IsPlacementReady(int32_t answer) { return answer == World::kJobReady; }
+
+bool FrontBlockHasProperty(const World& world, const vec2i& cell, int32_t property)
+{
+    return world.FrontBlockHasPropertyAt(CellPos{cell.x, cell.y}, property);
+}
+
+void DropResource(World& world, int32_t resourceIndex, const vec2f& point)
+{
+    // The drop list is the world's to fill; nothing here keeps the entities.
+    static std::vector<DynamicEntity*> s_dropped;
+    s_dropped.clear();
+    world.DropResources(s_dropped, resourceIndex, 1, point.x, point.y, 0);
+}
+
+void AddQuake(World& world, const vec2i& cell)
+{
+    world.GetBlockEffects().AddEffect(CellPos{cell.x, cell.y}, Ref<BlocksAniEffect>(new BAEQuake(0)));
+}
+
+void ForgetBlockInstance(const vec2i& cell)
+{
+    if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        blocks->OnBlockRemoved(CellPos{cell.x, cell.y}, true);
+}
+
+int32_t FindBlockTypeIndex(const World& world, const char* name) { return world.FindBlockTypeIndex(HashString(name)); }
+
+float TimeInDayPhase(const World& world) { return world.GetDayNight().GetClock().phaseTimer; }
+
+int32_t DayPhase(const World& world) { return world.GetDayNight().GetPhase(); }
+
+void RemoveTreeAt(World& world, const vec2i& cell)
+{
+    Trees* trees = world.GetTrees();
+    const TreeRec* found = trees ? trees->FindTreeAt(CellPos{cell.x, cell.y}) : nullptr;
+    if (!found)
+        return;
+    const TreeRec tree = *found;
+    for (int32_t i = 0; i < tree.height; ++i)
+        world.SetFrontBlock(tree.x, tree.y - i, -1, true);
+    trees->RemoveTree(tree);
+}
+
+void PlantTree(World& world, const vec2i& ground, int32_t height)
+{
+    if (Trees* trees = world.GetTrees())
+        trees->PlantTree(CellPos{ground.x, ground.y}, height);
+}
+} // namespace SpeciesGround

@@ -1,0 +1,394 @@
+// The ent: its values and their defaults, the arrow resist, the habitat and tree radius at their
+// boundaries, the level scaling and its cap, strikes and their cool-down, summons and their cap,
+// the grove's shape, a felled tree that turns it on a dwarf, its record; the two variable nodes it
+// builds its tree from; and the ent spawner's countdown by the phase of the day and its levels.
+#include "Source/Game/races/Ent.h"
+#include "Source/Game/ai/BehaviourVariables.h"
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/EntSpawner.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/GlobalEvents.h"
+#include "core/IArguments.h"
+#include "core/Random.h"
+#include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mobtest;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+const char* kEntDefinitions = R"(
+    <creature name="ent"><params><ai value="Ent"/><healt value="300"/><attack value="10"/>
+        <ally value="stub"/><habitat_radius value="5"/><radius value="8"/></params>
+        <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
+        <state name="attack" ani="attack" next="idle"/><state name="die" ani="die"/></animation_states></creature>
+    <creature name="tough"><params><ai value="Ent"/><healt value="800"/><attack value="10"/>
+        <arrow_resist value="0.5"/><ally_count value="4"/></params></creature>
+    <creature name="wide"><params><ai value="Ent"/><ally_count value="2.4|5.5"/><arrow_resist value="2.9"/>
+        <attack_distance value="3"/><ally_chance value="1"/></params></creature>
+    <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>)";
+
+class EntTest : public MobWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        MobWorldTest::SetUp();
+        Random::Seed(3);
+        Paint(std::vector<std::string>(30, std::string(30, '.')));
+        Creatures(kEntDefinitions);
+        m_levels = new CharLevels();
+    }
+    void TearDown() override
+    {
+        delete m_levels;
+        MobWorldTest::TearDown();
+    }
+    Ent* MakeEnt(const char* kind = "ent", const vec2i& cell = vec2i(15, 20))
+    {
+        GameObject* object = nullptr;
+        MonstersManager::Instance()->CreateCreature(String(kind), cell, true, &object);
+        Step(0.0f);
+        return dynamic_cast<Ent*>(object);
+    }
+    MobGameObject* Dwarf(const vec2i& cell)
+    {
+        MobGameObject* dwarf = Spawn("stub", cell);
+        dwarf->SetTypeCode(1);
+        return dwarf;
+    }
+    static void MoveTo(GameObject& object, const vec2i& cell)
+    {
+        object.GetTransform()->SetPosition(
+            vec2f((static_cast<float>(cell.x) + 0.5f) * 60.0f, (static_cast<float>(cell.y) + 0.5f) * 60.0f));
+    }
+    static std::vector<uint8_t> Saved(Ent& ent)
+    {
+        MemoryByteStream out;
+        ent.SaveState(out);
+        return out.Bytes();
+    }
+
+    CharLevels* m_levels = nullptr;
+};
+} // namespace
+
+TEST_F(EntTest, ReadsItsValuesWithTheirDefaults)
+{
+    struct Case
+    {
+        const char* kind;
+        int32_t arrowResist;
+        vec2i allyCount;
+        float attackDistance, allyChance;
+    };
+    // An arrow resist of 0.5 would truncate to 0 and is taken as 1; 2.9 truncates to 2.
+    const Case cases[] = {
+        {"ent", 3, vec2i(2, 5), 120.0f, 0.1f},
+        {"tough", 1, vec2i(4, 4), 120.0f, 0.1f},
+        {"wide", 2, vec2i(2, 6), 180.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Ent* ent = MakeEnt(c.kind);
+        ASSERT_NE(ent, nullptr);
+        EXPECT_EQ(ent->GetArrowResist(), c.arrowResist);
+        EXPECT_EQ(ent->GetAllyCount(), c.allyCount);
+        EXPECT_FLOAT_EQ(ent->GetAttackDistance(), c.attackDistance);
+        EXPECT_FLOAT_EQ(ent->GetAllyChance(), c.allyChance);
+        EXPECT_EQ(ent->GetRadius(), 8);
+        EXPECT_EQ(ent->GetHabitatRadius(), 5);
+        EXPECT_FLOAT_EQ(ent->GetAllyPopulationRatio(), 3.0f);
+        EXPECT_EQ(ent->GetState(), Ent::State::Idle);
+        EXPECT_EQ(ent->GetHostility(), IEnemyBase::kHarmless);
+        EXPECT_EQ(ent->GetTypeCode(), Ent::kTypeCode);
+    }
+    // The first ent gave the scene its spawner; later ones use it.
+    const GameObjectManager* objects = GameObjectManager::InstanceIfExists();
+    EXPECT_EQ(objects->FindObjectsOfType(typeid(EntSpawner)).size(), 1u);
+}
+
+TEST_F(EntTest, MissilesAreDividedByTheResistAndAnyHitAngersIt)
+{
+    struct Case
+    {
+        const char* kind;
+        int32_t damageKind;
+        float taken;
+    };
+    const Case cases[] = {{"ent", Ent::kMissileDamage, 3.0f}, {"ent", 0, 9.0f}, {"tough", Ent::kMissileDamage, 9.0f}};
+    for (const Case& c : cases)
+    {
+        Ent* ent = MakeEnt(c.kind);
+        ASSERT_NE(ent, nullptr);
+        const float before = ent->GetHealt();
+        ent->ApplyDamage(nullptr, 9.0f, c.damageKind);
+        EXPECT_FLOAT_EQ(before - ent->GetHealt(), c.taken) << c.kind << " " << c.damageKind;
+        EXPECT_EQ(ent->GetState(), Ent::State::Aggressive);
+        EXPECT_EQ(ent->GetHostility(), IEnemyBase::kHostile);
+    }
+}
+
+TEST_F(EntTest, LooksForDwarvesOnlyInsideItsHabitat)
+{
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    MobGameObject* dwarf = Dwarf(vec2i(12, 20));
+    Step(0.0f);
+    // Habitat radius 5: at exactly 5 cells from the spawn point nothing is seen, at 4 the dwarf.
+    MoveTo(*ent, vec2i(10, 20));
+    Step(0.0f);
+    EXPECT_EQ(ent->FindEnemy(), nullptr);
+    MoveTo(*ent, vec2i(11, 20));
+    Step(0.0f);
+    EXPECT_EQ(ent->FindEnemy(), IEnemyBase::Of(dwarf));
+    // A non-dwarf is never a target; nor is anything during the strike cool-down.
+    dwarf->SetTypeCode(0x4000);
+    EXPECT_EQ(ent->FindEnemy(), nullptr);
+    dwarf->SetTypeCode(1);
+    ent->Strike();
+    EXPECT_GE(ent->GetStrikeCooldown(), 2.0f);
+    EXPECT_LE(ent->GetStrikeCooldown(), 3.0f);
+    EXPECT_EQ(ent->FindEnemy(), nullptr);
+}
+
+TEST_F(EntTest, AFelledTreeWithinTheRadiusTurnsItOnTheDwarf)
+{
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    MobGameObject* dwarf = Dwarf(vec2i(19, 20));
+    Step(0.1f);
+    // Radius 8: a tree at exactly 8 cells alarms it, one at 9 does not.
+    SendGlobalEvent(HashString(Ent::kTreeCutEvent), Arguments2<int32_t, int32_t>(15 + 9, 20));
+    EXPECT_EQ(ent->GetState(), Ent::State::Idle);
+    SendGlobalEvent(HashString(Ent::kTreeCutEvent), Arguments2<int32_t, int32_t>(15, 20 - 8));
+    EXPECT_EQ(ent->GetState(), Ent::State::Aggressive);
+    Step(0.1f);
+    EXPECT_EQ(ent->GetTarget(), IEnemyBase::Of(dwarf));
+    // Out of reach (four cells, two are its attack distance) it walks toward the dwarf.
+    Step(0.1f);
+    EXPECT_FLOAT_EQ(ent->GetMoveAmount(), ent->GetWalkSpeed());
+    EXPECT_FLOAT_EQ(ent->GetFacing(), 1.0f);
+}
+
+TEST_F(EntTest, TheLevelScalesANewEntUpToTheCap)
+{
+    struct Case
+    {
+        const char* kind;
+        int32_t level;
+        float maxHealth, damage;
+    };
+    // Level 3: health × 2, damage × 1.6; never above 1000 health.
+    const Case cases[] = {{"ent", 1, 300.0f, 10.0f}, {"ent", 3, 600.0f, 16.0f}, {"tough", 3, 1000.0f, 16.0f}};
+    for (const Case& c : cases)
+    {
+        Blackboard::SetValue(HashString(Ent::kLevelValue), SimpleVariant(c.level));
+        Ent* ent = MakeEnt(c.kind);
+        ASSERT_NE(ent, nullptr);
+        EXPECT_FLOAT_EQ(ent->GetMaxHealt(), c.maxHealth) << c.kind << " " << c.level;
+        EXPECT_FLOAT_EQ(ent->GetHealt(), c.maxHealth);
+        EXPECT_FLOAT_EQ(ent->GetDamage(), c.damage);
+    }
+    EXPECT_FLOAT_EQ(Ent::HealthFactor(3.0f, 0.5f), 2.0f);
+    EXPECT_FLOAT_EQ(Ent::DamageFactor(3.0f, 0.3f), 1.6f);
+}
+
+TEST_F(EntTest, SummonsAreCappedByTheColonyLevel)
+{
+    // trunc(ratio × level) less the allies still attached.
+    EXPECT_EQ(Ent::AllyCap(3.0f, 2, 4), 2);
+    EXPECT_EQ(Ent::AllyCap(3.0f, 2, 6), 0);
+    EXPECT_EQ(Ent::AllyCap(1.5f, 3, 0), 4);
+
+    Ent* ent = MakeEnt("tough");
+    ASSERT_NE(ent, nullptr);
+    m_levels->SetLevel(1);
+    ent->SummonAllies();
+    // Four asked for, three allowed; nothing is made by "tough", whose ally kind is empty.
+    EXPECT_EQ(ent->GetAlliesRemaining(), 3);
+    Ent* caller = MakeEnt();
+    ASSERT_NE(caller, nullptr);
+    m_levels->SetLevel(1);
+    caller->SummonAllies();
+    const int32_t asked = caller->GetAlliesRemaining();
+    ASSERT_GE(asked, 2);
+    ASSERT_LE(asked, 3);
+    // One ally a second, two rows above the ent, attached to it.
+    for (int i = 0; i < 40; ++i)
+        Step(0.1f);
+    EXPECT_EQ(caller->GetTransform()->GetChildren().size(), static_cast<size_t>(asked));
+    EXPECT_LE(caller->GetAlliesRemaining(), 0);
+    // With the cap reached a summon makes none.
+    caller->SummonAllies();
+    EXPECT_LE(caller->GetAlliesRemaining(), 0);
+}
+
+TEST_F(EntTest, TheGroveIsAClearedPocketOverAMoundWithTrees)
+{
+    const int32_t expected[] = {0, 1, 2, 3, 4, 4, 4, 3, 2, 1};
+    for (int32_t b = -5; b <= 4; ++b)
+        EXPECT_EQ(Ent::MoundDepth(b), expected[b + 5]) << b;
+
+    // Fill the area with rock, then let the ent shape it at its first update.
+    for (int32_t y = 10; y < 30; ++y)
+        for (int32_t x = 5; x < 25; ++x)
+            world.GetCell(x, y)->front = Index("rock");
+    world.GetCell(15, 20)->front = -1;
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    Step(0.1f);
+    EXPECT_TRUE(ent->IsGroveBuilt());
+    const int16_t dirt = Index("dirt");
+    for (int32_t b = -5; b <= 4; ++b)
+    {
+        SCOPED_TRACE(b);
+        const int32_t x = 15 + b;
+        for (int32_t up = 1; up < 5; ++up)
+            EXPECT_EQ(world.GetFrontBlockIndex(x, 20 - up), -1);
+        for (int32_t down = 1; down <= expected[b + 5]; ++down)
+            EXPECT_EQ(world.GetFrontBlockIndex(x, 20 + down), dirt);
+        EXPECT_EQ(world.GetFrontBlockIndex(x, 20 + expected[b + 5] + 1), Index("rock"));
+    }
+}
+
+TEST_F(EntTest, TheRecordPutsTheGroveAndSpawnPointBeforeTheMob)
+{
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    Step(0.1f);
+    const std::vector<uint8_t> first = Saved(*ent);
+    ASSERT_GE(first.size(), 9u);
+    objtest::Bytes head;
+    head.U8(1).I32(15).I32(20);
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 9), head.Get());
+
+    auto again = std::make_unique<Ent>();
+    MemoryByteStream in(first);
+    ASSERT_TRUE(again->LoadState(in));
+    EXPECT_TRUE(again->IsGroveBuilt());
+    EXPECT_EQ(again->GetSpawnPoint(), vec2i(15, 20));
+    EXPECT_EQ(Saved(*again), first);
+    for (size_t cut : {size_t{5}, first.size() - 1})
+    {
+        std::vector<uint8_t> part(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(cut));
+        MemoryByteStream shortIn(part);
+        EXPECT_FALSE(std::make_unique<Ent>()->LoadState(shortIn)) << cut;
+    }
+}
+
+TEST(EntTreeNodes, VariableNodesCompareAndSetByName)
+{
+    using namespace Behaviour;
+    auto compare = std::make_unique<CheckVariables>("a", "b", kLessOrEqual);
+    auto set = std::make_unique<SetVariableFn>("a", [] { return SimpleVariant(2.0f); });
+    auto empty = std::make_unique<SetVariableFn>("c", std::function<SimpleVariant()>());
+    EXPECT_EQ(compare->GetName(), "CheckVariables");
+    EXPECT_EQ(set->GetName(), "SetVariable");
+    // Without a root both fail.
+    EXPECT_EQ(compare->Tick(TickContext{}), kFailure);
+    EXPECT_EQ(set->Tick(TickContext{}), kFailure);
+
+    StateMachine<Ent::State> machine;
+    machine.Reset(Ent::State::Idle, Ent::kStateCount);
+    CheckVariables* check = compare.get();
+    SetVariableFn* setter = set.get();
+    SetVariableFn* none = empty.get();
+    Root root("Root", &machine, std::make_unique<Sequence>("", [&] {
+                  std::vector<NodePtr> nodes;
+                  nodes.push_back(std::move(set));
+                  nodes.push_back(std::move(empty));
+                  nodes.push_back(std::move(compare));
+                  return nodes;
+              }()));
+    // A missing variable is made empty, and no comparison with it holds.
+    TickContext context{0.0f, &root, &root};
+    EXPECT_EQ(check->Tick(context), kFailure);
+    EXPECT_EQ(setter->Tick(context), kSuccess);
+    EXPECT_EQ(none->Tick(context), kSuccess);
+    root.Variable("b") = SimpleVariant(2.0f);
+    EXPECT_EQ(check->Tick(context), kSuccess);
+    root.Variable("b") = SimpleVariant(1.5f);
+    EXPECT_EQ(check->Tick(context), kFailure);
+}
+
+TEST(EntSpawnerCountdown, StartsFromThePhaseOfTheDay)
+{
+    // A day of 600 s: day 300, night 200, rise and fall 50 each.
+    struct Case
+    {
+        int32_t phase;
+        float spent, timer;
+    };
+    const Case cases[] = {{3, 40.0f, 1160.0f}, {2, 10.0f, 1215.0f}, {0, 10.0f, 940.0f}, {1, 0.0f, 650.0f},
+                          {4, 0.0f, 1000.0f},  {5, 0.0f, 975.0f},   {9, 0.0f, 1200.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(EntSpawner::ComputeInterval(2.0f, 300.0f, 200.0f, 50.0f, c.phase, c.spent), c.timer) << c.phase;
+}
+
+TEST_F(EntTest, TheSpawnerRaisesTheLevelAtEachRespawnAndSleepsBetween)
+{
+    dir.Write("data/components/EntSpawner.xml",
+              R"(<spawner><interval_days value="2"/><spawn value="tough"/></spawner>)");
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    Step(0.0f);
+    auto* spawner = GameObjectManager::InstanceIfExists()->FindObjectOfType<EntSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    Step(0.0f);
+    // Started: it took the ent's cell and sleeps.
+    EXPECT_EQ(spawner->GetCell(), vec2i(15, 20));
+    EXPECT_FALSE(spawner->IsEnabled());
+    for (int round = 0; round < 3; ++round)
+    {
+        spawner->SetEnabled(true);
+        spawner->SetTimer(0.05f);
+        Step(0.1f);
+        EXPECT_FALSE(spawner->IsEnabled());
+    }
+    EXPECT_EQ(Blackboard::GetValue(HashString(Ent::kLevelValue)).AsInt(0), 4);
+    EXPECT_EQ(Ent::GetLiveEnts().size(), 4u);
+}
+
+TEST_F(EntTest, ASpawnerThatNeverSawAnEntMakesNoneAtTheCorner)
+{
+    auto* holder = new GameObject(String("grove"), true, true);
+    auto* spawner = new EntSpawner();
+    holder->AddComponent(spawner);
+    Step(0.0f);
+    EXPECT_FALSE(spawner->IsEnabled());
+    EXPECT_EQ(spawner->GetCell(), vec2i(0, 0));
+    spawner->SetEnabled(true);
+    spawner->SetTimer(-1.0f);
+    Step(0.1f);
+    EXPECT_TRUE(Ent::GetLiveEnts().empty());
+    EXPECT_FALSE(spawner->IsEnabled());
+    EXPECT_EQ(Blackboard::GetValue(HashString(Ent::kLevelValue)).AsInt(0), 2);
+
+    // A restored spawner with its cell set keeps counting after its start.
+    EntSpawner restored;
+    restored.SetCell(vec2i(4, 4));
+    restored.Start();
+    EXPECT_TRUE(restored.IsEnabled());
+
+    // The enabled byte, the timer and the cell.
+    restored.SetTimer(-77.5f);
+    MemoryByteStream out;
+    restored.SaveState(out);
+    objtest::Bytes expected;
+    expected.U8(1).F32(-77.5f).I32(4).I32(4);
+    EXPECT_EQ(out.Bytes(), expected.Get());
+    EntSpawner again;
+    MemoryByteStream in(out.Bytes());
+    ASSERT_TRUE(again.LoadState(in));
+    EXPECT_EQ(again.GetCell(), vec2i(4, 4));
+    EXPECT_FLOAT_EQ(again.GetTimer(), -77.5f);
+}
