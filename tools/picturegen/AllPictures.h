@@ -14,6 +14,7 @@
 #include "tools/picturegen/HeroPictures.h"
 #include "tools/picturegen/HudPictures.h"
 #include "tools/picturegen/ItemPictures.h"
+#include "tools/picturegen/MenuPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/PortalPictures.h"
@@ -56,7 +57,8 @@ inline std::vector<Output> AllOutputs()
                                      HudOutputs(),
                                      WeatherOutputs(),
                                      DefenceOutputs(),
-                                     BeetleOutputs()})
+                                     BeetleOutputs(),
+                                     MenuOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

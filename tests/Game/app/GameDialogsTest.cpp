@@ -585,21 +585,24 @@ TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
     }
 }
 
-TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheChosenLevel)
+TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheShownLevelAndClosesTheChoice)
 {
     game->ShowChooseLevel(true, -1);
     auto* choice = static_cast<ChooseLevelDialog*>(game->GetDialog(Game::kSlotLevelChoice));
-    EXPECT_EQ(choice->GetUnlocks(), LevelConfig::Instance()->GetHeader()->levelNumber < 4 ? 1 : 0);
-    choice->SetLevels({0, 1, 2});
-    choice->SetChosenEntry(2);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->CanBeShown());
+    ASSERT_EQ(choice->GetLevels().size(), 6u);
     game->ShowLeaveWorld();
     Answer(Game::kSlotQuestion, "ok");
-    EXPECT_EQ(choice->GetReloads(), 1);
+    EXPECT_EQ(choice->GetLevels().size(), 6u) << "read again";
     EXPECT_EQ(game->GetScreenState(), Game::kScreenLevelChoice);
-    game->ShowRestart();
+    const int32_t shown = choice->GetShownEntry()->index + 1;
+    game->SetCurrentLevel(5);
+    game->AskRestartLevel();
     Answer(Game::kSlotQuestion, "ok");
-    EXPECT_EQ(game->GetCurrentLevel(), 3);
+    EXPECT_EQ(game->GetCurrentLevel(), shown);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotLevelChoice), nullptr);
 }
 
 TEST_F(GameDialogsTest, TheNetworkQuestionsTalkToTheOlderLobby)
