@@ -219,7 +219,7 @@ TEST_F(ChooseLevelDialogTest, NamesDifficultyWordsAndScaleWordsAreReadAsWritten)
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(Entry(i).difficulty, expected[i].difficulty) << i;
-        EXPECT_EQ(Entry(i).difficultyText, expected[i].text) << i;
+        EXPECT_EQ(Entry(i).difficultyText, WideToUtf8String(Localize(expected[i].text))) << i;
         EXPECT_FLOAT_EQ(Entry(i).planetScale, expected[i].scale) << i;
     }
     // A missing file leaves the entry as made.
@@ -365,12 +365,12 @@ TEST_F(ChooseLevelDialogTest, TheSummaryShowsTheLevelLockAndSavedWorld)
     ASSERT_EQ(dialog->GetPosition(), 1);
     EXPECT_EQ(Argument(*dialog, "name", 1), u"2");
     EXPECT_EQ(Argument(*dialog, "name", 2), u"Frostfall");
-    EXPECT_EQ(Argument(*dialog, "size", 1), u"SizeSmall");
-    EXPECT_EQ(Argument(*dialog, "world_type", 1), u"planet_greenvale");
-    EXPECT_EQ(Argument(*dialog, "humidity", 1), u"HumHigh");
-    EXPECT_EQ(Argument(*dialog, "topo", 1), u"TopoMountain");
+    EXPECT_EQ(Argument(*dialog, "size", 1), Localize("SizeSmall"));
+    EXPECT_EQ(Argument(*dialog, "world_type", 1), Localize("planet_greenvale"));
+    EXPECT_EQ(Argument(*dialog, "humidity", 1), Localize("HumHigh"));
+    EXPECT_EQ(Argument(*dialog, "topo", 1), Localize("TopoMountain"));
     EXPECT_EQ(Argument(*dialog, "fauna", 1), u"pines");
-    EXPECT_EQ(Argument(*dialog, "diff", 1), u"Hard");
+    EXPECT_EQ(Argument(*dialog, "diff", 1), Localize("Hard"));
     const engLayoutObject* marks = dialog->FindElement("difficult_icons");
     for (int i = 0; i < marks->GetChildCount(); ++i)
         EXPECT_EQ(marks->GetChild(i)->IsVisible(), i == 2) << i;
@@ -394,8 +394,8 @@ TEST_F(ChooseLevelDialogTest, TheSummaryShowsTheLevelLockAndSavedWorld)
     EXPECT_FALSE(Visible("elapsed"));
     EXPECT_TRUE(Visible("start_group"));
     EXPECT_FALSE(Visible("prev")) << "the first level";
-    EXPECT_EQ(Argument(*dialog, "humidity", 1), u"HumNormal");
-    EXPECT_EQ(Argument(*dialog, "topo", 1), u"TopoHills");
+    EXPECT_EQ(Argument(*dialog, "humidity", 1), Localize("HumNormal"));
+    EXPECT_EQ(Argument(*dialog, "topo", 1), Localize("TopoHills"));
 }
 
 TEST_F(ChooseLevelDialogTest, TheArrowsHideAtTheEndsAndAClickNeedsThePointerOverTheButton)

@@ -90,9 +90,9 @@ TEST_F(CustomGameDialogTest, TheRowsComeFromTheDataWithTheirFirstChoices)
         int32_t row;
         int32_t selection;
         std::u16string title;
-    } rows[] = {{CustomGameDialog::kRowSize, 0, u"SizeSmall"},        {CustomGameDialog::kRowHumidity, 1, u"HumNormal"},
-                {CustomGameDialog::kRowWorldType, 0, u"PlanetGreen"}, {CustomGameDialog::kRowTechMode, 1, u"TechTree"},
-                {CustomGameDialog::kRowGameMode, 0, u"GameNormal"},   {CustomGameDialog::kRowDifficulty, 2, u"Normal"}};
+    } rows[] = {{CustomGameDialog::kRowSize, 0, Localize("SizeSmall")},        {CustomGameDialog::kRowHumidity, 1, Localize("HumNormal")},
+                {CustomGameDialog::kRowWorldType, 0, Localize("PlanetGreen")}, {CustomGameDialog::kRowTechMode, 1, Localize("TechTree")},
+                {CustomGameDialog::kRowGameMode, 0, Localize("GameNormal")},   {CustomGameDialog::kRowDifficulty, 2, Localize("Normal")}};
     for (const auto& r : rows)
     {
         const CustomGameDialog::OptionRow& row = dialog->GetRow(r.row);
@@ -131,8 +131,8 @@ TEST_F(CustomGameDialogTest, ChangingTheWorldTypeRebuildsTheSizesOnTheirFirstEnt
     EXPECT_EQ(dialog->GetChosen(CustomGameDialog::kRowWorldType)->key.Text(), String("ember"));
     EXPECT_EQ(Keys(CustomGameDialog::kRowSize), (std::vector<std::string>{"normal", "large", "huge"}));
     EXPECT_EQ(dialog->GetRow(CustomGameDialog::kRowSize).selection, 0) << "even though normal is still offered";
-    EXPECT_EQ(Title("size"), u"SizeNormal");
-    EXPECT_EQ(Title("world_type"), u"PlanetEmber");
+    EXPECT_EQ(Title("size"), Localize("SizeNormal"));
+    EXPECT_EQ(Title("world_type"), Localize("PlanetEmber"));
 }
 
 TEST_F(CustomGameDialogTest, TheArrowsStopAtTheEndsOfTheirRow)
@@ -145,7 +145,7 @@ TEST_F(CustomGameDialogTest, TheArrowsStopAtTheEndsOfTheirRow)
     EXPECT_FALSE(RowChild("game_mode", "next")->IsEnabled());
     Arrow("game_mode", "next");
     EXPECT_EQ(dialog->GetRow(CustomGameDialog::kRowGameMode).selection, 1) << "nothing past the end";
-    EXPECT_EQ(Title("game_mode"), u"GamePermanentDeath");
+    EXPECT_EQ(Title("game_mode"), Localize("GamePermanentDeath"));
     for (int i = 0; i < 8; ++i)
         Arrow("difficulty", "prev");
     EXPECT_EQ(dialog->GetRow(CustomGameDialog::kRowDifficulty).selection, 0);
@@ -191,8 +191,8 @@ TEST_F(CustomGameDialogTest, ACustomGameHandsOverItsSettingsAndValuesOutsideARow
                  {CustomGameDialog::kRowGameMode, 1},  {CustomGameDialog::kRowDifficulty, 4}};
     for (const auto& t : taken)
         EXPECT_EQ(dialog->GetRow(t.row).selection, t.selection) << dialog->GetRow(t.row).key;
-    EXPECT_EQ(Title("size"), u"SizeLarge");
-    EXPECT_EQ(Title("difficulty"), u"VeryHard");
+    EXPECT_EQ(Title("size"), Localize("SizeLarge"));
+    EXPECT_EQ(Title("difficulty"), Localize("VeryHard"));
 
     // Values a row does not hold leave its first choice.
     header->secondValue = 7;

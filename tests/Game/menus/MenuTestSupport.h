@@ -12,6 +12,7 @@
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
 #include "framework/engGameApp.h"
+#include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engLayoutText.h"
@@ -57,6 +58,9 @@ protected:
         GameXmlDataSource::Install();
         dir.Write("data/voduv_resources.xml", "<resources/>");
         MakeApp();
+        // The process's texts are read where they are first asked for: here, where there are none,
+        // rather than in the folder of whichever test asks first.
+        engLocal::Instance();
     }
     void TearDown() override
     {
