@@ -1,4 +1,4 @@
-// The pictures of the start-up screens: the logo's emblem, three loading pictures (a dawn over
+// The pictures of the start-up screens: the logo's emblem, the paging arrows, three loading pictures (a dawn over
 // hills, a lit cave and a night over the mountains), the level choice's sky, its star strip, the
 // planets of the campaign's levels and the padlock of a locked level.
 #pragma once
@@ -241,6 +241,18 @@ inline Picture LoadingPicture(int kind)
     return p;
 }
 
+// A 32 × 32 arrow head pointing left or right, light with a dark outline, for the paging buttons.
+inline Picture PagingArrow(bool left)
+{
+    Picture p(32, 32);
+    const uint8_t fill[3] = {245, 235, 200}, outline[3] = {50, 35, 20};
+    const std::vector<Point> right = {{9, 4}, {26, 16}, {9, 28}};
+    Shape(
+        p, 0, 0, 32,
+        [&](double x, double y) { return InsidePolygon(right, left ? 32.0 - x : x, y); }, fill, outline);
+    return p;
+}
+
 inline std::vector<Output> MenuOutputs()
 {
     return {
@@ -251,6 +263,8 @@ inline std::vector<Output> MenuOutputs()
         {"gfx/ui/choose_level/sky.png", MenuSky(), {}},
         {"gfx/ui/choose_level/stars.png", StarStrip(), {}},
         {"gfx/ui/choose_level/padlock.png", Padlock(), {}},
+        {"gfx/ui/choose_level/arrow_left.png", PagingArrow(true), {}},
+        {"gfx/ui/choose_level/arrow_right.png", PagingArrow(false), {}},
         {"gfx/ui/choose_level/planet_green.png", Planet(kGreenPlanet, 11), {}},
         {"gfx/ui/choose_level/planet_frost.png", Planet(kFrostPlanet, 23), {}},
         {"gfx/ui/choose_level/planet_ember.png", Planet(kEmberPlanet, 37), {}},
