@@ -33,10 +33,7 @@ inline double MenuSmoothNoise(double x, double y, int cell, int seed)
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
-inline uint8_t MenuMix(uint8_t a, uint8_t b, double t)
-{
-    return uint8_t(std::clamp(a + (b - a) * t, 0.0, 255.0));
-}
+inline uint8_t MenuMix(uint8_t a, uint8_t b, double t) { return uint8_t(std::clamp(a + (b - a) * t, 0.0, 255.0)); }
 
 // The colours of a planet: its sea, its land, its poles and its glow.
 struct PlanetColours
@@ -110,7 +107,8 @@ inline Picture MenuSky()
         for (int x = 0; x < 256; ++x)
         {
             const double t = y / 255.0, haze = 0.25 * MenuSmoothNoise(x, y, 48, 5);
-            p.Set(x, y, uint8_t(8 + 30 * t + 40 * haze), uint8_t(10 + 25 * t + 20 * haze), uint8_t(30 + 60 * t + 50 * haze));
+            p.Set(x, y, uint8_t(8 + 30 * t + 40 * haze), uint8_t(10 + 25 * t + 20 * haze),
+                  uint8_t(30 + 60 * t + 50 * haze));
         }
     return p;
 }
@@ -141,7 +139,8 @@ inline Picture LogoEmblem()
 {
     constexpr int kSide = 256;
     Picture p(kSide, kSide);
-    const uint8_t stone[3] = {120, 115, 110}, rim[3] = {60, 55, 50}, snow[3] = {240, 240, 245}, vein[3] = {255, 200, 90};
+    const uint8_t stone[3] = {120, 115, 110}, rim[3] = {60, 55, 50}, snow[3] = {240, 240, 245},
+                  vein[3] = {255, 200, 90};
     const std::vector<Point> mountain = {{48, 190}, {110, 80}, {135, 120}, {160, 95}, {208, 190}};
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
@@ -152,7 +151,8 @@ inline Picture LogoEmblem()
             if (r > 104)
             {
                 const double g = MenuNoise(x / 6, y / 6, 17) * 0.2;
-                p.Set(x, y, uint8_t(stone[0] * (0.9 + g)), uint8_t(stone[1] * (0.9 + g)), uint8_t(stone[2] * (0.9 + g)));
+                p.Set(x, y, uint8_t(stone[0] * (0.9 + g)), uint8_t(stone[1] * (0.9 + g)),
+                      uint8_t(stone[2] * (0.9 + g)));
                 if (r > 118 || r < 106)
                     p.Set(x, y, rim[0], rim[1], rim[2]);
                 continue;
@@ -187,9 +187,8 @@ inline Picture LoadingPicture(int kind)
 {
     constexpr int kW = 640, kH = 360;
     Picture p(kW, kH);
-    const uint8_t skies[3][2][3] = {{{250, 180, 120}, {90, 120, 190}},
-                                    {{40, 30, 30}, {15, 12, 12}},
-                                    {{20, 25, 60}, {5, 8, 25}}};
+    const uint8_t skies[3][2][3] = {
+        {{250, 180, 120}, {90, 120, 190}}, {{40, 30, 30}, {15, 12, 12}}, {{20, 25, 60}, {5, 8, 25}}};
     const uint8_t ridges[3][3][3] = {{{110, 100, 130}, {70, 90, 80}, {40, 60, 40}},
                                      {{80, 65, 55}, {60, 48, 40}, {38, 30, 26}},
                                      {{50, 55, 85}, {35, 40, 65}, {20, 24, 40}}};
@@ -248,8 +247,7 @@ inline Picture PagingArrow(bool left)
     const uint8_t fill[3] = {245, 235, 200}, outline[3] = {50, 35, 20};
     const std::vector<Point> right = {{9, 4}, {26, 16}, {9, 28}};
     Shape(
-        p, 0, 0, 32,
-        [&](double x, double y) { return InsidePolygon(right, left ? 32.0 - x : x, y); }, fill, outline);
+        p, 0, 0, 32, [&](double x, double y) { return InsidePolygon(right, left ? 32.0 - x : x, y); }, fill, outline);
     return p;
 }
 

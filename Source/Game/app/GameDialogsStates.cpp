@@ -702,8 +702,8 @@ void Game::StartCustomWorld(const CustomGameDialog& window)
     config->SetText("params/humidityTemplate", chosen(CustomGameDialog::kRowHumidity).key.Text());
     config->SetText("params/sizeTemplate", chosen(CustomGameDialog::kRowSize).key.Text());
     // The planet's own words follow from the chosen planet type.
-    for (const char* key : {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate",
-                            "params/vegetationTemplate"})
+    for (const char* key :
+         {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate", "params/vegetationTemplate"})
         config->SetText(key, String());
     config->ApplyTemplates();
     GameSaveHeader* header = config->GetHeader();

@@ -196,15 +196,17 @@ void ChooseLevelDialog::RefreshLevelInfo()
     if (const XmlLoader* loader = XmlLoader::InstanceIfExists())
     {
         const std::string path = "sizes/" + e.sizeTemplate;
-        sizeKey = XmlParam::GetString(XmlParam::FindByPath(loader->templates.RootElement(), path.c_str()), "local",
-                                      String())
-                      .c_str();
+        sizeKey =
+            XmlParam::GetString(XmlParam::FindByPath(loader->templates.RootElement(), path.c_str()), "local", String())
+                .c_str();
     }
     SetArgument(find("size"), 1, Localize(sizeKey));
     const PlanetTypes* planets = PlanetTypes::Instance();
     const int32_t planet = planets->FindIdByName(HashString(e.planetType.c_str()).Hash());
     SetArgument(find("world_type"), 1, Localize(planets->GetNameById(planet).c_str()));
-    const char* humidity = e.humidityTemplate == "low" ? "HumLow" : e.humidityTemplate == "high" ? "HumHigh" : "HumNormal";
+    const char* humidity = e.humidityTemplate == "low"    ? "HumLow"
+                           : e.humidityTemplate == "high" ? "HumHigh"
+                                                          : "HumNormal";
     SetArgument(find("humidity"), 1, Localize(humidity));
     const char* topo = e.landscapeTemplate == "mountains" ? "TopoMountain"
                        : e.landscapeTemplate == "hills"   ? "TopoHills"

@@ -163,13 +163,14 @@ void CustomGameDialog::TakeOverCurrentGame()
         FindItem(world.items, world.selection, [&](const OptionItem& item) { return item.key.Hash() == planet; });
     const std::string humidity = config->GetText("params/humidityTemplate").c_str();
     OptionRow& hum = m_rows[kRowHumidity];
-    hum.selection =
-        FindItem(hum.items, hum.selection, [&](const OptionItem& item) { return SameWord(KeyText(item.key), humidity); });
+    hum.selection = FindItem(hum.items, hum.selection,
+                             [&](const OptionItem& item) { return SameWord(KeyText(item.key), humidity); });
     const OptionItem* chosen = world.Chosen();
     BuildSizeRow(chosen ? KeyText(chosen->key) : std::string());
     const std::string size = config->GetText("params/sizeTemplate").c_str();
     OptionRow& sizes = m_rows[kRowSize];
-    sizes.selection = FindItem(sizes.items, 0, [&](const OptionItem& item) { return SameWord(KeyText(item.key), size); });
+    sizes.selection =
+        FindItem(sizes.items, 0, [&](const OptionItem& item) { return SameWord(KeyText(item.key), size); });
 }
 
 void CustomGameDialog::ShowRow(int32_t row)

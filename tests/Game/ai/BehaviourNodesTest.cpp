@@ -91,10 +91,8 @@ TEST_F(BehaviourNodesTest, AMemSequenceWalksItsChildrenByTheirStatusesAndKeepsIt
         size_t resume;
     };
     const Case cases[] = {
-        {kSuccess, kSuccess, kSuccess, 1, 1, 0},
-        {kSuccess, kRunning, kRunning, 1, 1, 2},
-        {kSuccess, kFailure, kFailure, 1, 1, 0},
-        {kFailure, kSuccess, kFailure, 1, 0, 0},
+        {kSuccess, kSuccess, kSuccess, 1, 1, 0}, {kSuccess, kRunning, kRunning, 1, 1, 2},
+        {kSuccess, kFailure, kFailure, 1, 1, 0}, {kFailure, kSuccess, kFailure, 1, 0, 0},
         {kRunning, kSuccess, kRunning, 1, 0, 1},
     };
     for (const Case& c : cases)

@@ -99,7 +99,8 @@ protected:
     {
         MenuTest::SetUp();
         IMenuHost::Set(&host);
-        Templates(R"(<sizes><small value="128,96" local="SizeSmall"/><normal value="192,128" local="SizeNormal"/></sizes>
+        Templates(
+            R"(<sizes><small value="128,96" local="SizeSmall"/><normal value="192,128" local="SizeNormal"/></sizes>
             <planets><planet id="1" name="greenvale" local="planet_greenvale"/></planets>)");
         Layout("choose_level", kLayout);
         for (int i = 1; i <= 4; ++i)
@@ -123,7 +124,10 @@ protected:
     {
         dir.Write(file, "<levels><level name=\"" + name + "\"><params>" + params + "</params></level></levels>");
     }
-    void Icons(const std::string& inner) { dir.Write(ChooseLevelDialog::kPlanetIconsFile, "<icons>" + inner + "</icons>"); }
+    void Icons(const std::string& inner)
+    {
+        dir.Write(ChooseLevelDialog::kPlanetIconsFile, "<icons>" + inner + "</icons>");
+    }
     // The slot's header with its level and highest opened level.
     void SlotHeader(int32_t slot, int32_t levelNumber, int32_t opened)
     {
@@ -179,7 +183,11 @@ TEST_F(ChooseLevelDialogTest, TheSixLevelsComeInTheirOrderWithTheTwoExtraLevelsO
     Open(-1);
     EXPECT_EQ(dialog->GetSlot(), 0) << "the profile's slot";
     ASSERT_EQ(dialog->GetLevels().size(), 6u);
-    const char* files[] = {"levels/1.xml", "levels/2.xml", "levels/3.xml", "levels/4.xml", "levels/temple_world.xml",
+    const char* files[] = {"levels/1.xml",
+                           "levels/2.xml",
+                           "levels/3.xml",
+                           "levels/4.xml",
+                           "levels/temple_world.xml",
                            "levels/lonely_mountain.xml"};
     const bool unlocked[] = {true, false, false, false, true, true};
     for (size_t i = 0; i < 6; ++i)
@@ -249,7 +257,9 @@ TEST_F(ChooseLevelDialogTest, PictureRulesPreferTheExactPlanetAndMatchAnyOrSubst
         {"a field lists words", {rule("hot,cold", "low|high", "hills mountains", "b", "any")}, "b"},
         {"case counts", {rule("Cold", "any", "any", "c", "any")}, ""},
         {"an empty field fits only an empty word", {rule("", "any", "any", "d", "any")}, ""},
-        {"the exact planet first", {rule("any", "any", "any", "e", "any"), rule("any", "any", "any", "f", "frost")}, "f"},
+        {"the exact planet first",
+         {rule("any", "any", "any", "e", "any"), rule("any", "any", "any", "f", "frost")},
+         "f"},
         {"the later exact rule first",
          {rule("any", "any", "any", "g", "frost"), rule("any", "any", "any", "h", "frost")},
          "h"},
@@ -331,8 +341,8 @@ TEST_F(ChooseLevelDialogTest, PlayTimesComeFromTheWorldFilesAndBadOnesShowZero)
         size_t position;
         const char16_t* hours;
         const char16_t* minutes;
-    } cases[] = {{0, u"09", u"05"}, {1, u"125", u"00"}, {2, u"00", u"00"}, {3, u"00", u"00"}, {4, u"00", u"00"},
-                 {5, u"00", u"00"}};
+    } cases[] = {{0, u"09", u"05"}, {1, u"125", u"00"}, {2, u"00", u"00"},
+                 {3, u"00", u"00"}, {4, u"00", u"00"},  {5, u"00", u"00"}};
     for (const auto& c : cases)
     {
         while (dialog->GetPosition() < static_cast<int32_t>(c.position))

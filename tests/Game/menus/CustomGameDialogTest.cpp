@@ -41,7 +41,8 @@ protected:
             std::snprintf(row, sizeof row, kRowLayout, keys[i], keys[i], 100 + i * 160);
             rows += row;
         }
-        Layout("choose_cusgame", rows + R"(<obj class="button" name="start" var="start" center="500|600" size="100|40"/>)");
+        Layout("choose_cusgame",
+               rows + R"(<obj class="button" name="start" var="start" center="500|600" size="100|40"/>)");
         new LevelConfig();
     }
     void TearDown() override
@@ -90,9 +91,12 @@ TEST_F(CustomGameDialogTest, TheRowsComeFromTheDataWithTheirFirstChoices)
         int32_t row;
         int32_t selection;
         std::u16string title;
-    } rows[] = {{CustomGameDialog::kRowSize, 0, Localize("SizeSmall")},        {CustomGameDialog::kRowHumidity, 1, Localize("HumNormal")},
-                {CustomGameDialog::kRowWorldType, 0, Localize("PlanetGreen")}, {CustomGameDialog::kRowTechMode, 1, Localize("TechTree")},
-                {CustomGameDialog::kRowGameMode, 0, Localize("GameNormal")},   {CustomGameDialog::kRowDifficulty, 2, Localize("Normal")}};
+    } rows[] = {{CustomGameDialog::kRowSize, 0, Localize("SizeSmall")},
+                {CustomGameDialog::kRowHumidity, 1, Localize("HumNormal")},
+                {CustomGameDialog::kRowWorldType, 0, Localize("PlanetGreen")},
+                {CustomGameDialog::kRowTechMode, 1, Localize("TechTree")},
+                {CustomGameDialog::kRowGameMode, 0, Localize("GameNormal")},
+                {CustomGameDialog::kRowDifficulty, 2, Localize("Normal")}};
     for (const auto& r : rows)
     {
         const CustomGameDialog::OptionRow& row = dialog->GetRow(r.row);
@@ -186,7 +190,7 @@ TEST_F(CustomGameDialogTest, ACustomGameHandsOverItsSettingsAndValuesOutsideARow
     {
         int32_t row;
         int32_t selection;
-    } taken[] = {{CustomGameDialog::kRowSize, 1},     {CustomGameDialog::kRowHumidity, 2},
+    } taken[] = {{CustomGameDialog::kRowSize, 1},      {CustomGameDialog::kRowHumidity, 2},
                  {CustomGameDialog::kRowWorldType, 1}, {CustomGameDialog::kRowTechMode, 0},
                  {CustomGameDialog::kRowGameMode, 1},  {CustomGameDialog::kRowDifficulty, 4}};
     for (const auto& t : taken)

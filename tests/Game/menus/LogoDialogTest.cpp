@@ -1,7 +1,7 @@
 // The start-up logos: the fade of "Fade", then about five seconds or the left button or the space
 // bar, then the screen closes itself; a logo without its layout closes at once.
-#include "Source/Game/ai/BehaviourTree.h"
 #include "Source/Game/menus/LogoDialog.h"
+#include "Source/Game/ai/BehaviourTree.h"
 #include "core/Random.h"
 #include "framework/engInput.h"
 #include "framework/layout/engLayoutAnimationRegistry.h"

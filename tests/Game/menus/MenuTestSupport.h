@@ -105,8 +105,8 @@ protected:
         const vec2f at = element->GetWorldPosition();
         const vec2i point = hovered ? vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)) : vec2i(-900, -900);
         dialog.GetLayout()->HandleInput(engLayoutObject::kMove, point);
-        return dialog.OnRequest(
-            engRequest(element, engLayoutObject::kRequestEvent, element->GetName(), engRequestParam::FromText("unclick")));
+        return dialog.OnRequest(engRequest(element, engLayoutObject::kRequestEvent, element->GetName(),
+                                           engRequestParam::FromText("unclick")));
     }
     static std::u16string Argument(const Dialog& dialog, const char* name, int n)
     {

@@ -8,8 +8,8 @@
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "framework/engFileSys.h"
-#include "framework/engXml.h"
 #include "framework/engLocal.h"
+#include "framework/engXml.h"
 #include "framework/layout/engLayoutAnimationRegistry.h"
 #include "tests/Game/menus/MenuTestSupport.h"
 
@@ -60,10 +60,13 @@ TEST_F(ShippedMenusTest, EveryLayoutHoldsTheElementsItsWindowUses)
     loading->CollectChildren("common", pictures);
     EXPECT_GE(pictures.size(), 2u);
     Ref<ChooseLevelDialog> choice(new ChooseLevelDialog());
-    ExpectElements(*choice, {"sky", "stars1", "stars2", "stars3", "planet", "padlock_spine", "eff", "name", "elapsed",
-                             "size", "world_type", "humidity", "topo", "fauna", "diff", "difficult_icons", "prev",
-                             "next", "start", "start_eff", "start_text", "start_group", "continue", "continue_group",
-                             "replay", "restart", "normal_but_bg", "leave", "cancel"});
+    ExpectElements(
+        *choice,
+        {"sky",         "stars1",          "stars2",         "stars3",     "planet",   "padlock_spine", "eff",
+         "name",        "elapsed",         "size",           "world_type", "humidity", "topo",          "fauna",
+         "diff",        "difficult_icons", "prev",           "next",       "start",    "start_eff",     "start_text",
+         "start_group", "continue",        "continue_group", "replay",     "restart",  "normal_but_bg", "leave",
+         "cancel"});
     EXPECT_EQ(choice->FindElement("difficult_icons")->GetChildCount(), 5);
     Ref<CustomGameDialog> custom(new CustomGameDialog());
     ExpectElements(*custom, {"size", "humidity", "world_type", "tech_mode", "game_mode", "difficulty", "start"});
