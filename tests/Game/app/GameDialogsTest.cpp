@@ -4,6 +4,7 @@
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
@@ -13,7 +14,9 @@
 #include "Source/Game/quests/QuestsHost.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
 #include "core/Container.h"
@@ -603,6 +606,31 @@ TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheShownLevelAndClosesTh
     EXPECT_EQ(game->GetCurrentLevel(), shown);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(game->GetDialog(Game::kSlotLevelChoice), nullptr);
+}
+
+TEST_F(GameDialogsTest, StartInTheCustomGameWindowStartsAWorldOfItsChoices)
+{
+    game->ShowCustomGame(4);
+    auto* window = static_cast<CustomGameDialog*>(game->GetDialog(Game::kSlotCustomGame));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->CanBeShown());
+    EXPECT_EQ(window->GetSlot(), 4);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenCustomGame);
+    ASSERT_TRUE(window->Step("difficulty", +1));
+    ASSERT_TRUE(window->Step("game_mode", +1));
+    Answer(Game::kSlotCustomGame, "start");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotCustomGame), nullptr);
+    EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 4);
+    const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->customWorld, 1);
+    EXPECT_EQ(header->gameKind, CustomGameDialog::kTechTree);
+    EXPECT_EQ(header->secondValue, 1);
+    EXPECT_EQ(header->difficulty, 3);
+    // Without the data's sizes, humidities and world types the rows hand over empty items.
+    EXPECT_EQ(header->planetTypeName, String());
+    EXPECT_EQ(std::string(LevelConfig::Instance()->GetLevelId().c_str()), "levels/default.xml");
 }
 
 TEST_F(GameDialogsTest, TheNetworkQuestionsTalkToTheOlderLobby)
