@@ -5,7 +5,9 @@
 // the next) on the game's own thread, apart from the other threads' (sound, loading), and times the
 // game's own work of a frame (update and draw). Goal: no allocation. The heads-up display's update
 // and drawing are timed apart once more after each measured frame (outside the frame's figure),
-// with their own allocation count. A rain falls over the view throughout the measured frames: it
+// with their own allocation count, and so are the start-up screens' steady frames (the logos, the
+// loading screen with its bar fed every frame, the level choice and the custom game set-up, each
+// made and shown once before the measured frames). A rain falls over the view throughout the measured frames: it
 // starts with the first frame of play and reaches its full strength (5 s of ramp-in) within the
 // warm-up.
 //   build/release/bench/bench_GameFrameBench
@@ -17,6 +19,10 @@
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/LoadingDialog.h"
+#include "Source/Game/menus/LogoDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
@@ -37,6 +43,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -75,6 +82,9 @@ public:
             {
                 done = true;
                 m_measuring = false;
+                // The screens go while the engine they draw with is still there.
+                m_loading = nullptr;
+                m_windows.clear();
                 benchsupport::g_allocationHook = nullptr;
                 if (IEngine* engine = engGetEngine())
                     engine->RequestShutdown();
@@ -105,6 +115,21 @@ public:
             m_frameStartAllocations += made;
             m_frameStartAll += made;
         }
+        if (!m_windows.empty())
+        {
+            // The start-up screens' share, kept out of the frame's count as the HUD's is.
+            const long long before = benchsupport::ThreadAllocationCount();
+            const Clock::time_point start = Clock::now();
+            RunWindows();
+            const long long made = benchsupport::ThreadAllocationCount() - before;
+            if (m_measuring)
+            {
+                windowsWork += Clock::now() - start;
+                windowsAllocations += made;
+            }
+            m_frameStartAllocations += made;
+            m_frameStartAll += made;
+        }
         if (done || m_measuring || !game || game->IsLoading())
             return;
         if (++m_playFrames == 1)
@@ -112,6 +137,8 @@ public:
             StartShower();
             PlantForest();
         }
+        if (m_playFrames == kWarmFrames - kWindowWarmFrames)
+            MakeWindows();
         if (m_playFrames == kWarmFrames)
         {
             // The loading's log lines go to the file now, not at the log's first timed flush
@@ -137,8 +164,50 @@ public:
     Clock::duration work{};
     long long hudAllocations = 0;
     Clock::duration hudWork{};
+    long long windowsAllocations = 0;
+    Clock::duration windowsWork{};
 
 private:
+    // The start-up screens, each shown once as the running game shows it, then hidden: the
+    // measured part is their steady frame.
+    void MakeWindows()
+    {
+        auto* logo = new LogoDialog();
+        auto* loading = new LoadingDialog();
+        auto* choice = new ChooseLevelDialog();
+        auto* custom = new CustomGameDialog();
+        m_loading = loading;
+        for (Dialog* window : {static_cast<Dialog*>(logo), static_cast<Dialog*>(loading), static_cast<Dialog*>(choice),
+                               static_cast<Dialog*>(custom)})
+        {
+            m_windows.emplace_back(window);
+            window->Show();
+            window->SetShown(false);
+            window->SetActive(false);
+        }
+        loading->SetPhase(LoadingDialog::kPhaseData);
+    }
+    // One frame of each screen: shown, updated (the loading bar fed as the loading sequence feeds
+    // it) and drawn, then hidden again so that the game's own frame does not draw it.
+    void RunWindows()
+    {
+        m_loadingPercent = m_loadingPercent >= 100.0f ? 0.0f : m_loadingPercent + 0.5f;
+        for (const Ref<Dialog>& window : m_windows)
+        {
+            window->SetShown(true);
+            if (window.Get() == m_loading)
+                m_loading->SetProgress(m_loadingPercent);
+            window->Update(kHudFrameSeconds);
+            window->Draw();
+            window->SetShown(false);
+            window->SetActive(false);
+        }
+    }
+
+    static constexpr int kWindowWarmFrames = 60;
+    std::vector<Ref<Dialog>> m_windows;
+    LoadingDialog* m_loading = nullptr;
+    float m_loadingPercent = 0.0f;
     // A rain over the middle of the view, started at once.
     static void StartShower()
     {
@@ -217,6 +286,9 @@ void BM_GameFrame(benchmark::State& state)
         state.counters["other_threads_allocations"] = static_cast<double>(app.otherThreads);
         state.counters["hud_ms_per_frame"] = std::chrono::duration<double, std::milli>(app.hudWork).count() / frames;
         state.counters["hud_allocations_per_frame"] = static_cast<double>(app.hudAllocations) / frames;
+        state.counters["windows_ms_per_frame"] =
+            std::chrono::duration<double, std::milli>(app.windowsWork).count() / frames;
+        state.counters["windows_allocations_per_frame"] = static_cast<double>(app.windowsAllocations) / frames;
     }
 }
 BENCHMARK(BM_GameFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

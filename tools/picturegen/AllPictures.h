@@ -15,6 +15,7 @@
 #include "tools/picturegen/HeroPictures.h"
 #include "tools/picturegen/HudPictures.h"
 #include "tools/picturegen/ItemPictures.h"
+#include "tools/picturegen/MenuPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/PortalPictures.h"
@@ -58,7 +59,8 @@ inline std::vector<Output> AllOutputs()
                                      WeatherOutputs(),
                                      DefenceOutputs(),
                                      BeetleOutputs(),
-                                     BurrowerOutputs()})
+                                     BurrowerOutputs(),
+                                     MenuOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -401,6 +401,8 @@ public:
     // (20; not in a custom world; unlocks the achievement of the finished level first).
     void ShowLeaveWorld() { m_screens.ShowLeaveWorld(); }
     void ShowRestart() { m_screens.ShowRestart(); }
+    // The question before the level choice's shown level starts anew (the restart question, 19).
+    void AskRestartLevel() { ShowRestart(); }
     void ShowPortalExit() { m_screens.ShowPortalExit(); }
     // A window the caller made, as a message (state 27, no pause).
     void ShowMessageDialog(Dialog* dialog) { m_screens.ShowMessageDialog(dialog); }

@@ -420,7 +420,9 @@ void GameDialogs::ShowChooseLevel(bool unlock, int32_t value)
 {
     if (m_screenState == GameScreens::kScreenLevelChoice)
         return;
-    auto* choice = new ChooseLevelDialog(value);
+    auto* choice = new ChooseLevelDialog();
+    choice->SetSlot(value);
+    choice->Show();
     OpenDialog(GameScreens::kSlotLevelChoice, choice, GameScreens::kScreenLevelChoice, false);
     const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
     if (unlock && header && header->levelNumber < kLastCampaignLevel)
@@ -429,7 +431,10 @@ void GameDialogs::ShowChooseLevel(bool unlock, int32_t value)
 
 void GameDialogs::ShowCustomGame(int32_t slotNumber)
 {
-    OpenDialog(GameScreens::kSlotCustomGame, new CustomGameDialog(slotNumber), GameScreens::kScreenCustomGame, true);
+    auto* window = new CustomGameDialog();
+    window->SetSlot(slotNumber);
+    window->Show();
+    OpenDialog(GameScreens::kSlotCustomGame, window, GameScreens::kScreenCustomGame, true);
 }
 
 void GameDialogs::ShowSelectSlot()

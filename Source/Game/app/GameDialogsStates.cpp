@@ -408,8 +408,7 @@ bool Game::UpdateQuestionState(float raw)
             if (header && header->customWorld == 1)
             {
                 // The custom-game window is opened over free play.
-                OpenDialog(kSlotCustomGame, new CustomGameDialog(Profile::Instance()->GetCurrentSlot()),
-                           kScreenCustomGame, true);
+                ShowCustomGame(Profile::Instance()->GetCurrentSlot());
                 GetDialog(kSlotCustomGame)->SetStateTag(kScreenPlay);
             }
             else
@@ -432,9 +431,14 @@ bool Game::UpdateQuestionState(float raw)
         {
             m_screens.SetScreenState(kScreenPlay);
             m_screens.SetPaused(0);
-            if (auto* choice = static_cast<ChooseLevelDialog*>(GetDialog(kSlotLevelChoice));
-                choice && choice->HasValidChoice())
-                m_currentLevel = choice->GetChosenLevel() + 1;
+            // Asked from the level choice: its shown level starts anew and the window goes.
+            if (auto* choice = static_cast<ChooseLevelDialog*>(GetDialog(kSlotLevelChoice)))
+            {
+                if (const LevelEntry* entry = choice->GetShownEntry())
+                    m_currentLevel = entry->index + 1;
+                choice->SetShown(false);
+                m_screens.Slot(kSlotLevelChoice).Reset();
+            }
             StartLevel(false, false);
             m_screens.Slot(kSlotQuestion).Reset();
             m_screens.Slot(kSlotSlots).Reset();
@@ -682,17 +686,34 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
 
 void Game::StartCustomWorld(const CustomGameDialog& window)
 {
-    Profile::Instance()->SetCurrentSlot(window.GetSlotNumber());
-    const String file = window.GetPresetFile().empty() ? String("levels/default.xml") : window.GetPresetFile();
+    using Row = CustomGameDialog::Row;
+    Profile::Instance()->SetCurrentSlot(window.GetSlot());
+    // An empty row hands over an empty item.
+    const CustomGameDialog::OptionItem none;
+    const auto chosen = [&](Row row) -> const CustomGameDialog::OptionItem& {
+        const CustomGameDialog::OptionItem* item = window.GetChosen(row);
+        return item ? *item : none;
+    };
+    const CustomGameDialog::OptionItem& world = chosen(CustomGameDialog::kRowWorldType);
+    const String file = world.extra.empty() ? String("levels/default.xml") : String(world.extra.c_str());
     // The new description becomes the current one and brings a fresh slot header.
     LevelConfig* config = new LevelConfig(file);
+    config->SetPlanetType(world.key);
+    config->SetText("params/humidityTemplate", chosen(CustomGameDialog::kRowHumidity).key.Text());
+    config->SetText("params/sizeTemplate", chosen(CustomGameDialog::kRowSize).key.Text());
+    // The planet's own words follow from the chosen planet type.
+    for (const char* key :
+         {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate", "params/vegetationTemplate"})
+        config->SetText(key, String());
+    config->ApplyTemplates();
     GameSaveHeader* header = config->GetHeader();
     header->customWorld = 1;
-    header->gameKind = window.GetGameKind();
-    header->secondValue = window.GetSecondValue();
-    header->difficulty = window.GetDifficulty();
-    // Stand-in: the presets' planet and template names come with the menus' custom-game window.
-    config->ApplyTemplates();
+    header->gameKind = chosen(CustomGameDialog::kRowTechMode).value;
+    header->secondValue = chosen(CustomGameDialog::kRowGameMode).value;
+    header->difficulty = chosen(CustomGameDialog::kRowDifficulty).value;
+    header->planetTypeName = world.key.Text();
+    header->humidityTemplate = chosen(CustomGameDialog::kRowHumidity).key.Text();
+    header->sizeTemplate = chosen(CustomGameDialog::kRowSize).key.Text();
     StartLevel(false, true);
 }
 

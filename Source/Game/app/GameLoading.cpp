@@ -54,9 +54,9 @@ void Game::RunLoadingStep()
         if (!m_logoDialog)
         {
             m_logoDialog = new LogoDialog();
-            m_logoDialog->SetShown(true);
+            m_logoDialog->Show();
         }
-        else if (m_logoDialog->IsFinished())
+        else if (m_logoDialog->IsClosed())
         {
             m_logoDialog->SetShown(false);
             m_logoDialog.Reset();
@@ -66,8 +66,8 @@ void Game::RunLoadingStep()
     case -3:
     {
         m_loadingDialog = new LoadingDialog();
-        m_loadingDialog->SetShown(true);
-        m_loadingDialog->ShowModsPage(true);
+        m_loadingDialog->Show();
+        m_loadingDialog->SetPhase(LoadingDialog::kPhaseMods);
         m_start.SetLoadingStep(-2);
         m_workshopDownloads.Clear();
         // The answer comes through the store's callback pump; a game gone by then takes none.
@@ -95,7 +95,7 @@ void Game::RunLoadingStep()
         ModSystem::LoadDefaultData();
         m_start.SetDownloadPhase(0);
         if (m_loadingDialog)
-            m_loadingDialog->ShowModsPage(false);
+            m_loadingDialog->SetPhase(LoadingDialog::kPhaseData);
         LogStep("Loading resources...");
         m_start.AdvanceLoadingStep(1);
         break;

@@ -43,7 +43,7 @@
 namespace
 {
 // The description files of the two levels that have their own.
-constexpr const char* kTempleLevelFile = "levels/temple.xml";
+constexpr const char* kTempleLevelFile = "levels/temple_world.xml";
 constexpr const char* kLonelyMountainFile = "levels/lonely_mountain.xml";
 // Resource properties of the starting stock.
 constexpr int32_t kPropertyTotem = 39;

@@ -70,4 +70,8 @@ public:
     // The mods the game was saved with: workshop id and name.
     std::vector<std::pair<uint64_t, String>> mods;
     std::array<uint8_t, 4> flags{};
+    // The slot's world files by level number (entry 0 for level 1): the path of "game<n>.sav" in
+    // the slot folder where that file exists, else empty; no empty entries at the end. Not stored
+    // in the file: GameSaves::ReloadHeaders fills it from the folder.
+    std::vector<std::u16string> worldFiles;
 };

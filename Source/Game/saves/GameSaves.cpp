@@ -7,10 +7,14 @@
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace
 {
+// The headers of the last ReloadHeaders, by slot.
+std::array<Ref<GameSaveHeader>, GameSaves::kSlotCount> s_headers;
+
 std::string SavesFolder()
 {
     std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
@@ -32,6 +36,41 @@ bool GameSaves::HasSlot(int32_t slot)
     if (slot < 0 || slot >= kSlotCount)
         return false;
     return engFileSys::Instance()->IsFileExist(GetSlotFolder(slot) + kHeaderName);
+}
+
+void GameSaves::ReloadHeaders()
+{
+    engFileSys* files = engFileSys::Instance();
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        Ref<GameSaveHeader>& kept = s_headers[static_cast<size_t>(slot)];
+        kept.Reset();
+        const std::string folder = GetSlotFolder(slot);
+        if (!files->IsFileExist(folder + kHeaderName))
+            continue;
+        Ref<GameSaveHeader> header(new GameSaveHeader());
+        header->slot = slot;
+        {
+            engFile file(folder + kHeaderName, engFile::kReadAll);
+            if (!file.IsOpen() || !header->Read(file))
+                continue;
+        }
+        for (int32_t level = 1; level <= kWorldFileLevels; ++level)
+        {
+            const std::string path = folder + "game" + std::to_string(level) + ".sav";
+            header->worldFiles.push_back(files->IsFileExist(path) ? Utf8ToWideString(path) : std::u16string());
+        }
+        while (!header->worldFiles.empty() && header->worldFiles.back().empty())
+            header->worldFiles.pop_back();
+        kept = header;
+    }
+}
+
+const GameSaveHeader* GameSaves::GetHeader(int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    return s_headers[static_cast<size_t>(slot)].Get();
 }
 
 int32_t GameSaves::FindFreeSlot()

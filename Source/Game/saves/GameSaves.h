@@ -1,9 +1,11 @@
 // The save slots of the player: their folders under the user folder and which of them hold a
 // save.
-// Stand-in: folders, the slot test by the header file and the first free slot; reading and
-// writing headers, backups and the slot list of the slot dialog come with the save slots.
+// Stand-in: folders, the slot test by the header file, the first free slot and the headers read
+// again on request (without the backups or the earlier single-file saves); writing headers,
+// backups and the slot list of the slot dialog come with the save slots.
 #pragma once
 
+#include "Source/Game/saves/GameSaveHeader.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
@@ -26,6 +28,14 @@ public:
     static bool HasSlot(int32_t slot);
     // The first slot without a save; -1 when every slot holds one.
     static int32_t FindFreeSlot();
+    // The highest campaign level that has a world file of its own ("game<n>.sav").
+    static constexpr int32_t kWorldFileLevels = 6;
+    // Reads every slot's header ("info") again from disk, with the slot's world files; a slot whose
+    // header is missing or unreadable has none from then on.
+    static void ReloadHeaders();
+    // The header of the last ReloadHeaders; null for a slot outside 0 to 14 or one without a
+    // header. Valid until the next ReloadHeaders.
+    static const GameSaveHeader* GetHeader(int32_t slot);
 
     // Renumbers the slot folders of the earlier layout (slot index i in "slot<i>", folders
     // "slot0" to "slot14") to the numbers of GetSlotFolder, once. A saves folder without the

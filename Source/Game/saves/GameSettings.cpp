@@ -44,6 +44,12 @@ bool GameSettings::IsDesktopDevice()
     return device == 0 || device == 1;
 }
 
+bool GameSettings::IsHandheldDevice()
+{
+    const int device = DeviceClass();
+    return device >= 2 && device <= 5;
+}
+
 bool GameSettings::IsMobile()
 {
     const engGameApp* app = engGameApp::Instance();

@@ -50,6 +50,8 @@ public:
     static bool IsTouchDevice();
     // A desktop: the engine's device class is 0 or 1.
     static bool IsDesktopDevice();
+    // A handheld: the device class is 2 to 5 (never a desktop).
+    static bool IsHandheldDevice();
     // The engine runs in its mobile mode.
     static bool IsMobile();
 

@@ -329,6 +329,12 @@ void LevelConfig::ReadDescription(const String& levelId)
     ApplyTemplates();
 }
 
+void LevelConfig::SetPlanetType(const HashString& type)
+{
+    m_planetType = type;
+    SetText("params/planetType", type.Text());
+}
+
 int32_t LevelConfig::ApplyTemplates()
 {
     PlanetTypes* planets = PlanetTypes::InstanceIfExists();

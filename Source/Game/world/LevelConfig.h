@@ -100,6 +100,9 @@ public:
     int32_t levelKind = 0;
     // The planet type as a hashed name.
     const HashString& GetPlanetType() const { return m_planetType; }
+    // Sets the planet type (the hashed name and the text of "params/planetType"); the templates it
+    // implies follow at the next ApplyTemplates.
+    void SetPlanetType(const HashString& type);
 
     const String& GetLevelId() const { return m_levelId; }
     const String& GetName() const { return m_name; }

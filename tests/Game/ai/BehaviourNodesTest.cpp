@@ -79,6 +79,83 @@ TEST_F(BehaviourNodesTest, AMemSequenceResumesAtItsRunningChildUntilPreparedAgai
     EXPECT_EQ(ap->ticks, 2) << "finished, the sequence was prepared again and starts over";
 }
 
+TEST_F(BehaviourNodesTest, AMemSequenceWalksItsChildrenByTheirStatusesAndKeepsItsIndexOnFailure)
+{
+    // Three children, the first running at the first tick and succeeding at the second: what the
+    // second tick answers, the later children's ticks and the index kept for the next tick.
+    struct Case
+    {
+        NodeStatus b, c;
+        NodeStatus expected;
+        int bTicks, cTicks;
+        size_t resume;
+    };
+    const Case cases[] = {
+        {kSuccess, kSuccess, kSuccess, 1, 1, 0}, {kSuccess, kRunning, kRunning, 1, 1, 2},
+        {kSuccess, kFailure, kFailure, 1, 1, 0}, {kFailure, kSuccess, kFailure, 1, 0, 0},
+        {kRunning, kSuccess, kRunning, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        auto a = std::make_unique<Scripted>(kRunning);
+        auto b = std::make_unique<Scripted>(c.b);
+        auto last = std::make_unique<Scripted>(c.c);
+        Scripted* ap = a.get();
+        Scripted* bp = b.get();
+        Scripted* cp = last.get();
+        MemSequence sequence("Sequence", List(std::move(a), std::move(b), std::move(last)));
+        sequence.Start();
+        EXPECT_EQ(sequence.Tick(TickContext{}), kRunning);
+        EXPECT_EQ(bp->ticks, 0);
+        ap->status = kSuccess;
+        EXPECT_EQ(sequence.Tick(TickContext{}), c.expected);
+        EXPECT_EQ(ap->ticks, 2);
+        EXPECT_EQ(bp->ticks, c.bTicks);
+        EXPECT_EQ(cp->ticks, c.cTicks);
+        EXPECT_EQ(sequence.GetResumeIndex(), c.resume);
+    }
+
+    // Stopped at its second child, which then fails: the next tick begins at that child again.
+    auto a = std::make_unique<Scripted>(kSuccess);
+    auto b = std::make_unique<Scripted>(kRunning);
+    Scripted* ap = a.get();
+    Scripted* bp = b.get();
+    MemSequence sequence("Sequence", List(std::move(a), std::move(b)));
+    sequence.Start();
+    EXPECT_EQ(sequence.Tick(TickContext{}), kRunning);
+    bp->status = kFailure;
+    EXPECT_EQ(sequence.Tick(TickContext{}), kFailure);
+    EXPECT_EQ(sequence.GetResumeIndex(), 1u);
+    EXPECT_EQ(sequence.Tick(TickContext{}), kFailure);
+    EXPECT_EQ(ap->ticks, 1) << "the first child is not run again";
+    EXPECT_EQ(bp->ticks, 3);
+    sequence.Start();
+    EXPECT_EQ(sequence.GetResumeIndex(), 0u) << "a start begins anew";
+}
+
+TEST_F(BehaviourNodesTest, AConditionRunSucceedsWhenItsPredicateHoldsAndOtherwiseRunsNeverFailing)
+{
+    bool holds = false;
+    ConditionRun plain("", std::function<bool()>([&] { return holds; }));
+    float seen = -1.0f;
+    ConditionRun timed("", std::function<bool(TickContext)>([&](TickContext time) {
+                           seen = time.dt;
+                           return holds;
+                       }));
+    const struct
+    {
+        bool holds;
+        NodeStatus expected;
+    } cases[] = {{false, kRunning}, {true, kSuccess}, {false, kRunning}};
+    for (const auto& c : cases)
+    {
+        holds = c.holds;
+        EXPECT_EQ(plain.Tick(TickContext{0.5f}), c.expected) << c.holds;
+        EXPECT_EQ(timed.Tick(TickContext{0.25f}), c.expected) << c.holds;
+        EXPECT_FLOAT_EQ(seen, 0.25f) << "the tick's arguments reach the predicate";
+    }
+}
+
 TEST_F(BehaviourNodesTest, ASelectorStopsAtTheFirstChildThatDoesNotFail)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
@@ -13,7 +14,9 @@
 #include "Source/Game/quests/QuestsHost.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
 #include "core/Container.h"
@@ -585,21 +588,49 @@ TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
     }
 }
 
-TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheChosenLevel)
+TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheShownLevelAndClosesTheChoice)
 {
     game->ShowChooseLevel(true, -1);
     auto* choice = static_cast<ChooseLevelDialog*>(game->GetDialog(Game::kSlotLevelChoice));
-    EXPECT_EQ(choice->GetUnlocks(), LevelConfig::Instance()->GetHeader()->levelNumber < 4 ? 1 : 0);
-    choice->SetLevels({0, 1, 2});
-    choice->SetChosenEntry(2);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->CanBeShown());
+    ASSERT_EQ(choice->GetLevels().size(), 6u);
     game->ShowLeaveWorld();
     Answer(Game::kSlotQuestion, "ok");
-    EXPECT_EQ(choice->GetReloads(), 1);
+    EXPECT_EQ(choice->GetLevels().size(), 6u) << "read again";
     EXPECT_EQ(game->GetScreenState(), Game::kScreenLevelChoice);
-    game->ShowRestart();
+    const int32_t shown = choice->GetShownEntry()->index + 1;
+    game->SetCurrentLevel(5);
+    game->AskRestartLevel();
     Answer(Game::kSlotQuestion, "ok");
-    EXPECT_EQ(game->GetCurrentLevel(), 3);
+    EXPECT_EQ(game->GetCurrentLevel(), shown);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotLevelChoice), nullptr);
+}
+
+TEST_F(GameDialogsTest, StartInTheCustomGameWindowStartsAWorldOfItsChoices)
+{
+    game->ShowCustomGame(4);
+    auto* window = static_cast<CustomGameDialog*>(game->GetDialog(Game::kSlotCustomGame));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->CanBeShown());
+    EXPECT_EQ(window->GetSlot(), 4);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenCustomGame);
+    ASSERT_TRUE(window->Step("difficulty", +1));
+    ASSERT_TRUE(window->Step("game_mode", +1));
+    Answer(Game::kSlotCustomGame, "start");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotCustomGame), nullptr);
+    EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 4);
+    const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->customWorld, 1);
+    EXPECT_EQ(header->gameKind, CustomGameDialog::kTechTree);
+    EXPECT_EQ(header->secondValue, 1);
+    EXPECT_EQ(header->difficulty, 3);
+    // Without the data's sizes, humidities and world types the rows hand over empty items.
+    EXPECT_EQ(header->planetTypeName, String());
+    EXPECT_EQ(std::string(LevelConfig::Instance()->GetLevelId().c_str()), "levels/default.xml");
 }
 
 TEST_F(GameDialogsTest, TheNetworkQuestionsTalkToTheOlderLobby)

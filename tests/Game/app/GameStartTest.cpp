@@ -91,7 +91,7 @@ TEST(ChooseLevelFileTest, EachLevelNumberHasItsFile)
         {1, "levels/1.xml"},
         {2, "levels/2.xml"},
         {4, "levels/4.xml"},
-        {5, "levels/temple.xml"},
+        {5, "levels/temple_world.xml"},
         {6, "levels/lonely_mountain.xml"},
         {7, "levels/3.xml"},
         {9, "levels/1.xml"},

@@ -1,0 +1,36 @@
+// What the start-up menus ask of the running game: the campaign level it starts next, starting a
+// level, continuing the saved world of a slot, the question before a level is restarted and the
+// slot header written again. The game registers it while it lives; without it the menus change
+// nothing in the game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class IMenuHost
+{
+public:
+    virtual ~IMenuHost() = default;
+    // The campaign level (1-based) that the next StartLevel starts.
+    virtual int32_t GetCurrentLevel() const = 0;
+    virtual void SetCurrentLevel(int32_t level) = 0;
+    // Starts a new world: of the current campaign level, or of the level description made for a
+    // custom world (customWorld).
+    virtual void StartLevel(bool initialLoad, bool customWorld) = 0;
+    // Asks whether the current slot's world may be loaded with the mods enabled now; the answer
+    // comes through the callback (at once when the mods agree).
+    virtual void LoadWithMods(const std::function<void(bool)>& onAnswer) = 0;
+    // Loads the current slot's world of that campaign level; false when it failed.
+    virtual bool LoadSlot(bool interactive, int32_t level) = 0;
+    // Asks the player before the chosen level starts anew over its saved world.
+    virtual void AskRestartLevel() = 0;
+    // Writes the current game's header into the current slot; false when it was not written.
+    virtual bool SaveSlotHeader() = 0;
+
+    // The registered host, or null.
+    static IMenuHost* Get() { return s_host; }
+    static void Set(IMenuHost* host) { s_host = host; }
+
+private:
+    static inline IMenuHost* s_host = nullptr;
+};

@@ -1,0 +1,134 @@
+// The shipped start-up screens: every layout holds the element names its window uses, the six
+// campaign levels are read with a name and a planet picture that exists, and the custom game offers
+// the shipped sizes and humidities with their names.
+#include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/LoadingDialog.h"
+#include "Source/Game/menus/LogoDialog.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "framework/engFileSys.h"
+#include "framework/engLocal.h"
+#include "framework/engXml.h"
+#include "framework/layout/engLayoutAnimationRegistry.h"
+#include "tests/Game/menus/MenuTestSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+class ShippedMenusTest : public menutest::MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::filesystem::current_path(std::filesystem::path(source) / "content");
+        PlanetTypes::ReleaseInstance();
+        XmlLoader::ReleaseInstance();
+        new XmlLoader();
+        new PlanetTypes();
+        new LevelConfig();
+        Profile::Instance()->SetCurrentSlot(-1);
+    }
+    void TearDown() override
+    {
+        LevelConfig::ReleaseInstance();
+        MenuTest::TearDown();
+    }
+    static void ExpectElements(const Dialog& dialog, std::initializer_list<const char*> names)
+    {
+        EXPECT_GT(dialog.GetLayout()->GetChildCount(), 0) << dialog.GetLayoutName().c_str();
+        for (const char* name : names)
+            EXPECT_NE(dialog.FindElement(name), nullptr) << dialog.GetLayoutName().c_str() << ": " << name;
+    }
+};
+
+TEST_F(ShippedMenusTest, EveryLayoutHoldsTheElementsItsWindowUses)
+{
+    Ref<LogoDialog> logo(new LogoDialog());
+    ExpectElements(*logo, {"common"});
+    // The registry is made once per process, maybe in another folder: its file is read here.
+    engXml animations;
+    ASSERT_TRUE(animations.LoadFile(engLayoutAnimationRegistry::kListFile));
+    EXPECT_TRUE(animations.GetRoot().GetChild("Fade").IsValid());
+    Ref<LoadingDialog> loading(new LoadingDialog());
+    ExpectElements(*loading, {"common", "loading_mods", "loading", "bar"});
+    std::vector<engLayoutObject*> pictures;
+    loading->CollectChildren("common", pictures);
+    EXPECT_GE(pictures.size(), 2u);
+    Ref<ChooseLevelDialog> choice(new ChooseLevelDialog());
+    ExpectElements(
+        *choice,
+        {"sky",         "stars1",          "stars2",         "stars3",     "planet",   "padlock_spine", "eff",
+         "name",        "elapsed",         "size",           "world_type", "humidity", "topo",          "fauna",
+         "diff",        "difficult_icons", "prev",           "next",       "start",    "start_eff",     "start_text",
+         "start_group", "continue",        "continue_group", "replay",     "restart",  "normal_but_bg", "leave",
+         "cancel"});
+    EXPECT_EQ(choice->FindElement("difficult_icons")->GetChildCount(), 5);
+    Ref<CustomGameDialog> custom(new CustomGameDialog());
+    ExpectElements(*custom, {"size", "humidity", "world_type", "tech_mode", "game_mode", "difficulty", "start"});
+    for (const char* row : {"size", "humidity", "world_type", "tech_mode", "game_mode", "difficulty"})
+        for (const char* child : {"title", "prev", "next"})
+            EXPECT_NE(custom->FindElement(row)->FindByVar(child), nullptr) << row << ": " << child;
+}
+
+TEST_F(ShippedMenusTest, TheCampaignsLevelsHaveNamesAndPicturesThatExist)
+{
+    Ref<ChooseLevelDialog> choice(new ChooseLevelDialog());
+    choice->Show();
+    ASSERT_FALSE(choice->GetPlanetIcons().empty());
+    std::set<std::string> pictures;
+    for (const LevelEntry& entry : choice->GetLevels())
+    {
+        EXPECT_FALSE(entry.name.empty()) << entry.file;
+        ASSERT_FALSE(entry.image.empty()) << entry.file;
+        std::string path = entry.image;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_TRUE(engFileSys::Instance()->IsFileExist(path + ".png")) << path;
+        pictures.insert(path);
+        const LevelConfig level{String(entry.file.c_str())};
+        EXPECT_EQ(level.GetPlanetIndex(), 1) << entry.file << ": the game reads it too";
+    }
+    EXPECT_GE(pictures.size(), 4u) << "the levels look different";
+    EXPECT_EQ(choice->GetLevels()[0].name, "Greenvale I");
+}
+
+TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWithItsName)
+{
+    Ref<CustomGameDialog> custom(new CustomGameDialog());
+    custom->Show();
+    const auto keys = [&](int32_t row) {
+        std::vector<std::string> out;
+        for (const CustomGameDialog::OptionItem& item : custom->GetRow(row).items)
+            out.push_back(item.key.Text().c_str());
+        return out;
+    };
+    EXPECT_EQ(keys(CustomGameDialog::kRowSize), (std::vector<std::string>{"small", "normal", "large", "huge"}))
+        << "no handheld size on a desktop";
+    EXPECT_EQ(keys(CustomGameDialog::kRowHumidity), (std::vector<std::string>{"low", "normal", "high"}));
+    EXPECT_EQ(keys(CustomGameDialog::kRowWorldType), std::vector<std::string>{"greenvale"});
+    EXPECT_EQ(keys(CustomGameDialog::kRowHumidity)[1], "normal") << "the first choice";
+    // Every title the rows show has its text (read apart from the process's texts).
+    engLocal local;
+    local.LoadAll();
+    const TiXmlElement* root = XmlLoader::Instance()->templates.RootElement();
+    for (const char* list : {"sizes", "humidity"})
+        for (const TiXmlElement* e = root->FirstChildElement(list)->FirstChildElement(); e; e = e->NextSiblingElement())
+        {
+            bool found = false;
+            local.Localize(e->Attribute("local") ? e->Attribute("local") : "", &found);
+            EXPECT_TRUE(found) << list << "/" << e->Value();
+        }
+    for (const char* key : {"VeryEasy", "Easy", "Normal", "Hard", "VeryHard", "Nightmare", "TechSandbox", "TechTree",
+                            "GameNormal", "GamePermanentDeath", "HumLow", "HumHigh", "HumNormal", "TopoMountain",
+                            "TopoHills", "TopoPlain", "planet_greenvale"})
+    {
+        bool found = false;
+        local.Localize(key, &found);
+        EXPECT_TRUE(found) << key;
+    }
+}
+} // namespace
