@@ -3,13 +3,13 @@
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/dwarves/Worker.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 
 World* FightWorld(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
 
 int32_t FightCellSize(const Worker& dwarf)
 {
-    const World* world = FightWorld(dwarf);
+    const IGameWorld* world = IGameWorld::Of(FightWorld(dwarf));
     return world ? world->GetCellSize() : 60;
 }
 
