@@ -408,6 +408,27 @@ private:
             report[key + "_block"] = now;
             report[key + "_job"] = AIManager::Instance()->FindTask(cell, CharTask::kOrderMask) ? 1 : 0;
         }
+        if (getenv("QM_TRACE"))
+        {
+            const CellPos h = CurrentWorld->GetStartCell();
+            fprintf(stderr, "MAP %s home %d %d\n", p.c_str(), h.x, h.y);
+            for (int y = h.y - 8; y <= h.y + 8; ++y)
+            {
+                std::string line;
+                for (int x = h.x - 10; x <= h.x + 16; ++x)
+                {
+                    const BlockType* b = CurrentWorld->GetFrontBlock(x, y);
+                    char c = '.';
+                    if (b)
+                    {
+                        const std::string n = std::string(b->name.ToString().c_str());
+                        c = n.find("tree") != std::string::npos ? 'T' : n == "wheat" ? 'w' : n.find("dirt") != std::string::npos ? 'd' : '#';
+                    }
+                    line += c;
+                }
+                fprintf(stderr, "MAP %3d %s\n", y, line.c_str());
+            }
+        }
         if (!settled)
             if (const Worker* dwarf = FirstDwarf())
             {
