@@ -151,15 +151,6 @@ public:
         }
         ++m_frames;
         WatchDrops();
-        if (getenv("QM_TRACE"))
-            if (Worker* d = FirstDwarf(); d)
-            {
-                const vec2f pos = d->GetTransform()->GetPosition();
-                fprintf(stderr, "T %d ph %d act %d car %d pos %.2f %.2f st %d vel %.1f %.1f mm %d ws %d cell %d %d pidx %d tgt %d %d\n", m_frames, m_phase, d->GetActivity(), (int)d->GetCarried().size(),
-                        pos.x, pos.y, d->GetState(), d->GetVelocity().x, d->GetVelocity().y, d->GetMoveMode(),
-                        d->GetWallSide(), d->GetOccupiedCell().x, d->GetOccupiedCell().y, d->GetPathIndex(),
-                        d->GetTargetCell().x, d->GetTargetCell().y);
-            }
         const bool done = m_play == Play::kUnattended ? PlayUnattended()
                           : m_play == Play::kWave     ? PlayWave()
                           : m_phase == 1              ? PlayFirstRun(*game)
@@ -408,54 +399,11 @@ private:
             report[key + "_block"] = now;
             report[key + "_job"] = AIManager::Instance()->FindTask(cell, CharTask::kOrderMask) ? 1 : 0;
         }
-        if (getenv("QM_TRACE"))
-        {
-            const CellPos h = CurrentWorld->GetStartCell();
-            fprintf(stderr, "MAP %s home %d %d\n", p.c_str(), h.x, h.y);
-            for (int y = h.y - 8; y <= h.y + 8; ++y)
-            {
-                std::string line;
-                for (int x = h.x - 10; x <= h.x + 16; ++x)
-                {
-                    const BlockType* b = CurrentWorld->GetFrontBlock(x, y);
-                    char c = '.';
-                    if (b)
-                    {
-                        const std::string n = std::string(b->name.ToString().c_str());
-                        c = n.find("tree") != std::string::npos ? 'T' : n == "wheat" ? 'w' : n.find("dirt") != std::string::npos ? 'd' : '#';
-                    }
-                    line += c;
-                }
-                fprintf(stderr, "MAP %3d %s\n", y, line.c_str());
-            }
-        }
         if (!settled)
             if (const Worker* dwarf = FirstDwarf())
             {
                 report[p + "_dwarf_activity"] = dwarf->GetActivity();
                 report[p + "_dwarf_state"] = dwarf->GetState();
-                {
-                    const vec2f pos = dwarf->GetTransform()->GetPosition();
-                    report[p + "_dbg_pos"] = static_cast<long long>(pos.x) * 100000 + static_cast<long long>(pos.y);
-                    report[p + "_dbg_vel"] = static_cast<long long>(dwarf->GetVelocity().x * 100) * 100000 +
-                                             static_cast<long long>(dwarf->GetVelocity().y * 100);
-                    report[p + "_dbg_pidx"] = dwarf->GetPathIndex();
-                    report[p + "_dbg_flags"] = (dwarf->IsFallStunned() ? 1 : 0) + (dwarf->IsLanding() ? 10 : 0) +
-                                               (dwarf->Walks() ? 100 : 0) + dwarf->GetStuckFramesY() * 1000;
-                    if (const PathContainer* path = dwarf->GetPath())
-                    {
-                        report[p + "_dbg_pn"] = static_cast<long long>(path->GetPoints().size());
-                        int k = 0;
-                        for (const auto& point : path->GetPoints())
-                            report[p + "_dbg_pt" + std::to_string(k++)] = static_cast<long long>(point->x) * 100000 + point->y;
-                    }
-                    const vec2i c = dwarf->GetOccupiedCell();
-                    for (int dy = -2; dy <= 2; ++dy)
-                        for (int dx = -3; dx <= 3; ++dx)
-                            if (const auto* cell = CurrentWorld->GetCell(c.x + dx, c.y + dy))
-                                report[p + "_dbg_c" + std::to_string(dx) + "_" + std::to_string(dy)] =
-                                    static_cast<long long>(CurrentWorld->GetFrontBlockIndex(c.x + dx, c.y + dy)) * 100000 + cell->flags;
-                }
                 report[p + "_dwarf_goal"] =
                     static_cast<long long>(dwarf->GetPathGoal().x) * 100000 + dwarf->GetPathGoal().y;
                 report[p + "_dwarf_cell"] =
@@ -858,8 +806,6 @@ ColonyPlay PlayColony(uint32_t seed)
     play.first = RunPhase(1, seed, Play::kColony, home.Path());
     if (At(play.first, "saved") == 1)
         play.second = RunPhase(2, seed, Play::kColony, home.Path());
-    if (getenv("QM_TRACE"))
-        system(("cp -r " + home.Path() + " /tmp/qmhome_" + std::to_string(seed)).c_str());
     return play;
 }
 

@@ -474,6 +474,18 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelGrowsTreesAndAFieldOfWheat)
         for (int32_t x = 0; x < world.GetWidth(); ++x)
             crops += world.GetFrontBlockIndex(x, y) == wheat ? 1 : 0;
     EXPECT_GE(crops, 4) << "a field of four cells or more";
+    // A body walks through every cell of a tree, its top and trunk parts as much as the tree
+    // itself: solid parts turn every planted tree into a wall that dwarves climb over.
+    int32_t treeCells = 0;
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        for (int32_t x = 0; x < world.GetWidth(); ++x)
+            if (const BlockType* block = world.GetFrontBlock(x, y);
+                block && (block->HasProperty(Prop_tree) || (block->GetBase() && block->GetBase()->HasProperty(Prop_tree))))
+            {
+                ++treeCells;
+                EXPECT_FALSE(world.IsCellBlocked(x, y, false, false, CellPos{0, 0})) << x << "," << y;
+            }
+    EXPECT_GE(treeCells, generator.GetPlantedTrees());
     // The generated level's outline and objects stay with this test.
     LevelConfig::ReleaseInstance();
     LevelPrism::ReleaseInstance();
