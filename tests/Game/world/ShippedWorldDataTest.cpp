@@ -480,7 +480,8 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelGrowsTreesAndAFieldOfWheat)
     for (int32_t y = 0; y < world.GetHeight(); ++y)
         for (int32_t x = 0; x < world.GetWidth(); ++x)
             if (const BlockType* block = world.GetFrontBlock(x, y);
-                block && (block->HasProperty(Prop_tree) || (block->GetBase() && block->GetBase()->HasProperty(Prop_tree))))
+                block &&
+                (block->HasProperty(Prop_tree) || (block->GetBase() && block->GetBase()->HasProperty(Prop_tree))))
             {
                 ++treeCells;
                 EXPECT_FALSE(world.IsCellBlocked(x, y, false, false, CellPos{0, 0})) << x << "," << y;
