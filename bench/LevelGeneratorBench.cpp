@@ -5,15 +5,20 @@
 // planned, half of them flooded), the area pass over an empty catalogue, the boost niches, the
 // pyramid's corridors and treasury, and the end steps that make the world ready. The goal is under 1 s in the optimised build;
 // "peak_rss_mb" is the program's largest resident size, with the goal of under 50 MB.
+// A room world of the same size has the same goals: a schema of ten rows of 46 slots of 10 x 46
+// cells (460 x 460 cells) filled from three room files of 10 x 8 cells, in borders of 20 cells,
+// with the builder's outline, land, hills, ponds, veins, snow and trees around the rooms.
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/CoreServices.h"
+#include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
 #include "fuzz/support/PictureFileEngine.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +47,18 @@ World& GeneratorWorld()
             <block name="deep_stone" resource="soil" properties="stone,land"/>
             <block name="granite" properties="no_break"/><block name="sea" through="true" properties="sea_water"/>
             <block name="lava" through="true" properties="lava"/><block name="pyramid"/>
-            <block name="gravestone"/><block name="rock_gray"/><block name="copper_vein" resource="ore"/></blocks>)";
+            <block name="gravestone"/><block name="rock_gray"/><block name="copper_vein" resource="ore"/>
+            <block name="snow"/><block name="brick"/>
+            <block name="tree" through="true" properties="tree,props=dirt,max_height=10"/></blocks>)";
+        engine->files[u"levels/rooms_bench.xml"] = R"(<level name="Rooms" horizont="120"><params>
+            <planetType value="dunes"/><humidityTemplate value="wet"/><vegetationTemplate value="trees"/>
+            <rooms_generator><schema value="bench"/><horizontal_borders value="20,20"/>
+            <vertical_borders value="20,20"/></rooms_generator></params>
+            <blocks><block name="copper_vein" points="15%" count="4-10" range="-5%,-60%"/></blocks></level>)";
+        std::string schema = "row;prefix;size;copies\n";
+        for (int32_t row = 1; row <= 10; ++row)
+            schema += std::to_string(row) + (row == 1 ? ";room_entrance;10,46;46\n" : ";room_;10,46;46\n");
+        engine->files[u"levels/generate/bench"] = schema;
         engine->files[u"levels/bench.xml"] = R"(<level name="Bench" horizont="120"><params>
             <planetType value="dunes"/><sizeTemplate value="largest"/><humidityTemplate value="wet"/>
             <lanscapeTemplate value="hills"/><mountainsSpace value="20,40"/><mountainBase value="20,30"/>
@@ -56,7 +72,8 @@ World& GeneratorWorld()
             <surfaces><surface block="dirt" range="4-7"/></surfaces>
             <planets><planet id="1" name="dunes" temp="hot" landscape="hills"/></planets>
             <humidity><wet><waterPondsArea value="10%"/><waterPondsHeight value="2,4"/>
-            <waterPondsWidth value="5,10"/></wet></humidity></templates>)");
+            <waterPondsWidth value="5,10"/></wet></humidity>
+            <vegetation><trees><item name="tree" points="20%" height="3,6"/></trees></vegetation></templates>)");
         PlanetTypes::Instance();
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
@@ -64,6 +81,25 @@ World& GeneratorWorld()
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
         world->SetGameWorld(true);
         new LevelConfig(String("levels/bench.xml"));
+        // The room files: a hall of brick, 10 x 8 cells, written by the world's own stream.
+        World room;
+        room.LoadVoduvResources(String("data/voduv_resources.xml"));
+        room.LoadItems(String("data/items.xml"));
+        room.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        room.Create(10, 8);
+        const int32_t brick = room.FindBlockTypeIndex(HashString("brick"));
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                if (x == 0 || y == 0 || x == 9 || y == 7)
+                    room.SetFrontBlock(x, y, brick, false);
+        room.ComputeUsedBounds();
+        testsupport::MemoryByteStream stream;
+        const int32_t version = SaveVersion::kCurrent;
+        stream.Write(&version, 4);
+        room.SaveWorld(stream);
+        const std::string bytes(stream.Bytes().begin(), stream.Bytes().end());
+        for (const char16_t* name : {u"levels/room_entrance.map", u"levels/room_a.map", u"levels/room_b.map"})
+            engine->files[name] = bytes;
         return world;
     }();
     return *s_world;
@@ -88,4 +124,26 @@ void BM_GenerateLargestWorld(benchmark::State& state)
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_GenerateLargestWorld)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateLargestRoomWorld(benchmark::State& state)
+{
+    World& world = GeneratorWorld();
+    new LevelConfig(String("levels/rooms_bench.xml"));
+    bool built = true;
+    for (auto _ : state)
+    {
+        LevelGenerator generator;
+        generator.SetSeed(20260101u);
+        int32_t status = 0;
+        built = generator.Generate(&world, "levels/rooms_bench.xml", status) && built;
+        benchmark::DoNotOptimize(world.GetCell(250, 250));
+    }
+    new LevelConfig(String("levels/bench.xml"));
+    if (!built || world.GetWidth() != 500 || world.GetHeight() != 500)
+        state.SkipWithError("the room pass did not build a 500 x 500 world");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_GenerateLargestRoomWorld)->Unit(benchmark::kMillisecond);
 } // namespace

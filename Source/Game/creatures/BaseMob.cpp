@@ -5,8 +5,8 @@
 #include "Source/Game/combat/BaseBattleBehaviour.h"
 #include "Source/Game/creatures/BaseMobInterfaces.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/PropertyNames.h"
 #include "core/Random.h"
@@ -243,7 +243,7 @@ IEnemyBase* BaseMob::FindEnemy()
     if (m_enemyChooser)
         return m_enemyChooser->GetEnemy(this);
 
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     const vec2i from = GetPositionCell();
     const int32_t radius = GetRadius();
     const int64_t radiusSq = static_cast<int64_t>(radius) * radius;
@@ -270,7 +270,7 @@ IEnemyBase* BaseMob::FindEnemy()
             const vec2f at = owner->GetTransform()->GetPosition();
             const float size = static_cast<float>(world->GetCellSize());
             const CellPos cell{static_cast<int32_t>(at.x / size), static_cast<int32_t>(at.y / size)};
-            if (!HasCellLineOfSight(world, CellPos{from.x, from.y}, cell))
+            if (!HasCellLineOfSight(GetMoveWorld(), CellPos{from.x, from.y}, cell))
                 continue;
         }
         ++m_candidateCount;

@@ -6,6 +6,7 @@
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AniShake.h"
@@ -15,7 +16,6 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/Random.h"
 #include "core/RecordIo.h"
@@ -40,7 +40,11 @@ float HalfBlock()
     return config ? static_cast<float>(config->blocksize) * 0.5f : 30.0f;
 }
 
-float CellSize(const World* world) { return world ? static_cast<float>(world->GetCellSize()) : 60.0f; }
+float CellSize(const World* world)
+{
+    const IGameWorld* game = IGameWorld::Of(world);
+    return game ? static_cast<float>(game->GetCellSize()) : 60.0f;
+}
 } // namespace
 
 ScorpioBaseEntity::ScorpioBaseEntity() = default;
@@ -208,7 +212,7 @@ void ScorpioBaseEntity::Attack()
     }
     if (m_targets.empty())
         return;
-    World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     const Item* item = GetItem();
     Item* spell =
         world && item ? world->FindItem(HashString(item->GetParam(HashString("attack_magic_item")))) : nullptr;
@@ -233,8 +237,8 @@ bool ScorpioBaseEntity::ThrowFireball(Item* spell, const vec2f& origin)
         return false;
     --m_shotsLeft;
     const vec2f target = m_targets[static_cast<size_t>(Random::Int(static_cast<int>(m_targets.size())))];
-    World* world = GetWorld();
-    const float cell = CellSize(world);
+    IGameWorld* world = IGameWorld::OfMutable(GetWorld());
+    const float cell = CellSize(GetWorld());
     const CellPos at{static_cast<int32_t>(std::floor(origin.x / cell)),
                      static_cast<int32_t>(std::floor(origin.y / cell))};
     ItemEntity* entity = world ? world->CreateItemEntity(spell, at, nullptr, -1) : nullptr;

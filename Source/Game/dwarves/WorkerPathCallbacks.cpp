@@ -8,9 +8,9 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
-#include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/PropertyEnum.h"
@@ -127,7 +127,7 @@ void PushShelterBehindLast(List& list, const CellPos& cell)
 // The completion of the walk order (WalkTo), called once with the search's result.
 void Worker::OnWalkPathFound(bool found, PathMaker& search)
 {
-    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     if (!found && m_record.shelterFlags[0] && world && !(m_record.shelterCell == world->GetStartCell()))
     {
         PushShelterBehindLast(m_record.shelterList, m_record.shelterCell);
@@ -178,7 +178,7 @@ void Worker::OnShelterPathFound(bool found, PathMaker& search)
         m_record.shelterFlags[0] = 0;
         return;
     }
-    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     if (world && m_record.shelterCell == world->GetStartCell())
     {
         commonEnding();
@@ -207,7 +207,7 @@ void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
     if (usable && !m_fight.rangedStance)
     {
         // A close fighter only takes a path that ends next to its target.
-        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
         const float size = static_cast<float>(world ? world->GetCellSize() : 60);
         const std::vector<Ref<PathPoint>>& points = path->GetPoints();
         if (!IsFlying() && points.size() >= 2)

@@ -3,12 +3,12 @@
 #include "Source/Game/dwarves/WorkerTrainingDevices.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/PropertyEnum.h"
 
 void ListPlacedTrainingDevices(std::vector<Worker::TrainingDevice>& out)
 {
-    const World* world = CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     if (!world)
         return;
     for (ItemEntity* entity : world->CollectItemEntities(Prop_training_device))

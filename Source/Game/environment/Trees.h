@@ -106,6 +106,7 @@ public:
 
     const std::vector<TreeKind>& GetKinds() const { return m_kinds; }
     void AddKind(const TreeKind& kind) { m_kinds.push_back(kind); }
+    void ClearKinds() { m_kinds.clear(); }
     // Empties the kinds and rebuilds them from the level's vegetation template.
     void LoadKinds();
     const std::vector<TreeRec>& GetRecords() const { return m_trees; }

@@ -171,6 +171,27 @@ void GameObjectManager::Update(float dt)
     m_updating = false;
 }
 
+void GameObjectManager::AwakeObject(GameObject* object)
+{
+    if (!object || object->IsDestroyed() || !object->IsActiveInHierarchy() || object->IsAwoken())
+        return;
+    // Set directly: the pass that is running needs no new request for itself.
+    object->m_awoken = true;
+    object->Awake();
+    object->Instantiate();
+    const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
+    for (size_t b = 0; b < behaviours.size(); ++b)
+    {
+        GameBehaviour* behaviour = behaviours[b];
+        if (behaviour->IsDestroyPending() || behaviour->IsAwoken())
+            continue;
+        behaviour->SetAwoken(true);
+        behaviour->LoadConfig();
+        behaviour->Awake();
+    }
+    object->OnEnable();
+}
+
 void GameObjectManager::RunLifecyclePasses()
 {
     // Cleared first: whatever the passes themselves change asks for them again.
@@ -185,23 +206,7 @@ void GameObjectManager::RunLifecyclePasses()
             m_destroyedThisFrame.push_back(object);
             continue;
         }
-        if (!object->IsActiveInHierarchy() || object->IsAwoken())
-            continue;
-        // Set directly: the pass that is running needs no new request for itself.
-        object->m_awoken = true;
-        object->Awake();
-        object->Instantiate();
-        const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
-        for (size_t b = 0; b < behaviours.size(); ++b)
-        {
-            GameBehaviour* behaviour = behaviours[b];
-            if (behaviour->IsDestroyPending() || behaviour->IsAwoken())
-                continue;
-            behaviour->SetAwoken(true);
-            behaviour->LoadConfig();
-            behaviour->Awake();
-        }
-        object->OnEnable();
+        AwakeObject(object);
     }
 
     for (GameObject* object : m_destroyedThisFrame)

@@ -84,6 +84,11 @@ public:
     // The next Transform id.
     int32_t TakeNextId() { return m_nextId++; }
 
+    // The awake pass for one object ahead of the next update: Awake, its templates' behaviours
+    // made (Instantiate), each behaviour configured and awoken, OnEnable. Nothing for a null,
+    // destroyed, inactive or awoken object. The level generator wakes the objects that its room
+    // files brought, so that it finds their markers in the same pass.
+    void AwakeObject(GameObject* object);
     // The first registered behaviour of the exact class, or null.
     GameBehaviour* FindObjectOfType(const std::type_info& type) const;
     template <class T>

@@ -4,6 +4,7 @@
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 
 #include <cmath>

@@ -1,10 +1,11 @@
 // The level generator's run: seeding, the level description, the order of the passes and the end
 // steps; the size and surface templates, block variants, the vein step, the hand-made areas and
-// the vegetation passes, which are not built yet.
+// the hand-made areas.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviour.h"
@@ -169,6 +170,7 @@ void LevelGenerator::SetSeedOption(std::optional<uint32_t> seed) { s_seedOption 
 std::optional<uint32_t> LevelGenerator::GetSeedOption() { return s_seedOption; }
 
 void LevelGenerator::SetGenerateScriptHook(ScriptHook hook) { s_scriptHook = hook; }
+LevelGenerator::ScriptHook LevelGenerator::GenerateScriptHook() { return s_scriptHook; }
 
 World* LevelGenerator::GeneratingWorld() { return s_generatingWorld; }
 
@@ -263,6 +265,8 @@ void LevelGenerator::ReadLevelValues(const LevelConfig& level)
     v.movesEmpty = level.Has("params/movesEmpty");
     v.movesNoStalactites = level.Has("params/movesNoStalactites");
     v.levelShopItem = level.GetText("params/levelShopItem").c_str();
+    v.crystalRatio = number("params/crystalAndMushroomsRatio");
+    v.crystalDistance = number("params/crystalAndMushroomsDistance");
 }
 
 bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& status)
@@ -286,7 +290,10 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     }
     const LevelConfig& level = *config;
     if (!level.GetText("params/rooms_generator/schema").empty())
-        return GenerateRooms(world, path);
+    {
+        GenerateRooms(*world, path);
+        return true;
+    }
 
     m_width = kDefaultSide;
     m_height = kDefaultSide;
@@ -387,7 +394,8 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     world->Resize(m_width, m_height);
     world->SetHorizonRow(m_horizon);
     world->RebuildBlockRemap();
-    // The vegetation templates are read by the vegetation pass, which is not built yet.
+    m_vegetation.clear();
+    LoadVegetationTemplates(world, level.GetText("params/vegetationTemplate").c_str(), m_vegetation);
     ChooseSurfaceTemplate();
     PlaceStartPoints();
     BuildTerrain();
@@ -430,16 +438,9 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
                           std::to_string(m_horizon) + ", " + std::to_string(m_features.size()) + " surface features, " +
                           std::to_string(m_landLayers.size()) + " land layers, " + std::to_string(m_areaBoxes.size()) +
                           " hand-made areas, " + std::to_string(world->GetAreas().size()) + " named areas and caves, " +
-                          std::to_string(m_temples.size()) + " temples; vegetation and crystals are not generated yet");
+                          std::to_string(m_temples.size()) + " temples, " + std::to_string(m_plantedTrees) +
+                          " trees, " + std::to_string(m_placedCrystals) + " crystals and mushrooms");
     return true;
-}
-
-bool LevelGenerator::GenerateRooms(World*, const std::string& path)
-{
-    // Room schemas come with the room-template generation; no shipped level names one before.
-    CoreServices::Log(CoreServices::kError,
-                      "LevelGenerator: " + path + " names a room schema; room-template worlds are not built yet");
-    return false;
 }
 
 void LevelGenerator::ChooseSurfaceTemplate()
@@ -540,18 +541,6 @@ void LevelGenerator::GrowVeins()
     placer.ReadDefinitions(entries);
     placer.PlaceVeins();
 }
-
-// ---- Passes of the vegetation, not built yet: the vegetation subsystem's issue grows them ----
-
-// Planting the templates' vegetation is not built yet; the world's trees take their kinds from the
-// level's vegetation template, so that saplings spread over the new world.
-void LevelGenerator::PlantVegetation()
-{
-    if (Trees* trees = m_world ? m_world->GetTrees() : nullptr)
-        trees->LoadKinds();
-}
-
-void LevelGenerator::PlaceCrystals() {}
 
 // ---- Hand-made areas ----
 

@@ -1,12 +1,13 @@
 // The world generator of a new game: reads the level description and the template document,
 // sizes the grid and runs the passes that lay out the terrain (surface features, ground layers,
 // sea or granite outside the land outline, the lava bottom, relief, rocks and snow), the veins,
-// the floating islands and tunnels, the caves with the named caves of the biome levels, the rail
-// tunnels, the hand-made areas, the boosts, temples and pyramid interiors, and the start objects.
-// Not built yet (each says so where it is defined): vegetation and crystals, and room-template
-// worlds.
+// the floating islands and tunnels, the caves with the named caves of the biome levels, the crop
+// fields and trees, the rail tunnels, the hand-made areas, the boosts, temples and pyramid
+// interiors, the crystals and mushrooms, and the start objects; a level that names a room schema
+// is assembled from room files instead (LevelGeneratorRooms.cpp).
 #pragma once
 
+#include "Source/Game/environment/VegetationTemplate.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/worldgen/SurfaceTemplate.h"
 #include "core/HashString.h"
@@ -95,8 +96,9 @@ public:
 
     // Builds the world of a new game from the level description at path (Algorithms of the run):
     // false for a null world, a description that cannot be read (the on-screen error line, status
-    // 2), one without a "level" or "blocks" element (status 1), and while room-template worlds
-    // are not built. The status is 1 from the reading of the description on. A run that fails
+    // 2) and one without a "level" or "blocks" element (status 1). A level that names a room
+    // schema is assembled from its rooms without reading the description (true, the status kept).
+    // The status is 1 from the reading of the description on. A run that fails
     // leaves the world as it was; from the resize on the world holds nothing of the last one.
     bool Generate(World* world, const std::string& path, int32_t& status);
 
@@ -111,6 +113,7 @@ public:
     // The level-generation script hook the run calls at its end (installed by the scripting).
     using ScriptHook = void (*)(World& world);
     static void SetGenerateScriptHook(ScriptHook hook);
+    static ScriptHook GenerateScriptHook();
     // The world of the run under way, null outside a run.
     static World* GeneratingWorld();
 
@@ -185,6 +188,8 @@ public:
     void GrowVeins();
     void BuildIslandsAndTunnels();
     void CarveCaves();
+    // The crop fields and the trees of the level's vegetation template; every tree is registered
+    // with the world's trees.
     void PlantVegetation();
     void BuildRailTunnels(bool icePieces);
     void PlaceObsidianStreaks();
@@ -192,8 +197,16 @@ public:
     void PlaceBoosts();
     void PlaceTemples();
     void BuildPyramidInteriors();
+    // Crystals and mushrooms on the ground below the horizon, kept apart by the level's distance.
     void PlaceCrystals();
     void PlaceStartObjects();
+    // The crystal and mushroom blocks, in the order of their draw.
+    static constexpr const char* kCrystalBlocks[] = {"quartz", "pink_crystal", "grey_mushroom", "pink_mushroom",
+                                                     "needle_crystal"};
+    // The vegetation entries of the last run, their candidate lists as the planting left them.
+    std::vector<VegetationTemplate>& GetVegetation() { return m_vegetation; }
+    int32_t GetPlantedTrees() const { return m_plantedTrees; }
+    int32_t GetPlacedCrystals() const { return m_placedCrystals; }
     // The boxes of the hand-made areas the last area pass placed, in placing order.
     const std::vector<GenBox>& GetPlacedAreas() const { return m_areaBoxes; }
     // The temple sites the last temple pass built on, one per temple entity.
@@ -301,13 +314,15 @@ private:
         vec2i movesLength{5, 15};
         bool movesEmpty = false, movesNoStalactites = false;
         std::string levelShopItem;
+        int32_t crystalRatio = 1000, crystalDistance = 5;
     };
     // The state of the surface relief while it runs from column to column.
     struct Relief;
 
     void ReadLevelValues(const LevelConfig& level);
     void SeedRandom();
-    bool GenerateRooms(World* world, const std::string& path);
+    // The world of a level that names a room schema (LevelGeneratorRooms.cpp).
+    void GenerateRooms(World& world, const std::string& path);
     void ChooseSurfaceTemplate();
     void LookUpTerrainBlocks();
     void PlanFeatures();
@@ -382,4 +397,7 @@ private:
     std::vector<GenBox> m_areaBoxes;
     // The temples the last temple pass placed.
     std::vector<CellPos> m_temples;
+    std::vector<VegetationTemplate> m_vegetation;
+    int32_t m_plantedTrees = 0;
+    int32_t m_placedCrystals = 0;
 };

@@ -403,6 +403,9 @@ private:
             if (const Worker* dwarf = FirstDwarf())
             {
                 report[p + "_dwarf_activity"] = dwarf->GetActivity();
+                report[p + "_dwarf_state"] = dwarf->GetState();
+                report[p + "_dwarf_goal"] =
+                    static_cast<long long>(dwarf->GetPathGoal().x) * 100000 + dwarf->GetPathGoal().y;
                 report[p + "_dwarf_cell"] =
                     static_cast<long long>(dwarf->GetOccupiedCell().x) * 100000 + dwarf->GetOccupiedCell().y;
                 // What it still carries: the first unit's resource and the count.

@@ -3,6 +3,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/Borderer.h"
@@ -10,10 +11,12 @@
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldVisuals.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/SimpleVariant.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
@@ -344,6 +347,176 @@ TEST_F(ShippedWorldDataTest, ThePortalLevelAndTheTempleMapHoldTheirItems)
         EXPECT_FALSE(area.GetVariables().Get(HashString("ready")).AsBool(false)) << path << ": no hand-made area";
         EXPECT_EQ(area.FindEntitiesByTemplate(HashString(m.item)).size(), 1u) << path;
     }
+}
+
+// The room files of the schema "levels/generate/halls" and the lighthouse's ship: (file, width,
+// height, open at the top, the marker item on the floor, the light block inside).
+struct ShippedRoom
+{
+    const char* file;
+    int32_t width;
+    int32_t height;
+    bool open;
+    const char* marker;
+    const char* light;
+};
+constexpr ShippedRoom kShippedRooms[] = {
+    {"room_entrance.map", 12, 7, true, "level_warehouse", "torch"},
+    {"room_store.map", 10, 7, true, "level_shop", "torch"},
+    {"room_cellar_a.map", 10, 6, false, nullptr, "lamp"},
+    {"room_cellar_b.map", 10, 6, false, nullptr, "torch"},
+};
+
+// With QM_AREA_FOLDER set to a folder, also writes the room files and the pirate ship's prefab
+// there (content/levels/). A room is a hall of brick walls with a floor and a back wall of stone,
+// open at the top (its upper rows only back wall) when it stands on the surface, with its light on the back wall and its marker on
+// the floor. The ship is a hull of planks in the water with a deck on the horizon, a mast, a lamp
+// at the stern and the pirates' ship standing on its deck; its start point, the end of the deck at
+// the bow, is where the lighthouse puts it. Made by the game's own save code.
+TEST_F(ShippedWorldDataTest, WritesTheRoomFilesAndTheShipWhenAsked)
+{
+    const char* folder = std::getenv("QM_AREA_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "QM_AREA_FOLDER not set";
+    RunLoadingStages();
+    const auto id = [&](const char* name) { return static_cast<int16_t>(Block(name).id); };
+    for (const ShippedRoom& r : kShippedRooms)
+    {
+        World& area = world;
+        // Each file holds its own entities only.
+        area.ClearContents();
+        area.Create(r.width, r.height);
+        area.ResetAreaProperties();
+        for (int32_t y = 0; y < r.height; ++y)
+            for (int32_t x = 0; x < r.width; ++x)
+            {
+                WorldCell& cell = *area.GetCell(x, y);
+                cell.flags = 0;
+                const bool side = x == 0 || x == r.width - 1;
+                const bool floor = y == r.height - 1;
+                const bool top = y == 0 && !r.open;
+                const bool wallRow = !r.open || y >= 3;
+                cell.front = floor || top || (side && wallRow) ? id("brick_wall") : -1;
+                // Above an open room's walls the back wall keeps its rows in the file.
+                cell.back = !floor && (!side || (r.open && y < 3)) ? id("stone_wall") : -1;
+            }
+        area.GetCell(2, r.height - 4)->front = id(r.light);
+        if (r.marker)
+        {
+            ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString(r.marker)), CellPos{r.width / 2, r.height - 2},
+                                            nullptr, -1),
+                      nullptr);
+        }
+        area.ComputeUsedBounds();
+        area.GetVariables().Clear();
+        ASSERT_TRUE(area.SaveToFile(std::string(folder) + "/" + r.file));
+    }
+    World& ship = world;
+    ship.ClearContents();
+    ship.Create(16, 8);
+    ship.ResetAreaProperties();
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+        {
+            WorldCell& cell = *ship.GetCell(x, y);
+            cell.flags = 0;
+            const bool deck = y == 4;
+            const bool hull = (y == 5 || y == 6) ? x >= y - 4 && x <= 19 - y : y == 7 && x >= 3 && x <= 12;
+            cell.front = deck || hull ? id("wooden_wall") : -1;
+            cell.back = (x == 7 && y < 4) || (x == 14 && y == 3) ? id("wooden_wall") : -1;
+        }
+    ship.GetCell(14, 3)->front = id("lamp");
+    ASSERT_NE(ship.CreateItemEntity(ship.FindItem(HashString("pirate_ship")), CellPos{6, 3}, nullptr, -1), nullptr);
+    ship.SetStartCell(CellPos{15, 4});
+    ship.ComputeUsedBounds();
+    ship.GetVariables().Clear();
+    ASSERT_TRUE(ship.SaveToFile(std::string(folder) + "/prefab_pirate_ship.map"));
+}
+
+TEST_F(ShippedWorldDataTest, TheRoomFilesHoldTheirMarkersAndTheShipItsSpawner)
+{
+    RunLoadingStages();
+    for (const ShippedRoom& r : kShippedRooms)
+    {
+        const std::string path = std::string("levels/") + r.file;
+        World area;
+        ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
+        EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, r.width, r.height})) << path;
+        EXPECT_FALSE(area.GetVariables().Get(HashString("ready")).AsBool(false)) << path << ": no hand-made area";
+        for (const char* marker : {"level_warehouse", "level_shop"})
+            EXPECT_EQ(area.FindEntitiesByTemplate(HashString(marker)).size(),
+                      r.marker && std::string(r.marker) == marker ? 1u : 0u)
+                << path;
+    }
+    World ship;
+    ASSERT_TRUE(ship.LoadFromFile("levels/prefab_pirate_ship.map", &world));
+    EXPECT_EQ(ship.GetStartCell(), (CellPos{15, 4}));
+    EXPECT_EQ(ship.FindEntitiesByTemplate(HashString("pirate_ship")).size(), 1u);
+    // The lighthouse names its ship by the item's "ship" parameter.
+    const Item* lighthouse = world.FindItem(HashString("pirate_lighthouse"));
+    ASSERT_NE(lighthouse, nullptr);
+    EXPECT_EQ(std::string(lighthouse->GetParam(HashString("ship")).c_str()), "pirate_ship");
+}
+
+TEST_F(ShippedWorldDataTest, TheFirstLevelGrowsTreesAndAFieldOfWheat)
+{
+    RunLoadingStages();
+    world.SetGameWorld(true);
+    new LevelConfig(String("levels/1.xml"));
+    LevelGenerator generator;
+    generator.SetSeed(7);
+    int32_t status = 0;
+    ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+    EXPECT_GT(generator.GetPlantedTrees(), 0);
+    const int32_t wheat = Block("wheat").id;
+    int32_t crops = 0;
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        for (int32_t x = 0; x < world.GetWidth(); ++x)
+            crops += world.GetFrontBlockIndex(x, y) == wheat ? 1 : 0;
+    EXPECT_GE(crops, 4) << "a field of four cells or more";
+    // A body walks through every cell of a tree, its top and trunk parts as much as the tree
+    // itself: solid parts turn every planted tree into a wall that dwarves climb over.
+    int32_t treeCells = 0;
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        for (int32_t x = 0; x < world.GetWidth(); ++x)
+            if (const BlockType* block = world.GetFrontBlock(x, y);
+                block &&
+                (block->HasProperty(Prop_tree) || (block->GetBase() && block->GetBase()->HasProperty(Prop_tree))))
+            {
+                ++treeCells;
+                EXPECT_FALSE(world.IsCellBlocked(x, y, false, false, CellPos{0, 0})) << x << "," << y;
+            }
+    EXPECT_GE(treeCells, generator.GetPlantedTrees());
+    // The generated level's outline and objects stay with this test.
+    LevelConfig::ReleaseInstance();
+    LevelPrism::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+}
+
+TEST_F(ShippedWorldDataTest, TheHallsLevelIsAWorldOfRoomsWithItsHomeInTheEntranceHall)
+{
+    RunLoadingStages();
+    world.SetGameWorld(true);
+    new LevelConfig(String("levels/halls.xml"));
+    LevelGenerator generator;
+    generator.SetSeed(11);
+    int32_t status = 0;
+    ASSERT_TRUE(generator.Generate(&world, "levels/halls.xml", status));
+    // 46 x 19 cells of rooms in 20 columns and 25 rows of land on each side; the entrance row's
+    // bottom is the horizon.
+    EXPECT_EQ(world.GetWidth(), 86);
+    EXPECT_EQ(world.GetHeight(), 69);
+    EXPECT_EQ(world.GetHorizonRow(), 32);
+    // The entrance hall is the second slot of the first row: columns 32 to 43, its floor on row 31;
+    // its marker stood in the middle of the floor's row above.
+    EXPECT_EQ(world.GetStartCell(), (CellPos{38, 30}));
+    EXPECT_EQ(world.FindEntitiesByTemplate(HashString("home")).size(), 1u);
+    EXPECT_EQ(world.GetShopCell(), (CellPos{49, 30}));
+    EXPECT_EQ(world.FindEntitiesByTemplate(HashString("shop")).size(), 1u);
+    EXPECT_EQ(world.GetFrontBlockIndex(40, 31), Block("brick_wall").id);
+    LevelConfig::ReleaseInstance();
+    LevelPrism::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
 }
 
 TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)

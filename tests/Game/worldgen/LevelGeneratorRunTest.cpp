@@ -129,12 +129,15 @@ TEST_F(GeneratorTest, ARoomSchemaSwitchesTheModeBeforeTheDescriptionIsRead)
           R"(<sizeTemplate value="square"/><rooms_generator><schema value="caves"/></rooms_generator>)");
     new LevelConfig(String("levels/rooms.xml"));
     // The description is read by the level configuration above; the generator does not open it
-    // (the status stays) and answers false while room-template worlds are not built.
+    // (the status stays): the room pass makes the world, here of the borders alone, for the schema
+    // "caves" does not exist.
     int32_t runStatus = 0;
     LevelGenerator rooms;
-    EXPECT_FALSE(rooms.Generate(&world, "levels/rooms.xml", runStatus));
+    EXPECT_TRUE(rooms.Generate(&world, "levels/rooms.xml", runStatus));
     EXPECT_EQ(runStatus, 0);
-    EXPECT_EQ(world.GetWidth(), 0) << "the world was not resized";
+    EXPECT_EQ(world.GetWidth(), 20);
+    EXPECT_EQ(world.GetHeight(), 20);
+    EXPECT_EQ(world.GetHorizonRow(), 10);
 }
 
 TEST_F(GeneratorTest, OneSeedMakesTheSameWorldTwiceAndAnotherSeedAnother)
