@@ -5,13 +5,13 @@
 #include "Source/Game/items/FireworksSparkEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AniShake.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
-#include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -124,7 +124,7 @@ void FireworksEntity::Update(float dt)
 
 void FireworksEntity::Burst(int32_t shot, float distance)
 {
-    World* world = GetWorld();
+    IGameWorld* world = IGameWorld::OfMutable(GetWorld());
     if (!world || m_sparkNames.empty())
         return;
     const String& name = m_sparkNames[static_cast<size_t>(Random::Int(static_cast<int>(m_sparkNames.size())))];
@@ -146,7 +146,7 @@ void FireworksEntity::Burst(int32_t shot, float distance)
     PlayLauncherSound(Param("sound_spark"), position);
     Ref<FireworksSparkEntity> spark(
         new FireworksSparkEntity(GetParam(HashString("explode_duration"), 0.0f), m_lightCurve));
-    spark->SetWorld(world);
+    spark->SetWorld(GetWorld());
     spark->SetItem(sparkItem);
 
     // The burst lands at 80 % or 120 % of the distance, never in between.
