@@ -98,8 +98,8 @@ void NetworkParamsManager::SetVec2Param(uint32_t nameHash, float x, float y, boo
 {
     const NetParamValue value = NetParamValue::FloatPair(x, y);
     Param* param = Find(nameHash);
-    if (param && !forced && param->kind == NetParamValue::kFloatPair &&
-        std::bit_cast<float>(param->value) == x && std::bit_cast<float>(param->second) == y)
+    if (param && !forced && param->kind == NetParamValue::kFloatPair && std::bit_cast<float>(param->value) == x &&
+        std::bit_cast<float>(param->second) == y)
         return;
     if (!param)
     {

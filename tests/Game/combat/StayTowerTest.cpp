@@ -42,9 +42,8 @@ protected:
         dir.Write("data/SpineAnimations.xml", R"(<animations><stay path="spine/stay" json="stay.json"/></animations>)");
         Resources("");
         SpineAnimator::Instance();
-        dir.Write("data/items.xml",
-                  R"(<items><item name="stay" spine="stay" spine_ani="idle" size="59.6,119.5" )"
-                  R"(properties="stay_tower,healt=30"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="stay" spine="stay" spine_ani="idle" size="59.6,119.5" )"
+                                    R"(properties="stay_tower,healt=30"/></items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.ClearContents();

@@ -54,8 +54,8 @@ const char* const kTeslaJson = R"({
 std::string Tesla(int level, int health, bool skeleton)
 {
     return "<item name=\"tesla" + std::to_string(level) + (skeleton ? "s" : "") + "\" " +
-           (skeleton ? R"(spine="tesla" spine_ani="idle" )" : "") + "properties=\"tesla_tower=" + std::to_string(level) +
-           ",healt=" + std::to_string(health) +
+           (skeleton ? R"(spine="tesla" spine_ani="idle" )" : "") +
+           "properties=\"tesla_tower=" + std::to_string(level) + ",healt=" + std::to_string(health) +
            R"(,radius=4,time=2,color=255|128|0"><params><param name="idle" value="idle"/>)"
            R"(<param name="attack" value="attack"/></params></item>)";
 }
@@ -68,7 +68,8 @@ protected:
         WorldDataTest::SetUp();
         SpineAnimator::ReleaseInstance();
         dir.Write("spine/tesla/tesla.json", kTeslaJson);
-        dir.Write("data/SpineAnimations.xml", R"(<animations><tesla path="spine/tesla" json="tesla.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><tesla path="spine/tesla" json="tesla.json"/></animations>)");
         Resources("");
         SpineAnimator::Instance();
         std::string spark;
