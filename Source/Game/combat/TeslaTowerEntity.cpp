@@ -20,6 +20,7 @@
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -120,15 +121,16 @@ IEnemyBase* TeslaTowerEntity::FindTarget() const
         const bool hostile = (hostility == kHostile || hostility == 16) && candidate->GetClan() == kClanOther;
         if ((!hostile && !candidate->IsType(kRatType)) || !candidate->IsAlive())
             continue;
+        // Only one nearer than the best so far may take its place: the sight line is traced for it
+        // alone.
+        const int64_t distance = candidate->CellDistanceSqTo(cell);
+        if (distance >= bestDistance)
+            continue;
         const vec2i at = candidate->GetCell();
         if (!HasCellLineOfSight(world, CellPos{cell.x, cell.y}, CellPos{at.x, at.y}))
             continue;
-        const int64_t distance = candidate->CellDistanceSqTo(cell);
-        if (distance < bestDistance)
-        {
-            best = candidate;
-            bestDistance = distance;
-        }
+        best = candidate;
+        bestDistance = distance;
     }
     return best;
 }
@@ -362,5 +364,8 @@ bool TeslaTowerEntity::LoadState(IByteStream& stream)
     if (!loaded)
         return false;
     SetMaxHealth(TemplateFloat(Prop_healt, 0.0f, kDefaultHealth));
+    // A health that is no number would never end the tower: it starts whole then.
+    if (!std::isfinite(GetHealth()))
+        SetHealth(GetMaxHealth());
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,9 @@ TEST_F(TeslaTowerTest, TheRecordIsReadInEachOfItsFormsAndTheMaximumIsTheTemplate
         {SaveVersion::kTeslaTowerBattleRecord, battle, 25.0f, 0, false},
         {SaveVersion::kColonyTowersMissing, entity, 40.0f, 0, true},
         {SaveVersion::kCurrent, battle, 25.0f, 0, true},
+        {SaveVersion::kCurrent,
+         join(testsupport::Bytes().F32(std::nanf("")).F32(50.0f).v, {battle.begin() + 8, battle.end()}), 40.0f, 0,
+         true},
     };
     for (const Case& c : cases)
     {
