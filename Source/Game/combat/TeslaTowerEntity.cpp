@@ -338,6 +338,8 @@ void TeslaTowerEntity::DrawImage(float dx, float dy, int32_t index)
 bool TeslaTowerEntity::LoadState(IByteStream& stream)
 {
     LoadParams();
+    // A loaded tower stands where it stood: it joins no stack.
+    m_pendingStackCheck = false;
     const int version = FileUtils::GetLoadVersion();
     bool loaded = false;
     if (HasTowerRecordMissing())

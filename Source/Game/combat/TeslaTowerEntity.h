@@ -95,7 +95,8 @@ public:
     void DrawImage(float dx, float dy, int32_t index) override;
     void SaveState(IByteStream& stream) override { BattleEntity::SaveState(stream); }
     // Old files' forms (see the source), this project's files from before the tower was built as a
-    // plain placed entity; then the maximum health is the template's "healt".
+    // plain placed entity; then the maximum health is the template's "healt". A loaded tower joins
+    // no stack.
     bool LoadState(IByteStream& stream) override;
 
 private:

@@ -294,6 +294,7 @@ TEST_F(TeslaTowerTest, TheRecordIsReadInEachOfItsFormsAndTheMaximumIsTheTemplate
         }
         EXPECT_FLOAT_EQ(loaded->GetHealth(), c.health);
         EXPECT_FLOAT_EQ(loaded->GetMaxHealth(), 40.0f);
+        EXPECT_FALSE(loaded->IsStackCheckPending()) << "a loaded tower joins no stack";
         if (c.id != 0)
         {
             EXPECT_EQ(loaded->GetIdentifier(), c.id);
