@@ -364,6 +364,12 @@ constexpr int kCaveGoblinStateMissing = 532;
 // The creature block carries the cave goblin villages again; cave goblins and the cave god carry
 // their own records before the framework's.
 constexpr int kCaveGoblinSpawnState = 539;
+// This project's own files from the version above to the one before kColonyTowers carry the
+// catapult, tesla and stay towers as plain placed entities: they were not built yet when those
+// files were written.
+constexpr int kColonyTowersMissing = 532;
+// Catapult, tesla and stay towers carry their own records again.
+constexpr int kColonyTowers = 544;
 // The version every writer writes.
-constexpr int kCurrent = 539;
+constexpr int kCurrent = 544;
 } // namespace SaveVersion

@@ -1,6 +1,8 @@
 // The pictures of the colony's defences: the arrow tower's stone tower and its bow, the mana
 // generator's plinth and its crystal, the trap's base and jaws, the cannon's carriage, barrel and
-// ball, their item pictures and the icons of the resources that build or feed them.
+// ball, the catapult's frame, arm and burning ball, the tesla tower's coil and orb, the stay
+// tower's column and wreck, their item pictures and the icons of the resources that build or feed
+// them.
 #pragma once
 
 #include "tools/picturegen/ItemPictures.h"
@@ -118,6 +120,91 @@ inline Picture CannonBallPicture()
     return p;
 }
 
+inline const uint8_t kBallEmber[3] = {230, 110, 40};
+inline const uint8_t kCoilCopper[3] = {190, 110, 60};
+inline const uint8_t kSparkBlue[3] = {150, 200, 255};
+
+// 60 × 50: the catapult's timber frame on its two wheels.
+inline Picture CatapultFrame()
+{
+    Picture p(60, 50);
+    Fill(p, 4, 26, 52, 10, kTimber, 261, 0.15);
+    Frame(p, 4, 26, 52, 10, kDarkTimber);
+    Fill(p, 26, 4, 8, 22, kDarkTimber, 262, 0.1);
+    for (int cx : {14, 46})
+        for (int y = 0; y < 14; ++y)
+        {
+            const int half = y < 7 ? y + 1 : 14 - y;
+            Fill(p, cx - half, 36 + y, 2 * half, 1, kDarkTimber, 263 + cx + y, 0.1);
+        }
+    return p;
+}
+
+// 56 × 8: the throwing arm with its cup at the right end.
+inline Picture CatapultArm()
+{
+    Picture p(56, 8);
+    Fill(p, 0, 2, 46, 4, kTimber, 264, 0.1);
+    Fill(p, 44, 0, 12, 8, kDarkTimber, 265, 0.1);
+    return p;
+}
+
+// 14 × 14: the burning ball.
+inline Picture CatapultBall()
+{
+    Picture p(14, 14);
+    for (int y = 0; y < 14; ++y)
+    {
+        const int half = y < 7 ? 2 + y * 5 / 7 : 2 + (13 - y) * 5 / 7;
+        Fill(p, 7 - half, y, 2 * half, 1, kBallEmber, 266 + y, 0.2);
+    }
+    return p;
+}
+
+// 60 × 60 per level: the tesla tower's stone foot and copper coil; 20 × 20 its orb.
+inline Picture TeslaSegment(int seed)
+{
+    Picture p(60, 60);
+    Fill(p, 14, 40, 32, 20, kStoneGrey, seed, 0.2);
+    Frame(p, 14, 40, 32, 20, kBlack);
+    for (int y = 2; y < 40; y += 6)
+        Fill(p, 18, y, 24, 4, kCoilCopper, seed + y, 0.1);
+    Fill(p, 28, 0, 4, 40, kDarkTimber, seed + 1, 0.0);
+    return p;
+}
+
+inline Picture TeslaOrb()
+{
+    Picture p(20, 20);
+    for (int y = 0; y < 20; ++y)
+    {
+        const int half = y < 10 ? 2 + y * 8 / 10 : 2 + (19 - y) * 8 / 10;
+        Fill(p, 10 - half, y, 2 * half, 1, kSparkBlue, 281 + y, 0.15);
+    }
+    return p;
+}
+
+// 40 × 180: the stay tower's stone column with a platform on top; 60 × 40 its wreck.
+inline Picture StayColumn()
+{
+    Picture p(40, 180);
+    Fill(p, 4, 10, 32, 170, kStoneGrey, 301, 0.2);
+    Frame(p, 4, 10, 32, 170, kBlack);
+    for (int y = 30; y < 178; y += 20)
+        Fill(p, 4, y, 32, 2, kBlack, 302 + y, 0.0);
+    Fill(p, 0, 0, 40, 10, kTimber, 303, 0.1);
+    Frame(p, 0, 0, 40, 10, kDarkTimber);
+    return p;
+}
+
+inline Picture StayWreck()
+{
+    Picture p(60, 40);
+    for (int i = 0; i < 5; ++i)
+        Fill(p, 4 + i * 10, 40 - 8 - (i % 3) * 8, 14, 8 + (i % 3) * 8, kStoneGrey, 311 + i, 0.25);
+    return p;
+}
+
 inline std::vector<Output> DefenceOutputs()
 {
     const uint8_t towerIcon[3] = {150, 150, 160};
@@ -144,6 +231,19 @@ inline std::vector<Output> DefenceOutputs()
         {"gfx/resources/cannon_ball.png", ResourceIcon(kCannonIron, 2, 235), {}},
         {"gfx/resources/sling_stone.png", ResourceIcon(kStoneGrey, 2, 236), {}},
         {"gfx/resources/guardian_scroll.png", ResourceIcon(kGeneratorBlue, 6, 237), {}},
+        {"gfx/items/catapult_tower.png", CatapultFrame(), {}},
+        {"gfx/items/catapult_ball.png", CatapultBall(), {}},
+        {"gfx/spine/catapult_tower/frame.png", CatapultFrame(), {}},
+        {"gfx/spine/catapult_tower/arm.png", CatapultArm(), {}},
+        {"gfx/resources/catapult_tower.png", ResourceIcon(kTimber, 5, 238), {}},
+        {"gfx/items/tesla_tower.png", TeslaSegment(271), {}},
+        {"gfx/spine/tesla_tower/segment.png", TeslaSegment(271), {}},
+        {"gfx/spine/tesla_tower/orb.png", TeslaOrb(), {}},
+        {"gfx/resources/tesla_tower.png", ResourceIcon(kCoilCopper, 3, 239), {}},
+        {"gfx/items/stay_tower.png", StayColumn(), {}},
+        {"gfx/spine/stay_tower/column.png", StayColumn(), {}},
+        {"gfx/spine/stay_tower/wreck.png", StayWreck(), {}},
+        {"gfx/resources/stay_tower.png", ResourceIcon(kStoneGrey, 1, 240), {}},
     };
 }
 } // namespace picturegen

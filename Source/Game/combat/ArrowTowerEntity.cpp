@@ -4,6 +4,7 @@
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/combat/NetRecordBytes.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
@@ -138,18 +139,19 @@ IEnemyBase* ArrowTowerEntity::FindTarget() const
         const int32_t hostility = candidate->GetHostility();
         if ((hostility != kHostile && hostility != 16) || candidate->GetClan() != kClanOther || !candidate->IsAlive())
             continue;
-        const vec2i at = candidate->GetCell();
-        if (!HasCellLineOfSight(world, CellPos{cell.x, cell.y}, CellPos{at.x, at.y}))
-            continue;
         const vec2f position = candidate->GetPosition();
         if (!InCone(position.x - centre.x, position.y - centre.y))
             continue;
+        // One no nearer than the best so far cannot take its place (the first found stays on equal
+        // distances), so the costly sight line is traced only for those that could.
         const int64_t distance = candidate->CellDistanceSqTo(cell);
-        if (distance < bestDistance)
-        {
-            best = candidate;
-            bestDistance = distance;
-        }
+        if (distance >= bestDistance)
+            continue;
+        const vec2i at = candidate->GetCell();
+        if (!HasCellLineOfSight(world, CellPos{cell.x, cell.y}, CellPos{at.x, at.y}))
+            continue;
+        best = candidate;
+        bestDistance = distance;
     }
     return best;
 }
@@ -252,7 +254,12 @@ void ArrowTowerEntity::Shoot()
     launch.elevation = kMissileArc;
     launch.hitChance = 1.0f;
     launch.fullAccuracyCells = m_radius;
-    MissileWeapon::Fire(launch);
+    MissileWeapon* missile = MissileWeapon::Fire(launch);
+    // A shining ammunition lights its missile's way.
+    const VoduvResource* resource = cells && ammunition >= 0 ? cells->GetResource(ammunition) : nullptr;
+    if (missile && resource && resource->HasProperty(Prop_light))
+        missile->SetLight(ClampedInt(resource->properties.GetFloat(Prop_light, 1.0f, 1.0f)),
+                          resource->properties.GetFloat(Prop_intensity, 1.0f, 1.0f), Color3i(255, 255, 255));
     m_shotTimer = 0.0f;
 }
 

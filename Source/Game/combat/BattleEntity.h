@@ -112,6 +112,13 @@ protected:
     bool LoadBattleRecord(IByteStream& stream, int since);
     // Runs the destroy hook unless the entity is destroyed already.
     void Crash();
+    // Sets the destroyed flag and lets the world remove the entity (an entity whose destroy hook
+    // keeps it for a death of its own ends it so).
+    void MarkDestroyed()
+    {
+        m_destroyed = 1;
+        MarkRemoved();
+    }
 
 private:
     void SendStateMessage();

@@ -5,6 +5,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/Sounds.h"
 #include "core/BBox.h"
 #include "core/PropertyEnum.h"
@@ -79,6 +80,26 @@ void MissileWeapon::Start()
     JoinWorldDrops();
     if (GetFlightState() == kFlying && std::find(s_inFlight.begin(), s_inFlight.end(), this) == s_inFlight.end())
         s_inFlight.push_back(this);
+}
+
+void MissileWeapon::Update(float dt)
+{
+    DynamicEntity::Update(dt);
+    if (!m_light)
+        return;
+    m_light->SetPosition(GetTransform()->GetPosition());
+    m_light->SetActive(!IsHidden());
+}
+
+void MissileWeapon::SetLight(int32_t range, float intensity, const Color3i& colour)
+{
+    if (!m_light)
+        m_light = std::make_unique<DLightPos>(GetTransform()->GetPosition(), range, intensity, colour, true);
+    m_light->SetRange(range);
+    m_light->SetIntensity(intensity);
+    m_light->SetColour(colour);
+    m_light->SetPosition(GetTransform()->GetPosition());
+    m_light->SetActive(true);
 }
 
 void MissileWeapon::DropShooter()

@@ -3,20 +3,24 @@
 // targets test the missiles in flight against their own box (CatchMissiles), and the first one
 // that tests a missile resolves it, hit or miss, with a chance that falls off beyond the shooter's
 // range.
-// Not here yet: the missile's own light (lights of moving objects come with the lighting of
-// dynamic objects); the missile draws as its resource's dropped entity, turned along its flight.
+// A shooter may give a missile a light of its own, which follows it and goes with it. Not here
+// yet: the missile's fade-in tween (the missile draws as its resource's dropped entity, turned
+// along its flight, without a colour of its own).
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "core/Color3i.h"
 #include "core/ReferenceCount.h"
 #include "core/SafeRef.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class BBox;
+class DLightPos;
 class GameObject;
 
 class MissileWeapon : public DynamicEntity
@@ -74,6 +78,12 @@ public:
     // velocity, unfrozen, and appended to its world's dropped entities. A missile that is not
     // launchable still gets its life and joins the list, where it behaves as a dropped entity.
     void Start() override;
+    // The dropped entity's frame; the light follows the missile and goes dark once it has hit.
+    void Update(float dt) override;
+
+    // Gives the missile its light (reach in cells, intensity, colour), on at once.
+    void SetLight(int32_t range, float intensity, const Color3i& colour);
+    const DLightPos* GetLight() const { return m_light.get(); }
 
     // The shooter while its object lives; null once it is gone (such a missile is never caught).
     IEnemyBase* GetShooter() const { return m_shooterObject ? m_shooter : nullptr; }
@@ -126,6 +136,7 @@ private:
     float m_hitChance = 0.0f;
     float m_shooterRange = 0.0f;
     vec2f m_drawnSize{0.0f, 0.0f};
+    std::unique_ptr<DLightPos> m_light;
 
     static inline std::vector<MissileWeapon*> s_inFlight;
 };

@@ -220,6 +220,9 @@ public:
     // its skeleton, once, and starts it, and in a world in play the template's particle effect at
     // the entity; later calls do nothing. False without a template.
     bool PrecacheMedia();
+    // Lets the media go (layout, frame animation, skeleton, particle effect), so that the next
+    // PrecacheMedia makes them again from the template: an entity that changes its template.
+    void ReleaseMedia();
     // The entity's own copy of the template's layout; null without one.
     engLayout* GetLayout() const { return m_layout.get(); }
     // The template's particle effect; null until made, and for a template without one.

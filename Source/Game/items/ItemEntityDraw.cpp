@@ -292,6 +292,18 @@ void ItemEntity::DrawLayout(const vec2f& position)
     m_layout->Draw();
 }
 
+void ItemEntity::ReleaseMedia()
+{
+    m_areaObject = nullptr;
+    m_layoutColours.clear();
+    m_layout.reset();
+    m_frameAnimation = nullptr;
+    m_skeleton = nullptr;
+    m_effect.reset();
+    m_mediaMade = 0;
+    m_hasTemplate = m_item ? 1 : 0;
+}
+
 void ItemEntity::DrawEffect(float dx, float dy)
 {
     if (!m_effect || !m_effectShown)

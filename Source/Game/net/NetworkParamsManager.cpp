@@ -55,6 +55,13 @@ float NetParamValue::AsFloat() const { return std::bit_cast<float>(a); }
 
 NetParamValue NetParamValue::Float(float value) { return NetParamValue{kFloat, std::bit_cast<int32_t>(value), 0}; }
 
+float NetParamValue::SecondAsFloat() const { return std::bit_cast<float>(b); }
+
+NetParamValue NetParamValue::FloatPair(float x, float y)
+{
+    return NetParamValue{kFloatPair, std::bit_cast<int32_t>(x), std::bit_cast<int32_t>(y)};
+}
+
 void NetworkParamsManager::Store(uint32_t nameHash, const NetParamValue& value, bool markDirty)
 {
     Param* param = Find(nameHash);
@@ -85,6 +92,34 @@ float NetworkParamsManager::GetFloatParam(uint32_t nameHash, float fallback) con
 void NetworkParamsManager::SetIntPair(uint32_t nameHash, int32_t first, int32_t second)
 {
     Store(nameHash, NetParamValue{NetParamValue::kIntPair, first, second}, true);
+}
+
+void NetworkParamsManager::SetVec2Param(uint32_t nameHash, float x, float y, bool forced)
+{
+    const NetParamValue value = NetParamValue::FloatPair(x, y);
+    Param* param = Find(nameHash);
+    if (param && !forced && param->kind == NetParamValue::kFloatPair && std::bit_cast<float>(param->value) == x &&
+        std::bit_cast<float>(param->second) == y)
+        return;
+    if (!param)
+    {
+        m_params.push_back(Param{nameHash, value.a, true, value.kind, value.b});
+        return;
+    }
+    param->value = value.a;
+    param->second = value.b;
+    param->kind = value.kind;
+    param->dirty = true;
+}
+
+bool NetworkParamsManager::GetVec2Param(uint32_t nameHash, float& x, float& y) const
+{
+    const Param* param = Find(nameHash);
+    if (!param || param->kind != NetParamValue::kFloatPair)
+        return false;
+    x = std::bit_cast<float>(param->value);
+    y = std::bit_cast<float>(param->second);
+    return true;
 }
 
 void NetworkParamsManager::ReceiveParam(uint32_t nameHash, const NetParamValue& value)

@@ -16,11 +16,16 @@ struct NetParamValue
     static constexpr int32_t kBool = 1;
     static constexpr int32_t kFloat = 2;
     static constexpr int32_t kIntPair = 3;
+    // Two floats (a world point), each carried by its bits.
+    static constexpr int32_t kFloatPair = 5;
     int32_t kind = kInt;
     int32_t a = 0;
     int32_t b = 0;
     float AsFloat() const;
+    // The second word of a two-float value as a float.
+    float SecondAsFloat() const;
     static NetParamValue Float(float value);
+    static NetParamValue FloatPair(float x, float y);
 };
 
 class NetworkParamsManager
@@ -42,6 +47,11 @@ public:
     float GetFloatParam(uint32_t nameHash, float fallback) const;
     // The integer-pair parameter: set and marked dirty only when it changes.
     void SetIntPair(uint32_t nameHash, int32_t first, int32_t second);
+    // The two-float parameter: nothing when it already holds that pair and forced is off;
+    // otherwise stored and marked dirty.
+    void SetVec2Param(uint32_t nameHash, float x, float y, bool forced);
+    // The pair, or false when the object has no two-float parameter of the name.
+    bool GetVec2Param(uint32_t nameHash, float& x, float& y) const;
     // A peer's value arrives: it is stored (not dirty) and handed to OnNetParamReceived.
     void ReceiveParam(uint32_t nameHash, const NetParamValue& value);
     // A received value of any kind. The default hands integer and boolean values to

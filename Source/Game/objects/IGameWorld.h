@@ -14,6 +14,7 @@
 #include <vector>
 
 class BlockType;
+class DynamicEntity;
 class Item;
 class ItemEntity;
 class VoduvResource;
@@ -78,6 +79,15 @@ public:
     virtual const std::vector<Ref<ItemEntity>>& GetItemEntities() const = 0;
     virtual ItemEntity* FindItemEntity(int32_t property) const = 0;
     virtual std::vector<ItemEntity*> CollectItemEntities(int32_t property) const = 0;
+    // Takes the entity out of the list of placed entities, so that the world neither updates nor
+    // draws it; the answer keeps it alive (null when it is not in the list).
+    virtual Ref<ItemEntity> TakeItemEntity(ItemEntity* entity) = 0;
+    // Appends an entity (one taken out before) to the list of placed entities.
+    virtual void ReturnItemEntity(ItemEntity* entity) = 0;
+    // The dropped entities, in the order they were dropped.
+    virtual const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const = 0;
+    // The item templates, in the world's order.
+    virtual const std::vector<Ref<Item>>& GetItems() const = 0;
 
     // ---- Changes ----
     // Sets the bits in the cell's flags.

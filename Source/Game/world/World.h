@@ -169,7 +169,7 @@ public:
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);
     const std::vector<Ref<ItemEntity>>& GetItemEntities() const override;
-    const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const;
+    const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const override;
     // The placed entity with the network id; null for 0 and when there is none.
     ItemEntity* FindItemEntityByGuid(uint64_t id) const;
 
@@ -540,7 +540,7 @@ public:
     const std::vector<VoduvResource>& GetResources() const;
     const std::vector<HashString>& GetRemovedResources() const;
     std::vector<Recipe>& GetRecipes();
-    const std::vector<Ref<Item>>& GetItems() const;
+    const std::vector<Ref<Item>>& GetItems() const override;
     const std::vector<std::shared_ptr<BlockType>>& GetBlockTypes() const;
     std::vector<BlockType*>& GetAnimatedBlockTypes();
     const std::vector<Mask>& GetMasks() const;
@@ -618,6 +618,8 @@ public:
     ItemEntity* FindEntityByTemplate(const HashString& name) const;
     // Live placed entities with the property.
     std::vector<ItemEntity*> CollectItemEntities(int32_t property) const override;
+    Ref<ItemEntity> TakeItemEntity(ItemEntity* entity) override;
+    void ReturnItemEntity(ItemEntity* entity) override;
     ItemEntity* FindItemEntity(int32_t property) const override;
     DynamicEntity* FindDroppedByGuid(uint64_t id) const;
 

@@ -182,6 +182,25 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
     return placed.Get();
 }
 
+Ref<ItemEntity> World::TakeItemEntity(ItemEntity* entity)
+{
+    std::vector<Ref<ItemEntity>>& placed = m_entities->itemEntities;
+    const auto at = std::find_if(placed.begin(), placed.end(),
+                                 [entity](const Ref<ItemEntity>& held) { return held.Get() == entity; });
+    if (!entity || at == placed.end())
+        return nullptr;
+    Ref<ItemEntity> taken = *at;
+    // In order: the entity pass walks the list by position.
+    placed.erase(at);
+    return taken;
+}
+
+void World::ReturnItemEntity(ItemEntity* entity)
+{
+    if (entity)
+        m_entities->itemEntities.push_back(entity);
+}
+
 void World::AddDroppedEntity(DynamicEntity* entity)
 {
     if (!entity)

@@ -10,6 +10,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "core/NetNotifyFlag.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -57,14 +58,16 @@ const char* const kTowerJson = R"({
   ]
 })";
 
-std::string Tower(const std::string& name, const std::string& properties, bool skeleton)
+std::string Tower(const std::string& name, const std::string& properties, bool skeleton,
+                  const std::string& bullet = "arrow")
 {
     return R"(<item name=")" + name + R"(" )" + (skeleton ? R"(spine="tower" spine_ani="idle" )" : "") +
            R"(properties=")" + properties + R"("><params>
              <param name="idle" value="idle"/><param name="attack" value="attack"/>
              <param name="attack_up_30" value="attack"/><param name="attack_up_60" value="attack"/>
              <param name="attack_down_30" value="attack"/><param name="attack_down_60" value="attack"/>
-             <param name="event_attack" value="shoot"/><param name="bullet" value="arrow"/>
+             <param name="event_attack" value="shoot"/><param name="bullet" value=")" +
+           bullet + R"("/>
              <param name="damage" value="7.5"/><param name="barrel_bone" value="barrel"/></params></item>)";
 }
 
@@ -78,11 +81,12 @@ protected:
         dir.Write("spine/tower/tower.json", kTowerJson);
         dir.Write("data/SpineAnimations.xml",
                   R"(<animations><tower path="spine/tower" json="tower.json"/></animations>)");
-        Resources(R"(<resource name="arrow"/>)");
+        Resources(R"(<resource name="arrow"/><resource name="glow" properties="light=3,intensity=0.5"/>)");
         SpineAnimator::Instance();
         dir.Write("data/items.xml", "<items>" + Tower("tower", "arrow_tower,healt=50,radius=5,time=2", false) +
                                         Tower("strong", "arrow_tower,healt=80", false) +
-                                        Tower("skeletal", "arrow_tower,radius=5,time=2", true) + "</items>");
+                                        Tower("skeletal", "arrow_tower,radius=5,time=2", true) +
+                                        Tower("lit", "arrow_tower,radius=5,time=2", false, "glow") + "</items>");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.ClearContents();
@@ -259,6 +263,36 @@ TEST_F(ArrowTowerTest, FarFromTheViewItShootsOnItsTimerAtTheTarget)
     EXPECT_EQ(tower->GetCurrentTarget(), nullptr);
     EXPECT_EQ(tower->GetAimState(), ArrowTowerEntity::kAimIdle);
     EXPECT_EQ(tower->GetShotTimer(), 0.0f);
+}
+
+TEST_F(ArrowTowerTest, AShiningAmmunitionLightsItsMissile)
+{
+    ArrowTowerEntity* plain = Place("tower");
+    ArrowTowerEntity* lit = Place("lit");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(lit, nullptr);
+    Spawn(Centre() + vec2f(180.0f, 0.0f));
+    Step(0.5f, 6);
+    std::vector<const MissileWeapon*> missiles(MissileWeapon::InFlight().begin(), MissileWeapon::InFlight().end());
+    ASSERT_EQ(missiles.size(), 2u);
+    size_t litMissiles = 0;
+    for (const MissileWeapon* missile : missiles)
+    {
+        const DLightPos* light = missile->GetLight();
+        if (missile->GetShooter() != static_cast<IEnemyBase*>(lit))
+        {
+            EXPECT_EQ(light, nullptr) << "a plain arrow has no light";
+            continue;
+        }
+        ++litMissiles;
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->GetRange(), 3);
+        EXPECT_FLOAT_EQ(light->GetIntensity(), 0.5f);
+        EXPECT_EQ(light->GetColour(), Color3i(255, 255, 255));
+        EXPECT_TRUE(light->IsActive());
+        EXPECT_EQ(light->GetPosition(60), missile->GetTransform()->GetPosition());
+    }
+    EXPECT_EQ(litMissiles, 1u);
 }
 
 TEST_F(ArrowTowerTest, NearTheViewItShootsOnlyOnTheAttackEvent)

@@ -42,6 +42,7 @@
 #include "Source/Game/combat/ArrowTowerEntity.h"
 #include "Source/Game/combat/CannonBall.h"
 #include "Source/Game/combat/CannonBehaviour.h"
+#include "Source/Game/combat/CatapultTowerEntity.h"
 #include "Source/Game/combat/ChainProjectileBehaviour.h"
 #include "Source/Game/combat/DistanceBattleBehaviour.h"
 #include "Source/Game/combat/DistanceBattleExBehaviour.h"
@@ -70,7 +71,9 @@
 #include "Source/Game/combat/RangeAttackConstructBurner.h"
 #include "Source/Game/combat/ShipCannonBehaviour.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
+#include "Source/Game/combat/StayTower.h"
 #include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/combat/TeslaTowerEntity.h"
 #include "Source/Game/combat/TrapEntity.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/creatures/BaseMob.h"
@@ -433,6 +436,9 @@ const Registration kWorldEntities[] = {
     // The digging worm and the ent: behaviour-based mobs the creature registry makes and saves.
     {"DigWorm", typeid(DigWorm)},
     {"Ent", typeid(Ent)},
+    {"CatapultTowerEntity", typeid(CatapultTowerEntity)},
+    {"TeslaTowerEntity", typeid(TeslaTowerEntity)},
+    {"StayTower", typeid(StayTower)},
 };
 
 std::string Lower(std::string text)

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -89,7 +91,12 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "ui_train_button",
                                                "zombie_score",
                                                "voduv_button",
-                                               "voduv_table"}));
+                                               "voduv_table",
+                                               "catapult_tower",
+                                               "tesla_tower",
+                                               "tesla_tower2",
+                                               "tesla_tower3",
+                                               "stay_tower"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -120,6 +127,32 @@ TEST_F(ShippedSkeletonsTest, TheInventorysButtonsCarryTheAnimationsItPlays)
         ASSERT_TRUE(button) << name;
         for (const char* animation : animations)
             EXPECT_TRUE(button->SetAnimationByName(String(animation), true)) << name << " " << animation;
+    }
+}
+
+// The towers' templates name these animations (their states and poses) and fire on these events.
+TEST_F(ShippedSkeletonsTest, TheTowersCarryTheAnimationsAndEventsTheirTemplatesName)
+{
+    struct Tower
+    {
+        const char* name;
+        std::vector<const char*> animations;
+        std::vector<std::string> events;
+    };
+    const Tower towers[] = {
+        {"catapult_tower", {"idle", "attack", "death"}, {"charge", "throw"}},
+        {"tesla_tower", {"idle", "attack"}, {"attack"}},
+        {"tesla_tower2", {"idle", "attack"}, {"attack"}},
+        {"tesla_tower3", {"idle", "attack"}, {"attack"}},
+        {"stay_tower", {"idle", "on_attack", "death", "death_idle"}, {}},
+    };
+    for (const Tower& tower : towers)
+    {
+        Ref<SpineAnimationEntity> skeleton = SpineAnimator::Instance()->CreateEntityByName(tower.name, 1);
+        ASSERT_TRUE(skeleton) << tower.name;
+        for (const char* animation : tower.animations)
+            EXPECT_TRUE(skeleton->SetAnimationByName(String(animation), true)) << tower.name << " " << animation;
+        EXPECT_EQ(skeleton->GetEventNames(), tower.events) << tower.name;
     }
 }
 

@@ -290,7 +290,12 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/hud_buttons/ui_train_button.json",
                                                "gfx/spine/zombie_score/zombie_score.json",
                                                "gfx/spine/hud_buttons/voduv_button.json",
-                                               "gfx/spine/hud_buttons/voduv_table.json"}));
+                                               "gfx/spine/hud_buttons/voduv_table.json",
+                                               "gfx/spine/catapult_tower/catapult_tower.json",
+                                               "gfx/spine/tesla_tower/tesla_tower.json",
+                                               "gfx/spine/tesla_tower/tesla_tower2.json",
+                                               "gfx/spine/tesla_tower/tesla_tower3.json",
+                                               "gfx/spine/stay_tower/stay_tower.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
