@@ -256,10 +256,10 @@ void Banshee::Strike()
             WorkerTypes::TimedEffectRecord record;
             record.offsetX = point.x;
             record.offsetY = point.y;
-            record.effectIndex = effects && !aura.empty() ? effects->Play(aura.c_str(), &at, true, false, life + 3.0f,
-                                                                           kEffectLayer, 0.0f, false, false, 0.0f,
-                                                                           life + 5.0f)
-                                                          : -1;
+            record.effectIndex = effects && !aura.empty()
+                                     ? effects->Play(aura.c_str(), &at, true, false, life + 3.0f, kEffectLayer, 0.0f,
+                                                     false, false, 0.0f, life + 5.0f)
+                                     : -1;
             record.remaining = life;
             record.active = 1;
             dwarf->GetTimedEffects().push_back(record);

@@ -104,9 +104,8 @@ void Beholder::Update(float dt)
             if (m_thinkTimer > 0.0f)
                 return;
             // A creeping or predator plant grown into its cell is broken.
-            if (World* grid = GetMoveWorld();
-                grid && (grid->FrontBlockHasProperty(own.x, own.y, Prop_creep_plant) ||
-                         grid->FrontBlockHasProperty(own.x, own.y, Prop_predator_plant)))
+            if (World* grid = GetMoveWorld(); grid && (grid->FrontBlockHasProperty(own.x, own.y, Prop_creep_plant) ||
+                                                       grid->FrontBlockHasProperty(own.x, own.y, Prop_predator_plant)))
                 grid->CrashBlock(own.x, own.y, -1, 0, 0, false, true);
             m_thinkTimer = kDormantCheck;
             if (!FindTarget())
@@ -283,8 +282,9 @@ IEnemyBase* Beholder::FindShotTarget() const
         return nullptr;
     const vec2f at = GetPosition();
     const float d = GetFacing() < 0 ? -1.0f : 1.0f;
-    const BBox box = BBox::FromPoints(vec2f(at.x + kBoxNear * d, at.y + kBoxHalfHeight),
-                                      vec2f(at.x + kBoxFar * d, at.y - kBoxHalfHeight));
+    const float left = d > 0.0f ? at.x + kBoxNear : at.x - kBoxFar;
+    const BBox box =
+        BBox::FromCornerSize(vec2f(left, at.y - kBoxHalfHeight), vec2f(kBoxFar - kBoxNear, 2.0f * kBoxHalfHeight));
     const vec2i own = GetCell();
     for (IEnemyBase* object : enemies->GetActive())
     {

@@ -159,8 +159,7 @@ void BlackFluffy::CheckPathBlocker()
 
 // ---- Paths ----
 
-void BlackFluffy::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
-                                        PathMaker& maker)
+void BlackFluffy::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
 {
     (void)goal;
     const World* world = GetMoveWorld();

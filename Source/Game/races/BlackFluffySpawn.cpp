@@ -29,8 +29,7 @@ namespace
     (MonstersManager::RegisterSpawnReader(BlackFluffy::kKind, &BlackFluffy::LoadSpawnParams), true);
 // The frame hook runs while spawning is on, the first of its group.
 [[maybe_unused]] const bool s_fluffySpawnHook =
-    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 10, &BlackFluffy::UpdateSpawning),
-     true);
+    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 10, &BlackFluffy::UpdateSpawning), true);
 // Every file reaches the hook; the hook itself reads the versions that carry the state.
 [[maybe_unused]] const bool s_fluffySpawnState =
     (MonstersManager::RegisterSpawnState(MonstersManager::kSpawnStateBlackFluffy, 0, &BlackFluffy::SaveSpawnState,

@@ -160,20 +160,30 @@ int32_t CaveBeast::VerticalRun(int32_t side) const
     if (!path)
         return 0;
     const int32_t column = GetCell().x;
+    const auto first = static_cast<size_t>(std::max(0, GetPathIndex()));
+    if (first >= path->points.size())
+        return 0;
+    // The points after the current one that rise (or stay level) in the beast's column; rows grow
+    // downwards, so a point no lower than the previous one has a row no greater.
     int32_t count = 0;
-    int32_t previousRow = 0;
-    for (size_t i = static_cast<size_t>(std::max(0, GetPathIndex())); i < path->points.size(); ++i)
+    int32_t previousRow = path->points[first]->y;
+    for (size_t i = first + 1; i < path->points.size(); ++i)
     {
         const vec2i cell = path->points[i]->Cell();
         if (cell.x != column)
             return (cell.x - column) * side > 0 ? count : 0;
-        // Rows grow downwards: a point no lower than the previous one has a row no greater.
-        if (count > 0 && cell.y > previousRow)
+        if (cell.y > previousRow)
             return 0;
         previousRow = cell.y;
         ++count;
     }
     return 0;
+}
+
+float CaveBeast::BigJumpSpeed(int32_t rise, bool deepWater)
+{
+    const float speed = rise == kMinRise ? kRiseTwoSpeed : kRiseThreeSpeed;
+    return (deepWater ? speed / kWaterDivisor : speed) * kJumpFactor;
 }
 
 bool CaveBeast::TryBigJump()
@@ -183,12 +193,10 @@ bool CaveBeast::TryBigJump()
     const int32_t rise = std::max(left, right);
     if (left + right < kMinRise || rise > kMaxRise)
         return false;
-    float speed = rise == kMinRise ? kRiseTwoSpeed : kRiseThreeSpeed;
     const World* world = GetMoveWorld();
     const vec2i own = GetCell();
-    if (IsInLiquid() && world && Water::GetWaterLevel(*world, CellPos{own.x, own.y}) > kDeepWater)
-        speed /= kWaterDivisor;
-    m_jumpSpeed = speed * kJumpFactor;
+    const bool deep = IsInLiquid() && world && Water::GetWaterLevel(*world, CellPos{own.x, own.y}) > kDeepWater;
+    m_jumpSpeed = BigJumpSpeed(rise, deep);
     const int32_t side = left > 0 ? -1 : 1;
     SetFacing(static_cast<int8_t>(side));
     SetVelocity(vec2f(kJumpSideSpeed * static_cast<float>(side), m_jumpSpeed));
@@ -196,8 +204,8 @@ bool CaveBeast::TryBigJump()
     m_bigJump = true;
     m_grabbed = false;
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
-    m_jumpTarget = vec2f(static_cast<float>(side < 0 ? own.x : own.x + 1) * size,
-                         static_cast<float>(own.y - rise + 1) * size);
+    m_jumpTarget =
+        vec2f(static_cast<float>(side < 0 ? own.x : own.x + 1) * size, static_cast<float>(own.y - rise + 1) * size);
     if (m_animBigJump >= 0 && GetAnimation(m_animBigJump))
     {
         SetAnimation(m_animBigJump);

@@ -71,6 +71,9 @@ public:
     // turns to the side (-1 left, +1 right); 0 when it turns the other way or the beast cannot
     // climb ("params/climbs_speed" 0).
     int32_t VerticalRun(int32_t side) const;
+    // The vertical speed of a big jump up the rise, weaker by the water divisor when the beast is
+    // in water deeper than 2 fifths.
+    static float BigJumpSpeed(int32_t rise, bool deepWater);
     // Starts a big jump onto a ledge two or three cells up; false when the path makes none.
     bool TryBigJump();
     bool IsBigJumping() const { return m_bigJump; }
