@@ -11,11 +11,14 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathBeholderWalk.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/QuadTree.h"
@@ -91,7 +94,7 @@ void Beholder::Update(float dt)
     m_thinkTimer -= dt;
     if (m_dormant && !IsPortalSpawned())
     {
-        const World* world = GetMoveWorld();
+        const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
         const vec2i own = GetCell();
         if (world && !world->TestCellFlags(own.x, own.y, CellFlags::kHidden))
         {
@@ -104,9 +107,9 @@ void Beholder::Update(float dt)
             if (m_thinkTimer > 0.0f)
                 return;
             // A creeping or predator plant grown into its cell is broken.
-            if (World* grid = GetMoveWorld(); grid && (grid->FrontBlockHasProperty(own.x, own.y, Prop_creep_plant) ||
-                                                       grid->FrontBlockHasProperty(own.x, own.y, Prop_predator_plant)))
-                grid->CrashBlock(own.x, own.y, -1, 0, 0, false, true);
+            if (world && (world->FrontBlockHasProperty(own.x, own.y, Prop_creep_plant) ||
+                          world->FrontBlockHasProperty(own.x, own.y, Prop_predator_plant)))
+                BeetleBiomeWorld::BreakBlock(GetMoveWorld(), own);
             m_thinkTimer = kDormantCheck;
             if (!FindTarget())
                 return;
@@ -209,10 +212,11 @@ bool Beholder::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) 
 
 bool Beholder::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
 {
-    const World* world = GetMoveWorld();
+    const World* cells = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(cells);
     if (!world)
         return false;
-    if (Water::GetWaterLevel(*world, CellPos{x, y}) > kDeepWater || !Monster::CanStandAt(x, y, from))
+    if (Water::GetWaterLevel(*cells, CellPos{x, y}) > kDeepWater || !Monster::CanStandAt(x, y, from))
         return false;
     if (!IsPortalSpawned() && y >= world->GetHorizonRow() && !world->TestCellFlags(x, y, kCaveCellFlag))
         return false;
@@ -326,7 +330,7 @@ void Beholder::UpdateShooting(float dt)
 
 void Beholder::ReleaseFireball()
 {
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     Item* item = world ? world->FindItem(HashString(m_fireball)) : nullptr;
     IEnemyBase* target = GetAttackTarget();
     if (!item || !target)

@@ -9,8 +9,8 @@
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/XmlParam.h"
 
@@ -162,10 +162,12 @@ void BlackFluffy::CheckPathBlocker()
 void BlackFluffy::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
 {
     (void)goal;
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     if (!world || !cur)
         return;
     const vec2i n = cur->Cell();
+    const int32_t width = world->GetWidth();
+    const int32_t height = world->GetHeight();
     const PathPoint* startNode = maker.GetStartNode();
     const vec2i start = startNode ? startNode->Cell() : GetCell();
     const bool hasParent = cur->parent && cur->parent != cur;
@@ -185,7 +187,7 @@ void BlackFluffy::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint*
             if (dx == 0 && dy == 0)
                 continue;
             const vec2i m(n.x + dx, n.y + dy);
-            if (!world->IsInside(m.x, m.y))
+            if (m.x < 0 || m.y < 0 || m.x >= width || m.y >= height)
                 continue;
             if (GetActivity() == kActivityFleeing && registry)
                 if (Creature* other = registry->FindCreatureAt(m, this); other && !other->IsDying())
@@ -224,7 +226,7 @@ void BlackFluffy::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint*
             }
             if (!add)
                 continue;
-            if (PathPoint* next = maker.ExpandNode(m, world->CellToIndex(m.x, m.y), cur))
+            if (PathPoint* next = maker.ExpandNode(m, m.x + m.y * width, cur))
                 out.push_back(next);
         }
 }

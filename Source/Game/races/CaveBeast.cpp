@@ -10,7 +10,6 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/world/GridGeometry.h"
-#include "Source/Game/world/World.h"
 #include "core/QuadTree.h"
 #include "core/XmlParam.h"
 
@@ -194,6 +193,7 @@ bool CaveBeast::TryBigJump()
     if (left + right < kMinRise || rise > kMaxRise)
         return false;
     const World* world = GetMoveWorld();
+    const IGameWorld* grid = IGameWorld::Of(world);
     const vec2i own = GetCell();
     const bool deep = IsInLiquid() && world && Water::GetWaterLevel(*world, CellPos{own.x, own.y}) > kDeepWater;
     m_jumpSpeed = BigJumpSpeed(rise, deep);
@@ -203,7 +203,7 @@ bool CaveBeast::TryBigJump()
     SetState(kStateJumpUp);
     m_bigJump = true;
     m_grabbed = false;
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const float size = grid ? static_cast<float>(grid->GetCellSize()) : 60.0f;
     m_jumpTarget =
         vec2f(static_cast<float>(side < 0 ? own.x : own.x + 1) * size, static_cast<float>(own.y - rise + 1) * size);
     if (m_animBigJump >= 0 && GetAnimation(m_animBigJump))
@@ -216,8 +216,8 @@ bool CaveBeast::TryBigJump()
 
 void CaveBeast::FinishBigJump()
 {
-    const World* world = GetMoveWorld();
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const IGameWorld* grid = IGameWorld::Of(GetMoveWorld());
+    const float size = grid ? static_cast<float>(grid->GetCellSize()) : 60.0f;
     const int32_t side = GetFacing() < 0 ? -1 : 1;
     // The ledge's cell beside the corner the jump aimed at, standing on its floor.
     const float x = m_jumpTarget.x + size * 0.5f * static_cast<float>(side);
