@@ -23,8 +23,12 @@ namespace
 {
 using fuzzsupport::Check;
 
-constexpr int kVersions[] = {84, 413, SaveVersion::kNightSpawnStatesMissing, SaveVersion::kNightSpawnStates - 1,
-                             SaveVersion::kNightSpawnStates, SaveVersion::kCurrent};
+constexpr int kVersions[] = {84,
+                             413,
+                             SaveVersion::kNightSpawnStatesMissing,
+                             SaveVersion::kNightSpawnStates - 1,
+                             SaveVersion::kNightSpawnStates,
+                             SaveVersion::kCurrent};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -86,7 +86,11 @@ void Banshee::Update(float dt)
         return;
 
     UpdateMissileHits();
-    UpdatePhysics(dt);
+    // The flight: nothing holds a banshee, so the planned velocity moves it straight through
+    // whatever lies in the way; both its cells follow its position.
+    const vec2f velocity = GetVelocity();
+    if (velocity.x != 0.0f || velocity.y != 0.0f)
+        PlaceAtPoint(GetPosition() + velocity * dt);
     if (GetHealth() <= 0.0f)
     {
         Die();

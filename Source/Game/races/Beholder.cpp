@@ -16,9 +16,11 @@
 #include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathBeholderWalk.h"
+#include "Source/Game/races/PathBeholderWalkDist.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/QuadTree.h"
@@ -164,6 +166,22 @@ void Beholder::StartPatrol()
     SetState(kStateWaitingForPath);
     m_thinkTimer = kPatrolPause;
     m_direction = static_cast<int8_t>(-m_direction);
+}
+
+bool Beholder::Wander(int32_t minimum, int32_t maximum, bool force)
+{
+    if (GetWanderCooldown() > 0.0f && !force)
+        return false;
+    SetActivity(kActivityWander);
+    SetWanderCooldown(Config::Instance()->doagaintime);
+    PathMan* paths = RenewPathMan();
+    const int32_t distance = Random::Range(minimum, maximum) * GetWanderDirection();
+    auto* container = new PathContainer();
+    paths->AddPath<PathBeholderWalkDist>(new PathBeholderWalkDist(this, container, distance), GetCell(), vec2i(0, 0),
+                                         PathContainer::kOnGoal, distance);
+    SetState(kStateWaitingForPath);
+    SetWanderDirection(-GetWanderDirection());
+    return true;
 }
 
 void Beholder::UpdateMovement()

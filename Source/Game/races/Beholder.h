@@ -103,6 +103,12 @@ public:
     void ReleaseFireball();
     // Queues a patrol flight to the current side and turns the side.
     void StartPatrol();
+    // A walk away of a random distance between the bounds to the walk side, with the beholder's
+    // own search; the side turns for the next one. False, with nothing changed, while the walk
+    // cool-down runs and force is false.
+    bool Wander(int32_t minimum, int32_t maximum, bool force) override;
+    // A wave beholder always counts as near a dwarf.
+    bool IsDwarfNear(int32_t radius) const override { return IsPortalSpawned() || Monster::IsDwarfNear(radius); }
 
     bool IsDormant() const { return m_dormant; }
     void SetDormant(bool on) { m_dormant = on; }

@@ -2,6 +2,7 @@
 // daylight, its alpha inside blocks, its flight plans and its target choice.
 #include "Source/Game/races/Banshee.h"
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/render/AnimationContainer.h"
@@ -44,7 +45,7 @@ protected:
         world.SetDayPhase(3);
         Creatures(R"(
             <creature name="banshee"><params><ai value="banshee"/><healt value="30"/><height value="40"/>
-                <width value="40"/><speed value="120"/><attack_radius value="4"/></params></creature>)");
+                <width value="40"/><walk_speed value="120"/><attack_radius value="4"/></params></creature>)");
         EnemyManager::Instance();
         previousCamera = IGameCamera::Get();
         IGameCamera::Set(&camera);
@@ -174,4 +175,21 @@ TEST_F(BansheeTest, ItTargetsTheNearestDwarfAtAnyDistanceAndPlansAFlight)
     EXPECT_EQ(b->FindTarget(), static_cast<IEnemyBase*>(near));
     b->Think();
     EXPECT_FALSE(b->IsEmpty()) << "a swoop or a drift is queued";
+}
+
+TEST_F(BansheeTest, ItFliesThroughSolidRockOnItsPlannedFlight)
+{
+    for (int32_t y = 4; y <= 12; ++y)
+        for (int32_t x = 4; x <= 16; ++x)
+            world.GetCell(x, y)->front = Index("rock");
+    Banshee* b = MakeBanshee(vec2i(6, 8));
+    const vec2f start = b->GetPosition();
+    const vec2f goal(start.x + 6.0f * Size(), start.y);
+    b->Add(new AI_TaskDirectFly(b, goal, Banshee::kStateStanding, 0.0f));
+    for (int i = 0; i < 240 && b->GetPosition().x < goal.x - 1.0f; ++i)
+        b->Update(1.0f / 60.0f);
+    EXPECT_NEAR(b->GetPosition().x, goal.x, 1.0f);
+    EXPECT_NEAR(b->GetPosition().y, goal.y, 1.0f);
+    EXPECT_EQ(b->GetCell(), vec2i(12, 8));
+    EXPECT_EQ(b->DrawAlpha(), Banshee::kAlphaInside);
 }

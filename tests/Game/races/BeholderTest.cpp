@@ -2,8 +2,11 @@
 // of its shots, its fire damage with and without a fireball, deep water, its record with the
 // placeholder and the spawn state's placeholder in the creature block.
 #include "Source/Game/races/Beholder.h"
+#include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/races/PathBeholderWalk.h"
+#include "Source/Game/races/PathBeholderWalkDist.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -229,4 +232,44 @@ TEST_F(BeholderTest, TheLevelGeneratorsSpawnMakesABeholderThroughTheRegistry)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetCell(), vec2i(4, 4));
     EXPECT_TRUE(made->IsDormant());
+}
+
+TEST_F(BeholderTest, AWalkAwayTakesItsOwnSearchAndTurnsTheSideUnlessTheCoolDownRuns)
+{
+    Beholder* beholder = MakeBeholder(vec2i(10, 5));
+    const int32_t side = beholder->GetWanderDirection();
+    ASSERT_TRUE(beholder->Wander(4, 6, false));
+    EXPECT_EQ(beholder->GetActivity(), Beholder::kActivityWander);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWaitingForPath);
+    EXPECT_EQ(beholder->GetWanderDirection(), -side);
+    ASSERT_NE(beholder->GetPathMan(), nullptr);
+    EXPECT_FALSE(beholder->Wander(4, 6, false)) << "the cool-down runs";
+    EXPECT_TRUE(beholder->Wander(4, 6, true));
+}
+
+TEST_F(BeholderTest, ItsSearchesAdmitCellsOnTheirSideOnly)
+{
+    // Rock at (13, 5) and above (12, 5).
+    world.GetCell(13, 5)->front = Index("rock");
+    world.GetCell(12, 4)->front = Index("rock");
+    Beholder* beholder = MakeBeholder(vec2i(10, 5));
+    PathBeholderWalk patrol(beholder, new PathContainer(), 1);
+    PathBeholderWalkDist away(beholder, new PathContainer(), 3);
+    const struct
+    {
+        const char* what;
+        vec2i cell;
+        bool patrols;
+        bool walksAway;
+    } cases[] = {
+        {"one to the right", {11, 5}, true, true}, {"its own column, above", {10, 4}, true, true},
+        {"to the left", {9, 5}, false, false},     {"under a rock", {12, 5}, false, true},
+        {"a rock", {13, 5}, false, false},         {"beyond the walk distance", {14, 6}, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(patrol.AcceptCell(c.cell, vec2i(c.cell.x - 1, c.cell.y)), c.patrols);
+        EXPECT_EQ(away.AcceptCell(c.cell, vec2i(c.cell.x - 1, c.cell.y)), c.walksAway);
+    }
 }
