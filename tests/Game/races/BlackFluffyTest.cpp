@@ -9,6 +9,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "core/FileUtils.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/creatures/WaveRecordBytes.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -251,5 +252,44 @@ TEST_F(BlackFluffyTest, ItBobsUpAndDownWhileWalkingAndSidewaysWhileClimbing)
         const vec2f bob = BlackFluffy::BobOffset(30.0f, c.state);
         EXPECT_NEAR(bob.x, c.offset.x, 1e-4f);
         EXPECT_NEAR(bob.y, c.offset.y, 1e-4f);
+    }
+}
+
+TEST_F(BlackFluffyTest, TheCreatureBlockCarriesTheSpawnerAndTheProjectsOlderBlocksLoadWithoutIt)
+{
+    MonstersManager* registry = MonstersManager::Instance();
+    BlackFluffy::Spawner& spawner = BlackFluffy::GetSpawner();
+    spawner.position = vec2i(4, 9);
+    spawner.pending = true;
+    spawner.timer = 1.5f;
+    testsupport::MemoryByteStream saved;
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        ASSERT_TRUE(registry->SaveState(saved));
+    }
+    BlackFluffy::ResetSpecies();
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        testsupport::MemoryByteStream in(saved.Bytes());
+        ASSERT_TRUE(registry->LoadState(in));
+        EXPECT_EQ(in.Tell(), static_cast<int>(saved.Bytes().size()));
+    }
+    EXPECT_TRUE(BlackFluffy::GetSpawner().pending);
+    EXPECT_EQ(BlackFluffy::GetSpawner().position, vec2i(4, 9));
+
+    // Blocks of every layout without creatures, the project's own before the species among them,
+    // are read to their end.
+    for (const int version : {86, 413, SaveVersion::kNightSpawnStatesMissing, SaveVersion::kNightSpawnStates - 1,
+                              SaveVersion::kNightSpawnStates})
+    {
+        SCOPED_TRACE(version);
+        BlackFluffy::ResetSpecies();
+        testsupport::Bytes block;
+        block.I32(0).Append(EmptySpawnStatesAndWaves(version)).I32(0x7FFFFFFF);
+        FileUtils::LoadVersionScope scope(version);
+        testsupport::MemoryByteStream in(block.v);
+        ASSERT_TRUE(registry->LoadState(in));
+        EXPECT_EQ(in.Tell(), static_cast<int>(block.v.size()));
+        EXPECT_FALSE(BlackFluffy::GetSpawner().pending);
     }
 }
