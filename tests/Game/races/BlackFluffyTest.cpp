@@ -7,6 +7,8 @@
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/render/StaticLight.h"
+#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/creatures/WaveRecordBytes.h"
@@ -292,4 +294,50 @@ TEST_F(BlackFluffyTest, TheCreatureBlockCarriesTheSpawnerAndTheProjectsOlderBloc
         EXPECT_EQ(in.Tell(), static_cast<int>(block.v.size()));
         EXPECT_FALSE(BlackFluffy::GetSpawner().pending);
     }
+}
+
+TEST_F(BlackFluffyTest, ALitCellIsNeverASpawnCellAndALightBeforeTheDwarfCancelsTheSpawn)
+{
+    // A floor at row 9 with back walls above it; the spawn rows start at the horizon (row 0).
+    std::vector<std::string> rows(12, std::string(16, '.'));
+    rows[9] = std::string(16, '#');
+    Paint(rows);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            world.GetCell(x, y)->back = Index("wall");
+    world.SetHorizonRow(0);
+    std::vector<vec2i> cells;
+    BlackFluffy::FindSpawnCells(cells);
+    ASSERT_FALSE(cells.empty());
+    for (const vec2i& cell : cells)
+        EXPECT_EQ(cell.y, 8) << "only cells standing on the floor are supported";
+    const size_t dark = cells.size();
+
+    StaticLight lamp;
+    lamp.x = 3;
+    lamp.y = 8;
+    lamp.radius = 2;
+    lamp.red = lamp.green = lamp.blue = 200;
+    lamp.intensity = 1.0f;
+    lamp.seen = 1;
+    lamp.centreX = 3.5f * Size();
+    lamp.centreY = 8.5f * Size();
+    world.GetStaticLights().push_back(lamp);
+    world.RebuildStaticLightsTree();
+    ASSERT_FALSE(BlackFluffy::IsCellUnlit(vec2i(3, 8)));
+    BlackFluffy::FindSpawnCells(cells);
+    EXPECT_LT(cells.size(), dark);
+    for (const vec2i& cell : cells)
+        EXPECT_TRUE(BlackFluffy::IsCellUnlit(cell));
+
+    // The lamp now shines on a chosen position: the dwarf's arrival makes no fluffy.
+    BlackFluffy::Spawner& spawner = BlackFluffy::GetSpawner();
+    spawner.spawnRadius = 3;
+    spawner.timer = 100.0f;
+    spawner.pending = true;
+    spawner.position = vec2i(3, 8);
+    Dwarf(vec2i(6, 8));
+    BlackFluffy::UpdateSpawning(0.1f);
+    EXPECT_EQ(MonstersManager::Instance()->CountCreaturesOfType(BlackFluffy::kTypeBlackFluffy), 0);
+    EXPECT_FALSE(BlackFluffy::GetSpawner().pending);
 }
