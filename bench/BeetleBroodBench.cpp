@@ -1,4 +1,4 @@
-// The beetles' frame: 100 beetles made by the factory around 10 nests on the floor of a 480 x 100
+// The creatures' frames. BM_BeetleBroodFrame: the beetles' frame: 100 beetles made by the factory around 10 nests on the floor of a 480 x 100
 // headless world, updated by the creature registry's pass with their own frame (walks that
 // alternate sides with the beetle walk search, idle pauses, the target choice in the object tree)
 // and the species' spawn hook (the nest upkeep every 5 s and a spawn attempt every frame, with no
@@ -10,6 +10,12 @@
 // allocations counter shows what a frame allocates: each walk or flight that starts makes its path
 // request (the path manager or task, the container and the search), as the creature base's walks
 // do; nothing else allocates.
+// BM_NightCreaturesFrame: the night creatures' frame in the same world: 50 banshees drifting and
+// swooping on their task queues at night, 20 beholders patrolling from side to side (woken, with
+// the patrol search of their own), 20 black fluffies on the floor and the fluffies' spawner hook
+// (a search every 5 s, at its limit of 20 so nothing is searched), with no dwarf to hunt. The
+// figure is the time of one frame; the allocations counter shows what a frame allocates (each
+// flight task a banshee plans, each patrol search a beholder starts).
 //   build/release/bench/bench_BeetleBroodBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -19,6 +25,8 @@
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/races/Beholder.h"
+#include "Source/Game/races/BlackFluffy.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
@@ -71,7 +79,15 @@ public:
                 <healt value="40"/><walk_speed value="60"/><radius value="6"/></params></creature>
                 <creature name="beetle_worker"><params><ai value="beetle_child"/><specialization value="worker"/>
                 <height value="24"/><width value="30"/><healt value="20"/><walk_speed value="80"/><radius value="5"/>
-                </params></creature></creatures>)");
+                </params></creature>
+                <creature name="banshee"><params><ai value="banshee"/><height value="44"/><width value="40"/>
+                <healt value="40"/><walk_speed value="110"/><attack_radius value="4"/></params></creature>
+                <creature name="beholder"><params><ai value="beholder"/><height value="40"/><width value="40"/>
+                <healt value="70"/><walk_speed value="45"/><radius value="8"/><fireball value="fireball"/>
+                </params></creature>
+                <creature name="black_fluffy"><params><ai value="black_fluffy"/><height value="24"/><width value="24"/>
+                <healt value="25"/><walk_speed value="60"/><radius value="6"/><attack_healt value="40"/></params>
+                </creature></creatures>)");
     }
 };
 
@@ -196,4 +212,54 @@ void BM_BeetleBroodFrame(benchmark::State& state)
     Beetle::ResetSpecies();
 }
 BENCHMARK(BM_BeetleBroodFrame)->Unit(benchmark::kMicrosecond);
+
+constexpr int kBanshees = 50;
+constexpr int kBeholders = 20;
+constexpr int kFluffies = 20;
+
+void BM_NightCreaturesFrame(benchmark::State& state)
+{
+    World& world = BroodWorld();
+    world.SetDayPhase(3);
+    auto* objects = new GameObjectManager();
+    new Frustum(&world);
+    EnemyManager::Instance();
+    MonstersManager* monsters = MonstersManager::Instance();
+    Random::Seed(11);
+    BlackFluffy::ResetSpecies();
+    BlackFluffy::Spawner& spawner = BlackFluffy::GetSpawner();
+    spawner.spawnTime = 5.0f;
+    spawner.maxCount = kFluffies;
+    spawner.timer = 5.0f;
+    for (int i = 0; i < kBanshees; ++i)
+        monsters->CreateCreature(String("banshee"), vec2i(10 + i * 9, 20 + i % 10), false, nullptr);
+    for (int i = 0; i < kBeholders; ++i)
+        if (auto* beholder = dynamic_cast<Beholder*>(
+                monsters->CreateCreature(String(Beholder::kKind), vec2i(15 + i * 22, kFloorRow - 3), false, nullptr)))
+            beholder->SetDormant(false);
+    for (int i = 0; i < kFluffies; ++i)
+        monsters->CreateCreature(String(BlackFluffy::kKind), vec2i(12 + i * 23, kFloorRow - 1), false, nullptr);
+    objects->FlushPending();
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        PathSearchBudget::Reset();
+        monsters->Update(kFrame);
+    }
+    const long long before = benchsupport::ThreadAllocationCount();
+    for (auto _ : state)
+    {
+        PathSearchBudget::Reset();
+        monsters->Update(kFrame);
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["creatures"] = static_cast<double>(monsters->GetCreatures().size());
+    MonstersManager::ReleaseInstance();
+    EnemyManager::ReleaseInstance();
+    Frustum::ReleaseInstance();
+    delete objects;
+    BlackFluffy::ResetSpecies();
+    world.SetDayPhase(0);
+}
+BENCHMARK(BM_NightCreaturesFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -364,6 +364,12 @@ constexpr int kCaveGoblinStateMissing = 532;
 // The creature block carries the cave goblin villages again; cave goblins and the cave god carry
 // their own records before the framework's.
 constexpr int kCaveGoblinSpawnState = 539;
+// This project's own files from the version above to the one before kNightSpawnStates carry no
+// black fluffy spawner state and no beholder placeholder in the creature block: the species were
+// not built yet when those files were written.
+constexpr int kNightSpawnStatesMissing = 532;
+// The creature block carries the black fluffies' spawner state and the beholders' placeholder.
+constexpr int kNightSpawnStates = 541;
 // This project's own files from the version above to the one before kColonyTowers carry the
 // catapult, tesla and stay towers as plain placed entities: they were not built yet when those
 // files were written.

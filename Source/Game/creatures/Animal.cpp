@@ -8,9 +8,9 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/LevelPrism.h"
-#include "Source/Game/world/World.h"
 #include "core/XmlParam.h"
 
 #include <algorithm>
@@ -141,7 +141,7 @@ bool Animal::StartWalking()
 vec2i Animal::Threat::GetThreatCell() const
 {
     const EnemyManager* enemies = EnemyManager::InstanceIfExists();
-    const World* world = m_owner.GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(m_owner.GetMoveWorld());
     if (attacker && enemies && enemies->IsActive(attacker) && world && world->GetCellSize() > 0)
         if (const GameObject* object = attacker->GetGameObject())
         {

@@ -190,6 +190,9 @@ public:
     void SetDigAbility(CanDigs* dig);
     PathMan* GetPathMan() const { return m_pathMan.Get(); }
     bool UsesGoToHandling() const { return m_useGoToHandling; }
+    // Whether the creature loses health while its cell burns (on by default).
+    bool BurnsInFire() const { return m_burnsInFire; }
+    void SetBurnsInFire(bool on) { m_burnsInFire = on; }
     void SetUseGoToHandling(bool on) { m_useGoToHandling = on; }
 
     // ---- What the creature update pass keeps in the creature ----

@@ -13,7 +13,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/BeholderSpawn.h"
+#include "Source/Game/races/Beholder.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlockType.h"
@@ -746,7 +746,7 @@ void LevelGenerator::PopulateArea(const World& area, const CellPos& position)
             const int32_t beholders = static_cast<int32_t>(std::floor(static_cast<float>(w) * h / perBeholder));
             for (int32_t i = 0; i < beholders; ++i)
                 if (const std::optional<CellPos> cell = tryCell())
-                    BeholderSpawn::Spawn(vec2i(cell->x, cell->y));
+                    Beholder::Spawn(vec2i(cell->x, cell->y));
         }
     }
     if (!IsAreaFlagSet(area, kRatsVariable))

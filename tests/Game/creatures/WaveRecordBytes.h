@@ -31,14 +31,27 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
     return bytes;
 }
 
-// The block's tail after its creature records: the animals' spawning state of a population that
-// never started (flag, countdown, first-pass flag, end marker), the beetles' state without nests
+// The block's tail after its creature records: the black fluffies' spawner state, the animals'
+// spawning state of a population that never started (flag, countdown, first-pass flag, end
+// marker), the beholders' placeholder, the beetles' state without nests
 // where the version has it (pending flag, spawn timer, nest count), then the waves' record and,
 // in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
 {
-    std::vector<uint8_t> bytes(1 + 4 + 1, 0);
+    // The black fluffies' spawner (no position, not pending, no time, the placeholder) and, after
+    // the animals' state, the beholders' placeholder, except in the project's own files written
+    // before those species.
+    const bool night = version < SaveVersion::kNightSpawnStatesMissing || version >= SaveVersion::kNightSpawnStates;
+    std::vector<uint8_t> bytes;
+    if (night)
+    {
+        bytes.insert(bytes.end(), 4 + 4 + 1 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
+    bytes.insert(bytes.end(), 1 + 4 + 1, 0);
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    if (night)
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&
         (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);

@@ -1,0 +1,195 @@
+// The banshee: the scream's radius, one aura per slowed dwarf, one shake at a time, its death in
+// daylight, its alpha inside blocks, its flight plans and its target choice.
+#include "Source/Game/races/Banshee.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/IGameCamera.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+
+namespace
+{
+class TestCamera : public IGameCamera
+{
+public:
+    AnimationContainer& GetCameraAnimation() override { return animation; }
+    void ScrollCameraTo(const vec2f& point, bool force) override
+    {
+        (void)point;
+        (void)force;
+    }
+    AnimationContainer animation;
+};
+
+class BansheeTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/>
+            <resource name="banshee_slowdown" properties="speed=0.5,time=4,aura=banshee_aura,bone=head"/>)");
+        LoadResourcesAndBlocks();
+        Paint(std::vector<std::string>(16, std::string(20, '.')));
+        CurrentWorld = &world;
+        world.SetDayPhase(3);
+        Creatures(R"(
+            <creature name="banshee"><params><ai value="banshee"/><healt value="30"/><height value="40"/>
+                <width value="40"/><walk_speed value="120"/><attack_radius value="4"/></params></creature>)");
+        EnemyManager::Instance();
+        previousCamera = IGameCamera::Get();
+        IGameCamera::Set(&camera);
+    }
+    void TearDown() override
+    {
+        IGameCamera::Set(previousCamera);
+        delete banshee;
+        dwarves.clear();
+        AIManager::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    Banshee* MakeBanshee(const vec2i& cell)
+    {
+        banshee = new Banshee(String("banshee"), &world);
+        banshee->LoadParams();
+        banshee->SetCell(cell.x, cell.y);
+        return banshee;
+    }
+    Worker* Dwarf(const vec2i& cell)
+    {
+        dwarves.push_back(std::make_unique<Worker>());
+        dwarves.back()->SetCell(cell.x, cell.y);
+        // The dwarves' manager gives its dwarves their type code; these are made by hand.
+        dwarves.back()->SetTypeCode(1);
+        AIManager::Instance()->AddWorker(dwarves.back().get());
+        return dwarves.back().get();
+    }
+
+    TestCamera camera;
+    IGameCamera* previousCamera = nullptr;
+    Banshee* banshee = nullptr;
+    std::vector<std::unique_ptr<Worker>> dwarves;
+};
+} // namespace
+
+TEST_F(BansheeTest, TheScreamSlowsTheDwarvesInsideTheRadiusOnly)
+{
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    ASSERT_EQ(b->GetAttackRadius(), 4);
+    const struct
+    {
+        const char* what;
+        vec2i cell;
+        bool slowed;
+    } cases[] = {
+        {"exactly at the radius", {14, 8}, false},
+        {"one cell closer", {13, 8}, true},
+        {"on a diagonal inside (9 + 4 < 16)", {13, 10}, true},
+        {"on a diagonal at the edge (9 + 9 > 16)", {13, 11}, false},
+    };
+    std::vector<Worker*> made;
+    for (const auto& c : cases)
+        made.push_back(Dwarf(c.cell));
+    b->Strike();
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(made[i]->HasAffecter("speed"), cases[i].slowed);
+        EXPECT_EQ(made[i]->GetTimedEffects().size(), cases[i].slowed ? 1u : 0u);
+    }
+}
+
+TEST_F(BansheeTest, ASecondScreamMergesTheSlowdownAndAddsNoSecondAuraAndShakesTheViewOnce)
+{
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    Worker* dwarf = Dwarf(vec2i(11, 8));
+    b->Strike();
+    ASSERT_EQ(dwarf->GetTimedEffects().size(), 1u);
+    EXPECT_FLOAT_EQ(dwarf->GetTimedEffects()[0].remaining, 4.0f);
+    EXPECT_TRUE(camera.animation.IsAnyPlaying());
+    const size_t shakes = camera.animation.GetAnimations().size();
+    b->Strike();
+    EXPECT_EQ(dwarf->GetTimedEffects().size(), 1u);
+    EXPECT_EQ(dwarf->GetAffecters().size(), 1u);
+    EXPECT_EQ(camera.animation.GetAnimations().size(), shakes) << "the shake still plays";
+}
+
+TEST_F(BansheeTest, WithoutTheSlowdownDefinitionTheScreamDoesNothing)
+{
+    Resources(R"(<resource name="meat"/>)");
+    LoadResourcesAndBlocks();
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    Worker* dwarf = Dwarf(vec2i(11, 8));
+    b->Strike();
+    EXPECT_FALSE(dwarf->HasAffecter("speed"));
+    EXPECT_FALSE(camera.animation.IsAnyPlaying());
+}
+
+TEST_F(BansheeTest, ItVanishesByDayAndInTheSecondHalfOfDawn)
+{
+    const struct
+    {
+        int32_t phase;
+        bool dies;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}, {5, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.phase);
+        delete banshee;
+        world.SetDayPhase(c.phase);
+        Banshee* b = MakeBanshee(vec2i(10, 8));
+        b->Update(0.01f);
+        EXPECT_EQ(b->GetState() == Banshee::kStateDead, c.dies);
+    }
+}
+
+TEST_F(BansheeTest, InsideABlockItIsDrawnAtHalfAlpha)
+{
+    world.GetCell(5, 5)->front = Index("rock");
+    Banshee* b = MakeBanshee(vec2i(5, 5));
+    EXPECT_EQ(b->DrawAlpha(), Banshee::kAlphaInside);
+    b->SetCell(6, 5);
+    EXPECT_EQ(b->DrawAlpha(), Banshee::kAlphaOpen);
+}
+
+TEST_F(BansheeTest, ItTargetsTheNearestDwarfAtAnyDistanceAndPlansAFlight)
+{
+    Banshee* b = MakeBanshee(vec2i(2, 2));
+    EXPECT_EQ(b->FindTarget(), nullptr);
+    Worker* far = Dwarf(vec2i(19, 15));
+    Worker* near = Dwarf(vec2i(12, 12));
+    EnemyManager::Instance()->AddActive(far);
+    EnemyManager::Instance()->AddActive(near);
+    EXPECT_EQ(b->FindTarget(), static_cast<IEnemyBase*>(near));
+    b->Think();
+    EXPECT_FALSE(b->IsEmpty()) << "a swoop or a drift is queued";
+}
+
+TEST_F(BansheeTest, ItFliesThroughSolidRockOnItsPlannedFlight)
+{
+    for (int32_t y = 4; y <= 12; ++y)
+        for (int32_t x = 4; x <= 16; ++x)
+            world.GetCell(x, y)->front = Index("rock");
+    Banshee* b = MakeBanshee(vec2i(6, 8));
+    const vec2f start = b->GetPosition();
+    const vec2f goal(start.x + 6.0f * Size(), start.y);
+    b->Add(new AI_TaskDirectFly(b, goal, Banshee::kStateStanding, 0.0f));
+    for (int i = 0; i < 240 && b->GetPosition().x < goal.x - 1.0f; ++i)
+        b->Update(1.0f / 60.0f);
+    EXPECT_NEAR(b->GetPosition().x, goal.x, 1.0f);
+    EXPECT_NEAR(b->GetPosition().y, goal.y, 1.0f);
+    EXPECT_EQ(b->GetCell(), vec2i(12, 8));
+    EXPECT_EQ(b->DrawAlpha(), Banshee::kAlphaInside);
+}
