@@ -364,6 +364,11 @@ constexpr int kCaveGoblinStateMissing = 532;
 // The creature block carries the cave goblin villages again; cave goblins and the cave god carry
 // their own records before the framework's.
 constexpr int kCaveGoblinSpawnState = 539;
+// This project's own files from the version above to the one before kFrostlingSpawnState carry no
+// frost folk state in the creature block: the species was not built yet when they were written.
+constexpr int kFrostlingSpawnStateMissing = 532;
+// The creature block carries the frost folk's state again.
+constexpr int kFrostlingSpawnState = 542;
 // The version every writer writes.
-constexpr int kCurrent = 539;
+constexpr int kCurrent = 542;
 } // namespace SaveVersion

@@ -1,6 +1,6 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
 // the drops, the notifications, the job manager's crafting queue and the library building,
-// installed at program start.
+// installed at program start; and the world's answers to the frost folk.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -11,6 +11,7 @@
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewTechEvent.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/races/FrostlingWorld.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 
@@ -97,4 +98,58 @@ public:
 
 GameRecipeServices s_gameRecipeServices;
 const bool s_recipeServicesInstalled = (Reciper::SetServices(&s_gameRecipeServices), true);
+
+// The frost folk's world: the phase clock, the colony stock, the dropped resources, the level.
+bool InstallFrostlingWorld()
+{
+    FrostlingWorld& folk = FrostlingWorld::Get();
+    folk.phaseSeconds = [] { return CurrentWorld ? CurrentWorld->GetDayNight().GetClock().phaseTimer : 0.0f; };
+    folk.takeFromStock = [](int32_t resource) {
+        return CurrentWorld && CurrentWorld->GetResource(resource) &&
+               CurrentWorld->ChangeResourceStock(resource, -1, true);
+    };
+    folk.dropAtCell = [](const vec2i& cell, int32_t resource) {
+        if (!CurrentWorld || !CurrentWorld->GetResource(resource))
+            return;
+        std::vector<DynamicEntity*> dropped;
+        CurrentWorld->DropResourceAtCell(dropped, cell.x, cell.y, resource);
+        for (DynamicEntity* entity : dropped)
+        {
+            entity->SetOwner(-1);
+            entity->SetOwnerOnlyTime(0.0f);
+        }
+    };
+    folk.findDropNear = [](const vec2i& cell, int64_t belowSq, vec2i& at) {
+        if (!CurrentWorld)
+            return false;
+        for (const Ref<DynamicEntity>& drop : CurrentWorld->GetDroppedEntities())
+        {
+            if (!drop || drop->GetCollectState() != 0 || !drop->IsActive())
+                continue;
+            const CellPos where = CurrentWorld->PointToCell(drop->GetTransform()->GetPosition());
+            const int64_t dx = where.x - cell.x;
+            const int64_t dy = where.y - cell.y;
+            if (dx * dx + dy * dy < belowSq)
+            {
+                at = vec2i(where.x, where.y);
+                return true;
+            }
+        }
+        return false;
+    };
+    folk.takeDropAt = [](const vec2i& cell, const vec2f& hand) {
+        if (!CurrentWorld)
+            return -1;
+        std::vector<int32_t> resources;
+        std::vector<int32_t> containers;
+        CurrentWorld->CollectDroppedAt(cell.x, cell.y, resources, containers, 1, hand);
+        return resources.empty() ? -1 : resources.front();
+    };
+    folk.colonyLevel = [] {
+        const CharLevels* levels = CharLevels::InstanceIfExists();
+        return levels ? levels->GetLevel() : 1;
+    };
+    return true;
+}
+const bool s_frostlingWorldInstalled = InstallFrostlingWorld();
 } // namespace
