@@ -119,23 +119,16 @@ bool InstallFrostlingWorld()
             entity->SetOwnerOnlyTime(0.0f);
         }
     };
-    folk.findDropNear = [](const vec2i& cell, int64_t belowSq, vec2i& at) {
-        if (!CurrentWorld)
+    folk.dropCount = [] { return CurrentWorld ? static_cast<int32_t>(CurrentWorld->GetDroppedEntities().size()) : 0; };
+    folk.freeDropCell = [](int32_t index, vec2i& cell) {
+        if (!CurrentWorld || index < 0 || static_cast<size_t>(index) >= CurrentWorld->GetDroppedEntities().size())
             return false;
-        for (const Ref<DynamicEntity>& drop : CurrentWorld->GetDroppedEntities())
-        {
-            if (!drop || drop->GetCollectState() != 0 || !drop->IsActive())
-                continue;
-            const CellPos where = CurrentWorld->PointToCell(drop->GetTransform()->GetPosition());
-            const int64_t dx = where.x - cell.x;
-            const int64_t dy = where.y - cell.y;
-            if (dx * dx + dy * dy < belowSq)
-            {
-                at = vec2i(where.x, where.y);
-                return true;
-            }
-        }
-        return false;
+        const DynamicEntity* drop = CurrentWorld->GetDroppedEntities()[static_cast<size_t>(index)].Get();
+        if (!drop || drop->GetCollectState() != 0 || !drop->IsActive())
+            return false;
+        const CellPos where = CurrentWorld->PointToCell(drop->GetTransform()->GetPosition());
+        cell = vec2i(where.x, where.y);
+        return true;
     };
     folk.takeDropAt = [](const vec2i& cell, const vec2f& hand) {
         if (!CurrentWorld)

@@ -161,7 +161,7 @@ void Elfs::UpdateLeash(float dt)
         !target->IsAnyTypeInRange(std::begin(kElfDwarfTypes), std::end(kElfDwarfTypes)))
         return;
     m_leashTimer += dt;
-    const int64_t e = target->CellDistanceSqTo(m_guardPoint);
+    const int64_t e = ElfCellsSq(target->GetCell(), m_guardPoint);
     const int64_t radius = m_guardRadius;
     const auto* creature = dynamic_cast<const AI*>(target);
     const bool fleeing = creature && creature->GetActivity() == kActivityFleeing;
@@ -252,7 +252,7 @@ void Elfs::ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind)
         return;
     IEnemyBase* target = GetAttackTarget();
     if (GetActivity() == kActivityAttack && target &&
-        (attacker == target || CellDistanceSqTo(attacker->GetCell()) >= CellDistanceSqTo(target->GetCell())))
+        (attacker == target || ElfCellsSq(GetCell(), attacker->GetCell()) >= ElfCellsSq(GetCell(), target->GetCell())))
         return;
     if (IsRememberedAttacker(attacker))
         return;
@@ -368,11 +368,11 @@ void Elfs::Engage()
             {
                 AI_TaskManagerV2::Clear();
                 const int64_t band = radiusSq * radiusSq;
-                auto* retreat = new AI_TaskGoto(
-                    this,
-                    new PathFrostlingRetreat(this, new PathContainer(), target, 4,
-                                             static_cast<int32_t>(std::min<int64_t>(band, INT32_MAX))),
-                    vec2i(0, 0), kActivityAttack, 1);
+                auto* retreat =
+                    new AI_TaskGoto(this,
+                                    new PathFrostlingRetreat(this, new PathContainer(), target, 4,
+                                                             static_cast<int32_t>(std::min<int64_t>(band, INT32_MAX))),
+                                    vec2i(0, 0), kActivityAttack, 1);
                 retreat->SetOnDone(new Container<Elfs, void()>(this, &Elfs::OnTaskDone));
                 Add(retreat);
                 Add(new AI_TaskSetState(this, kActivityAttack, kStateAttacking));
@@ -473,8 +473,8 @@ void Elfs::Think()
         if (const IEnemyBase* slave = enemies ? enemies->FindByIdRef(m_slaveId) : nullptr;
             slave && ElfCellsSq(slave->GetCell(), own) > 16)
         {
-            Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()),
-                                FindFreeCellNear(slave->GetCell(), 2), kActivityWalkTo, 1));
+            Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), FindFreeCellNear(slave->GetCell(), 2),
+                                kActivityWalkTo, 1));
             return;
         }
     }
@@ -549,7 +549,9 @@ void Elfs::SaveState(IByteStream& stream)
     Monster::SaveState(stream);
 }
 
-bool Elfs::LoadState(IByteStream& stream)
+bool Elfs::LoadState(IByteStream& stream) { return LoadOwnFields(stream) && Monster::LoadState(stream); }
+
+bool Elfs::LoadOwnFields(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
     uint8_t held = 0;
@@ -581,5 +583,5 @@ bool Elfs::LoadState(IByteStream& stream)
     m_whipTimer = timer;
     m_guardPoint = guard;
     m_guardRadius = radius;
-    return Monster::LoadState(stream);
+    return true;
 }

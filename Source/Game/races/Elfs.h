@@ -125,11 +125,17 @@ public:
     // ---- Saving: the elf's fields, then the creature ----
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
+    // The elf's own fields in the layout of the file's version (the guard point from 416, the guard
+    // radius from 418); nothing changes when a read fails.
+    bool LoadOwnFields(IByteStream& stream);
+
+    // The guard's leash: with a dwarf target, the time grows; the target goes when it fled beyond
+    // the guard radius, or after 20 s beyond twice the radius.
+    void UpdateLeash(float dt);
 
 private:
     void FlyHome();
     void OnTaskDone();
-    void UpdateLeash(float dt);
     void UpdateWhip(float dt);
     void PlayBattleSound();
 

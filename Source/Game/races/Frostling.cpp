@@ -43,9 +43,9 @@ struct FrostNamedSlot
     int32_t slot;
 };
 constexpr FrostNamedSlot kFrostlingAnimations[] = {
-    {"move1", 40},     {"move2", 41},           {"move3", 42},         {"attack1", 43},
-    {"attack2", 44},   {"rock_climb", 45},      {"rock_climb_down", 46}, {"rock_climb_end", 47},
-    {"rock_climb_down_end", 48},
+    {"move1", 40},           {"move2", 41},          {"move3", 42},
+    {"attack1", 43},         {"attack2", 44},        {"rock_climb", 45},
+    {"rock_climb_down", 46}, {"rock_climb_end", 47}, {"rock_climb_down_end", 48},
 };
 
 int64_t FrostSquaredCells(const vec2i& a, const vec2i& b)
@@ -286,7 +286,7 @@ bool Frostling::Hunt(bool force)
     int64_t best = kPreyDistanceSq + 1;
     for (Creature* animal : s_frostlingScan)
     {
-        const int64_t d = CellDistanceSqTo(animal->GetCell());
+        const int64_t d = FrostSquaredCells(GetCell(), animal->GetCell());
         if (d < best)
         {
             best = d;
@@ -330,8 +330,15 @@ void Frostling::DeliverLoot()
 
 bool Frostling::FetchNearbyDrop()
 {
+    const FrostlingWorld& world = FrostlingWorld::Get();
+    if (!world.dropCount || !world.freeDropCell)
+        return false;
     vec2i at(0, 0);
-    if (!FrostlingWorld::Get().findDropNear || !FrostlingWorld::Get().findDropNear(GetCell(), kFetchBelowSq, at))
+    bool found = false;
+    const int32_t count = world.dropCount();
+    for (int32_t i = 0; i < count && !found; ++i)
+        found = world.freeDropCell(i, at) && FrostSquaredCells(at, GetCell()) < kFetchBelowSq;
+    if (!found)
         return false;
     SetActivity(kActivityFetch);
     SetState(kStateWaitingForPath);
@@ -386,8 +393,8 @@ void Frostling::ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind)
         }
         IEnemyBase* target = GetAttackTarget();
         const bool keep = GetActivity() == kActivityAttack && target &&
-                          (attacker == target || CellDistanceSqTo(attacker->GetCell()) >=
-                                                     CellDistanceSqTo(target->GetCell()));
+                          (attacker == target || FrostSquaredCells(GetCell(), attacker->GetCell()) >=
+                                                     FrostSquaredCells(GetCell(), target->GetCell()));
         if (!keep && !IsRememberedAttacker(attacker))
         {
             SetAttackTarget(attacker);
@@ -499,9 +506,7 @@ void Frostling::KeepRangedDistance()
         if (!HasPendingRequest())
             ChaseTarget();
         break;
-    case RangedStep::kShoot:
-        SetState(kStateAttacking);
-        break;
+    case RangedStep::kShoot: SetState(kStateAttacking); break;
     case RangedStep::kRetreat:
         if (HasPendingRequest())
             break;

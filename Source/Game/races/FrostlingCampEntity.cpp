@@ -62,7 +62,8 @@ bool FrostlingCampEntity::Draw(const vec2f& offset)
         const vec2f bone = skeleton->GetBonePosition("fire", 1, 1.0f);
         const vec2f at(GetTransform()->GetPosition().x + bone.x, GetTransform()->GetPosition().y + bone.y + half);
         if (const String* fire = item->params.Find(kFireKey); fire && !fire->empty())
-            m_fireEffect = effects->Play(fire->c_str(), &at, true, false, 0.0f, kFireLayer, 0.0f, true, true, 0.0f, 0.0f);
+            m_fireEffect =
+                effects->Play(fire->c_str(), &at, true, false, 0.0f, kFireLayer, 0.0f, true, true, 0.0f, 0.0f);
     }
     return drawn;
 }

@@ -27,8 +27,7 @@ namespace
     (MonstersManager::RegisterSpawnReader(Frostling::kKind, &Frostling::LoadSpawnParams), true);
 // After the beetles' hook (70) in the spawning group.
 [[maybe_unused]] const bool s_frostlingSpawnHook =
-    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 80, &Frostling::UpdateSpawning),
-     true);
+    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 80, &Frostling::UpdateSpawning), true);
 // Files of version 134 and older have no folk state; the hook itself skips the project's own
 // files written before the species.
 [[maybe_unused]] const bool s_frostlingSpawnState =

@@ -16,9 +16,10 @@ struct FrostlingWorld
     bool (*takeFromStock)(int32_t resource) = nullptr;
     // One unit of the resource falls at the cell, free for every player.
     void (*dropAtCell)(const vec2i& cell, int32_t resource) = nullptr;
-    // The cell of the first dropped resource (in the world's order) not taken yet whose cell lies
-    // at a squared cell distance below belowSq from the cell; false when none does.
-    bool (*findDropNear)(const vec2i& cell, int64_t belowSq, vec2i& at) = nullptr;
+    // The dropped resources in the world's order: how many there are, and the cell of one that is
+    // not taken yet (false for one that is taken or gone).
+    int32_t (*dropCount)() = nullptr;
+    bool (*freeDropCell)(int32_t index, vec2i& cell) = nullptr;
     // The resource of one dropped item lying at the cell, which flies to the hand point and goes;
     // -1 when none lies there.
     int32_t (*takeDropAt)(const vec2i& cell, const vec2f& hand) = nullptr;
