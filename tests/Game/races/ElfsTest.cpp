@@ -77,8 +77,8 @@ TEST_F(ElfsTest, SpecialisationsAreComparedExactlyAndEachWitchCountsUntilItGoes)
     {
         const char* text;
         int32_t expected;
-    } cases[] = {{"archer", Elfs::kArcher}, {"spearman", Elfs::kSpearman}, {"witch", Elfs::kWitch},
-                 {"Witch", Elfs::kSpearman}, {"ARCHER", Elfs::kSpearman}, {"", Elfs::kSpearman}};
+    } cases[] = {{"archer", Elfs::kArcher},  {"spearman", Elfs::kSpearman}, {"witch", Elfs::kWitch},
+                 {"Witch", Elfs::kSpearman}, {"ARCHER", Elfs::kSpearman},   {"", Elfs::kSpearman}};
     for (const auto& c : cases)
         EXPECT_EQ(Elfs::SpecializationOf(c.text), c.expected) << c.text;
 

@@ -68,7 +68,9 @@ protected:
         m_saved = FrostlingWorld::Get();
         FrostlingWorld& fake = FrostlingWorld::Get();
         fake.phaseSeconds = [] { return FakeFolkWorld::phase; };
-        fake.dropAtCell = [](const vec2i& cell, int32_t resource) { FakeFolkWorld::dropped.emplace_back(cell, resource); };
+        fake.dropAtCell = [](const vec2i& cell, int32_t resource) {
+            FakeFolkWorld::dropped.emplace_back(cell, resource);
+        };
         fake.dropCount = [] { return static_cast<int32_t>(FakeFolkWorld::drops.size()); };
         fake.freeDropCell = [](int32_t index, vec2i& cell) {
             cell = FakeFolkWorld::drops[static_cast<size_t>(index)];
@@ -139,9 +141,8 @@ TEST_F(FrostlingTest, AnArcherShootsFromTwoToNineApproachesBeyondAndRetreatsWhen
         bool sight;
         Step expected;
     } cases[] = {
-        {9, true, Step::kShoot},      {10, true, Step::kApproach}, {10, false, Step::kApproach},
-        {2, true, Step::kShoot},      {1, true, Step::kRetreat},   {0, true, Step::kRetreat},
-        {5, false, Step::kRetreat},
+        {9, true, Step::kShoot},   {10, true, Step::kApproach}, {10, false, Step::kApproach}, {2, true, Step::kShoot},
+        {1, true, Step::kRetreat}, {0, true, Step::kRetreat},   {5, false, Step::kRetreat},
     };
     for (const auto& c : cases)
     {
@@ -297,9 +298,13 @@ TEST_F(FrostlingTest, TheLootIsReadAsIndicesBefore531AndAsNamesFrom531)
         std::vector<uint8_t> bytes;
         std::vector<int32_t> loot;
     } cases[] = {
-        {"indices", SaveVersion::kSpeciesResourceNames - 1, list(false, {}, {Resource("bone"), 99, Resource("meat")}),
+        {"indices",
+         SaveVersion::kSpeciesResourceNames - 1,
+         list(false, {}, {Resource("bone"), 99, Resource("meat")}),
          {Resource("bone"), Resource("meat")}},
-        {"names", SaveVersion::kSpeciesResourceNames, list(true, {"wool", "no_such", "bone"}, {}),
+        {"names",
+         SaveVersion::kSpeciesResourceNames,
+         list(true, {"wool", "no_such", "bone"}, {}),
          {Resource("wool"), Resource("bone")}},
     };
     for (const auto& c : cases)
