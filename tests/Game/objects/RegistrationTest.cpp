@@ -163,6 +163,7 @@
 #include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/races/ColonyBehaviour.h"
+#include "Source/Game/races/FrostlingCampEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
@@ -424,6 +425,8 @@ const Registration kWorldEntities[] = {
     {"CannonEntity", typeid(CannonEntity)},
     {"ManaGeneratorEntity", typeid(ManaGeneratorEntity)},
     {"TrapEntity", typeid(TrapEntity)},
+    // The frost folk's camp.
+    {"FrostlingCampEntity", typeid(FrostlingCampEntity)},
 };
 
 std::string Lower(std::string text)
