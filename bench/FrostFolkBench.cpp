@@ -94,7 +94,8 @@ World& FolkWorld()
         engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="wood"/><resource name="bow_arrow"/>
             </resources>)";
         engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
-        engine->files[u"data/items.xml"] = R"(<items><item name="frostling_camp" properties="frostling_camp"/></items>)";
+        engine->files[u"data/items.xml"] =
+            R"(<items><item name="frostling_camp" properties="frostling_camp"/></items>)";
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -164,11 +165,10 @@ void BM_MixedCrowdFrame(benchmark::State& state)
     folk.hostilityTimer = 1.0e9f;
     folk.campStock.assign(Frostling::kCampStockLimit, 0);
     for (int f = 0; f < kFrostlings + kKnights; ++f)
-        monsters->CreateCreature(String(f < kFrostlings ? "frostling" : "frostling_knight"),
-                                 floor(camp.x - 45 + f), false, nullptr);
+        monsters->CreateCreature(String(f < kFrostlings ? "frostling" : "frostling_knight"), floor(camp.x - 45 + f),
+                                 false, nullptr);
     for (int e = 0; e < kElves; ++e)
-        monsters->CreateCreature(String(e % 2 == 0 ? "elf_archer" : "elf_spearman"), floor(15 + e * 5), false,
-                                 nullptr);
+        monsters->CreateCreature(String(e % 2 == 0 ? "elf_archer" : "elf_spearman"), floor(15 + e * 5), false, nullptr);
     objects->FlushPending();
     for (int frame = 0; frame < 240; ++frame)
     {

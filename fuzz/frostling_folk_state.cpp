@@ -23,14 +23,10 @@ namespace
 {
 using fuzzsupport::Check;
 
-constexpr int kFolkVersions[] = {SaveVersion::kFrostlingSpawnStateBegin,
-                                 SaveVersion::kFrostlingHostilityTimer,
-                                 SaveVersion::kFrostlingDwarfKilled,
-                                 SaveVersion::kSpeciesResourceNames - 1,
-                                 SaveVersion::kSpeciesResourceNames,
-                                 SaveVersion::kFrostlingSpawnStateMissing,
-                                 SaveVersion::kFrostlingSpawnState - 1,
-                                 SaveVersion::kCurrent};
+constexpr int kFolkVersions[] = {SaveVersion::kFrostlingSpawnStateBegin, SaveVersion::kFrostlingHostilityTimer,
+                                 SaveVersion::kFrostlingDwarfKilled,     SaveVersion::kSpeciesResourceNames - 1,
+                                 SaveVersion::kSpeciesResourceNames,     SaveVersion::kFrostlingSpawnStateMissing,
+                                 SaveVersion::kFrostlingSpawnState - 1,  SaveVersion::kCurrent};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
