@@ -36,6 +36,8 @@ protected:
             <creature name="elf_spearman"><params><ai value="elf"/><healt value="40"/><radius value="10"/></params></creature>
             <creature name="elf_witch"><params><ai value="elf"/><healt value="40"/><specialization value="witch"/>
                 </params></creature>
+            <creature name="elf_near"><params><ai value="elf"/><healt value="40"/><radius value="4"/>
+                <specialization value="archer"/></params></creature>
             <creature name="elf_odd"><params><ai value="elf"/><specialization value="Witch"/></params></creature>
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         EnemyManager::Instance();
@@ -110,6 +112,33 @@ TEST_F(ElfsTest, AnArcherRetreatsWhenTooNearOrUnseenAndShootsOtherwise)
     } cases[] = {{1, true, true}, {0, true, true}, {2, true, false}, {16, true, false}, {5, false, true}};
     for (const auto& c : cases)
         EXPECT_EQ(Elfs::MustRetreat(c.distanceSq, c.sight), c.retreat) << c.distanceSq;
+}
+
+TEST_F(ElfsTest, AnArcherBesideItsTargetQueuesARetreatUnlessItHoldsItsCell)
+{
+    const struct
+    {
+        const char* what;
+        bool holding;
+        size_t tasks;
+        int32_t state;
+    } cases[] = {{"free: the retreat and the shooting stance", false, 2, AI::kStateWaitingForPath},
+                 {"holding: it shoots where it stands", true, 0, AI::kStateAttacking}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Elfs* archer = Elf(vec2i(10, 10), "elf_near");
+        if (c.holding)
+            archer->OnMessage(String("hold"), SimpleVariant());
+        RecordingCreature* dwarf = Colonist(vec2i(11, 10));
+        archer->SetAttackTarget(dwarf);
+        archer->Engage();
+        EXPECT_EQ(archer->GetActivity(), AI::kActivityAttack);
+        EXPECT_EQ(archer->GetQueue().size(), c.tasks);
+        EXPECT_EQ(archer->GetState(), c.state);
+        delete dwarf;
+        delete archer;
+    }
 }
 
 TEST_F(ElfsTest, AGuardKeepsADwarfTwentySecondsBeyondTwiceItsRadiusAndLetsAFleeingOneGoBeyondIt)
