@@ -4,7 +4,8 @@
 // hostile folk with its camp stock and dawn hunt (80 archers and 10 guards), and 90 elves (45
 // archers and 45 spearmen) whose target choice walks the attackable registry and finds the beetles
 // and goblins in range, so they fight. Five dwarves are taken to live. The figure is the time of
-// one frame; the goal is at most 3 ms for the 300 creatures. The allocations counter shows what a
+// one frame; the goal is at most 3 ms for the 300 creatures (the counter shows those alive after
+// the warm-up's fights). The allocations counter shows what a
 // frame allocates: each walk, flight or retreat that starts makes its path request (the path
 // manager or task, the container and the search), as the creature base's walks do.
 //   build/release/bench/bench_FrostFolkBench
