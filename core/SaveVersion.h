@@ -370,6 +370,11 @@ constexpr int kCaveGoblinSpawnState = 539;
 constexpr int kNightSpawnStatesMissing = 532;
 // The creature block carries the black fluffies' spawner state and the beholders' placeholder.
 constexpr int kNightSpawnStates = 541;
+// This project's own files from the version above to the one before kFrostlingSpawnState carry no
+// frost folk state in the creature block: the species was not built yet when they were written.
+constexpr int kFrostlingSpawnStateMissing = 532;
+// The creature block carries the frost folk's state again.
+constexpr int kFrostlingSpawnState = 542;
 // This project's own files from the version above to the one before kColonyTowers carry the
 // catapult, tesla and stay towers as plain placed entities: they were not built yet when those
 // files were written.

@@ -1,6 +1,6 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
 // the drops, the notifications, the job manager's crafting queue and the library building,
-// installed at program start.
+// installed at program start; and the world's answers to the frost folk.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -11,6 +11,7 @@
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewTechEvent.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/races/FrostlingWorld.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 
@@ -97,4 +98,51 @@ public:
 
 GameRecipeServices s_gameRecipeServices;
 const bool s_recipeServicesInstalled = (Reciper::SetServices(&s_gameRecipeServices), true);
+
+// The frost folk's world: the phase clock, the colony stock, the dropped resources, the level.
+bool InstallFrostlingWorld()
+{
+    FrostlingWorld& folk = FrostlingWorld::Get();
+    folk.phaseSeconds = [] { return CurrentWorld ? CurrentWorld->GetDayNight().GetClock().phaseTimer : 0.0f; };
+    folk.takeFromStock = [](int32_t resource) {
+        return CurrentWorld && CurrentWorld->GetResource(resource) &&
+               CurrentWorld->ChangeResourceStock(resource, -1, true);
+    };
+    folk.dropAtCell = [](const vec2i& cell, int32_t resource) {
+        if (!CurrentWorld || !CurrentWorld->GetResource(resource))
+            return;
+        std::vector<DynamicEntity*> dropped;
+        CurrentWorld->DropResourceAtCell(dropped, cell.x, cell.y, resource);
+        for (DynamicEntity* entity : dropped)
+        {
+            entity->SetOwner(-1);
+            entity->SetOwnerOnlyTime(0.0f);
+        }
+    };
+    folk.dropCount = [] { return CurrentWorld ? static_cast<int32_t>(CurrentWorld->GetDroppedEntities().size()) : 0; };
+    folk.freeDropCell = [](int32_t index, vec2i& cell) {
+        if (!CurrentWorld || index < 0 || static_cast<size_t>(index) >= CurrentWorld->GetDroppedEntities().size())
+            return false;
+        const DynamicEntity* drop = CurrentWorld->GetDroppedEntities()[static_cast<size_t>(index)].Get();
+        if (!drop || drop->GetCollectState() != 0 || !drop->IsActive())
+            return false;
+        const CellPos where = CurrentWorld->PointToCell(drop->GetTransform()->GetPosition());
+        cell = vec2i(where.x, where.y);
+        return true;
+    };
+    folk.takeDropAt = [](const vec2i& cell, const vec2f& hand) {
+        if (!CurrentWorld)
+            return -1;
+        std::vector<int32_t> resources;
+        std::vector<int32_t> containers;
+        CurrentWorld->CollectDroppedAt(cell.x, cell.y, resources, containers, 1, hand);
+        return resources.empty() ? -1 : resources.front();
+    };
+    folk.colonyLevel = [] {
+        const CharLevels* levels = CharLevels::InstanceIfExists();
+        return levels ? levels->GetLevel() : 1;
+    };
+    return true;
+}
+const bool s_frostlingWorldInstalled = InstallFrostlingWorld();
 } // namespace

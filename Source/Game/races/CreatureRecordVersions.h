@@ -17,4 +17,16 @@ constexpr int kBeetleNestTotal = 147;
 constexpr int kBeetleHiveListBegin = 285;
 // The creature block carries the multiplayer waves' record before the hive list (files above 297).
 constexpr int kMultiplayerWavesRecord = 298;
+// The creature block carries the frost folk's state (files above 134).
+constexpr int kFrostlingSpawnStateBegin = 135;
+// The frost folk's state carries the hostility timer (files above 135).
+constexpr int kFrostlingHostilityTimer = 136;
+// The frost folk's state carries the dwarf-killed flag.
+constexpr int kFrostlingDwarfKilled = 137;
+// Elf records carry the guard point (files above 415).
+constexpr int kElfGuardPoint = 416;
+// Elf records carry the guard radius.
+constexpr int kElfGuardRadius = 418;
+// Frostling loot and the frost folk's camp stock name their resources (before: their indices).
+constexpr int kSpeciesResourceNames = 531;
 } // namespace SaveVersion

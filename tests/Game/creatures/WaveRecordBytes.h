@@ -55,6 +55,13 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&
         (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
+    // The frost folk: no camp, peaceful, an empty camp stock.
+    if (version > SaveVersion::kFrostlingSpawnStateBegin - 1 &&
+        (version < SaveVersion::kFrostlingSpawnStateMissing || version >= SaveVersion::kFrostlingSpawnState))
+        bytes.insert(bytes.end(),
+                     1 + 4 + 8 + 1 + (version >= SaveVersion::kFrostlingHostilityTimer ? 4 : 0) +
+                         (version >= SaveVersion::kFrostlingDwarfKilled ? 1 : 0) + 4,
+                     0);
     // The cave goblin villages: the init flag, no candidates, no villages.
     if (version > SaveVersion::kBackgroundCells &&
         (version < SaveVersion::kCaveGoblinStateMissing || version >= SaveVersion::kCaveGoblinSpawnState))

@@ -170,6 +170,7 @@
 #include "Source/Game/races/DigWormSpawner.h"
 #include "Source/Game/races/Ent.h"
 #include "Source/Game/races/EntSpawner.h"
+#include "Source/Game/races/FrostlingCampEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
@@ -439,6 +440,8 @@ const Registration kWorldEntities[] = {
     {"CatapultTowerEntity", typeid(CatapultTowerEntity)},
     {"TeslaTowerEntity", typeid(TeslaTowerEntity)},
     {"StayTower", typeid(StayTower)},
+    // The frost folk's camp.
+    {"FrostlingCampEntity", typeid(FrostlingCampEntity)},
 };
 
 std::string Lower(std::string text)

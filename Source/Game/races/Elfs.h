@@ -1,0 +1,158 @@
+// The elves: a hostile folk of one planet type, in three specialisations of one class. Archers keep
+// their distance and shoot arrows, spearmen close in and may drive a slave with the whip, and
+// witches fly over the terrain; elves may hold a position or guard a temple. Witches are added
+// over time near the elves' home, the first live biome crystal.
+// Decisions are made by the think step of the elf's task queue; an engage step queues the
+// approach or the retreat against a target.
+// Stand-ins: witches move along their paths as the framework's walkers do (the free flight of the
+// species' own movement comes with the flying movers), and the bow and whip animations are chosen
+// by the framework's animation step.
+#pragma once
+
+#include "Source/Game/ai/AI_TaskManagerV2.h"
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/creatures/Monster.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+
+class IByteStream;
+
+// The witches' flight search: a diagonal step costs 2 more.
+class FlyPath : public PathMaker
+{
+public:
+    FlyPath(IPathMover* owner, PathContainer* container) : PathMaker(owner, container) {}
+    int32_t CanPassCell(PathPoint* cur, PathPoint* n) override;
+};
+
+class Elfs : public Monster, public AI_TaskManagerV2
+{
+public:
+    static constexpr int32_t kTypeElf = 0x8C25;
+    static constexpr int32_t kTypeGargoyle = 0x8C1C;
+    static constexpr int32_t kTypeTamedYeti = 0x426;
+    static constexpr int32_t kTypeLarva = 0x8C17;
+    static constexpr const char* kKind = "elf";
+    static constexpr const char* kWitchKind = "elf_witch";
+    static constexpr const char* kArrowResource = "bow_arrow";
+    static constexpr int32_t kArcher = 0;
+    static constexpr int32_t kSpearman = 1;
+    static constexpr int32_t kWitch = 2;
+    static constexpr int32_t kGuardRadius = 8;
+    static constexpr float kLeashSeconds = 20.0f;
+    static constexpr int32_t kWitchLimit = 2;
+    static constexpr float kWitchPeriod = 60.0f;
+    static constexpr int32_t kElfPlanetIndex = 5;
+    static constexpr int32_t kAnimationSlots = 46;
+    static constexpr int64_t kNoTargetDistance = 10000;
+    static constexpr size_t kSyncBytes = 16;
+    static constexpr float kArrowHitChance = 0.9f;
+
+    explicit Elfs(const String& kindName = String(), World* world = nullptr);
+    // A counted witch leaves the witch count.
+    ~Elfs() override;
+
+    // ---- Parameters ----
+    // The monster's keys, then "params/specialization" ("archer", "spearman", "witch" compared
+    // exactly; anything else a spearman); the species' animation names at their slots.
+    TiXmlElement* LoadParams() override;
+    static int32_t SpecializationOf(const std::string& text);
+
+    // ---- The frame ----
+    // The task queue, the monster's frame and battle, the guard's leash and the whip.
+    void Update(float dt) override;
+    // A spearman frees its slave, then dies.
+    void Die() override;
+
+    // ---- Messages: "hold", "slave" (the slave's id), "TempleGuardian" ----
+    void OnMessage(const String& message, const SimpleVariant& value) override;
+
+    // ---- Attackable answers ----
+    int32_t GetType() const override { return kTypeElf; }
+    bool CanAttack(const IEnemyBase* other) const override;
+    void ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
+    // Message 50: hold cell and home cell as four int32 (16 bytes).
+    size_t WriteNetState(uint8_t* buffer, size_t size) const override;
+    bool ReadNetState(const uint8_t* data, size_t size) override;
+
+    // ---- Fighting ----
+    // The nearest registered attackable within the radius and in sight; a guard takes only the
+    // dwarves within its guard radius of the guard point.
+    IEnemyBase* FindTarget() override;
+    bool CanEngage(IEnemyBase* candidate) override { return candidate != nullptr; }
+    void StartAttack() override { Engage(); }
+    void CheckPathBlocker() override {}
+    // Archers shoot; spearmen and witches strike.
+    void Strike() override;
+    // Starts or continues the fight with the current target.
+    void Engage();
+    // The archers' band: true when the archer must look for a retreat cell at the squared cell
+    // distance with or without a line of sight.
+    static bool MustRetreat(int64_t distanceSq, bool lineOfSight) { return distanceSq < 2 || !lineOfSight; }
+
+    // ---- The think step ----
+    void Think() override;
+
+    // ---- Own operations ----
+    bool IsHoldingAtHoldCell() const { return m_held && GetCell() == m_holdCell; }
+    // The first enterable cell at a squared distance of at least distance^2 from the cell, found
+    // breadth first through enterable cells; the cell itself when the search runs out.
+    vec2i FindFreeCellNear(const vec2i& cell, int32_t distance) const;
+
+    // ---- The witch spawner ----
+    static void UpdateSpawning(float dt);
+    static int32_t GetWitchCount() { return s_witchCount; }
+    static float GetWitchTimer() { return s_witchTimer; }
+    static void ResetSpecies()
+    {
+        s_witchCount = 0;
+        s_witchTimer = kWitchPeriod;
+    }
+
+    // ---- Fields ----
+    int32_t GetSpecialization() const { return m_specialization; }
+    bool IsHeld() const { return m_held; }
+    const vec2i& GetHoldCell() const { return m_holdCell; }
+    const vec2i& GetGuardPoint() const { return m_guardPoint; }
+    int32_t GetGuardRadius() const { return m_guardRadius; }
+    float GetLeashTimer() const { return m_leashTimer; }
+    void SetLeashTimer(float seconds) { m_leashTimer = seconds; }
+    uint64_t GetSlaveId() const { return m_slaveId; }
+    const vec2i& GetHomeCell() const { return m_homeCell; }
+    float GetWhipTimer() const { return m_whipTimer; }
+
+    // ---- Saving: the elf's fields, then the creature ----
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+    // The elf's own fields in the layout of the file's version (the guard point from 416, the guard
+    // radius from 418); nothing changes when a read fails.
+    bool LoadOwnFields(IByteStream& stream);
+
+    // The guard's leash: with a dwarf target, the time grows; the target goes when it fled beyond
+    // the guard radius, or after 20 s beyond twice the radius.
+    void UpdateLeash(float dt);
+
+private:
+    void FlyHome();
+    void OnTaskDone();
+    void UpdateWhip(float dt);
+    void PlayBattleSound();
+
+    bool m_held = false;
+    vec2i m_holdCell{0, 0};
+    vec2i m_guardPoint{0, 0};
+    int32_t m_guardRadius = 0;
+    float m_leashTimer = 0.0f;
+    uint64_t m_slaveId = 0;
+    int32_t m_specialization = kSpearman;
+    bool m_whipping = false;
+    uint64_t m_whippedId = 0;
+    vec2i m_homeCell{0, 0};
+    float m_whipTimer = 0.0f;
+    bool m_countedWitch = false;
+    IEnemyBase* m_soundTarget = nullptr;
+
+    static inline int32_t s_witchCount = 0;
+    static inline float s_witchTimer = kWitchPeriod;
+};

@@ -1,0 +1,209 @@
+// The frostling: a small archer or swordsman of the frost folk that lives around one camp on the
+// surface. It tours back and forth near the camp, steals one resource when a walk ends on a
+// warehouse, hunts an animal at dawn and fetches what the prey dropped, carries its loot home to
+// the camp's stock and, once a dwarf has hurt one of the folk or the camp, fights the colony for a
+// while: archers keep their distance and shoot, swordsmen close in.
+// The species-wide folk state (camp, hostility, camp stock) and its spawn hooks live in
+// FrostlingSpawn.cpp.
+// Stand-ins: the rock climbing along walls and the loot drawn on the frostling's back come with
+// the species' own animations (frostlings walk and climb as the framework's monsters do, and the
+// loot is carried but not drawn).
+#pragma once
+
+#include "Source/Game/creatures/Monster.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <vector>
+
+class IByteStream;
+class TiXmlElement;
+
+// The frost folk's shared state: one set for the whole species, saved with the creature block.
+struct FrostlingFolk
+{
+    // The camp's cell; (0, 0) while there is no camp.
+    vec2i campCell{0, 0};
+    bool hostile = false;
+    float hostilityTimer = 0.0f;
+    float hostilityTime = 300.0f;
+    bool dwarfKilled = false;
+    // Resource indices delivered to the camp; never longer than kCampStockLimit.
+    std::vector<int32_t> campStock;
+    // The spawn values (not saved unless said).
+    int32_t spawnPercent = 0;
+    int32_t campDistance = 20;
+    int32_t respawnDaysMin = 2;
+    int32_t respawnDaysMax = 3;
+    float spawnTime = 300.0f;
+    // Saved.
+    float campCountdown = 0.0f;
+    float respawnTimer = 0.0f;
+    bool dawnHuntSent = false;
+    // Saved; read and written, used by nothing else.
+    uint8_t reserved = 0;
+};
+
+class Frostling : public Monster
+{
+public:
+    static constexpr int32_t kTypeFrostling = 0x8C15;
+    static constexpr int32_t kTypeCamp = 0x1816;
+    static constexpr const char* kKind = "frostling";
+    static constexpr const char* kKnightKind = "frostling_knight";
+    static constexpr const char* kCampTemplate = "frostling_camp";
+    static constexpr const char* kArrowResource = "bow_arrow";
+    // Raid phases.
+    static constexpr int32_t kRaidNone = 0;
+    static constexpr int32_t kRaidHunting = 2;
+    static constexpr int32_t kRaidFetching = 3;
+    // Activities of the folk (the framework's codes).
+    static constexpr int32_t kActivityFetch = 1;
+    static constexpr int32_t kActivityGoHome = 14;
+    static constexpr int32_t kActivityTour = 37;
+    // The squared cell distances of the Part's rules.
+    static constexpr int64_t kPreyDistanceSq = 2500;
+    static constexpr int64_t kFetchBelowSq = 26;
+    static constexpr int64_t kShootNearSq = 2;
+    static constexpr int64_t kShootFarSq = 9;
+    static constexpr int32_t kRetreatMinimum = 4;
+    static constexpr int32_t kRetreatMaximum = 81;
+    static constexpr size_t kCampStockLimit = 300;
+    static constexpr int64_t kNoTargetDistance = 10000;
+    // The arrow's launch values.
+    static constexpr float kArrowSize = 40.0f;
+    static constexpr float kArrowArc = -0.02f;
+    static constexpr float kArrowHitChance = 0.8f;
+    // The animation list of the species and its own names.
+    static constexpr int32_t kAnimationSlots = 49;
+
+    explicit Frostling(const String& kindName = String(), World* world = nullptr);
+    ~Frostling() override;
+
+    // ---- Parameters ----
+    // The monster's keys, then "params/attack_healt", "params/camp_fight_radius",
+    // "params/tour_distance", "params/enable_hunting" and "params/enable_missile"; the species'
+    // animation names at their slots.
+    TiXmlElement* LoadParams() override;
+
+    // ---- The frame ----
+    void Update(float dt) override;
+    // Drops the loot at the frostling's cell, one of each entry, then the monster dies.
+    void Die() override;
+
+    // ---- Attackable answers ----
+    int32_t GetHostility() const override { return s_folk.hostile ? kHostile : kHarmless; }
+    // Never itself, another frostling or the camp.
+    bool CanAttack(const IEnemyBase* other) const override;
+    // A dwarf killed while the folk is hostile marks the folk.
+    void OnKill(IEnemyBase* victim, int32_t kind) override;
+    // The damage, the folk turning hostile at a dwarf's blow, the retaliation and the fetchers'
+    // alarm.
+    void ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
+
+    // ---- Fighting ----
+    // Only while the folk is hostile: the nearest colony object in sight within the radius; with
+    // none while a dwarf was killed, the hostility ends early.
+    IEnemyBase* FindTarget() override;
+    // Any target is taken.
+    bool CanEngage(IEnemyBase* candidate) override { return candidate != nullptr; }
+    // Away from the camp with little health, the target is given up.
+    bool ShouldGiveUp(IEnemyBase* target) override;
+    // The loot falls, the frostling goes home.
+    void OnCannotEngage(IEnemyBase* object) override;
+    // The attack begins: archers keep their distance, swordsmen close in.
+    void StartAttack() override;
+    void CheckPathBlocker() override {}
+    // One strike: an arrow for an archer with a target, else the monster's blow.
+    void Strike() override;
+
+    // What an archer does at the squared cell distance with or without a line of sight.
+    enum class RangedStep
+    {
+        kApproach,
+        kShoot,
+        kRetreat,
+    };
+    static RangedStep ChooseRangedStep(int64_t distanceSq, bool lineOfSight);
+    void KeepRangedDistance();
+
+    // ---- Own operations ----
+    // Back to the camp, when the go-home cool-down allows or forced.
+    void GoHome(bool force);
+    // The nearest live animal within 50 cells becomes the prey, when the hunt cool-down allows or
+    // forced. True when prey was chosen.
+    bool Hunt(bool force);
+    // One random unit of the colony stock, when the loot is empty. True when one was taken.
+    bool StealFromStock();
+    // The loot into the camp stock while it has room; the loot is emptied.
+    void DeliverLoot();
+    // The first dropped item not taken within a squared cell distance below 26 is fetched.
+    bool FetchNearbyDrop();
+
+    // ---- Fields ----
+    bool IsHuntingEnabled() const { return m_huntingEnabled; }
+    bool IsMissileEnabled() const { return m_missileEnabled; }
+    int32_t GetRaidPhase() const { return m_raidPhase; }
+    void SetRaidPhase(int32_t phase) { m_raidPhase = phase; }
+    float GetRetreatThreshold() const { return m_retreatThreshold; }
+    int32_t GetCampFightRadius() const { return m_campFightRadius; }
+    int32_t GetTourMin() const { return m_tourMin; }
+    int32_t GetTourMax() const { return m_tourMax; }
+    std::vector<int32_t>& GetLoot() { return m_loot; }
+    int32_t GetTourDirection() const { return m_tourDirection; }
+    float GetGoHomeCooldown() const { return m_goHomeCooldown; }
+    void SetGoHomeCooldown(float seconds) { m_goHomeCooldown = seconds; }
+    float GetHuntCooldown() const { return m_huntCooldown; }
+    void SetHuntCooldown(float seconds) { m_huntCooldown = seconds; }
+    const vec2i& GetFetchCell() const { return m_fetchCell; }
+
+    // ---- Saving: tour direction, raid phase, the loot, then the creature ----
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+
+    // Reads count resources of a loot or stock list in the file's layout: names from the version
+    // that stores names (a name without a definition is dropped), indices before it (an index
+    // this world does not define is dropped). False when a read fails.
+    static bool ReadResourceList(IByteStream& stream, int32_t count, std::vector<int32_t>& out);
+
+    // ---- The folk and the spawn hooks (FrostlingSpawn.cpp) ----
+    static FrostlingFolk& Folk() { return s_folk; }
+    // A dwarf hurt one of the folk or the camp: the folk is hostile for its hostility time.
+    static void MakeFolkHostile();
+    // The wanted population: max(4, living dwarves x spawn percent / 100).
+    static int32_t WantedPopulation(int32_t livingDwarves, int32_t spawnPercent);
+    static void LoadSpawnParams(const TiXmlElement* element);
+    static bool SaveSpawnState(IByteStream& stream);
+    static bool LoadSpawnState(IByteStream& stream);
+    static void UpdateSpawning(float dt);
+    // Places the camp at a candidate site (or a levelled one) and makes its first population
+    // there; nothing is made without a camp.
+    static void PlaceCampAndSpawn();
+    // The live camp entity's destruction: its stock, one wood and the camp countdown of whole
+    // days (FrostlingCampEntity calls it).
+    static void OnCampDestroyed(const vec2i& cell, bool replica);
+    // The program-wide state back to its start (tests, a new game).
+    static void ResetFolk();
+
+private:
+    void OnPathDone(bool found);
+    void StartTour();
+    bool HasPendingRequest() const;
+
+    bool m_huntingEnabled = true;
+    bool m_missileEnabled = true;
+    int32_t m_raidPhase = kRaidNone;
+    float m_retreatThreshold = 0.0f;
+    int32_t m_campFightRadius = 0;
+    int32_t m_tourMin = 0;
+    int32_t m_tourMax = 0;
+    std::vector<int32_t> m_loot;
+    int32_t m_tourDirection = 1;
+    float m_goHomeCooldown = 0.0f;
+    float m_huntCooldown = 0.0f;
+    vec2i m_fetchCell{0, 0};
+    // Set once the loot has fallen for this death.
+    bool m_lootDropped = false;
+
+    static inline FrostlingFolk s_folk;
+};

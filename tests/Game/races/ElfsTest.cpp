@@ -1,0 +1,318 @@
+// The elves: the specialisations compared exactly and the witch count, the archers' retreat band,
+// the guard's leash and its target limit, the messages, the record's older layouts and the species
+// data of message 50.
+#include "Source/Game/races/Elfs.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "core/FileUtils.h"
+#include "core/Random.h"
+#include "core/SaveVersion.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/LittleEndianBytes.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+using testsupport::Bytes;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+class ElfsTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Paint(std::vector<std::string>(20, std::string(40, '.')));
+        CurrentWorld = &world;
+        Creatures(R"(
+            <creature name="elf_archer"><params><ai value="elf"/><healt value="40"/><height value="30"/>
+                <width value="30"/><radius value="10"/><specialization value="archer"/></params></creature>
+            <creature name="elf_spearman"><params><ai value="elf"/><healt value="40"/><radius value="10"/></params></creature>
+            <creature name="elf_witch"><params><ai value="elf"/><healt value="40"/><specialization value="witch"/>
+                </params></creature>
+            <creature name="elf_near"><params><ai value="elf"/><healt value="40"/><radius value="4"/>
+                <specialization value="archer"/></params></creature>
+            <creature name="elf_odd"><params><ai value="elf"/><specialization value="Witch"/></params></creature>
+            <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
+        EnemyManager::Instance();
+        Elfs::ResetSpecies();
+        Random::Seed(5);
+    }
+    void TearDown() override
+    {
+        Elfs::ResetSpecies();
+        EnemyManager::ReleaseInstance();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    Elfs* Elf(const vec2i& cell, const char* kind = "elf_archer")
+    {
+        auto* elf = new Elfs(String(kind), &world);
+        elf->LoadParams();
+        elf->SetCell(cell.x, cell.y);
+        m_objects->FlushPending();
+        return elf;
+    }
+    // A colony creature of the type on the cell, in the object tree.
+    RecordingCreature* Colonist(const vec2i& cell, int32_t type = 1)
+    {
+        auto* other = new RecordingCreature(String("plain"), &world);
+        other->LoadParams();
+        other->SetTypeCode(type);
+        other->SetSide(IEnemyBase::kClanColony);
+        other->SetCell(cell.x, cell.y);
+        m_objects->FlushPending();
+        return other;
+    }
+};
+} // namespace
+
+TEST_F(ElfsTest, SpecialisationsAreComparedExactlyAndEachWitchCountsUntilItGoes)
+{
+    const struct
+    {
+        const char* text;
+        int32_t expected;
+    } cases[] = {{"archer", Elfs::kArcher},  {"spearman", Elfs::kSpearman}, {"witch", Elfs::kWitch},
+                 {"Witch", Elfs::kSpearman}, {"ARCHER", Elfs::kSpearman},   {"", Elfs::kSpearman}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Elfs::SpecializationOf(c.text), c.expected) << c.text;
+
+    Elfs* archer = Elf(vec2i(3, 3));
+    EXPECT_TRUE(archer->IsRanged());
+    EXPECT_EQ(Elf(vec2i(4, 3), "elf_spearman")->GetSpecialization(), Elfs::kSpearman) << "the default";
+    EXPECT_EQ(Elf(vec2i(5, 3), "elf_odd")->GetSpecialization(), Elfs::kSpearman);
+    EXPECT_EQ(Elfs::GetWitchCount(), 0);
+    Elfs* first = Elf(vec2i(6, 3), "elf_witch");
+    Elfs* second = Elf(vec2i(7, 3), "elf_witch");
+    second->LoadParams();
+    EXPECT_EQ(Elfs::GetWitchCount(), 2) << "a witch counts once";
+    delete first;
+    EXPECT_EQ(Elfs::GetWitchCount(), 1);
+    Elfs::ResetSpecies();
+    delete second;
+    EXPECT_EQ(Elfs::GetWitchCount(), 0) << "never below 0";
+    EXPECT_FALSE(archer->CanAttack(archer));
+    EXPECT_FALSE(archer->CanAttack(Elf(vec2i(8, 3))));
+}
+
+TEST_F(ElfsTest, AnArcherRetreatsWhenTooNearOrUnseenAndShootsOtherwise)
+{
+    const struct
+    {
+        int64_t distanceSq;
+        bool sight;
+        bool retreat;
+    } cases[] = {{1, true, true}, {0, true, true}, {2, true, false}, {16, true, false}, {5, false, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Elfs::MustRetreat(c.distanceSq, c.sight), c.retreat) << c.distanceSq;
+}
+
+TEST_F(ElfsTest, AnArcherBesideItsTargetQueuesARetreatUnlessItHoldsItsCell)
+{
+    const struct
+    {
+        const char* what;
+        bool holding;
+        size_t tasks;
+        int32_t state;
+    } cases[] = {{"free: the retreat and the shooting stance", false, 2, AI::kStateWaitingForPath},
+                 {"holding: it shoots where it stands", true, 0, AI::kStateAttacking}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Elfs* archer = Elf(vec2i(10, 10), "elf_near");
+        if (c.holding)
+            archer->OnMessage(String("hold"), SimpleVariant());
+        RecordingCreature* dwarf = Colonist(vec2i(11, 10));
+        archer->SetAttackTarget(dwarf);
+        archer->Engage();
+        EXPECT_EQ(archer->GetActivity(), AI::kActivityAttack);
+        EXPECT_EQ(archer->GetQueue().size(), c.tasks);
+        EXPECT_EQ(archer->GetState(), c.state);
+        delete dwarf;
+        delete archer;
+    }
+}
+
+TEST_F(ElfsTest, AGuardKeepsADwarfTwentySecondsBeyondTwiceItsRadiusAndLetsAFleeingOneGoBeyondIt)
+{
+    const struct
+    {
+        const char* what;
+        vec2i dwarf;
+        bool fleeing;
+        float seconds;
+        bool kept;
+    } cases[] = {
+        {"inside the radius", {17, 10}, true, 30.0f, true},
+        {"fleeing beyond the radius", {19, 10}, true, 0.1f, false},
+        {"walking beyond the radius", {19, 10}, false, 30.0f, true},
+        {"beyond twice the radius for 20 s", {27, 10}, false, 20.0f, true},
+        {"beyond twice the radius for longer", {27, 10}, false, 20.5f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Elfs* guard = Elf(vec2i(10, 10), "elf_spearman");
+        guard->OnMessage(String("TempleGuardian"), SimpleVariant());
+        EXPECT_EQ(guard->GetGuardPoint(), vec2i(10, 10));
+        EXPECT_EQ(guard->GetGuardRadius(), Elfs::kGuardRadius);
+        EXPECT_FLOAT_EQ(guard->GetLifeTime(), -1.0f);
+        RecordingCreature* dwarf = Colonist(c.dwarf);
+        if (c.fleeing)
+            dwarf->SetActivity(AI::kActivityFleeing);
+        guard->SetAttackTarget(dwarf);
+        guard->UpdateLeash(c.seconds * 0.5f);
+        guard->UpdateLeash(c.seconds * 0.5f);
+        EXPECT_EQ(guard->GetAttackTarget() != nullptr, c.kept);
+        delete dwarf;
+        delete guard;
+    }
+    // Hurt, the leash starts again.
+    Elfs* guard = Elf(vec2i(10, 10), "elf_spearman");
+    guard->SetLeashTimer(15.0f);
+    RecordingCreature* dwarf = Colonist(vec2i(11, 10));
+    guard->ApplyDamage(dwarf, 1.0f, 0);
+    EXPECT_FLOAT_EQ(guard->GetLeashTimer(), 0.0f);
+    EXPECT_EQ(guard->GetAttackTarget(), static_cast<IEnemyBase*>(dwarf));
+    delete dwarf;
+    delete guard;
+}
+
+TEST_F(ElfsTest, AGuardChoosesOnlyDwarvesWithinItsGuardRadius)
+{
+    Elfs* guard = Elf(vec2i(10, 10));
+    RecordingCreature* far = Colonist(vec2i(19, 10));
+    EXPECT_EQ(guard->FindTarget(), static_cast<IEnemyBase*>(far)) << "without a guard point, within sight";
+    guard->OnMessage(String("TempleGuardian"), SimpleVariant());
+    EXPECT_EQ(guard->FindTarget(), nullptr) << "81 is beyond the guard radius of 8";
+    RecordingCreature* near = Colonist(vec2i(18, 10));
+    EXPECT_EQ(guard->FindTarget(), static_cast<IEnemyBase*>(near));
+    EXPECT_EQ(guard->GetCandidateCount(), 1);
+    delete near;
+    delete far;
+    delete guard;
+}
+
+TEST_F(ElfsTest, MessagesHoldTheCellAndNameTheSlave)
+{
+    Elfs* elf = Elf(vec2i(6, 7), "elf_spearman");
+    EXPECT_FALSE(elf->IsHoldingAtHoldCell());
+    elf->OnMessage(String("hold"), SimpleVariant());
+    EXPECT_TRUE(elf->IsHeld());
+    EXPECT_EQ(elf->GetHoldCell(), vec2i(6, 7));
+    EXPECT_TRUE(elf->IsHoldingAtHoldCell());
+    elf->OnMessage(String("slave"), SimpleVariant(static_cast<uint64_t>(0x1234567890ull)));
+    EXPECT_EQ(elf->GetSlaveId(), 0x1234567890ull);
+    delete elf;
+}
+
+TEST_F(ElfsTest, TheRecordReadsTheGuardPointFrom416AndTheGuardRadiusFrom418)
+{
+    const auto fields = [](int version) {
+        Bytes b;
+        b.U8(1).I32(4).I32(5);
+        if (version >= SaveVersion::kObjectId64)
+            b.U64(77);
+        else
+            b.I32(77);
+        b.U8(0);
+        if (version >= SaveVersion::kObjectId64)
+            b.U64(0);
+        else
+            b.I32(0);
+        b.I32(8).I32(9).F32(1.5f);
+        if (version >= SaveVersion::kElfGuardPoint)
+            b.I32(12).I32(13);
+        if (version >= SaveVersion::kElfGuardRadius)
+            b.I32(6);
+        return b.v;
+    };
+    const struct
+    {
+        int version;
+        vec2i guard;
+        int32_t radius;
+    } cases[] = {{300, {0, 0}, 0}, {415, {0, 0}, 0}, {416, {12, 13}, 0}, {417, {12, 13}, 0}, {418, {12, 13}, 6}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        Elfs* elf = Elf(vec2i(1, 1));
+        const std::vector<uint8_t> bytes = fields(c.version);
+        FileUtils::LoadVersionScope scope(c.version);
+        MemoryByteStream in(bytes);
+        ASSERT_TRUE(elf->LoadOwnFields(in));
+        EXPECT_EQ(in.Tell(), static_cast<int>(bytes.size()));
+        EXPECT_TRUE(elf->IsHeld());
+        EXPECT_EQ(elf->GetHoldCell(), vec2i(4, 5));
+        EXPECT_EQ(elf->GetSlaveId(), 77u);
+        EXPECT_EQ(elf->GetHomeCell(), vec2i(8, 9));
+        EXPECT_FLOAT_EQ(elf->GetWhipTimer(), 1.5f);
+        EXPECT_EQ(elf->GetGuardPoint(), c.guard);
+        EXPECT_EQ(elf->GetGuardRadius(), c.radius);
+        MemoryByteStream cut(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+        Elfs* other = Elf(vec2i(2, 2));
+        EXPECT_FALSE(other->LoadOwnFields(cut));
+        EXPECT_FALSE(other->IsHeld()) << "nothing changes on a failed read";
+        delete other;
+        delete elf;
+    }
+
+    // The whole record round-trips at the current version.
+    Elfs* elf = Elf(vec2i(3, 4));
+    elf->OnMessage(String("TempleGuardian"), SimpleVariant());
+    elf->OnMessage(String("hold"), SimpleVariant());
+    MemoryByteStream out;
+    FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+    elf->SaveState(out);
+    Elfs* copy = Elf(vec2i(1, 1));
+    MemoryByteStream in(out.Bytes());
+    ASSERT_TRUE(copy->LoadState(in));
+    EXPECT_EQ(copy->GetGuardPoint(), vec2i(3, 4));
+    EXPECT_EQ(copy->GetGuardRadius(), Elfs::kGuardRadius);
+    EXPECT_EQ(copy->GetCell(), vec2i(3, 4));
+    MemoryByteStream again;
+    copy->SaveState(again);
+    EXPECT_EQ(again.Bytes(), out.Bytes());
+    delete copy;
+    delete elf;
+}
+
+TEST_F(ElfsTest, Message50CarriesTheHoldAndHomeCellsAndAShortBlockIsIgnored)
+{
+    Elfs* elf = Elf(vec2i(6, 7));
+    elf->OnMessage(String("hold"), SimpleVariant());
+    elf->Update(0.0f);
+    uint8_t buffer[IEnemyBase::kNetStateBytes] = {};
+    EXPECT_EQ(elf->WriteNetState(buffer, Elfs::kSyncBytes - 1), 0u);
+    ASSERT_EQ(elf->WriteNetState(buffer, sizeof buffer), Elfs::kSyncBytes);
+    Bytes expected;
+    expected.I32(6).I32(7).I32(6).I32(7);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + Elfs::kSyncBytes), expected.v);
+
+    Elfs* copy = Elf(vec2i(1, 1));
+    Bytes block;
+    block.I32(3).I32(4).I32(5).I32(6);
+    EXPECT_FALSE(copy->ReadNetState(block.v.data(), block.v.size() - 1));
+    EXPECT_FALSE(copy->IsHeld());
+    EXPECT_EQ(copy->GetHoldCell(), vec2i(0, 0));
+    ASSERT_TRUE(copy->ReadNetState(block.v.data(), block.v.size()));
+    EXPECT_TRUE(copy->IsHeld());
+    EXPECT_EQ(copy->GetHoldCell(), vec2i(3, 4));
+    EXPECT_EQ(copy->GetHomeCell(), vec2i(5, 6));
+    Bytes none;
+    none.I32(0).I32(0).I32(1).I32(2);
+    Elfs* free = Elf(vec2i(1, 2));
+    ASSERT_TRUE(free->ReadNetState(none.v.data(), none.v.size()));
+    EXPECT_FALSE(free->IsHeld()) << "no hold cell, no hold";
+    delete free;
+    delete copy;
+    delete elf;
+}

@@ -1,0 +1,566 @@
+// The frost folk: the archer's distances, the prey and fetch limits, the loot at death, the
+// hostility spreading and ending, the loot record's layouts, the population by dwarf count and the
+// camp's guard, the dawn hunt, the folk state by version, the camp's hostility and destruction,
+// and the camp sites and placement.
+#include "Source/Game/races/Frostling.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/FrostlingCampEntity.h"
+#include "Source/Game/races/FrostlingWorld.h"
+#include "Source/Game/races/GoblinCommander.h"
+#include "Source/Game/world/World.h"
+#include "core/FileUtils.h"
+#include "core/Random.h"
+#include "core/SaveVersion.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/LittleEndianBytes.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+using testsupport::Bytes;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+struct FakeFolkWorld
+{
+    static inline std::vector<std::pair<vec2i, int32_t>> dropped;
+    static inline std::vector<vec2i> drops;
+    static inline float phase = 0.0f;
+    static inline int32_t level = 1;
+};
+
+class FrostlingTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="wood"/>
+                     <resource name="bow_arrow"/>)");
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        Paint(std::vector<std::string>(20, std::string(70, '.')));
+        CurrentWorld = &world;
+        Creatures(R"(
+            <creature name="frostling"><params><ai value="frostling"/><healt value="40"/><height value="30"/>
+                <width value="30"/><radius value="8"/><attack_healt value="25"/><camp_fight_radius value="5"/>
+                <tour_distance value="2.5-6.4"/></params></creature>
+            <creature name="frostling_knight"><params><ai value="frostling"/><healt value="60"/>
+                <enable_hunting value="false"/><enable_missile value="false"/></params></creature>
+            <creature name="sheep"><params><ai value="sheep"/><healt value="10"/></params></creature>
+            <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
+        EnemyManager::Instance();
+        Frostling::ResetFolk();
+        Random::Seed(3);
+        s_living = 1;
+        Monster::SetLivingDwarvesSource([] { return s_living; });
+        FakeFolkWorld::dropped.clear();
+        FakeFolkWorld::drops.clear();
+        FakeFolkWorld::phase = 0.0f;
+        FakeFolkWorld::level = 1;
+        m_saved = FrostlingWorld::Get();
+        FrostlingWorld& fake = FrostlingWorld::Get();
+        fake.phaseSeconds = [] { return FakeFolkWorld::phase; };
+        fake.dropAtCell = [](const vec2i& cell, int32_t resource) {
+            FakeFolkWorld::dropped.emplace_back(cell, resource);
+        };
+        fake.dropCount = [] { return static_cast<int32_t>(FakeFolkWorld::drops.size()); };
+        fake.freeDropCell = [](int32_t index, vec2i& cell) {
+            cell = FakeFolkWorld::drops[static_cast<size_t>(index)];
+            return true;
+        };
+        fake.takeDropAt = nullptr;
+        fake.takeFromStock = nullptr;
+        fake.colonyLevel = [] { return FakeFolkWorld::level; };
+    }
+    void TearDown() override
+    {
+        FrostlingWorld::Get() = m_saved;
+        Frostling::ResetFolk();
+        Monster::SetLivingDwarvesSource(nullptr);
+        EnemyManager::ReleaseInstance();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    Frostling* Make(const vec2i& cell, const char* kind = "frostling")
+    {
+        auto* frostling = new Frostling(String(kind), &world);
+        frostling->LoadParams();
+        frostling->SetCell(cell.x, cell.y);
+        m_objects->FlushPending();
+        return frostling;
+    }
+    Monster* Other(const vec2i& cell, int32_t type = 1, int32_t side = IEnemyBase::kClanColony)
+    {
+        auto* other = new Monster(String("plain"), &world);
+        other->LoadParams();
+        other->SetTypeCode(type);
+        other->SetSide(side);
+        other->SetCell(cell.x, cell.y);
+        m_objects->FlushPending();
+        return other;
+    }
+    int32_t Resource(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+
+    FrostlingWorld m_saved;
+    static inline int32_t s_living = 1;
+};
+} // namespace
+
+TEST_F(FrostlingTest, TheParametersRoundTheTourAndSetTheRetreatThresholdAndTheRangedFlag)
+{
+    Frostling* archer = Make(vec2i(5, 10));
+    EXPECT_EQ(archer->GetTourMin(), 3);
+    EXPECT_EQ(archer->GetTourMax(), 6);
+    EXPECT_FLOAT_EQ(archer->GetRetreatThreshold(), 10.0f);
+    EXPECT_EQ(archer->GetCampFightRadius(), 5);
+    EXPECT_TRUE(archer->IsRanged());
+    EXPECT_EQ(archer->GetHostility(), IEnemyBase::kHarmless);
+    Frostling* knight = Make(vec2i(6, 10), "frostling_knight");
+    EXPECT_FALSE(knight->IsHuntingEnabled());
+    EXPECT_FALSE(knight->IsRanged());
+    EXPECT_FALSE(archer->CanAttack(knight));
+    EXPECT_FALSE(archer->CanAttack(archer));
+    delete archer;
+    delete knight;
+}
+
+TEST_F(FrostlingTest, AnArcherShootsFromTwoToNineApproachesBeyondAndRetreatsWhenTooNearOrUnseen)
+{
+    using Step = Frostling::RangedStep;
+    const struct
+    {
+        int64_t distanceSq;
+        bool sight;
+        Step expected;
+    } cases[] = {
+        {9, true, Step::kShoot},   {10, true, Step::kApproach}, {10, false, Step::kApproach}, {2, true, Step::kShoot},
+        {1, true, Step::kRetreat}, {0, true, Step::kRetreat},   {5, false, Step::kRetreat},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.distanceSq);
+        EXPECT_EQ(Frostling::ChooseRangedStep(c.distanceSq, c.sight), c.expected);
+    }
+}
+
+TEST_F(FrostlingTest, PreyIsChosenWithinFiftyCellsAndADropIsFetchedBelowASquaredDistanceOf26)
+{
+    MonstersManager* registry = MonstersManager::Instance();
+    const struct
+    {
+        vec2i sheep;
+        bool chosen;
+    } prey[] = {{vec2i(55, 10), true}, {vec2i(56, 10), false}};
+    for (const auto& c : prey)
+    {
+        Frostling* hunter = Make(vec2i(5, 10));
+        Creature* sheep = registry->CreateCreature(String("sheep"), c.sheep, false, nullptr);
+        ASSERT_NE(sheep, nullptr);
+        ASSERT_EQ(sheep->GetCell(), c.sheep);
+        ASSERT_TRUE(sheep->IsType(IEnemyBase::kCategoryAnimal));
+        // (50, 0) is 2500; (51, 0) is 2601; in between, a sheep one cell up: 2501.
+        EXPECT_EQ(hunter->Hunt(true), c.chosen) << c.sheep.x;
+        EXPECT_EQ(hunter->GetRaidPhase(), c.chosen ? Frostling::kRaidHunting : Frostling::kRaidNone);
+        registry->Forget(sheep);
+        delete sheep;
+        delete hunter;
+    }
+    Frostling* hunter = Make(vec2i(5, 10));
+    Creature* above = registry->CreateCreature(String("sheep"), vec2i(55, 9), false, nullptr);
+    EXPECT_FALSE(hunter->Hunt(true)) << "2501 is beyond the prey distance";
+    EXPECT_FALSE(hunter->Hunt(false)) << "the hunt cool-down runs";
+    registry->Forget(above);
+    delete above;
+
+    const struct
+    {
+        vec2i drop;
+        bool fetched;
+    } drops[] = {{vec2i(10, 10), true}, {vec2i(5, 15), true}, {vec2i(6, 15), false}, {vec2i(9, 12), true}};
+    for (const auto& c : drops)
+    {
+        SCOPED_TRACE(c.drop.x * 100 + c.drop.y);
+        FakeFolkWorld::drops = {c.drop};
+        Frostling* fetcher = Make(vec2i(5, 10));
+        EXPECT_EQ(fetcher->FetchNearbyDrop(), c.fetched);
+        EXPECT_EQ(fetcher->GetActivity(), c.fetched ? Frostling::kActivityFetch : 0);
+        delete fetcher;
+    }
+    delete hunter;
+}
+
+TEST_F(FrostlingTest, AFrostlingKilledWithThreeResourcesLeavesThemOneByOneAtItsCell)
+{
+    Frostling* thief = Make(vec2i(7, 10));
+    thief->GetLoot() = {Resource("meat"), Resource("wool"), Resource("meat")};
+    thief->Die();
+    thief->Die();
+    ASSERT_EQ(FakeFolkWorld::dropped.size(), 3u) << "a second death drops nothing again";
+    for (const auto& [cell, resource] : FakeFolkWorld::dropped)
+        EXPECT_EQ(cell, vec2i(7, 10));
+    EXPECT_EQ(FakeFolkWorld::dropped[1].second, Resource("wool"));
+    EXPECT_TRUE(thief->GetLoot().empty());
+    delete thief;
+}
+
+TEST_F(FrostlingTest, ADwarfsBlowTurnsTheFolkHostileAndSendsTheFetchersHome)
+{
+    MonstersManager* registry = MonstersManager::Instance();
+    auto* hurt = dynamic_cast<Frostling*>(registry->CreateCreature(String("frostling"), vec2i(4, 10), false, nullptr));
+    auto* fetcher =
+        dynamic_cast<Frostling*>(registry->CreateCreature(String("frostling"), vec2i(20, 10), false, nullptr));
+    ASSERT_TRUE(hurt && fetcher);
+    fetcher->SetActivity(Frostling::kActivityFetch);
+    fetcher->SetGoHomeCooldown(50.0f);
+    Frostling::Folk().hostilityTime = 120.0f;
+    Frostling::Folk().dwarfKilled = true;
+    Monster* sheep = Other(vec2i(1, 10), 0x4C05, IEnemyBase::kClanIndependent);
+
+    hurt->ApplyDamage(sheep, 1.0f, 0);
+    EXPECT_FALSE(Frostling::Folk().hostile) << "only a dwarf's blow turns the folk";
+    Monster* dwarf = Other(vec2i(3, 10));
+    hurt->ApplyDamage(dwarf, 1.0f, 0);
+    EXPECT_TRUE(Frostling::Folk().hostile);
+    EXPECT_FALSE(Frostling::Folk().dwarfKilled);
+    EXPECT_FLOAT_EQ(Frostling::Folk().hostilityTimer, 120.0f);
+    EXPECT_EQ(hurt->GetHostility(), IEnemyBase::kHostile);
+    EXPECT_EQ(fetcher->GetHostility(), IEnemyBase::kHostile) << "the whole folk";
+    EXPECT_EQ(hurt->GetAttackTarget(), static_cast<IEnemyBase*>(dwarf));
+    EXPECT_FLOAT_EQ(fetcher->GetGoHomeCooldown(), Config::Instance()->doagaintime)
+        << "sent home although its cool-down ran";
+
+    // The hostility runs out with the folk's update.
+    Frostling::Folk().campCell = vec2i(30, 10);
+    Frostling::Folk().respawnTimer = 1000.0f;
+    Frostling::UpdateSpawning(119.0f);
+    EXPECT_TRUE(Frostling::Folk().hostile);
+    Frostling::UpdateSpawning(1.0f);
+    EXPECT_FALSE(Frostling::Folk().hostile);
+    delete dwarf;
+    delete sheep;
+}
+
+TEST_F(FrostlingTest, AfterADwarfWasKilledFleeingDwarvesAreSparedAndAnEmptySearchEndsTheHostility)
+{
+    Frostling* archer = Make(vec2i(10, 10));
+    // A colony creature: monsters answer the monsters' side.
+    auto* fleeing = new RecordingCreature(String("plain"), &world);
+    fleeing->LoadParams();
+    fleeing->SetTypeCode(1);
+    fleeing->SetSide(IEnemyBase::kClanColony);
+    fleeing->SetCell(12, 10);
+    m_objects->FlushPending();
+    fleeing->SetActivity(AI::kActivityFleeing);
+    Frostling::Folk().hostile = false;
+    EXPECT_EQ(archer->FindTarget(), nullptr) << "a peaceful folk chooses nobody";
+
+    Frostling::Folk().hostile = true;
+    EXPECT_EQ(archer->FindTarget(), static_cast<IEnemyBase*>(fleeing)) << "before a kill, fleeing dwarves count";
+    archer->OnKill(fleeing, 0);
+    EXPECT_TRUE(Frostling::Folk().dwarfKilled);
+    EXPECT_EQ(archer->FindTarget(), nullptr);
+    EXPECT_FALSE(Frostling::Folk().hostile) << "the first empty search ends the hostility early";
+    delete fleeing;
+    delete archer;
+}
+
+TEST_F(FrostlingTest, TheLootIsReadAsIndicesBefore531AndAsNamesFrom531)
+{
+    Frostling* source = Make(vec2i(3, 10));
+    source->GetLoot() = {Resource("wool"), Resource("meat")};
+    MemoryByteStream current;
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        source->SaveState(current);
+    }
+    const auto list = [](bool names, const std::vector<std::string>& loot, const std::vector<int32_t>& indices) {
+        Bytes b;
+        if (names)
+            for (const std::string& name : loot)
+                b.Str(name);
+        else
+            for (int32_t index : indices)
+                b.I32(index);
+        return b.v;
+    };
+    const struct
+    {
+        const char* what;
+        int version;
+        std::vector<uint8_t> bytes;
+        std::vector<int32_t> loot;
+    } cases[] = {
+        {"indices",
+         SaveVersion::kSpeciesResourceNames - 1,
+         list(false, {}, {Resource("bone"), 99, Resource("meat")}),
+         {Resource("bone"), Resource("meat")}},
+        {"names",
+         SaveVersion::kSpeciesResourceNames,
+         list(true, {"wool", "no_such", "bone"}, {}),
+         {Resource("wool"), Resource("bone")}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileUtils::LoadVersionScope scope(c.version);
+        MemoryByteStream in(c.bytes);
+        std::vector<int32_t> read;
+        ASSERT_TRUE(Frostling::ReadResourceList(in, 3, read));
+        EXPECT_EQ(read, c.loot) << "unknown resources are dropped";
+        MemoryByteStream cut(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end() - 1));
+        EXPECT_FALSE(Frostling::ReadResourceList(cut, 3, read));
+    }
+    {
+        // The record as saved: tour direction, raid phase, the loot by name, then the creature.
+        Frostling* copy = Make(vec2i(1, 1));
+        copy->GetLoot() = {Resource("wood")};
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        MemoryByteStream in(current.Bytes());
+        ASSERT_TRUE(copy->LoadState(in));
+        EXPECT_EQ(copy->GetLoot(), (std::vector<int32_t>{Resource("wool"), Resource("meat")}));
+        EXPECT_EQ(copy->GetCell(), vec2i(3, 10));
+        MemoryByteStream again;
+        copy->SaveState(again);
+        EXPECT_EQ(again.Bytes(), current.Bytes());
+        delete copy;
+    }
+    // A loot count beyond what remains fails before reading.
+    std::vector<uint8_t> huge = current.Bytes();
+    huge[11] = 0x7F;
+    Frostling* copy = Make(vec2i(1, 1));
+    FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+    MemoryByteStream in(huge);
+    EXPECT_FALSE(copy->LoadState(in));
+    delete copy;
+    delete source;
+}
+
+TEST_F(FrostlingTest, ThePopulationFollowsTheLivingDwarvesAndAMissingGuardIsMadeFirst)
+{
+    const struct
+    {
+        int32_t dwarves;
+        int32_t percent;
+        int32_t wanted;
+    } cases[] = {{10, 50, 5}, {3, 50, 4}, {0, 0, 4}, {100, 50, 50}, {9, 50, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Frostling::WantedPopulation(c.dwarves, c.percent), c.wanted) << c.dwarves;
+
+    MonstersManager* registry = MonstersManager::Instance();
+    Frostling::LoadSpawnParams(nullptr);
+    FrostlingFolk& folk = Frostling::Folk();
+    folk.campCell = vec2i(20, 10);
+    folk.spawnTime = 30.0f;
+    folk.respawnTimer = 0.5f;
+    folk.spawnPercent = 50;
+    s_living = 10;
+    const auto countKind = [&](const char* kind) {
+        return std::count_if(registry->GetCreatures().begin(), registry->GetCreatures().end(),
+                             [&](const Creature* c) { return c->GetCreatureName() == HashString(kind); });
+    };
+    registry->CreateCreature(String("frostling"), vec2i(20, 10), false, nullptr);
+    Frostling::UpdateSpawning(1.0f);
+    EXPECT_EQ(countKind("frostling_knight"), 1) << "no guard lives: a knight";
+    EXPECT_FLOAT_EQ(folk.respawnTimer, 30.0f);
+    Frostling::UpdateSpawning(29.0f);
+    EXPECT_EQ(registry->GetCreatures().size(), 2u) << "the check waits for its time";
+    Frostling::UpdateSpawning(1.0f);
+    EXPECT_EQ(countKind("frostling"), 2) << "with the knight alive, a frostling";
+    for (int i = 0; i < 3; ++i)
+        Frostling::UpdateSpawning(30.0f);
+    EXPECT_EQ(registry->GetCreatures().size(), 5u) << "never beyond the wanted five";
+}
+
+TEST_F(FrostlingTest, TheDawnHuntSendsAtMostTwoHuntersOncePerDayInTheFirstSecond)
+{
+    MonstersManager* registry = MonstersManager::Instance();
+    Frostling::LoadSpawnParams(nullptr);
+    Frostling::Folk().campCell = vec2i(20, 10);
+    Frostling::Folk().respawnTimer = 1000.0f;
+    std::vector<Frostling*> folk;
+    for (const char* kind : {"frostling_knight", "frostling", "frostling", "frostling"})
+        folk.push_back(dynamic_cast<Frostling*>(registry->CreateCreature(String(kind), vec2i(20, 10), false, nullptr)));
+    ASSERT_EQ(world.GetDayPhase(), 0);
+    FakeFolkWorld::phase = 1.0f;
+    Frostling::UpdateSpawning(0.1f);
+    for (Frostling* frostling : folk)
+        EXPECT_LE(frostling->GetHuntCooldown(), 0.0f) << "only in the first second of the day";
+    FakeFolkWorld::phase = 0.5f;
+    Frostling::UpdateSpawning(0.1f);
+    EXPECT_LE(folk[0]->GetHuntCooldown(), 0.0f) << "the guard does not hunt";
+    EXPECT_GT(folk[1]->GetHuntCooldown(), 0.0f);
+    EXPECT_GT(folk[2]->GetHuntCooldown(), 0.0f);
+    EXPECT_LE(folk[3]->GetHuntCooldown(), 0.0f) << "two at most";
+    folk[3]->SetHuntCooldown(-5.0f);
+    Frostling::UpdateSpawning(0.1f);
+    EXPECT_LE(folk[3]->GetHuntCooldown(), 0.0f) << "once per day";
+}
+
+TEST_F(FrostlingTest, TheFolkStateReadsEachLayoutAndTheProjectsOwnFilesBeforeTheSpeciesKeepTheFreshState)
+{
+    FrostlingFolk& folk = Frostling::Folk();
+    folk.reserved = 1;
+    folk.campCountdown = 12.5f;
+    folk.campCell = vec2i(30, 4);
+    folk.hostile = true;
+    folk.hostilityTimer = 77.0f;
+    folk.dwarfKilled = true;
+    folk.campStock = {Resource("bone"), Resource("wool")};
+    MemoryByteStream out;
+    ASSERT_TRUE(Frostling::SaveSpawnState(out));
+    const std::vector<uint8_t> current = out.Bytes();
+
+    const auto older = [&](int version) {
+        Bytes b;
+        b.U8(1).F32(12.5f).I32(30).I32(4).U8(1);
+        if (version > 135)
+            b.F32(77.0f);
+        if (version >= 137)
+            b.U8(1);
+        b.I32(2);
+        if (version >= 531)
+            b.Str("bone").Str("wool");
+        else
+            b.I32(Resource("bone")).I32(Resource("wool"));
+        return b.v;
+    };
+    const struct
+    {
+        int version;
+        std::vector<uint8_t> bytes;
+        bool read;
+        float timer;
+        bool killed;
+    } cases[] = {
+        {135, older(135), true, 0.0f, false},
+        {136, older(136), true, 77.0f, false},
+        {137, older(137), true, 77.0f, true},
+        {530, older(530), true, 77.0f, true},
+        {531, older(531), true, 77.0f, true},
+        {SaveVersion::kFrostlingSpawnStateMissing, {}, false, 0.0f, false},
+        {SaveVersion::kFrostlingSpawnState - 1, {}, false, 0.0f, false},
+        {SaveVersion::kFrostlingSpawnState, current, true, 77.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        Frostling::ResetFolk();
+        Frostling::LoadSpawnParams(nullptr);
+        FileUtils::LoadVersionScope scope(c.version);
+        MemoryByteStream in(c.bytes);
+        ASSERT_TRUE(Frostling::LoadSpawnState(in));
+        EXPECT_EQ(in.Tell(), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(folk.campCell, c.read ? vec2i(30, 4) : vec2i(0, 0));
+        EXPECT_EQ(folk.hostile, c.read);
+        EXPECT_FLOAT_EQ(folk.hostilityTimer, c.timer);
+        EXPECT_EQ(folk.dwarfKilled, c.killed);
+        EXPECT_EQ(folk.campStock.size(), c.read ? 2u : 0u);
+        if (c.read)
+        {
+            EXPECT_EQ(folk.campStock[1], Resource("wool"));
+        }
+    }
+    // Cut short and counts beyond the stream fail.
+    FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+    for (size_t cut : {size_t(3), current.size() - 1})
+    {
+        MemoryByteStream in(std::vector<uint8_t>(current.begin(), current.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(Frostling::LoadSpawnState(in)) << cut;
+    }
+    std::vector<uint8_t> huge = current;
+    huge[22] = 0x7F;
+    MemoryByteStream in(huge);
+    EXPECT_FALSE(Frostling::LoadSpawnState(in));
+}
+
+TEST_F(FrostlingTest, TheCampTurnsTheFolkHostileAndItsDestructionDropsByColonyLevelAndCountsDaysDown)
+{
+    auto* camp = new FrostlingCampEntity();
+    m_objects->FlushPending();
+    EXPECT_EQ(camp->GetType(), Frostling::kTypeCamp);
+    EXPECT_EQ(camp->GetHostility(), IEnemyBase::kHarmless);
+    EXPECT_EQ(camp->GetClan(), IEnemyBase::kClanOther);
+    Frostling::Folk().dwarfKilled = true;
+    Monster* animal = Other(vec2i(1, 10), 0x4C05, IEnemyBase::kClanIndependent);
+    camp->ApplyDamage(animal, 1.0f, 0);
+    EXPECT_FALSE(Frostling::Folk().hostile);
+    Monster* dwarf = Other(vec2i(2, 10));
+    camp->ApplyDamage(dwarf, 1.0f, 0);
+    EXPECT_TRUE(Frostling::Folk().hostile);
+    EXPECT_TRUE(Frostling::Folk().dwarfKilled) << "a blow to the camp keeps the dwarf-killed flag";
+
+    Frostling::LoadSpawnParams(nullptr);
+    Frostling::Folk().campCell = vec2i(12, 10);
+    Frostling::Folk().campStock.assign(40, Resource("bone"));
+    Frostling::Folk().campStock[0] = Resource("wool");
+    FakeFolkWorld::level = 3;
+    Frostling::OnCampDestroyed(vec2i(12, 10), false);
+    const auto count = [](int32_t resource) {
+        return std::count_if(FakeFolkWorld::dropped.begin(), FakeFolkWorld::dropped.end(),
+                             [&](const auto& d) { return d.second == resource; });
+    };
+    EXPECT_EQ(count(Resource("wood")), 1);
+    EXPECT_EQ(count(Resource("wool")) + count(Resource("bone")), 15);
+    EXPECT_EQ(FakeFolkWorld::dropped[1].second, Resource("wool")) << "the stock falls in order after the wood";
+    EXPECT_EQ(Frostling::Folk().campStock.size(), 25u) << "what fell is no longer the camp's";
+    EXPECT_EQ(Frostling::Folk().campCell, vec2i(0, 0));
+    // (400 + 100 + 2 x 50) x 2 or 3 days.
+    const float countdown = Frostling::Folk().campCountdown;
+    EXPECT_TRUE(countdown == 1200.0f || countdown == 1800.0f) << countdown;
+
+    // A copy of another machine's camp drops nothing but still starts the countdown.
+    FakeFolkWorld::dropped.clear();
+    Frostling::Folk().campCell = vec2i(12, 10);
+    Frostling::OnCampDestroyed(vec2i(12, 10), true);
+    EXPECT_TRUE(FakeFolkWorld::dropped.empty());
+    EXPECT_EQ(Frostling::Folk().campCell, vec2i(0, 0));
+    delete dwarf;
+    delete animal;
+    delete camp;
+}
+
+TEST_F(FrostlingTest, CampSitesAreLevelRunsOfThreeBeyondTheDistanceAndNoCampMeansNoPopulation)
+{
+    // Ground at row 10 with a step at columns 14 to 15 and a pit at 20.
+    std::vector<std::string> rows(20, std::string(30, '.'));
+    for (int x = 0; x < 30; ++x)
+        for (int y = 10; y < 20; ++y)
+            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    rows[9][14] = '#';
+    rows[9][15] = '#';
+    for (int y = 10; y < 13; ++y)
+        rows[static_cast<size_t>(y)][20] = '.';
+    Paint(rows);
+    world.SetStartCell(CellPos{10, 9});
+    const IGameWorld* game = IGameWorld::Of(&world);
+    ASSERT_NE(game, nullptr);
+    const std::vector<std::vector<vec2i>> sites = GoblinCommander::FindCampSites(*game, 2);
+    ASSERT_FALSE(sites.empty());
+    for (const std::vector<vec2i>& site : sites)
+    {
+        ASSERT_EQ(site.size(), 3u);
+        EXPECT_EQ(site[0].y, site[2].y);
+        EXPECT_EQ(site[1].x, site[0].x + 1);
+        EXPECT_GT(std::abs(site[1].x - 10), 2) << "beyond the distance";
+        EXPECT_TRUE(site[1].x < 13 || site[1].x > 21 || site[1].x == 17 || site[1].x == 18) << site[1].x;
+    }
+    EXPECT_EQ(sites[0][1], vec2i(7, 9)) << "the nearest first, right before left";
+
+    // Without the camp template no camp stands and no frostling is made; the placement is tried
+    // again only once the countdown has run again.
+    MonstersManager* registry = MonstersManager::Instance();
+    Frostling::LoadSpawnParams(nullptr);
+    Frostling::Folk().spawnTime = 40.0f;
+    Frostling::UpdateSpawning(0.1f);
+    EXPECT_EQ(Frostling::Folk().campCell, vec2i(0, 0));
+    EXPECT_TRUE(registry->GetCreatures().empty());
+    EXPECT_FLOAT_EQ(Frostling::Folk().campCountdown, 40.0f);
+}
