@@ -18,7 +18,8 @@ namespace
 {
 // The species' hooks: its reader of the "fish" spawn entry, and its frame hook, which runs always,
 // after the pets' (10) and the animals' (20).
-[[maybe_unused]] const bool s_fishSpawnReader = (MonstersManager::RegisterSpawnReader("fish", &Fish::LoadSpawnParams), true);
+[[maybe_unused]] const bool s_fishSpawnReader =
+    (MonstersManager::RegisterSpawnReader("fish", &Fish::LoadSpawnParams), true);
 [[maybe_unused]] const bool s_fishSpawnHook =
     (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Always, 30, &Fish::UpdateSpawning), true);
 
@@ -128,7 +129,8 @@ void Fish::UpdateSpawning(float dt)
         if (candidates.empty())
             continue;
         const SpawnKind* kind = candidates[static_cast<size_t>(std::rand()) % candidates.size()];
-        const CellPos cell = pond.GetCells()[static_cast<size_t>(Random::Int(static_cast<int>(pond.GetCells().size())))];
+        const CellPos cell =
+            pond.GetCells()[static_cast<size_t>(Random::Int(static_cast<int>(pond.GetCells().size())))];
         Creature* made = creatures->CreateCreature(kind->name, vec2i(cell.x, cell.y), true, nullptr);
         if (!made)
             return;
