@@ -1,13 +1,13 @@
 // The prize set and the seasons: season boundaries by a fixed date, the daily parcels' counter,
 // the holiday parcels' wanted count and candidates, the zombie meter's thresholds and stages, the
 // night's prizes and loss, pumpkins out of view, and the record's gates.
+#include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/PackageEvent.h"
-#include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/Seasons.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
@@ -115,12 +115,12 @@ TEST_F(SeasonDateTest, SeasonBoundariesByDate)
         SeasonDate date;
         bool newYear, chinese, halloween;
     } cases[] = {
-        {"23 December", {12, 23, 2}, false, false, false},  {"24 December", {12, 24, 3}, true, false, false},
-        {"7 January", {1, 7, 2}, true, false, false},       {"8 January", {1, 8, 3}, false, false, false},
-        {"22 January", {1, 22, 1}, false, false, false},    {"23 January", {1, 23, 2}, false, true, false},
-        {"27 January", {1, 27, 6}, false, true, false},     {"28 January", {1, 28, 0}, false, false, false},
-        {"28 October", {10, 28, 2}, false, false, false},   {"29 October", {10, 29, 3}, false, false, true},
-        {"4 November", {11, 4, 2}, false, false, true},     {"5 November", {11, 5, 3}, false, false, false},
+        {"23 December", {12, 23, 2}, false, false, false},   {"24 December", {12, 24, 3}, true, false, false},
+        {"7 January", {1, 7, 2}, true, false, false},        {"8 January", {1, 8, 3}, false, false, false},
+        {"22 January", {1, 22, 1}, false, false, false},     {"23 January", {1, 23, 2}, false, true, false},
+        {"27 January", {1, 27, 6}, false, true, false},      {"28 January", {1, 28, 0}, false, false, false},
+        {"28 October", {10, 28, 2}, false, false, false},    {"29 October", {10, 29, 3}, false, false, true},
+        {"4 November", {11, 4, 2}, false, false, true},      {"5 November", {11, 5, 3}, false, false, false},
         {"Friday 13 March", {3, 13, 5}, false, false, true}, {"Thursday 13 March", {3, 13, 4}, false, false, false},
     };
     for (const Case& c : cases)

@@ -3,6 +3,7 @@
 #include "Source/Game/races/Chicken.h"
 #include "Source/Game/ai/PathChicken.h"
 #include "Source/Game/ai/PathInstance.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -85,6 +86,9 @@ protected:
     void TearDown() override
     {
         StoreAchievements::ResetProgress();
+        // The dashes' searches used this frame's and the last frame's search budget.
+        PathSearchBudget::Reset();
+        PathSearchBudget::Reset();
         ChickenTest::TearDown();
     }
     Chicken* Hen(const vec2i& cell = vec2i(5, 1))
