@@ -3,7 +3,10 @@
 // waking, dances, its enemy's reach, the empty weights and a save that keeps no state.
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/IMonsterPortal.h"
+#include "Source/Game/creatures/Monster.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
