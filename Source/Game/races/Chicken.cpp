@@ -35,7 +35,8 @@ void Chicken::Update(float dt)
                 SetVelocity(vec2f(0.0f, 0.0f));
                 break;
             case kStateStanding:
-                if (GetActivity() == kActivityNone)
+                // A frame without time (a paused game, a placement) decides nothing.
+                if (GetActivity() == kActivityNone && dt > 0.0f)
                     StartDash();
                 break;
             case kStateArrived:

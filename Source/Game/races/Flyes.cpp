@@ -6,9 +6,10 @@
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/PathFlyFree.h"
 #include "Source/Game/world/IColonyExperience.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -70,7 +71,7 @@ void Flyes::Update(float dt)
         else if (GetState() == kStateArrived)
             ResetToIdle(1.0f, GetActivity(), kStateStanding, false);
     }
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     if (world && (GetState() == kStateWalking || GetState() == kStateClimbing))
     {
         const vec2i next = GetTargetCell();
@@ -103,14 +104,14 @@ void Flyes::Update(float dt)
 bool Flyes::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
 {
     (void)from;
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     return world && world->IsInside(x, y) && !world->IsCellBlocked(x, y, true, false, InvalidCellPosition);
 }
 
 void Flyes::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
 {
     (void)goal;
-    const World* world = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     if (!world || !cur)
         return;
     const vec2i node = cur->Cell();
@@ -120,9 +121,9 @@ void Flyes::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, 
         const vec2i cell(node.x + step[0], node.y + step[1]);
         if (!world->IsInside(cell.x, cell.y))
             continue;
-        const bool plain = CanStandAt(cell.x, cell.y, node) ||
-                           (cell == start && world->CanMoveBetween(CellPos{cell.x, cell.y}, CellPos{node.x, node.y},
-                                                                   true, false));
+        const bool plain =
+            CanStandAt(cell.x, cell.y, node) ||
+            (cell == start && world->CanMoveBetween(CellPos{cell.x, cell.y}, CellPos{node.x, node.y}, true, false));
         if (!plain)
             continue;
         if (step[0] != 0 && step[1] != 0)
@@ -136,7 +137,7 @@ void Flyes::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, 
             if (corner)
                 continue;
         }
-        if (PathPoint* next = maker.ExpandNode(cell, world->CellToIndex(cell.x, cell.y), cur))
+        if (PathPoint* next = maker.ExpandNode(cell, cell.x + cell.y * world->GetWidth(), cur))
             out.push_back(next);
     }
 }
@@ -156,7 +157,8 @@ bool Flyes::HasHomeCentre(int version)
 
 bool Flyes::LoadState(IByteStream& stream)
 {
-    if (HasHomeCentre(FileUtils::GetLoadVersion()) && (!FileUtils::ReadInt(stream, m_homeCentre.x) || !FileUtils::ReadInt(stream, m_homeCentre.y)))
+    if (HasHomeCentre(FileUtils::GetLoadVersion()) &&
+        (!FileUtils::ReadInt(stream, m_homeCentre.x) || !FileUtils::ReadInt(stream, m_homeCentre.y)))
         return false;
     return Creature::LoadState(stream);
 }

@@ -5,10 +5,8 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_littleDragonRow =
-    MonstersManager::RegisterSpecies("little_dragon", [](const String& kind, World* world) -> Creature* {
-        return new LittleDragon(kind, world);
-    });
+[[maybe_unused]] const bool s_littleDragonRow = MonstersManager::RegisterSpecies(
+    "little_dragon", [](const String& kind, World* world) -> Creature* { return new LittleDragon(kind, world); });
 constexpr int32_t kMinorFlight = 8;
 constexpr int32_t kFlightDistance = 10;
 } // namespace
