@@ -115,6 +115,8 @@ constexpr int kWorkerWalkFloat = 183;
 constexpr int kWorkerDistanceWalked = 184;
 // Profiles carry the shop total.
 constexpr int kProfileShopTotal = 186;
+// The prize record carries the pumpkins placed (files above 187).
+constexpr int kPrizePumpkins = 188;
 // Creature records begin with the dig object (files above 188).
 constexpr int kCreatureDigObject = 189;
 // Dwarf records carry the shorn animal or captive.
@@ -149,6 +151,8 @@ constexpr int kBackgroundColour = 258;
 constexpr int kAchievementThirdByte = 259;
 // Colours and wide strings take their new forms again.
 constexpr int kLegacyFormsEnd = 260;
+// Fly records carry their home centre before the creature record.
+constexpr int kFlyHomeCentre = 261;
 // Recipe ingredients name their resource by its old key (before: its index).
 constexpr int kIngredientKeys = 263;
 // The cave god's record carries its count of angry visits (files above 264).
@@ -187,6 +191,11 @@ constexpr int kHeaderNetworkMode = 283;
 constexpr int kLevelId = 284;
 // The world state block carries the zombie points (files above 285).
 constexpr int kZombiePoints = 286;
+// The prize record carries the zombie meter: kills, rewarded nights, threshold, stage, meter full
+// (files above 286).
+constexpr int kPrizeZombieMeter = 287;
+// The prize record ends with the zombie-night flag.
+constexpr int kPrizeZombieNight = 288;
 // Cell records carry the owner byte (files above 291).
 constexpr int kCellOwner = 292;
 // Creature records no longer carry the byte of kCreatureSpareByteBegin.
@@ -375,6 +384,12 @@ constexpr int kNightSpawnStates = 541;
 constexpr int kFrostlingSpawnStateMissing = 532;
 // The creature block carries the frost folk's state again.
 constexpr int kFrostlingSpawnState = 542;
+// This project's own files from the version above to the one before kSmallCreatureRecords carry no
+// record of the flies' home centre or of the dragon egg's hatching: neither was built yet when they
+// were written.
+constexpr int kSmallCreatureRecordsMissing = 532;
+// Fly records carry their home centre again and dragon eggs their hatch countdown and flag.
+constexpr int kSmallCreatureRecords = 543;
 // This project's own files from the version above to the one before kColonyTowers carry the
 // catapult, tesla and stay towers as plain placed entities: they were not built yet when those
 // files were written.

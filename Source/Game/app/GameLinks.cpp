@@ -18,6 +18,7 @@
 #include "Source/Game/quests/NewHeroEvent.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestInstance.h"
+#include "Source/Game/quests/Seasons.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/PropertyEnum.h"
@@ -246,7 +247,7 @@ IHudHost::ZombiePrize GameLinks::GetZombiePrize() const
     const PrizeManager* prizes = PrizeManager::InstanceIfExists();
     if (!prizes)
         return {};
-    return {prizes->IsHalloweenPrizeActive(), prizes->GetZombieKills(), prizes->GetKillTarget(), prizes->GetStars(),
+    return {::IsHalloweenPrizeActive(), prizes->GetZombieKills(), prizes->GetKillTarget(), prizes->GetStars(),
             prizes->IsStarsChanged()};
 }
 

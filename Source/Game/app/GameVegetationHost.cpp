@@ -10,7 +10,6 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/Seasons.h"
-#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -235,17 +234,11 @@ public:
         const PrizeManager* prizes = PrizeManager::InstanceIfExists();
         return prizes ? prizes->GetPumpkinCount() : 0;
     }
-    // Biome levels, which never get pumpkins, come with the levels' kinds: until then every level
-    // may get them.
+    // The prize set places the pumpkin: never on a biome level, outside the season or in view.
     void SpawnPumpkin(World& world, const CellPos& cell) override
     {
-        if (!::IsHalloweenSeason() || Frustum::Instance()->IsCellVisible(vec2i(cell.x, cell.y)))
-            return;
-        const int32_t pumpkin = world.FindBlockTypeIndex(HashString("pumpkin"));
-        if (pumpkin < 0)
-            return;
-        world.BuildBlock(cell.x, cell.y, pumpkin, false, true);
-        PrizeManager::Instance()->CountPumpkin();
+        (void)world;
+        PrizeManager::Instance()->PlacePumpkin(vec2i(cell.x, cell.y));
     }
 
 private:

@@ -6,6 +6,8 @@
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/quests/PrizeManager.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 
@@ -70,7 +72,7 @@ bool WorldFileSections::ReadCrashVisits(IByteStream& stream)
 }
 void WorldFileSections::WriteCrashVisits(IByteStream& stream) { WriteEmptyCounted(stream); }
 
-bool WorldFileSections::ReadPrizes(IByteStream& stream) { return Skip(stream, 5 * 4 + 2); }
+bool WorldFileSections::ReadPrizes(IByteStream& stream) { return PrizeManager::Instance()->LoadState(stream); }
 
 void WorldFileSections::WritePrizes(IByteStream& stream)
 {
@@ -97,17 +99,7 @@ bool WorldFileSections::ReadTutorials(IByteStream& stream)
 
 void WorldFileSections::WriteTutorials(IByteStream& stream) { FileUtils::WriteInt(stream, 0); }
 
-bool WorldFileSections::ReadAchievementStats(IByteStream& stream)
-{
-    const int version = FileUtils::GetLoadVersion();
-    if (version < SaveVersion::kWorldAchievements)
-        return true;
-    const int entryBytes = version >= SaveVersion::kAchievementThirdByte ? 6 : 5;
-    int32_t count = 0;
-    if (!ReadCount(stream, count, entryBytes) || !Skip(stream, static_cast<int64_t>(count) * entryBytes))
-        return false;
-    return version < SaveVersion::kAchievementFlags || Skip(stream, 2);
-}
+bool WorldFileSections::ReadAchievementStats(IByteStream& stream) { return StoreAchievements::LoadState(stream); }
 
 void WorldFileSections::WriteAchievementStats(IByteStream& stream)
 {

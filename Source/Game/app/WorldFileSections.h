@@ -37,14 +37,15 @@ void WriteCreepPlants(IByteStream& stream);
 // Crash visit history: int32 count, per entry two int32, int32 end marker; read into the history.
 bool ReadCrashVisits(IByteStream& stream);
 void WriteCrashVisits(IByteStream& stream);
-// Prizes: five int32 and two bytes.
+// Prizes: read into the prize set by the file's version; written as a new prize set (five int32, two
+// bytes).
 bool ReadPrizes(IByteStream& stream);
 void WritePrizes(IByteStream& stream);
 // Tutorials (files of version 182 on): int32 count, per tutorial its name and done byte.
 bool ReadTutorials(IByteStream& stream);
 void WriteTutorials(IByteStream& stream);
 // Achievement statistics: from version 183 int32 count (81), per entry byte, int32 and (from
-// 259) byte; from 319 two flag bytes.
+// 259) byte; from 319 two flag bytes. The counters go to the store's progress (StoreAchievements).
 bool ReadAchievementStats(IByteStream& stream);
 void WriteAchievementStats(IByteStream& stream);
 } // namespace WorldFileSections

@@ -23,6 +23,7 @@
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldReadyHooks.h"
@@ -157,7 +158,12 @@ const Entry kEntries[] = {
      .loadError = "Game::LoadGame: quests can`t be loaded."},
     // Kept from one world to the next: reset for a new colony, saved with each world.
     {.name = "CharLevels",
-     .reset = [] { CharLevels::Instance()->Reset(); },
+     // The achievements' progress counters are the colony's too.
+     .reset =
+         [] {
+             CharLevels::Instance()->Reset();
+             StoreAchievements::ResetProgress();
+         },
      .resetStep = 1,
      .section = 3,
      .save = [](IByteStream& s) { return CharLevels::Instance()->SaveState(s); },

@@ -234,6 +234,9 @@ public:
     // started, in the world.
     void SetEmitterFollows(bool follows) { m_emitterFollows = follows ? 1 : 0; }
     AnimationEntity* GetFrameAnimation() const { return m_frameAnimation.Get(); }
+    // Replaces the frame animation by the catalogue's animation of the name, played looping from
+    // its first frame; false (the animation kept) when the catalogue has none of that name.
+    bool SwitchFrameAnimation(const HashString& name);
     SpineAniWrapper* GetSkeleton() const { return m_skeleton.Get(); }
     // Drawn with the light of its cell; on at first.
     bool IsLit() const { return m_lit != 0; }

@@ -393,3 +393,14 @@ void ItemEntity::DrawTemplatePreview(Item* item, float x, float y)
         ::Render::DrawImageNowAt(centre, size, item->HasProperty(Prop_mirrorx), 0.0f, image, true);
     }
 }
+
+bool ItemEntity::SwitchFrameAnimation(const HashString& name)
+{
+    Animator* animator = Animator::InstanceIfExists();
+    Ref<AnimationEntity> next = animator ? animator->CreateEntityByName(name) : nullptr;
+    if (!next)
+        return false;
+    m_frameAnimation = next;
+    m_frameAnimation->Play(true);
+    return true;
+}

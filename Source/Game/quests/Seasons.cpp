@@ -1,9 +1,36 @@
-// The seasons by the engine's calendar.
+// The seasons by the engine's calendar or an installed date source.
 #include "Source/Game/quests/Seasons.h"
 
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/src/IEngine.h"
 #include "framework/engBaseObject.h"
+
+namespace
+{
+SeasonDateSource s_dateSource = nullptr;
+// The zombie prize needs a colony above this level.
+constexpr int32_t kPrizeLevelAbove = 7;
+} // namespace
+
+void SetSeasonDateSource(SeasonDateSource source) { s_dateSource = source; }
+
+SeasonDate TodayForSeasons()
+{
+    if (s_dateSource)
+        return s_dateSource();
+    SeasonDate today;
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return today;
+    EngineDate date;
+    engine->GetDate(&date);
+    today.month = date.month;
+    today.day = date.day;
+    today.weekday = date.weekday;
+    return today;
+}
 
 bool IsHalloweenDate(int month, int day, int weekday)
 {
@@ -14,24 +41,34 @@ bool IsHalloweenDate(int month, int day, int weekday)
 
 bool IsNewYearDate(int month, int day) { return (month == 12 && day >= 24) || (month == 1 && day <= 7); }
 
+bool IsChineseNewYearDate(int month, int day) { return month == 1 && day >= 23 && day <= 27; }
+
 bool IsNewYearSeason()
 {
-    IEngine* engine = engGetEngine();
-    if (!engine)
-        return false;
-    EngineDate date;
-    engine->GetDate(&date);
-    return IsNewYearDate(date.month, date.day);
+    const SeasonDate today = TodayForSeasons();
+    return IsNewYearDate(today.month, today.day);
+}
+
+bool IsChineseNewYearSeason()
+{
+    const SeasonDate today = TodayForSeasons();
+    return IsChineseNewYearDate(today.month, today.day);
 }
 
 bool IsHalloweenSeason()
 {
     if (const LevelConfig* level = LevelConfig::InstanceIfExists(); level && level->Has("params/disableHalloween"))
         return false;
-    IEngine* engine = engGetEngine();
-    if (!engine)
+    const SeasonDate today = TodayForSeasons();
+    return IsHalloweenDate(today.month, today.day, today.weekday);
+}
+
+bool IsHalloweenPrizeActive()
+{
+    if (!IsHalloweenSeason())
         return false;
-    EngineDate date;
-    engine->GetDate(&date);
-    return IsHalloweenDate(date.month, date.day, date.weekday);
+    const CharLevels* levels = CharLevels::InstanceIfExists();
+    if (!levels || levels->GetLevel() <= kPrizeLevelAbove)
+        return false;
+    return PrizeManager::Instance()->IsZombieNight();
 }

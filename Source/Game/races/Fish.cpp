@@ -1,12 +1,17 @@
-// The fish's hooked state, bait, suffocation and catch table, and its row of the creature factory.
+// The fish's hooked state, bait, suffocation, idle swims, temple guarding and catch table, and its
+// row of the creature factory.
 #include "Source/Game/races/Fish.h"
 
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/Random.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
+#include "framework/engBaseObject.h"
 
 #include <cmath>
 
@@ -69,6 +74,122 @@ void Fish::Update(float dt)
         return;
     }
     Creature::Update(dt);
+    if (m_guardian && GetState() != kStateWalking)
+        UpdateGuardian(dt);
+    if (!IsDead() && GetState() != kStateDead && GetActivity() == kActivityNone && !m_hasBait)
+        Wander(dt);
+}
+
+void Fish::Wander(float dt)
+{
+    SpawnerState& shared = Spawner();
+    shared.wanderTimer -= dt;
+    switch (GetState())
+    {
+    case kStateStanding:
+        if (shared.wanderTimer <= 0.0f)
+        {
+            shared.wanderTimer = 1.0f;
+            const float side = Random::Int(2) ? 1.0f : -1.0f;
+            const int32_t ws = GetWalkSpeed();
+            SetVelocity(vec2f(static_cast<float>(Random::Range(ws - 10, ws + 10)) * side, GetVelocity().y));
+            const IGameWorld* grid = IGameWorld::Of(GetMoveWorld() ? GetMoveWorld() : CurrentWorld);
+            m_wanderDistance = Random::Range(2, 6) * (grid ? grid->GetCellSize() : 1);
+            m_wanderStart = GetPosition();
+            SetState(kStateWalking);
+        }
+        break;
+    case kStateWalking:
+    {
+        if (std::fabs(GetPosition().x - m_wanderStart.x) >= static_cast<float>(m_wanderDistance))
+        {
+            SetState(kStateStanding);
+            break;
+        }
+        // A drift up or down now and then, by the engine's per-frame chance.
+        IEngine* engine = engGetEngine();
+        const int n = engine ? engine->GetState(ENG_APP_FLAG) : 0;
+        const World* world = GetMoveWorld() ? GetMoveWorld() : CurrentWorld;
+        if (n > 0 && world && Random::Int(n) == n / 2)
+        {
+            const vec2f above(GetPosition().x, GetPosition().y - 1.0f);
+            const float drift = static_cast<float>(Random::Range(10, std::max(10, GetWalkSpeed()))) * 0.1f;
+            if (Water::HasWaterUnitAt(*world, Water::PointToUnit(*world, above)))
+                SetVelocity(vec2f(GetVelocity().x, drift * (Random::Int(2) ? 1.0f : -1.0f)));
+            else
+                SetVelocity(vec2f(GetVelocity().x, drift));
+        }
+        break;
+    }
+    case kStateArrived: SetState(kStateStanding); break;
+    default: break;
+    }
+    if (GetVelocity().x == 0.0f)
+        SetState(kStateStanding);
+}
+
+void Fish::Post(const String& message)
+{
+    Creature::Post(message);
+    if (message == String("TempleGuardian"))
+    {
+        m_guardian = true;
+        m_guardCell = GetCell();
+    }
+    else if (message == String("GuardTemple") && m_guardian)
+        OnBait(m_guardCell);
+}
+
+IEnemyBase* Fish::FindGuardTarget() const
+{
+    const World* world = GetMoveWorld() ? GetMoveWorld() : CurrentWorld;
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!m_guardian || !grid)
+        return nullptr;
+    const EnemyManager* registry = EnemyManager::InstanceIfExists();
+    if (!registry)
+        return nullptr;
+    static const int32_t kDwarfCodes[] = {1, 35874, 41};
+    const int64_t radius = GetRadius();
+    IEnemyBase* best = nullptr;
+    int64_t bestDistance = 0;
+    const vec2i at = GetCell();
+    for (IEnemyBase* candidate : registry->GetActive())
+    {
+        if (!candidate || candidate == this || candidate->CellDistanceSqTo(at) > radius * radius ||
+            !candidate->IsAnyTypeInRange(std::begin(kDwarfCodes), std::end(kDwarfCodes)) || !candidate->IsAlive() ||
+            candidate->IsOutOfReach() || IsRememberedAttacker(candidate))
+            continue;
+        const vec2i cell = candidate->GetCell();
+        if (!Water::HasWater(*world, CellPos{cell.x, cell.y}, 3))
+            continue;
+        const int64_t distance = candidate->CellDistanceSqTo(at);
+        if (!best || distance < bestDistance)
+        {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void Fish::UpdateGuardian(float dt)
+{
+    IEnemyBase* target = FindGuardTarget();
+    if (!target)
+        return;
+    if (CellDistanceSquared(target->GetCell()) < kBiteDistanceSq)
+    {
+        if (m_biteTimer <= 0.0f)
+        {
+            target->ApplyDamage(nullptr, kBite, 0);
+            m_biteTimer = 1.0f;
+        }
+        else
+            m_biteTimer -= dt;
+        return;
+    }
+    OnBait(target->GetCell());
 }
 
 bool Fish::IsInWaterCell() const

@@ -1,13 +1,17 @@
-// The fish: a small creature of the block water that the dwarves catch with a fishing line.
-// Stand-in: the fish's type and answers, the hooked state, the swim to a bait, suffocation out
-// of the water and the catch table that the fishing asks for; its idle swimming, bubbles, drawing
-// tilt, pond spawner and temple guarding come with the species (until then the ponds hold only
-// the fish that something else made).
+// The fish: a small creature of the block water that the dwarves catch with a fishing line. It
+// swims about its pond in short idle swims (one fish at a time starts one, by a timer all fish
+// share), swims to a bait, suffocates out of the water, and, made a temple's guardian, nibbles at
+// dwarves wading into its water. The pond spawner (FishSpawn.cpp) keeps the ponds stocked.
+// Not built yet: the bubbles, the drawing tilt and the fade of a dead fish (it dies as every
+// creature does).
 #pragma once
 
+#include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/Creature.h"
 
 #include <vector>
+
+class TiXmlElement;
 
 class Fish : public Creature
 {
@@ -24,6 +28,9 @@ public:
     static constexpr float kBaitReach = 5.0f;
     // The swim speed when the definition gives none.
     static constexpr float kDefaultSwimSpeed = 50.0f;
+    // A guardian bites a dwarf closer than this squared cell distance, once a second, for kBite.
+    static constexpr int64_t kBiteDistanceSq = 5;
+    static constexpr float kBite = 0.1f;
 
     Fish(World* world, const String& kindName);
 
@@ -44,6 +51,56 @@ public:
     // of the water a living fish suffocates one second later.
     void Update(float dt) override;
 
+    // The temple's messages: "TempleGuardian" makes the fish a guardian of its current cell,
+    // "GuardTemple" sends a guardian back to that cell.
+    void Post(const String& message) override;
+    bool IsGuardian() const { return m_guardian; }
+    const vec2i& GetGuardCell() const { return m_guardCell; }
+    // A guardian's target: the nearest living, targetable dwarf within the guard radius that is
+    // not a remembered attacker and stands in at least 3 fifths of water; null for other fish.
+    IEnemyBase* FindGuardTarget() const;
+
+    // ---- Idle swimming ----
+    // One frame of the idle swim (state 0 starts one when the shared timer has run out, state 4
+    // swims it out); every fish lowers the shared timer by its frame time.
+    void Wander(float dt);
+    int32_t GetWanderDistance() const { return m_wanderDistance; }
+
+    // ---- The pond spawner: one for all fish, not saved ----
+    struct SpawnKind
+    {
+        String name;
+        bool deep = false;
+    };
+    struct SpawnerState
+    {
+        std::vector<SpawnKind> kinds;
+        float interval = 0.0f;
+        float countdown = 0.0f;
+        // Water cells per fish; 0 (a missing "params/range") spawns and culls nothing.
+        int32_t range = 0;
+        float cullTimer = 0.0f;
+        float wanderTimer = 0.0f;
+    };
+    static SpawnerState& Spawner();
+    static void ResetSpawner() { Spawner() = SpawnerState(); }
+    // Seconds between two cullings.
+    static constexpr float kCullInterval = 4.0f;
+    // Fish a pond holds at most for the spawner.
+    static constexpr int32_t kPondCap = 10;
+    // A pond whose top row lies more than this many rows below the horizon takes the deep kinds.
+    static constexpr int32_t kDeepRows = 4;
+    // The fish entry of the spawn configuration ("params/spawn_time", "params/range"), then the
+    // fish kinds of the creature definitions. A range below 1 is logged once and spawns nothing.
+    static void LoadSpawnParams(const TiXmlElement* node);
+    // Every frame: the culling every 4 s, and one fish into a pond with room every spawn interval.
+    static void UpdateSpawning(float dt);
+    // Every pond keeps at most its cells / range fish; a one-row puddle keeps none.
+    static void CullFish();
+    // The ponds of full-water cells found from every stepX-th column and stepY-th row, each of at
+    // least minimum cells.
+    static std::vector<BlockWaterPond> FindPonds(int32_t stepX, int32_t stepY, int32_t minimum);
+
     // One kind of the fishing catch table.
     struct CatchKind
     {
@@ -62,8 +119,15 @@ private:
     bool Suffocate(float dt);
     bool IsInWaterCell() const;
 
+    void UpdateGuardian(float dt);
+
     bool m_hasBait = false;
     vec2i m_baitCell{0, 0};
+    int32_t m_wanderDistance = 0;
+    vec2f m_wanderStart{0.0f, 0.0f};
+    float m_biteTimer = 0.0f;
+    bool m_guardian = false;
+    vec2i m_guardCell{0, 0};
     // 0 in the water; out of it 1.0 on the first frame, then growing. Also the hooked timer.
     float m_dryTimer = 0.0f;
 };

@@ -40,9 +40,19 @@ public:
     // The number of achievement rows of the world's progress record.
     static constexpr int32_t kAchievementCount = 81;
     // The world's progress record: the row count 81, per row the requested byte, the counter
-    // (int32) and the stored byte, then the two blocking flags. The per-world progress is not
-    // kept yet, so every row is 0. False when a write failed.
+    // (int32) and the stored byte, then the two blocking flags. Of the rows only the counters are
+    // kept yet (the requested and stored bytes are written 0). False when a write failed.
     static bool SaveState(IByteStream& stream);
+    // Reads the record as the file's version wrote it (nothing before it had one; the stored byte
+    // from kAchievementThirdByte, the blocking flags from kAchievementFlags): the counters of the
+    // first 81 rows are kept, further rows and the blocking flags skipped. False when a read failed or the row count does
+    // not fit in what remains.
+    static bool LoadState(IByteStream& stream);
+    // The progress counter of an achievement row (0 outside the rows), and one more on it.
+    static int32_t GetProgress(int32_t row);
+    static int32_t AddProgress(int32_t row, int32_t amount);
+    // A new colony starts every counter at 0.
+    static void ResetProgress();
     // The two blocking flags of the record (index 0 or 1): a game joined at an easier difficulty
     // sets them. Stand-in: kept for the process until the per-world progress is loaded and reset
     // with the world.
@@ -58,6 +68,7 @@ public:
 
 private:
     static inline uint8_t s_blockingFlags[2] = {0, 0};
+    static inline int32_t s_progress[kAchievementCount] = {};
     static inline std::map<int32_t, int32_t> s_stats;
     static inline bool s_started = false;
     static inline float (*s_clock)() = nullptr;

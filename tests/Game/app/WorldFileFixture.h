@@ -9,6 +9,7 @@
 #include "Source/Game/world/LevelPrism.h"
 #include "core/FileUtils.h"
 #include "core/ProtectedFloat.h"
+#include "core/SaveVersion.h"
 #include "tests/Game/creatures/WaveRecordBytes.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
@@ -234,7 +235,17 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
     WorldFileSections::WriteCreepPlants(s);
     WorldFileSections::WriteCrashVisits(s);
     FileUtils::WriteInt(s, 0);
-    WorldFileSections::WritePrizes(s);
+    // The prize record by its gates: the pumpkins, the meter's five fields, the zombie night.
+    if (v >= SaveVersion::kPrizePumpkins)
+        I32(s, 0);
+    if (v >= SaveVersion::kPrizeZombieMeter)
+    {
+        for (int32_t x : {0, 0, 20, 0})
+            I32(s, x);
+        FileUtils::WriteRaw8(s, 0);
+    }
+    if (v >= SaveVersion::kPrizeZombieNight)
+        FileUtils::WriteRaw8(s, 0);
     // The game objects from 503: the next id and no object (a record's end is a position in the
     // whole file, which this part-stream cannot give).
     if (v >= 503)

@@ -230,3 +230,46 @@ TEST_F(AltarCreaturesTest, ALoadedGodIsAsleepAndFilesBeforeTheAngryCountKeepIt)
     testsupport::MemoryByteStream cut(std::vector<uint8_t>(stream.Bytes().begin(), stream.Bytes().begin() + 6));
     EXPECT_FALSE(copy->LoadState(cut));
 }
+
+TEST(AltarShamanTalk, DialogKeysAreTrimmedOfSpacesOnlyAndBlankLinesStay)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"  greet  \nbye", {"greet", "bye"}},
+        {"\tgreet\t\r\n\n  \nend\n", {"\tgreet\t", "", "", "end"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AltarShaman::ParseDialogKeys(c.text), c.keys) << c.text;
+}
+
+TEST_F(AltarCreaturesTest, TheShamanSaysFiveLinesPausesAndFallsSilentAfterTheLast)
+{
+    dir.Write(AltarShaman::kDialogFile, "k0\nk1\nk2\nk3\nk4\n  k5  \nk6");
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    ASSERT_EQ(shaman->GetDialogKeys().size(), 7u);
+    EXPECT_FALSE(shaman->Talk()) << "no talk before the first cool-down has run out";
+    shaman->SetTalkCooldown(0.0f);
+    std::vector<std::string> said;
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE(shaman->Talk()) << i;
+        said.push_back(shaman->GetLastLine());
+    }
+    EXPECT_FALSE(shaman->Talk()) << "the sixth in a row is a pause";
+    EXPECT_FLOAT_EQ(shaman->GetTalkCooldown(), AltarShaman::kTalkPause);
+    shaman->SetTalkCooldown(0.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(shaman->Talk());
+        said.push_back(shaman->GetLastLine());
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
+    EXPECT_FLOAT_EQ(shaman->GetTalkCooldown(), AltarShaman::kAllSaid);
+    EXPECT_EQ(shaman->GetDialogIndex(), 0);
+}
