@@ -6,7 +6,6 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
 
 REGISTER_GAME_BEHAVIOUR(HeroStatueBehaviour)
 
@@ -43,7 +42,7 @@ void HeroStatueBehaviour::SetHero(IHero* hero)
 void HeroStatueBehaviour::Break()
 {
     auto* entity = dynamic_cast<ItemEntity*>(GetOwner());
-    World* world = CurrentWorld;
+    IGameWorld* world = IGameWorld::OfMutable(CurrentWorld);
     if (world && entity)
         if (Item* broken = world->FindItem(HashString(GetParam(HashString("broken")))))
             world->CreateItemEntity(broken, CellPos{entity->GetCellPos().x, entity->GetCellPos().y}, nullptr, -1);

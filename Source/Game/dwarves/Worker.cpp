@@ -15,7 +15,6 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
-#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 

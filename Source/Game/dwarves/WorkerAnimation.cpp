@@ -6,10 +6,10 @@
 
 #include "Source/Game/ai/Activities.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/World.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -150,7 +150,7 @@ void Worker::ShowAndPlay(int32_t index, bool loop)
 bool Worker::ChooseWorkAnimation()
 {
     const Slots& s = S();
-    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     if (!m_record.task || !world)
         return true;
     const int32_t removed = m_record.task->removeBlock;
@@ -691,7 +691,7 @@ void Worker::ReactToMarkers()
         return;
     playing->ClearEvent();
     const char* sound = nullptr;
-    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     if (IsInLiquid())
         sound = "worker_swim";
     else if (world)
