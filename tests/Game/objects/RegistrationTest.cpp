@@ -168,8 +168,10 @@
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/DigWorm.h"
 #include "Source/Game/races/DigWormSpawner.h"
+#include "Source/Game/races/DragonEgg.h"
 #include "Source/Game/races/Ent.h"
 #include "Source/Game/races/EntSpawner.h"
+#include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
@@ -442,6 +444,9 @@ const Registration kWorldEntities[] = {
     {"StayTower", typeid(StayTower)},
     // The frost folk's camp.
     {"FrostlingCampEntity", typeid(FrostlingCampEntity)},
+    // The dragon egg and the flies.
+    {"DragonEgg", typeid(DragonEgg)},
+    {"Flyes", typeid(Flyes)},
 };
 
 std::string Lower(std::string text)

@@ -92,6 +92,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "zombie_score",
                                                "voduv_button",
                                                "voduv_table",
+                                               "worm",
+                                               "ent",
                                                "catapult_tower",
                                                "tesla_tower",
                                                "tesla_tower2",

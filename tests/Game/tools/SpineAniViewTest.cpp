@@ -291,6 +291,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/zombie_score/zombie_score.json",
                                                "gfx/spine/hud_buttons/voduv_button.json",
                                                "gfx/spine/hud_buttons/voduv_table.json",
+                                               "gfx/spine/worm/worm.json",
+                                               "gfx/spine/ent/ent.json",
                                                "gfx/spine/catapult_tower/catapult_tower.json",
                                                "gfx/spine/tesla_tower/tesla_tower.json",
                                                "gfx/spine/tesla_tower/tesla_tower2.json",

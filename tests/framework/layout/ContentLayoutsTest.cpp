@@ -47,6 +47,15 @@ protected:
         }
         return n;
     }
+    // The warnings UnexpectedWarnings counts, one a line, for the failure message.
+    std::string UnexpectedWarningTexts() const
+    {
+        std::string text;
+        for (const auto& [level, line] : heard.lines)
+            if (level >= engLogWarning)
+                text += WideToUtf8String(line) + "\n";
+        return text;
+    }
 };
 } // namespace
 
@@ -59,7 +68,7 @@ TEST_F(ContentLayoutsTest, EveryShippedLayoutLoads)
         engLayout layout(name);
         EXPECT_TRUE(layout.IsLoaded()) << name;
         EXPECT_NE(layout.GetRoot(), nullptr) << name;
-        EXPECT_EQ(UnexpectedWarnings(), 0) << name;
+        EXPECT_EQ(UnexpectedWarnings(), 0) << name << "\n" << UnexpectedWarningTexts();
         ++files;
     }
     EXPECT_GE(files, 2);
