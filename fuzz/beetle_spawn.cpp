@@ -9,6 +9,7 @@
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordInput.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <tinyxml.h>
@@ -38,12 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_quiet;
     if (size == 0)
         return 0;
-    const int version = kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])];
-    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    const size_t cut = rest.find('\0');
-    const std::string element(rest.substr(0, cut));
-    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-    const std::vector<uint8_t> record(rest.begin(), rest.end());
+    const fuzzsupport::SpawnStateInput input = fuzzsupport::SplitSpawnStateInput(data, size, kVersions);
+    const int version = input.version;
+    const std::string& element = input.element;
+    const std::vector<uint8_t>& record = input.record;
 
     Beetle::ResetSpecies();
     TiXmlDocument document;

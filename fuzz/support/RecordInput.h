@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace fuzzsupport
 {
@@ -33,6 +36,29 @@ inline bool TakeRecordVersion(const uint8_t*& data, size_t& size, int& version)
     data += kVersionBytes;
     size -= kVersionBytes;
     return true;
+}
+
+// A spawn element and its saved state in one input: the first byte picks one of the versions
+// given, the text up to the next zero byte is the element's document, the rest the state.
+struct SpawnStateInput
+{
+    int version = 0;
+    std::string element;
+    std::vector<uint8_t> record;
+};
+
+// Splits a non-empty input as SpawnStateInput says.
+template <size_t N>
+SpawnStateInput SplitSpawnStateInput(const uint8_t* data, size_t size, const int (&versions)[N])
+{
+    SpawnStateInput input;
+    input.version = versions[data[0] % N];
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t cut = rest.find('\0');
+    input.element = std::string(rest.substr(0, cut));
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    input.record.assign(rest.begin(), rest.end());
+    return input;
 }
 
 // A read-only stream over bytes that stay valid while it is used, offering all of them as its read

@@ -3,6 +3,7 @@
 
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/combat/NetRecordBytes.h"
+#include "Source/Game/combat/TowerTargets.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -128,32 +129,13 @@ IEnemyBase* ArrowTowerEntity::FindTarget() const
                        static_cast<float>(cell.y) * size + size * 0.5f);
     s_found.clear();
     tree->QueryCellRadius(cell, static_cast<float>(m_radius), s_found, ~0u);
-    IEnemyBase* best = nullptr;
-    int64_t bestDistance = std::numeric_limits<int64_t>::max();
-    for (QuadTrees::IQuadTreePoint* point : s_found)
-    {
-        auto* transform = dynamic_cast<Transform*>(point);
-        IEnemyBase* candidate = IEnemyBase::Of(transform ? transform->GetOwner() : nullptr);
-        if (!candidate)
-            continue;
-        const int32_t hostility = candidate->GetHostility();
-        if ((hostility != kHostile && hostility != 16) || candidate->GetClan() != kClanOther || !candidate->IsAlive())
-            continue;
-        const vec2f position = candidate->GetPosition();
-        if (!InCone(position.x - centre.x, position.y - centre.y))
-            continue;
-        // One no nearer than the best so far cannot take its place (the first found stays on equal
-        // distances), so the costly sight line is traced only for those that could.
-        const int64_t distance = candidate->CellDistanceSqTo(cell);
-        if (distance >= bestDistance)
-            continue;
-        const vec2i at = candidate->GetCell();
-        if (!HasCellLineOfSight(world, CellPos{cell.x, cell.y}, CellPos{at.x, at.y}))
-            continue;
-        best = candidate;
-        bestDistance = distance;
-    }
-    return best;
+    return NearestTargetInSight(s_found, world, cell, [&centre](const IEnemyBase& candidate) {
+        const int32_t hostility = candidate.GetHostility();
+        if ((hostility != kHostile && hostility != 16) || candidate.GetClan() != kClanOther || !candidate.IsAlive())
+            return false;
+        const vec2f position = candidate.GetPosition();
+        return InCone(position.x - centre.x, position.y - centre.y);
+    });
 }
 
 void ArrowTowerEntity::Search()

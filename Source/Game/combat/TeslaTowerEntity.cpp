@@ -3,6 +3,7 @@
 
 #include "Source/Game/combat/DefenceRecordVersions.h"
 #include "Source/Game/combat/MSpark.h"
+#include "Source/Game/combat/TowerTargets.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -109,30 +110,11 @@ IEnemyBase* TeslaTowerEntity::FindTarget() const
     const vec2i cell = GetCellPos();
     s_found.clear();
     tree->QueryCellRadius(cell, static_cast<float>(m_radius), s_found, kCreatureLayer);
-    IEnemyBase* best = nullptr;
-    int64_t bestDistance = std::numeric_limits<int64_t>::max();
-    for (QuadTrees::IQuadTreePoint* point : s_found)
-    {
-        auto* transform = dynamic_cast<Transform*>(point);
-        IEnemyBase* candidate = IEnemyBase::Of(transform ? transform->GetOwner() : nullptr);
-        if (!candidate)
-            continue;
-        const int32_t hostility = candidate->GetHostility();
-        const bool hostile = (hostility == kHostile || hostility == 16) && candidate->GetClan() == kClanOther;
-        if ((!hostile && !candidate->IsType(kRatType)) || !candidate->IsAlive())
-            continue;
-        // Only one nearer than the best so far may take its place: the sight line is traced for it
-        // alone.
-        const int64_t distance = candidate->CellDistanceSqTo(cell);
-        if (distance >= bestDistance)
-            continue;
-        const vec2i at = candidate->GetCell();
-        if (!HasCellLineOfSight(world, CellPos{cell.x, cell.y}, CellPos{at.x, at.y}))
-            continue;
-        best = candidate;
-        bestDistance = distance;
-    }
-    return best;
+    return NearestTargetInSight(s_found, world, cell, [](const IEnemyBase& candidate) {
+        const int32_t hostility = candidate.GetHostility();
+        const bool hostile = (hostility == kHostile || hostility == 16) && candidate.GetClan() == kClanOther;
+        return (hostile || candidate.IsType(kRatType)) && candidate.IsAlive();
+    });
 }
 
 void TeslaTowerEntity::Search()
