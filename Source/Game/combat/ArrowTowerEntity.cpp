@@ -60,12 +60,6 @@ void ArrowTowerEntity::SetItem(Item* item)
         item->properties.Set(Prop_server_entity, 0, 0);
 }
 
-float ArrowTowerEntity::TemplateFloat(int32_t property, float base, float def) const
-{
-    const Item* item = GetItem();
-    return item ? item->properties.GetFloat(static_cast<PropertyEnum>(property), base, def) : def;
-}
-
 String ArrowTowerEntity::TemplateParam(const char* key) const
 {
     const Item* item = GetItem();

@@ -111,7 +111,6 @@ private:
     void Search();
     void Shoot();
     void SendState();
-    float TemplateFloat(int32_t property, float base, float def) const;
     String TemplateParam(const char* key) const;
 
     int32_t m_aimState = kAimUnset;

@@ -4,6 +4,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/combat/NetRecordBytes.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/FnDrawer.h"
@@ -163,4 +164,10 @@ bool BattleEntity::LoadBattleRecord(IByteStream& stream, int since)
     if (!RecordIo::Reader(stream).Float(m_health, since).Float(m_maxHealth, since).Ok())
         return false;
     return ItemEntity::LoadState(stream);
+}
+
+float BattleEntity::TemplateFloat(int32_t property, float base, float def) const
+{
+    const Item* item = GetItem();
+    return item ? item->properties.GetFloat(static_cast<PropertyEnum>(property), base, def) : def;
 }

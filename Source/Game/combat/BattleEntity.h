@@ -107,6 +107,9 @@ public:
     bool LoadState(IByteStream& stream) override { return LoadBattleRecord(stream, RecordIo::kAlways); }
 
 protected:
+    // A number of the entity's template (the property, relative to base; def without a template or
+    // property).
+    float TemplateFloat(int32_t property, float base, float def) const;
     // Reads the health and maximum health from files of version `since` on (older files keep the
     // values the entity has), then the placed entity's record.
     bool LoadBattleRecord(IByteStream& stream, int since);

@@ -107,7 +107,6 @@ private:
     // The cup: the position half a cell down plus the bone "core_slot" mirrored by the direction.
     vec2f CupPoint(int32_t direction) const;
     String TemplateParam(const char* key) const;
-    float TemplateFloat(int32_t property, float base, float def) const;
     void SendState();
 
     int32_t m_radius = 3;

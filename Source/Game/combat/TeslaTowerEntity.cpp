@@ -64,12 +64,6 @@ void TeslaTowerEntity::SetItem(Item* item)
         item->properties.Set(Prop_server_entity, 0, 0);
 }
 
-float TeslaTowerEntity::TemplateFloat(int32_t property, float base, float def) const
-{
-    const Item* item = GetItem();
-    return item ? item->properties.GetFloat(static_cast<PropertyEnum>(property), base, def) : def;
-}
-
 void TeslaTowerEntity::LoadParams()
 {
     const float health = TemplateFloat(Prop_healt, 0.0f, kDefaultHealth);
@@ -285,7 +279,7 @@ bool TeslaTowerEntity::OnCrash()
     CollectIntoStock(true);
     if (world)
     {
-        // The parts of the fallen level are free for every player.
+        // What the fallen level drops is free for every player.
         const auto& dropped = world->GetDroppedEntities();
         for (size_t i = before; i < dropped.size(); ++i)
         {

@@ -3,7 +3,7 @@
 // the view and every "time" seconds far from it. Towers stack: one built on top of a stack or right
 // under its base merges into it and raises its level (1 to 3), which picks the template of that
 // level and the spark "tesla_sparkN" that jumps N times. A level whose health runs out falls off
-// and drops its parts; the last level dies. Its light shines on the target for a moment after a
+// and drops what it is made of; the last level dies. Its light shines on the target for a moment after a
 // strike.
 #pragma once
 
@@ -68,7 +68,7 @@ public:
     // template drops what the first level's drops.
     void ReloadTemplate();
     // A level above 1 falls off (the stack keeps standing with the full health of the level below,
-    // its parts dropped free for everyone); the last level dies.
+    // its drops free for everyone); the last level dies.
     bool OnCrash() override;
 
     int32_t GetLevel() const { return m_level; }
@@ -105,7 +105,6 @@ private:
     // The barrel's point: the position half a cell down plus the bone "barrel" with no sideways
     // part.
     vec2f BarrelPoint() const;
-    float TemplateFloat(int32_t property, float base, float def) const;
 
     int32_t m_aimState = kAimUnset;
     int32_t m_level = 1;

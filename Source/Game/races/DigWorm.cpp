@@ -11,7 +11,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/SpeciesGround.h"
+#include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/Effecter.h"
@@ -488,7 +488,7 @@ void DigWorm::Update(float dt)
                 PlaySound("digging");
             const vec2i ahead = AheadCell();
             if (worldPtr && world && world->IsCellBlocked(ahead.x, ahead.y, false, false, CellPos{cell.x, cell.y}))
-                SpeciesGround::AddQuake(*worldPtr, ahead);
+                GroundShaping::AddQuake(*worldPtr, ahead);
         }
     }
 
@@ -503,7 +503,7 @@ void DigWorm::Update(float dt)
         }
         const vec2i at = CellOf(segment.position);
         if (worldPtr && world && at != m_restoreCell && world->IsCellBlocked(at.x, at.y, true, false, CellPos{0, 0}))
-            SpeciesGround::CrashBlock(*worldPtr, at, true);
+            GroundShaping::CrashBlock(*worldPtr, at, true);
     }
     m_lastCell = cell;
 
@@ -574,7 +574,7 @@ void DigWorm::RestoreBehindTail()
             continue;
         }
         m_restoreCell = tail;
-        SpeciesGround::ForgetBlockInstance(tail);
+        GroundShaping::ForgetBlockInstance(tail);
         int32_t block = m_dugDirt[i].blockIndex;
         if (m_enrichmentChance >= 1.0f || Random::Float() <= m_enrichmentChance)
         {
@@ -584,7 +584,7 @@ void DigWorm::RestoreBehindTail()
                 for (int32_t dx = -2; dx <= 2 && !found; ++dx)
                 {
                     const vec2i near(tail.x + dx, tail.y + dy);
-                    if (SpeciesGround::FrontBlockHasProperty(*worldPtr, near, Prop_resource))
+                    if (GroundShaping::FrontBlockHasProperty(*worldPtr, near, Prop_resource))
                     {
                         block = world->GetFrontBlockIndex(near.x, near.y);
                         found = true;
@@ -592,7 +592,7 @@ void DigWorm::RestoreBehindTail()
                 }
         }
         if (worldPtr)
-            SpeciesGround::SetFrontBlock(*worldPtr, tail, block);
+            GroundShaping::SetFrontBlock(*worldPtr, tail, block);
         if (WormSlimeRenderer* slime = GetSlimeRenderer())
             slime->SetSlime(tail);
         m_dugDirt.erase(m_dugDirt.begin() + static_cast<std::ptrdiff_t>(i));
@@ -611,7 +611,7 @@ void DigWorm::DigCell()
     if (!type)
         return;
     if (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant))
-        SpeciesGround::CrashBlock(*worldPtr, cell, false);
+        GroundShaping::CrashBlock(*worldPtr, cell, false);
     else if (world->TestCellFlags(cell.x, cell.y, kWormCraftedFlag) && type->through != 0)
     {
         // A crafted pass-through block gives back one unit of each ingredient of its recipe.
@@ -620,21 +620,21 @@ void DigWorm::DigCell()
                            (static_cast<float>(cell.y) + 0.5f) * static_cast<float>(cellSize));
         if (const VoduvResource* resource = type->firstDropResource; resource && resource->recipe)
             for (const Recipe::Ingredient& ingredient : resource->recipe->ingredients)
-                SpeciesGround::DropResource(*worldPtr, ingredient.resource, centre);
-        SpeciesGround::CrashBlock(*worldPtr, cell, false);
+                GroundShaping::DropResource(*worldPtr, ingredient.resource, centre);
+        GroundShaping::CrashBlock(*worldPtr, cell, false);
     }
     else if (type->HasPropertyOrBase(Prop_dirt))
     {
         // Dirt that can be walked through stays, and is no meal.
         if (type->through != 0)
             return;
-        SpeciesGround::CrashBlock(*worldPtr, cell, false);
+        GroundShaping::CrashBlock(*worldPtr, cell, false);
         m_dugDirt.push_back(DugCell{cell, index});
         if (type->HasProperty(Prop_resource) && type->firstDropResourceIndex >= 0)
             m_eatenResources.push_back(type->firstDropResourceIndex);
     }
     else
-        SpeciesGround::CrashBlock(*worldPtr, cell, true);
+        GroundShaping::CrashBlock(*worldPtr, cell, true);
 
     ++m_dugCount;
     const int32_t count = static_cast<int32_t>(m_segments.size());
@@ -660,10 +660,10 @@ bool DigWorm::IsCellOpen(const vec2i& cell) const
         return false;
     if (cell.y < world->GetHorizonRow() + kHorizonMargin)
         return false;
-    if (SpeciesGround::BlockHasAnyProperty(*worldPtr, cell, {Prop_stone, Prop_stony, Prop_bricken, Prop_no_break}))
+    if (GroundShaping::BlockHasAnyProperty(*worldPtr, cell, {Prop_stone, Prop_stony, Prop_bricken, Prop_no_break}))
         return false;
     if (world->GetFrontBlockIndex(cell.x, cell.y) != -1 &&
-        !SpeciesGround::IsPlacementReady(SpeciesGround::CheckPlacementHiddenOrWater(*worldPtr, cell)))
+        !GroundShaping::IsPlacementReady(GroundShaping::CheckPlacementHiddenOrWater(*worldPtr, cell)))
         return false;
     return true;
 }

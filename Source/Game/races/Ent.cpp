@@ -20,7 +20,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/EntSpawner.h"
-#include "Source/Game/races/SpeciesGround.h"
+#include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/Container.h"
@@ -406,7 +406,7 @@ void Ent::BreakBlocksInBox()
     box.GetCells(s_cells);
     for (const vec2i& cell : s_cells)
         if (world->IsCellBlocked(cell.x, cell.y, false, false, CellPos{0, 0}))
-            SpeciesGround::CrashBlock(*worldPtr, cell, true);
+            GroundShaping::CrashBlock(*worldPtr, cell, true);
 }
 
 IEnemyBase* Ent::FindEnemy()
@@ -489,25 +489,25 @@ void Ent::BuildGrove()
     World* world = GetWorld();
     if (!world)
         return;
-    const int32_t dirt = SpeciesGround::FindBlockTypeIndex(*world, "dirt");
+    const int32_t dirt = GroundShaping::FindBlockTypeIndex(*world, "dirt");
     const vec2i own = OwnCell();
     for (int32_t b = -5; b <= 4; ++b)
     {
         const int32_t x = own.x + b;
-        SpeciesGround::RemoveTreeAt(*world, vec2i(x, own.y));
+        GroundShaping::RemoveTreeAt(*world, vec2i(x, own.y));
         for (int32_t up = 0; up < 5; ++up)
         {
-            SpeciesGround::SetBackBlock(*world, vec2i(x, own.y - up), -1);
-            SpeciesGround::SetFrontBlock(*world, vec2i(x, own.y - up), -1);
+            GroundShaping::SetBackBlock(*world, vec2i(x, own.y - up), -1);
+            GroundShaping::SetFrontBlock(*world, vec2i(x, own.y - up), -1);
         }
         const int32_t depth = MoundDepth(b);
         for (int32_t down = 1; down <= depth; ++down)
         {
-            SpeciesGround::SetBackBlock(*world, vec2i(x, own.y + down), dirt);
-            SpeciesGround::SetFrontBlock(*world, vec2i(x, own.y + down), dirt);
+            GroundShaping::SetBackBlock(*world, vec2i(x, own.y + down), dirt);
+            GroundShaping::SetFrontBlock(*world, vec2i(x, own.y + down), dirt);
         }
-        SpeciesGround::ForgetBlockInstance(vec2i(x, own.y));
-        SpeciesGround::PlantTree(*world, vec2i(x, own.y + 1), Random::Range(3, 5));
+        GroundShaping::ForgetBlockInstance(vec2i(x, own.y));
+        GroundShaping::PlantTree(*world, vec2i(x, own.y + 1), Random::Range(3, 5));
     }
 }
 

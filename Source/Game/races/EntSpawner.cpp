@@ -8,7 +8,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/Ent.h"
-#include "Source/Game/races/SpeciesGround.h"
+#include "Source/Game/races/GroundShaping.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/RecordIo.h"
@@ -45,8 +45,8 @@ float EntSpawner::ComputeInterval() const
     const World* world = GetOwner() ? GetOwner()->GetWorld() : nullptr;
     if (!config)
         return 0.0f;
-    const int32_t phase = world ? SpeciesGround::DayPhase(*world) : 0;
-    const float spent = world ? SpeciesGround::TimeInDayPhase(*world) : 0.0f;
+    const int32_t phase = world ? GroundShaping::DayPhase(*world) : 0;
+    const float spent = world ? GroundShaping::TimeInDayPhase(*world) : 0.0f;
     return ComputeInterval(m_intervalDays, config->daytime, config->nighttime, config->risefalltime, phase, spent);
 }
 

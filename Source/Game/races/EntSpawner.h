@@ -28,7 +28,7 @@ public:
     // The countdown to the next ent from now: interval days of game days less the time spent in
     // the current phase, with the phase's own term.
     float ComputeInterval() const;
-    // The same from its parts: the day's lengths (day, night, rise and fall), the phase and the
+    // The same from its pieces: the day's lengths (day, night, rise and fall), the phase and the
     // seconds spent in it.
     static float ComputeInterval(float intervalDays, float daytime, float nighttime, float risefalltime, int32_t phase,
                                  float spentInPhase);

@@ -61,7 +61,7 @@ public:
     static constexpr int32_t kActivityFetch = 1;
     static constexpr int32_t kActivityGoHome = 14;
     static constexpr int32_t kActivityTour = 37;
-    // The squared cell distances of the Part's rules.
+    // Squared cell distances of the archers' bands, the prey and the fetch.
     static constexpr int64_t kPreyDistanceSq = 2500;
     static constexpr int64_t kFetchBelowSq = 26;
     static constexpr int64_t kShootNearSq = 2;

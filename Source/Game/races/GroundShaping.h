@@ -1,6 +1,6 @@
-// The block edits and block questions of the species that reshape the ground they live in (the
-// digging worm's tunnel, the ent's grove), kept in one place so that the species' own files ask
-// the world through objects/IGameWorld.h and this narrow header only.
+// The block edits and block questions of the creatures that reshape the ground they live in (the
+// digging worm's tunnel, the ent's grove), kept in one place so that those creatures' own files
+// ask the world through objects/IGameWorld.h and this narrow header only.
 #pragma once
 
 #include "core/Vec2.h"
@@ -10,7 +10,7 @@
 
 class World;
 
-namespace SpeciesGround
+namespace GroundShaping
 {
 // Breaks whatever stands in the cell, by nobody, with or without its drops.
 void CrashBlock(World& world, const vec2i& cell, bool drop);
@@ -46,4 +46,4 @@ int32_t DayPhase(const World& world);
 void RemoveTreeAt(World& world, const vec2i& cell);
 // Plants a tree of a random suitable kind on the ground cell's upper neighbour with the height.
 void PlantTree(World& world, const vec2i& ground, int32_t height);
-} // namespace SpeciesGround
+} // namespace GroundShaping

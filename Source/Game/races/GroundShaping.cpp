@@ -1,5 +1,5 @@
-// The world edits and questions of the ground-shaping species, over the whole world.
-#include "Source/Game/races/SpeciesGround.h"
+// The world edits and questions of the creatures that shape the ground, over the whole world.
+#include "Source/Game/races/GroundShaping.h"
 
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/world/BAEContainer.h"
@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace SpeciesGround
+namespace GroundShaping
 {
 void CrashBlock(World& world, const vec2i& cell, bool drop) { world.CrashBlock(cell.x, cell.y, -1, 0, 0, false, drop); }
 
@@ -82,4 +82,4 @@ void PlantTree(World& world, const vec2i& ground, int32_t height)
     if (Trees* trees = world.GetTrees())
         trees->PlantTree(CellPos{ground.x, ground.y}, height);
 }
-} // namespace SpeciesGround
+} // namespace GroundShaping
