@@ -2,9 +2,9 @@
 // frame in the children's order once their cells are uncovered (a cell outside the grid counts as
 // uncovered), the holder gone in the update that frees its last creature or at once when it holds
 // none, and held again after the scene is saved and loaded.
+#include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/world/WorldCell.h"
 #include "tests/Game/creatures/MobTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
