@@ -37,10 +37,8 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_ratRow =
-    MonstersManager::RegisterSpecies(Rat::kKind, [](const String& kind, World* world) -> Creature* {
-        return new Rat(kind, world);
-    });
+[[maybe_unused]] const bool s_ratRow = MonstersManager::RegisterSpecies(
+    Rat::kKind, [](const String& kind, World* world) -> Creature* { return new Rat(kind, world); });
 
 constexpr int32_t kDwarfType = 1;
 constexpr int32_t kStateTaskMoved = 9;
@@ -257,8 +255,7 @@ void Rat::UpdateMovement()
             const float towards = k == 0 ? w * 0.5f : -w * 0.5f;
             BeginFrontInsert();
             Add(new AI_TaskGotoEdge(this, k, kStateTaskMoved));
-            Add(new AI_TaskFollowToAniPoint(this, p, vec2f(p.x + towards, p.y - h * 0.5f), String("edge"),
-                                            kClimbBase));
+            Add(new AI_TaskFollowToAniPoint(this, p, vec2f(p.x + towards, p.y - h * 0.5f), String("edge"), kClimbBase));
             Add(new AI_TaskClimbing(this, k, vec2i(top.x, top.y + 1), String("edge"), kClimbBase + 1));
             Add(new AI_TaskFollowToAniPoint(this, q, vec2f(q.x - towards, q.y - h * 0.5f), String("edge"),
                                             kClimbBase + 4));

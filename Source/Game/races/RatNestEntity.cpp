@@ -111,11 +111,10 @@ void RatNestEntity::AddRat(Rat* rat)
 
 void RatNestEntity::RemoveRat(const Rat* rat)
 {
-    m_rats.erase(std::remove_if(m_rats.begin(), m_rats.end(),
-                                [rat](const std::unique_ptr<SafeRef<Rat>>& held) {
-                                    return !held->Get() || held->Get() == rat;
-                                }),
-                 m_rats.end());
+    m_rats.erase(
+        std::remove_if(m_rats.begin(), m_rats.end(),
+                       [rat](const std::unique_ptr<SafeRef<Rat>>& held) { return !held->Get() || held->Get() == rat; }),
+        m_rats.end());
 }
 
 int32_t RatNestEntity::CountRats() const

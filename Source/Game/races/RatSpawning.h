@@ -3,8 +3,8 @@
 // definition also drive the rooms' rat timers.
 #pragma once
 
-#include "core/Vec2.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
 #include <vector>
