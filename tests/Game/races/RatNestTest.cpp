@@ -76,7 +76,9 @@ TEST_F(RatNestTest, ANestTakesTheOldestTroddenFloorCellThatIsFree)
     };
     const Case cases[] = {
         {"never trodden: none", {}, false, vec2i(0, 0)},
-        {"the oldest footstep wins", {{vec2i(1, 8), 50.0f}, {vec2i(4, 8), 20.0f}, {vec2i(5, 8), 30.0f}}, true,
+        {"the oldest footstep wins",
+         {{vec2i(1, 8), 50.0f}, {vec2i(4, 8), 20.0f}, {vec2i(5, 8), 30.0f}},
+         true,
          vec2i(4, 8)},
         {"the first of equals", {{vec2i(5, 8), 20.0f}, {vec2i(4, 8), 20.0f}}, true, vec2i(4, 8)},
         {"a front block", {{vec2i(2, 8), 5.0f}}, false, vec2i(0, 0)},

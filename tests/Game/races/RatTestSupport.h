@@ -54,7 +54,8 @@ protected:
     }
     Rat* MakeRat(const vec2i& cell)
     {
-        auto* rat = dynamic_cast<Rat*>(MonstersManager::Instance()->CreateCreature(String("rat"), cell, false, nullptr));
+        auto* rat =
+            dynamic_cast<Rat*>(MonstersManager::Instance()->CreateCreature(String("rat"), cell, false, nullptr));
         m_objects->FlushPending();
         return rat;
     }
