@@ -260,3 +260,19 @@ TEST_F(RatNestTest, TheRecordKeepsTheBoxTimerAndLimitButNotTheRats)
         EXPECT_FALSE(probe.LoadState(cut)) << size;
     }
 }
+
+TEST_F(RatNestTest, TheShippedRatKindMakesARatAndItsSpawnElementReadsTheNestKeys)
+{
+    EnterShippedContent();
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    MonstersManager::Instance()->LoadSpawnTables();
+    EXPECT_FLOAT_EQ(RatSpawning::GetMinSpawnComfort(), 20.0f);
+    EXPECT_FLOAT_EQ(RatSpawning::GetWaitTimeForComfort(), 600.0f);
+    EXPECT_FLOAT_EQ(RatSpawning::GetCheckTimer(), RatSpawning::kCheckInterval);
+    Rat* rat = MakeRat(vec2i(5, 8));
+    ASSERT_NE(rat, nullptr);
+    EXPECT_FLOAT_EQ(rat->GetSatietyDrainTime(), 180.0f);
+    EXPECT_EQ(rat->GetSatiety(), 100);
+    EXPECT_GT(rat->GetClimbSpeed(), 0);
+}
