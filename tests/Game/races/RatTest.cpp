@@ -10,7 +10,10 @@
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/environment/Wheat.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/races/RatTestSupport.h"
@@ -252,5 +255,104 @@ TEST_F(RatTest, TheRecordKeepsTheNestCellAndOlderFilesHoldItsColumnAlone)
         Rat* loaded = MakeRat(vec2i(2, 8));
         EXPECT_FALSE(loaded->LoadState(stream)) << "the creature's record is missing";
         EXPECT_EQ(loaded->GetNestCell(), c.nest) << c.version;
+    }
+}
+
+// ---- Wheat and food lying in a room ----
+
+namespace
+{
+class RatFoodTest : public RatWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        RatWorldTest::SetUp();
+        PathSearchBudget::Reset();
+        Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/>
+            <resource name="bread" application="food" properties="satiety=20"/>
+            <resource name="tonic" application="food" properties="satiety=20,elixir"/>)");
+        Blocks(std::string(worldtest::kGridBlocks) +
+               R"(<block name="wheat" through="true" properties="plant,param1=crop,param2=plant"/>)");
+        LoadResourcesAndBlocks();
+        legendFront['#'] = Index("rock");
+        legendFront['w'] = Index("wheat");
+        std::vector<std::string> rows(8, std::string(30, '.'));
+        rows.push_back("........w...w.................");
+        rows.push_back(std::string(30, '#'));
+        Paint(rows);
+        m_blocks = new BlocksManager();
+        for (int32_t x : {8, 12})
+            m_blocks->OnBlockPlaced(CellPos{x, 8}, Index("wheat"), true);
+    }
+    void TearDown() override
+    {
+        delete m_blocks;
+        RatWorldTest::TearDown();
+    }
+    DynamicEntity* Drop(const char* resource, const vec2i& cell, int32_t state)
+    {
+        const float size = static_cast<float>(world.GetCellSize());
+        DynamicEntity* item = world.SpawnDroppedResource(
+            world.FindResourceIndex(HashString(resource)),
+            vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size), -1);
+        if (item)
+            item->SetCollectState(state);
+        return item;
+    }
+    BlocksManager* m_blocks = nullptr;
+};
+} // namespace
+
+TEST_F(RatFoodTest, AHungryRatWithoutRoomFoodGoesForTheNearestUneatenWheatAndEatsIt)
+{
+    Rat* rat = MakeRat(vec2i(5, 8));
+    ASSERT_NE(dynamic_cast<Wheat*>(m_blocks->GetInstanceAt(CellPos{8, 8}).Get()), nullptr);
+    EXPECT_EQ(rat->FindWheat(), vec2i(8, 8));
+    world.GetCell(8, 8)->extraFlags |= Rat::kEatenWheat;
+    EXPECT_EQ(rat->FindWheat(), vec2i(12, 8)) << "eaten wheat is never chosen again";
+
+    rat->SetSatietyReserve(0.0f);
+    rat->Think();
+    EXPECT_FLOAT_EQ(rat->GetFoodCooldown(), Rat::kFoodCooldown);
+    const std::vector<const std::type_info*> expected = {&typeid(AI_TaskGoto), &typeid(AI_TaskSendMessageAtPos),
+                                                         &typeid(AI_TaskWaitForState)};
+    ASSERT_EQ(rat->GetQueue().size(), expected.size()) << "without a nest it stays after eating";
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(typeid(*rat->GetQueue()[i]), *expected[i]) << i;
+
+    rat->SetCell(12, 8);
+    rat->Post(String("eat_wheat"));
+    EXPECT_EQ(rat->GetActivity(), Rat::kActivityEat);
+    EXPECT_EQ(rat->GetState(), Rat::kStateEat);
+    EXPECT_EQ(world.GetCell(12, 8)->extraFlags & Rat::kWheatStageBits, Rat::kEatenWheat) << "marked eaten";
+    EXPECT_EQ(rat->FindWheat(), vec2i(0, 0));
+}
+
+TEST_F(RatFoodTest, EatStartsOnlyBesideLyingFoodThatFills)
+{
+    struct Case
+    {
+        const char* what;
+        const char* resource;
+        vec2i cell;
+        int32_t state;
+        bool eats;
+    };
+    const Case cases[] = {
+        {"bread on a table beside it", "bread", vec2i(6, 8), 1, true},
+        {"bread lying loose", "bread", vec2i(6, 8), 0, false},
+        {"an elixir", "tonic", vec2i(6, 8), 1, false},
+        {"bread two cells away", "bread", vec2i(7, 8), 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        Rat* rat = MakeRat(vec2i(5, 8));
+        DynamicEntity* item = Drop(c.resource, c.cell, c.state);
+        ASSERT_NE(item, nullptr) << c.what;
+        rat->Post(String("eat"));
+        EXPECT_EQ(rat->GetState() == Rat::kStateEat, c.eats) << c.what;
+        EXPECT_EQ(rat->FindFoodNear() == item, c.eats) << c.what;
+        item->SetCollectState(3);
     }
 }
