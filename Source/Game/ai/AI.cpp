@@ -171,8 +171,12 @@ void AI::Update(float realDt)
         {
             if (m_ownMaker)
             {
-                // A search that finds nothing yet tries again next frame.
-                if (RunOwnEscapeSearch())
+                // A search cut short by the frame's budget goes on next frame. One that has
+                // looked everywhere and found no free cell ends the escape: searching again each
+                // frame would find nothing either and hold the creature here for good (a dwarf
+                // walled in by a creature never took work again). The cooldown spaces the next try.
+                bool done = false;
+                if (RunOwnEscapeSearch(done))
                 {
                     if (m_path->GetPoints().size() >= 2)
                         SetState(kStateWalking);
@@ -181,6 +185,12 @@ void AI::Update(float realDt)
                         SetActivity(kActivityNone);
                         SetState(kStateStanding);
                     }
+                }
+                else if (done)
+                {
+                    m_path->Clear();
+                    SetActivity(kActivityNone);
+                    SetState(kStateStanding);
                 }
             }
             else if (AllDone())

@@ -706,8 +706,9 @@ private:
     bool SyncPathCursor();
     // The goal, arrival rule and found flag of the path container followed now.
     void TakePathGoal();
-    // One slice of the own path maker's search; true when it reached its goal.
-    bool RunOwnEscapeSearch();
+    // One slice of the own path maker's search; true when it reached its goal. done tells a
+    // finished search (found or not) from one the frame's budget cut short.
+    bool RunOwnEscapeSearch(bool& done);
     // Step 11 of the body: the end of a fall on something solid.
     void LandFromFall();
     // The splash, sound and wave of a body entering liquid at its position.

@@ -212,12 +212,12 @@ bool AI::StartEscapeFromCell(AI* other)
     return true;
 }
 
-bool AI::RunOwnEscapeSearch()
+bool AI::RunOwnEscapeSearch(bool& done)
 {
+    done = false;
     if (!m_ownMaker)
         return false;
     m_ownMaker->SetContainer(m_path.Get());
-    bool done = false;
     const bool found = m_ownMaker->Process(done, PathSearchBudget::GetIterationBudget(), m_occupiedCell);
     if (found)
     {

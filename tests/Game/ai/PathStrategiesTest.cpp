@@ -473,6 +473,23 @@ TEST_F(PathStrategiesTest, AStartedEscapeSearchesTheSameFrameAndWalksToAFreeCell
     EXPECT_NE(end, vec2i(1, 1)) << "another creature is bound for it";
     EXPECT_TRUE(creature->CanEnterCell(end.x, end.y, false, true));
 }
+
+TEST_F(PathStrategiesTest, AnEscapeWithNoFreeCellAnywhereEndsInsteadOfHoldingTheCreature)
+{
+    // A pocket of one cell: the search looks everywhere, finds nothing, and the creature goes
+    // back to standing (it used to search again every frame and never take up anything else).
+    Paint({"#####", "##.##", "#####"});
+    auto creature = Dwarf(2, 1);
+    ASSERT_TRUE(creature->StartEscapeFromCell(nullptr));
+    for (int frame = 0; frame < 3 && creature->GetActivity() == AI::kActivityEscaping; ++frame)
+    {
+        NewFrame();
+        creature->Update(1.0f / 30.0f);
+    }
+    EXPECT_EQ(creature->GetActivity(), AI::kActivityNone);
+    EXPECT_EQ(creature->GetState(), AI::kStateStanding);
+    EXPECT_FALSE(creature->StartEscapeFromCell(nullptr)) << "the cooldown still spaces the next try";
+}
 } // namespace
 
 TEST_F(PathStrategiesTest, AClickWalkEndsAtTheFirstStandableCellWhereTheClickCountsAsReached)
