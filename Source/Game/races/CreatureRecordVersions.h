@@ -23,6 +23,8 @@ constexpr int kFrostlingSpawnStateBegin = 135;
 constexpr int kFrostlingHostilityTimer = 136;
 // The frost folk's state carries the dwarf-killed flag.
 constexpr int kFrostlingDwarfKilled = 137;
+// Rat records carry their nest cell as two fields (before: its column alone).
+constexpr int kRatNestCellPair = 414;
 // Elf records carry the guard point (files above 415).
 constexpr int kElfGuardPoint = 416;
 // Elf records carry the guard radius.

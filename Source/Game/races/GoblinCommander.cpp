@@ -2,6 +2,7 @@
 #include "Source/Game/races/GoblinCommander.h"
 
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 
 namespace
 {

@@ -177,6 +177,7 @@
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
+#include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
@@ -447,6 +448,8 @@ const Registration kWorldEntities[] = {
     // The dragon egg and the flies.
     {"DragonEgg", typeid(DragonEgg)},
     {"Flyes", typeid(Flyes)},
+    // The rats' nest.
+    {"RatNestEntity", typeid(RatNestEntity)},
 };
 
 std::string Lower(std::string text)
