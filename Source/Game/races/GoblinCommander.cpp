@@ -539,9 +539,6 @@ void GoblinCommander::FindCampSites(const IGameWorld& world, std::vector<std::ve
             run.push_back(cell);
             if (run.size() == static_cast<size_t>(kSiteWidth))
             {
-                // Each site lists its cells left to right.
-                if (run.front().x > run.back().x)
-                    std::swap(run.front(), run.back());
                 sites.push_back(run);
                 run.clear();
             }

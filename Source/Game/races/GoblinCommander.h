@@ -108,7 +108,8 @@ public:
 
     // ---- Free operations, also used by the frost folk ----
     // Appends the camp sites found beyond the distance on both sides of the colony's home column:
-    // runs of three accepted surface cells of one row, left to right.
+    // runs of three accepted surface cells of one row, in the order they were walked (the run
+    // carries over from the right pass into the left one).
     static void FindCampSites(std::vector<std::vector<vec2i>>& sites, int32_t distance);
     static void FindCampSites(const IGameWorld& world, std::vector<std::vector<vec2i>>& sites, int32_t distance);
     static std::vector<std::vector<vec2i>> FindCampSites(int32_t distance);

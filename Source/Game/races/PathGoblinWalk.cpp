@@ -38,7 +38,10 @@ bool PathGoblinWalk::AcceptCell(const vec2i& cell, const vec2i& from)
 }
 
 PathGoblinShamanWalk::PathGoblinShamanWalk(AI* owner, PathContainer* container, int32_t radius, const vec2i& centre)
-    : PathMonster(owner, container), m_walker(owner), m_radius(radius), m_centre(centre),
+    : PathMonster(owner, container),
+      m_walker(owner),
+      m_radius(radius),
+      m_centre(centre),
       m_startRow(owner ? owner->GetCell().y : 0)
 {
 }

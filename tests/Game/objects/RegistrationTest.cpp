@@ -173,6 +173,7 @@
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
+#include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
@@ -447,6 +448,8 @@ const Registration kWorldEntities[] = {
     // The dragon egg and the flies.
     {"DragonEgg", typeid(DragonEgg)},
     {"Flyes", typeid(Flyes)},
+    // The goblins' camp.
+    {"GoblinsCampEntity", typeid(GoblinsCampEntity)},
 };
 
 std::string Lower(std::string text)
