@@ -98,7 +98,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "tesla_tower",
                                                "tesla_tower2",
                                                "tesla_tower3",
-                                               "stay_tower"}));
+                                               "stay_tower",
+                                               "goblin"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
