@@ -26,9 +26,12 @@ namespace
 {
 using fuzzsupport::Check;
 
-constexpr int kRaidVersions[] = {SaveVersion::kGoblinLootHashes - 1, SaveVersion::kGoblinLootHashes,
-                                 SaveVersion::kObjectId64,           SaveVersion::kNamesNotHashes,
-                                 SaveVersion::kGoblinSpawnStateMissing, SaveVersion::kGoblinSpawnState - 1,
+constexpr int kRaidVersions[] = {SaveVersion::kGoblinLootHashes - 1,
+                                 SaveVersion::kGoblinLootHashes,
+                                 SaveVersion::kObjectId64,
+                                 SaveVersion::kNamesNotHashes,
+                                 SaveVersion::kGoblinSpawnStateMissing,
+                                 SaveVersion::kGoblinSpawnState - 1,
                                  SaveVersion::kCurrent};
 } // namespace
 

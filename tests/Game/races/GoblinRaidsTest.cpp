@@ -124,8 +124,8 @@ protected:
     GoblinCommander& Commander() { return *GoblinCommander::Instance(); }
     Goblin* MakeGoblin(const vec2i& cell)
     {
-        auto* goblin = dynamic_cast<Goblin*>(
-            MonstersManager::Instance()->CreateCreature(String("goblin"), cell, false, nullptr));
+        auto* goblin =
+            dynamic_cast<Goblin*>(MonstersManager::Instance()->CreateCreature(String("goblin"), cell, false, nullptr));
         m_objects->FlushPending();
         return goblin;
     }
@@ -276,10 +276,8 @@ TEST_F(GoblinRaidsTest, ARaidTurnsToRetreatWhenAsManyDwarvesThreatenAndBackWhenF
         vec2i dwarf;
         bool retreat;
     } cases[] = {
-        {"near on the row", vec2i(23, 9), true},
-        {"one row lower", vec2i(22, 10), true},
-        {"two rows lower", vec2i(21, 11), false},
-        {"above", vec2i(20, 3), true},
+        {"near on the row", vec2i(23, 9), true},  {"one row lower", vec2i(22, 10), true},
+        {"two rows lower", vec2i(21, 11), false}, {"above", vec2i(20, 3), true},
         {"out of sight", vec2i(29, 9), false},
     };
     for (const auto& c : cases)
