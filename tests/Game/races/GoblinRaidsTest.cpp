@@ -728,3 +728,72 @@ TEST_F(GoblinRaidsTest, TheShamanKeepsToTheFirstCampFacesDwarvesInSightAndFleesW
     shaman->ApplyDamage(nullptr, 1.0f, 0);
     EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFleeing);
 }
+
+TEST_F(GoblinRaidsTest, ARaiderCalledOffByARetreatIdlesTwiceItsWaitAndAHomecomingHandsTheBagOver)
+{
+    Camp(vec2i(10, 9));
+    Goblin* goblin = MakeGoblin(vec2i(20, 9));
+    ASSERT_NE(goblin, nullptr);
+    Commander().SetCampCell(vec2i(10, 9));
+    Commander().AddToBand(goblin);
+    ASSERT_TRUE(goblin->OrderRaid(true));
+    Commander().SetRaidState(GoblinRaidState::Retreat);
+    goblin->Update(0.01f);
+    EXPECT_EQ(goblin->GetActivity(), Activities::kActivityTimedIdle);
+    EXPECT_FLOAT_EQ(goblin->GetIdleTimer(), 24.0f) << "twice the wait time of 12 seconds";
+
+    // Home with loot: the bag goes to the commander's loot, the next raid waits the success days
+    // and a tour leg starts to one side, the next one to the other.
+    GoblinCommander::Params().successRaidDays = 1;
+    Commander().SetRaidState(GoblinRaidState::Looted);
+    goblin->GetBag() = {Resource("wool")};
+    goblin->SetActivity(Goblin::kActivityReturnToCamp);
+    goblin->SetStateRaw(Activities::kStateArrived);
+    const int32_t side = goblin->GetTourDirection();
+    goblin->Update(0.01f);
+    EXPECT_EQ(Commander().GetLoot(), std::vector<int32_t>({Resource("wool")}));
+    EXPECT_TRUE(goblin->GetBag().empty());
+    EXPECT_EQ(Commander().GetRaidState(), GoblinRaidState::Wait);
+    EXPECT_FLOAT_EQ(Commander().GetTimer(), 600.0f);
+    EXPECT_EQ(goblin->GetActivity(), Goblin::kActivityTour);
+    EXPECT_EQ(goblin->GetTourDirection(), -side);
+    EXPECT_EQ(goblin->GetLadderCount(), 1);
+
+    // With a waypoint set, the homecoming walks on to it instead.
+    goblin->CancelRequests();
+    goblin->SetWaypoint(1, vec2i(14, 9));
+    goblin->SetActivity(Goblin::kActivityReturnToCamp);
+    goblin->SetStateRaw(Activities::kStateArrived);
+    goblin->GetBag() = {Resource("bone")};
+    goblin->Update(0.01f);
+    EXPECT_EQ(goblin->GetWaypointMode(), 2);
+    EXPECT_EQ(goblin->GetBag().size(), 1u) << "the bag is handed over only without a waypoint";
+}
+
+TEST_F(GoblinRaidsTest, TheTargetIsTheNearestColonyObjectInSightWithinTheCampFightRadius)
+{
+    Commander().SetCampCell(vec2i(20, 9));
+    Goblin* goblin = MakeGoblin(vec2i(22, 9));
+    ASSERT_NE(goblin, nullptr);
+    const auto other = [&](const vec2i& cell, int32_t side) {
+        // A creature of the side given (monsters answer the monsters' side).
+        auto* made = new RecordingCreature(String("plain"), &world);
+        made->LoadParams();
+        made->SetTypeCode(1);
+        made->SetSide(side);
+        made->SetCell(cell.x, cell.y);
+        m_objects->FlushPending();
+        return made;
+    };
+    RecordingCreature* outside = other(vec2i(27, 9), IEnemyBase::kClanColony);
+    EXPECT_EQ(goblin->FindTarget(), nullptr) << "beyond 5 columns of the camp";
+    RecordingCreature* far = other(vec2i(25, 9), IEnemyBase::kClanColony);
+    RecordingCreature* near = other(vec2i(24, 9), IEnemyBase::kClanColony);
+    RecordingCreature* foe = other(vec2i(23, 9), IEnemyBase::kClanOther);
+    EXPECT_EQ(goblin->FindTarget(), static_cast<IEnemyBase*>(near));
+    EXPECT_EQ(goblin->GetCandidateCount(), 2);
+    delete foe;
+    delete near;
+    delete far;
+    delete outside;
+}
