@@ -396,6 +396,11 @@ constexpr int kSmallCreatureRecords = 543;
 constexpr int kColonyTowersMissing = 532;
 // Catapult, tesla and stay towers carry their own records again.
 constexpr int kColonyTowers = 544;
+// This project's own files from the version above to the one before kGoblinSpawnState carry no
+// goblin raid state in the creature block: the raids were not built yet when they were written.
+constexpr int kGoblinSpawnStateMissing = 532;
+// The creature block carries the goblin raids' state again.
+constexpr int kGoblinSpawnState = 545;
 // The version every writer writes.
-constexpr int kCurrent = 544;
+constexpr int kCurrent = 545;
 } // namespace SaveVersion

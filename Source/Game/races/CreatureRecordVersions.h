@@ -7,6 +7,14 @@
 
 namespace SaveVersion
 {
+// Goblin camp records carry the battle entity's state (files above 68).
+constexpr int kGoblinsCampBattleState = 69;
+// Goblin records carry their text and colour (files above 90).
+constexpr int kGoblinTextAndColour = 91;
+// Goblin camp records carry their saved value (files above 91).
+constexpr int kGoblinsCampSavedValue = 92;
+// The goblins' loot list names its resources by the hash of the name (before: their indices).
+constexpr int kGoblinLootHashes = 146;
 // The creature block carries the beetles' spawn state (older files have none).
 constexpr int kBeetleSpawnStateBegin = 85;
 // Beetle nest records carry the destroyed flag (files above 93).

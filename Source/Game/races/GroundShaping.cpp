@@ -2,9 +2,12 @@
 #include "Source/Game/races/GroundShaping.h"
 
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 
 #include <vector>
@@ -64,6 +67,29 @@ int32_t FindBlockTypeIndex(const World& world, const char* name) { return world.
 float TimeInDayPhase(const World& world) { return world.GetDayNight().GetClock().phaseTimer; }
 
 int32_t DayPhase(const World& world) { return world.GetDayNight().GetPhase(); }
+
+void FillSiteFloor(World& world, const vec2i& cell)
+{
+    if (world.IsCellBlockedAt(cell.x, cell.y))
+        return;
+    world.PlaceBlock(cell.x, cell.y, 0, true);
+    Water::SetCellWater(world, CellPos{cell.x, cell.y}, 0);
+    world.StampCellTime(world.CellToIndex(cell.x, cell.y), WorldClock);
+    world.ClearCellFlags(cell.x, cell.y + 1, 0x10 | 0x200);
+}
+
+void BuildCreatureBlock(World& world, const vec2i& cell, int32_t blockIndex)
+{
+    world.BuildBlock(cell.x, cell.y, blockIndex, false, true);
+}
+
+std::pair<int32_t, int32_t> LandRowRange(const World& world, int32_t row)
+{
+    const LevelPrism* prism = LevelPrism::InstanceIfExists();
+    if (!prism || prism->GetRows() == 0)
+        return {0, world.GetWidth() - 1};
+    return prism->GetRowRange(row);
+}
 
 void RemoveTreeAt(World& world, const vec2i& cell)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 class World;
 
@@ -40,6 +41,15 @@ int32_t FindBlockTypeIndex(const World& world, const char* name);
 float TimeInDayPhase(const World& world);
 // The current day phase.
 int32_t DayPhase(const World& world);
+
+// Fills the floor cell under a levelled camp site: an open cell gets the block type 0, loses its
+// water and takes the game clock as its change time, and the cell below it loses the cell flags
+// 0x10 and 0x200. A blocked cell is left as it is.
+void FillSiteFloor(World& world, const vec2i& cell);
+// Builds the block type at the cell as a creature's own work (not the colony's), in front.
+void BuildCreatureBlock(World& world, const vec2i& cell, int32_t blockIndex);
+// The land columns (left, right) of the row by the level's outline; edge to edge without one.
+std::pair<int32_t, int32_t> LandRowRange(const World& world, int32_t row);
 
 // Removes a tree standing in the cell: its trunk cells are emptied from the root row upward, one
 // per unit of its height, and its record goes. Nothing when no tree stands there.

@@ -173,6 +173,7 @@
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
+#include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
@@ -450,6 +451,8 @@ const Registration kWorldEntities[] = {
     {"Flyes", typeid(Flyes)},
     // The rats' nest.
     {"RatNestEntity", typeid(RatNestEntity)},
+    // The goblins' camp.
+    {"GoblinsCampEntity", typeid(GoblinsCampEntity)},
 };
 
 std::string Lower(std::string text)

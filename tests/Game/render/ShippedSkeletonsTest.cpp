@@ -99,7 +99,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "tesla_tower2",
                                                "tesla_tower3",
                                                "stay_tower",
-                                               "rat"}));
+                                               "rat",
+                                               "goblin"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
