@@ -1,10 +1,13 @@
 // The world edits and questions of the creatures that shape the ground, over the whole world.
 #include "Source/Game/races/GroundShaping.h"
 
+#include "Source/Game/buildings/House.h"
+#include "Source/Game/buildings/Houses.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 
 #include <vector>
@@ -64,6 +67,38 @@ int32_t FindBlockTypeIndex(const World& world, const char* name) { return world.
 float TimeInDayPhase(const World& world) { return world.GetDayNight().GetClock().phaseTimer; }
 
 int32_t DayPhase(const World& world) { return world.GetDayNight().GetPhase(); }
+
+void BuildBlock(World& world, const vec2i& cell, int32_t blockIndex)
+{
+    world.BuildBlock(cell.x, cell.y, blockIndex, false, true);
+}
+
+int32_t ThirdBlockIndex(const World& world, const vec2i& cell) { return world.GetThirdBlockIndex(cell.x, cell.y); }
+
+void CollectHouseCells(const World& world, std::vector<vec2i>& out)
+{
+    const Houses* houses = world.GetHouses();
+    if (!houses)
+        return;
+    for (const Ref<House>& room : houses->GetRooms())
+    {
+        if (!room || !room->built)
+            continue;
+        const CellPos cell = FindNearestStandableCell(&world, room->GetCentreOrStart());
+        out.emplace_back(cell.x, cell.y);
+    }
+}
+
+void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>& out)
+{
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        for (int32_t x = 0; x < world.GetWidth(); ++x)
+        {
+            const BlockType* front = world.GetFrontBlock(x, y);
+            if (front && front->HasPropertyOrBase(property))
+                out.emplace_back(x, y);
+        }
+}
 
 void RemoveTreeAt(World& world, const vec2i& cell)
 {

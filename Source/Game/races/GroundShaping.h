@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 class World;
 
@@ -40,6 +41,16 @@ int32_t FindBlockTypeIndex(const World& world, const char* name);
 float TimeInDayPhase(const World& world);
 // The current day phase.
 int32_t DayPhase(const World& world);
+
+// Builds the block at the cell as the world builds one (not a colony work), into the front layer.
+void BuildBlock(World& world, const vec2i& cell, int32_t blockIndex);
+// The cell's third-layer block index; -1 when it has none.
+int32_t ThirdBlockIndex(const World& world, const vec2i& cell);
+// The cells of the rooms that are houses (their centre, else their start cell), each moved to the
+// nearest cell a creature can stand on, in the room registry's order.
+void CollectHouseCells(const World& world, std::vector<vec2i>& out);
+// Every cell whose front block (or its base) has the property, row by row from the top.
+void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>& out);
 
 // Removes a tree standing in the cell: its trunk cells are emptied from the root row upward, one
 // per unit of its height, and its record goes. Nothing when no tree stands there.
