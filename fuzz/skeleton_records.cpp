@@ -1,11 +1,12 @@
-// Fuzz target: the skeletons' "spawn" element and their saved spawn state, or a skeleton's record.
-// An even first byte takes the spawn path: the next byte picks the save version the state is read
-// at (one of each layout), the text up to the next zero byte is the spawn element's document, the
-// rest the state; a state that is read saves, reads back at the current version and saves again to
-// the same bytes. An odd first byte takes the record path: a skeleton's record at any save version
-// the next two bytes pick, read, saved, read back and saved again to the same bytes.
+// Fuzz target: the skeletons' "spawn" element and their saved spawn state, a skeleton's record, or
+// the scorpion sphinx's record, as the first byte modulo 3 picks (0, 1, 2). The spawn path: the next
+// byte picks the save version the state is read at (one of each layout), the text up to the next
+// zero byte is the spawn element's document, the rest the state; a state that is read saves, reads
+// back at the current version and saves again to the same bytes. The record paths: the record at any
+// save version the next two bytes pick, read, saved, read back and saved again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/SkeletonCreature.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -68,9 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_quiet;
     if (size < 2)
         return 0;
-    if (data[0] % 2 == 0)
+    if (data[0] % 3 == 0)
     {
         SpawnState(data + 1, size - 1);
+        return 0;
+    }
+    if (data[0] % 3 == 2)
+    {
+        fuzzsupport::RecordRoundTrip(
+            data + 1, size - 1, [] { return std::make_unique<ScorpioSphinx>(); }, [](ScorpioSphinx&) {},
+            [](ScorpioSphinx& read, ScorpioSphinx& again) {
+                Check(read.IsStarted() == again.IsStarted() && read.GetHits() == again.GetHits());
+            });
         return 0;
     }
     fuzzsupport::RecordRoundTrip(
@@ -78,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [](SkeletonCreature& read, SkeletonCreature& again) {
             Check(read.IsStatic() == again.IsStatic() && read.GetHomeCell() == again.GetHomeCell() &&
                   read.GetTargetPoint() == again.GetTargetPoint() &&
-                  read.GetMoveAnimation() == again.GetMoveAnimation() &&
-                  read.GetBonesBuilt() == again.GetBonesBuilt());
+                  read.GetMoveAnimation() == again.GetMoveAnimation() && read.GetBonesBuilt() == again.GetBonesBuilt());
         });
     return 0;
 }

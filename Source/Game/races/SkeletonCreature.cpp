@@ -42,8 +42,10 @@
 namespace
 {
 // The factory's class row of the "params/ai" value.
-[[maybe_unused]] const bool s_skeletonRow = MonstersManager::RegisterSpecies(
-    SkeletonCreature::kAi, [](const String& kind, World* world) -> Creature* { return new SkeletonCreature(kind, world); });
+[[maybe_unused]] const bool s_skeletonRow =
+    MonstersManager::RegisterSpecies(SkeletonCreature::kAi, [](const String& kind, World* world) -> Creature* {
+        return new SkeletonCreature(kind, world);
+    });
 
 // The objects the target search sees: attackables and the colony's buildings.
 constexpr uint32_t kSkeletonTargetMask = 10;
@@ -62,8 +64,10 @@ struct SkeletonOwnName
     int32_t number;
 };
 constexpr SkeletonOwnName kSkeletonOwnNames[] = {
-    {"shield", SkeletonCreature::kAnimShield},          {"move1", SkeletonCreature::kAnimMove1},
-    {"move2", SkeletonCreature::kAnimMove2},            {"move3", SkeletonCreature::kAnimMove3},
+    {"shield", SkeletonCreature::kAnimShield},
+    {"move1", SkeletonCreature::kAnimMove1},
+    {"move2", SkeletonCreature::kAnimMove2},
+    {"move3", SkeletonCreature::kAnimMove3},
     {"shield_down", SkeletonCreature::kAnimShieldDown},
 };
 
@@ -184,14 +188,10 @@ float SkeletonCreature::GetArmour(int32_t kind) const
 {
     switch (kind)
     {
-    case kDamageTesla:
-        return m_armourTesla;
-    case kDamageArrow:
-        return m_armourArrow;
-    case kDamageFireball:
-        return m_armourFireball;
-    default:
-        return 1.0f;
+    case kDamageTesla: return m_armourTesla;
+    case kDamageArrow: return m_armourArrow;
+    case kDamageFireball: return m_armourFireball;
+    default: return 1.0f;
     }
 }
 
@@ -307,8 +307,8 @@ void SkeletonCreature::Update(float dt)
         return;
 
     const int32_t state = GetState();
-    if (state == kStateWalking || state == kStateCentring || state == kStateToLeftSide ||
-        state == kStateToRightSide || state == kStateBuilding)
+    if (state == kStateWalking || state == kStateCentring || state == kStateToLeftSide || state == kStateToRightSide ||
+        state == kStateBuilding)
         UpdateBridgeBuilding();
 
     UpdateActivities();
@@ -876,8 +876,9 @@ bool SkeletonCreature::DigFallback()
         dig->AddDigCell(third);
         return true;
     }
-    if (next != cell && ((cells->TestCellFlags(next.x, next.y, kBuiltFlag) && IsCellBlocked(next.x, next.y, false, cell)) ||
-                         permeable(next)))
+    if (next != cell &&
+        ((cells->TestCellFlags(next.x, next.y, kBuiltFlag) && IsCellBlocked(next.x, next.y, false, cell)) ||
+         permeable(next)))
     {
         dig->AddDigCell(next);
         return true;
@@ -920,10 +921,7 @@ void SkeletonCreature::UpdateMovement()
 
 // ---- Animation ----
 
-int32_t SkeletonCreature::MoveAnimationOrStop() const
-{
-    return GetVelocity().x == 0.0f ? kAnimStop : m_moveAnimation;
-}
+int32_t SkeletonCreature::MoveAnimationOrStop() const { return GetVelocity().x == 0.0f ? kAnimStop : m_moveAnimation; }
 
 void SkeletonCreature::OnAnimationEvent(float dt)
 {

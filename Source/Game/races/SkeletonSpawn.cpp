@@ -26,21 +26,20 @@ namespace
 // The species' hooks, at the places of the creature registry's fixed orders.
 [[maybe_unused]] const bool s_skeletonSpawnReader =
     (MonstersManager::RegisterSpawnReader(SkeletonCreature::kKind, &SkeletonCreature::LoadSpawnParams), true);
-[[maybe_unused]] const bool s_skeletonSpawnHook = (MonstersManager::RegisterSpawnHook(
-                                                       MonstersManager::SpawnGroup::Spawning, 35,
-                                                       &SkeletonCreature::UpdateSpawning),
-                                                   true);
+[[maybe_unused]] const bool s_skeletonSpawnHook =
+    (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 35, &SkeletonCreature::UpdateSpawning),
+     true);
 // Every file reaches the hook; the hook itself reads the versions that carry the state.
 [[maybe_unused]] const bool s_skeletonSpawnState =
     (MonstersManager::RegisterSpawnState(MonstersManager::kSpawnStateSkeleton, 0, &SkeletonCreature::SaveSpawnState,
                                          &SkeletonCreature::LoadSpawnState),
      true);
 // A wave entry named "skeleton" brings a random kind.
-[[maybe_unused]] const bool s_waveSkeletons = (MonstersWaves::GetServices().spawnSkeleton =
-                                                   [](const vec2i& cell) -> Creature* {
-                                                       return SkeletonCreature::SpawnRandomSkeleton(cell);
-                                                   },
-                                               true);
+[[maybe_unused]] const bool s_waveSkeletons = (
+    MonstersWaves::GetServices().spawnSkeleton = [](const vec2i& cell) -> Creature* {
+        return SkeletonCreature::SpawnRandomSkeleton(cell);
+    },
+    true);
 
 // The end mark of the species' block.
 constexpr int32_t kSkeletonEndMark = 0x7FFFFFFF;

@@ -2,7 +2,6 @@
 // sentries and rebirth, bone bridges at the gap limit and the builder budget, dig patterns by
 // direction, armour, the boss count, its path strategies, the random kinds, the night passes and
 // the rise from the bones, and its record and spawn state with their older layouts.
-#include "Source/Game/races/SkeletonCreature.h"
 #include "Source/Game/ai/CanDigs.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathSearchBudget.h"
@@ -11,6 +10,7 @@
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/SkeletonCreature.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
@@ -251,8 +251,8 @@ TEST_F(SkeletonTest, StepCostsOfBuiltWallsAndBoneBridges)
     EXPECT_EQ(path->CanPassCell(from.Get(), rock.Get()), plain->CanPassCell(from.Get(), rock.Get()));
     // A built wall cell that blocks the way costs 200 more, for both.
     world.SetCellFlags(4, 8, SkeletonCreature::kBuiltFlag);
-    EXPECT_EQ(path->CanPassCell(from.Get(), rock.Get()) - PathMaker(skeleton, new PathContainer()).CanPassCell(
-                                                               from.Get(), rock.Get()),
+    EXPECT_EQ(path->CanPassCell(from.Get(), rock.Get()) -
+                  PathMaker(skeleton, new PathContainer()).CanPassCell(from.Get(), rock.Get()),
               200);
 }
 
@@ -267,8 +267,8 @@ TEST_F(SkeletonTest, TheEndOfAWalkWalksAroundOrMakesASentryThatRaisesAReplacemen
         bool sentry;
     };
     // Free on both sides: around. Against the rock at (5, 7): a sentry. No-static: never.
-    const Case cases[] = {{"skeleton", vec2i(10, 7), false}, {"skeleton", vec2i(6, 7), true},
-                          {"skeleton_builder", vec2i(6, 7), false}};
+    const Case cases[] = {
+        {"skeleton", vec2i(10, 7), false}, {"skeleton", vec2i(6, 7), true}, {"skeleton_builder", vec2i(6, 7), false}};
     for (const Case& c : cases)
     {
         SkeletonCreature::ResetSpecies();
