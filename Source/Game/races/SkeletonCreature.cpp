@@ -503,16 +503,17 @@ void SkeletonCreature::SearchGoal()
         }
     }
     m_zombieCandidates.clear();
+    // Without a goal the search ends at once, with no path manager made.
+    if (s_skeletonGoals.empty())
+    {
+        ReturnHome();
+        return;
+    }
     PathMan* paths = RenewPathMan();
     const vec2i from = GetCell();
     for (const vec2i& goal : s_skeletonGoals)
         paths->AddSkeletonRequest(from, goal, PathContainer::kOnGoal, 0);
     paths->SortByDistance();
-    if (paths->Count() == 0)
-    {
-        ReturnHome();
-        return;
-    }
     SetActivity(kActivitySeekGoal);
     SetStateRaw(kStateWaitingForPath);
 }
@@ -532,24 +533,27 @@ void SkeletonCreature::FollowZombie()
     }
     m_followDistance = Random::Range(static_cast<int>(m_distanceRange.x), static_cast<int>(m_distanceRange.y));
     m_zombieCandidates.clear();
-    PathMan* paths = RenewPathMan();
+    // The path manager is made with the first zombie: without any the search ends at once.
+    PathMan* paths = nullptr;
     if (const MonstersManager* registry = MonstersManager::InstanceIfExists())
         for (Creature* creature : registry->GetCreatures())
         {
             if (!creature || creature->IsGone() || creature->GetTypeCode() != kTypeZombie ||
                 creature->GetActivity() == kActivityFollowZombie)
                 continue;
+            if (!paths)
+                paths = RenewPathMan();
             paths->AddSkeletonZombieRequest(own, creature->GetCell(), PathContainer::kOnGoal,
                                             static_cast<int32_t>(m_zombieCandidates.size()));
             m_zombieCandidates.push_back(creature);
         }
-    paths->SortByDistance();
-    if (paths->Count() == 0)
+    if (!paths)
     {
         SetActivity(kActivitySeekGoal);
         SetStateRaw(kStateNoGoal);
         return;
     }
+    paths->SortByDistance();
     m_followTime = 0.0f;
     SetActivity(kActivityFollowZombie);
     SetStateRaw(kStateWaitingForPath);

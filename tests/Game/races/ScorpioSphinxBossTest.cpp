@@ -1,7 +1,6 @@
 // The scorpion sphinx boss: its parameters and allies, the fight timers (defenders for hits, the
 // assaults, the target scan), the knocks and the ally spawns on its scheduler, the death once and
 // its record with the layout of the project's files written before it.
-#include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/Monster.h"
@@ -9,6 +8,7 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/FileUtils.h"
