@@ -507,11 +507,11 @@ TEST_F(SkeletonTest, TheRecordRoundTripsAndOlderLayoutsLoad)
         vec2i home;
         int32_t bones;
     };
-    std::vector<uint8_t> partLayout{1};
+    std::vector<uint8_t> ownFields{1};
     for (int32_t v : {2, 0, 4, 5, 8, 9})
         for (uint8_t b : ints({v}))
-            partLayout.push_back(b);
-    std::vector<uint8_t> current = partLayout;
+            ownFields.push_back(b);
+    std::vector<uint8_t> current = ownFields;
     for (uint8_t b : ints({42, 6}))
         current.push_back(b);
     const Case cases[] = {
@@ -538,9 +538,9 @@ TEST_F(SkeletonTest, TheRecordRoundTripsAndOlderLayoutsLoad)
         SkeletonCreature cut(String("skeleton"), &world);
         EXPECT_FALSE(cut.LoadState(shortIn)) << c.version;
     }
-    // Part layout of a version up to 188: the dig component's block (value, read byte, block,
+    // The layout of a version up to 188: the dig component's block (value, read byte, block,
     // saved byte, target) before the move animation, no bones below 164.
-    std::vector<uint8_t> old = partLayout;
+    std::vector<uint8_t> old = ownFields;
     for (uint8_t b : ints({0}))
         old.push_back(b);
     old.push_back(0);
@@ -549,7 +549,7 @@ TEST_F(SkeletonTest, TheRecordRoundTripsAndOlderLayoutsLoad)
     old.push_back(0);
     for (uint8_t b : ints({0, 0, 41}))
         old.push_back(b);
-    // A file of the Parts' layout at version 150 holds the dig component's block before the move
+    // A file of the older layout at version 150 holds the dig component's block before the move
     // animation and no bones; its fields are read up to the creature's record (here missing).
     {
         FileUtils::LoadVersionScope scope(150);
