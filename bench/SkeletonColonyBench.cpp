@@ -100,8 +100,8 @@ World& ColonyWorld()
         XmlLoader::Instance();
         Monster::SetLivingDwarvesSource([] { return 5; });
         for (int g = 0; g < kGoals; ++g)
-            world->CreateItemEntity(world->FindItem(HashString("crate")), CellPos{10 + g * 19, kFloorRow - 1},
-                                    nullptr, -1);
+            world->CreateItemEntity(world->FindItem(HashString("crate")), CellPos{10 + g * 19, kFloorRow - 1}, nullptr,
+                                    -1);
         return world;
     }();
     return *s_world;
