@@ -401,6 +401,14 @@ constexpr int kColonyTowers = 544;
 constexpr int kGoblinSpawnStateMissing = 532;
 // The creature block carries the goblin raids' state again.
 constexpr int kGoblinSpawnState = 545;
+// This project's own files from the version above to the one before kSkeletonRecords carry the
+// skeletons as plain monsters (the framework's record only), the scorpion sphinx as a plain mob and
+// no skeleton spawn state in the creature block: the species were not built yet when those files
+// were written.
+constexpr int kSkeletonRecordsMissing = 532;
+// Skeletons and the scorpion sphinx carry their own records, and the creature block carries the
+// skeletons' spawn state again.
+constexpr int kSkeletonRecords = 546;
 // The version every writer writes.
-constexpr int kCurrent = 545;
+constexpr int kCurrent = 546;
 } // namespace SaveVersion

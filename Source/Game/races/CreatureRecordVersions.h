@@ -39,4 +39,12 @@ constexpr int kElfGuardPoint = 416;
 constexpr int kElfGuardRadius = 418;
 // Frostling loot and the frost folk's camp stock name their resources (before: their indices).
 constexpr int kSpeciesResourceNames = 531;
+// The skeletons' spawn state carries the rebirth count (files above 27).
+constexpr int kSkeletonRebornCountAbove = 27;
+// Skeleton records carry the move animation (files above 96).
+constexpr int kSkeletonMoveAnimationAbove = 96;
+// Skeleton records carry the bone-bridge blocks built (files above 163).
+constexpr int kSkeletonBonesBuiltAbove = 163;
+// Skeleton records of files up to this version hold the dig component's state.
+constexpr int kSkeletonDigStateLast = 188;
 } // namespace SaveVersion

@@ -72,6 +72,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "home",
                                                "beetle",
                                                "beetle_nest",
+                                               "skeleton",
                                                "beetle_nest_mossy",
                                                "beetle_queen",
                                                "beetle_child",
