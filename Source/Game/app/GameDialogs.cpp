@@ -16,6 +16,7 @@
 #include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/LevelUpDialog.h"
+#include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
@@ -157,7 +158,9 @@ void GameDialogs::ShowGameMenu()
         CloseSideWindow(GameScreens::kSlotInventory);
     else if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
         CloseSideWindow(GameScreens::kSlotCharacter);
-    OpenDialog(GameScreens::kSlotGameMenu, new Dialog(String("menu_game")), GameScreens::kScreenGameMenu, true);
+    auto* menu = new MenuGameDialog();
+    menu->Show();
+    OpenDialog(GameScreens::kSlotGameMenu, menu, GameScreens::kScreenGameMenu, true);
 }
 
 void GameDialogs::ShowOptions()

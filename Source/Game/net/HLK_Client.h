@@ -3,7 +3,8 @@
 // Stand-in: created and destroyed by its owners, with its dismissed mark, its lobby, its server
 // browser and a record of the requests made of it (host, connect, disconnect, shut down, update);
 // connecting, messages, the game speed from the host and the world's synchronisation come with
-// the multiplayer layer.
+// the multiplayer layer. The player list is kept as the network layer hands it over (SetPlayers,
+// MarkInactive); rebuilding it from the server's messages comes with that layer.
 #pragma once
 
 #include "Source/Game/net/GameSession.h"
@@ -13,6 +14,22 @@
 #include "core/Singleton.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// One player of the game as the client lists it, in slot order.
+struct HLK_PlayerEntry
+{
+    uint64_t storeId = 0;
+    // The player's slot number, an index into PlayerColorTable.
+    int32_t colour = 0;
+    // The entry of the player who runs the server.
+    bool host = false;
+    // Connected now.
+    bool active = false;
+    std::u16string name;
+    int32_t level = 0;
+};
 
 // What a host offers: the game's name, password and options.
 struct HLK_GameSettings
@@ -52,6 +69,22 @@ public:
     // True when nothing keeps the client from being deleted.
     bool CanRelease() const { return true; }
 
+    // The players in slot order. Every change raises the global event kPlayersChanged.
+    const std::vector<HLK_PlayerEntry>& GetPlayers() const { return m_players; }
+    void SetPlayers(std::vector<HLK_PlayerEntry> players);
+    // The entry of the store id becomes inactive (the player disconnected); nothing when absent.
+    void MarkInactive(uint64_t storeId);
+    static constexpr const char* kPlayersChanged = "Hearthlink_ClientsListChanged";
+    // The client holds a record of the local server exactly when this machine hosts the game.
+    bool HasLocalServer() const { return m_localServer; }
+    void SetLocalServer(bool has) { m_localServer = has; }
+    // The client exists and is not shutting down.
+    static HLK_Client* Running()
+    {
+        HLK_Client* client = Instance();
+        return client && !client->m_shutDown ? client : nullptr;
+    }
+
     bool IsDismissed() const { return m_dismissed; }
     void SetDismissed(bool dismissed) { m_dismissed = dismissed; }
     bool HasLobby() const { return m_hasLobby; }
@@ -80,4 +113,6 @@ private:
     bool m_shutDown = false;
     int m_updates = 0;
     float m_lastUpdateTime = 0.0f;
+    std::vector<HLK_PlayerEntry> m_players;
+    bool m_localServer = false;
 };
