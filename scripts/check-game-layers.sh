@@ -28,6 +28,8 @@ net/NetworkParamsManager.                 net-identities   11
 net/HLK_ImportResourcesManager.           net-identities   11
 net/Lobby.                                net-identities   11
 net/NetPositionSync.                      net-identities   11
+net/HLK_Players.                          net-identities   11
+net/PlayerColorTable.                     net-identities   11
 objects/                                  objects          12
 render/                                   render           13
 world/WorldTypes.h                        definitions      20

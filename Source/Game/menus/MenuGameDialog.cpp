@@ -115,9 +115,9 @@ MenuGameDialog::MenuGameDialog() : Dialog(String("ui_gamemenu"), true, false)
 {
     MakeHint();
     GetLayout()->SetListener(new ItemDrawListener(this));
-    AddGlobalEventListener(HashString(HLK_Client::kPlayersChanged),
-                           GlobalEventListener{new Container<MenuGameDialog, void()>(this, &MenuGameDialog::RebuildList),
-                                               this});
+    AddGlobalEventListener(
+        HashString(IHlkPlayers::kPlayersChanged),
+        GlobalEventListener{new Container<MenuGameDialog, void()>(this, &MenuGameDialog::RebuildList), this});
     m_clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
 }
 
@@ -129,10 +129,7 @@ MenuGameDialog::~MenuGameDialog()
     GetLayout()->SetListener(nullptr);
 }
 
-void MenuGameDialog::MakeHint()
-{
-    m_hint = std::make_unique<engLayoutHint>(GetLayout(), std::string(), 0.3f, 1, 1, 2);
-}
+void MenuGameDialog::MakeHint() { m_hint = std::make_unique<engLayoutHint>(GetLayout(), std::string(), 0.3f, 1, 1, 2); }
 
 std::u16string MenuGameDialog::TwoDigits(int64_t value)
 {
@@ -182,8 +179,8 @@ void MenuGameDialog::SetVisible(std::string_view element, bool on)
 
 bool MenuGameDialog::IsHostClient() const
 {
-    const HLK_Client* client = HLK_Client::Instance();
-    return client && client->HasLocalServer();
+    const IHlkPlayers* players = IHlkPlayers::Get();
+    return players && players->HasClient(false) && players->IsHost();
 }
 
 void MenuGameDialog::Show()
@@ -256,8 +253,8 @@ engLayoutObject* MenuGameDialog::PlaceClone(const engLayoutObject* templ, float 
 
 void MenuGameDialog::RebuildList()
 {
-    const HLK_Client* client = HLK_Client::Instance();
-    m_players = client ? client->GetPlayers() : std::vector<HLK_PlayerEntry>();
+    IHlkPlayers* net = IHlkPlayers::Get();
+    m_players = net ? net->GetPlayers() : std::vector<HLK_PlayerEntry>();
     engLayout* layout = GetLayout();
     m_scrollList = FindElement("scroll_list");
     m_container = FindElement("container");
@@ -281,7 +278,7 @@ void MenuGameDialog::RebuildList()
         float y = 0.0f;
         if (const engLayoutObject* title = PlaceClone(titlePlayers, y, window))
             y = title->GetSize().y + 5.0f;
-        const HLK_Server* server = HLK_Server::Running();
+        const bool server = net && net->HasServer(true);
         const bool host = IsHostClient();
         for (size_t i = 0; i < m_players.size(); ++i)
         {
@@ -292,8 +289,7 @@ void MenuGameDialog::RebuildList()
             if (!row)
                 continue;
             y += row->GetSize().y;
-            const std::u16string name =
-                !entry.active && server ? server->GetSlotName(entry.storeId) : entry.name;
+            const std::u16string name = !entry.active && server ? net->GetSlotName(entry.storeId) : entry.name;
             SetRowText(row, "name", 1, name);
             SetRowText(row, "level", 1, Utf8ToWideString(std::to_string(entry.level)));
             if (engLayoutObject* colour = row->FindByVar("color"))
@@ -312,7 +308,7 @@ void MenuGameDialog::RebuildList()
             }
             if (!entry.active)
             {
-                const int64_t last = server ? server->GetLastVisit(entry.storeId) : 0;
+                const int64_t last = server ? net->GetLastVisit(entry.storeId) : 0;
                 const int64_t elapsed = last != 0 ? m_clock() - last : 0;
                 const LastVisit visit = LastVisitTexts(elapsed);
                 SetRowText(row, "last_visit", 1, visit.shown == 0 ? visit.first : std::u16string());
@@ -325,7 +321,7 @@ void MenuGameDialog::RebuildList()
         }
         m_bans.clear();
         if (host && server)
-            m_bans = server->GetBanList();
+            m_bans = net->GetBanList();
         if (!m_bans.empty())
         {
             if (const engLayoutObject* title = PlaceClone(titleBan, y + 25.0f, window))
@@ -383,10 +379,10 @@ uint32_t MenuGameDialog::OnRequest(const engRequest& request)
     else if (engLayoutObject::SameText(name, "reban"))
     {
         const int32_t row = MenuRowIndex(request);
-        HLK_Server* server = HLK_Server::Instance();
-        if (server && row >= 0 && static_cast<size_t>(row) < m_bans.size())
+        IHlkPlayers* net = IHlkPlayers::Get();
+        if (net && net->HasServer(false) && row >= 0 && static_cast<size_t>(row) < m_bans.size())
         {
-            server->Unban(m_bans[static_cast<size_t>(row)].storeId);
+            net->Unban(m_bans[static_cast<size_t>(row)].storeId);
             RebuildList();
         }
     }
@@ -395,9 +391,12 @@ uint32_t MenuGameDialog::OnRequest(const engRequest& request)
 
 void MenuGameDialog::AskConfirmation(const char* layout, void (MenuGameDialog::*handler)(SimpleVariant), int32_t row)
 {
-    const HLK_Client* client = HLK_Client::Running();
+    IHlkPlayers* net = IHlkPlayers::Get();
     IMenuHost* host = IMenuHost::Get();
-    if (!client || !host || row < 0 || static_cast<size_t>(row) >= client->GetPlayers().size())
+    if (!net || !net->HasClient(true) || !host)
+        return;
+    const std::vector<HLK_PlayerEntry> players = net->GetPlayers();
+    if (row < 0 || static_cast<size_t>(row) >= players.size())
         return;
     DelegateYesNoDialog* question = host->ShowYesNo(String(layout));
     if (!question)
@@ -405,39 +404,48 @@ void MenuGameDialog::AskConfirmation(const char* layout, void (MenuGameDialog::*
     question->SetOkDelegate(new Container<MenuGameDialog, void(SimpleVariant)>(this, handler));
     question->SetValue(SimpleVariant(row));
     if (auto* text = dynamic_cast<engLayoutText*>(question->FindElement("text")))
-        text->SetArgument(1, client->GetPlayers()[static_cast<size_t>(row)].name);
+        text->SetArgument(1, players[static_cast<size_t>(row)].name);
 }
+
+namespace
+{
+// The store id of the client's player at the row when the row is still in the list; 0 otherwise.
+bool MenuPlayerAt(const IHlkPlayers& net, const SimpleVariant& value, uint64_t& storeId)
+{
+    const int32_t row = value.AsInt(-1);
+    const std::vector<HLK_PlayerEntry> players = net.GetPlayers();
+    if (row < 0 || static_cast<size_t>(row) >= players.size())
+        return false;
+    storeId = players[static_cast<size_t>(row)].storeId;
+    return true;
+}
+} // namespace
 
 void MenuGameDialog::OnKickConfirmed(SimpleVariant value)
 {
-    const int32_t row = value.AsInt(-1);
-    const HLK_Client* client = HLK_Client::Instance();
-    HLK_Server* server = HLK_Server::Instance();
-    if (!client || !server || row < 0 || static_cast<size_t>(row) >= client->GetPlayers().size())
-        return;
-    server->Kick(client->GetPlayers()[static_cast<size_t>(row)].storeId);
+    IHlkPlayers* net = IHlkPlayers::Get();
+    uint64_t id = 0;
+    if (net && net->HasServer(false) && MenuPlayerAt(*net, value, id))
+        net->Kick(id);
 }
 
 void MenuGameDialog::OnBanConfirmed(SimpleVariant value)
 {
-    const int32_t row = value.AsInt(-1);
-    const HLK_Client* client = HLK_Client::Instance();
-    HLK_Server* server = HLK_Server::Instance();
-    if (!client || !server || row < 0 || static_cast<size_t>(row) >= client->GetPlayers().size())
+    IHlkPlayers* net = IHlkPlayers::Get();
+    uint64_t id = 0;
+    if (!net || !net->HasServer(false) || !MenuPlayerAt(*net, value, id))
         return;
-    const uint64_t id = client->GetPlayers()[static_cast<size_t>(row)].storeId;
-    server->Kick(id);
-    server->Ban(id);
+    net->Kick(id);
+    net->Ban(id);
 }
 
 void MenuGameDialog::OnRemoveConfirmed(SimpleVariant value)
 {
-    const int32_t row = value.AsInt(-1);
-    const HLK_Client* client = HLK_Client::Running();
-    HLK_Server* server = HLK_Server::Running();
-    if (!client || !server || row < 0 || static_cast<size_t>(row) >= client->GetPlayers().size())
+    IHlkPlayers* net = IHlkPlayers::Get();
+    uint64_t id = 0;
+    if (!net || !net->HasServer(true) || !net->HasClient(true) || !MenuPlayerAt(*net, value, id))
         return;
-    server->RemovePlayer(client->GetPlayers()[static_cast<size_t>(row)].storeId);
+    net->RemovePlayer(id);
     RebuildList();
 }
 

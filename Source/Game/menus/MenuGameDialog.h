@@ -6,8 +6,7 @@
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
-#include "Source/Game/net/HLK_Client.h"
-#include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/HLK_Players.h"
 #include "core/SimpleVariant.h"
 
 #include <cstdint>

@@ -39,8 +39,8 @@ std::u16string HumidityText(const GameSaveHeader& header)
 std::u16string DifficultyText(const GameSaveHeader& header)
 {
     static constexpr const char* kKeys[] = {"VeryEasy", "Easy", "Normal", "Hard", "VeryHard", "Nightmare"};
-    const int32_t d = std::clamp(header.difficulty, GameSaveHeader::kEasiestDifficulty,
-                                 GameSaveHeader::kHardestDifficulty);
+    const int32_t d =
+        std::clamp(header.difficulty, GameSaveHeader::kEasiestDifficulty, GameSaveHeader::kHardestDifficulty);
     return Localize(kKeys[d]);
 }
 

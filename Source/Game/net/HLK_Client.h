@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_Players.h"
 #include "Source/Game/net/HLK_ServerBrowser.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "core/BaseString.h"
@@ -16,20 +17,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// One player of the game as the client lists it, in slot order.
-struct HLK_PlayerEntry
-{
-    uint64_t storeId = 0;
-    // The player's slot number, an index into PlayerColorTable.
-    int32_t colour = 0;
-    // The entry of the player who runs the server.
-    bool host = false;
-    // Connected now.
-    bool active = false;
-    std::u16string name;
-    int32_t level = 0;
-};
 
 // What a host offers: the game's name, password and options.
 struct HLK_GameSettings
@@ -74,7 +61,7 @@ public:
     void SetPlayers(std::vector<HLK_PlayerEntry> players);
     // The entry of the store id becomes inactive (the player disconnected); nothing when absent.
     void MarkInactive(uint64_t storeId);
-    static constexpr const char* kPlayersChanged = "Hearthlink_ClientsListChanged";
+    static constexpr const char* kPlayersChanged = IHlkPlayers::kPlayersChanged;
     // The client holds a record of the local server exactly when this machine hosts the game.
     bool HasLocalServer() const { return m_localServer; }
     void SetLocalServer(bool has) { m_localServer = has; }

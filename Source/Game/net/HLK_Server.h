@@ -8,19 +8,13 @@
 // (Kick and RemovePlayer record their requests).
 #pragma once
 
+#include "Source/Game/net/HLK_Players.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-// A banned player, in order of banning.
-struct HLK_BanEntry
-{
-    uint64_t storeId = 0;
-    std::u16string name;
-};
 
 class HLK_Server : public IInstanceManual<HLK_Server>
 {

@@ -1,8 +1,10 @@
 // The in-game menu: the world summary, the host's and a guest's player lists, the ban list, the
 // row buttons and their confirmations, the scroll and the row hover.
+#include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/IMenuHost.h"
-#include "Source/Game/menus/MenuGameDialog.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -205,7 +207,8 @@ TEST_F(MenuGameDialogTest, ACampaignLevelShowsItsClimateByExactWordsAndACustomGa
     {
         const char* word;
         const char* key;
-    } landscapes[] = {{"mountains", "TopoMountain"}, {"hills", "TopoHills"}, {"Hills", "TopoPlain"}, {"x", "TopoPlain"}};
+    } landscapes[] = {
+        {"mountains", "TopoMountain"}, {"hills", "TopoHills"}, {"Hills", "TopoPlain"}, {"x", "TopoPlain"}};
     for (const auto& c : landscapes)
         EXPECT_STREQ(MenuGameDialog::LandscapeKey(c.word), c.key) << c.word;
 
