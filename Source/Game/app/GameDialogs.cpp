@@ -18,6 +18,7 @@
 #include "Source/Game/menus/LevelUpDialog.h"
 #include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
@@ -167,7 +168,9 @@ void GameDialogs::ShowOptions()
 {
     if (m_screenState == GameScreens::kScreenOptions)
         return;
-    OpenDialog(GameScreens::kSlotOptions, new Dialog(String("options")), GameScreens::kScreenOptions, true);
+    auto* options = new OptionsDialog();
+    options->Show();
+    OpenDialog(GameScreens::kSlotOptions, options, GameScreens::kScreenOptions, true);
 }
 
 void GameDialogs::ShowMessage(const String& name) { ShowMessageDialog(new Dialog(name)); }
