@@ -32,6 +32,7 @@ net/HLK_Players.                          net-identities   11
 net/PlayerColorTable.                     net-identities   11
 objects/                                  objects          12
 render/                                   render           13
+net/GameChat.                             net-chat         14
 world/WorldTypes.h                        definitions      20
 world/WorldCell.h                         definitions      20
 world/BackgroundCell.h                    definitions      20

@@ -6,6 +6,8 @@
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/menus/IMenuHost.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "framework/engFontManager.h"
@@ -82,6 +84,16 @@ public:
         if (Game* game = Game::InstanceIfExists())
             game->ApplyGraphicsQuality();
     }
+    void SendChatLine(const std::u16string& line) override
+    {
+        if (HLK_Client* client = HLK_Client::Instance())
+            client->SendChat(line);
+        else if (Lobby* lobby = Lobby::Instance())
+            lobby->SendChat(line);
+    }
+    // Stand-in: the store client has no persona name yet; the player is named as the store's
+    // offline profile would be.
+    std::u16string GetOwnPersonaName() const override { return u"Player"; }
     // The parts of the game that keep texts of the language in force. Stand-in: the parts not
     // built yet (resource texts, the technology tree's cached layout, quest and tutorial texts,
     // skeleton attachments) are reloaded once they exist.

@@ -56,6 +56,11 @@ public:
     // or the full reload after a confirmed change of language (full true).
     virtual void ReloadLanguageTexts(bool full) { (void)full; }
 
+    // Sends a chat line to the other players (the network hands it back to the log).
+    virtual void SendChatLine(const std::u16string& line) { (void)line; }
+    // The local player's name in the store.
+    virtual std::u16string GetOwnPersonaName() const { return std::u16string(); }
+
     // The registered host, or null.
     static IMenuHost* Get() { return s_host; }
     static void Set(IMenuHost* host) { s_host = host; }

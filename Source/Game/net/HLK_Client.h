@@ -62,6 +62,10 @@ public:
     // The entry of the store id becomes inactive (the player disconnected); nothing when absent.
     void MarkInactive(uint64_t storeId);
     static constexpr const char* kPlayersChanged = IHlkPlayers::kPlayersChanged;
+    // Sends a chat line to the server, which relays it to every player. Stand-in: recorded until
+    // the messages come with the network layer.
+    void SendChat(const std::u16string& line) { m_sentChat.push_back(line); }
+    const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
     // The client holds a record of the local server exactly when this machine hosts the game.
     bool HasLocalServer() const { return m_localServer; }
     void SetLocalServer(bool has) { m_localServer = has; }
@@ -102,4 +106,5 @@ private:
     float m_lastUpdateTime = 0.0f;
     std::vector<HLK_PlayerEntry> m_players;
     bool m_localServer = false;
+    std::vector<std::u16string> m_sentChat;
 };

@@ -7,6 +7,7 @@
 
 #include "core/Singleton.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -117,6 +118,11 @@ public:
     // The match's shared random number (0 to 99), sent by the host at the start.
     int32_t GetSharedRandom() const { return m_sharedRandom; }
     void SetSharedRandom(int32_t value) { m_sharedRandom = value; }
+    // A lobby chat message (at most 128 wide characters; a longer line is cut). Stand-in: recorded
+    // until the store lobby sends it.
+    static constexpr size_t kChatLimit = 128;
+    void SendChat(const std::u16string& line) { m_sentChat.push_back(line.substr(0, kChatLimit)); }
+    const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
     // Tells the lobby that the local side won.
     void ReportWin() { ++m_winsReported; }
     int GetWinsReported() const { return m_winsReported; }
@@ -140,6 +146,7 @@ private:
     std::u16string m_remoteName;
     int32_t m_sharedRandom = 0;
     int m_winsReported = 0;
+    std::vector<std::u16string> m_sentChat;
     bool m_dismissed = false;
     bool m_worldOwner = false;
     int32_t m_connectionState = 0;

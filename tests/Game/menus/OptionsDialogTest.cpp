@@ -1,8 +1,8 @@
 // The options window: volumes at once and back on "cancel", the language read from "lang.txt"
 // and paged, "ok" with and without a change of language, the resolutions offered, fullscreen
 // alone, and the prepared saves loaded in turn.
-#include "Source/Game/menus/IMenuHost.h"
 #include "Source/Game/menus/OptionsDialog.h"
+#include "Source/Game/menus/IMenuHost.h"
 #include "Source/Game/render/Sounds.h"
 #include "framework/layout/engLayoutSlider.h"
 #include "tests/Game/menus/MenuTestSupport.h"
@@ -136,8 +136,8 @@ protected:
 TEST_F(OptionsDialogTest, OnlyWideEnough32BitModesAreOfferedAndThePresentSizeIsShown)
 {
     using Mode = OptionsDialog::EngineMode;
-    const std::vector<Mode> list = {
-        {800, 600, 32}, {1024, 768, 32}, {1280, 720, 32}, {1280, 1024, 16}, {1920, 1080, 32}, {1024, 768, 32}};
+    const std::vector<Mode> list = {{800, 600, 32},   {1024, 768, 32},  {1280, 720, 32},
+                                    {1280, 1024, 16}, {1920, 1080, 32}, {1024, 768, 32}};
     const struct
     {
         const char* what;
@@ -244,12 +244,8 @@ TEST_F(OptionsDialogTest, TheLanguageFileChoosesTheShownLanguageAndBadCodesAreIg
         const char* shown;
         int32_t index;
     } cases[] = {
-        {"chinese_t", "chinese", 1},
-        {" russian ", "russian", 2},
-        {"../../secret", "english", 0},
-        {"rus sian", "english", 0},
-        {"", "english", 0},
-        {"klingon", "", -1},
+        {"chinese_t", "chinese", 1}, {" russian ", "russian", 2}, {"../../secret", "english", 0},
+        {"rus sian", "english", 0},  {"", "english", 0},          {"klingon", "", -1},
     };
     for (const auto& c : cases)
     {
@@ -263,8 +259,8 @@ TEST_F(OptionsDialogTest, TheLanguageFileChoosesTheShownLanguageAndBadCodesAreIg
     {
         const char* code;
         bool plain;
-    } codes[] = {{"english", true}, {"chinese_t", true}, {"pt2", true}, {"", false}, {"a/b", false},
-                 {"..", false},     {"en-us", false},    {"x y", false}};
+    } codes[] = {{"english", true}, {"chinese_t", true}, {"pt2", true},    {"", false},
+                 {"a/b", false},    {"..", false},       {"en-us", false}, {"x y", false}};
     for (const auto& c : codes)
         EXPECT_EQ(OptionsDialog::IsPlainLanguageCode(c.code), c.plain) << c.code;
 }
@@ -301,8 +297,7 @@ TEST_F(OptionsDialogTest, ThePreparedSavesLoadInTurnAndAFailedLoadIsTriedAgain)
     Click(*dialog, "load_pak_save");
     host.loadsSucceed = false;
     Click(*dialog, "load_pak_save");
-    EXPECT_EQ(host.loads,
-              (std::vector<std::string>{"saves/pakslot1.sav", "saves/pakslot2.sav", "saves/pakslot3.sav"}));
+    EXPECT_EQ(host.loads, (std::vector<std::string>{"saves/pakslot1.sav", "saves/pakslot2.sav", "saves/pakslot3.sav"}));
     EXPECT_EQ(host.qualityApplied, 2);
     EXPECT_EQ(OptionsDialog::GetNextPakSave(), 3);
 }
