@@ -30,6 +30,7 @@ net/Lobby.                                net-identities   11
 net/NetPositionSync.                      net-identities   11
 net/HLK_Players.                          net-identities   11
 net/PlayerColorTable.                     net-identities   11
+net/MatchStatistics.                      net-identities   11
 objects/                                  objects          12
 render/                                   render           13
 net/GameChat.                             net-chat         14

@@ -14,6 +14,7 @@
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/EndNetGameDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/LevelUpDialog.h"
 #include "Source/Game/menus/MenuGameDialog.h"
@@ -25,6 +26,7 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/render/AnimationContainer.h"
@@ -266,8 +268,11 @@ void GameDialogs::ShowNetworkGameEndWindow()
 {
     if (m_screenState == GameScreens::kScreenMatchStatistics)
         return;
-    OpenDialog(GameScreens::kSlotMatchStatistics, new Dialog(String("end_net_game")),
-               GameScreens::kScreenMatchStatistics, true);
+    auto* statistics = new EndNetGameDialog();
+    const Lobby* lobby = Lobby::Instance();
+    statistics->SetMatchKind(lobby ? lobby->GetMatchKind() : Lobby::kMatchComputer);
+    statistics->Show();
+    OpenDialog(GameScreens::kSlotMatchStatistics, statistics, GameScreens::kScreenMatchStatistics, true);
 }
 
 void GameDialogs::ShowRecipeDialog(const Recipe* recipe)

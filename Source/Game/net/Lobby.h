@@ -100,6 +100,9 @@ public:
     static constexpr int32_t kMatchComputer = 0;
     static constexpr int32_t kMatchWar = 1;
     static constexpr int32_t kMatchFriends = 2;
+    // The kind of the lobby's match.
+    int32_t GetMatchKind() const { return m_matchKind; }
+    void SetMatchKind(int32_t kind) { m_matchKind = kind; }
     // 0 once the opponent was defeated.
     int32_t GetWarResult() const { return m_warResult; }
     void SetWarResult(int32_t result) { m_warResult = result; }
@@ -139,6 +142,7 @@ private:
     bool m_matchClosed = false;
     std::vector<Member> m_members;
     std::vector<uint64_t> m_claims;
+    int32_t m_matchKind = kMatchComputer;
     int32_t m_warResult = 1;
     bool m_warCounted = false;
     bool m_statisticsShown = false;
