@@ -240,8 +240,8 @@ uint32_t EndNetGameDialog::Update(float dt)
     }
     if (m_barTime < kBarTime && m_shownShare != m_targetShare)
     {
-        m_shownShare = std::clamp(
-            m_startShare + (m_targetShare - m_startShare) * std::sin(m_barTime * 0.5f * kHalfPi), 0.0f, 1.0f);
+        m_shownShare = std::clamp(m_startShare + (m_targetShare - m_startShare) * std::sin(m_barTime * 0.5f * kHalfPi),
+                                  0.0f, 1.0f);
         m_barTime = std::min(kBarTime, m_barTime + dt);
         DrawBar();
     }

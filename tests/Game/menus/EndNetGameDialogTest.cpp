@@ -101,8 +101,12 @@ TEST_F(EndNetGameDialogTest, EachStepAddsAWeightedRowAndTheBarMovesToTheShare)
         const char16_t* left;
         const char16_t* right;
     } steps[] = {
-        {1.0f, u"1", u"0"},           {150.0f / 250.0f, u"0", u"1"}, {150.0f / 250.0f, u"0", u"0"},
-        {150.0f / 250.0f, u"0", u"0"}, {150.0f / 250.0f, u"0", u"0"}, {200.0f / 300.0f, u"50", u"0"},
+        {1.0f, u"1", u"0"},
+        {150.0f / 250.0f, u"0", u"1"},
+        {150.0f / 250.0f, u"0", u"0"},
+        {150.0f / 250.0f, u"0", u"0"},
+        {150.0f / 250.0f, u"0", u"0"},
+        {200.0f / 300.0f, u"50", u"0"},
     };
     for (int k = 0; k < 6; ++k)
     {
