@@ -21,6 +21,7 @@
 #include "framework/layout/engRequest.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -99,6 +100,11 @@ std::string OptionsDialog::ReadChosenLanguage()
     int read = 0;
     if (size > 0 && (!file.Read(text.data(), size, &read) || read != size))
         return current;
+    return ParseLanguageFile(std::move(text), current);
+}
+
+std::string OptionsDialog::ParseLanguageFile(std::string text, const std::string& current)
+{
     if (text == "chinese_t")
         text = "chinese";
     text = OptionsTrimSpaces(text);

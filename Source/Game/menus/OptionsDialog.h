@@ -57,6 +57,9 @@ public:
     // spaces at both ends removed), or the current language when the file is missing or its text
     // is not a plain code.
     static std::string ReadChosenLanguage();
+    // The language code of the text of "lang.txt" by the rules above; current when it is not a
+    // plain code.
+    static std::string ParseLanguageFile(std::string text, const std::string& current);
 
     const std::vector<std::string>& GetLanguages() const { return m_languages; }
     int32_t GetLanguageIndex() const { return m_languageIndex; }
