@@ -15,6 +15,7 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/Lobby.h"
@@ -463,7 +464,13 @@ void QuarrymootApp::OnResize()
         return;
     DialogManager::Instance()->RealignAll();
     SpineLayoutManager::Instance()->RefreshScales();
-    // Stand-in: the options window of the menus has nothing to adapt yet.
+    // The options window shows the window mode now in force.
+    for (Dialog* dialog : DialogManager::Instance()->GetDialogs())
+        if (auto* options = dynamic_cast<OptionsDialog*>(dialog))
+        {
+            options->UpdateFullscreenState();
+            break;
+        }
 }
 
 void QuarrymootApp::OnSuspend()

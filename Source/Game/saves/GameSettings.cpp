@@ -2,8 +2,13 @@
 // questions.
 #include "Source/Game/saves/GameSettings.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
 #include "framework/engBaseObject.h"
+#include "framework/engFile.h"
+#include "framework/engFileSys.h"
 #include "framework/engGameApp.h"
 #include "framework/engLocal.h"
 #include "framework/layout/engLayoutText.h"
@@ -54,4 +59,16 @@ bool GameSettings::IsMobile()
 {
     const engGameApp* app = engGameApp::Instance();
     return app && app->IsMobile();
+}
+
+bool GameSettings::WriteLanguageFile(const std::string& code)
+{
+    engFileSys* files = engFileSys::Instance();
+    const std::string path = FileUtils::BuildPath(WideToUtf8String(files->GetUserFolder()), "lang.txt").c_str();
+    const auto result = files->SaveReplacing(
+        path, [&code](engFile& file) { return file.Write(code.data(), static_cast<int>(code.size())); });
+    if (result == engFileSys::SaveResult::kSaved)
+        return true;
+    CoreServices::Log(CoreServices::kError, "Cannot write the language file 'lang.txt'");
+    return false;
 }

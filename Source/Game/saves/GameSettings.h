@@ -25,6 +25,10 @@ public:
 
     // Chooses the language: for now the localisation's own choice, then the switch above.
     static void InitLanguages();
+    // Replaces "lang.txt" in the user folder with the language code as its whole content, through
+    // a temporary file renamed over it (the old one kept as "lang.txt.bak"); false (and logged)
+    // when it was not written.
+    static bool WriteLanguageFile(const std::string& code);
     // Stores the settings. Stand-in: counts the writes; the file comes with the settings.
     static void Write() { ++s_writes; }
     static int GetWriteCount() { return s_writes; }
