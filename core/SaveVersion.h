@@ -396,6 +396,12 @@ constexpr int kSmallCreatureRecords = 543;
 constexpr int kColonyTowersMissing = 532;
 // Catapult, tesla and stay towers carry their own records again.
 constexpr int kColonyTowers = 544;
+// This project's own profiles from the version above to the one before kProfileModeEntries carry
+// an empty list of game modes: the player's mode order and switches were not kept yet when they
+// were written.
+constexpr int kProfileModesMissing = 532;
+// Profiles carry the player's game-mode order and switches again.
+constexpr int kProfileModeEntries = 548;
 // The version every writer writes.
-constexpr int kCurrent = 544;
+constexpr int kCurrent = 548;
 } // namespace SaveVersion
