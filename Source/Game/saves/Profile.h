@@ -163,8 +163,8 @@ private:
     int32_t m_setupSlot = 0;
     std::vector<int32_t> m_modeOrder;
     std::vector<uint8_t> m_modeEnabled;
-    bool m_coopChoice = true;
-    bool m_pvpChoice = true;
+    bool m_coopChoice = false;
+    bool m_pvpChoice = false;
     bool m_importantTutorialsOff = false;
     bool m_ordinaryTutorialsOff = true;
     int32_t m_sortColumn = -1;

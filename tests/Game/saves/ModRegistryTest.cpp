@@ -1,12 +1,15 @@
 // The mod registry's descriptions ("info.xml"), titles by language, its writers, deletion and the
 // mods' text tables laid over the game's.
+#include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "framework/engLocal.h"
+#include "framework/engXml.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -220,4 +223,35 @@ TEST_F(ModRegistryTest, TextTablesOverlayKeyByKeyAndAnEmptyCellKeepsTheText)
     EXPECT_TRUE(local->HasText("brandnew"));
     EXPECT_EQ(local->Localize("Greeting"), u"Second");
     EXPECT_EQ(ModSystem::LoadTextTable("mods/none.csv", "english"), 0);
+}
+
+TEST_F(ModRegistryTest, TheSampleModChangesABlockAndAText)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::create_directories(dir / "mods");
+    std::filesystem::copy(std::filesystem::path(source) / "tests/Game/saves/sample_mod", dir / "mods/stone_fields",
+                          std::filesystem::copy_options::recursive);
+    dir.Write("data/voduv_resources.xml", "<resources/>");
+    dir.Write("data/blocks.xml", "<blocks><block name=\"dirt\" file=\"gfx/level_tiles/dirt\"/>"
+                                 "<block name=\"stone\" file=\"gfx/level_tiles/stone\"/></blocks>");
+    engLocal::Instance()->SetLanguage("english");
+    engLocal::Instance()->SetText("Digs", u"Digging");
+
+    const ModSystem::ModInfo mod = Only();
+    EXPECT_EQ(mod.name, "stone_fields");
+    EXPECT_EQ(mod.GetTitle(), "Stone Fields");
+    ModSystem::LoadLocalisation();
+    EXPECT_EQ(engLocal::Instance()->Localize("Digs"), u"Digging the stone fields");
+
+    engXml blocks;
+    ModDataSources game;
+    game.FindPackages(String(), false);
+    game.LoadAll(blocks, 5);
+    ModDataSources::LoadEnabledMods(blocks, 5);
+    // The replaced dirt moves behind the stone, drawn with the stone's pictures.
+    engXmlNode last = blocks.GetRoot().GetFirstChild().GetNext();
+    EXPECT_STREQ(last.GetAttributeText("name"), "dirt");
+    EXPECT_STREQ(last.GetAttributeText("file"), "gfx/level_tiles/stone");
+    EXPECT_STREQ(last.GetAttributeText("mod"), "stone_fields");
 }
