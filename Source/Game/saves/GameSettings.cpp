@@ -206,7 +206,12 @@ void GameSettings::InitLanguages()
         Write();
     const std::u16string path = UserFile(kLanguageFile);
     engFileSys* files = engFileSys::Instance();
-    if (!path.empty() && !files->IsFileExist(path))
+    const engGameApp* app = engGameApp::Instance();
+    if (app && app->HasLanguageOption())
+    {
+        // "-lang:CODE" holds for this run; the file keeps the player's own choice.
+    }
+    else if (!path.empty() && !files->IsFileExist(path))
     {
         IEngine* engine = engGetEngine();
         const char* system = engine ? engine->GetSystemLanguage() : nullptr;

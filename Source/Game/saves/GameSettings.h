@@ -35,7 +35,8 @@ public:
     // Hands the volumes over (the sound catalogue takes them when it is made), writes
     // "config.xml" when it was not read, then chooses the language from "lang.txt": without the
     // file the system's language (an unknown one gives "russian") is set and written to it; a
-    // file that cannot be read or names no language of the table is rewritten with "english".
+    // file that cannot be read or names no language of the table is rewritten with "english". A
+    // language given on the command line holds for the run and leaves the file alone.
     static void InitLanguages();
     // Writes "config.xml" (through "config.xml.tmp", the old file kept as "config.xml.bak") from
     // the live video mode and window, the volumes and the switches. A failed write is logged and

@@ -163,8 +163,9 @@ private:
     int32_t m_setupSlot = 0;
     std::vector<int32_t> m_modeOrder;
     std::vector<uint8_t> m_modeEnabled;
-    bool m_coopChoice = false;
-    bool m_pvpChoice = false;
+    // Neither chosen reads as both, so a new profile starts with both.
+    bool m_coopChoice = true;
+    bool m_pvpChoice = true;
     bool m_importantTutorialsOff = false;
     bool m_ordinaryTutorialsOff = true;
     int32_t m_sortColumn = -1;

@@ -22,8 +22,8 @@ TEST(SlotTexts, PlayTimeInHoursAndMinutes)
         const char* hours;
         const char* minutes;
     } cases[] = {
-        {3725.0f, "01", "02"}, {40000.0f, "11", "06"}, {0.0f, "00", "00"},     {35999.9f, "09", "59"},
-        {36000.0f, "10", "00"}, {599.0f, "00", "09"},  {600.0f, "00", "10"},  {-5.0f, "00", "00"},
+        {3725.0f, "01", "02"},  {40000.0f, "11", "06"}, {0.0f, "00", "00"},   {35999.9f, "09", "59"},
+        {36000.0f, "10", "00"}, {599.0f, "00", "09"},   {600.0f, "00", "10"}, {-5.0f, "00", "00"},
     };
     for (const Case& c : cases)
     {
@@ -42,8 +42,8 @@ TEST(SlotTexts, ModesDifficultyAndWorldByTheirKeys)
         "<templates><planets><planet name='ice' local='planet_ice'/><planet name='rock'/></planets>"
         "<sizes><huge local='SizeHuge'/></sizes><humidity><low local='HumLow'/><high/></humidity></templates>");
     engLocal* local = engLocal::Instance();
-    for (const char* key : {"Nightmare", "GamePermanentDeath", "OpenedTechTree", "TechVoduvTree", "planet_ice",
-                            "SizeHuge", "HumLow"})
+    for (const char* key :
+         {"Nightmare", "GamePermanentDeath", "OpenedTechTree", "TechVoduvTree", "planet_ice", "SizeHuge", "HumLow"})
         local->SetText(key, Utf8ToWideString(std::string("<") + key + ">"));
     GameSaveHeader header;
     header.difficulty = 5;
