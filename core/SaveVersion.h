@@ -409,6 +409,12 @@ constexpr int kSkeletonRecordsMissing = 532;
 // Skeletons and the scorpion sphinx carry their own records, and the creature block carries the
 // skeletons' spawn state again.
 constexpr int kSkeletonRecords = 546;
+// This project's own profiles from the version above to the one before kProfileModeEntries carry
+// an empty list of game modes: the player's mode order and switches were not kept yet when they
+// were written.
+constexpr int kProfileModesMissing = 532;
+// Profiles carry the player's game-mode order and switches again.
+constexpr int kProfileModeEntries = 548;
 // The version every writer writes.
-constexpr int kCurrent = 546;
+constexpr int kCurrent = 548;
 } // namespace SaveVersion

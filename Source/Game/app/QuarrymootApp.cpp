@@ -138,6 +138,7 @@ void QuarrymootApp::Init()
     IEngine* engine = engGetEngine();
 
     ImmediateGui::Setup();
+    GameSettings::Read();
     GameSettings::InitLanguages();
     engLog::Instance()->SetLevelMask(kLogLevelMask);
     // With "-debug" the log says why dwarves take no job and drops stay on the ground.

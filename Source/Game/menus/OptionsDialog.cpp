@@ -268,7 +268,7 @@ void OptionsDialog::ApplyLanguage()
         return;
     }
     engLocal::Instance()->SetLanguage(m_chosenLanguage);
-    GameSettings::WriteLanguageFile(m_chosenLanguage);
+    GameSettings::WriteLanguage(m_chosenLanguage);
     if (IMenuHost* host = IMenuHost::Get())
         host->ReloadLanguageTexts(true);
 }
@@ -324,6 +324,7 @@ void OptionsDialog::RestoreVolumes()
     sounds->ambientVolume = m_savedAmbient;
     sounds->musicVolume = m_savedMusic;
     sounds->soundVolume = m_savedSound;
+    GameSettings::SetVolumes(m_savedAmbient, m_savedMusic, m_savedSound);
 }
 
 void OptionsDialog::OnResult(uint32_t result)
@@ -369,10 +370,10 @@ uint32_t OptionsDialog::OnRequest(const engRequest& request)
             sounds->musicVolume = v;
         else if (engLayoutObject::SameText(name, "sound"))
             sounds->soundVolume = v;
-        else if (engLayoutObject::SameText(name, "two_touch"))
-            GameSettings::SetTwoTouchScroll(v != 0);
-        else if (engLayoutObject::SameText(name, "fullscreen"))
-            m_fullscreen = v != 0;
+        // The settings file keeps what the catalogue plays.
+        GameSettings::SetVolumes(sounds->ambientVolume, sounds->musicVolume, sounds->soundVolume);
+        else if (engLayoutObject::SameText(name, "two_touch")) GameSettings::SetTwoTouchScroll(v != 0);
+        else if (engLayoutObject::SameText(name, "fullscreen")) m_fullscreen = v != 0;
         return 0;
     }
     std::string event;
