@@ -48,7 +48,10 @@ std::u16string UserFile(const char* name)
                           std::string("GameSettings: no user folder; '") + name + "' is neither read nor written");
         return std::u16string();
     }
-    return folder + Utf8ToWideString(name);
+    // The folder may come with or without its closing separator.
+    if (folder.back() == u'/' || folder.back() == u'\\')
+        return folder + Utf8ToWideString(name);
+    return folder + u'/' + Utf8ToWideString(name);
 }
 
 void DesktopSize(int32_t& width, int32_t& height)

@@ -15,6 +15,8 @@ using AddBeastiaryBehaviourTest = EngineFixture;
 
 TEST_F(AddBeastiaryBehaviourTest, OnlyAKindNewToTheBestiaryAddsAnEventAndSavesTheProfile)
 {
+    // The profile is saved in the user folder.
+    engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "");
     new GameObjectManager();
     Profile::ReleaseInstance();
     EventsManager::ReleaseInstance();

@@ -271,6 +271,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/home/home.json",
                                                "gfx/spine/beetle/beetle.json",
                                                "gfx/spine/beetle_nest/beetle_nest.json",
+                                               "gfx/spine/skeleton/skeleton.json",
                                                "gfx/spine/beetle_nest/beetle_nest_mossy.json",
                                                "gfx/spine/beetle/beetle_queen.json",
                                                "gfx/spine/beetle/beetle_child.json",
@@ -298,7 +299,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/tesla_tower/tesla_tower2.json",
                                                "gfx/spine/tesla_tower/tesla_tower3.json",
                                                "gfx/spine/stay_tower/stay_tower.json",
-                                               "gfx/spine/rat/rat.json"}));
+                                               "gfx/spine/rat/rat.json",
+                                               "gfx/spine/goblin/goblin.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
