@@ -11,16 +11,15 @@
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
-#include "Source/Game/hud/Dialog.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
-#include "core/HashString.h"
 #include "core/Random.h"
 #include "framework/engBaseObject.h"
+#include "tests/Game/playthrough/WindowAnswers.h"
 
 #include <algorithm>
 #include <bit>
@@ -110,24 +109,9 @@ inline int WaitChild(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The colony's level-up window pauses the game until the player presses its "ok", its only
-// answer. A run's player presses it as soon as it shows: left alone, a level the colony reached
-// during a run (the experience of a kill, of a dug stone) held the game paused to the run's end.
-// True when the window was open and got its answer; the game closes it in its next frame.
-inline bool AnswerLevelUp(Game& game)
-{
-    if (game.GetScreenState() != GameScreens::kScreenLevelUp)
-        return false;
-    Dialog* window = game.GetDialog(GameScreens::kSlotLevelUp);
-    if (!window)
-        return false;
-    window->SetResult(HashString("ok"));
-    return true;
-}
-
 // The application of a run: the game seeded once it exists; every frame after the loading
-// sequence goes to Play until the run ends, a level-up window answered first. A run notes lines for its test; its last line says
-// why it ended.
+// sequence goes to Play until the run ends, a level-up window answered first. A run notes lines
+// for its test; its last line says why it ended.
 class SeededApp : public QuarrymootApp
 {
 public:
