@@ -6,8 +6,9 @@
 // game's own work of a frame (update and draw). Goal: no allocation. The heads-up display's update
 // and drawing are timed apart once more after each measured frame (outside the frame's figure),
 // with their own allocation count, and so are the start-up screens' steady frames (the logos, the
-// loading screen with its bar fed every frame, the level choice and the custom game set-up, each
-// made and shown once before the measured frames). A rain falls over the view throughout the measured frames: it
+// loading screen with its bar fed every frame, the level choice, the custom game set-up, the
+// in-game menu, the options and the chat window, each made and shown once before the measured
+// frames). A rain falls over the view throughout the measured frames: it
 // starts with the first frame of play and reaches its full strength (5 s of ramp-in) within the
 // warm-up.
 //   build/release/bench/bench_GameFrameBench
@@ -19,10 +20,13 @@
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/menus/ChatDialog.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/menus/LogoDialog.h"
+#include "Source/Game/menus/MenuGameDialog.h"
+#include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
@@ -168,7 +172,7 @@ public:
     Clock::duration windowsWork{};
 
 private:
-    // The start-up screens, each shown once as the running game shows it, then hidden: the
+    // The start-up screens and the in-game menu, the options and the chat window, each shown once as the running game shows it, then hidden: the
     // measured part is their steady frame.
     void MakeWindows()
     {
@@ -178,7 +182,8 @@ private:
         auto* custom = new CustomGameDialog();
         m_loading = loading;
         for (Dialog* window : {static_cast<Dialog*>(logo), static_cast<Dialog*>(loading), static_cast<Dialog*>(choice),
-                               static_cast<Dialog*>(custom)})
+                               static_cast<Dialog*>(custom), static_cast<Dialog*>(new MenuGameDialog()),
+                               static_cast<Dialog*>(new OptionsDialog()), static_cast<Dialog*>(new ChatDialog())})
         {
             m_windows.emplace_back(window);
             window->Show();

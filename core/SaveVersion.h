@@ -396,6 +396,25 @@ constexpr int kSmallCreatureRecords = 543;
 constexpr int kColonyTowersMissing = 532;
 // Catapult, tesla and stay towers carry their own records again.
 constexpr int kColonyTowers = 544;
+// This project's own files from the version above to the one before kGoblinSpawnState carry no
+// goblin raid state in the creature block: the raids were not built yet when they were written.
+constexpr int kGoblinSpawnStateMissing = 532;
+// The creature block carries the goblin raids' state again.
+constexpr int kGoblinSpawnState = 545;
+// This project's own files from the version above to the one before kSkeletonRecords carry the
+// skeletons as plain monsters (the framework's record only), the scorpion sphinx as a plain mob and
+// no skeleton spawn state in the creature block: the species were not built yet when those files
+// were written.
+constexpr int kSkeletonRecordsMissing = 532;
+// Skeletons and the scorpion sphinx carry their own records, and the creature block carries the
+// skeletons' spawn state again.
+constexpr int kSkeletonRecords = 546;
+// This project's own profiles from the version above to the one before kProfileModeEntries carry
+// an empty list of game modes: the player's mode order and switches were not kept yet when they
+// were written.
+constexpr int kProfileModesMissing = 532;
+// Profiles carry the player's game-mode order and switches again.
+constexpr int kProfileModeEntries = 548;
 // The version every writer writes.
-constexpr int kCurrent = 544;
+constexpr int kCurrent = 548;
 } // namespace SaveVersion

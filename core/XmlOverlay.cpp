@@ -1,7 +1,11 @@
 // The XML overlay shared by mod data files and creature inheritance.
 #include "core/XmlOverlay.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -17,24 +21,68 @@ void StampTree(TiXmlElement* element, const String& stamp)
         StampTree(c, stamp);
 }
 
-void AppendCopy(TiXmlElement* target, const TiXmlElement* child, const String& stamp)
+TiXmlElement* AppendCopy(TiXmlElement* target, const TiXmlElement* child, const String& stamp)
 {
     TiXmlNode* added = target->InsertEndChild(*child);
-    if (added && !stamp.empty())
-        if (TiXmlElement* e = added->ToElement())
-            StampTree(e, stamp);
+    TiXmlElement* element = added ? added->ToElement() : nullptr;
+    if (element && !stamp.empty())
+        StampTree(element, stamp);
+    return element;
 }
 
-TiXmlElement* FindNamed(TiXmlElement* target, const char* tag, const char* name)
+// The named children of one target by tag and name, each list in document order, so that a
+// search for the first child of a tag and name costs no walk over the target. Built on the first
+// search and kept in step with every removal and append of the merge.
+class OverlayNameIndex
 {
-    for (TiXmlElement* c = target->FirstChildElement(tag); c; c = c->NextSiblingElement(tag))
+public:
+    explicit OverlayNameIndex(TiXmlElement* target) : m_target(target) {}
+
+    TiXmlElement* First(const char* tag, const char* name)
     {
-        const char* n = c->Attribute("name");
-        if (n && std::strcmp(n, name) == 0)
-            return c;
+        if (!m_built)
+            Build();
+        auto it = m_entries.find(Key(tag, name));
+        return it == m_entries.end() || it->second.empty() ? nullptr : it->second.front();
     }
-    return nullptr;
-}
+    void Removed(TiXmlElement* element)
+    {
+        if (!m_built)
+            return;
+        const char* name = element->Attribute("name");
+        if (!name)
+            return;
+        auto it = m_entries.find(Key(element->Value(), name));
+        if (it != m_entries.end())
+            std::erase(it->second, element);
+    }
+    void Appended(TiXmlElement* element)
+    {
+        if (!m_built || !element)
+            return;
+        if (const char* name = element->Attribute("name"))
+            m_entries[Key(element->Value(), name)].push_back(element);
+    }
+
+private:
+    static std::string Key(const char* tag, const char* name)
+    {
+        std::string key(tag);
+        key.push_back('\0');
+        key += name;
+        return key;
+    }
+    void Build()
+    {
+        m_built = true;
+        for (TiXmlElement* c = m_target->FirstChildElement(); c; c = c->NextSiblingElement())
+            Appended(c);
+    }
+
+    TiXmlElement* m_target;
+    bool m_built = false;
+    std::unordered_map<std::string, std::vector<TiXmlElement*>> m_entries;
+};
 } // namespace
 
 bool XmlOverlay::HasOnlyStampAttributes(const TiXmlElement* element)
@@ -50,11 +98,12 @@ void XmlOverlay::Merge(TiXmlElement* target, const TiXmlElement* source, const S
     if (!target || !source)
         return;
     TiXmlElement* cursor = nullptr;
+    OverlayNameIndex named(target);
     for (const TiXmlElement* child = source->FirstChildElement(); child; child = child->NextSiblingElement())
     {
         if (appendAll)
         {
-            AppendCopy(target, child, stamp);
+            named.Appended(AppendCopy(target, child, stamp));
             continue;
         }
         const char* tag = child->Value();
@@ -65,7 +114,7 @@ void XmlOverlay::Merge(TiXmlElement* target, const TiXmlElement* source, const S
         const char* name = child->Attribute("name");
         if (name && *name)
         {
-            match = FindNamed(target, tag, name);
+            match = named.First(tag, name);
         }
         else
         {
@@ -86,8 +135,9 @@ void XmlOverlay::Merge(TiXmlElement* target, const TiXmlElement* source, const S
             // The cursor never rests on an element that is about to be destroyed.
             if (cursor == match)
                 cursor = match->NextSiblingElement(tag);
+            named.Removed(match);
             target->RemoveChild(match);
         }
-        AppendCopy(target, child, stamp);
+        named.Appended(AppendCopy(target, child, stamp));
     }
 }

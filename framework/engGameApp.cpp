@@ -234,7 +234,10 @@ void engGameApp::ApplyOption(const std::u16string& name, const std::u16string& v
         if (value.empty())
             LogLine(engLogWarning, u"Invalid use of console command '-lang' need param");
         else
+        {
             engine->SetState(ENG_LANGUAGE, value.c_str());
+            m_languageOption = true;
+        }
     }
     else if (SameText(name, u"-atlasdir"))
     {

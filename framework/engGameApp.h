@@ -104,6 +104,8 @@ public:
     vec2i GetScreenSize() const { return vec2i(m_screenWidth, m_screenHeight); }
     vec2i GetWindowSize() const { return vec2i(m_windowWidth, m_windowHeight); }
     bool IsDebug() const { return m_debug != 0; }
+    // Whether the command line named the language ("-lang:CODE"); it then holds for the run.
+    bool HasLanguageOption() const { return m_languageOption; }
     engImageManager* GetImageManager() const { return m_imageManager.get(); }
     float GetFixedStepAccumulator() const { return m_accumulator; }
 
@@ -135,6 +137,7 @@ private:
 
     std::unique_ptr<engImageManager> m_imageManager;
     int32_t m_debug = 0;
+    bool m_languageOption = false;
     int32_t m_screenWidth = 0, m_screenHeight = 0;
     int32_t m_windowWidth = 0, m_windowHeight = 0;
     int32_t m_device = kDesktop;

@@ -68,6 +68,17 @@ void engLocal::LoadFile(const std::u16string& path)
     }
 }
 
+bool engLocal::HasText(const std::string& key) const { return m_texts.count(HashName(key)) != 0; }
+
+void engLocal::SetText(const std::string& key, std::u16string text)
+{
+    ForgetLastLookup();
+    const uint32_t hash = HashName(key);
+    m_texts[hash] = std::move(text);
+    // A key that was missing before may be asked again and found now.
+    m_warned.erase(hash);
+}
+
 const std::u16string& engLocal::Localize(const std::string& key, bool* found)
 {
     const uint32_t hash = HashName(key);

@@ -40,6 +40,11 @@ public:
     void SetLanguage(const std::string& code);
     const std::string& GetLanguage() const { return m_language; }
 
+    // Whether the key (letter case aside) has a text; SetText adds or replaces it. The texts of
+    // a language change start again from the keyed-text files.
+    bool HasText(const std::string& key) const;
+    void SetText(const std::string& key, std::u16string text);
+
     size_t Count() const { return m_texts.size(); }
 
 private:

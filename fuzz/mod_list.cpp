@@ -1,8 +1,9 @@
-// Fuzz target: the player's mod order and switch list "mods/mods.txt" and an enabled mod's removed
-// items "data/remove_items.txt". The input is the list, then (after the first zero byte) the
-// removed items of the mod "alpha"; three mod folders are installed. Whatever the list says, every
-// installed mod is listed exactly once in ascending order numbers, and while "alpha" is enabled
-// every line of its removed items gives one removal.
+// Fuzz target: the player's mod order and switch list "mods/mods.txt", an enabled mod's removed
+// items "data/remove_items.txt" and its description "info.xml". The input is the list, then (after
+// the first zero byte) the removed items of the mod "alpha", then (after the next) alpha's
+// description; three mod folders are installed. Whatever the files say, every installed mod is
+// listed exactly once in ascending order numbers, alpha's title is one of its titles, and while
+// "alpha" is enabled every line of its removed items gives one removal.
 // fuzz-link: game
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/World.h"
@@ -19,7 +20,7 @@ using fuzzsupport::Check;
 namespace
 {
 constexpr const char16_t* kFolders[] = {u"alpha", u"beta", u"gamma"};
-const char16_t* const kFiles[] = {u"mods/mods.txt", u"mods/alpha/data/remove_items.txt"};
+const char16_t* const kFiles[] = {u"mods/mods.txt", u"mods/alpha/data/remove_items.txt", u"mods/alpha/info.xml"};
 
 // Lists the installed mod folders; files come from memory as in every target.
 class ModFolderEngine : public MemoryFileEngine
@@ -69,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               1);
     for (size_t i = 1; i < mods.size(); ++i)
         Check(mods[i - 1].order <= mods[i].order);
-    const bool alphaOn =
-        std::find_if(mods.begin(), mods.end(), [](const ModSystem::ModInfo& m) { return m.name == "alpha"; })->enabled;
+    const ModSystem::ModInfo& alpha =
+        *std::find_if(mods.begin(), mods.end(), [](const ModSystem::ModInfo& m) { return m.name == "alpha"; });
+    const bool alphaOn = alpha.enabled;
+    const String title = alpha.GetTitle();
+    Check(title.empty() || std::find(alpha.titles.begin(), alpha.titles.end(), title) != alpha.titles.end());
+    Check(!alpha.GetVersionText().empty());
 
     World world;
     world.LoadRemovedResources();

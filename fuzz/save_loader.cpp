@@ -41,10 +41,25 @@ void FuzzHeader(const uint8_t* data, size_t size)
     Check(second.Bytes() == first.Bytes());
 }
 
+// A profile of four game modes; what it read is written in the newest layout, and that file,
+// read by a fresh profile, is written again to the same bytes.
+testsupport::MemoryByteStream ReadAndWrite(const std::vector<uint8_t>& bytes)
+{
+    Ref<Profile> profile(new Profile());
+    profile->SetModeCount(4);
+    testsupport::MemoryByteStream in(bytes);
+    profile->Read(in);
+    Check(profile->GetModeOrder().size() <= 4);
+    testsupport::MemoryByteStream out;
+    Check(profile->Write(out));
+    return out;
+}
+
 void FuzzProfile(const uint8_t* data, size_t size)
 {
-    testsupport::MemoryByteStream in(std::vector<uint8_t>(data, data + size));
-    (new Profile())->Read(in);
+    const testsupport::MemoryByteStream first = ReadAndWrite(std::vector<uint8_t>(data, data + size));
+    const testsupport::MemoryByteStream second = ReadAndWrite(first.Bytes());
+    Check(ReadAndWrite(second.Bytes()).Bytes() == second.Bytes());
     Profile::ReleaseInstance();
 }
 

@@ -28,8 +28,12 @@ net/NetworkParamsManager.                 net-identities   11
 net/HLK_ImportResourcesManager.           net-identities   11
 net/Lobby.                                net-identities   11
 net/NetPositionSync.                      net-identities   11
+net/HLK_Players.                          net-identities   11
+net/PlayerColorTable.                     net-identities   11
+net/MatchStatistics.                      net-identities   11
 objects/                                  objects          12
 render/                                   render           13
+net/GameChat.                             net-chat         14
 world/WorldTypes.h                        definitions      20
 world/WorldCell.h                         definitions      20
 world/BackgroundCell.h                    definitions      20

@@ -1,6 +1,7 @@
 // The message-sending monster tasks.
 #include "Source/Game/ai/AI_TaskMessages.h"
 
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/objects/MsgExchange.h"
 
 int32_t AI_TaskSendMessage::Update(float dt)
@@ -19,11 +20,19 @@ int32_t AI_TaskSendMessageValue::Update(float dt)
     return kEndFailed;
 }
 
+AI_TaskSendMessageAtPos::AI_TaskSendMessageAtPos(AI* receiver, String name, const vec2i& at)
+    : target(receiver), cell(at), message(std::move(name))
+{
+}
+
+AI_TaskSendMessageAtPos::~AI_TaskSendMessageAtPos() = default;
+
 int32_t AI_TaskSendMessageAtPos::Start()
 {
-    if (!target.receiver || !target.cell || !(target.cell() == cell))
+    AI* receiver = target.Get();
+    if (!receiver || !(receiver->GetCell() == cell))
         return kDoneAtOnce;
-    target.receiver->Post(message);
+    receiver->Post(message);
     return kStarted;
 }
 
@@ -35,9 +44,8 @@ int32_t AI_TaskSendMessageAtPos::Update(float dt)
 
 int32_t AI_TaskSendMessageAtNoPos::Start()
 {
-    if (!target.receiver || !target.cell)
-        return kStarted;
-    if (!(target.cell() == cell))
-        target.receiver->Post(message);
+    AI* receiver = target.Get();
+    if (receiver && !(receiver->GetCell() == cell))
+        receiver->Post(message);
     return kStarted;
 }

@@ -3,11 +3,11 @@
 
 #include "Source/Game/ai/AI_TaskInterface.h"
 #include "core/BaseString.h"
+#include "core/SafeRef.h"
 #include "core/SimpleVariant.h"
 #include "core/Vec2.h"
 
-#include <functional>
-
+class AI;
 class MsgExchange;
 
 // Delivers the message (name alone) at its first update; 1.
@@ -32,30 +32,25 @@ public:
     SimpleVariant value;
 };
 
-// The receiving object: its message part and its cell (non-owning).
-struct MessageTarget
-{
-    MsgExchange* receiver = nullptr;
-    std::function<vec2i()> cell;
-};
-
-// Delivers the message at its start only while the target stands at the cell (else finishes at
-// once).
+// Delivers the message (name alone) at its start only while the receiving creature stands at the
+// cell; otherwise, or without a receiver, it ends at once and sends nothing. A started task ends
+// on its next update. The receiver is held by a safe reference, so one destroyed while the task
+// waits in a queue ends it without a message. (The attackable interface lives in combat/, above
+// the tasks; every attackable creature is an AI, whose cell its attackable part answers.)
 class AI_TaskSendMessageAtPos : public AI_TaskInterface
 {
 public:
-    AI_TaskSendMessageAtPos(MessageTarget receiver, const vec2i& at, String name)
-        : target(std::move(receiver)), cell(at), message(std::move(name))
-    {
-    }
+    AI_TaskSendMessageAtPos(AI* receiver, String name, const vec2i& at);
+    ~AI_TaskSendMessageAtPos() override;
     int32_t Start() override;
     int32_t Update(float dt) override;
-    MessageTarget target;
+    SafeRef<AI> target;
     vec2i cell;
     String message;
 };
 
-// Delivers the message at its start only when the target has left the cell.
+// The reverse test: sends only while the receiver stands elsewhere than the cell. It always
+// starts (also without a receiver) and ends on its next update.
 class AI_TaskSendMessageAtNoPos : public AI_TaskSendMessageAtPos
 {
 public:

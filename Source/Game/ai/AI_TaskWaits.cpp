@@ -56,9 +56,9 @@ int32_t AI_TaskWaitForState::Update(float dt)
 {
     (void)dt;
     if (elapsed >= duration)
-        return kEndDone;
-    if (owner && owner->GetState() == state)
         return kEndFailed;
+    if (owner && owner->GetState() == state)
+        return kEndDone;
     return kRunning;
 }
 

@@ -23,7 +23,7 @@ public:
     int32_t Update(float dt) override;
 };
 
-// Ends with 1 once the creature is in the state; with 2 after 60 s.
+// Done once the creature is in the movement state; failed when 60 s passed first.
 class AI_TaskWaitForState : public AI_TaskBaseCommon
 {
 public:

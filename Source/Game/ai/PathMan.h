@@ -2,6 +2,7 @@
 // at a time (PopFinished) or all at once (StepAll).
 #pragma once
 
+#include "Source/Game/ai/PathSkeleton.h"
 #include "Source/Game/ai/PathStructTyped.h"
 #include "core/ReferenceCount.h"
 
@@ -33,6 +34,18 @@ public:
     PathStructTyped<PathMaker>* AddRequest(const vec2i& start, const vec2i& goal, uint8_t arrivalFlags, int32_t value)
     {
         return AddPath<PathMaker>(nullptr, start, goal, arrivalFlags, value);
+    }
+    // The skeletons' requests: a PathSkeleton search, or a PathSkeletonGotoZombie one whose value
+    // names the zombie for the caller, made on the first step.
+    PathStructTyped<PathSkeleton>* AddSkeletonRequest(const vec2i& start, const vec2i& goal, uint8_t arrivalFlags,
+                                                      int32_t value)
+    {
+        return AddPath<PathSkeleton>(nullptr, start, goal, arrivalFlags, value);
+    }
+    PathStructTyped<PathSkeletonGotoZombie>* AddSkeletonZombieRequest(const vec2i& start, const vec2i& goal,
+                                                                      uint8_t arrivalFlags, int32_t value)
+    {
+        return AddPath<PathSkeletonGotoZombie>(nullptr, start, goal, arrivalFlags, value);
     }
     // Steps the first search. When it ended it leaves the list: a found one is returned (the
     // caller owns it), any other is deleted. taken is set when a search was returned or the list

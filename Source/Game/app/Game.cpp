@@ -106,6 +106,8 @@ Game::Game()
     Listen(this, "OnGameStart", &Game::OnWorldReady);
     Listen(this, "RefreshMaxMana", &Game::RefreshMaxMana);
     GameModes::Init();
+    // The profile's mode order lists the game's modes; it is read later, in the loading steps.
+    Profile::Instance()->SetModeCount(GameModes::GetModes().size());
 
     IScreenStateHolder::Set(this);
     NetworkHelper::SetGameNetworkMode(m_networkMode);

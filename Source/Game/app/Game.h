@@ -727,6 +727,8 @@ private:
     // The in-world windows' handlers in the frame's order; false when the host set-up asks to
     // skip the rest of the in-world update this frame.
     bool UpdateDialogState(float raw);
+    // Opens the question on the layout over the game menu, centred.
+    void AskFromGameMenu(const char* layout, int32_t state);
     void UpdateGameMenu(float raw);
     void UpdateLevelUpState(float raw);
     // The sign window's answer: the text on the sign, or the sign removed when it is left empty.

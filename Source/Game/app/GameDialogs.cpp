@@ -14,15 +14,19 @@
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/EndNetGameDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/LevelUpDialog.h"
+#include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/render/AnimationContainer.h"
@@ -157,14 +161,18 @@ void GameDialogs::ShowGameMenu()
         CloseSideWindow(GameScreens::kSlotInventory);
     else if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
         CloseSideWindow(GameScreens::kSlotCharacter);
-    OpenDialog(GameScreens::kSlotGameMenu, new Dialog(String("menu_game")), GameScreens::kScreenGameMenu, true);
+    auto* menu = new MenuGameDialog();
+    menu->Show();
+    OpenDialog(GameScreens::kSlotGameMenu, menu, GameScreens::kScreenGameMenu, true);
 }
 
 void GameDialogs::ShowOptions()
 {
     if (m_screenState == GameScreens::kScreenOptions)
         return;
-    OpenDialog(GameScreens::kSlotOptions, new Dialog(String("options")), GameScreens::kScreenOptions, true);
+    auto* options = new OptionsDialog();
+    options->Show();
+    OpenDialog(GameScreens::kSlotOptions, options, GameScreens::kScreenOptions, true);
 }
 
 void GameDialogs::ShowMessage(const String& name) { ShowMessageDialog(new Dialog(name)); }
@@ -260,8 +268,11 @@ void GameDialogs::ShowNetworkGameEndWindow()
 {
     if (m_screenState == GameScreens::kScreenMatchStatistics)
         return;
-    OpenDialog(GameScreens::kSlotMatchStatistics, new Dialog(String("end_net_game")),
-               GameScreens::kScreenMatchStatistics, true);
+    auto* statistics = new EndNetGameDialog();
+    const Lobby* lobby = Lobby::Instance();
+    statistics->SetMatchKind(lobby ? lobby->GetMatchKind() : Lobby::kMatchComputer);
+    statistics->Show();
+    OpenDialog(GameScreens::kSlotMatchStatistics, statistics, GameScreens::kScreenMatchStatistics, true);
 }
 
 void GameDialogs::ShowRecipeDialog(const Recipe* recipe)

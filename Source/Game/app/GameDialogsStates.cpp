@@ -21,6 +21,7 @@
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -323,11 +324,18 @@ void Game::UpdateGameMenu(float raw)
     if (result == kOk || result == kCancel)
         CloseDialog(kSlotGameMenu);
     else if (result == kNew && !IsBiome())
-        OpenDialog(kSlotQuestion, new Dialog(String("mess_restart")), kScreenRestartQuestion, true);
+        AskFromGameMenu("mess_restart", kScreenRestartQuestion);
     else if (result == kQuit)
-        OpenDialog(kSlotQuestion, new Dialog(String("mess_quit")), kScreenQuit, true);
+        AskFromGameMenu("mess_quit", kScreenQuit);
     else if (result == kOptions)
         ShowOptions();
+}
+
+void Game::AskFromGameMenu(const char* layout, int32_t state)
+{
+    auto* question = new YesNoDialog(String(layout));
+    question->Show();
+    OpenDialog(kSlotQuestion, question, state, true);
 }
 
 void Game::UpdateLevelUpState(float raw)

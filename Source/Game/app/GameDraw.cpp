@@ -4,6 +4,7 @@
 
 #include "Source/Game/buildings/SpineSimplyDrawer.h"
 #include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/net/GameChat.h"
 
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -183,7 +184,7 @@ void Game::Draw()
     if (m_hud && m_screens.GetScreenState() != kScreenYesNo)
         m_hud->SetShown(ShowsHud(m_screens.GetScreenState()));
     dialogs->Draw();
-    // The chat draws nothing until the multiplayer chat has its window.
+    GameChat::Instance()->Draw();
     if (m_actionMenu)
         m_actionMenu->Draw();
     DrawTopScreenItems();

@@ -195,7 +195,7 @@ void Game::OpenChat()
     m_screens.SetPaused(1);
     Ref<Dialog> chat(new ChatDialog());
     m_screens.Slot(kSlotChat) = chat;
-    chat->SetShown(true);
+    chat->Show();
     chat->SetStateTag(m_screens.GetScreenState());
     m_screens.SetScreenState(kScreenChat);
 }

@@ -1,7 +1,16 @@
 // The running game's answers to the start-up menus: each reaches the game of the moment and does
 // nothing while there is none. Installed for the whole program at its start.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/menus/IMenuHost.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "framework/engFontManager.h"
 
 namespace
 {
@@ -42,6 +51,77 @@ public:
     {
         Game* game = Game::InstanceIfExists();
         return game && game->SaveSlotHeader();
+    }
+    float GetPlayTime() const override
+    {
+        const Game* game = Game::InstanceIfExists();
+        return game ? game->GetPlayTime() : 0.0f;
+    }
+    DelegateYesNoDialog* ShowYesNo(const String& layout) override
+    {
+        Game* game = Game::InstanceIfExists();
+        return game ? game->ShowYesNo(layout) : nullptr;
+    }
+    void ShowNetSettings(int32_t mode) override
+    {
+        // Stand-in: the multiplayer settings window has one mode until the network layer grows it.
+        (void)mode;
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowMultiplayerSettings();
+    }
+    bool IsNetworkGame() const override
+    {
+        const Game* game = Game::InstanceIfExists();
+        return game && game->IsNetworkGame();
+    }
+    bool LoadGame(const std::string& path) override
+    {
+        Game* game = Game::InstanceIfExists();
+        return game && game->LoadGame(path);
+    }
+    void ApplyGraphicsQuality() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ApplyGraphicsQuality();
+    }
+    void SendChatLine(const std::u16string& line) override
+    {
+        if (HLK_Client* client = HLK_Client::Instance())
+            client->SendChat(line);
+        else if (Lobby* lobby = Lobby::Instance())
+            lobby->SendChat(line);
+    }
+    // Stand-in: the store client has no persona name yet; the player is named as the store's
+    // offline profile would be.
+    std::u16string GetOwnPersonaName() const override { return u"Player"; }
+    // The parts of the game that keep texts of the language in force. Stand-in: the parts not
+    // built yet (resource texts, the technology tree's cached layout, quest and tutorial texts,
+    // skeleton attachments) are reloaded once they exist.
+    void ReloadLanguageTexts(bool full) override
+    {
+        ModSystem::LoadDefaultData();
+        GameSettings::UpdateAsianLanguageFlag();
+        if (full)
+        {
+            if (AIManager* ai = AIManager::InstanceIfExists())
+                ai->LoadNames();
+            if (Reciper* reciper = Reciper::InstanceIfExists())
+                reciper->LoadTechLocale();
+        }
+        if (engFontManager* fonts = engFontManager::Instance())
+            fonts->ReloadFonts();
+        if (DialogManager* dialogs = DialogManager::InstanceIfExists())
+        {
+            dialogs->RefreshAll();
+            if (full)
+                dialogs->ReloadLayouts();
+        }
+        if (full)
+        {
+            Skills::ReloadTitles();
+            if (Game* game = Game::InstanceIfExists())
+                game->SetSiegeMode(game->GetSiegeMode(), false);
+        }
     }
 };
 

@@ -15,6 +15,7 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/Lobby.h"
@@ -137,6 +138,7 @@ void QuarrymootApp::Init()
     IEngine* engine = engGetEngine();
 
     ImmediateGui::Setup();
+    GameSettings::Read();
     GameSettings::InitLanguages();
     engLog::Instance()->SetLevelMask(kLogLevelMask);
     // With "-debug" the log says why dwarves take no job and drops stay on the ground.
@@ -463,7 +465,13 @@ void QuarrymootApp::OnResize()
         return;
     DialogManager::Instance()->RealignAll();
     SpineLayoutManager::Instance()->RefreshScales();
-    // Stand-in: the options window of the menus has nothing to adapt yet.
+    // The options window shows the window mode now in force.
+    for (Dialog* dialog : DialogManager::Instance()->GetDialogs())
+        if (auto* options = dynamic_cast<OptionsDialog*>(dialog))
+        {
+            options->UpdateFullscreenState();
+            break;
+        }
 }
 
 void QuarrymootApp::OnSuspend()

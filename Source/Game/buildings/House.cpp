@@ -38,6 +38,14 @@ bool House::ContainsCell(const CellPos& cell) const
     return Holds(cells, cell);
 }
 
+BBox House::GetBox() const
+{
+    BBox box;
+    box.SetMinMax(vec2f(static_cast<float>(boundsMin.x), static_cast<float>(boundsMin.y)),
+                  vec2f(static_cast<float>(boundsMax.x), static_cast<float>(boundsMax.y)));
+    return box;
+}
+
 void House::ComputeBounds()
 {
     boundsMin = boundsMax = cells.empty() ? start : cells.front();

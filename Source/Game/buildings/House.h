@@ -5,6 +5,7 @@
 #include "Source/Game/buildings/HouseItem.h"
 #include "Source/Game/render/AniEffect.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/BBox.h"
 #include "core/ReferenceCount.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
     void ComputeBounds();
     // The centre cell, or the start cell while the centre is not computed.
     CellPos GetCentreOrStart() const { return centre == InvalidCellPosition ? start : centre; }
+    // The bounds as a box in cell units (corners inclusive): the room box of the rats' nests.
+    BBox GetBox() const;
     // The lists of items replaced; each item's room becomes this room.
     void SetItems(std::vector<Ref<HouseItem>> newBeds, std::vector<Ref<HouseItem>> newTables);
 

@@ -4,6 +4,7 @@
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/buildings/IHouseHost.h"
 #include "Source/Game/buildings/RoomCellSet.h"
+#include "Source/Game/buildings/RoomRatServices.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -21,9 +22,6 @@ namespace
 {
 // The hardness of the reference wall when the world has no "brick_wall".
 constexpr float kReferenceHardness = 12.0f;
-// The rat nests' defaults: the least comfort (percent) that keeps rats away, and their wait.
-constexpr float kRatMinSpawnComfort = 0.0f;
-constexpr float kRatWaitTime = 600.0f;
 // The cell flag that the level generator sets on the topmost blocked cell of each column.
 constexpr uint16_t kSurfaceTopFlag = 0x200;
 
@@ -350,14 +348,11 @@ void Houses::UpdateMarkers(House* room, float dt)
 
 void Houses::UpdateRatTimer(House* room, float dt)
 {
+    const RoomRatServices& rats = RoomRatServices::Get();
     if (room->ratTimer == -1.0f)
-    {
-        // No rat nest lives in the world until that species comes: 3 to the power 0.
-        const int32_t nests = 0;
-        room->ratTimer = std::pow(3.0f, static_cast<float>(nests)) * kRatWaitTime;
-    }
-    if (kRatMinSpawnComfort > room->rating * 100.0f)
+        room->ratTimer = rats.NestWaitTime(room->GetBox());
+    if (rats.MinSpawnComfort() > room->rating * 100.0f)
         room->ratTimer -= dt;
-    else if (room->ratTimer < kRatWaitTime)
+    else if (room->ratTimer < rats.WaitTimeForComfort())
         room->ratTimer = -1.0f;
 }

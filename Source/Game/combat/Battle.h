@@ -129,6 +129,17 @@ public:
     using AI::GetBounds;
     using IEnemyBase::GetBounds;
     IEnemyBase* GetTarget() const override { return GetAttackTarget(); }
+    // A creature is a living target until it dies (its state or its flag), is taken out of play or
+    // made inactive; a network copy taken out of play is gone at once. Without this a slain
+    // creature stayed a target, and the dwarf that struck it down went on attacking its corpse.
+    bool IsAlive() const override
+    {
+        if (IsReplica() && IsOutOfPlay())
+            return false;
+        if (GetState() == kStateDead || IsDead() || IsOutOfPlay() || !IsCreatureActive())
+            return false;
+        return IEnemyBase::IsAlive();
+    }
     // The flying missiles that meet the creature's box: a roll against the shooter's hit chance;
     // a hit deals the missile's damage as an arrow. Not while dead, held or penned (unless marked
     // for attack).

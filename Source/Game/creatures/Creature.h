@@ -147,6 +147,8 @@ public:
 
     // ---- Fields read by the registry, the species and the tests ----
     float GetAttack() const { return m_attack; }
+    // A species' strike may add to its attack for one blow.
+    void SetAttack(float attack) { m_attack = attack; }
     float GetAttackDamage() const override { return m_attack; }
     const std::vector<DropEntry>& GetDrops() const { return m_drops; }
     const std::vector<DropEntry>& GetCutDrops() const { return m_cutDrops; }

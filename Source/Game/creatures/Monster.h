@@ -140,6 +140,12 @@ protected:
     static void CollectAttackablesNear(const vec2i& cell, int32_t radius, std::vector<IEnemyBase*>& out);
     // Plays the sound at the monster's position.
     void PlaySoundHere(const String& name) const;
+    // Tells the building-attack hook of a colony building struck at the cell.
+    static void ReportBuildingAttackAt(const vec2i& cell, bool offScreen)
+    {
+        if (s_buildingAttack)
+            s_buildingAttack(cell, offScreen);
+    }
     // Tells the building-attack hook when the target is a colony building.
     void ReportBuildingAttack(IEnemyBase* target) const;
 

@@ -184,7 +184,7 @@ void MonstersWaves::LoadConfig()
     m_ratios.clear();
     engXml document;
     ModDataSources game;
-    game.LoadMerged(String(), false);
+    game.FindPackages(String(), false);
     game.LoadAll(document, kConfigKind);
     ModDataSources::LoadEnabledMods(document, kConfigKind);
     m_ratios = ParseRatios(document.GetRoot().Element());

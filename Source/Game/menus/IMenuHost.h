@@ -1,11 +1,17 @@
 // What the start-up menus ask of the running game: the campaign level it starts next, starting a
 // level, continuing the saved world of a slot, the question before a level is restarted and the
-// slot header written again. The game registers it while it lives; without it the menus change
-// nothing in the game.
+// slot header written again; for the in-game menus the play time, the questions they ask, the
+// multiplayer settings, loading a prepared world and the texts reloaded after a change of
+// language. The game registers it while it lives; without it the menus change nothing in the game.
 #pragma once
+
+#include "core/BaseString.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
+
+class DelegateYesNoDialog;
 
 class IMenuHost
 {
@@ -26,6 +32,34 @@ public:
     virtual void AskRestartLevel() = 0;
     // Writes the current game's header into the current slot; false when it was not written.
     virtual bool SaveSlotHeader() = 0;
+
+    // The running game's total play time in seconds.
+    virtual float GetPlayTime() const { return 0.0f; }
+    // Opens a question on the layout; the question (owned by the game) or null.
+    virtual DelegateYesNoDialog* ShowYesNo(const String& layout)
+    {
+        (void)layout;
+        return nullptr;
+    }
+    // Opens the multiplayer settings (mode 1: from the running game).
+    virtual void ShowNetSettings(int32_t mode) { (void)mode; }
+    // Whether the game is networked (either network layer).
+    virtual bool IsNetworkGame() const { return false; }
+    // Loads a world file (a path below the user folder); false when it failed.
+    virtual bool LoadGame(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+    virtual void ApplyGraphicsQuality() {}
+    // The texts that follow the language: the quick refresh after a language arrow (full false)
+    // or the full reload after a confirmed change of language (full true).
+    virtual void ReloadLanguageTexts(bool full) { (void)full; }
+
+    // Sends a chat line to the other players (the network hands it back to the log).
+    virtual void SendChatLine(const std::u16string& line) { (void)line; }
+    // The local player's name in the store.
+    virtual std::u16string GetOwnPersonaName() const { return std::u16string(); }
 
     // The registered host, or null.
     static IMenuHost* Get() { return s_host; }

@@ -2,6 +2,9 @@
 #include "Source/Game/net/HLK_Client.h"
 
 #include "Source/Game/net/NetworkHelper.h"
+#include "core/GlobalEvents.h"
+
+#include <utility>
 
 HLK_Client* HLK_Client::CreateInstance()
 {
@@ -29,4 +32,18 @@ void HLK_Client::Update(float dt)
 {
     m_lastUpdateTime = dt;
     ++m_updates;
+}
+
+void HLK_Client::SetPlayers(std::vector<HLK_PlayerEntry> players)
+{
+    m_players = std::move(players);
+    SendGlobalEvent(HashString(kPlayersChanged));
+}
+
+void HLK_Client::MarkInactive(uint64_t storeId)
+{
+    for (HLK_PlayerEntry& entry : m_players)
+        if (entry.storeId == storeId)
+            entry.active = false;
+    SendGlobalEvent(HashString(kPlayersChanged));
 }

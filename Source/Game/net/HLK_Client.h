@@ -3,16 +3,20 @@
 // Stand-in: created and destroyed by its owners, with its dismissed mark, its lobby, its server
 // browser and a record of the requests made of it (host, connect, disconnect, shut down, update);
 // connecting, messages, the game speed from the host and the world's synchronisation come with
-// the multiplayer layer.
+// the multiplayer layer. The player list is kept as the network layer hands it over (SetPlayers,
+// MarkInactive); rebuilding it from the server's messages comes with that layer.
 #pragma once
 
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_Players.h"
 #include "Source/Game/net/HLK_ServerBrowser.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "core/BaseString.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // What a host offers: the game's name, password and options.
 struct HLK_GameSettings
@@ -52,6 +56,26 @@ public:
     // True when nothing keeps the client from being deleted.
     bool CanRelease() const { return true; }
 
+    // The players in slot order. Every change raises the global event kPlayersChanged.
+    const std::vector<HLK_PlayerEntry>& GetPlayers() const { return m_players; }
+    void SetPlayers(std::vector<HLK_PlayerEntry> players);
+    // The entry of the store id becomes inactive (the player disconnected); nothing when absent.
+    void MarkInactive(uint64_t storeId);
+    static constexpr const char* kPlayersChanged = IHlkPlayers::kPlayersChanged;
+    // Sends a chat line to the server, which relays it to every player. Stand-in: recorded until
+    // the messages come with the network layer.
+    void SendChat(const std::u16string& line) { m_sentChat.push_back(line); }
+    const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
+    // The client holds a record of the local server exactly when this machine hosts the game.
+    bool HasLocalServer() const { return m_localServer; }
+    void SetLocalServer(bool has) { m_localServer = has; }
+    // The client exists and is not shutting down.
+    static HLK_Client* Running()
+    {
+        HLK_Client* client = Instance();
+        return client && !client->m_shutDown ? client : nullptr;
+    }
+
     bool IsDismissed() const { return m_dismissed; }
     void SetDismissed(bool dismissed) { m_dismissed = dismissed; }
     bool HasLobby() const { return m_hasLobby; }
@@ -80,4 +104,7 @@ private:
     bool m_shutDown = false;
     int m_updates = 0;
     float m_lastUpdateTime = 0.0f;
+    std::vector<HLK_PlayerEntry> m_players;
+    bool m_localServer = false;
+    std::vector<std::u16string> m_sentChat;
 };

@@ -7,8 +7,10 @@
 
 #include "core/Singleton.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Lobby : public IInstanceManual<Lobby>
@@ -75,6 +77,59 @@ public:
     }
     const std::vector<int32_t>& GetQueuedGifts() const { return m_gifts; }
     const std::vector<std::vector<int32_t>>& GetSentGifts() const { return m_sentGifts; }
+    // When set, lobbies are created for friends only, else public.
+    static bool IsClosedFlag() { return s_closedFlag; }
+    static void SetClosedFlag(bool closed) { s_closedFlag = closed; }
+
+    // The running game has ended the lobby's match.
+    bool IsMatchClosed() const { return m_matchClosed; }
+    void SetMatchClosed(bool closed) { m_matchClosed = closed; }
+    // The other members of the lobby: store id and persona name.
+    struct Member
+    {
+        uint64_t storeId = 0;
+        std::string name;
+    };
+    const std::vector<Member>& GetMembers() const { return m_members; }
+    void SetMembers(std::vector<Member> members) { m_members = std::move(members); }
+    // A complaint about a member.
+    void Claim(uint64_t storeId) { m_claims.push_back(storeId); }
+    const std::vector<uint64_t>& GetClaims() const { return m_claims; }
+
+    // The match kinds.
+    static constexpr int32_t kMatchComputer = 0;
+    static constexpr int32_t kMatchWar = 1;
+    static constexpr int32_t kMatchFriends = 2;
+    // The kind of the lobby's match.
+    int32_t GetMatchKind() const { return m_matchKind; }
+    void SetMatchKind(int32_t kind) { m_matchKind = kind; }
+    // 0 once the opponent was defeated.
+    int32_t GetWarResult() const { return m_warResult; }
+    void SetWarResult(int32_t result) { m_warResult = result; }
+    // The dwarves raised the war game's flag that counts it for the store statistics.
+    bool IsWarCounted() const { return m_warCounted; }
+    void SetWarCounted(bool counted) { m_warCounted = counted; }
+    bool AreStatisticsShown() const { return m_statisticsShown; }
+    void SetStatisticsShown(bool shown) { m_statisticsShown = shown; }
+    // The two players' names, the local one first.
+    const std::u16string& GetPlayerName(int32_t side) const { return side == 0 ? m_localName : m_remoteName; }
+    void SetPlayerNames(std::u16string local, std::u16string remote)
+    {
+        m_localName = std::move(local);
+        m_remoteName = std::move(remote);
+    }
+    // The match's shared random number (0 to 99), sent by the host at the start.
+    int32_t GetSharedRandom() const { return m_sharedRandom; }
+    void SetSharedRandom(int32_t value) { m_sharedRandom = value; }
+    // A lobby chat message (at most 128 wide characters; a longer line is cut). Stand-in: recorded
+    // until the store lobby sends it.
+    static constexpr size_t kChatLimit = 128;
+    void SendChat(const std::u16string& line) { m_sentChat.push_back(line.substr(0, kChatLimit)); }
+    const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
+    // Tells the lobby that the local side won.
+    void ReportWin() { ++m_winsReported; }
+    int GetWinsReported() const { return m_winsReported; }
+
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
@@ -83,6 +138,19 @@ private:
 
     static inline bool s_releaseRequested = false;
     static inline bool s_disabled = false;
+    static inline bool s_closedFlag = false;
+    bool m_matchClosed = false;
+    std::vector<Member> m_members;
+    std::vector<uint64_t> m_claims;
+    int32_t m_matchKind = kMatchComputer;
+    int32_t m_warResult = 1;
+    bool m_warCounted = false;
+    bool m_statisticsShown = false;
+    std::u16string m_localName;
+    std::u16string m_remoteName;
+    int32_t m_sharedRandom = 0;
+    int m_winsReported = 0;
+    std::vector<std::u16string> m_sentChat;
     bool m_dismissed = false;
     bool m_worldOwner = false;
     int32_t m_connectionState = 0;

@@ -30,3 +30,9 @@ float MatchStatistics::Get(int32_t counter)
 {
     return counter >= 0 && counter < kCounterCount ? s_counters[static_cast<size_t>(counter)] : 0.0f;
 }
+
+void MatchStatistics::Set(int32_t counter, float value)
+{
+    if (counter >= 0 && counter < kCounterCount)
+        s_counters[static_cast<size_t>(counter)] = value;
+}

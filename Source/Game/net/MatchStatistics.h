@@ -1,11 +1,13 @@
 // The counters of a multiplayer match: 14 floats, 0 to 6 the local player's and 7 to 13 the
 // opponent's, which the end-of-match window compares.
-// Stand-in: adding (with the peers' message) and resetting; the opponent's starting values, the
-// award tally and the end-of-match window come with multiplayer.
+// The award tally by resource id is what the end-of-match window grants the local player.
+// Stand-in: adding (with the peers' message) and resetting; the opponent's starting values and
+// handing the tally to the colony come with multiplayer.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 class MatchStatistics
 {
@@ -25,6 +27,14 @@ public:
     // The counter's total; 0 outside 0 to 13.
     static float Get(int32_t counter);
 
+    // Sets a counter (the peers' totals and the tests); nothing outside 0 to 13.
+    static void Set(int32_t counter, float value);
+    // The local player's awards: amount by resource id.
+    static void AddAward(int32_t resource, int32_t amount) { s_awards[resource] += amount; }
+    static const std::map<int32_t, int32_t>& GetAwards() { return s_awards; }
+    static void ClearAwards() { s_awards.clear(); }
+
 private:
     static inline std::array<float, kCounterCount> s_counters{};
+    static inline std::map<int32_t, int32_t> s_awards;
 };

@@ -3,7 +3,14 @@
 
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/saves/Profile.h"
+
+namespace
+{
+// The scorpion sphinx's death shows the boss banner.
+[[maybe_unused]] const bool s_sphinxBanner = (ScorpioSphinx::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
+} // namespace
 
 void Beastiary::DiscoverCreature(const vec2i& cell, const HashString& bestiaryName)
 {

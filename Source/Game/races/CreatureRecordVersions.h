@@ -7,6 +7,14 @@
 
 namespace SaveVersion
 {
+// Goblin camp records carry the battle entity's state (files above 68).
+constexpr int kGoblinsCampBattleState = 69;
+// Goblin records carry their text and colour (files above 90).
+constexpr int kGoblinTextAndColour = 91;
+// Goblin camp records carry their saved value (files above 91).
+constexpr int kGoblinsCampSavedValue = 92;
+// The goblins' loot list names its resources by the hash of the name (before: their indices).
+constexpr int kGoblinLootHashes = 146;
 // The creature block carries the beetles' spawn state (older files have none).
 constexpr int kBeetleSpawnStateBegin = 85;
 // Beetle nest records carry the destroyed flag (files above 93).
@@ -23,10 +31,20 @@ constexpr int kFrostlingSpawnStateBegin = 135;
 constexpr int kFrostlingHostilityTimer = 136;
 // The frost folk's state carries the dwarf-killed flag.
 constexpr int kFrostlingDwarfKilled = 137;
+// Rat records carry their nest cell as two fields (before: its column alone).
+constexpr int kRatNestCellPair = 414;
 // Elf records carry the guard point (files above 415).
 constexpr int kElfGuardPoint = 416;
 // Elf records carry the guard radius.
 constexpr int kElfGuardRadius = 418;
 // Frostling loot and the frost folk's camp stock name their resources (before: their indices).
 constexpr int kSpeciesResourceNames = 531;
+// The skeletons' spawn state carries the rebirth count (files above 27).
+constexpr int kSkeletonRebornCountAbove = 27;
+// Skeleton records carry the move animation (files above 96).
+constexpr int kSkeletonMoveAnimationAbove = 96;
+// Skeleton records carry the bone-bridge blocks built (files above 163).
+constexpr int kSkeletonBonesBuiltAbove = 163;
+// Skeleton records of files up to this version hold the dig component's state.
+constexpr int kSkeletonDigStateLast = 188;
 } // namespace SaveVersion

@@ -140,7 +140,7 @@ void Fish::UpdateSpawning(float dt)
         at.y += size * Random::Float() * (Random::Int(2) ? 1.0f : -1.0f);
         const float half = static_cast<float>(made->GetHeight()) * 0.5f;
         const int32_t row = static_cast<int32_t>(std::floor((at.y + half) / size));
-        if (world->IsCellBlocked(made->GetCell().x, row, false, false, InvalidCellPosition))
+        if (grid->IsCellBlocked(made->GetCell().x, row, false, false, InvalidCellPosition))
             at.y = static_cast<float>(row) * size - half;
         made->SetPosition(at);
         made->SpawnAppear(1.0f);

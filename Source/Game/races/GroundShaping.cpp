@@ -1,10 +1,16 @@
 // The world edits and questions of the creatures that shape the ground, over the whole world.
 #include "Source/Game/races/GroundShaping.h"
 
+#include "Source/Game/buildings/House.h"
+#include "Source/Game/buildings/Houses.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 
 #include <vector>
@@ -65,21 +71,70 @@ float TimeInDayPhase(const World& world) { return world.GetDayNight().GetClock()
 
 int32_t DayPhase(const World& world) { return world.GetDayNight().GetPhase(); }
 
-void RemoveTreeAt(World& world, const vec2i& cell)
+void FillSiteFloor(World& world, const vec2i& cell)
 {
-    Trees* trees = world.GetTrees();
-    const TreeRec* found = trees ? trees->FindTreeAt(CellPos{cell.x, cell.y}) : nullptr;
-    if (!found)
+    if (world.IsCellBlockedAt(cell.x, cell.y))
         return;
-    const TreeRec tree = *found;
-    for (int32_t i = 0; i < tree.height; ++i)
-        world.SetFrontBlock(tree.x, tree.y - i, -1, true);
-    trees->RemoveTree(tree);
+    world.PlaceBlock(cell.x, cell.y, 0, true);
+    Water::SetCellWater(world, CellPos{cell.x, cell.y}, 0);
+    world.StampCellTime(world.CellToIndex(cell.x, cell.y), WorldClock);
+    world.ClearCellFlags(cell.x, cell.y + 1, 0x10 | 0x200);
 }
 
-void PlantTree(World& world, const vec2i& ground, int32_t height)
+void BuildCreatureBlock(World& world, const vec2i& cell,
+                        int32_t blockIndex) void BuildBlock(World& world, const vec2i& cell, int32_t blockIndex)
 {
-    if (Trees* trees = world.GetTrees())
-        trees->PlantTree(CellPos{ground.x, ground.y}, height);
+    world.BuildBlock(cell.x, cell.y, blockIndex, false, true);
 }
+
+std::pair<int32_t, int32_t> LandRowRange(const World& world, int32_t row)
+{
+    const LevelPrism* prism = LevelPrism::InstanceIfExists();
+    if (!prism || prism->GetRows() == 0)
+        return {0, world.GetWidth() - 1};
+    return prism->GetRowRange(row);
+    int32_t ThirdBlockIndex(const World& world, const vec2i& cell) { return world.GetThirdBlockIndex(cell.x, cell.y); }
+
+    void CollectHouseCells(const World& world, std::vector<vec2i>& out)
+    {
+        const Houses* houses = world.GetHouses();
+        if (!houses)
+            return;
+        for (const Ref<House>& room : houses->GetRooms())
+        {
+            if (!room || !room->built)
+                continue;
+            const CellPos cell = FindNearestStandableCell(&world, room->GetCentreOrStart());
+            out.emplace_back(cell.x, cell.y);
+        }
+    }
+
+    void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>& out)
+    {
+        for (int32_t y = 0; y < world.GetHeight(); ++y)
+            for (int32_t x = 0; x < world.GetWidth(); ++x)
+            {
+                const BlockType* front = world.GetFrontBlock(x, y);
+                if (front && front->HasPropertyOrBase(property))
+                    out.emplace_back(x, y);
+            }
+    }
+
+    void RemoveTreeAt(World & world, const vec2i& cell)
+    {
+        Trees* trees = world.GetTrees();
+        const TreeRec* found = trees ? trees->FindTreeAt(CellPos{cell.x, cell.y}) : nullptr;
+        if (!found)
+            return;
+        const TreeRec tree = *found;
+        for (int32_t i = 0; i < tree.height; ++i)
+            world.SetFrontBlock(tree.x, tree.y - i, -1, true);
+        trees->RemoveTree(tree);
+    }
+
+    void PlantTree(World & world, const vec2i& ground, int32_t height)
+    {
+        if (Trees* trees = world.GetTrees())
+            trees->PlantTree(CellPos{ground.x, ground.y}, height);
+    }
 } // namespace GroundShaping

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 class World;
 
@@ -40,6 +42,24 @@ int32_t FindBlockTypeIndex(const World& world, const char* name);
 float TimeInDayPhase(const World& world);
 // The current day phase.
 int32_t DayPhase(const World& world);
+
+// Fills the floor cell under a levelled camp site: an open cell gets the block type 0, loses its
+// water and takes the game clock as its change time, and the cell below it loses the cell flags
+// 0x10 and 0x200. A blocked cell is left as it is.
+void FillSiteFloor(World& world, const vec2i& cell);
+// Builds the block type at the cell as a creature's own work (not the colony's), in front.
+void BuildCreatureBlock(World& world, const vec2i& cell, int32_t blockIndex);
+// The land columns (left, right) of the row by the level's outline; edge to edge without one.
+std::pair<int32_t, int32_t> LandRowRange(const World& world, int32_t row);
+// Builds the block at the cell as the world builds one (not a colony work), into the front layer.
+void BuildBlock(World& world, const vec2i& cell, int32_t blockIndex);
+// The cell's third-layer block index; -1 when it has none.
+int32_t ThirdBlockIndex(const World& world, const vec2i& cell);
+// The cells of the rooms that are houses (their centre, else their start cell), each moved to the
+// nearest cell a creature can stand on, in the room registry's order.
+void CollectHouseCells(const World& world, std::vector<vec2i>& out);
+// Every cell whose front block (or its base) has the property, row by row from the top.
+void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>& out);
 
 // Removes a tree standing in the cell: its trunk cells are emptied from the root row upward, one
 // per unit of its height, and its record goes. Nothing when no tree stands there.

@@ -15,7 +15,7 @@ namespace
 void AssembleBorders(engXml& document)
 {
     ModDataSources game;
-    game.LoadMerged(String(), false);
+    game.FindPackages(String(), false);
     game.LoadAll(document, Borderer::kBordersKind);
     ModDataSources::LoadEnabledMods(document, Borderer::kBordersKind);
 }

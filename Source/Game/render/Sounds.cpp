@@ -4,6 +4,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
@@ -49,7 +50,17 @@ int32_t WholeNumber(const Sound& sound, PropertyEnum number, int32_t def)
 }
 } // namespace
 
-Sounds::Sounds(float quietTime) : m_quietTime(quietTime) { LoadCatalogue(); }
+Sounds::Sounds(float quietTime) : m_quietTime(quietTime)
+{
+    // The player's volumes from the settings file, once the application has handed them over.
+    if (GameSettings::AreVolumesHanded())
+    {
+        ambientVolume = GameSettings::GetAmbientVolume();
+        musicVolume = GameSettings::GetMusicVolume();
+        soundVolume = GameSettings::GetSoundVolume();
+    }
+    LoadCatalogue();
+}
 
 Sounds::~Sounds()
 {
@@ -61,7 +72,7 @@ void Sounds::LoadCatalogue()
 {
     engXml document;
     ModDataSources game;
-    game.LoadMerged(String(), false);
+    game.FindPackages(String(), false);
     game.LoadAll(document, kSoundsKind);
     ModDataSources::LoadEnabledMods(document, kSoundsKind);
     LoadCatalogueFrom(document.GetRoot());

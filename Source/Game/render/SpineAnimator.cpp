@@ -32,7 +32,7 @@ void SpineAnimator::Load()
     m_resources.clear();
     engXml document;
     ModDataSources game;
-    game.LoadMerged(String(), false);
+    game.FindPackages(String(), false);
     game.LoadAll(document, kDataKind);
     ModDataSources::LoadEnabledMods(document, kDataKind);
     const TiXmlElement* root = document.GetRoot().Element();

@@ -4,12 +4,54 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "core/Utf8.h"
+#include "core/XmlLoader.h"
+#include "framework/engLocal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <limits>
 
 namespace
 {
+constexpr std::array<const char*, 6> kDifficultyKeys = {"VeryEasy", "Easy", "Normal", "Hard", "VeryHard", "Nightmare"};
+constexpr std::array<const char*, 2> kGameModeKeys = {"GameNormal", "GamePermanentDeath"};
+constexpr std::array<const char*, 4> kTechModeKeys = {"TechVoduvTree", "TechSandbox", "TechTree", "OpenedTechTree"};
+
+template <size_t N>
+std::string KeyText(const std::array<const char*, N>& keys, int32_t value)
+{
+    if (value < 0 || static_cast<size_t>(value) >= N)
+        return std::string();
+    return std::string(WideToUtf8(Localize(keys[static_cast<size_t>(value)])));
+}
+
+std::string LocalText(const char* key) { return key && *key ? std::string(WideToUtf8(Localize(key))) : std::string(); }
+
+// The "local" key of the templates element at the path; null when there is none. A key from a
+// save never becomes a path of its own: one that is empty or holds a separator names nothing.
+const char* TemplateLocal(const char* group, const String& key)
+{
+    if (key.empty() || std::string_view(key.c_str()).find('/') != std::string_view::npos)
+        return nullptr;
+    const TiXmlElement* root = XmlLoader::Instance()->templates.RootElement();
+    const TiXmlElement* parent = root ? root->FirstChildElement(group) : nullptr;
+    const TiXmlElement* element = parent ? parent->FirstChildElement(key.c_str()) : nullptr;
+    return element ? element->Attribute("local") : nullptr;
+}
+
+// Whole seconds of the play time (0 for a time that is not a number or below 0).
+int64_t WholeSeconds(float playTime)
+{
+    if (!(playTime >= 0.0f))
+        return 0;
+    if (playTime >= static_cast<float>(std::numeric_limits<int64_t>::max() / 2))
+        return std::numeric_limits<int64_t>::max() / 2;
+    return static_cast<int64_t>(playTime);
+}
+
+std::string Padded(int64_t value, bool pad) { return (pad ? "0" : "") + std::to_string(value); }
 
 bool ReadText(IByteStream& stream, String& out)
 {
@@ -28,6 +70,41 @@ void GameSaveHeader::FixOpenedLevel()
     const int64_t before = int64_t{levelNumber} - 1;
     if (openedLevel < before && levelNumber != 5)
         openedLevel = static_cast<int32_t>(before);
+}
+
+std::string GameSaveHeader::DifficultyText() const { return KeyText(kDifficultyKeys, difficulty); }
+
+std::string GameSaveHeader::GameModeText() const { return KeyText(kGameModeKeys, secondValue); }
+
+std::string GameSaveHeader::TechModeText() const { return KeyText(kTechModeKeys, gameKind); }
+
+std::string GameSaveHeader::PlanetText() const
+{
+    const TiXmlElement* root = XmlLoader::Instance()->templates.RootElement();
+    const TiXmlElement* planets = root ? root->FirstChildElement("planets") : nullptr;
+    for (const TiXmlElement* p = planets ? planets->FirstChildElement() : nullptr; p; p = p->NextSiblingElement())
+    {
+        const char* planet = p->Attribute("name");
+        if (planet && planetTypeName == planet)
+            return LocalText(p->Attribute("local"));
+    }
+    return std::string();
+}
+
+std::string GameSaveHeader::SizeText() const { return LocalText(TemplateLocal("sizes", sizeTemplate)); }
+
+std::string GameSaveHeader::HumidityText() const { return LocalText(TemplateLocal("humidity", humidityTemplate)); }
+
+std::string GameSaveHeader::PlayHoursText() const
+{
+    const int64_t t = WholeSeconds(playTime);
+    return Padded(t / 3600, t < 36000);
+}
+
+std::string GameSaveHeader::PlayMinutesText() const
+{
+    const int64_t rest = WholeSeconds(playTime) % 3600;
+    return Padded(rest / 60, rest < 600);
 }
 
 bool GameSaveHeader::Read(IByteStream& stream)

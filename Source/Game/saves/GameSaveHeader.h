@@ -43,6 +43,21 @@ public:
     // level 5, the temple).
     void FixOpenedLevel();
 
+    // The texts that describe the header on screen, UTF-8: the localised names of the difficulty
+    // ("VeryEasy" ... "Nightmare"), the game mode ("GameNormal", "GamePermanentDeath") and the
+    // tech mode ("TechVoduvTree", "TechSandbox", "TechTree", "OpenedTechTree"), empty for a value
+    // outside its list; the planet, size and humidity by their "local" keys in the templates
+    // document (empty when it names none); the play time's whole hours and the minutes past them,
+    // with a leading zero below 10.
+    std::string DifficultyText() const;
+    std::string GameModeText() const;
+    std::string TechModeText() const;
+    std::string PlanetText() const;
+    std::string SizeText() const;
+    std::string HumidityText() const;
+    std::string PlayHoursText() const;
+    std::string PlayMinutesText() const;
+
     // The tech mode: 0 craft tree, 1 sandbox, 2 technology tree, 3 opened technology tree.
     int32_t gameKind = 0;
     // The game mode: 0 normal, 1 permanent death.

@@ -15,11 +15,18 @@ namespace
 // The headers of the last ReloadHeaders, by slot.
 std::array<Ref<GameSaveHeader>, GameSaves::kSlotCount> s_headers;
 
+// "<user folder>/saves/"; empty (logged) when the engine knows no user folder, so that no slot
+// lands in "/saves/".
 std::string SavesFolder()
 {
     std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
     while (!user.empty() && (user.back() == '/' || user.back() == '\\'))
         user.pop_back();
+    if (user.empty())
+    {
+        CoreServices::Log(CoreServices::kError, "GameSaves: the engine knows no user folder; no slot path");
+        return std::string();
+    }
     return user + "/saves/";
 }
 } // namespace
@@ -28,14 +35,16 @@ std::string GameSaves::GetSlotFolder(int32_t slot)
 {
     if (slot < 0)
         return std::string();
-    return SavesFolder() + "slot" + std::to_string(static_cast<int64_t>(slot) + 1) + "/";
+    const std::string saves = SavesFolder();
+    return saves.empty() ? saves : saves + "slot" + std::to_string(static_cast<int64_t>(slot) + 1) + "/";
 }
 
 bool GameSaves::HasSlot(int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    return engFileSys::Instance()->IsFileExist(GetSlotFolder(slot) + kHeaderName);
+    const std::string folder = GetSlotFolder(slot);
+    return !folder.empty() && engFileSys::Instance()->IsFileExist(folder + kHeaderName);
 }
 
 void GameSaves::ReloadHeaders()
@@ -46,14 +55,17 @@ void GameSaves::ReloadHeaders()
         Ref<GameSaveHeader>& kept = s_headers[static_cast<size_t>(slot)];
         kept.Reset();
         const std::string folder = GetSlotFolder(slot);
-        if (!files->IsFileExist(folder + kHeaderName))
+        if (folder.empty() || !files->IsFileExist(folder + kHeaderName))
             continue;
         Ref<GameSaveHeader> header(new GameSaveHeader());
         header->slot = slot;
         {
+            // A header that reads only in part still marks the slot as taken; loading it falls
+            // back on "info.bak".
             engFile file(folder + kHeaderName, engFile::kReadAll);
-            if (!file.IsOpen() || !header->Read(file))
+            if (!file.IsOpen())
                 continue;
+            header->Read(file);
         }
         for (int32_t level = 1; level <= kWorldFileLevels; ++level)
         {
@@ -85,6 +97,8 @@ int32_t GameSaves::MoveOldSlotFolders()
 {
     engFileSys* files = engFileSys::Instance();
     const std::string saves = SavesFolder();
+    if (saves.empty())
+        return -1;
     const std::string mark = saves + kLayoutMarkName;
     const auto writeMark = [&](const std::string& state) {
         const auto result = files->SaveReplacing(mark, [&state](engFile& file) {

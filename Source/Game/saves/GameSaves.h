@@ -1,8 +1,7 @@
 // The save slots of the player: their folders under the user folder and which of them hold a
 // save.
-// Stand-in: folders, the slot test by the header file, the first free slot and the headers read
-// again on request (without the backups or the earlier single-file saves); writing headers,
-// backups and the slot list of the slot dialog come with the save slots.
+// The running game writes the headers (through "info.tmp", keeping "info.bak") and falls back on
+// the backups when it loads; the slot list of the save-slot dialog comes with that dialog.
 #pragma once
 
 #include "Source/Game/saves/GameSaveHeader.h"
@@ -22,7 +21,7 @@ public:
     static constexpr const char* kLayoutMarkName = "slot_numbers";
 
     // "<user folder>/saves/slot<n>/" with n = slot + 1 (the number the player sees, 1 to 15);
-    // empty for a negative slot.
+    // empty for a negative slot and, logged, when the engine knows no user folder.
     static std::string GetSlotFolder(int32_t slot);
     // True when the slot is at most 14 and its header is present.
     static bool HasSlot(int32_t slot);
@@ -31,7 +30,8 @@ public:
     // The highest campaign level that has a world file of its own ("game<n>.sav").
     static constexpr int32_t kWorldFileLevels = 6;
     // Reads every slot's header ("info") again from disk, with the slot's world files; a slot whose
-    // header is missing or unreadable has none from then on.
+    // header is missing has none from then on, one whose header reads only in part keeps what it
+    // read (the slot is taken; loading it falls back on "info.bak").
     static void ReloadHeaders();
     // The header of the last ReloadHeaders; null for a slot outside 0 to 14 or one without a
     // header. Valid until the next ReloadHeaders.

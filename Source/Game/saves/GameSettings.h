@@ -1,17 +1,19 @@
-// The player's machine-level settings and the device the game runs on.
-// Stand-in: the switch for languages written without spaces between words, which it hands to the
-// framework's text layout, the setting "game/disable_detail_degradation" (off) that the zoom's
-// detail tests read, and the switches that the running game reads, at their defaults (tests and
-// the options may set them). The settings file "config.xml" is neither read nor written yet; the
-// display mode, the other options and the volumes come with the settings.
+// The player's machine-level settings and the device the game runs on: the display mode, a few
+// game options and the three volumes, kept in "config.xml" in the user folder, and the interface
+// language, kept in "lang.txt" beside it, with the switch for languages written without spaces
+// between words that it hands to the framework's text layout.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class GameSettings
 {
 public:
+    static constexpr const char* kFileName = "config.xml";
+    static constexpr const char* kLanguageFile = "lang.txt";
+
     // Recomputes the switch from the localisation's current language and hands it to the
     // framework's text widget, which then wraps lines at any character.
     static void UpdateAsianLanguageFlag();
@@ -23,11 +25,30 @@ public:
     static bool IsDetailDegradationDisabled() { return s_disableDetailDegradation; }
     static void SetDetailDegradationDisabled(bool disabled) { s_disableDetailDegradation = disabled; }
 
-    // Chooses the language: for now the localisation's own choice, then the switch above.
+    // Reads "config.xml" of the user folder: every setting takes the file's value or, when the
+    // element is absent, its default (an element without a number reads 0 or false); a width or
+    // height below 1 keeps the display size. When the file was read, its display mode and vsync
+    // are applied to the engine; without a file the window the engine opened stays as it is.
+    static void Read();
+    // Whether the last Read found and parsed the file.
+    static bool WasRead() { return s_read; }
+    // Hands the volumes over (the sound catalogue takes them when it is made), writes
+    // "config.xml" when it was not read, then chooses the language from "lang.txt": without the
+    // file the system's language (an unknown one gives "russian") is set and written to it; a
+    // file that cannot be read or names no language of the table is rewritten with "english". A
+    // language given on the command line holds for the run and leaves the file alone.
     static void InitLanguages();
-    // Stores the settings. Stand-in: counts the writes; the file comes with the settings.
-    static void Write() { ++s_writes; }
+    // Writes "config.xml" (through "config.xml.tmp", the old file kept as "config.xml.bak") from
+    // the live video mode and window, the volumes and the switches. A failed write is logged and
+    // the old file stays.
+    static void Write();
     static int GetWriteCount() { return s_writes; }
+    // Replaces "lang.txt" with the language name; false when it could not be written.
+    static bool WriteLanguage(const std::string& language);
+    // The language name of a system language code ("de" gives "german"); empty for an unknown one.
+    static std::string LanguageOfCode(std::string_view code);
+    // Whether the name is one of the language table's names (exact).
+    static bool IsLanguageName(std::string_view name);
 
     // "game/two_touch_scroll": two fingers moving alike scroll instead of zooming.
     static bool IsTwoTouchScroll() { return s_twoTouchScroll; }
@@ -35,14 +56,32 @@ public:
     // "game/pause_on_focus_lost".
     static bool IsPauseOnFocusLost() { return s_pauseOnFocusLost; }
     static void SetPauseOnFocusLost(bool on) { s_pauseOnFocusLost = on; }
-    // "display/fps": the frame rate is drawn in the corner.
-    // The minimap stays open (the HUD's close button clears it). Stand-in: kept for the program's
-    // run until the options write it with the player's settings.
+    // "game/show_minimap": the minimap stays open (the HUD's close button clears it).
     static bool IsMinimapOpen() { return s_minimapOpen; }
     static void SetMinimapOpen(bool on) { s_minimapOpen = on; }
-
+    // "display/fps": the frame rate is drawn in the corner.
     static bool IsShowFps() { return s_showFps; }
     static void SetShowFps(bool on) { s_showFps = on; }
+    // "display/vsync".
+    static bool IsVsync() { return s_vsync; }
+    static void SetVsync(bool on) { s_vsync = on; }
+    // "display/width" and "display/height" as last read or set.
+    static int32_t GetWidth() { return s_width; }
+    static int32_t GetHeight() { return s_height; }
+    static bool IsFullscreen() { return s_fullscreen; }
+    // "audio/ambient", "audio/music", "audio/sound": the sound catalogue takes them when it is
+    // made; whoever changes the catalogue's live volumes sets them here as well.
+    static float GetAmbientVolume() { return s_ambientVolume; }
+    static float GetMusicVolume() { return s_musicVolume; }
+    static float GetSoundVolume() { return s_soundVolume; }
+    // Set by InitLanguages: the sound catalogue made afterwards starts with these volumes.
+    static bool AreVolumesHanded() { return s_volumesHanded; }
+    static void SetVolumes(float ambient, float music, float sound)
+    {
+        s_ambientVolume = ambient;
+        s_musicVolume = music;
+        s_soundVolume = sound;
+    }
     // "game/max_resources_count": the most a colony holds of one resource.
     static int32_t GetMaxResourcesCount() { return s_maxResourcesCount; }
     static void SetMaxResourcesCount(int32_t count) { s_maxResourcesCount = count; }
@@ -62,6 +101,15 @@ private:
     static inline bool s_pauseOnFocusLost = true;
     static inline bool s_showFps = false;
     static inline bool s_minimapOpen = false;
+    static inline bool s_vsync = false;
+    static inline bool s_fullscreen = true;
+    static inline bool s_read = false;
+    static inline bool s_volumesHanded = false;
+    static inline int32_t s_width = 0;
+    static inline int32_t s_height = 0;
+    static inline float s_ambientVolume = 0.7f;
+    static inline float s_musicVolume = 0.7f;
+    static inline float s_soundVolume = 1.0f;
     static inline int s_writes = 0;
     static inline int32_t s_maxResourcesCount = 999;
 };

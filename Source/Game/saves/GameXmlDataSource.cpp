@@ -18,7 +18,7 @@ void GameXmlDataSource::LoadMerged(int kind, TiXmlDocument& doc)
 {
     engXml merged;
     ModDataSources game;
-    game.LoadMerged(String(), false);
+    game.FindPackages(String(), false);
     game.LoadAll(merged, kind);
     ModDataSources::LoadEnabledMods(merged, kind);
     doc = merged.GetDocument();

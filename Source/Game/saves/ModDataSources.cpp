@@ -6,6 +6,7 @@
 #include "framework/engFileSys.h"
 #include "framework/engXml.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -39,29 +40,39 @@ String WithSuffix(const char* pattern, int index)
     return String(p);
 }
 
-// Every top-level element that lacks the attribute gets it.
-void StampAttribute(engXml& document, const char* name, const String& value)
+void StampSource(engXml& document, const String& packageName)
+{
+    const char* id = document.GetRoot().GetAttributeText("id");
+    if (id && *id)
+        ModDataSources::StampAttribute(document, "dlc", String(id));
+    ModDataSources::StampAttribute(document, "pak", packageName);
+}
+
+ModDataSources::Package MakePackage(const String& root, const String& modName, int index)
+{
+    ModDataSources::Package package;
+    package.index = index;
+    package.modName = modName;
+    for (int kind = 0; kind < ModDataSources::kKindCount; ++kind)
+        package.paths[kind] = String(root + WithSuffix(kPatterns[kind], index));
+    return package;
+}
+} // namespace
+
+void ModDataSources::StampAttribute(engXml& document, const char* name, const String& value)
 {
     for (engXmlNode e = document.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
         if (!e.GetAttributeText(name))
             e.SetAttribute(name, value.c_str());
 }
 
-void StampSource(engXml& document, const String& packageName)
-{
-    const char* id = document.GetRoot().GetAttributeText("id");
-    if (id && *id)
-        StampAttribute(document, "dlc", String(id));
-    StampAttribute(document, "pak", packageName);
-}
-} // namespace
-
 const char* ModDataSources::KindPattern(int kind) { return kind >= 0 && kind < kKindCount ? kPatterns[kind] : nullptr; }
 
-void ModDataSources::LoadMerged(const String& modName, bool readNames)
+void ModDataSources::FindPackages(const String& modName, bool readNames)
 {
     if (!m_packages.empty())
         return;
+    m_modName = modName;
     const String root = ModSystem::GetModPath(modName);
     // A refused mod name (logged there) has no folder: it must not fall back to the game's data.
     if (root.empty() && !modName.empty() && modName != "default")
@@ -69,11 +80,7 @@ void ModDataSources::LoadMerged(const String& modName, bool readNames)
     engFileSys* fs = engFileSys::Instance();
     for (int n = 0; n < kMaxPackages; ++n)
     {
-        Package package;
-        package.index = n;
-        package.modName = modName;
-        for (int kind = 0; kind < kKindCount; ++kind)
-            package.paths[kind] = String(root + WithSuffix(kPatterns[kind], n));
+        Package package = MakePackage(root, modName, n);
         if (!fs->IsFileExist(std::string(package.paths[0])))
             break;
         if (readNames)
@@ -87,6 +94,17 @@ void ModDataSources::LoadMerged(const String& modName, bool readNames)
         }
         m_packages.push_back(package);
     }
+    if (!m_packages.empty())
+        m_current = m_packages.front();
+}
+
+size_t ModDataSources::AddPackage()
+{
+    int32_t highest = 0;
+    for (const Package& package : m_packages)
+        highest = std::max(highest, package.index);
+    m_packages.push_back(MakePackage(ModSystem::GetModPath(m_modName), m_modName, highest + 1));
+    return m_packages.size() - 1;
 }
 
 void ModDataSources::LoadAll(engXml& document, int kind, size_t firstPackage) const
@@ -104,7 +122,7 @@ void ModDataSources::LoadEnabledMods(engXml& document, int kind)
         if (!mod.enabled)
             continue;
         ModDataSources sources;
-        sources.LoadMerged(mod.name, false);
+        sources.FindPackages(mod.name, false);
         sources.LoadAll(document, kind);
     }
 }

@@ -1,6 +1,5 @@
 // The data packages of one source (the game's own data or one mod) and their overlay onto a
 // document, kind by kind.
-// Stand-in: finds packages and applies them; the world editor adds its packages once built.
 #pragma once
 
 #include "core/BaseString.h"
@@ -33,7 +32,11 @@ public:
     // Finds the packages of a mod (the empty name or "default": the game's own data), numbered
     // without gaps from 0 while the package's resources file exists. Does nothing when packages
     // were found already.
-    void LoadMerged(const String& modName, bool readNames);
+    void FindPackages(const String& modName, bool readNames);
+    // Appends a package numbered one above the highest present (1 when there is none or only
+    // package 0) with the source's mod name and its paths, without looking at its files; its
+    // position in Packages().
+    size_t AddPackage();
     // Applies every package's file of a kind to the document, in package order: the first file
     // read is loaded into it, every later one overlaid on it.
     // firstPackage skips the packages before it (a document that holds their content already).
@@ -42,10 +45,21 @@ public:
     // afresh: what follows the game's own sources when a data document is assembled.
     static void LoadEnabledMods(engXml& document, int kind);
 
-    const std::vector<Package>& Packages() const { return m_packages; }
-
-private:
+    // Every top-level element of the document that lacks the attribute gets it (an empty value
+    // as well); the others keep theirs.
+    static void StampAttribute(engXml& document, const char* name, const String& value);
+    // Applies the package's file of the kind: loaded into an empty document (stamped with "dlc"
+    // and "pak", not tagged), otherwise loaded apart, stamped and merged in under the package's
+    // mod name. A missing, empty or unparsable file changes nothing.
     void ApplySource(engXml& document, int kind, const Package& package) const;
 
+    const std::vector<Package>& Packages() const { return m_packages; }
+    // A copy of the first package, taken when the packages were found.
+    const Package& Current() const { return m_current; }
+    const String& ModName() const { return m_modName; }
+
+private:
     std::vector<Package> m_packages;
+    Package m_current;
+    String m_modName;
 };

@@ -2,6 +2,7 @@
 #include "Source/Game/saves/Profile.h"
 
 #include "Source/Game/saves/SaveWriter.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -19,6 +20,19 @@ namespace
 constexpr int32_t kMaxSmallList = 100;
 constexpr int32_t kMaxList = 1000;
 constexpr int kHeaderWords = 7;
+constexpr int32_t kLegacyGames = 4;
+
+// The user folder without its closing separator; empty (logged) when the engine knows none, so
+// that nothing is read from or written to "/saves/" in its place.
+std::string UserFolder()
+{
+    std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
+    while (!user.empty() && (user.back() == '/' || user.back() == '\\'))
+        user.pop_back();
+    if (user.empty())
+        CoreServices::Log(CoreServices::kError, "Profile: the engine knows no user folder; no profile path");
+    return user;
+}
 
 bool WriteSectionA(IByteStream& stream, const std::vector<std::string>& names, float totalPlayTime, int32_t shopTotal)
 {
@@ -36,56 +50,102 @@ bool ReadCount(IByteStream& stream, int32_t& count, int32_t limit, int entryByte
            FileUtils::CountFits(stream, count, entryBytes);
 }
 
-// Reads past a list of ids, 4 bytes each in files up to 413, else 8.
-bool SkipIds(IByteStream& stream, int32_t version, int32_t limit)
+// Empties the list and reads a count and that many ids, 4 bytes each in files up to 413, else 8.
+bool ReadIds(IByteStream& stream, int32_t version, int32_t limit, std::vector<uint64_t>& ids)
 {
+    ids.clear();
     int32_t count = 0;
-    const int size = version < SaveVersion::kObjectId64 ? 4 : 8;
-    if (!ReadCount(stream, count, limit, size))
+    if (!ReadCount(stream, count, limit, version < SaveVersion::kObjectId64 ? 4 : 8))
         return false;
-    const int target = stream.Tell() + count * size;
-    return stream.Seek(target, 0) == target;
-}
-
-bool SkipStrings(IByteStream& stream, int32_t count)
-{
-    std::string text;
     for (int32_t i = 0; i < count; ++i)
-        if (!FileUtils::ReadString(stream, text))
+    {
+        uint64_t id = 0;
+        if (!FileUtils::ReadId64(stream, id, version))
             return false;
+        ids.push_back(id);
+    }
     return true;
 }
 
-bool SkipStringList(IByteStream& stream)
+bool WriteIds(IByteStream& stream, const std::vector<uint64_t>& ids, size_t limit)
 {
-    int32_t count = 0;
-    return ReadCount(stream, count, kMaxList, 4) && SkipStrings(stream, count);
+    const size_t count = std::min(ids.size(), limit);
+    bool ok = FileUtils::WriteInt(stream, static_cast<int32_t>(count));
+    for (size_t i = 0; i < count; ++i)
+        ok = FileUtils::WriteRaw64(stream, ids[i]) && ok;
+    return ok;
 }
 
-bool WriteSectionB(IByteStream& stream, int32_t slot)
+bool ReadStrings(IByteStream& stream, std::vector<std::string>& out)
 {
-    // Guarded: old-layout game number, reserved value, last played slot.
-    bool ok = FileUtils::WriteMaskedInt(stream, 1, Profile::kGuardMask);
-    ok = FileUtils::WriteMaskedInt(stream, 0, Profile::kGuardMask) && ok;
-    ok = FileUtils::WriteMaskedInt(stream, slot, Profile::kGuardMask) && ok;
-    ok = FileUtils::WriteInt(stream, 0) && ok;   // setup-window save slot
-    ok = FileUtils::WriteInt(stream, 0) && ok;   // fallen dwarves
-    ok = FileUtils::WriteInt(stream, 0) && ok;   // game modes
-    ok = FileUtils::WriteRaw8(stream, 0) && ok;  // coop choice
-    ok = FileUtils::WriteRaw8(stream, 0) && ok;  // pvp choice
-    ok = FileUtils::WriteRaw8(stream, 0) && ok;  // important tutorials off
-    ok = FileUtils::WriteInt(stream, -1) && ok;  // server-list sort column: none
-    ok = FileUtils::WriteRaw8(stream, 1) && ok;  // server-list sort order
-    ok = FileUtils::WriteInt(stream, 0) && ok;   // favourite servers
-    ok = FileUtils::WriteInt(stream, 0) && ok;   // recent games
-    return FileUtils::WriteInt(stream, 0) && ok; // skipped tutorial groups
+    out.clear();
+    int32_t count = 0;
+    if (!ReadCount(stream, count, kMaxList, 4))
+        return false;
+    std::string text;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!FileUtils::ReadString(stream, text))
+            return false;
+        out.push_back(text);
+    }
+    return true;
+}
+
+bool WriteStrings(IByteStream& stream, const std::vector<std::string>& list)
+{
+    const size_t count = std::min(list.size(), static_cast<size_t>(kMaxList));
+    bool ok = FileUtils::WriteInt(stream, static_cast<int32_t>(count));
+    for (size_t i = 0; i < count; ++i)
+        ok = FileUtils::WriteString(stream, list[i]) && ok;
+    return ok;
+}
+
+// Seeks to a section offset of the header: one that lies inside the file, after the header.
+bool SeekSection(IByteStream& stream, int32_t offset)
+{
+    const int end = stream.Seek(0, 2);
+    return offset >= kHeaderWords * 4 && end >= 0 && offset <= end && stream.Seek(offset, 0) == offset;
 }
 } // namespace
 
 std::string Profile::GetPath()
 {
-    const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
-    return FileUtils::BuildPath(user, kFileName).c_str();
+    const std::string user = UserFolder();
+    return user.empty() ? std::string() : user + "/" + kFileName;
+}
+
+bool Profile::IsModeEnabled(int32_t position) const
+{
+    return position >= 0 && static_cast<size_t>(position) < m_modeEnabled.size() &&
+           m_modeEnabled[static_cast<size_t>(position)] != 0;
+}
+
+void Profile::SetModeEnabled(int32_t position, bool enabled)
+{
+    if (position >= 0 && static_cast<size_t>(position) < m_modeEnabled.size())
+        m_modeEnabled[static_cast<size_t>(position)] = enabled ? 1 : 0;
+}
+
+void Profile::SetModeCount(size_t count)
+{
+    m_modeEnabled.resize(count, 1);
+    std::erase_if(m_modeOrder, [count](int32_t p) { return p < 0 || static_cast<size_t>(p) >= count; });
+    // The modes the order does not list yet follow it in the game's order.
+    for (size_t p = 0; p < count; ++p)
+        if (std::find(m_modeOrder.begin(), m_modeOrder.end(), static_cast<int32_t>(p)) == m_modeOrder.end())
+            m_modeOrder.push_back(static_cast<int32_t>(p));
+}
+
+void Profile::FillModeOrder()
+{
+    const size_t count = m_modeEnabled.size();
+    std::erase_if(m_modeOrder, [count](int32_t p) { return p < 0 || static_cast<size_t>(p) >= count; });
+    // A stored order shorter than the game's list gets the modes it lacks in front, the highest
+    // first (each mode once, also where the stored positions are not the lowest ones).
+    for (size_t p = 0; p < count; ++p)
+        if (std::find(m_modeOrder.begin(), m_modeOrder.end(), static_cast<int32_t>(p)) == m_modeOrder.end())
+            m_modeOrder.insert(m_modeOrder.begin(), static_cast<int32_t>(p));
 }
 
 bool Profile::Write(IByteStream& file) const
@@ -95,7 +155,25 @@ bool Profile::Write(IByteStream& file) const
         ok = FileUtils::WriteInt(file, 0) && ok; // offsets and reserved words, patched below
     ok = WriteSectionA(file, m_bestiaryNames, m_totalPlayTime, m_shopTotal) && ok;
     const int sectionB = file.Tell();
-    ok = WriteSectionB(file, m_currentSlot) && ok;
+    // Guarded: old-layout game number, reserved value, last played slot.
+    ok = FileUtils::WriteMaskedInt(file, m_legacyGameNumber, kGuardMask) && ok;
+    ok = FileUtils::WriteMaskedInt(file, m_reservedGuarded, kGuardMask) && ok;
+    ok = FileUtils::WriteMaskedInt(file, m_currentSlot, kGuardMask) && ok;
+    ok = FileUtils::WriteInt(file, m_setupSlot) && ok;
+    ok = WriteIds(file, m_fallenDwarves, kMaxSmallList) && ok;
+    const size_t modes = std::min(m_modeOrder.size(), static_cast<size_t>(kMaxSmallList));
+    ok = FileUtils::WriteInt(file, static_cast<int32_t>(modes)) && ok;
+    for (size_t i = 0; i < modes; ++i)
+        ok = FileUtils::WriteInt(file, m_modeOrder[i]) && FileUtils::WriteRaw8(file, IsModeEnabled(m_modeOrder[i])) &&
+             ok;
+    ok = FileUtils::WriteRaw8(file, m_coopChoice ? 1 : 0) && ok;
+    ok = FileUtils::WriteRaw8(file, m_pvpChoice ? 1 : 0) && ok;
+    ok = FileUtils::WriteRaw8(file, m_importantTutorialsOff ? 1 : 0) && ok;
+    ok = FileUtils::WriteInt(file, m_sortColumn) && ok;
+    ok = FileUtils::WriteRaw8(file, m_sortAscending ? 1 : 0) && ok;
+    ok = WriteIds(file, m_favourites, kMaxList) && ok;
+    ok = WriteIds(file, m_recentGames, kMaxList) && ok;
+    ok = WriteStrings(file, m_skippedGroups) && ok;
     const int sectionC = file.Tell();
     // The area history: a count, then each pair's group name and path.
     const size_t areas = std::min(m_usedAreas.size(), static_cast<size_t>(kMaxList));
@@ -111,8 +189,11 @@ bool Profile::Write(IByteStream& file) const
 
 bool Profile::SaveLater()
 {
+    const std::string path = GetPath();
+    if (path.empty())
+        return false;
     SaveWriter* writer = SaveWriter::Instance();
-    GameSaveBuffer& bytes = writer->Add(GetPath());
+    GameSaveBuffer& bytes = writer->Add(path);
     if (!Write(bytes))
     {
         writer->DropLast();
@@ -129,8 +210,10 @@ bool Profile::Save()
     // A save on the worker may be writing the same file.
     if (SaveWriter* writer = SaveWriter::InstanceIfExists())
         writer->Wait();
-    m_saveVersion = kCurrentSaveVersion;
     const std::string path = GetPath();
+    if (path.empty())
+        return false;
+    m_saveVersion = kCurrentSaveVersion;
     const auto result = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return Write(file); });
     if (result != engFileSys::SaveResult::kSaved)
         CoreServices::Log(CoreServices::kError, "Cannot write the profile '" + path + "'");
@@ -146,15 +229,68 @@ int32_t Profile::AddBestiaryName(const std::string& name)
         return -1;
     m_bestiary.insert(hash);
     m_bestiaryNames.push_back(name);
+    if (m_bestiaryNames.size() >= kBestiaryAchievementCount)
+        StoreAchievements::SetAchievement(kBestiaryAchievement);
     return static_cast<int32_t>(m_bestiaryNames.size()) - 1;
+}
+
+std::string Profile::GetLegacySavePath(int32_t number)
+{
+    if (number < 1 || number > kLegacyGames)
+        return std::string();
+    const std::string user = UserFolder();
+    return user.empty() ? std::string() : user + "/saves/game" + std::to_string(number) + ".sav";
+}
+
+bool Profile::HasContinueGame() const
+{
+    const std::string path = GetLegacySavePath(m_legacyGameNumber);
+    if (path.empty() || !engFileSys::Instance()->IsFileExist(path))
+        return false;
+    engFile file(path, engFile::kRead);
+    return file.IsOpen() && file.GetSize() > 0;
+}
+
+void Profile::ClearLegacySave(int32_t number)
+{
+    const std::string path = GetLegacySavePath(number);
+    if (path.empty() || !engFileSys::Instance()->IsFileExist(path))
+        return;
+    engFile file(path, engFile::kWrite);
+}
+
+void Profile::MigrateLegacyFiles()
+{
+    const std::string user = UserFolder();
+    if (user.empty())
+        return;
+    engFileSys* files = engFileSys::Instance();
+    for (const char* name : {"profile", "presets.bin"})
+    {
+        const std::string old = user + "/" + name;
+        if (files->IsFileExist(old) && !files->MoveFile(old, user + "/saves/" + name))
+            CoreServices::Log(CoreServices::kError, "Profile: cannot move '" + old + "' into the saves folder");
+    }
 }
 
 void Profile::Load()
 {
-    const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
-    engFile file(FileUtils::BuildPath(user, kFileName).c_str(), engFile::kReadAll);
-    if (file.IsOpen())
-        Read(file);
+    MigrateLegacyFiles();
+    const std::string path = GetPath();
+    engFileSys* files = engFileSys::Instance();
+    if (path.empty() || (!files->IsFileExist(path) && !files->IsFileExist(path + ".bak")))
+        return;
+    // A file cut short still gives what it holds; a backup is read only when nothing could be.
+    files->LoadWithBackup(
+        Utf8ToWideString(path),
+        [this](const std::u16string& file) {
+            engFile stream(file, engFile::kReadAll);
+            if (!stream.IsOpen() || stream.GetSize() < kHeaderWords * 4)
+                return false;
+            Read(stream);
+            return true;
+        },
+        "Profile");
 }
 
 void Profile::Read(IByteStream& stream)
@@ -173,6 +309,7 @@ void Profile::Read(IByteStream& stream)
             return;
         int32_t count = 0;
         const int entryBytes = 4;
+        // No upper limit: the count only has to fit what remains.
         if (!FileUtils::ReadInt(stream, count) || count < 0 || !FileUtils::CountFits(stream, count, entryBytes))
             return;
         m_bestiary.clear();
@@ -203,7 +340,7 @@ void Profile::Read(IByteStream& stream)
     }();
 
     // Step two: sections B and C at their offsets.
-    if (sectionB < kHeaderWords * 4 || stream.Seek(sectionB, 0) != sectionB)
+    if (!SeekSection(stream, sectionB))
         return;
     const bool sectionBRead = [&] {
         int32_t gameNumber = 0, reserved = 0, slot = 0;
@@ -211,12 +348,13 @@ void Profile::Read(IByteStream& stream)
             !FileUtils::ReadMaskedInt(stream, reserved, kGuardMask) ||
             !FileUtils::ReadMaskedInt(stream, slot, kGuardMask))
             return false;
+        m_legacyGameNumber = gameNumber;
+        m_reservedGuarded = reserved;
         m_currentSlot = slot;
-        int32_t value = 0;
         uint8_t byte = 0;
-        if (version >= SaveVersion::kProfileSetupSlot && !FileUtils::ReadInt(stream, value))
+        if (version >= SaveVersion::kProfileSetupSlot && !FileUtils::ReadInt(stream, m_setupSlot))
             return false;
-        if (version >= SaveVersion::kProfileFallenDwarves && !SkipIds(stream, version, kMaxSmallList))
+        if (version >= SaveVersion::kProfileFallenDwarves && !ReadIds(stream, version, kMaxSmallList, m_fallenDwarves))
             return false;
         if (version >= SaveVersion::kProfileModes)
         {
@@ -224,24 +362,65 @@ void Profile::Read(IByteStream& stream)
             int32_t count = 0;
             if (!ReadCount(stream, count, kMaxSmallList, entryBytes))
                 return false;
-            const int target = stream.Tell() + count * entryBytes;
-            if (stream.Seek(target, 0) != target)
+            // This project's files of the versions that kept no modes hold an empty count: the
+            // fresh order and switches stay.
+            if (version >= SaveVersion::kProfileModesMissing && version < SaveVersion::kProfileModeEntries)
+            {
+                const int target = stream.Tell() + count * entryBytes;
+                if (stream.Seek(target, 0) != target)
+                    return false;
+            }
+            else
+            {
+                m_modeOrder.clear();
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    int32_t position = 0;
+                    uint8_t enabled = 1;
+                    if (!FileUtils::ReadInt(stream, position) ||
+                        (version >= SaveVersion::kProfileModeEnabled && !FileUtils::ReadRaw8(stream, enabled)))
+                        return false;
+                    if (std::find(m_modeOrder.begin(), m_modeOrder.end(), position) != m_modeOrder.end())
+                        continue;
+                    m_modeOrder.push_back(position);
+                    SetModeEnabled(position, enabled != 0);
+                }
+                FillModeOrder();
+            }
+        }
+        if (version >= SaveVersion::kProfileChoices)
+        {
+            uint8_t coop = 0, pvp = 0;
+            if (!FileUtils::ReadRaw8(stream, coop) || !FileUtils::ReadRaw8(stream, pvp))
+                return false;
+            // Neither chosen reads as both.
+            const bool neither = coop == 0 && pvp == 0;
+            SetChoices(neither || coop != 0, neither || pvp != 0);
+        }
+        if (version >= SaveVersion::kProfileTutorialsOff)
+        {
+            if (!FileUtils::ReadRaw8(stream, byte))
+                return false;
+            m_importantTutorialsOff = byte != 0;
+        }
+        if (version >= SaveVersion::kProfileServerList)
+        {
+            int32_t column = 0;
+            if (!FileUtils::ReadInt(stream, column) || !FileUtils::ReadRaw8(stream, byte))
+                return false;
+            SetSort(column, byte != 0);
+            if (!ReadIds(stream, version, kMaxList, m_favourites))
                 return false;
         }
-        if (version >= SaveVersion::kProfileChoices &&
-            (!FileUtils::ReadRaw8(stream, byte) || !FileUtils::ReadRaw8(stream, byte)))
+        if (version >= SaveVersion::kProfileRecentGames && !ReadIds(stream, version, kMaxList, m_recentGames))
             return false;
-        if (version >= SaveVersion::kProfileTutorialsOff && !FileUtils::ReadRaw8(stream, byte))
+        if (version >= SaveVersion::kProfileSkippedGroups && !ReadStrings(stream, m_skippedGroups))
             return false;
-        if (version >= SaveVersion::kProfileServerList &&
-            (!FileUtils::ReadInt(stream, value) || !FileUtils::ReadRaw8(stream, byte) ||
-             !SkipIds(stream, version, kMaxList)))
-            return false;
-        if (version >= SaveVersion::kProfileRecentGames && !SkipIds(stream, version, kMaxList))
-            return false;
-        return version < SaveVersion::kProfileSkippedGroups || SkipStringList(stream);
+        m_legacyGameNumber = 1;
+        m_reservedGuarded = 0;
+        return true;
     }();
-    if (!sectionBRead || sectionC < kHeaderWords * 4 || stream.Seek(sectionC, 0) != sectionC)
+    if (!sectionBRead || !SeekSection(stream, sectionC))
         return;
     // Section C: the area history. Pairs are kept as far as they read whole; the older layouts
     // (lists without group names) are read past.
@@ -262,8 +441,9 @@ void Profile::Read(IByteStream& stream)
     }
     else if (version >= SaveVersion::kProfileAreaLists)
     {
-        if (SkipStringList(stream))
-            SkipStringList(stream);
+        std::vector<std::string> dropped;
+        if (ReadStrings(stream, dropped))
+            ReadStrings(stream, dropped);
     }
     else if (ReadCount(stream, count, kMaxList, 8))
     {

@@ -175,7 +175,7 @@ void World::LoadBlocks(const String& path, const String& modName, int32_t proper
     if (!modName.empty())
     {
         ModDataSources mod;
-        mod.LoadMerged(modName, false);
+        mod.FindPackages(modName, false);
         mod.LoadAll(document, kBlocksKind);
     }
     else

@@ -95,7 +95,7 @@ void World::LoadVoduvResources(const String& path)
 {
     (void)path;
     m_data->dataSources = ModDataSources();
-    m_data->dataSources.LoadMerged(String(), false);
+    m_data->dataSources.FindPackages(String(), false);
     m_data->resources.clear();
     // Block types point into the table; the block stage links them again.
     for (const std::shared_ptr<BlockType>& type : m_data->blockTypes)
@@ -174,7 +174,7 @@ void World::LoadRemovedResources()
         if (!mod.enabled)
             continue;
         ModDataSources sources;
-        sources.LoadMerged(mod.name, false);
+        sources.FindPackages(mod.name, false);
         for (const ModDataSources::Package& package : sources.Packages())
         {
             engTextFile file(std::string(package.paths[kRemovedItemsKind]), engFile::kRead);

@@ -18,6 +18,7 @@
 #include "Source/Game/ai/PathRetreat.h"
 #include "Source/Game/ai/PathSheepGoGrass.h"
 #include "Source/Game/ai/PathWalk.h"
+#include "Source/Game/ai/PathWalkInCircle.h"
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/ai/PathWorkerCheckPointClickPath.h"
 #include "Source/Game/ai/PathWorkerEscape.h"
@@ -544,6 +545,40 @@ TEST_F(PathStrategiesTest, AWalkAdmitsTheCellsOfItsCircleOnItsOwnSide)
         EXPECT_EQ(walk.AcceptCell(c.cell, vec2i(10, 10)), c.admitted)
             << "reach " << c.reach << " cell " << c.cell.x << "," << c.cell.y;
     }
+}
+
+TEST_F(PathStrategiesTest, ACircleWalkKeepsToItsSideAndInsideItsCircle)
+{
+    Paint(std::vector<std::string>(25, std::string(25, '.')));
+    auto creature = Dwarf(10, 10);
+    const struct
+    {
+        const char* what;
+        int32_t side;
+        vec2i centre;
+        int32_t radius;
+        vec2i cell;
+        bool admitted;
+    } cases[] = {
+        {"right, inside the circle", 5, {12, 10}, 3, {14, 10}, true},
+        {"right, past the circle", 5, {12, 10}, 2, {15, 10}, false},
+        {"right, on the circle line", 5, {12, 10}, 3, {15, 10}, true},
+        {"right, a cell to the left", 5, {0, 0}, 0, {9, 10}, false},
+        {"right, its own column", 5, {10, 10}, 2, {10, 12}, true},
+        {"right, beyond the side's reach", 5, {0, 0}, 0, {16, 10}, false},
+        {"no circle: the circle test is skipped", 5, {0, 0}, 0, {15, 10}, true},
+        {"left, inside the circle", -5, {8, 10}, 3, {6, 10}, true},
+        {"left, a cell to the right", -5, {8, 10}, 30, {11, 10}, false},
+        {"left, past the circle", -5, {8, 10}, 1, {6, 10}, false},
+    };
+    for (const auto& c : cases)
+    {
+        PathWalkInCircle walk(creature.get(), container.Get(), c.side, c.centre, c.radius);
+        EXPECT_EQ(walk.AcceptCell(c.cell, vec2i(10, 10)), c.admitted) << c.what;
+    }
+    PathWalkInCircle right(creature.get(), container.Get(), 5, vec2i(12, 10), 3);
+    EXPECT_EQ(right.Heuristic(Node(14, 10).Get(), nullptr), world.GetWidth() - 14) << "the walk's estimate";
+    EXPECT_EQ(right.IsGoal(Node(14, 10).Get(), nullptr), nullptr) << "no cell is a goal";
 }
 
 TEST_F(PathStrategiesTest, AQueuedWalkMakesAFiveCellWalkAndEndsNearestItsEdgeOrWhereItsWallStopsIt)

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AI_TaskDig.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskManagerV2.h"
+#include "Source/Game/ai/AI_TaskMessages.h"
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
@@ -221,9 +222,9 @@ TEST_F(TaskCatalogueTest, WaitsFollowTheFrameTimeAndTheStateWaitTimesOut)
     EXPECT_EQ(state.duration, 60.0f);
     EXPECT_EQ(state.Update(0.1f), AI_TaskInterface::kRunning);
     creature->SetStateRaw(7);
-    EXPECT_EQ(state.Update(0.1f), AI_TaskInterface::kEndFailed);
+    EXPECT_EQ(state.Update(0.1f), AI_TaskInterface::kEndDone) << "the wanted state ends it done";
     state.elapsed = 60.0f;
-    EXPECT_EQ(state.Update(0.1f), AI_TaskInterface::kEndDone);
+    EXPECT_EQ(state.Update(0.1f), AI_TaskInterface::kEndFailed) << "the time limit ends it failed";
 }
 
 TEST_F(TaskCatalogueTest, DirectMovesStopWithinFiveUnitsOfTheirTarget)
@@ -267,5 +268,95 @@ TEST_F(TaskCatalogueTest, ATeleportFadesTheCreatureOutAndInAtTheOtherEnd)
     EXPECT_EQ(creature->GetCell(), vec2i(4, 0));
     creature->UpdateAnimations(AI_TaskTeleporting::kFadeInSeconds);
     EXPECT_EQ(creature->GetColor()->a, 255) << "faded in over 1.1 s";
+}
+
+// ---- The small monster tasks: messages at a cell, the animation, the delegate ----
+
+// A creature that keeps the names of the messages it receives.
+class Listener : public AI
+{
+public:
+    explicit Listener(World* world) : AI(String("listener"), world) {}
+    void OnMessage(const String& message, const SimpleVariant& value) override
+    {
+        (void)value;
+        received.push_back(message);
+    }
+    std::vector<String> received;
+};
+
+TEST_F(TaskCatalogueTest, TheMessageTasksSendOnlyWhereTheirCellTestSaysAndNeverToADestroyedTarget)
+{
+    Paint({".....", "#####"});
+    enum class Target
+    {
+        None,
+        Destroyed,
+        At,
+        Away,
+    };
+    struct Case
+    {
+        const char* what;
+        Target target;
+        bool noPos;
+        int32_t start;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"at-cell, no target", Target::None, false, AI_TaskInterface::kDoneAtOnce, false},
+        {"at-cell, target destroyed", Target::Destroyed, false, AI_TaskInterface::kDoneAtOnce, false},
+        {"at-cell, target there", Target::At, false, AI_TaskInterface::kStarted, true},
+        {"at-cell, target away", Target::Away, false, AI_TaskInterface::kDoneAtOnce, false},
+        {"not-at-cell, no target", Target::None, true, AI_TaskInterface::kStarted, false},
+        {"not-at-cell, target destroyed", Target::Destroyed, true, AI_TaskInterface::kStarted, false},
+        {"not-at-cell, target there", Target::At, true, AI_TaskInterface::kStarted, false},
+        {"not-at-cell, target away", Target::Away, true, AI_TaskInterface::kStarted, true},
+    };
+    for (const Case& c : cases)
+    {
+        auto listener = std::make_unique<Listener>(&world);
+        listener->SetCell(c.target == Target::Away ? 3 : 1, 0);
+        Listener* receiver = c.target == Target::None ? nullptr : listener.get();
+        std::unique_ptr<AI_TaskSendMessageAtPos> task;
+        if (c.noPos)
+            task = std::make_unique<AI_TaskSendMessageAtNoPos>(receiver, String("eat"), vec2i(1, 0));
+        else
+            task = std::make_unique<AI_TaskSendMessageAtPos>(receiver, String("eat"), vec2i(1, 0));
+        std::vector<String> received;
+        if (c.target == Target::Destroyed)
+            listener.reset();
+        EXPECT_EQ(task->Start(), c.start) << c.what;
+        if (listener)
+            received = listener->received;
+        EXPECT_EQ(received.size(), c.sent ? 1u : 0u) << c.what;
+        if (c.sent)
+        {
+            EXPECT_EQ(received[0], "eat") << c.what;
+        }
+        EXPECT_EQ(task->Update(0.1f), AI_TaskInterface::kEndFailed) << c.what << ": ends on its next update";
+        if (listener)
+        {
+            EXPECT_EQ(listener->received.size(), received.size()) << c.what << ": sent once";
+        }
+    }
+}
+
+TEST_F(TaskCatalogueTest, TheAnimationAndDelegateTasksActAtTheirStartAndEndAtOnce)
+{
+    Paint({".....", "#####"});
+    auto creature = Make(1, 0);
+    AI_TaskSetAni ani(creature.get(), AI::kAnimStop, 1);
+    EXPECT_EQ(ani.Start(), AI_TaskInterface::kDoneAtOnce);
+    EXPECT_EQ(creature->GetAnimationIndex(), AI::kAnimStop);
+    AI_TaskSetAni none(nullptr, AI::kAnimMove, 0);
+    EXPECT_EQ(none.Start(), AI_TaskInterface::kDoneAtOnce) << "no creature";
+
+    Calls calls;
+    AI_TaskCallDelegate call(new Container<Calls, void()>(&calls, &Calls::Arrived));
+    EXPECT_EQ(call.Start(), AI_TaskInterface::kDoneAtOnce);
+    EXPECT_EQ(calls.arrived, 1);
+    AI_TaskCallDelegate empty(nullptr);
+    EXPECT_EQ(empty.Start(), AI_TaskInterface::kDoneAtOnce) << "an empty delegate is skipped";
 }
 } // namespace taskcataloguetest

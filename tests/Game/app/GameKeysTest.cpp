@@ -191,7 +191,7 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     {
         int32_t key;
         const char* window;
-    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}, {Game::kKeyEscape, "menu_game"}};
+    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}};
     for (const auto& c : fromPlay)
     {
         testsupport::CoreLogCapture log;
@@ -251,7 +251,8 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 
 TEST_F(KeysTest, AfterAWindowClosedAtOnceKeysAndClicksReachTheWorldAgain)
 {
-    Press(Game::kKeyEscape);
+    // The diary's screen is not built yet: it closes at once.
+    Press('T');
     Press('P');
     EXPECT_TRUE(m_game->IsPaused()) << "free play takes keys again";
     Press('P');
@@ -325,10 +326,12 @@ TEST_F(KeysTest, EscapeFirstDeselectsTheDwarfThenTheHudSelection)
     testsupport::CoreLogCapture log;
     Press(Game::kKeyEscape);
     EXPECT_TRUE(m_game->GetWindowRequests().empty());
-    // Then the game menu, whose screen is not built yet: it closes at once.
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("\"menu_game\""), std::string::npos);
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    // Then the game menu, which pauses the game; Escape again resumes.
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenGameMenu);
+    EXPECT_TRUE(m_game->IsPaused());
+    ASSERT_NE(m_game->GetDialog(Game::kSlotGameMenu), nullptr);
+    EXPECT_TRUE(m_game->GetDialog(Game::kSlotGameMenu)->IsShown());
 }
 
 TEST_F(KeysTest, SpaceSelectsTheNextLivingDwarf)

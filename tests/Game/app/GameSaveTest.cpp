@@ -292,7 +292,9 @@ TEST_F(GameSaveTest, TheProfileHasItsHeaderAndSections)
     expected.I32(SaveVersion::kCurrent).I32(40).I32(0).I32(0).I32(0).I32(84).I32(0);
     expected.I32(0).I32(0x40000000).I32(0);
     expected.I32(static_cast<int32_t>(1u ^ mask)).I32(static_cast<int32_t>(mask)).I32(static_cast<int32_t>(3u ^ mask));
-    expected.I32(0).I32(0).I32(0).U8(0).U8(0).U8(0).I32(-1).U8(1).I32(0).I32(0).I32(0);
+    // Setup slot, fallen dwarves, modes, both multiplayer choices of a new profile, tutorials on,
+    // no sort column, ascending, favourites, recent games, skipped groups.
+    expected.I32(0).I32(0).I32(0).U8(1).U8(1).U8(0).I32(-1).U8(1).I32(0).I32(0).I32(0);
     expected.I32(0);
     EXPECT_EQ(Read("saves/profile"), expected.v);
     EXPECT_FALSE(Exists("saves/profile.tmp"));

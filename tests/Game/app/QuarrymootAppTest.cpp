@@ -232,6 +232,8 @@ TEST_F(AppTest, TheGameGetsTheClampedTimeAndTheClientTheRealOne)
 TEST_F(AppTest, WhilePausedByFocusLossOnlyTheServicesRun)
 {
     Start();
+    // The settings file's switch; a first start leaves it off.
+    GameSettings::SetPauseOnFocusLost(true);
     Game* game = Playing();
     HLK_Client* client = HLK_Client::CreateInstance();
     m_app->OnFocusChanged(true);

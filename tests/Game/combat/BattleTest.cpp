@@ -96,6 +96,36 @@ TEST_F(BattleTest, TheCycleRunsAtItsIntervalAndLetsADeadTargetGo)
     EXPECT_EQ(fighter.GetActivity(), AI::kActivityNone);
 }
 
+TEST_F(BattleTest, ACreatureThatDiesLeavesPlayOrIsMadeInactiveIsLetGoAsATarget)
+{
+    // The creature's own liveness follows its death and its place in play (the alive flag alone
+    // stayed set when a creature died of its wounds, so its slayer attacked the corpse for good).
+    const struct
+    {
+        const char* what;
+        void (*end)(Fighter&);
+    } cases[] = {
+        {"died of its wounds", [](Fighter& t) { t.AI::Die(); }},
+        {"in the dead state", [](Fighter& t) { t.SetStateRaw(AI::kStateDead); }},
+        {"taken out of play", [](Fighter& t) { t.IEnemyBase::Remove(); }},
+        {"made inactive", [](Fighter& t) { t.SetCreatureActive(false); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Fighter fighter;
+        Fighter target(0, 0);
+        target.SetPosition(vec2f(fighter.GetPosition().x + 20.0f, fighter.GetPosition().y));
+        Attacking(fighter, target, AI::kStateAttacking);
+        EXPECT_TRUE(target.IsAlive());
+        c.end(target);
+        EXPECT_FALSE(target.IsAlive());
+        fighter.UpdateBattle(0.1f);
+        EXPECT_EQ(fighter.GetAttackTarget(), nullptr);
+        EXPECT_EQ(fighter.GetActivity(), AI::kActivityNone);
+    }
+}
+
 TEST_F(BattleTest, AGivenUpObjectStaysIgnoredWhileOnItsCellOrWithinItsTimeAndNeverPastThreeTimesDoAgain)
 {
     struct Case

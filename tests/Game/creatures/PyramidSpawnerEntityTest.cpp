@@ -34,7 +34,8 @@ protected:
         std::string kinds;
         for (const char* kind : {"vampire_guard", "skeleton", "skeleton_boss", "mummy", "mummy_boss"})
             kinds += std::string("<creature name=\"") + kind +
-                     "\"><params><ai value=\"RecordingCreature\"/><lifetime value=\"20\"/></params></creature>";
+                     "\"><params><ai value=\"RecordingCreature\"/><healt value=\"10\"/><lifetime "
+                     "value=\"20\"/></params></creature>";
         Creatures(kinds);
         enemies = new EnemyManager();
         monsters = MonstersManager::Instance();

@@ -113,17 +113,21 @@ TEST_F(PortalTest, DiscoveredOnlyOnceExploredAndItsGuardianIsDead)
     EXPECT_EQ(dynamic_cast<MobGameObject*>(guardian)->GetCreatureName(), "imp");
     EXPECT_EQ(guardian->GetTransform()->GetCell(), vec2i(5, 2));
 
-    // Explored, but the guardian lives.
-    world.GetCell(5, 2)->flags &= static_cast<uint16_t>(~CellFlags::kHidden);
+    // Hidden: the guardian is held inactive under the guardians and the portal waits.
     for (int i = 0; i < 5; ++i)
         Step();
+    EXPECT_FALSE(guardian->IsActiveSelf());
     EXPECT_FALSE(spawner->IsDiscovered());
     EXPECT_FALSE(spawner->IsActive());
 
+    // Explored: the guardian leaves its holder for the top of the tree, active, the holder goes,
+    // and with no guardian left under the guardians the portal is discovered.
     WorldClock = 250.0f;
-    GameObject::Destroy(guardian);
+    world.GetCell(5, 2)->flags &= static_cast<uint16_t>(~CellFlags::kHidden);
     for (int i = 0; i < 4; ++i)
         Step();
+    EXPECT_TRUE(guardian->IsActiveSelf());
+    EXPECT_EQ(guardian->GetTransform()->GetParent(), nullptr);
     EXPECT_TRUE(spawner->IsDiscovered());
     EXPECT_TRUE(spawner->IsActive());
     EXPECT_FLOAT_EQ(spawner->GetDiscoveredTime(), 250.0f);

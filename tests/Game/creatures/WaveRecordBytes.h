@@ -33,7 +33,8 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 
 // The block's tail after its creature records: the black fluffies' spawner state, the animals'
 // spawning state of a population that never started (flag, countdown, first-pass flag, end
-// marker), the beholders' placeholder, the beetles' state without nests
+// marker), the skeletons' state, the goblin raids of a fresh commander, the beholders' placeholder,
+// the beetles' state without nests
 // where the version has it (pending flag, spawn timer, nest count), then the waves' record and,
 // in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
@@ -50,6 +51,22 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     }
     bytes.insert(bytes.end(), 1 + 4 + 1, 0);
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    // The skeletons: not armed, no time, no rebirths (from version 28), the end marker; not in the
+    // project's own files written before the species.
+    if (version < SaveVersion::kSkeletonRecordsMissing || version >= SaveVersion::kSkeletonRecords)
+    {
+        bytes.insert(bytes.end(), 1 + 4 + (version > SaveVersion::kSkeletonRebornCountAbove ? 4 : 0), 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
+    // The goblin raids of a fresh commander: flag, marker, timer, state Wait, no camp, no loot,
+    // check timer and two end marks, except in the project's own files written before the raids.
+    if (version < SaveVersion::kGoblinSpawnStateMissing || version >= SaveVersion::kGoblinSpawnState)
+    {
+        bytes.insert(bytes.end(), 1 + 4 + 4, 0);
+        bytes.insert(bytes.end(), {2, 0, 0, 0});
+        bytes.insert(bytes.end(), 4 + 4 + 4 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F});
+    }
     if (night)
         bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&

@@ -173,10 +173,12 @@
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
+#include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
+#include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
@@ -447,6 +449,10 @@ const Registration kWorldEntities[] = {
     // The dragon egg and the flies.
     {"DragonEgg", typeid(DragonEgg)},
     {"Flyes", typeid(Flyes)},
+    // The rats' nest.
+    {"RatNestEntity", typeid(RatNestEntity)},
+    // The goblins' camp.
+    {"GoblinsCampEntity", typeid(GoblinsCampEntity)},
 };
 
 std::string Lower(std::string text)

@@ -548,11 +548,11 @@ TEST_F(FrostlingTest, CampSitesAreLevelRunsOfThreeBeyondTheDistanceAndNoCampMean
     {
         ASSERT_EQ(site.size(), 3u);
         EXPECT_EQ(site[0].y, site[2].y);
-        EXPECT_EQ(site[1].x, site[0].x + 1);
+        EXPECT_EQ(std::abs(site[1].x - site[0].x), 1) << "neighbouring columns, in the order walked";
         EXPECT_GT(std::abs(site[1].x - 10), 2) << "beyond the distance";
         EXPECT_TRUE(site[1].x < 13 || site[1].x > 21 || site[1].x == 17 || site[1].x == 18) << site[1].x;
     }
-    EXPECT_EQ(sites[0][1], vec2i(7, 9)) << "the nearest first, right before left";
+    EXPECT_EQ(sites[0][1], vec2i(17, 9)) << "the right side first, the step's row breaking the runs before it";
 
     // Without the camp template no camp stands and no frostling is made; the placement is tried
     // again only once the countdown has run again.

@@ -72,6 +72,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "home",
                                                "beetle",
                                                "beetle_nest",
+                                               "skeleton",
                                                "beetle_nest_mossy",
                                                "beetle_queen",
                                                "beetle_child",
@@ -98,7 +99,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "tesla_tower",
                                                "tesla_tower2",
                                                "tesla_tower3",
-                                               "stay_tower"}));
+                                               "stay_tower",
+                                               "rat",
+                                               "goblin"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

@@ -229,7 +229,7 @@ TEST_F(ModDataTest, ModNamesFromAnywhereAreOnePlainFolderName)
     for (const char* name : {"..", "../..", "/tmp"})
     {
         ModDataSources sources;
-        sources.LoadMerged(name, false);
+        sources.FindPackages(name, false);
         EXPECT_TRUE(sources.Packages().empty()) << name;
     }
 }
@@ -240,7 +240,7 @@ TEST_F(ModDataTest, PackagesAreNumberedWithoutGaps)
     dir.Write("data/voduv_resources_1.xml", "<resources name=\"extra\"/>");
     dir.Write("data/voduv_resources_3.xml", "<resources/>");
     ModDataSources game;
-    game.LoadMerged("", true);
+    game.FindPackages("", true);
     ASSERT_EQ(game.Packages().size(), 2u);
     EXPECT_EQ(game.Packages()[0].name, "base");
     EXPECT_EQ(game.Packages()[1].name, "extra");
@@ -249,13 +249,13 @@ TEST_F(ModDataTest, PackagesAreNumberedWithoutGaps)
 
     Mod("m", "data/creatures.xml", "<c/>");
     ModDataSources mod;
-    mod.LoadMerged("m", false);
+    mod.FindPackages("m", false);
     ASSERT_EQ(mod.Packages().size(), 1u);
     EXPECT_EQ(mod.Packages()[0].paths[12], "mods/m/data/creatures.xml");
     EXPECT_EQ(mod.Packages()[0].name, "");
 
     ModDataSources none;
-    none.LoadMerged("absent", false);
+    none.FindPackages("absent", false);
     EXPECT_TRUE(none.Packages().empty());
 }
 
@@ -269,7 +269,7 @@ TEST_F(ModDataTest, LoadAllStampsAndOverlaysPackages)
     dir.Write("data/initial_equipment.xml", "<eq><item name=\"axe\"/></eq>");
     dir.Write("data/initial_equipment_1.xml", "<eq><item name=\"axe\"/></eq>");
     ModDataSources game;
-    game.LoadMerged("", true);
+    game.FindPackages("", true);
     engXml items;
     game.LoadAll(items, 6);
     std::string text;

@@ -297,7 +297,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/tesla_tower/tesla_tower.json",
                                                "gfx/spine/tesla_tower/tesla_tower2.json",
                                                "gfx/spine/tesla_tower/tesla_tower3.json",
-                                               "gfx/spine/stay_tower/stay_tower.json"}));
+                                               "gfx/spine/stay_tower/stay_tower.json",
+                                               "gfx/spine/rat/rat.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");

@@ -1,0 +1,1244 @@
+// The skeleton creature: parameters, the frame, goals and walks, bridges, sentries, going home,
+// digging, fighting and its record.
+#include "Source/Game/races/SkeletonCreature.h"
+
+#include "Source/Game/ai/CanDigs.h"
+#include "Source/Game/ai/IPathThreat.h"
+#include "Source/Game/ai/PathMan.h"
+#include "Source/Game/ai/PathRetreat.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MissileWeapon.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/GroundShaping.h"
+#include "Source/Game/render/AniFadeIn.h"
+#include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/AniMove.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/IAnimation.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/WorldTypes.h"
+#include "core/Config.h"
+#include "core/FileUtils.h"
+#include "core/PropertyEnum.h"
+#include "core/QuadTree.h"
+#include "core/Random.h"
+#include "core/XmlParam.h"
+#include "framework/engLog.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <tinyxml.h>
+
+namespace
+{
+// The factory's class row of the "params/ai" value.
+[[maybe_unused]] const bool s_skeletonRow =
+    MonstersManager::RegisterSpecies(SkeletonCreature::kAi, [](const String& kind, World* world) -> Creature* {
+        return new SkeletonCreature(kind, world);
+    });
+
+// The objects the target search sees: attackables and the colony's buildings.
+constexpr uint32_t kSkeletonTargetMask = 10;
+// The draw layers of a risen skeleton and of one sinking into the ground.
+constexpr int32_t kSkeletonLayerRisen = 83;
+constexpr int32_t kSkeletonLayerSinking = 16;
+
+// The attackables around a looking skeleton, kept so that steady frames allocate nothing.
+QuadTrees::QuadTree::PointList s_skeletonSight;
+// The goal cells of a goal search, kept likewise.
+std::vector<vec2i> s_skeletonGoals;
+
+struct SkeletonOwnName
+{
+    const char* name;
+    int32_t number;
+};
+constexpr SkeletonOwnName kSkeletonOwnNames[] = {
+    {"shield", SkeletonCreature::kAnimShield},
+    {"move1", SkeletonCreature::kAnimMove1},
+    {"move2", SkeletonCreature::kAnimMove2},
+    {"move3", SkeletonCreature::kAnimMove3},
+    {"shield_down", SkeletonCreature::kAnimShieldDown},
+};
+
+// A range "a-b" or "a|b" (one number stands for both ends); def when the key is absent.
+vec2f ReadSkeletonRange(const TiXmlElement* definition, const char* path, const vec2f& def)
+{
+    const String text = XmlParam::ReadString(definition, path, String());
+    if (text.empty())
+        return def;
+    const std::string value(text.c_str());
+    size_t split = value.find('|');
+    // A leading minus is a sign, not the separator.
+    if (split == std::string::npos)
+        split = value.find('-', 1);
+    const float first = std::strtof(value.substr(0, split).c_str(), nullptr);
+    const float second = split == std::string::npos ? first : std::strtof(value.substr(split + 1).c_str(), nullptr);
+    return vec2f(first, second);
+}
+
+int32_t RoundSkeletonInt(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
+
+int32_t StepSign(int32_t value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
+
+int64_t SkeletonCellsSq(const vec2i& a, const vec2i& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool IsBoneBridgeBlock(const BlockType* block)
+{
+    static const HashString s_bridge(SkeletonCreature::kBoneBridge);
+    if (block && block->GetBase())
+        block = block->GetBase();
+    return block && block->name == s_bridge;
+}
+} // namespace
+
+SkeletonCreature::SkeletonCreature(const String& kindName, World* world) : Monster(kindName, world)
+{
+    SetTypeCode(kTypeSkeleton);
+    SetDigAbility(new CanDigs(this));
+    // The skeleton steps its own searches, walk-arounds and go-to walks included.
+    SetUseGoToHandling(false);
+}
+
+SkeletonCreature::~SkeletonCreature() = default;
+
+int32_t SkeletonCreature::OwnAnimationNumber(const String& name)
+{
+    for (const SkeletonOwnName& own : kSkeletonOwnNames)
+        if (name == own.name)
+            return own.number;
+    return -1;
+}
+
+// ---- Parameters ----
+
+TiXmlElement* SkeletonCreature::LoadParams()
+{
+    TiXmlElement* definition = Monster::LoadParams();
+    if (!definition)
+        return definition;
+    m_distanceRange = ReadSkeletonRange(definition, "params/distance", vec2f(0.0f, 0.0f));
+    const vec2f tour = ReadSkeletonRange(definition, "params/tour_distance", vec2f(0.0f, 0.0f));
+    m_tourDistance = vec2i(RoundSkeletonInt(tour.x), RoundSkeletonInt(tour.y));
+    m_noStatic = XmlParam::ReadBool(definition, "params/no_static", false);
+    m_bridgeBudget = XmlParam::ReadInt(definition, "params/builder", 0);
+    m_maxHole = XmlParam::ReadInt(definition, "params/max_hole", kDefaultMaxHole);
+    m_armourTesla = XmlParam::ReadFloat(definition, "params/armor_tesla", 1.0f);
+    m_armourArrow = XmlParam::ReadFloat(definition, "params/armor_arrow", 1.0f);
+    m_armourFireball = XmlParam::ReadFloat(definition, "params/armor_fireball", 1.0f);
+    const TiXmlElement* params = definition->FirstChildElement("params");
+    m_archer = params && params->FirstChildElement("archer");
+    // An archer keeps its own positioning: the chase does not path again to a moving target.
+    SetRanged(m_archer);
+
+    // The skeleton's own names, then its animations against its own table.
+    s_namesRegistered = true;
+    std::vector<Ref<IAnimation>>& animations = GetAnimations();
+    if (animations.size() < static_cast<size_t>(kAnimTableSize))
+        animations.resize(static_cast<size_t>(kAnimTableSize));
+    if (const TiXmlElement* list = definition->FirstChildElement("animations"))
+        for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
+        {
+            const char* name = ani->Attribute("name");
+            const char* value = ani->Attribute("ani");
+            const int32_t number = name ? OwnAnimationNumber(String(name)) : -1;
+            if (number < 0 || !value || animations[static_cast<size_t>(number)])
+                continue;
+            animations[static_cast<size_t>(number)] = MakeListedAnimation(value);
+        }
+
+    // One of the move animations there are, at random.
+    int32_t present[4];
+    int32_t count = 0;
+    for (int32_t number : {kAnimMove, kAnimMove1, kAnimMove2, kAnimMove3})
+        if (GetAnimation(number))
+            present[count++] = number;
+    if (count > 0)
+        m_moveAnimation = present[std::rand() % count];
+    else
+    {
+        // No draw among none: the move animation keeps a number no animation has.
+        m_moveAnimation = kNoMoveAnimation;
+        static std::set<std::string> s_logged;
+        const std::string kind(GetCreatureName().ToString().c_str());
+        if (s_logged.insert(kind).second)
+            engLog::Instance()->Write(engLogMessage(
+                engLogWarning, "skeleton \"" + kind + "\": none of the animations move, move1, move2, move3"));
+    }
+    m_speedFactorDrawn = 1.2f - 0.4f * Random::Float();
+    return definition;
+}
+
+float SkeletonCreature::GetArmour(int32_t kind) const
+{
+    switch (kind)
+    {
+    case kDamageTesla: return m_armourTesla;
+    case kDamageArrow: return m_armourArrow;
+    case kDamageFireball: return m_armourFireball;
+    default: return 1.0f;
+    }
+}
+
+// ---- The frame ----
+
+bool SkeletonCreature::IsOutOfPlay() const
+{
+    return IsDead() || GetActivity() == kActivityGoingHome || IsHeld() || !IsCreatureActive();
+}
+
+void SkeletonCreature::Update(float dt)
+{
+    m_goalCooldown -= dt;
+    m_followTime += dt;
+    if (m_repathCooldown > 0.0f)
+        m_repathCooldown -= dt;
+    if (m_homeCountdown > 0.0f)
+        m_homeCountdown -= dt;
+
+    if (m_static && GetState() != kStateCentring)
+    {
+        SetActivity(kActivityNone);
+        SetStateRaw(kStateStanding);
+    }
+
+    const int32_t activity = GetActivity();
+    if (activity == kActivityRising)
+    {
+        if (Count() == 0)
+        {
+            SetCollides(true);
+            SetGravity(true);
+            SetBaseDrawLayer(kSkeletonLayerRisen);
+        }
+    }
+    else if (activity == kActivityGoingHome)
+    {
+        if (GetState() == kStateWaitingForPath && GetPathMan())
+        {
+            bool allFailed = false;
+            if (PathStruct* found = StepPaths(allFailed))
+            {
+                delete found;
+                m_requestPending = false;
+                StopAll();
+                StartWalking();
+            }
+            else if (allFailed)
+            {
+                m_requestPending = false;
+                StopAll();
+                SetStateRaw(kStateArrived);
+            }
+        }
+        if (!IsActiveMovementState(GetState()) && !m_requestPending)
+        {
+            if (IsEmptied())
+            {
+                AI::Die();
+                return;
+            }
+            if (IsAnyPlaying())
+            {
+                UpdateAnimations(dt);
+                return;
+            }
+            StartSinking();
+            return;
+        }
+    }
+    else if (activity == kActivityWander && GetState() == kStateArrived && m_goalCooldown <= 0.0f)
+        SearchGoal();
+
+    if (CanDigs* dig = GetDigAbility())
+        dig->Update(dt);
+
+    // Dig strikes on the animation's "attack" event.
+    if (GetState() == kStateDigging)
+        if (IAnimation* animation = GetCurrentAnimation())
+            if (animation->GetEvent() == "attack")
+            {
+                animation->ClearEvent();
+                CanDigs* dig = GetDigAbility();
+                const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
+                if (dig && world)
+                {
+                    const vec2i cell = dig->GetTarget();
+                    if (world->TestCellFlags(cell.x, cell.y, kBuiltFlag))
+                    {
+                        SetAttacksDevices(true);
+                        const Frustum* frustum = Frustum::InstanceIfExists();
+                        ReportBuildingAttackAt(cell, !frustum || !frustum->IsPointVisible(GetPosition()));
+                    }
+                    dig->StrikeBlock(GetAttack());
+                }
+            }
+
+    Monster::Update(dt);
+    if (IsOutOfPlay())
+        return;
+
+    if (const IGameWorld* world = IGameWorld::Of(GetMoveWorld()))
+    {
+        const int32_t phase = world->GetDayPhase();
+        if (phase == kPhaseDay || phase == kPhaseDawnEnd)
+        {
+            ReturnHome();
+            if (IsOutOfPlay())
+                return;
+        }
+    }
+    if (m_static)
+        return;
+
+    const int32_t state = GetState();
+    if (state == kStateWalking || state == kStateCentring || state == kStateToLeftSide || state == kStateToRightSide ||
+        state == kStateBuilding)
+        UpdateBridgeBuilding();
+
+    UpdateActivities();
+
+    if (GetActivity() == kActivityNone && GetState() == kStateWaitingForPath)
+        SetStateRaw(kStateStanding);
+
+    if (m_archer && m_mayShoot && GetActivity() == kActivityAttack && GetState() == kStateWalking)
+        if (const IEnemyBase* target = GetAttackTarget())
+        {
+            const int64_t radius = GetRadius();
+            if (SkeletonCellsSq(target->GetCell(), GetCell()) <= radius * radius)
+                PositionArcher();
+        }
+
+    UpdateBattle(dt);
+}
+
+PathStruct* SkeletonCreature::StepPaths(bool& allFailed)
+{
+    allFailed = false;
+    PathMan* paths = GetPathMan();
+    if (!paths)
+    {
+        allFailed = true;
+        return nullptr;
+    }
+    bool taken = false;
+    PathStruct* found = paths->PopFinished(taken);
+    allFailed = !found && taken;
+    return found;
+}
+
+void SkeletonCreature::UpdateActivities()
+{
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    if ((activity == kActivityGoTo || activity == kActivitySeekGoal) && state == kStateArrived)
+    {
+        EndOfPath();
+        return;
+    }
+    if (activity == kActivityFollowZombie)
+    {
+        if (state == kStateArrived)
+        {
+            SetActivity(kActivityNone);
+            SetStateRaw(kStateStanding);
+        }
+        else if (state == kStateWaitingForPath)
+        {
+            if (!GetPathMan())
+            {
+                FollowZombie();
+                return;
+            }
+            bool allFailed = false;
+            if (PathStruct* found = StepPaths(allFailed))
+            {
+                const size_t index = static_cast<size_t>(found->value);
+                const Creature* candidate = index < m_zombieCandidates.size() ? m_zombieCandidates[index] : nullptr;
+                // The zombie is taken only while the enemy registry still holds it.
+                const EnemyManager* enemies = EnemyManager::InstanceIfExists();
+                const MonstersManager* registry = MonstersManager::InstanceIfExists();
+                if (candidate && enemies && registry && enemies->IsActive(candidate))
+                    for (Creature* creature : registry->GetCreatures())
+                        if (creature == candidate)
+                            m_zombie.Set(creature);
+                m_zombieCandidates.clear();
+                delete found;
+                SetPathIndex(0);
+                SetState(kStateWalking);
+            }
+            else if (allFailed)
+            {
+                m_zombie.Set(nullptr);
+                m_zombieCandidates.clear();
+                SetActivity(kActivitySeekGoal);
+                SetStateRaw(kStateNoGoal);
+            }
+        }
+        return;
+    }
+    if (activity == kActivitySeekGoal)
+    {
+        if (state == kStateNoGoal)
+            SearchGoal();
+        else if (state == kStateWaitingForPath)
+        {
+            if (!GetPathMan())
+            {
+                SearchGoal();
+                return;
+            }
+            bool allFailed = false;
+            PathStruct* found = StepPaths(allFailed);
+            if (found || allFailed)
+            {
+                delete found;
+                StartWalking();
+            }
+        }
+        return;
+    }
+    if ((activity == kActivityGoTo || activity == kActivityWander) && state == kStateWaitingForPath)
+    {
+        // Go-to walks and walk-arounds: the found path, or the part of it the search reached.
+        bool allFailed = false;
+        PathStruct* found = StepPaths(allFailed);
+        if (found || allFailed)
+        {
+            delete found;
+            StartWalking();
+        }
+        return;
+    }
+    if (activity == kActivityNone && state == kStateStanding)
+    {
+        if (IsBornInPortal() && GetPortalTarget() != vec2i(0, 0))
+        {
+            if (GetPortalTarget() != kNoCell)
+                GoTo(GetPortalTarget(), false);
+        }
+        else if (m_followTime < kFollowSeconds)
+            FollowZombie();
+        else
+        {
+            m_zombie.Set(nullptr);
+            SearchGoal();
+        }
+    }
+}
+
+bool SkeletonCreature::StartWalking()
+{
+    SetVelocity(vec2f(0.0f, 0.0f));
+    SetPhysicsVelocity(vec2f(0.0f, 0.0f));
+    StopDig();
+    SetPathIndex(0);
+    ResetStuckFrames();
+    SetState(kStateWalking);
+    // A path that holds no step ends at once.
+    const PathContainer* path = GetPath();
+    if (!path || path->points.size() <= 1)
+        SetStateRaw(kStateArrived);
+    return true;
+}
+
+void SkeletonCreature::SetCell(int32_t x, int32_t y)
+{
+    Monster::SetCell(x, y);
+    m_homeCell = vec2i(x, y);
+}
+
+void SkeletonCreature::SetState(int32_t code)
+{
+    if (GetState() == kStateDigging && code != kStateDigging)
+        if (CanDigs* dig = GetDigAbility())
+            if (dig->GetTarget() != kNoCell)
+                dig->Cancel();
+    Monster::SetState(code);
+}
+
+void SkeletonCreature::StopDig()
+{
+    if (GetState() != kStateDigging)
+        return;
+    if (CanDigs* dig = GetDigAbility())
+        dig->Cancel();
+}
+
+// ---- Goals and walks ----
+
+void SkeletonCreature::SearchGoal()
+{
+    if (m_goalCooldown > 0.0f)
+        return;
+    m_goalCooldown = Config::Instance()->doagaintime;
+    s_skeletonGoals.clear();
+    World* world = GetMoveWorld();
+    const IGameWorld* cells = IGameWorld::Of(world);
+    if (world && cells)
+    {
+        GroundShaping::CollectHouseCells(*world, s_skeletonGoals);
+        for (const Ref<ItemEntity>& entity : cells->GetItemEntities())
+        {
+            if (!entity)
+                continue;
+            const vec2i at = entity->GetCellPos();
+            if (!cells->TestCellFlags(at.x, at.y, kUnexploredFlag))
+                s_skeletonGoals.push_back(at);
+        }
+    }
+    m_zombieCandidates.clear();
+    // Without a goal the search ends at once, with no path manager made.
+    if (s_skeletonGoals.empty())
+    {
+        ReturnHome();
+        return;
+    }
+    PathMan* paths = RenewPathMan();
+    const vec2i from = GetCell();
+    for (const vec2i& goal : s_skeletonGoals)
+        paths->AddSkeletonRequest(from, goal, PathContainer::kOnGoal, 0);
+    paths->SortByDistance();
+    SetActivity(kActivitySeekGoal);
+    SetStateRaw(kStateWaitingForPath);
+}
+
+void SkeletonCreature::FollowZombie()
+{
+    const vec2i own = GetCell();
+    if (const AI* zombie = m_zombie.Get())
+    {
+        const int64_t reach = static_cast<int64_t>(m_followDistance) + 1;
+        if (SkeletonCellsSq(zombie->GetCell(), own) < reach * reach)
+            return;
+        m_zombie.Set(nullptr);
+        SetActivity(kActivityNone);
+        SetStateRaw(kStateStanding);
+        return;
+    }
+    m_followDistance = Random::Range(static_cast<int>(m_distanceRange.x), static_cast<int>(m_distanceRange.y));
+    m_zombieCandidates.clear();
+    // The path manager is made with the first zombie: without any the search ends at once.
+    PathMan* paths = nullptr;
+    if (const MonstersManager* registry = MonstersManager::InstanceIfExists())
+        for (Creature* creature : registry->GetCreatures())
+        {
+            if (!creature || creature->IsGone() || creature->GetTypeCode() != kTypeZombie ||
+                creature->GetActivity() == kActivityFollowZombie)
+                continue;
+            if (!paths)
+                paths = RenewPathMan();
+            paths->AddSkeletonZombieRequest(own, creature->GetCell(), PathContainer::kOnGoal,
+                                            static_cast<int32_t>(m_zombieCandidates.size()));
+            m_zombieCandidates.push_back(creature);
+        }
+    if (!paths)
+    {
+        SetActivity(kActivitySeekGoal);
+        SetStateRaw(kStateNoGoal);
+        return;
+    }
+    paths->SortByDistance();
+    m_followTime = 0.0f;
+    SetActivity(kActivityFollowZombie);
+    SetStateRaw(kStateWaitingForPath);
+}
+
+bool SkeletonCreature::GoTo(const vec2i& point, bool force)
+{
+    m_targetPoint = point;
+    if (m_repathCooldown > 0.0f && !force)
+        return false;
+    SetActivity(kActivityGoTo);
+    m_repathCooldown = Config::Instance()->doagaintime;
+    m_zombieCandidates.clear();
+    RenewPathMan()->AddSkeletonRequest(GetCell(), point, PathContainer::kOnGoal, 0);
+    SetStateRaw(kStateWaitingForPath);
+    return true;
+}
+
+void SkeletonCreature::EndOfPath()
+{
+    const vec2i cell = GetCell();
+    const PathContainer* path = GetPath();
+    const bool reached = path && path->found != 0;
+    const bool leftFree = !IsCellBlocked(cell.x - 1, cell.y, false, cell);
+    const bool rightFree = !IsCellBlocked(cell.x + 1, cell.y, false, cell);
+    if (m_noStatic || reached || (leftFree && rightFree))
+    {
+        Wander(m_tourDistance.x, m_tourDistance.y, true);
+        return;
+    }
+    BecomeSentry();
+}
+
+bool SkeletonCreature::HasSentryAtCell(const vec2i& cell) const
+{
+    const MonstersManager* registry = MonstersManager::InstanceIfExists();
+    if (!registry)
+        return false;
+    for (Creature* creature : registry->GetCreatures())
+    {
+        const auto* other = dynamic_cast<const SkeletonCreature*>(creature);
+        if (other && other != this && other->m_sentry && other->GetCell() == cell)
+            return true;
+    }
+    return false;
+}
+
+void SkeletonCreature::BecomeSentry()
+{
+    if (m_noStatic)
+        return;
+    const vec2i cell = GetCell();
+    if (HasSentryAtCell(cell))
+    {
+        const vec2i next = GetNextCell();
+        if (next != cell && IsCellBlocked(next.x, next.y, false, cell))
+        {
+            SetActivity(kActivityNone);
+            SetStateRaw(kStateStanding);
+        }
+        return;
+    }
+    if (s_rebornCount < s_rebornMax)
+    {
+        ++s_rebornCount;
+        const bool ownTarget = IsBornInPortal() && GetPortalTarget() != vec2i(0, 0);
+        RaiseFromBones(ownTarget);
+    }
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
+    if (world && world->IsCellBlocked(cell.x, cell.y, false, false, CellPos{cell.x, cell.y}))
+    {
+        AI::Die();
+        return;
+    }
+    m_sentry = true;
+    m_static = true;
+    SetDiesInBlocks(false);
+    ChangeState(kStatePathBroken);
+}
+
+void SkeletonCreature::ReturnHome()
+{
+    const int32_t activity = GetActivity();
+    if (GetState() != kStateDigging && (activity == kActivityGoingHome || activity == kActivityAttack))
+        return;
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
+    World* full = GetMoveWorld();
+    const vec2i cell = GetCell();
+    if (!world || !full || cell.y - 2 > world->GetHorizonRow() || GroundShaping::ThirdBlockIndex(*full, cell) != -1)
+        return;
+    if (m_homeCountdown == -1.0f)
+        m_homeCountdown = Random::Float() * 3.0f;
+    else if (m_homeCountdown > 0.0f)
+        return;
+    StopDig();
+    SetActivity(kActivityGoingHome);
+    SetVelocity(vec2f(0.0f, 0.0f));
+    SetPhysicsVelocity(vec2f(0.0f, 0.0f));
+    m_static = false;
+    m_sentry = false;
+    RequestHomePath();
+}
+
+void SkeletonCreature::RequestHomePath()
+{
+    m_zombieCandidates.clear();
+    RenewPathMan()->AddSkeletonRequest(GetCell(), m_homeCell, PathContainer::kOnGoal, 0);
+    m_requestPending = true;
+    SetStateRaw(kStateWaitingForPath);
+}
+
+void SkeletonCreature::StartSinking()
+{
+    StopAll();
+    const vec2f from = GetPosition();
+    AddAnimation(new AniMove(from, vec2f(from.x, from.y + static_cast<float>(GetHeight())), 1.0f));
+    AddAnimation(new AniFadeOut(1.5f));
+    SetCollides(false);
+    SetGravity(false);
+    SetBaseDrawLayer(kSkeletonLayerSinking);
+}
+
+// ---- Bone bridges ----
+
+void SkeletonCreature::StepCells(vec2i& next, vec2i& after) const
+{
+    const vec2i cell = GetCell();
+    const vec2i target = GetTargetCell();
+    if (target != cell && target != kNoCell)
+    {
+        next = target;
+        after = GetNextCell();
+    }
+    else
+    {
+        next = GetNextCell();
+        after = GetThirdCell();
+    }
+    if (next == kNoCell)
+        next = cell;
+    if (after == kNoCell)
+        after = next;
+}
+
+int32_t SkeletonCreature::StepDirection() const
+{
+    vec2i next;
+    vec2i after;
+    StepCells(next, after);
+    return StepSign(next.x - GetCell().x);
+}
+
+vec2i SkeletonCreature::FrontCell() const
+{
+    const vec2i cell = GetCell();
+    return vec2i(cell.x + StepDirection(), cell.y);
+}
+
+int32_t SkeletonCreature::MeasureGap() const
+{
+    const vec2i cell = GetCell();
+    const int32_t direction = StepDirection();
+    int32_t count = 0;
+    vec2i column(cell.x + 2 * direction, cell.y);
+    for (int32_t i = 0; i <= m_maxHole; ++i, column.x += direction)
+    {
+        if (IsGroundAt(column.x, column.y) || CountOpenCellsInColumn(column, 3) <= 2)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+bool SkeletonCreature::TryStartBridge()
+{
+    if (m_bridgeBudget <= 0 || m_bonesBuilt >= m_bridgeBudget)
+        return false;
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
+    if (!world)
+        return false;
+    const vec2i cell = GetCell();
+    const int32_t direction = StepDirection();
+    if (direction == 0)
+        return false;
+    const vec2i front(cell.x + direction, cell.y);
+    if (CanEnterCell(front.x, front.y, false, true) || world->GetFrontBlock(front.x, front.y) ||
+        world->GetFrontBlock(front.x, front.y + 1))
+        return false;
+    const vec2i ahead(cell.x + 2 * direction, cell.y);
+    if (CanEnterCell(ahead.x, ahead.y, false, true) && !IsBoneBridgeBlock(world->GetFrontBlock(cell.x, cell.y + 1)))
+        return false;
+    if (CountOpenCellsInColumn(front, 4) <= 3 && CountOpenCellsInColumn(ahead, 4) <= 3)
+        return false;
+    if (MeasureGap() >= m_maxHole)
+        return false;
+    SetVelocity(vec2f(0.0f, 0.0f));
+    SetStateRaw(kStateBuilding);
+    return true;
+}
+
+void SkeletonCreature::UpdateBridgeBuilding()
+{
+    if (GetState() != kStateBuilding)
+    {
+        if (IsCellChanged())
+            TryStartBridge();
+        return;
+    }
+    IAnimation* animation = GetCurrentAnimation();
+    if (!animation)
+    {
+        // Without an animation to carry the "build" event one block goes down at once.
+        animation = nullptr;
+    }
+    const bool build = !animation || animation->GetEvent() == "build";
+    if (build)
+    {
+        if (animation)
+            animation->ClearEvent();
+        World* world = GetMoveWorld();
+        if (world)
+        {
+            if (s_bridgeBlockIndex == -2)
+                s_bridgeBlockIndex = GroundShaping::FindBlockTypeIndex(*world, kBoneBridge);
+            const vec2i front = FrontCell();
+            if (s_bridgeBlockIndex >= 0)
+                GroundShaping::BuildBlock(*world, vec2i(front.x, front.y + 1), s_bridgeBlockIndex);
+            ++m_bonesBuilt;
+        }
+    }
+    if (!animation || animation->IsFinished())
+    {
+        SetAnimation(kAnimStop);
+        SetStateRaw(kStateStanding);
+        SetActivity(kActivityNone);
+    }
+}
+
+// ---- Digging while walking ----
+
+bool SkeletonCreature::IsDigCandidate(const vec2i& cell) const
+{
+    World* world = GetMoveWorld();
+    const IGameWorld* cells = IGameWorld::Of(world);
+    if (!world || !cells || !cells->TestCellFlags(cell.x, cell.y, kBuiltFlag))
+        return false;
+    return cells->IsCellBlocked(cell.x, cell.y, false, true, CellPos{GetCell().x, GetCell().y}) ||
+           GroundShaping::BlockHasAnyProperty(*world, cell, {Prop_door, Prop_path_permeable});
+}
+
+void SkeletonCreature::ChooseDigCell()
+{
+    const vec2i cell = GetCell();
+    vec2i next;
+    vec2i third;
+    StepCells(next, third);
+    const bool nextUp = next.x == cell.x && next.y < cell.y;
+    const bool nextSide = next.y == cell.y && next.x != cell.x;
+    const bool thirdSide = third.y == next.y && third.x != next.x;
+    const char* pattern = nullptr;
+    if (GetHeight() >= 60)
+    {
+        if (nextUp && thirdSide)
+            pattern = "111009";
+        else if (nextSide)
+            pattern = "1019";
+    }
+    if (!pattern)
+    {
+        DigFallback();
+        return;
+    }
+    const std::string rows(pattern);
+    if (rows.size() % 2 != 0)
+        return;
+    const int32_t rowCount = static_cast<int32_t>(rows.size() / 2);
+    // The "9" marks the skeleton's cell; column 0 is one column left of it as written.
+    int32_t nineRow = 0;
+    int32_t nineColumn = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(rows.size()); ++i)
+        if (rows[static_cast<size_t>(i)] == '9')
+        {
+            nineRow = i / 2;
+            nineColumn = i % 2;
+        }
+    const bool mirrored = StepSign(next.x - cell.x) > 0 || (nextUp && StepSign(third.x - next.x) > 0);
+    vec2i candidates[8];
+    int32_t count = 0;
+    for (int32_t r = 0; r < rowCount; ++r)
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            if (rows[static_cast<size_t>(r * 2 + c)] != '1')
+                continue;
+            const int32_t dx = mirrored ? nineColumn - c : c - nineColumn;
+            const vec2i at(cell.x + dx, cell.y + (r - nineRow));
+            if (IsDigCandidate(at) && count < 8)
+                candidates[count++] = at;
+        }
+    if (count > 0)
+        if (CanDigs* dig = GetDigAbility())
+            dig->AddDigCell(candidates[Random::Int(count)]);
+}
+
+bool SkeletonCreature::DigFallback()
+{
+    World* world = GetMoveWorld();
+    const IGameWorld* cells = IGameWorld::Of(world);
+    CanDigs* dig = GetDigAbility();
+    if (!world || !cells || !dig)
+        return false;
+    const vec2i cell = GetCell();
+    vec2i next;
+    vec2i third;
+    StepCells(next, third);
+    const bool nextUp = next.x == cell.x && next.y < cell.y;
+    const bool nextSide = next.y == cell.y && next.x != cell.x;
+    const bool thirdSide = third.y == next.y && third.x != next.x;
+    const auto permeable = [&](const vec2i& at) {
+        return GroundShaping::BlockHasAnyProperty(*world, at, {Prop_door, Prop_path_permeable});
+    };
+    if (nextUp && thirdSide && cells->TestCellFlags(third.x, third.y, kBuiltFlag) &&
+        (IsCellBlocked(third.x, third.y, false, next) || permeable(third)))
+    {
+        dig->AddDigCell(third);
+        return true;
+    }
+    if (next != cell &&
+        ((cells->TestCellFlags(next.x, next.y, kBuiltFlag) && IsCellBlocked(next.x, next.y, false, cell)) ||
+         permeable(next)))
+    {
+        dig->AddDigCell(next);
+        return true;
+    }
+    if ((cells->TestCellFlags(cell.x, cell.y, kBuiltFlag) &&
+         GroundShaping::BlockHasAnyProperty(*world, cell, {Prop_door, Prop_collide})) ||
+        GroundShaping::FrontBlockHasProperty(*world, cell, Prop_path_permeable))
+    {
+        dig->AddDigCell(cell);
+        return true;
+    }
+    if (next != cell && IsCellBlocked(next.x, next.y, false, cell) && nextUp && !nextSide)
+        BecomeSentry();
+    return false;
+}
+
+void SkeletonCreature::UpdateMovement()
+{
+    const int32_t state = GetState();
+    if (IsOnGround() && (state == kStateWalking || state == kStateClimbing || state == kStateFalling))
+        ChooseDigCell();
+    if (GetState() == kStateWalking || GetState() == kStateClimbing)
+    {
+        const vec2i cell = GetCell();
+        vec2i next;
+        vec2i third;
+        StepCells(next, third);
+        const bool nextUp = next.x == cell.x && next.y < cell.y;
+        const bool thirdUp = third.x == next.x && third.y < next.y;
+        if (nextUp && thirdUp && !CanEnterCell(cell.x, cell.y - 1, false, true))
+        {
+            BecomeSentry();
+            return;
+        }
+    }
+    Monster::UpdateMovement();
+    if (GetAnimationIndex() == kAnimShieldDown)
+        SetVelocity(vec2f(0.0f, GetVelocity().y));
+}
+
+// ---- Animation ----
+
+int32_t SkeletonCreature::MoveAnimationOrStop() const { return GetVelocity().x == 0.0f ? kAnimStop : m_moveAnimation; }
+
+void SkeletonCreature::OnAnimationEvent(float dt)
+{
+    const int32_t state = GetState();
+    const int32_t current = GetAnimationIndex();
+    if (state == kStateDead)
+    {
+        if (current > 39)
+            SetAnimationIndex(kAnimStop);
+    }
+    else if (m_static)
+    {
+        if (current != kAnimShield)
+        {
+            SetAnimation(kAnimShield);
+            PlayCurrentAnimation(true);
+        }
+    }
+    else if (current == kAnimShield)
+    {
+        SetAnimation(kAnimShieldDown);
+        PlayCurrentAnimation(false);
+    }
+    else if (current == kAnimShieldDown)
+    {
+        const IAnimation* animation = GetCurrentAnimation();
+        if (!animation || animation->IsFinished())
+            SetAnimation(kAnimStop);
+    }
+    else if (state == kStateBuilding)
+    {
+        if (current != kAnimVoduv)
+        {
+            SetAnimation(kAnimVoduv);
+            PlayCurrentAnimation(false);
+        }
+    }
+    else if (!IsMovementState6To8(state))
+    {
+        if (state == kStateWalking || IsMovementState18To20(state))
+        {
+            const int32_t wanted = MoveAnimationOrStop();
+            if (wanted != current && GetAnimation(wanted))
+            {
+                SetAnimation(wanted);
+                PlayCurrentAnimation(true);
+            }
+        }
+        else if (current > 39)
+            SetAnimationIndex(kAnimStop);
+    }
+    Monster::OnAnimationEvent(dt);
+}
+
+// ---- Fighting ----
+
+IEnemyBase* SkeletonCreature::FindTarget()
+{
+    SetCandidateCount(0);
+    QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
+    if (!tree)
+        return nullptr;
+    const vec2i own = GetCell();
+    s_skeletonSight.clear();
+    tree->QueryCellRadius(own, static_cast<float>(GetRadius()), s_skeletonSight, kSkeletonTargetMask);
+    IEnemyBase* best = nullptr;
+    int64_t bestDistance = 10000;
+    int32_t candidates = 0;
+    const bool assault = IsPortalMarchDone();
+    for (QuadTrees::IQuadTreePoint* point : s_skeletonSight)
+    {
+        auto* transform = dynamic_cast<Transform*>(point);
+        IEnemyBase* object = IEnemyBase::Of(transform ? transform->GetOwner() : nullptr);
+        if (!object || object == static_cast<IEnemyBase*>(this) || object->GetSide() != kClanDwarfs)
+            continue;
+        if (object->IsType(kTypeMainWarehouse) && !assault)
+            continue;
+        if ((object->IsType(kTypeDevice) || object->IsType(IEnemyBase::kCategoryBuilding)) && !AttacksDevices() &&
+            !(assault && object->IsType(kTypeMainWarehouse)))
+            continue;
+        if (!object->IsAlive() || object->IsOutOfReach())
+            continue;
+        const vec2i at = object->GetCell();
+        if (!HasCellLineOfSight(GetWorld(), CellPos{own.x, own.y}, CellPos{at.x, at.y}))
+            continue;
+        if (assault && object->IsType(kTypeMainWarehouse))
+            return object;
+        ++candidates;
+        if (IsRememberedAttacker(object))
+            continue;
+        const int64_t distance = SkeletonCellsSq(at, own);
+        if (distance < bestDistance)
+        {
+            best = object;
+            bestDistance = distance;
+        }
+    }
+    SetCandidateCount(candidates);
+    return best;
+}
+
+void SkeletonCreature::ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind)
+{
+    if (attacker)
+    {
+        const float factor = GetArmour(kind);
+        if (factor > 0.0f && factor != 1.0f)
+            damage /= factor;
+    }
+    Monster::ApplyDamage(attacker, damage, kind);
+    if (!attacker || IsGone() || (GetActivity() == kActivityAttack && GetState() != kStateDigging))
+        return;
+    if (attacker != GetAttackTarget() && (kind == 0 || !IsRememberedAttacker(attacker)))
+    {
+        SetAttackTarget(attacker);
+        ApproachTarget();
+    }
+}
+
+void SkeletonCreature::ApproachTarget()
+{
+    StopDig();
+    SetActivity(kActivityAttack);
+    if (m_archer)
+        PositionArcher();
+    else
+        ChaseTarget();
+}
+
+void SkeletonCreature::Strike()
+{
+    if (m_archer && GetAttackTarget())
+    {
+        ShootArrow();
+        PositionArcher();
+        return;
+    }
+    Monster::Strike();
+}
+
+void SkeletonCreature::ShootArrow()
+{
+    IEnemyBase* target = GetAttackTarget();
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
+    if (!target || !world)
+        return;
+    const int32_t arrow = world->FindResourceIndex(HashString(kArrowResource));
+    if (arrow < 0)
+        return;
+    MissileWeapon::Launch launch;
+    launch.shooter = this;
+    launch.from = GetAnimation(GetAnimationIndex()) ? GetBonePoint(String(kBowBone)) : GetPosition();
+    launch.to = target->GetPosition();
+    launch.ammunition = arrow;
+    launch.damage = GetAttack();
+    launch.size = 40;
+    launch.elevation = -0.02f;
+    launch.hitChance = 0.7f;
+    launch.fullAccuracyCells = GetRadius();
+    MissileWeapon::Fire(launch);
+    PlaySoundHere(String(kBowSound));
+    // The target counts the shots fired at it since the last one reached it.
+    target->SetMissCount(target->GetMissCount() + 1);
+}
+
+void SkeletonCreature::PositionArcher()
+{
+    IEnemyBase* target = GetAttackTarget();
+    if (!target)
+        return;
+    const vec2i own = GetCell();
+    const vec2i at = target->GetCell();
+    const int64_t d = SkeletonCellsSq(own, at);
+    const int64_t r = GetRadius();
+    if (d > 1 && d > r * r)
+    {
+        m_mayShoot = true;
+        if (GetState() != kStateWaitingForPath)
+            ChaseTarget();
+        return;
+    }
+    if (d > 1 && HasCellLineOfSight(GetWorld(), CellPos{own.x, own.y}, CellPos{at.x, at.y}))
+    {
+        SetActivity(kActivityAttack);
+        SetStateRaw(kStateAttacking);
+        return;
+    }
+    // Too near, or no line of sight: step back from the target.
+    if (GetState() == kStateWaitingForPath)
+        return;
+    m_mayShoot = false;
+    const auto* threat = dynamic_cast<const IPathThreat*>(target);
+    if (!threat)
+        return;
+    auto* container = new PathContainer();
+    Ref<PathRetreat> retreat(new PathRetreat(this, container, threat, 2, static_cast<int32_t>(r * r)));
+    bool done = false;
+    retreat->Process(done, PathSearchBudget::GetIterationBudget(), own);
+    if (container->points.size() < 2)
+    {
+        RememberAttacker(target, -1.0f);
+        SetActivity(kActivityNone);
+        SetStateRaw(kStateStanding);
+        return;
+    }
+    SetPathMaker(retreat.Get());
+    SetPath(container);
+    SetActivity(kActivityAttack);
+    SetPathIndex(0);
+    SetState(kStateWalking);
+}
+
+// ---- Passability ----
+
+bool SkeletonCreature::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
+{
+    if (flag)
+    {
+        World* world = GetMoveWorld();
+        const IGameWorld* cells = IGameWorld::Of(world);
+        if (world && cells)
+        {
+            if (GroundShaping::FrontBlockHasProperty(*world, vec2i(x, y), Prop_path_permeable))
+                return false;
+            if (GetActivity() != kActivityAttack && cells->TestCellFlags(x, y, kBuiltFlag))
+            {
+                const BlockType* front = cells->GetFrontBlock(x, y);
+                if (front && !front->HasPropertyOrBase(Prop_no_break))
+                    return false;
+            }
+        }
+    }
+    return Monster::IsCellBlocked(x, y, flag, from);
+}
+
+Ref<PathMaker> SkeletonCreature::CreatePathMaker() { return Ref<PathMaker>(new PathSkeleton(this, GetPath())); }
+
+// ---- Death ----
+
+void SkeletonCreature::Die()
+{
+    if (m_died)
+        return;
+    m_died = true;
+    StopDig();
+    Monster::Die();
+    if (GetCreatureName() == HashString(kKindBoss))
+    {
+        const int32_t kills = StoreAchievements::AddProgress(kBossAchievementRow, 1);
+        if (kills >= kBossKillsForAchievement)
+            StoreAchievements::SetAchievement(kBossAchievement);
+    }
+}
+
+// ---- Saving ----
+
+void SkeletonCreature::SaveState(IByteStream& stream)
+{
+    FileUtils::WriteRaw8(stream, m_static ? 1 : 0);
+    FileUtils::WriteInt(stream, m_followDistance);
+    FileUtils::WriteFloat32(stream, m_goalCooldown);
+    FileUtils::WriteInt(stream, m_homeCell.x);
+    FileUtils::WriteInt(stream, m_homeCell.y);
+    FileUtils::WriteInt(stream, m_targetPoint.x);
+    FileUtils::WriteInt(stream, m_targetPoint.y);
+    FileUtils::WriteInt(stream, m_moveAnimation);
+    FileUtils::WriteInt(stream, m_bonesBuilt);
+    Monster::SaveState(stream);
+}
+
+bool SkeletonCreature::LoadState(IByteStream& stream)
+{
+    const int32_t version = FileUtils::GetLoadVersion();
+    // The project's own files written before the species carry the record of the plain mob that
+    // stood in for skeletons: its home cell, then the monster's record.
+    if (version >= SaveVersion::kSkeletonRecordsMissing && version < SaveVersion::kSkeletonRecords)
+    {
+        vec2i home;
+        if (!FileUtils::ReadInt(stream, home.x) || !FileUtils::ReadInt(stream, home.y))
+            return false;
+        const bool ok = Monster::LoadState(stream);
+        m_homeCell = home;
+        return ok;
+    }
+    uint8_t isStatic = 0;
+    int32_t follow = 0;
+    float cooldown = 0.0f;
+    vec2i home;
+    vec2i target;
+    if (!FileUtils::ReadRaw8(stream, isStatic) || !FileUtils::ReadInt(stream, follow) ||
+        !FileUtils::ReadFloat32(stream, cooldown) || !FileUtils::ReadInt(stream, home.x) ||
+        !FileUtils::ReadInt(stream, home.y) || !FileUtils::ReadInt(stream, target.x) ||
+        !FileUtils::ReadInt(stream, target.y))
+        return false;
+    m_static = isStatic != 0;
+    m_sentry = m_static;
+    m_followDistance = follow;
+    m_goalCooldown = cooldown;
+    m_homeCell = home;
+    m_targetPoint = target;
+    if (version <= SaveVersion::kSkeletonDigStateLast)
+    {
+        // Older files keep the dig component's state here; the dig starts afresh.
+        CanDigs scratch(this);
+        if (!scratch.LoadState(stream))
+            return false;
+    }
+    if (version > SaveVersion::kSkeletonMoveAnimationAbove && !FileUtils::ReadInt(stream, m_moveAnimation))
+        return false;
+    if (version > SaveVersion::kSkeletonBonesBuiltAbove && !FileUtils::ReadInt(stream, m_bonesBuilt))
+        return false;
+    // Loading places the creature on its saved cell, which must not move its home.
+    const bool ok = Monster::LoadState(stream);
+    m_homeCell = home;
+    return ok;
+}

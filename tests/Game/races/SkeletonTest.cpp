@@ -1,0 +1,605 @@
+// The skeleton: its parameters, following zombies and seeking goals, the end-of-path rule with
+// sentries and rebirth, bone bridges at the gap limit and the builder budget, dig patterns by
+// direction, armour, the boss count, its path strategies, the random kinds, the night passes and
+// the rise from the bones, and its record and spawn state with their older layouts.
+#include "Source/Game/ai/CanDigs.h"
+#include "Source/Game/ai/PathMan.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/ai/PathSkeleton.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/dwarves/DwarfNotices.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/SkeletonCreature.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "core/FileUtils.h"
+#include "core/Random.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+
+namespace
+{
+constexpr const char* kDefinitions = R"(
+    <creature name="skeleton"><params><ai value="skeleton"/><healt value="100"/><height value="56"/>
+        <width value="30"/><radius value="5"/><attack value="4"/><distance value="2-4"/>
+        <tour_distance value="3.4|5.6"/><armor_arrow value="2"/><armor_tesla value="0"/></params>
+        <animations><ani name="move" ani="nothing\walk"/></animations></creature>
+    <creature name="skeleton_shielder" from="skeleton"/>
+    <creature name="skeleton_builder"><params><ai value="skeleton"/><healt value="100"/><height value="56"/>
+        <width value="30"/><builder value="3"/><max_hole value="10"/><no_static value="true"/></params></creature>
+    <creature name="skeleton_boss"><params><ai value="skeleton"/><healt value="10"/><height value="56"/>
+        <width value="30"/><archer/></params></creature>
+    <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)";
+
+std::vector<std::string> s_messages;
+
+class SkeletonTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bones" properties="bone"/>)" +
+               R"(<block name="bone_bridge" stayon="true"/>)");
+        LoadResourcesAndBlocks();
+        legendFront['B'] = Index("bones");
+        legendFront['='] = Index("bone_bridge");
+        Ground(std::string(30, '#'));
+        Creatures(kDefinitions);
+        Store::Init();
+        StoreAchievements::Init(nullptr);
+        StoreAchievements::ResetProgress();
+        s_living = 1;
+        Monster::SetLivingDwarvesSource([] { return s_living; });
+        EnemyManager::Instance();
+        MonstersManager::Instance();
+        SkeletonCreature::ResetSpecies();
+        PathSearchBudget::Reset();
+        s_messages.clear();
+        DwarfNotices::Install(nullptr, nullptr,
+                              [](const String& text, int32_t, int32_t) { s_messages.emplace_back(text.c_str()); });
+    }
+    void TearDown() override
+    {
+        DwarfNotices::Install(nullptr, nullptr, nullptr);
+        SkeletonCreature::ResetSpecies();
+        SkeletonCreature::GetServices() = SkeletonCreature::Services();
+        Monster::SetLivingDwarvesSource(nullptr);
+        Store::ClearAchievement(SkeletonCreature::kBossAchievement);
+        StoreAchievements::ResetProgress();
+        StoreAchievements::Shutdown();
+        Store::Shutdown();
+        EnemyManager::ReleaseInstance();
+        PathSearchBudget::Reset();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    // Eight open rows over the given ground row; the horizon far below, the start at column 0.
+    void Ground(const std::string& ground)
+    {
+        std::vector<std::string> rows(8, std::string(ground.size(), '.'));
+        rows.push_back(ground);
+        // The rows below keep the ground's holes, so that a gap is deep.
+        std::string below = ground;
+        for (char& c : below)
+            c = c == '.' ? '.' : '#';
+        for (int i = 0; i < 6; ++i)
+            rows.push_back(below);
+        Paint(rows);
+        world.SetHorizonRow(20);
+        world.SetStartCell(CellPos{0, 8});
+        CurrentWorld = &world;
+    }
+    SkeletonCreature* Make(const char* kind, const vec2i& cell)
+    {
+        auto* skeleton = new SkeletonCreature(String(kind), &world);
+        skeleton->LoadParams();
+        skeleton->SetCell(cell.x, cell.y);
+        m_objects->FlushPending();
+        return skeleton;
+    }
+    // Steps the skeleton's searches until its state leaves the wait for paths.
+    void Search(SkeletonCreature& skeleton)
+    {
+        for (int i = 0; i < 50 && skeleton.GetState() == Activities::kStateWaitingForPath; ++i)
+        {
+            PathSearchBudget::Reset();
+            skeleton.Update(0.0f);
+        }
+    }
+
+    static inline int32_t s_living = 1;
+};
+
+TEST_F(SkeletonTest, ParametersAndTheirDefaults)
+{
+    SkeletonCreature* plain = Make("skeleton", vec2i(3, 7));
+    EXPECT_EQ(plain->GetDistanceRange(), vec2f(2.0f, 4.0f));
+    EXPECT_EQ(plain->GetTourDistance(), vec2i(3, 6)) << "each end rounded to the nearest";
+    EXPECT_EQ(plain->GetBridgeBudget(), 0);
+    EXPECT_EQ(plain->GetMaxHole(), SkeletonCreature::kDefaultMaxHole);
+    EXPECT_FALSE(plain->IsArcher());
+    EXPECT_FALSE(plain->HasNoStatic());
+    EXPECT_EQ(plain->GetMoveAnimation(), SkeletonCreature::kNoMoveAnimation)
+        << "its move animation names no drawable file: no draw, the number kept";
+    EXPECT_GT(plain->GetSpeedFactorDrawn(), 0.8f);
+    EXPECT_LE(plain->GetSpeedFactorDrawn(), 1.2f);
+    EXPECT_GE(plain->GetAnimations().size(), static_cast<size_t>(SkeletonCreature::kAnimTableSize));
+
+    SkeletonCreature* builder = Make("skeleton_builder", vec2i(5, 7));
+    EXPECT_EQ(builder->GetBridgeBudget(), 3);
+    EXPECT_TRUE(builder->HasNoStatic());
+    EXPECT_EQ(builder->GetMoveAnimation(), SkeletonCreature::kNoMoveAnimation);
+    EXPECT_TRUE(Make("skeleton_boss", vec2i(7, 7))->IsArcher());
+    EXPECT_EQ(SkeletonCreature::OwnAnimationNumber(String("shield_down")), SkeletonCreature::kAnimShieldDown);
+    EXPECT_EQ(SkeletonCreature::OwnAnimationNumber(String("stop")), -1);
+}
+
+TEST_F(SkeletonTest, ArmourDividesTheDamageOfItsKindOnlyWithAnAttacker)
+{
+    auto* attacker = new Monster(String("plain"), &world);
+    attacker->LoadParams();
+    attacker->SetCell(10, 7);
+    struct Case
+    {
+        int32_t kind;
+        bool withAttacker;
+        float expectedLoss;
+    };
+    // armor_arrow 2, armor_tesla 0 (unchanged), fireball 1 by default.
+    const Case cases[] = {{SkeletonCreature::kDamageArrow, true, 5.0f},
+                          {SkeletonCreature::kDamageArrow, false, 10.0f},
+                          {SkeletonCreature::kDamageTesla, true, 10.0f},
+                          {SkeletonCreature::kDamageFireball, true, 10.0f},
+                          {0, true, 10.0f}};
+    for (const Case& c : cases)
+    {
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+        skeleton->ApplyDamage(c.withAttacker ? attacker : nullptr, 10.0f, c.kind);
+        EXPECT_FLOAT_EQ(100.0f - skeleton->GetHealth(), c.expectedLoss) << "kind " << c.kind;
+    }
+}
+
+TEST_F(SkeletonTest, WithoutZombiesItSeeksGoalsAndWithoutGoalsItGoesHome)
+{
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+    skeleton->FollowZombie();
+    EXPECT_EQ(skeleton->GetActivity(), SkeletonCreature::kActivitySeekGoal);
+    EXPECT_EQ(skeleton->GetState(), SkeletonCreature::kStateNoGoal);
+    EXPECT_GE(skeleton->GetFollowDistance(), 2);
+    EXPECT_LE(skeleton->GetFollowDistance(), 4);
+
+    // No room and no placed entity: home (at once while the countdown is idle).
+    skeleton->SetGoalCooldown(0.0f);
+    skeleton->SearchGoal();
+    EXPECT_EQ(skeleton->GetActivity(), SkeletonCreature::kActivityGoingHome);
+    // A second search within the cool-down does nothing.
+    SkeletonCreature* other = Make("skeleton", vec2i(6, 7));
+    other->SetGoalCooldown(1.0f);
+    other->SearchGoal();
+    EXPECT_EQ(other->GetActivity(), Activities::kActivityNone);
+}
+
+TEST_F(SkeletonTest, AFollowedZombieIsKeptOnlyWithinTheFollowDistance)
+{
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+    auto* zombie = new Monster(String("plain"), &world);
+    zombie->LoadParams();
+    zombie->SetTypeCode(SkeletonCreature::kTypeZombie);
+    struct Case
+    {
+        int32_t distance;
+        int32_t zombieColumn;
+        bool kept;
+    };
+    // Distance 0 keeps it only on the skeleton's own cell.
+    const Case cases[] = {{0, 3, true}, {0, 4, false}, {2, 5, true}, {2, 6, false}};
+    for (const Case& c : cases)
+    {
+        zombie->SetCell(c.zombieColumn, 7);
+        skeleton->SetFollowDistance(c.distance);
+        skeleton->SetFollowedZombie(zombie);
+        skeleton->SetActivity(SkeletonCreature::kActivityFollowZombie);
+        skeleton->FollowZombie();
+        EXPECT_EQ(skeleton->GetFollowedZombie() != nullptr, c.kept) << c.distance << " " << c.zombieColumn;
+    }
+}
+
+TEST_F(SkeletonTest, TheGoToZombieSearchEndsWithinTheFollowDistanceOfTheColumn)
+{
+    for (const int32_t distance : {0, 3})
+    {
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(2, 7));
+        skeleton->SetFollowDistance(distance);
+        Ref<PathMan> paths(new PathMan(skeleton));
+        paths->AddSkeletonZombieRequest(skeleton->GetCell(), vec2i(12, 7), PathContainer::kOnGoal, 0);
+        bool taken = false;
+        PathStruct* found = nullptr;
+        for (int i = 0; i < 20 && !found && !taken; ++i)
+        {
+            PathSearchBudget::Reset();
+            found = paths->PopFinished(taken);
+        }
+        ASSERT_NE(found, nullptr);
+        ASSERT_FALSE(found->container->points.empty());
+        EXPECT_EQ(found->container->points.back()->x, 12 - distance);
+        delete found;
+    }
+}
+
+TEST_F(SkeletonTest, StepCostsOfBuiltWallsAndBoneBridges)
+{
+    Ground("###=##########################");
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(1, 7));
+    Ref<PathSkeleton> path(new PathSkeleton(skeleton, new PathContainer()));
+    Ref<PathMonster> plain(new PathMonster(skeleton, new PathContainer()));
+    Ref<PathPoint> from(new PathPoint(2, 8, nullptr));
+    Ref<PathPoint> bridge(new PathPoint(3, 8, from.Get()));
+    Ref<PathPoint> rock(new PathPoint(4, 8, from.Get()));
+    EXPECT_EQ(path->CanPassCell(from.Get(), bridge.Get()) - plain->CanPassCell(from.Get(), bridge.Get()),
+              PathSkeleton::kBoneBridgeCost);
+    EXPECT_EQ(path->CanPassCell(from.Get(), rock.Get()), plain->CanPassCell(from.Get(), rock.Get()));
+    // A built wall cell that blocks the way costs 200 more, for both.
+    world.SetCellFlags(4, 8, SkeletonCreature::kBuiltFlag);
+    EXPECT_EQ(path->CanPassCell(from.Get(), rock.Get()) -
+                  PathMaker(skeleton, new PathContainer()).CanPassCell(from.Get(), rock.Get()),
+              200);
+}
+
+TEST_F(SkeletonTest, TheEndOfAWalkWalksAroundOrMakesASentryThatRaisesAReplacement)
+{
+    Ground(std::string(3, '#') + "B" + std::string(26, '#'));
+    world.SetFrontBlock(5, 7, Index("rock"), false);
+    struct Case
+    {
+        const char* kind;
+        vec2i cell;
+        bool sentry;
+    };
+    // Free on both sides: around. Against the rock at (5, 7): a sentry. No-static: never.
+    const Case cases[] = {
+        {"skeleton", vec2i(10, 7), false}, {"skeleton", vec2i(6, 7), true}, {"skeleton_builder", vec2i(6, 7), false}};
+    for (const Case& c : cases)
+    {
+        SkeletonCreature::ResetSpecies();
+        SkeletonCreature* skeleton = Make(c.kind, c.cell);
+        skeleton->SetActivity(Activities::kActivityGoTo);
+        skeleton->EndOfPath();
+        EXPECT_EQ(skeleton->IsStatic(), c.sentry) << c.kind << " " << c.cell.x;
+        EXPECT_EQ(skeleton->GetActivity() == Activities::kActivityWander, !c.sentry);
+        EXPECT_EQ(SkeletonCreature::GetRebornCount(), c.sentry ? 1 : 0);
+    }
+}
+
+TEST_F(SkeletonTest, AtTheRebirthLimitNoReplacementRisesButTheSentryStands)
+{
+    Ground(std::string(3, '#') + "B" + std::string(26, '#'));
+    world.SetFrontBlock(5, 7, Index("rock"), false);
+    for (const int32_t count : {0, 50})
+    {
+        SkeletonCreature::ResetSpecies();
+        SkeletonCreature::SetRebornCount(count);
+        const size_t before = MonstersManager::Instance()->GetCreatures().size();
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(6, 7));
+        skeleton->BecomeSentry();
+        EXPECT_TRUE(skeleton->IsStatic());
+        EXPECT_TRUE(skeleton->IsSentry());
+        const size_t risen = MonstersManager::Instance()->GetCreatures().size() - before;
+        EXPECT_EQ(risen, count < 50 ? 1u : 0u) << count;
+        EXPECT_EQ(SkeletonCreature::GetRebornCount(), count < 50 ? count + 1 : count);
+    }
+}
+
+TEST_F(SkeletonTest, ABuilderBridgesAGapNarrowerThanMaxHoleAndStopsAtItsBudget)
+{
+    struct Case
+    {
+        int32_t gap;
+        int32_t bonesBuilt;
+        bool builds;
+    };
+    // The first open column plus 9 after it is bridged; plus 10 is not; a spent budget never.
+    const Case cases[] = {{10, 0, true}, {11, 0, false}, {3, 3, false}, {3, 2, true}};
+    for (const Case& c : cases)
+    {
+        std::string ground = std::string(5, '#') + std::string(static_cast<size_t>(c.gap), '.');
+        ground += std::string(30 - ground.size(), '#');
+        Ground(ground);
+        SkeletonCreature* skeleton = Make("skeleton_builder", vec2i(4, 7));
+        skeleton->SetPath(std::vector<vec2i>{vec2i(4, 7), vec2i(5, 7)}, vec2i(5, 7), 1, true);
+        skeleton->SetPathIndex(0);
+        for (int32_t i = 0; i < c.bonesBuilt; ++i)
+            skeleton->AddBoneBuilt();
+        EXPECT_EQ(skeleton->TryStartBridge(), c.builds) << c.gap << " " << c.bonesBuilt;
+        EXPECT_EQ(skeleton->GetState() == Activities::kStateBuilding, c.builds);
+    }
+}
+
+TEST_F(SkeletonTest, DigPatternsPickBuiltCellsOnTheSideOfTheStep)
+{
+    struct Case
+    {
+        int32_t step;
+        int32_t wallColumn;
+        bool digs;
+    };
+    const Case cases[] = {{-1, 9, true}, {1, 11, true}, {-1, 11, false}, {1, 9, false}};
+    for (const Case& c : cases)
+    {
+        Ground(std::string(30, '#'));
+        for (int32_t y : {6, 7})
+        {
+            world.SetFrontBlock(c.wallColumn, y, Index("rock"), false);
+            world.SetCellFlags(c.wallColumn, y, SkeletonCreature::kBuiltFlag);
+        }
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(10, 7));
+        skeleton->SetPath(std::vector<vec2i>{vec2i(10, 7), vec2i(10 + c.step, 7)}, vec2i(10 + c.step, 7), 1, true);
+        skeleton->SetPathIndex(0);
+        skeleton->ChooseDigCell();
+        const vec2i target = skeleton->GetDigAbility()->GetTarget();
+        EXPECT_EQ(target.x == c.wallColumn && (target.y == 6 || target.y == 7), c.digs)
+            << c.step << " " << c.wallColumn << " -> " << target.x << "," << target.y;
+        skeleton->GetDigAbility()->Cancel();
+    }
+}
+
+TEST_F(SkeletonTest, TheTenthBossKillUnlocksTheAchievement)
+{
+    Make("skeleton", vec2i(3, 7))->Die();
+    EXPECT_EQ(StoreAchievements::GetProgress(SkeletonCreature::kBossAchievementRow), 0) << "only bosses count";
+    for (int32_t kill = 1; kill <= 10; ++kill)
+    {
+        SkeletonCreature* boss = Make("skeleton_boss", vec2i(3, 7));
+        boss->Die();
+        boss->Die();
+        EXPECT_EQ(StoreAchievements::GetProgress(SkeletonCreature::kBossAchievementRow), kill) << "once a death";
+        EXPECT_EQ(StoreAchievements::IsAchieved(SkeletonCreature::kBossAchievement), kill >= 10) << kill;
+    }
+}
+
+TEST_F(SkeletonTest, RandomKindsFollowTheChances)
+{
+    struct Case
+    {
+        const char* shielder;
+        const char* builder;
+        const char* expected;
+    };
+    const Case cases[] = {{"0", "0", "skeleton"}, {"100", "0", "skeleton_shielder"}, {"0", "100", "skeleton_builder"}};
+    for (const Case& c : cases)
+    {
+        TiXmlDocument document;
+        document.Parse((std::string(R"(<spawn name="skeleton"><params><shielder_chance value=")") + c.shielder +
+                        R"("/><builder_chance value=")" + c.builder + R"("/></params></spawn>)")
+                           .c_str());
+        SkeletonCreature::LoadSpawnParams(document.RootElement());
+        for (int i = 0; i < 5; ++i)
+        {
+            SkeletonCreature* made = SkeletonCreature::SpawnRandomSkeleton(vec2i(3, 7));
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(std::string(made->GetCreatureName().ToString().c_str()), c.expected);
+        }
+    }
+    // The waves make their "skeleton" entries through the same choice.
+    ASSERT_NE(MonstersWaves::GetServices().spawnSkeleton, nullptr);
+    EXPECT_NE(dynamic_cast<SkeletonCreature*>(MonstersWaves::GetServices().spawnSkeleton(vec2i(4, 7))), nullptr);
+}
+
+TEST_F(SkeletonTest, ANightPassRaisesOneSkeletonPerDwarfAtTheNearestBones)
+{
+    // Ten bone blocks in the ground row; the start is at column 0.
+    Ground("##########BBBBBBBBBB##########");
+    world.SetStartCell(CellPos{29, 8});
+    s_living = 3;
+    EXPECT_EQ(SkeletonCreature::SpawnPass(), 3);
+    std::vector<int32_t> columns;
+    for (Creature* creature : MonstersManager::Instance()->GetCreatures())
+        if (auto* skeleton = dynamic_cast<SkeletonCreature*>(creature))
+        {
+            columns.push_back(skeleton->GetCell().x);
+            EXPECT_EQ(skeleton->GetActivity(), SkeletonCreature::kActivityRising);
+            EXPECT_FALSE(skeleton->Collides());
+        }
+    EXPECT_EQ(columns, (std::vector<int32_t>{19, 18, 17})) << "nearest the start first";
+    EXPECT_EQ(s_messages.back(), "3 skeletons spawned.");
+    EXPECT_FALSE(SkeletonCreature::IsArmed());
+
+    // Without bones nothing rises, the line says so, and the pass disarms all the same.
+    Ground(std::string(30, '#'));
+    SkeletonCreature::SetArmed(true);
+    EXPECT_EQ(SkeletonCreature::SpawnPass(), 0);
+    EXPECT_EQ(s_messages.back(), "No skeletons spawned.");
+    EXPECT_FALSE(SkeletonCreature::IsArmed());
+}
+
+TEST_F(SkeletonTest, TheNightArmsOnlyInItsFirstSecondAndASpawnTimeOfZeroGivesOnePassANight)
+{
+    Ground("##########BBBBBBBBBB##########");
+    static float s_inPhase = 0.0f;
+    SkeletonCreature::GetServices().timeInDayPhase = [] { return s_inPhase; };
+    TiXmlDocument document;
+    document.Parse(R"(<spawn name="skeleton"><params><spawn_time value="0"/></params></spawn>)");
+    SkeletonCreature::LoadSpawnParams(document.RootElement());
+    const auto count = [] { return MonstersManager::Instance()->GetCreatures().size(); };
+
+    // A game loaded later in the night does not arm.
+    world.SetDayPhase(SkeletonCreature::kPhaseNight);
+    s_inPhase = 5.0f;
+    SkeletonCreature::UpdateSpawning(0.1f);
+    EXPECT_EQ(count(), 0u);
+    // Day: nothing.
+    world.SetDayPhase(SkeletonCreature::kPhaseDay);
+    SkeletonCreature::UpdateSpawning(0.1f);
+    EXPECT_EQ(count(), 0u);
+    // The first second of the night: one pass, and no more that night.
+    world.SetDayPhase(SkeletonCreature::kPhaseNight);
+    s_inPhase = 0.2f;
+    for (int i = 0; i < 5; ++i)
+        SkeletonCreature::UpdateSpawning(0.1f);
+    EXPECT_EQ(count(), 1u);
+    // The next night spawns again.
+    world.SetDayPhase(SkeletonCreature::kPhaseDay);
+    SkeletonCreature::UpdateSpawning(0.1f);
+    world.SetDayPhase(SkeletonCreature::kPhaseNight);
+    SkeletonCreature::UpdateSpawning(0.1f);
+    EXPECT_EQ(count(), 2u);
+}
+
+TEST_F(SkeletonTest, WithASpawnTimeTheArmedTimerRunsAtNight)
+{
+    Ground("##########BBBBBBBBBB##########");
+    SkeletonCreature::GetServices().timeInDayPhase = [] { return 0.5f; };
+    TiXmlDocument document;
+    document.Parse(R"(<spawn name="skeleton"><params><spawn_time value="3"/><reborn_max value="7"/></params></spawn>)");
+    SkeletonCreature::LoadSpawnParams(document.RootElement());
+    EXPECT_EQ(SkeletonCreature::GetRebornMax(), 7);
+    world.SetDayPhase(SkeletonCreature::kPhaseNight);
+    SkeletonCreature::UpdateSpawning(2.0f);
+    EXPECT_TRUE(SkeletonCreature::IsArmed());
+    EXPECT_FLOAT_EQ(SkeletonCreature::GetSpawnTimer(), 1.0f);
+    EXPECT_EQ(MonstersManager::Instance()->GetCreatures().size(), 0u);
+    SkeletonCreature::UpdateSpawning(2.0f);
+    EXPECT_EQ(MonstersManager::Instance()->GetCreatures().size(), 1u);
+    EXPECT_FLOAT_EQ(SkeletonCreature::GetSpawnTimer(), 3.0f);
+    EXPECT_FALSE(SkeletonCreature::IsArmed());
+}
+
+TEST_F(SkeletonTest, TheRecordRoundTripsAndOlderLayoutsLoad)
+{
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(6, 7));
+    skeleton->SetFollowDistance(3);
+    skeleton->AddBoneBuilt();
+    skeleton->GoTo(vec2i(12, 7), true);
+    testsupport::MemoryByteStream out;
+    skeleton->SaveState(out);
+    out.Rewind();
+    SkeletonCreature again(String("skeleton"), &world);
+    ASSERT_TRUE(again.LoadState(out));
+    EXPECT_EQ(again.GetFollowDistance(), 3);
+    EXPECT_EQ(again.GetHomeCell(), vec2i(6, 7));
+    EXPECT_EQ(again.GetTargetPoint(), vec2i(12, 7));
+    EXPECT_EQ(again.GetBonesBuilt(), 1);
+    EXPECT_EQ(again.GetMoveAnimation(), skeleton->GetMoveAnimation());
+
+    // Older layouts: the head, then the monster's record written into the same stream (the
+    // record keeps offsets within its stream).
+    const auto ints = [](std::initializer_list<int32_t> values) {
+        std::vector<uint8_t> bytes;
+        for (int32_t v : values)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return bytes;
+    };
+    struct Case
+    {
+        int version;
+        std::vector<uint8_t> head;
+        vec2i home;
+        int32_t bones;
+    };
+    std::vector<uint8_t> ownFields{1};
+    for (int32_t v : {2, 0, 4, 5, 8, 9})
+        for (uint8_t b : ints({v}))
+            ownFields.push_back(b);
+    std::vector<uint8_t> current = ownFields;
+    for (uint8_t b : ints({42, 6}))
+        current.push_back(b);
+    const Case cases[] = {
+        // The project's own files before the species: the plain mob's home cell, then the monster.
+        {SaveVersion::kSkeletonRecords - 1, ints({8, 3}), vec2i(8, 3), 0},
+        {SaveVersion::kSkeletonRecords, current, vec2i(4, 5), 6},
+    };
+    for (const Case& c : cases)
+    {
+        testsupport::MemoryByteStream written;
+        for (uint8_t b : c.head)
+            FileUtils::WriteRaw8(written, b);
+        skeleton->Monster::SaveState(written);
+        std::vector<uint8_t> bytes = written.Bytes();
+        FileUtils::LoadVersionScope scope(c.version);
+        testsupport::MemoryByteStream in(bytes);
+        SkeletonCreature loaded(String("skeleton"), &world);
+        ASSERT_TRUE(loaded.LoadState(in)) << c.version;
+        EXPECT_EQ(loaded.GetHomeCell(), c.home) << c.version;
+        EXPECT_EQ(loaded.GetBonesBuilt(), c.bones) << c.version;
+        // Cut short, the record fails.
+        bytes.resize(5);
+        testsupport::MemoryByteStream shortIn(bytes);
+        SkeletonCreature cut(String("skeleton"), &world);
+        EXPECT_FALSE(cut.LoadState(shortIn)) << c.version;
+    }
+    // The layout of a version up to 188: the dig component's block (value, read byte, block,
+    // saved byte, target) before the move animation, no bones below 164.
+    std::vector<uint8_t> old = ownFields;
+    for (uint8_t b : ints({0}))
+        old.push_back(b);
+    old.push_back(0);
+    for (uint8_t b : ints({-1}))
+        old.push_back(b);
+    old.push_back(0);
+    for (uint8_t b : ints({0, 0, 41}))
+        old.push_back(b);
+    // A file of the older layout at version 150 holds the dig component's block before the move
+    // animation and no bones; its fields are read up to the creature's record (here missing).
+    {
+        FileUtils::LoadVersionScope scope(150);
+        testsupport::MemoryByteStream in(old);
+        SkeletonCreature loaded(String("skeleton"), &world);
+        EXPECT_FALSE(loaded.LoadState(in));
+        EXPECT_EQ(loaded.GetHomeCell(), vec2i(4, 5));
+        EXPECT_EQ(loaded.GetTargetPoint(), vec2i(8, 9));
+        EXPECT_EQ(loaded.GetMoveAnimation(), 41);
+        EXPECT_EQ(loaded.GetBonesBuilt(), 0);
+    }
+}
+
+TEST_F(SkeletonTest, TheSpawnStateRoundTripsAndOlderLayoutsLoad)
+{
+    SkeletonCreature::SetArmed(true);
+    SkeletonCreature::SetSpawnTimer(12.5f);
+    SkeletonCreature::SetRebornCount(4);
+    testsupport::MemoryByteStream out;
+    ASSERT_TRUE(SkeletonCreature::SaveSpawnState(out));
+    EXPECT_EQ(out.Bytes().size(), 13u);
+    out.Rewind();
+    SkeletonCreature::ResetSpecies();
+    ASSERT_TRUE(SkeletonCreature::LoadSpawnState(out));
+    EXPECT_TRUE(SkeletonCreature::IsArmed());
+    EXPECT_FLOAT_EQ(SkeletonCreature::GetSpawnTimer(), 12.5f);
+    EXPECT_EQ(SkeletonCreature::GetRebornCount(), 4);
+
+    // Version 27 has no rebirth count; the project's own files before the species have no block.
+    const std::vector<uint8_t> early{1, 0, 0, 0x40, 0x40, 0xFF, 0xFF, 0xFF, 0x7F};
+    {
+        SkeletonCreature::ResetSpecies();
+        SkeletonCreature::SetRebornCount(2);
+        FileUtils::LoadVersionScope scope(SaveVersion::kSkeletonRebornCountAbove);
+        testsupport::MemoryByteStream in(early);
+        ASSERT_TRUE(SkeletonCreature::LoadSpawnState(in));
+        EXPECT_FLOAT_EQ(SkeletonCreature::GetSpawnTimer(), 3.0f);
+        EXPECT_EQ(SkeletonCreature::GetRebornCount(), 2);
+    }
+    {
+        SkeletonCreature::ResetSpecies();
+        FileUtils::LoadVersionScope scope(SaveVersion::kSkeletonRecordsMissing);
+        testsupport::MemoryByteStream in(std::vector<uint8_t>{});
+        EXPECT_TRUE(SkeletonCreature::LoadSpawnState(in));
+        EXPECT_FALSE(SkeletonCreature::IsArmed());
+    }
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kSkeletonRecords);
+        testsupport::MemoryByteStream in(std::vector<uint8_t>{1, 0, 0});
+        EXPECT_FALSE(SkeletonCreature::LoadSpawnState(in));
+    }
+}
+} // namespace
