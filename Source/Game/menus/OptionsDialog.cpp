@@ -370,10 +370,12 @@ uint32_t OptionsDialog::OnRequest(const engRequest& request)
             sounds->musicVolume = v;
         else if (engLayoutObject::SameText(name, "sound"))
             sounds->soundVolume = v;
+        else if (engLayoutObject::SameText(name, "two_touch"))
+            GameSettings::SetTwoTouchScroll(v != 0);
+        else if (engLayoutObject::SameText(name, "fullscreen"))
+            m_fullscreen = v != 0;
         // The settings file keeps what the catalogue plays.
         GameSettings::SetVolumes(sounds->ambientVolume, sounds->musicVolume, sounds->soundVolume);
-        else if (engLayoutObject::SameText(name, "two_touch")) GameSettings::SetTwoTouchScroll(v != 0);
-        else if (engLayoutObject::SameText(name, "fullscreen")) m_fullscreen = v != 0;
         return 0;
     }
     std::string event;

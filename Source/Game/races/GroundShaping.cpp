@@ -8,6 +8,7 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -81,8 +82,7 @@ void FillSiteFloor(World& world, const vec2i& cell)
     world.ClearCellFlags(cell.x, cell.y + 1, 0x10 | 0x200);
 }
 
-void BuildCreatureBlock(World& world, const vec2i& cell,
-                        int32_t blockIndex) void BuildBlock(World& world, const vec2i& cell, int32_t blockIndex)
+void BuildCreatureBlock(World& world, const vec2i& cell, int32_t blockIndex)
 {
     world.BuildBlock(cell.x, cell.y, blockIndex, false, true);
 }
@@ -93,48 +93,50 @@ std::pair<int32_t, int32_t> LandRowRange(const World& world, int32_t row)
     if (!prism || prism->GetRows() == 0)
         return {0, world.GetWidth() - 1};
     return prism->GetRowRange(row);
-    int32_t ThirdBlockIndex(const World& world, const vec2i& cell) { return world.GetThirdBlockIndex(cell.x, cell.y); }
+}
 
-    void CollectHouseCells(const World& world, std::vector<vec2i>& out)
+int32_t ThirdBlockIndex(const World& world, const vec2i& cell) { return world.GetThirdBlockIndex(cell.x, cell.y); }
+
+void CollectHouseCells(const World& world, std::vector<vec2i>& out)
+{
+    const Houses* houses = world.GetHouses();
+    if (!houses)
+        return;
+    for (const Ref<House>& room : houses->GetRooms())
     {
-        const Houses* houses = world.GetHouses();
-        if (!houses)
-            return;
-        for (const Ref<House>& room : houses->GetRooms())
+        if (!room || !room->built)
+            continue;
+        const CellPos cell = FindNearestStandableCell(&world, room->GetCentreOrStart());
+        out.emplace_back(cell.x, cell.y);
+    }
+}
+
+void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>& out)
+{
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        for (int32_t x = 0; x < world.GetWidth(); ++x)
         {
-            if (!room || !room->built)
-                continue;
-            const CellPos cell = FindNearestStandableCell(&world, room->GetCentreOrStart());
-            out.emplace_back(cell.x, cell.y);
+            const BlockType* front = world.GetFrontBlock(x, y);
+            if (front && front->HasPropertyOrBase(property))
+                out.emplace_back(x, y);
         }
-    }
+}
 
-    void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>& out)
-    {
-        for (int32_t y = 0; y < world.GetHeight(); ++y)
-            for (int32_t x = 0; x < world.GetWidth(); ++x)
-            {
-                const BlockType* front = world.GetFrontBlock(x, y);
-                if (front && front->HasPropertyOrBase(property))
-                    out.emplace_back(x, y);
-            }
-    }
+void RemoveTreeAt(World& world, const vec2i& cell)
+{
+    Trees* trees = world.GetTrees();
+    const TreeRec* found = trees ? trees->FindTreeAt(CellPos{cell.x, cell.y}) : nullptr;
+    if (!found)
+        return;
+    const TreeRec tree = *found;
+    for (int32_t i = 0; i < tree.height; ++i)
+        world.SetFrontBlock(tree.x, tree.y - i, -1, true);
+    trees->RemoveTree(tree);
+}
 
-    void RemoveTreeAt(World & world, const vec2i& cell)
-    {
-        Trees* trees = world.GetTrees();
-        const TreeRec* found = trees ? trees->FindTreeAt(CellPos{cell.x, cell.y}) : nullptr;
-        if (!found)
-            return;
-        const TreeRec tree = *found;
-        for (int32_t i = 0; i < tree.height; ++i)
-            world.SetFrontBlock(tree.x, tree.y - i, -1, true);
-        trees->RemoveTree(tree);
-    }
-
-    void PlantTree(World & world, const vec2i& ground, int32_t height)
-    {
-        if (Trees* trees = world.GetTrees())
-            trees->PlantTree(CellPos{ground.x, ground.y}, height);
-    }
+void PlantTree(World& world, const vec2i& ground, int32_t height)
+{
+    if (Trees* trees = world.GetTrees())
+        trees->PlantTree(CellPos{ground.x, ground.y}, height);
+}
 } // namespace GroundShaping

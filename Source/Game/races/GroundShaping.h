@@ -51,8 +51,6 @@ void FillSiteFloor(World& world, const vec2i& cell);
 void BuildCreatureBlock(World& world, const vec2i& cell, int32_t blockIndex);
 // The land columns (left, right) of the row by the level's outline; edge to edge without one.
 std::pair<int32_t, int32_t> LandRowRange(const World& world, int32_t row);
-// Builds the block at the cell as the world builds one (not a colony work), into the front layer.
-void BuildBlock(World& world, const vec2i& cell, int32_t blockIndex);
 // The cell's third-layer block index; -1 when it has none.
 int32_t ThirdBlockIndex(const World& world, const vec2i& cell);
 // The cells of the rooms that are houses (their centre, else their start cell), each moved to the

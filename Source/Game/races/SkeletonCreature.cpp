@@ -780,7 +780,7 @@ void SkeletonCreature::UpdateBridgeBuilding()
                 s_bridgeBlockIndex = GroundShaping::FindBlockTypeIndex(*world, kBoneBridge);
             const vec2i front = FrontCell();
             if (s_bridgeBlockIndex >= 0)
-                GroundShaping::BuildBlock(*world, vec2i(front.x, front.y + 1), s_bridgeBlockIndex);
+                GroundShaping::BuildCreatureBlock(*world, vec2i(front.x, front.y + 1), s_bridgeBlockIndex);
             ++m_bonesBuilt;
         }
     }
