@@ -19,6 +19,7 @@
 #include "Tarnex/src/LinuxEngine.h"
 #include "core/Random.h"
 #include "framework/engBaseObject.h"
+#include "tests/Game/playthrough/WindowAnswers.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,8 +110,8 @@ inline int WaitChild(pid_t pid)
 }
 
 // The application of a run: the game seeded once it exists; every frame after the loading
-// sequence goes to Play until the run ends. A run notes lines for its test; its last line says
-// why it ended.
+// sequence goes to Play until the run ends, a level-up window answered first. A run notes lines
+// for its test; its last line says why it ended.
 class SeededApp : public QuarrymootApp
 {
 public:
@@ -134,6 +135,7 @@ public:
                 End("loading timed out");
             return;
         }
+        AnswerLevelUp(*game);
         Play(*game);
     }
 

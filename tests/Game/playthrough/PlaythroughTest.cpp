@@ -141,7 +141,9 @@ public:
         Game* game = GetGame();
         if (m_ended || !game)
             return;
-        // The script plays once the loading has ended and the start menu has let the game run.
+        // The script plays once the loading has ended and the start menu has let the game run; a
+        // level-up window is answered as a player would, and the game runs on from its next frame.
+        playsupport::AnswerLevelUp(*game);
         if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
             game->GetScreenState() != GameScreens::kScreenPlay)
         {
