@@ -94,9 +94,9 @@ public:
     // Stand-in: the store client has no persona name yet; the player is named as the store's
     // offline profile would be.
     std::u16string GetOwnPersonaName() const override { return u"Player"; }
-    // The parts of the game that keep texts of the language in force. Stand-in: the parts not
+    // Everything in the game that keeps texts of the language in force. Stand-in: what is not
     // built yet (resource texts, the technology tree's cached layout, quest and tutorial texts,
-    // skeleton attachments) are reloaded once they exist.
+    // skeleton attachments) is reloaded once it exists.
     void ReloadLanguageTexts(bool full) override
     {
         ModSystem::LoadDefaultData();

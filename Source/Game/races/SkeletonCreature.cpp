@@ -1,5 +1,6 @@
-// The skeleton creature: parameters, the frame, goals and walks, bridges, sentries, going home,
-// digging, fighting and its record.
+// The skeleton creature: parameters, the frame, goals and walks, sentries, going home, animation
+// events, passability, death and its record (bone bridges and digging in SkeletonCreatureGround.cpp,
+// fighting in SkeletonCreatureFight.cpp).
 #include "Source/Game/races/SkeletonCreature.h"
 
 #include "Source/Game/ai/CanDigs.h"
@@ -47,14 +48,10 @@ namespace
         return new SkeletonCreature(kind, world);
     });
 
-// The objects the target search sees: attackables and the colony's buildings.
-constexpr uint32_t kSkeletonTargetMask = 10;
 // The draw layers of a risen skeleton and of one sinking into the ground.
 constexpr int32_t kSkeletonLayerRisen = 83;
 constexpr int32_t kSkeletonLayerSinking = 16;
 
-// The attackables around a looking skeleton, kept so that steady frames allocate nothing.
-QuadTrees::QuadTree::PointList s_skeletonSight;
 // The goal cells of a goal search, kept likewise.
 std::vector<vec2i> s_skeletonGoals;
 
@@ -89,22 +86,6 @@ vec2f ReadSkeletonRange(const TiXmlElement* definition, const char* path, const 
 
 int32_t RoundSkeletonInt(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
 
-int32_t StepSign(int32_t value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
-
-int64_t SkeletonCellsSq(const vec2i& a, const vec2i& b)
-{
-    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool IsBoneBridgeBlock(const BlockType* block)
-{
-    static const HashString s_bridge(SkeletonCreature::kBoneBridge);
-    if (block && block->GetBase())
-        block = block->GetBase();
-    return block && block->name == s_bridge;
-}
 } // namespace
 
 SkeletonCreature::SkeletonCreature(const String& kindName, World* world) : Monster(kindName, world)
@@ -320,7 +301,7 @@ void SkeletonCreature::Update(float dt)
         if (const IEnemyBase* target = GetAttackTarget())
         {
             const int64_t radius = GetRadius();
-            if (SkeletonCellsSq(target->GetCell(), GetCell()) <= radius * radius)
+            if (CellsSq(target->GetCell(), GetCell()) <= radius * radius)
                 PositionArcher();
         }
 
@@ -415,7 +396,7 @@ void SkeletonCreature::UpdateActivities()
     }
     if ((activity == kActivityGoTo || activity == kActivityWander) && state == kStateWaitingForPath)
     {
-        // Go-to walks and walk-arounds: the found path, or the part of it the search reached.
+        // Go-to walks and walk-arounds: the found path, or as far as the search reached.
         bool allFailed = false;
         PathStruct* found = StepPaths(allFailed);
         if (found || allFailed)
@@ -524,7 +505,7 @@ void SkeletonCreature::FollowZombie()
     if (const AI* zombie = m_zombie.Get())
     {
         const int64_t reach = static_cast<int64_t>(m_followDistance) + 1;
-        if (SkeletonCellsSq(zombie->GetCell(), own) < reach * reach)
+        if (CellsSq(zombie->GetCell(), own) < reach * reach)
             return;
         m_zombie.Set(nullptr);
         SetActivity(kActivityNone);
@@ -676,229 +657,6 @@ void SkeletonCreature::StartSinking()
     SetBaseDrawLayer(kSkeletonLayerSinking);
 }
 
-// ---- Bone bridges ----
-
-void SkeletonCreature::StepCells(vec2i& next, vec2i& after) const
-{
-    const vec2i cell = GetCell();
-    const vec2i target = GetTargetCell();
-    if (target != cell && target != kNoCell)
-    {
-        next = target;
-        after = GetNextCell();
-    }
-    else
-    {
-        next = GetNextCell();
-        after = GetThirdCell();
-    }
-    if (next == kNoCell)
-        next = cell;
-    if (after == kNoCell)
-        after = next;
-}
-
-int32_t SkeletonCreature::StepDirection() const
-{
-    vec2i next;
-    vec2i after;
-    StepCells(next, after);
-    return StepSign(next.x - GetCell().x);
-}
-
-vec2i SkeletonCreature::FrontCell() const
-{
-    const vec2i cell = GetCell();
-    return vec2i(cell.x + StepDirection(), cell.y);
-}
-
-int32_t SkeletonCreature::MeasureGap() const
-{
-    const vec2i cell = GetCell();
-    const int32_t direction = StepDirection();
-    int32_t count = 0;
-    vec2i column(cell.x + 2 * direction, cell.y);
-    for (int32_t i = 0; i <= m_maxHole; ++i, column.x += direction)
-    {
-        if (IsGroundAt(column.x, column.y) || CountOpenCellsInColumn(column, 3) <= 2)
-            break;
-        ++count;
-    }
-    return count;
-}
-
-bool SkeletonCreature::TryStartBridge()
-{
-    if (m_bridgeBudget <= 0 || m_bonesBuilt >= m_bridgeBudget)
-        return false;
-    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
-    if (!world)
-        return false;
-    const vec2i cell = GetCell();
-    const int32_t direction = StepDirection();
-    if (direction == 0)
-        return false;
-    const vec2i front(cell.x + direction, cell.y);
-    if (CanEnterCell(front.x, front.y, false, true) || world->GetFrontBlock(front.x, front.y) ||
-        world->GetFrontBlock(front.x, front.y + 1))
-        return false;
-    const vec2i ahead(cell.x + 2 * direction, cell.y);
-    if (CanEnterCell(ahead.x, ahead.y, false, true) && !IsBoneBridgeBlock(world->GetFrontBlock(cell.x, cell.y + 1)))
-        return false;
-    if (CountOpenCellsInColumn(front, 4) <= 3 && CountOpenCellsInColumn(ahead, 4) <= 3)
-        return false;
-    if (MeasureGap() >= m_maxHole)
-        return false;
-    SetVelocity(vec2f(0.0f, 0.0f));
-    SetStateRaw(kStateBuilding);
-    return true;
-}
-
-void SkeletonCreature::UpdateBridgeBuilding()
-{
-    if (GetState() != kStateBuilding)
-    {
-        if (IsCellChanged())
-            TryStartBridge();
-        return;
-    }
-    IAnimation* animation = GetCurrentAnimation();
-    if (!animation)
-    {
-        // Without an animation to carry the "build" event one block goes down at once.
-        animation = nullptr;
-    }
-    const bool build = !animation || animation->GetEvent() == "build";
-    if (build)
-    {
-        if (animation)
-            animation->ClearEvent();
-        World* world = GetMoveWorld();
-        if (world)
-        {
-            if (s_bridgeBlockIndex == -2)
-                s_bridgeBlockIndex = GroundShaping::FindBlockTypeIndex(*world, kBoneBridge);
-            const vec2i front = FrontCell();
-            if (s_bridgeBlockIndex >= 0)
-                GroundShaping::BuildCreatureBlock(*world, vec2i(front.x, front.y + 1), s_bridgeBlockIndex);
-            ++m_bonesBuilt;
-        }
-    }
-    if (!animation || animation->IsFinished())
-    {
-        SetAnimation(kAnimStop);
-        SetStateRaw(kStateStanding);
-        SetActivity(kActivityNone);
-    }
-}
-
-// ---- Digging while walking ----
-
-bool SkeletonCreature::IsDigCandidate(const vec2i& cell) const
-{
-    World* world = GetMoveWorld();
-    const IGameWorld* cells = IGameWorld::Of(world);
-    if (!world || !cells || !cells->TestCellFlags(cell.x, cell.y, kBuiltFlag))
-        return false;
-    return cells->IsCellBlocked(cell.x, cell.y, false, true, CellPos{GetCell().x, GetCell().y}) ||
-           GroundShaping::BlockHasAnyProperty(*world, cell, {Prop_door, Prop_path_permeable});
-}
-
-void SkeletonCreature::ChooseDigCell()
-{
-    const vec2i cell = GetCell();
-    vec2i next;
-    vec2i third;
-    StepCells(next, third);
-    const bool nextUp = next.x == cell.x && next.y < cell.y;
-    const bool nextSide = next.y == cell.y && next.x != cell.x;
-    const bool thirdSide = third.y == next.y && third.x != next.x;
-    const char* pattern = nullptr;
-    if (GetHeight() >= 60)
-    {
-        if (nextUp && thirdSide)
-            pattern = "111009";
-        else if (nextSide)
-            pattern = "1019";
-    }
-    if (!pattern)
-    {
-        DigFallback();
-        return;
-    }
-    const std::string rows(pattern);
-    if (rows.size() % 2 != 0)
-        return;
-    const int32_t rowCount = static_cast<int32_t>(rows.size() / 2);
-    // The "9" marks the skeleton's cell; column 0 is one column left of it as written.
-    int32_t nineRow = 0;
-    int32_t nineColumn = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(rows.size()); ++i)
-        if (rows[static_cast<size_t>(i)] == '9')
-        {
-            nineRow = i / 2;
-            nineColumn = i % 2;
-        }
-    const bool mirrored = StepSign(next.x - cell.x) > 0 || (nextUp && StepSign(third.x - next.x) > 0);
-    vec2i candidates[8];
-    int32_t count = 0;
-    for (int32_t r = 0; r < rowCount; ++r)
-        for (int32_t c = 0; c < 2; ++c)
-        {
-            if (rows[static_cast<size_t>(r * 2 + c)] != '1')
-                continue;
-            const int32_t dx = mirrored ? nineColumn - c : c - nineColumn;
-            const vec2i at(cell.x + dx, cell.y + (r - nineRow));
-            if (IsDigCandidate(at) && count < 8)
-                candidates[count++] = at;
-        }
-    if (count > 0)
-        if (CanDigs* dig = GetDigAbility())
-            dig->AddDigCell(candidates[Random::Int(count)]);
-}
-
-bool SkeletonCreature::DigFallback()
-{
-    World* world = GetMoveWorld();
-    const IGameWorld* cells = IGameWorld::Of(world);
-    CanDigs* dig = GetDigAbility();
-    if (!world || !cells || !dig)
-        return false;
-    const vec2i cell = GetCell();
-    vec2i next;
-    vec2i third;
-    StepCells(next, third);
-    const bool nextUp = next.x == cell.x && next.y < cell.y;
-    const bool nextSide = next.y == cell.y && next.x != cell.x;
-    const bool thirdSide = third.y == next.y && third.x != next.x;
-    const auto permeable = [&](const vec2i& at) {
-        return GroundShaping::BlockHasAnyProperty(*world, at, {Prop_door, Prop_path_permeable});
-    };
-    if (nextUp && thirdSide && cells->TestCellFlags(third.x, third.y, kBuiltFlag) &&
-        (IsCellBlocked(third.x, third.y, false, next) || permeable(third)))
-    {
-        dig->AddDigCell(third);
-        return true;
-    }
-    if (next != cell &&
-        ((cells->TestCellFlags(next.x, next.y, kBuiltFlag) && IsCellBlocked(next.x, next.y, false, cell)) ||
-         permeable(next)))
-    {
-        dig->AddDigCell(next);
-        return true;
-    }
-    if ((cells->TestCellFlags(cell.x, cell.y, kBuiltFlag) &&
-         GroundShaping::BlockHasAnyProperty(*world, cell, {Prop_door, Prop_collide})) ||
-        GroundShaping::FrontBlockHasProperty(*world, cell, Prop_path_permeable))
-    {
-        dig->AddDigCell(cell);
-        return true;
-    }
-    if (next != cell && IsCellBlocked(next.x, next.y, false, cell) && nextUp && !nextSide)
-        BecomeSentry();
-    return false;
-}
-
 void SkeletonCreature::UpdateMovement()
 {
     const int32_t state = GetState();
@@ -978,164 +736,6 @@ void SkeletonCreature::OnAnimationEvent(float dt)
             SetAnimationIndex(kAnimStop);
     }
     Monster::OnAnimationEvent(dt);
-}
-
-// ---- Fighting ----
-
-IEnemyBase* SkeletonCreature::FindTarget()
-{
-    SetCandidateCount(0);
-    QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
-    if (!tree)
-        return nullptr;
-    const vec2i own = GetCell();
-    s_skeletonSight.clear();
-    tree->QueryCellRadius(own, static_cast<float>(GetRadius()), s_skeletonSight, kSkeletonTargetMask);
-    IEnemyBase* best = nullptr;
-    int64_t bestDistance = 10000;
-    int32_t candidates = 0;
-    const bool assault = IsPortalMarchDone();
-    for (QuadTrees::IQuadTreePoint* point : s_skeletonSight)
-    {
-        auto* transform = dynamic_cast<Transform*>(point);
-        IEnemyBase* object = IEnemyBase::Of(transform ? transform->GetOwner() : nullptr);
-        if (!object || object == static_cast<IEnemyBase*>(this) || object->GetSide() != kClanDwarfs)
-            continue;
-        if (object->IsType(kTypeMainWarehouse) && !assault)
-            continue;
-        if ((object->IsType(kTypeDevice) || object->IsType(IEnemyBase::kCategoryBuilding)) && !AttacksDevices() &&
-            !(assault && object->IsType(kTypeMainWarehouse)))
-            continue;
-        if (!object->IsAlive() || object->IsOutOfReach())
-            continue;
-        const vec2i at = object->GetCell();
-        if (!HasCellLineOfSight(GetWorld(), CellPos{own.x, own.y}, CellPos{at.x, at.y}))
-            continue;
-        if (assault && object->IsType(kTypeMainWarehouse))
-            return object;
-        ++candidates;
-        if (IsRememberedAttacker(object))
-            continue;
-        const int64_t distance = SkeletonCellsSq(at, own);
-        if (distance < bestDistance)
-        {
-            best = object;
-            bestDistance = distance;
-        }
-    }
-    SetCandidateCount(candidates);
-    return best;
-}
-
-void SkeletonCreature::ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind)
-{
-    if (attacker)
-    {
-        const float factor = GetArmour(kind);
-        if (factor > 0.0f && factor != 1.0f)
-            damage /= factor;
-    }
-    Monster::ApplyDamage(attacker, damage, kind);
-    if (!attacker || IsGone() || (GetActivity() == kActivityAttack && GetState() != kStateDigging))
-        return;
-    if (attacker != GetAttackTarget() && (kind == 0 || !IsRememberedAttacker(attacker)))
-    {
-        SetAttackTarget(attacker);
-        ApproachTarget();
-    }
-}
-
-void SkeletonCreature::ApproachTarget()
-{
-    StopDig();
-    SetActivity(kActivityAttack);
-    if (m_archer)
-        PositionArcher();
-    else
-        ChaseTarget();
-}
-
-void SkeletonCreature::Strike()
-{
-    if (m_archer && GetAttackTarget())
-    {
-        ShootArrow();
-        PositionArcher();
-        return;
-    }
-    Monster::Strike();
-}
-
-void SkeletonCreature::ShootArrow()
-{
-    IEnemyBase* target = GetAttackTarget();
-    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
-    if (!target || !world)
-        return;
-    const int32_t arrow = world->FindResourceIndex(HashString(kArrowResource));
-    if (arrow < 0)
-        return;
-    MissileWeapon::Launch launch;
-    launch.shooter = this;
-    launch.from = GetAnimation(GetAnimationIndex()) ? GetBonePoint(String(kBowBone)) : GetPosition();
-    launch.to = target->GetPosition();
-    launch.ammunition = arrow;
-    launch.damage = GetAttack();
-    launch.size = 40;
-    launch.elevation = -0.02f;
-    launch.hitChance = 0.7f;
-    launch.fullAccuracyCells = GetRadius();
-    MissileWeapon::Fire(launch);
-    PlaySoundHere(String(kBowSound));
-    // The target counts the shots fired at it since the last one reached it.
-    target->SetMissCount(target->GetMissCount() + 1);
-}
-
-void SkeletonCreature::PositionArcher()
-{
-    IEnemyBase* target = GetAttackTarget();
-    if (!target)
-        return;
-    const vec2i own = GetCell();
-    const vec2i at = target->GetCell();
-    const int64_t d = SkeletonCellsSq(own, at);
-    const int64_t r = GetRadius();
-    if (d > 1 && d > r * r)
-    {
-        m_mayShoot = true;
-        if (GetState() != kStateWaitingForPath)
-            ChaseTarget();
-        return;
-    }
-    if (d > 1 && HasCellLineOfSight(GetWorld(), CellPos{own.x, own.y}, CellPos{at.x, at.y}))
-    {
-        SetActivity(kActivityAttack);
-        SetStateRaw(kStateAttacking);
-        return;
-    }
-    // Too near, or no line of sight: step back from the target.
-    if (GetState() == kStateWaitingForPath)
-        return;
-    m_mayShoot = false;
-    const auto* threat = dynamic_cast<const IPathThreat*>(target);
-    if (!threat)
-        return;
-    auto* container = new PathContainer();
-    Ref<PathRetreat> retreat(new PathRetreat(this, container, threat, 2, static_cast<int32_t>(r * r)));
-    bool done = false;
-    retreat->Process(done, PathSearchBudget::GetIterationBudget(), own);
-    if (container->points.size() < 2)
-    {
-        RememberAttacker(target, -1.0f);
-        SetActivity(kActivityNone);
-        SetStateRaw(kStateStanding);
-        return;
-    }
-    SetPathMaker(retreat.Get());
-    SetPath(container);
-    SetActivity(kActivityAttack);
-    SetPathIndex(0);
-    SetState(kStateWalking);
 }
 
 // ---- Passability ----

@@ -230,6 +230,13 @@ public:
     }
 
 private:
+    // The squared distance between two cells.
+    static int64_t CellsSq(const vec2i& a, const vec2i& b)
+    {
+        const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+        const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+        return dx * dx + dy * dy;
+    }
     // Steps the path manager once; found: the search that reached its goal (the caller deletes
     // it); allFailed: the list ran out.
     PathStruct* StepPaths(bool& allFailed);
