@@ -204,4 +204,3 @@ void SkeletonCreature::PositionArcher()
     SetPathIndex(0);
     SetState(kStateWalking);
 }
-

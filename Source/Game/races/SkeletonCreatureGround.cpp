@@ -272,4 +272,3 @@ bool SkeletonCreature::DigFallback()
         BecomeSentry();
     return false;
 }
-
