@@ -233,6 +233,10 @@ bool Game::UpdateMenuState(float raw)
         }
         m_startDialog->SetShown(false);
         m_startDialog.Reset();
+        // The menu drifted the camera over the sky; play opens on the world's start, as a world
+        // that starts or loads does.
+        if (result == kResultOk && m_world)
+            m_world->CenterCameraOnStart();
         m_screens.SetScreenState(kScreenPlay);
         m_screens.SetPaused(0);
         if (result == kResultOk && m_hud)
