@@ -156,6 +156,10 @@ void Kraken::InstantiateDefinition()
     const String& spine = GetParamValue(HashString("spine"));
     if (SpineAnimator* animator = SpineAnimator::InstanceIfExists(); animator && !spine.empty())
         m_skeleton = animator->CreateEntityByName(std::string(spine.c_str()), 1);
+    // The body and its parts play their tracks through their animation states, not through
+    // animation adapters, so the skeleton advances every frame the kraken is awake.
+    if (m_skeleton)
+        m_skeleton->SetAlwaysUpdate(true);
     const String& luminate = GetParamValue(HashString("self_luminate"));
     if (m_skeleton && !luminate.empty())
         for (const String& slot : Tokenize(std::string(luminate.c_str()), ','))
@@ -268,8 +272,7 @@ void Kraken::Update(float dt)
 
     if (SpineAnimationEntity* skeleton = m_skeleton.Get())
     {
-        // The skeleton runtime has no hidden mark to set for a body out of view; it steps as its
-        // own rules say.
+        // The skeleton runtime has no hidden mark to set for a body out of view.
         skeleton->Update(dt, false);
         const String& eatEvent = GetParamValue(HashString("eat_event"));
         if (!skeleton->GetCurrentEvent().empty() && !eatEvent.empty() && skeleton->GetCurrentEvent() == eatEvent)
@@ -396,7 +399,8 @@ void Kraken::Render()
     const float zoom = Scale::GetZoom();
     const vec2f& position = GetTransform()->GetPosition();
     const float half = static_cast<float>(KrakenHalfBlock());
-    const vec2f point((position.x + current.cameraOffset.x) * zoom, (position.y + half + current.cameraOffset.y) * zoom);
+    const vec2f point((position.x + current.cameraOffset.x) * zoom,
+                      (position.y + half + current.cameraOffset.y) * zoom);
     render->PushDrawer(kBodyLayer, render->NewDrawer<SpineSimplyDrawer>(m_skeleton.Get(), point, 1.0f, false, 0, 0),
                        Color4i(255, 255, 255, 255));
 }

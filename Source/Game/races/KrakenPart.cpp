@@ -77,7 +77,8 @@ void KrakenPart::Awake()
     const String& group = GetParam(HashString("group"));
     m_group = group.empty() ? 0 : XmlParam::TextToInt(group.c_str());
 
-    m_light = std::make_unique<DLightPos>(vec2f(0.0f, 0.0f), kLightRange, kLightIntensity, Color3i(255, 255, 255), true);
+    m_light =
+        std::make_unique<DLightPos>(vec2f(0.0f, 0.0f), kLightRange, kLightIntensity, Color3i(255, 255, 255), true);
     m_light->SetActive(true);
 }
 

@@ -362,10 +362,11 @@ void KrakenTentacles::CatchCreature()
     if (held.GetObject())
         m_caught.push_back(std::move(held));
     const tsc::Duration delay = TaskBehaviour::DelayOfSeconds(m_catchTime);
-    GetScheduler().Schedule([delay] { return delay; }, [this](tsc::TaskContext) {
-        if (IsInState(kCatchIdle))
-            SetAnimationState(kCatchEat);
-    });
+    GetScheduler().Schedule([delay] { return delay; },
+                            [this](tsc::TaskContext) {
+                                if (IsInState(kCatchIdle))
+                                    SetAnimationState(kCatchEat);
+                            });
 }
 
 void KrakenTentacles::SwallowCaught()
@@ -454,11 +455,12 @@ void KrakenTentacles::ApplyDamage(IEnemyBase* attacker, float amount, int32_t ki
     if (GetHealth() <= 0.0f)
     {
         const tsc::Duration delay = TaskBehaviour::DelayOfSeconds(m_regrowthTime);
-        GetScheduler().Schedule([delay] { return delay; }, [this](tsc::TaskContext) {
-            SetHealth(GetMaxHealth());
-            for (KrakenTentacles* sibling : m_siblings)
-                sibling->SetHealth(GetHealth());
-        });
+        GetScheduler().Schedule([delay] { return delay; },
+                                [this](tsc::TaskContext) {
+                                    SetHealth(GetMaxHealth());
+                                    for (KrakenTentacles* sibling : m_siblings)
+                                        sibling->SetHealth(GetHealth());
+                                });
     }
 }
 

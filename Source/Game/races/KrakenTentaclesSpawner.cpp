@@ -72,10 +72,11 @@ void KrakenTentaclesSpawner::Awake()
 void KrakenTentaclesSpawner::Start()
 {
     const tsc::Duration interval = TaskBehaviour::DelayOfSeconds(m_cooldown);
-    GetScheduler().Schedule([interval] { return interval; }, [this](tsc::TaskContext context) {
-        TrySpawn();
-        context.Repeat();
-    });
+    GetScheduler().Schedule([interval] { return interval; },
+                            [this](tsc::TaskContext context) {
+                                TrySpawn();
+                                context.Repeat();
+                            });
 }
 
 void KrakenTentaclesSpawner::TrySpawn()
