@@ -464,16 +464,17 @@ void KrakenTentacles::ApplyDamage(IEnemyBase* attacker, float amount, int32_t ki
     }
 }
 
-HashString KrakenTentacles::ChooseAction(const HashString& fallback) const
+HashString KrakenTentacles::ChooseFrom(const std::vector<std::pair<HashString, float>>& actions,
+                                       const HashString& fallback)
 {
-    if (m_actions.empty())
+    if (actions.empty())
         return fallback;
     float sum = 0.0f;
-    for (const auto& action : m_actions)
+    for (const auto& action : actions)
         sum += action.second;
     if (sum == 0.0f)
         return fallback;
-    std::vector<std::pair<HashString, float>> shares = m_actions;
+    std::vector<std::pair<HashString, float>> shares = actions;
     for (auto& share : shares)
         share.second /= sum;
     std::vector<std::pair<HashString, float>> sorted = shares;

@@ -95,8 +95,12 @@ public:
     int32_t GetHostility() const override { return kNeutral; }
     bool IsAlive() const override { return GetHealth() > 0.0f; }
 
-    // The action by weight (see the rules at its definition); the default without a usable one.
-    HashString ChooseAction(const HashString& fallback) const;
+    // The action by weight (see the rules at ChooseFrom); the default without a usable one.
+    HashString ChooseAction(const HashString& fallback) const { return ChooseFrom(m_actions, fallback); }
+    // The weights shared out over their sum and sorted by increasing share; one Random::Float draw
+    // r, and the first entry whose running share is above 0 and above r; else the first entry of
+    // the largest share above 0; else (no entries, or a sum of 0) the default.
+    static HashString ChooseFrom(const std::vector<std::pair<HashString, float>>& actions, const HashString& fallback);
     // The skeleton's event of the frame, when it is one of the tentacle's.
     void HandleSkeletonEvent();
     // The strike: a shake, a splash, the hits, and the knock-back one by one 100 ms apart.

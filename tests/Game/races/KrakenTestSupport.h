@@ -68,8 +68,9 @@ inline std::string TentacleConfig(const char* bone, int group, const std::string
            std::to_string(group) + R"("/><attack_area_offset value="-2|0"/><attack_area_size value="2|2"/>
            <catch_bone value="grip"/><event_attack value="strike"/><event_catch value="grab"/>
            <event_catch_eat_end value="gulp"/><event_catch_out value="spit"/><states>)" +
-           State("idle") + State("attack", "idle", "striking") + State("hit") + State("_catch_idle") + State("hit_catch") +
-           State("_catch_eat") + State("cut") + State("cut_idle") + State("cut_regen") + "</states>" + extra + "</c>";
+           State("idle") + State("attack", "idle", "striking") + State("hit") + State("_catch_idle") +
+           State("hit_catch") + State("_catch_eat") + State("cut", "cut_idle") + State("cut_idle") +
+           State("cut_regen", "idle") + "</states>" + extra + "</c>";
 }
 
 // A dwarf stand-in: on the dwarves' layer, attackable, with health, hearing messages.
@@ -111,13 +112,19 @@ protected:
         legendBack['#'] = Index("wall");
         Paint(std::vector<std::string>(30, std::string(40, '#')), std::vector<std::string>(30, std::string(40, 'H')));
         CurrentWorld = &world;
-        dir.Write("data/SpineAnimations.xml", R"(<animations><kraken path="spine/kraken" json="kraken.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><kraken path="spine/kraken" json="kraken.json"/></animations>)");
         dir.Write("spine/kraken/kraken.json", kKrakenJson);
         SpineAnimator::Instance();
         dir.Write("data/components/eye.xml", EyeConfig(1));
         dir.Write("data/components/eye_lonely.xml", EyeConfig(7));
         dir.Write("data/components/left.xml", TentacleConfig("left", 1, ""));
         dir.Write("data/components/right.xml", TentacleConfig("right", 1, ""));
+        dir.Write("data/components/sure.xml",
+                  TentacleConfig("left", 2, R"(<attack_chance value="1"/><catch_time value="3"/>
+            <regrowth_time value="6"/>)"));
+        dir.Write("data/components/still.xml", TentacleConfig("right", 3, R"(<static_part value="true"/>
+            <damage_resist value="0.5"/>)"));
         Creatures(std::string(R"(<creature name="kraken"><params><ai value="Kraken"/><healt value="200"/>
             <attack value="3"/><eat_damage value="20"/><attack_colldown value="4"/><width value="120"/>
             <height value="120"/><spine value="kraken"/><eat_event value="eat"/>
@@ -126,6 +133,11 @@ protected:
             <part behaviour="NoSuchPart" config="eye.xml"/><part behaviour="KrakenTentacles" config="left.xml"/>
             <part behaviour="KrakenTentacles" config="right.xml"/><part behaviour="KrakenEye" config="eye_lonely.xml"/>
             </parts></creature>
+            <creature name="kraken_sure"><params><ai value="Kraken"/><healt value="100"/><attack value="2"/>
+            <eat_damage value="30"/><spine value="kraken"/></params>)" +
+                  KrakenStates() +
+                  R"(<parts><part behaviour="KrakenTentacles" config="sure.xml"/>
+            <part behaviour="KrakenTentacles" config="still.xml"/></parts></creature>
             <creature name="kraken_plain"><params><ai value="Kraken"/><height value="60"/></params></creature>
             <creature name="runner"><params><ai value="RecordingCreature"/><healt value="5"/></params></creature>)");
         Store::Init();
