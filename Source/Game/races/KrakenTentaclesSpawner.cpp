@@ -1,6 +1,7 @@
 // The kraken's tentacle spawner: its params, its limit by difficulty and its attempts.
 #include "Source/Game/races/KrakenTentaclesSpawner.h"
 
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/BehaviourParams.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -27,6 +28,14 @@ int32_t RoundedCells(const String& text)
 } // namespace
 
 KrakenTentaclesSpawner::KrakenTentaclesSpawner() { SetSaveable(false); }
+
+vec2i KrakenTentaclesSpawner::CellOf(const Transform& child)
+{
+    // A creature knows its cell itself; its Transform follows its drawn position.
+    if (const IEnemyBase* enemy = IEnemyBase::Of(child.GetOwner()))
+        return enemy->GetCell();
+    return child.GetCell();
+}
 
 int32_t KrakenTentaclesSpawner::PopulationLimit(int32_t difficulty, float ratio, int32_t maxPopulation)
 {
@@ -102,7 +111,7 @@ void KrakenTentaclesSpawner::TrySpawn()
         candidate = vec2i(x, y - 1);
         found = true;
         for (const Transform* child : transform->GetChildren())
-            if (child && child->GetCell() == candidate)
+            if (child && KrakenTentaclesSpawner::CellOf(*child) == candidate)
             {
                 found = false;
                 break;

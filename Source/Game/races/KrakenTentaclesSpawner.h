@@ -7,9 +7,12 @@
 
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "core/BaseString.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
 #include <vector>
+
+class Transform;
 
 class KrakenTentaclesSpawner : public TaskBehaviour
 {
@@ -26,6 +29,8 @@ public:
     // One attempt; nothing at the limit, without kinds or without a free cell in 20 tries.
     void TrySpawn();
 
+    // The cell a child stands on.
+    static vec2i CellOf(const Transform& child);
     // The limit at a difficulty (0 "VeryEasy" to 5 "Nightmare"), truncated toward zero.
     static int32_t PopulationLimit(int32_t difficulty, float ratio, int32_t maxPopulation);
 

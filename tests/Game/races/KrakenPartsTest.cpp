@@ -14,9 +14,9 @@
 
 namespace
 {
+using creaturetest::RecordingCreature;
 using krakentest::KrakenWorldTest;
 using krakentest::TestDwarf;
-using creaturetest::RecordingCreature;
 
 class KrakenPartsTest : public KrakenWorldTest
 {
@@ -141,9 +141,8 @@ TEST_F(KrakenPartsTest, OneActionStartBlocksEveryTentacleForTheCoolDown)
     // cool-down and the second waits.
     Step(1.0f);
     const auto tentacles = kraken->GetTentacles();
-    const int attacking = static_cast<int>(std::count_if(tentacles.begin(), tentacles.end(), [](KrakenTentacles* t) {
-        return t->IsInState(KrakenTentacles::kAttack);
-    }));
+    const int attacking = static_cast<int>(std::count_if(
+        tentacles.begin(), tentacles.end(), [](KrakenTentacles* t) { return t->IsInState(KrakenTentacles::kAttack); }));
     EXPECT_EQ(attacking, 1);
     EXPECT_GT(kraken->GetAttackTimer(), 3.0f);
 }
