@@ -72,7 +72,8 @@ public:
         std::string parts;
         for (int i = 0; i < 8; ++i)
             parts += R"(<part behaviour="KrakenTentacles" config="bench_t)" + std::to_string(i) + R"(.xml"/>)";
-        parts += R"(<part behaviour="KrakenEye" config="bench_eye.xml"/><part behaviour="KrakenEye" config="bench_eye.xml"/>)";
+        parts +=
+            R"(<part behaviour="KrakenEye" config="bench_eye.xml"/><part behaviour="KrakenEye" config="bench_eye.xml"/>)";
         const std::string text = R"(<creatures><creature name="kraken"><params><ai value="Kraken"/><healt value="500"/>
             <width value="240"/><height value="240"/><spine value="kraken"/><eat_event value="eat"/></params>
             <animation_states><state name="idle" ani="still" loop="true"/></animation_states><parts>)" +
@@ -96,7 +97,8 @@ World& KrakenWorld()
         engine->files[u"spine/kraken/kraken.json"] = kSkeleton;
         for (int i = 0; i < 8; ++i)
         {
-            const std::u16string name = u"data/components/bench_t" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".xml";
+            const std::u16string name =
+                u"data/components/bench_t" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".xml";
             engine->files[name] = std::string(R"(<c><healt value="20"/><bone value="t)") + (i % 2 ? "2" : "1") +
                                   R"("/><group value=")" + std::to_string(i / 2) +
                                   R"("/><attack_area_offset value="-2|0"/><attack_area_size value="2|2"/>
@@ -104,7 +106,8 @@ World& KrakenWorld()
                                   States({"idle", "attack", "hit", "cut", "cut_idle", "cut_regen"}) + "</c>";
         }
         engine->files[u"data/components/bench_eye.xml"] =
-            R"(<c><healt value="50"/><bone value="eye"/><group value="1"/>)" + States({"idle", "close", "hit"}) + "</c>";
+            R"(<c><healt value="50"/><bone value="eye"/><group value="1"/>)" + States({"idle", "close", "hit"}) +
+            "</c>";
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);

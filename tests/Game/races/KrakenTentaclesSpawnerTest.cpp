@@ -1,8 +1,8 @@
 // The kraken's tentacle spawner: the limit by difficulty, its params and rounding, the column's
 // ground, occupied cells, lost attempts, the repeating task, and the general spawner's construction.
+#include "Source/Game/races/KrakenTentaclesSpawner.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/KrakenTentaclesSpawner.h"
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -28,7 +28,8 @@ protected:
         for (int y = 4; y < 8; ++y)
             rows[static_cast<size_t>(y)][12] = '#';
         Paint(rows);
-        Creatures(R"(<creature name="tentacle"><params><ai value="RecordingCreature"/><healt value="5"/></params></creature>)");
+        Creatures(
+            R"(<creature name="tentacle"><params><ai value="RecordingCreature"/><healt value="5"/></params></creature>)");
         Random::Seed(21);
         CurrentWorld = &world;
         MonstersManager::Instance();
@@ -96,9 +97,10 @@ TEST_F(KrakenTentaclesSpawnerTest, ParamsDefaultsAndRounding)
 
 TEST_F(KrakenTentaclesSpawnerTest, SpawnsOnTheGroundToEitherSideWithinTheRadiusUpToTheLimit)
 {
-    KrakenTentaclesSpawner* spawner = Spawner(R"(<radius value="3,6"/><spawn value="tentacle"/><max_population value="40"/>
+    KrakenTentaclesSpawner* spawner =
+        Spawner(R"(<radius value="3,6"/><spawn value="tentacle"/><max_population value="40"/>
         <difficult_ratio value="0.01"/>)",
-                                              vec2i(20, 2));
+                vec2i(20, 2));
     std::set<int> sides;
     for (int i = 0; i < 30; ++i)
         spawner->TrySpawn();
