@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -236,5 +239,60 @@ TEST_F(KrakenTest, RecordAndTheDeadKrakenOnLoad)
     auto* again = new Kraken();
     EXPECT_FALSE(again->LoadState(cut));
     GameObject::Destroy(again);
+}
+} // namespace
+
+namespace
+{
+std::string ShippedFile(const std::string& relative)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/content/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The shipped kraken: its kind, the part configs and the placeholder skeleton build two eyes over
+// the first tentacle of their groups and four tentacles with their own tracks and areas.
+TEST_F(KrakenTest, TheShippedKrakenBuildsItsParts)
+{
+    const std::string creatures = ShippedFile("data/creatures.xml");
+    const size_t begin = creatures.find(R"(<creature name="kraken">)");
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = creatures.find("</creature>", begin);
+    Creatures(creatures.substr(begin, end + 11 - begin));
+    for (const char* part : {"Eye1", "Eye2", "Tentacle1", "Tentacle2", "Tentacle3", "Tentacle4"})
+        dir.Write(std::string("data/components/Kraken/") + part + ".xml",
+                  ShippedFile(std::string("data/components/Kraken/") + part + ".xml"));
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><kraken path="spine/kraken" json="kraken.json"/></animations>)");
+    dir.Write("spine/kraken/kraken.json", ShippedFile("gfx/spine/kraken/kraken.json"));
+    SpineAnimator::ReleaseInstance();
+    SpineAnimator::Instance();
+
+    Kraken* kraken = MakeKraken();
+    ASSERT_NE(kraken, nullptr);
+    ASSERT_NE(kraken->GetSkeleton(), nullptr);
+    EXPECT_FLOAT_EQ(kraken->GetMaxHealt(), 600.0f);
+    const auto eyes = kraken->GetComponents<KrakenEye>();
+    const auto tentacles = kraken->GetTentacles();
+    ASSERT_EQ(eyes.size(), 2u);
+    ASSERT_EQ(tentacles.size(), 4u);
+    for (KrakenEye* eye : eyes)
+        EXPECT_EQ(eye->GetTentacles().size(), 2u);
+    for (size_t i = 0; i < tentacles.size(); ++i)
+    {
+        EXPECT_EQ(tentacles[i]->GetAnimation()->GetTrack(), static_cast<int32_t>(i + 3));
+        EXPECT_EQ(tentacles[i]->GetActions().size(), 2u);
+    }
+    kraken->OnRemoveBlockOption(vec2i(20, 16), CellFlags::kHidden);
+    Step();
+    Step();
+    EXPECT_TRUE(kraken->IsInState(Kraken::kIdle));
+    // The tentacles hang at their bones, two on each side of the body.
+    EXPECT_LT(tentacles[0]->GetSide(), 0.0f);
+    EXPECT_LT(tentacles[1]->GetSide(), 0.0f);
+    EXPECT_GT(tentacles[2]->GetSide(), 0.0f);
+    EXPECT_GT(tentacles[3]->GetSide(), 0.0f);
+    EXPECT_TRUE(tentacles[0]->IsInState(KrakenTentacles::kIdle));
 }
 } // namespace
