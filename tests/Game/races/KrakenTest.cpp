@@ -6,6 +6,7 @@
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/WorldCell.h"
+#include "core/FileUtils.h"
 #include "tests/Game/races/KrakenTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -294,5 +295,37 @@ TEST_F(KrakenTest, TheShippedKrakenBuildsItsParts)
     EXPECT_GT(tentacles[2]->GetSide(), 0.0f);
     EXPECT_GT(tentacles[3]->GetSide(), 0.0f);
     EXPECT_TRUE(tentacles[0]->IsInState(KrakenTentacles::kIdle));
+}
+} // namespace
+
+namespace
+{
+// The fuzz corpus of the kraken's record: the version in the first two bytes, then the record; the
+// whole ones read, the cut one fails.
+TEST_F(KrakenTest, TheRecordCorpusReads)
+{
+    struct Case
+    {
+        const char* file;
+        bool reads;
+        bool awake;
+    };
+    const Case cases[] = {{"awake", true, true}, {"dormant", true, false}, {"cut", false, false}};
+    for (const Case& c : cases)
+    {
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        std::ifstream in(std::string(source ? source : ".") + "/fuzz/corpus/kraken_record/" + c.file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 2u) << c.file;
+        FileUtils::LoadVersionScope scope(bytes[0] | (bytes[1] << 8));
+        testsupport::MemoryByteStream record(std::vector<uint8_t>(bytes.begin() + 2, bytes.end()));
+        auto* kraken = new Kraken();
+        EXPECT_EQ(kraken->LoadState(record), c.reads) << c.file;
+        if (c.reads)
+        {
+            EXPECT_EQ(kraken->IsAwake(), c.awake) << c.file;
+        }
+        GameObject::Destroy(kraken);
+    }
 }
 } // namespace
