@@ -50,7 +50,7 @@ void EnergyUIBehaviour::Update(float dt)
 void EnergyUIBehaviour::Render()
 {
     GameObject* owner = GetOwner();
-    if (!m_sprite || !m_source || !owner || !Scale::Instance()->IsDetailVisible())
+    if (!m_sprite || !m_source || !owner || IsHeldHidden() || !Scale::Instance()->IsDetailVisible())
         return;
     const float health = m_source->GetHealtValue();
     const float maximum = m_source->GetMaxHealtValue();

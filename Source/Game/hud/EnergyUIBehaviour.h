@@ -4,12 +4,13 @@
 #pragma once
 
 #include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/IHealthBar.h"
 #include "core/ReferenceCount.h"
 
 class HasHealt;
 class HeartSprite;
 
-class EnergyUIBehaviour : public GameBehaviour
+class EnergyUIBehaviour : public GameBehaviour, public IHealthBar
 {
 public:
     // The layer of the hearts.
@@ -30,6 +31,11 @@ public:
     // on the object's x at the top edge of its box.
     void Render() override;
 
+    void SetShowOnlyAfterDamage(bool on) override { m_showOnlyAfterDamage = on; }
+    // From now on a change of the health shows the hearts (the damage that came just now too).
+    void ArmShowOnChange() override { m_damaged = true; }
+    bool IsHeldHidden() const override { return m_showOnlyAfterDamage && !m_damaged; }
+
     HeartSprite* GetHeartSprite() const { return m_sprite.Get(); }
     float GetLastValue() const { return m_lastValue; }
     const HasHealt* GetSource() const { return m_source; }
@@ -38,4 +44,6 @@ private:
     Ref<HeartSprite> m_sprite;
     float m_lastValue = -1.0f;
     HasHealt* m_source = nullptr;
+    bool m_showOnlyAfterDamage = false;
+    bool m_damaged = false;
 };

@@ -6,6 +6,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/races/Piranha.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Random.h"
@@ -17,9 +18,9 @@
 
 namespace
 {
-// The fish kinds' row: the species that the row makes later derives from the fish.
+// The fish kinds' row: every kind of the "fish" class is a piranha.
 [[maybe_unused]] const bool s_fishRow = MonstersManager::RegisterSpecies(
-    "fish", [](const String& kind, World* world) -> Creature* { return new Fish(world, kind); });
+    "fish", [](const String& kind, World* world) -> Creature* { return new Piranha(world, kind); });
 } // namespace
 
 Fish::Fish(World* world, const String& kindName) : Creature(kindName, world)

@@ -20,6 +20,14 @@ namespace GroundShaping
 {
 void CrashBlock(World& world, const vec2i& cell, bool drop) { world.CrashBlock(cell.x, cell.y, -1, 0, 0, false, drop); }
 
+void CrashFrontAndBack(World& world, const vec2i& cell)
+{
+    const int32_t front = world.GetFrontBlockIndex(cell.x, cell.y);
+    const int32_t back = world.GetBackBlockIndex(cell.x, cell.y);
+    world.CrashBlock(cell.x, cell.y, front, 0, 0, false, true);
+    world.CrashBlock(cell.x, cell.y, back, 0, 0, false, true);
+}
+
 void SetFrontBlock(World& world, const vec2i& cell, int32_t blockIndex)
 {
     world.SetFrontBlock(cell.x, cell.y, blockIndex, true);

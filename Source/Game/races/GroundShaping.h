@@ -16,6 +16,9 @@ namespace GroundShaping
 {
 // Breaks whatever stands in the cell, by nobody, with or without its drops.
 void CrashBlock(World& world, const vec2i& cell, bool drop);
+// Breaks the cell's front block, then its back block, by their indices of the moment, by nobody,
+// with their drops.
+void CrashFrontAndBack(World& world, const vec2i& cell);
 // Puts the block into the front layer (-1 empties it) with a fresh tile variant.
 void SetFrontBlock(World& world, const vec2i& cell, int32_t blockIndex);
 // Puts the block into the back layer (-1 empties it).
