@@ -5,6 +5,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Random.h"
@@ -34,6 +35,9 @@ protected:
     void SetUp() override
     {
         MobWorldTest::SetUp();
+        // No view left by an earlier test: a leaving worm outside the view vanishes at its next
+        // leave check, and the tests here watch it fade.
+        Frustum::ReleaseInstance();
         Random::Seed(7);
         // 30 by 30 cells: the horizon is row 15, so the worm may tunnel from row 20 down.
         Paint(std::vector<std::string>(30, std::string(30, '.')));
