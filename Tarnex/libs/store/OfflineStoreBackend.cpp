@@ -225,8 +225,7 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
     switch (LoadUserStatsFile(path, found->stats))
     {
     case StatsLoad::Loaded:
-    case StatsLoad::Missing:
-        break;
+    case StatsLoad::Missing: break;
     case StatsLoad::FromBackup:
         found->fileRefused = true;
         CoreServices::Log(CoreServices::kWarning, "Store: '" + path + "' could not be read; its backup was loaded");

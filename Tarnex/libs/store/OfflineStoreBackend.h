@@ -76,8 +76,7 @@ public:
     bool SetAchievement(UserId user, const std::string& key) override;
     bool ClearAchievement(UserId user, const std::string& key) override;
     std::string GetAchievementDisplayAttribute(const std::string& key, const std::string& attribute) const override;
-    bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current,
-                                     uint32_t maximum) override;
+    bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current, uint32_t maximum) override;
     bool StoreStats(UserId user) override;
 
 private:

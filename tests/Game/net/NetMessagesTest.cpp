@@ -133,13 +133,13 @@ TEST_F(NetMessagesTest, TheLoopDropsWhatItCannotTrust)
     std::vector<uint8_t> shortChat(265, 0);
     shortChat[0] = 4;
     std::vector<uint8_t> longerLatency = {17, 1, 2, 3};
-    Deliver(m_peer, {});                  // no id
-    Deliver(m_peer, {3, 0, 0, 0});        // an id the table does not use
-    Deliver(m_peer, {200});               // beyond the table
-    Deliver(m_peer, shortChat);           // a byte short of its record
-    Deliver(m_stranger, {17});            // not the expected peer
-    Deliver(m_peer, {5});                 // the older layer's id
-    Deliver(m_peer, longerLatency);       // longer than its record: read
+    Deliver(m_peer, {});            // no id
+    Deliver(m_peer, {3, 0, 0, 0});  // an id the table does not use
+    Deliver(m_peer, {200});         // beyond the table
+    Deliver(m_peer, shortChat);     // a byte short of its record
+    Deliver(m_stranger, {17});      // not the expected peer
+    Deliver(m_peer, {5});           // the older layer's id
+    Deliver(m_peer, longerLatency); // longer than its record: read
     Deliver(m_peer, {64});
     std::vector<std::string> seen;
     const NetMessages::ReceiveResult result = Receive(seen);
@@ -184,7 +184,8 @@ TEST_F(NetMessagesTest, AFailedReadEndsTheFrameAndThePacketWaits)
     ASSERT_TRUE(Store::Backend()->SendP2PPacket(peer, self, "\x11", 1, 2, 0));
     int calls = 0;
     const NetMessages::ReceiveResult result = NetMessages::ReceiveLoop(
-        Layer::Current, [](uint64_t) { return true; }, [&calls](uint8_t, const uint8_t*, uint32_t, uint64_t) { ++calls; });
+        Layer::Current, [](uint64_t) { return true; },
+        [&calls](uint8_t, const uint8_t*, uint32_t, uint64_t) { ++calls; });
     EXPECT_TRUE(result.readFailed);
     EXPECT_EQ(calls, 0);
     uint32_t size = 0;

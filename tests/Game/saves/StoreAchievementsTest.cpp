@@ -4,12 +4,12 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "tests/support/CoreLogCapture.h"
 #include "tests/support/MemoryByteStream.h"
 #include "tests/support/TempDir.h"
-#include "core/CoreServices.h"
 
 #include <gtest/gtest.h>
 

@@ -195,7 +195,9 @@ TEST_F(OfflineStoreTest, StatisticsAndAchievementsSurviveARestartInTheUserFolder
     Backend().SetStat(self, "stat_int", 13);
     Backend().StoreStats(self);
     Store::Shutdown();
-    { std::ofstream(path, std::ios::binary | std::ios::trunc) << "spoilt"; }
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "spoilt";
+    }
     Store::Init();
     EXPECT_TRUE(Backend().GetStat(self, "stat_int", number));
     EXPECT_EQ(number, 12) << "the backup's value";
@@ -227,12 +229,28 @@ TEST(StoreStatsFileTest, ARecordReadsBackAndBadBytesAreRefused)
     hugeCount[8] = 0xff; // the int statistics' count
     std::vector<uint8_t> emptyKey = bytes;
     emptyKey[12] = 0; // the first key's length
-    for (const Case& c : {Case{"cut", cut}, Case{"longer", longer}, Case{"count", hugeCount},
-                          Case{"empty key", emptyKey}, Case{"empty", {}}, Case{"magic", {'X', 'S', 'T', 'S', 1, 0, 0, 0}}})
+    for (const Case& c :
+         {Case{"cut", cut}, Case{"longer", longer}, Case{"count", hugeCount}, Case{"empty key", emptyKey},
+          Case{"empty", {}}, Case{"magic", {'X', 'S', 'T', 'S', 1, 0, 0, 0}}})
     {
         Store::UserStatsRecord untouched;
         untouched.intStats["keep"] = 1;
         EXPECT_FALSE(Store::DecodeUserStats(c.bytes.data(), c.bytes.size(), untouched)) << c.what;
         EXPECT_EQ(untouched.intStats.size(), 1u) << c.what;
     }
+}
+
+TEST_F(OfflineStoreTest, TheSchemaGivesTheDisplayTexts)
+{
+    const int read = Store::LoadOfflineSchema("# comment\r\n"
+                                              "achievement\tACH_A\tFirst\tDo the first thing\r\n"
+                                              "stat\tstat_a\tint\n"
+                                              "achievement\tACH_B\tSecond\n" // a field short: skipped
+                                              "\n"
+                                              "achievement\tACH_C\tThird\tDo the third thing");
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_A", "name"), "First");
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_C", "desc"), "Do the third thing");
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_B", "name"), "");
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_A", "icon"), "");
 }
