@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Store::UserId self = Store::GetCurrentUser();
     const Store::UserId peer = Store::Offline()->CreateUser("peer");
     const Store::UserId stranger = Store::Offline()->CreateUser("stranger");
-    const NetMessages::Layer layer = size > 0 && (data[0] & 1) ? NetMessages::Layer::Older : NetMessages::Layer::Current;
+    const NetMessages::Layer layer =
+        size > 0 && (data[0] & 1) ? NetMessages::Layer::Older : NetMessages::Layer::Current;
     size_t pos = size > 0 ? 1 : 0;
     int packets = 0;
     while (pos + 3 <= size)

@@ -11,7 +11,7 @@
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreServices.h"
-#include "core/Utf8.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/engFontManager.h"
 
 namespace
@@ -99,7 +99,7 @@ public:
     std::u16string GetOwnPersonaName() const override
     {
         const std::string name = ::GetOwnPersonaName();
-        return name.empty() ? std::u16string(u"Player") : std::u16string(Utf8ToWide(name));
+        return name.empty() ? std::u16string(u"Player") : Utf8ToWideString(name);
     }
     // Everything in the game that keeps texts of the language in force. Stand-in: what is not
     // built yet (resource texts, the technology tree's cached layout, quest and tutorial texts,

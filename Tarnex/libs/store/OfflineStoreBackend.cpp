@@ -337,15 +337,21 @@ std::string OfflineStoreBackend::GetAchievementDisplayAttribute(const std::strin
 bool OfflineStoreBackend::IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current,
                                                       uint32_t maximum)
 {
-    if (!StatsUser(user) || key.empty() || current >= maximum)
+    // Shown, not answered: an answer would come back as another progress report.
+    User* found = StatsUser(user);
+    if (!found || key.empty() || current >= maximum)
         return false;
-    UserAchievementStored answer;
-    answer.gameId = kOfflineAppId;
-    answer.name = key;
-    answer.currentProgress = current;
-    answer.maxProgress = maximum;
-    PostCallback(std::move(answer));
+    found->shownProgress[key] = {current, maximum};
     return true;
+}
+
+std::pair<uint32_t, uint32_t> OfflineStoreBackend::GetShownProgress(UserId user, const std::string& key) const
+{
+    const User* found = FindUser(user);
+    if (!found)
+        return {0, 0};
+    const auto shown = found->shownProgress.find(key);
+    return shown == found->shownProgress.end() ? std::pair<uint32_t, uint32_t>(0, 0) : shown->second;
 }
 
 bool OfflineStoreBackend::StoreStats(UserId user)

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace Store
 {
@@ -44,6 +45,8 @@ public:
     const std::string& GetFolder() const { return m_folder; }
     // The file that keeps the user's statistics ("" without a folder).
     std::string StatsPath(UserId user) const;
+    // The last progress shown towards the user's achievement ({0, 0} when none).
+    std::pair<uint32_t, uint32_t> GetShownProgress(UserId user, const std::string& key) const;
 
     bool IsOnline() const override { return false; }
     uint32_t GetAppId() const override { return kOfflineAppId; }
@@ -97,6 +100,8 @@ private:
         // The file failed to load: the next save keeps its backup as it is.
         bool fileRefused = false;
         UserStatsRecord stats;
+        // The last progress shown per achievement (current, maximum).
+        std::map<std::string, std::pair<uint32_t, uint32_t>> shownProgress;
         // Unlocked since the last StoreStats, in the order set.
         std::vector<std::string> unlockedSinceStore;
     };

@@ -106,6 +106,7 @@ public:
     virtual bool ClearAchievement(UserId user, const std::string& key) = 0;
     // "name" or "desc" of an achievement of the schema; "" otherwise.
     virtual std::string GetAchievementDisplayAttribute(const std::string& key, const std::string& attribute) const = 0;
+    // Shows the user progress towards an achievement (current below maximum).
     virtual bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current,
                                              uint32_t maximum) = 0;
     // Keeps the user's statistics and achievements; answers with UserStatsStored, and with

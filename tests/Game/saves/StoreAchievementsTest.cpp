@@ -230,9 +230,8 @@ TEST_F(StoreAchievementsTest, ProgressIsShownWithoutAnUnlockAndOtherAppsAreIgnor
     EXPECT_FALSE(StoreAchievements::GetEntry(row)->achieved);
     EXPECT_TRUE(s_granted.empty());
     EXPECT_TRUE(log.Containing("RequestStats - failed").empty()) << "another app's answer";
-    // The progress shown comes back as a progress answer, never an unlock.
-    Store::RunCallbacks();
-    EXPECT_FALSE(StoreAchievements::IsStoredMark(row));
+    EXPECT_EQ(Store::Offline()->GetShownProgress(User(), "ACH_MINER_MASTER"), (std::pair<uint32_t, uint32_t>(3, 10)));
+    EXPECT_EQ(Store::PendingCallbacks(), 0u) << "showing progress answers nothing";
     // A failed answer of this app is logged and the object stays as it was.
     failed.gameId = Store::GetAppId();
     Store::PostCallback(failed);
