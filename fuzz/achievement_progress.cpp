@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzzsupport::TakeRecordVersion(data, size, version))
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
-    StoreAchievements::ResetProgress();
+    StoreAchievements::ClearRecord();
     bool read;
     {
         FileUtils::LoadVersionScope scope(version);
@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         testsupport::MemoryByteStream first;
         Check(StoreAchievements::SaveState(first));
         first.Rewind();
-        StoreAchievements::ResetProgress();
+        StoreAchievements::ClearRecord();
         Check(StoreAchievements::LoadState(first));
         testsupport::MemoryByteStream second;
         Check(StoreAchievements::SaveState(second));
         Check(second.Bytes() == first.Bytes());
     }
-    StoreAchievements::ResetProgress();
+    StoreAchievements::ClearRecord();
     CoreServices::SetLog(nullptr);
     return 0;
 }

@@ -74,6 +74,8 @@ void Game::OnWorldStarted()
 {
     ApplyNetworkServerSettings();
     ++m_worldStartedCount;
+    // What this world asked for while the store could not take it is asked for again.
+    StoreAchievements::ResendPendingAchievements();
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();

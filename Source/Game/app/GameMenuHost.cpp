@@ -10,6 +10,8 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/StoreServices.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/engFontManager.h"
 
 namespace
@@ -93,7 +95,12 @@ public:
     }
     // Stand-in: the store client has no persona name yet; the player is named as the store's
     // offline profile would be.
-    std::u16string GetOwnPersonaName() const override { return u"Player"; }
+    // The store's name of the local player; "Player" when the store has none.
+    std::u16string GetOwnPersonaName() const override
+    {
+        const std::string name = ::GetOwnPersonaName();
+        return name.empty() ? std::u16string(u"Player") : Utf8ToWideString(name);
+    }
     // Everything in the game that keeps texts of the language in force. Stand-in: what is not
     // built yet (resource texts, the technology tree's cached layout, quest and tutorial texts,
     // skeleton attachments) is reloaded once it exists.

@@ -34,6 +34,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/AutoUpdate.h"
 #include "core/Color4i.h"
+#include "framework/FileUtilsFiles.h"
 #include "framework/engCoreServices.h"
 #include "framework/engDraw.h"
 #include "framework/engFileSys.h"
@@ -86,6 +87,13 @@ void ReadLobbyToJoin()
 }
 
 float ReadAchievementClock() { return AchievementClock; }
+
+// The running game gives the item of an achievement the store confirmed.
+void GrantAchievementItem(const std::string& key)
+{
+    if (Game* game = Game::Instance())
+        game->ApplyAchievementItem(key.c_str());
+}
 } // namespace
 
 void QuarrymootApp::LogListener::OnLogMessage(const std::u16string& text, int32_t level)
@@ -147,7 +155,11 @@ void QuarrymootApp::Init()
     Store::SetWarningMessageHook(&StoreWarningHook);
     ReadLobbyToJoin();
     ConsolePrint("Start.");
+    // The offline store's display texts of the achievements.
+    Store::LoadOfflineSchema(FileUtils::ReadWholeFile("data/store_schema.txt"));
     StoreAchievements::Init(&ReadAchievementClock);
+    StoreAchievements::SetGrantedHook(&GrantAchievementItem);
+    HLK_Client::InstallStoreHooks();
 
     engFontManager* fonts = engFontManager::Instance();
     fonts->LoadFonts();

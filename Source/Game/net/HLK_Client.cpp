@@ -2,9 +2,12 @@
 #include "Source/Game/net/HLK_Client.h"
 
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "core/GlobalEvents.h"
 
 #include <utility>
+
+void HLK_Client::InstallStoreHooks() { StoreAchievements::SetCreativeGameHook(&HLK_Client::IsCreativeGame); }
 
 HLK_Client* HLK_Client::CreateInstance()
 {

@@ -39,6 +39,11 @@ public:
     static void SetUnlimitedResources(bool on) { GameSession::SetUnlimitedResources(on); }
     // Deletes the client when there is one.
     static void DestroyInstance();
+    // A creative game of this layer (its game type 1). Stand-in: no game of this layer is played
+    // yet, so none is creative.
+    static bool IsCreativeGame() { return false; }
+    // Gives the achievements their question whether the game is a creative one.
+    static void InstallStoreHooks();
     // The release asked for by the game; the application deletes the client once it may go.
     static void RequestRelease() { s_releaseRequested = true; }
     static bool IsReleaseRequested() { return s_releaseRequested; }

@@ -1,20 +1,35 @@
-// The offline store client.
+// The store client over its backend.
 #include "Tarnex/libs/store/StoreClient.h"
 
-#include <set>
+#include "Tarnex/libs/store/OfflineStoreBackend.h"
+#include "core/CoreServices.h"
+#include "core/Utf8.h"
+
+#include <map>
 #include <utility>
 
 namespace Store
 {
 namespace
 {
+struct QueuedAnswer
+{
+    int callbackId = 0;
+    std::shared_ptr<const void> payload;
+    // An answer of one caller (the workshop query) instead of a registered callback.
+    std::function<void()> direct;
+};
+
 struct ClientState
 {
     bool started = false;
     bool warnedNotStarted = false;
     WarningHook hook = nullptr;
-    std::vector<std::function<void()>> queued;
-    std::set<std::string> achievements;
+    std::unique_ptr<IStoreBackend> backend;
+    UserId currentUser = 0;
+    std::vector<QueuedAnswer> queued;
+    std::map<CallbackHandle, std::pair<int, std::function<void(const void*)>>> callbacks;
+    CallbackHandle nextHandle = 1;
 };
 
 ClientState& State()
@@ -22,15 +37,37 @@ ClientState& State()
     static ClientState s_state;
     return s_state;
 }
+
+std::string StoreFolder()
+{
+    std::string folder = WideToUtf8(CoreServices::UserFolder()).c_str();
+    if (folder.empty())
+        return {};
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + "store/";
+}
 } // namespace
 
 bool Init()
 {
     ClientState& state = State();
+    if (state.started && state.backend)
+        return state.backend->IsOnline();
+    const bool online = Init(std::make_unique<OfflineStoreBackend>(StoreFolder()));
+    CoreServices::Log(CoreServices::kInfo,
+                      "Store: no online store exists here; statistics and achievements are kept in the user folder");
+    return online;
+}
+
+bool Init(std::unique_ptr<IStoreBackend> backend)
+{
+    ClientState& state = State();
+    state.backend = std::move(backend);
     state.started = true;
     state.warnedNotStarted = false;
-    // No store service exists here: the game runs offline.
-    return false;
+    state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
+    return state.backend && state.backend->IsOnline();
 }
 
 void Shutdown()
@@ -38,12 +75,37 @@ void Shutdown()
     ClientState& state = State();
     state.started = false;
     state.queued.clear();
-    state.achievements.clear();
+    state.callbacks.clear();
+    state.backend.reset();
+    state.currentUser = 0;
 }
 
 bool IsStarted() { return State().started; }
 
-bool IsOnline() { return false; }
+bool IsOnline()
+{
+    const ClientState& state = State();
+    return state.backend && state.backend->IsOnline();
+}
+
+IStoreBackend* Backend() { return State().backend.get(); }
+
+OfflineStoreBackend* Offline() { return dynamic_cast<OfflineStoreBackend*>(State().backend.get()); }
+
+UserId GetCurrentUser() { return State().currentUser; }
+
+void SetCurrentUser(UserId user)
+{
+    ClientState& state = State();
+    if (state.backend)
+        state.currentUser = user;
+}
+
+uint32_t GetAppId()
+{
+    const ClientState& state = State();
+    return state.backend ? state.backend->GetAppId() : 0;
+}
 
 void SetWarningMessageHook(WarningHook hook) { State().hook = hook; }
 
@@ -52,6 +114,24 @@ void Warn(int severity, const char* text)
     if (WarningHook hook = State().hook)
         hook(severity, text ? text : "");
 }
+
+CallbackHandle Detail::Register(int callbackId, std::function<void(const void*)> callback)
+{
+    ClientState& state = State();
+    const CallbackHandle handle = state.nextHandle++;
+    state.callbacks[handle] = {callbackId, std::move(callback)};
+    return handle;
+}
+
+void Detail::Post(int callbackId, std::shared_ptr<const void> payload)
+{
+    QueuedAnswer answer;
+    answer.callbackId = callbackId;
+    answer.payload = std::move(payload);
+    State().queued.push_back(std::move(answer));
+}
+
+void UnregisterCallback(CallbackHandle handle) { State().callbacks.erase(handle); }
 
 void RunCallbacks()
 {
@@ -66,17 +146,38 @@ void RunCallbacks()
         return;
     }
     // Answers queued by the callbacks themselves wait for the next pump.
-    std::vector<std::function<void()>> due;
+    std::vector<QueuedAnswer> due;
     due.swap(state.queued);
-    for (std::function<void()>& answer : due)
-        answer();
+    for (QueuedAnswer& answer : due)
+    {
+        if (answer.direct)
+        {
+            answer.direct();
+            continue;
+        }
+        // A callback may register or unregister others: each is looked up again before its call.
+        std::vector<CallbackHandle> handles;
+        for (const auto& [handle, entry] : state.callbacks)
+            if (entry.first == answer.callbackId)
+                handles.push_back(handle);
+        for (CallbackHandle handle : handles)
+        {
+            const auto found = state.callbacks.find(handle);
+            if (found == state.callbacks.end())
+                continue;
+            const std::function<void(const void*)> callback = found->second.second;
+            callback(answer.payload.get());
+        }
+    }
 }
 
 void QuerySubscribedItems(SubscribedItemsCallback callback)
 {
     if (!callback)
         return;
-    State().queued.push_back([callback = std::move(callback)]() { callback({}); });
+    QueuedAnswer answer;
+    answer.direct = [callback = std::move(callback)]() { callback({}); };
+    State().queued.push_back(std::move(answer));
 }
 
 size_t PendingCallbacks() { return State().queued.size(); }
@@ -84,20 +185,55 @@ size_t PendingCallbacks() { return State().queued.size(); }
 bool SetAchievement(const std::string& name)
 {
     ClientState& state = State();
-    if (!state.started || name.empty())
-        return false;
-    state.achievements.insert(name);
-    return true;
+    return state.started && state.backend && !name.empty() && state.backend->SetAchievement(state.currentUser, name);
 }
 
 bool ClearAchievement(const std::string& name)
 {
     ClientState& state = State();
-    if (!state.started || name.empty())
-        return false;
-    state.achievements.erase(name);
-    return true;
+    return state.started && state.backend && !name.empty() && state.backend->ClearAchievement(state.currentUser, name);
 }
 
-bool IsAchievementSet(const std::string& name) { return State().achievements.count(name) > 0; }
+bool IsAchievementSet(const std::string& name)
+{
+    ClientState& state = State();
+    bool achieved = false;
+    return state.backend && state.backend->GetAchievement(state.currentUser, name, achieved) && achieved;
+}
+
+int LoadOfflineSchema(const std::string& text)
+{
+    OfflineStoreBackend* offline = Offline();
+    if (!offline)
+        return 0;
+    std::vector<SchemaAchievement> schema;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        size_t from = 0;
+        for (;;)
+        {
+            const size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        if (fields.size() == 4 && fields[0] == "achievement" && !fields[1].empty())
+            schema.push_back({fields[1], fields[2], fields[3]});
+    }
+    const int count = static_cast<int>(schema.size());
+    offline->SetSchema(std::move(schema));
+    return count;
+}
 } // namespace Store

@@ -1,19 +1,25 @@
 // The store client: the service through which the game reaches the store's users, lobbies,
-// peer-to-peer packets, achievements and workshop.
-// Stand-in: there is no store service on this platform, so the client is always offline. Init
-// answers false, the callback pump delivers only the answers this client queues itself, the
-// workshop query answers with no items at the next pump, and achievements are kept in this
-// process only. Users, lobbies, peer-to-peer packets, statistics and workshop uploads are not
-// here yet.
+// peer-to-peer packets, statistics, achievements and workshop. It is the project's own layer
+// over one backend (StoreBackend.h); no online store exists here, so the default backend is the
+// offline one (OfflineStoreBackend.h), which keeps everything in this process and the user folder.
+// Answers of the backend (callbacks, by the store's callback ids) are delivered by RunCallbacks,
+// on the caller's thread. Every call acts as the current user: the logged-on one unless a test
+// or a tool picks another user of the process with SetCurrentUser.
+// Not here yet: the workshop (its query answers with no items), tickets and the game server.
 #pragma once
+
+#include "Tarnex/libs/store/StoreBackend.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Store
 {
+class OfflineStoreBackend;
+
 // Receives the client's warning messages: a severity (0 message, 1 warning) and the text.
 using WarningHook = void (*)(int severity, const char* text);
 
@@ -26,20 +32,53 @@ struct WorkshopItem
 };
 using SubscribedItemsCallback = std::function<void(const std::vector<WorkshopItem>& items)>;
 
-// Starts the client. False: no store service answered and the game plays offline (always, on
-// this platform). The callback pump and the workshop query work either way.
+// Starts the client over the offline backend, which keeps the users' files under "store/" in the
+// core's user folder (in memory only without one). False: no online store answered (always here).
+// A second Init while started keeps the backend.
 bool Init();
-// Stops the client: the queued answers are dropped and the achievements forgotten.
+// Starts the client over the given backend; false unless that backend is online.
+bool Init(std::unique_ptr<IStoreBackend> backend);
+// Stops the client: the queued answers and the registrations are dropped and the backend closed.
 void Shutdown();
 // Between Init and Shutdown.
 bool IsStarted();
-// True when a store service answered Init.
+// True when an online store answered Init.
 bool IsOnline();
+// The backend while started (null otherwise), and the offline one when that is it.
+IStoreBackend* Backend();
+OfflineStoreBackend* Offline();
+
+// The user the calls act as (0 before Init), and the choice of another user of the process.
+UserId GetCurrentUser();
+void SetCurrentUser(UserId user);
+uint32_t GetAppId();
 
 // The hook for the client's warnings; null removes it.
 void SetWarningMessageHook(WarningHook hook);
 // Passes a warning to the hook, when there is one.
 void Warn(int severity, const char* text);
+
+// Callbacks by the store's callback id of their answer type (UserStatsReceived ...).
+using CallbackHandle = uint64_t;
+namespace Detail
+{
+CallbackHandle Register(int callbackId, std::function<void(const void*)> callback);
+void Post(int callbackId, std::shared_ptr<const void> payload);
+} // namespace Detail
+template <class Answer>
+CallbackHandle RegisterCallback(std::function<void(const Answer&)> callback)
+{
+    return Detail::Register(Answer::kCallbackId, [callback = std::move(callback)](const void* payload) {
+        callback(*static_cast<const Answer*>(payload));
+    });
+}
+void UnregisterCallback(CallbackHandle handle);
+// Queues an answer for the next pump; every callback registered for its id receives it then.
+template <class Answer>
+void PostCallback(Answer answer)
+{
+    Detail::Post(Answer::kCallbackId, std::make_shared<const Answer>(std::move(answer)));
+}
 
 // Delivers the answers queued since the last pump, in the order they were queued, on the
 // caller's thread. An answer queued while the pump runs waits for the next pump. Before Init it
@@ -52,10 +91,15 @@ void QuerySubscribedItems(SubscribedItemsCallback callback);
 // How many answers wait for the pump.
 size_t PendingCallbacks();
 
-// Achievements by API name, kept for this process. Set and clear answer false before Init or
-// for an empty name.
+// The current user's achievements by API name. Set and clear answer false before Init or for an
+// empty name; an achievement set here is kept by the next StoreStats.
 bool SetAchievement(const std::string& name);
 bool ClearAchievement(const std::string& name);
-// Whether the achievement was set; false for one never set.
+// Whether the achievement is set; false for one never set and before Init.
 bool IsAchievementSet(const std::string& name);
+
+// The offline store's schema from its text: one line per entry, fields separated by tabs:
+// "achievement", key, display name, description; lines starting with '#' and empty lines are
+// skipped. Answers the number of achievements read; nothing without the offline backend.
+int LoadOfflineSchema(const std::string& text);
 } // namespace Store

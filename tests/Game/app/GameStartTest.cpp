@@ -405,6 +405,7 @@ TEST_F(StartTest, AReadyWorldGrantsTheItemsOfReachedAchievementsOnce)
     world->LoadItems(String("data/items.xml"));
     Store::Init();
     StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
     Store::SetAchievement("golden_pick");
     VoduvResource* pick = world->GetResource(world->FindResourceIndex(HashString(String("golden_pick"))));
     VoduvResource* bell = world->GetResource(world->FindResourceIndex(HashString(String("silver_bell"))));

@@ -65,6 +65,7 @@ protected:
         MakeWorld(kGreatPortalTemplates, 12, 8);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         AddGlobalEventListener(GreatePortalEntity::kEndGameEvent, {new EndGameCounter(endGames), this});
         NetworkHelper::GetSentGameEvents().clear();
     }

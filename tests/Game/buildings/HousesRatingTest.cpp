@@ -27,6 +27,7 @@ protected:
         legendBack['r'] = static_cast<int16_t>(Block("rugs").id);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
     }
     void TearDown() override
     {

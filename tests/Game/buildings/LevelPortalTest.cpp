@@ -51,6 +51,7 @@ protected:
         MakeWorld(kLevelPortalTemplates, 10, 8);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
     }
     void TearDown() override
     {
@@ -172,7 +173,9 @@ TEST_F(LevelPortalTest, TheAchievementIsUnlockedOnceAlsoAfterALoad)
     LevelPortal* portal = Make();
     portal->PlaceAllParts();
     EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
+    // Another process with a fresh world record: the loaded portal asks again.
     Store::ClearAchievement("ACH_IMMORTAL");
+    StoreAchievements::ClearRecord();
     testsupport::MemoryByteStream saved;
     portal->SaveState(saved);
     saved.Rewind();

@@ -117,6 +117,7 @@ TEST_F(RailsTest, TheRailwayAchievementNeedsARunOf101Cells)
     Store::Init();
     Store::ClearAchievement("ACH_RAILWAYMAN");
     StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
     for (int32_t x = 0; x < 100; ++x)
         LayAt(x, 0);
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_RAILWAYMAN")) << "100 cells";

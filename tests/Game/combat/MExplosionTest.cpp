@@ -65,6 +65,7 @@ protected:
         Random::Seed(7);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
     }
     void TearDown() override
     {

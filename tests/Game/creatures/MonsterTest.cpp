@@ -48,6 +48,7 @@ protected:
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         IColonyExperience::Install(&log);
         s_living = 1;
         Monster::SetLivingDwarvesSource([] { return s_living; });

@@ -59,6 +59,7 @@ protected:
         dir.Write(CharLevels::kRulesFile, kRules);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         ICharLevelsHost::Set(&host);
         // Dwarves that kill in other tests raise the colony's experience through the program-wide
         // levels: those tests leave it behind, and these start from their own tables.

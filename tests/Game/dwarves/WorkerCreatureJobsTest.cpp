@@ -66,6 +66,7 @@ protected:
         Random::Seed(7);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         GameObjectManager::Instance();
         manager = AIManager::Instance();
         enemies = EnemyManager::Instance();

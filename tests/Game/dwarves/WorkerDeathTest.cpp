@@ -90,6 +90,7 @@ protected:
         Config::Instance()->respawnworkertimeinterval = 180.0f;
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         GameObjectManager::Instance();
         GameObject* holder = new GameObject(String("board"), true, false);
         holder->AddComponent(new Blackboard());

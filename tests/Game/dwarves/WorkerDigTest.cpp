@@ -62,6 +62,7 @@ protected:
         Random::Seed(3);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         new BlocksManager();
         manager = AIManager::Instance();
     }

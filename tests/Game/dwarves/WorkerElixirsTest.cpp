@@ -120,6 +120,7 @@ protected:
         config.eventvalidtimehunger = 90.0f;
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         GameObjectManager::Instance();
         manager = AIManager::Instance();
         GameSession::SetSource(&session);

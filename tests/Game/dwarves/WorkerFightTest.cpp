@@ -96,6 +96,7 @@ protected:
         config->cancelmisscount = 3;
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         objects = GameObjectManager::Instance();
         manager = AIManager::Instance();
         MissileWeapon::Launches().clear();

@@ -75,6 +75,7 @@ protected:
         Random::Seed(11);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         Config::Instance()->fisherskillstep = 5;
         manager = AIManager::Instance();
         Worker::SetScreenTestOverride(0);

@@ -91,6 +91,7 @@ protected:
         world.Create(10, 10);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         IWorkerTexts::Set(&texts);
         GameObjectManager::Instance();
     }

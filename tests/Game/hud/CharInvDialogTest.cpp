@@ -181,6 +181,7 @@ protected:
         XmlLoader::ReleaseInstance();
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         manager = AIManager::Instance();
     }
     void TearDown() override

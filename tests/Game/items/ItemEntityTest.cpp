@@ -258,6 +258,7 @@ TEST_F(ItemEntityTest, ACrashedTreasuryUnlocksItsAchievementAndGuardsItsDrops)
 {
     Store::Init();
     StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
     Paint({"...", "...", "###"});
     ItemEntity* treasury = Place("pyramid_treasury", 1, 1, "treasury");
     treasury->CollectIntoStock(true);

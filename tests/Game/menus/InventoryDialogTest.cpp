@@ -717,6 +717,7 @@ protected:
         HLK_CargoController::GetShipments().clear();
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         GameSession::SetSource(&session);
         Res("stone").sharedCount = 4;
         Open();

@@ -42,6 +42,7 @@ protected:
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         s_living = 1;
         Monster::SetLivingDwarvesSource([] { return s_living; });
         EnemyManager::Instance();

@@ -163,6 +163,7 @@ TEST_F(ChickenLifeTest, TheTenthDeadChickenUnlocksTheAchievementAcrossAReload)
 {
     Store::Init();
     StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
     for (int i = 0; i < 6; ++i)
     {
         Chicken* hen = Hen(vec2i(1 + i, 1));

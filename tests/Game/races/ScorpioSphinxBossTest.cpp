@@ -46,6 +46,7 @@ protected:
         Creatures(kSphinxDefinitions);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         EnemyManager::Instance();
         Random::Seed(5);
     }

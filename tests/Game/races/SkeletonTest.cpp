@@ -58,6 +58,7 @@ protected:
         Creatures(kDefinitions);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         StoreAchievements::ResetProgress();
         s_living = 1;
         Monster::SetLivingDwarvesSource([] { return s_living; });

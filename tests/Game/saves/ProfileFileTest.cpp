@@ -227,6 +227,7 @@ TEST(ProfileFile, TheFiftiethKindUnlocksTheBestiaryAchievement)
 {
     Store::Init();
     StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
     Ref<Profile> p = Fresh(0);
     for (int i = 0; i < 49; ++i)
         p->AddBestiaryName("kind" + std::to_string(i));

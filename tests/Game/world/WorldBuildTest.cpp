@@ -59,6 +59,7 @@ protected:
         world.Create(8, 8);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
     }
     void TearDown() override
     {

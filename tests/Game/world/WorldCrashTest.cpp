@@ -75,6 +75,7 @@ protected:
         Random::Seed(7);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         new BlocksManager();
     }
     void TearDown() override

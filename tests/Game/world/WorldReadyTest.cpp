@@ -44,6 +44,7 @@ protected:
         world.SetHorizonRow(4);
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         new BlocksManager();
     }
     void TearDown() override

@@ -47,6 +47,7 @@ protected:
         dir.Write("levels/biome.xml", R"(<level name="b" horizont="10"><params><isBiome value="1"/></params></level>)");
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
     }
     void TearDown() override
     {

@@ -1,0 +1,387 @@
+// The offline store backend.
+#include "Tarnex/libs/store/OfflineStoreBackend.h"
+
+#include "Tarnex/libs/store/StoreClient.h"
+#include "core/CoreServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace Store
+{
+namespace
+{
+std::string DefaultPersona()
+{
+    const char* name = std::getenv("USER");
+    return name && *name ? std::string(name) : std::string("Player");
+}
+} // namespace
+
+OfflineStoreBackend::OfflineStoreBackend(std::string folder) : m_folder(std::move(folder))
+{
+    if (!m_folder.empty() && m_folder.back() != '/')
+        m_folder += '/';
+    m_loggedOn = CreateUser(DefaultPersona());
+}
+
+OfflineStoreBackend::~OfflineStoreBackend() = default;
+
+UserId OfflineStoreBackend::CreateUser(const std::string& personaName)
+{
+    const UserId id = kUserIdBase | m_nextAccount++;
+    m_users[id].persona = personaName;
+    return id;
+}
+
+void OfflineStoreBackend::SetSchema(std::vector<SchemaAchievement> schema) { m_schema = std::move(schema); }
+
+std::string OfflineStoreBackend::StatsPath(UserId user) const
+{
+    if (m_folder.empty())
+        return {};
+    return m_folder + "user_" + std::to_string(static_cast<uint32_t>(user)) + ".stats";
+}
+
+OfflineStoreBackend::User* OfflineStoreBackend::FindUser(UserId user)
+{
+    const auto found = m_users.find(user);
+    return found == m_users.end() ? nullptr : &found->second;
+}
+
+const OfflineStoreBackend::User* OfflineStoreBackend::FindUser(UserId user) const
+{
+    const auto found = m_users.find(user);
+    return found == m_users.end() ? nullptr : &found->second;
+}
+
+std::string OfflineStoreBackend::GetPersonaName(UserId user) const
+{
+    const User* found = FindUser(user);
+    return found ? found->persona : std::string();
+}
+
+void OfflineStoreBackend::SetPlayedWith(UserId self, UserId other)
+{
+    User* found = FindUser(self);
+    if (!found || other == 0 || other == self)
+        return;
+    if (std::find(found->playedWith.begin(), found->playedWith.end(), other) == found->playedWith.end())
+        found->playedWith.push_back(other);
+}
+
+std::vector<UserId> OfflineStoreBackend::GetPlayedWith(UserId self) const
+{
+    const User* found = FindUser(self);
+    return found ? found->playedWith : std::vector<UserId>();
+}
+
+bool OfflineStoreBackend::SendP2PPacket(UserId from, UserId to, const void* data, uint32_t size, int32_t sendType,
+                                        int32_t channel)
+{
+    User* recipient = FindUser(to);
+    if (!FindUser(from) || !recipient || size > kMaxPacketSize || (size > 0 && !data) || sendType < 0 ||
+        sendType > kSendReliableWithBuffering)
+        return false;
+    Packet packet;
+    packet.sender = from;
+    packet.channel = channel;
+    if (size > 0)
+        packet.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    recipient->packets.push_back(std::move(packet));
+    return true;
+}
+
+bool OfflineStoreBackend::IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel)
+{
+    User* found = FindUser(self);
+    if (!found)
+        return false;
+    for (const Packet& packet : found->packets)
+        if (packet.channel == channel)
+        {
+            size = static_cast<uint32_t>(packet.bytes.size());
+            return true;
+        }
+    return false;
+}
+
+bool OfflineStoreBackend::ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
+                                        int32_t channel)
+{
+    User* found = FindUser(self);
+    if (!found)
+        return false;
+    for (auto it = found->packets.begin(); it != found->packets.end(); ++it)
+    {
+        if (it->channel != channel)
+            continue;
+        if (it->bytes.size() > capacity || (!dest && !it->bytes.empty()))
+            return false;
+        size = static_cast<uint32_t>(it->bytes.size());
+        sender = it->sender;
+        if (size > 0)
+            std::memcpy(dest, it->bytes.data(), size);
+        found->packets.erase(it);
+        return true;
+    }
+    return false;
+}
+
+LobbyId OfflineStoreBackend::CreateLobby(UserId owner)
+{
+    if (!FindUser(owner))
+        return 0;
+    const LobbyId id = kLobbyIdBase | m_nextLobby++;
+    Lobby& lobby = m_lobbies[id];
+    lobby.owner = owner;
+    lobby.members.push_back(owner);
+    return id;
+}
+
+bool OfflineStoreBackend::JoinLobby(LobbyId lobby, UserId user)
+{
+    const auto found = m_lobbies.find(lobby);
+    if (found == m_lobbies.end() || !FindUser(user))
+        return false;
+    std::vector<UserId>& members = found->second.members;
+    if (std::find(members.begin(), members.end(), user) == members.end())
+        members.push_back(user);
+    return true;
+}
+
+void OfflineStoreBackend::LeaveLobby(LobbyId lobby, UserId user)
+{
+    const auto found = m_lobbies.find(lobby);
+    if (found == m_lobbies.end())
+        return;
+    std::vector<UserId>& members = found->second.members;
+    members.erase(std::remove(members.begin(), members.end(), user), members.end());
+    if (members.empty())
+        m_lobbies.erase(found);
+    else if (found->second.owner == user)
+        found->second.owner = members.front();
+}
+
+std::string OfflineStoreBackend::GetLobbyData(LobbyId lobby, const std::string& key) const
+{
+    const auto found = m_lobbies.find(lobby);
+    if (found == m_lobbies.end())
+        return {};
+    const auto value = found->second.data.find(key);
+    return value == found->second.data.end() ? std::string() : value->second;
+}
+
+bool OfflineStoreBackend::SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value)
+{
+    const auto found = m_lobbies.find(lobby);
+    // Only the lobby's owner writes its data.
+    if (found == m_lobbies.end() || found->second.owner != self || key.empty())
+        return false;
+    found->second.data[key] = value;
+    return true;
+}
+
+bool OfflineStoreBackend::SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size)
+{
+    const auto found = m_lobbies.find(lobby);
+    if (found == m_lobbies.end() || size <= 0 || size > kMaxLobbyChatSize || !data)
+        return false;
+    const std::vector<UserId>& members = found->second.members;
+    if (std::find(members.begin(), members.end(), self) == members.end())
+        return false;
+    LobbyChatEntry entry;
+    entry.lobby = lobby;
+    entry.sender = self;
+    entry.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    for (UserId member : members)
+        if (User* user = FindUser(member))
+            user->chat.push_back(entry);
+    return true;
+}
+
+bool OfflineStoreBackend::ReadLobbyChat(UserId member, LobbyChatEntry& out)
+{
+    User* found = FindUser(member);
+    if (!found || found->chat.empty())
+        return false;
+    out = std::move(found->chat.front());
+    found->chat.pop_front();
+    return true;
+}
+
+OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
+{
+    User* found = FindUser(user);
+    if (!found || found->statsLoaded)
+        return found;
+    found->statsLoaded = true;
+    const std::string path = StatsPath(user);
+    if (path.empty())
+        return found;
+    switch (LoadUserStatsFile(path, found->stats))
+    {
+    case StatsLoad::Loaded:
+    case StatsLoad::Missing: break;
+    case StatsLoad::FromBackup:
+        found->fileRefused = true;
+        CoreServices::Log(CoreServices::kWarning, "Store: '" + path + "' could not be read; its backup was loaded");
+        break;
+    case StatsLoad::Refused:
+        found->fileRefused = true;
+        CoreServices::Log(CoreServices::kWarning,
+                          "Store: '" + path + "' and its backup could not be read; the statistics start anew");
+        break;
+    }
+    return found;
+}
+
+bool OfflineStoreBackend::RequestCurrentStats(UserId user)
+{
+    if (!StatsUser(user))
+        return false;
+    UserStatsReceived answer;
+    answer.gameId = kOfflineAppId;
+    answer.result = kResultOk;
+    answer.user = user;
+    PostCallback(answer);
+    return true;
+}
+
+bool OfflineStoreBackend::GetStat(UserId user, const std::string& key, int32_t& value)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty())
+        return false;
+    const auto stat = found->stats.intStats.find(key);
+    value = stat == found->stats.intStats.end() ? 0 : stat->second;
+    return true;
+}
+
+bool OfflineStoreBackend::GetStat(UserId user, const std::string& key, float& value)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty())
+        return false;
+    const auto stat = found->stats.floatStats.find(key);
+    value = stat == found->stats.floatStats.end() ? 0.0f : stat->second;
+    return true;
+}
+
+bool OfflineStoreBackend::SetStat(UserId user, const std::string& key, int32_t value)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty() || key.size() > kMaxKeyLength)
+        return false;
+    found->stats.intStats[key] = value;
+    return true;
+}
+
+bool OfflineStoreBackend::SetStat(UserId user, const std::string& key, float value)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty() || key.size() > kMaxKeyLength)
+        return false;
+    found->stats.floatStats[key] = value;
+    return true;
+}
+
+bool OfflineStoreBackend::GetAchievement(UserId user, const std::string& key, bool& achieved)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty())
+        return false;
+    achieved = found->stats.achievements.count(key) > 0;
+    return true;
+}
+
+bool OfflineStoreBackend::SetAchievement(UserId user, const std::string& key)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty() || key.size() > kMaxKeyLength)
+        return false;
+    if (found->stats.achievements.insert(key).second)
+        found->unlockedSinceStore.push_back(key);
+    return true;
+}
+
+bool OfflineStoreBackend::ClearAchievement(UserId user, const std::string& key)
+{
+    User* found = StatsUser(user);
+    if (!found || key.empty())
+        return false;
+    found->stats.achievements.erase(key);
+    std::vector<std::string>& pending = found->unlockedSinceStore;
+    pending.erase(std::remove(pending.begin(), pending.end(), key), pending.end());
+    return true;
+}
+
+std::string OfflineStoreBackend::GetAchievementDisplayAttribute(const std::string& key,
+                                                                const std::string& attribute) const
+{
+    for (const SchemaAchievement& entry : m_schema)
+        if (entry.key == key)
+        {
+            if (attribute == "name")
+                return entry.name;
+            if (attribute == "desc")
+                return entry.description;
+            return {};
+        }
+    return {};
+}
+
+bool OfflineStoreBackend::IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current,
+                                                      uint32_t maximum)
+{
+    // Shown, not answered: an answer would come back as another progress report.
+    User* found = StatsUser(user);
+    if (!found || key.empty() || current >= maximum)
+        return false;
+    found->shownProgress[key] = {current, maximum};
+    return true;
+}
+
+std::pair<uint32_t, uint32_t> OfflineStoreBackend::GetShownProgress(UserId user, const std::string& key) const
+{
+    const User* found = FindUser(user);
+    if (!found)
+        return {0, 0};
+    const auto shown = found->shownProgress.find(key);
+    return shown == found->shownProgress.end() ? std::pair<uint32_t, uint32_t>(0, 0) : shown->second;
+}
+
+bool OfflineStoreBackend::StoreStats(UserId user)
+{
+    User* found = StatsUser(user);
+    if (!found)
+        return false;
+    bool saved = true;
+    const std::string path = StatsPath(user);
+    if (!path.empty())
+    {
+        ::mkdir(m_folder.c_str(), 0755);
+        saved = SaveUserStatsFile(path, found->stats, found->fileRefused);
+        if (saved)
+            found->fileRefused = false;
+        else
+            CoreServices::Log(CoreServices::kWarning, "Store: the statistics could not be written to '" + path + "'");
+    }
+    UserStatsStored stored;
+    stored.gameId = kOfflineAppId;
+    stored.result = saved ? kResultOk : kResultFail;
+    PostCallback(stored);
+    for (std::string& key : found->unlockedSinceStore)
+    {
+        UserAchievementStored answer;
+        answer.gameId = kOfflineAppId;
+        answer.name = std::move(key);
+        PostCallback(std::move(answer));
+    }
+    found->unlockedSinceStore.clear();
+    return true;
+}
+} // namespace Store

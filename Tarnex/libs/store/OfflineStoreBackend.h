@@ -1,0 +1,128 @@
+// The offline store backend, the default one: everything lives in this process, and each user's
+// statistics and achievements in the user folder ("store/user_<account>.stats", replaced safely).
+// One user is logged on from the start (account 1, persona from $USER or "Player"); more users
+// made with CreateUser share the process, so that two players' packets, lobbies and chat meet
+// without a network. Packets go to the recipient's queue at once, in the order sent, whatever the
+// send type; lobby chat reaches every member, the sender included.
+#pragma once
+
+#include "Tarnex/libs/store/StoreBackend.h"
+#include "Tarnex/libs/store/StoreStatsFile.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace Store
+{
+// The application id the offline store answers with.
+constexpr uint32_t kOfflineAppId = 730301;
+// The high half of every user id; the low half is the account number (1 for the logged-on user).
+constexpr uint64_t kUserIdBase = 0x0110000100000000ULL;
+// The high half of every lobby id.
+constexpr uint64_t kLobbyIdBase = 0x0186000000000000ULL;
+
+// One achievement of the store's schema with its display texts.
+struct SchemaAchievement
+{
+    std::string key;
+    std::string name;
+    std::string description;
+};
+
+class OfflineStoreBackend : public IStoreBackend
+{
+public:
+    // folder: where the users' files live ("" keeps them in memory only).
+    explicit OfflineStoreBackend(std::string folder);
+    ~OfflineStoreBackend() override;
+
+    // A further user of this process with its persona name.
+    UserId CreateUser(const std::string& personaName);
+    void SetSchema(std::vector<SchemaAchievement> schema);
+    const std::string& GetFolder() const { return m_folder; }
+    // The file that keeps the user's statistics ("" without a folder).
+    std::string StatsPath(UserId user) const;
+    // The last progress shown towards the user's achievement ({0, 0} when none).
+    std::pair<uint32_t, uint32_t> GetShownProgress(UserId user, const std::string& key) const;
+
+    bool IsOnline() const override { return false; }
+    uint32_t GetAppId() const override { return kOfflineAppId; }
+    UserId GetLoggedOnUser() const override { return m_loggedOn; }
+    bool IsLoggedOn(UserId user) const override { return m_users.count(user) > 0; }
+    std::string GetPersonaName(UserId user) const override;
+    void SetPlayedWith(UserId self, UserId other) override;
+    std::vector<UserId> GetPlayedWith(UserId self) const override;
+
+    bool SendP2PPacket(UserId from, UserId to, const void* data, uint32_t size, int32_t sendType,
+                       int32_t channel) override;
+    bool IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel) override;
+    bool ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
+                       int32_t channel) override;
+
+    LobbyId CreateLobby(UserId owner) override;
+    bool JoinLobby(LobbyId lobby, UserId user) override;
+    void LeaveLobby(LobbyId lobby, UserId user) override;
+    std::string GetLobbyData(LobbyId lobby, const std::string& key) const override;
+    bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) override;
+    bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) override;
+    bool ReadLobbyChat(UserId member, LobbyChatEntry& out) override;
+
+    bool RequestCurrentStats(UserId user) override;
+    bool GetStat(UserId user, const std::string& key, int32_t& value) override;
+    bool GetStat(UserId user, const std::string& key, float& value) override;
+    bool SetStat(UserId user, const std::string& key, int32_t value) override;
+    bool SetStat(UserId user, const std::string& key, float value) override;
+    bool GetAchievement(UserId user, const std::string& key, bool& achieved) override;
+    bool SetAchievement(UserId user, const std::string& key) override;
+    bool ClearAchievement(UserId user, const std::string& key) override;
+    std::string GetAchievementDisplayAttribute(const std::string& key, const std::string& attribute) const override;
+    bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current, uint32_t maximum) override;
+    bool StoreStats(UserId user) override;
+
+private:
+    struct Packet
+    {
+        UserId sender = 0;
+        int32_t channel = 0;
+        std::vector<uint8_t> bytes;
+    };
+    struct User
+    {
+        std::string persona;
+        std::deque<Packet> packets;
+        std::deque<LobbyChatEntry> chat;
+        std::vector<UserId> playedWith;
+        // The statistics, read from the user's file at the first use.
+        bool statsLoaded = false;
+        // The file failed to load: the next save keeps its backup as it is.
+        bool fileRefused = false;
+        UserStatsRecord stats;
+        // The last progress shown per achievement (current, maximum).
+        std::map<std::string, std::pair<uint32_t, uint32_t>> shownProgress;
+        // Unlocked since the last StoreStats, in the order set.
+        std::vector<std::string> unlockedSinceStore;
+    };
+    struct Lobby
+    {
+        UserId owner = 0;
+        std::vector<UserId> members;
+        std::map<std::string, std::string> data;
+    };
+
+    User* FindUser(UserId user);
+    const User* FindUser(UserId user) const;
+    // The user with the statistics read; null for an unknown user.
+    User* StatsUser(UserId user);
+
+    std::string m_folder;
+    std::map<UserId, User> m_users;
+    std::map<LobbyId, Lobby> m_lobbies;
+    std::vector<SchemaAchievement> m_schema;
+    UserId m_loggedOn = 0;
+    uint32_t m_nextAccount = 1;
+    uint32_t m_nextLobby = 1;
+};
+} // namespace Store

@@ -1,0 +1,116 @@
+// The one interface behind the store client: whatever keeps the store's users, statistics,
+// achievements, lobbies and peer-to-peer packets. The offline backend (OfflineStoreBackend.h)
+// keeps them in this process and the user folder; a backend that carries the same between
+// processes plugs in through the same operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Store
+{
+using UserId = uint64_t;
+using LobbyId = uint64_t;
+
+// The store's answer codes carried by the callbacks.
+constexpr int32_t kResultOk = 1;
+constexpr int32_t kResultFail = 2;
+constexpr int32_t kResultNoConnection = 3;
+
+// Peer-to-peer send types, in the store's numbering.
+constexpr int32_t kSendUnreliable = 0;
+constexpr int32_t kSendUnreliableNoDelay = 1;
+constexpr int32_t kSendReliable = 2;
+constexpr int32_t kSendReliableWithBuffering = 3;
+// The longest packet a backend carries.
+constexpr uint32_t kMaxPacketSize = 1024 * 1024;
+// The longest lobby chat message a backend carries.
+constexpr int32_t kMaxLobbyChatSize = 4096;
+
+// The answers delivered by the callback pump, each with the store's callback id.
+struct UserStatsReceived
+{
+    static constexpr int kCallbackId = 1101;
+    uint64_t gameId = 0;
+    int32_t result = 0;
+    UserId user = 0;
+};
+struct UserStatsStored
+{
+    static constexpr int kCallbackId = 1102;
+    uint64_t gameId = 0;
+    int32_t result = 0;
+};
+// An unlock (both progress values 0) or the progress shown towards one.
+struct UserAchievementStored
+{
+    static constexpr int kCallbackId = 1103;
+    uint64_t gameId = 0;
+    std::string name;
+    uint32_t currentProgress = 0;
+    uint32_t maxProgress = 0;
+};
+
+// One lobby chat message as a member receives it.
+struct LobbyChatEntry
+{
+    LobbyId lobby = 0;
+    UserId sender = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class IStoreBackend
+{
+public:
+    virtual ~IStoreBackend() = default;
+
+    // True when a store service beyond this machine answers.
+    virtual bool IsOnline() const = 0;
+    virtual uint32_t GetAppId() const = 0;
+    // The user logged on in this process (0 for none).
+    virtual UserId GetLoggedOnUser() const = 0;
+    virtual bool IsLoggedOn(UserId user) const = 0;
+    // The user's persona name; "" for a user the store does not know.
+    virtual std::string GetPersonaName(UserId user) const = 0;
+    virtual void SetPlayedWith(UserId self, UserId other) = 0;
+    virtual std::vector<UserId> GetPlayedWith(UserId self) const = 0;
+
+    // Peer-to-peer packets. Send answers false for an unknown recipient or a packet over
+    // kMaxPacketSize; read answers false when nothing waits or the buffer is too small.
+    virtual bool SendP2PPacket(UserId from, UserId to, const void* data, uint32_t size, int32_t sendType,
+                               int32_t channel) = 0;
+    virtual bool IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel) = 0;
+    virtual bool ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
+                               int32_t channel) = 0;
+
+    // Lobbies: made by their owner, joined by others; the data is kept per lobby, the chat goes to
+    // every member, the sender included.
+    virtual LobbyId CreateLobby(UserId owner) = 0;
+    virtual bool JoinLobby(LobbyId lobby, UserId user) = 0;
+    virtual void LeaveLobby(LobbyId lobby, UserId user) = 0;
+    virtual std::string GetLobbyData(LobbyId lobby, const std::string& key) const = 0;
+    virtual bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) = 0;
+    virtual bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) = 0;
+    virtual bool ReadLobbyChat(UserId member, LobbyChatEntry& out) = 0;
+
+    // Statistics and achievements of a user. RequestCurrentStats answers with UserStatsReceived
+    // at a later pump; the other calls answer false until the stats have arrived.
+    virtual bool RequestCurrentStats(UserId user) = 0;
+    virtual bool GetStat(UserId user, const std::string& key, int32_t& value) = 0;
+    virtual bool GetStat(UserId user, const std::string& key, float& value) = 0;
+    virtual bool SetStat(UserId user, const std::string& key, int32_t value) = 0;
+    virtual bool SetStat(UserId user, const std::string& key, float value) = 0;
+    virtual bool GetAchievement(UserId user, const std::string& key, bool& achieved) = 0;
+    virtual bool SetAchievement(UserId user, const std::string& key) = 0;
+    virtual bool ClearAchievement(UserId user, const std::string& key) = 0;
+    // "name" or "desc" of an achievement of the schema; "" otherwise.
+    virtual std::string GetAchievementDisplayAttribute(const std::string& key, const std::string& attribute) const = 0;
+    // Shows the user progress towards an achievement (current below maximum).
+    virtual bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current,
+                                             uint32_t maximum) = 0;
+    // Keeps the user's statistics and achievements; answers with UserStatsStored, and with
+    // UserAchievementStored for each achievement unlocked since the last store.
+    virtual bool StoreStats(UserId user) = 0;
+};
+} // namespace Store

@@ -1,0 +1,256 @@
+// The offline backend: its users, the callback pump, packets between users of the process,
+// lobbies with their data and chat, and statistics kept per user in the user folder.
+#include "Tarnex/libs/store/OfflineStoreBackend.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "Tarnex/libs/store/StoreStatsFile.h"
+#include "core/CoreServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::u16string s_userFolder;
+std::u16string UserFolder() { return s_userFolder; }
+
+class OfflineStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Store::Init(); }
+    void TearDown() override
+    {
+        Store::Shutdown();
+        CoreServices::SetUserFolder(nullptr);
+    }
+    static Store::IStoreBackend& Backend() { return *Store::Backend(); }
+};
+
+// A fresh folder under the system's temporary folder, removed at the end.
+struct TempFolder
+{
+    std::filesystem::path path;
+    TempFolder()
+    {
+        char name[] = "/tmp/offline_store_XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+} // namespace
+
+TEST_F(OfflineStoreTest, ALoggedOnUserWithANameAndUsersWhoseLowHalvesDiffer)
+{
+    Store::OfflineStoreBackend* offline = Store::Offline();
+    ASSERT_NE(offline, nullptr);
+    const Store::UserId self = Store::GetCurrentUser();
+    EXPECT_NE(self, 0u);
+    EXPECT_EQ(self, Backend().GetLoggedOnUser());
+    EXPECT_TRUE(Backend().IsLoggedOn(self));
+    EXPECT_FALSE(Backend().GetPersonaName(self).empty());
+    const Store::UserId other = offline->CreateUser("Second");
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(static_cast<uint32_t>(other), static_cast<uint32_t>(self));
+    EXPECT_EQ(Backend().GetPersonaName(other), "Second");
+    EXPECT_EQ(Backend().GetPersonaName(other + 1000), "") << "unknown users have no name";
+    EXPECT_EQ(Store::GetAppId(), Store::kOfflineAppId);
+    EXPECT_FALSE(Store::IsOnline());
+}
+
+TEST_F(OfflineStoreTest, CallbacksArriveByTheirIdAtThePumpInTheOrderPosted)
+{
+    std::vector<std::string> seen;
+    const Store::CallbackHandle received = Store::RegisterCallback<Store::UserStatsReceived>(
+        [&](const Store::UserStatsReceived& a) { seen.push_back("received " + std::to_string(a.result)); });
+    Store::RegisterCallback<Store::UserStatsStored>(
+        [&](const Store::UserStatsStored& a) { seen.push_back("stored " + std::to_string(a.result)); });
+    Store::RegisterCallback<Store::UserAchievementStored>(
+        [&](const Store::UserAchievementStored& a) { seen.push_back("achievement " + a.name); });
+    const Store::UserId self = Store::GetCurrentUser();
+    ASSERT_TRUE(Backend().RequestCurrentStats(self));
+    ASSERT_TRUE(Backend().SetAchievement(self, "ACH_ONE"));
+    ASSERT_TRUE(Backend().StoreStats(self));
+    EXPECT_TRUE(seen.empty()) << "nothing before the pump";
+    Store::RunCallbacks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"received 1", "stored 1", "achievement ACH_ONE"}));
+    // A second store reports no unlock again; an unregistered callback hears nothing.
+    seen.clear();
+    Store::UnregisterCallback(received);
+    Backend().RequestCurrentStats(self);
+    Backend().StoreStats(self);
+    Store::RunCallbacks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"stored 1"}));
+}
+
+TEST_F(OfflineStoreTest, PacketsReachTheRecipientInOrderWithTheirSizeAndSender)
+{
+    const Store::UserId a = Store::GetCurrentUser();
+    const Store::UserId b = Store::Offline()->CreateUser("B");
+    const Store::UserId c = Store::Offline()->CreateUser("C");
+    std::vector<uint8_t> longest(1409, 7);
+    EXPECT_TRUE(Backend().SendP2PPacket(a, b, "\x01\x02", 2, Store::kSendReliableWithBuffering, 0));
+    EXPECT_TRUE(Backend().SendP2PPacket(c, b, "\x09", 1, Store::kSendReliable, 0));
+    EXPECT_TRUE(Backend().SendP2PPacket(a, b, longest.data(), 1409, Store::kSendReliable, 0));
+    EXPECT_FALSE(Backend().SendP2PPacket(a, b + 999, "x", 1, 0, 0)) << "unknown recipient";
+    EXPECT_FALSE(Backend().SendP2PPacket(a, b, "x", 1, 4, 0)) << "the store knows types 0 to 3";
+    uint32_t size = 0;
+    EXPECT_FALSE(Backend().IsP2PPacketAvailable(a, size, 0));
+    struct Expected
+    {
+        Store::UserId sender;
+        uint32_t size;
+    };
+    for (const Expected& expected : {Expected{a, 2}, Expected{c, 1}, Expected{a, 1409}})
+    {
+        ASSERT_TRUE(Backend().IsP2PPacketAvailable(b, size, 0));
+        EXPECT_EQ(size, expected.size);
+        std::vector<uint8_t> buffer(size);
+        uint32_t got = 0;
+        Store::UserId sender = 0;
+        ASSERT_TRUE(Backend().ReadP2PPacket(b, buffer.data(), size, got, sender, 0));
+        EXPECT_EQ(got, expected.size);
+        EXPECT_EQ(sender, expected.sender);
+    }
+    EXPECT_FALSE(Backend().IsP2PPacketAvailable(b, size, 0));
+    // A buffer too small leaves the packet waiting.
+    Backend().SendP2PPacket(a, b, "abc", 3, 2, 0);
+    uint8_t small[2];
+    uint32_t got = 0;
+    Store::UserId sender = 0;
+    EXPECT_FALSE(Backend().ReadP2PPacket(b, small, 2, got, sender, 0));
+    EXPECT_TRUE(Backend().IsP2PPacketAvailable(b, size, 0));
+}
+
+TEST_F(OfflineStoreTest, LobbyDataIsTheOwnersAndChatReachesEveryMemberTheSenderIncluded)
+{
+    const Store::UserId owner = Store::GetCurrentUser();
+    const Store::UserId guest = Store::Offline()->CreateUser("Guest");
+    const Store::UserId outsider = Store::Offline()->CreateUser("Outsider");
+    const Store::LobbyId lobby = Backend().CreateLobby(owner);
+    ASSERT_NE(lobby, 0u);
+    ASSERT_TRUE(Backend().JoinLobby(lobby, guest));
+    EXPECT_TRUE(Backend().SetLobbyData(owner, lobby, "name", "Deep hall"));
+    EXPECT_FALSE(Backend().SetLobbyData(guest, lobby, "name", "Mine")) << "only the owner writes";
+    EXPECT_EQ(Backend().GetLobbyData(lobby, "name"), "Deep hall");
+    EXPECT_EQ(Backend().GetLobbyData(lobby, "missing"), "");
+    EXPECT_EQ(Backend().GetLobbyData(lobby + 1, "name"), "");
+    EXPECT_TRUE(Backend().SendLobbyChatMsg(guest, lobby, "hi", 2));
+    EXPECT_FALSE(Backend().SendLobbyChatMsg(outsider, lobby, "no", 2)) << "not a member";
+    for (Store::UserId member : {owner, guest})
+    {
+        Store::LobbyChatEntry entry;
+        ASSERT_TRUE(Backend().ReadLobbyChat(member, entry));
+        EXPECT_EQ(entry.sender, guest);
+        EXPECT_EQ(entry.lobby, lobby);
+        EXPECT_EQ(std::string(entry.bytes.begin(), entry.bytes.end()), "hi");
+        EXPECT_FALSE(Backend().ReadLobbyChat(member, entry));
+    }
+    Store::LobbyChatEntry entry;
+    EXPECT_FALSE(Backend().ReadLobbyChat(outsider, entry));
+}
+
+TEST_F(OfflineStoreTest, PlayedWithKeepsEachUserOnce)
+{
+    const Store::UserId self = Store::GetCurrentUser();
+    const Store::UserId other = Store::Offline()->CreateUser("Other");
+    Backend().SetPlayedWith(self, other);
+    Backend().SetPlayedWith(self, other);
+    Backend().SetPlayedWith(self, self);
+    EXPECT_EQ(Backend().GetPlayedWith(self), (std::vector<Store::UserId>{other}));
+}
+
+TEST_F(OfflineStoreTest, StatisticsAndAchievementsSurviveARestartInTheUserFolder)
+{
+    TempFolder folder;
+    s_userFolder = std::u16string(folder.path.u16string()) + u"/";
+    CoreServices::SetUserFolder(&UserFolder);
+    Store::Shutdown();
+    Store::Init();
+    const Store::UserId self = Store::GetCurrentUser();
+    ASSERT_TRUE(Backend().SetStat(self, "stat_int", 12));
+    ASSERT_TRUE(Backend().SetStat(self, "stat_float", 1.5f));
+    ASSERT_TRUE(Backend().SetAchievement(self, "ACH_KEPT"));
+    ASSERT_TRUE(Backend().StoreStats(self));
+    const std::string path = Store::Offline()->StatsPath(self);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    Store::Shutdown();
+    Store::Init();
+    int32_t number = 0;
+    float fraction = 0.0f;
+    bool achieved = false;
+    EXPECT_TRUE(Backend().GetStat(self, "stat_int", number));
+    EXPECT_EQ(number, 12);
+    EXPECT_TRUE(Backend().GetStat(self, "stat_float", fraction));
+    EXPECT_EQ(fraction, 1.5f);
+    EXPECT_TRUE(Backend().GetAchievement(self, "ACH_KEPT", achieved));
+    EXPECT_TRUE(achieved);
+
+    // A second store keeps the first file as the backup; a spoilt file falls back to it, and the
+    // next store does not make the spoilt file the backup.
+    Backend().SetStat(self, "stat_int", 13);
+    Backend().StoreStats(self);
+    Store::Shutdown();
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "spoilt";
+    }
+    Store::Init();
+    EXPECT_TRUE(Backend().GetStat(self, "stat_int", number));
+    EXPECT_EQ(number, 12) << "the backup's value";
+    Backend().StoreStats(self);
+    Store::UserStatsRecord backup;
+    EXPECT_EQ(Store::LoadUserStatsFile(path + ".bak", backup), Store::StatsLoad::Loaded);
+    EXPECT_EQ(backup.intStats["stat_int"], 12);
+}
+
+TEST(StoreStatsFileTest, ARecordReadsBackAndBadBytesAreRefused)
+{
+    Store::UserStatsRecord record;
+    record.intStats["a"] = -4;
+    record.floatStats["b"] = 2.25f;
+    record.achievements.insert("ACH_X");
+    const std::vector<uint8_t> bytes = Store::EncodeUserStats(record);
+    Store::UserStatsRecord read;
+    ASSERT_TRUE(Store::DecodeUserStats(bytes.data(), bytes.size(), read));
+    EXPECT_EQ(read, record);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    std::vector<uint8_t> hugeCount = bytes;
+    hugeCount[8] = 0xff; // the int statistics' count
+    std::vector<uint8_t> emptyKey = bytes;
+    emptyKey[12] = 0; // the first key's length
+    for (const Case& c :
+         {Case{"cut", cut}, Case{"longer", longer}, Case{"count", hugeCount}, Case{"empty key", emptyKey},
+          Case{"empty", {}}, Case{"magic", {'X', 'S', 'T', 'S', 1, 0, 0, 0}}})
+    {
+        Store::UserStatsRecord untouched;
+        untouched.intStats["keep"] = 1;
+        EXPECT_FALSE(Store::DecodeUserStats(c.bytes.data(), c.bytes.size(), untouched)) << c.what;
+        EXPECT_EQ(untouched.intStats.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(OfflineStoreTest, TheSchemaGivesTheDisplayTexts)
+{
+    const int read = Store::LoadOfflineSchema("# comment\r\n"
+                                              "achievement\tACH_A\tFirst\tDo the first thing\r\n"
+                                              "stat\tstat_a\tint\n"
+                                              "achievement\tACH_B\tSecond\n" // a field short: skipped
+                                              "\n"
+                                              "achievement\tACH_C\tThird\tDo the third thing");
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_A", "name"), "First");
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_C", "desc"), "Do the third thing");
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_B", "name"), "");
+    EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_A", "icon"), "");
+}
