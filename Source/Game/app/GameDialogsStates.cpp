@@ -14,7 +14,6 @@
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
-#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
@@ -271,13 +270,12 @@ bool Game::UpdateDialogState(float raw)
                 {
                     const CellPos& cell = m_world->GetShopCell();
                     const auto side = static_cast<float>(m_world->GetCellSize());
+                    // Stand-in: the goods fall as plain drops; the marks of shop goods come with
+                    // the dropped entities' shop flags.
                     std::vector<DynamicEntity*> dropped;
                     for (const int32_t resource : goods->GetBoughtItems())
                         m_world->DropResources(dropped, resource, 1, (static_cast<float>(cell.x) + 0.5f) * side,
                                                (static_cast<float>(cell.y) + 0.5f) * side, 0);
-                    for (DynamicEntity* entity : dropped)
-                        if (entity)
-                            entity->SetMarked(true);
                 }
             }
         }

@@ -22,10 +22,10 @@ namespace
 // The event-log entries the shop clears when it opens: the shop's and the heroes' announcements.
 constexpr int32_t kFirstShopEvent = 34;
 constexpr int32_t kLastShopEvent = 43;
-constexpr const char* kHeroEvents[] = {
-    "event_hero_scientist", "event_hero_barry",       "event_hero_frog",        "event_hero_priestess",
-    "event_hero_magni",     "event_hero_monkey_king", "event_hero_dragon_mage", "event_hero_girl_nature",
-    "event_hero_werewolf",  "event_hero_die"};
+constexpr const char* kHeroEvents[] = {"event_hero_scientist",   "event_hero_barry",       "event_hero_frog",
+                                       "event_hero_priestess",   "event_hero_magni",       "event_hero_monkey_king",
+                                       "event_hero_dragon_mage", "event_hero_girl_nature", "event_hero_werewolf",
+                                       "event_hero_die"};
 // Pointer kinds of the dialog manager.
 constexpr int32_t kPress = engLayoutObject::kLeftDown;
 constexpr int32_t kRelease = engLayoutObject::kLeftUp;
@@ -78,7 +78,7 @@ int32_t ShopDialog::CategoryOf(int32_t resource)
     if (d->HasProperty(Prop_exclusive))
         return 0;
     return d->application >= VoduvResource::kAppMining && d->application <= VoduvResource::kAppFood ? d->application
-                                                                                                     : -1;
+                                                                                                    : -1;
 }
 
 float ShopDialog::IconScale(int32_t resource)
@@ -138,9 +138,8 @@ void ShopDialog::BuildCategories()
 
 ShopCategory* ShopDialog::Current()
 {
-    return currentCategory >= 0 && currentCategory < kCategoryCount
-               ? &categories[static_cast<size_t>(currentCategory)]
-               : nullptr;
+    return currentCategory >= 0 && currentCategory < kCategoryCount ? &categories[static_cast<size_t>(currentCategory)]
+                                                                    : nullptr;
 }
 
 bool ShopDialog::InCurrent(int32_t position)
@@ -151,8 +150,9 @@ bool ShopDialog::InCurrent(int32_t position)
 
 int32_t ShopDialog::GetPage() const
 {
-    return currentCategory >= 0 && currentCategory < kCategoryCount ? categories[static_cast<size_t>(currentCategory)].page
-                                                                     : 0;
+    return currentCategory >= 0 && currentCategory < kCategoryCount
+               ? categories[static_cast<size_t>(currentCategory)].page
+               : 0;
 }
 
 void ShopDialog::SetText(engLayoutObject* parent, std::string_view name, const std::u16string& text)

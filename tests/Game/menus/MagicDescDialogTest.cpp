@@ -1,10 +1,10 @@
 // The spell description window: the mana cost from the spell and its item, the "mana" group only
 // for spells, the picture fitted to its element, the recipe learnt from a picked-up scroll, and
 // the click that closes it as the recipe window does.
+#include "Source/Game/menus/MagicDescDialog.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/menus/MagicDescDialog.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutImageHolder.h"
 #include "framework/layout/engLayoutText.h"
@@ -26,7 +26,8 @@ protected:
             <resource name="frost" title="Frost" file="gfx/frost" application="equip"
                 properties="magic,magic_item=magic_fireball,use_mana=25.7"/>
             <resource name="torch" title="Torch" file="gfx/torch" application="furniture"/>)");
-        dir.Write("data/items.xml", R"(<items><item name="fireball_spell" properties="magic_fireball,use_mana=20"/></items>)");
+        dir.Write("data/items.xml",
+                  R"(<items><item name="fireball_spell" properties="magic_fireball,use_mana=20"/></items>)");
         dir.Write("data/recipes.xml", R"(<recipes><recipe name="fireball" produce="fireball"/>
             <recipe name="frost" produce="frost"/><recipe name="torch" produce="torch"/></recipes>)");
         engine.AddPicture(u"gfx/fireball", 128, 64);
@@ -55,7 +56,10 @@ protected:
         auto* text = dynamic_cast<engLayoutText*>(dialog.FindElement(name));
         return text ? text->GetArgument(1) : u"?";
     }
-    Recipe& RecipeOf(const char* name) { return *Reciper::GetRecipe(VoduvResource::Get(ResourceIndex(name))->recipeIndex); }
+    Recipe& RecipeOf(const char* name)
+    {
+        return *Reciper::GetRecipe(VoduvResource::Get(ResourceIndex(name))->recipeIndex);
+    }
 };
 
 TEST_F(MagicDescDialogTest, TheManaCostIsTheLargerOfTheSpellsAndItsItemsTruncated)

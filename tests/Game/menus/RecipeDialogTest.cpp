@@ -1,10 +1,10 @@
 // The recipe information window: the stat lines of resources, the two stat groups, the texts and
 // the yield, the workshop, the large and the plain picture, the question marks of an unknown
 // recipe and the learning of a picked-up scroll, and the click that fades the window out.
+#include "Source/Game/menus/RecipeDialog.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/menus/RecipeDialog.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutImageHolder.h"
 #include "framework/layout/engLayoutText.h"
@@ -96,7 +96,10 @@ protected:
         auto* text = dynamic_cast<engLayoutText*>(dialog.FindElement(name));
         return text ? text->GetArgument(1) : u"?";
     }
-    Recipe& RecipeOf(const char* name) { return *Reciper::GetRecipe(VoduvResource::Get(ResourceIndex(name))->recipeIndex); }
+    Recipe& RecipeOf(const char* name)
+    {
+        return *Reciper::GetRecipe(VoduvResource::Get(ResourceIndex(name))->recipeIndex);
+    }
     Ref<RecipeDialog> Open(const char* name, bool learn = false)
     {
         Ref<RecipeDialog> dialog(new RecipeDialog(String("mess_recipe_new")));

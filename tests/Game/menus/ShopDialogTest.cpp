@@ -2,9 +2,9 @@
 // cut description and icon scale, the detail panel, buying with and without money (the bought
 // units, the handlers in order, a pack size set to 0, the spending achievement), swipes, the
 // rebuild at dawn and a world with nothing on offer.
+#include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/dwarves/IShopHandler.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/saves/Profile.h"
@@ -144,8 +144,9 @@ protected:
     uint32_t Press(const char* name)
     {
         engLayoutObject* element = shop->FindElement(name);
-        shop->GetLayout()->HandleInput(engLayoutObject::kMove, vec2i(static_cast<int32_t>(element->GetWorldPosition().x),
-                                                                     static_cast<int32_t>(element->GetWorldPosition().y)));
+        shop->GetLayout()->HandleInput(engLayoutObject::kMove,
+                                       vec2i(static_cast<int32_t>(element->GetWorldPosition().x),
+                                             static_cast<int32_t>(element->GetWorldPosition().y)));
         return shop->OnRequest(
             engRequest(element, engLayoutObject::kRequestEvent, name, engRequestParam::FromText("unclick")));
     }
