@@ -376,7 +376,7 @@ uint32_t RecipeDialog::OnRequest(const engRequest& request)
 {
     std::string event;
     engLayout* layout = GetLayout();
-    if (request.id == engLayoutObject::kRequestEvent && request.value.ToString(event) && event == "click" &&
+    if (request.id == engLayoutObject::kRequestEvent && request.value.ToString(event) && engLayoutObject::SameText(event, "click") &&
         !layout->HasAnimations())
     {
         engLayoutAnimation animation;
