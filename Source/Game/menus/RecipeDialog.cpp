@@ -376,8 +376,8 @@ uint32_t RecipeDialog::OnRequest(const engRequest& request)
 {
     std::string event;
     engLayout* layout = GetLayout();
-    if (request.id == engLayoutObject::kRequestEvent && request.value.ToString(event) && engLayoutObject::SameText(event, "click") &&
-        !layout->HasAnimations())
+    if (request.id == engLayoutObject::kRequestEvent && request.value.ToString(event) &&
+        engLayoutObject::SameText(event, "click") && !layout->HasAnimations())
     {
         engLayoutAnimation animation;
         engLayoutAnimation::Value* fade = animation.AddTrack(engLayoutAnimation::kFade, "SineOut");
