@@ -27,6 +27,7 @@
 #include "Source/Game/menus/LogoDialog.h"
 #include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/OptionsDialog.h"
+#include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
@@ -172,8 +173,8 @@ public:
     Clock::duration windowsWork{};
 
 private:
-    // The start-up screens and the in-game menu, the options and the chat window, each shown once as the running game shows it, then hidden: the
-    // measured part is their steady frame.
+    // The start-up screens and the in-game menu, the options, the chat and the shop window, each
+    // shown once as the running game shows it, then hidden: the measured part is their steady frame.
     void MakeWindows()
     {
         auto* logo = new LogoDialog();
@@ -183,7 +184,8 @@ private:
         m_loading = loading;
         for (Dialog* window : {static_cast<Dialog*>(logo), static_cast<Dialog*>(loading), static_cast<Dialog*>(choice),
                                static_cast<Dialog*>(custom), static_cast<Dialog*>(new MenuGameDialog()),
-                               static_cast<Dialog*>(new OptionsDialog()), static_cast<Dialog*>(new ChatDialog())})
+                               static_cast<Dialog*>(new OptionsDialog()), static_cast<Dialog*>(new ChatDialog()),
+                               static_cast<Dialog*>(new ShopDialog())})
         {
             m_windows.emplace_back(window);
             window->Show();

@@ -191,6 +191,8 @@ public:
     void SetupScreenEffects();
     void NotifyDwarfListChanged();
     void NotifyMoneyChanged();
+    // After a purchase: a deferred refresh of the HUD's stock and of the open shop's panel.
+    void PostFastPanelNotify() { NotifyMoneyChanged(); }
     void NotifyQuestCountChanged();
     void NotifyPopulationChanged();
     void NotifyCharHIcons(Worker* worker);
@@ -427,8 +429,8 @@ public:
     // is up.
     void ShowNetworkGameEndWindow() { m_screens.ShowNetworkGameEndWindow(); }
     // The description windows (state 4, description slot): nothing while one is up.
-    void ShowRecipeDialog(const Recipe* recipe) { m_screens.ShowRecipeDialog(recipe); }
-    void ShowMagicDescription(const Recipe* recipe) { m_screens.ShowMagicDescription(recipe); }
+    void ShowRecipeDialog(int32_t resource) { m_screens.ShowRecipeDialog(resource); }
+    void ShowMagicDescription(int32_t resource) { m_screens.ShowMagicDescription(resource); }
     void ShowSkillDescription(int32_t skill) { m_screens.ShowSkillDescription(skill); }
     // The shop (5) and the recruiting window (31; only while a live item entity with the property
     // "goblin_horn" exists); nothing while they are up.

@@ -17,10 +17,12 @@
 #include "Source/Game/menus/EndNetGameDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/LevelUpDialog.h"
+#include "Source/Game/menus/MagicDescDialog.h"
 #include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
+#include "Source/Game/menus/RecipeDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
@@ -35,8 +37,10 @@
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
+#include "framework/engDraw.h"
 #include "framework/engTimerManager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -275,22 +279,24 @@ void GameDialogs::ShowNetworkGameEndWindow()
     OpenDialog(GameScreens::kSlotMatchStatistics, statistics, GameScreens::kScreenMatchStatistics, true);
 }
 
-void GameDialogs::ShowRecipeDialog(const Recipe* recipe)
+void GameDialogs::ShowRecipeDialog(int32_t resource)
 {
-    // Stand-in: the description windows show their recipe or skill once the menus grow them.
-    (void)recipe;
     if (m_screenState == GameScreens::kScreenDescription)
         return;
-    OpenDialog(GameScreens::kSlotDescription, new Dialog(String("mess_recipe_new")), GameScreens::kScreenDescription,
-               true);
+    auto* window = new RecipeDialog(String("mess_recipe_new"));
+    window->SetResourceIndex(resource);
+    window->Show();
+    OpenDialog(GameScreens::kSlotDescription, window, GameScreens::kScreenDescription, true);
 }
 
-void GameDialogs::ShowMagicDescription(const Recipe* recipe)
+void GameDialogs::ShowMagicDescription(int32_t resource)
 {
-    (void)recipe;
     if (m_screenState == GameScreens::kScreenDescription)
         return;
-    OpenDialog(GameScreens::kSlotDescription, new Dialog(String("magic_desc")), GameScreens::kScreenDescription, true);
+    auto* window = new MagicDescDialog();
+    window->SetResourceIndex(resource);
+    window->Show();
+    OpenDialog(GameScreens::kSlotDescription, window, GameScreens::kScreenDescription, true);
 }
 
 void GameDialogs::ShowSkillDescription(int32_t skill)
@@ -305,8 +311,22 @@ void GameDialogs::ShowShop()
 {
     if (m_screenState == GameScreens::kScreenShop)
         return;
-    // Stand-in: the window grows from the shop's place on the screen once the menus animate it.
-    OpenDialog(GameScreens::kSlotShop, new ShopDialog(), GameScreens::kScreenShop, true);
+    auto* shop = new ShopDialog();
+    // The window grows out of the shop's cell on the screen.
+    if (World* world = HostWorld())
+    {
+        const CellPos& cell = world->GetShopCell();
+        const float side = static_cast<float>(world->GetCellSize());
+        const vec2f at = world->WorldToScreen(
+            vec2f((static_cast<float>(cell.x) + 0.5f) * side, (static_cast<float>(cell.y) + 0.5f) * side));
+        const vec2i screen = engGetScreenSize();
+        shop->SetOpenMode(Dialog::kOpenSlide);
+        shop->SetSlideStart(vec2f(std::clamp(at.x, 0.0f, static_cast<float>(screen.x)),
+                                  std::clamp(at.y, 0.0f, static_cast<float>(screen.y))));
+        shop->SetSlideTime(0.5f);
+    }
+    shop->Show();
+    OpenDialog(GameScreens::kSlotShop, shop, GameScreens::kScreenShop, true);
 }
 
 void GameDialogs::ShowRecruit()
@@ -472,8 +492,9 @@ void GameDialogs::ShowLevelUp()
 {
     if (m_screenState != GameScreens::kScreenPlay || LevelConfig::Instance()->Has("params/isBiome"))
         return;
-    OpenDialog(GameScreens::kSlotLevelUp, new LevelUpDialog(CharLevels::Instance()->GetLevel()),
-               GameScreens::kScreenLevelUp, true);
+    auto* window = new LevelUpDialog(CharLevels::Instance()->GetLevel());
+    window->Show();
+    OpenDialog(GameScreens::kSlotLevelUp, window, GameScreens::kScreenLevelUp, true);
     engTimerManager::Instance()->Remove(HashString("levelUp_d"));
 }
 

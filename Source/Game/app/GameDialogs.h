@@ -97,8 +97,9 @@ public:
     void ShowMultiplayerSetup(int32_t value);
     void ShowMultiplayerEndStatistics();
     void ShowNetworkGameEndWindow();
-    void ShowRecipeDialog(const Recipe* recipe);
-    void ShowMagicDescription(const Recipe* recipe);
+    // The description of the resource at the index (its recipe's, or a spell's) over the game.
+    void ShowRecipeDialog(int32_t resource);
+    void ShowMagicDescription(int32_t resource);
     void ShowSkillDescription(int32_t skill);
     void ShowShop();
     void ShowRecruit();

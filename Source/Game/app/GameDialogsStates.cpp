@@ -19,6 +19,7 @@
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
+#include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
@@ -259,10 +260,24 @@ bool Game::UpdateDialogState(float raw)
     {
         if (Dialog* shop = GetDialog(kSlotShop))
         {
-            // Stand-in until the menus grow the shop: nothing bought is dropped at its cell.
             const uint32_t result = shop->Update(raw);
             if (result == kOk || result == kCancel)
+            {
+                // The bought units fall at the shop, one entity each.
+                const Ref<Dialog> keep(shop);
                 CloseDialog(kSlotShop);
+                if (auto* goods = dynamic_cast<ShopDialog*>(keep.Get()); goods && m_world)
+                {
+                    const CellPos& cell = m_world->GetShopCell();
+                    const auto side = static_cast<float>(m_world->GetCellSize());
+                    // Stand-in: the goods fall as plain drops; the marks of shop goods come with
+                    // the dropped entities' shop flags.
+                    std::vector<DynamicEntity*> dropped;
+                    for (const int32_t resource : goods->GetBoughtItems())
+                        m_world->DropResources(dropped, resource, 1, (static_cast<float>(cell.x) + 0.5f) * side,
+                                               (static_cast<float>(cell.y) + 0.5f) * side, 0);
+                }
+            }
         }
     }
     if (m_screens.GetScreenState() == kScreenNetworkEndStatistics)

@@ -8,8 +8,10 @@
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/hud/LayoutHintEquip.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/RecipeDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
@@ -43,6 +45,7 @@ GameLinks::GameLinks(Game& game) : m_game(game)
             game->AddMana(amount);
     });
     HeroStatuesShopBehaviour::SetAnnounceHook(&NewHeroEvent::Post);
+    LayoutHintEquip::SetItemInfoSource(&RecipeDialog::EquipHintLines);
     HeroScientistBehaviour::SetPortalCaster([](const CellPos& cell, Item* portal, bool staticFlag) {
         return MPortal::Cast(cell, portal, staticFlag) != nullptr;
     });
@@ -237,8 +240,10 @@ void GameLinks::ShowItemDescription(int32_t resource)
     const uint8_t paused = m_game.Screens().GetPaused();
     if (type->HasProperty(Prop_skill_scroll))
         m_game.ShowSkillDescription(resource);
+    else if (type->HasProperty(Prop_magic))
+        m_game.ShowMagicDescription(resource);
     else
-        m_game.ShowRecipeDialog(type->GetRecipe());
+        m_game.ShowRecipeDialog(resource);
     m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDescription, GameScreens::kScreenDescription, state, paused);
 }
 

@@ -54,6 +54,21 @@ public:
         Game* game = Game::InstanceIfExists();
         return game && game->SaveSlotHeader();
     }
+    void PostFastPanelNotify() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->PostFastPanelNotify();
+    }
+    void ShowRecipeDialog(int32_t resource) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowRecipeDialog(resource);
+    }
+    void ShowMagicDescription(int32_t resource) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowMagicDescription(resource);
+    }
     float GetPlayTime() const override
     {
         const Game* game = Game::InstanceIfExists();

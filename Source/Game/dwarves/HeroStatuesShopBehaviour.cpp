@@ -173,7 +173,7 @@ void HeroStatuesShopBehaviour::RefreshPrices()
             }
 }
 
-void HeroStatuesShopBehaviour::OnBought(int32_t resourceId)
+void HeroStatuesShopBehaviour::OnItemBought(int32_t resourceId)
 {
     if (!ShopSinglePlay())
         return;

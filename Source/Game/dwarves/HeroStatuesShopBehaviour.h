@@ -64,7 +64,7 @@ public:
 
     // Single play: the first offered statue of that resource leaves the offer and the price
     // rises.
-    void OnBought(int32_t resourceId) override;
+    void OnItemBought(int32_t resourceId) override;
     // The statue of that resource goes to the back of the pool.
     void ReturnStatue(int32_t resourceId);
 

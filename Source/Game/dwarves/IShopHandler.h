@@ -9,5 +9,5 @@ class IShopHandler
 public:
     virtual ~IShopHandler() = default;
     // The resource with this id was bought.
-    virtual void OnBought(int32_t resourceId) = 0;
+    virtual void OnItemBought(int32_t resourceId) = 0;
 };

@@ -136,6 +136,9 @@ public:
     void SetOpenMode(int32_t mode) { m_openMode = mode; }
     void SetSlideStart(const vec2f& point) { m_slideStart = point; }
     void SetSlideTime(float seconds) { m_slideTime = seconds; }
+    int32_t GetOpenMode() const { return m_openMode; }
+    const vec2f& GetSlideStart() const { return m_slideStart; }
+    float GetSlideTime() const { return m_slideTime; }
 
     // A free value of the owner: the running game keeps the screen state the dialog was opened
     // over in it.

@@ -74,6 +74,7 @@ void Recipe::LoadFromXml(engXmlNode element, std::vector<VoduvResource>& resourc
     group = XmlParam::GetInt(element, "group", 2);
     searchGroup = HashString(XmlParam::GetString(element, "search_group", String()));
     workplace = Properties::ParseNames(HashString(XmlParam::GetString(element, "voduv_need", String())));
+    quest = XmlParam::GetString(element, "quest", String());
 
     if (element.GetAttributeText("priority"))
     {

@@ -77,6 +77,8 @@ struct Recipe
     bool enabled = false;
     // Property number of the workplace kind ("voduv_need"); 0 none.
     int32_t workplace = 0;
+    // The quest task that showing the recipe activates; empty for none.
+    String quest;
     // Discovery group: 2 when the attribute is missing, 1 in a record never read.
     int32_t group = 1;
     // The upgrade chain and the rank in it (lower is better).

@@ -61,6 +61,12 @@ public:
     // The local player's name in the store.
     virtual std::u16string GetOwnPersonaName() const { return std::u16string(); }
 
+    // The shop's requests: after a purchase, a deferred refresh of the HUD's stock and of the open
+    // shop's detail panel; the description of a resource (a spell's, or a recipe's) over the shop.
+    virtual void PostFastPanelNotify() {}
+    virtual void ShowRecipeDialog(int32_t resource) { (void)resource; }
+    virtual void ShowMagicDescription(int32_t resource) { (void)resource; }
+
     // The registered host, or null.
     static IMenuHost* Get() { return s_host; }
     static void Set(IMenuHost* host) { s_host = host; }

@@ -14,7 +14,7 @@ public:
     // With the layout loaded: plays "info_appear"; for a resource of the table, sets "name" to its
     // localised title, "desc" to its localised description and "ico" to its picture, scaled down
     // to fit the shorter side of "ico" (never up). Then the window shows.
-    void Show();
+    void Show() override;
     int32_t GetResource() const { return m_resource; }
 
 private:

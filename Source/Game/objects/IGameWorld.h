@@ -72,6 +72,8 @@ public:
     virtual const VoduvResource* GetResource(int32_t index) const = 0;
     virtual int32_t FindResourceIndex(const HashString& name) const = 0;
     virtual int32_t GetStockCount(int32_t index) const = 0;
+    // Adds delta to the colony's stock of the resource; false when the world refuses the change.
+    virtual bool ChangeResourceStock(int32_t index, int32_t delta, bool notify) = 0;
     // The item template of the name; null when there is none.
     virtual Item* FindItem(const HashString& name) const = 0;
 

@@ -505,7 +505,7 @@ public:
     bool CanGrassGrowAt(int32_t x, int32_t y) const;
 
     // ---- Colony stock (WorldStock.h) ----
-    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify);
+    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify) override;
 
     // ---- Drops: forwards to WorldDrops (WorldDrops.h, which says what each does) ----
     std::vector<int32_t>& DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,

@@ -319,8 +319,8 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
     };
     // clang-format off
     const Transition transitions[] = {
-        {"recipe", [](Game& g) { g.ShowRecipeDialog(nullptr); }, Game::kSlotDescription, Game::kScreenDescription, true, "ok", 0, false},
-        {"magic", [](Game& g) { g.ShowMagicDescription(nullptr); }, Game::kSlotDescription, Game::kScreenDescription, true, "cancel", 0, false},
+        {"recipe", [](Game& g) { g.ShowRecipeDialog(-1); }, Game::kSlotDescription, Game::kScreenDescription, true, "ok", 0, false},
+        {"magic", [](Game& g) { g.ShowMagicDescription(-1); }, Game::kSlotDescription, Game::kScreenDescription, true, "cancel", 0, false},
         {"skill", [](Game& g) { g.ShowSkillDescription(3); }, Game::kSlotDescription, Game::kScreenDescription, true, "ok", 0, false},
         {"shop", [](Game& g) { g.ShowShop(); }, Game::kSlotShop, Game::kScreenShop, true, "cancel", 0, false},
         {"level up", [](Game& g) { g.ShowLevelUp(); }, Game::kSlotLevelUp, Game::kScreenLevelUp, true, "ok", 0, false},
@@ -382,9 +382,9 @@ TEST_F(GameDialogsTest, TheCharacterWindowWithoutDwarvesClosesAtTheNextFrame)
 
 TEST_F(GameDialogsTest, OpenersRefuseWhileTheirStateOrAnotherWindowIsUp)
 {
-    game->ShowMagicDescription(nullptr);
+    game->ShowMagicDescription(-1);
     Dialog* magic = game->GetDialog(Game::kSlotDescription);
-    game->ShowRecipeDialog(nullptr);
+    game->ShowRecipeDialog(-1);
     EXPECT_EQ(game->GetDialog(Game::kSlotDescription), magic) << "both descriptions use one state";
 
     // The network questions and the multiplayer settings open only over free play; a level-up
@@ -568,12 +568,11 @@ TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatRelea
 TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
 {
     // A click of the task or creature entry opens the diary a moment later, a click of the
-    // technology entry the tree, one of a hero entry the shop; none of these screens is built yet,
-    // so none may leave the game paused in front of a window that draws nothing.
+    // technology entry the tree; neither screen is built yet, so neither may leave the game paused
+    // in front of a window that draws nothing.
     const std::function<void()> opens[] = {
         [] { QuestsHost::Get().ShowDiary(0, 0.1f); },
         [] { QuestsHost::Get().ShowTechTree(); },
-        [] { QuestsHost::Get().ShowShop(); },
     };
     for (const std::function<void()>& open : opens)
     {
@@ -586,6 +585,17 @@ TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
         EXPECT_EQ(game->GetDialog(Game::kSlotShop), nullptr);
         EXPECT_TRUE(game->GetHud()->IsShown());
     }
+}
+
+TEST_F(GameDialogsTest, AHeroEntryOpensTheShopWhichStaysUntilItAnswers)
+{
+    QuestsHost::Get().ShowShop();
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenShop);
+    EXPECT_TRUE(game->IsPaused());
+    ASSERT_NE(game->GetDialog(Game::kSlotShop), nullptr);
+    EXPECT_TRUE(game->GetDialog(Game::kSlotShop)->CanBeShown());
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenShop);
 }
 
 TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheShownLevelAndClosesTheChoice)

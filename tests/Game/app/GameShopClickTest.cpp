@@ -1,7 +1,10 @@
 // World clicks near the shop and on cells whose handlers take clicks: the square of cells around
 // the one above the shop offers to enter it, and a cell handler is offered the chosen resource
-// before the click becomes an order.
+// before the click becomes an order. What the shop sold falls at the shop when its window closes.
 #include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/IClickCellHandler.h"
@@ -79,3 +82,34 @@ TEST_F(GameShopClickTest, ACellHandlerIsOfferedTheChosenResourceAndMayTakeTheCli
     EXPECT_EQ(GameInput::CollectClickCellHandlers(), (std::vector<IClickCellHandler*>{catcher}));
 }
 } // namespace
+
+TEST_F(GameShopClickTest, TheGoodsBoughtFallAtTheShopWhenTheWindowCloses)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="stone" application="block" build="rock"/>
+        <resource name="gold" application="money" properties="money"/>
+        <resource name="ore" application="mining" shop_count="3" shop_cost="2"/></resources>)");
+    Game* game = Paint({".......", ".......", ".......", ".......", "xxxxxxx"});
+    World* world = game->GetWorld();
+    world->SetShopCell(CellPos{3, 2});
+    const int32_t gold = world->FindResourceIndex(HashString("gold"));
+    world->GetResource(gold)->SetStockCount(10);
+    game->ShowShop();
+    auto* shop = dynamic_cast<ShopDialog*>(game->GetDialog(Game::kSlotShop));
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenShop);
+    EXPECT_EQ(shop->GetCurrentCategory(), 1);
+    ASSERT_TRUE(shop->Buy(0));
+    EXPECT_EQ(world->GetStockCount(gold), 8);
+    EXPECT_TRUE(world->GetDroppedEntities().empty()) << "nothing falls while the window is open";
+    shop->SetResult(HashString("cancel"));
+    game->Update(1.0f / 60.0f);
+    EXPECT_EQ(game->GetDialog(Game::kSlotShop), nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    ASSERT_EQ(world->GetDroppedEntities().size(), 3u);
+    const float side = static_cast<float>(world->GetCellSize());
+    for (const Ref<DynamicEntity>& entity : world->GetDroppedEntities())
+    {
+        EXPECT_EQ(entity->GetResource(), world->FindResourceIndex(HashString("ore")));
+        EXPECT_NEAR(entity->GetTransform()->GetPosition().x, 3.5f * side, side);
+    }
+}

@@ -115,7 +115,7 @@ TEST_F(HeroStatuesShopTest, EachPurchaseRaisesThePriceOfTheOthersUpToTheCap)
     EXPECT_EQ(shop->GetOffered(), (std::vector<int32_t>{kept}));
     EXPECT_EQ(Statue(*shop, bought)->shopCount, 0);
     EXPECT_EQ(Statue(*shop, kept)->shopCost, 20);
-    shop->OnBought(-5); // another resource changes nothing
+    shop->OnItemBought(-5); // another resource changes nothing
     EXPECT_FLOAT_EQ(shop->GetCurrentCost(), 20.0f);
 
     // The default rise: 10, 20, 40, 80, 160, 320, 640, 640.
@@ -123,7 +123,7 @@ TEST_F(HeroStatuesShopTest, EachPurchaseRaisesThePriceOfTheOthersUpToTheCap)
     for (int i = 0; i < 7; ++i)
     {
         prices.push_back(Statue(*shop, kept)->shopCost);
-        shop->OnBought(Statue(*shop, kept)->index);
+        shop->OnItemBought(Statue(*shop, kept)->index);
         shop->ReturnStatue(Statue(*shop, kept)->index);
         ReachLevel(*shop, 10 + i);
         // Offer the returned statue again when it is the next of the pool.
@@ -170,7 +170,7 @@ TEST_F(HeroStatuesShopTest, AReturnedStatueGoesBehindThePoolAndIsNotAnnouncedAga
     HeroStatuesShopBehaviour* shop = NewShop({{"start_level", "2"}});
     ReachLevel(*shop, 2);
     const int32_t first = shop->GetOffered()[0];
-    shop->OnBought(Statue(*shop, first)->index);
+    shop->OnItemBought(Statue(*shop, first)->index);
     shop->ReturnStatue(Statue(*shop, first)->index);
     ASSERT_EQ(shop->GetPool().size(), 3u);
     EXPECT_EQ(shop->GetPool().back(), first);
@@ -210,7 +210,7 @@ TEST_F(HeroStatuesShopTest, OnlySinglePlayOffersOrSellsAndABiomeLevelOffersNothi
     ReachLevel(*shop, 7);
     ASSERT_EQ(shop->GetOffered().size(), 1u);
     session.mode = 1;
-    shop->OnBought(Statue(*shop, shop->GetOffered()[0])->index);
+    shop->OnItemBought(Statue(*shop, shop->GetOffered()[0])->index);
     EXPECT_EQ(shop->GetOffered().size(), 1u) << "a purchase in a network game is not handled";
 }
 

@@ -3,8 +3,12 @@
 // the shipped sizes and humidities with their names.
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/LevelUpDialog.h"
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/menus/LogoDialog.h"
+#include "Source/Game/menus/MagicDescDialog.h"
+#include "Source/Game/menus/RecipeDialog.h"
+#include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "framework/engFileSys.h"
@@ -73,6 +77,38 @@ TEST_F(ShippedMenusTest, EveryLayoutHoldsTheElementsItsWindowUses)
     for (const char* row : {"size", "humidity", "world_type", "tech_mode", "game_mode", "difficulty"})
         for (const char* child : {"title", "prev", "next"})
             EXPECT_NE(custom->FindElement(row)->FindByVar(child), nullptr) << row << ": " << child;
+}
+
+TEST_F(ShippedMenusTest, TheGoodsWindowsLayoutsHoldTheirElements)
+{
+    Ref<RecipeDialog> recipe(new RecipeDialog(String("mess_recipe_new")));
+    ExpectElements(*recipe, {"name", "desc", "count", "req_group", "req_text", "gr_info1", "gr_info2", "res_ico",
+                             "ico_bg", "qsign", "recipe", "Hint", "HintText"});
+    EXPECT_EQ(recipe->FindElement("recipe")->GetChildCount(), 9);
+    EXPECT_EQ(recipe->FindElement("qsign")->GetChildCount(), 9);
+    for (const char* group : {"gr_info1", "gr_info2"})
+        for (const char* kind : RecipeDialog::kStatElements)
+        {
+            engLayoutObject* place = recipe->FindElement(group)->FindByVar(kind);
+            ASSERT_NE(place, nullptr) << group << ": " << kind;
+            EXPECT_NE(place->FindByVar("val"), nullptr) << group << ": " << kind;
+        }
+    Ref<MagicDescDialog> spell(new MagicDescDialog());
+    ExpectElements(*spell, {"name", "desc", "res_ico", "mana", "manaCount"});
+    Ref<LevelUpDialog> level(new LevelUpDialog(2));
+    ExpectElements(*level, {"level", "awards", "ok"});
+    engLayoutObject* awards = level->FindElement("awards");
+    ASSERT_GE(awards->GetChildCount(), 3);
+    for (int j = 1; j < awards->GetChildCount(); ++j)
+        for (const char* child : {"ico", "t", "m", "c"})
+            EXPECT_NE(awards->GetChild(j)->FindByVar(child), nullptr) << j << ": " << child;
+    Ref<ShopDialog> shop(new ShopDialog());
+    ExpectElements(*shop, {"hittest", "category", "items", "items_hit", "prev", "next", "pages", "template",
+                           "info_paper", "sel_title", "sel_desc", "sel_icon", "money", "buy", "voduv_but"});
+    EXPECT_EQ(shop->FindElement("category")->GetChildCount(), ShopDialog::kCategoryCount);
+    EXPECT_EQ(shop->FindElement("items")->GetChildCount(), ShopDialog::kPageSize);
+    for (const char* child : {"icon", "title", "desc", "c", "cost", "vip"})
+        EXPECT_NE(shop->FindElement("items")->GetChild(0)->FindByVar(child), nullptr) << child;
 }
 
 TEST_F(ShippedMenusTest, TheCampaignsLevelsHaveNamesAndPicturesThatExist)
