@@ -50,6 +50,7 @@
 #include "Source/Game/dwarves/WorkerNeeds.h"
 #include "Source/Game/dwarves/WorkerPastimes.h"
 #include "Source/Game/dwarves/WorkerRecord.h"
+#include "Source/Game/dwarves/WorkerSteering.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -926,8 +927,8 @@ public:
     size_t GetBlowListenerCount() const { return m_blowListeners.size(); }
 
     // ---- Direct control, ledges and the dwarf's own items ----
-    void UpdateDirectControl();
-    float GetInputSpeed(bool climbing) const;
+    // The steering and the ledge moves (WorkerSteering.h).
+    void UpdateDirectControl() { m_steering.Update(); }
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down); the edge
     // cell and anchor (GetEdgeCell, GetEdgeAnchor) are saved with the record.
     int32_t GetEdgeDirection() const { return m_frame.edgeDirection; }
@@ -1122,24 +1123,6 @@ private:
     std::vector<IBlowListener*> m_blowListeners;
 
     // ---- Direct control, ledges and the dwarf's own items ----
-    void SteerByInput(const World& world);
-    bool SteerIntoPortal(const vec2i& cell);
-    bool SteerVertically(const World& world, int32_t dy);
-    void SteerSideways(const World& world, int32_t dx, int32_t dy);
-    void UpdateSteeredActivity();
-    void ArriveSteered();
-    // The ledge rules of the walk and the climb; true when the rule took the step.
-    bool JumpOntoWall();
-    bool LowerOverSideEdge(const World& world);
-    bool ClimbDownIntoShaft(const World& world);
-    bool PullUpAtWallTop(const World& world);
-    bool JumpOffWall();
-    bool UpdateSideEdge(const World& world);
-    bool UpdateTopEdge(const World& world);
-    void StartEdge(int32_t mode, const vec2f& anchor, int32_t direction);
-    bool HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted);
-    bool GetEdgeBoneOffset(vec2f& offset);
-    float GetEdgeHeight();
-    void StandOnPositionCell();
+    WorkerSteering m_steering;
     bool UpdateGatherDrops();
 };
