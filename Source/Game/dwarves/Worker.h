@@ -43,6 +43,7 @@
 #include "Source/Game/dwarves/WorkerBodyState.h"
 #include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarry.h"
+#include "Source/Game/dwarves/WorkerCreatureJobs.h"
 #include "Source/Game/dwarves/WorkerFight.h"
 #include "Source/Game/dwarves/WorkerFrameState.h"
 #include "Source/Game/dwarves/WorkerJobNotes.h"
@@ -750,17 +751,13 @@ public:
     static void ResetFurnitureUpgradeCount() { s_furnitureUpgrades = 0; }
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    static TaskServices& GetTaskServices();
-
-    void DoFishingTask(float dt);
-    void StartFishing();
-    // The water body being fished, and the fish on the line; null when none.
-    BlockWaterPond* GetPond() const;
-    AI* GetHookedFish() const;
-
-    void DoReleaseTask(float dt);
-
-    void DoShearTask(float dt);
+    // The jobs at a creature or the water (WorkerCreatureJobs.h).
+    static TaskServices& GetTaskServices() { return WorkerCreatureJobs::GetTaskServices(); }
+    void DoFishingTask(float dt) { m_creatureJobs.DoFishingTask(dt); }
+    BlockWaterPond* GetPond() const { return m_creatureJobs.GetPond(); }
+    AI* GetHookedFish() const { return m_creatureJobs.GetHookedFish(); }
+    void DoReleaseTask(float dt) { m_creatureJobs.DoReleaseTask(dt); }
+    void DoShearTask(float dt) { m_creatureJobs.DoShearTask(dt); }
 
     void Post(const String& message) override;
     void OnMessage(const String& message, const SimpleVariant& value) override;
@@ -955,19 +952,7 @@ private:
     static inline TrainingDeviceLister s_trainingDevices = nullptr;
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    void PlanFishingGoals(const CellPos& from, const CellPos& cell);
-    void ArriveFishing(World& world);
-    void WorkFishing(World& world, float dt);
-    void BiteFishing(World& world);
-    void LandCatch(World& world, AI& fish);
-    void EndFishingJob();
-    void ArriveAtCaptive();
-    void ArriveAtAnimal();
-    AI* FindTargetCreature(uint64_t id) const;
-    // The sound of the task (the cast, the reel-in, the shearing) fades out over the seconds and
-    // is forgotten; a new one plays at the dwarf.
-    void FadeOutTaskSound(float fade);
-    void PlayTaskSound(const char* name);
+    WorkerCreatureJobs m_creatureJobs;
 
     // ---- Heroes, hero powers and lycanthropy ----
     std::vector<IBlowListener*> m_blowListeners;

@@ -232,3 +232,26 @@ void WorkerLinks::SetOwnJump(const vec2f& velocity, int32_t direction, float del
 }
 
 vec2i WorkerLinks::CellOfPoint(const vec2f& point) const { return m_dwarf.CellOfPoint(point); }
+
+WorkerRecord& WorkerLinks::Record() { return m_dwarf.m_record; }
+
+int32_t WorkerLinks::GetOwnerPlayerIndex() const { return m_dwarf.GetOwnerPlayerIndex(); }
+
+void WorkerLinks::ReleaseTask() { m_dwarf.ReleaseTask(); }
+
+void WorkerLinks::StopWorkSound() { m_dwarf.StopWorkSound(); }
+
+void WorkerLinks::AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind)
+{
+    m_dwarf.AddPlannerGoal(from, goal, kind);
+}
+
+int32_t WorkerLinks::GetFacingSide() const { return m_dwarf.GetFacing(); }
+
+void WorkerLinks::GrowSkill(int32_t skill, float amount) { m_dwarf.GrowSkill(skill, amount); }
+
+float WorkerLinks::ScaleBySkill(int32_t skill, float base) const { return m_dwarf.ScaleBySkill(skill, base); }
+
+bool WorkerLinks::CanCollectMore() const { return m_dwarf.CanCollectMore(); }
+
+bool WorkerLinks::IsCellOnScreen() const { return m_dwarf.IsCellOnScreen(); }

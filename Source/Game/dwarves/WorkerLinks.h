@@ -4,6 +4,7 @@
 
 #include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarry.h"
+#include "Source/Game/dwarves/WorkerCreatureJobs.h"
 #include "Source/Game/dwarves/WorkerFight.h"
 #include "Source/Game/dwarves/WorkerLook.h"
 #include "Source/Game/dwarves/WorkerMovement.h"
@@ -20,7 +21,8 @@ class WorkerLinks final : public WorkerPastimes::IHost,
                           public WorkerCarry::IHost,
                           public WorkerMovement::IHost,
                           public WorkerLook::IHost,
-                          public WorkerSteering::IHost
+                          public WorkerSteering::IHost,
+                          public WorkerCreatureJobs::IHost
 {
 public:
     explicit WorkerLinks(Worker& dwarf) : m_dwarf(dwarf) {}
@@ -132,6 +134,18 @@ public:
     bool IsRangedStance() const override;
     void SetOwnJump(const vec2f& velocity, int32_t direction, float delay, int32_t pending) override;
     vec2i CellOfPoint(const vec2f& point) const override;
+
+    // The creature jobs' (Body, FaceSide, SetMoveMode, OnStuck and AbortTask are the steering's).
+    WorkerRecord& Record() override;
+    int32_t GetOwnerPlayerIndex() const override;
+    void ReleaseTask() override;
+    void StopWorkSound() override;
+    void AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind) override;
+    int32_t GetFacingSide() const override;
+    void GrowSkill(int32_t skill, float amount) override;
+    float ScaleBySkill(int32_t skill, float base) const override;
+    bool CanCollectMore() const override;
+    bool IsCellOnScreen() const override;
 
 private:
     Worker& m_dwarf;

@@ -1,10 +1,12 @@
 // Shearing a woolly animal (activity 49): next to a marked animal that is ready, the dwarf works
 // 20 seconds with the sound "haircut"; then the animal's wool is gone and its shearing drops fall
-// at the dwarf's feet.
-#include "Source/Game/dwarves/Worker.h"
+// at the dwarf's feet. Also the sound of the task.
+#include "Source/Game/dwarves/WorkerCreatureJobs.h"
 
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/dwarves/WorkerRecord.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
@@ -15,53 +17,55 @@
 
 namespace
 {
-std::vector<Worker::CreatureDrop> ShearDropsOf(AI& animal)
+std::vector<WorkerTypes::CreatureDrop> ShearDropsOf(AI& animal)
 {
-    std::vector<Worker::CreatureDrop> drops;
-    if (Worker::GetTaskServices().collectShearDrops)
-        Worker::GetTaskServices().collectShearDrops(animal, drops);
+    std::vector<WorkerTypes::CreatureDrop> drops;
+    if (WorkerCreatureJobs::GetTaskServices().collectShearDrops)
+        WorkerCreatureJobs::GetTaskServices().collectShearDrops(animal, drops);
     return drops;
 }
 } // namespace
 
-void Worker::FadeOutTaskSound(float fade)
+void WorkerCreatureJobs::FadeOutTaskSound(float fade)
 {
-    if (auto* sound = static_cast<SoundInstance*>(m_frame.taskSound.Get()))
+    if (auto* sound = static_cast<SoundInstance*>(m_taskSound.Get()))
         if (Sounds* sounds = Sounds::InstanceIfExists())
             sounds->FadeOutInstance(sound, fade);
-    m_frame.taskSound = nullptr;
+    m_taskSound = nullptr;
 }
 
-void Worker::PlayTaskSound(const char* name)
+void WorkerCreatureJobs::PlayTaskSound(const char* name)
 {
-    m_frame.taskSound = nullptr;
+    m_taskSound = nullptr;
     if (Sounds* sounds = Sounds::InstanceIfExists())
-        m_frame.taskSound =
-            Ref<ReferenceCount>(sounds->Play(String(name), GetExactPosition(), vec2f(0.0f, 0.0f)).Get());
+        m_taskSound =
+            Ref<ReferenceCount>(sounds->Play(String(name), m_host->Body().GetExactPosition(), vec2f(0.0f, 0.0f)).Get());
 }
 
 // Shearing. The routine of activity 49: next to a marked woolly animal
 // that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
-void Worker::DoShearTask(float dt)
+void WorkerCreatureJobs::DoShearTask(float dt)
 {
-    if (GetState() == kStateArrived)
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
+    if (body.GetState() == kStateArrived)
     {
         ArriveAtAnimal();
         return;
     }
-    if (GetState() != kStateTimedWork)
+    if (body.GetState() != kStateTimedWork)
         return;
-    m_record.workTime -= dt;
-    if (m_record.workTime > 0.0f)
+    record.workTime -= dt;
+    if (record.workTime > 0.0f)
         return;
-    World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    AI* animal = FindTargetCreature(m_record.shornOrCaptive);
+    World* world = JobWorld();
+    AI* animal = FindTargetCreature(record.shornOrCaptive);
     const TaskServices& services = GetTaskServices();
     if (animal && services.takeWool && services.takeWool(*animal))
     {
         if (auto* enemy = dynamic_cast<IEnemyBase*>(animal))
             enemy->SetMark(false, IEnemyBase::kMarkTarget);
-        const vec2f at = GetExactPosition();
+        const vec2f at = body.GetExactPosition();
         for (const CreatureDrop& drop : ShearDropsOf(*animal))
         {
             const float r = Random::Float();
@@ -74,50 +78,52 @@ void Worker::DoShearTask(float dt)
         }
     }
     FadeOutTaskSound(1.0f);
-    StopWorkSound();
-    Ref<CharTask> job = m_record.task;
+    m_host->StopWorkSound();
+    Ref<CharTask> job = record.task;
     AIManager::Instance()->RemoveTask(job.Get());
-    m_record.shornOrCaptive = 0;
-    SetActivity(kActivityNone);
-    SetState(kStateStanding);
+    record.shornOrCaptive = 0;
+    body.SetActivity(kActivityNone);
+    body.SetState(kStateStanding);
 }
 
-void Worker::ArriveAtAnimal()
+void WorkerCreatureJobs::ArriveAtAnimal()
 {
-    if (!m_record.task || !m_record.task->valid)
-        AbortTask();
-    else if (GetPathGoal() == GetOccupiedCell())
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
+    if (!record.task || !record.task->valid)
+        m_host->AbortTask();
+    else if (body.GetPathGoal() == body.GetOccupiedCell())
     {
-        m_record.shornOrCaptive = m_record.task->objectId;
-        AI* animal = FindTargetCreature(m_record.shornOrCaptive);
+        record.shornOrCaptive = record.task->objectId;
+        AI* animal = FindTargetCreature(record.shornOrCaptive);
         auto* enemy = dynamic_cast<IEnemyBase*>(animal);
         const TaskServices& services = GetTaskServices();
         if (enemy)
         {
-            const bool ready = animal->GetOccupiedCell() == GetOccupiedCell() && enemy->IsMarked() &&
+            const bool ready = animal->GetOccupiedCell() == body.GetOccupiedCell() && enemy->IsMarked() &&
                                enemy->IsAlive() && services.isReadyToShear && services.isReadyToShear(*animal);
             if (!ready)
                 enemy->SetMark(false, IEnemyBase::kMarkTarget);
             else
             {
-                m_record.workTime = m_record.workTimeTotal = kShearTime;
+                record.workTime = record.workTimeTotal = kShearTime;
                 const std::vector<CreatureDrop> drops = ShearDropsOf(*animal);
                 if (!drops.empty())
                 {
-                    m_record.task->placeResource = drops.front().resource;
-                    SetState(kStateTimedWork);
+                    record.task->placeResource = drops.front().resource;
+                    body.SetState(kStateTimedWork);
                     FadeOutTaskSound(1.0f);
-                    StopWorkSound();
+                    m_host->StopWorkSound();
                     PlayTaskSound("haircut");
                 }
             }
         }
     }
-    if (GetState() == kStateTimedWork)
+    if (body.GetState() == kStateTimedWork)
         return;
-    Ref<CharTask> job = m_record.task;
+    Ref<CharTask> job = record.task;
     AIManager::Instance()->RemoveTask(job.Get());
-    ReleaseTask();
-    m_record.shornOrCaptive = 0;
-    AbortTask();
+    m_host->ReleaseTask();
+    record.shornOrCaptive = 0;
+    m_host->AbortTask();
 }
