@@ -44,23 +44,53 @@ World* WorkerCreatureJobs::JobWorld() const
     return own ? own : CurrentWorld;
 }
 
+bool WorkerCreatureJobs::CountDownWork(float dt)
+{
+    if (m_host->Body().GetState() != kStateTimedWork)
+        return false;
+    WorkerRecord& record = m_host->Record();
+    record.workTime -= dt;
+    return !(record.workTime > 0.0f);
+}
+
+void WorkerCreatureJobs::EndCreatureWork(bool releaseJob)
+{
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
+    FadeOutTaskSound(1.0f);
+    m_host->StopWorkSound();
+    Ref<CharTask> job = record.task;
+    AIManager::Instance()->RemoveTask(job.Get());
+    if (releaseJob)
+        m_host->ReleaseTask();
+    record.shornOrCaptive = 0;
+    body.SetActivity(kActivityNone);
+    body.SetState(kStateStanding);
+}
+
+void WorkerCreatureJobs::DropCreatureJob()
+{
+    WorkerRecord& record = m_host->Record();
+    Ref<CharTask> job = record.task;
+    AIManager::Instance()->RemoveTask(job.Get());
+    m_host->ReleaseTask();
+    record.shornOrCaptive = 0;
+    m_host->AbortTask();
+}
+
 // Freeing captives. The routine of activity 51: at the captive (followed
 // when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
 // dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
 void WorkerCreatureJobs::DoReleaseTask(float dt)
 {
-    AI& body = m_host->Body();
-    WorkerRecord& record = m_host->Record();
-    if (body.GetState() == kStateArrived)
+    if (m_host->Body().GetState() == kStateArrived)
     {
         ArriveAtCaptive();
         return;
     }
-    if (body.GetState() != kStateTimedWork)
+    if (!CountDownWork(dt))
         return;
-    record.workTime -= dt;
-    if (record.workTime > 0.0f)
-        return;
+    WorkerRecord& record = m_host->Record();
     if (AI* captive = FindTargetCreature(record.shornOrCaptive))
     {
         if (auto* enemy = dynamic_cast<IEnemyBase*>(captive))
@@ -71,14 +101,7 @@ void WorkerCreatureJobs::DoReleaseTask(float dt)
                 StoreAchievements::AddStat(kReleaseStatLiberator, "stat_ach_liberator", 1);
         }
     }
-    FadeOutTaskSound(1.0f);
-    m_host->StopWorkSound();
-    Ref<CharTask> job = record.task;
-    AIManager::Instance()->RemoveTask(job.Get());
-    m_host->ReleaseTask();
-    record.shornOrCaptive = 0;
-    body.SetActivity(kActivityNone);
-    body.SetState(kStateStanding);
+    EndCreatureWork(true);
 }
 
 void WorkerCreatureJobs::ArriveAtCaptive()
@@ -111,11 +134,6 @@ void WorkerCreatureJobs::ArriveAtCaptive()
                 record.task->placeResource = world->FindResourceIndex(HashString("release_process"));
         }
     }
-    if (body.GetState() == kStateTimedWork)
-        return;
-    Ref<CharTask> job = record.task;
-    AIManager::Instance()->RemoveTask(job.Get());
-    m_host->ReleaseTask();
-    record.shornOrCaptive = 0;
-    m_host->AbortTask();
+    if (body.GetState() != kStateTimedWork)
+        DropCreatureJob();
 }

@@ -91,6 +91,13 @@ private:
     void PlayTaskSound(const char* name);
     // The world the dwarf is in, else the world in use.
     World* JobWorld() const;
+    // Counts the timed work down; true when it has run out (never outside the timed work).
+    bool CountDownWork(float dt);
+    // The end of the work at the creature: the sounds stop, the job goes (and is let go when
+    // asked), the creature is forgotten and the dwarf stands idle.
+    void EndCreatureWork(bool releaseJob);
+    // The job given up at the arrival: removed, let go, the creature forgotten, then aborted.
+    void DropCreatureJob();
 
     IHost* m_host = nullptr;
     // The sound of the task; whether the reel-in's has started.

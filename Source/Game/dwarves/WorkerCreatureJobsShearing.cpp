@@ -47,17 +47,14 @@ void WorkerCreatureJobs::PlayTaskSound(const char* name)
 void WorkerCreatureJobs::DoShearTask(float dt)
 {
     AI& body = m_host->Body();
-    WorkerRecord& record = m_host->Record();
     if (body.GetState() == kStateArrived)
     {
         ArriveAtAnimal();
         return;
     }
-    if (body.GetState() != kStateTimedWork)
+    if (!CountDownWork(dt))
         return;
-    record.workTime -= dt;
-    if (record.workTime > 0.0f)
-        return;
+    WorkerRecord& record = m_host->Record();
     World* world = JobWorld();
     AI* animal = FindTargetCreature(record.shornOrCaptive);
     const TaskServices& services = GetTaskServices();
@@ -77,13 +74,7 @@ void WorkerCreatureJobs::DoShearTask(float dt)
                 world->DropResources(dropped, drop.resource, count, at.x, at.y, 0);
         }
     }
-    FadeOutTaskSound(1.0f);
-    m_host->StopWorkSound();
-    Ref<CharTask> job = record.task;
-    AIManager::Instance()->RemoveTask(job.Get());
-    record.shornOrCaptive = 0;
-    body.SetActivity(kActivityNone);
-    body.SetState(kStateStanding);
+    EndCreatureWork(false);
 }
 
 void WorkerCreatureJobs::ArriveAtAnimal()
@@ -119,11 +110,6 @@ void WorkerCreatureJobs::ArriveAtAnimal()
             }
         }
     }
-    if (body.GetState() == kStateTimedWork)
-        return;
-    Ref<CharTask> job = record.task;
-    AIManager::Instance()->RemoveTask(job.Get());
-    m_host->ReleaseTask();
-    record.shornOrCaptive = 0;
-    m_host->AbortTask();
+    if (body.GetState() != kStateTimedWork)
+        DropCreatureJob();
 }
