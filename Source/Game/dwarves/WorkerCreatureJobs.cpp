@@ -68,6 +68,23 @@ void WorkerCreatureJobs::EndCreatureWork(bool releaseJob)
     body.SetState(kStateStanding);
 }
 
+IEnemyBase* WorkerCreatureJobs::ArrivalTarget(AI*& creature)
+{
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
+    creature = nullptr;
+    if (!record.task || !record.task->valid)
+    {
+        m_host->AbortTask();
+        return nullptr;
+    }
+    if (!(body.GetPathGoal() == body.GetOccupiedCell()))
+        return nullptr;
+    record.shornOrCaptive = record.task->objectId;
+    creature = FindTargetCreature(record.shornOrCaptive);
+    return dynamic_cast<IEnemyBase*>(creature);
+}
+
 void WorkerCreatureJobs::DropCreatureJob()
 {
     WorkerRecord& record = m_host->Record();
@@ -108,16 +125,12 @@ void WorkerCreatureJobs::ArriveAtCaptive()
 {
     AI& body = m_host->Body();
     WorkerRecord& record = m_host->Record();
-    if (!record.task || !record.task->valid)
-        m_host->AbortTask();
-    else if (body.GetPathGoal() == body.GetOccupiedCell())
+    AI* captive = nullptr;
+    if (IEnemyBase* enemy = ArrivalTarget(captive))
     {
-        record.shornOrCaptive = record.task->objectId;
-        AI* captive = FindTargetCreature(record.shornOrCaptive);
-        auto* enemy = dynamic_cast<IEnemyBase*>(captive);
-        if (enemy && !IsHeldCaptiveForRelease(*enemy))
+        if (!IsHeldCaptiveForRelease(*enemy))
             enemy->SetMark(false, IEnemyBase::kMarkTarget);
-        else if (enemy && !(captive->GetOccupiedCell() == body.GetOccupiedCell()))
+        else if (!(captive->GetOccupiedCell() == body.GetOccupiedCell()))
         {
             // The captive moved while the dwarf walked: the job follows it.
             const vec2i& at = captive->GetOccupiedCell();
@@ -125,7 +138,7 @@ void WorkerCreatureJobs::ArriveAtCaptive()
             m_host->OnStuck();
             return;
         }
-        else if (enemy)
+        else
         {
             record.workTime = record.workTimeTotal = kReleaseTime;
             body.SetState(kStateTimedWork);

@@ -81,32 +81,25 @@ void WorkerCreatureJobs::ArriveAtAnimal()
 {
     AI& body = m_host->Body();
     WorkerRecord& record = m_host->Record();
-    if (!record.task || !record.task->valid)
-        m_host->AbortTask();
-    else if (body.GetPathGoal() == body.GetOccupiedCell())
+    AI* animal = nullptr;
+    if (IEnemyBase* enemy = ArrivalTarget(animal))
     {
-        record.shornOrCaptive = record.task->objectId;
-        AI* animal = FindTargetCreature(record.shornOrCaptive);
-        auto* enemy = dynamic_cast<IEnemyBase*>(animal);
         const TaskServices& services = GetTaskServices();
-        if (enemy)
+        const bool ready = animal->GetOccupiedCell() == body.GetOccupiedCell() && enemy->IsMarked() &&
+                           enemy->IsAlive() && services.isReadyToShear && services.isReadyToShear(*animal);
+        if (!ready)
+            enemy->SetMark(false, IEnemyBase::kMarkTarget);
+        else
         {
-            const bool ready = animal->GetOccupiedCell() == body.GetOccupiedCell() && enemy->IsMarked() &&
-                               enemy->IsAlive() && services.isReadyToShear && services.isReadyToShear(*animal);
-            if (!ready)
-                enemy->SetMark(false, IEnemyBase::kMarkTarget);
-            else
+            record.workTime = record.workTimeTotal = kShearTime;
+            const std::vector<CreatureDrop> drops = ShearDropsOf(*animal);
+            if (!drops.empty())
             {
-                record.workTime = record.workTimeTotal = kShearTime;
-                const std::vector<CreatureDrop> drops = ShearDropsOf(*animal);
-                if (!drops.empty())
-                {
-                    record.task->placeResource = drops.front().resource;
-                    body.SetState(kStateTimedWork);
-                    FadeOutTaskSound(1.0f);
-                    m_host->StopWorkSound();
-                    PlayTaskSound("haircut");
-                }
+                record.task->placeResource = drops.front().resource;
+                body.SetState(kStateTimedWork);
+                FadeOutTaskSound(1.0f);
+                m_host->StopWorkSound();
+                PlayTaskSound("haircut");
             }
         }
     }
