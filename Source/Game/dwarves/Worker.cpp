@@ -38,6 +38,8 @@ Worker::Worker(const String& definitionName, World* world)
     m_carry.SetHost(m_links.get());
     m_move.SetHost(m_links.get());
     m_look.SetHost(m_links.get());
+    m_steering.SetHost(m_links.get());
+    m_creatureJobs.SetHost(m_links.get());
     // A client of the second network layer owns its dwarves as its own player.
     if (NetworkHelper::HlkClientExists())
         SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());

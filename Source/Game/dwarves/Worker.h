@@ -8,15 +8,16 @@
 // The key commands' sleep and train orders are also recorded (GetOrders).
 // Its pieces: the constants and small records in WorkerTypes.h (a base, so each reads as
 // Worker::kName), the queries of outside callers in IDwarf.h, the record's fields in
-// WorkerRecord.h, each topic's private state in its Worker<Topic>State.h (the frame's own in
-// WorkerFrameState.h, the body its definition made in WorkerBodyState.h), the notes on the jobs it
-// leaves alone in WorkerJobNotes.h, and the topic objects, which reach the dwarf through
-// WorkerLinks. Files that only name the dwarf's constants or ask its queries include
+// WorkerRecord.h with their one-line queries in WorkerRecordAccess.h (a base too), each topic's
+// private state in its Worker<Topic>State.h (the frame's own in WorkerFrameState.h, the body its
+// definition made in WorkerBodyState.h), the notes on the jobs it leaves alone in
+// WorkerJobNotes.h, and the topic objects, which reach the dwarf through WorkerLinks. Files that only name the dwarf's constants or ask its queries include
 // WorkerTypes.h or IDwarf.h instead of this header.
 // The routines that reach the world, the colony, paths, effects and sounds say what they do
 // beside their definitions in the Worker<Topic>.cpp files; the decisions and queries on what the
 // dwarf knows of itself are in its topic objects (WorkerCare.h, WorkerFight.h, WorkerNeeds.h,
-// WorkerCarry.h, WorkerMovement.h, WorkerLook.h and WorkerPastimes.h).
+// WorkerCarry.h, WorkerMovement.h, WorkerLook.h and WorkerPastimes.h); the steering under direct
+// control and the ledge moves are WorkerSteering.h's.
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
@@ -42,6 +43,7 @@
 #include "Source/Game/dwarves/WorkerBodyState.h"
 #include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarry.h"
+#include "Source/Game/dwarves/WorkerCreatureJobs.h"
 #include "Source/Game/dwarves/WorkerFight.h"
 #include "Source/Game/dwarves/WorkerFrameState.h"
 #include "Source/Game/dwarves/WorkerJobNotes.h"
@@ -49,7 +51,8 @@
 #include "Source/Game/dwarves/WorkerMovement.h"
 #include "Source/Game/dwarves/WorkerNeeds.h"
 #include "Source/Game/dwarves/WorkerPastimes.h"
-#include "Source/Game/dwarves/WorkerRecord.h"
+#include "Source/Game/dwarves/WorkerRecordAccess.h"
+#include "Source/Game/dwarves/WorkerSteering.h"
 #include "Source/Game/dwarves/WorkerTypes.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -86,7 +89,7 @@ class Skin;
 }
 
 class Worker : public Battle,
-               public WorkerTypes,
+               public WorkerRecordAccess,
                public IDwarf,
                public IAuraHolder,
                public TimerDelegateContainer,
@@ -126,42 +129,16 @@ public:
     const std::vector<AttachSlot>& GetAttachSlots() const { return m_body.attachSlots; }
     std::vector<AttachSlot>& GetAttachSlots() { return m_body.attachSlots; }
     void LoadAttachSpines(const TiXmlElement* definition);
-    const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_record.excludedCategories; }
-    float GetRestHealth() const { return m_record.restHealth; }
-    float GetBaseAttack() const { return m_record.baseAttack; }
-    int32_t GetRetreatCount() const { return m_record.retreatCount; }
-    // The fatal-attack, attack, escape-alone and escape-most health thresholds.
-    float GetFatalAttackHealth() const { return m_record.healthThresholds[0]; }
-    float GetAttackHealth() const { return m_record.healthThresholds[1]; }
-    float GetEscapeAloneHealth() const { return m_record.healthThresholds[2]; }
-    float GetEscapeMostHealth() const { return m_record.escapeMostHealth; }
-    float GetCallHelpRadius() const { return m_record.callHelpRadius; }
-    float GetFlySpeed() const { return m_record.flySpeed; }
     float GetBaseArmor() const { return m_body.baseArmor; }
     float GetBaseMaxHealth() const { return m_body.baseMaxHealth; }
-    float GetSpecialAttack() const { return m_record.specialAttack; }
-    float GetSuperAttackChance() const { return m_record.superAttackChance; }
     const std::string& GetMonkSkin(int32_t kind) const;
     float GetMonkArmor(int32_t kind) const;
-    const std::string& GetMonkEffectBone() const { return m_record.monkEffectBone; }
-    const std::string& GetMonkEffectName() const { return m_record.monkEffectName; }
-    int32_t GetMonkKind() const { return m_record.monkKind; }
-    const std::string& GetStaffBone() const { return m_record.boneNames[0]; }
-    const std::string& GetFishingPoleBone() const { return m_record.boneNames[1]; }
-    // 0 male, 1 female.
-    int32_t GetGender() const { return m_record.gender; }
-    const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_record.appearanceGroups; }
     const std::vector<CustomSkin>& GetCustomSkins() const { return m_body.customSkins; }
     const std::string& GetParam(const std::string& name) const;
-    const std::vector<Ref<Wish>>& GetDayWishes() const { return m_record.dayWishes; }
-    const std::vector<Ref<Wish>>& GetNightWishes() const { return m_record.nightWishes; }
     Wish* GetNeedWish(const std::string& name) const override;
     const std::string& GetHealthBarImage() const { return m_body.healthBarImage; }
     // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
     const Color3i& GetPlayerColour() const { return m_body.playerColour; }
-    const XmlIntQuad& GetEnemyGlow() const { return m_record.enemyGlow; }
-    const XmlIntQuad& GetFriendGlow() const { return m_record.friendGlow; }
-    const std::vector<std::string>& GetGlowSlots() const { return m_record.glowSlots; }
     // The dwarf's skeletons, made for its animations, in the order they were made.
     const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_body.skeletons; }
 
@@ -172,7 +149,6 @@ public:
     float GetSpeedFactor() const override;
     bool ToggleAmmunition(int32_t resource);
     static std::vector<int32_t> GetAmmunitionGroup(int32_t weapon);
-    const std::vector<int32_t>& GetChosenAmmunition() const { return m_record.chosenAmmunition; }
 
     // ---- The network ----
     void Start() override;
@@ -181,22 +157,7 @@ public:
     bool HasArrived() const override;
     bool CanBeInterrupted() const;
     bool IsRidingOrClimbing() const;
-    int32_t GetMoveMode() const { return m_record.moveMode; }
-    void SetMoveModeRaw(int32_t mode) { m_record.moveMode = mode; }
     void SetClickTarget(const CellPos& cell) override;
-    const CellPos& GetClickTarget() const { return m_record.clickTarget; }
-    void SetLongClickPath(bool on) { m_record.clickFlags[2] = on ? 1 : 0; }
-    CharTask* GetTask() const { return m_record.task.Get(); }
-    ExPair* GetAssignment() const { return m_record.assignment.Get(); }
-    PathMan* GetPathPlanner() const { return m_record.pathPlanner.Get(); }
-    int32_t GetSoulState() const { return m_record.soulState; }
-    float GetChatCooldown() const { return m_record.chatCooldown; }
-    float GetPlantingCooldown(size_t which) const { return m_record.plantingCooldowns[which & 1]; }
-    int32_t GetPlantingChoice() const { return m_record.plantingChoice; }
-    int32_t GetHeldWeapon() const { return m_record.heldWeapon; }
-    int32_t GetHeadgear() const { return m_record.headgear; }
-    int32_t GetAttachedWeapon() const { return m_record.attachedWeapon; }
-    float GetSwimBreathTime() const { return m_record.swimTimeBase; }
     // The point light that follows the dwarf.
     vec2f GetPosition(int32_t cellSize) const override;
     vec2i GetCell(int32_t cellSize) const override;
@@ -243,13 +204,10 @@ public:
     // The parachute that carries the dwarf down the last cells of a long fall. A member, not
     // a base: its operations share names with the creature's own (its state, its update).
     ParachuteImpl& GetParachute() { return m_parachute; }
-    // The resource index in each equipment slot; -1 for an empty slot.
-    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_record.slotItems; }
     void SetEquipped(size_t slot, int32_t resource);
 
     // The sleep-wanted flag: a sleep order that waits until the dwarf stops riding.
     bool NeedsSleep() const override { return m_record.shelterFlags[3] != 0; }
-    void SetNeedsSleep(bool needs) { m_record.shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
     // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
     void SetControlled(bool controlled);
@@ -260,7 +218,6 @@ public:
     int32_t controlHorizontal = 0;
     int32_t controlVertical = 0;
 
-    std::vector<TimedEffectRecord>& GetTimedEffects() { return m_record.timedEffects; }
     // The aura of a timed affecter: one more record of the effects that follow the dwarf.
     bool HasAuras() const override { return !m_record.timedEffects.empty(); }
     void AddAura(int32_t effectIndex, float remaining) override;
@@ -274,12 +231,9 @@ public:
 
     // ---- What the job system asks while it weighs jobs ----
     int32_t TaskDistance(const CellPos& cell) const override;
-    // The resources in the dwarf's hands (indices, one entry a unit).
-    std::vector<int32_t>& GetCarried() { return m_record.carried; }
     bool HoldsResource(int32_t resource) const override;
     // The dwarf's ways to the storages (RefreshStoragePaths fills them).
     const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_record.storagePaths; }
-    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_record.storagePaths = std::move(paths); }
     // The job system asks for the ways: RefreshStoragePaths.
     void RequestStoragePaths() override { RefreshStoragePaths(); }
     // The refreshes made so far.
@@ -287,25 +241,9 @@ public:
 
     // ---- The frame (WorkerUpdate.cpp) ----
     void SetExtraSkeleton(SpineAnimationEntity* skeleton);
-    // Climbing steps counted towards the panting sound, on ladders and on walls; whether it plays.
-    int32_t GetLadderSteps() const { return m_record.breathCounters[0]; }
-    int32_t GetWallSteps() const { return m_record.breathCounters[1]; }
-    bool IsPanting() const { return m_record.breathSound != 0; }
-    // The last shelter cell the dwarf reached; (0, 0) once it moved on.
-    const CellPos& GetReachedCell() const { return m_record.reachedCell; }
     void Update(float dt) override;
     bool IsOutOfPlay() const override;
     bool IsSteered() const { return IsPlayerControlled(); }
-    bool MayTakeJobs() const { return m_record.workFlags[2] != 0; }
-    void SetMayTakeJobs(bool on) { m_record.workFlags[2] = on ? 1 : 0; }
-    bool IsAnsweringHorn() const { return m_record.shelterFlags[2] != 0; }
-    bool IsSheltering() const { return m_record.shelterFlags[0] != 0; }
-    bool IsClickPathRequested() const { return m_record.clickFlags[0] != 0; }
-    bool IsClickPathPending() const { return m_record.clickFlags[1] != 0; }
-    float GetPathTimer() const { return m_record.pathTimer; }
-    float GetWalkedPixels() const { return m_record.savedFloats[1]; }
-    float GetBreathReserve() const { return m_record.breathReserve; }
-    bool IsBreathFull() const { return m_record.breathFull != 0; }
     void SetSoulState(int32_t state, float countdown);
     // The swimming skill value (no efficiency).
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
@@ -319,8 +257,6 @@ public:
     void UpdateAnimalBag(float dt);
     void UpdateCarriedHold();
     void UpdateFallFlags();
-    bool HasFallenOffClimb() const { return m_record.fallFlags[1] != 0; }
-    bool HasFallenOffRock() const { return m_record.fallFlags[2] != 0; }
     // Sets the three fall flags: falling, fell off a climb up, fell off a rock climb.
     void SetFallFlags(bool falling, bool offClimb, bool offRock);
     void UpdateBubbles();
@@ -329,16 +265,9 @@ public:
     void UpdateRangedApproach();
     void UpdateShieldMarkers();
     void UpdateWorkMarkers();
-    bool IsShieldOpen() const { return m_record.poseFlags[1] != 0; }
-    int32_t GetBubblesEffect() const { return m_record.bubblesEffect; }
-    // The effect of the current piece of work; -1 none.
-    int32_t GetWorkEffect() const { return m_record.workEffect; }
-    void SetWorkEffect(int32_t effect) { m_record.workEffect = effect; }
     bool IsApproachingForShot() const { return m_fight.approaching != 0; }
     void SetApproachingForShot(bool on) { m_fight.approaching = on ? 1 : 0; }
     float GetGripTime() const { return m_frame.gripTime; }
-    bool IsSnoring() const { return m_record.snoreSound != 0; }
-    bool HasLostGrip() const { return m_record.fallFlags[0] != 0; }
     void UpdateCabinAndEscape();
     void UpdateTornadoEscape();
     bool HasRunningPathSearch() const;
@@ -350,8 +279,6 @@ public:
     void TakeTableTask(int32_t resource);
     void StopWorkSound();
     void StartPastime(int32_t kind);
-    // The order flag: a direct order of the player is under way.
-    bool HasOrder() const { return m_record.orderFlag != 0; }
     bool StepOutOfCell();
     // The overrides that carry the dwarf's side effects of a change.
     void SetState(int32_t code) override;
@@ -359,8 +286,6 @@ public:
     void SetCell(int32_t x, int32_t y) override;
     int32_t DispatchActivity(float dt);
     bool IsPathArrived() const;
-    const std::vector<int32_t>& GetActivityHistory() const { return m_record.activityHistory; }
-    bool IsAborting() const { return m_record.aborting != 0; }
     bool HasSolidCellFlag() const { return m_frame.solidCell; }
 
     // ---- Job acceptance (WorkerAcceptance.cpp) ----
@@ -418,19 +343,8 @@ public:
     void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
                                PathMaker& maker) override;
     void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint* s, PathMaker& search);
-    // Set by the neighbour rules when a beware object closed a column to the search.
-    bool IsBewareSet() const { return m_record.workFlags[1] != 0; }
-    // Lets the next search plan autoladders anywhere, not only near its goal.
-    void SetWideAutoladders(bool on) { m_record.workFlags[3] = on ? 1 : 0; }
-    // The swimming charge: the dwarf may dive.
-    void SetSwimCharge(bool on) { m_record.breathFull = on ? 1 : 0; }
-    void SetHeadgear(int32_t resource) { m_record.headgear = resource; }
     void UpdateFlight(float dt);
-    bool IsFlying() const { return m_record.flying[0] != 0; }
-    void SetFlying(bool on) { m_record.flying[0] = on ? 1 : 0; }
     const vec2f& GetFlightVelocity() const { return m_move.flightVelocity; }
-    void SetFlySpeed(float speed) { m_record.flySpeed = speed; }
-    void SetEscapeAloneHealth(float health) { m_record.healthThresholds[2] = health; }
     PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
     void OnStuck();
     void UpdateMovement() override;
@@ -439,7 +353,6 @@ public:
     int32_t GetWallSide() const { return m_move.wallSide; }
     void SetWallSide(int32_t side) { m_move.wallSide = side; }
     void RideElevator(float dt);
-    int8_t GetRideDirection() const { return m_record.rideDirection; }
     // Seconds until the dwarf may board a trolley again (5 after it got off).
     float GetRailCooldown() const { return m_move.railCooldown; }
     void Teleport(MPortal* portal, const vec2i& exit);
@@ -455,10 +368,6 @@ public:
     void OnRetreatPathFound(bool found, PathMaker& search);
     void ReleaseClickPathRequest();
     void ClearActivity();
-    // Set when a flight search came back without points; cleared when one came back with points.
-    bool IsEscapeFailed() const { return m_record.noPathFlag != 0; }
-    // Set by a found click path of at least half the click radius.
-    bool IsLongClickPath() const { return m_record.clickFlags[2] != 0; }
 
     // ---- Digging, animation choice, drawing and speech ----
     void DoDigTask(float dt);
@@ -467,13 +376,7 @@ public:
     void HideWeaponAttachments();
     void CheckPathObstacle();
     float GetMinerDropBonus() const;
-    // The blows the block still needs.
-    float GetWorkTime() const { return m_record.workTime; }
-    void SetWorkTime(float blows) { m_record.workTime = blows; }
     float GetBlocksDug() const { return m_frame.blocksDug; }
-    // The items the dwarf's digging dropped from a block with contents.
-    size_t CountDigDrops() const { return m_record.digDrops.size(); }
-    CharTask* GetInterruptedTask() const { return m_record.interruptedTask.Get(); }
 
     void OnAnimationEvent(float dt) override;
     void SetAnimation(int32_t index) override;
@@ -514,26 +417,14 @@ public:
     static void ResetSpeechTimes();
     bool HasToolFor(const CharTask* job);
     bool HasToolFor(const CharTask& job) { return HasToolFor(&job); }
-    int32_t GetSpeechBubble() const { return m_record.speechBubble; }
     void StartTalkWith(Worker* starter);
     Worker* GetTalkPartner() const { return m_record.talkPartner.Get(); }
 
     // ---- The saved record, death and the ghost ----
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
-    const std::vector<int32_t>& GetResourcesToFetch() const { return m_record.resourcesToFetch; }
-    const std::vector<int32_t>& GetGathered() const { return m_record.gathered; }
-    const std::array<int32_t, 7>& GetStatistics() const { return m_record.statistics; }
-    std::array<int32_t, 7>& GetStatistics() { return m_record.statistics; }
-    uint64_t GetTempleLink() const { return m_record.templeLink; }
-    void SetTempleLink(uint64_t id) { m_record.templeLink = id; }
-    int32_t GetDeathNumber() const { return m_record.deathNumber; }
-    float GetSoulCountdown() const { return m_record.soulCountdown; }
-    const CellPos& GetEdgeCell() const { return m_record.edgeCell; }
-    const vec2f& GetEdgeAnchor() const { return m_record.edgeAnchor; }
+    // The dwarf's own age (its record's), not the creature base's.
     float GetAge() const { return m_record.age; }
-    GameObject* GetFoodItem() const { return m_record.foodItem.Get(); }
-    void SetTask(CharTask* task) { m_record.task = Ref<CharTask>(task); }
     void SetAppearanceChoice(size_t group, int32_t chosen);
     void Die() override;
     static void ReapplyFallenDwarves();
@@ -553,16 +444,11 @@ public:
     void DoCollectTask(float dt);
     // The containers taken from stock for carried items (given back on unloading).
     const std::vector<int32_t>& GetPacks() const { return m_carry.packs; }
-    // The last pick-up was a resource pack.
-    bool IsPackLoad() const { return m_record.poseFlags[5] != 0; }
     size_t CountDrawnUnits() const { return m_carry.CountDrawnUnits(); }
     std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
     void DrawCarriedResources(const vec2f& point, float rotation);
     static int32_t GetStolenCount() { return WorkerCarry::GetStolenCount(); }
     static void ResetStolenCount() { WorkerCarry::ResetStolenCount(); }
-    // The creature the dwarf leads or carries (its network id; 0 none).
-    uint64_t GetCarriedCreature() const { return m_record.carriedCreature; }
-    void SetCarriedCreature(uint64_t id) { m_record.carriedCreature = id; }
 
     bool UnloadAtWarehouse();
     bool StartWarehouseWalk();
@@ -572,7 +458,6 @@ public:
     void GatherOnTheWay();
     bool IsSharedStockLoad() const { return m_carry.sharedStockLoad != 0; }
     void SetSharedStockLoad(bool on) { m_carry.sharedStockLoad = on ? 1 : 0; }
-    std::vector<int32_t>& GetResourcesToFetch() { return m_record.resourcesToFetch; }
     std::vector<CellPos> WarehouseCells() const;
     bool IsWarehouseCell(const CellPos& cell) const;
 
@@ -582,7 +467,6 @@ public:
     static int32_t WorkplaceKindOf(const ItemEntity* workplace) { return WorkerCarry::WorkplaceKindOf(workplace); }
     static int32_t SkillOfWorkplace(int32_t kind) { return WorkerCarry::SkillOfWorkplace(kind); }
     ItemEntity* GetWorkplace() const { return m_carry.workplace.Get(); }
-    float GetWorkTimeTotal() const { return m_record.workTimeTotal; }
     int32_t GetCraftedItems() const { return m_carry.craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
@@ -594,13 +478,8 @@ public:
     void EatFood(int32_t resource);
     // The meal history and its gain (WorkerNeeds.h).
     int32_t CountRecentMeals(int32_t resource) const;
-    const std::vector<int32_t>& GetMealHistory() const { return m_record.mealHistory; }
-    void SetMealHistory(std::vector<int32_t> history) { m_record.mealHistory = std::move(history); }
     DynamicEntity* GetClaimedItem() const;
     static Worker* FindClaimant(const DynamicEntity* item);
-    bool IsHungry() const { return m_record.eventFlags[0] != 0; }
-    float GetEatCooldown() const { return m_record.cooldowns[2]; }
-    void SetEatCooldown(float seconds) { m_record.cooldowns[2] = seconds; }
     static void ForgetSpeechTime(const std::string& key);
     void DoEatTask(float dt);
     // The on-screen lines the dwarf raised (WorkerNeeds.h).
@@ -620,14 +499,12 @@ public:
     void WakeUp() override;
     void UpdateIdleChecks();
     void PurgeAttackerMemory();
-    float GetRestCountdown() const { return m_record.restCountdowns[1]; }
     int32_t GetAnimationCode() const { return m_needs.animationCode; }
 
     WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage) override;
     void RemoveWish(const Wish* wish) override;
     void RemoveWishes(bool all);
     void UpdateWishesAndWater(float dt);
-    const std::vector<Ref<WishEntity>>& GetWishes() const { return m_record.wishes; }
 
     // ---- Fighting, danger and fleeing ----
     // Fighting and the weapon in hand: WorkerFight.cpp; the blow, shots, casts and the comrade to
@@ -670,9 +547,6 @@ public:
     bool IsRangedStance() const { return m_fight.rangedStance != 0; }
     void SetAlwaysEngage(bool on) { m_fight.alwaysEngage = on ? 1 : 0; }
     int32_t GetVisibleEnemyCount() const { return m_fight.visibleEnemies; }
-    float GetHealCountdown() const { return m_record.healTimer; }
-    void SetHealCountdown(float seconds) { m_record.healTimer = seconds; }
-    void SetChosenAmmunition(std::vector<int32_t> list) { m_record.chosenAmmunition = std::move(list); }
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_fight.lastHitSound; }
     // The fight's own step of the frame: timers, the monk's effect and the staff heal. The
@@ -703,13 +577,11 @@ public:
 
     void ResetBattle() override;
     void UpdateMonkEffect();
-    int32_t GetMonkEffect() const { return m_record.monkEffect; }
 
     std::shared_ptr<Skel::Skin> ApplyAppearance(SpineAnimationEntity* skeleton, bool full);
     void RefreshAttachments();
     void AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::string& name);
     void CopyFrom(Worker* other);
-    void SetGender(int32_t gender) { m_record.gender = gender; }
     bool IsHatForced() const { return m_look.hatForced; }
     void SetHatForced(bool on) { m_look.hatForced = on; }
 
@@ -718,8 +590,6 @@ public:
     void CallForHelp(IEnemyBase* attacker, bool hurt);
     void CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly);
     void Flee(IEnemyBase* attacker);
-    float GetHelpCallCooldown() const { return m_record.helpCallCooldown; }
-    void SetHelpCallCooldown(float seconds) { m_record.helpCallCooldown = seconds; }
     float GetAttackRange() const { return m_fight.GetAttackRange(); }
     void SetAttackRangeBase(int32_t cells) { m_fight.attackRangeBase = cells; }
     bool MayFlyNow() const { return m_fight.MayFly(); }
@@ -814,15 +684,10 @@ public:
     VoduvResource* GetHealingItem() const;
     void SetHealingItem(const VoduvResource* item);
     std::vector<HealingLogEntry>& GetHealingLog() { return m_care.GetLog(); }
-    // The cached spell candidates (resource indices); emptied when a missile item is equipped.
-    const std::vector<int32_t>& GetSpellCandidates() const { return m_record.rangedList; }
     void DropCarried();
     void DropEquipmentAtDeath();
     CellPos FindShelter();
-    size_t GetShelterCount() const { return m_record.shelterList.size(); }
-    void SetReachedCell(const CellPos& cell) { m_record.reachedCell = cell; }
     int32_t CountTrailingActivity(int32_t activity, int32_t limit) const;
-    std::vector<int32_t>& GetActivityHistory() { return m_record.activityHistory; }
     int32_t FindEquipmentSlot(int32_t resource) const;
     bool HasSkill(int32_t skill) const;
     GameObject* FindAttachedMob() const;
@@ -858,8 +723,6 @@ public:
     void ClearRoomPlants();
     static uint64_t DrawCookingGroupId();
     void EndCheer();
-    int32_t GetSavedCheerState() const { return m_record.savedCombat[0]; }
-    int32_t GetSavedCheerActivity() const { return m_record.savedCombat[1]; }
 
     static int32_t TrainingSkillOfWeapon(int32_t resource);
     // Starts a training fight at a device for the weapon's skill; refusals are reported by key
@@ -873,17 +736,13 @@ public:
     // skill that no other dwarf fights, the lowest squared cell distance minus 30 times the
     // efficiency (truncated); the first wins a tie; null when none.
     static IEnemyBase* FindTrainingDevice(int32_t skill, int32_t x, int32_t y, const Worker* dwarf);
-    bool IsKeepTraining() const { return m_record.poseFlags[6] != 0; }
-    void SetKeepTraining(bool on) { m_record.poseFlags[6] = on ? 1 : 0; }
     int32_t GetTrainingCounter() const { return m_frame.trainingCounter; }
 
     void UpdateChat();
     bool IsTalking() const { return m_frame.talking; }
-    void SetChatCooldown(float seconds) { m_record.chatCooldown = seconds; }
 
     void TryPlantTree(float dt);
     void TryPlantSeed(float dt);
-    void SetPlantingCooldown(size_t which, float seconds) { m_record.plantingCooldowns[which & 1] = seconds; }
 
     void HuntPestsInRoom();
     void StartFurnitureUpgrade();
@@ -892,25 +751,16 @@ public:
     static void ResetFurnitureUpgradeCount() { s_furnitureUpgrades = 0; }
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    static TaskServices& GetTaskServices();
-
-    void DoFishingTask(float dt);
-    void StartFishing();
-    int32_t GetGroundDropCount() const { return m_record.catchCount; }
-    // The water body being fished, and the fish on the line; null when none.
-    BlockWaterPond* GetPond() const;
-    AI* GetHookedFish() const;
-
-    void DoReleaseTask(float dt);
-    // The creature being shorn or freed (its network id); 0 when none.
-    uint64_t GetTargetCreatureId() const { return m_record.shornOrCaptive; }
-
-    void DoShearTask(float dt);
+    // The jobs at a creature or the water (WorkerCreatureJobs.h).
+    static TaskServices& GetTaskServices() { return WorkerCreatureJobs::GetTaskServices(); }
+    void DoFishingTask(float dt) { m_creatureJobs.DoFishingTask(dt); }
+    BlockWaterPond* GetPond() const { return m_creatureJobs.GetPond(); }
+    AI* GetHookedFish() const { return m_creatureJobs.GetHookedFish(); }
+    void DoReleaseTask(float dt) { m_creatureJobs.DoReleaseTask(dt); }
+    void DoShearTask(float dt) { m_creatureJobs.DoShearTask(dt); }
 
     void Post(const String& message) override;
     void OnMessage(const String& message, const SimpleVariant& value) override;
-    bool IsHeldByRider() const { return m_record.poseFlags[7] != 0; }
-    bool IsHeldByZombie() const { return m_record.poseFlags[8] != 0; }
 
     bool CheckNoMagicArea(bool force);
     bool IsInNoMagicArea() const;
@@ -926,8 +776,8 @@ public:
     size_t GetBlowListenerCount() const { return m_blowListeners.size(); }
 
     // ---- Direct control, ledges and the dwarf's own items ----
-    void UpdateDirectControl();
-    float GetInputSpeed(bool climbing) const;
+    // The steering and the ledge moves (WorkerSteering.h).
+    void UpdateDirectControl() { m_steering.Update(); }
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down); the edge
     // cell and anchor (GetEdgeCell, GetEdgeAnchor) are saved with the record.
     int32_t GetEdgeDirection() const { return m_frame.edgeDirection; }
@@ -953,8 +803,6 @@ private:
     std::vector<std::string> m_orders;
     std::vector<HealRecord> m_heals;
 
-    // The dwarf's own fields, in the order of its record (WorkerRecord.h).
-    WorkerRecord m_record;
     // The frame's own state and the body its definition made (WorkerFrameState.h, WorkerBodyState.h).
     WorkerFrameState m_frame;
     WorkerBodyState m_body;
@@ -1104,42 +952,12 @@ private:
     static inline TrainingDeviceLister s_trainingDevices = nullptr;
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
-    void PlanFishingGoals(const CellPos& from, const CellPos& cell);
-    void ArriveFishing(World& world);
-    void WorkFishing(World& world, float dt);
-    void BiteFishing(World& world);
-    void LandCatch(World& world, AI& fish);
-    void EndFishingJob();
-    void ArriveAtCaptive();
-    void ArriveAtAnimal();
-    AI* FindTargetCreature(uint64_t id) const;
-    // The sound of the task (the cast, the reel-in, the shearing) fades out over the seconds and
-    // is forgotten; a new one plays at the dwarf.
-    void FadeOutTaskSound(float fade);
-    void PlayTaskSound(const char* name);
+    WorkerCreatureJobs m_creatureJobs;
 
     // ---- Heroes, hero powers and lycanthropy ----
     std::vector<IBlowListener*> m_blowListeners;
 
     // ---- Direct control, ledges and the dwarf's own items ----
-    void SteerByInput(const World& world);
-    bool SteerIntoPortal(const vec2i& cell);
-    bool SteerVertically(const World& world, int32_t dy);
-    void SteerSideways(const World& world, int32_t dx, int32_t dy);
-    void UpdateSteeredActivity();
-    void ArriveSteered();
-    // The ledge rules of the walk and the climb; true when the rule took the step.
-    bool JumpOntoWall();
-    bool LowerOverSideEdge(const World& world);
-    bool ClimbDownIntoShaft(const World& world);
-    bool PullUpAtWallTop(const World& world);
-    bool JumpOffWall();
-    bool UpdateSideEdge(const World& world);
-    bool UpdateTopEdge(const World& world);
-    void StartEdge(int32_t mode, const vec2f& anchor, int32_t direction);
-    bool HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted);
-    bool GetEdgeBoneOffset(vec2f& offset);
-    float GetEdgeHeight();
-    void StandOnPositionCell();
+    WorkerSteering m_steering;
     bool UpdateGatherDrops();
 };

@@ -45,9 +45,6 @@ struct WorkerFrameState
     float sleepHeight = 0.0f;
     int32_t trainingCounter = 0;
     bool talking = false;
-    // The sound of the task (the cast, the reel-in, the shearing); the reel-in has started.
-    Ref<ReferenceCount> taskSound;
-    bool reelSoundStarted = false;
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down).
     int32_t edgeDirection = 0;
 };

@@ -125,7 +125,7 @@ bool Worker::StartActivity()
     case 57:
     case kActivityDeliverToTable:
         if (activity == kActivityFish)
-            StartFishing();
+            m_creatureJobs.StartFishing();
         RecordActivity(activity);
         if (hasPoints)
         {
@@ -578,7 +578,7 @@ void Worker::DoCatchTask(float dt)
         if (StartVec(m_record.task->GetCell()) == at)
         {
             m_record.carriedCreature = m_record.task->objectId;
-            AI* creature = FindTargetCreature(m_record.carriedCreature);
+            AI* creature = WorkerCreatureJobs::FindTargetCreature(m_record.carriedCreature);
             auto* entry = dynamic_cast<IEnemyBase*>(creature);
             if (creature && entry && s_catchHook && creature->GetOccupiedCell() == at && entry->IsAlive() &&
                 creature->GetState() == kCatchableState)

@@ -179,3 +179,79 @@ bool WorkerLinks::HasClickTarget() const { return !(m_dwarf.m_record.clickTarget
 bool WorkerLinks::IsSharedStockLoad() const { return m_dwarf.IsSharedStockLoad(); }
 
 float WorkerLinks::GetSkillValue(int32_t skill) const { return m_dwarf.GetSkillValue(skill); }
+
+AI& WorkerLinks::Body() { return m_dwarf; }
+
+vec2i WorkerLinks::GetSteeringInput() const { return vec2i(m_dwarf.controlHorizontal, m_dwarf.controlVertical); }
+
+void WorkerLinks::SetControlled(bool controlled) { m_dwarf.SetControlled(controlled); }
+
+bool WorkerLinks::CheckNoMagicArea(bool force) { return m_dwarf.CheckNoMagicArea(force); }
+
+int32_t WorkerLinks::GetMoveMode() const { return m_dwarf.GetMoveMode(); }
+
+void WorkerLinks::SetMoveMode(int32_t mode) { m_dwarf.SetMoveMode(mode); }
+
+void WorkerLinks::SetMoveModeRaw(int32_t mode) { m_dwarf.SetMoveModeRaw(mode); }
+
+CellPos& WorkerLinks::EdgeCell() { return m_dwarf.m_record.edgeCell; }
+
+vec2f& WorkerLinks::EdgeAnchor() { return m_dwarf.m_record.edgeAnchor; }
+
+int32_t& WorkerLinks::EdgeDirection() { return m_dwarf.m_frame.edgeDirection; }
+
+int32_t& WorkerLinks::WallSide() { return m_dwarf.m_move.wallSide; }
+
+void WorkerLinks::FaceSide(int32_t side)
+{
+    m_dwarf.AI::SetFacing(static_cast<int8_t>(side));
+    m_dwarf.SetFacing(side);
+}
+
+bool WorkerLinks::CanClimbDownPath(int32_t side) const { return m_dwarf.CanClimbDownPath(side); }
+
+void WorkerLinks::SetClimbIdle(bool ladder, bool rock) { m_dwarf.SetClimbIdle(ladder, rock); }
+
+void WorkerLinks::Teleport(MPortal* portal, const vec2i& exit) { m_dwarf.Teleport(portal, exit); }
+
+int32_t WorkerLinks::AnimationSlot(const char* name) const { return Worker::AnimationSlot(name); }
+
+void WorkerLinks::ShowAndPlay(int32_t index, bool loop) { m_dwarf.ShowAndPlay(index, loop); }
+
+void WorkerLinks::OnStuck() { m_dwarf.OnStuck(); }
+
+CharTask* WorkerLinks::GetTask() const { return m_dwarf.GetTask(); }
+
+void WorkerLinks::AbortTask() { m_dwarf.AbortTask(); }
+
+bool WorkerLinks::IsRangedStance() const { return m_dwarf.IsRangedStance(); }
+
+void WorkerLinks::SetOwnJump(const vec2f& velocity, int32_t direction, float delay, int32_t pending)
+{
+    m_dwarf.SetOwnJump(velocity, direction, delay, pending);
+}
+
+vec2i WorkerLinks::CellOfPoint(const vec2f& point) const { return m_dwarf.CellOfPoint(point); }
+
+WorkerRecord& WorkerLinks::Record() { return m_dwarf.m_record; }
+
+int32_t WorkerLinks::GetOwnerPlayerIndex() const { return m_dwarf.GetOwnerPlayerIndex(); }
+
+void WorkerLinks::ReleaseTask() { m_dwarf.ReleaseTask(); }
+
+void WorkerLinks::StopWorkSound() { m_dwarf.StopWorkSound(); }
+
+void WorkerLinks::AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind)
+{
+    m_dwarf.AddPlannerGoal(from, goal, kind);
+}
+
+int32_t WorkerLinks::GetFacingSide() const { return m_dwarf.GetFacing(); }
+
+void WorkerLinks::GrowSkill(int32_t skill, float amount) { m_dwarf.GrowSkill(skill, amount); }
+
+float WorkerLinks::ScaleBySkill(int32_t skill, float base) const { return m_dwarf.ScaleBySkill(skill, base); }
+
+bool WorkerLinks::CanCollectMore() const { return m_dwarf.CanCollectMore(); }
+
+bool WorkerLinks::IsCellOnScreen() const { return m_dwarf.IsCellOnScreen(); }

@@ -4,11 +4,13 @@
 
 #include "Source/Game/dwarves/WorkerCare.h"
 #include "Source/Game/dwarves/WorkerCarry.h"
+#include "Source/Game/dwarves/WorkerCreatureJobs.h"
 #include "Source/Game/dwarves/WorkerFight.h"
 #include "Source/Game/dwarves/WorkerLook.h"
 #include "Source/Game/dwarves/WorkerMovement.h"
 #include "Source/Game/dwarves/WorkerNeeds.h"
 #include "Source/Game/dwarves/WorkerPastimes.h"
+#include "Source/Game/dwarves/WorkerSteering.h"
 
 class Worker;
 
@@ -18,7 +20,9 @@ class WorkerLinks final : public WorkerPastimes::IHost,
                           public WorkerNeeds::IHost,
                           public WorkerCarry::IHost,
                           public WorkerMovement::IHost,
-                          public WorkerLook::IHost
+                          public WorkerLook::IHost,
+                          public WorkerSteering::IHost,
+                          public WorkerCreatureJobs::IHost
 {
 public:
     explicit WorkerLinks(Worker& dwarf) : m_dwarf(dwarf) {}
@@ -105,6 +109,43 @@ public:
     bool IsSharedStockLoad() const override;
     bool IsHunting() const override;
     float GetSkillValue(int32_t skill) const override;
+
+    // The steering's and the ledge moves' (WorkerSteering.cpp keeps to the creature base).
+    AI& Body() override;
+    vec2i GetSteeringInput() const override;
+    void SetControlled(bool controlled) override;
+    bool CheckNoMagicArea(bool force) override;
+    int32_t GetMoveMode() const override;
+    void SetMoveMode(int32_t mode) override;
+    void SetMoveModeRaw(int32_t mode) override;
+    CellPos& EdgeCell() override;
+    vec2f& EdgeAnchor() override;
+    int32_t& EdgeDirection() override;
+    int32_t& WallSide() override;
+    void FaceSide(int32_t side) override;
+    bool CanClimbDownPath(int32_t side) const override;
+    void SetClimbIdle(bool ladder, bool rock) override;
+    void Teleport(MPortal* portal, const vec2i& exit) override;
+    int32_t AnimationSlot(const char* name) const override;
+    void ShowAndPlay(int32_t index, bool loop) override;
+    void OnStuck() override;
+    CharTask* GetTask() const override;
+    void AbortTask() override;
+    bool IsRangedStance() const override;
+    void SetOwnJump(const vec2f& velocity, int32_t direction, float delay, int32_t pending) override;
+    vec2i CellOfPoint(const vec2f& point) const override;
+
+    // The creature jobs' (Body, FaceSide, SetMoveMode, OnStuck and AbortTask are the steering's).
+    WorkerRecord& Record() override;
+    int32_t GetOwnerPlayerIndex() const override;
+    void ReleaseTask() override;
+    void StopWorkSound() override;
+    void AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind) override;
+    int32_t GetFacingSide() const override;
+    void GrowSkill(int32_t skill, float amount) override;
+    float ScaleBySkill(int32_t skill, float base) const override;
+    bool CanCollectMore() const override;
+    bool IsCellOnScreen() const override;
 
 private:
     Worker& m_dwarf;

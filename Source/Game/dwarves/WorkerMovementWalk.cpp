@@ -147,9 +147,9 @@ void Worker::UpdateMovement()
     }
     const int32_t state = GetState();
     // The edge manoeuvres run for a steered dwarf too.
-    if (state == kStateClimbing && m_record.moveMode == kMoveSideEdge && UpdateSideEdge(*world))
+    if (state == kStateClimbing && m_record.moveMode == kMoveSideEdge && m_steering.UpdateSideEdge(*world))
         return;
-    if (state == kStateClimbing && m_record.moveMode == kMoveTopEdge && UpdateTopEdge(*world))
+    if (state == kStateClimbing && m_record.moveMode == kMoveTopEdge && m_steering.UpdateTopEdge(*world))
         return;
     if (IsSteered())
     {
@@ -175,7 +175,7 @@ void Worker::UpdateMovement()
         }
         SetMoveMode(kMoveNone);
     }
-    if (state == kStateWalking && JumpOntoWall())
+    if (state == kStateWalking && m_steering.JumpOntoWall())
         return;
     if (state == kStateWalking && !IsAtPathEnd())
     {
@@ -201,7 +201,7 @@ void Worker::UpdateMovement()
             }
         }
     }
-    if (state == kStateWalking && (LowerOverSideEdge(*world) || ClimbDownIntoShaft(*world)))
+    if (state == kStateWalking && (m_steering.LowerOverSideEdge(*world) || m_steering.ClimbDownIntoShaft(*world)))
         return;
     if (state == kStateClimbing && m_record.moveMode == kMoveWall && ClimbWall())
         return;
@@ -242,7 +242,7 @@ bool Worker::ClimbWall()
                 // Its body still counts in the cell below, whose top is open air over the pit: it
                 // stands in the cell it climbed into, feet on the ledge, so that its walk goes on
                 // sideways onto the wall's top instead of dropping back into the cell below.
-                StandOnPositionCell();
+                m_steering.StandOnPositionCell();
                 SetExactPosition(vec2f(at.x, static_cast<float>(pc.y + 1) * cs - h * 0.5f));
             }
             SetState(kStateWalking);
@@ -274,7 +274,7 @@ bool Worker::ClimbWall()
         m_frame.edgeDirection = goingUp ? -1 : 1;
         // At the top of the wall the path turns onto it: the dwarf pulls itself up.
         if (goingUp && !(n == kNoCell))
-            PullUpAtWallTop(*world);
+            m_steering.PullUpAtWallTop(*world);
         return true;
     }
     // A step aside ends the climb; feet hanging below the row are put on its bottom.
@@ -287,7 +287,7 @@ bool Worker::ClimbWall()
         SetExactPosition(vec2f(at.x, bottom - h * 0.5f));
     (void)n;
     // A step away from the wall onto ground the dwarf can stand on is a jump off the wall.
-    if (!JumpOffWall())
+    if (!m_steering.JumpOffWall())
         SetState(kStateWalking);
     return true;
 }

@@ -148,7 +148,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
         AddPlannerGoal(here, cell, kind);
     }
     else if (type & CharTask::kFishing)
-        PlanFishingGoals(here, cell);
+        m_creatureJobs.PlanFishingGoals(here, cell);
     // Other types plan nothing.
     return m_record.pathPlanner->Count() > 0;
 }

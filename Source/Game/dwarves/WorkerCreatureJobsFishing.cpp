@@ -4,10 +4,12 @@
 // again while it can carry more and the water still holds fish.
 // Stand-in: the rod is not shown in the hand at the cast's "take_fish_pole" marker until the
 // equipment skins can show an item in a slot's animation.
-#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/WorkerCreatureJobs.h"
 
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/dwarves/WorkerRecord.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Reciper.h"
@@ -53,148 +55,158 @@ private:
 
 } // namespace
 
-Worker::TaskServices& Worker::GetTaskServices()
+WorkerTypes::TaskServices& WorkerCreatureJobs::GetTaskServices()
 {
     static TaskServices s_services;
     return s_services;
 }
 
-BlockWaterPond* Worker::GetPond() const { return dynamic_cast<BlockWaterPond*>(m_record.pond.Get()); }
-
-AI* Worker::GetHookedFish() const
+BlockWaterPond* WorkerCreatureJobs::GetPond() const
 {
-    const auto* hooked = dynamic_cast<const FishOnTheLine*>(m_record.hookedFish.Get());
+    return m_host ? dynamic_cast<BlockWaterPond*>(m_host->Record().pond.Get()) : nullptr;
+}
+
+AI* WorkerCreatureJobs::GetHookedFish() const
+{
+    if (!m_host)
+        return nullptr;
+    const auto* hooked = dynamic_cast<const FishOnTheLine*>(m_host->Record().hookedFish.Get());
     return hooked ? hooked->Get() : nullptr;
 }
 
 // The goals of a fishing job: beside the two far corners of the water body around its cell.
-void Worker::PlanFishingGoals(const CellPos& from, const CellPos& cell)
+void WorkerCreatureJobs::PlanFishingGoals(const CellPos& from, const CellPos& cell)
 {
     Ref<BlockWaterPond> pond(new BlockWaterPond());
     pond->Build(cell, 5);
-    m_record.pond = pond;
+    m_host->Record().pond = pond;
     if (pond->GetCells().empty())
         return;
-    AddPlannerGoal(from, pond->GetMin(), kGoalBeside);
-    AddPlannerGoal(from, pond->GetMax(), kGoalBeside);
+    m_host->AddPlannerGoal(from, pond->GetMin(), kGoalBeside);
+    m_host->AddPlannerGoal(from, pond->GetMax(), kGoalBeside);
 }
 
 // The start of activity 34: the ground-drop count becomes trunc(fisher value /
 // "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
-void Worker::StartFishing()
+void WorkerCreatureJobs::StartFishing()
 {
-    const float value = GetSkillValue(Prop_fisher);
+    const float value = m_host->GetSkillValue(Prop_fisher);
     const Config* config = Config::InstanceIfExists();
     // A step of 0 or less in the settings would divide by zero: it counts as 1.
     const int32_t step = config && config->fisherskillstep > 0 ? config->fisherskillstep : 1;
-    m_record.catchCount = value > 0.0f ? static_cast<int32_t>(value / static_cast<float>(step) + 1.0f) : 0;
+    m_host->Record().catchCount = value > 0.0f ? static_cast<int32_t>(value / static_cast<float>(step) + 1.0f) : 0;
 }
 
 // Fishing. The routine of activity 34 at the shore: the cast, the wait
 // for a bite, the reel-in, the catch into the load or onto the ground, and fishing again
 // while the dwarf can carry more and the water holds fish.
-void Worker::DoFishingTask(float dt)
+void WorkerCreatureJobs::DoFishingTask(float dt)
 {
-    if (!m_record.task)
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
+    if (!record.task)
     {
-        AbortTask();
+        m_host->AbortTask();
         return;
     }
-    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    World* world = JobWorld();
     if (!world)
         return;
-    switch (GetState())
+    switch (body.GetState())
     {
     case kStateArrived: ArriveFishing(*world); break;
     case kStateStanding:
         // An interrupted fishing lets the fish and the water go.
-        if (m_record.hookedFish)
+        if (record.hookedFish)
         {
-            m_record.hookedFish = nullptr;
-            m_record.pond = nullptr;
+            record.hookedFish = nullptr;
+            record.pond = nullptr;
         }
         break;
     case kStateFishing:
-        if (GetWaterLevel() < 3)
+        if (body.GetWaterLevel() < 3)
             WorkFishing(*world, dt);
         break;
     default: break;
     }
 }
 
-void Worker::ArriveFishing(World& world)
+void WorkerCreatureJobs::ArriveFishing(World& world)
 {
-    const CellPos cell = m_record.task->GetCell();
-    if (IsAtGoal() && Water::GetWaterLevel(world, cell) > 1)
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
+    const CellPos cell = record.task->GetCell();
+    if (body.HasArrived() && Water::GetWaterLevel(world, cell) > 1)
     {
-        const vec2i& here = GetOccupiedCell();
+        const vec2i& here = body.GetOccupiedCell();
         int32_t facing = cell.x > here.x ? 1 : -1;
         if (!GetPond())
         {
             Ref<BlockWaterPond> pond(new BlockWaterPond());
             pond->Build(cell, 5);
-            m_record.pond = pond;
+            record.pond = pond;
         }
         const BlockWaterPond& pond = *GetPond();
         const int32_t next = here.x + facing;
         if (next < pond.GetMin().x || next > pond.GetMax().x)
             facing = -facing;
-        SetFacing(facing);
-        AI::SetFacing(static_cast<int8_t>(facing));
+        m_host->FaceSide(facing);
         const TaskServices& services = GetTaskServices();
         if (services.findFishInPond && services.findFishInPond(pond))
         {
-            m_record.workTime = static_cast<float>(Random::Range(10, 15));
-            m_record.hookPoint = vec2f(0.0f, 0.0f);
-            m_record.lineLength = 0.0f;
-            m_frame.reelSoundStarted = false;
-            SetState(kStateFishing);
-            SetAnimationIndex(kAnimationFishing);
-            PlayAnimation(true);
+            record.workTime = static_cast<float>(Random::Range(10, 15));
+            record.hookPoint = vec2f(0.0f, 0.0f);
+            record.lineLength = 0.0f;
+            m_reelSoundStarted = false;
+            body.SetState(kStateFishing);
+            body.SetAnimationIndex(kAnimationFishing);
+            body.PlayCurrentAnimation(true);
             PlayTaskSound(kFishingCastSound);
             // A skilled fisher waits less for the bite.
-            const float rate = ScaleBySkill(Prop_fisher, 1.0f / m_record.workTime);
+            const float rate = m_host->ScaleBySkill(Prop_fisher, 1.0f / record.workTime);
             if (rate > 0.0f)
-                m_record.workTime = 1.0f / rate;
+                record.workTime = 1.0f / rate;
             return;
         }
-        Ref<CharTask> job = m_record.task;
+        Ref<CharTask> job = record.task;
         AIManager::Instance()->RemoveTask(job.Get());
-        ReleaseTask();
+        m_host->ReleaseTask();
     }
-    SetActivity(kActivityNone);
+    body.SetActivity(kActivityNone);
 }
 
-void Worker::WorkFishing(World& world, float dt)
+void WorkerCreatureJobs::WorkFishing(World& world, float dt)
 {
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
     const BlockWaterPond* pond = GetPond();
     if (!pond)
     {
         // No water body known (a fishing dwarf read from a file): cast anew.
-        SetState(kStateArrived);
+        body.SetState(kStateArrived);
         return;
     }
-    const int32_t animation = GetAnimationIndex();
+    const int32_t animation = body.GetAnimationIndex();
     AI* fish = GetHookedFish();
-    if (m_record.hookedFish && !fish)
+    if (record.hookedFish && !fish)
     {
         // The fish on the line is gone: fish again.
-        m_record.hookedFish = nullptr;
-        SetState(kStateArrived);
+        record.hookedFish = nullptr;
+        body.SetState(kStateArrived);
         return;
     }
     if (animation == kAnimationFishing || animation == kAnimationReelIn)
     {
-        m_record.workTime -= dt;
+        record.workTime -= dt;
         bool loops = false;
-        if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && GetCurrentAnimation())
+        if (SpineAnimationEntity* skeleton = body.GetSpineEntity(); skeleton && body.GetCurrentAnimation())
         {
-            m_record.hookPoint =
-                GetExactPosition() + skeleton->GetBonePosition(GetFishingPoleBone(), AI::GetFacing(), 1.0f);
+            record.hookPoint =
+                body.GetExactPosition() + skeleton->GetBonePosition(record.boneNames[1], body.GetFacing(), 1.0f);
             loops = skeleton->IsLooping();
         }
         // Depth of the water below the hook, in fifths of a cell.
-        vec2i unit = Water::PointToUnit(world, m_record.hookPoint);
+        vec2i unit = Water::PointToUnit(world, record.hookPoint);
         int32_t depth = 0;
         while (depth < kFishingDepthSteps && !Water::HasWaterUnitAt(world, unit))
         {
@@ -205,14 +217,14 @@ void Worker::WorkFishing(World& world, float dt)
         const float fifth = static_cast<float>(size / 5);
         if (!fish && animation == kAnimationFishing && loops)
         {
-            if (m_record.lineLength < static_cast<float>(depth) * fifth)
-                m_record.lineLength += static_cast<float>(size) * dt;
-            m_record.lineLength = std::clamp(m_record.lineLength, 0.0f, static_cast<float>(kFishingDepthSteps) * fifth);
+            if (record.lineLength < static_cast<float>(depth) * fifth)
+                record.lineLength += static_cast<float>(size) * dt;
+            record.lineLength = std::clamp(record.lineLength, 0.0f, static_cast<float>(kFishingDepthSteps) * fifth);
         }
-        else if (animation == kAnimationReelIn && fish && m_record.lineLength > 0.0f)
-            m_record.lineLength -= static_cast<float>(size) * dt;
+        else if (animation == kAnimationReelIn && fish && record.lineLength > 0.0f)
+            record.lineLength -= static_cast<float>(size) * dt;
     }
-    if (m_record.workTime > 0.0f)
+    if (record.workTime > 0.0f)
         return;
     if (!fish)
     {
@@ -220,34 +232,36 @@ void Worker::WorkFishing(World& world, float dt)
         return;
     }
     // Reeling in.
-    if (!m_frame.reelSoundStarted)
+    if (!m_reelSoundStarted)
     {
         FadeOutTaskSound(0.5f);
         PlayTaskSound(kFishingReelSound);
-        m_frame.reelSoundStarted = true;
+        m_reelSoundStarted = true;
     }
     const TaskServices& services = GetTaskServices();
     if (services.moveFish)
-        services.moveFish(*fish, vec2f(m_record.hookPoint.x, m_record.hookPoint.y + m_record.lineLength), 0.0f);
-    if (m_record.lineLength <= kFishingLandingLine)
+        services.moveFish(*fish, vec2f(record.hookPoint.x, record.hookPoint.y + record.lineLength), 0.0f);
+    if (record.lineLength <= kFishingLandingLine)
         LandCatch(world, *fish);
 }
 
-void Worker::BiteFishing(World& world)
+void WorkerCreatureJobs::BiteFishing(World& world)
 {
     (void)world;
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
     const TaskServices& services = GetTaskServices();
     const BlockWaterPond& pond = *GetPond();
-    const CellPos cell = m_record.task->GetCell();
+    const CellPos cell = record.task->GetCell();
     AI* fish = nullptr;
-    if (services.isInAnyView && services.isInAnyView(*this, kFishingViewShare))
+    if (services.isInAnyView && services.isInAnyView(body, kFishingViewShare))
     {
         // In sight the fish swims to the hook first.
-        if (m_record.moveMode != kMoveFishing)
+        if (record.moveMode != kMoveFishing)
         {
             if (services.callNearestFish)
                 services.callNearestFish(pond, cell);
-            SetMoveMode(kMoveFishing);
+            m_host->SetMoveMode(kMoveFishing);
         }
         fish = services.findFishAtCell ? services.findFishAtCell(cell) : nullptr;
     }
@@ -255,34 +269,36 @@ void Worker::BiteFishing(World& world)
         fish = services.findFishInPond ? services.findFishInPond(pond) : nullptr;
 
     if (fish && services.hookFish &&
-        services.hookFish(*fish, vec2f(m_record.hookPoint.x, m_record.hookPoint.y + m_record.lineLength)))
+        services.hookFish(*fish, vec2f(record.hookPoint.x, record.hookPoint.y + record.lineLength)))
     {
-        m_record.hookedFish = Ref<ReferenceCount>(new FishOnTheLine(fish));
-        SetMoveMode(kMoveNone);
-        if (GetAnimationIndex() != kAnimationReelIn)
+        record.hookedFish = Ref<ReferenceCount>(new FishOnTheLine(fish));
+        m_host->SetMoveMode(kMoveNone);
+        if (body.GetAnimationIndex() != kAnimationReelIn)
         {
-            SetAnimationIndex(kAnimationReelIn);
-            PlayAnimation(false);
+            body.SetAnimationIndex(kAnimationReelIn);
+            body.PlayCurrentAnimation(false);
         }
         return;
     }
-    if (m_record.workTime < -kFishingBiteGrace)
+    if (record.workTime < -kFishingBiteGrace)
     {
-        Ref<CharTask> job = m_record.task;
-        SetActivity(kActivityNone);
-        SetState(kStateStanding);
+        Ref<CharTask> job = record.task;
+        body.SetActivity(kActivityNone);
+        body.SetState(kStateStanding);
         AIManager::Instance()->RemoveTask(job.Get());
-        SetMoveMode(kMoveNone);
+        m_host->SetMoveMode(kMoveNone);
     }
 }
 
-void Worker::LandCatch(World& world, AI& fish)
+void WorkerCreatureJobs::LandCatch(World& world, AI& fish)
 {
+    AI& body = m_host->Body();
+    WorkerRecord& record = m_host->Record();
     const TaskServices& services = GetTaskServices();
-    const vec2i& here = GetOccupiedCell();
+    const vec2i& here = body.GetOccupiedCell();
     // Luck of the fishing skill: a rarer creature of the catch table comes out of the water.
     if (const BlockWaterPond* pond = GetPond();
-        pond && !pond->GetCells().empty() && RandomChance(GetSkillValue(Prop_fisher) / 100.0f))
+        pond && !pond->GetCells().empty() && RandomChance(m_host->GetSkillValue(Prop_fisher) / 100.0f))
     {
         const bool deep = pond->GetMin().y - world.GetHorizonRow() > kFishingDeepRows;
         std::vector<String> kinds;
@@ -295,14 +311,14 @@ void Worker::LandCatch(World& world, AI& fish)
             services.createCreature(kind, cells[static_cast<size_t>(Random::Int(static_cast<int>(cells.size())))]);
         }
     }
-    GrowSkill(Prop_fisher, 1.0f);
+    m_host->GrowSkill(Prop_fisher, 1.0f);
 
     std::vector<int32_t> drops;
     if (services.collectFishDrops)
         services.collectFishDrops(fish, drops);
-    if (m_record.catchCount >= 1)
+    if (record.catchCount >= 1)
     {
-        --m_record.catchCount;
+        --record.catchCount;
         for (int32_t resource : drops)
         {
             std::vector<DynamicEntity*> dropped;
@@ -312,38 +328,39 @@ void Worker::LandCatch(World& world, AI& fish)
     else
         for (int32_t resource : drops)
         {
-            m_record.carried.push_back(resource);
+            record.carried.push_back(resource);
             Reciper::Services().OnQuestEvent(kFishingQuestGathered, {resource, here.x, here.y});
         }
 
-    if (IsCellOnScreen())
+    if (m_host->IsCellOnScreen())
     {
         // The fish lands behind the dwarf.
-        const float side = GetFacing() < 0 ? 1.0f : -1.0f;
-        const vec2f& at = GetExactPosition();
-        const vec2f landing(std::round(at.x + side * static_cast<float>(GetWidth()) * 0.35f), std::round(at.y));
+        const float side = m_host->GetFacingSide() < 0 ? 1.0f : -1.0f;
+        const vec2f& at = body.GetExactPosition();
+        const vec2f landing(std::round(at.x + side * static_cast<float>(body.GetWidth()) * 0.35f), std::round(at.y));
         if (services.moveFish)
             services.moveFish(fish, landing, 0.3f);
     }
     else
         fish.Die();
-    m_record.hookedFish = nullptr;
+    record.hookedFish = nullptr;
 
     const BlockWaterPond* pond = GetPond();
-    if (CanCollectMore() && pond && services.findFishInPond && services.findFishInPond(*pond))
+    if (m_host->CanCollectMore() && pond && services.findFishInPond && services.findFishInPond(*pond))
     {
-        SetActivity(kActivityFish);
-        SetState(kStateArrived);
+        body.SetActivity(kActivityFish);
+        body.SetState(kStateArrived);
         return;
     }
     EndFishingJob();
 }
 
-void Worker::EndFishingJob()
+void WorkerCreatureJobs::EndFishingJob()
 {
-    Ref<CharTask> job = m_record.task;
+    AI& body = m_host->Body();
+    Ref<CharTask> job = m_host->Record().task;
     AIManager::Instance()->RemoveTask(job.Get());
-    ReleaseTask();
-    SetActivity(kActivityNone);
-    SetState(kStateStanding);
+    m_host->ReleaseTask();
+    body.SetActivity(kActivityNone);
+    body.SetState(kStateStanding);
 }
