@@ -3,7 +3,8 @@
 // frames, think steps (hungry, so each think searches the rooms' items and the wheat) and wall
 // climbs, and the nests' checks. The figure is the time of one frame; the allocations counter shows
 // what a frame allocates in the steady state: the tasks a think step queues (the walk with its path
-// search, the waits) are made anew, while the searches reuse their lists.
+// search and container, the waits) are made anew, while the searches take their lists and free
+// nodes from the searches before them.
 //   build/release/bench/bench_RatColonyBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"

@@ -5,8 +5,9 @@
 // and at the end of the walk walks around or searches again after the cool-down. They are updated
 // by the creature registry's pass with the species' spawn hook (no bone blocks, so no pass
 // raises anything). The figure is the time of one frame; the allocations counter shows what a
-// frame allocates on average: each goal search makes its path manager, one request per goal and
-// its search, as the creature base's walks do; the frames between searches allocate nothing.
+// frame allocates on average: a goal search reuses its path manager and the requests that ended
+// in it, and a search's lists and free nodes come from the searches before it; what is left is the
+// requests whose container became a skeleton's path and the searches' goal nodes.
 //   build/release/bench/bench_SkeletonColonyBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"

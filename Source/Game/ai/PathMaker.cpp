@@ -2,6 +2,7 @@
 // goal test, and the path's reconstruction.
 #include "Source/Game/ai/PathMaker.h"
 
+#include "Source/Game/ai/PathScratch.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/world/BlockType.h"
@@ -34,7 +35,12 @@ bool NonZeroF(const PathPoint* node) { return node->f != 0; }
 } // namespace
 
 PathMaker::PathMaker(IPathMover* owner, PathContainer* container)
-    : m_owner(owner), m_world(owner ? owner->GetPathWorld() : nullptr), m_container(container)
+    : m_owner(owner),
+      m_world(owner ? owner->GetPathWorld() : nullptr),
+      m_container(container),
+      m_goalNodes(PathScratch::TakeList<Ref<PathPoint>>()),
+      m_frozen(PathScratch::TakeList<PathPoint*>()),
+      m_neighbours(PathScratch::TakeList<PathPoint*>())
 {
     m_keyWidth = m_world && m_world->GetWidth() > 0 ? m_world->GetWidth() : kKeyWidthWithoutWorld;
     m_neighbours.reserve(kReservedNeighbours);
@@ -43,8 +49,12 @@ PathMaker::PathMaker(IPathMover* owner, PathContainer* container)
 
 PathMaker::~PathMaker()
 {
-    // The store's pool releases its nodes; the open list and frozen list hold none.
+    // The store's pool releases its nodes; the open list and frozen list hold none. The lists'
+    // storage is kept for the next searches.
     m_open.Clear();
+    PathScratch::GiveList(m_neighbours);
+    PathScratch::GiveList(m_frozen);
+    PathScratch::GiveList(m_goalNodes);
 }
 
 int32_t PathMaker::IntSqrt(int32_t a)

@@ -3,7 +3,21 @@
 
 #include <algorithm>
 
-PathMan::~PathMan() { Clear(); }
+PathMan::~PathMan()
+{
+    Clear();
+    for (PathStruct* spare : m_spare)
+        delete spare;
+}
+
+void PathMan::Retire(PathStruct* entry)
+{
+    entry->Retire();
+    if (m_spare.size() < kMaxSpares)
+        m_spare.push_back(entry);
+    else
+        delete entry;
+}
 
 PathStruct* PathMan::PopFinished(bool& taken)
 {
@@ -20,7 +34,7 @@ PathStruct* PathMan::PopFinished(bool& taken)
                 taken = true;
                 return first;
             }
-            delete first;
+            Retire(first);
         }
     }
     if (m_list.empty())
@@ -51,7 +65,7 @@ bool PathMan::StepAll()
 void PathMan::Clear()
 {
     for (PathStruct* entry : m_list)
-        delete entry;
+        Retire(entry);
     m_list.clear();
 }
 

@@ -1,5 +1,7 @@
 // A creature's list of queued searches, each with the maker of its own strategy type: stepped one
-// at a time (PopFinished) or all at once (StepAll).
+// at a time (PopFinished) or all at once (StepAll). Searches that end inside the list are kept as
+// spares and made over for the next request of their type, so that a creature that searches again
+// and again allocates no requests in the steady state.
 #pragma once
 
 #include "Source/Game/ai/PathSkeleton.h"
@@ -7,6 +9,7 @@
 #include "core/ReferenceCount.h"
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class AI;
@@ -24,7 +27,11 @@ public:
     template <class T>
     PathStructTyped<T>* AddPath(T* maker, const vec2i& start, const vec2i& goal, uint8_t arrivalFlags, int32_t value)
     {
-        auto* entry = new PathStructTyped<T>(m_owner, maker, start, goal, value);
+        PathStructTyped<T>* entry = maker ? nullptr : TakeSpare<T>();
+        if (entry)
+            entry->Restart(start, goal, value);
+        else
+            entry = new PathStructTyped<T>(m_owner, maker, start, goal, value);
         entry->SetGoal(goal, arrivalFlags);
         m_list.push_back(entry);
         return entry;
@@ -62,8 +69,32 @@ public:
     int32_t TotalPoints() const;
     // Nearest first; equal distances may change order.
     void SortByDistance();
+    // Searches kept for reuse (for tests and measurements).
+    size_t SpareCount() const { return m_spare.size(); }
+
+    // The most ended searches kept for reuse; more are deleted.
+    static constexpr size_t kMaxSpares = 64;
 
 private:
+    // An ended search leaves the list: it lets its maker go, as deleting it would, and is kept as
+    // a spare (or deleted when enough are kept).
+    void Retire(PathStruct* entry);
+    // A spare of exactly the type PathStructTyped<T>, taken out of the spares; null when none.
+    template <class T>
+    PathStructTyped<T>* TakeSpare()
+    {
+        for (size_t i = m_spare.size(); i-- > 0;)
+        {
+            PathStruct* spare = m_spare[i];
+            if (typeid(*spare) != typeid(PathStructTyped<T>))
+                continue;
+            m_spare.erase(m_spare.begin() + static_cast<std::ptrdiff_t>(i));
+            return static_cast<PathStructTyped<T>*>(spare);
+        }
+        return nullptr;
+    }
+
     AI* m_owner = nullptr;
     std::vector<PathStruct*> m_list;
+    std::vector<PathStruct*> m_spare;
 };

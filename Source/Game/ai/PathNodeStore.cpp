@@ -1,6 +1,8 @@
 // The node store's buckets, hash and pool.
 #include "Source/Game/ai/PathNodeStore.h"
 
+#include "Source/Game/ai/PathScratch.h"
+
 namespace
 {
 constexpr size_t kReservedBuckets = 700;
@@ -8,19 +10,27 @@ constexpr uint32_t kInitialBits = 11;
 } // namespace
 
 PathNodeStore::PathNodeStore()
+    : m_buckets(PathScratch::TakeList<Bucket>()),
+      m_slots(PathScratch::TakeList<Slot>()),
+      m_pool(PathScratch::TakeList<PathPoint*>()),
+      m_foreign(PathScratch::TakeList<Ref<PathPoint>>())
 {
     m_buckets.reserve(kReservedBuckets);
     m_foreign.reserve(16);
-    m_slots.resize(size_t{1} << kInitialBits);
+    m_slots.assign(size_t{1} << kInitialBits, Slot{});
     m_mask = m_slots.size() - 1;
     m_shift = 32 - kInitialBits;
 }
 
 PathNodeStore::~PathNodeStore()
 {
-    m_foreign.clear();
+    PathScratch::GiveList(m_foreign);
+    // The nodes no path holds any more are kept for the next searches.
     for (PathPoint* node : m_pool)
-        node->Release();
+        PathScratch::GiveNode(node);
+    PathScratch::GiveList(m_pool);
+    PathScratch::GiveList(m_slots);
+    PathScratch::GiveList(m_buckets);
 }
 
 PathPoint* PathNodeStore::Make(int32_t x, int32_t y, PathPoint* parent)
@@ -34,8 +44,14 @@ PathPoint* PathNodeStore::Make(int32_t x, int32_t y, PathPoint* parent)
             return node;
         }
     }
-    auto* node = new PathPoint(x, y, parent);
-    node->AddRef();
+    PathPoint* node = PathScratch::TakeNode();
+    if (node)
+        *node = PathPoint(x, y, parent);
+    else
+    {
+        node = new PathPoint(x, y, parent);
+        node->AddRef();
+    }
     m_pool.push_back(node);
     m_cursor = m_pool.size();
     return node;

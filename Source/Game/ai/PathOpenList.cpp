@@ -1,6 +1,19 @@
 // The open list's array and heap.
 #include "Source/Game/ai/PathOpenList.h"
 
+#include "Source/Game/ai/PathScratch.h"
+
+PathOpenList::PathOpenList()
+    : m_entries(PathScratch::TakeList<PathPoint*>()), m_heap(PathScratch::TakeList<HeapEntry>())
+{
+}
+
+PathOpenList::~PathOpenList()
+{
+    PathScratch::GiveList(m_heap);
+    PathScratch::GiveList(m_entries);
+}
+
 void PathOpenList::Reserve(size_t count)
 {
     m_entries.reserve(count);

@@ -12,6 +12,13 @@
 class PathOpenList
 {
 public:
+    // The lists take the storage of an ended search's lists when some is kept, and give theirs
+    // back at the end.
+    PathOpenList();
+    ~PathOpenList();
+    PathOpenList(const PathOpenList&) = delete;
+    PathOpenList& operator=(const PathOpenList&) = delete;
+
     bool Empty() const { return m_entries.empty(); }
     size_t Size() const { return m_entries.size(); }
     // The entries in list order: appended at the end, a removed entry's place taken by the last.

@@ -24,6 +24,12 @@ public:
     virtual void SetGoal(const vec2i& cell, uint8_t arrivalFlags) = 0;
     // One slice of the search; true when the goal was reached.
     virtual bool Update() = 0;
+    // Called when the search ends inside its list and is kept for another: lets go of what a
+    // deleted search would have let go of. A container held by no one else is emptied to be used
+    // again; one that is held elsewhere (a creature's path) is left to its holders.
+    virtual void Retire();
+    // Makes a retired search over as the constructor makes a new one, with a fresh container.
+    void Restart(const vec2i& from, const vec2i& to, int32_t userValue);
 
     vec2i start;
     vec2i goal;

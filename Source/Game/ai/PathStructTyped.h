@@ -22,6 +22,12 @@ public:
     bool IsSearching() const override { return maker && maker->HasOpenNodes(); }
     void SetGoal(const vec2i& cell, uint8_t arrivalFlags) override { container->SetGoal(cell, arrivalFlags); }
 
+    void Retire() override
+    {
+        maker = nullptr;
+        PathStruct::Retire();
+    }
+
     bool Update() override
     {
         if (!maker)

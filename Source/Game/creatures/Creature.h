@@ -249,8 +249,9 @@ public:
 
 protected:
     // For species whose walks search with a strategy of their own, as Wander does: the walk
-    // cool-down that Wander and the go-to handling share, the walking direction, and a new path
-    // manager in place of the previous one.
+    // cool-down that Wander and the go-to handling share, the walking direction, and an emptied
+    // path manager (the same one, with its spare searches, when no one else holds it; else a new
+    // one in place of the previous one).
     void SetWanderCooldown(float seconds) { m_wanderCooldown = seconds; }
     void SetWanderDirection(int32_t direction) { m_wanderDirection = direction; }
     PathMan* RenewPathMan();

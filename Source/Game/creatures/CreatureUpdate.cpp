@@ -413,7 +413,7 @@ bool Creature::WalkTo(const vec2i& cell, bool force)
         return false;
     SetActivity(kActivityGoTo);
     m_goToCooldown = Config::Instance()->doagaintime;
-    m_pathMan = new PathMan(this);
+    RenewPathMan();
     const vec2i from = GetCell();
     const int64_t dx = cell.x - from.x;
     const int64_t dy = cell.y - from.y;
@@ -425,7 +425,12 @@ bool Creature::WalkTo(const vec2i& cell, bool force)
 
 PathMan* Creature::RenewPathMan()
 {
-    m_pathMan = new PathMan(this);
+    // A search list that no one else holds is emptied and kept, with its spare searches, instead
+    // of being replaced by a new one.
+    if (m_pathMan && m_pathMan->GetRefCount() == 1)
+        m_pathMan->Clear();
+    else
+        m_pathMan = new PathMan(this);
     return m_pathMan.Get();
 }
 
@@ -437,7 +442,7 @@ bool Creature::Wander(int32_t minimum, int32_t maximum, bool force)
     m_wanderCooldown = Config::Instance()->doagaintime;
     m_wanderHome = GetCell();
     m_wanderRange = vec2i(minimum, maximum);
-    m_pathMan = new PathMan(this);
+    RenewPathMan();
     const int32_t reach = Random::Range(minimum, maximum) * m_wanderDirection;
     auto* container = new PathContainer();
     // The walk ends on the cell it reaches: without an arrival rule no cell of the search would

@@ -3,6 +3,7 @@
 // share, time limits, the longest path, the passes, goals the mover cannot stand at, partial
 // paths and restarts.
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathScratch.h"
 #include "tests/Game/ai/PathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,42 @@ TEST_F(PathMakerTest, IntSqrtIsTheFloorExceptJustBelowASquare)
     for (int32_t a = 1; a < 300000; ++a)
         if (PathMaker::IntSqrt(a) != steps(a))
             FAIL() << a;
+}
+
+TEST_F(PathMakerTest, AnEndedSearchLeavesItsFreeNodesToTheNextAndKeepsTheNodesOfAHeldPath)
+{
+    Room(12, 6);
+    StubMover mover(&world);
+    // Nothing kept from earlier tests.
+    while (PathPoint* node = PathScratch::TakeNode())
+        node->Release();
+    Ref<PathContainer> held;
+    std::vector<vec2i> first;
+    {
+        Ref<PathMaker> maker = Maker(mover, vec2i(1, 4), vec2i(9, 4));
+        bool found = false;
+        RunToEnd(*maker, found);
+        ASSERT_TRUE(found);
+        held = maker->GetContainer();
+        first = Cells(*held);
+    }
+    // The free nodes went to the shelf, the path's nodes stayed with the path.
+    PathPoint* spare = PathScratch::TakeNode();
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(spare->GetRefCount(), 1);
+    for (const Ref<PathPoint>& point : held->points)
+        EXPECT_NE(point.Get(), spare);
+    PathScratch::GiveNode(spare);
+
+    // The same search again, on the kept nodes: the same path, the held one untouched.
+    Ref<PathMaker> again = Maker(mover, vec2i(1, 4), vec2i(9, 4));
+    bool found = false;
+    RunToEnd(*again, found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Cells(*again->GetContainer()), first);
+    EXPECT_EQ(Cells(*held), first);
+    EXPECT_EQ(first.front(), vec2i(1, 4));
+    EXPECT_EQ(first.back(), vec2i(9, 4));
 }
 
 TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)

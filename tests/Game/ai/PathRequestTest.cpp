@@ -273,6 +273,59 @@ TEST_F(CreatureQueueTest, QueuedSearchesEndOneAtATimeOrAllAtOnce)
     EXPECT_EQ(queue.Count(), 0u);
 }
 
+TEST_F(CreatureQueueTest, EndedSearchesAreMadeOverForTheNextRequestOfTheirType)
+{
+    PathMan queue(&creature);
+    // Two requests: the nearer one is taken by the caller, the other ends in the list.
+    queue.AddRequest(vec2i(1, 3), vec2i(7, 3), PathContainer::kOnGoal, 70);
+    queue.AddRequest(vec2i(1, 3), vec2i(3, 3), PathContainer::kOnGoal, 30);
+    queue.SortByDistance();
+    bool taken = false;
+    NewFrame();
+    std::unique_ptr<PathStruct> found(queue.PopFinished(taken));
+    ASSERT_TRUE(found);
+    Ref<PathContainer> held = creature.GetPath();
+    ASSERT_EQ(held.Get(), found->container.Get());
+    const std::vector<vec2i> heldCells = Cells(*held);
+    PathStruct* left = queue.First();
+    ASSERT_TRUE(left);
+    PathContainer* leftContainer = left->container.Get();
+    queue.Clear();
+    EXPECT_EQ(queue.SpareCount(), 1u);
+
+    // The spare comes back for a request of its type, as a new one would be.
+    PathStructTyped<PathMaker>* again = queue.AddRequest(vec2i(1, 3), vec2i(5, 3), PathContainer::kBesideGoal, 5);
+    EXPECT_EQ(static_cast<PathStruct*>(again), left);
+    EXPECT_EQ(queue.SpareCount(), 0u);
+    EXPECT_EQ(again->container.Get(), leftContainer) << "a container no one else holds is used again";
+    EXPECT_FALSE(again->maker);
+    EXPECT_EQ(again->done, 0);
+    EXPECT_EQ(again->value, 5);
+    EXPECT_EQ(again->distSq, 16);
+    EXPECT_EQ(again->container->goal, vec2i(5, 3));
+    EXPECT_EQ(again->container->arrival, PathContainer::kBesideGoal);
+    EXPECT_TRUE(again->container->points.empty());
+    EXPECT_EQ(again->container->found, 0);
+    // Another type gets a new struct.
+    queue.AddSkeletonRequest(vec2i(1, 3), vec2i(6, 3), PathContainer::kOnGoal, 6);
+    EXPECT_NE(queue.At(1), static_cast<PathStruct*>(again));
+
+    // The reused search finds its path; the path the creature held before is untouched.
+    NewFrame();
+    std::unique_ptr<PathStruct> second(queue.PopFinished(taken));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Cells(*second->container).back(), vec2i(5, 3));
+    EXPECT_EQ(Cells(*held), heldCells);
+
+    // An ended search whose container is somebody's path leaves it to them and gets a new one.
+    Ref<PathContainer> kept = queue.First()->container;
+    queue.Clear();
+    PathStructTyped<PathSkeleton>* fresh =
+        queue.AddSkeletonRequest(vec2i(1, 3), vec2i(2, 3), PathContainer::kOnGoal, 1);
+    EXPECT_NE(fresh->container.Get(), kept.Get());
+    EXPECT_EQ(kept->goal, vec2i(6, 3));
+}
+
 TEST_F(CreatureQueueTest, TheStateStackPutsBackStatesAndPaths)
 {
     AIStateStack& stack = creature.GetStateStack();

@@ -291,6 +291,20 @@ TEST_F(CreatureTest, WanderAndGoToKeepTheirCooldownsAndWanderAlternatesSides)
     EXPECT_TRUE(boar->WalkTo(vec2i(6, 2), true));
     ASSERT_NE(boar->GetPathMan(), nullptr);
     EXPECT_EQ(boar->GetPathMan()->Count(), 1u);
+
+    // The next walk empties the same path manager when only the creature holds it, and makes a
+    // new one when the old one is held elsewhere.
+    PathMan* own = boar->GetPathMan();
+    const PathStruct* request = own->First();
+    EXPECT_TRUE(boar->WalkTo(vec2i(7, 2), true));
+    EXPECT_EQ(boar->GetPathMan(), own);
+    EXPECT_EQ(own->Count(), 1u);
+    EXPECT_EQ(own->First(), request) << "the dropped request is made over for the next";
+    EXPECT_EQ(own->First()->goal, vec2i(7, 2));
+    Ref<PathMan> held(own);
+    EXPECT_TRUE(boar->Wander(3, 6, true));
+    EXPECT_NE(boar->GetPathMan(), own);
+    EXPECT_EQ(own->Count(), 1u) << "the held manager keeps its request";
 }
 
 TEST_F(CreatureTest, AWanderFindsAWalkOfItsDistanceToItsSide)

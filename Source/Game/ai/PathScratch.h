@@ -1,0 +1,56 @@
+// The storage of ended path searches, kept for the next ones: the lists of a search (open list,
+// node store, neighbours) give their storage back when the search goes and the next search takes
+// it instead of allocating, and so do the nodes that no path holds any more. Kept per thread and
+// bounded, so that a burst of searches leaves no more than a few searches' worth behind.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class PathPoint;
+
+namespace PathScratch
+{
+// The lists of one element type kept for reuse.
+constexpr size_t kKeptLists = 8;
+// The free nodes kept for reuse.
+constexpr size_t kKeptNodes = 8192;
+
+template <class T>
+std::vector<std::vector<T>>& ListShelf()
+{
+    thread_local std::vector<std::vector<T>> shelf;
+    return shelf;
+}
+
+// An empty list: the storage of an ended search's list of the type when one is kept, else new.
+template <class T>
+std::vector<T> TakeList()
+{
+    std::vector<std::vector<T>>& shelf = ListShelf<T>();
+    if (shelf.empty())
+        return {};
+    std::vector<T> list = std::move(shelf.back());
+    shelf.pop_back();
+    return list;
+}
+
+// Empties the list (its elements go as they would with the list) and keeps its storage while
+// fewer than kKeptLists are kept.
+template <class T>
+void GiveList(std::vector<T>& list)
+{
+    list.clear();
+    std::vector<std::vector<T>>& shelf = ListShelf<T>();
+    if (list.capacity() == 0 || shelf.size() >= kKeptLists)
+        return;
+    shelf.push_back(std::move(list));
+    list = std::vector<T>();
+}
+
+// A node that no one else holds, with the one count the taker now owns; null when none is kept.
+PathPoint* TakeNode();
+// Takes over the node with its last count: kept while fewer than kKeptNodes are, else released.
+void GiveNode(PathPoint* node);
+} // namespace PathScratch
