@@ -181,7 +181,6 @@ void Worker::Die()
 
     for (IKillable* killable : BehavioursOf<IKillable>(*this))
         killable->OnKilled();
-    StoreAchievements::AddStat(StoreAchievements::kStatDwarvesLost, "dwarves_lost", 1);
 }
 
 // The start-up step after a load or a new start: every fallen-dwarf record of the profile

@@ -152,7 +152,7 @@ void Worker::CheckSkillRewards(int32_t id)
                 other = true;
         }
         if (!other && mastered > 99)
-            StoreAchievements::AddStat(StoreAchievements::kStatBattleMaster, "stat_ach_battle_master", 1);
+            StoreAchievements::AddStat(StoreAchievements::kStatGnomeKhird, "stat_ach_gnome_khird", 1);
     }
     if (entries.size() == 3 && std::all_of(entries.begin(), entries.end(), [](const SkillEntry& entry) {
             return entry.value.Get() >= Skills::kMastered;

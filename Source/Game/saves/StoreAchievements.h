@@ -112,15 +112,13 @@ public:
     // under a key of our own).
     static constexpr const char* kExplosionsAchievement = "ACH_TEN_BLASTS";
     // The statistic of dwarves that mastered a battle skill as their only mastered skill.
-    static constexpr int32_t kStatBattleMaster = 7;
+    static constexpr int32_t kStatGnomeKhird = 7;
     // Unlocked by the first units given to the shared warehouse (its index among the achievements
     // is 63), and the statistic that counts the units given (index 9).
     static constexpr const char* kDonatorAchievement = "ACH_DONATOR";
     static constexpr int32_t kDonatorAchievementIndex = 63;
     static constexpr int32_t kStatGreatDonator = 9;
     static constexpr const char* kStatGreatDonatorName = "stat_ach_great_donator";
-    // The statistic of dwarves lost; the immortality achievement asks it to stay 0.
-    static constexpr int32_t kStatDwarvesLost = 8;
     // The immortality row, whose counter a world older than the record starts at 1.
     static constexpr int32_t kImmortalRow = 27;
 

@@ -176,7 +176,11 @@ TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
         SCOPED_TRACE(name);
         auto creature = Load(name);
         ASSERT_TRUE(loaded);
-        EXPECT_GT(creature->GetWalkSpeed(), 0);
+        // The kraken lies where it is: it has no walk.
+        if (std::string(name) != "kraken")
+        {
+            EXPECT_GT(creature->GetWalkSpeed(), 0);
+        }
         EXPECT_GT(creature->GetMaxHealth(), 0.0f);
         EXPECT_GT(creature->GetHeight(), 0);
         EXPECT_GT(creature->GetWidth(), 0);

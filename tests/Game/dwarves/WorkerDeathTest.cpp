@@ -144,8 +144,10 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     auto* listener = new KillListener();
     dwarf->AddComponent(listener);
     const size_t dropsBefore = world.GetDroppedEntities().size();
-    // The statistic counts for the whole program, over every test that ran before.
-    const int32_t lostBefore = StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost);
+    // The store's statistics count for the whole program, over every test that ran before.
+    std::vector<float> statsBefore;
+    for (int32_t i = 0; i < StoreAchievements::kStatCount; ++i)
+        statsBefore.push_back(StoreAchievements::GetStatFloat(i));
     dwarf->Die();
 
     EXPECT_EQ(dwarf->GetState(), AI::kStateDead);
@@ -167,7 +169,9 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     EXPECT_EQ(Reciper::FindRecipeByName(HashName("grave"))->requirementCount, 1) << "the tree counts the death";
     EXPECT_TRUE(Reciper::FindRecipeByName(HashName("grave"))->requirementMet);
     EXPECT_EQ(book->GetDugCounter(), 0) << "a death is no dug block";
-    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), lostBefore + 1);
+    for (int32_t i = 0; i < StoreAchievements::kStatCount; ++i)
+        EXPECT_EQ(StoreAchievements::GetStatFloat(i), statsBefore[static_cast<size_t>(i)])
+            << "a death is none of the store's statistics (" << i << ")";
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_YOU_WERE_DIGESTED")) << "no zombie held it";
     const std::vector<DwarfGhost*> ghosts = Ghosts();
     ASSERT_EQ(ghosts.size(), 1u);

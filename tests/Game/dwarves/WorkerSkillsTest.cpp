@@ -238,7 +238,7 @@ TEST_F(WorkerSkillsTest, AWholePointShowsItsGainAndThreeMasteredSkillsUnlockTheA
 TEST_F(WorkerSkillsTest, AMasteredBattleSkillCountsInANetworkedGameOnlyAsTheOnlyMasteredOne)
 {
     NetworkHelper::SetHlkClientExists(true);
-    const int32_t before = StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster);
+    const int32_t before = StoreAchievements::GetStat(StoreAchievements::kStatGnomeKhird);
     struct Case
     {
         const char* what;
@@ -259,7 +259,7 @@ TEST_F(WorkerSkillsTest, AMasteredBattleSkillCountsInANetworkedGameOnlyAsTheOnly
         dwarf.GetSkills().FindByFlag(Prop_swordsman)->value.Set(100.0f);
         dwarf.OnSkillRaised(Prop_swordsman);
         expected += c.counted;
-        EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster), expected) << c.what;
+        EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatGnomeKhird), expected) << c.what;
     }
     // A skill that is no battle skill, and a game that is not networked, count nothing.
     Worker miner;
@@ -269,7 +269,7 @@ TEST_F(WorkerSkillsTest, AMasteredBattleSkillCountsInANetworkedGameOnlyAsTheOnly
     Worker fighter;
     Give(fighter, "swordsman", 100.0f);
     fighter.OnSkillRaised(Prop_swordsman);
-    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster), expected);
+    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatGnomeKhird), expected);
 }
 
 TEST_F(WorkerSkillsTest, SkillsMessageCarriesTheFirstThreeSkills)
@@ -321,13 +321,13 @@ TEST_F(WorkerSkillsTest, ARemoteCopyOfADwarfNeitherSendsItsSkillsNorCountsTheSta
     {
         SCOPED_TRACE(c.what);
         NetworkHelper::GetSentMessages().clear();
-        const int32_t before = StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster);
+        const int32_t before = StoreAchievements::GetStat(StoreAchievements::kStatGnomeKhird);
         Worker dwarf;
         dwarf.SetOwnerPlayerIndex(c.owner);
         Give(dwarf, "swordsman", 100.0f);
         dwarf.OnSkillRaised(Prop_swordsman);
         EXPECT_EQ(NetworkHelper::GetSentMessages().size(), c.messages);
-        EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatBattleMaster) - before, c.counted);
+        EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatGnomeKhird) - before, c.counted);
     }
 }
 } // namespace

@@ -174,12 +174,17 @@
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
 #include "Source/Game/races/GoblinsCampEntity.h"
+#include "Source/Game/races/Kraken.h"
+#include "Source/Game/races/KrakenPart.h"
+#include "Source/Game/races/KrakenTentacles.h"
+#include "Source/Game/races/KrakenTentaclesSpawner.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
+#include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
@@ -365,6 +370,11 @@ const Registration kBehaviours[] = {
     {"WormSlimeRenderer", typeid(WormSlimeRenderer)},
     {"DigWormSpawner", typeid(DigWormSpawner)},
     {"EntSpawner", typeid(EntSpawner)},
+    // The kraken's eye and tentacles, its tentacle spawner and the general one.
+    {"KrakenEye", typeid(KrakenEye)},
+    {"KrakenTentacles", typeid(KrakenTentacles)},
+    {"KrakenTentaclesSpawner", typeid(KrakenTentaclesSpawner)},
+    {"TentaclesSpawner", typeid(TentaclesSpawner)},
 };
 
 const Registration kGameObjects[] = {

@@ -142,6 +142,7 @@ protected:
             <creature name="runner"><params><ai value="RecordingCreature"/><healt value="5"/></params></creature>)");
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         EnemyManager::Instance();
         Random::Seed(11);
     }

@@ -101,6 +101,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "tesla_tower3",
                                                "stay_tower",
                                                "rat",
+                                               "kraken",
                                                "goblin"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
