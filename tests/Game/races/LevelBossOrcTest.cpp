@@ -1,15 +1,16 @@
 // The orc boss: its parameters and allies limit, the tree's states on a set clock, waking, the
 // stuck callback, melee reach, sparks, allies, home cells among several bosses, damage kinds, death
 // and its record.
+#include "Source/Game/races/LevelBossOrc.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/objects/GameObject.h"
-#include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/LevelBossOrc.h"
-#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
+#include "core/SaveVersion.h"
 #include "tests/Game/creatures/MobTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -17,7 +18,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,9 +98,8 @@ protected:
         EnemyManager::Instance();
         Random::Seed(3);
         g_struck.clear();
-        LevelBossOrc::SetStrikeHook([](const vec2f&, IEnemyBase* target, const String&, LevelBossOrc&) {
-            g_struck.push_back(target);
-        });
+        LevelBossOrc::SetStrikeHook(
+            [](const vec2f&, IEnemyBase* target, const String&, LevelBossOrc&) { g_struck.push_back(target); });
     }
     void TearDown() override
     {
@@ -415,6 +418,33 @@ TEST_F(LevelBossOrcTest, RecordKeepsTheSpawnCell)
         LevelBossOrc broken;
         testsupport::MemoryByteStream part(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
         EXPECT_FALSE(broken.LoadState(part)) << cut;
+    }
+}
+
+// The fuzz corpus of the record, written by the game: the version in the first two bytes, then
+// the record; the whole one reads, the cut one fails.
+TEST_F(LevelBossOrcTest, TheRecordCorpusReads)
+{
+    const struct
+    {
+        const char* file;
+        bool reads;
+    } cases[] = {{"boss", true}, {"cut", false}};
+    for (const auto& c : cases)
+    {
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        std::ifstream in(std::string(source ? source : ".") + "/fuzz/corpus/orc_boss_record/" + c.file,
+                         std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 2u) << c.file;
+        FileUtils::LoadVersionScope scope(bytes[0] | (bytes[1] << 8));
+        testsupport::MemoryByteStream record(std::vector<uint8_t>(bytes.begin() + 2, bytes.end()));
+        LevelBossOrc boss;
+        EXPECT_EQ(boss.LoadState(record), c.reads) << c.file;
+        if (c.reads)
+        {
+            EXPECT_EQ(boss.GetSpawnCell(), vec2i(-3, 7));
+        }
     }
 }
 } // namespace
