@@ -164,6 +164,9 @@ void LevelBossOrc::Instantiate()
             AddComponent(m_animation);
         }
         m_animation->SetSkeleton(GetSpineEntity());
+        // The hits, sparks and allies come on the skeleton's events, so it steps every frame.
+        if (SpineAnimationEntity* skeleton = GetSpineEntity())
+            skeleton->SetAlwaysUpdate(true);
         if (const TiXmlElement* states = definition->FirstChildElement("animation_states"))
             m_animation->LoadStates(engXmlNode(states));
     }
@@ -329,8 +332,7 @@ void LevelBossOrc::Update(float dt)
 
 bool LevelBossOrc::Qualifies(IEnemyBase* object) const
 {
-    return object && object != this && object->GetClan() == kClanColony && object->IsAlive() &&
-           !object->IsOutOfReach();
+    return object && object != this && object->GetClan() == kClanColony && object->IsAlive() && !object->IsOutOfReach();
 }
 
 float LevelBossOrc::Distance(const IEnemyBase& target) const
@@ -505,8 +507,8 @@ void LevelBossOrc::UpdateWalkAnimation()
     const vec2i cell = OwnCell();
     const bool onGround =
         world && world->IsCellBlocked(static_cast<int32_t>(position.x) / size,
-                                      static_cast<int32_t>(position.y + 0.8f * static_cast<float>(size)) / size,
-                                      false, false, CellPos{cell.x, cell.y});
+                                      static_cast<int32_t>(position.y + 0.8f * static_cast<float>(size)) / size, false,
+                                      false, CellPos{cell.x, cell.y});
     if (GetState() == State::StateSleep)
     {
         Play("sleep");
@@ -574,13 +576,14 @@ void LevelBossOrc::BuildBehaviourTree()
     constexpr int32_t kAtMost = 4;
 
     std::vector<NodePtr> actions;
-    actions.emplace_back(seq(std::string(), new Condition("is need spawn allies", [this] {
-                                 return m_spawnCooldown <= 0.0f && CountAllies() + m_pendingSpawns < m_alliesLimit;
-                             }),
-                             new Action("spawn allies", [this] {
-                                 m_velocityX = 0.0f;
-                                 Play("spawn");
-                             })));
+    actions.emplace_back(seq(
+        std::string(),
+        new Condition("is need spawn allies",
+                      [this] { return m_spawnCooldown <= 0.0f && CountAllies() + m_pendingSpawns < m_alliesLimit; }),
+        new Action("spawn allies", [this] {
+            m_velocityX = 0.0f;
+            Play("spawn");
+        })));
     actions.emplace_back(seq(std::string(), new CheckVariables("enemy_distance", "attack_distance", kAtMost),
                              new Action("attacking", [this] { Attack(false); })));
     actions.emplace_back(seq(std::string(), new CheckVariables("enemy_distance", "magic_attack_distance", kAtMost),
@@ -591,40 +594,40 @@ void LevelBossOrc::BuildBehaviourTree()
                              })));
 
     std::vector<NodePtr> branches;
-    branches.emplace_back(seq(
-        "attack mode", new CheckState("is aggressive", kAggressive),
-        new Condition("i see enemy", [this] { return m_target.Get() && m_attackCooldown <= 0.0f; }),
-        new SetVariableFn("enemy_distance",
-                          [this] {
-                              IEnemyBase* target = m_target.Get();
-                              return SimpleVariant(target ? Distance(*target) : 0.0f);
-                          }),
-        new SetVariableFn("attack_distance", [this] { return SimpleVariant(m_meleeReach); }),
-        // The magic distance is in cells, as in the spark search.
-        new SetVariableFn("magic_attack_distance",
-                          [this] {
-                              return SimpleVariant(m_magicDistance * static_cast<float>(OrcCellSize(GetWorld())));
-                          }),
-        new Selector("select action", std::move(actions))));
-    branches.emplace_back(seq("idle mode", new CheckState("is idle", kIdle),
-                              new Condition("far from spawn point", [this] { return OwnCell() != m_homeCell; }),
-                              new Action("move to spawn point",
-                                         [this] { MoveToward(static_cast<float>(m_homeCell.x - OwnCell().x)); })));
-    branches.emplace_back(seq("idle mode (check enemies)", new CheckState("is idle", kIdle),
-                              new WaitDelta("cool down", 5.0f, 0.25f), new Condition("i see enemy", [this] {
-                                  m_target.Set(FindEnemy());
-                                  return m_target.Get() != nullptr;
+    branches.emplace_back(
+        seq("attack mode", new CheckState("is aggressive", kAggressive),
+            new Condition("i see enemy", [this] { return m_target.Get() && m_attackCooldown <= 0.0f; }),
+            new SetVariableFn("enemy_distance",
+                              [this] {
+                                  IEnemyBase* target = m_target.Get();
+                                  return SimpleVariant(target ? Distance(*target) : 0.0f);
                               }),
+            new SetVariableFn("attack_distance", [this] { return SimpleVariant(m_meleeReach); }),
+            // The magic distance is in cells, as in the spark search.
+            new SetVariableFn(
+                "magic_attack_distance",
+                [this] { return SimpleVariant(m_magicDistance * static_cast<float>(OrcCellSize(GetWorld()))); }),
+            new Selector("select action", std::move(actions))));
+    branches.emplace_back(
+        seq("idle mode", new CheckState("is idle", kIdle),
+            new Condition("far from spawn point", [this] { return OwnCell() != m_homeCell; }),
+            new Action("move to spawn point", [this] { MoveToward(static_cast<float>(m_homeCell.x - OwnCell().x)); })));
+    branches.emplace_back(seq("idle mode (check enemies)", new CheckState("is idle", kIdle),
+                              new WaitDelta("cool down", 5.0f, 0.25f),
+                              new Condition("i see enemy",
+                                            [this] {
+                                                m_target.Set(FindEnemy());
+                                                return m_target.Get() != nullptr;
+                                            }),
                               new Behaviour::SetState(kAggressive)));
     branches.emplace_back(seq("idle mode (some calculations)", new CheckState("is idle", kIdle),
                               new WaitDelta(std::string(), 5.0f, 0.5f),
                               new Action(std::string(), [this] { ChooseHomeCell(); })));
-    branches.emplace_back(seq("idle mode (decisions)", new CheckState("is idle", kIdle),
-                              new WaitDelta(std::string(), 5.0f, 0.25f),
-                              new Condition(std::string(), [] { return Random::Float() <= 0.4f; }),
-                              new Behaviour::SetState(kSleep)));
     branches.emplace_back(
-        seq("sleep", new CheckState(kSleep), new WaitDelta(std::string(), 180.0f, 54.000004f), new Behaviour::SetState(kIdle)));
+        seq("idle mode (decisions)", new CheckState("is idle", kIdle), new WaitDelta(std::string(), 5.0f, 0.25f),
+            new Condition(std::string(), [] { return Random::Float() <= 0.4f; }), new Behaviour::SetState(kSleep)));
+    branches.emplace_back(seq("sleep", new CheckState(kSleep), new WaitDelta(std::string(), 180.0f, 54.000004f),
+                              new Behaviour::SetState(kIdle)));
     branches.emplace_back(seq("cool down mode", new CheckState("is aggressive", kAggressive),
                               new Condition("i not see enemy", [this] { return m_target.Get() == nullptr; }),
                               new WaitDelta("cool down", 10.0f, 5.0f), new Behaviour::SetState(kIdle)));
@@ -664,7 +667,8 @@ void LevelBossOrc::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
 void LevelBossOrc::DrawDebug()
 {
     const float size = static_cast<float>(OrcCellSize(GetWorld()));
-    const vec2f centre((static_cast<float>(m_homeCell.x) + 0.5f) * size, (static_cast<float>(m_homeCell.y) + 0.5f) * size);
+    const vec2f centre((static_cast<float>(m_homeCell.x) + 0.5f) * size,
+                       (static_cast<float>(m_homeCell.y) + 0.5f) * size);
     DebugDrawRect(centre, vec2f(60.0f, 60.0f), true);
 }
 
@@ -691,8 +695,8 @@ void LevelBossOrc::UnlockPortalRecipe()
     for (int32_t i = 0, count = Reciper::GetRecipeCount(); i < count; ++i)
     {
         Recipe* recipe = Reciper::GetRecipe(i);
-        if (!recipe || recipe->name.Hash() != name.Hash() || !SameTextIgnoringCase(recipe->name.Text(), kPortalRecipe) ||
-            recipe->IsAvailable())
+        if (!recipe || recipe->name.Hash() != name.Hash() ||
+            !SameTextIgnoringCase(recipe->name.Text(), kPortalRecipe) || recipe->IsAvailable())
             continue;
         recipe->allowed = true;
         recipe->SetEnabled(true);

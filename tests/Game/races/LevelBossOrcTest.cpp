@@ -4,9 +4,11 @@
 #include "Source/Game/races/LevelBossOrc.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -38,7 +40,7 @@ constexpr const char* kOrcDefinitions = R"(
         <animation_states><state name="idle" loop="true" ani="still"/><state name="move" loop="true" ani="still"/>
         <state name="attack" loop="true" ani="still"/><state name="attack_magic" loop="true" ani="still"/>
         <state name="spawn" loop="true" ani="still"/><state name="sleep" loop="true" ani="still"/>
-        <state name="dance" loop="true" ani="still"/><state name="die" loop="true" ani="still"/>
+        <state name="dance" loop="true" ani="summoning"/><state name="die" loop="true" ani="still"/>
         </animation_states></creature>
     <creature name="orc_bare"><params><ai value="LevelBossOrc"/><radius value="0"/></params></creature>
     <creature name="runner"><params><ai value="RecordingCreature"/><healt value="5"/></params></creature>)";
@@ -77,7 +79,9 @@ constexpr const char* kOrcJson = R"({
   "bones": [{"name": "root"}],
   "events": [{"name": "attack"}, {"name": "sparks"}, {"name": "summon"}],
   "animations": [
-    {"name": "still", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]}
+    {"name": "still", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "summoning", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}],
+     "events": [{"time": 0.1, "name": "summon"}]}
   ]
 })";
 
@@ -446,5 +450,80 @@ TEST_F(LevelBossOrcTest, TheRecordCorpusReads)
             EXPECT_EQ(boss.GetSpawnCell(), vec2i(-3, 7));
         }
     }
+}
+
+// The first boss's death opens the portal recipe and drops its scroll; a later one drops none.
+TEST_F(LevelBossOrcTest, DeathOpensThePortalRecipeOnce)
+{
+    std::vector<Recipe>& recipes = world.GetRecipes();
+    recipes.clear();
+    Recipe other;
+    other.name = HashString("portal_gate");
+    other.index = 0;
+    recipes.push_back(other);
+    Recipe portal;
+    portal.name = HashString("portal_block");
+    portal.index = 1;
+    recipes.push_back(portal);
+    static std::vector<int32_t> s_dropped;
+    s_dropped.clear();
+    LevelBossOrc::SetScrollDropHook([](int32_t recipe, const vec2f&) { s_dropped.push_back(recipe); });
+
+    LevelBossOrc* first = Orc("orc_boss", vec2i(10, 8));
+    LevelBossOrc* second = Orc("orc_boss", vec2i(30, 8));
+    first->ApplyDamage(nullptr, 5000.0f, 0);
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_TRUE(recipes[1].IsAvailable());
+    EXPECT_TRUE(recipes[1].allowed);
+    EXPECT_FALSE(recipes[0].IsAvailable());
+    EXPECT_EQ(s_dropped, std::vector<int32_t>{1}) << "one scroll, once";
+
+    second->ApplyDamage(nullptr, 5000.0f, 0);
+    Step(0.1f);
+    EXPECT_TRUE(second->IsPlaying("die"));
+    EXPECT_EQ(s_dropped.size(), 1u) << "the recipe was open already";
+    LevelBossOrc::SetScrollDropHook(nullptr);
+    recipes.clear();
+}
+
+// The walk animation follows the speed on the ground; sleep and dance hold their own.
+TEST_F(LevelBossOrcTest, WalkAnimationFollowsTheSpeedOnGround)
+{
+    LevelBossOrc* orc = Orc();
+    orc->SetSpawnCooldown(1000.0f);
+    orc->SetHomeCell(vec2i(25, 8));
+    orc->SetState(LevelBossOrc::State::StateIdle);
+    orc->Play("idle");
+    Step(0.05f);
+    Step(0.05f);
+    EXPECT_GT(orc->GetVelocityX(), 0.0f) << "walks home to the right";
+    EXPECT_FLOAT_EQ(orc->GetFacing(), 1.0f);
+    EXPECT_TRUE(orc->IsPlaying("move"));
+
+    orc->SetState(LevelBossOrc::State::StateSleep);
+    Step(0.05f);
+    EXPECT_TRUE(orc->IsPlaying("sleep"));
+    EXPECT_FLOAT_EQ(orc->GetVelocityX(), 0.0f);
+    orc->SetState(LevelBossOrc::State::StateDance);
+    Step(0.05f);
+    EXPECT_TRUE(orc->IsPlaying("dance"));
+}
+
+// A dancing boss's animation fires the spawn event once a second: the first summoning brings the
+// limit (4) one by one, the next ones nobody.
+TEST_F(LevelBossOrcTest, TheSpawnEventSummonsUpToTheLimit)
+{
+    LevelBossOrc* orc = Orc();
+    orc->SetSpawnCooldown(1000.0f);
+    orc->SetState(LevelBossOrc::State::StateDance);
+    Run(0.9f, 0.05f);
+    EXPECT_EQ(orc->CountAllies(), 4);
+    EXPECT_EQ(orc->GetPendingSpawns(), 0);
+    // The limit reached starts the 15 s cool-down, which has run for a few frames since.
+    EXPECT_GT(orc->GetSpawnCooldown(), 14.0f);
+    EXPECT_LE(orc->GetSpawnCooldown(), 15.0f);
+    Run(1.5f, 0.05f);
+    EXPECT_EQ(orc->CountAllies(), 4);
 }
 } // namespace
