@@ -17,6 +17,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -27,6 +28,7 @@ namespace
 // The dwarves' kind in the object quadtree, and their type codes.
 constexpr uint32_t kDwarfMask = 32;
 QuadTrees::QuadTree::PointList s_pirateScan;
+std::vector<Pirate*> s_pirates;
 
 bool IsDwarfType(int32_t type) { return type == 1 || type == 35874 || type == 41; }
 
@@ -37,7 +39,15 @@ float FactorOr(const String& text, float fallback)
 }
 } // namespace
 
-Pirate::Pirate(const String& kindName, World* world) : BaseMob(kindName, world) { SetTypeCode(kTypeCode); }
+Pirate::Pirate(const String& kindName, World* world) : BaseMob(kindName, world)
+{
+    SetTypeCode(kTypeCode);
+    s_pirates.push_back(this);
+}
+
+Pirate::~Pirate() { s_pirates.erase(std::remove(s_pirates.begin(), s_pirates.end(), this), s_pirates.end()); }
+
+const std::vector<Pirate*>& Pirate::GetAll() { return s_pirates; }
 
 TiXmlElement* Pirate::LoadParams()
 {
@@ -79,8 +89,9 @@ String Pirate::SkinFor(bool night) const
         if (!m_nightListReported)
         {
             const_cast<Pirate*>(this)->m_nightListReported = true;
-            CoreServices::Log(CoreServices::kWarning, std::string("Pirate \"") + GetCreatureName().Text().c_str() +
-                                                          "\": \"night_skins\" is shorter than \"skins\"; the day skin stays");
+            CoreServices::Log(CoreServices::kWarning,
+                              std::string("Pirate \"") + GetCreatureName().Text().c_str() +
+                                  "\": \"night_skins\" is shorter than \"skins\"; the day skin stays");
         }
     }
     return skins[static_cast<size_t>(m_skinIndex)];

@@ -24,6 +24,9 @@ public:
     static constexpr int64_t kTargetReachSq = 10000;
 
     explicit Pirate(const String& kindName = String(), World* world = nullptr);
+    ~Pirate() override;
+    // Every pirate alive, in the order they were made.
+    static const std::vector<Pirate*>& GetAll();
 
     // The mob's parameters, then the night skins and the level-up factors.
     TiXmlElement* LoadParams() override;
@@ -50,8 +53,8 @@ public:
     String SkinFor(bool night) const;
     // The level scaling: the max health by the level once for a new pirate (capped), the health
     // kept in proportion, the damage by the level.
-    static void ScaleByLevel(float level, float healthFactor, float damageFactor, bool scaleMaxHealth,
-                             float& maxHealth, float& health, float& damage);
+    static void ScaleByLevel(float level, float healthFactor, float damageFactor, bool scaleMaxHealth, float& maxHealth,
+                             float& health, float& damage);
 
     // ---- Fields ----
     const BBox& GetAggroArea() const { return m_aggroArea; }

@@ -1,5 +1,6 @@
 // The common pirate: its parameters, the level scaling, the aggro area and its targets, the day and
 // night looks, the doom and its record.
+#include "Source/Game/races/Pirate.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
@@ -7,7 +8,6 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/Pirate.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -209,8 +209,7 @@ TEST_F(PirateTest, TheRecordCorpusReads)
     for (const auto& c : cases)
     {
         const char* source = std::getenv("QM_SOURCE_DIR");
-        std::ifstream in(std::string(source ? source : ".") + "/fuzz/corpus/pirate_record/" + c.file,
-                         std::ios::binary);
+        std::ifstream in(std::string(source ? source : ".") + "/fuzz/corpus/pirate_record/" + c.file, std::ios::binary);
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ASSERT_GT(bytes.size(), 2u) << c.file;
         FileUtils::LoadVersionScope scope(bytes[0] | (bytes[1] << 8));
