@@ -102,6 +102,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "stay_tower",
                                                "rat",
                                                "kraken",
+                                               "orc_boss",
                                                "goblin"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);

@@ -301,6 +301,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/stay_tower/stay_tower.json",
                                                "gfx/spine/rat/rat.json",
                                                "gfx/spine/kraken/kraken.json",
+                                               "gfx/spine/figure/orc_boss.json",
                                                "gfx/spine/goblin/goblin.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
