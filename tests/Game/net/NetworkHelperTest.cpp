@@ -1,7 +1,7 @@
 // The network door: routes by live layer, the send flag, message 40, the role answers, colours and
 // the players' views.
-#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/net/GameSession.h"
 
 #include <gtest/gtest.h>
 

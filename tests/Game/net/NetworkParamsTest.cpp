@@ -20,7 +20,9 @@ const uint32_t kWay = HashName("NET_PARAM_ELEVATOR_WAY");
 struct Entity : BaseIdentifierItem, NetworkParamsManager
 {
     Entity() : NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity) {}
-    explicit Entity(uint64_t id) : BaseIdentifierItem(id), NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity) {}
+    explicit Entity(uint64_t id) : BaseIdentifierItem(id), NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity)
+    {
+    }
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override { notified.push_back({nameHash, value}); }
     std::vector<std::pair<uint32_t, int32_t>> notified;
 };
