@@ -28,6 +28,7 @@ net/NetworkParamsManager.                 net-identities   11
 net/HLK_ImportResourcesManager.           net-identities   11
 net/Lobby.                                net-identities   11
 net/NetPositionSync.                      net-identities   11
+net/NetMessages.                          net-identities   11
 net/HLK_Players.                          net-identities   11
 net/PlayerColorTable.                     net-identities   11
 net/MatchStatistics.                      net-identities   11

@@ -21,23 +21,33 @@ BaseIdentifierItem::BaseIdentifierItem() : m_identifier(MakeIdentifier()) { ++s_
 
 void BaseIdentifierItem::SeedIdentifiers(uint64_t seed) { IdentityGenerator().seed(seed); }
 
+uint64_t BaseIdentifierItem::FoldIdentifier(const std::array<uint8_t, 64>& bytes)
+{
+    uint64_t h = 5381;
+    for (const uint8_t byte : bytes)
+    {
+        // The byte counts as signed: 128..255 add -128..-1.
+        const int64_t signedByte = static_cast<int8_t>(byte);
+        h = h * 33u + static_cast<uint64_t>(signedByte);
+    }
+    return h;
+}
+
 uint64_t BaseIdentifierItem::MakeIdentifier()
 {
     std::mt19937_64& generator = IdentityGenerator();
-    uint32_t high = 5381;
-    uint32_t low = 5381;
-    // Each draw gives eight of the bytes (objects are made often; one draw per byte was the
-    // larger part of making one).
+    std::array<uint8_t, 64> bytes;
+    // Each draw gives four of the bytes (objects are made often; one draw per byte was the
+    // larger part of making one): a 16-bit part scaled to 1..255.
     uint64_t draw = 0;
-    for (int i = 0; i < 64; ++i)
+    for (size_t i = 0; i < bytes.size(); ++i)
     {
-        if (i % 8 == 0)
+        if (i % 4 == 0)
             draw = generator();
-        const uint32_t byte = 1 + static_cast<uint32_t>((draw >> (8 * (i % 8))) & 0xFF) % 255;
-        uint32_t& accumulator = i < 32 ? high : low;
-        accumulator = accumulator * 33u + byte;
+        const uint32_t part = static_cast<uint32_t>((draw >> (16 * (i % 4))) & 0xFFFF);
+        bytes[i] = static_cast<uint8_t>(1 + ((part * 255u) >> 16));
     }
-    return (static_cast<uint64_t>(high) << 32) | low;
+    return FoldIdentifier(bytes);
 }
 
 void BaseIdentifierItem::SaveState(IByteStream& stream)

@@ -2,6 +2,7 @@
 // a joined client made and announced to the host while it waits for the server.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 class IByteStream;
@@ -29,9 +30,10 @@ public:
     // ordered by identifier (the attackable registry) knows when to order itself again.
     static uint64_t ChangeCount() { return s_changes; }
 
-    // 64 random bytes from 1 to 255, folded by two djb2 accumulators (start 5381, times 33): the
-    // first 32 bytes make the high half, the last 32 the low half.
+    // 64 random bytes from 1 to 255, each taken as a signed byte, folded by one 64-bit djb2
+    // accumulator (start 5381, times 33, wrapping).
     static uint64_t MakeIdentifier();
+    static uint64_t FoldIdentifier(const std::array<uint8_t, 64>& bytes);
     // Reseeds the identifiers' own generator (seeded from the system at start): a run that seeds
     // it and the game's generators alike makes the same identifiers again. Things ordered by
     // identifier (the attackable registry) then come in the same order.

@@ -5,6 +5,7 @@
 // field beyond the packet.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,29 @@ constexpr int kReceiveBudget = 4096;
 // The shortest packet of the id that the layer reads (the id table's length, or its "at least"
 // length); 0 for an id the layer does not use.
 uint32_t MinLength(uint8_t id, Layer layer);
+
+// Little-endian words of a message record.
+inline void PutU32(uint8_t* at, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(word >> (8 * i));
+}
+inline uint32_t GetU32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+inline void PutF32(uint8_t* at, float value) { PutU32(at, std::bit_cast<uint32_t>(value)); }
+inline float GetF32(const uint8_t* at) { return std::bit_cast<float>(GetU32(at)); }
+inline void PutU64(uint8_t* at, uint64_t word)
+{
+    PutU32(at, static_cast<uint32_t>(word));
+    PutU32(at + 4, static_cast<uint32_t>(word >> 32));
+}
+inline uint64_t GetU64(const uint8_t* at)
+{
+    return static_cast<uint64_t>(GetU32(at)) | static_cast<uint64_t>(GetU32(at + 4)) << 32;
+}
 
 // One message: a heap buffer of exactly its length, owned by whoever holds it.
 struct Buffer

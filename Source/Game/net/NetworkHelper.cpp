@@ -1,5 +1,11 @@
-// The network role of this machine.
+// The network door and the role of this machine.
 #include "Source/Game/net/NetworkHelper.h"
+
+#include "Source/Game/net/GameSession.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace NetworkHelper
 {
@@ -12,20 +18,47 @@ bool s_hlkClient = false;
 bool s_hlkClientShuttingDown = false;
 bool s_hlkClientSetUp = false;
 bool s_ownSharedWarehouse = false;
+NetMessages::Queue* s_serverQueue = nullptr;
+NetMessages::Queue* s_clientQueue = nullptr;
+const IOlderLobbyRoles* s_lobby = nullptr;
+Colour s_clientColour = kWhite;
+CellOwnerReader s_cellOwner = nullptr;
+
+bool ClientLive() { return (s_hlkClient && !s_hlkClientShuttingDown) || s_clientQueue != nullptr; }
+bool ServerLive() { return s_serverQueue != nullptr; }
+bool LobbyLive() { return s_lobby && !s_lobby->IsClosed(); }
+
 } // namespace
+
+const std::array<Colour, 16> kPlayerColours = {{{255, 35, 35},
+                                                {25, 186, 7},
+                                                {30, 115, 255},
+                                                {255, 111, 0},
+                                                {123, 0, 235},
+                                                {220, 0, 255},
+                                                {255, 220, 0},
+                                                {0, 212, 240},
+                                                {255, 14, 138},
+                                                {143, 255, 0},
+                                                {255, 255, 255},
+                                                {215, 40, 30},
+                                                {115, 220, 80},
+                                                {45, 110, 220},
+                                                {230, 140, 30},
+                                                {220, 180, 20}}};
 
 void SetRole(Role role) { s_role = role; }
 
-bool IsHlkGameRunning() { return s_hlkClient && s_gameNetworkMode == 2; }
+bool IsHlkGameRunning() { return ClientLive() && s_gameNetworkMode == 2; }
 
 void SetHlkClientExists(bool exists)
 {
     s_hlkClient = exists;
     s_hlkClientShuttingDown = false;
 }
-bool HlkClientExists() { return s_hlkClient; }
+bool HlkClientExists() { return s_hlkClient || s_clientQueue != nullptr; }
 void SetHlkClientShuttingDown(bool shuttingDown) { s_hlkClientShuttingDown = shuttingDown; }
-bool IsHLKClient() { return s_hlkClient && !s_hlkClientShuttingDown; }
+bool IsHLKClient() { return ClientLive(); }
 void SetHlkClientSetUp(bool setUp) { s_hlkClientSetUp = setUp; }
 bool IsHlkClientSetUp() { return s_hlkClientSetUp; }
 
@@ -33,18 +66,135 @@ void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
 
 int32_t GetGameNetworkMode() { return s_gameNetworkMode; }
 
-bool IsLocalPlayer(int32_t player) { return player == s_localPlayer; }
+bool IsLocalPlayer(int32_t player)
+{
+    if (ClientLive())
+        return player == s_localPlayer;
+    if (s_lobby)
+        return !s_lobby->IsClosed() && s_lobby->IsLocalPlayer(player);
+    // No layer: the index set by hand answers (alone it is -1).
+    return player == s_localPlayer;
+}
 
-int32_t GetLocalPlayerIndex() { return s_localPlayer; }
+int32_t GetLocalPlayerIndex()
+{
+    if (!ClientLive() && LobbyLive())
+        return s_lobby->GetLocalPlayerIndex();
+    return s_localPlayer;
+}
 
 void SetLocalPlayerIndex(int32_t index) { s_localPlayer = index; }
 
 void SetOwnSharedWarehouse(bool built) { s_ownSharedWarehouse = built; }
 bool HasOwnSharedWarehouse() { return s_ownSharedWarehouse; }
 
-bool IsHost() { return s_role == Role::Host; }
-bool IsRemoteClient() { return s_role == Role::JoinedClient; }
-bool HasAuthority() { return s_role != Role::JoinedClient; }
+bool IsHost() { return s_role == Role::Host || (s_role == Role::Alone && ClientLive() && ServerLive()); }
+bool IsRemoteClient()
+{
+    return s_role == Role::JoinedClient || (s_role == Role::Alone && ClientLive() && !ServerLive());
+}
+bool HasAuthority()
+{
+    if (s_role != Role::Alone)
+        return s_role != Role::JoinedClient;
+    if (ClientLive() || !LobbyLive())
+        return true;
+    return (s_lobby->GetOptionFlags() & 1u) != 0;
+}
+
+void SetHlkServerQueue(NetMessages::Queue* queue) { s_serverQueue = queue; }
+void SetHlkClientQueue(NetMessages::Queue* queue) { s_clientQueue = queue; }
+bool IsHlkServerLive() { return ServerLive(); }
+bool HasRoute() { return GameSession::IsNetworkGame() || ClientLive() || ServerLive(); }
+void SetOlderLobby(const IOlderLobbyRoles* lobby) { s_lobby = lobby; }
+
+void SetHlkClientColor(const Colour& colour) { s_clientColour = colour; }
+Colour GetLocalPlayerColor()
+{
+    if (ClientLive())
+        return s_clientColour;
+    if (LobbyLive())
+        return s_lobby->GetColor();
+    return kWhite;
+}
+
+void SetCellOwnerReader(CellOwnerReader reader) { s_cellOwner = reader; }
+Colour GetPlayerColorAt(int32_t x, int32_t y)
+{
+    const int32_t owner = s_cellOwner ? s_cellOwner(x, y) : 0;
+    return kPlayerColours[static_cast<size_t>(owner & 15)];
+}
+
+std::vector<PlayerView>& GetPlayerViews()
+{
+    static std::vector<PlayerView> s_views;
+    return s_views;
+}
+
+bool IsInPlayerView(const vec2f& point, float factor)
+{
+    for (const PlayerView& view : GetPlayerViews())
+        if (std::fabs(point.x - view.x) <= view.width * factor && std::fabs(point.y - view.y) <= view.height * factor)
+            return true;
+    return false;
+}
+
+NetMessages::Queue& GetQueue()
+{
+    static NetMessages::Queue s_queue;
+    return s_queue;
+}
+
+void Push(NetMessages::Buffer buffer, bool unreliable)
+{
+    if (!buffer.bytes || buffer.size == 0)
+        return;
+    GetQueue().Push(std::move(buffer), unreliable);
+}
+
+void SendMessage(NetMessages::Buffer buffer, bool unreliable)
+{
+    if (!buffer.bytes || buffer.size == 0)
+        return;
+    if (s_serverQueue)
+        s_serverQueue->Push(std::move(buffer), unreliable);
+    else if (s_clientQueue)
+        s_clientQueue->Push(std::move(buffer), unreliable);
+    else
+        Push(std::move(buffer), unreliable);
+}
+
+NetMessages::Buffer BuildGameEvent(int32_t kind, float x, float y, int32_t value)
+{
+    NetMessages::Buffer message = NetMessages::MakeMessage(kGameEventId, kGameEventSize);
+    uint8_t* at = message.bytes.get();
+    NetMessages::PutU32(at + 1, static_cast<uint32_t>(kind));
+    NetMessages::PutF32(at + 5, x);
+    NetMessages::PutF32(at + 9, y);
+    NetMessages::PutU32(at + 13, static_cast<uint32_t>(value));
+    return message;
+}
+
+bool ReadGameEvent(const uint8_t* data, size_t size, SentGameEvent& out)
+{
+    if (!data || size < kGameEventSize || data[0] != kGameEventId)
+        return false;
+    SentGameEvent event;
+    event.kind = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+    event.x = NetMessages::GetF32(data + 5);
+    event.y = NetMessages::GetF32(data + 9);
+    event.value = static_cast<int32_t>(NetMessages::GetU32(data + 13));
+    if (!std::isfinite(event.x) || !std::isfinite(event.y))
+        return false;
+    out = event;
+    return true;
+}
+
+void HostSendGameEvent(int32_t kind, float x, float y, int32_t value)
+{
+    if (s_serverQueue)
+        s_serverQueue->Push(BuildGameEvent(kind, x, y, value), false);
+}
 } // namespace NetworkHelper
 
 namespace NetworkHelper
@@ -57,9 +207,13 @@ std::vector<SentMessage>& GetSentMessages()
 
 void SendMessage(const uint8_t* buffer, size_t size, bool reliable)
 {
-    if (!buffer)
+    if (!buffer || size == 0)
         return;
     GetSentMessages().push_back(SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
+    // Outside a networked game nothing drains the queues: the message is only recorded.
+    if (!HasRoute())
+        return;
+    SendMessage(NetMessages::CopyMessage(buffer, static_cast<uint32_t>(size)), !reliable);
 }
 
 std::vector<SentGameEvent>& GetSentGameEvents()
@@ -71,5 +225,7 @@ std::vector<SentGameEvent>& GetSentGameEvents()
 void SendGameEvent(int32_t kind, float x, float y, int32_t value)
 {
     GetSentGameEvents().push_back(SentGameEvent{kind, x, y, value});
+    if (GameSession::IsNetworkGame())
+        SendMessage(BuildGameEvent(kind, x, y, value), false);
 }
 } // namespace NetworkHelper

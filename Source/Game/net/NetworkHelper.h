@@ -1,9 +1,16 @@
-// Questions about the network role of this machine that game code asks before it sends or syncs.
-// Stand-in: no network layer exists yet, so this machine plays alone unless a role is set by hand
-// (as the tests of what networked games leave out do); the answers follow the client and server
-// of the network layers once they are built.
+// The one door through which game code sends network messages, and the questions about the
+// network role of this machine that game code asks before it sends or syncs.
+// A message goes to the outgoing queue of whichever layer is live: the second layer's server on
+// the hosting machine, else its client, else the helper's own two queues that the older layer
+// drains once a frame. The role answers follow the live client, server and older lobby that the
+// layers register; a role set by hand (the tests of what networked games leave out) keeps its
+// fixed answers.
 #pragma once
 
+#include "Source/Game/net/NetMessages.h"
+#include "core/Vec2.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -78,4 +85,69 @@ struct SentGameEvent
 // comes with the network layer.
 void SendGameEvent(int32_t kind, float x, float y, int32_t value);
 std::vector<SentGameEvent>& GetSentGameEvents();
+
+// The outgoing queue of the second layer's server and client while they live (null when gone or
+// closed): SendMessage routes to the first live one.
+void SetHlkServerQueue(NetMessages::Queue* queue);
+void SetHlkClientQueue(NetMessages::Queue* queue);
+bool IsHlkServerLive();
+// Whether a message sent now is drained: in a networked game or while a layer lives.
+bool HasRoute();
+// The helper's own reliable and unreliable queues, drained by the older layer.
+NetMessages::Queue& GetQueue();
+// Hands one message (byte 0 its id) to the live layer's queue, or to the helper's own; the
+// flag set sends it unreliable on every route. The queue owns the buffer.
+void SendMessage(NetMessages::Buffer buffer, bool unreliable);
+// Appends to the helper's own queues, bypassing the routing (the older layer's own messages).
+void Push(NetMessages::Buffer buffer, bool unreliable);
+// Sends a message 40 to the live server's queue only (reliable); nothing when no server lives.
+void HostSendGameEvent(int32_t kind, float x, float y, int32_t value);
+
+// Message 40: a game event (17 bytes).
+constexpr uint8_t kGameEventId = 40;
+constexpr uint32_t kGameEventSize = 17;
+NetMessages::Buffer BuildGameEvent(int32_t kind, float x, float y, int32_t value);
+// Reads a received message 40: false (nothing written) unless it is at least 17 bytes, byte 0 is
+// 40 and both coordinates are finite.
+bool ReadGameEvent(const uint8_t* data, size_t size, SentGameEvent& out);
+
+// The older lobby's answers while it exists (the lobby registers itself).
+class IOlderLobbyRoles
+{
+public:
+    virtual ~IOlderLobbyRoles() = default;
+    virtual bool IsClosed() const = 0;
+    virtual bool IsLocalPlayer(int32_t slot) const = 0;
+    virtual int32_t GetLocalPlayerIndex() const = 0;
+    virtual std::array<int32_t, 3> GetColor() const = 0;
+    virtual uint32_t GetOptionFlags() const = 0;
+};
+void SetOlderLobby(const IOlderLobbyRoles* lobby);
+
+// Player colours: red, green, blue (0-255).
+using Colour = std::array<int32_t, 3>;
+constexpr Colour kWhite = {255, 255, 255};
+// The colour of each 4-bit cell-owner index.
+extern const std::array<Colour, 16> kPlayerColours;
+// The colour the second layer's client was given (white until then).
+void SetHlkClientColor(const Colour& colour);
+Colour GetLocalPlayerColor();
+// The cell-owner index of a cell (0 outside the grid); the world registers it.
+using CellOwnerReader = int32_t (*)(int32_t x, int32_t y);
+void SetCellOwnerReader(CellOwnerReader reader);
+Colour GetPlayerColorAt(int32_t x, int32_t y);
+
+// One player's screen in world units: the centre and the extent.
+struct PlayerView
+{
+    int32_t slot = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+// The players' views, kept by the layers.
+std::vector<PlayerView>& GetPlayerViews();
+// True when the point lies within factor times the extent of some view's centre (inclusive).
+bool IsInPlayerView(const vec2f& point, float factor);
 } // namespace NetworkHelper

@@ -151,7 +151,9 @@ TEST_F(DigMachineTest, DirectionsStatesAndTheActionMenu)
     ASSERT_TRUE(machine->ChooseMenuEntry("Stop"));
     EXPECT_EQ(machine->GetMachineState(), DigMachineEntity::kStop);
     EXPECT_FALSE(machine->ChooseMenuEntry("Stop")) << "no Stop while stopped";
-    // A peer's state outside 0 to 3, or of another kind, is ignored.
+    // A peer's state outside 0 to 3, or of another kind, is ignored. (The local changes are sent
+    // first: a received value never overrides one that is not sent yet.)
+    machine->SendDirtyParams();
     const uint32_t sync = HashName("NET_PARAM_SYNC_STATE");
     machine->ReceiveParam(sync, NetParamValue{NetParamValue::kInt, 7, 0});
     EXPECT_EQ(machine->GetMachineState(), DigMachineEntity::kStop);
