@@ -106,6 +106,7 @@ protected:
         objects = new GameObjectManager();
         Store::Init();
         StoreAchievements::Init(nullptr);
+        Store::RunCallbacks(); // the user's statistics arrive
         Profile::Instance()->SetShopTotal(0);
     }
     void TearDown() override

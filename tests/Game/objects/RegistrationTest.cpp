@@ -178,7 +178,9 @@
 #include "Source/Game/races/KrakenPart.h"
 #include "Source/Game/races/KrakenTentacles.h"
 #include "Source/Game/races/KrakenTentaclesSpawner.h"
+#include "Source/Game/races/LevelBossOrc.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
+#include "Source/Game/races/Pirate.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "Source/Game/races/PirateBoss.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
@@ -404,6 +406,9 @@ const Registration kWorldEntities[] = {
     {"BaseMob", typeid(BaseMob)},
     {"BattleToad", typeid(BattleToad)},
     {"PirateBoss", typeid(PirateBoss)},
+    {"Pirate", typeid(Pirate)},
+    {"LevelBossOrc", typeid(LevelBossOrc)},
+    {"Kraken", typeid(Kraken)},
     {"DeviceEntity", typeid(DeviceEntity)},
     {"DigMachineEntity", typeid(DigMachineEntity)},
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
