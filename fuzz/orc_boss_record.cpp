@@ -3,49 +3,18 @@
 // saved in the newest layout, which reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/races/LevelBossOrc.h"
-#include "core/CoreServices.h"
-#include "core/FileUtils.h"
-#include "core/SaveVersion.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "fuzz/support/RecordInput.h"
-#include "tests/support/MemoryByteStream.h"
+#include "fuzz/support/RecordRoundTrip.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
-
-namespace
-{
-std::vector<uint8_t> Saved(LevelBossOrc& boss)
-{
-    testsupport::MemoryByteStream out;
-    boss.SaveState(out);
-    return out.Bytes();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using fuzzsupport::Check;
-    if (size < fuzzsupport::kVersionBytes)
-        return 0;
-    CoreServices::SetLog(&fuzzsupport::QuietLog);
-    auto boss = std::make_unique<LevelBossOrc>();
-    bool read;
-    {
-        FileUtils::LoadVersionScope scope(fuzzsupport::RecordVersion(data, size));
-        fuzzsupport::WindowStream in(data + fuzzsupport::kVersionBytes, size - fuzzsupport::kVersionBytes);
-        read = boss->LoadState(in);
-    }
-    if (read)
-    {
-        const std::vector<uint8_t> first = Saved(*boss);
-        auto again = std::make_unique<LevelBossOrc>();
-        testsupport::MemoryByteStream in(first);
-        Check(again->LoadState(in));
-        Check(again->GetSpawnCell() == boss->GetSpawnCell());
-        Check(Saved(*again) == first);
-    }
-    CoreServices::SetLog(nullptr);
+    fuzzsupport::RecordRoundTrip(
+        data, size, [] { return std::make_unique<LevelBossOrc>(); }, [](const LevelBossOrc&) {},
+        [](const LevelBossOrc& read, const LevelBossOrc& again) {
+            fuzzsupport::Check(again.GetSpawnCell() == read.GetSpawnCell());
+        });
     return 0;
 }
