@@ -835,6 +835,8 @@ private:
     int m_saveCount = 0;
     // The start menu's camera drift: -1 or +1.
     int32_t m_menuDrift = 1;
+    // The camera of the world behind the start menu before the menu moved it over the sky.
+    vec2f m_cameraBeforeMenu;
     int m_graphicsQualityApplied = 0;
     // Set by a fade-out of the waiting screen: the event at its end hides the screen.
     bool m_fading = false;

@@ -79,7 +79,8 @@ void Game::OnWorldStarted()
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();
-    m_world->CenterCameraOnStart();
+    // The camera stays as the world brought it: a new world's generator centred it on the start, a
+    // loaded world keeps the view it was saved with.
     if (m_hud)
         m_hud->UpdateCharacterPanel();
     // A dwarf under direct control in the previous world does not stay in control.

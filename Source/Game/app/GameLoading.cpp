@@ -245,6 +245,8 @@ void Game::StartNewGameInFreeSlot()
                                                    number + " ('" + GameSaves::GetSlotFolder(slot) + "')");
     }
     StartLevel(true, false);
+    // Play opens on the new world's start, where its generator put the camera.
+    m_cameraBeforeMenu = m_world->GetCameraOffset();
     Messager::AddMessage(String(text.c_str()), -1);
 }
 
@@ -264,6 +266,7 @@ void Game::ShowStartMenu(bool keepJobs)
         m_hud->SetShown(false);
     const float cell = static_cast<float>(m_world->GetCellSize());
     m_world->UpdateView();
+    m_cameraBeforeMenu = m_world->GetCameraOffset();
     m_world->CenterCameraAt(vec2f(static_cast<float>(Random::Range(0, m_world->GetWidth())) * cell,
                                   static_cast<float>(m_world->GetHorizonRow() - kMenuRowsAboveHorizon) * cell));
     m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;

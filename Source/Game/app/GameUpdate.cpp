@@ -233,10 +233,10 @@ bool Game::UpdateMenuState(float raw)
         }
         m_startDialog->SetShown(false);
         m_startDialog.Reset();
-        // The menu drifted the camera over the sky; play opens on the world's start, as a world
-        // that starts or loads does.
+        // The menu drifted the camera over the sky; play opens on the view the world had, as a
+        // world that starts (centred on its start) or loads (its saved view) brings it.
         if (result == kResultOk && m_world)
-            m_world->CenterCameraOnStart();
+            m_world->SetCameraOffset(m_cameraBeforeMenu.x, m_cameraBeforeMenu.y);
         m_screens.SetScreenState(kScreenPlay);
         m_screens.SetPaused(0);
         if (result == kResultOk && m_hud)
