@@ -1,5 +1,5 @@
-// The kraken's frame. BM_KrakenAwakeFrame: an awake kraken with eight tentacle parts (four groups
-// of two) and two eyes on a 60 x 40 headless world, its parts following the bones of one skeleton
+// The kraken's frame. BM_KrakenAwakeFrame: an awake kraken with eight tentacle limbs (four groups
+// of two) and two eyes on a 60 x 40 headless world, its limbs following the bones of one skeleton
 // and playing their own tracks, with the tentacle spawner beside it at its population limit. No
 // dwarf is near, so the tentacles only sense now and then while the body's cool-down has run out.
 // The figure is the time of one whole frame of the object manager; the allocations counter shows
@@ -168,7 +168,7 @@ void BM_KrakenAwakeFrame(benchmark::State& state)
         objects->Update(kFrame);
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
-    state.counters["parts"] = kraken ? static_cast<double>(kraken->GetTentacles().size()) : 0.0;
+    state.counters["limbs"] = kraken ? static_cast<double>(kraken->GetTentacles().size()) : 0.0;
     state.counters["spawned"] = static_cast<double>(spawner->GetTransform()->GetChildren().size());
     state.counters["awake"] = kraken && kraken->IsAwake() ? 1.0 : 0.0;
     MonstersManager::ReleaseInstance();

@@ -98,7 +98,7 @@ private:
     void EndCreatureWork(bool releaseJob);
     // At the arrival: a job gone or no longer valid is aborted (null); at the path's goal the
     // job's creature becomes the target (its id in the record) and is returned with its attackable
-    // part; null away from the goal and when the creature is gone.
+    // side; null away from the goal and when the creature is gone.
     IEnemyBase* ArrivalTarget(AI*& creature);
     // The job given up at the arrival: removed, let go, the creature forgotten, then aborted.
     void DropCreatureJob();

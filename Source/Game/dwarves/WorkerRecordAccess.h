@@ -97,7 +97,7 @@ public:
     bool HasFallenOffRock() const { return m_record.fallFlags[2] != 0; }
     bool IsShieldOpen() const { return m_record.poseFlags[1] != 0; }
     int32_t GetBubblesEffect() const { return m_record.bubblesEffect; }
-    // The effect of the current piece of work; -1 none.
+    // The effect of the current work; -1 none.
     int32_t GetWorkEffect() const { return m_record.workEffect; }
     void SetWorkEffect(int32_t effect) { m_record.workEffect = effect; }
     bool IsSnoring() const { return m_record.snoreSound != 0; }

@@ -17,7 +17,7 @@
 
 namespace NetworkHelper
 {
-// This machine's part in a game of the second network layer.
+// This machine's role in a game of the second network layer.
 enum class Role
 {
     Alone,

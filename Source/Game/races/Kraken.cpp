@@ -1,4 +1,4 @@
-// The kraken's body: its definition and parts, its sleep and waking, the lair it breaks, its frame,
+// The kraken's body: its definition and limbs, its sleep and waking, the lair it breaks, its frame,
 // its drawing, its death and its record.
 #include "Source/Game/races/Kraken.h"
 
@@ -156,7 +156,7 @@ void Kraken::InstantiateDefinition()
     const String& spine = GetParamValue(HashString("spine"));
     if (SpineAnimator* animator = SpineAnimator::InstanceIfExists(); animator && !spine.empty())
         m_skeleton = animator->CreateEntityByName(std::string(spine.c_str()), 1);
-    // The body and its parts play their tracks through their animation states, not through
+    // The body and its limbs play their tracks through their animation states, not through
     // animation adapters, so the skeleton advances every frame the kraken is awake.
     if (m_skeleton)
         m_skeleton->SetAlwaysUpdate(true);
@@ -169,15 +169,15 @@ void Kraken::InstantiateDefinition()
         m_animation->LoadStates(engXmlNode(states));
     m_animation->SetSkeleton(m_skeleton.Get());
 
-    // The parts: each on a child object of its own, on the next track of the one skeleton.
+    // The limbs: each on a child object of its own, on the next track of the one skeleton.
     int32_t track = 0;
     if (const TiXmlElement* parts = definition->FirstChildElement("parts"))
         for (const TiXmlElement* entry = parts->FirstChildElement(); entry; entry = entry->NextSiblingElement())
         {
             const char* className = entry->Attribute("behaviour");
             const char* config = entry->Attribute("config");
-            GameBehaviour* part = GameBehaviourFactory::Instance()->Create(HashString(className ? className : ""));
-            if (!part)
+            GameBehaviour* limb = GameBehaviourFactory::Instance()->Create(HashString(className ? className : ""));
+            if (!limb)
                 continue;
             auto* object = new GameObject(true, false);
             object->GetTransform()->SetParent(GetTransform());
@@ -185,7 +185,7 @@ void Kraken::InstantiateDefinition()
             auto* animation = new AnimationBehaviour();
             animation->SetTrack(++track);
             object->AddComponent(animation);
-            object->AddComponent(part, String(config ? config : ""));
+            object->AddComponent(limb, String(config ? config : ""));
             object->AddComponent(new MissileCatchBehaviour());
             if (GameBehaviour* bar = GameBehaviourFactory::Instance()->Create(HashString("EnergyUIBehaviour")))
                 object->AddComponent(bar, String(kHealthBarConfig));
@@ -294,7 +294,7 @@ void Kraken::Die()
     SetAnimationState(kDie);
     if (auto* drops = GetComponent<ResourceDropBehaviour>())
         drops->DropResources();
-    // What the tentacles hold is let go first: the parts' objects go, the held creatures stay.
+    // What the tentacles hold is let go first: the limbs' objects go, the held creatures stay.
     CollectTentacles(m_tentacleScratch);
     for (KrakenTentacles* tentacle : m_tentacleScratch)
         tentacle->ReleaseAll();

@@ -1,6 +1,6 @@
 // The kraken: a boss that lies dormant in the rock until a dwarf comes within 15 cells or a hidden
 // cell that near is uncovered, then breaks a disc of radius 9 around itself for its lair. Its body is
-// one skeleton; the pieces that are fought (eyes and tentacles) are part behaviours on child objects,
+// one skeleton; the limbs that are fought (eyes and tentacles) are behaviours on child objects,
 // each following a bone and playing its own track of that skeleton. The body keeps the shared
 // health, the attack cool-down that every tentacle waits for, the swallowing animation and the
 // death: drops, the boss banner and an achievement.
@@ -44,7 +44,7 @@ public:
 
     // Once after the awake pass (and after a load): the definition's components, the click
     // listener, the water ripper and the body's animation, the params, the size and pivot, the
-    // skeleton, the parts on child objects (each on its own track) and the drops.
+    // skeleton, the limbs on child objects (each on its own track) and the drops.
     void Instantiate() override { InstantiateDefinition(); }
     void InstantiateDefinition();
     // Adopts the scene's tentacle spawner or makes one, enters "idle", listens for uncovered

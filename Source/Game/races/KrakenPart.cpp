@@ -1,4 +1,4 @@
-// The kraken's parts: the bone following, light and health bar they share, and the eye.
+// The kraken's limbs: the bone following, light and health bar they share, and the eye.
 #include "Source/Game/races/KrakenPart.h"
 
 #include "Source/Game/objects/GameBehaviourFactory.h"

@@ -1,6 +1,6 @@
-// The pieces of the kraken that are fought, each a behaviour on a child object of the kraken's
+// The limbs of the kraken that are fought, each a behaviour on a child object of the kraken's
 // body: KrakenPart follows a bone of the body's skeleton, plays its own track of it, carries a small
-// white light and a health bar that shows only after damage, and answers as an attackable part of
+// white light and a health bar that shows only after damage, and answers as an attackable limb of
 // the kraken. KrakenEye is the eye: while it is open, every hit on it comes off the body's health;
 // it closes while the first tentacle of its group is cut and opens again when that one has grown.
 #pragma once
@@ -33,7 +33,7 @@ public:
     // The enemy layer; the kraken (the parent's owner) and the object's animation, bound to the
     // kraken's skeleton; the size, the "states" of the config, health, group; the light.
     void Awake() override;
-    // The health bar stays hidden until the part is hit.
+    // The health bar stays hidden until the limb is hit.
     void Start() override;
     // The scheduler, then the bone following (the kraken's position, half a block down, plus the
     // bone's), then the light.
@@ -54,7 +54,7 @@ public:
     void SetAnimationState(const char* name);
 
 protected:
-    // The part's config document (an empty one without config), read once in Awake.
+    // The limb's config document (an empty one without config), read once in Awake.
     const engXml* GetConfigDocument() const { return m_config.get(); }
     // A number of the config; the default for an absent value or one that reads as 0.
     float ParamOr(const char* name, float fallback) const;
@@ -77,9 +77,9 @@ public:
     // Seconds from the cut (or the regrowth) of the watched tentacle to the closing (or opening).
     static constexpr int32_t kToggleSeconds = 5;
 
-    // The part's start, "idle", and the kraken's tentacles of the eye's group.
+    // The limb's start, "idle", and the kraken's tentacles of the eye's group.
     void Start() override;
-    // The part's frame; then, with an animation and a kraken: a closing while open and its first
+    // The limb's frame; then, with an animation and a kraken: a closing while open and its first
     // tentacle is cut, the attack mark dropped and an opening while closed and that tentacle has
     // grown (one task each frame the condition holds), and the body's health copied.
     void Update(float dt) override;

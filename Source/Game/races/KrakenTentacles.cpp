@@ -1,5 +1,5 @@
 // The kraken's tentacles: their actions, the strike and its knock-back, the catch, the swallow and
-// the release, the shared health of a group, the cut and the regrowth, and the static parts.
+// the release, the shared health of a group, the cut and the regrowth, and the static limbs.
 #include "Source/Game/races/KrakenTentacles.h"
 
 #include "Source/Game/ai/AI.h"
@@ -43,17 +43,17 @@ int32_t TentacleHalfBlock()
     return (config ? config->blocksize : 60) / 2;
 }
 
-float TentacleParamOr(const GameBehaviour& part, const char* name, float fallback)
+float TentacleParamOr(const GameBehaviour& limb, const char* name, float fallback)
 {
-    const String& text = part.GetParam(HashString(name));
+    const String& text = limb.GetParam(HashString(name));
     const float value = text.empty() ? 0.0f : XmlParam::TextToFloat(text.c_str());
     return value != 0.0f ? value : fallback;
 }
 
-void TentaclePlay(const GameBehaviour& part, const char* sound)
+void TentaclePlay(const GameBehaviour& limb, const char* sound)
 {
     if (Sounds* sounds = Sounds::InstanceIfExists())
-        sounds->Play(String(sound), part.GetTransform()->GetPosition(), vec2f(0.0f, 0.0f));
+        sounds->Play(String(sound), limb.GetTransform()->GetPosition(), vec2f(0.0f, 0.0f));
 }
 
 void Deliver(IEnemyBase* enemy, const char* message)

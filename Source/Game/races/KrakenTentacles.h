@@ -1,9 +1,9 @@
-// One attacking piece of the kraken: a tentacle (or a segment of one) on a child object of the
+// One attacking limb of the kraken: a tentacle (or a segment of one) on a child object of the
 // kraken's body. While the body allows an attack and a dwarf is in its attack area, it picks an
 // action by weight and plays it; the skeleton's events then make it strike its area (damage, a
 // water splash, a camera shake, knock-back one by one), catch a dwarf, swallow what it holds into
 // the body and spit it out again. The tentacles of a group share one health: a cut group bleeds,
-// lets go of what it holds and grows back after a while. A static part never attacks; it mirrors
+// lets go of what it holds and grows back after a while. A static limb never attacks; it mirrors
 // the body's health and passes the damage it takes on to the body.
 #pragma once
 
@@ -79,17 +79,17 @@ public:
     KrakenTentacles();
     ~KrakenTentacles() override;
 
-    // The part's awake, the attack-area sensor on a child object, the params and the actions.
+    // The limb's awake, the attack-area sensor on a child object, the params and the actions.
     void Awake() override;
-    // The part's start, "idle", the siblings of the group, the catch point and the holder.
+    // The limb's start, "idle", the siblings of the group, the catch point and the holder.
     void Start() override;
-    // The part's frame, the side, then (with an animation and a kraken) the static mirror, the
+    // The limb's frame, the side, then (with an animation and a kraken) the static mirror, the
     // action start, the skeleton's event, the cut and the regrowth.
     void Update(float dt) override;
     // The held creatures at the catch point, the swallowed ones in the body (eaten down to a tenth
     // of their health, then all are let go).
     void LateUpdate(float dt) override;
-    // Scaled by the resistance; "hit" or "hit_catch"; a static part hurts the body; the group
+    // Scaled by the resistance; "hit" or "hit_catch"; a static limb hurts the body; the group
     // shares the health; the fatal hit schedules the regrowth.
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     int32_t GetHostility() const override { return kNeutral; }

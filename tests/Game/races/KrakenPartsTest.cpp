@@ -1,7 +1,7 @@
 // The kraken's eye and tentacles: the eye's group, its closing and opening, damage to open and
 // closed eyes and the hidden health bar; the tentacles' choice of action, the action start, the
 // strike with its knock-back, the catch, the swallow and the release, the cut and the regrowth of a
-// group, and the static parts.
+// group, and the static limbs.
 #include "Source/Game/objects/IHealthBar.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AnimationBehaviour.h"

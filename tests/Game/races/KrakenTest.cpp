@@ -1,4 +1,4 @@
-// The kraken's body: its definition and parts, the pivot, the wake by uncovered cells and by dwarves
+// The kraken's body: its definition and limbs, the pivot, the wake by uncovered cells and by dwarves
 // near, the lair's disc, the attack gate, the death once and the record with a dead kraken on load.
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/quests/Beastiary.h"
@@ -39,7 +39,7 @@ TEST_F(KrakenTest, DefinitionPartsAndSpawner)
     ASSERT_NE(kraken->GetSkeleton(), nullptr);
     EXPECT_TRUE(kraken->IsInState(Kraken::kIdle));
     // The unknown class is skipped without a track of its own: eye 1, tentacles 2 and 3, eye 4.
-    const auto eyes = Parts<KrakenEye>(*kraken);
+    const auto eyes = Limbs<KrakenEye>(*kraken);
     const auto tentacles = kraken->GetTentacles();
     ASSERT_EQ(eyes.size(), 2u);
     ASSERT_EQ(tentacles.size(), 2u);
@@ -178,7 +178,7 @@ TEST_F(KrakenTest, TheAttackTimerAndState)
     EXPECT_TRUE(kraken->IsInState(Kraken::kEat));
 }
 
-TEST_F(KrakenTest, DeathOnceRemovesThePartsAndKeepsTheBody)
+TEST_F(KrakenTest, DeathOnceRemovesTheLimbsAndKeepsTheBody)
 {
     Kraken* kraken = MakeKraken();
     kraken->OnRemoveBlockOption(vec2i(20, 16), CellFlags::kHidden);
@@ -252,7 +252,7 @@ std::string ShippedFile(const std::string& relative)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The shipped kraken: its kind, the part configs and the placeholder skeleton build two eyes over
+// The shipped kraken: its kind, the limb configs and the placeholder skeleton build two eyes over
 // the first tentacle of their groups and four tentacles with their own tracks and areas.
 TEST_F(KrakenTest, TheShippedKrakenBuildsItsParts)
 {
@@ -261,9 +261,9 @@ TEST_F(KrakenTest, TheShippedKrakenBuildsItsParts)
     ASSERT_NE(begin, std::string::npos);
     const size_t end = creatures.find("</creature>", begin);
     Creatures(creatures.substr(begin, end + 11 - begin));
-    for (const char* part : {"Eye1", "Eye2", "Tentacle1", "Tentacle2", "Tentacle3", "Tentacle4"})
-        dir.Write(std::string("data/components/Kraken/") + part + ".xml",
-                  ShippedFile(std::string("data/components/Kraken/") + part + ".xml"));
+    for (const char* limb : {"Eye1", "Eye2", "Tentacle1", "Tentacle2", "Tentacle3", "Tentacle4"})
+        dir.Write(std::string("data/components/Kraken/") + limb + ".xml",
+                  ShippedFile(std::string("data/components/Kraken/") + limb + ".xml"));
     dir.Write("data/SpineAnimations.xml",
               R"(<animations><kraken path="spine/kraken" json="kraken.json"/></animations>)");
     dir.Write("spine/kraken/kraken.json", ShippedFile("gfx/spine/kraken/kraken.json"));

@@ -1,5 +1,5 @@
-// Shared pieces of the kraken tests: a rock world with a kraken kind, a small kraken skeleton of
-// bones, events and one animation per state, the part configs, and a dwarf stand-in that takes
+// Shared helpers of the kraken tests: a rock world with a kraken kind, a small kraken skeleton of
+// bones, events and one animation per state, the limb configs, and a dwarf stand-in that takes
 // damage and messages.
 #pragma once
 
@@ -169,7 +169,7 @@ protected:
         return dynamic_cast<Kraken*>(object);
     }
     template <class T>
-    std::vector<T*> Parts(const Kraken& kraken)
+    std::vector<T*> Limbs(const Kraken& kraken)
     {
         return kraken.GetComponents<T>();
     }

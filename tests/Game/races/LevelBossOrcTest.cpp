@@ -420,8 +420,8 @@ TEST_F(LevelBossOrcTest, RecordKeepsTheSpawnCell)
     for (size_t cut : {size_t(0), size_t(7)})
     {
         LevelBossOrc broken;
-        testsupport::MemoryByteStream part(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
-        EXPECT_FALSE(broken.LoadState(part)) << cut;
+        testsupport::MemoryByteStream shortened(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
+        EXPECT_FALSE(broken.LoadState(shortened)) << cut;
     }
 }
 

@@ -194,8 +194,8 @@ TEST_F(PirateTest, RecordCarriesTheDoomedByte)
     ASSERT_TRUE(read.LoadState(in));
     EXPECT_TRUE(read.IsDoomed());
     Pirate cut;
-    testsupport::MemoryByteStream part(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
-    EXPECT_FALSE(cut.LoadState(part));
+    testsupport::MemoryByteStream shortened(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+    EXPECT_FALSE(cut.LoadState(shortened));
 }
 
 // The fuzz corpus of the record, written by the game: the whole one reads doomed, the cut one fails.
