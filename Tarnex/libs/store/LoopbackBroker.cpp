@@ -101,9 +101,7 @@ void LoopbackBroker::Service(uint32_t waitMs)
             enet_peer_timeout(event.peer, 0, m_timeoutMs, m_timeoutMs);
             enet_peer_ping_interval(event.peer, m_timeoutMs / 4 > 0 ? m_timeoutMs / 4 : 1);
             break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(event.peer, event.packet);
-            break;
+        case ENET_EVENT_TYPE_RECEIVE: OnReceive(event.peer, event.packet); break;
         case ENET_EVENT_TYPE_DISCONNECT: OnLeave(event.peer, event.data == LoopbackWire::kLeaveWord); break;
         case ENET_EVENT_TYPE_NONE: break;
         }
@@ -172,8 +170,8 @@ void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
     const Game left = game->second;
     m_games.erase(game);
     m_byUser.erase(left.user);
-    const std::vector<uint8_t> notice = LoopbackWire::PeerLeft(
-        left.user, graceful ? kSessionErrorNoConnection : kSessionErrorTimeout);
+    const std::vector<uint8_t> notice =
+        LoopbackWire::PeerLeft(left.user, graceful ? kSessionErrorNoConnection : kSessionErrorTimeout);
     for (const auto& [other, otherGame] : m_games)
         SendTo(other, notice.data(), notice.size());
     CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + left.name + "' left");

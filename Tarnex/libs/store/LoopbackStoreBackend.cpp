@@ -83,7 +83,8 @@ bool LoopbackStoreBackend::ConnectOrHost(uint32_t waitMs)
             {
                 m_broker.reset();
                 CoreServices::Log(CoreServices::kWarning, "Loopback store: no broker answers on port " +
-                                                              std::to_string(m_port) + " and none can be started there");
+                                                              std::to_string(m_port) +
+                                                              " and none can be started there");
                 return false;
             }
             CoreServices::Log(CoreServices::kInfo,

@@ -87,9 +87,9 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
         if (size < kPacketHeader || size - kPacketHeader > kMaxPacketSize)
             return false;
         record.user = ReadU64(data + 1);
-        record.channel = static_cast<int32_t>(static_cast<uint32_t>(data[9]) | static_cast<uint32_t>(data[10]) << 8 |
-                                              static_cast<uint32_t>(data[11]) << 16 |
-                                              static_cast<uint32_t>(data[12]) << 24);
+        record.channel =
+            static_cast<int32_t>(static_cast<uint32_t>(data[9]) | static_cast<uint32_t>(data[10]) << 8 |
+                                 static_cast<uint32_t>(data[11]) << 16 | static_cast<uint32_t>(data[12]) << 24);
         if (record.user == 0)
             return false;
         record.packet = data + kPacketHeader;

@@ -27,8 +27,10 @@ struct Notices
     {
         requestHandle = Store::RegisterCallback<Store::P2PSessionRequest>(
             [this](const Store::P2PSessionRequest& answer) { requests.push_back(answer.remote); });
-        failHandle = Store::RegisterCallback<Store::P2PSessionConnectFail>(
-            [this](const Store::P2PSessionConnectFail& answer) { failures.push_back({answer.remote, answer.error}); });
+        failHandle =
+            Store::RegisterCallback<Store::P2PSessionConnectFail>([this](const Store::P2PSessionConnectFail& answer) {
+                failures.push_back({answer.remote, answer.error});
+            });
     }
 };
 
