@@ -29,7 +29,9 @@ float s_loopbackClock = 0.0f;
 
 struct ParamEntity : BaseIdentifierItem, NetworkParamsManager
 {
-    ParamEntity() : BaseIdentifierItem(kSharedIdentity), NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity) {}
+    ParamEntity() : BaseIdentifierItem(kSharedIdentity), NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity)
+    {
+    }
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override { notified.push_back({nameHash, value}); }
     std::vector<std::pair<uint32_t, int32_t>> notified;
 };
