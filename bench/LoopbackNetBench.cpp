@@ -280,7 +280,8 @@ void BM_LoopbackFrame500(benchmark::State& state)
         Frame(games, sent, copies, frame, moving, traffic);
     }
     const long long allocations = benchsupport::ThreadAllocationCount() - before;
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["sent"] = benchmark::Counter(static_cast<double>(traffic.sent), benchmark::Counter::kAvgIterations);
     state.counters["read"] = benchmark::Counter(static_cast<double>(traffic.read), benchmark::Counter::kAvgIterations);
     if (!moving && allocations != 0)

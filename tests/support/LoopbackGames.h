@@ -22,7 +22,7 @@ namespace testsupport
 class LoopbackGames
 {
 public:
-    explicit LoopbackGames(uint32_t brokerTimeoutMs = 5000)
+    explicit LoopbackGames(uint32_t brokerTimeoutMs = Store::kDefaultLoopbackTimeoutMs)
     {
         m_broker.SetPeerTimeout(brokerTimeoutMs);
         started = m_broker.Start(0);

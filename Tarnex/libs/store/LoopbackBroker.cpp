@@ -55,6 +55,9 @@ bool LoopbackBroker::Start(uint16_t port)
         Stop();
         return false;
     }
+    // No record is longer than a packet the store carries with its header: a longer one is not
+    // even reassembled.
+    m_host->maximumPacketSize = LoopbackWire::kPacketHeader + kMaxPacketSize;
     ENetAddress bound{};
     m_port = enet_socket_get_address(m_host->socket, &bound) == 0 ? bound.port : port;
     return true;

@@ -20,6 +20,10 @@ namespace Store
 // The port the games and the broker use unless told another.
 constexpr uint16_t kDefaultLoopbackPort = 47811;
 
+// How long a game or the broker may stay silent (a game busy loading, say) before it counts as
+// lost.
+constexpr uint32_t kDefaultLoopbackTimeoutMs = 10000;
+
 // Starts and ends the ENet library for the loopback store's users (counted).
 bool AcquireEnet();
 void ReleaseEnet();
@@ -60,7 +64,7 @@ private:
 
     _ENetHost* m_host = nullptr;
     uint16_t m_port = 0;
-    uint32_t m_timeoutMs = 5000;
+    uint32_t m_timeoutMs = kDefaultLoopbackTimeoutMs;
     bool m_enet = false;
     std::map<_ENetPeer*, Game> m_games;
     std::map<uint64_t, _ENetPeer*> m_byUser;

@@ -14,9 +14,6 @@ namespace Store
 {
 namespace
 {
-// How long the broker may stay silent before the game counts it as lost.
-constexpr uint32_t kBrokerTimeoutMs = 5000;
-
 uint64_t NowMs()
 {
     return static_cast<uint64_t>(
@@ -63,6 +60,7 @@ bool LoopbackStoreBackend::StartConnect()
     m_host = enet_host_create(nullptr, 1, 1, 0, 0);
     if (!m_host)
         return false;
+    m_host->maximumPacketSize = LoopbackWire::kPacketHeader + kMaxPacketSize;
     ENetAddress address{};
     address.host = ENET_HOST_TO_NET_32(0x7F000001u);
     address.port = m_port;
@@ -157,7 +155,7 @@ void LoopbackStoreBackend::ServiceOnce(uint32_t waitMs)
         {
         case ENET_EVENT_TYPE_CONNECT:
         {
-            enet_peer_timeout(event.peer, 0, kBrokerTimeoutMs, kBrokerTimeoutMs);
+            enet_peer_timeout(event.peer, 0, kDefaultLoopbackTimeoutMs, kDefaultLoopbackTimeoutMs);
             const std::vector<uint8_t> hello =
                 LoopbackWire::Hello(GetLoggedOnUser(), GetPersonaName(GetLoggedOnUser()));
             ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);

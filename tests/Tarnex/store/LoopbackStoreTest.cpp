@@ -110,6 +110,19 @@ TEST(LoopbackStoreTest, SendsToUnknownUsersOrAsAnotherUserAreRefused)
     EXPECT_FALSE(ann->SendP2PPacket(bo->GetLoggedOnUser(), bo->GetLoggedOnUser(), &byte, 1, Store::kSendReliable, 0))
         << "a game sends only as its own user";
     EXPECT_FALSE(ann->SendP2PPacket(ann->GetLoggedOnUser(), bo->GetLoggedOnUser(), &byte, 1, 4, 0));
+    // The longest packet the store carries arrives whole; a longer one is refused.
+    std::vector<uint8_t> longest(Store::kMaxPacketSize + 1, 0x5A);
+    EXPECT_FALSE(ann->SendP2PPacket(ann->GetLoggedOnUser(), bo->GetLoggedOnUser(), longest.data(),
+                                    Store::kMaxPacketSize + 1, Store::kSendReliable, 0));
+    longest.pop_back();
+    ASSERT_TRUE(ann->SendP2PPacket(ann->GetLoggedOnUser(), bo->GetLoggedOnUser(), longest.data(), Store::kMaxPacketSize,
+                                   Store::kSendReliable, 0));
+    std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> got;
+    ASSERT_TRUE(games.PumpUntil([&] {
+        got = ReadAll(*bo);
+        return !got.empty();
+    }));
+    EXPECT_EQ(got[0].second, longest);
 }
 
 TEST(LoopbackStoreTest, TheBrokerStampsTheSenderAndDropsRecordsItCannotTrust)
