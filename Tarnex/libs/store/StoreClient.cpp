@@ -38,7 +38,9 @@ ClientState& State()
     return s_state;
 }
 
-std::string StoreFolder()
+} // namespace
+
+std::string UserStoreFolder()
 {
     std::string folder = WideToUtf8(CoreServices::UserFolder()).c_str();
     if (folder.empty())
@@ -47,14 +49,13 @@ std::string StoreFolder()
         folder += '/';
     return folder + "store/";
 }
-} // namespace
 
 bool Init()
 {
     ClientState& state = State();
     if (state.started && state.backend)
         return state.backend->IsOnline();
-    const bool online = Init(std::make_unique<OfflineStoreBackend>(StoreFolder()));
+    const bool online = Init(std::make_unique<OfflineStoreBackend>(UserStoreFolder()));
     CoreServices::Log(CoreServices::kInfo,
                       "Store: no online store exists here; statistics and achievements are kept in the user folder");
     return online;
@@ -68,6 +69,15 @@ bool Init(std::unique_ptr<IStoreBackend> backend)
     state.warnedNotStarted = false;
     state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
     return state.backend && state.backend->IsOnline();
+}
+
+std::unique_ptr<IStoreBackend> ReplaceBackend(std::unique_ptr<IStoreBackend> backend)
+{
+    ClientState& state = State();
+    std::unique_ptr<IStoreBackend> previous = std::move(state.backend);
+    state.backend = std::move(backend);
+    state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
+    return previous;
 }
 
 void Shutdown()
@@ -145,6 +155,8 @@ void RunCallbacks()
         }
         return;
     }
+    if (state.backend)
+        state.backend->Service();
     // Answers queued by the callbacks themselves wait for the next pump.
     std::vector<QueuedAnswer> due;
     due.swap(state.queued);
