@@ -334,8 +334,8 @@ TEST_F(BeholderWaveTest, AWaveBeholderFliesToTheNearestExploredEntityAndSkipsGoa
     world.GetCell(5, 10)->flags |= CellFlags::kHidden;
     // The nearest explored crate lies walled in; the far one is open.
     Crate(vec2i(8, 10));
-    for (const vec2i& rock : {vec2i(7, 8), vec2i(8, 8), vec2i(9, 8), vec2i(7, 9), vec2i(8, 9), vec2i(9, 9),
-                              vec2i(7, 10), vec2i(9, 10)})
+    for (const vec2i& rock :
+         {vec2i(7, 8), vec2i(8, 8), vec2i(9, 8), vec2i(7, 9), vec2i(8, 9), vec2i(9, 9), vec2i(7, 10), vec2i(9, 10)})
         world.GetCell(rock.x, rock.y)->front = Index("rock");
     Crate(vec2i(20, 10));
     Beholder* beholder = WaveBeholder(vec2i(3, 10));
@@ -376,7 +376,9 @@ TEST_F(BeholderWaveTest, WithoutAGoalAWaveBeholderWalksAwayAndAfterATripItTurnsT
     } cases[] = {
         {"no wave target: standing, to choose a goal", {0, 0}, Beholder::kActivityNone, Beholder::kStateStanding},
         {"at the wave target: standing", {6, 10}, Beholder::kActivityNone, Beholder::kStateStanding},
-        {"elsewhere: the go-to to the wave target", {15, 10}, Beholder::kActivityWalkTo,
+        {"elsewhere: the go-to to the wave target",
+         {15, 10},
+         Beholder::kActivityWalkTo,
          Beholder::kStateWaitingForPath},
     };
     for (const auto& c : cases)
