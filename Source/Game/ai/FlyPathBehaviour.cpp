@@ -28,7 +28,7 @@ void FlyPathBehaviour::Update(float dt)
 {
     if (!m_monster)
         return;
-    if (!AI::IsActiveMovementState(m_monster->GetState()))
+    if (m_halted || !AI::IsActiveMovementState(m_monster->GetState()))
     {
         m_moving = false;
         return;

@@ -17,7 +17,7 @@ public:
     // speed becomes its walk speed when none was given.
     void Awake() override;
     // While the creature is in a moving state: toward the target point at the speed, the velocity
-    // smoothed by 2 dt a frame, the facing by a horizontal velocity above 5.
+    // smoothed by 2 dt a frame, the facing by a horizontal velocity above 5. Nothing once halted.
     void Update(float dt) override;
     void AdvanceAlongPath() override;
 
@@ -28,6 +28,9 @@ public:
     void SetOffset(const vec2f& offset) { m_offset = offset; }
     void SetSpeed(float speed) { m_speed = speed; }
     float GetSpeed() const { return m_speed; }
+    // Set by a dying flyer: the flight no longer moves it, so it falls like any body.
+    bool IsHalted() const { return m_halted; }
+    void SetHalted(bool on) { m_halted = on; }
 
 private:
     vec2f m_offset{0.0f, 0.0f};
@@ -36,4 +39,5 @@ private:
     vec2f m_targetVelocity{0.0f, 0.0f};
     AI* m_monster = nullptr;
     bool m_moving = false;
+    bool m_halted = false;
 };

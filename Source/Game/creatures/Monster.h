@@ -52,6 +52,9 @@ public:
     void Update(float dt) override;
     // Clears the path progress and walks (state 4).
     bool StartWalking();
+    // The walk after a found path: the path progress and the walking timers cleared, walking
+    // (state 4). Species replace it; answers true.
+    virtual bool ResumeWalk() { return StartWalking(); }
     // One strike: damage, push and hit sound in the attack state; the quake of the dug block
     // while digging; the notice of an attacked colony building.
     virtual void Strike();

@@ -7,15 +7,18 @@
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/combat/Affecter.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/ICommonTargetBehaviour.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/AniShake.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IGameCamera.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "core/PropertyEnum.h"
@@ -85,12 +88,27 @@ void Banshee::Update(float dt)
     if (GetState() == kStateDead || IsDead() || IsRemovable())
         return;
 
+    // The owner's state for the other machines' copies, and the life time of a banshee that has
+    // one.
+    SendNetState(dt);
+    if (const float life = GetLifeTime(); life != -1.0f)
+    {
+        SetLifeTime(life - dt);
+        if (life - dt <= 0.0f)
+        {
+            Die();
+            return;
+        }
+    }
     UpdateMissileHits();
     // The flight: nothing holds a banshee, so the planned velocity moves it straight through
     // whatever lies in the way; both its cells follow its position.
     const vec2f velocity = GetVelocity();
     if (velocity.x != 0.0f || velocity.y != 0.0f)
         PlaceAtPoint(GetPosition() + velocity * dt);
+    EnergyUI::SetValue(dt, AI::GetHealth());
+    KeepSoundPlaying();
+    PointTargetBehaviours();
     if (GetHealth() <= 0.0f)
     {
         Die();
@@ -106,6 +124,36 @@ void Banshee::Update(float dt)
         }
     }
     HandleAnimationEvents();
+}
+
+void Banshee::PlayStepEffect(float dt)
+{
+    Monster::PlayStepEffect(dt);
+    KeepSoundPlaying();
+    PointTargetBehaviours();
+    HandleAnimationEvents();
+}
+
+void Banshee::KeepSoundPlaying()
+{
+    if (SoundInstance* sound = GetSound(kSoundAmbient); sound && !sound->IsPlaying())
+        sound->Start(GetPosition(), -1.0f, false);
+}
+
+void Banshee::PointTargetBehaviours()
+{
+    const vec2i own = GetCell();
+    size_t slots = 0;
+    for (GameBehaviour* behaviour : GetBehaviours())
+    {
+        if (slots == kTargetSlots)
+            return;
+        if (auto* target = dynamic_cast<ICommonTargetBehaviour*>(behaviour))
+        {
+            target->SetTarget(CellPos{own.x, own.y});
+            ++slots;
+        }
+    }
 }
 
 void Banshee::HandleAnimationEvents()

@@ -8,6 +8,7 @@
 #include "Source/Game/ai/AI_TaskManagerV2.h"
 #include "Source/Game/creatures/Monster.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Banshee : public Monster, public AI_TaskManagerV2
@@ -36,6 +37,8 @@ public:
     static constexpr const char* kDeathEffect = "monster_death";
     static constexpr const char* kBattleCry = "ice_witch_battlecry";
     static constexpr int32_t kAnimAttack = 8;
+    // The most target behaviours on its object that follow it.
+    static constexpr size_t kTargetSlots = 14;
 
     explicit Banshee(const String& kindName = String(), World* world = nullptr);
     ~Banshee() override;
@@ -44,6 +47,9 @@ public:
     TiXmlElement* LoadParams() override;
     // The flying frame (Banshee.cpp); the monster's own frame does not run.
     void Update(float dt) override;
+    // The frame of a copy of another machine's banshee: the creature's step, then its looping
+    // sound, its target behaviours and its animation events, as the owner's frame runs them.
+    void PlayStepEffect(float dt) override;
     // The next flight: a swoop at the nearest dwarf (four times in ten) or a drift.
     void Think() override;
     // While attacking, the attack animation plays once and again when it has finished.
@@ -73,6 +79,10 @@ public:
 private:
     // The animation events of the frame: the emitter and the scream.
     void HandleAnimationEvents();
+    // Its looping sound plays on at its position.
+    void KeepSoundPlaying();
+    // The target behaviours on its object (the first kTargetSlots) aim at its cell.
+    void PointTargetBehaviours();
 
     int32_t m_attackRadius = kDefaultAttackRadius;
 };

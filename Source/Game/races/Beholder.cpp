@@ -4,12 +4,22 @@
 #include "Source/Game/ai/FlyPathBehaviour.h"
 #include "Source/Game/ai/PassRights.h"
 #include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathInstance.h"
 #include "Source/Game/ai/PathMan.h"
+#include "Source/Game/ai/PathMonster.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/ai/PathStruct.h"
+#include "Source/Game/buildings/House.h"
+#include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MFlyMagicBase.h"
+#include "Source/Game/combat/NetRecordBytes.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
@@ -18,15 +28,19 @@
 #include "Source/Game/races/PathBeholderWalk.h"
 #include "Source/Game/races/PathBeholderWalkDist.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/QuadTree.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -94,8 +108,9 @@ TiXmlElement* Beholder::LoadParams()
 void Beholder::Update(float dt)
 {
     m_thinkTimer -= dt;
-    if (m_dormant && !IsPortalSpawned())
+    if (m_dormant && !IsWaveMonster())
     {
+        SendDormantKeepAlive(dt);
         const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
         const vec2i own = GetCell();
         if (world && !world->TestCellFlags(own.x, own.y, CellFlags::kHidden))
@@ -124,37 +139,183 @@ void Beholder::Update(float dt)
     UpdateBattle(dt);
 
     if (GetState() == kStateDead || IsDying())
-        return;
-
-    if (!IsPortalSpawned() && GetActivity() == kActivityNone)
     {
-        const int32_t state = GetState();
-        if ((state == kStateStanding || state == kStateArrived) && m_thinkTimer <= 0.0f)
-            StartPatrol();
-        else if (state == kStateWalking)
-        {
-            MonstersManager* registry = MonstersManager::InstanceIfExists();
-            if (registry && registry->IsBlockedAhead(this, kTypeBeholder))
-                ResetToIdle(kSameKindPause, kActivityNone, kStateStanding, false);
-        }
-        else if (state == kStateWaitingForPath)
-        {
-            PathMan* paths = GetPathMan();
-            bool taken = false;
-            PathStruct* found = paths ? paths->PopFinished(taken) : nullptr;
-            if (!paths)
-                SetState(kStateStanding);
-            else if (found)
-            {
-                delete found;
-                SetPathIndex(0);
-                SetState(kStateWalking);
-            }
-            else if (taken)
-                SetState(kStateStanding);
-        }
+        // A dying beholder flies no more.
+        for (GameBehaviour* behaviour : GetBehaviours())
+            if (auto* flight = dynamic_cast<FlyPathBehaviour*>(behaviour))
+                flight->SetHalted(true);
+        SetGravity(true);
+        return;
     }
+
+    if (IsWaveMonster())
+        UpdateWaveMarch();
+    else if (GetActivity() == kActivityNone)
+        UpdatePatrol();
     UpdateShooting(dt);
+}
+
+void Beholder::SendDormantKeepAlive(float dt)
+{
+    if (IsReplica() || !NetNotifyFlag || !GameSession::IsNetworkGame())
+        return;
+    m_keepAliveTimer -= dt;
+    if (m_keepAliveTimer > 0.0f)
+        return;
+    m_keepAliveTimer = kKeepAliveInterval;
+    std::array<uint8_t, kIdMessageSize> alive{};
+    alive[0] = kKeepAliveMessage;
+    NetBytes::PutU64(alive.data() + 1, GetNetworkId());
+    NetworkHelper::SendMessage(alive.data(), alive.size(), true);
+}
+
+void Beholder::UpdatePatrol()
+{
+    const int32_t state = GetState();
+    if ((state == kStateStanding || state == kStateArrived) && m_thinkTimer <= 0.0f)
+        StartPatrol();
+    else if (state == kStateWalking)
+    {
+        MonstersManager* registry = MonstersManager::InstanceIfExists();
+        if (registry && registry->IsBlockedAhead(this, kTypeBeholder))
+            ResetToIdle(kSameKindPause, kActivityNone, kStateStanding, false);
+    }
+    else if (state == kStateWaitingForPath)
+    {
+        PathMan* paths = GetPathMan();
+        bool taken = false;
+        PathStruct* found = paths ? paths->PopFinished(taken) : nullptr;
+        if (!paths)
+            SetState(kStateStanding);
+        else if (found)
+        {
+            delete found;
+            ResumeWalk();
+        }
+        else if (taken)
+            SetState(kStateStanding);
+    }
+}
+
+// ---- The wave ----
+
+void Beholder::UpdateWaveMarch()
+{
+    const int32_t state = GetState();
+    if (state == kStateStanding)
+    {
+        ChooseWaveGoal();
+        return;
+    }
+    const int32_t activity = GetActivity();
+    if ((activity != kActivityWander && activity != kActivityWalkTo) || state != kStateArrived)
+        return;
+    const vec2i goal = GetPortalTarget();
+    if (goal == vec2i(0, 0) || goal == GetCell())
+        SetState(kStateStanding);
+    else if (GetGoToCooldown() <= 0.0f)
+        WalkTo(goal, false);
+}
+
+void Beholder::ChooseWaveGoal()
+{
+    if (FindRequest(this))
+        return;
+    World* cells = GetMoveWorld();
+    const IGameWorld* world = IGameWorld::Of(cells);
+    if (!world)
+        return;
+    const vec2i own = GetCell();
+    bool found = false;
+    vec2i goal(0, 0);
+    int64_t best = 0;
+    const auto consider = [&](const vec2i& cell) {
+        if (std::find(m_unreachable.begin(), m_unreachable.end(), cell) != m_unreachable.end())
+            return;
+        const int64_t distance = BeholderSquaredCells(cell, own);
+        if (!found || distance < best)
+        {
+            found = true;
+            goal = cell;
+            best = distance;
+        }
+    };
+    const auto* houses = dynamic_cast<const Houses*>(IRoomRegistry::Of(GetWorld()));
+    if (houses && !houses->GetRooms().empty())
+        for (const Ref<House>& house : houses->GetRooms())
+        {
+            if (!house)
+                continue;
+            const CellPos stored = house->centre == InvalidCellPosition ? house->boundsMin : house->centre;
+            const CellPos standable = FindNearestStandableCell(cells, stored);
+            consider(vec2i(standable.x, standable.y));
+        }
+    else
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        {
+            if (!entity)
+                continue;
+            const vec2i at = entity->GetCellPos();
+            if (!world->TestCellFlags(at.x, at.y, CellFlags::kHidden))
+                consider(at);
+        }
+    if (!found)
+    {
+        Wander(kWaveWalkMin, kWaveWalkMax, false);
+        return;
+    }
+    CancelRequests();
+    RenewPathMan();
+    Ref<PathContainer> container(new PathContainer());
+    Ref<PathMaker> maker(new PathMonster(this, container.Get()));
+    if (PathInstance* request = AddRequest(maker.Get(), own, goal, PathContainer::kOnGoal))
+    {
+        request->requester = this;
+        request->onFinishedFn = [this, goal](bool reached, PathMaker& search) {
+            PathContainer* path = search.GetContainer();
+            const size_t points = path ? path->GetPoints().size() : 0;
+            if (!reached && points <= kUnreachablePoints)
+            {
+                m_unreachable.push_back(goal);
+                // Standing again, the next goal is chosen on the next frame.
+                SetState(kStateStanding);
+                return;
+            }
+            SetPath(path);
+            SetPathIndex(0);
+            SetState(kStateWalking);
+        };
+    }
+    SetActivity(kActivityWalkTo);
+    SetState(kStateWaitingForPath);
+}
+
+void Beholder::CheckPathBlocker()
+{
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    if ((activity != kActivityFleeing && activity != kActivityAttack) ||
+        (state != kStateWalking && state != kStateClimbing))
+        return;
+    const PathContainer* path = GetPath();
+    const int32_t next = GetPathIndex() + 1;
+    if (!path || next < 0 || static_cast<size_t>(next) >= path->points.size())
+        return;
+    const vec2i cell = path->points[static_cast<size_t>(next)]->Cell();
+    MonstersManager* registry = MonstersManager::InstanceIfExists();
+    Creature* blocker = registry ? registry->FindCreatureAt(cell, this) : nullptr;
+    if (!blocker)
+        return;
+    if (activity == kActivityFleeing)
+    {
+        Battle::OnCannotEngage(nullptr);
+        return;
+    }
+    if (GetAttackTarget() != static_cast<IEnemyBase*>(blocker))
+        SetAttackTarget(blocker);
+    SetTargetCell(cell);
+    SetActivity(kActivityAttack);
+    StopMoving();
 }
 
 void Beholder::StartPatrol()
@@ -236,7 +397,7 @@ bool Beholder::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
         return false;
     if (Water::GetWaterLevel(*cells, CellPos{x, y}) > kDeepWater || !Monster::CanStandAt(x, y, from))
         return false;
-    if (!IsPortalSpawned() && y >= world->GetHorizonRow() && !world->TestCellFlags(x, y, kCaveCellFlag))
+    if (!IsWaveMonster() && y >= world->GetHorizonRow() && !world->TestCellFlags(x, y, kCaveCellFlag))
         return false;
     return !IsCellBlocked(x, y - 1, false, vec2i(x, y));
 }

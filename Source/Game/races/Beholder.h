@@ -1,9 +1,8 @@
 // The beholder: a flying monster the level generator places in the caves. It lies dormant while
 // its cell is unexplored, then patrols from side to side, and shoots a fireball at a dwarf or a
 // defence tower that comes into the box in front of it and into its sight. Its flight follows its
-// path through a FlyPathBehaviour on its own object; it never falls, and doors stop it.
-// Not built yet: the wave beholder's own march to the colony's houses (a wave beholder goes
-// where the framework's portal march takes it).
+// path through a FlyPathBehaviour on its own object; it never falls while it lives, and doors
+// stop it. A wave beholder flies from house to house of the colony instead of patrolling.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -49,6 +48,13 @@ public:
     static constexpr int32_t kMainWarehouseType = 4151;
     static constexpr int32_t kDeviceType = 4152;
     static constexpr int32_t kAltarType = 4096;
+    // A wave beholder with no goal left walks this far away (cells).
+    static constexpr int32_t kWaveWalkMin = 4;
+    static constexpr int32_t kWaveWalkMax = 6;
+    // A failed goal search with at most this many path points marks the goal unreachable.
+    static constexpr size_t kUnreachablePoints = 5;
+    // The dormant beholder's keep-alive in a network game, seconds.
+    static constexpr float kKeepAliveInterval = 2.0f;
 
     explicit Beholder(const String& kindName = String(), World* world = nullptr);
     ~Beholder() override;
@@ -108,7 +114,22 @@ public:
     // cool-down runs and force is false.
     bool Wander(int32_t minimum, int32_t maximum, bool force) override;
     // A wave beholder always counts as near a dwarf.
-    bool IsDwarfNear(int32_t radius) const override { return IsPortalSpawned() || Monster::IsDwarfNear(radius); }
+    bool IsDwarfNear(int32_t radius) const override { return IsWaveMonster() || Monster::IsDwarfNear(radius); }
+    // While fleeing or attacking and flying along its path, a creature on the next path point: a
+    // fleeing beholder gives up, an attacking one takes it as its target.
+    void CheckPathBlocker() override;
+    // The wave beholder's own march replaces the portal march.
+    void UpdatePortalMarch() override {}
+
+    // ---- The wave ----
+    // Brought by a monster wave (or a portal).
+    bool IsWaveMonster() const { return IsBornInPortal() || IsPortalSpawned(); }
+    // The next goal of a wave beholder: the nearest house (its centre, else its corner, moved to
+    // a standable cell) that no search failed to reach, or without houses the nearest placed
+    // entity on an explored cell; a search from its cell to it, or a short walk away without one.
+    // Nothing while a search of its own is unfinished.
+    void ChooseWaveGoal();
+    const std::vector<vec2i>& GetUnreachable() const { return m_unreachable; }
 
     bool IsDormant() const { return m_dormant; }
     void SetDormant(bool on) { m_dormant = on; }
@@ -131,6 +152,13 @@ public:
     static bool LoadSpawnState(IByteStream& stream);
 
 private:
+    // The wave beholder's step after a trip ended (Beholder.cpp).
+    void UpdateWaveMarch();
+    // The patrolling beholder's step while idle.
+    void UpdatePatrol();
+    // The keep-alive of a dormant beholder in a network game.
+    void SendDormantKeepAlive(float dt);
+
     int8_t m_direction = 1;
     float m_thinkTimer = 0.0f;
     bool m_dormant = true;
@@ -139,4 +167,5 @@ private:
     String m_fireballBone;
     float m_shotTimer = kFirstShotDelay;
     bool m_shooting = false;
+    float m_keepAliveTimer = kKeepAliveInterval;
 };

@@ -157,6 +157,12 @@ void BlackFluffy::CheckPathBlocker()
     StopMoving();
 }
 
+bool BlackFluffy::ResumeWalk()
+{
+    SetVelocity(vec2f(0.0f, GetVelocity().y));
+    return true;
+}
+
 // ---- Paths ----
 
 void BlackFluffy::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)

@@ -73,6 +73,9 @@ public:
     // While fleeing or attacking and walking or climbing, a creature on the next path point: a
     // fleeing fluffy is refused by it, an attacking one takes it as its target.
     void CheckPathBlocker() override;
+    // After a found path only the horizontal speed is cleared: the fluffy neither enters the
+    // walking state nor drops its path progress here.
+    bool ResumeWalk() override;
 
     // ---- Paths ----
     // The back-wall neighbours: no diagonals, no doors, only climbable cells (BlackFluffy.cpp).

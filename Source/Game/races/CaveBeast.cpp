@@ -9,9 +9,11 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/IAnimation.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/QuadTree.h"
 #include "core/XmlParam.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
 
@@ -222,27 +224,109 @@ void CaveBeast::FinishBigJump()
     // The ledge's cell beside the corner the jump aimed at, standing on its floor.
     const float x = m_jumpTarget.x + size * 0.5f * static_cast<float>(side);
     PlaceAtPoint(vec2f(x, m_jumpTarget.y - size * 0.5f));
+    // The walk goes on from the ledge's point of the path.
+    if (const PathContainer* path = GetPath())
+        for (size_t i = static_cast<size_t>(std::max(0, GetPathIndex())); i < path->points.size(); ++i)
+            if (path->points[i]->Cell() == GetCell())
+            {
+                SetPathIndex(static_cast<int32_t>(i));
+                break;
+            }
     m_bigJump = false;
     m_grabbed = true;
+    SetOnGround(true);
     SetVelocity(vec2f(0.0f, 0.0f));
     SetState(kStateWalking);
     SetAnimation(kAnimStop);
     PlayCurrentAnimation(true);
 }
 
-void CaveBeast::UpdateMovement()
+vec2f CaveBeast::EdgeOffset() const { return GetBonePoint(String(kEdgeBone)) - GetPosition(); }
+
+void CaveBeast::StepBigJump()
 {
-    if (m_bigJump)
+    IAnimation* leap = m_animBigJump >= 0 ? GetAnimation(m_animBigJump) : nullptr;
+    // Without a leap to show, the beast is on the ledge at once.
+    if (m_bigJump && !leap)
     {
-        const IAnimation* animation = GetCurrentAnimation();
-        // The leap ends on the ledge when its animation has played, at once without one.
-        if (GetAnimationIndex() != m_animBigJump || !animation || animation->IsFinished() || animation->IsPaused())
-            FinishBigJump();
+        FinishBigJump();
         return;
     }
-    if (GetState() == kStateWalking && IsOnGround() && TryBigJump())
+    IAnimation* animation = GetCurrentAnimation();
+    if (m_bigJump && animation)
+    {
+        if (animation->IsPaused())
+        {
+            // The grab held the leap: the jump is over.
+            m_bigJump = false;
+            SetOnGround(true);
+        }
+        else
+        {
+            const vec2f edge = EdgeOffset();
+            if (!m_grabbed && m_jumpTarget.y >= GetExactPosition().y + edge.y)
+            {
+                PauseAnimation(true);
+                m_grabbed = true;
+                SetOnGround(false);
+            }
+            // Hanging by its edge bone at the ledge's corner.
+            if (m_grabbed)
+                PlaceAtPoint(m_jumpTarget - edge);
+        }
+    }
+    if (GetAnimationIndex() == m_animBigJump && leap)
+    {
+        // A leap that has played out, or one held by the grab once the jump is over, ends with the
+        // beast on the ledge.
+        if (leap->IsFinished() || (m_grabbed && !m_bigJump && leap->IsPaused()))
+            FinishBigJump();
+        else if (!m_grabbed && leap->GetEvent() == String("jump_end"))
+        {
+            leap->ClearEvent();
+            PauseAnimation(false);
+        }
+    }
+    else if (m_bigJump)
+    {
+        SetAnimation(m_animBigJump);
+        PlayCurrentAnimation(false);
+    }
+}
+
+void CaveBeast::UpdateMovement()
+{
+    if (GetState() == kStateWalking && IsOnGround() && !m_bigJump)
+    {
+        if (TryBigJump())
+            return;
+        if (GetAnimationIndex() == m_animBigJump)
+            SetAnimation(kAnimStop);
+    }
+    const bool leaping = m_bigJump || (m_grabbed && GetAnimationIndex() == m_animBigJump);
+    if (leaping)
+        StepBigJump();
+    // The leap's rise is the body's jump; a hanging or landed beast does not move on its own.
+    if (m_bigJump && !m_grabbed)
+        Yak::UpdateMovement();
+    else if (!leaping)
+        Yak::UpdateMovement();
+}
+
+void CaveBeast::Draw(const vec2f& offset)
+{
+    if (m_parachute.IsIdle())
+    {
+        Yak::Draw(offset);
         return;
-    Yak::UpdateMovement();
+    }
+    engDraw* draw = engDraw::Instance();
+    const vec2f hang = GetBonePoint(String(kEndBone)) - GetPosition();
+    const Color4i before = draw ? draw->GetColor() : Color4i(255, 255, 255, 255);
+    const vec2f anchor = m_parachute.GetAnchorPosition(offset.x + hang.x, offset.y + hang.y, GetExactPosition());
+    if (draw)
+        draw->SetColor(before);
+    Yak::Draw(offset + anchor);
 }
 
 // ---- Fighting ----

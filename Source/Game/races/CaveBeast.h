@@ -35,6 +35,8 @@ public:
     static constexpr int32_t kWalkAwayMax = 10;
     static constexpr const char* kGuardianMessage = "TempleGuardian";
     static constexpr const char* kGuardMessage = "GuardTemple";
+    static constexpr const char* kEdgeBone = "edge";
+    static constexpr const char* kEndBone = "end";
 
     CaveBeast(World* world, const String& kindName);
 
@@ -47,6 +49,9 @@ public:
     void UpdateMovement() override;
     // The guardian's animations: flying while in the air on its parachute, then the landing.
     void OnAnimationEvent(float dt) override;
+    // Under an open parachute the body hangs from the canopy: drawn displaced by the canopy's
+    // anchor (its own "end" bone as the hanging point), the draw colour kept around the canopy.
+    void Draw(const vec2f& offset) override;
     // "TempleGuardian" makes it a guardian of its current cell, "GuardTemple" sends it there.
     void OnMessage(const String& message, const SimpleVariant& value) override;
     // The guardian's post is not a portal march.
@@ -77,6 +82,10 @@ public:
     // Starts a big jump onto a ledge two or three cells up; false when the path makes none.
     bool TryBigJump();
     bool IsBigJumping() const { return m_bigJump; }
+    // The leaping beast's "edge" bone has reached the ledge: it hangs there until the leap ends.
+    bool HasGrabbed() const { return m_grabbed; }
+    // The "edge" bone relative to the beast's position; (0, 0) without a skeleton.
+    vec2f EdgeOffset() const;
     const vec2f& GetJumpTarget() const { return m_jumpTarget; }
     // The jump's vertical speed (negative is upward).
     float GetJumpSpeed() const { return m_jumpSpeed; }
@@ -97,6 +106,8 @@ private:
     void UpdateGuardian(float dt);
     // Ends a big jump on the ledge and walks on.
     void FinishBigJump();
+    // One frame of a big jump in progress (the grab of the ledge and the animation's end).
+    void StepBigJump();
 
     ParachuteImpl m_parachute;
     bool m_bigJump = false;

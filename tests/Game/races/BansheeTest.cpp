@@ -4,10 +4,14 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/ICommonTargetBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IGameCamera.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,15 @@ public:
         (void)force;
     }
     AnimationContainer animation;
+};
+
+// A behaviour that only keeps the cell it is sent to.
+class TargetKeeper : public GameBehaviour, public ICommonTargetBehaviour
+{
+public:
+    void SetTarget(const CellPos& cell) override { target = cell; }
+    CellPos GetTarget() const override { return target; }
+    CellPos target{0, 0};
 };
 
 class BansheeTest : public CreatureWorldTest
@@ -75,6 +88,18 @@ protected:
         dwarves.back()->SetTypeCode(1);
         AIManager::Instance()->AddWorker(dwarves.back().get());
         return dwarves.back().get();
+    }
+
+    // An attacking banshee showing an attack animation whose event is pending.
+    FakeAnimation* Attacking(Banshee* b, const char* event)
+    {
+        auto* animation = new FakeAnimation();
+        b->GetAnimations().resize(Banshee::kAnimAttack + 1);
+        b->GetAnimations()[Banshee::kAnimAttack] = Ref<IAnimation>(animation);
+        b->SetAnimationIndex(Banshee::kAnimAttack);
+        b->SetStateRaw(Banshee::kStateAttacking);
+        animation->SetEvent(String(event));
+        return animation;
     }
 
     TestCamera camera;
@@ -192,4 +217,82 @@ TEST_F(BansheeTest, ItFliesThroughSolidRockOnItsPlannedFlight)
     EXPECT_NEAR(b->GetPosition().y, goal.y, 1.0f);
     EXPECT_EQ(b->GetCell(), vec2i(12, 8));
     EXPECT_EQ(b->DrawAlpha(), Banshee::kAlphaInside);
+}
+
+TEST_F(BansheeTest, ItsFrameShowsItsHealthOnItsBarAndKeepsItsSoundPlaying)
+{
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    Ref<SoundInstance> wail(new SoundInstance(nullptr));
+    b->SetSound(AI::kSoundAmbient, wail);
+    // The bar takes values once it has been drawn.
+    b->EnergyUI::Draw(0.0f, 0.0f, b->GetHealth(), b->GetMaxHealth());
+    b->Update(0.1f);
+    EXPECT_FLOAT_EQ(b->GetLastValue(), 30.0f);
+    EXPECT_EQ(wail->GetState(), SoundInstance::kPlaying);
+    EXPECT_EQ(wail->GetPosition().x, b->GetPosition().x);
+
+    b->ApplyDamage(nullptr, 12.0f, 0);
+    wail->Stop(0.0f);
+    b->Update(0.1f);
+    EXPECT_FLOAT_EQ(b->GetLastValue(), 18.0f);
+    EXPECT_EQ(wail->GetState(), SoundInstance::kPlaying) << "a stopped wail starts again";
+}
+
+TEST_F(BansheeTest, TheFirstFourteenTargetBehavioursOnItsObjectFollowIt)
+{
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    std::vector<TargetKeeper*> keepers;
+    for (size_t i = 0; i <= Banshee::kTargetSlots; ++i)
+    {
+        keepers.push_back(new TargetKeeper());
+        b->AddComponent(keepers.back());
+    }
+    b->SetCell(12, 9);
+    b->Update(0.1f);
+    for (size_t i = 0; i < keepers.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool follows = i < Banshee::kTargetSlots;
+        EXPECT_EQ(keepers[i]->target.x, follows ? 12 : 0);
+        EXPECT_EQ(keepers[i]->target.y, follows ? 9 : 0);
+    }
+}
+
+TEST_F(BansheeTest, ACopyOfAnotherMachinesBansheeScreamsOnItsAttackEventAndMovesItsTargets)
+{
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    b->SetNetworkReplica(true);
+    auto* keeper = new TargetKeeper();
+    b->AddComponent(keeper);
+    Worker* dwarf = Dwarf(vec2i(11, 8));
+    FakeAnimation* attack = Attacking(b, "attack");
+    b->PlayStepEffect(0.1f);
+    EXPECT_TRUE(dwarf->HasAffecter("speed"));
+    EXPECT_TRUE(attack->event.empty()) << "the event is taken";
+    EXPECT_EQ(keeper->target.x, 10);
+    EXPECT_EQ(keeper->target.y, 8);
+
+    // Outside the attack state the event is left alone.
+    Worker* other = Dwarf(vec2i(9, 8));
+    b->SetStateRaw(Banshee::kStateStanding);
+    attack->SetEvent(String("attack"));
+    b->PlayStepEffect(0.1f);
+    EXPECT_FALSE(other->HasAffecter("speed"));
+    EXPECT_EQ(attack->event, String("attack"));
+}
+
+TEST_F(BansheeTest, ABansheeWithALifeTimeDiesWhenItRunsOut)
+{
+    Banshee* b = MakeBanshee(vec2i(10, 8));
+    b->SetLifeTime(0.25f);
+    b->Update(0.1f);
+    EXPECT_NE(b->GetState(), Banshee::kStateDead);
+    b->Update(0.2f);
+    EXPECT_EQ(b->GetState(), Banshee::kStateDead);
+
+    delete banshee;
+    Banshee* forever = MakeBanshee(vec2i(10, 8));
+    for (int i = 0; i < 10; ++i)
+        forever->Update(1.0f);
+    EXPECT_NE(forever->GetState(), Banshee::kStateDead) << "a life time of -1 never runs out";
 }

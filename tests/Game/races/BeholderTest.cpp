@@ -1,12 +1,18 @@
 // The beholder: dormancy until its cell is explored, the shooting box in front of it, the spacing
 // of its shots, its fire damage with and without a fireball, deep water, its record with the
-// placeholder and the spawn state's placeholder in the creature block.
+// placeholder and the spawn state's placeholder in the creature block; the wave beholder's march,
+// the keep-alive of a dormant one, the fall of a dying one and a creature in its way.
 #include "Source/Game/races/Beholder.h"
+#include "Source/Game/ai/FlyPathBehaviour.h"
 #include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/races/PathBeholderWalk.h"
 #include "Source/Game/races/PathBeholderWalkDist.h"
+#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -22,6 +28,16 @@ using namespace creaturetest;
 
 namespace
 {
+struct BeholderNetworkGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
 class BeholderTest : public CreatureWorldTest
 {
 protected:
@@ -271,5 +287,203 @@ TEST_F(BeholderTest, ItsSearchesAdmitCellsOnTheirSideOnly)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(patrol.AcceptCell(c.cell, vec2i(c.cell.x - 1, c.cell.y)), c.patrols);
         EXPECT_EQ(away.AcceptCell(c.cell, vec2i(c.cell.x - 1, c.cell.y)), c.walksAway);
+    }
+}
+
+namespace
+{
+// A cave with a floor: the wave beholder's march between placed crates.
+class BeholderWaveTest : public BeholderTest
+{
+protected:
+    void SetUp() override
+    {
+        BeholderTest::SetUp();
+        std::vector<std::string> rows(11, std::string(24, '.'));
+        rows.push_back(std::string(24, '#'));
+        Paint(rows);
+        dir.Write("data/items.xml", R"(<items><item name="crate"/></items>)");
+        world.LoadItems(String("data/items.xml"));
+        PathSearchBudget::Reset();
+    }
+    void Crate(const vec2i& cell)
+    {
+        world.CreateItemEntity(world.FindItem(HashString("crate")), CellPos{cell.x, cell.y}, nullptr, -1);
+    }
+    Beholder* WaveBeholder(const vec2i& cell)
+    {
+        Beholder* beholder = MakeBeholder(cell);
+        beholder->SetBornInPortal(true);
+        return beholder;
+    }
+    // Steps its path searches until its goal search has ended.
+    static void FinishSearch(Beholder& beholder)
+    {
+        for (int i = 0; i < 200 && beholder.FindRequest(&beholder); ++i)
+        {
+            PathSearchBudget::Reset();
+            beholder.PathCalcContainer::Update();
+        }
+    }
+};
+} // namespace
+
+TEST_F(BeholderWaveTest, AWaveBeholderFliesToTheNearestExploredEntityAndSkipsGoalsItCannotReach)
+{
+    Crate(vec2i(5, 10));
+    world.GetCell(5, 10)->flags |= CellFlags::kHidden;
+    // The nearest explored crate lies walled in; the far one is open.
+    Crate(vec2i(8, 10));
+    for (const vec2i& rock :
+         {vec2i(7, 8), vec2i(8, 8), vec2i(9, 8), vec2i(7, 9), vec2i(8, 9), vec2i(9, 9), vec2i(7, 10), vec2i(9, 10)})
+        world.GetCell(rock.x, rock.y)->front = Index("rock");
+    Crate(vec2i(20, 10));
+    Beholder* beholder = WaveBeholder(vec2i(3, 10));
+    EXPECT_TRUE(beholder->IsDwarfNear(1)) << "a wave beholder is always near";
+
+    beholder->ChooseWaveGoal();
+    EXPECT_EQ(beholder->GetActivity(), Beholder::kActivityWalkTo);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWaitingForPath);
+    ASSERT_NE(beholder->FindRequest(beholder), nullptr);
+    beholder->ChooseWaveGoal();
+    EXPECT_EQ(beholder->GetRequests().size(), 1u) << "no second search while one runs";
+    FinishSearch(*beholder);
+    EXPECT_EQ(beholder->GetUnreachable(), (std::vector<vec2i>{vec2i(8, 10)}));
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateStanding);
+
+    // Standing again, it chooses the next goal at once and flies there.
+    beholder->ChooseWaveGoal();
+    FinishSearch(*beholder);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWalking);
+    ASSERT_NE(beholder->GetPath(), nullptr);
+    ASSERT_FALSE(beholder->GetPath()->points.empty());
+    EXPECT_EQ(beholder->GetPath()->points.back()->Cell(), vec2i(20, 10));
+    EXPECT_EQ(beholder->GetUnreachable().size(), 1u);
+}
+
+TEST_F(BeholderWaveTest, WithoutAGoalAWaveBeholderWalksAwayAndAfterATripItTurnsToTheWaveTarget)
+{
+    Beholder* beholder = WaveBeholder(vec2i(6, 10));
+    beholder->ChooseWaveGoal();
+    EXPECT_EQ(beholder->GetActivity(), Beholder::kActivityWander) << "no house and no entity";
+
+    const struct
+    {
+        const char* what;
+        vec2i target;
+        int32_t activity;
+        int32_t state;
+    } cases[] = {
+        {"no wave target: standing, to choose a goal", {0, 0}, Beholder::kActivityNone, Beholder::kStateStanding},
+        {"at the wave target: standing", {6, 10}, Beholder::kActivityNone, Beholder::kStateStanding},
+        {"elsewhere: the go-to to the wave target",
+         {15, 10},
+         Beholder::kActivityWalkTo,
+         Beholder::kStateWaitingForPath},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Beholder* walker = WaveBeholder(vec2i(6, 10));
+        // A trip has just ended; the go-to's cool-down runs out within the frame.
+        walker->WalkTo(vec2i(7, 10), true);
+        walker->SetPortalTarget(c.target);
+        walker->SetActivity(Beholder::kActivityWalkTo);
+        walker->SetStateRaw(Beholder::kStateArrived);
+        walker->Update(static_cast<float>(Config::Instance()->doagaintime) + 0.1f);
+        if (c.activity == Beholder::kActivityNone)
+            EXPECT_NE(walker->GetState(), Beholder::kStateArrived);
+        else
+        {
+            EXPECT_EQ(walker->GetActivity(), c.activity);
+            EXPECT_EQ(walker->GetState(), c.state);
+        }
+    }
+}
+
+TEST_F(BeholderTest, ADyingBeholderStopsFlyingAndFalls)
+{
+    Beholder* beholder = MakeBeholder(vec2i(5, 5));
+    beholder->SetDormant(false);
+    auto flights = beholder->GetComponents<FlyPathBehaviour>();
+    ASSERT_EQ(flights.size(), 1u);
+    EXPECT_FALSE(beholder->HasGravity()) << "alive it flies";
+    beholder->Update(0.01f);
+    EXPECT_FALSE(flights[0]->IsHalted());
+    // Its life ends within 3 s: it counts as dying.
+    beholder->SetLifeTime(2.0f);
+    beholder->Update(0.01f);
+    EXPECT_TRUE(flights[0]->IsHalted());
+    EXPECT_TRUE(beholder->HasGravity());
+}
+
+TEST_F(BeholderTest, ADormantBeholderSendsItsKeepAliveEveryTwoSecondsInANetworkGameOnly)
+{
+    world.GetCell(5, 5)->flags |= CellFlags::kHidden;
+    NetworkHelper::GetSentMessages().clear();
+    const auto keepAlives = [] {
+        int count = 0;
+        for (const NetworkHelper::SentMessage& message : NetworkHelper::GetSentMessages())
+            if (!message.bytes.empty() && message.bytes[0] == Beholder::kKeepAliveMessage)
+                ++count;
+        return count;
+    };
+    Beholder* alone = MakeBeholder(vec2i(5, 5));
+    alone->SetThinkTimer(100.0f);
+    for (int i = 0; i < 30; ++i)
+        alone->Update(0.1f);
+    EXPECT_EQ(keepAlives(), 0) << "a game without peers sends nothing";
+
+    BeholderNetworkGame game;
+    GameSession::SetSource(&game);
+    Beholder* beholder = MakeBeholder(vec2i(5, 5));
+    beholder->SetThinkTimer(100.0f);
+    for (int i = 0; i < 45; ++i)
+        beholder->Update(0.1f);
+    EXPECT_TRUE(beholder->IsDormant());
+    EXPECT_EQ(keepAlives(), 2) << "4.5 s asleep";
+    ASSERT_FALSE(NetworkHelper::GetSentMessages().empty());
+    EXPECT_EQ(NetworkHelper::GetSentMessages().back().bytes.size(), Beholder::kIdMessageSize);
+    GameSession::SetSource(nullptr);
+    NetworkHelper::GetSentMessages().clear();
+}
+
+TEST_F(BeholderTest, ACreatureOnItsNextPathPointIsTakenWhileAttackingAndGivenUpWhileFleeing)
+{
+    const struct
+    {
+        const char* what;
+        int32_t activity;
+        int32_t state;
+        bool blocker;
+        bool targets;
+    } cases[] = {
+        {"attacking, flying", Beholder::kActivityAttack, Beholder::kStateWalking, true, true},
+        {"attacking, climbing", Beholder::kActivityAttack, Beholder::kStateClimbing, true, true},
+        {"attacking, nobody there", Beholder::kActivityAttack, Beholder::kStateWalking, false, false},
+        {"patrolling", Beholder::kActivityNone, Beholder::kStateWalking, true, false},
+        {"attacking, standing", Beholder::kActivityAttack, Beholder::kStateStanding, true, false},
+        {"fleeing", Beholder::kActivityFleeing, Beholder::kStateWalking, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Beholder* beholder = MakeBeholder(vec2i(4, 5));
+        Creature* blocker = nullptr;
+        if (c.blocker)
+            blocker = MonstersManager::Instance()->CreateCreature(String("dwarfish"), vec2i(5, 5), false, nullptr);
+        const std::vector<vec2i> points{vec2i(4, 5), vec2i(5, 5), vec2i(6, 5)};
+        beholder->SetPath(points, points.back(), 1, true);
+        beholder->SetPathIndex(0);
+        beholder->SetActivity(c.activity);
+        beholder->SetStateRaw(c.state);
+        beholder->CheckPathBlocker();
+        EXPECT_EQ(beholder->GetAttackTarget(), c.targets ? static_cast<IEnemyBase*>(blocker) : nullptr);
+        if (c.targets)
+        {
+            EXPECT_EQ(beholder->GetActivity(), Beholder::kActivityAttack);
+        }
+        if (blocker)
+            MonstersManager::Instance()->Forget(blocker);
     }
 }

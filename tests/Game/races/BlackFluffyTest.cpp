@@ -341,3 +341,36 @@ TEST_F(BlackFluffyTest, ALitCellIsNeverASpawnCellAndALightBeforeTheDwarfCancelsT
     EXPECT_EQ(MonstersManager::Instance()->CountCreaturesOfType(BlackFluffy::kTypeBlackFluffy), 0);
     EXPECT_FALSE(BlackFluffy::GetSpawner().pending);
 }
+
+TEST_F(BlackFluffyTest, AfterAFoundPathItOnlyStopsItsSidewaysSpeedWhereAPlainMonsterWalksFromTheStart)
+{
+    const std::vector<vec2i> points{vec2i(4, 4), vec2i(5, 4), vec2i(6, 4), vec2i(7, 4)};
+    BlackFluffy* fluffy = MakeFluffy(vec2i(4, 4));
+    Monster plain(String("black_fluffy"), &world);
+    plain.LoadParams();
+    plain.SetCell(4, 4);
+    const struct
+    {
+        const char* what;
+        Monster* creature;
+        int32_t state;
+        int32_t pathIndex;
+        float speedX;
+    } cases[] = {
+        {"the fluffy keeps its state and path progress", fluffy, Monster::kStateStanding, 2, 0.0f},
+        {"a plain monster walks its path from the start", &plain, Monster::kStateWalking, 0, 30.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.creature->SetPath(points, points.back(), 1, true);
+        c.creature->SetPathIndex(2);
+        c.creature->SetStateRaw(Monster::kStateStanding);
+        c.creature->SetVelocity(vec2f(30.0f, 10.0f));
+        EXPECT_TRUE(c.creature->ResumeWalk());
+        EXPECT_EQ(c.creature->GetState(), c.state);
+        EXPECT_EQ(c.creature->GetPathIndex(), c.pathIndex);
+        EXPECT_FLOAT_EQ(c.creature->GetVelocity().x, c.speedX);
+        EXPECT_FLOAT_EQ(c.creature->GetVelocity().y, 10.0f);
+    }
+}

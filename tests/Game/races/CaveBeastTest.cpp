@@ -1,8 +1,14 @@
 // The cave beast: big jumps only onto ledges two or three cells up, the weaker jump in deep
-// water, the target choice of peaceful, aggressive and guarding beasts, and the guardian's post.
+// water, the target choice of peaceful, aggressive and guarding beasts, the guardian's post, the
+// grab of the ledge by the leaping beast's edge bone and its body hanging from an open parachute.
 #include "Source/Game/races/CaveBeast.h"
+#include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
+#include "tests/Game/dwarves/ParachuteSkeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +19,19 @@ using namespace creaturetest;
 
 namespace
 {
+// An animation that notes where it was last drawn.
+class DrawnAnimation : public FakeAnimation
+{
+public:
+    void Draw(const vec2f& position, float, bool, int32_t) override
+    {
+        ++draws;
+        lastPosition = position;
+    }
+    int draws = 0;
+    vec2f lastPosition{0.0f, 0.0f};
+};
+
 class CaveBeastTest : public CreatureWorldTest
 {
 protected:
@@ -185,4 +204,80 @@ TEST_F(CaveBeastTest, TheGuardianKeepsItsPostAndAPostAtTheZeroCellIsNone)
     for (int i = 0; i < 20; ++i)
         lost->Update(0.1f);
     EXPECT_NE(lost->GetActivity(), CaveBeast::kActivityWalkTo);
+}
+
+TEST_F(CaveBeastTest, TheLeapGrabsTheLedgeWhenItsEdgeReachesItAndEndsOnTheLedge)
+{
+    CaveBeast* beast = MakeBeast(vec2i(10, 12));
+    auto* leap = new FakeAnimation();
+    auto* stand = new FakeAnimation();
+    const int32_t bigJump = CaveBeast::AnimationNumber(String("big_jump"));
+    ASSERT_GT(bigJump, 0);
+    beast->GetAnimations()[static_cast<size_t>(bigJump)] = Ref<IAnimation>(leap);
+    beast->GetAnimations()[CaveBeast::kAnimStop] = Ref<IAnimation>(stand);
+    Rise(*beast, 2, 1);
+    beast->SetOnGround(true);
+    beast->SetStateRaw(CaveBeast::kStateWalking);
+
+    // The walk starts the leap: the leap plays once.
+    beast->UpdateMovement();
+    ASSERT_TRUE(beast->IsBigJumping());
+    EXPECT_EQ(beast->GetState(), CaveBeast::kStateJumpUp);
+    EXPECT_EQ(beast->GetAnimationIndex(), bigJump);
+    EXPECT_EQ(leap->plays, 1);
+    EXPECT_FALSE(leap->looping);
+    const vec2f target = beast->GetJumpTarget();
+
+    // Below the ledge (no skeleton: the edge is the body's point) it rises on; its "jump_end"
+    // marker does not hold the leap.
+    beast->SetExactPosition(vec2f(target.x - 20.0f, target.y + 50.0f));
+    leap->SetEvent(String("jump_end"));
+    beast->UpdateMovement();
+    EXPECT_FALSE(beast->HasGrabbed());
+    EXPECT_TRUE(beast->IsBigJumping());
+    EXPECT_TRUE(leap->event.empty());
+    EXPECT_FALSE(leap->paused);
+
+    // Level with the ledge it grabs: the leap holds and the body hangs at the corner.
+    beast->SetExactPosition(vec2f(target.x - 20.0f, target.y - 1.0f));
+    beast->UpdateMovement();
+    EXPECT_TRUE(beast->HasGrabbed());
+    EXPECT_TRUE(leap->paused);
+    EXPECT_FALSE(beast->IsOnGround());
+    EXPECT_EQ(beast->GetExactPosition(), target);
+
+    // The next frame the leap is over: on the ledge, walking on along the path.
+    beast->UpdateMovement();
+    EXPECT_FALSE(beast->IsBigJumping());
+    EXPECT_EQ(beast->GetCell(), vec2i(11, 10));
+    EXPECT_EQ(beast->GetState(), CaveBeast::kStateWalking);
+    EXPECT_EQ(beast->GetAnimationIndex(), CaveBeast::kAnimStop);
+    EXPECT_EQ(beast->GetPathIndex(), 3) << "the ledge's point of the path";
+}
+
+TEST_F(CaveBeastTest, UnderAnOpenParachuteItIsDrawnHangingFromTheCanopy)
+{
+    LoadParachuteSkeleton(dir);
+    ASSERT_FALSE(HasFailure());
+    CaveBeast* beast = MakeBeast(vec2i(6, 6));
+    auto* body = new DrawnAnimation();
+    beast->GetAnimations()[CaveBeast::kAnimStop] = Ref<IAnimation>(body);
+    beast->SetAnimationIndex(CaveBeast::kAnimStop);
+    // Folded: drawn where it stands.
+    beast->Draw(vec2f(0.0f, 0.0f));
+    ASSERT_EQ(body->draws, 1);
+    const vec2f standing = body->lastPosition;
+
+    ParachuteImpl& chute = beast->GetParachute();
+    chute.SetActive(true);
+    chute.LoadParams(nullptr);
+    chute.UpdateFall(0.0f);
+    ASSERT_NE(chute.GetSkeleton(), nullptr);
+    chute.PlayIdle();
+    const vec2f end = chute.GetSkeleton()->GetBonePosition("end", 1, 1.0f);
+    ASSERT_FALSE(end == vec2f(0.0f, 0.0f));
+    beast->Draw(vec2f(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(body->lastPosition.x, standing.x + end.x);
+    EXPECT_FLOAT_EQ(body->lastPosition.y, standing.y + end.y);
+    SpineAnimator::ReleaseInstance();
 }
