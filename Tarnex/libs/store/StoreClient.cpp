@@ -47,6 +47,13 @@ std::string StoreFolder()
         folder += '/';
     return folder + "store/";
 }
+
+// The local workshop: "workshop/" in the user folder ("" without one).
+std::string WorkshopFolder()
+{
+    const std::string store = StoreFolder();
+    return store.empty() ? std::string() : store.substr(0, store.size() - 6) + "workshop/";
+}
 } // namespace
 
 bool Init()
@@ -54,7 +61,9 @@ bool Init()
     ClientState& state = State();
     if (state.started && state.backend)
         return state.backend->IsOnline();
-    const bool online = Init(std::make_unique<OfflineStoreBackend>(StoreFolder()));
+    auto offline = std::make_unique<OfflineStoreBackend>(StoreFolder());
+    offline->SetWorkshopFolder(WorkshopFolder());
+    const bool online = Init(std::move(offline));
     CoreServices::Log(CoreServices::kInfo,
                       "Store: no online store exists here; statistics and achievements are kept in the user folder");
     return online;
@@ -133,6 +142,8 @@ void Detail::Post(int callbackId, std::shared_ptr<const void> payload)
 
 void UnregisterCallback(CallbackHandle handle) { State().callbacks.erase(handle); }
 
+bool IsCallbackRegistered(CallbackHandle handle) { return State().callbacks.count(handle) > 0; }
+
 void RunCallbacks()
 {
     ClientState& state = State();
@@ -181,6 +192,20 @@ void QuerySubscribedItems(SubscribedItemsCallback callback)
 }
 
 size_t PendingCallbacks() { return State().queued.size(); }
+
+void ActivateGameOverlayToWebPage(const std::string& url)
+{
+    CoreServices::Log(CoreServices::kInfo, "Store: no overlay exists here; the page asked for is " + url);
+}
+
+std::string ItemPageAddress(ItemId item)
+{
+    return std::string(kCommunitySite) + "/sharedfiles/filedetails/?id=" + std::to_string(item);
+}
+
+std::string WorkshopPageAddress() { return std::string(kCommunitySite) + "/app/" + std::to_string(GetAppId()) + "/workshop/"; }
+
+std::string LegalAgreementAddress(ItemId item) { return std::string(kLegalAgreementPage) + std::to_string(item); }
 
 bool SetAchievement(const std::string& name)
 {
