@@ -171,6 +171,8 @@ public:
     Dialog* AddChild(Dialog* child);
     void CloseChildren();
     size_t GetChildCount() const { return m_children.size(); }
+    // The child panel at the index, in the order added; null past the end.
+    Dialog* GetChild(size_t index) const { return index < m_children.size() ? m_children[index].Get() : nullptr; }
     // Appends a control and returns it; the dialog owns it.
     IUIElement* AddUIElement(IUIElement* element);
     // Deletes the first control of the name.

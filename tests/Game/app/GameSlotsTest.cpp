@@ -2,7 +2,6 @@
 // world file into a free slot, the mods check before a slot is continued, and the profile read
 // back with its starting bestiary.
 #include "Source/Game/hud/Dialog.h"
-#include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/menus/ModListDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/saves/GameSaves.h"
@@ -159,14 +158,14 @@ TEST_F(SlotsTest, ASaveLoadsDirectlyOnlyWithTheSameModsEnabled)
             game->LoadWithMods([&](bool load) { answers += load ? 1 : 100; });
             // The save's mods beside the question, both children of the active dialog.
             ASSERT_EQ(dialog->GetChildCount(), 2u);
-            auto* list = dynamic_cast<ModListDialog*>(DialogManager::Instance()->FindByLayoutName("mods_list"));
+            auto* list = dynamic_cast<ModListDialog*>(dialog->GetChild(0));
             ASSERT_NE(list, nullptr);
             EXPECT_TRUE(list->IsBesideOther());
             EXPECT_FALSE(list->ShowsClose());
             ASSERT_EQ(list->GetGameMods().size(), c.saved.size());
             EXPECT_EQ(list->GetGameMods()[0].name, c.saved[0].second);
             EXPECT_EQ(list->GetGameMods()[0].id, c.saved[0].first);
-            Dialog* question = DialogManager::Instance()->FindByLayoutName("mess_load_with_mods");
+            Dialog* question = dialog->GetChild(1);
             ASSERT_NE(dynamic_cast<FuncYesNoDialog*>(question), nullptr);
             question->SetResult(HashString(c.answer ? "ok" : "cancel"));
             dialog->Update(0.0f);
