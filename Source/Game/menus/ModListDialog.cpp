@@ -158,10 +158,10 @@ void ModListDialog::Rebuild()
         row.id = mod->id;
         row.name = mod->name.c_str();
         row.title = mod->GetTitle().c_str();
-        row.usedByGame = std::any_of(gameMods.begin(), gameMods.end(),
-                                     [&row](const auto& m) { return row.name == m.name.c_str(); });
-        row.enabledHere = std::any_of(enabled.begin(), enabled.end(),
-                                      [&row](const auto& m) { return row.name == m.name.c_str(); });
+        row.usedByGame =
+            std::any_of(gameMods.begin(), gameMods.end(), [&row](const auto& m) { return row.name == m.name.c_str(); });
+        row.enabledHere =
+            std::any_of(enabled.begin(), enabled.end(), [&row](const auto& m) { return row.name == m.name.c_str(); });
         built.push_back(std::move(row));
     }
     rows = std::move(built);

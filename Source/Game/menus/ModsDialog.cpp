@@ -153,8 +153,7 @@ void ModsDialog::FillRows()
         const String folder = ModSystem::GetModPath(mod.name);
         if (row->FindByVar("item_icon"))
         {
-            row->ThrowRequest(engLayoutObject::kRequestCustom, "item_icon",
-                              engRequestParam(Wide(folder) + u"icon"));
+            row->ThrowRequest(engLayoutObject::kRequestCustom, "item_icon", engRequestParam(Wide(folder) + u"icon"));
             row->ThrowRequest(kRequestImageMode, "item_icon", engRequestParam(kImageModeFit));
         }
         for (const auto& [name, on] : {std::pair<const char*, bool>{"active", mod.enabled}, {"disabled", !mod.enabled}})

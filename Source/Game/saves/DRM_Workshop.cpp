@@ -255,8 +255,8 @@ float DRM_Workshop::StepDownloads(const Items& items)
             uint64_t done = 0;
             uint64_t total = 0;
             if (!entry.finished && store && store->GetItemDownloadInfo(entry.id, done, total))
-                entry.progress = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total))
-                                           : 0.0f;
+                entry.progress =
+                    total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 0.0f;
         }
         sum += entry.finished ? 1.0f : entry.progress;
     }

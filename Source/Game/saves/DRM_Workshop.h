@@ -95,7 +95,7 @@ public:
     static float UpdateDownloads(const Items& items);
     // Starts creating (id 0) or updating an item from the mod folder name_dir; null while busy.
     std::shared_ptr<UploadMod> StartUpload(uint64_t id, const std::string& name_dir, const std::string& title,
-                           const std::string& description, const std::string& version);
+                                           const std::string& description, const std::string& version);
     // Asks for the details of the ids; every record still pending comes back, the new ones
     // included. A record is shared: the workshop lets go of it once it is answered.
     std::vector<std::shared_ptr<ItemDetails>> RequestDetails(const std::vector<uint64_t>& ids);

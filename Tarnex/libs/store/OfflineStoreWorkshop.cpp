@@ -64,8 +64,8 @@ std::map<ItemId, OfflineStoreBackend::LocalItem> OfflineStoreBackend::ScanWorksh
         std::string error;
         if (!ReadText(manifestPath, text) || !ParseWorkshopManifest(text, item.manifest, error))
         {
-            LogInfo("Store: skipped the workshop item '" + manifestPath.string() + "': " +
-                    (error.empty() ? std::string("cannot read it") : error));
+            LogInfo("Store: skipped the workshop item '" + manifestPath.string() +
+                    "': " + (error.empty() ? std::string("cannot read it") : error));
             continue;
         }
         item.folder = folder.string() + "/";
@@ -245,8 +245,8 @@ bool OfflineStoreBackend::DownloadItem(UserId user, ItemId item, bool highPriori
         m_needsUpdate.erase(item);
     m_downloading.insert(item);
     if (m_downloadedHandle == 0 || !IsCallbackRegistered(m_downloadedHandle))
-        m_downloadedHandle = RegisterCallback<ItemDownloaded>(
-            [this](const ItemDownloaded& done) { m_downloading.erase(done.item); });
+        m_downloadedHandle =
+            RegisterCallback<ItemDownloaded>([this](const ItemDownloaded& done) { m_downloading.erase(done.item); });
     PostCallback(answer);
     return true;
 }

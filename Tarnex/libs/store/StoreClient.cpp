@@ -203,7 +203,10 @@ std::string ItemPageAddress(ItemId item)
     return std::string(kCommunitySite) + "/sharedfiles/filedetails/?id=" + std::to_string(item);
 }
 
-std::string WorkshopPageAddress() { return std::string(kCommunitySite) + "/app/" + std::to_string(GetAppId()) + "/workshop/"; }
+std::string WorkshopPageAddress()
+{
+    return std::string(kCommunitySite) + "/app/" + std::to_string(GetAppId()) + "/workshop/";
+}
 
 std::string LegalAgreementAddress(ItemId item) { return std::string(kLegalAgreementPage) + std::to_string(item); }
 

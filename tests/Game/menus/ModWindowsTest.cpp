@@ -9,8 +9,8 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
-#include "tests/Game/menus/MenuTestSupport.h"
 #include "framework/layout/engLayoutButton.h"
+#include "tests/Game/menus/MenuTestSupport.h"
 #include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -172,8 +172,8 @@ TEST_F(ModWindowsTest, TheScrollRangeTheReusedItemsAndTheClip)
     EXPECT_EQ(container->GetChild(3)->GetPosition(), vec2f(0, 90));
     EXPECT_TRUE(container->GetChild(3)->IsVisible());
     // The slider's value 1 moves the container up by the range.
-    list->OnRequest(engRequest(list->FindElement("scroll"), engLayoutObject::kRequestCustom, "scroll",
-                               engRequestParam(1.0f)));
+    list->OnRequest(
+        engRequest(list->FindElement("scroll"), engLayoutObject::kRequestCustom, "scroll", engRequestParam(1.0f)));
     EXPECT_EQ(container->GetPosition(), vec2f(0, -60));
     EXPECT_TRUE(container->GetChild(0)->IsVisible()) << "-30 - 60 lies on the band's edge, which counts";
 
@@ -184,16 +184,16 @@ TEST_F(ModWindowsTest, TheScrollRangeTheReusedItemsAndTheClip)
     EXPECT_EQ(container->GetChild(2), kept);
     EXPECT_EQ(list->GetRows()[2].name, "g");
     // More rows: new items below the last, and only the rows within the band are shown.
-    list->OnRequest(engRequest(list->FindElement("scroll"), engLayoutObject::kRequestCustom, "scroll",
-                               engRequestParam(0.0f)));
+    list->OnRequest(
+        engRequest(list->FindElement("scroll"), engLayoutObject::kRequestCustom, "scroll", engRequestParam(0.0f)));
     list->SetGameMods({Mod("e"), Mod("f"), Mod("g"), Mod("h"), Mod("i"), Mod("j")});
     list->Rebuild();
     ASSERT_EQ(container->GetChildCount(), 6);
     EXPECT_FLOAT_EQ(list->GetScrollExtent(), 140.0f);
     EXPECT_EQ(container->GetChild(5)->GetPosition(), vec2f(0, 170));
     EXPECT_FALSE(container->GetChild(4)->IsVisible());
-    list->OnRequest(engRequest(list->FindElement("scroll"), engLayoutObject::kRequestCustom, "scroll",
-                               engRequestParam(1.0f)));
+    list->OnRequest(
+        engRequest(list->FindElement("scroll"), engLayoutObject::kRequestCustom, "scroll", engRequestParam(1.0f)));
     EXPECT_FALSE(container->GetChild(0)->IsVisible());
     EXPECT_TRUE(container->GetChild(5)->IsVisible());
     // Fewer rows: the last items go and the range shrinks.
@@ -257,13 +257,26 @@ protected:
                "<obj class=\"text\" name=\"desc\" var=\"desc\" size=\"10|10\" string=\"0\" />"
                "<obj class=\"text\" name=\"version\" var=\"version\" size=\"10|10\" string=\"0\" /></obj>"
                "<obj class=\"group\" name=\"buttons\" var=\"buttons\">"
-               "<obj name=\"setup\" var=\"setup\" center=\"700|100\" " + button + " />"
-               "<obj name=\"enable\" var=\"enable\" center=\"700|150\" " + button + " />"
-               "<obj name=\"disable\" var=\"disable\" center=\"700|200\" " + button + " />"
-               "<obj name=\"order_up\" var=\"order_up\" center=\"700|250\" " + button + " />"
-               "<obj name=\"order_down\" var=\"order_down\" center=\"700|300\" " + button + " />"
-               "<obj name=\"delete\" var=\"delete\" center=\"700|350\" " + button + " /></obj>"
-               "<obj name=\"browse_workshop\" var=\"browse_workshop\" center=\"700|450\" visible=\"0\" " + button + " />");
+               "<obj name=\"setup\" var=\"setup\" center=\"700|100\" " +
+                   button +
+                   " />"
+                   "<obj name=\"enable\" var=\"enable\" center=\"700|150\" " +
+                   button +
+                   " />"
+                   "<obj name=\"disable\" var=\"disable\" center=\"700|200\" " +
+                   button +
+                   " />"
+                   "<obj name=\"order_up\" var=\"order_up\" center=\"700|250\" " +
+                   button +
+                   " />"
+                   "<obj name=\"order_down\" var=\"order_down\" center=\"700|300\" " +
+                   button +
+                   " />"
+                   "<obj name=\"delete\" var=\"delete\" center=\"700|350\" " +
+                   button +
+                   " /></obj>"
+                   "<obj name=\"browse_workshop\" var=\"browse_workshop\" center=\"700|450\" visible=\"0\" " +
+                   button + " />");
         Layout("mess_remove_mod", "<obj class=\"button\" name=\"yes\" var=\"yes\" center=\"100|100\" size=\"40|20\" />"
                                   "<obj class=\"button\" name=\"no\" var=\"no\" center=\"200|100\" size=\"40|20\" />");
     }

@@ -1,8 +1,8 @@
 // The question windows: which button event answers what in each kind, what their functions and
 // delegates receive, the text-input value, the biome-entry "retry", the return-home title and the
 // dialog base's text-key setter.
-#include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
+#include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "core/Container.h"
 #include "core/HashString.h"
 #include "tests/Game/menus/MenuTestSupport.h"
@@ -30,10 +30,15 @@ struct Log
     std::vector<std::string> calls;
     void OnAnswer(uint32_t result, const SimpleVariant& value)
     {
-        calls.push_back((result == kOk ? "answer ok " : result == kCancel ? "answer cancel " : "answer other ") +
+        calls.push_back((result == kOk       ? "answer ok "
+                         : result == kCancel ? "answer cancel "
+                                             : "answer other ") +
                         std::string(value.ToString(String(), ',').c_str()));
     }
-    void OnOk(const SimpleVariant& value) { calls.push_back("ok " + std::string(value.ToString(String(), ',').c_str())); }
+    void OnOk(const SimpleVariant& value)
+    {
+        calls.push_back("ok " + std::string(value.ToString(String(), ',').c_str()));
+    }
     void OnCancel(const SimpleVariant& value)
     {
         calls.push_back("cancel " + std::string(value.ToString(String(), ',').c_str()));
@@ -46,10 +51,11 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        Layout("question", "<obj class=\"text\" name=\"title\" var=\"title\" center=\"512|200\" size=\"300|40\" />" +
-                               Button("ok", 100) + Button("yes", 250) + Button("cancel", 400) + Button("no", 550) +
-                               Button("retry", 700) +
-                               "<obj class=\"input\" name=\"input\" var=\"input\" center=\"512|300\" size=\"300|40\" />");
+        Layout("question",
+               "<obj class=\"text\" name=\"title\" var=\"title\" center=\"512|200\" size=\"300|40\" />" +
+                   Button("ok", 100) + Button("yes", 250) + Button("cancel", 400) + Button("no", 550) +
+                   Button("retry", 700) +
+                   "<obj class=\"input\" name=\"input\" var=\"input\" center=\"512|300\" size=\"300|40\" />");
     }
     // One event of the element as the layout queues it, then one update: the update's answer.
     static uint32_t Event(Dialog& dialog, const char* name, const char* event, bool hovered = true)
@@ -59,9 +65,9 @@ protected:
         if (!element)
             return 0;
         const vec2f at = element->GetWorldPosition();
-        dialog.GetLayout()->HandleInput(engLayoutObject::kMove, hovered ? vec2i(static_cast<int32_t>(at.x),
-                                                                                 static_cast<int32_t>(at.y))
-                                                                          : vec2i(-900, -900));
+        dialog.GetLayout()->HandleInput(engLayoutObject::kMove,
+                                        hovered ? vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y))
+                                                : vec2i(-900, -900));
         dialog.GetLayout()->ClearRequests();
         dialog.GetLayout()->PushRequest(element, engLayoutObject::kRequestEvent, name,
                                         engRequestParam::FromText(event));

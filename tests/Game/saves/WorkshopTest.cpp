@@ -141,9 +141,9 @@ TEST_F(WorkshopTest, DownloadsAreDecidedByTheRegistryTheStateBitsAndTheVersionTe
 {
     struct Case
     {
-        const char* local;      // the installed mod's version, "" for none
-        const char* tag;        // the item's version tag
-        bool needsUpdate;       // the item was updated since this machine's copy
+        const char* local; // the installed mod's version, "" for none
+        const char* tag;   // the item's version tag
+        bool needsUpdate;  // the item was updated since this machine's copy
         bool downloaded;
     };
     const Case cases[] = {
@@ -196,8 +196,9 @@ TEST_F(WorkshopTest, BlanksAroundTheFolderNameAreTrimmedOnlyForTheCopy)
     {
         const char* tag;
         const char* folder;
-    } names[] = {{" beta ", "beta"}, {"", ""},      {".", ""},         {"..", ""}, {"a/b", ""},
-                 {"/abs", ""},       {"c:x", ""}, {"tab\tin", ""}, {"ok_name", "ok_name"}};
+    } names[] = {{" beta ", "beta"}, {"", ""},        {".", ""},
+                 {"..", ""},         {"a/b", ""},     {"/abs", ""},
+                 {"c:x", ""},        {"tab\tin", ""}, {"ok_name", "ok_name"}};
     for (const auto& n : names)
         EXPECT_EQ(DRM_Workshop::InstallFolderName(n.tag), n.folder) << n.tag;
     EXPECT_EQ(DRM_Workshop::InstallFolderName(std::string(300, 'a')), "");
@@ -281,8 +282,8 @@ TEST_F(WorkshopTest, ANewItemIsCreatedWithTheFullSetAndAnUpdateSendsOnlyTheVersi
     ASSERT_TRUE(Store::ParseWorkshopManifest(Manifest(id), manifest, error)) << error;
     EXPECT_EQ(manifest.title, "Delta");
     EXPECT_EQ(manifest.description, "Desc");
-    EXPECT_EQ(manifest.tags, (std::vector<std::pair<std::string, std::string>>{{"name_dir", "delta"},
-                                                                                  {"version", "1.000"}}));
+    EXPECT_EQ(manifest.tags,
+              (std::vector<std::pair<std::string, std::string>>{{"name_dir", "delta"}, {"version", "1.000"}}));
     ModSystem::ClearModList();
     ASSERT_EQ(ModSystem::ScanMods().size(), 1u);
     EXPECT_EQ(ModSystem::ScanMods()[0].id, id) << "the mod's info.xml keeps its item id";
@@ -296,8 +297,8 @@ TEST_F(WorkshopTest, ANewItemIsCreatedWithTheFullSetAndAnUpdateSendsOnlyTheVersi
     ASSERT_TRUE(Store::ParseWorkshopManifest(Manifest(id), manifest, error)) << error;
     EXPECT_EQ(manifest.title, "Delta");
     EXPECT_EQ(manifest.description, "Desc");
-    EXPECT_EQ(manifest.tags, (std::vector<std::pair<std::string, std::string>>{{"name_dir", "delta"},
-                                                                                  {"version", "1.001"}}));
+    EXPECT_EQ(manifest.tags,
+              (std::vector<std::pair<std::string, std::string>>{{"name_dir", "delta"}, {"version", "1.001"}}));
     EXPECT_EQ(dir.Read(item + "preview.png"), "preview");
 }
 

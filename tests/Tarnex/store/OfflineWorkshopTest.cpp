@@ -248,8 +248,8 @@ TEST_F(OfflineWorkshopTest, ACreatedItemTakesASubmittedUpdateAndSubscribersSeeIt
     std::string error;
     ASSERT_TRUE(Store::ParseWorkshopManifest(Read(item / "manifest.txt"), manifest, error)) << error;
     EXPECT_EQ(manifest.title, "My mod");
-    EXPECT_EQ(manifest.tags, (std::vector<std::pair<std::string, std::string>>{{"name_dir", "my_mod"},
-                                                                                  {"version", "1.000"}}));
+    EXPECT_EQ(manifest.tags,
+              (std::vector<std::pair<std::string, std::string>>{{"name_dir", "my_mod"}, {"version", "1.000"}}));
     manifest.subscribed = true;
     Write(item / "manifest.txt", Store::FormatWorkshopManifest(manifest));
     EXPECT_EQ(offline->GetItemState(user, id),
