@@ -17,6 +17,8 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# The loopback store's connections between games on one machine.
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 
 if(QM_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -29,6 +29,8 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "Source/Game/tools/SpineAniView.h"
+#include "Tarnex/libs/store/LoopbackStoreBackend.h"
+#include "Tarnex/libs/store/LoopbackWire.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
@@ -151,7 +153,10 @@ void QuarrymootApp::Init()
     engLog::Instance()->SetLevelMask(kLogLevelMask);
     // With "-debug" the log says why dwarves take no job and drops stay on the ground.
     ColonyDebugLog::SetEnabled(IsDebug());
-    Store::Init();
+    if (m_loopback)
+        StartLoopbackStore();
+    else
+        Store::Init();
     Store::SetWarningMessageHook(&StoreWarningHook);
     ReadLobbyToJoin();
     ConsolePrint("Start.");
@@ -182,6 +187,45 @@ void QuarrymootApp::Init()
         m_spineAniView = Ref<SpineAniView>(new SpineAniView());
 }
 
+void QuarrymootApp::StartLoopbackStore()
+{
+    // How long the game waits for a broker before it runs one itself.
+    constexpr uint32_t kBrokerWaitMs = 500;
+    std::string name = m_loopbackUser;
+    if (name.empty())
+    {
+        const char* user = std::getenv("USER");
+        name = user && *user ? user : "Player";
+    }
+    const uint16_t port = m_loopbackPort != 0 ? m_loopbackPort : Store::kDefaultLoopbackPort;
+    auto backend = std::make_unique<Store::LoopbackStoreBackend>(Store::UserStoreFolder(), name, port);
+    backend->SetWorkshopFolder(Store::UserWorkshopFolder());
+    if (!backend->ConnectOrHost(kBrokerWaitMs))
+    {
+        engLog::Instance()->Write(engLogMessage(engLogError, u"The loopback store could not be reached on port " +
+                                                                 Utf8ToWideString(std::to_string(port)) +
+                                                                 u"; the game plays alone"));
+        Store::Init();
+        return;
+    }
+    Store::Init(std::move(backend));
+    engLog::Instance()->Write(
+        engLogMessage(engLogInfo, "Loopback store: playing as '" + name + "' on port " + std::to_string(port)));
+    // Each game says which others it meets and loses.
+    Store::RegisterCallback<Store::P2PSessionRequest>([](const Store::P2PSessionRequest& request) {
+        const Store::IStoreBackend* store = Store::Backend();
+        const std::string other = store ? store->GetPersonaName(request.remote) : std::string();
+        engLog::Instance()->Write(engLogMessage(engLogInfo, "Loopback store: session request from '" + other + "'"));
+    });
+    Store::RegisterCallback<Store::P2PSessionConnectFail>([](const Store::P2PSessionConnectFail& failure) {
+        const Store::IStoreBackend* store = Store::Backend();
+        const std::string other = store ? store->GetPersonaName(failure.remote) : std::string();
+        engLog::Instance()->Write(engLogMessage(engLogInfo, failure.error == Store::kSessionErrorTimeout
+                                                                ? "Loopback store: '" + other + "' stopped answering"
+                                                                : "Loopback store: '" + other + "' left"));
+    });
+}
+
 void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16string& value)
 {
     const bool lobbyId = std::exchange(m_lobbyIdFollows, false);
@@ -196,6 +240,37 @@ void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16st
         return;
     }
     if (lobbyId && value.empty())
+        return;
+    if (EngWcsCmp(name.c_str(), u"-loopback", false) == 0)
+    {
+        m_loopback = true;
+        uint32_t port = 0;
+        bool valid = value.size() <= 5;
+        for (char16_t c : value)
+        {
+            valid = valid && c >= u'0' && c <= u'9';
+            port = port * 10 + static_cast<uint32_t>(valid ? c - u'0' : 0);
+        }
+        if (!value.empty() && (!valid || port == 0 || port > 65535))
+            engLog::Instance()->Write(engLogMessage(
+                engLogError, u"Option '-loopback' takes a port from 1 to 65535; the default port is used"));
+        else
+            m_loopbackPort = static_cast<uint16_t>(port);
+        return;
+    }
+    if (EngWcsCmp(name.c_str(), u"-user", false) == 0)
+    {
+        const std::string text = WideToUtf8String(value);
+        if (Store::LoopbackWire::IsValidName(text))
+            m_loopbackUser = text;
+        else
+            engLog::Instance()->Write(
+                engLogMessage(engLogError, u"Option '-user' needs a name of 1 to 32 characters; the system's user "
+                                           u"name is used"));
+        return;
+    }
+    // Read by the program before the engine starts (ProgramEntry.cpp).
+    if (EngWcsCmp(name.c_str(), u"-userdir", false) == 0)
         return;
     if (EngWcsCmp(name.c_str(), u"-seed", false) == 0)
     {

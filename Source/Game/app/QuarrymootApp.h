@@ -90,8 +90,10 @@ public:
     // The text layout follows the new language's way of wrapping lines.
     void OnLanguageChanged() override;
     // "-skeletons" runs the skeletal-animation viewer instead of the game; "+connect_lobby" and
-    // the lobby id after it are read apart. Any other option is named as unknown, on the terminal
-    // and in the log, and the game starts without it.
+    // the lobby id after it are read apart. "-loopback[:PORT]" puts the store on the loopback
+    // broker, "-user:NAME" names this game's user there, and "-userdir:FOLDER" (read by the
+    // program before the engine starts) is taken as known. Any other option is named as unknown,
+    // on the terminal and in the log, and the game starts without it.
     void OnUnknownOption(const std::u16string& name, const std::u16string& value) override;
     static constexpr char16_t kViewerOption[] = u"-skeletons";
 
@@ -131,6 +133,13 @@ private:
     bool m_debugMode = false;
     // The command line's next word is the lobby id of "+connect_lobby".
     bool m_lobbyIdFollows = false;
+    // "-loopback[:PORT]" and "-user:NAME": the store's loopback backend and this game's user on it
+    // (port 0: the default one; an empty name: the system's user name).
+    bool m_loopback = false;
+    uint16_t m_loopbackPort = 0;
+    std::string m_loopbackUser;
+    // Starts the store on the loopback broker, or offline when no broker can be reached.
+    void StartLoopbackStore();
     std::string m_typedCode;
     int32_t m_framesPerSecond = 0;
     int32_t m_framesCounted = 0;

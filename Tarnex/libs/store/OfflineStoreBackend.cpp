@@ -41,6 +41,25 @@ UserId OfflineStoreBackend::CreateUser(const std::string& personaName)
     return id;
 }
 
+bool OfflineStoreBackend::AddUser(UserId id, const std::string& personaName)
+{
+    if (id == 0 || m_users.count(id))
+        return false;
+    m_users[id].persona = personaName;
+    return true;
+}
+
+bool OfflineStoreBackend::SetLoggedOnUser(UserId id)
+{
+    if (!FindUser(id))
+        return false;
+    if (const User* first = FindUser(m_loggedOn);
+        first && m_loggedOn != id && !first->statsLoaded && first->packets.empty() && first->playedWith.empty())
+        m_users.erase(m_loggedOn);
+    m_loggedOn = id;
+    return true;
+}
+
 void OfflineStoreBackend::SetSchema(std::vector<SchemaAchievement> schema) { m_schema = std::move(schema); }
 
 std::string OfflineStoreBackend::StatsPath(UserId user) const

@@ -48,6 +48,12 @@ public:
 
     // A further user of this process with its persona name.
     UserId CreateUser(const std::string& personaName);
+    // A user of a given id (a user of another process, or this one under an id that processes
+    // share); false when the id is 0 or taken.
+    bool AddUser(UserId id, const std::string& personaName);
+    // Makes a user of the process the logged-on one; the first user is dropped when it is
+    // replaced before anything used it.
+    bool SetLoggedOnUser(UserId id);
     void SetSchema(std::vector<SchemaAchievement> schema);
     const std::string& GetFolder() const { return m_folder; }
     // The file that keeps the user's statistics ("" without a folder).

@@ -54,6 +54,24 @@ struct UserAchievementStored
     uint32_t maxProgress = 0;
 };
 
+// Another user opened a peer-to-peer session with this one (the loopback broker tells when a
+// further game joins it).
+struct P2PSessionRequest
+{
+    static constexpr int kCallbackId = 1202;
+    UserId remote = 0;
+};
+// The session with a user failed; error is the store's session error: 3 the user left the
+// store's network, 4 the user stopped answering.
+struct P2PSessionConnectFail
+{
+    static constexpr int kCallbackId = 1203;
+    UserId remote = 0;
+    uint8_t error = 0;
+};
+constexpr uint8_t kSessionErrorNoConnection = 3;
+constexpr uint8_t kSessionErrorTimeout = 4;
+
 // One lobby chat message as a member receives it.
 struct LobbyChatEntry
 {
@@ -114,6 +132,10 @@ public:
     // Keeps the user's statistics and achievements; answers with UserStatsStored, and with
     // UserAchievementStored for each achievement unlocked since the last store.
     virtual bool StoreStats(UserId user) = 0;
+
+    // Called by the client's pump on the main thread before it delivers the answers: a backend
+    // that carries packets between processes reads and sends them here. Nothing by default.
+    virtual void Service() {}
 
     // The workshop. A backend without one keeps these answers: no query, no item, no call.
     // Queries: made for a user's list (kUserListSubscribed or kUserListPublished, one page of

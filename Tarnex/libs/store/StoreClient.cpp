@@ -38,7 +38,9 @@ ClientState& State()
     return s_state;
 }
 
-std::string StoreFolder()
+} // namespace
+
+std::string UserStoreFolder()
 {
     std::string folder = WideToUtf8(CoreServices::UserFolder()).c_str();
     if (folder.empty())
@@ -48,21 +50,19 @@ std::string StoreFolder()
     return folder + "store/";
 }
 
-// The local workshop: "workshop/" in the user folder ("" without one).
-std::string WorkshopFolder()
+std::string UserWorkshopFolder()
 {
-    const std::string store = StoreFolder();
+    const std::string store = UserStoreFolder();
     return store.empty() ? std::string() : store.substr(0, store.size() - 6) + "workshop/";
 }
-} // namespace
 
 bool Init()
 {
     ClientState& state = State();
     if (state.started && state.backend)
         return state.backend->IsOnline();
-    auto offline = std::make_unique<OfflineStoreBackend>(StoreFolder());
-    offline->SetWorkshopFolder(WorkshopFolder());
+    auto offline = std::make_unique<OfflineStoreBackend>(UserStoreFolder());
+    offline->SetWorkshopFolder(UserWorkshopFolder());
     const bool online = Init(std::move(offline));
     CoreServices::Log(CoreServices::kInfo,
                       "Store: no online store exists here; statistics and achievements are kept in the user folder");
@@ -77,6 +77,15 @@ bool Init(std::unique_ptr<IStoreBackend> backend)
     state.warnedNotStarted = false;
     state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
     return state.backend && state.backend->IsOnline();
+}
+
+std::unique_ptr<IStoreBackend> ReplaceBackend(std::unique_ptr<IStoreBackend> backend)
+{
+    ClientState& state = State();
+    std::unique_ptr<IStoreBackend> previous = std::move(state.backend);
+    state.backend = std::move(backend);
+    state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
+    return previous;
 }
 
 void Shutdown()
@@ -156,6 +165,8 @@ void RunCallbacks()
         }
         return;
     }
+    if (state.backend)
+        state.backend->Service();
     // Answers queued by the callbacks themselves wait for the next pump.
     std::vector<QueuedAnswer> due;
     due.swap(state.queued);

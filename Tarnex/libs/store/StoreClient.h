@@ -39,6 +39,15 @@ using SubscribedItemsCallback = std::function<void(const std::vector<WorkshopIte
 bool Init();
 // Starts the client over the given backend; false unless that backend is online.
 bool Init(std::unique_ptr<IStoreBackend> backend);
+// Hands back the backend in use and goes on over another one (null: none), keeping the
+// registrations and the queued answers; the current user becomes the new backend's logged-on
+// one. Tests use it to act as each of two games in one process.
+std::unique_ptr<IStoreBackend> ReplaceBackend(std::unique_ptr<IStoreBackend> backend);
+// The folder the store keeps the users' files in: "store/" in the core's user folder ("" without
+// one).
+std::string UserStoreFolder();
+// The local workshop's folder: "workshop/" in the core's user folder ("" without one).
+std::string UserWorkshopFolder();
 // Stops the client: the queued answers and the registrations are dropped and the backend closed.
 void Shutdown();
 // Between Init and Shutdown.
@@ -83,8 +92,9 @@ void PostCallback(Answer answer)
     Detail::Post(Answer::kCallbackId, std::make_shared<const Answer>(std::move(answer)));
 }
 
-// Delivers the answers queued since the last pump, in the order they were queued, on the
-// caller's thread. An answer queued while the pump runs waits for the next pump. Before Init it
+// Services the backend (a backend that carries packets between processes sends and reads them
+// there), then delivers the answers queued since the last pump, in the order they were queued, on
+// the caller's thread. An answer queued while the pump runs waits for the next pump. Before Init it
 // delivers nothing and warns once.
 void RunCallbacks();
 

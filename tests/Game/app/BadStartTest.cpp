@@ -3,6 +3,7 @@
 // file; then the test reads what the player was told, what the log kept, and the exit code.
 #include "Source/Game/app/ProgramEntry.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Tarnex/libs/store/LoopbackBroker.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,30 @@ TEST_F(BadStart, UnknownOptionsAreNamedAndTheGameStartsAllTheSame)
     EXPECT_EQ(terminal.find("-debug"), std::string::npos) << terminal;
     // The game ran.
     EXPECT_NE(ReadText(LogFile()).find("[IO] Added 'main.pak' pack"), std::string::npos);
+}
+
+TEST_F(BadStart, TheLoopbackOptionsGiveTheGameItsOwnUserFolderUserAndBroker)
+{
+    UseFolders("loopback");
+    CopyBuiltPackToWork();
+    // A port free a moment ago: no broker answers there, so the game runs one.
+    uint16_t port = 0;
+    {
+        Store::LoopbackBroker probe;
+        ASSERT_TRUE(probe.Start(0));
+        port = probe.GetPort();
+    }
+    // Relative to the working folder the program starts in.
+    const fs::path annFolder = "ann";
+    EXPECT_EXIT(
+        RunProgramInChild({{"-loopback:" + std::to_string(port), "-user:Ann", "-userdir:" + annFolder.string()}, true}),
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Terminal().find("Unknown option"), std::string::npos) << Terminal();
+    EXPECT_FALSE(fs::exists(LogFile())) << "the usual user folder is not used";
+    const std::string log = ReadText(Work() / annFolder / "tolvarin" / "quarrymoot" / "quarrymoot.log");
+    // (The child re-runs the test from its start and probes a port of its own.)
+    ExpectInOrder(log, {"Loopback store: this game runs the broker on port ", "Loopback broker: 'Ann' joined",
+                        "Loopback store: playing as 'Ann'"});
 }
 
 TEST_F(BadStart, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)

@@ -60,7 +60,7 @@ constexpr float kUnattendedSecondBatch = 300.0f;
 constexpr float kUnattendedEnd = 600.0f;
 // Game seconds a wave called at nightfall is watched at most; the watch ends once one of its
 // creatures has reached the colony.
-constexpr float kWaveSeconds = 30.0f;
+constexpr float kWaveSeconds = 150.0f;
 // A wave creature has reached the colony within this many cells of the home cell or of a dwarf.
 constexpr int64_t kColonyReach = 4;
 // One frame in this many is drawn.
@@ -908,11 +908,16 @@ TEST_P(UnattendedColony, DigsTheMarksOfItsStartAndOfMinuteFive)
 INSTANTIATE_TEST_SUITE_P(SeedA, UnattendedColony, ::testing::Values(20261217u));
 INSTANTIATE_TEST_SUITE_P(SeedB, UnattendedColony, ::testing::Values(12u));
 // The running game calls a wave at nightfall: it spawns at its portals, away from the colony, and
-// runs. The report keeps how near its creatures came to the colony ("wave_nearest").
-TEST(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortals)
+// its creatures march until one stands within reach of the home or a dwarf. The report keeps how
+// near they came ("wave_nearest") and when the first reached the colony.
+class WavePlaythrough : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortalsAndReachesTheColony)
 {
     testsupport::TempDir home;
-    const Report run = RunPhase(1, 20261217u, Play::kWave, home.Path());
+    const Report run = RunPhase(1, GetParam(), Play::kWave, home.Path());
     SCOPED_TRACE(Describe(run));
     ASSERT_EQ(At(run, "exit"), 0);
     ASSERT_EQ(At(run, "no_dwarves"), -999) << "the first dwarf arrived";
@@ -921,5 +926,10 @@ TEST(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortals)
     EXPECT_EQ(At(run, "wave_live"), At(run, "wave_spawned")) << "each is held as the wave's own";
     EXPECT_EQ(At(run, "wave_running"), 1);
     EXPECT_GT(At(run, "wave_first_distance"), kColonyReach * kColonyReach) << "the portals lie away from the colony";
+    EXPECT_LE(At(run, "wave_nearest"), kColonyReach * kColonyReach) << "a wave creature reached the colony";
+    EXPECT_GT(At(run, "wave_reached_seconds"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));
+INSTANTIATE_TEST_SUITE_P(SeedB, WavePlaythrough, ::testing::Values(3u));
 } // namespace

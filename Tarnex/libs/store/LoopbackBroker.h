@@ -1,0 +1,73 @@
+// The loopback store's broker: the meeting point of the games on one machine. It listens on
+// 127.0.0.1, takes each game's hello (its user id and persona name, one connection per id), tells
+// every game of the others joining and leaving, and relays their packets: each delivery carries
+// the sender the broker knows from the connection, never one the packet names. Packets keep their
+// reliability and their order per sender. It runs in the program "qm-broker" or inside a game (or
+// a test) that services it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetPacket;
+
+namespace Store
+{
+// The port the games and the broker use unless told another.
+constexpr uint16_t kDefaultLoopbackPort = 47811;
+
+// How long a game or the broker may stay silent (a game busy loading, say) before it counts as
+// lost.
+constexpr uint32_t kDefaultLoopbackTimeoutMs = 10000;
+
+// Starts and ends the ENet library for the loopback store's users (counted).
+bool AcquireEnet();
+void ReleaseEnet();
+
+class LoopbackBroker
+{
+public:
+    LoopbackBroker();
+    ~LoopbackBroker();
+    LoopbackBroker(const LoopbackBroker&) = delete;
+    LoopbackBroker& operator=(const LoopbackBroker&) = delete;
+
+    // Listens on 127.0.0.1 at the port (0 picks a free one); false when it cannot (the port is
+    // taken). Stops a broker that runs first.
+    bool Start(uint16_t port);
+    // Tells every game that the broker closes and stops listening.
+    void Stop();
+    bool IsRunning() const { return m_host != nullptr; }
+    uint16_t GetPort() const { return m_port; }
+    // How long a game may stay silent before it counts as lost (set before the games connect).
+    void SetPeerTimeout(uint32_t milliseconds) { m_timeoutMs = milliseconds; }
+    // Handles everything that arrived, waiting up to the time for the first event.
+    void Service(uint32_t waitMs = 0);
+    // The games that said hello.
+    size_t GameCount() const { return m_byUser.size(); }
+    // Records refused since the start: malformed, before a hello, or for an unknown recipient.
+    uint64_t GetDroppedCount() const { return m_dropped; }
+
+private:
+    struct Game
+    {
+        uint64_t user = 0;
+        std::string name;
+    };
+    void OnReceive(_ENetPeer* peer, _ENetPacket* packet);
+    void OnLeave(_ENetPeer* peer, bool graceful);
+    void SendTo(_ENetPeer* peer, const uint8_t* data, size_t size);
+
+    _ENetHost* m_host = nullptr;
+    uint16_t m_port = 0;
+    uint32_t m_timeoutMs = kDefaultLoopbackTimeoutMs;
+    bool m_enet = false;
+    std::map<_ENetPeer*, Game> m_games;
+    std::map<uint64_t, _ENetPeer*> m_byUser;
+    uint64_t m_dropped = 0;
+};
+} // namespace Store
