@@ -382,11 +382,11 @@ public:
     // with a header describing it; nothing without the file or a free slot.
     void ConvertOldSaves();
     // Before a slot is continued: onAnswer(true) at once when the save's mods are the enabled
-    // ones (in any order); otherwise, over an active dialog, the question "mess_load_with_mods"
-    // (stand-in until the menus ask it: the request is recorded and AnswerLoadWithMods gives the answer). Nothing
-    // without a slot header or an active dialog.
+    // ones (in any order); otherwise the active dialog gets two child windows: the list of the
+    // save's mods beside the enabled ones (a ModListDialog) and the question
+    // "mess_load_with_mods", whose answer closes both and goes to onAnswer. Nothing without a slot
+    // header or an active dialog.
     void LoadWithMods(const std::function<void(bool)>& onAnswer);
-    void AnswerLoadWithMods(bool load);
     // ---- Modal windows (forwards to GameDialogs) ----
     GameDialogs& Screens() { return m_screens; }
     // Each opens its window in its slot over the current state (stored in the window) and
@@ -842,7 +842,6 @@ private:
     bool m_fading = false;
     // The draw passes the game installs in the draw layers.
     std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
-    std::function<void(bool)> m_pendingModAnswer;
     // Answers of the store that arrive after the game is gone find this expired.
     std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
     // What the folders beneath app reach of this game; the last member, so it is let go first.

@@ -4,6 +4,8 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/menus/ModListDialog.h"
+#include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -126,16 +128,29 @@ void Game::LoadWithMods(const std::function<void(bool)>& onAnswer)
     }
     // The mod list and the question "mess_load_with_mods" go over the active dialog; without one
     // nothing happens.
-    if (!DialogManager::Instance()->GetActive())
+    Dialog* active = DialogManager::Instance()->GetActive();
+    if (!active)
         return;
-    m_pendingModAnswer = onAnswer;
-    RequestWindow("mess_load_with_mods");
-}
-
-void Game::AnswerLoadWithMods(bool load)
-{
-    std::function<void(bool)> answer = std::move(m_pendingModAnswer);
-    m_pendingModAnswer = nullptr;
-    if (answer)
-        answer(load);
+    // A save's mod installed here is listed with its own texts; another one by its name until the
+    // workshop names it.
+    std::vector<ModSystem::ModInfo> mods;
+    ModSystem::ScanMods();
+    for (const auto& [id, name] : header.mods)
+    {
+        const int local = ModSystem::FindMod(name);
+        ModSystem::ModInfo mod = local >= 0 ? ModSystem::ScanMods()[static_cast<size_t>(local)] : ModSystem::ModInfo();
+        if (local < 0)
+            mod.titles[0] = name;
+        mod.id = id;
+        mod.name = name;
+        mods.push_back(std::move(mod));
+    }
+    active->AddChild(new ModListDialog(mods, true, false));
+    auto* question = new FuncYesNoDialog(String("mess_load_with_mods"));
+    // The question is a child of the active dialog, which lives while its children answer.
+    question->SetAnswerFunction([active, onAnswer](bool answer, SimpleVariant) {
+        active->CloseChildren();
+        onAnswer(answer);
+    });
+    active->AddChild(question);
 }

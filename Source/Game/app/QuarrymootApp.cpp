@@ -199,6 +199,7 @@ void QuarrymootApp::StartLoopbackStore()
     }
     const uint16_t port = m_loopbackPort != 0 ? m_loopbackPort : Store::kDefaultLoopbackPort;
     auto backend = std::make_unique<Store::LoopbackStoreBackend>(Store::UserStoreFolder(), name, port);
+    backend->SetWorkshopFolder(Store::UserWorkshopFolder());
     if (!backend->ConnectOrHost(kBrokerWaitMs))
     {
         engLog::Instance()->Write(engLogMessage(engLogError, u"The loopback store could not be reached on port " +

@@ -1,7 +1,7 @@
 // The workshop items that the loading sequence waits for: a counter and the item records.
 #pragma once
 
-#include "Tarnex/libs/store/StoreClient.h"
+#include "Source/Game/saves/DRM_Workshop.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +11,10 @@ class WorkshopDownloads
 public:
     // Destroys every record and empties the list.
     void Clear() { m_records.clear(); }
-    std::vector<Store::WorkshopItem>& GetRecords() { return m_records; }
-    const std::vector<Store::WorkshopItem>& GetRecords() const { return m_records; }
+    DRM_Workshop::Items& GetRecords() { return m_records; }
+    const DRM_Workshop::Items& GetRecords() const { return m_records; }
     int32_t counter = 0;
 
 private:
-    std::vector<Store::WorkshopItem> m_records;
+    DRM_Workshop::Items m_records;
 };

@@ -7,6 +7,7 @@
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "framework/engDraw.h"
+#include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutAnimation.h"
 #include "framework/layout/engLayoutButton.h"
@@ -75,6 +76,11 @@ Dialog::~Dialog()
 engLayoutObject* Dialog::FindElement(std::string_view name) const
 {
     return HasElements(m_layout) ? m_layout->FindObject(name) : nullptr;
+}
+
+void Dialog::SetElementTextKey(std::string_view name, const std::string& key, int32_t kindOffset)
+{
+    m_layout->ThrowRequest(engLayoutObject::kRequestCustom + kindOffset, name, engRequestParam(Localize(key)));
 }
 
 void Dialog::ReplaceLayout(std::shared_ptr<engLayout> layout)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -154,6 +155,9 @@ public:
     const std::shared_ptr<engLayout>& GetSharedLayout() const { return m_layout; }
     // The first element of the name, through the layout's name index; null when there is none.
     engLayoutObject* FindElement(std::string_view name) const;
+    // Sends the element the request of kind 9 + kindOffset with the localised text of the key
+    // (offset 0 sets a text element's text); an unknown element is logged by the layout.
+    void SetElementTextKey(std::string_view name, const std::string& key, int32_t kindOffset = 0);
 
     // Makes the dialog answer the result at its next update, told to OnResult and the listener
     // as a request's result is.
@@ -167,6 +171,8 @@ public:
     Dialog* AddChild(Dialog* child);
     void CloseChildren();
     size_t GetChildCount() const { return m_children.size(); }
+    // The child panel at the index, in the order added; null past the end.
+    Dialog* GetChild(size_t index) const { return index < m_children.size() ? m_children[index].Get() : nullptr; }
     // Appends a control and returns it; the dialog owns it.
     IUIElement* AddUIElement(IUIElement* element);
     // Deletes the first control of the name.

@@ -28,7 +28,11 @@ OfflineStoreBackend::OfflineStoreBackend(std::string folder) : m_folder(std::mov
     m_loggedOn = CreateUser(DefaultPersona());
 }
 
-OfflineStoreBackend::~OfflineStoreBackend() = default;
+OfflineStoreBackend::~OfflineStoreBackend()
+{
+    if (m_downloadedHandle != 0)
+        UnregisterCallback(m_downloadedHandle);
+}
 
 UserId OfflineStoreBackend::CreateUser(const std::string& personaName)
 {

@@ -4,10 +4,17 @@
 // made with CreateUser share the process, so that two players' packets, lobbies and chat meet
 // without a network. Packets go to the recipient's queue at once, in the order sent, whatever the
 // send type; lobby chat reaches every member, the sender included.
+// The local workshop is a folder ("workshop/" in the user folder, set with SetWorkshopFolder) with
+// one sub-folder per item holding its manifest ("manifest.txt", WorkshopManifest.h), its preview
+// picture and its content folder. Queries, downloads, creations and submissions answer at the next
+// callback pump; a download copies nothing (the files are on this machine already) and a
+// submission copies the content tree and the preview into the item's folder.
 #pragma once
 
 #include "Tarnex/libs/store/StoreBackend.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/libs/store/StoreStatsFile.h"
+#include "Tarnex/libs/store/WorkshopManifest.h"
 
 #include <deque>
 #include <map>
@@ -88,6 +95,36 @@ public:
     bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current, uint32_t maximum) override;
     bool StoreStats(UserId user) override;
 
+    // The folder of the local workshop ("" for none: lists are empty and creations refused).
+    void SetWorkshopFolder(std::string folder);
+    const std::string& GetWorkshopFolder() const { return m_workshopFolder; }
+    // The first id a created item gets when the workshop holds none above it.
+    static constexpr ItemId kFirstItemId = 1000;
+
+    UgcQueryHandle CreateQueryUserItems(UserId user, int32_t list, uint32_t page) override;
+    UgcQueryHandle CreateQueryDetails(const std::vector<ItemId>& items) override;
+    bool SetReturnKeyValueTags(UgcQueryHandle query, bool on) override;
+    ApiCall SendQuery(UgcQueryHandle query) override;
+    bool GetQueryResult(UgcQueryHandle query, uint32_t index, UgcDetails& out) override;
+    uint32_t GetQueryNumKeyValueTags(UgcQueryHandle query, uint32_t index) override;
+    bool GetQueryKeyValueTag(UgcQueryHandle query, uint32_t index, uint32_t tag, std::string& key,
+                             std::string& value) override;
+    bool ReleaseQuery(UgcQueryHandle query) override;
+    uint32_t GetItemState(UserId user, ItemId item) override;
+    bool DownloadItem(UserId user, ItemId item, bool highPriority) override;
+    bool GetItemDownloadInfo(ItemId item, uint64_t& downloaded, uint64_t& total) override;
+    bool GetItemInstallInfo(ItemId item, uint64_t& sizeOnDisk, std::string& folder, uint32_t& timeStamp) override;
+    ApiCall CreateItem(UserId user, uint32_t appId, int32_t fileType) override;
+    UgcUpdateHandle StartItemUpdate(UserId user, uint32_t appId, ItemId item) override;
+    bool SetItemTitle(UgcUpdateHandle update, const std::string& title) override;
+    bool SetItemDescription(UgcUpdateHandle update, const std::string& description) override;
+    bool AddItemKeyValueTag(UgcUpdateHandle update, const std::string& key, const std::string& value) override;
+    bool RemoveItemKeyValueTags(UgcUpdateHandle update, const std::string& key) override;
+    bool SetItemPreview(UgcUpdateHandle update, const std::string& path) override;
+    bool SetItemContent(UgcUpdateHandle update, const std::string& folder) override;
+    ApiCall SubmitItemUpdate(UgcUpdateHandle update, const std::string& changeNote) override;
+    bool GetItemUpdateProgress(UgcUpdateHandle update, uint64_t& processed, uint64_t& total) override;
+
 private:
     struct Packet
     {
@@ -123,7 +160,57 @@ private:
     // The user with the statistics read; null for an unknown user.
     User* StatsUser(UserId user);
 
+    // One item of the local workshop as read from its folder.
+    struct LocalItem
+    {
+        WorkshopManifest manifest;
+        // The item's folder, with a '/' at the end.
+        std::string folder;
+    };
+    struct Query
+    {
+        std::vector<UgcDetails> results;
+        std::vector<std::vector<std::pair<std::string, std::string>>> tags;
+        bool returnTags = false;
+        bool sent = false;
+    };
+    struct PendingUpdate
+    {
+        UserId user = 0;
+        ItemId item = 0;
+        bool hasTitle = false;
+        bool hasDescription = false;
+        std::string title;
+        std::string description;
+        // Tag changes in call order: a key with an empty value removes every tag of the key.
+        std::vector<std::pair<std::string, std::string>> tagAdds;
+        std::vector<std::string> tagRemovals;
+        std::string preview;
+        std::string content;
+        bool submitted = false;
+        uint64_t bytes = 0;
+    };
+
+    // The items of the workshop folder, by id; a folder whose manifest is bad is logged and
+    // skipped, and so is a second item of an id.
+    std::map<ItemId, LocalItem> ScanWorkshop() const;
+    const LocalItem* FindItem(const std::map<ItemId, LocalItem>& items, ItemId item) const;
+    bool WriteManifest(const LocalItem& item) const;
+    UgcQueryHandle AddQuery(Query query);
+    ApiCall NextCall() { return m_nextCall++; }
+
     std::string m_folder;
+    std::string m_workshopFolder;
+    std::map<UgcQueryHandle, Query> m_queries;
+    std::map<UgcUpdateHandle, PendingUpdate> m_updates;
+    // Items whose content changed since this machine's copy was last downloaded.
+    std::set<ItemId> m_needsUpdate;
+    // Downloads whose answer waits for the pump: they report no bytes downloaded until then.
+    std::set<ItemId> m_downloading;
+    CallbackHandle m_downloadedHandle = 0;
+    UgcQueryHandle m_nextQuery = 1;
+    UgcUpdateHandle m_nextUpdate = 1;
+    ApiCall m_nextCall = 1;
     std::map<UserId, User> m_users;
     std::map<LobbyId, Lobby> m_lobbies;
     std::vector<SchemaAchievement> m_schema;

@@ -4,6 +4,8 @@
 // processes plugs in through the same operations.
 #pragma once
 
+#include "Tarnex/libs/store/StoreWorkshopTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,5 +136,126 @@ public:
     // Called by the client's pump on the main thread before it delivers the answers: a backend
     // that carries packets between processes reads and sends them here. Nothing by default.
     virtual void Service() {}
+
+    // The workshop. A backend without one keeps these answers: no query, no item, no call.
+    // Queries: made for a user's list (kUserListSubscribed or kUserListPublished, one page of
+    // kResultsPerPage) or for the details of given items, sent once (answered by
+    // UgcQueryCompleted with the call's number), read by result index and released by the caller.
+    virtual UgcQueryHandle CreateQueryUserItems(UserId user, int32_t list, uint32_t page)
+    {
+        (void)user, (void)list, (void)page;
+        return 0;
+    }
+    virtual UgcQueryHandle CreateQueryDetails(const std::vector<ItemId>& items)
+    {
+        (void)items;
+        return 0;
+    }
+    virtual bool SetReturnKeyValueTags(UgcQueryHandle query, bool on)
+    {
+        (void)query, (void)on;
+        return false;
+    }
+    virtual ApiCall SendQuery(UgcQueryHandle query)
+    {
+        (void)query;
+        return 0;
+    }
+    virtual bool GetQueryResult(UgcQueryHandle query, uint32_t index, UgcDetails& out)
+    {
+        (void)query, (void)index, (void)out;
+        return false;
+    }
+    virtual uint32_t GetQueryNumKeyValueTags(UgcQueryHandle query, uint32_t index)
+    {
+        (void)query, (void)index;
+        return 0;
+    }
+    virtual bool GetQueryKeyValueTag(UgcQueryHandle query, uint32_t index, uint32_t tag, std::string& key,
+                                     std::string& value)
+    {
+        (void)query, (void)index, (void)tag, (void)key, (void)value;
+        return false;
+    }
+    virtual bool ReleaseQuery(UgcQueryHandle query)
+    {
+        (void)query;
+        return false;
+    }
+    // Items on this machine: their state bits, a download (answered by ItemDownloaded), its
+    // progress in bytes, and the folder an installed item's files are in.
+    virtual uint32_t GetItemState(UserId user, ItemId item)
+    {
+        (void)user, (void)item;
+        return 0;
+    }
+    virtual bool DownloadItem(UserId user, ItemId item, bool highPriority)
+    {
+        (void)user, (void)item, (void)highPriority;
+        return false;
+    }
+    virtual bool GetItemDownloadInfo(ItemId item, uint64_t& downloaded, uint64_t& total)
+    {
+        (void)item, (void)downloaded, (void)total;
+        return false;
+    }
+    virtual bool GetItemInstallInfo(ItemId item, uint64_t& sizeOnDisk, std::string& folder, uint32_t& timeStamp)
+    {
+        (void)item, (void)sizeOnDisk, (void)folder, (void)timeStamp;
+        return false;
+    }
+    // Publishing: a new item (answered by CreateItemResult), and an update of an item prepared
+    // field by field and submitted (answered by SubmitItemUpdateResult).
+    virtual ApiCall CreateItem(UserId user, uint32_t appId, int32_t fileType)
+    {
+        (void)user, (void)appId, (void)fileType;
+        return 0;
+    }
+    virtual UgcUpdateHandle StartItemUpdate(UserId user, uint32_t appId, ItemId item)
+    {
+        (void)user, (void)appId, (void)item;
+        return 0;
+    }
+    virtual bool SetItemTitle(UgcUpdateHandle update, const std::string& title)
+    {
+        (void)update, (void)title;
+        return false;
+    }
+    virtual bool SetItemDescription(UgcUpdateHandle update, const std::string& description)
+    {
+        (void)update, (void)description;
+        return false;
+    }
+    virtual bool AddItemKeyValueTag(UgcUpdateHandle update, const std::string& key, const std::string& value)
+    {
+        (void)update, (void)key, (void)value;
+        return false;
+    }
+    virtual bool RemoveItemKeyValueTags(UgcUpdateHandle update, const std::string& key)
+    {
+        (void)update, (void)key;
+        return false;
+    }
+    // Absolute paths of the picture file and of the folder whose tree becomes the content.
+    virtual bool SetItemPreview(UgcUpdateHandle update, const std::string& path)
+    {
+        (void)update, (void)path;
+        return false;
+    }
+    virtual bool SetItemContent(UgcUpdateHandle update, const std::string& folder)
+    {
+        (void)update, (void)folder;
+        return false;
+    }
+    virtual ApiCall SubmitItemUpdate(UgcUpdateHandle update, const std::string& changeNote)
+    {
+        (void)update, (void)changeNote;
+        return 0;
+    }
+    virtual bool GetItemUpdateProgress(UgcUpdateHandle update, uint64_t& processed, uint64_t& total)
+    {
+        (void)update, (void)processed, (void)total;
+        return false;
+    }
 };
 } // namespace Store

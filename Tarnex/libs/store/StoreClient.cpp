@@ -50,12 +50,20 @@ std::string UserStoreFolder()
     return folder + "store/";
 }
 
+std::string UserWorkshopFolder()
+{
+    const std::string store = UserStoreFolder();
+    return store.empty() ? std::string() : store.substr(0, store.size() - 6) + "workshop/";
+}
+
 bool Init()
 {
     ClientState& state = State();
     if (state.started && state.backend)
         return state.backend->IsOnline();
-    const bool online = Init(std::make_unique<OfflineStoreBackend>(UserStoreFolder()));
+    auto offline = std::make_unique<OfflineStoreBackend>(UserStoreFolder());
+    offline->SetWorkshopFolder(UserWorkshopFolder());
+    const bool online = Init(std::move(offline));
     CoreServices::Log(CoreServices::kInfo,
                       "Store: no online store exists here; statistics and achievements are kept in the user folder");
     return online;
@@ -143,6 +151,8 @@ void Detail::Post(int callbackId, std::shared_ptr<const void> payload)
 
 void UnregisterCallback(CallbackHandle handle) { State().callbacks.erase(handle); }
 
+bool IsCallbackRegistered(CallbackHandle handle) { return State().callbacks.count(handle) > 0; }
+
 void RunCallbacks()
 {
     ClientState& state = State();
@@ -193,6 +203,23 @@ void QuerySubscribedItems(SubscribedItemsCallback callback)
 }
 
 size_t PendingCallbacks() { return State().queued.size(); }
+
+void ActivateGameOverlayToWebPage(const std::string& url)
+{
+    CoreServices::Log(CoreServices::kInfo, "Store: no overlay exists here; the page asked for is " + url);
+}
+
+std::string ItemPageAddress(ItemId item)
+{
+    return std::string(kCommunitySite) + "/sharedfiles/filedetails/?id=" + std::to_string(item);
+}
+
+std::string WorkshopPageAddress()
+{
+    return std::string(kCommunitySite) + "/app/" + std::to_string(GetAppId()) + "/workshop/";
+}
+
+std::string LegalAgreementAddress(ItemId item) { return std::string(kLegalAgreementPage) + std::to_string(item); }
 
 bool SetAchievement(const std::string& name)
 {

@@ -5,7 +5,8 @@
 // Answers of the backend (callbacks, by the store's callback ids) are delivered by RunCallbacks,
 // on the caller's thread. Every call acts as the current user: the logged-on one unless a test
 // or a tool picks another user of the process with SetCurrentUser.
-// Not here yet: the workshop (its query answers with no items), tickets and the game server.
+// The workshop is reached through the backend's workshop calls (StoreBackend.h); the older
+// QuerySubscribedItems below answers with no items. Not here yet: tickets and the game server.
 #pragma once
 
 #include "Tarnex/libs/store/StoreBackend.h"
@@ -45,6 +46,8 @@ std::unique_ptr<IStoreBackend> ReplaceBackend(std::unique_ptr<IStoreBackend> bac
 // The folder the store keeps the users' files in: "store/" in the core's user folder ("" without
 // one).
 std::string UserStoreFolder();
+// The local workshop's folder: "workshop/" in the core's user folder ("" without one).
+std::string UserWorkshopFolder();
 // Stops the client: the queued answers and the registrations are dropped and the backend closed.
 void Shutdown();
 // Between Init and Shutdown.
@@ -80,6 +83,8 @@ CallbackHandle RegisterCallback(std::function<void(const Answer&)> callback)
     });
 }
 void UnregisterCallback(CallbackHandle handle);
+// Whether the handle's callback is still registered (Shutdown drops every registration).
+bool IsCallbackRegistered(CallbackHandle handle);
 // Queues an answer for the next pump; every callback registered for its id receives it then.
 template <class Answer>
 void PostCallback(Answer answer)
@@ -98,6 +103,16 @@ void RunCallbacks();
 void QuerySubscribedItems(SubscribedItemsCallback callback);
 // How many answers wait for the pump.
 size_t PendingCallbacks();
+
+// The store's pages. No overlay exists here: a page asked for is written to the log.
+constexpr char kCommunitySite[] = "local-store://community";
+// Where an item's publisher accepts the workshop's agreement; the item id follows.
+constexpr char kLegalAgreementPage[] = "local-store://item-agreement/";
+void ActivateGameOverlayToWebPage(const std::string& url);
+// The community page of an item, the game's workshop page and an item's agreement page.
+std::string ItemPageAddress(ItemId item);
+std::string WorkshopPageAddress();
+std::string LegalAgreementAddress(ItemId item);
 
 // The current user's achievements by API name. Set and clear answer false before Init or for an
 // empty name; an achievement set here is kept by the next StoreStats.

@@ -2,6 +2,8 @@
 // world file into a free slot, the mods check before a slot is continued, and the profile read
 // back with its starting bestiary.
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/menus/ModListDialog.h"
+#include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "core/SaveVersion.h"
@@ -127,12 +129,14 @@ TEST_F(SlotsTest, ASaveLoadsDirectlyOnlyWithTheSameModsEnabled)
         std::vector<std::pair<uint64_t, String>> saved;
         std::vector<std::string> enabled;
         bool direct;
+        // The player's answer to the question.
+        bool answer;
     };
     const std::vector<Case> cases = {
-        {{{1, String("alpha")}, {2, String("beta")}}, {"beta", "alpha"}, true},
-        {{{1, String("alpha")}, {2, String("beta")}}, {"alpha"}, false},
-        {{{1, String("alpha")}, {2, String("beta")}}, {"alpha", "beta", "gamma"}, false},
-        {{}, {}, true},
+        {{{1, String("alpha")}, {2, String("beta")}}, {"beta", "alpha"}, true, false},
+        {{{1, String("alpha")}, {2, String("beta")}}, {"alpha"}, false, false},
+        {{{1, String("alpha")}, {2, String("beta")}}, {"alpha", "beta", "gamma"}, false, true},
+        {{}, {}, true, false},
     };
     int index = 0;
     for (const Case& c : cases)
@@ -152,9 +156,23 @@ TEST_F(SlotsTest, ASaveLoadsDirectlyOnlyWithTheSameModsEnabled)
             Ref<Dialog> dialog(new Dialog(String("menu")));
             dialog->SetShown(true);
             game->LoadWithMods([&](bool load) { answers += load ? 1 : 100; });
-            EXPECT_EQ(game->GetWindowRequests().back(), "mess_load_with_mods");
-            game->AnswerLoadWithMods(false);
-            EXPECT_EQ(answers, 100);
+            // The save's mods beside the question, both children of the active dialog.
+            ASSERT_EQ(dialog->GetChildCount(), 2u);
+            auto* list = dynamic_cast<ModListDialog*>(dialog->GetChild(0));
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(list->IsBesideOther());
+            EXPECT_FALSE(list->ShowsClose());
+            ASSERT_EQ(list->GetGameMods().size(), c.saved.size());
+            EXPECT_EQ(list->GetGameMods()[0].name, c.saved[0].second);
+            EXPECT_EQ(list->GetGameMods()[0].id, c.saved[0].first);
+            Dialog* question = dialog->GetChild(1);
+            ASSERT_NE(dynamic_cast<FuncYesNoDialog*>(question), nullptr);
+            question->SetResult(HashString(c.answer ? "ok" : "cancel"));
+            dialog->Update(0.0f);
+            EXPECT_EQ(answers, c.answer ? 1 : 100);
+            dialog->Update(0.0f);
+            EXPECT_EQ(dialog->GetChildCount(), 0u) << "the answer closes the list and the question";
+            EXPECT_EQ(answers, c.answer ? 1 : 100) << "answered once";
         }
     }
 }

@@ -7,8 +7,11 @@
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/menus/LogoDialog.h"
 #include "Source/Game/menus/MagicDescDialog.h"
+#include "Source/Game/menus/ModListDialog.h"
+#include "Source/Game/menus/ModsDialog.h"
 #include "Source/Game/menus/RecipeDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
+#include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "framework/engFileSys.h"
@@ -168,3 +171,27 @@ TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWith
     }
 }
 } // namespace
+
+TEST_F(ShippedMenusTest, TheModWindowsLayoutsHoldTheirElements)
+{
+    Ref<ModListDialog> list(new ModListDialog());
+    ExpectElements(*list, {"mods_list", "container", "item", "item_ok", "item_fail", "item_save", "scroll", "wait",
+                           "black_screen", "window", "close"});
+    EXPECT_NE(list->FindElement("window")->GetParent(), nullptr);
+    EXPECT_NE(list->FindElement("close")->GetParent(), nullptr);
+    EXPECT_EQ(list->FindElement("container")->GetChildCount(), 0);
+    Ref<ModsDialog> mods(new ModsDialog());
+    ExpectElements(*mods, {"black_screen", "mods_list",  "container",  "item",     "item_icon",
+                           "check",        "item_title", "active",     "disabled", "item_version",
+                           "scroll",       "buttons",    "info",       "icon",     "title",
+                           "author",       "desc",       "version",    "setup",    "enable",
+                           "disable",      "order_up",   "order_down", "delete",   "browse_workshop",
+                           "close"});
+    for (const char* state : {"active", "disabled"})
+        EXPECT_NE(mods->FindElement(state)->FindByVar("item_version"), nullptr) << state;
+    for (const char* name : {"mess_remove_mod", "mess_load_with_mods"})
+    {
+        Ref<FuncYesNoDialog> question(new FuncYesNoDialog(String(name)));
+        EXPECT_TRUE(question->CanBeShown()) << name;
+    }
+}
