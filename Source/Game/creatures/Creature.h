@@ -173,6 +173,7 @@ public:
     float GetWanderCooldown() const { return m_wanderCooldown; }
     int32_t GetWanderDirection() const { return m_wanderDirection; }
     const vec2i& GetWanderHome() const { return m_wanderHome; }
+    void SetWanderHome(const vec2i& cell) { m_wanderHome = cell; }
     const vec2i& GetWanderRange() const { return m_wanderRange; }
     float GetHoldTimer() const { return m_holdTimer; }
     bool IsHoldAligned() const { return m_holdAligned; }

@@ -214,7 +214,13 @@ void Beholder::UpdateWaveMarch()
     if (goal == vec2i(0, 0) || goal == GetCell())
         SetState(kStateStanding);
     else if (GetGoToCooldown() <= 0.0f)
+    {
+        // The walk starts again from where the beholder can stand, so that its wander home is
+        // never a cell in the air.
+        const CellPos home = FindNearestStandableCell(GetMoveWorld(), CellPos{GetWanderHome().x, GetWanderHome().y});
+        SetWanderHome(vec2i(home.x, home.y));
         WalkTo(goal, false);
+    }
 }
 
 void Beholder::ChooseWaveGoal()

@@ -12,6 +12,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/races/PathBeholderWalk.h"
 #include "Source/Game/races/PathBeholderWalkDist.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -390,6 +391,9 @@ TEST_F(BeholderWaveTest, WithoutAGoalAWaveBeholderWalksAwayAndAfterATripItTurnsT
         walker->SetPortalTarget(c.target);
         walker->SetActivity(Beholder::kActivityWalkTo);
         walker->SetStateRaw(Beholder::kStateArrived);
+        // A wander home in the air, above where the beholder can stand.
+        walker->SetWanderHome(vec2i(6, 4));
+        const CellPos standable = FindNearestStandableCell(walker->GetMoveWorld(), CellPos{6, 4});
         walker->Update(static_cast<float>(Config::Instance()->doagaintime) + 0.1f);
         if (c.activity == Beholder::kActivityNone)
             EXPECT_NE(walker->GetState(), Beholder::kStateArrived);
@@ -397,6 +401,8 @@ TEST_F(BeholderWaveTest, WithoutAGoalAWaveBeholderWalksAwayAndAfterATripItTurnsT
         {
             EXPECT_EQ(walker->GetActivity(), c.activity);
             EXPECT_EQ(walker->GetState(), c.state);
+            EXPECT_EQ(walker->GetWanderHome(), vec2i(standable.x, standable.y)) << "the walk starts where it can stand";
+            EXPECT_NE(walker->GetWanderHome(), vec2i(6, 4));
         }
     }
 }
