@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -329,4 +332,34 @@ TEST_F(PirateBossTest, TheCaptainsDeathWithNothingAroundDoesNoHarm)
     boss->Die();
     boss->Die();
     SUCCEED();
+}
+
+// The fuzz corpus of the record, written by the game: today's record reads scaled, the captain's
+// old layout (the mob's record alone, from this project's files before the byte) reads unscaled,
+// and the cut one fails.
+TEST_F(PirateBossTest, TheRecordCorpusReads)
+{
+    const struct
+    {
+        const char* file;
+        bool reads;
+        bool scaled;
+    } cases[] = {{"scaled", true, true}, {"old_layout", true, false}, {"cut", false, false}};
+    for (const auto& c : cases)
+    {
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        std::ifstream in(std::string(source ? source : ".") + "/fuzz/corpus/pirate_boss_record/" + c.file,
+                         std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 2u) << c.file;
+        FileUtils::LoadVersionScope scope(bytes[0] | (bytes[1] << 8));
+        testsupport::MemoryByteStream record(std::vector<uint8_t>(bytes.begin() + 2, bytes.end()));
+        auto* boss = new PirateBoss(String("plain"), &world);
+        EXPECT_EQ(boss->LoadState(record), c.reads) << c.file;
+        if (c.reads)
+        {
+            EXPECT_EQ(boss->IsScaled(), c.scaled) << c.file;
+            EXPECT_EQ(boss->GetCell(), vec2i(3, 2)) << c.file;
+        }
+    }
 }
