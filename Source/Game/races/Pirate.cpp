@@ -198,9 +198,14 @@ void Pirate::Update(float dt)
                                              ApplyLook(IsNightNow());
                                          });
     }
-    if (m_effect >= 0)
-        if (Effecter* effects = Effecter::InstanceIfExists())
-            effects->SetPositionStatic(m_effect, GetTransform()->GetPosition());
+    if (m_effect < 0)
+        return;
+    Effecter* effects = Effecter::InstanceIfExists();
+    // The effect is followed while it plays: once it stops, its slot may soon be another's.
+    if (!effects || effects->IsFinished(m_effect))
+        m_effect = -1;
+    else
+        effects->SetPositionStatic(m_effect, GetTransform()->GetPosition());
 }
 
 void Pirate::PlayTransformEffect()

@@ -8,11 +8,14 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,6 +301,56 @@ TEST_F(PirateTest, TheNightLookComesWithinTwentySecondsOfTheChange)
         EXPECT_EQ(pirate->IsNightSkin(), c.night) << c.phase;
         EXPECT_EQ(std::string(pirate->GetSkin().c_str()), c.skin) << c.phase;
     }
+}
+
+// The transformation effect starts a second before the look changes and follows the pirate.
+TEST_F(PirateTest, TheTransformationEffectComesASecondBeforeTheChangeAndFollowsThePirate)
+{
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    engine.existing.insert(u"gfx/particles/dot.png");
+    particletest::EffectText effect;
+    dir.Write("gfx/particles/transform_undead.xml", effect.Text());
+    auto catalogue = std::make_unique<engParticleManager>();
+    new Effecter();
+    Effecter::Instance()->SetCatalogue(catalogue.get());
+    struct Release
+    {
+        ~Release() { Effecter::ReleaseInstance(); }
+    } release;
+
+    world.SetDayPhase(World::kPhaseDay);
+    Pirate* pirate = MakePirate();
+    Step(0.1f);
+    world.SetDayPhase(World::kPhaseNight);
+    Step(0.1f);
+    float waited = 0.0f;
+    while (pirate->GetEffectIndex() < 0 && waited < 21.0f)
+    {
+        Step(0.1f);
+        waited += 0.1f;
+    }
+    ASSERT_GE(pirate->GetEffectIndex(), 0);
+    EXPECT_TRUE(pirate->IsChangePending()) << "the effect comes first";
+    EXPECT_FALSE(pirate->IsNightSkin());
+    const Effecter::Record* record = Effecter::Instance()->GetRecord(pirate->GetEffectIndex());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->layer, Pirate::kTransformEffectLayer);
+    EXPECT_FLOAT_EQ(record->lifeTime, Pirate::kTransformEffectLife);
+
+    const float startX = record->position.x;
+    pirate->SetCell(pirate->GetCell().x + 4, pirate->GetCell().y);
+    float later = 0.0f;
+    while (pirate->IsChangePending() && later < 3.0f)
+    {
+        Step(0.1f);
+        later += 0.1f;
+    }
+    EXPECT_NEAR(later, 1.0f, 0.21f);
+    EXPECT_TRUE(pirate->IsNightSkin());
+    record = Effecter::Instance()->GetRecord(pirate->GetEffectIndex());
+    ASSERT_NE(record, nullptr);
+    EXPECT_NEAR(record->position.x, pirate->GetTransform()->GetPosition().x, 1.0f) << "the effect follows";
+    EXPECT_NEAR(record->position.x - startX, 4 * 60.0f, 1.0f);
 }
 
 TEST_F(PirateTest, ADoomedPirateDiesWithinOneToTenSeconds)
