@@ -415,6 +415,12 @@ constexpr int kSkeletonRecords = 546;
 constexpr int kProfileModesMissing = 532;
 // Profiles carry the player's game-mode order and switches again.
 constexpr int kProfileModeEntries = 548;
+// This project's own files from the version above to the one before kPirateBossScaledAgain carry
+// no scaled byte before the pirate captain's record: the captain saved the mob's record alone when
+// they were written.
+constexpr int kPirateBossScaledMissing = 532;
+// Pirate captain records carry the scaled byte again.
+constexpr int kPirateBossScaledAgain = 555;
 // The version every writer writes.
-constexpr int kCurrent = 548;
+constexpr int kCurrent = 555;
 } // namespace SaveVersion

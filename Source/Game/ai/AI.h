@@ -103,7 +103,7 @@ public:
     // Attaches what the kind's definition lists: its "this" template applied to the creature, its
     // "behaviours" set on the creature and its "wrapper" set on a new child object. A creature
     // restored from a save already holds its saved behaviours: a class it has is not added again.
-    void CreateDefinitionBehaviours();
+    virtual void CreateDefinitionBehaviours();
 
     // ---- Position and cells ----
     void SetPosition(const vec2f& position) override { m_position = position; }
@@ -515,6 +515,8 @@ public:
     // Seconds swum since the creature last stood on the ground.
     float GetSwimTime() const { return m_swimTime; }
     bool IsOnLadder() const { return m_onLadder; }
+    // Forgets the ladder at the cell for this frame's movement (a creature that never climbs them).
+    void ClearLadderFlag() { m_onLadder = false; }
     bool HasPlatform() const { return m_platform; }
     // Sets the platform (ledge) flag for the cell: while the position stays in that cell, the
     // row below the position counts as floor (a ladder top, a platform, a wall's top edge).

@@ -70,5 +70,10 @@ TargetLogicBehaviour::State TargetLogicBehaviour::GetState() const
 CellPos TargetLogicBehaviour::FindDestination() const
 {
     const GameObject* owner = GetOwner();
-    return FindNearestFootholdCell(owner ? owner->GetWorld() : nullptr, m_target);
+    return FootholdNear(owner ? owner->GetWorld() : nullptr, m_target);
+}
+
+CellPos TargetLogicBehaviour::FootholdNear(const World* world, const CellPos& cell)
+{
+    return FindNearestFootholdCell(world, cell);
 }

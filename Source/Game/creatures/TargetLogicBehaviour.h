@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class BaseMob;
+class World;
 
 class TargetLogicBehaviour : public BaseLogicBehaviour, public ICommonTargetBehaviour
 {
@@ -37,6 +38,9 @@ public:
     State GetState() const;
     // Where a walk to the target goes: the nearest cell with footing from it, on the owner's world.
     CellPos FindDestination() const;
+    // The nearest cell with footing from a cell of the world (the cell itself when none has any):
+    // the creature logics above this folder reach the scripts' search through it.
+    static CellPos FootholdNear(const World* world, const CellPos& cell);
 
 private:
     BaseMob* m_mob = nullptr;

@@ -47,4 +47,6 @@ constexpr int kSkeletonMoveAnimationAbove = 96;
 constexpr int kSkeletonBonesBuiltAbove = 163;
 // Skeleton records of files up to this version hold the dig component's state.
 constexpr int kSkeletonDigStateLast = 188;
+// Pirate captain records carry the scaled byte before the mob's record.
+constexpr int kPirateBossScaled = 517;
 } // namespace SaveVersion

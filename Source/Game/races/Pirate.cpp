@@ -1,5 +1,5 @@
 // The common pirate: its aggro area, its day and night looks, the ship level's scaling, its
-// target search, its doom and its record.
+// target search, its straight jumps, its doom and its record.
 #include "Source/Game/races/Pirate.h"
 
 #include "Source/Game/ai/Blackboard.h"
@@ -9,10 +9,12 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/Effecter.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
 #include "core/Random.h"
+#include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 
 #include <tinyxml.h>
@@ -71,35 +73,64 @@ BBox Pirate::CollectAggroArea()
     return area;
 }
 
-bool Pirate::IsNightNow() const
+bool Pirate::IsNightIn(World* world)
 {
-    const IGameWorld* world = IGameWorld::Of(GetWorld());
-    return world && world->GetDayPhase() == kNightPhase;
+    const IGameWorld* game = IGameWorld::Of(world);
+    return game && game->GetDayPhase() == kNightPhase;
+}
+
+String Pirate::SkinOf(const std::vector<String>& daySkins, const std::vector<String>& nightSkins, int32_t index,
+                      bool night, bool& reported, const char* kind)
+{
+    if (index < 0 || index >= static_cast<int32_t>(daySkins.size()))
+        return String();
+    if (night)
+    {
+        if (index < static_cast<int32_t>(nightSkins.size()))
+            return nightSkins[static_cast<size_t>(index)];
+        if (!reported)
+        {
+            reported = true;
+            CoreServices::Log(CoreServices::kWarning,
+                              std::string("Pirate \"") + kind +
+                                  "\": \"night_skins\" is shorter than \"skins\"; the day skin stays");
+        }
+    }
+    return daySkins[static_cast<size_t>(index)];
 }
 
 String Pirate::SkinFor(bool night) const
 {
-    const std::vector<String>& skins = GetSkins();
-    if (m_skinIndex < 0 || m_skinIndex >= static_cast<int32_t>(skins.size()))
-        return String();
+    return SkinOf(GetSkins(), m_nightSkins, m_skinIndex, night, const_cast<Pirate*>(this)->m_nightListReported,
+                  GetCreatureName().Text().c_str());
+}
+
+void Pirate::LoadLookAnimations(BaseMob& mob, bool night)
+{
+    XmlLoader* loader = XmlLoader::InstanceIfExists();
+    TiXmlElement* const* found = loader ? loader->creatureIndex.Find(mob.GetCreatureName()) : nullptr;
+    const TiXmlElement* definition = found ? *found : nullptr;
+    if (!definition)
+        return;
+    const IAnimation* before = mob.GetCurrentAnimation();
+    const bool playing = before && before->IsPlaying();
+    const bool looping = before && before->IsLooping();
+    // The list fills only empty entries: the entries of the other look go first.
+    for (Ref<IAnimation>& animation : mob.GetAnimations())
+        animation = nullptr;
+    mob.LoadAnimationList(definition, night ? kNightAnimations : kDayAnimations);
     if (night)
-    {
-        if (m_skinIndex < static_cast<int32_t>(m_nightSkins.size()))
-            return m_nightSkins[static_cast<size_t>(m_skinIndex)];
-        if (!m_nightListReported)
-        {
-            const_cast<Pirate*>(this)->m_nightListReported = true;
-            CoreServices::Log(CoreServices::kWarning,
-                              std::string("Pirate \"") + GetCreatureName().Text().c_str() +
-                                  "\": \"night_skins\" is shorter than \"skins\"; the day skin stays");
-        }
-    }
-    return skins[static_cast<size_t>(m_skinIndex)];
+        mob.LoadAnimationList(definition, kDayAnimations);
+    // The current entry was replaced: the new one goes on as the old one did.
+    if (IAnimation* current = mob.GetCurrentAnimation(); current && playing)
+        current->Play(looping);
 }
 
 void Pirate::ApplyLook(bool night)
 {
     m_nightSkin = night;
+    // The animations first, so that the skin reaches the skeletons a list may have made.
+    LoadLookAnimations(*this, night);
     const String skin = SkinFor(night);
     if (!skin.empty())
     {
@@ -148,35 +179,63 @@ void Pirate::Start()
 void Pirate::Update(float dt)
 {
     BaseMob::Update(dt);
-    if (!m_tasks || m_skinIndex < 0 || m_skinIndex >= static_cast<int32_t>(GetSkins().size()) || m_changePending ||
-        m_nightSkin == IsNightNow())
+    // A pirate that died in its frame has dropped its behaviours, the task behaviour with them.
+    if (IsDead())
+    {
+        m_tasks = nullptr;
         return;
-    m_changePending = true;
-    const int32_t delay = Random::Range(1000, 20000);
-    // The transformation effect is not drawn yet: the change itself comes at its moment.
-    m_tasks->GetScheduler().Schedule([delay] { return std::chrono::milliseconds(delay); },
-                                     [this](tsc::TaskContext) {
-                                         m_changePending = false;
-                                         ApplyLook(IsNightNow());
-                                     });
+    }
+    if (m_tasks && m_skinIndex >= 0 && m_skinIndex < static_cast<int32_t>(GetSkins().size()) && !m_changePending &&
+        m_nightSkin != IsNightNow())
+    {
+        m_changePending = true;
+        const int32_t delay = Random::Range(kChangeMinMs, kChangeMaxMs);
+        m_tasks->GetScheduler().Schedule([delay] { return std::chrono::milliseconds(delay - kTransformLeadMs); },
+                                         [this](tsc::TaskContext) { PlayTransformEffect(); });
+        m_tasks->GetScheduler().Schedule([delay] { return std::chrono::milliseconds(delay); },
+                                         [this](tsc::TaskContext) {
+                                             m_changePending = false;
+                                             ApplyLook(IsNightNow());
+                                         });
+    }
+    if (m_effect < 0)
+        return;
+    Effecter* effects = Effecter::InstanceIfExists();
+    // The effect is followed while it plays: once it stops, its slot may soon be another's.
+    if (!effects || effects->IsFinished(m_effect))
+        m_effect = -1;
+    else
+        effects->SetPositionStatic(m_effect, GetTransform()->GetPosition());
 }
 
-IEnemyBase* Pirate::FindTarget()
+void Pirate::PlayTransformEffect()
 {
-    const vec2f position = GetTransform()->GetPosition();
-    if (!m_aggroArea.IsValid() || !m_aggroArea.Contains(position))
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (!effects)
+        return;
+    const vec2f at = GetTransform()->GetPosition();
+    m_effect = effects->Play(kTransformEffect, &at, false, false, kTransformEffectLife, kTransformEffectLayer, 0.0f,
+                             false, false, 0.0f, 0.0f);
+}
+
+IEnemyBase* Pirate::FindTarget() { return FindDwarfInArea(*this, m_aggroArea); }
+
+IEnemyBase* Pirate::FindDwarfInArea(const BaseMob& mob, const BBox& area)
+{
+    const vec2f position = mob.GetTransform()->GetPosition();
+    if (!area.IsValid() || !area.Contains(position))
         return nullptr;
     EnemyManager::Instance();
     QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
-    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    const IGameWorld* world = IGameWorld::Of(mob.GetWorld());
     if (!tree || !world)
         return nullptr;
     const int32_t size = world->GetCellSize() > 0 ? world->GetCellSize() : 60;
-    const vec2i cell = GetCell();
+    const vec2i cell = mob.GetCell();
     const vec2f centre((static_cast<float>(cell.x) + 0.5f) * static_cast<float>(size),
                        (static_cast<float>(cell.y) + 0.5f) * static_cast<float>(size));
     s_pirateScan.clear();
-    tree->QueryRadius(centre, static_cast<float>(GetRadius() * size), s_pirateScan, kDwarfMask);
+    tree->QueryRadius(centre, static_cast<float>(mob.GetRadius() * size), s_pirateScan, kDwarfMask);
     IEnemyBase* best = nullptr;
     int64_t bestDistance = kTargetReachSq;
     for (QuadTrees::IQuadTreePoint* point : s_pirateScan)
@@ -195,6 +254,31 @@ IEnemyBase* Pirate::FindTarget()
     return best;
 }
 
+void Pirate::UpdateMovement()
+{
+    if (!StartStraightJump(*this))
+        BaseMob::UpdateMovement();
+}
+
+bool Pirate::StartStraightJump(BaseMob& mob)
+{
+    mob.ClearLadderFlag();
+    if (mob.GetState() != kStateWalking || !mob.IsOnGround())
+        return false;
+    const vec2i cell = mob.GetCell();
+    const PathContainer* path = mob.GetPath();
+    const PathPoint* next = path->GetPointAt(mob.GetPathIndex() + 1);
+    if (!next || next->Cell().x != cell.x || next->Cell().y >= cell.y)
+        return false;
+    const PathPoint* after = path->GetPointAt(mob.GetPathIndex() + 2);
+    if (after && after->Cell().y == next->Cell().y && after->Cell().x != next->Cell().x)
+        return false;
+    if (cell == mob.GetPathGoal())
+        return false;
+    mob.StartJump();
+    return true;
+}
+
 void Pirate::Doom()
 {
     if (IsGone() || m_doomed)
@@ -202,7 +286,7 @@ void Pirate::Doom()
     m_doomed = true;
     if (!m_tasks)
         return;
-    const int32_t delay = Random::Range(1000, 10000);
+    const int32_t delay = Random::Range(kDoomMinMs, kDoomMaxMs);
     m_tasks->GetScheduler().Schedule([delay] { return std::chrono::milliseconds(delay); },
                                      [this](tsc::TaskContext) { Kill(); });
 }

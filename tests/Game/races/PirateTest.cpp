@@ -8,10 +8,14 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +24,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
 constexpr const char* kPirateDefinitions = R"(
-    <creature name="pirate"><params><ai value="Pirate"/><healt value="80"/><attack value="10"/><radius value="6"/>
+    <creature name="pirate"><params><ai value="Pirate"/><healt value="80"/><attack value="10"/><radius value="6"/><height value="50"/><width value="30"/>
         <skins value="red,blue"/><night_skins value="bones_red"/><levelup_healt value="0"/></params></creature>)";
 
 // A dwarf on the dwarves' layer.
@@ -221,5 +226,161 @@ TEST_F(PirateTest, TheRecordCorpusReads)
             EXPECT_TRUE(pirate->IsDoomed());
         }
     }
+}
+
+// The jump straight up: only while walking on the ground, with the next point straight above, the
+// path not going on sideways at that height and the pirate off its goal. Paths are given as steps
+// from the pirate's cell.
+TEST_F(PirateTest, JumpsStraightUpOnlyWhereThePathGoesStraightUp)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<vec2i> steps;
+        int32_t state;
+        bool onGround;
+        bool jumps;
+    } cases[] = {
+        {"straight up twice", {{0, 0}, {0, -1}, {0, -2}}, 4, true, true},
+        {"straight up, then the end", {{0, 0}, {0, -1}}, 4, true, true},
+        {"up, then sideways at that height", {{0, 0}, {0, -1}, {1, -1}}, 4, true, false},
+        {"sideways", {{0, 0}, {1, 0}}, 4, true, false},
+        {"not walking", {{0, 0}, {0, -1}}, 0, true, false},
+        {"in the air", {{0, 0}, {0, -1}}, 4, false, false},
+        {"on its goal", {{0, 0}, {0, -1}, {0, 0}}, 4, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        Pirate* pirate = MakePirate();
+        ASSERT_NE(pirate, nullptr);
+        std::vector<vec2i> path;
+        for (const vec2i& step : c.steps)
+            path.push_back(vec2i(pirate->GetCell().x + step.x, pirate->GetCell().y + step.y));
+        pirate->SetPath(path, path.back(), BaseMob::kArriveOnGoal, true);
+        pirate->SetStateRaw(c.state);
+        pirate->SetOnGround(c.onGround);
+        EXPECT_EQ(Pirate::StartStraightJump(*pirate), c.jumps) << c.what;
+        EXPECT_EQ(pirate->GetJumpVelocity().y < 0.0f, c.jumps) << c.what;
+        EXPECT_FALSE(pirate->IsOnLadder()) << c.what;
+        EXPECT_FALSE(pirate->HasHold()) << c.what;
+    }
+}
+
+// At dusk the look changes 1 to 20 s after the phase, at dawn it changes back.
+TEST_F(PirateTest, TheNightLookComesWithinTwentySecondsOfTheChange)
+{
+    world.SetDayPhase(World::kPhaseDay);
+    Pirate* pirate = MakePirate();
+    Step(0.1f);
+    EXPECT_FALSE(pirate->IsChangePending());
+    // The night list names only the first skin: the second keeps its day skin at night.
+    const bool first = pirate->GetSkinIndex() == 0;
+    EXPECT_EQ(std::string(pirate->GetSkin().c_str()), first ? "red" : "blue");
+
+    const struct
+    {
+        int32_t phase;
+        bool night;
+        const char* skin;
+    } cases[] = {{World::kPhaseNight, true, first ? "bones_red" : "blue"},
+                 {World::kPhaseDay, false, first ? "red" : "blue"}};
+    for (const auto& c : cases)
+    {
+        world.SetDayPhase(c.phase);
+        Step(0.1f);
+        EXPECT_TRUE(pirate->IsChangePending()) << c.phase;
+        EXPECT_NE(pirate->IsNightSkin(), c.night) << "not before a second has passed";
+        float waited = 0.0f;
+        while (pirate->IsChangePending() && waited < 25.0f)
+        {
+            Step(0.1f);
+            waited += 0.1f;
+        }
+        EXPECT_GE(waited, 0.9f) << c.phase;
+        EXPECT_LE(waited, 20.1f) << c.phase;
+        EXPECT_EQ(pirate->IsNightSkin(), c.night) << c.phase;
+        EXPECT_EQ(std::string(pirate->GetSkin().c_str()), c.skin) << c.phase;
+    }
+}
+
+// The transformation effect starts a second before the look changes and follows the pirate.
+TEST_F(PirateTest, TheTransformationEffectComesASecondBeforeTheChangeAndFollowsThePirate)
+{
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    engine.existing.insert(u"gfx/particles/dot.png");
+    particletest::EffectText effect;
+    dir.Write("gfx/particles/transform_undead.xml", effect.Text());
+    auto catalogue = std::make_unique<engParticleManager>();
+    new Effecter();
+    Effecter::Instance()->SetCatalogue(catalogue.get());
+    struct Release
+    {
+        ~Release() { Effecter::ReleaseInstance(); }
+    } release;
+
+    world.SetDayPhase(World::kPhaseDay);
+    Pirate* pirate = MakePirate();
+    Step(0.1f);
+    world.SetDayPhase(World::kPhaseNight);
+    Step(0.1f);
+    float waited = 0.0f;
+    while (pirate->GetEffectIndex() < 0 && waited < 21.0f)
+    {
+        Step(0.1f);
+        waited += 0.1f;
+    }
+    ASSERT_GE(pirate->GetEffectIndex(), 0);
+    EXPECT_TRUE(pirate->IsChangePending()) << "the effect comes first";
+    EXPECT_FALSE(pirate->IsNightSkin());
+    const Effecter::Record* record = Effecter::Instance()->GetRecord(pirate->GetEffectIndex());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->layer, Pirate::kTransformEffectLayer);
+    EXPECT_FLOAT_EQ(record->lifeTime, Pirate::kTransformEffectLife);
+
+    const float startX = record->position.x;
+    pirate->SetCell(pirate->GetCell().x + 4, pirate->GetCell().y);
+    float later = 0.0f;
+    while (pirate->IsChangePending() && later < 3.0f)
+    {
+        Step(0.1f);
+        later += 0.1f;
+    }
+    EXPECT_NEAR(later, 1.0f, 0.21f);
+    EXPECT_TRUE(pirate->IsNightSkin());
+    record = Effecter::Instance()->GetRecord(pirate->GetEffectIndex());
+    ASSERT_NE(record, nullptr);
+    EXPECT_NEAR(record->position.x, pirate->GetTransform()->GetPosition().x, 1.0f) << "the effect follows";
+    EXPECT_NEAR(record->position.x - startX, 4 * 60.0f, 1.0f);
+}
+
+TEST_F(PirateTest, ADoomedPirateDiesWithinOneToTenSeconds)
+{
+    Pirate* pirate = MakePirate();
+    pirate->Doom();
+    Step(0.5f);
+    EXPECT_FALSE(pirate->IsGone()) << "not within the first second";
+    float waited = 0.5f;
+    while (!pirate->IsGone() && waited < 12.0f)
+    {
+        Step(0.1f);
+        waited += 0.1f;
+    }
+    EXPECT_TRUE(pirate->IsGone());
+    EXPECT_TRUE(pirate->IsKilled()) << "credited as a kill";
+    EXPECT_LE(waited, 10.1f);
+}
+
+TEST_F(PirateTest, APirateLoadedDoomedDiesAsItStarts)
+{
+    Pirate* doomed = MakePirate();
+    doomed->Doom();
+    testsupport::MemoryByteStream out;
+    doomed->SaveState(out);
+    auto* loaded = new Pirate(String("pirate"), &world);
+    testsupport::MemoryByteStream in(out.Bytes());
+    ASSERT_TRUE(loaded->LoadState(in));
+    loaded->LoadParams();
+    Step(0.0f);
+    EXPECT_TRUE(loaded->IsGone());
 }
 } // namespace

@@ -103,7 +103,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "rat",
                                                "kraken",
                                                "orc_boss",
-                                               "goblin"}));
+                                               "goblin",
+                                               "pirate"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -178,6 +179,19 @@ TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
     ASSERT_TRUE(lantern);
     EXPECT_EQ(lantern->GetAnimationNames(), std::vector<std::string>{"swing"});
 }
+// The pirates' placeholder: the skins and animations the "pirate" and "pirate_captain" kinds name.
+TEST_F(ShippedSkeletonsTest, ThePiratesCarryTheirSkinsAndAnimations)
+{
+    Ref<SpineAnimationEntity> pirate = SpineAnimator::Instance()->CreateEntityByName("pirate", 1);
+    ASSERT_TRUE(pirate);
+    for (const char* skin : {"red", "blue", "bones_red", "bones_blue"})
+        EXPECT_TRUE(pirate->SetSkinByName(skin)) << skin;
+    for (const char* animation :
+         {"idle", "walk", "attack", "dance", "dance1", "undead_idle", "undead_walk", "dies", "dies_end"})
+        EXPECT_TRUE(pirate->SetAnimationByName(String(animation), true)) << animation;
+    EXPECT_EQ(pirate->GetEventNames(), (std::vector<std::string>{"step", "attack"}));
+}
+
 TEST_F(ShippedSkeletonsTest, TheForestFirHasEveryTrunkAnimation)
 {
     Ref<SpineAnimationEntity> fir = SpineAnimator::Instance()->CreateEntityByName("tree_fir", 1);
