@@ -415,6 +415,12 @@ constexpr int kSkeletonRecords = 546;
 constexpr int kProfileModesMissing = 532;
 // Profiles carry the player's game-mode order and switches again.
 constexpr int kProfileModeEntries = 548;
+// This project's own files from the version above to the one before kLarvaSpawnState carry no
+// larva first-spawn flag in the creature block: the larvae were not built yet when they were
+// written.
+constexpr int kLarvaSpawnStateMissing = 532;
+// The creature block carries the larvae's first-spawn flag again.
+constexpr int kLarvaSpawnState = 556;
 // The version every writer writes.
-constexpr int kCurrent = 548;
+constexpr int kCurrent = 556;
 } // namespace SaveVersion

@@ -47,4 +47,9 @@ constexpr int kSkeletonMoveAnimationAbove = 96;
 constexpr int kSkeletonBonesBuiltAbove = 163;
 // Skeleton records of files up to this version hold the dig component's state.
 constexpr int kSkeletonDigStateLast = 188;
+// Larva records of files 158 to 189 hold the dig tracker's state.
+constexpr int kLarvaDigStateFirst = 158;
+constexpr int kLarvaDigStateLast = 189;
+// The creature block carries the larvae's first-spawn flag (files above 151).
+constexpr int kLarvaSpawnStateAbove = 151;
 } // namespace SaveVersion
