@@ -15,6 +15,7 @@
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -630,7 +631,9 @@ void Larva::TryDig(float dt)
             continue;
         if (GroundShaping::BlockHasAnyProperty(*world, target, {Prop_bricken, Prop_stone, Prop_stony}))
             continue;
-        if (!GroundShaping::IsPlacementReady(GroundShaping::CheckPlacementHiddenOrWater(*world, target)))
+        // Only ground still hidden, or holding water, is dug.
+        const WorldCell* at = grid->GetCell(target.x, target.y);
+        if (!grid->IsCellHidden(target.x, target.y) && !(at && (at->water & 0x1F) != 0))
             continue;
         SetVelocity(vec2f(0.0f, 0.0f));
         m_digs->AddDigCell(target);

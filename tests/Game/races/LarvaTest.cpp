@@ -187,15 +187,7 @@ TEST_F(LarvaTest, CrawlingIntoAWallItClimbsItUpwardsWithTheWallOnItsRight)
     Paint({"......", "....#.", "....#.", "######"});
     Larva* larva = Make(vec2i(2, 2));
     larva->SetHeading(Larva::Heading{Larva::kFloor, 1});
-    for (int i = 0; i < 24; ++i)
-    {
-        larva->Update(0.05f);
-        if (getenv("LARVA_DEBUG"))
-            printf("%d pos %.1f %.1f cell %d %d surf %d dir %d state %d anim %d falling %d moving %d vel %.1f\n", i,
-                   larva->GetExactPosition().x, larva->GetExactPosition().y, larva->GetCell().x, larva->GetCell().y,
-                   larva->GetSurface(), larva->GetDirection(), larva->GetState(), larva->GetAnimationIndex(),
-                   larva->IsFalling(), larva->IsMoving(), larva->GetVelocity().x);
-    }
+    Run(larva, 1.2f);
     EXPECT_EQ(larva->GetSurface(), Larva::kWallRight);
     EXPECT_EQ(larva->GetDirection(), -1);
     EXPECT_EQ(larva->GetCell().x, 3);
@@ -256,9 +248,13 @@ TEST_F(LarvaTest, ALarvaOnTheCeilingDropsOntoADwarfBelowAndBitesItOnce)
     larva->SetState(0);
     Worker* dwarf = Dwarf(vec2i(2, 2));
     EnemyManager::Instance()->Register(dwarf);
+    ASSERT_EQ(AIManager::Instance()->FindEnemiesAtCell(CellPos{2, 2}), dwarf);
+    // The combat step's own target search waits: the bite comes from the landing.
+    larva->SetThinkInterval(100.0f);
     const float health = dwarf->GetHealth();
     Run(larva, 1.0f);
     EXPECT_EQ(larva->GetSurface(), Larva::kFloor);
+    EXPECT_EQ(larva->GetAttackTarget(), dwarf);
     EXPECT_FLOAT_EQ(dwarf->GetHealth(), health - 3.0f) << "one bite";
 }
 
