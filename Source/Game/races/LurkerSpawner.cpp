@@ -99,6 +99,14 @@ void LurkerSpawner::Awake()
             m_listed[static_cast<size_t>(index)] = 1;
 }
 
+void LurkerSpawner::SizeCells(size_t cells)
+{
+    m_visitCounts.assign(cells, 0);
+    m_lastVisit.assign(cells, 0.0f);
+    m_listed.assign(cells, 0);
+    m_visitedCells.clear();
+}
+
 void LurkerSpawner::Start()
 {
     GetScheduler().Schedule([] { return DelayOfSeconds(kSpawnPeriod); },

@@ -55,6 +55,10 @@ public:
     // grid: a record that does not fit is refused and the spawner starts fresh.
     bool LoadState(IByteStream& stream) override;
 
+    // Sizes the per-cell arrays to that many cells, all empty (Awake does it from the world's grid;
+    // record readers without a world use it).
+    void SizeCells(size_t cells);
+
     float GetSpawnTimer() const { return m_spawnTimer; }
     void SetSpawnTimer(float seconds) { m_spawnTimer = seconds; }
     const std::vector<vec2i>& GetVisitedCells() const { return m_visitedCells; }

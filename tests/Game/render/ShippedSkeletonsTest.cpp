@@ -103,7 +103,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "rat",
                                                "kraken",
                                                "orc_boss",
-                                               "goblin"}));
+                                               "goblin",
+                                               "larva"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
