@@ -18,8 +18,12 @@ namespace
 {
 using fuzzsupport::Check;
 
-constexpr int kVersions[] = {152, 400, SaveVersion::kLarvaSpawnStateMissing, SaveVersion::kLarvaSpawnState - 1,
-                             SaveVersion::kLarvaSpawnState, SaveVersion::kCurrent};
+constexpr int kVersions[] = {152,
+                             400,
+                             SaveVersion::kLarvaSpawnStateMissing,
+                             SaveVersion::kLarvaSpawnState - 1,
+                             SaveVersion::kLarvaSpawnState,
+                             SaveVersion::kCurrent};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

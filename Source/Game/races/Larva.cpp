@@ -53,7 +53,8 @@ std::pair<float, float> ReadRange(const String& text)
         const float one = XmlParam::TextToFloat(value.c_str());
         return {one, one};
     }
-    return {XmlParam::TextToFloat(value.substr(0, split).c_str()), XmlParam::TextToFloat(value.substr(split + 1).c_str())};
+    return {XmlParam::TextToFloat(value.substr(0, split).c_str()),
+            XmlParam::TextToFloat(value.substr(split + 1).c_str())};
 }
 
 bool IsWall(int32_t surface) { return surface == Larva::kWallLeft || surface == Larva::kWallRight; }
@@ -259,8 +260,8 @@ void Larva::PlaceAtCorner(const vec2f& edge, const vec2i& fallbackCell)
     }
     // Without the skeleton's bones the larva goes to the centre of the cell it turns into.
     const float s = CellSize();
-    SetExactPosition(vec2f(static_cast<float>(fallbackCell.x) * s + s / 2.0f,
-                           static_cast<float>(fallbackCell.y) * s + s / 2.0f));
+    SetExactPosition(
+        vec2f(static_cast<float>(fallbackCell.x) * s + s / 2.0f, static_cast<float>(fallbackCell.y) * s + s / 2.0f));
 }
 
 vec2i Larva::CellOfPosition() const
@@ -738,9 +739,10 @@ IEnemyBase* Larva::FindTarget()
             continue;
         // The cell is open towards the larva: the same cell, or the side cell towards it
         // horizontally, else vertically, is free.
-        const bool open = cell == ownCell ||
-                          !IsBlocked(vec2i(cell.x + (ownCell.x > cell.x ? 1 : (ownCell.x < cell.x ? -1 : 0)), cell.y)) ||
-                          !IsBlocked(vec2i(cell.x, cell.y + (ownCell.y > cell.y ? 1 : (ownCell.y < cell.y ? -1 : 0))));
+        const bool open =
+            cell == ownCell ||
+            !IsBlocked(vec2i(cell.x + (ownCell.x > cell.x ? 1 : (ownCell.x < cell.x ? -1 : 0)), cell.y)) ||
+            !IsBlocked(vec2i(cell.x, cell.y + (ownCell.y > cell.y ? 1 : (ownCell.y < cell.y ? -1 : 0))));
         if (open)
             return dwarf;
     }

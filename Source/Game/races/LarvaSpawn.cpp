@@ -115,8 +115,7 @@ void Larva::UpdateSpawn(float dt)
             const int32_t x = Random::Range(left + kSideMargin, right - kSideMargin);
             if (IsSpawnCell(*CurrentWorld, vec2i(x, y)))
             {
-                auto* larva =
-                    dynamic_cast<Larva*>(monsters->CreateCreature(String(kKind), vec2i(x, y), true, nullptr));
+                auto* larva = dynamic_cast<Larva*>(monsters->CreateCreature(String(kKind), vec2i(x, y), true, nullptr));
                 if (larva)
                 {
                     container->GetTransform()->AddChild(larva->GetTransform());

@@ -113,8 +113,7 @@ void LurkerColonyAwakener::WakeColony(GameObject* trigger)
     for (Transform* lurker : GetTransform()->GetChildren())
         if (lurker->GetOwner())
             order.emplace_back(SquaredDistance(lurker->GetPosition(), from), lurker->GetOwner());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : order)
         m_wakeQueue.push_back(std::make_unique<SafeRef<GameObject>>(entry.second));
     if (m_wakeQueue.empty())

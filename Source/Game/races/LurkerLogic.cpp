@@ -29,7 +29,7 @@
 REGISTER_GAME_BEHAVIOUR(LurkerLogic)
 
 const char* const LurkerLogic::kStateNames[StateLast + 1] = {"StateSleep", "StateActive", "StateGotoSpawnPoint",
-                                                              "StateLast"};
+                                                             "StateLast"};
 
 namespace
 {
@@ -149,8 +149,8 @@ void LurkerLogic::BuildTree()
                                                     mob->ChangeState(AI::kStateStanding);
                                             }),
                    setState(StateSleep), std::make_unique<Succes>(std::move(taken))));
-    auto parallel = std::make_unique<Parallel>(
-        "", LurkerList(std::move(sleep), std::move(active), std::move(home)), 1, 1);
+    auto parallel =
+        std::make_unique<Parallel>("", LurkerList(std::move(sleep), std::move(active), std::move(home)), 1, 1);
     SetTreeRoot(std::make_unique<Root>(std::move(parallel), state));
 }
 

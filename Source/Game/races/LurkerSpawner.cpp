@@ -6,12 +6,12 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
-#include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/races/LurkerCellEvent.h"
@@ -165,7 +165,8 @@ bool LurkerSpawner::IsCandidateRefused(const vec2i& cell) const
 {
     const IGameWorld* grid = Grid();
     const float size = static_cast<float>(grid->GetCellSize());
-    const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f, static_cast<float>(cell.y) * size + size / 2.0f);
+    const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f,
+                       static_cast<float>(cell.y) * size + size / 2.0f);
     if (GetTransform())
         for (const Transform* colony : GetTransform()->GetChildren())
         {
@@ -261,7 +262,8 @@ void LurkerSpawner::TrySpawnColony()
         return;
     const vec2i site = m_candidateCells[static_cast<size_t>(best)];
     const float size = static_cast<float>(grid->GetCellSize());
-    const vec2f centre(static_cast<float>(site.x) * size + size / 2.0f, static_cast<float>(site.y) * size + size / 2.0f);
+    const vec2f centre(static_cast<float>(site.x) * size + size / 2.0f,
+                       static_cast<float>(site.y) * size + size / 2.0f);
     if (Frustum().IsPointInView(centre, static_cast<int32_t>(kViewMargin)))
         return;
     if (QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree())

@@ -1,12 +1,12 @@
 // The larva: the surface and turn tables, waking, crawling through inner and outer corners,
 // digging, letting go and the landing bite, damage on a wall, network state and its record; the
 // placement of a world's larvae and its saved flag.
+#include "Source/Game/races/Larva.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/races/Larva.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/Random.h"
@@ -364,13 +364,15 @@ TEST_F(LarvaTest, LarvaeArePlacedOnceInHiddenSoilBelowTheDepth)
     world.SetHorizonRow(2);
     Larva::SetRowRangeSource([](int32_t) { return std::pair<int32_t, int32_t>(0, 29); });
     TiXmlDocument document;
-    document.Parse(R"(<spawn name="larva"><params><spawn_deep value="40"/><spawn_population value="1"/></params></spawn>)");
+    document.Parse(
+        R"(<spawn name="larva"><params><spawn_deep value="40"/><spawn_population value="1"/></params></spawn>)");
     Larva::LoadSpawnParams(document.RootElement());
     EXPECT_TRUE(Larva::IsSpawnPending());
     EXPECT_FLOAT_EQ(Larva::GetSpawnDeep(), 40.0f);
     Larva::UpdateSpawn(0.1f);
     EXPECT_FALSE(Larva::IsSpawnPending());
-    const std::vector<GameObject*> containers = GameObjectManager::Instance()->FindByName(String(Larva::kContainerName));
+    const std::vector<GameObject*> containers =
+        GameObjectManager::Instance()->FindByName(String(Larva::kContainerName));
     ASSERT_EQ(containers.size(), 1u);
     // 30 x 1 x 20 / 100 = 6 larvae, rows from 20 x 0.4 + 2 = 10.
     const std::vector<Transform*>& placed = containers[0]->GetTransform()->GetChildren();

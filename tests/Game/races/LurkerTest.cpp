@@ -286,7 +286,8 @@ TEST_F(LurkerTest, ALurkerSleepsNeutralAndShowsItsExcitementUntilTheSecondStage)
 
 TEST_F(LurkerTest, TheScoreDecaysByItsSpeedAndNeverWithoutOne)
 {
-    LurkerLogic* decaying = Lurker(vec2i(2, 2), R"(<excitation_stage2 value="100"/><score_degradation_speed value="2"/>)");
+    LurkerLogic* decaying =
+        Lurker(vec2i(2, 2), R"(<excitation_stage2 value="100"/><score_degradation_speed value="2"/>)");
     LurkerLogic* keeping = Lurker(vec2i(6, 2), R"(<excitation_stage2 value="100"/>)");
     decaying->AddScore(5.0f);
     keeping->AddScore(5.0f);
