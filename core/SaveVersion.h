@@ -421,6 +421,12 @@ constexpr int kProfileModeEntries = 548;
 constexpr int kPirateBossScaledMissing = 532;
 // Pirate captain records carry the scaled byte again.
 constexpr int kPirateBossScaledAgain = 555;
+// This project's own files from the version above to the one before kLarvaSpawnState carry no
+// larva first-spawn flag in the creature block: the larvae were not built yet when they were
+// written.
+constexpr int kLarvaSpawnStateMissing = 532;
+// The creature block carries the larvae's first-spawn flag again.
+constexpr int kLarvaSpawnState = 556;
 // The version every writer writes.
-constexpr int kCurrent = 555;
+constexpr int kCurrent = 556;
 } // namespace SaveVersion

@@ -265,6 +265,8 @@ public:
     Sprite* GetMiniIcon() const { return m_miniIcon.Get(); }
     SoundInstance* GetSound(int32_t slot) const;
     const BBox& GetBounds() const { return m_bounds; }
+    // For species whose box follows their own orientation, and their records.
+    BBox& GetMutableBounds() { return m_bounds; }
     // The creature's "params/scale".
     float GetDrawScale() const { return m_drawScale; }
     void SetDrawScale(float scale) { m_drawScale = scale; }

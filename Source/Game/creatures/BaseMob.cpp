@@ -328,3 +328,11 @@ void BaseMob::TakeBlockDamage()
     for (const std::function<void()>& listener : m_blockDamageListeners)
         listener();
 }
+
+void BaseMob::OnLanded()
+{
+    // A listener may add another: walk by index over the list as it was.
+    const size_t count = m_landingListeners.size();
+    for (size_t i = 0; i < count; ++i)
+        m_landingListeners[i]();
+}

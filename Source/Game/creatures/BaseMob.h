@@ -95,6 +95,13 @@ public:
 
     // ---- Attackable answers ----
     int32_t GetHostility() const override { return m_hostility; }
+    // A logic behaviour may change the mob's hostility while it runs (a sleeping mob counts as
+    // neutral).
+    void SetHostility(int32_t hostility)
+    {
+        m_hostility = hostility;
+        SetKind(hostility);
+    }
     int32_t GetClan() const override { return m_clan; }
 
     // ---- Movement ----
@@ -135,6 +142,9 @@ public:
     {
         m_blockDamageListeners.push_back(std::move(listener));
     }
+    // Told when the mob lands after a fall.
+    void AddLandingListener(std::function<void()> listener) { m_landingListeners.push_back(std::move(listener)); }
+    void OnLanded() override;
     BaseBattleBehaviour* GetBattleBehaviour() const { return m_battleBehaviour; }
     PathfindingBehaviour* GetPathfindingBehaviour() const { return m_pathfindingBehaviour; }
     bool IsBattlePaused() const override { return m_battlePaused; }
@@ -159,6 +169,7 @@ private:
     std::pair<float, float> m_attackInterval{0.0f, 0.0f};
     std::vector<DamageListener> m_damageListeners;
     std::vector<std::function<void()>> m_blockDamageListeners;
+    std::vector<std::function<void()>> m_landingListeners;
     vec2i m_homeCell{0, 0};
     BaseBattleBehaviour* m_battleBehaviour = nullptr;
     PathfindingBehaviour* m_pathfindingBehaviour = nullptr;

@@ -49,4 +49,9 @@ constexpr int kSkeletonBonesBuiltAbove = 163;
 constexpr int kSkeletonDigStateLast = 188;
 // Pirate captain records carry the scaled byte before the mob's record.
 constexpr int kPirateBossScaled = 517;
+// Larva records of files 158 to 189 hold the dig tracker's state.
+constexpr int kLarvaDigStateFirst = 158;
+constexpr int kLarvaDigStateLast = 189;
+// The creature block carries the larvae's first-spawn flag (files above 151).
+constexpr int kLarvaSpawnStateAbove = 151;
 } // namespace SaveVersion

@@ -34,7 +34,7 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 // The block's tail after its creature records: the black fluffies' spawner state, the animals'
 // spawning state of a population that never started (flag, countdown, first-pass flag, end
 // marker), the skeletons' state, the goblin raids of a fresh commander, the beholders' placeholder,
-// the beetles' state without nests
+// the beetles' state without nests, the larvae's flag
 // where the version has it (pending flag, spawn timer, nest count), then the waves' record and,
 // in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
@@ -79,6 +79,10 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
                      1 + 4 + 8 + 1 + (version >= SaveVersion::kFrostlingHostilityTimer ? 4 : 0) +
                          (version >= SaveVersion::kFrostlingDwarfKilled ? 1 : 0) + 4,
                      0);
+    // The larvae's first-spawn flag, clear.
+    if (version > SaveVersion::kLarvaSpawnStateAbove &&
+        (version < SaveVersion::kLarvaSpawnStateMissing || version >= SaveVersion::kLarvaSpawnState))
+        bytes.push_back(0);
     // The cave goblin villages: the init flag, no candidates, no villages.
     if (version > SaveVersion::kBackgroundCells &&
         (version < SaveVersion::kCaveGoblinStateMissing || version >= SaveVersion::kCaveGoblinSpawnState))

@@ -179,6 +179,9 @@
 #include "Source/Game/races/KrakenTentacles.h"
 #include "Source/Game/races/KrakenTentaclesSpawner.h"
 #include "Source/Game/races/LevelBossOrc.h"
+#include "Source/Game/races/LurkerColonyAwakener.h"
+#include "Source/Game/races/LurkerLogic.h"
+#include "Source/Game/races/LurkerSpawner.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/Pirate.h"
 #include "Source/Game/races/PirateBehaviour.h"
@@ -377,6 +380,10 @@ const Registration kBehaviours[] = {
     {"KrakenTentacles", typeid(KrakenTentacles)},
     {"KrakenTentaclesSpawner", typeid(KrakenTentaclesSpawner)},
     {"TentaclesSpawner", typeid(TentaclesSpawner)},
+    // The lurkers' colony spawner, colony awakener and logic.
+    {"LurkerSpawner", typeid(LurkerSpawner)},
+    {"LurkerColonyAwakener", typeid(LurkerColonyAwakener)},
+    {"LurkerLogic", typeid(LurkerLogic)},
 };
 
 const Registration kGameObjects[] = {

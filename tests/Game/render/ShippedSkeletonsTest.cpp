@@ -104,7 +104,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "kraken",
                                                "orc_boss",
                                                "goblin",
-                                               "pirate"}));
+                                               "pirate",
+                                               "larva"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

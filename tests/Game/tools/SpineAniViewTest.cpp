@@ -303,7 +303,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/kraken/kraken.json",
                                                "gfx/spine/figure/orc_boss.json",
                                                "gfx/spine/goblin/goblin.json",
-                                               "gfx/spine/figure/pirate.json"}));
+                                               "gfx/spine/figure/pirate.json",
+                                               "gfx/spine/larva/larva.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
