@@ -261,7 +261,7 @@ uint32_t DiaryDialog::OnRequest(const engRequest& request)
         Refresh();
         StartTutorial("notes_open");
     }
-    else if (sender && sender->GetParent() && std::string_view(sender->GetParent()->GetName()) == "pages")
+    else if (sender && sender->GetParent() && sender->GetParent()->GetVar() == "pages")
     {
         page = sender->GetParent()->IndexOfChild(sender) - 1;
         Refresh();
@@ -309,7 +309,7 @@ bool DiaryDialog::ItemDrawListener::OnDrawObject(engLayoutObject* object, bool b
     if (!object)
         return false;
     const bool visible = object->IsVisible();
-    if (before || !m_dialog || std::string_view(object->GetName()) != "ico")
+    if (before || !m_dialog || object->GetVar() != "ico")
         return visible;
     int32_t index = -1;
     if (!object->GetValues().value.ToInt(index))

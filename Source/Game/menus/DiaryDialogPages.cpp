@@ -30,9 +30,10 @@ constexpr int32_t kNewQuestEventKind = 7;
 // The error category of the on-screen lines.
 constexpr int32_t kErrorCategory = 2;
 
+// A child element of the name: the layout keeps names unique, so children are found by their var.
 engLayoutObject* Child(engLayoutObject* parent, std::string_view name)
 {
-    return parent ? parent->FindByName(name) : nullptr;
+    return parent ? parent->FindByVar(name) : nullptr;
 }
 
 void SetArgument(engLayoutObject* element, const std::u16string& text)

@@ -421,7 +421,7 @@ TEST_F(MonstersManagerTest, CloserAttackersOnTheSameSideAreCounted)
     EXPECT_EQ(monsters->CountCloserAttackers(far), 1) << "a dead attacker does not count";
 }
 
-TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
+TEST_F(MonstersManagerTest, TheBestiaryHearsOfTheKindsMetEveryFrame)
 {
     static std::vector<std::pair<vec2i, uint32_t>> s_met;
     s_met.clear();
@@ -432,9 +432,11 @@ TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
     Typed(0x8001, vec2i(5, 2));
     monsters->Update(0.1f);
     monsters->Update(0.1f);
-    ASSERT_EQ(s_met.size(), 1u);
+    // Told every frame: the bestiary decides by the dwarves near the creature.
+    ASSERT_EQ(s_met.size(), 2u);
     EXPECT_EQ(s_met[0].first, vec2i(3, 2));
     EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
+    EXPECT_EQ(s_met[1], s_met[0]);
     MonstersManager::SetDiscoverHook(nullptr);
 }
 

@@ -4,8 +4,8 @@
 // onto the pages, progress, awards, the short thousands form, the "new" mark); the bestiary tab
 // (the catalogue matched to the profile, the opening at the newest kind, danger levels, an
 // unreadable catalogue).
-#include "Source/Game/hud/Messager.h"
 #include "Source/Game/menus/DiaryDialog.h"
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/EventsManager.h"
@@ -13,7 +13,9 @@
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/QuestRequire.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/Profile.h"
+#include "framework/engXml.h"
 #include "framework/layout/engLayoutButton.h"
 #include "tests/Game/menus/MenuTestSupport.h"
 
@@ -71,7 +73,8 @@ std::string TaskSlot(int n, int height)
 
 std::string BeastSlot(int n)
 {
-    return "<obj class=\"group\" name=\"beast" + std::to_string(n) + "\" var=\"beast" + std::to_string(n) + R"(" size="200|300">
+    return "<obj class=\"group\" name=\"beast" + std::to_string(n) + "\" var=\"beast" + std::to_string(n) +
+           R"(" size="200|300">
         <obj class="image" name="preview" var="preview" size="50|50"/>
         <obj class="text" name="name" var="name" size="100|20" string="0"/>
         <obj class="text" name="desc" var="desc" size="100|20" string="0"/>
@@ -102,6 +105,9 @@ protected:
         EventsManager::ReleaseInstance();
         QuestsManager::ReleaseInstance();
         Messager::ReleaseInstance();
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+            sounds->Clear();
+        Sounds::ReleaseInstance();
         Beastiary::GetTexts().clear();
         MenuTest::TearDown();
     }
@@ -113,18 +119,23 @@ protected:
             tasks += TaskSlot(static_cast<int>(k + 1), slotHeights[k]);
         std::string notes;
         for (int s = 0; s < noteSpreads; ++s)
-            notes += "<obj class=\"group\" name=\"spread" + std::to_string(s) + "\" size=\"10|10\"/>";
-        Layout("mess_diary", R"(<obj class="image" name="hittest" var="hittest" center="512|384" size="800|600">
+            notes += "<obj class=\"group\" name=\"spread" + std::to_string(s) + "\" var=\"spread" + std::to_string(s) +
+                     "\" size=\"10|10\"/>";
+        Layout("mess_diary",
+               R"(<obj class="image" name="hittest" var="hittest" center="512|384" size="800|600">
             <obj class="checkbox" name="sw_task" var="sw_task" size="20|20" checkable="1"/>
             <obj class="checkbox" name="sw_beastiary" var="sw_beastiary" size="20|20" checkable="1"/>
             <obj class="checkbox" name="sw_notes" var="sw_notes" size="20|20" checkable="1"/>
             <obj class="group" name="tab_tasks" var="tab_tasks" size="800|600">)" +
-                                  std::string(pageSize ? R"(<obj class="object" name="page_size" var="page_size" center="0|0" size="200|300"/>)" : "") +
-                                  tasks + R"(</obj>
+                   std::string(
+                       pageSize
+                           ? R"(<obj class="object" name="page_size" var="page_size" center="0|0" size="200|300"/>)"
+                           : "") +
+                   tasks + R"(</obj>
             <obj class="group" name="tab_beastiary" var="tab_beastiary" size="800|600">)" +
-                                  BeastSlot(1) + BeastSlot(2) + R"(</obj>
+                   BeastSlot(1) + BeastSlot(2) + R"(</obj>
             <obj class="group" name="tab_notes" var="tab_notes" size="800|600">)" +
-                                  notes + R"(</obj>
+                   notes + R"(</obj>
             <obj class="group" name="tab_notes_single" var="tab_notes_single" size="10|10"/>
             <obj class="button" name="prev" var="prev" size="20|20"/><obj class="button" name="next" var="next" size="20|20"/>
             <obj class="text" name="pageh1" var="pageh1" size="50|20" string="0"/>
@@ -177,7 +188,10 @@ protected:
         engLayoutObject* box = diary->FindElement(name);
         diary->OnRequest(engRequest(box, engLayoutObject::kRequestCustom, name, engRequestParam(on)));
     }
-    void Catalogue(const std::string& inner) { dir.Write("data/beastiary.xml", "<beastiary>" + inner + "</beastiary>"); }
+    void Catalogue(const std::string& inner)
+    {
+        dir.Write("data/beastiary.xml", "<beastiary>" + inner + "</beastiary>");
+    }
 
     LevelSource level;
     Ref<DiaryDialog> diary;
@@ -212,18 +226,31 @@ TEST_F(DiaryDialogTest, WithoutTasksTheNotesShowAtTheFirstSpreadOrAtSpreadSixOnA
 TEST_F(DiaryDialogTest, PagingStopsAtBothEndsAndHidesItsButtonsThere)
 {
     WriteLayout({120, 120, 120, 220}, 3);
+    engXml sounds;
+    ASSERT_TRUE(sounds.Parse(R"(<sounds><sound name="page_turn" file="sounds/page.wav"/></sounds>)"));
+    Sounds::Instance()->LoadCatalogueFrom(sounds.GetRoot());
+    Sounds::Instance()->SetQuietTime(0.0f);
+    const auto turns = [] {
+        size_t n = 0;
+        for (const Ref<SoundInstance>& sound : Sounds::Instance()->GetLive())
+            n += sound->GetSound() && sound->GetSound()->name == HashString("page_turn") ? 1 : 0;
+        return n;
+    };
     DiaryDialog& d = Open(DiaryDialog::kNotes);
     EXPECT_FALSE(Visible("prev"));
     EXPECT_TRUE(Visible("next"));
     Turn("prev");
     EXPECT_EQ(d.GetPage(), 0);
+    EXPECT_EQ(turns(), 0u);
     Turn("next");
     Turn("next");
     EXPECT_EQ(d.GetPage(), 2);
+    EXPECT_EQ(turns(), 2u);
     EXPECT_TRUE(Visible("prev"));
     EXPECT_FALSE(Visible("next"));
     EXPECT_EQ(Turn("next"), 0u);
     EXPECT_EQ(d.GetPage(), 2);
+    EXPECT_EQ(turns(), 2u) << "no sound at the last spread";
     EXPECT_TRUE(d.FindElement("spread2")->IsVisible());
     // A request of another element turns nothing.
     Turn("pageh1");
@@ -232,25 +259,29 @@ TEST_F(DiaryDialogTest, PagingStopsAtBothEndsAndHidesItsButtonsThere)
 
 TEST_F(DiaryDialogTest, PageNumbersCountAgainstTheTabsPagesAndHideTheMissingRightPage)
 {
-    WriteLayout({120, 120, 120, 220}, 3);
-    DiaryDialog& d = Open(DiaryDialog::kNotes);
+    Catalogue(R"(<beast creature="a"/><beast creature="b"/><beast creature="c"/><beast creature="d"/>
+        <beast creature="e"/>)");
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        Profile::Instance()->AddBestiaryName(name);
+    DiaryDialog& d = Open(DiaryDialog::kBestiary);
     const struct
     {
         int32_t page;
-        int32_t total;
         const char16_t* left;
         bool right;
-    } cases[] = {{2, 5, u"5", false}, {1, 5, u"3", true}, {2, 6, u"5", true}};
+    } cases[] = {{2, u"5", false}, {1, u"3", true}, {0, u"1", true}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.page * 10 + c.total);
+        SCOPED_TRACE(c.page);
         d.SetPage(c.page);
-        // The notes' own count is replaced by the case's.
-        const_cast<int32_t&>(d.GetPageTotal()) = c.total;
-        d.ShowPageNumbers();
+        d.Refresh();
         EXPECT_EQ(menutest::MenuTest::Argument(d, "pageh1", 1), c.left);
-        EXPECT_EQ(menutest::MenuTest::Argument(d, "pageh1", 2), Utf8ToWideString(std::to_string(c.total)));
+        EXPECT_EQ(menutest::MenuTest::Argument(d, "pageh1", 2), u"5");
         EXPECT_EQ(Visible("pageh2"), c.right);
+        if (c.right)
+        {
+            EXPECT_EQ(menutest::MenuTest::Argument(d, "pageh2", 2), u"5");
+        }
     }
 }
 
@@ -260,8 +291,10 @@ TEST_F(DiaryDialogTest, TheBestiarySwitchStaysCheckedAndAPagesChildChoosesASprea
     Catalogue(R"(<beast creature="wolf" file="gfx/wolf" hostility="danger"/>)");
     DiaryDialog& d = Open(DiaryDialog::kNotes);
     // Pending requests as the unchecked switches would leave them.
-    d.GetLayout()->PushRequest(d.FindElement("sw_task"), engLayoutObject::kRequestCustom, "sw_task", engRequestParam(false));
-    d.GetLayout()->PushRequest(d.FindElement("sw_notes"), engLayoutObject::kRequestCustom, "sw_notes", engRequestParam(false));
+    d.GetLayout()->PushRequest(d.FindElement("sw_task"), engLayoutObject::kRequestCustom, "sw_task",
+                               engRequestParam(false));
+    d.GetLayout()->PushRequest(d.FindElement("sw_notes"), engLayoutObject::kRequestCustom, "sw_notes",
+                               engRequestParam(false));
     Switch("sw_beastiary");
     EXPECT_EQ(d.GetMode(), DiaryDialog::kBestiary);
     EXPECT_TRUE(Checked("sw_beastiary"));
@@ -286,6 +319,8 @@ TEST_F(DiaryDialogTest, APressOutsideTheBookClosesItAndFallsThroughOnTheHudsButt
     DiaryDialog& d = Open(DiaryDialog::kNotes);
     Layout("ui_game", R"(<obj class="object" name="hit_p" var="hit_p" center="20|20" size="40|40"/>)");
     Ref<Dialog> hud(new Dialog(String("ui_game")));
+    hud->GetLayout()->Update(0.0f);
+    ASSERT_TRUE(hud->GetLayout()->HitTestObject("hit_p", vec2i(20, 20)));
     // Inside the book: the base handles it and the diary stays.
     d.OnPointer(engLayoutObject::kLeftDown, 512, 384);
     EXPECT_FALSE(d.IsClosed());
@@ -316,6 +351,8 @@ TEST_F(DiaryDialogTest, TasksShowNewestUnfinishedFirstWithProgressAwardsAndTheNe
 
     DiaryDialog& d = Open(DiaryDialog::kTasks);
     ASSERT_EQ(d.GetTasks().size(), 3u);
+    EXPECT_EQ(d.GetTaskSpreads(), (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
+    EXPECT_EQ(d.GetPage(), 0);
     EXPECT_EQ(d.GetTasks()[0].Get(), newest);
     EXPECT_EQ(d.GetTasks()[2].Get(), oldest);
     EXPECT_TRUE(Checked("sw_task"));
@@ -388,8 +425,8 @@ TEST_F(DiaryDialogTest, TasksAreMeasuredOntoThePagesAndTheFirstOfAPageIsAlwaysPl
 
 TEST_F(DiaryDialogTest, TheShortThousandsForm)
 {
-    const std::pair<int32_t, const char*> cases[] = {{999, "999"}, {1000, "1k"}, {1500, "1.5k"}, {2000, "2k"},
-                                                     {12345, "12.3k"}};
+    const std::pair<int32_t, const char*> cases[] = {
+        {999, "999"}, {1000, "1k"}, {1500, "1.5k"}, {2000, "2k"}, {12345, "12.3k"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(DiaryDialog::ShortThousands(value), text) << value;
 }

@@ -1,12 +1,12 @@
 // The bestiary: the text table's column choice and line rules, a mod's texts replacing the game's
 // and going with the mod, the empty text of a missing key, the discovery distance with its one
 // notice and the biome write, and the boss banner.
+#include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/render/SpineScreenMessage.h"
