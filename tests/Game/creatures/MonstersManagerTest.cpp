@@ -430,13 +430,16 @@ TEST_F(MonstersManagerTest, TheBestiaryHearsOfTheKindsMetEveryFrame)
     // Nothing is in view here: only the scorpions and spiders count as met anywhere.
     RecordingCreature* scorpion = Typed(0x8C18, vec2i(3, 2));
     Typed(0x8001, vec2i(5, 2));
-    monsters->Update(0.1f);
-    monsters->Update(0.1f);
-    // Told every frame: the bestiary decides by the dwarves near the creature.
-    ASSERT_EQ(s_met.size(), 2u);
-    EXPECT_EQ(s_met[0].first, vec2i(3, 2));
-    EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
-    EXPECT_EQ(s_met[1], s_met[0]);
+    for (int frame = 0; frame < 4; ++frame)
+        monsters->Update(0.1f);
+    // Told on every frame the creature is updated in (a far one skips frames): the bestiary
+    // decides by the dwarves near it.
+    ASSERT_GE(s_met.size(), 2u);
+    for (const auto& met : s_met)
+    {
+        EXPECT_EQ(met.first, vec2i(3, 2));
+        EXPECT_EQ(met.second, HashString(scorpion->GetBestiaryName()).Hash());
+    }
     MonstersManager::SetDiscoverHook(nullptr);
 }
 
