@@ -6,6 +6,7 @@
 // unreadable catalogue).
 #include "Source/Game/menus/DiaryDialog.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/EventsManager.h"
@@ -332,6 +333,10 @@ TEST_F(DiaryDialogTest, APressOutsideTheBookClosesItAndFallsThroughOnTheHudsButt
     again->Show();
     EXPECT_FALSE(again->OnPointer(engLayoutObject::kLeftDown, 20, 20));
     EXPECT_TRUE(again->IsClosed());
+    // Hiding marks the tab tutorials done.
+    again->Hide();
+    for (const char* tutorial : {"beastiary", "beastiary_open", "notes_open"})
+        EXPECT_TRUE(TutorialDialog::IsMarkedDone(tutorial)) << tutorial;
 }
 
 TEST_F(DiaryDialogTest, TasksShowNewestUnfinishedFirstWithProgressAwardsAndTheNewMarkOnce)
