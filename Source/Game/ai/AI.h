@@ -260,7 +260,9 @@ public:
     void SetDiving(bool diving) { m_diving = diving; }
     bool HasNoBestiary() const { return m_noBestiary; }
     bool HasNoMiniIcon() const { return m_noMiniIcon; }
-    const String& GetBestiaryName() const { return m_bestiaryName; }
+    const String& GetBestiaryName() const { return m_bestiaryName.Text(); }
+    // The same name hashed once, for the bestiary's per-frame lookups.
+    const HashString& GetBestiaryHashName() const { return m_bestiaryName; }
     int32_t GetMaterial() const { return m_material; }
     Sprite* GetMiniIcon() const { return m_miniIcon.Get(); }
     SoundInstance* GetSound(int32_t slot) const;
@@ -836,7 +838,7 @@ private:
     vec2i m_thirdCell = kNoCell;
     bool m_removable = false;
     bool m_noBestiary = false;
-    String m_bestiaryName;
+    HashString m_bestiaryName;
     int32_t m_material = 0;
     int32_t m_activity = kActivityNone;
     float m_activityTimer = 0.0f;

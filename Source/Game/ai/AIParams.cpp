@@ -110,7 +110,7 @@ TiXmlElement* AI::LoadParams()
 
     m_noBestiary = XmlParam::HasChild(d, "params/no_beastiary");
     m_noMiniIcon = XmlParam::HasChild(d, "params/no_mini_icon");
-    m_bestiaryName = XmlParam::ReadString(d, "params/beastiary_name", m_kindName.Text());
+    m_bestiaryName = HashString(XmlParam::ReadString(d, "params/beastiary_name", m_kindName.Text()));
     m_height = XmlParam::ReadInt(d, "params/height", 0);
     m_width = XmlParam::ReadInt(d, "params/width", 0);
     m_drawScale = DefinitionFloat(d, "params/scale", 1.0f);

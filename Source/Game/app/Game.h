@@ -436,11 +436,11 @@ public:
     // "goblin_horn" exists); nothing while they are up.
     void ShowShop() { m_screens.ShowShop(); }
     void ShowRecruit() { m_screens.ShowRecruit(); }
-    // The diary (8) on the first of the pages (which are then emptied), the inventory (11) and the
+    // The diary (8) on the tab (0 tasks, 1 bestiary, 2 notes), the inventory (11) and the
     // character window (10): each closes the others first and hides the HUD. The inventory opened
     // again refreshes (open false) or closes (open true); the character window opened again
     // closes.
-    void ShowDiary(std::vector<String>* pages = nullptr) { m_screens.ShowDiary(pages); }
+    void ShowDiary(int32_t tab = 0) { m_screens.ShowDiary(tab); }
     void ShowInventory(bool open = true) { m_screens.ShowInventory(open); }
     void ToggleCharacterInfo() { m_screens.ToggleCharacterInfo(); }
     // The technology tree (23): the window only in game kinds 2 and 3 (reset: the recipe book's

@@ -14,6 +14,7 @@
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/DiaryDialog.h"
 #include "Source/Game/menus/EndNetGameDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/LevelUpDialog.h"
@@ -336,7 +337,7 @@ void GameDialogs::ShowRecruit()
     OpenDialog(GameScreens::kSlotRecruit, new Dialog(String("recruit")), GameScreens::kScreenRecruit, true);
 }
 
-void GameDialogs::ShowDiary(std::vector<String>* pages)
+void GameDialogs::ShowDiary(int32_t tab)
 {
     if (m_screenState == GameScreens::kScreenDiary)
         return;
@@ -344,11 +345,12 @@ void GameDialogs::ShowDiary(std::vector<String>* pages)
         CloseSideWindow(GameScreens::kSlotInventory);
     else if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
         CloseSideWindow(GameScreens::kSlotCharacter);
-    // Stand-in until the menus build the diary: it does not open on the first page; the list is
-    // emptied as asked.
-    if (pages)
-        pages->clear();
-    OpenDialog(GameScreens::kSlotDiary, new Dialog(String("diary")), GameScreens::kScreenDiary, true);
+    const auto page = tab == DiaryDialog::kBestiary || tab == DiaryDialog::kNotes
+                          ? static_cast<DiaryDialog::DiaryPage>(tab)
+                          : DiaryDialog::kTasks;
+    const Ref<DiaryDialog> diary(new DiaryDialog(page));
+    diary->Show();
+    OpenDialog(GameScreens::kSlotDiary, diary.Get(), GameScreens::kScreenDiary, true);
     if (FastPanelDialog* hud = HostHud())
     {
         hud->SetShown(false);

@@ -103,7 +103,7 @@ public:
     void ShowSkillDescription(int32_t skill);
     void ShowShop();
     void ShowRecruit();
-    void ShowDiary(std::vector<String>* pages);
+    void ShowDiary(int32_t tab);
     void ShowInventory(bool open);
     void ToggleCharacterInfo();
     void ShowTechTree(bool reset, bool show);

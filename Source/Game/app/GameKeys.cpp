@@ -176,7 +176,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     else if (IsLetter(key, 'T'))
     {
         const uint8_t paused = m_screens.GetPaused();
-        ShowDiary();
+        ShowDiary(0);
         CloseScreenNotBuilt(kSlotDiary, kScreenDiary, kScreenPlay, paused);
     }
     else if (IsLetter(key, 'Z'))

@@ -143,8 +143,7 @@ void GameLinks::OpenDiary()
 {
     const int32_t state = m_game.GetScreenState();
     const uint8_t paused = m_game.Screens().GetPaused();
-    std::vector<String> pages;
-    m_game.ShowDiary(&pages);
+    m_game.ShowDiary(0);
     m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDiary, GameScreens::kScreenDiary, state, paused);
 }
 

@@ -69,6 +69,11 @@ public:
         if (Game* game = Game::InstanceIfExists())
             game->ShowMagicDescription(resource);
     }
+    void ShowTutorial(const String& name) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowTutorial(name);
+    }
     float GetPlayTime() const override
     {
         const Game* game = Game::InstanceIfExists();

@@ -16,11 +16,11 @@ namespace
 // The log's clicks open their windows as the HUD's buttons do: a window whose screen is not built
 // yet closes at once and gives the game back, so that the player is never left paused in front of
 // a window that draws nothing.
-void OpenDiary(Game& game)
+void OpenDiary(Game& game, int32_t tab)
 {
     const int32_t state = game.GetScreenState();
     const uint8_t paused = game.Screens().GetPaused();
-    game.ShowDiary();
+    game.ShowDiary(tab);
     game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDiary, GameScreens::kScreenDiary, state, paused);
 }
 
@@ -40,7 +40,7 @@ void OpenShop(Game& game)
     game.Screens().CloseScreenNotBuilt(GameScreens::kSlotShop, GameScreens::kScreenShop, state, paused);
 }
 
-// Opens the diary when due. The diary opens on its first page until the menus grow its pages.
+// Opens the diary on its tab when due.
 class DiaryNotify final : public INotify
 {
 public:
@@ -48,7 +48,7 @@ public:
     void Fire() override
     {
         if (m_game)
-            OpenDiary(*m_game);
+            OpenDiary(*m_game, m_page);
     }
     bool Equals(const INotify& other) const override
     {

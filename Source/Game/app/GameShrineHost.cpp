@@ -87,9 +87,8 @@ public:
     {
         Profile* profile = Profile::InstanceIfExists();
         const HashString name(key.c_str());
-        if (!profile || profile->HasBestiaryEntry(name.Hash()))
+        if (!profile || name.Hash() == 0 || profile->AddBestiaryName(key) < 0)
             return false;
-        profile->AddBestiaryEntry(name.Hash());
         if (EventsManager* events = EventsManager::InstanceIfExists())
             events->AddEvent(new NewCreatureEvent(vec2i(0, 0), 1));
         profile->Save();

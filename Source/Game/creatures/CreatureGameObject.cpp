@@ -30,7 +30,7 @@ const TiXmlElement* CreatureGameObject::FindDefinition() const
 void CreatureGameObject::InstantiateDefinition()
 {
     const TiXmlElement* definition = FindDefinition();
-    m_bestiaryName = XmlParam::ReadString(definition, "params/beastiary_name", String());
+    m_bestiaryName = HashString(XmlParam::ReadString(definition, "params/beastiary_name", String()));
     auto* icon = new DrawSimpleIconBehaviour();
     icon->SetIconName(XmlParam::ReadString(definition, "params/ico", String()));
     AddComponent(icon);
@@ -50,7 +50,7 @@ void CreatureGameObject::Update(float dt)
     GameObject::Update(dt);
     Behaviour::Debugger::Clear();
     if (MonstersManager::DiscoverFn discover = MonstersManager::GetDiscoverHook())
-        discover(GetTransform()->GetCell(), HashString(m_bestiaryName));
+        discover(GetTransform()->GetCell(), m_bestiaryName);
     if (m_health <= 0.0f)
         for (GameBehaviour* behaviour : GetBehaviours())
             if (dynamic_cast<DrawSimpleIconBehaviour*>(behaviour))

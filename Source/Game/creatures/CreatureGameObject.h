@@ -30,7 +30,7 @@ public:
 
     const String& GetCreatureName() const { return m_creatureName; }
     void SetCreatureName(const String& name) { m_creatureName = name; }
-    const String& GetBestiaryName() const { return m_bestiaryName; }
+    const String& GetBestiaryName() const { return m_bestiaryName.Text(); }
 
     float GetHealt() const { return m_health; }
     void SetHealt(float health) { m_health = health; }
@@ -45,7 +45,7 @@ protected:
 
 private:
     String m_creatureName;
-    String m_bestiaryName;
+    HashString m_bestiaryName;
     float m_health = 0.0f;
     float m_maxHealth = 0.0f;
     float m_attack = 0.0f;

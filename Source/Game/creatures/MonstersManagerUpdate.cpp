@@ -228,17 +228,14 @@ void MonstersManager::UpdateCreature(size_t i, float dt, bool& removed)
         c->LateUpdate(step);
     }
 
-    // The bestiary hears of the kinds met.
-    // A creature counts as met while it stands on screen on an explored cell.
+    // The bestiary hears of the kinds met, every frame while the creature stands on screen on an
+    // explored cell: the bestiary decides by the dwarves near it, and a kind it holds costs it one
+    // lookup.
     const Frustum* frustum = Frustum::InstanceIfExists();
     const bool inSight = frustum && frustum->IsPointVisible(c->GetPosition()) && !IsHiddenCell(c->GetCell());
     const bool seen = (!c->IsType(kCategoryFish) && inSight) || c->IsType(kTypeScorpion) || c->IsType(kTypeSpider);
-    if (seen && !c->IsBestiaryDiscovered())
-    {
-        c->SetBestiaryDiscovered(true);
-        if (s_discover)
-            s_discover(c->GetCell(), HashString(c->GetBestiaryName()));
-    }
+    if (seen && !c->IsBestiaryDiscovered() && !c->HasNoBestiary() && s_discover)
+        s_discover(c->GetCell(), c->GetBestiaryHashName());
 
     // A creature that runs too long toward its point gives up the path.
     const int32_t state = c->GetState();

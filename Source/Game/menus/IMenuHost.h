@@ -66,6 +66,8 @@ public:
     virtual void PostFastPanelNotify() {}
     virtual void ShowRecipeDialog(int32_t resource) { (void)resource; }
     virtual void ShowMagicDescription(int32_t resource) { (void)resource; }
+    // Starts the named tutorial unless tutorials are off or it was done (the diary's tutorials).
+    virtual void ShowTutorial(const String& name) { (void)name; }
 
     // The registered host, or null.
     static IMenuHost* Get() { return s_host; }

@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class TutorialDialog : public Dialog
@@ -46,9 +47,14 @@ public:
     // The tutorials' done flags: the number of tutorials, then per tutorial its name and its done
     // byte. The tutorial list is not loaded yet, so the count is 0. False when a write failed.
     static bool SaveState(IByteStream& stream) { return FileUtils::WriteInt(stream, 0); }
+    // Marks the named tutorial done, so that it does not start again. Stand-in until the menus
+    // load the tutorial list: the names are kept for the running program.
+    static void MarkDone(const std::string& name) { s_done.insert(name); }
+    static bool IsMarkedDone(const std::string& name) { return s_done.count(name) != 0; }
 
 private:
     static inline int s_triggerChecks = 0;
     static inline int s_resets = 0;
     static inline String s_boundLayout;
+    static inline std::set<std::string> s_done;
 };

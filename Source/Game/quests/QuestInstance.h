@@ -100,6 +100,10 @@ public:
     // Set by the task-complete window once it showed the task; not saved.
     bool IsShown() const { return m_shown != 0; }
     void SetShown(bool shown) { m_shown = shown ? 1 : 0; }
+    // Set by the diary once it showed the task: its "new" mark goes. Not saved yet: the task
+    // record has no place for it.
+    bool IsSeen() const { return m_seen != 0; }
+    void SetSeen(bool seen) { m_seen = seen ? 1 : 0; }
 
 private:
     bool SaveRequirements(IByteStream& stream) const;
@@ -131,4 +135,5 @@ private:
     uint32_t m_techHash = 0;
     uint8_t m_displayFlag = 0;
     uint8_t m_shown = 0;
+    uint8_t m_seen = 0;
 };

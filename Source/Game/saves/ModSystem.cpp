@@ -283,10 +283,19 @@ void ClearModList()
     Scanned() = false;
 }
 
+namespace
+{
+DefaultDataHook g_defaultDataHook = nullptr;
+} // namespace
+
+void SetDefaultDataHook(DefaultDataHook hook) { g_defaultDataHook = hook; }
+
 void LoadDefaultData()
 {
     ClearModList();
     LoadLocalisation();
+    if (g_defaultDataHook)
+        g_defaultDataHook();
 }
 
 bool IsModName(const String& name)

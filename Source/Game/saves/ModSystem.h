@@ -62,6 +62,10 @@ void ClearModList();
 // Empties the list and loads the text tables of the game and the enabled mods again (which scans
 // the mods): what each loading sequence and the application's start do.
 void LoadDefaultData();
+// Told at the end of every LoadDefaultData, for the tables that the layers above read from the
+// game's and the mods' data (the bestiary's texts); null for none.
+using DefaultDataHook = void (*)();
+void SetDefaultDataHook(DefaultDataHook hook);
 // Whether the name can be a mod's folder: one plain folder name (no separator, drive, "." or
 // "..", control character). Mod names come from saves and the network as well as from the scan.
 bool IsModName(const String& name);

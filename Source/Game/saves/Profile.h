@@ -30,9 +30,10 @@ public:
     void SetSaveVersion(int32_t version) { m_saveVersion = version; }
     static constexpr int32_t kCurrentSaveVersion = SaveVersion::kCurrent;
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
-    // The bestiary: the name hashes of the creature kinds the player has met.
+    // The bestiary: the creature kinds the player has met, by name in the order of discovery,
+    // with the set of their name hashes for the lookups.
     bool HasBestiaryEntry(uint32_t nameHash) const { return m_bestiary.count(nameHash) != 0; }
-    void AddBestiaryEntry(uint32_t nameHash) { m_bestiary.insert(nameHash); }
+    const std::vector<std::string>& GetBestiaryNames() const { return m_bestiaryNames; }
     // Adds the creature kind by name; the file keeps the names added this way. -1 when its hash
     // is present already, else the number of named entries before it. The 50th kind unlocks the
     // achievement of the whole bestiary.

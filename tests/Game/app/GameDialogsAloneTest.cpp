@@ -105,7 +105,7 @@ TEST_F(GameDialogsAlone, SideWindowsTakeTurnsAndAskTheHostForTheHudAndThePortal)
     screens.ShowInventory(true);
     EXPECT_EQ(screens.GetScreenState(), Ids::kScreenInventory);
     // The diary closes the inventory first and opens over free play.
-    screens.ShowDiary(nullptr);
+    screens.ShowDiary(0);
     EXPECT_EQ(screens.GetDialog(Ids::kSlotInventory), nullptr);
     EXPECT_EQ(screens.GetDialog(Ids::kSlotDiary)->GetStateTag(), Ids::kScreenPlay);
     // The inventory's key again closes it and the HUD comes back.

@@ -6,6 +6,7 @@
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/DiaryDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
@@ -567,13 +568,12 @@ TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatRelea
 
 TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
 {
-    // A click of the task or creature entry opens the diary a moment later, a click of the
-    // technology entry the tree; neither screen is built yet, so neither may leave the game paused
-    // in front of a window that draws nothing.
+    // A click of the technology entry opens the tree; its screen is not built yet, so it may not
+    // leave the game paused in front of a window that draws nothing.
     const std::function<void()> opens[] = {
-        [] { QuestsHost::Get().ShowDiary(0, 0.1f); },
         [] { QuestsHost::Get().ShowTechTree(); },
     };
+    game->GetHud()->SetShown(true);
     for (const std::function<void()>& open : opens)
     {
         open();
@@ -585,6 +585,38 @@ TEST_F(GameDialogsTest, TheEventLogsWindowsWhoseScreensAreNotBuiltCloseAtOnce)
         EXPECT_EQ(game->GetDialog(Game::kSlotShop), nullptr);
         EXPECT_TRUE(game->GetHud()->IsShown());
     }
+}
+
+TEST_F(GameDialogsTest, TheCreatureEntryOpensTheDiaryOnItsBestiaryAMomentLater)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    dir.Write("data/beastiary.xml", R"(<beastiary><beast creature="wolf"/><beast creature="yeti"/></beastiary>)");
+    Profile::Instance()->AddBestiaryName("wolf");
+    Profile::Instance()->AddBestiaryName("yeti");
+    const struct
+    {
+        int32_t tab;
+        DiaryDialog::DiaryPage shown;
+    } cases[] = {{1, DiaryDialog::kBestiary}, {2, DiaryDialog::kNotes}, {0, DiaryDialog::kNotes}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tab);
+        QuestsHost::Get().ShowDiary(c.tab, 0.1f);
+        NotifyManager::Instance()->Update(0.05f);
+        EXPECT_EQ(game->GetDialog(Game::kSlotDiary), nullptr) << "not before 0.1 s";
+        NotifyManager::Instance()->Update(0.06f);
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenDiary);
+        EXPECT_TRUE(game->IsPaused());
+        auto* diary = dynamic_cast<DiaryDialog*>(game->GetDialog(Game::kSlotDiary));
+        ASSERT_NE(diary, nullptr);
+        // Without tasks the tasks tab shows the notes.
+        EXPECT_EQ(diary->GetMode(), c.shown);
+        Answer(Game::kSlotDiary, "cancel");
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+        EXPECT_FALSE(game->IsPaused());
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(GameDialogsTest, AHeroEntryOpensTheShopWhichStaysUntilItAnswers)

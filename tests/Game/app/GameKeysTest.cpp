@@ -3,6 +3,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/menus/ChatDialog.h"
+#include "Source/Game/menus/DiaryDialog.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "framework/layout/engLayout.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -185,13 +186,13 @@ struct ShownWindow : Dialog
 TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 {
     LevelConfig::Instance()->GetHeader()->gameKind = 2;
-    // None of these screens is built yet: each key opens its window, which closes at once with a
-    // log line that names it, and the game plays on, not paused, with the HUD shown.
+    // The technology tree's screen is not built yet: C opens its window, which closes at once with
+    // a log line that names it, and the game plays on, not paused, with the HUD shown.
     const struct
     {
         int32_t key;
         const char* window;
-    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}};
+    } fromPlay[] = {{'C', "tech_tree"}};
     for (const auto& c : fromPlay)
     {
         testsupport::CoreLogCapture log;
@@ -205,6 +206,18 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
                                     "\" cannot be shown yet (its screen is not built); it closed at once");
         EXPECT_EQ(log.levels[0], CoreServices::kInfo) << "the running game's log keeps info lines";
     }
+    // T opens the diary on its tasks tab (the notes without tasks): paused, with the HUD hidden.
+    m_game->GetHud()->SetShown(true);
+    Press('T');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenDiary);
+    EXPECT_TRUE(m_game->IsPaused());
+    EXPECT_FALSE(m_game->GetHud()->IsShown());
+    auto* diary = dynamic_cast<DiaryDialog*>(m_game->GetDialog(Game::kSlotDiary));
+    ASSERT_NE(diary, nullptr);
+    EXPECT_EQ(diary->GetMode(), DiaryDialog::kNotes);
+    m_game->GetDialog(Game::kSlotDiary)->SetResult(HashString("cancel"));
+    m_game->Update(1.0f / 60.0f);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     // The character window is built: without dwarves to show it answers "cancel" at its next
     // update; E closes it again and the HUD comes back.
     m_game->GetHud()->SetShown(true);
@@ -229,7 +242,7 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     EXPECT_TRUE(m_game->GetHud()->IsShown());
     // A pause the player chose stays.
     Press('P');
-    Press('T');
+    Press('C');
     EXPECT_TRUE(m_game->IsPaused());
     Press('P');
     // Outside the technology modes the tree has no window: the game does not stay paused either.
@@ -251,8 +264,8 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 
 TEST_F(KeysTest, AfterAWindowClosedAtOnceKeysAndClicksReachTheWorldAgain)
 {
-    // The diary's screen is not built yet: it closes at once.
-    Press('T');
+    // The technology tree's screen is not built yet: it closes at once.
+    Press('C');
     Press('P');
     EXPECT_TRUE(m_game->IsPaused()) << "free play takes keys again";
     Press('P');

@@ -421,7 +421,7 @@ TEST_F(MonstersManagerTest, CloserAttackersOnTheSameSideAreCounted)
     EXPECT_EQ(monsters->CountCloserAttackers(far), 1) << "a dead attacker does not count";
 }
 
-TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
+TEST_F(MonstersManagerTest, TheBestiaryHearsOfTheKindsMetEveryFrame)
 {
     static std::vector<std::pair<vec2i, uint32_t>> s_met;
     s_met.clear();
@@ -430,11 +430,16 @@ TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
     // Nothing is in view here: only the scorpions and spiders count as met anywhere.
     RecordingCreature* scorpion = Typed(0x8C18, vec2i(3, 2));
     Typed(0x8001, vec2i(5, 2));
-    monsters->Update(0.1f);
-    monsters->Update(0.1f);
-    ASSERT_EQ(s_met.size(), 1u);
-    EXPECT_EQ(s_met[0].first, vec2i(3, 2));
-    EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
+    for (int frame = 0; frame < 4; ++frame)
+        monsters->Update(0.1f);
+    // Told on every frame the creature is updated in (a far one skips frames): the bestiary
+    // decides by the dwarves near it.
+    ASSERT_GE(s_met.size(), 2u);
+    for (const auto& met : s_met)
+    {
+        EXPECT_EQ(met.first, vec2i(3, 2));
+        EXPECT_EQ(met.second, HashString(scorpion->GetBestiaryName()).Hash());
+    }
     MonstersManager::SetDiscoverHook(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // the shipped sizes and humidities with their names.
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/DiaryDialog.h"
 #include "Source/Game/menus/LevelUpDialog.h"
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/menus/LogoDialog.h"
@@ -12,8 +13,10 @@
 #include "Source/Game/menus/RecipeDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
+#include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "framework/FileUtilsFiles.h"
 #include "framework/engFileSys.h"
 #include "framework/engLocal.h"
 #include "framework/engXml.h"
@@ -21,6 +24,8 @@
 #include "tests/Game/menus/MenuTestSupport.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -194,4 +199,39 @@ TEST_F(ShippedMenusTest, TheModWindowsLayoutsHoldTheirElements)
         Ref<FuncYesNoDialog> question(new FuncYesNoDialog(String(name)));
         EXPECT_TRUE(question->CanBeShown()) << name;
     }
+}
+
+TEST_F(ShippedMenusTest, TheDiarysLayoutAndTheBestiaryCatalogueHoldWhatTheDiaryUses)
+{
+    Ref<DiaryDialog> diary(new DiaryDialog(DiaryDialog::kNotes));
+    ExpectElements(*diary, {"sw_task",          "sw_beastiary", "sw_notes", "tab_tasks", "tab_beastiary", "tab_notes",
+                            "tab_notes_single", "prev",         "next",     "pages",     "pageh1",        "pageh2",
+                            "hittest",          "page_size",    "task1",    "task2",     "task3",         "task4",
+                            "beast1",           "beast2"});
+    for (const char* slot : {"task1", "task2", "task3", "task4"})
+        for (const char* child : {"ico", "name", "desc", "new", "count", "awards", "exp", "a1", "a2"})
+            EXPECT_NE(diary->FindElement(slot)->FindByVar(child), nullptr) << slot << ": " << child;
+    for (const char* slot : {"beast1", "beast2"})
+    {
+        for (const char* child : {"preview", "name", "desc", "hostility"})
+            EXPECT_NE(diary->FindElement(slot)->FindByVar(child), nullptr) << slot << ": " << child;
+        EXPECT_EQ(diary->FindElement(slot)->FindByVar("hostility")->GetChildCount(), 4);
+    }
+    // Eight spreads of notes: a biome level opens the seventh.
+    EXPECT_EQ(diary->FindElement("tab_notes")->GetChildCount(), 8);
+
+    // Every kind of the catalogue has its picture, a name and a description in English.
+    std::vector<BestiaryEntry> catalogue;
+    ASSERT_TRUE(DiaryDialog::LoadCatalogue(catalogue));
+    EXPECT_GE(catalogue.size(), 30u);
+    Beastiary::GetTexts().clear();
+    Beastiary::ReadTexts(FileUtils::ReadWholeFile(Beastiary::kTableFile), "en", Beastiary::kTableFile);
+    for (const BestiaryEntry& entry : catalogue)
+    {
+        const std::string name(entry.name.Text().c_str());
+        EXPECT_TRUE(std::filesystem::exists(entry.file + ".png")) << name;
+        EXPECT_FALSE(Beastiary::GetText(entry.name).empty()) << name;
+        EXPECT_FALSE(Beastiary::GetText(HashString(name + "_desc")).empty()) << name;
+    }
+    Beastiary::GetTexts().clear();
 }
