@@ -12,7 +12,10 @@ void MeleBattleExBehaviour::Update(float dt)
 {
     MeleBattleBehaviour::Update(dt);
     Battle* mob = GetMob();
-    if (mob && mob->GetState() == Battle::kStateWaitingForPath && mob->GetRequests().empty())
+    // A walk ordered to a cell waits for a search of its own, which the go-to handling takes up
+    // and ends; cutting it here left a wave's mob standing at its portal.
+    if (mob && mob->GetState() == Battle::kStateWaitingForPath && mob->GetRequests().empty() &&
+        mob->GetActivity() != Battle::kActivityGoTo)
         mob->SetState(Battle::kStateStanding);
 }
 

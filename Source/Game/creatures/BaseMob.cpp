@@ -208,6 +208,12 @@ bool BaseMob::LoadState(IByteStream& stream)
 void BaseMob::Update(float dt)
 {
     Monster::Update(dt);
+    // A mob steers itself, so the creature's frame leaves its go-to and wander handling out; but a
+    // walk ordered from outside (a wave sending its creatures to the colony, or back to their
+    // portals) is only ever carried out by that handling. Without it the order stayed queued and
+    // the wave's mobs stood at their portals all night.
+    if (GetActivity() == kActivityGoTo && !UsesGoToHandling())
+        UpdateGoToHandling();
     if (m_searchesTargets)
         UpdateBattle(dt);
     if (GetActivity() == kActivityTimedIdle && GetAttackTarget() && GetState() != kStateTimedIdle)

@@ -50,14 +50,14 @@ bool BaseMob::CanClimbColumn(int32_t direction) const
         return false;
     const PathContainer* path = GetPath();
     const int32_t index = GetPathIndex();
-    const PathPoint* first = path->GetPointAt(index + 1);
+    const PathPoint* first = path->GetPointAt(index);
     if (!first)
         return false;
     const vec2i own = GetCell();
     if (!IsBlocked(own.x + direction, own.y))
         return false;
     // The run of points in the mob's column: the wall must go on beside each but the last.
-    int32_t i = index + 1;
+    int32_t i = index;
     std::vector<vec2i> run;
     for (const PathPoint* point = path->GetPointAt(i); point && point->x == own.x; point = path->GetPointAt(++i))
         run.push_back(point->Cell());
@@ -74,17 +74,17 @@ bool BaseMob::CanClimbDownColumn(int32_t direction) const
         return false;
     const PathContainer* path = GetPath();
     const int32_t index = GetPathIndex();
-    const PathPoint* next = path->GetPointAt(index + 1);
+    const PathPoint* next = path->GetPointAt(index);
     if (!next)
         return false;
     if (IsBlocked(next->x, next->y + 1))
         return false;
     if (!IsBlocked(next->x + direction, next->y + 1))
         return false;
-    const PathPoint* after = path->GetPointAt(index + 2);
+    const PathPoint* after = path->GetPointAt(index + 1);
     if (!after)
         return true;
-    int32_t i = index + 2;
+    int32_t i = index + 1;
     const int32_t column = after->x;
     std::vector<vec2i> run;
     for (const PathPoint* point = after; point && point->x == column; point = path->GetPointAt(++i))
@@ -122,9 +122,12 @@ void BaseMob::UpdateMovement()
 
     PathShape s;
     s.path = GetCell();
+    // The path index names the point the mob walks to: the one after the point of its own cell,
+    // as the path progress leaves it. That point is the next one, the point after it the one
+    // beyond, as the creature's own walking reads them.
     const PathContainer* path = GetPath();
-    const PathPoint* nextPoint = path->GetPointAt(GetPathIndex() + 1);
-    const PathPoint* afterPoint = path->GetPointAt(GetPathIndex() + 2);
+    const PathPoint* nextPoint = path->GetPointAt(GetPathIndex());
+    const PathPoint* afterPoint = path->GetPointAt(GetPathIndex() + 1);
     s.next = nextPoint ? nextPoint->Cell() : kNoCell;
     s.after = afterPoint ? afterPoint->Cell() : kNoCell;
     const vec2f position = GetExactPosition();
@@ -142,7 +145,8 @@ void BaseMob::UpdateMovement()
         s.afterSideways = s.after.x != s.next.x && s.after.y == s.next.y;
         s.afterDrop = !IsBlocked(s.after.x, s.after.y + 1) && !IsLadderAt(s.after.x, s.after.y);
     }
-    s.atPathEnd = !IsCell(s.next);
+    // At the path's end the point walked to is the last one.
+    s.atPathEnd = !IsCell(s.next) || !IsCell(s.after);
     const int32_t state = GetState();
 
     // 1. Jumps onto a step, for a mob that does not climb.
@@ -189,7 +193,7 @@ void BaseMob::UpdateMovement()
                 return;
             }
         }
-        const bool lastAfter = afterPoint && GetPathIndex() + 2 == static_cast<int32_t>(path->GetPoints().size()) - 1;
+        const bool lastAfter = afterPoint && GetPathIndex() + 1 == static_cast<int32_t>(path->GetPoints().size()) - 1;
         if (IsCell(s.after) && !lastAfter && s.afterBelow && s.afterDrop)
         {
             const bool right = GetFacing() > 0 && position.x >= static_cast<float>(s.path.x + 1) * cs &&
@@ -248,7 +252,11 @@ void BaseMob::UpdateMovement()
     if (m_climbMode == kClimbEdge && s.nextBelow && !IsBlocked(m_climbTarget.x, m_climbTarget.y))
         m_climbMode = kClimbWall;
 
-    if (s.atPathEnd)
+    // At the end of the path, the climb ends once the goal is reached: on the goal itself, or
+    // level with it where the mob may stop beside it.
+    const bool goalReached = !IsCell(s.next) || ((GetPathArrival() & kArriveOnGoal) && s.next == s.path) ||
+                             ((GetPathArrival() & kArriveBesideGoal) && CanEnterCell(s.next.x, s.path.y, false, false));
+    if (s.atPathEnd && goalReached)
     {
         SetState(kStateWalking);
         m_climbMode = kClimbNone;
@@ -300,7 +308,11 @@ void BaseMob::FixToEdge()
     const float height = static_cast<float>(GetHeight());
     const float facing = static_cast<float>(GetFacing());
     vec2f at = GetExactPosition();
-    if (!animation || animation->IsPaused())
+    // A playing end animation carries the body over the edge by its "edge" bone. One without that
+    // bone would leave the mob hanging at the wall's side and, when it ends, dropping back to the
+    // foot of the wall, so it is placed at the end of the climb as a paused one is.
+    const vec2f edge = animation && !animation->IsPaused() ? GetBonePoint(String("edge")) - GetPosition() : vec2f();
+    if (!animation || animation->IsPaused() || edge == vec2f())
     {
         if (m_verticalDirection > 0)
         {
@@ -314,6 +326,8 @@ void BaseMob::FixToEdge()
         }
         SetExactPosition(at);
     }
+    else
+        SetExactPosition(vec2f(m_climbTargetPosition.x - edge.x, m_climbTargetPosition.y - edge.y));
     SetCollides(false);
     SetVelocity(vec2f(0.0f, 0.0f));
     if (animation && animation->IsFinished())

@@ -413,8 +413,18 @@ void MonstersWaves::RetargetIdleCreatures()
     for (const auto& ref : m_live)
     {
         Creature* creature = ref->Get();
-        if (!creature || creature->GetActivity() != kWaveActivityGoTo ||
-            creature->GetState() != Activities::kStateArrived)
+        if (!creature)
+            continue;
+        // A march given up on the way (the registry stops a walk that runs too long, a fight
+        // ends) leaves the creature standing idle short of its target: it marches on.
+        if (creature->GetActivity() == Activities::kActivityNone &&
+            creature->GetState() == Activities::kStateStanding && !creature->IsDying() &&
+            creature->GetPortalTarget() != vec2i(0, 0) && creature->GetCell() != creature->GetPortalTarget())
+        {
+            creature->WalkTo(creature->GetPortalTarget(), false);
+            continue;
+        }
+        if (creature->GetActivity() != kWaveActivityGoTo || creature->GetState() != Activities::kStateArrived)
             continue;
         if (!built)
         {

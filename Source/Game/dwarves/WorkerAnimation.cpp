@@ -387,7 +387,10 @@ void Worker::OnAnimationEvent(float dt)
             m_look.hatForced = false;
             m_look.hatWasHidden = true;
         }
-        if (current == s.helmetOff && finished)
+        // Without a "helmet_off" animation there is nothing to wait for: the hair idle ends at
+        // once, as when it has played, or the dwarf would stand in it for good and never take
+        // work or a meal again.
+        if ((current == s.helmetOff && finished) || !HasAnimation(s.helmetOff))
         {
             m_look.hatForced = false;
             m_look.hatWasHidden = true;

@@ -3,12 +3,14 @@
 // wall, its speed and end, the jumps onto a step and the side marks of vertical path nodes.
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/RockClimber.h"
 #include "Source/Game/items/Item.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,13 @@ protected:
         rules->LoadConfig();
         rules->Awake();
         mob->Start();
+    }
+    // Puts the mob on the first point of the path, bound for the second, as the path progress
+    // leaves a walker once it stands on a point.
+    static void Walk(BaseMob* mob, const std::vector<vec2i>& points)
+    {
+        mob->SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        mob->SetPathIndex(1);
     }
 };
 } // namespace
@@ -239,7 +248,7 @@ TEST_F(BaseMobTest, AMobClimbsUpBesideAWallAtItsClimbSpeedAndWalksOnWhereTheWall
     ASSERT_NE(gnaw->GetPathfindingBehaviour(), nullptr);
 
     // Up two cells beside the wall on the left, then left onto its top.
-    gnaw->SetPath({vec2i(1, 2), vec2i(1, 1), vec2i(1, 0), vec2i(0, 0)}, vec2i(0, 0), AI::kArriveOnGoal, true);
+    Walk(gnaw, {vec2i(1, 2), vec2i(1, 1), vec2i(1, 0), vec2i(0, 0)});
     gnaw->SetStateRaw(AI::kStateWalking);
     gnaw->UpdateMovement();
     EXPECT_EQ(gnaw->GetState(), AI::kStateToLeftSide);
@@ -254,7 +263,7 @@ TEST_F(BaseMobTest, AMobClimbsUpBesideAWallAtItsClimbSpeedAndWalksOnWhereTheWall
     EXPECT_FLOAT_EQ(gnaw->GetVelocity().y, -34.0f);
 
     // Down at the full speed.
-    gnaw->SetPath({vec2i(1, 1), vec2i(1, 2)}, vec2i(1, 2), AI::kArriveOnGoal, true);
+    Walk(gnaw, {vec2i(1, 1), vec2i(1, 2)});
     gnaw->SetCell(1, 1);
     gnaw->SetStateRaw(AI::kStateClimbing);
     gnaw->SetClimbMode(BaseMob::kClimbWall);
@@ -262,7 +271,7 @@ TEST_F(BaseMobTest, AMobClimbsUpBesideAWallAtItsClimbSpeedAndWalksOnWhereTheWall
     EXPECT_FLOAT_EQ(gnaw->GetVelocity().y, 40.0f);
 
     // Beside the open cell above the wall the climb ends and the mob walks on.
-    gnaw->SetPath({vec2i(1, 0), vec2i(1, -1), vec2i(1, -2)}, vec2i(1, -2), AI::kArriveOnGoal, true);
+    Walk(gnaw, {vec2i(1, 0), vec2i(1, -1), vec2i(1, -2)});
     gnaw->SetCell(1, 0);
     gnaw->SetStateRaw(AI::kStateClimbing);
     gnaw->SetClimbMode(BaseMob::kClimbWall);
@@ -291,12 +300,12 @@ TEST_F(BaseMobTest, TheClimbTestsNeedAWallAlongTheRunAndAStepToItsSide)
     };
     for (const Case& c : cases)
     {
-        gnaw->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        Walk(gnaw, c.path);
         EXPECT_EQ(gnaw->CanClimbColumn(c.direction), c.climbs) << c.what;
     }
     // A drop below the next point with the wall on its side.
     BaseMob* top = Mob("gnaw", vec2i(1, 0));
-    top->SetPath({vec2i(1, 0), vec2i(1, 1)}, vec2i(1, 1), AI::kArriveOnGoal, true);
+    Walk(top, {vec2i(1, 0), vec2i(1, 1)});
     EXPECT_TRUE(top->CanClimbDownColumn(-1));
     EXPECT_FALSE(top->CanClimbDownColumn(1));
 }
@@ -310,14 +319,14 @@ TEST_F(BaseMobTest, AMobThatDoesNotClimbJumpsOntoAOneCellStep)
     gnaw->SetOnGround(true);
 
     // Straight up.
-    gnaw->SetPath({vec2i(2, 2), vec2i(2, 1), vec2i(2, 0)}, vec2i(2, 0), AI::kArriveOnGoal, true);
+    Walk(gnaw, {vec2i(2, 2), vec2i(2, 1), vec2i(2, 0)});
     gnaw->SetStateRaw(AI::kStateWalking);
     gnaw->UpdateMovement();
     EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().x, 0.0f);
     EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().y, -210.0f * AI::kJumpLift);
 
     // Up and sideways onto the ledge.
-    gnaw->SetPath({vec2i(2, 2), vec2i(2, 1), vec2i(3, 1)}, vec2i(3, 1), AI::kArriveOnGoal, true);
+    Walk(gnaw, {vec2i(2, 2), vec2i(2, 1), vec2i(3, 1)});
     gnaw->SetStateRaw(AI::kStateWalking);
     gnaw->UpdateMovement();
     EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().x, 50.0f);
@@ -362,8 +371,7 @@ TEST_F(BaseMobTest, AMobOverTheEdgeOfAWallTurnsAboutAndHoldsItsCorner)
     BaseMob* gnaw = Mob("gnaw", vec2i(1, 0));
     Rules(gnaw, true, true);
     // Walking right on the wall's top, past the end of its cell, then down its right side.
-    gnaw->SetPath({vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)}, vec2i(2, 3), AI::kArriveOnGoal,
-                  true);
+    Walk(gnaw, {vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)});
     gnaw->SetFacing(1);
     gnaw->SetStateRaw(AI::kStateWalking);
     const float cs = Size();
@@ -380,12 +388,86 @@ TEST_F(BaseMobTest, AMobOverTheEdgeOfAWallTurnsAboutAndHoldsItsCorner)
     // Not yet past the end of its cell: it walks on.
     BaseMob* early = Mob("gnaw", vec2i(1, 0));
     Rules(early, true, true);
-    early->SetPath({vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)}, vec2i(2, 3), AI::kArriveOnGoal,
-                   true);
+    Walk(early, {vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)});
     early->SetFacing(1);
     early->SetStateRaw(AI::kStateWalking);
     early->UpdateMovement();
     EXPECT_EQ(early->GetClimbMode(), BaseMob::kClimbNone);
+}
+
+// The climb up a wall two cells high onto its top, as the wave's mobs meet it: the mob stands on
+// the first point of its path, bound for the second, and the end animation it plays has no "edge"
+// bone to carry it over.
+TEST_F(BaseMobTest, AMobClimbsUpTheWallAndOverItsEdgeOntoTheTop)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "......", ".#....", ".#....", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(2, 3));
+    Rules(gnaw, true, true);
+    auto* end = new FakeAnimation();
+    gnaw->GetAnimations()[BaseMob::kAnimRockClimbEnd] = Ref<IAnimation>(end);
+    const float cs = Size();
+
+    // At the foot of the wall: up beside it, then left onto its top.
+    Walk(gnaw, {vec2i(2, 3), vec2i(2, 2), vec2i(2, 1), vec2i(1, 1)});
+    gnaw->SetStateRaw(AI::kStateWalking);
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateToLeftSide) << "it climbs from the first point of its path";
+    EXPECT_EQ(gnaw->GetPendingState(), AI::kStateClimbing);
+    EXPECT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbWall);
+
+    // Its head at the top of the wall: over the edge.
+    gnaw->SetCell(2, 2);
+    Walk(gnaw, {vec2i(2, 3), vec2i(2, 2), vec2i(2, 1), vec2i(1, 1)});
+    gnaw->SetPathIndex(2);
+    gnaw->SetStateRaw(AI::kStateClimbing);
+    gnaw->SetExactPosition(vec2f(2.0f * cs + 20.0f, 2.0f * cs + 19.0f));
+    gnaw->UpdateMovement();
+    ASSERT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbEdge);
+    EXPECT_EQ(gnaw->GetClimbTarget(), vec2i(1, 2));
+    EXPECT_EQ(gnaw->GetClimbTargetPosition(), vec2f(2.0f * cs, 2.0f * cs));
+
+    // The end animation plays: without an "edge" bone the mob stands on the top, as a paused one
+    // puts it, not at the side of the wall.
+    gnaw->SetAnimationIndex(BaseMob::kAnimRockClimbEnd);
+    gnaw->UpdateMovement();
+    EXPECT_FLOAT_EQ(gnaw->GetExactPosition().x, 2.0f * cs - 15.0f);
+    EXPECT_FLOAT_EQ(gnaw->GetExactPosition().y, 2.0f * cs - 20.0f);
+    EXPECT_EQ(gnaw->GetState(), AI::kStateClimbing);
+
+    // When it has finished the mob walks on from the top.
+    end->finished = true;
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbNone);
+    EXPECT_NE(gnaw->GetState(), AI::kStateClimbing);
+    EXPECT_LT(gnaw->GetExactPosition().y, 2.0f * cs) << "on the top, not dropped to the foot";
+}
+
+// A mob steers itself, but a walk ordered to a cell (a wave sending it to the colony) is carried
+// out; its wander is not.
+TEST_F(BaseMobTest, AMobOrderedToACellWalksThereAndLeavesItsWanderAlone)
+{
+    BaseMob* gnaw = Mob("gnaw", vec2i(2, 2));
+    ASSERT_FALSE(gnaw->UsesGoToHandling());
+    const auto wait = [gnaw] {
+        for (int frame = 0; frame < 20 && gnaw->GetState() == AI::kStateWaitingForPath; ++frame)
+        {
+            PathSearchBudget::Reset();
+            gnaw->Update(0.01f);
+        }
+    };
+    ASSERT_TRUE(gnaw->WalkTo(vec2i(5, 2), true));
+    wait();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateWalking);
+    EXPECT_EQ(gnaw->GetActivity(), Creature::kActivityGoTo);
+    ASSERT_FALSE(gnaw->GetPath()->GetPoints().empty());
+    EXPECT_EQ(gnaw->GetPath()->GetPoints().back()->Cell(), vec2i(5, 2));
+
+    gnaw->Stop();
+    ASSERT_TRUE(gnaw->Wander(2, 2, true));
+    wait();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateWaitingForPath) << "no one takes up the wander's search";
+    EXPECT_EQ(gnaw->GetActivity(), Creature::kActivityWander);
 }
 
 TEST_F(BaseMobTest, TheRockClimberNumbersItsNamesAndTestsTheWallsOfThePath)

@@ -193,4 +193,10 @@ TEST_F(MeleBattleBehaviourTest, AMobWaitingForACancelledSearchStandsAgain)
     mob->CancelRequests();
     breath->Update(0.01f);
     EXPECT_EQ(mob->GetState(), AI::kStateStanding);
+
+    // A walk ordered to a cell waits for a search of its own, not one of the fight's.
+    ASSERT_TRUE(mob->WalkTo(vec2i(8, 2), true));
+    breath->Update(0.01f);
+    EXPECT_EQ(mob->GetState(), AI::kStateWaitingForPath);
+    EXPECT_EQ(mob->GetActivity(), Creature::kActivityGoTo);
 }

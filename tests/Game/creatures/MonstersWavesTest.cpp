@@ -602,6 +602,31 @@ TEST_F(WavesTest, TheLastGoneCreatureDropsARunePerGroupAndTheGroupsClose)
     EXPECT_TRUE(Waves()->GetGroups().empty()) << "no entry left and fewer than three alive";
 }
 
+// A march given up on the way (the registry stops a walk that runs too long; a fight ends) leaves
+// the creature standing idle short of its target: in the attack phase it marches on.
+TEST_F(WavesTest, ACreatureWhoseMarchWasGivenUpMarchesOnInTheAttack)
+{
+    Field();
+    world.SetDayPhase(World::kPhaseNight);
+    Waves()->SetGroups({WaveGroup(100.0f, vec2i(5, 9))});
+    Creature* stopped = MonstersManager::Instance()->CreateCreature(String("grunt"), vec2i(12, 9), false, nullptr);
+    Creature* there = MonstersManager::Instance()->CreateCreature(String("grunt"), vec2i(30, 9), false, nullptr);
+    Creature* fighting = MonstersManager::Instance()->CreateCreature(String("grunt"), vec2i(14, 9), false, nullptr);
+    for (Creature* creature : {stopped, there, fighting})
+    {
+        creature->SetPortalTarget(vec2i(30, 9));
+        creature->Stop();
+        Waves()->AddLive(creature);
+    }
+    fighting->SetActivity(Creature::kActivityAttack);
+    Waves()->SetState(true, MonstersWaves::kPhaseAttack, 100.0f);
+    Waves()->UpdateWave(0.1f);
+    EXPECT_EQ(stopped->GetActivity(), Creature::kActivityGoTo) << "it walks on to its target";
+    EXPECT_EQ(stopped->GetState(), AI::kStateWaitingForPath);
+    EXPECT_EQ(there->GetActivity(), Creature::kActivityNone) << "at its target it stays";
+    EXPECT_EQ(fighting->GetActivity(), Creature::kActivityAttack) << "a fight is left alone";
+}
+
 TEST_F(WavesTest, ARepelledWaveGivesExperienceAndDayEndsAWave)
 {
     Field();

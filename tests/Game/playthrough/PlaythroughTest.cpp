@@ -63,6 +63,10 @@ constexpr float kUnattendedEnd = 600.0f;
 constexpr float kWaveSeconds = 150.0f;
 // A wave creature has reached the colony within this many cells of the home cell or of a dwarf.
 constexpr int64_t kColonyReach = 4;
+// The satiety of a fed dwarf, well above the hunger line.
+constexpr float kFedSatiety = 10.0f;
+// Columns from the home within which the first skeletons of the night rise.
+constexpr long long kNearStart = 15;
 // One frame in this many is drawn.
 constexpr int kDrawEvery = 10;
 // The skill that digging dirt, stone and sand grows.
@@ -483,6 +487,11 @@ private:
         }
         m_hungry = FirstDwarf();
         m_hungry->SetSatietyReserve(2.0f);
+        // The others are fed: by now every dwarf is below the hunger line, and whichever of them
+        // came first would take the one mushroom.
+        for (Worker* other : AIManager::Instance()->GetWorkers())
+            if (other != m_hungry)
+                other->SetSatietyReserve(std::max(other->GetSatietyReserve(), kFedSatiety));
         return true;
     }
 
@@ -648,6 +657,14 @@ private:
         }
     }
 
+    // The kinds that rise from bone blocks at night.
+    static bool IsRisingSkeleton(const Creature& creature)
+    {
+        const HashString& kind = creature.GetCreatureName();
+        return kind == HashString("skeleton") || kind == HashString("skeleton_shielder") ||
+               kind == HashString("skeleton_builder");
+    }
+
     // A level that asks for a wave: night falls with the wave's countdown running out and the
     // wave spawns at its portals.
     bool PlayWave()
@@ -669,6 +686,9 @@ private:
             report["waves"] = waves ? 1 : 0;
             if (!waves)
                 return true;
+            for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+                if (creature && IsRisingSkeleton(*creature))
+                    m_skeletonsBefore.insert(creature);
             waves->ScheduleNextWave();
             waves->SetState(true, MonstersWaves::kPhaseCountdown, 0.5f);
             world.SetDayPhase(World::kPhaseNight);
@@ -707,7 +727,17 @@ private:
             const bool reached = report.count("wave_nearest") && report["wave_nearest"] <= kColonyReach * kColonyReach;
             if (reached && !report.count("wave_reached_seconds"))
                 report["wave_reached_seconds"] = static_cast<long long>(Seconds(m_frames - m_startFrame));
-            return reached || Seconds(m_frames - m_startFrame) >= kWaveSeconds;
+            // The skeletons rise from the world's bone blocks as the night goes on; the column
+            // distance of the nearest from the home is kept.
+            for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+                if (creature && IsRisingSkeleton(*creature) && !m_skeletonsBefore.count(creature))
+                {
+                    const long long columns = std::abs(creature->GetCell().x - home.x);
+                    if (!report.count("skeleton_columns") || columns < report["skeleton_columns"])
+                        report["skeleton_columns"] = columns;
+                    report["skeletons_risen"] = 1;
+                }
+            return (reached && report.count("skeletons_risen")) || Seconds(m_frames - m_startFrame) >= kWaveSeconds;
         }
         default: return true;
         }
@@ -739,6 +769,8 @@ private:
     std::vector<SeenDrop> m_drops;
     Worker* m_hungry = nullptr;
     CellPos m_table{-1, -1};
+    // The skeletons in the world before the night fell.
+    std::set<const Creature*> m_skeletonsBefore;
 };
 
 // Runs one phase in a child process with the user folder home; answers the child's report, with
@@ -928,6 +960,8 @@ TEST_P(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortalsAndReachesTheCol
     EXPECT_GT(At(run, "wave_first_distance"), kColonyReach * kColonyReach) << "the portals lie away from the colony";
     EXPECT_LE(At(run, "wave_nearest"), kColonyReach * kColonyReach) << "a wave creature reached the colony";
     EXPECT_GT(At(run, "wave_reached_seconds"), 0);
+    EXPECT_EQ(At(run, "skeletons_risen"), 1) << "skeletons rose from the bone blocks in the night";
+    EXPECT_LE(At(run, "skeleton_columns"), kNearStart) << "the nearest rose near the home";
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));
