@@ -145,6 +145,32 @@ TEST_F(WorkerAnimationTest, TheAnimationOfTheFrameFromStateActivityWeaponLoadAnd
     EXPECT_EQ(Shown(monk), "monk_attack");
 }
 
+// The hair idle ends when its "helmet_off" animation has played; a dwarf without that animation
+// leaves it at once instead of standing in it for good (she took no work and no meal again).
+TEST_F(WorkerAnimationTest, TheHairIdleWaitsForItsAnimationAndEndsAtOnceWithoutOne)
+{
+    for (const bool hasAnimation : {true, false})
+    {
+        SCOPED_TRACE(hasAnimation ? "with the animation" : "without it");
+        dwarves.clear();
+        Worker& dwarf = hasAnimation ? Dwarf() : Dwarf({"helmet_off"});
+        dwarf.SetActivity(Worker::kActivityHairIdle);
+        dwarf.SetStateRaw(Activities::kStateHelmetOff);
+        dwarf.OnAnimationEvent(0.1f);
+        if (hasAnimation)
+        {
+            EXPECT_EQ(Shown(dwarf), "helmet_off");
+            EXPECT_EQ(dwarf.GetState(), Activities::kStateHelmetOff) << "it waits while the animation plays";
+        }
+        else
+        {
+            EXPECT_EQ(dwarf.GetState(), AI::kStateStanding);
+            EXPECT_EQ(dwarf.GetActivity(), 0);
+            EXPECT_FALSE(dwarf.IsHatForced());
+        }
+    }
+}
+
 TEST_F(WorkerAnimationTest, ClimbsEdgesSeatsAndFlightShowTheirOwnAnimations)
 {
     struct Case
