@@ -48,15 +48,17 @@ protected:
 
 using namespace layoutframe;
 
-// The question of the mods dialog: the pointer rests on "yes", which shows its hover picture,
-// while "no" shows its normal one, both stretched from their frames inside the dialog's panel.
+// The question of the mods dialog (left of the centre, beside the list of the save's mods): the
+// pointer rests on "yes", which shows its hover picture, while "no" shows its normal one, both
+// stretched from their frames inside the dialog's panel.
 TEST_F(LayoutFrameTest, AHoveredButtonShowsItsHoverPicture)
 {
     engLayout question("mess_load_with_mods");
     ASSERT_TRUE(question.IsLoaded());
     question.LoadAll();
-    // "yes" at (640 - 120, 360 + 75), "no" at (640 + 120, 360 + 75), 180 x 52 each.
-    const vec2i yes(520, 435), no(760, 435);
+    // The panel's centre at (380, 360); "yes" at (380 - 120, 360 + 75), "no" at (380 + 120, 360 + 75),
+    // 180 x 52 each.
+    const vec2i yes(260, 435), no(500, 435);
     question.HandleInput(engLayoutObject::kMove, yes);
     question.Update(0.016f);
     ASSERT_TRUE(question.FindObject("yes")->IsHovered());
@@ -67,7 +69,7 @@ TEST_F(LayoutFrameTest, AHoveredButtonShowsItsHoverPicture)
     EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, yes.x + 60, yes.y), CentreOf("gfx/ui/button_hover.png"), 4))
         << "the centre stretches across the widened button";
     EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, no.x, no.y), CentreOf("gfx/ui/button.png"), 4));
-    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 640, 300), CentreOf("gfx/ui/panel.png"), 4));
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 380, 300), CentreOf("gfx/ui/panel.png"), 4));
     EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Tarnex::Color(0, 0, 0), 0)) << "outside the dialog";
 
     // Pressing "yes" shows its pressed picture.
