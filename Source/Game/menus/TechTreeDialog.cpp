@@ -204,10 +204,7 @@ void TechTreeDialog::ReleaseLayout()
     s_content = vec2f(0.0f, 0.0f);
 }
 
-int32_t TechTreeDialog::PageFirst(int32_t page)
-{
-    return page <= 0 ? 0 : 4 + (page - 1) * 3;
-}
+int32_t TechTreeDialog::PageFirst(int32_t page) { return page <= 0 ? 0 : 4 + (page - 1) * 3; }
 
 int32_t TechTreeDialog::PageCapacity(int32_t page, int32_t left)
 {
@@ -257,7 +254,8 @@ void TechTreeDialog::Show()
             {
                 SetText(title, Localize(std::string(node.title.c_str())));
                 if (!node.library)
-                    title->SetColor(node.state != TechNode::kClosed ? Color4i{255, 255, 255, 255} : Color4i{190, 160, 100, 255});
+                    title->SetColor(node.state != TechNode::kClosed ? Color4i{255, 255, 255, 255}
+                                                                    : Color4i{190, 160, 100, 255});
             }
             engLayoutObject* state = Child(tile, "bs");
             const float pending = Tree() ? Tree()->PendingResearch(node.row, node.level) : 0.0f;
@@ -274,7 +272,8 @@ void TechTreeDialog::Show()
                 SetText(Child(state, "level"), Number(node.windowValues[kLibraryShown]));
                 if (engLayoutObject* types = Child(tile, "types"))
                     for (int i = 0; i < types->GetChildCount(); ++i)
-                        types->GetChild(i)->SetVisible(types->GetChild(i)->GetVar() == std::string(node.key.Text().c_str()));
+                        types->GetChild(i)->SetVisible(types->GetChild(i)->GetVar() ==
+                                                       std::string(node.key.Text().c_str()));
                 if (engLayoutObject* info = Child(state, "info"))
                     info->SetVisible(node.state != TechNode::kClosed);
             }
@@ -283,8 +282,9 @@ void TechTreeDialog::Show()
                     state->GetChild(i)->SetVisible(i == node.previousState);
             if (node.state == TechNode::kClosed)
                 if (engLayoutObject* lock = Child(state, "lk"))
-                    lock->SetHintText(node.requiredLevel > 0 ? Replace1(Localize("LockedByLevel"), Number(node.requiredLevel))
-                                                             : Localize("LockedByOtherTech"));
+                    lock->SetHintText(node.requiredLevel > 0
+                                          ? Replace1(Localize("LockedByLevel"), Number(node.requiredLevel))
+                                          : Localize("LockedByOtherTech"));
             node.windowValues[kRecipePage] = 0;
             FillNodeRecipes(tile, node);
         });

@@ -6,9 +6,9 @@
 #include "Source/Game/items/TechNode.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
+#include "core/Container.h"
 #include "core/FileUtils.h"
 #include "core/GlobalEvents.h"
-#include "core/Container.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 

@@ -9,11 +9,11 @@
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "core/FileUtils.h"
-#include "framework/FileUtilsFiles.h"
 #include "core/PathUtils.h"
 #include "core/SaveVersion.h"
 #include "core/Utf8.h"
 #include "core/XmlParam.h"
+#include "framework/FileUtilsFiles.h"
 #include "framework/engLocal.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
@@ -61,7 +61,10 @@ std::string_view TrimBom(std::string_view text)
     return text;
 }
 
-std::string Text(engXmlNode node, const char* name) { return std::string(XmlParam::GetString(node, name, String()).c_str()); }
+std::string Text(engXmlNode node, const char* name)
+{
+    return std::string(XmlParam::GetString(node, name, String()).c_str());
+}
 
 // The hash saved files of versions before names were kept use: over the lower-cased name,
 // h = c + h * 65599 with 32-bit wrap-around.
@@ -450,7 +453,8 @@ bool TutorialDialog::LoadState(IByteStream& stream)
 
 // ---- The window ----
 
-TutorialDialog::TutorialDialog(const TutorialInfo& current) : Dialog(String(kLayoutName), false, false), m_current(current)
+TutorialDialog::TutorialDialog(const TutorialInfo& current)
+    : Dialog(String(kLayoutName), false, false), m_current(current)
 {
     GetLayout()->SetListener(new TutorialLayoutListener());
 }
@@ -511,7 +515,8 @@ void TutorialDialog::Present()
         PlaySpine(ChildNamed(panel, "spine"), "show");
         if (engLayoutObject* text = ChildNamed(panel, "text"))
         {
-            text->ThrowRequest(engLayoutObject::kRequestCustom, text->GetVar(), engRequestParam(Utf8ToWide(m_current.text)));
+            text->ThrowRequest(engLayoutObject::kRequestCustom, text->GetVar(),
+                               engRequestParam(Utf8ToWide(m_current.text)));
             FadeIn(layout, text, 0.0f, 0.9f);
         }
         if (engLayoutObject* skip = ChildNamed(panel, "skip"))

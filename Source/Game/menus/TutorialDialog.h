@@ -81,8 +81,8 @@ public:
     static constexpr float kCloseDelay = 2.0f;
     static constexpr float kPresentDelay = 0.5f;
     // Pointer elements by arrow type.
-    static constexpr std::array<const char*, 8> kPointers{"hand_left_up",    "hand_right_up",  "hand_left_down",
-                                                          "hand_right_down", "arrow_left_up",  "arrow_right_up",
+    static constexpr std::array<const char*, 8> kPointers{"hand_left_up",    "hand_right_up",   "hand_left_down",
+                                                          "hand_right_down", "arrow_left_up",   "arrow_right_up",
                                                           "arrow_left_down", "arrow_right_down"};
     // Character panels, in the order they are hidden.
     static constexpr std::array<const char*, 7> kPanels{"warrior",          "scientist", "goblin", "goblin_boss_right",

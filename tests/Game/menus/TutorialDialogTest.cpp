@@ -33,7 +33,7 @@ protected:
         dir.Write("Layouts/ui_tutorial.xml",
                   "<root size=\"1024|768\"><obj class=\"object\" name=\"warrior\" var=\"warrior\" size=\"300|200\">"
                   "<obj class=\"text\" name=\"text\" var=\"text\" size=\"200|50\" string=\"0\"/>"
-                  "<obj class=\"checkbox\" name=\"skip\" var=\"skip\" size=\"20|20\" pos=\"400|300\"/>"
+                  "<obj class=\"checkbox\" name=\"skip\" var=\"skip\" size=\"20|20\" center=\"400|300\"/>"
                   "<obj class=\"object\" name=\"close_tut\" var=\"close_tut\" size=\"20|20\"/></obj>"
                   "<obj class=\"object\" name=\"hand_right_up\" var=\"hand_right_up\" size=\"20|20\"/></root>");
         TutorialHost host;
@@ -124,16 +124,17 @@ TEST_F(TutorialTest, TextsTakeTheLanguageColumnOrFallBackAndALaterFileWins)
         const char* expected;
     };
     const Case cases[] = {
-        {"german", "k;en;de", "de"},     // the language's column
-        {"french", "k;en;de;fr", "de"},  // no column for the language: column 2
-        {"german", "k;en", "en"},        // the line lacks column 2: field 1
-        {"french", "k;en;de;x", "de"},   // column 2
-        {"german", "k", ""},             // a single field is ignored
+        {"german", "k;en;de", "de"},    // the language's column
+        {"french", "k;en;de;fr", "de"}, // no column for the language: column 2
+        {"german", "k;en", "en"},       // the line lacks column 2: field 1
+        {"french", "k;en;de;x", "de"},  // column 2
+        {"german", "k", ""},            // a single field is ignored
     };
     for (const Case& c : cases)
     {
         TutorialDialog::Texts().clear();
-        TutorialDialog::ReadTexts("\xEF\xBB\xBFkey;english;german\xEF\xBB\xBF\r\n" + std::string(c.line) + "\r\n", c.language);
+        TutorialDialog::ReadTexts("\xEF\xBB\xBFkey;english;german\xEF\xBB\xBF\r\n" + std::string(c.line) + "\r\n",
+                                  c.language);
         EXPECT_EQ(TutorialDialog::Texts()["k"], c.expected) << c.language << " " << c.line;
     }
     TutorialDialog::Texts().clear();
@@ -196,7 +197,8 @@ TEST_F(TutorialTest, TheProfileSwitchesAndSkippedGroupsDecideWhatStarts)
         ordinaryOff = c.ordinaryOff;
         importantOff = c.importantOff;
         skipped = c.groupSkipped ? std::vector<std::string>{"g"} : std::vector<std::string>{};
-        EXPECT_EQ(ShowTutorial("t"), c.starts) << c.attributes << " " << c.ordinaryOff << c.importantOff << c.groupSkipped;
+        EXPECT_EQ(ShowTutorial("t"), c.starts)
+            << c.attributes << " " << c.ordinaryOff << c.importantOff << c.groupSkipped;
     }
 }
 
@@ -289,7 +291,8 @@ TEST_F(TutorialTest, AReleaseClosesOnlyAfterTheDelayAndCatchMouseFalsePassesTheP
 
 TEST_F(TutorialTest, CloseEventsAndTheLayoutRequestCloseTheRunningTutorial)
 {
-    List(R"(<tutorial name="ev" close="built"/><tutorial name="req" close_event_layout="ui_tutorial" close_event="tap"/>)");
+    List(
+        R"(<tutorial name="ev" close="built"/><tutorial name="req" close_event_layout="ui_tutorial" close_event="tap"/>)");
     ASSERT_TRUE(ShowTutorial("ev"));
     TutorialDialog::OnCloseEvent("other");
     EXPECT_FALSE(TutorialDialog::IsDone("ev"));
@@ -449,11 +452,11 @@ TEST_F(TutorialTest, ACutOrOversizedBlockAnswersFalse)
 {
     List(R"(<tutorial name="a"/>)");
     const std::vector<std::vector<uint8_t>> cases{
-        {1, 0},                                     // the count cut
-        {1, 0, 0, 0, 2, 0, 0, 0, 'a'},              // the name cut
-        {1, 0, 0, 0, 2, 0, 0, 0, 'a', 0},           // the done byte missing
-        {2, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 1},        // more entries than remain
-        {0xFF, 0xFF, 0xFF, 0xFF},                   // a negative count
+        {1, 0},                              // the count cut
+        {1, 0, 0, 0, 2, 0, 0, 0, 'a'},       // the name cut
+        {1, 0, 0, 0, 2, 0, 0, 0, 'a', 0},    // the done byte missing
+        {2, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 1}, // more entries than remain
+        {0xFF, 0xFF, 0xFF, 0xFF},            // a negative count
     };
     for (const auto& bytes : cases)
     {
