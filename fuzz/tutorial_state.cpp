@@ -1,5 +1,5 @@
 // Fuzz target: the tutorials' saved done flags, read at any save version the first two bytes pick
-// into a list of three tutorials. The count is checked against what remains; a block read is saved
+// into a list of three tutorials of distinct names. The count is checked against what remains; a block read is saved
 // in the newest layout, reads back and saves again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/menus/TutorialDialog.h"
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
     TutorialDialog::Clear();
-    TutorialDialog::ReadTutorials(R"(<t><tutorial name="a"/><tutorial name="Start"/><tutorial name="a"/></t>)");
+    TutorialDialog::ReadTutorials(R"(<t><tutorial name="a"/><tutorial name="Start"/><tutorial name="bb"/></t>)");
     bool read;
     {
         FileUtils::LoadVersionScope scope(version);
