@@ -185,13 +185,27 @@ struct ShownWindow : Dialog
 TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 {
     LevelConfig::Instance()->GetHeader()->gameKind = 2;
-    // None of these screens is built yet: each key opens its window, which closes at once with a
+    // The technology tree is built: C opens it over the hidden HUD, paused, until it answers.
+    m_game->GetHud()->SetShown(true);
+    Press('C');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenTechTree);
+    ASSERT_NE(m_game->GetDialog(Game::kSlotTechTree), nullptr);
+    EXPECT_TRUE(m_game->GetDialog(Game::kSlotTechTree)->IsShown());
+    EXPECT_TRUE(m_game->IsPaused());
+    EXPECT_FALSE(m_game->GetHud()->IsShown());
+    m_game->GetDialog(Game::kSlotTechTree)->Close();
+    m_game->Update(0.02f);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotTechTree), nullptr);
+    EXPECT_FALSE(m_game->IsPaused());
+    EXPECT_TRUE(m_game->GetHud()->IsShown());
+    // The diary's screen is not built yet: its key opens the window, which closes at once with a
     // log line that names it, and the game plays on, not paused, with the HUD shown.
     const struct
     {
         int32_t key;
         const char* window;
-    } fromPlay[] = {{'C', "tech_tree"}, {'T', "diary"}};
+    } fromPlay[] = {{'T', "diary"}};
     for (const auto& c : fromPlay)
     {
         testsupport::CoreLogCapture log;
@@ -237,8 +251,8 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     Press('C');
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(m_game->IsPaused());
-    // The inventory's show asked for its tutorial: the tutorial stand-in keeps its slot (it is
-    // never drawn); every other window is gone.
+    // The inventory's show asks for its tutorial, whose window may keep its slot; every other
+    // window is gone.
     for (size_t slot = 0; slot < Game::kDialogSlotCount; ++slot)
     {
         if (slot != Game::kSlotTutorial)
