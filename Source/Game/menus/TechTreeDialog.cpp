@@ -2,6 +2,7 @@
 // scrolling with culling, the arrows and the state animations.
 #include "Source/Game/menus/TechTreeDialog.h"
 
+#include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/hud/LayoutTracks.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
@@ -267,6 +268,10 @@ void TechTreeDialog::Show()
             SetText(Child(state, "p"), Replace1(u"%1%", Number(static_cast<int32_t>(node.progress * 100.0f))));
             if (node.library)
             {
+                const LibraryBehaviour* library = LibraryBehaviour::Find();
+                node.windowValues[kLibraryNow] = library ? library->GetCount(node.key) : 0;
+                SetText(Child(state, "procent"),
+                        Number(library ? static_cast<int32_t>(library->GetBonus(node.key)) : 0));
                 if (node.windowValues[kLibraryShown] == 0)
                     node.windowValues[kLibraryShown] = node.windowValues[kLibraryNow];
                 SetText(Child(state, "level"), Number(node.windowValues[kLibraryShown]));

@@ -35,7 +35,8 @@ protected:
             icons += IconSlot(i);
         const std::string tile =
             "<obj class=\"object\" name=\"bs\" var=\"bs\" size=\"10|10\"><obj class=\"object\" name=\"s0\" var=\"s0\" "
-            "size=\"4|4\"/><obj class=\"object\" name=\"s1\" var=\"s1\" size=\"4|4\"/><obj class=\"object\" name=\"s2\" "
+            "size=\"4|4\"/><obj class=\"object\" name=\"s1\" var=\"s1\" size=\"4|4\"/><obj class=\"object\" "
+            "name=\"s2\" "
             "var=\"s2\" size=\"4|4\"/><obj class=\"object\" name=\"lk\" var=\"lk\" size=\"4|4\"/></obj>"
             "<obj class=\"text\" name=\"t\" var=\"t\" size=\"90|20\" string=\"0\"/>"
             "<obj class=\"object\" name=\"icn\" var=\"icn\" size=\"100|20\">" +
@@ -163,8 +164,8 @@ TEST_F(TechTreeDialogTest, RecipePagesFillByCapacityWithArrowsAtTheirEnds)
         bool next;
     };
     const Case cases[] = {
-        {5, 0, 5, false, false}, {6, 0, 4, false, true}, {6, 1, 2, true, false}, {9, 0, 4, false, true},
-        {9, 1, 3, true, true},   {9, 2, 2, true, false},
+        {5, 0, 5, false, false}, {6, 0, 4, false, true}, {6, 1, 2, true, false},
+        {9, 0, 4, false, true},  {9, 1, 3, true, true},  {9, 2, 2, true, false},
     };
     for (const Case& c : cases)
     {
@@ -223,7 +224,8 @@ TEST_F(TechTreeDialogTest, ARecipeIconLeadsToTheInventoryOnlyForAnOpenTechnology
         const vec2i point(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
         tree.OnPointer(12, point.x, point.y);
         tree.GetLayout()->HandleInput(engLayoutObject::kMove, point);
-        return tree.OnRequest(engRequest(slot, engLayoutObject::kRequestEvent, "panel", engRequestParam::FromText("unclick")));
+        return tree.OnRequest(
+            engRequest(slot, engLayoutObject::kRequestEvent, "panel", engRequestParam::FromText("unclick")));
     };
     EXPECT_EQ(click(0), HashString("go_inventory").Hash());
     EXPECT_EQ(tree.GetSelectedRecipe(), Named("r0").index);
