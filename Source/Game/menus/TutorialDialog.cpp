@@ -333,6 +333,8 @@ bool TutorialDialog::StartByIndex(int32_t index)
     }
     else
     {
+        // A window that closed but was not released yet shows the new tutorial instead.
+        s_running->ClearClosed();
         s_running->m_current = info;
         s_running->Present();
     }

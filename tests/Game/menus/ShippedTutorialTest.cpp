@@ -57,21 +57,38 @@ TEST_F(ShippedTutorialTest, EveryTutorialHasItsTextPanelAndVoice)
         }
     }
     // The names the running game starts, the followers and the built-in trigger.
-    for (const char* name : {"start", "first_tool", "first_task", "voduv_open", "club_voduv", "drag_res", "weapon_res",
-                             "go_equip", "now_voduv", "exchange_hlk", "level_up", "wave", "wave_comming", "first_house",
-                             "first_temple", "sphinx", "activate_biome_portal", "expedition_begin_1",
-                             "how_to_play_multiplayer", "first_goblin_warning"})
+    for (const char* name : {"start",
+                             "first_tool",
+                             "first_task",
+                             "voduv_open",
+                             "club_voduv",
+                             "drag_res",
+                             "weapon_res",
+                             "go_equip",
+                             "now_voduv",
+                             "exchange_hlk",
+                             "level_up",
+                             "wave",
+                             "wave_comming",
+                             "first_house",
+                             "first_temple",
+                             "sphinx",
+                             "activate_biome_portal",
+                             "expedition_begin_1",
+                             "how_to_play_multiplayer",
+                             "first_goblin_warning"})
         EXPECT_GE(TutorialDialog::FindTutorial(name), 0) << name;
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const TutorialInfo& i) { return i.startOnClose == "start"; }));
-    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const TutorialInfo& i) { return !i.startOnTaskCompleted.empty(); }));
+    EXPECT_TRUE(
+        std::any_of(list.begin(), list.end(), [](const TutorialInfo& i) { return !i.startOnTaskCompleted.empty(); }));
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const TutorialInfo& i) { return i.important; }));
 }
 
 TEST_F(ShippedTutorialTest, TheTreeLayoutHoldsTheElementsItsWindowUses)
 {
     engLayout layout("tech_tree");
-    for (const char* name : {"container", "template", "item", "item_library", "right", "up", "down", "pos", "cut", "hit",
-                             "prev", "next", "hittest"})
+    for (const char* name : {"container", "template", "item", "item_library", "right", "up", "down", "pos", "cut",
+                             "hit", "prev", "next", "hittest"})
         EXPECT_NE(layout.FindObject(name), nullptr) << name;
     for (const char* tile : {"item", "item_library"})
     {

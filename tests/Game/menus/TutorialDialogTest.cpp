@@ -254,6 +254,19 @@ TEST_F(TutorialTest, FollowersStartInTheSameWindowAndARepeatablesFollowerThrough
     CloseRunning();
     EXPECT_EQ(TutorialDialog::Running(), nullptr);
 
+    // A start that comes after the close but before the game released the window takes it.
+    ASSERT_TRUE(ShowTutorial("start") == false);
+    List(R"(<tutorial name="one"/><tutorial name="two"/>
+            <tutorial name="loop" repeatable="true"/><tutorial name="after" start_on_close="loop"/>)");
+    ASSERT_TRUE(ShowTutorial("one"));
+    window = TutorialDialog::Running();
+    window->CloseAndAdvance();
+    ASSERT_TRUE(window->IsClosed());
+    ASSERT_TRUE(ShowTutorial("two"));
+    EXPECT_FALSE(window->IsClosed());
+    EXPECT_EQ(RunningName(), "two");
+    CloseRunning();
+
     // The repeatable tutorial's window closes; its follower waits in the queue and starts next.
     ASSERT_TRUE(ShowTutorial("loop"));
     CloseRunning();
