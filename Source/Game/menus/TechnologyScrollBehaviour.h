@@ -1,5 +1,5 @@
-// Hands out technology scrolls: resources with the property "tech_scroll" whose recipes are not
-// part of the fixed tree. Once the colony has met the trigger item ("observ_item"), every
+// Hands out technology scrolls: resources with the property "tech_scroll" whose recipes are not in
+// the fixed tree. Once the colony has met the trigger item ("observ_item"), every
 // technology open for research receives one scroll recipe drawn at random from the pool; the
 // recipe shows among the technology's recipes, and a completed technology's scrolls go back to
 // the pool for the next open technology.
