@@ -216,6 +216,8 @@ constexpr int kResourceFirstCounter = 300;
 constexpr int kEnemyOwnerRemoved = 300;
 // Cell records carry the two block-instance values (files above 300).
 constexpr int kCellInstanceState = 301;
+// World files carry the tutorials' done flags (before: the tutorial section holds nothing to read).
+constexpr int kTutorialDoneFlags = 304;
 // Dropped-entity records carry the hatch switch.
 constexpr int kDroppedHatch = 307;
 // Profiles carry the server list.

@@ -11,6 +11,8 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
@@ -33,6 +35,8 @@
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
@@ -437,11 +441,15 @@ void GameDialogs::ShowTechTree(bool reset, bool show)
         return;
     if (config->IsSessionMode2or3())
     {
-        // Stand-in until the menus grow the recipe book: the window records the reset request.
-        Dialog* tree = new TechTreeDialog(reset);
+        if (reset)
+            if (Reciper* book = Reciper::InstanceIfExists())
+                book->AcknowledgeTechChanges();
+        TechTreeDialog::PrepareLayout();
+        Dialog* tree = new TechTreeDialog();
         m_slots[GameScreens::kSlotTechTree] = tree;
-        tree->SetShown(show);
         tree->SetStateTag(m_screenState);
+        if (show)
+            tree->Show();
     }
     m_paused = 1;
     if (FastPanelDialog* hud = HostHud())
@@ -552,14 +560,47 @@ void GameDialogs::ShowTaskComplete(const std::vector<Ref<QuestInstance>>& tasks)
 
 Dialog* GameDialogs::ShowTutorial(const String& entry)
 {
-    if (Dialog* existing = m_slots[GameScreens::kSlotTutorial].Get())
-        return existing;
-    // Stand-in: the tutorial window shows its entry once the menus grow it.
-    (void)entry;
-    m_slots[GameScreens::kSlotTutorial] = new TutorialDialog();
-    m_slots[GameScreens::kSlotTutorial]->SetShown(true);
-    if (FastPanelDialog* hud = HostHud();
-        hud && (m_screenState == GameScreens::kScreenPlay || m_screenState == GameScreens::kScreenInventory))
-        hud->SetShown(false);
-    return m_slots[GameScreens::kSlotTutorial].Get();
+    if (!::ShowTutorial(std::string(entry.c_str())))
+        return nullptr;
+    return TutorialDialog::Running();
+}
+
+TutorialDialog* GameDialogs::ShowTutorialDialog(const TutorialInfo& info)
+{
+    auto* window = new TutorialDialog(info);
+    m_slots[GameScreens::kSlotTutorial] = window;
+    window->Show();
+    return window;
+}
+
+void GameDialogs::SetHost(IHost* host)
+{
+    m_host = host;
+    TutorialHost tutorials;
+    tutorials.showWindow = [this](const TutorialInfo& info) { return ShowTutorialDialog(info); };
+    tutorials.showDownPanel = [this](bool shown) {
+        if (FastPanelDialog* hud = HostHud())
+            hud->ShowDownPanel(shown);
+    };
+    tutorials.inventoryOpenCount = [] { return InventoryDialog::GetOpenings(); };
+    tutorials.ordinaryOff = [] { return Profile::Instance()->GetOrdinaryTutorialsOff(); };
+    tutorials.importantOff = [] { return Profile::Instance()->GetImportantTutorialsOff(); };
+    tutorials.setOrdinaryOff = [](bool off) { Profile::Instance()->SetOrdinaryTutorialsOff(off); };
+    tutorials.setImportantOff = [](bool off) { Profile::Instance()->SetImportantTutorialsOff(off); };
+    tutorials.skippedGroups = [] { return &Profile::Instance()->GetSkippedGroups(); };
+    tutorials.firstToolReady = [] {
+        const VoduvResource* club = VoduvResource::FindByName(HashString("club"));
+        const Recipe* recipe = club ? club->GetRecipe() : nullptr;
+        return recipe && recipe->IsAvailable() && recipe->HasIngredientsInStock();
+    };
+    tutorials.playVoice = [](const std::string& path) -> SoundInstance* {
+        Sounds* sounds = Sounds::InstanceIfExists();
+        if (!sounds)
+            return nullptr;
+        Ref<Sound> sound(new Sound());
+        sound->name = HashString(path.c_str());
+        sound->files.Add(path);
+        return sounds->PlaySound(sound.Get(), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f)).Get();
+    };
+    TutorialDialog::SetHost(std::move(tutorials));
 }

@@ -22,6 +22,8 @@ class FastPanelDialog;
 class QuestInstance;
 class Recipe;
 class SignEntity;
+class TutorialDialog;
+struct TutorialInfo;
 class World;
 
 class GameDialogs
@@ -51,7 +53,9 @@ public:
     GameDialogs(const GameDialogs&) = delete;
     GameDialogs& operator=(const GameDialogs&) = delete;
 
-    void SetHost(IHost* host) { m_host = host; }
+    // Also gives the tutorials the game's side: their window, the HUD's lower panel, the
+    // profile's switches and the "first_tool" check.
+    void SetHost(IHost* host);
 
     int32_t GetScreenState() const { return m_screenState; }
     void SetScreenState(int32_t state) { m_screenState = state; }
@@ -115,7 +119,10 @@ public:
     void ShowSignDialog(SignEntity* sign);
     void MarkSignsAtCell(const CellPos& cell);
     void ShowTaskComplete(const std::vector<Ref<QuestInstance>>& tasks);
+    // Starts the named tutorial; its window, or null when none starts.
     Dialog* ShowTutorial(const String& entry);
+    // Creates, keeps and shows the tutorial window for its first tutorial.
+    TutorialDialog* ShowTutorialDialog(const TutorialInfo& info);
 
 private:
     World* HostWorld() const;

@@ -7,6 +7,7 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/RecipeServices.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewTechEvent.h"
@@ -94,6 +95,7 @@ public:
     bool HasLibrary() const override { return LibraryBehaviour::Find() != nullptr; }
     float GetLibraryRate(const TechNode& node) const override { return LibraryBehaviour::RateFor(node); }
     void ResearchLibraryNode(TechNode& node) override { LibraryBehaviour::ResearchNode(node); }
+    void DropTechTreeLayout() override { TechTreeDialog::ReleaseLayout(); }
 };
 
 GameRecipeServices s_gameRecipeServices;

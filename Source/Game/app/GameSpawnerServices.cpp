@@ -8,6 +8,7 @@
 #include "Source/Game/creatures/ScorpioSphinxSpawner.h"
 #include "Source/Game/creatures/ScorpioTempleBehaviour.h"
 #include "Source/Game/dwarves/IDwarf.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -29,6 +30,8 @@ bool InstallSpawnerServices()
         if (Game* game = Game::InstanceIfExists())
             game->ShowTutorial(String(name));
     };
+    temple.isTutorialDone = [](const char* name) { return TutorialDialog::IsDone(name); };
+    temple.closeTutorial = [](const char* name) { TutorialDialog::OnCloseEvent(name); };
     ScorpioSphinxSpawner::Services& spawner = ScorpioSphinxSpawner::GetServices();
     spawner.sendDwarfToWarehouse = [](GameObject* object, const CellPos& warehouse) {
         if (IDwarf* dwarf = IDwarf::OfObject(object))

@@ -121,13 +121,16 @@ bool GameStart::DecideTutorial(bool initialLoad)
                        ModSystem::GetEnabledModNames().empty();
     // The profile's flag byte is the tutorial-skipped mark.
     Profile::Instance()->SetFlagByte(start ? 0 : 1);
+    Profile* profile = Profile::Instance();
+    TutorialDialog::ResetAll();
     if (start)
     {
-        TutorialDialog::ResetAll();
-        if (m_host)
-            m_host->RequestWindow("tutorial start");
+        profile->SetOrdinaryTutorialsOff(false);
+        profile->GetSkippedGroups().clear();
+        ShowTutorial("start");
     }
-    TutorialDialog::ResetAll();
+    else
+        profile->SetOrdinaryTutorialsOff(true);
     return start;
 }
 

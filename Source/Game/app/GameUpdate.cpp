@@ -197,7 +197,7 @@ void Game::UpdatePlay(float raw, float scaled)
         m_uiEmitter->Update(raw);
     if (Dialog* tutorial = m_screens.Slot(kSlotTutorial).Get(); tutorial && tutorial->Update(raw) == kResultCancel)
     {
-        tutorial->SetShown(false);
+        tutorial->Hide();
         m_screens.Slot(kSlotTutorial).Reset();
     }
     const bool tail = IsInWorldState(m_screens.GetScreenState()) ? UpdateInWorld(raw, scaled) : UpdateMenuState(raw);

@@ -6,6 +6,7 @@
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "core/FileUtils.h"
@@ -82,22 +83,9 @@ void WorldFileSections::WritePrizes(IByteStream& stream)
     FileUtils::WriteRaw8(stream, 0);
 }
 
-bool WorldFileSections::ReadTutorials(IByteStream& stream)
-{
-    int32_t count = 0;
-    if (!ReadCount(stream, count, 5))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        std::string name;
-        uint8_t done = 0;
-        if (!FileUtils::ReadString(stream, name) || !FileUtils::ReadRaw8(stream, done))
-            return false;
-    }
-    return true;
-}
+bool WorldFileSections::ReadTutorials(IByteStream& stream) { return TutorialDialog::LoadState(stream); }
 
-void WorldFileSections::WriteTutorials(IByteStream& stream) { FileUtils::WriteInt(stream, 0); }
+void WorldFileSections::WriteTutorials(IByteStream& stream) { TutorialDialog::SaveState(stream); }
 
 bool WorldFileSections::ReadAchievementStats(IByteStream& stream) { return StoreAchievements::LoadState(stream); }
 

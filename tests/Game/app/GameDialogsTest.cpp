@@ -557,8 +557,13 @@ TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatRelea
         else
         {
             EXPECT_EQ(game->GetDialog(Game::kSlotTaskComplete), nullptr);
-            // voduv_tree opens the technology tree, whose screen is not built yet: as from the
-            // HUD's button it closes at once and play goes on.
+            // voduv_tree opens the technology tree, which stays until it answers; its close gives
+            // play back.
+            EXPECT_EQ(game->GetScreenState(), Game::kScreenTechTree);
+            ASSERT_NE(game->GetDialog(Game::kSlotTechTree), nullptr);
+            EXPECT_TRUE(game->GetDialog(Game::kSlotTechTree)->IsShown());
+            EXPECT_TRUE(game->IsPaused());
+            Answer(Game::kSlotTechTree, "cancel");
             EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
             EXPECT_EQ(game->GetDialog(Game::kSlotTechTree), nullptr);
             EXPECT_FALSE(game->IsPaused());

@@ -186,26 +186,20 @@ struct ShownWindow : Dialog
 TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 {
     LevelConfig::Instance()->GetHeader()->gameKind = 2;
-    // The technology tree's screen is not built yet: C opens its window, which closes at once with
-    // a log line that names it, and the game plays on, not paused, with the HUD shown.
-    const struct
-    {
-        int32_t key;
-        const char* window;
-    } fromPlay[] = {{'C', "tech_tree"}};
-    for (const auto& c : fromPlay)
-    {
-        testsupport::CoreLogCapture log;
-        m_game->GetHud()->SetShown(true);
-        Press(c.key);
-        EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay) << c.window;
-        EXPECT_FALSE(m_game->IsPaused()) << c.window;
-        EXPECT_TRUE(m_game->GetHud()->IsShown()) << c.window;
-        ASSERT_EQ(log.lines.size(), 1u) << c.window;
-        EXPECT_EQ(log.lines[0], std::string("The window \"") + c.window +
-                                    "\" cannot be shown yet (its screen is not built); it closed at once");
-        EXPECT_EQ(log.levels[0], CoreServices::kInfo) << "the running game's log keeps info lines";
-    }
+    // The technology tree is built: C opens it over the hidden HUD, paused, until it answers.
+    m_game->GetHud()->SetShown(true);
+    Press('C');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenTechTree);
+    ASSERT_NE(m_game->GetDialog(Game::kSlotTechTree), nullptr);
+    EXPECT_TRUE(m_game->GetDialog(Game::kSlotTechTree)->IsShown());
+    EXPECT_TRUE(m_game->IsPaused());
+    EXPECT_FALSE(m_game->GetHud()->IsShown());
+    m_game->GetDialog(Game::kSlotTechTree)->Close();
+    m_game->Update(0.02f);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotTechTree), nullptr);
+    EXPECT_FALSE(m_game->IsPaused());
+    EXPECT_TRUE(m_game->GetHud()->IsShown());
     // T opens the diary on its tasks tab (the notes without tasks): paused, with the HUD hidden.
     m_game->GetHud()->SetShown(true);
     Press('T');
@@ -250,8 +244,8 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     Press('C');
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(m_game->IsPaused());
-    // The inventory's show asked for its tutorial: the tutorial stand-in keeps its slot (it is
-    // never drawn); every other window is gone.
+    // The inventory's show asks for its tutorial, whose window may keep its slot; every other
+    // window is gone.
     for (size_t slot = 0; slot < Game::kDialogSlotCount; ++slot)
     {
         if (slot != Game::kSlotTutorial)

@@ -1,6 +1,7 @@
 // The start-up on its own, without a running game: the loading sequence's state, a colony's
 // start without a world to give to, and the tutorial's decision as its host sees it.
 #include "Source/Game/app/GameStart.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -82,9 +83,19 @@ TEST_F(GameStartAlone, TheTutorialIsAskedOfTheHostOnlyForACampaignLevelThatWants
         {"a custom world", false, true, true, false},
     };
     ModSystem::ClearModList();
+    std::vector<std::string> shown;
+    TutorialHost tutorials;
+    tutorials.showWindow = [&shown](const TutorialInfo& info) -> TutorialDialog* {
+        shown.push_back(info.name);
+        return nullptr;
+    };
+    TutorialDialog::SetHost(tutorials);
+    TutorialDialog::ReadTutorials(R"(<tutorials><tutorial name="start"/></tutorials>)");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        shown.clear();
+        Profile::Instance()->GetSkippedGroups() = {"old"};
         StartHost host;
         GameStart start;
         start.SetHost(&host);
@@ -94,7 +105,11 @@ TEST_F(GameStartAlone, TheTutorialIsAskedOfTheHostOnlyForACampaignLevelThatWants
             level->SetText("params/startTutorial", String("1"));
         EXPECT_EQ(start.DecideTutorial(c.initialLoad), c.starts);
         EXPECT_EQ(Profile::Instance()->GetFlagByte(), c.starts ? 0 : 1);
-        EXPECT_EQ(host.requests, c.starts ? std::vector<std::string>{"tutorial start"} : std::vector<std::string>{});
+        EXPECT_EQ(shown, c.starts ? std::vector<std::string>{"start"} : std::vector<std::string>{});
+        EXPECT_EQ(Profile::Instance()->GetOrdinaryTutorialsOff(), !c.starts);
+        EXPECT_EQ(Profile::Instance()->GetSkippedGroups().empty(), c.starts);
     }
+    TutorialDialog::Clear();
+    TutorialDialog::SetHost(TutorialHost());
 }
 } // namespace

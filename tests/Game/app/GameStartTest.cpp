@@ -387,9 +387,9 @@ TEST_F(StartTest, TheStartTutorialOpensOnlyForACampaignLevelThatAsksForItWithout
             EXPECT_EQ(LevelConfig::Instance()->GetHeader()->customWorld, 1);
         }
         EXPECT_EQ(Profile::Instance()->GetFlagByte(), c.starts ? 0 : 1);
-        const bool requested =
-            game->GetWindowRequests().size() > requests && game->GetWindowRequests()[requests] == "tutorial start";
-        EXPECT_EQ(requested, c.starts);
+        // A level with tutorials lets the ordinary ones start; every other start switches them off.
+        EXPECT_EQ(Profile::Instance()->GetOrdinaryTutorialsOff(), !c.starts);
+        EXPECT_EQ(game->GetWindowRequests().size(), requests);
     }
 }
 

@@ -334,9 +334,14 @@ TEST_F(DiaryDialogTest, APressOutsideTheBookClosesItAndFallsThroughOnTheHudsButt
     EXPECT_FALSE(again->OnPointer(engLayoutObject::kLeftDown, 20, 20));
     EXPECT_TRUE(again->IsClosed());
     // Hiding marks the tab tutorials done.
+    TutorialDialog::ReadTutorials(R"(<tutorials><tutorial name="beastiary"/><tutorial name="beastiary_open"/>
+        <tutorial name="notes_open"/></tutorials>)");
+    for (const char* tutorial : {"beastiary", "beastiary_open", "notes_open"})
+        ASSERT_FALSE(TutorialDialog::IsDone(tutorial)) << tutorial;
     again->Hide();
     for (const char* tutorial : {"beastiary", "beastiary_open", "notes_open"})
-        EXPECT_TRUE(TutorialDialog::IsMarkedDone(tutorial)) << tutorial;
+        EXPECT_TRUE(TutorialDialog::IsDone(tutorial)) << tutorial;
+    TutorialDialog::Clear();
 }
 
 TEST_F(DiaryDialogTest, TasksShowNewestUnfinishedFirstWithProgressAwardsAndTheNewMarkOnce)
