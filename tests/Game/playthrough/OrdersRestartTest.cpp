@@ -11,6 +11,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "tests/Game/playthrough/PlaySupport.h"
@@ -106,7 +107,11 @@ std::vector<std::string> Orders()
 class OrdersApp : public playsupport::SeededApp
 {
 public:
-    explicit OrdersApp(int phase) : SeededApp(kSeed), m_phase(phase) {}
+    explicit OrdersApp(int phase) : SeededApp(kSeed), m_phase(phase)
+    {
+        // The second run looks at the start menu the loading sequence opened.
+        SetAnswersStartMenu(phase != 2);
+    }
 
 private:
     void Play(Game& game) override
