@@ -17,7 +17,8 @@ inline Picture MenuBoard()
 {
     constexpr int kWidth = 520, kHeight = 340;
     Picture p(kWidth, kHeight);
-    const uint8_t rim[3] = {70, 42, 20}, light[3] = {168, 116, 64}, dark[3] = {150, 100, 52}, rivet[3] = {200, 190, 160};
+    const uint8_t rim[3] = {70, 42, 20}, light[3] = {168, 116, 64}, dark[3] = {150, 100, 52},
+                  rivet[3] = {200, 190, 160};
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
         {
@@ -39,8 +40,8 @@ inline Picture MenuBoard()
 inline std::string MenuFigureAnimation(const std::string& name, const std::string& bone, const std::string& kind,
                                        const std::vector<std::vector<double>>& keys)
 {
-    std::string text = "    {\"name\": \"" + name + "\", \"bones\": [\n      {\"bone\": \"" + bone + "\", \"" + kind +
-                       "\": [";
+    std::string text =
+        "    {\"name\": \"" + name + "\", \"bones\": [\n      {\"bone\": \"" + bone + "\", \"" + kind + "\": [";
     for (size_t i = 0; i < keys.size(); ++i)
     {
         const auto& k = keys[i];
@@ -63,8 +64,8 @@ inline std::string MenuBoardSkeleton()
            "  \"skins\": [\n    {\"name\": \"default\", " +
            skin + "},\n    {\"name\": \"multiplayer\", " + skin + "}\n  ],\n  \"animations\": [\n" +
            MenuFigureAnimation("occurrence", "board", "translate", {{0, 0, -420}, {0.5, 0, 12}, {0.7, 0, 0}}) + ",\n" +
-           MenuFigureAnimation("centre_push", "board", "scale", {{0, 1, 1}, {0.15, 0.96, 0.96}, {0.4, 1, 1}}) +
-           ",\n" + MenuFigureAnimation("left_push", "board", "rotate", {{0, 0}, {0.15, 3}, {0.4, 0}}) + ",\n" +
+           MenuFigureAnimation("centre_push", "board", "scale", {{0, 1, 1}, {0.15, 0.96, 0.96}, {0.4, 1, 1}}) + ",\n" +
+           MenuFigureAnimation("left_push", "board", "rotate", {{0, 0}, {0.15, 3}, {0.4, 0}}) + ",\n" +
            MenuFigureAnimation("right_push", "board", "rotate", {{0, 0}, {0.15, -3}, {0.4, 0}}) + ",\n" +
            MenuFigureAnimation("bottom_push", "board", "translate", {{0, 0, 0}, {0.15, 0, -8}, {0.4, 0, 0}}) +
            "\n  ]\n}\n";
@@ -76,7 +77,8 @@ inline std::string MenuGoblinSkeleton()
     return "{\n  \"bones\": [\n    {\"name\": \"root\"},\n    {\"name\": \"hip\", \"parent\": \"root\", \"y\": 22},\n"
            "    {\"name\": \"torso\", \"parent\": \"hip\", \"rotation\": 90, \"length\": 20},\n"
            "    {\"name\": \"head\", \"parent\": \"torso\", \"x\": 26, \"rotation\": -90, \"length\": 12},\n"
-           "    {\"name\": \"arm_back\", \"parent\": \"torso\", \"x\": 17, \"y\": 2, \"rotation\": 175, \"length\": 14},\n"
+           "    {\"name\": \"arm_back\", \"parent\": \"torso\", \"x\": 17, \"y\": 2, \"rotation\": 175, \"length\": "
+           "14},\n"
            "    {\"name\": \"arm_front\", \"parent\": \"torso\", \"x\": 17, \"y\": -2, \"rotation\": 185, \"length\": "
            "14},\n"
            "    {\"name\": \"leg_back\", \"parent\": \"hip\", \"x\": -3, \"rotation\": -90, \"length\": 20},\n"

@@ -30,8 +30,7 @@ bool IsSlotRelease(const engRequest& request)
 {
     std::string event;
     return request.id == engLayoutObject::kRequestEvent && request.sender && request.sender->GetLayout() &&
-           request.value.ToString(event) && engLayoutObject::SameText(event, "unclick") &&
-           request.sender->IsHovered();
+           request.value.ToString(event) && engLayoutObject::SameText(event, "unclick") && request.sender->IsHovered();
 }
 
 bool SlotNamed(const engRequest& request, std::string_view name)
@@ -337,9 +336,8 @@ bool SelectSlotDialog::WriteSelectedHeader()
         return false;
     // Written whole to "info.tmp" before it replaces "info" (the old one kept as "info.bak"): a
     // failed write never loses the header.
-    const auto result = engFileSys::Instance()->SaveReplacing(folder + GameSaves::kHeaderName, [header](engFile& file) {
-        return header->Write(file);
-    });
+    const auto result = engFileSys::Instance()->SaveReplacing(folder + GameSaves::kHeaderName,
+                                                              [header](engFile& file) { return header->Write(file); });
     return result == engFileSys::SaveResult::kSaved;
 }
 

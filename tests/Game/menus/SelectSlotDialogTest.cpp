@@ -49,8 +49,8 @@ protected:
                                   "<obj class=\"group\" name=\"okcancel\" var=\"okcancel\" visible=\"0\">" +
                                   button("okay") + button("canc") +
                                   "<obj class=\"input\" name=\"input\" var=\"input\" size=\"100|20\" /></obj></obj>" +
-                                  "<obj class=\"group\" name=\"mode\" var=\"mode\" visible=\"0\">" + button("compaign") +
-                                  button("custom") + button("close_mode") + "</obj>" +
+                                  "<obj class=\"group\" name=\"mode\" var=\"mode\" visible=\"0\">" +
+                                  button("compaign") + button("custom") + button("close_mode") + "</obj>" +
                                   "<obj class=\"group\" name=\"del_req\" var=\"del_req\" visible=\"0\">" +
                                   button("del_yes") + button("del_no") + "</obj>");
         for (const auto& [key, text] : kTexts)

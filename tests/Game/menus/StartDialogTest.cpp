@@ -1,10 +1,10 @@
 // The main menu: the buttons that act when the board's push animation ends, repeated and
 // replacing pushes, the goblin's quit, continuing the last slot, the mods window inside the menu,
 // the arrival after a launched window and the version label.
+#include "Source/Game/menus/StartDialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/menus/ModsDialog.h"
-#include "Source/Game/menus/StartDialog.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -27,10 +27,11 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        std::string inner = "<obj class=\"image\" name=\"black_screen\" var=\"black_screen\" size=\"10|10\" />"
-                            "<obj class=\"object\" name=\"menu\" var=\"menu\" center=\"512|384\" size=\"300|200\" />"
-                            "<obj class=\"object\" name=\"quit_menu\" var=\"quit_menu\" center=\"100|700\" size=\"40|40\" />"
-                            "<obj class=\"text\" name=\"copyrights\" var=\"copyrights\" size=\"10|10\" visible=\"0\" />";
+        std::string inner =
+            "<obj class=\"image\" name=\"black_screen\" var=\"black_screen\" size=\"10|10\" />"
+            "<obj class=\"object\" name=\"menu\" var=\"menu\" center=\"512|384\" size=\"300|200\" />"
+            "<obj class=\"object\" name=\"quit_menu\" var=\"quit_menu\" center=\"100|700\" size=\"40|40\" />"
+            "<obj class=\"text\" name=\"copyrights\" var=\"copyrights\" size=\"10|10\" visible=\"0\" />";
         int x = 100;
         for (const std::string& name : kButtons)
         {

@@ -11,7 +11,6 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "tests/Game/playthrough/PlaySupport.h"
