@@ -172,7 +172,8 @@ public:
             CountTakenJobs();
         }
         Game* game = GetGame();
-        if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
+        if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
+            benchsupport::AnswerStartMenu(*game))
             return;
         if (!m_placed)
         {

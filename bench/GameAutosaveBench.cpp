@@ -131,7 +131,7 @@ public:
             }
             return;
         }
-        if (done || !game || game->IsLoading())
+        if (done || !game || game->IsLoading() || benchsupport::AnswerStartMenu(*game))
             return;
         if (++m_playFrames == kWarmFrames)
         {

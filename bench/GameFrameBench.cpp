@@ -7,7 +7,8 @@
 // and drawing are timed apart once more after each measured frame (outside the frame's figure),
 // with their own allocation count, and so are the start-up screens' steady frames (the logos, the
 // loading screen with its bar fed every frame, the level choice, the custom game set-up, the
-// in-game menu, the options and the chat window, each made and shown once before the measured
+// in-game menu, the options, the chat window, the shop and the main menu with its figures and
+// version label, each made and shown once before the measured
 // frames). A rain falls over the view throughout the measured frames: it
 // starts with the first frame of play and reaches its full strength (5 s of ramp-in) within the
 // warm-up.
@@ -28,6 +29,7 @@
 #include "Source/Game/menus/MenuGameDialog.h"
 #include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
+#include "Source/Game/menus/StartDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
@@ -135,7 +137,7 @@ public:
             m_frameStartAllocations += made;
             m_frameStartAll += made;
         }
-        if (done || m_measuring || !game || game->IsLoading())
+        if (done || m_measuring || !game || game->IsLoading() || benchsupport::AnswerStartMenu(*GetGame()))
             return;
         if (++m_playFrames == 1)
         {
@@ -185,7 +187,7 @@ private:
         for (Dialog* window : {static_cast<Dialog*>(logo), static_cast<Dialog*>(loading), static_cast<Dialog*>(choice),
                                static_cast<Dialog*>(custom), static_cast<Dialog*>(new MenuGameDialog()),
                                static_cast<Dialog*>(new OptionsDialog()), static_cast<Dialog*>(new ChatDialog()),
-                               static_cast<Dialog*>(new ShopDialog())})
+                               static_cast<Dialog*>(new ShopDialog()), static_cast<Dialog*>(new StartDialog())})
         {
             m_windows.emplace_back(window);
             window->Show();

@@ -168,8 +168,8 @@ public:
     void Draw() override
     {
         QuarrymootApp::Draw();
-        const Game* game = GetGame();
-        if (m_phase == kDone || !game || game->IsLoading())
+        Game* game = GetGame();
+        if (m_phase == kDone || !game || game->IsLoading() || benchsupport::AnswerStartMenu(*game))
             return;
         ++m_phaseFrames;
         switch (m_phase)

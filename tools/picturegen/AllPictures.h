@@ -15,6 +15,7 @@
 #include "tools/picturegen/HeroPictures.h"
 #include "tools/picturegen/HudPictures.h"
 #include "tools/picturegen/ItemPictures.h"
+#include "tools/picturegen/MenuFigurePictures.h"
 #include "tools/picturegen/MenuPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
@@ -60,7 +61,8 @@ inline std::vector<Output> AllOutputs()
                                      DefenceOutputs(),
                                      BeetleOutputs(),
                                      BurrowerOutputs(),
-                                     MenuOutputs()})
+                                     MenuOutputs(),
+                                     MenuFigureOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

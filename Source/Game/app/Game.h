@@ -578,6 +578,8 @@ public:
     void ShowCharacterDialog() { ToggleCharacterInfo(); }
     // The start dialog over the world: the start menu.
     void ShowStartDialog() { ShowStartMenu(); }
+    // The main menu while the game shows it (also while a window it opened lies above it), or null.
+    Dialog* GetStartDialog() const { return m_startDialog.Get(); }
     const std::vector<std::string>& GetWindowRequests() const { return m_screens.GetWindowRequests(); }
 
     // ---- State ----

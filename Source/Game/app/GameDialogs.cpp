@@ -26,6 +26,7 @@
 #include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/RecipeDialog.h"
+#include "Source/Game/menus/SelectSlotDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
@@ -480,7 +481,11 @@ void GameDialogs::ShowCustomGame(int32_t slotNumber)
 
 void GameDialogs::ShowSelectSlot()
 {
-    OpenDialog(GameScreens::kSlotSlots, new Dialog(String("select_slot")), GameScreens::kScreenSlots, true);
+    if (m_screenState == GameScreens::kScreenSlots)
+        return;
+    auto* window = new SelectSlotDialog();
+    window->Show();
+    OpenDialog(GameScreens::kSlotSlots, window, GameScreens::kScreenSlots, true);
 }
 
 void GameDialogs::ShowPortalPassing()

@@ -579,7 +579,7 @@ bool Game::UpdateCampaignState(float raw)
         if (Dialog* slots = GetDialog(kSlotSlots))
         {
             const uint32_t result = slots->Update(raw);
-            if (result == kOk)
+            if (result == kOk || result == kCancel)
                 DismissDialog(kSlotSlots);
             else if (result == kLoad)
             {

@@ -370,5 +370,8 @@ bool Game::LoadSlot(bool interactive, int32_t level)
     OnWorldStarted();
     if (interactive)
         OnWorldReady();
+    // Play opens on the loaded world's view, also when the main menu loaded it.
+    if (m_world)
+        m_cameraBeforeMenu = m_world->GetCameraOffset();
     return true;
 }

@@ -258,8 +258,11 @@ void Game::ShowStartMenu(bool keepJobs)
         sounds->StopAll();
         m_menuSound = sounds->Play(String("menu"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
     }
-    m_startDialog = new StartDialog(m_start.HasFailedSlot(), [this]() { StartNewGameInFreeSlot(); });
-    m_startDialog->SetShown(true);
+    // A slot that failed to load is kept: the menu opens over a new game in a free slot.
+    if (m_start.HasFailedSlot())
+        StartNewGameInFreeSlot();
+    m_startDialog = new StartDialog();
+    m_startDialog->Show();
     m_startDialog->SetStateTag(m_screens.GetScreenState());
     m_screens.SetScreenState(kScreenStartDialog);
     if (m_hud)

@@ -2,6 +2,7 @@
 // nothing while there is none. Installed for the whole program at its start.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameVersion.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/items/Reciper.h"
@@ -105,6 +106,32 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->ApplyGraphicsQuality();
+    }
+    void ShowSlotDialog() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowSelectSlot();
+    }
+    void ShowMultiplayerSetup(int32_t mode) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowMultiplayerSetup(mode);
+    }
+    void ReloadGameData() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ReloadGameData();
+    }
+    std::string GetVersionText() const override { return FormatVersionString(); }
+    void ShowChooseLevel(bool unlock, int32_t slot) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowChooseLevel(unlock, slot);
+    }
+    void ShowCustomGame(int32_t slot) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowCustomGame(slot);
     }
     void SendChatLine(const std::u16string& line) override
     {

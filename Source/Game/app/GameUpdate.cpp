@@ -179,10 +179,8 @@ void Game::UpdatePlay(float raw, float scaled)
         if (m_screens.GetScreenState() == kScreenStartDialog)
         {
             // The join stays pending until free play, where it is made; the slot choice comes
-            // first. Its screen is not built yet: it closes at once and the start menu goes on.
-            const uint8_t paused = m_screens.GetPaused();
+            // first.
             ShowSelectSlot();
-            CloseScreenNotBuilt(kSlotSlots, kScreenSlots, kScreenStartDialog, paused);
         }
         else if (m_screens.GetScreenState() == kScreenPlay)
         {

@@ -162,6 +162,12 @@ public:
     // Makes the dialog answer the result at its next update, told to OnResult and the listener
     // as a request's result is.
     void SetResult(const HashString& result) { m_queuedResult = result.Hash(); }
+    // Drops a result not yet answered (one SetResult made or one pending).
+    void ClearResult()
+    {
+        m_queuedResult = 0;
+        m_pendingResult = 0;
+    }
     // Called with the dialog and each result a request or SetResult produces, after OnResult. The
     // listener lives as long as the dialog: a dialog released unanswered never calls it.
     using ResultListener = std::function<void(Dialog*, uint32_t)>;

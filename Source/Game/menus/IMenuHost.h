@@ -52,6 +52,16 @@ public:
         return false;
     }
     virtual void ApplyGraphicsQuality() {}
+    // The main menu's requests: the save-slot window over it, the multiplayer set-up (mode 0 from
+    // the main menu), the data read again after the mod set changed, and the program's version.
+    virtual void ShowSlotDialog() {}
+    virtual void ShowMultiplayerSetup(int32_t mode) { (void)mode; }
+    virtual void ReloadGameData() {}
+    virtual std::string GetVersionText() const { return std::string(); }
+    // The save-slot window's requests: the campaign level choice and the custom game for a slot.
+    virtual void ShowChooseLevel(bool unlock, int32_t slot) { (void)unlock, (void)slot; }
+    virtual void ShowCustomGame(int32_t slot) { (void)slot; }
+
     // The texts that follow the language: the quick refresh after a language arrow (full false)
     // or the full reload after a confirmed change of language (full true).
     virtual void ReloadLanguageTexts(bool full) { (void)full; }

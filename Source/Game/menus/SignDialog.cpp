@@ -2,6 +2,9 @@
 #include "Source/Game/menus/SignDialog.h"
 
 #include "core/HashString.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutObject.h"
+#include "framework/layout/engRequest.h"
 
 namespace
 {
@@ -9,14 +12,28 @@ constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyEscape = 27;
 } // namespace
 
+void SignDialog::Fill()
+{
+    if (SignEntity* sign = m_sign.Get())
+        m_text = sign->GetText();
+    if (FindElement("text"))
+    {
+        GetLayout()->ThrowRequest(engLayoutObject::kRequestCustom, "text", engRequestParam(m_text));
+        GetLayout()->SetFocus("text");
+    }
+    m_pending = 0;
+}
+
+void SignDialog::Show()
+{
+    Fill();
+    Dialog::Show();
+}
+
 void SignDialog::SetShown(bool shown)
 {
-    if (shown)
-    {
-        if (SignEntity* sign = m_sign.Get())
-            m_text = sign->GetText();
-        m_pending = 0;
-    }
+    if (shown && !IsShown())
+        Fill();
     Dialog::SetShown(shown);
 }
 
@@ -29,6 +46,17 @@ bool SignDialog::OnKey(int32_t key, bool pressed)
     // The layout's input field sees the key as well.
     Dialog::OnKey(key, pressed);
     return true;
+}
+
+uint32_t SignDialog::OnRequest(const engRequest& request)
+{
+    if (m_pending != 0)
+        return m_pending;
+    std::u16string text;
+    if (request.id == engLayoutObject::kRequestCustom && request.sender &&
+        engLayoutObject::SameText(request.sender->GetVar(), "text") && request.value.ToWString(text))
+        m_text = text;
+    return 0;
 }
 
 uint32_t SignDialog::Update(float dt)

@@ -1,13 +1,19 @@
 // The quest-complete window.
 #include "Source/Game/menus/TaskCompleteDialog.h"
 
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/Sounds.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/HashString.h"
+#include "framework/engImage.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutHint.h"
+#include "framework/layout/engLayoutImageHolder.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -46,11 +52,38 @@ engLayoutObject* SlotChild(const engLayoutObject& slot, std::string_view name)
 }
 } // namespace
 
+TaskCompleteDialog::TaskCompleteDialog(QuestInstance* task)
+    : TaskCompleteSimpleDialog(task, String("mess_task")),
+      m_hint(std::make_shared<engLayoutHint>(GetLayout(), std::string(), 0.0f, engLayoutHint::kShowPlain,
+                                             engLayoutHint::kAtPointer, 0))
+{
+}
+
+TaskCompleteDialog::~TaskCompleteDialog() { m_hint.reset(); }
+
+float TaskCompleteDialog::IconScale(int32_t width, int32_t height)
+{
+    const float side = static_cast<float>(std::max(width, height));
+    return side > kIconSide ? kIconSide / side : 1.0f;
+}
+
+void TaskCompleteDialog::Show()
+{
+    if (!m_task)
+        return;
+    Fill();
+    TaskCompleteSimpleDialog::Show();
+    GetLayout()->Update(0.0f);
+}
+
 void TaskCompleteDialog::SetShown(bool shown)
 {
     const bool wasShown = IsShown();
     if (shown && !wasShown && m_task)
+    {
         Fill();
+        FillTitle();
+    }
     Dialog::SetShown(shown);
     if (shown && m_task)
         m_task->SetShown(true);
@@ -82,13 +115,25 @@ uint32_t TaskCompleteDialog::OnRequest(const engRequest& request)
     return 0;
 }
 
+uint32_t TaskCompleteDialog::Update(float dt)
+{
+    if (m_hint)
+        m_hint->Update(dt);
+    return Dialog::Update(dt);
+}
+
+bool TaskCompleteDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
+{
+    if (m_hint)
+        m_hint->HandleInput(kind, x, y);
+    return Dialog::OnPointer(kind, x, y);
+}
+
 void TaskCompleteDialog::Fill()
 {
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->Play(String("quest_completed"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
     engLayout* layout = GetLayout();
-    if (!layout)
-        return;
     const Award& award = m_task->GetAward();
     if (engLayoutObject* awards = layout->FindObject("awards"))
     {
@@ -101,12 +146,29 @@ void TaskCompleteDialog::Fill()
                 continue;
             const bool listed = static_cast<int32_t>(award.GetResources().size()) >= n;
             slot->SetVisible(listed);
-            if (listed)
-                SetText(SlotChild(*slot, "c"), Number(award.GetResources()[static_cast<size_t>(n - 1)].second));
+            if (!listed)
+                continue;
+            const auto& [index, count] = award.GetResources()[static_cast<size_t>(n - 1)];
+            const VoduvResource* resource = VoduvResource::Get(index);
+            auto* icon = dynamic_cast<engLayoutImageHolder*>(SlotChild(*slot, "ico"));
+            if (icon && resource)
+            {
+                icon->SetImage(std::string(resource->imagePath.c_str()), 0);
+                const vec2i size = resource->icon ? resource->icon->GetSize() : vec2i(0, 0);
+                icon->SetScale(IconScale(size.x, size.y));
+                m_hint->SetText(slot, Utf8ToWideString(std::string(resource->title.c_str())));
+            }
+            SetText(SlotChild(*slot, "c"), Number(count));
         }
+    }
+    if (auto* picture = dynamic_cast<engLayoutImageHolder*>(layout->FindObject("quest_ico")))
+    {
+        picture->SetImage(m_task->GetFile(), 0);
+        picture->Update(0.0f);
+        if (engImage* image = picture->GetImage(0))
+            picture->SetScale(IconScale(image->GetSize().x, image->GetSize().y));
     }
     SetText(layout->FindObject("desc"), Utf8ToWideString(m_task->GetDisplayDesc()));
     SetVisible(layout->FindObject("close"), (m_displayVariant & 1) != 0);
     SetVisible(layout->FindObject("voduv_tree"), (m_displayVariant & 2) != 0);
-    SetText(layout->FindObject("name"), Utf8ToWideString(m_task->GetDisplayTitle()));
 }

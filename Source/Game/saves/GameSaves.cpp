@@ -85,6 +85,13 @@ const GameSaveHeader* GameSaves::GetHeader(int32_t slot)
     return s_headers[static_cast<size_t>(slot)].Get();
 }
 
+GameSaveHeader* GameSaves::GetHeaderToChange(int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    return s_headers[static_cast<size_t>(slot)].Get();
+}
+
 int32_t GameSaves::FindFreeSlot()
 {
     for (int32_t slot = 0; slot < kSlotCount; ++slot)

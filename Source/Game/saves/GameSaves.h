@@ -36,6 +36,8 @@ public:
     // The header of the last ReloadHeaders; null for a slot outside 0 to 14 or one without a
     // header. Valid until the next ReloadHeaders.
     static const GameSaveHeader* GetHeader(int32_t slot);
+    // The same header for a change in memory (the slot window's rename before it is written).
+    static GameSaveHeader* GetHeaderToChange(int32_t slot);
 
     // Renumbers the slot folders of the earlier layout (slot index i in "slot<i>", folders
     // "slot0" to "slot14") to the numbers of GetSlotFolder, once. A saves folder without the

@@ -6,6 +6,7 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/menus/LoadingDialog.h"
+#include "Source/Game/menus/StartDialog.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSaves.h"
@@ -78,6 +79,14 @@ protected:
         }
         return frames;
     }
+    // The player's answer to the start menu: its "ok" (the world behind it goes on), taken by the
+    // game in the frame.
+    void AnswerStartMenu(Game* game)
+    {
+        ASSERT_NE(game->GetStartDialog(), nullptr);
+        game->GetStartDialog()->SetResult(HashString("ok"));
+        game->Update(kFrame);
+    }
     // The log lines from the first loading text on.
     std::vector<std::string> LoadingLines() const
     {
@@ -122,9 +131,15 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
     // The generator's world: this folder's data has no size templates, so the default size.
     EXPECT_EQ(game->GetWorld()->GetWidth(), LevelGenerator::kDefaultSide);
     EXPECT_NE(HLK_Listener::Instance(), nullptr);
-    // The start menu's stand-in continues the new world at its first update.
+    // The start menu waits for the player.
     game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
+    ASSERT_NE(game->GetStartDialog(), nullptr);
+    EXPECT_TRUE(game->GetStartDialog()->IsShown());
+    // Its "ok" continues the new world behind it.
+    AnswerStartMenu(game);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetStartDialog(), nullptr);
     EXPECT_FALSE(game->IsPaused());
     EXPECT_TRUE(game->GetHud()->IsShown());
 }
@@ -152,7 +167,7 @@ TEST_F(FrameTest, TheStartMenuPausesTheWorldAndLetsGoOfCreaturesDwarvesAndJobs)
     EXPECT_EQ(MonstersManager::Instance()->GetFlagDropCount(), drops + 1);
     EXPECT_EQ(MonstersManager::Instance()->GetDroppedFlag(), 0x8000u);
     // Its "ok" leads into play, running.
-    game->Update(kFrame);
+    AnswerStartMenu(game);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(game->IsPaused());
     AIManager::Instance()->RemoveWorker(&dwarf);
@@ -164,13 +179,21 @@ TEST_F(FrameTest, ALobbyJoinAskedAtTheStartMenuIsMadeInFreePlay)
     LoadGame(game);
     ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     HLK_Listener::SetPendingLobby(4711);
-    // The slot choice comes first; its screen is not built, so it closes at once and the start
-    // menu continues into play. The join waits for free play.
+    // The slot choice comes first, over the start menu. The join waits for free play.
     game->Update(kFrame);
-    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
-    EXPECT_EQ(game->GetDialog(Game::kSlotSlots), nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots);
+    Dialog* slots = game->GetDialog(Game::kSlotSlots);
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->GetLayoutName(), String("choose_game"));
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots) << "the window stays for the player";
     EXPECT_EQ(HLK_Listener::GetPendingLobby(), 4711u) << "the join is kept until free play";
     EXPECT_EQ(Lobby::Instance(), nullptr);
+    // A slot's game loaded from the window leads into play, where the join is made.
+    slots->SetResult(HashString("load"));
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetStartDialog(), nullptr);
     game->Update(kFrame);
     ASSERT_NE(Lobby::Instance(), nullptr);
     EXPECT_EQ(Lobby::Instance()->GetJoinedLobby(), 4711u);
@@ -201,9 +224,15 @@ TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
     EXPECT_EQ(game->GetWorld()->GetWidth(), 12);
     EXPECT_EQ(QuestsManager::Instance()->GetRefreshCount(), 1);
     EXPECT_FALSE(game->HasFailedSlot());
+    // The menu's "go" continues the last slot: its push animation ends, the slot loads again.
+    auto* menu = dynamic_cast<StartDialog*>(game->GetStartDialog());
+    ASSERT_NE(menu, nullptr);
+    menu->OnMainAnimationEnd(HashString("centre_push"), HashString("main"));
+    EXPECT_EQ(game->GetWorldStartedCount(), 3);
     game->Update(kFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 0);
+    EXPECT_EQ(game->GetWorld()->GetWidth(), 12);
 }
 
 TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
@@ -213,14 +242,15 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
     dir.Write("user/saves/slot1/info", "header");
     dir.Write("user/saves/slot1/game1.sav", "not a world");
     dir.Write("user/saves/slot2/info", "header");
+    testsupport::CoreLogCapture coreLog;
     Game* game = Game::Instance();
     LoadGame(game);
     EXPECT_EQ(LoadingLines(),
               Concat(kDataSteps, {"Loading gamesave..", "Error loading game save, file corrupt..", "Post loading.."}));
-    EXPECT_TRUE(game->HasFailedSlot());
-    EXPECT_EQ(game->GetWorldStartedCount(), 0);
-    testsupport::CoreLogCapture log;
-    game->Update(kFrame);
+    // The menu opens over a new game in a free slot.
+    EXPECT_FALSE(game->HasFailedSlot());
+    EXPECT_EQ(game->GetWorldStartedCount(), 1);
+    AnswerStartMenu(game);
     // Slot 1 is taken too: the new game goes into slot 2; the broken slot's files stay.
     EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 2);
     EXPECT_FALSE(game->HasFailedSlot());
@@ -236,9 +266,9 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
     EXPECT_TRUE(folder.ends_with("/saves/slot3/")) << folder;
     const std::string told =
         "Save slot 1 could not be loaded and is kept; a new game starts in save slot 3 ('" + folder + "')";
-    const auto line = std::find(log.lines.begin(), log.lines.end(), told);
-    ASSERT_NE(line, log.lines.end()) << told;
-    EXPECT_EQ(log.levels[static_cast<size_t>(line - log.lines.begin())], CoreServices::kInfo);
+    const auto line = std::find(coreLog.lines.begin(), coreLog.lines.end(), told);
+    ASSERT_NE(line, coreLog.lines.end()) << told;
+    EXPECT_EQ(coreLog.levels[static_cast<size_t>(line - coreLog.lines.begin())], CoreServices::kInfo);
 }
 
 TEST_F(FrameTest, TheLoadingBarFollowsTheStepsAfterTheDownloads)

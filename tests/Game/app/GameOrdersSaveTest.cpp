@@ -232,7 +232,8 @@ TEST_F(OrdersSaveTest, TheLoadingSequencesStartMenuKeepsTheLoadedOrdersAndTheOth
     const std::vector<std::string> loaded = Orders();
     EXPECT_EQ(loaded.size(), 12u) << "the orders the save kept";
     EXPECT_EQ(CountType(loaded, CharTask::kDig), 5u);
-    // The menu's stand-in continues into play with the orders.
+    // The menu's "ok" continues into play with the orders.
+    game->GetStartDialog()->SetResult(HashString("ok"));
     game->Update(kFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(Orders().size(), loaded.size());

@@ -1,5 +1,6 @@
 // The play-throughs' player: the colony's level-up window, which the game opens on its own during
-// a run and which pauses it, gets the answer a player gives it, and the game runs on. Here, with
+// a run and which pauses it, gets the answer a player gives it, and the game runs on; the main
+// menu that waits after the loading is left into play. Here, with
 // the game in this process: the play-through program forks its runs from its own process, which
 // must hold no game of its own.
 #include "Source/Game/app/Game.h"
@@ -40,4 +41,22 @@ TEST_F(PlayWindowAnswersTest, ALevelUpWindowGetsItsOkAndTheGameRunsOn)
     EXPECT_FALSE(game->IsPaused());
     EXPECT_EQ(game->GetDialog(Game::kSlotLevelUp), nullptr);
     EXPECT_FALSE(playsupport::AnswerLevelUp(*game));
+}
+
+TEST_F(PlayWindowAnswersTest, TheMainMenuWaitsUntilTheRunsPlayerGoesOnIntoPlay)
+{
+    Game* game = PlayingGame();
+    EXPECT_FALSE(playsupport::AnswerStartMenu(*game)) << "no menu in free play";
+    game->ShowStartMenu();
+    ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
+    // Left alone the menu stays.
+    for (int frame = 0; frame < 20; ++frame)
+        game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
+
+    EXPECT_TRUE(playsupport::AnswerStartMenu(*game));
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetStartDialog(), nullptr);
+    EXPECT_FALSE(playsupport::AnswerStartMenu(*game));
 }

@@ -5,6 +5,7 @@
 #include "core/HashString.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -27,8 +28,10 @@ protected:
             <obj class="group" name="awards" size="400|60" var="awards" visible="0">
               <obj class="text" name="exp" size="60|30" var="exp"/>
               <obj class="group" name="a1" size="100|60" var="a1" visible="0">
+                <obj class="image" name="ico" size="50|50" var="ico"/>
                 <obj class="text" name="c" size="60|30" var="c"/></obj>
               <obj class="group" name="a2" size="100|60" var="a2" visible="0">
+                <obj class="image" name="ico" size="50|50" var="ico"/>
                 <obj class="text" name="c" size="60|30" var="c"/></obj></obj>
             <obj class="button" name="close" size="100|50" var="close"/>
             <obj class="button" name="voduv_tree" size="100|50" var="voduv_tree"/></root>)");
@@ -95,6 +98,27 @@ TEST_F(TaskCompleteDialogTest, ShowingFillsTheTextsAndTheFirstTwoAwardsAndHiding
     EXPECT_FALSE(Object(single, "a2")->IsVisible());
 }
 
+TEST_F(TaskCompleteDialogTest, ShowGivesTheShownAwardSlotsTheirResourcesTitlesAsHints)
+{
+    for (const char* name : {"coal", "wood", "stone"})
+        VoduvResource::Get(ResourceIndex(name))->title = String(name);
+    TaskCompleteDialog dialog(Task(R"(<awards exp="30" resources="coal-3, wood-5, stone-2"/>)").Get());
+    dialog.Show();
+    EXPECT_TRUE(dialog.IsShown());
+    EXPECT_TRUE(dialog.GetTask()->IsShown());
+    EXPECT_EQ(Text(dialog, "name"), u"Into the rock");
+    const auto& hints = dialog.GetHint()->GetRegistry();
+    EXPECT_EQ(hints.size(), 2u) << "the two shown slots";
+    EXPECT_EQ(hints.count(Object(dialog, "a1")), 1u);
+    EXPECT_EQ(hints.count(Object(dialog, "a2")), 1u);
+    EXPECT_EQ(hints.at(Object(dialog, "a2")).text, u"wood");
+
+    // Without a task the window stays hidden.
+    TaskCompleteDialog empty(nullptr);
+    empty.Show();
+    EXPECT_FALSE(empty.IsShown());
+}
+
 TEST_F(TaskCompleteDialogTest, TheDisplayVariantChoosesTheButtonsAndTheTreeButtonAnswersOnRelease)
 {
     struct Case
@@ -125,3 +149,15 @@ TEST_F(TaskCompleteDialogTest, TheDisplayVariantChoosesTheButtonsAndTheTreeButto
     EXPECT_EQ(dialog.OnRequest(request), 0u) << "the close button goes by the base rules";
 }
 } // namespace
+
+TEST(TaskCompleteIcons, AnIconLargerThanTheSideIsScaledDownToIt)
+{
+    struct Case
+    {
+        int32_t width, height;
+        float scale;
+    };
+    for (const Case& c :
+         {Case{100, 40, 0.5f}, Case{48, 48, 1.0f}, Case{50, 20, 1.0f}, Case{40, 200, 0.25f}, Case{0, 0, 1.0f}})
+        EXPECT_FLOAT_EQ(TaskCompleteDialog::IconScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}

@@ -106,7 +106,11 @@ std::vector<std::string> Orders()
 class OrdersApp : public playsupport::SeededApp
 {
 public:
-    explicit OrdersApp(int phase) : SeededApp(kSeed), m_phase(phase) {}
+    explicit OrdersApp(int phase) : SeededApp(kSeed), m_phase(phase)
+    {
+        // The second run looks at the start menu the loading sequence opened.
+        SetAnswersStartMenu(phase != 2);
+    }
 
 private:
     void Play(Game& game) override

@@ -136,12 +136,17 @@ public:
             return;
         }
         AnswerLevelUp(*game);
+        if (m_answersStartMenu && AnswerStartMenu(*game))
+            return;
         Play(*game);
     }
 
     std::vector<std::string> lines;
 
 protected:
+    // Whether the run's player answers the main menu at once (the default); a run that looks at
+    // the menu turns it off.
+    void SetAnswersStartMenu(bool answers) { m_answersStartMenu = answers; }
     // One frame of the run's script after loading.
     virtual void Play(Game& game) = 0;
     // Notes why the run ended and asks the engine to end.
@@ -156,6 +161,7 @@ protected:
 private:
     uint32_t m_seed;
     bool m_ended = false;
+    bool m_answersStartMenu = true;
     int m_loadingFrames = 0;
 };
 

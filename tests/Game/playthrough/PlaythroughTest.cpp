@@ -145,9 +145,12 @@ public:
         Game* game = GetGame();
         if (m_ended || !game)
             return;
-        // The script plays once the loading has ended and the start menu has let the game run; a
-        // level-up window is answered as a player would, and the game runs on from its next frame.
+        // The script plays once the loading has ended and the player has gone on from the start
+        // menu; a level-up window is answered as a player would, and the game runs on from its
+        // next frame.
         playsupport::AnswerLevelUp(*game);
+        if (!game->IsLoading())
+            playsupport::AnswerStartMenu(*game);
         if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
             game->GetScreenState() != GameScreens::kScreenPlay)
         {

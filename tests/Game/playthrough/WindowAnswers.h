@@ -21,4 +21,18 @@ inline bool AnswerLevelUp(Game& game)
     window->SetResult(HashString("ok"));
     return true;
 }
+
+// The main menu waits for the player. A run's player goes on with the world the loading sequence
+// made behind it, as the menu's "ok" does once the game it continues is loaded. True when the menu
+// was up and got its answer; the game enters play in its next frame.
+inline bool AnswerStartMenu(Game& game)
+{
+    if (game.GetScreenState() != GameScreens::kScreenStartDialog)
+        return false;
+    Dialog* menu = game.GetStartDialog();
+    if (!menu)
+        return false;
+    menu->SetResult(HashString("ok"));
+    return true;
+}
 } // namespace playsupport
