@@ -33,6 +33,13 @@ bool IsSearchable(const Record&)
     return true;
 }
 inline bool IsSearchable(const EditorPropertyData& value) { return !value.unset; }
+// The name a search compares: a record's first text field.
+template <class Record>
+const std::string& NameOf(const Record& record)
+{
+    return record.name;
+}
+inline const std::string& NameOf(const EditorEquipSkins& skins) { return skins.equipType; }
 
 // The records whose name equals the wanted one, byte for byte, in list order.
 template <class Record>
@@ -40,7 +47,7 @@ std::vector<const Record*> WhereNamed(const std::vector<Record>& records, std::s
 {
     std::vector<const Record*> out;
     for (const Record& record : records)
-        if (record.name == name && IsSearchable(record))
+        if (NameOf(record) == name && IsSearchable(record))
             out.push_back(&record);
     return out;
 }
@@ -49,7 +56,7 @@ template <class Record>
 Record* FindNamed(std::vector<Record>& records, std::string_view name)
 {
     for (Record& record : records)
-        if (record.name == name && IsSearchable(record))
+        if (NameOf(record) == name && IsSearchable(record))
             return &record;
     return nullptr;
 }

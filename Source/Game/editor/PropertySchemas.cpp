@@ -150,6 +150,17 @@ std::string Attribute(const engXmlNode& element, const char* name)
     return text ? text : "";
 }
 
+// "true" (in any letter case) or a number other than 0; false when absent.
+bool BooleanAttribute(const engXmlNode& element, const char* name)
+{
+    const std::string text = Attribute(element, name);
+    if (EqualsIgnoringCase<char>(text, "true"))
+        return true;
+    bool value = false;
+    element.GetAttributeBool(name, value);
+    return value;
+}
+
 // The first child of that name of the list element, and every element after it.
 template <class Read>
 void ReadList(const engXmlNode& owner, const char* listName, const char* firstName, Read read)
@@ -278,7 +289,7 @@ void ReadEntityTemplates(const engXml& document, const std::string& openMod, std
         ReadList(element, "states", "state", [&](const engXmlNode& item) {
             EditorEntityState state;
             state.name = Attribute(item, "name");
-            item.GetAttributeBool("loop", state.loop);
+            state.loop = BooleanAttribute(item, "loop");
             state.ani = Attribute(item, "ani");
             state.next_state = Attribute(item, "next_state");
             state.tooltip = Attribute(item, "tooltip");
