@@ -40,8 +40,8 @@ void ReadSchemas(benchmark::State& state)
         editor.LoadPropertySchemas();
         benchmark::DoNotOptimize(editor.itemSchema.data());
     }
-    state.counters["entries"] = static_cast<double>(editor.itemSchema.size() + editor.blockSchema.size() +
-                                                    editor.entitySchema.size());
+    state.counters["entries"] =
+        static_cast<double>(editor.itemSchema.size() + editor.blockSchema.size() + editor.entitySchema.size());
     state.counters["templates"] = static_cast<double>(editor.entityTemplates.size());
     engSetEngine(nullptr);
 }

@@ -113,7 +113,8 @@ std::vector<ResourceGroup> BuildResourceGroups(const std::vector<Editor::SimpleR
     return Linq::From(entries)
         .OrderBy([](const Entry& e) { return e.title; })
         .GroupBy([](const Entry& e) { return e.mod; })
-        .Select([](const std::pair<const std::string, std::vector<Entry>>& g) { return ResourceGroup(g.first, g.second); })
+        .Select(
+            [](const std::pair<const std::string, std::vector<Entry>>& g) { return ResourceGroup(g.first, g.second); })
         .OrderByDescending([](const ResourceGroup& g) { return g.first; })
         .ToVector();
 }

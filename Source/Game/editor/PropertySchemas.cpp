@@ -350,8 +350,9 @@ void ApplyEntityTemplate(const std::vector<EditorEntityTemplate>& templates, Edi
     std::vector<EditorPropertyData>& values = entity.entityProperties;
     values.erase(std::remove_if(values.begin(), values.end(),
                                 [&](const EditorPropertyData& value) {
-                                    return std::any_of(templates.begin(), templates.end(),
-                                                       [&](const EditorEntityTemplate& t) { return t.name == value.name; });
+                                    return std::any_of(
+                                        templates.begin(), templates.end(),
+                                        [&](const EditorEntityTemplate& t) { return t.name == value.name; });
                                 }),
                  values.end());
     EditorPropertyData value;

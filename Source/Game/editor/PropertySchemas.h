@@ -103,8 +103,7 @@ void LoadPropertyTable(const std::string& path, std::vector<EditorPropertySet>& 
 // The templates of a parsed template document, appended in document order from the root's first
 // "template" child on. Each image gets a new image object, loaded from its file path expanded for
 // the open mod; a path that is not one relative path inside the data is not loaded.
-void ReadEntityTemplates(const engXml& document, const std::string& openMod,
-                         std::vector<EditorEntityTemplate>& out);
+void ReadEntityTemplates(const engXml& document, const std::string& openMod, std::vector<EditorEntityTemplate>& out);
 // The list starts with one empty template; then the file's templates. A missing or unreadable
 // file leaves the empty template alone.
 void LoadEntityTemplates(const std::string& path, const std::string& openMod, std::vector<EditorEntityTemplate>& out);

@@ -195,8 +195,7 @@ void WorldEditor::OnPointer(int32_t kind, int32_t x, int32_t y)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
     lastPointer = vec2i(x, y);
 }
@@ -208,24 +207,13 @@ void WorldEditor::OnKey(uint32_t key, int32_t down)
     const bool held = down != 0;
     switch (key)
     {
-    case kKeyA:
-        panLeft = held;
-        break;
-    case kKeyD:
-        panRight = held;
-        break;
-    case kKeyW:
-        panUp = held;
-        break;
-    case kKeyS:
-        panDown = held;
-        break;
+    case kKeyA: panLeft = held; break;
+    case kKeyD: panRight = held; break;
+    case kKeyW: panUp = held; break;
+    case kKeyS: panDown = held; break;
     case kKeyLeftCtrl:
-    case kKeyRightCtrl:
-        ctrlHeld = held;
-        break;
-    default:
-        break;
+    case kKeyRightCtrl: ctrlHeld = held; break;
+    default: break;
     }
 }
 
@@ -336,7 +324,15 @@ void WorldEditor::Undo()
     EditorUndoStack::Step step;
     if (!world || !undo.Pop(step))
         return;
-    EditorUndoStack::Restore(*world, step);
+    World& edited = *world;
+    EditorUndoStack::Restore(step, [&edited](const EditorUndoStack::CellRecord& record) {
+        if (WorldCell* cell = edited.GetCell(record.cell.x, record.cell.y))
+            *cell = record.saved;
+    });
+    // Cells that no longer lie inside a grid that shrank since are skipped.
+    for (const EditorUndoStack::CellRecord& record : step)
+        if (edited.IsInside(record.cell))
+            edited.UpdateNeighbourMasks(record.cell.x, record.cell.y);
 }
 
 void WorldEditor::DrawMainMenu()

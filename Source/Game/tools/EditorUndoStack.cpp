@@ -1,12 +1,12 @@
 // The editors' undo stack of painted cells.
 #include "Source/Game/tools/EditorUndoStack.h"
 
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 
 #include <algorithm>
 #include <utility>
 
-void EditorUndoStack::RecordCell(const World& world, const CellPos& cell)
+void EditorUndoStack::RecordCell(const IGameWorld& world, const CellPos& cell)
 {
     const WorldCell* saved = world.GetCell(cell.x, cell.y);
     if (!saved)
@@ -33,14 +33,10 @@ bool EditorUndoStack::Pop(Step& out)
     return true;
 }
 
-void EditorUndoStack::Restore(World& world, const Step& step)
+void EditorUndoStack::Restore(const Step& step, const std::function<void(const CellRecord&)>& write)
 {
     for (auto it = step.rbegin(); it != step.rend(); ++it)
-        if (WorldCell* cell = world.GetCell(it->cell.x, it->cell.y))
-            *cell = it->saved;
-    for (const CellRecord& record : step)
-        if (world.IsInside(record.cell))
-            world.UpdateNeighbourMasks(record.cell.x, record.cell.y);
+        write(*it);
 }
 
 void EditorUndoStack::Clear()

@@ -7,9 +7,10 @@
 #include "Source/Game/world/WorldTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
-class World;
+class IGameWorld;
 
 class EditorUndoStack
 {
@@ -23,14 +24,14 @@ public:
 
     // Keeps the cell's present state in the open step, unless the step holds the cell already (the
     // first state of a stroke is the one to restore). Nothing for a cell outside the grid.
-    void RecordCell(const World& world, const CellPos& cell);
+    void RecordCell(const IGameWorld& world, const CellPos& cell);
     // Closes the open step; an empty step is dropped.
     void CommitStep();
     // The last committed step, taken off the stack; false when there is none.
     bool Pop(Step& out);
-    // Writes the step's cells back, the last recorded first, and recomputes the neighbour shapes
-    // around them. Cells that no longer lie inside the grid are skipped.
-    static void Restore(World& world, const Step& step);
+    // Hands the step's cells to the writer, the last recorded first, so that a cell recorded
+    // twice in a step ends with its first state.
+    static void Restore(const Step& step, const std::function<void(const CellRecord&)>& write);
     void Clear();
 
     size_t GetStepCount() const { return m_steps.size(); }

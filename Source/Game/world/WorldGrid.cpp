@@ -344,8 +344,7 @@ void World::CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest
     const auto range = [](int32_t from, int32_t to, int32_t count, int32_t size) {
         const int64_t first = std::max<int64_t>({0, -int64_t{from}, -int64_t{to}});
         const int64_t last = std::min<int64_t>({count, int64_t{size} - from, int64_t{size} - to});
-        return std::pair<int32_t, int32_t>(static_cast<int32_t>(first),
-                                           static_cast<int32_t>(std::max(first, last)));
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(first), static_cast<int32_t>(std::max(first, last)));
     };
     const auto [i0, i1] = range(rect[0], dest.x, rect[2], m_grid.width);
     const auto [j0, j1] = range(rect[1], dest.y, rect[3], m_grid.height);

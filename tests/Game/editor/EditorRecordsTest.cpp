@@ -87,16 +87,11 @@ TEST(EditorRecordsTest, FormatBlockResourceWritesTheCountsAndTheChanceOnlyWhenNe
         WorldEditor::BlockResource entry;
         const char* text;
     } cases[] = {
-        {{"stone", 1, 1, 100.0f}, "stone"},
-        {{"stone", 2, 4, 50.0f}, "stone-2|4-50"},
-        {{"coal", 1, 1, 25.0f}, "coal-1-25"},
-        {{"x", 3, 3, 100.0f}, "x-3"},
-        {{"x", 1, 2, 99.6f}, "x-1|2-100"},
-        {{"x", 0, 0, 100.0f}, "x"},
-        {{"x", 5, 2, 100.0f}, "x-5|2"},
-        {{"x", 1, 1, 0.0f}, "x-1-0"},
-        {{"x", 1, 1, 150.0f}, "x"},
-        {{"", 2, 2, 100.0f}, "-2"},
+        {{"stone", 1, 1, 100.0f}, "stone"},   {{"stone", 2, 4, 50.0f}, "stone-2|4-50"},
+        {{"coal", 1, 1, 25.0f}, "coal-1-25"}, {{"x", 3, 3, 100.0f}, "x-3"},
+        {{"x", 1, 2, 99.6f}, "x-1|2-100"},    {{"x", 0, 0, 100.0f}, "x"},
+        {{"x", 5, 2, 100.0f}, "x-5|2"},       {{"x", 1, 1, 0.0f}, "x-1-0"},
+        {{"x", 1, 1, 150.0f}, "x"},           {{"", 2, 2, 100.0f}, "-2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WorldEditor::FormatBlockResource(c.entry), c.text) << c.text;
@@ -193,8 +188,8 @@ TEST(EditorRecordsTest, SourceLabelsPairTheModOrThePakWithTheName)
 TEST(EditorRecordsTest, ThePickerListGroupsByModDescendingAndOrdersEachByTitle)
 {
     const std::vector<Editor::SimpleResourceData> entries = {
-        Entry("stone", "Stone", ""),     Entry("obsidian", "Obsidian", "zeta"), Entry("coal", "Coal", ""),
-        Entry("amber", "Amber", "alpha"), Entry("iron", "Iron", "zeta"),        Entry("bone", "Bone", ""),
+        Entry("stone", "Stone", ""),      Entry("obsidian", "Obsidian", "zeta"), Entry("coal", "Coal", ""),
+        Entry("amber", "Amber", "alpha"), Entry("iron", "Iron", "zeta"),         Entry("bone", "Bone", ""),
     };
     const std::vector<WorldEditor::ResourceGroup> groups = EditorQueries::BuildResourceGroups(entries);
     std::vector<std::pair<std::string, std::vector<std::string>>> got;

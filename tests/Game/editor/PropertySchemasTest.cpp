@@ -249,8 +249,7 @@ TEST_F(PropertySchemaFilesTest, TemplatesAreReadFromTheFirstTemplateOnWithWhatTh
 
     const EditorEntityTemplate& door = templates[1];
     EXPECT_EQ(door.name, "door");
-    EXPECT_EQ(door.attributes,
-              (EditorStringPairs{{"class", "DoorEntity"}, {"size", "1,2"}}));
+    EXPECT_EQ(door.attributes, (EditorStringPairs{{"class", "DoorEntity"}, {"size", "1,2"}}));
     ASSERT_EQ(door.params.size(), 2u) << "from the first param on";
     EXPECT_EQ(door.params[0].name, "open_time");
     EXPECT_EQ(door.params[0].value, "2");
@@ -306,7 +305,8 @@ TEST_F(PropertySchemaFilesTest, ApplyingATemplateLeavesExactlyOneTemplateNamedVa
     EditorEntityInstance entity;
     entity.itemElement = document.GetRoot();
     entity.templateName = "door";
-    entity.entityProperties = {editortest::Value("lamp", ""), editortest::Value("weight", "3"), editortest::Value("door", "old"), editortest::Value("lamp", "x")};
+    entity.entityProperties = {editortest::Value("lamp", ""), editortest::Value("weight", "3"),
+                               editortest::Value("door", "old"), editortest::Value("lamp", "x")};
     entity.entityProperties[1].storage = EditorPropertyData::kOwnAttribute;
     PropertySchemas::ApplyEntityTemplate(templates, entity, "lamps");
     EXPECT_EQ(entity.params.size(), 2u);

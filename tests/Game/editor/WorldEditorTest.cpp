@@ -364,6 +364,14 @@ TEST_F(WorldEditorTest, UndoWritesBackTheLastStep)
     EXPECT_EQ(Picture(world), (std::vector<std::string>{"....", "...."}));
     editor->Undo();
     EXPECT_EQ(Picture(world), (std::vector<std::string>{"....", "...."}));
+    // A step whose cells no longer lie in a grid that shrank restores the rest.
+    editor->undo.RecordCell(world, CellPos{3, 1});
+    editor->undo.RecordCell(world, CellPos{0, 1});
+    editor->undo.CommitStep();
+    world.GetCell(0, 1)->front = 1;
+    world.ResizeKeep(2, 2);
+    editor->Undo();
+    EXPECT_EQ(Picture(world), (std::vector<std::string>{"..", ".."}));
 }
 
 TEST_F(WorldEditorTest, ThePointerActsOnlyInTheRoomsEditor)
@@ -373,7 +381,8 @@ TEST_F(WorldEditorTest, ThePointerActsOnlyInTheRoomsEditor)
     const int32_t size = world.GetCellSize();
     const float zoom = Scale::GetZoom();
     const auto at = [&](int32_t x, int32_t y) {
-        return vec2i(static_cast<int32_t>((x * size + size / 2) * zoom), static_cast<int32_t>((y * size + size / 2) * zoom));
+        return vec2i(static_cast<int32_t>((x * size + size / 2) * zoom),
+                     static_cast<int32_t>((y * size + size / 2) * zoom));
     };
     vec2i p = at(3, 1);
     editor->OnPointer(Tarnex::kPointerLeftDown, p.x, p.y);

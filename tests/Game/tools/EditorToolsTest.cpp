@@ -12,6 +12,15 @@
 
 namespace
 {
+// Writes a step back into the world as the world editor's undo does.
+void Restore(World& world, const EditorUndoStack::Step& step)
+{
+    EditorUndoStack::Restore(step, [&world](const EditorUndoStack::CellRecord& record) {
+        if (WorldCell* cell = world.GetCell(record.cell.x, record.cell.y))
+            *cell = record.saved;
+    });
+}
+
 World& SmallWorld(World& world)
 {
     world.ResizeKeep(6, 4);
@@ -46,24 +55,23 @@ TEST(EditorUndoStackTest, AStepRestoresTheFirstStateOfEveryCellItRecorded)
     EXPECT_EQ(undo.GetStepCount(), 2u);
 
     ASSERT_TRUE(undo.Pop(step));
-    EditorUndoStack::Restore(world, step);
+    Restore(world, step);
     EXPECT_EQ(world.GetCell(3, 1)->front, 3);
     EXPECT_EQ(world.GetCell(1, 1)->front, 41) << "the older step stays";
     ASSERT_TRUE(undo.Pop(step));
-    EditorUndoStack::Restore(world, step);
+    Restore(world, step);
     EXPECT_EQ(world.GetCell(1, 1)->front, 1);
     EXPECT_EQ(world.GetCell(2, 1)->back, -1);
     EXPECT_FALSE(undo.Pop(step));
 
-    // A step whose cells lie outside a grid that shrank restores the rest.
+    // The last recorded cell is handed back first.
     undo.RecordCell(world, CellPos{5, 1});
     undo.RecordCell(world, CellPos{0, 1});
     undo.CommitStep();
-    world.GetCell(0, 1)->front = 30;
-    world.ResizeKeep(3, 4);
     ASSERT_TRUE(undo.Pop(step));
-    EditorUndoStack::Restore(world, step);
-    EXPECT_EQ(world.GetCell(0, 1)->front, 0);
+    std::vector<CellPos> order;
+    EditorUndoStack::Restore(step, [&order](const EditorUndoStack::CellRecord& r) { order.push_back(r.cell); });
+    EXPECT_EQ(order, (std::vector<CellPos>{CellPos{0, 1}, CellPos{5, 1}}));
 }
 
 TEST(EditorClipboardTest, PastesOnlyWhatWasCopiedAsTheKindAsked)
