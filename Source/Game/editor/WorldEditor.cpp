@@ -1,8 +1,10 @@
 // The world editor, the object of the application's mode 0.
 #include "Source/Game/editor/WorldEditor.h"
 
+#include "Source/Game/editor/EditorTechTrees.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/BrushCategory.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -14,6 +16,7 @@
 #include "core/HashString.h"
 #include "core/SimpleVariant.h"
 #include "framework/engBaseObject.h"
+#include "framework/engFileSys.h"
 #include "framework/engImage.h"
 #include "framework/engInput.h"
 #include "framework/engParticleEmitterRef.h"
@@ -395,8 +398,45 @@ void WorldEditor::ApplyEntityTemplate(EntityInstance& entity)
     PropertySchemas::ApplyEntityTemplate(entityTemplates, entity, s_openMod);
 }
 
+void WorldEditor::LoadTechTrees()
+{
+    if (!techTrees.empty())
+        return;
+    techTreeFiles.clear();
+    const std::string pattern = ModSystem::GetModPath(String(s_openMod)) + EditorTechTrees::kTreePattern;
+    for (const std::string& name : engFileSys::Instance()->FindFiles(pattern, 0))
+    {
+        techTreeFiles.push_back(name);
+        techTrees.emplace_back();
+        ReadTechTreeFile(techTrees.back(), name);
+    }
+}
+
+void WorldEditor::ReadTechTreeFile(TechTreeFile& tree, const std::string& fileName)
+{
+    EditorTechTrees::ReadTreeFile(tree, fileName, s_openMod, [this](const std::string& name) {
+        const auto found = resourceIndex.positions.find(name);
+        return found == resourceIndex.positions.end() || found->second >= resourceIndex.entries.size()
+                   ? nullptr
+                   : &resourceIndex.entries[found->second];
+    });
+}
+
+void WorldEditor::LoadTechTexts() { techTexts = EditorTechTrees::ReadTexts(s_openMod); }
+
+void WorldEditor::InsertTechTreeColumn(TechTreeFile& tree, int32_t column)
+{
+    EditorTechTrees::InsertColumn(tree, column);
+}
+
+void WorldEditor::DeleteTechTreeColumn(TechTreeFile& tree, int32_t column)
+{
+    EditorTechTrees::DeleteColumn(tree, column);
+}
+
+bool WorldEditor::SaveTechTrees() { return EditorTechTrees::SaveTrees(techTrees, s_openMod); }
+
 void WorldEditor::LoadResources() {}
-void WorldEditor::LoadTechTexts() {}
 void WorldEditor::LoadAnimations() {}
 void WorldEditor::LoadSounds() {}
 void WorldEditor::LoadPlanets() {}

@@ -177,10 +177,23 @@ public:
                            std::vector<std::string>* skipList);
     void ApplyEntityTemplate(EntityInstance& entity);
 
+    // ---- Technology trees ----
+    // Reads every "data/*_techtree.csv" of the open mod into techTrees (in the order the engine
+    // finds them) while techTrees is empty; nothing when it holds trees.
+    void LoadTechTrees();
+    // One tree file of the open mod's data; an empty tree when it cannot be read.
+    void ReadTechTreeFile(TechTreeFile& tree, const std::string& fileName);
+    // The technology texts of the game and the open mod, sorted by key.
+    void LoadTechTexts();
+    void InsertTechTreeColumn(TechTreeFile& tree, int32_t column);
+    void DeleteTechTreeColumn(TechTreeFile& tree, int32_t column);
+    // Writes every changed tree into the open mod's data folder; false when any could not be
+    // written (that tree stays marked changed).
+    bool SaveTechTrees();
+
     // ---- The data the reload reads. Stand-ins: their readers come with the editor's data
     // loading; until then they leave their lists as they are (empty). ----
     void LoadResources();
-    void LoadTechTexts();
     void LoadAnimations();
     void LoadSounds();
     void LoadPlanets();
