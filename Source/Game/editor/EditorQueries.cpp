@@ -1,6 +1,7 @@
 // The queries the world editor runs over its records.
 #include "Source/Game/editor/EditorQueries.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "core/BaseString.h"
 #include "core/Linq.h"
 
@@ -45,6 +46,46 @@ std::string FormatBlockResource(const EditorBlockResource& entry)
         text += number;
     }
     return text;
+}
+
+std::string FormatDropList(const std::vector<EditorBlockResource>& drops)
+{
+    std::string text;
+    for (const EditorBlockResource& entry : drops)
+    {
+        if (!text.empty())
+            text += ',';
+        text += FormatBlockResource(entry);
+    }
+    return text;
+}
+
+void ParseDropList(std::vector<EditorBlockResource>& drops, const std::string& text, bool replace)
+{
+    if (text.empty())
+        return;
+    if (replace)
+        drops.clear();
+    for (const String& item : Tokenize(text, ','))
+    {
+        std::vector<String> parts;
+        item.Split('-', parts);
+        if (parts.empty())
+            continue;
+        EditorBlockResource entry;
+        entry.name = parts[0];
+        if (parts.size() > 1)
+        {
+            std::vector<String> counts;
+            parts[1].Split('|', counts);
+            entry.minCount = counts.empty() ? 1 : static_cast<int32_t>(EngStrToInt(counts[0].c_str(), 10));
+            entry.maxCount =
+                counts.size() > 1 ? static_cast<int32_t>(EngStrToInt(counts[1].c_str(), 10)) : entry.minCount;
+        }
+        if (parts.size() > 2)
+            entry.chance = EngStrToFloat(parts[2].c_str());
+        drops.push_back(std::move(entry));
+    }
 }
 
 bool AnyEquals(const std::vector<std::string>& list, std::string_view name)

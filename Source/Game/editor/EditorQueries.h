@@ -24,6 +24,12 @@ using LabelledName = std::pair<std::string, std::string>;
 // with the count when both are equal, else "-%i|%i"; then, when the chance is below 100, "-%.0f"
 // with the chance. (stone, 2, 4, 50) gives "stone-2|4-50".
 std::string FormatBlockResource(const EditorBlockResource& entry);
+// A drop list's text: the entries' texts (FormatBlockResource) joined with ",".
+std::string FormatDropList(const std::vector<EditorBlockResource>& drops);
+// Appends the entries of a drop list's text, "name[-count[|maximum][-chance]]" separated by ","
+// (counts 1 and 1, chance 100 where not given); with replace the list is emptied first. An empty
+// text changes nothing.
+void ParseDropList(std::vector<EditorBlockResource>& drops, const std::string& text, bool replace);
 
 // Whether a record takes part in the name searches: every record does, except a property value
 // that is not set.

@@ -192,8 +192,8 @@ bool SaveTrees(std::vector<EditorTechTreeFile>& trees, const std::string& openMo
             continue;
         }
         const std::string text = FormatTree(tree);
-        const auto result = engFileSys::Instance()->SaveReplacing(
-            TreePath(openMod, tree.file_name), [&text](engFile& file) {
+        const auto result =
+            engFileSys::Instance()->SaveReplacing(TreePath(openMod, tree.file_name), [&text](engFile& file) {
                 int written = 0;
                 return file.Write(text.data(), static_cast<int>(text.size()), &written) &&
                        written == static_cast<int>(text.size());

@@ -207,15 +207,48 @@ void WorldEditor::OnKey(uint32_t key, int32_t down)
 {
     if (screen != kRoomsScreen)
         return;
-    const bool held = down != 0;
+    const bool pressed = down != 0;
     switch (key)
     {
-    case kKeyA: panLeft = held; break;
-    case kKeyD: panRight = held; break;
-    case kKeyW: panUp = held; break;
-    case kKeyS: panDown = held; break;
+    case kKey1:
+    case kKey2:
+    case kKey3:
+        if (pressed)
+            brushLayer = key == kKey1 ? kBothLayers : (key == kKey2 ? kFrontLayer : kBackLayer);
+        break;
+    case kKeyA:
+        if (pressed && ctrlHeld)
+        {
+            if (world)
+            {
+                world->CenterContent();
+                world->CenterCameraOnStart();
+            }
+        }
+        else
+            panLeft = pressed;
+        break;
+    case kKeyC:
+        if (pressed && ctrlHeld)
+            Crop();
+        break;
+    case kKeyD: panRight = pressed; break;
+    case kKeyE:
+        if (pressed)
+            eraseMode = !eraseMode;
+        break;
+    case kKeyS: panDown = pressed; break;
+    case kKeyW: panUp = pressed; break;
+    case kKeyZ:
+        if (pressed && ctrlHeld)
+            Undo();
+        break;
+    case kKeyNumpadAdd:
+        if (pressed && world)
+            world->InsertColumn(pointerCell.x);
+        break;
     case kKeyLeftCtrl:
-    case kKeyRightCtrl: ctrlHeld = held; break;
+    case kKeyRightCtrl: ctrlHeld = pressed; break;
     default: break;
     }
 }

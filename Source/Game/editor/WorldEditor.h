@@ -84,10 +84,17 @@ public:
     // Scrolling speed of the held pan keys, in world units per second.
     static constexpr float kPanSpeed = 800.0f;
     // Windows virtual-key numbers of the keys the editor holds.
+    static constexpr uint32_t kKey1 = 0x31;
+    static constexpr uint32_t kKey2 = 0x32;
+    static constexpr uint32_t kKey3 = 0x33;
     static constexpr uint32_t kKeyA = 0x41;
+    static constexpr uint32_t kKeyC = 0x43;
     static constexpr uint32_t kKeyD = 0x44;
+    static constexpr uint32_t kKeyE = 0x45;
     static constexpr uint32_t kKeyS = 0x53;
     static constexpr uint32_t kKeyW = 0x57;
+    static constexpr uint32_t kKeyZ = 0x5A;
+    static constexpr uint32_t kKeyNumpadAdd = 107;
     static constexpr uint32_t kKeyLeftCtrl = 162;
     static constexpr uint32_t kKeyRightCtrl = 163;
     // The size of the world a new editor starts on.
@@ -138,8 +145,11 @@ public:
     // pan and the hovered area. Stand-in: painting with the brush and making areas from a
     // Shift-drag come with the rooms editor's painting.
     void OnPointer(int32_t kind, int32_t x, int32_t y);
-    // In the rooms editor only: the held pan keys (A, D, W, S) and Ctrl. Stand-in: the editor's
-    // other keys come with its key handling.
+    // In the rooms editor only, on press (and release where it says): 1, 2, 3 the brush on both,
+    // the front and the back layer; A, D, W, S held pan left, right, up and down (Ctrl+A centres the
+    // used cells and the camera instead); Ctrl+C crops; E toggles erasing; Ctrl+Z undoes;
+    // numeric-pad + inserts an empty column at the pointer's cell; either Ctrl is tracked by its
+    // own key events only.
     void OnKey(uint32_t key, int32_t down);
 
     // ---- Operations on the whole object ----
@@ -201,6 +211,14 @@ public:
     static std::string FormatBlockResource(const BlockResource& entry)
     {
         return EditorQueries::FormatBlockResource(entry);
+    }
+    // A block's drop list as the text of its "resource" attribute, and that text read into it
+    // (appended, or with replace in place of what it held; the block reader replaces, the drop
+    // panel's paste appends).
+    static std::string FormatDropList(const ResourceBlock& block) { return EditorQueries::FormatDropList(block.drops); }
+    static void ParseDropList(ResourceBlock& block, const std::string& text, bool replace)
+    {
+        EditorQueries::ParseDropList(block.drops, text, replace);
     }
     // Releases the pictures, the particle effect and the skeletal instance the resource owns, and
     // the pictures of its entity images; the pointers are cleared.

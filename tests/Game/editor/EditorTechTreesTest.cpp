@@ -144,10 +144,10 @@ TEST(TechTreeCellsTest, ATreeHoldsUpToFourRowsAndItsLastColumnLinksToNone)
                                          "|h,coal;|i,coal\n");
     EXPECT_EQ(tree.columns, 4) << "the empty line is a column; the line feed at the end adds none";
     EXPECT_EQ(tree.rows, 4);
-    EXPECT_EQ(DescribeTree(tree), (std::vector<std::string>{
-                                      "a@0,0 +coal", "b@0,1 +coal", "c@0,2 +coal", "d@0,3 +coal",
-                                      "empty_2_1@1,0 placeholder", "g@2,0 +coal", "empty_3_2@2,1 placeholder",
-                                      "h@3,0 stop +coal", "i@3,1 stop +coal"}));
+    EXPECT_EQ(DescribeTree(tree),
+              (std::vector<std::string>{"a@0,0 +coal", "b@0,1 +coal", "c@0,2 +coal", "d@0,3 +coal",
+                                        "empty_2_1@1,0 placeholder", "g@2,0 +coal", "empty_3_2@2,1 placeholder",
+                                        "h@3,0 stop +coal", "i@3,1 stop +coal"}));
     const EditorTechTreeFile shorter = Tree("|a,coal;|b,coal");
     EXPECT_EQ(shorter.columns, 1);
     EXPECT_EQ(shorter.rows, 2);
@@ -163,12 +163,11 @@ TEST(TechTreeCellsTest, InsertingAndDeletingColumnsRenameThePlaceholders)
     EditorTechTrees::InsertColumn(tree, 1);
     EXPECT_EQ(tree.columns, 4);
     EXPECT_TRUE(tree.changed);
-    EXPECT_EQ(DescribeTree(tree),
-              (std::vector<std::string>{"a@0,0 +coal", "empty_1_2@0,1 placeholder", "b@2,0 +coal",
-                                        "empty_3_2@2,1 placeholder", "c@3,0 stop +coal",
-                                        "empty_4_2@3,1 placeholder stop", "empty_2_1@1,0 placeholder",
-                                        "empty_2_2@1,1 placeholder", "empty_2_3@1,2 placeholder",
-                                        "empty_2_4@1,3 placeholder"}));
+    EXPECT_EQ(DescribeTree(tree), (std::vector<std::string>{"a@0,0 +coal", "empty_1_2@0,1 placeholder", "b@2,0 +coal",
+                                                            "empty_3_2@2,1 placeholder", "c@3,0 stop +coal",
+                                                            "empty_4_2@3,1 placeholder stop",
+                                                            "empty_2_1@1,0 placeholder", "empty_2_2@1,1 placeholder",
+                                                            "empty_2_3@1,2 placeholder", "empty_2_4@1,3 placeholder"}));
     for (size_t i = 6; i < tree.cells.size(); ++i)
         EXPECT_TRUE(tree.cells[i].changed);
     // After the last column: the old last column links on, the new one links to none.

@@ -472,3 +472,120 @@ TEST_F(WorldEditorTest, TheFrameSamplesShiftPansWithTheHeldKeysAndPollsTheCollec
     editor->Frame(0.01f);
     EXPECT_EQ(polls, 2);
 }
+
+TEST_F(WorldEditorTest, TheRoomsEditorsKeysOnPressAndRelease)
+{
+    World& world = MakeWorld({"......", ".##...", "......"});
+    // Outside the rooms editor no key changes anything, Ctrl included.
+    for (uint32_t key : {49u, 65u, 69u, 162u, 107u})
+        editor->OnKey(key, 1);
+    EXPECT_EQ(editor->brushLayer, 2);
+    EXPECT_FALSE(editor->panLeft);
+    EXPECT_FALSE(editor->eraseMode);
+    EXPECT_FALSE(editor->ctrlHeld);
+    EXPECT_EQ(Picture(world)[1], ".##...");
+
+    editor->screen = WorldEditor::kRoomsScreen;
+    const struct
+    {
+        uint32_t key;
+        int32_t down;
+        const char* state;
+    } steps[] = {
+        {51, 1, "layer=0"},         {51, 0, "layer=0"},          {50, 1, "layer=1"},
+        {49, 1, "layer=2"},         {65, 1, "layer=2 left"},     {65, 0, "layer=2"},
+        {68, 1, "layer=2 right"},   {87, 1, "layer=2 right up"}, {83, 1, "layer=2 right up down"},
+        {68, 0, "layer=2 up down"}, {87, 0, "layer=2 down"},     {83, 0, "layer=2"},
+        {69, 1, "layer=2 erase"},   {69, 0, "layer=2 erase"},    {69, 1, "layer=2"},
+        {163, 1, "layer=2 ctrl"},   {65, 1, "layer=2 ctrl"},     {65, 0, "layer=2 ctrl"},
+        {162, 0, "layer=2"},        {88, 1, "layer=2"},
+    };
+    for (const auto& step : steps)
+    {
+        editor->OnKey(step.key, step.down);
+        std::string state = "layer=" + std::to_string(editor->brushLayer);
+        for (const auto& [on, name] : {std::pair{editor->panLeft, " left"}, std::pair{editor->panRight, " right"},
+                                       std::pair{editor->panUp, " up"}, std::pair{editor->panDown, " down"},
+                                       std::pair{editor->eraseMode, " erase"}, std::pair{editor->ctrlHeld, " ctrl"}})
+            if (on)
+                state += name;
+        EXPECT_EQ(state, step.state) << "key " << step.key << (step.down ? " pressed" : " released");
+    }
+}
+
+TEST_F(WorldEditorTest, KeysWithCtrlCentreCropAndUndoAndThePadInsertsAColumn)
+{
+    World& world = MakeWorld({"..........", "##........", ".........."});
+    editor->screen = WorldEditor::kRoomsScreen;
+    editor->pointerCell = CellPos{1, 1};
+    editor->OnKey(WorldEditor::kKeyNumpadAdd, 1);
+    EXPECT_EQ(Picture(world)[1], "#.#.......") << "an empty column at the pointer's";
+    editor->OnKey(WorldEditor::kKeyNumpadAdd, 0);
+    EXPECT_EQ(Picture(world)[1], "#.#.......");
+
+    // Ctrl+A moves the used cells to the middle; A alone would only pan.
+    editor->OnKey(WorldEditor::kKeyLeftCtrl, 1);
+    editor->OnKey(WorldEditor::kKeyA, 1);
+    EXPECT_FALSE(editor->panLeft);
+    EXPECT_EQ(Picture(world)[1], "....#.#...");
+
+    // Ctrl+Z undoes the last step.
+    editor->undo.RecordCell(world, CellPos{0, 0});
+    world.GetCell(0, 0)->front = 1;
+    editor->undo.CommitStep();
+    editor->OnKey(WorldEditor::kKeyZ, 1);
+    EXPECT_EQ(world.GetCell(0, 0)->front, -1);
+
+    // Ctrl+C crops to the used cells with empty ones around them (the world's crop); C alone does
+    // nothing.
+    editor->OnKey(WorldEditor::kKeyLeftCtrl, 0);
+    editor->OnKey(WorldEditor::kKeyC, 1);
+    EXPECT_EQ(world.GetWidth(), 10);
+    editor->OnKey(WorldEditor::kKeyRightCtrl, 1);
+    editor->OnKey(WorldEditor::kKeyC, 1);
+    EXPECT_LT(world.GetWidth(), 10);
+    EXPECT_EQ(Picture(world)[3].substr(0, 6), "...#.#");
+}
+
+TEST_F(WorldEditorTest, DropListsAreReadAndWrittenInTheirTextForm)
+{
+    const auto text = [](const std::vector<WorldEditor::BlockResource>& drops) {
+        std::string out;
+        for (const WorldEditor::BlockResource& d : drops)
+            out += "(" + d.name + " " + std::to_string(d.minCount) + " " + std::to_string(d.maxCount) + " " +
+                   std::to_string(static_cast<int>(d.chance)) + ")";
+        return out;
+    };
+    const struct
+    {
+        const char* text;
+        const char* drops;
+    } cases[] = {
+        {"stone", "(stone 1 1 100)"},       {"stone-3", "(stone 3 3 100)"},
+        {"stone-2|5-50", "(stone 2 5 50)"}, {"coal-1-25,stone", "(coal 1 1 25)(stone 1 1 100)"},
+        {"stone-", "(stone 1 1 100)"},      {"stone-|", "(stone 1 1 100)"},
+        {"stone--3", "(stone 3 3 100)"},    {"-,,stone-x|y-z", "(stone 0 0 0)"},
+        {"a-1|2|3-40-7", "(a 1 2 40)"},
+    };
+    for (const auto& c : cases)
+    {
+        WorldEditor::ResourceBlock block;
+        WorldEditor::ParseDropList(block, c.text, true);
+        EXPECT_EQ(text(block.drops), c.drops) << c.text;
+        // What is written reads back the same.
+        WorldEditor::ResourceBlock again;
+        WorldEditor::ParseDropList(again, WorldEditor::FormatDropList(block), true);
+        EXPECT_EQ(text(again.drops), c.drops) << c.text;
+    }
+    WorldEditor::ResourceBlock block;
+    block.drops = {{"coal", 1, 1, 25.0f}, {"coal", 1, 1, 100.0f}, {"coal", 2, 2, 100.0f}, {"ore", 2, 5, 50.0f}};
+    EXPECT_EQ(WorldEditor::FormatDropList(block), "coal-1-25,coal,coal-2,ore-2|5-50");
+    // Paste appends; reading a block replaces; an empty text changes nothing, even replacing.
+    WorldEditor::ParseDropList(block, "gold-2", false);
+    EXPECT_EQ(block.drops.size(), 5u);
+    WorldEditor::ParseDropList(block, "", true);
+    EXPECT_EQ(block.drops.size(), 5u);
+    WorldEditor::ParseDropList(block, "gold-2", true);
+    EXPECT_EQ(text(block.drops), "(gold 2 2 100)");
+    EXPECT_EQ(WorldEditor::FormatDropList(WorldEditor::ResourceBlock()), "");
+}
