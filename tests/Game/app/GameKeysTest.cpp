@@ -234,13 +234,14 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
     EXPECT_TRUE(m_game->GetHud()->IsShown());
-    // A pause the player chose stays.
+    // Outside the technology modes the tree has no window: it closes at once, a pause the player
+    // chose stays, and without one the game does not stay paused either.
+    LevelConfig::Instance()->GetHeader()->gameKind = 0;
     Press('P');
     Press('C');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_TRUE(m_game->IsPaused());
     Press('P');
-    // Outside the technology modes the tree has no window: the game does not stay paused either.
-    LevelConfig::Instance()->GetHeader()->gameKind = 0;
     Press('C');
     EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(m_game->IsPaused());

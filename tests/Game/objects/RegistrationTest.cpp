@@ -140,6 +140,7 @@
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/items/TreeBlockBehaviour.h"
+#include "Source/Game/menus/TechnologyScrollBehaviour.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/ClickListenerBehaviour.h"
@@ -356,6 +357,7 @@ const Registration kBehaviours[] = {
     {"TakeToTableBehaviour", typeid(TakeToTableBehaviour)},
     {"TargetLogicBehaviour", typeid(TargetLogicBehaviour)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
+    {"TechnologyScrollBehaviour", typeid(TechnologyScrollBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TotemColonyActivatorBehaviour", typeid(TotemColonyActivatorBehaviour)},
     {"TotemColonyBehaviour", typeid(TotemColonyBehaviour)},

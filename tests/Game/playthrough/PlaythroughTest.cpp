@@ -912,14 +912,21 @@ TEST_P(ColonyPlaythrough, EveryMarkIsDugAndCarriedAndOpenOrdersSurviveARestart)
     EXPECT_EQ(Describe(again.second), Describe(once.second)) << "the same seed played the same second run";
 }
 
-// The seeds of the colony plays, two to a suite so that the suites run side by side: sites of the
-// home on level ground and on rolling ground.
-INSTANTIATE_TEST_SUITE_P(SeedsA, ColonyPlaythrough, ::testing::Values(20261216u, 1u));
-INSTANTIATE_TEST_SUITE_P(SeedsB, ColonyPlaythrough, ::testing::Values(2u, 3u));
-INSTANTIATE_TEST_SUITE_P(SeedsC, ColonyPlaythrough, ::testing::Values(4u, 5u));
-INSTANTIATE_TEST_SUITE_P(SeedsD, ColonyPlaythrough, ::testing::Values(6u, 7u));
-INSTANTIATE_TEST_SUITE_P(SeedsE, ColonyPlaythrough, ::testing::Values(8u, 9u));
-INSTANTIATE_TEST_SUITE_P(SeedsF, ColonyPlaythrough, ::testing::Values(10u, 11u));
+// The seeds of the colony plays, one to a suite so that the suites run side by side (each plays
+// its colony twice, with a restart each time): sites of the home on level ground and on rolling
+// ground.
+INSTANTIATE_TEST_SUITE_P(SeedsA, ColonyPlaythrough, ::testing::Values(20261216u));
+INSTANTIATE_TEST_SUITE_P(SeedsB, ColonyPlaythrough, ::testing::Values(1u));
+INSTANTIATE_TEST_SUITE_P(SeedsC, ColonyPlaythrough, ::testing::Values(2u));
+INSTANTIATE_TEST_SUITE_P(SeedsD, ColonyPlaythrough, ::testing::Values(3u));
+INSTANTIATE_TEST_SUITE_P(SeedsE, ColonyPlaythrough, ::testing::Values(4u));
+INSTANTIATE_TEST_SUITE_P(SeedsF, ColonyPlaythrough, ::testing::Values(5u));
+INSTANTIATE_TEST_SUITE_P(SeedsG, ColonyPlaythrough, ::testing::Values(6u));
+INSTANTIATE_TEST_SUITE_P(SeedsH, ColonyPlaythrough, ::testing::Values(7u));
+INSTANTIATE_TEST_SUITE_P(SeedsI, ColonyPlaythrough, ::testing::Values(8u));
+INSTANTIATE_TEST_SUITE_P(SeedsJ, ColonyPlaythrough, ::testing::Values(9u));
+INSTANTIATE_TEST_SUITE_P(SeedsK, ColonyPlaythrough, ::testing::Values(10u));
+INSTANTIATE_TEST_SUITE_P(SeedsL, ColonyPlaythrough, ::testing::Values(11u));
 
 class UnattendedColony : public ::testing::TestWithParam<uint32_t>
 {

@@ -105,7 +105,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "orc_boss",
                                                "goblin",
                                                "pirate",
-                                               "larva"}));
+                                               "larva",
+                                               "main_menu",
+                                               "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

@@ -304,7 +304,9 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/figure/orc_boss.json",
                                                "gfx/spine/goblin/goblin.json",
                                                "gfx/spine/figure/pirate.json",
-                                               "gfx/spine/larva/larva.json"}));
+                                               "gfx/spine/larva/larva.json",
+                                               "gfx/spine/main_menu/main_menu.json",
+                                               "gfx/spine/goblin/menu_goblin.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");

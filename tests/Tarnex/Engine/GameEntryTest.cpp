@@ -266,36 +266,31 @@ TEST(GameEntry, AnEngineThatCannotStartEndsTheProgramWithAFailure)
     EXPECT_NE(text.find("The engine did not start"), std::string::npos) << text;
 }
 
-// The window is gone when the last save fails: the player learns it on the terminal, each file
-// with its reason, and the log keeps it as an error. A file holds the saves folder's name, so
-// nothing can be written beneath it (whoever runs the test).
-TEST(GameQuit, ASaveThatFailsAtQuitIsToldOnTheTerminalAndKeptInTheLog)
+// The main menu waits for the player with the new world behind it, which holds nothing worth
+// saving yet: a quit from the menu ends the program cleanly and writes no save, so a saves folder
+// that cannot be written costs nothing and nothing is told. (A save that fails is told on the
+// frame after it in play, and its error lines reach the terminal once the window is gone, as
+// every error line does.) A file holds the saves folder's name, so nothing could be written
+// beneath it.
+TEST(GameQuit, AQuitFromTheMainMenuEndsCleanlyAndWritesNoSave)
 {
     ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
     GameProcess game(nullptr, {}, true, [](const fs::path& home) {
         fs::create_directories(home / "tolvarin" / "quarrymoot");
         std::ofstream(home / "tolvarin" / "quarrymoot" / "saves") << "not a folder";
     });
-    // The new world plays once its loading has ended.
+    // The main menu is up once the loading has ended.
     ASSERT_TRUE(game.WaitForLogLine("Post loading..", std::chrono::seconds(120))) << game.Terminal();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::optional<int> status = game.Stop(SIGTERM);
     ASSERT_TRUE(status);
     ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << "a failed save does not fail the program";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     const std::string terminal = game.Terminal();
     const std::string log = ReadAll(*game.Log());
-    for (const char* file : {"/saves/slot1/info", "/saves/slot1/game1.sav", "/saves/profile"})
-    {
-        SCOPED_TRACE(file);
-        const size_t told = terminal.find(std::string(file) + "' (");
-        ASSERT_NE(told, std::string::npos) << terminal;
-        EXPECT_NE(terminal.rfind("Quarrymoot: Cannot save '", told), std::string::npos) << terminal;
-        EXPECT_NE(terminal.find("); the file is kept as it was\n", told), std::string::npos) << terminal;
-        const size_t logged = log.find(std::string(file) + "' (");
-        ASSERT_NE(logged, std::string::npos) << log;
-        EXPECT_NE(log.rfind("e Cannot save '", logged), std::string::npos) << log;
-    }
+    EXPECT_EQ(terminal.find("Cannot save"), std::string::npos) << terminal;
+    EXPECT_EQ(log.find("Cannot save"), std::string::npos) << log;
+    EXPECT_NE(log.find("Closing app"), std::string::npos) << log;
 }
 
 #ifdef __SANITIZE_ADDRESS__
