@@ -70,6 +70,7 @@ menus/                                    menus            92
 lua/                                      lua              93
 net/                                      net-sessions     94
 tools/                                    tools            95
+editor/                                   editor           97
 app/                                      app              100
 '
 

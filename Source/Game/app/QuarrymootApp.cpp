@@ -11,6 +11,7 @@
 #include "Source/Game/app/ProgramEntry.h"
 #include "Source/Game/app/RecentLogLines.h"
 #include "Source/Game/app/WorldManagers.h"
+#include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
@@ -185,6 +186,12 @@ void QuarrymootApp::Init()
         m_game = Game::Instance();
     else if (m_mode == kSpineAniView)
         m_spineAniView = Ref<SpineAniView>(new SpineAniView());
+    else if (m_mode == kWorldEditor)
+    {
+        m_worldEditor = new WorldEditor();
+        m_worldEditor->AddRef();
+        m_worldEditor->Start();
+    }
 }
 
 void QuarrymootApp::StartLoopbackStore()
@@ -232,6 +239,11 @@ void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16st
     if (name == kViewerOption)
     {
         m_mode = kSpineAniView;
+        return;
+    }
+    if (name == kEditorOption)
+    {
+        m_mode = kWorldEditor;
         return;
     }
     if (EngWcsCmp(name.c_str(), u"+connect_lobby", false) == 0)
@@ -343,6 +355,8 @@ void QuarrymootApp::Update(float dt, bool networkClient)
             m_game->Update(clamped);
         else if (m_mode == kSpineAniView && m_spineAniView)
             m_spineAniView->Update(clamped);
+        else if (m_mode == kWorldEditor && m_worldEditor)
+            m_worldEditor->Frame(clamped);
     }
     ImmediateGui::EndFrame();
 }
@@ -411,8 +425,8 @@ void QuarrymootApp::WheelZoom(int32_t steps)
 
 void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
 {
-    // The viewer's windows take the pointer as the debug GUI does.
-    if (m_debugMode || m_mode == kSpineAniView)
+    // The viewer's and the editor's windows take the pointer as the debug GUI does.
+    if (m_debugMode || m_mode == kSpineAniView || m_mode == kWorldEditor)
     {
         if (kind == Tarnex::kPointerLeftDown)
             ImmediateGui::SetMouseButton(0, true);
@@ -444,6 +458,8 @@ void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
         m_game->OnTouch(kind, x, y);
     else if (m_mode == kSpineAniView && m_spineAniView)
         m_spineAniView->OnMouse(kind, x, y);
+    else if (m_mode == kWorldEditor && m_worldEditor)
+        m_worldEditor->OnPointer(kind, x, y);
 }
 
 void QuarrymootApp::ToggleCursor()
@@ -482,6 +498,8 @@ void QuarrymootApp::OnKey(int32_t keyCode, bool down)
         m_game->OnDebugKey(keyCode, down);
     else if (m_mode == kSpineAniView && m_spineAniView)
         m_spineAniView->OnKey(keyCode, down);
+    else if (m_mode == kWorldEditor && m_worldEditor)
+        m_worldEditor->OnKey(static_cast<uint32_t>(keyCode), down ? 1 : 0);
 }
 
 void QuarrymootApp::OnTextInput(int32_t character)
@@ -521,6 +539,8 @@ void QuarrymootApp::Draw()
         m_game->Draw();
     else if (m_mode == kSpineAniView && m_spineAniView)
         m_spineAniView->Draw();
+    else if (m_mode == kWorldEditor && m_worldEditor)
+        m_worldEditor->DrawPreview();
     if (GameSettings::IsShowFps())
     {
         if (engFont* font = engFontManager::Instance()->GetFont(0))
@@ -529,7 +549,7 @@ void QuarrymootApp::Draw()
             font->DrawText(vec2f(0.0f, 0.0f), std::to_string(m_framesPerSecond), 0.0f, vec2f(1.0f, 1.0f));
         }
     }
-    if (m_debugMode || m_mode == kSpineAniView)
+    if (m_debugMode || m_mode == kSpineAniView || m_mode == kWorldEditor)
         ImmediateGui::Render();
     if (!m_hardwareCursor && m_softwareCursorImage >= 0)
         if (IEngine* engine = engGetEngine())
@@ -598,6 +618,8 @@ void QuarrymootApp::Shutdown()
     Game::ReleaseInstance();
     m_game = nullptr;
     m_spineAniView = nullptr;
+    if (WorldEditor* editor = std::exchange(m_worldEditor, nullptr))
+        editor->Release();
     WorldManagers::ReleaseAt(WorldManagers::Release::kAfterGame);
 
     StoreAchievements::Shutdown();

@@ -4,9 +4,10 @@
 // time clamp), the dispatch of frames and input to the object of the application mode (the
 // running game), the software cursor, the frame-rate view, the pause while the window has lost
 // focus, the typed debug code and the orderly shutdown.
-// The skeletal-animation viewer is mode 3, chosen on the command line with "-skeletons".
-// Not yet here: the objects of the other modes (world editor, frame-animation editor), which come
-// with the editors.
+// The world editor is mode 0, chosen on the command line with "-editor"; the skeletal-animation
+// viewer is mode 3, chosen with "-skeletons".
+// Not yet here: the object of mode 2 (the frame-animation editor), which comes with the other
+// editors.
 #pragma once
 
 #include "core/ReferenceCount.h"
@@ -22,6 +23,7 @@
 class engFontRef;
 class Game;
 class SpineAniView;
+class WorldEditor;
 
 class QuarrymootApp : public engGameApp, public IInstance<QuarrymootApp>
 {
@@ -31,7 +33,8 @@ public:
     // game's data are.
     static constexpr char16_t kGameDataProbe[] = u"data/world.xml";
 
-    // The objects the application can run: the running game, or the skeletal-animation viewer.
+    // The objects the application can run: the world editor, the running game, or the
+    // skeletal-animation viewer.
     enum AppMode : int32_t
     {
         kWorldEditor = 0,
@@ -89,13 +92,15 @@ public:
     void OnFocusChanged(bool lost) override;
     // The text layout follows the new language's way of wrapping lines.
     void OnLanguageChanged() override;
-    // "-skeletons" runs the skeletal-animation viewer instead of the game; "+connect_lobby" and
+    // "-editor" runs the world editor instead of the game, "-skeletons" the skeletal-animation
+    // viewer; "+connect_lobby" and
     // the lobby id after it are read apart. "-loopback[:PORT]" puts the store on the loopback
     // broker, "-user:NAME" names this game's user there, and "-userdir:FOLDER" (read by the
     // program before the engine starts) is taken as known. Any other option is named as unknown,
     // on the terminal and in the log, and the game starts without it.
     void OnUnknownOption(const std::u16string& name, const std::u16string& value) override;
     static constexpr char16_t kViewerOption[] = u"-skeletons";
+    static constexpr char16_t kEditorOption[] = u"-editor";
 
     // Asks the running application to quit at its next update; safe to call from a signal handler.
     static void RequestQuit() { s_quitRequested = 1; }
@@ -103,6 +108,7 @@ public:
     AppMode GetMode() const { return m_mode; }
     Game* GetGame() const { return m_game; }
     SpineAniView* GetSpineAniView() const { return m_spineAniView.Get(); }
+    WorldEditor* GetWorldEditor() const { return m_worldEditor; }
     bool IsPausedByFocusLoss() const { return m_pausedByFocusLoss; }
     bool IsDebugMode() const { return m_debugMode; }
     bool IsHardwareCursor() const { return m_hardwareCursor; }
@@ -124,6 +130,9 @@ private:
     Game* m_game = nullptr;
     // The skeletal-animation viewer (mode 3).
     Ref<SpineAniView> m_spineAniView;
+    // The world editor (mode 0): made once, with one reference the application holds until it
+    // shuts down.
+    WorldEditor* m_worldEditor = nullptr;
     bool m_hardwareCursor = true;
     bool m_pausedByFocusLoss = false;
     float m_zoomTarget = 0.0f;

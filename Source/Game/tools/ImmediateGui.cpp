@@ -5,8 +5,10 @@
 #include "framework/engBaseObject.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace ImmediateGui
@@ -20,6 +22,26 @@ bool s_frameStarted = false;
 bool s_frameEnded = false;
 // Reused every frame so that drawing allocates nothing once the GUI has settled.
 std::vector<BatchVertex> s_vertices;
+// Tab bars to forget before the next frame: never in the middle of one, where the GUI may be
+// inside the very tab bar.
+std::vector<std::string> s_forgottenTabBars;
+
+void ForgetQueuedTabBars()
+{
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context)
+        return;
+    for (const std::string& id : s_forgottenTabBars)
+        // A tab bar's key is its identifier hashed over its window's; one pass over every window
+        // finds it wherever it was shown.
+        for (ImGuiWindow* window : context->Windows)
+        {
+            const ImGuiID key = ImHashStr(id.c_str(), 0, window->ID);
+            if (ImGuiTabBar* bar = context->TabBars.GetByKey(key))
+                context->TabBars.Remove(key, bar);
+        }
+    s_forgottenTabBars.clear();
+}
 
 // The engine's packed colour (0xAARRGGBB) of the GUI's (0xAABBGGRR).
 uint32_t ToEngineColour(ImU32 c) { return (c & 0xFF00FF00u) | ((c & 0x00FF0000u) >> 16) | ((c & 0x000000FFu) << 16); }
@@ -100,6 +122,7 @@ void Shutdown()
     ImGui::DestroyContext();
     s_ready = false;
     s_vertices.clear();
+    s_forgottenTabBars.clear();
     s_vertices.shrink_to_fit();
 }
 
@@ -113,6 +136,7 @@ void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, c
         return;
     if (s_frameStarted && !s_frameEnded)
         ImGui::EndFrame();
+    ForgetQueuedTabBars();
     ImGuiIO& io = ImGui::GetIO();
     // The GUI refuses a frame of no time or of no screen.
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
@@ -208,4 +232,10 @@ void AddCharacter(int32_t character)
 bool WantsMouse() { return s_ready && ImGui::GetIO().WantCaptureMouse; }
 
 bool WantsKeyboard() { return s_ready && ImGui::GetIO().WantCaptureKeyboard; }
+
+void ForgetTabBar(const char* id)
+{
+    if (s_ready && id)
+        s_forgottenTabBars.emplace_back(id);
+}
 } // namespace ImmediateGui

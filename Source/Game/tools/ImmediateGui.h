@@ -36,4 +36,7 @@ void AddCharacter(int32_t character);
 // The GUI takes the pointer or the keyboard this frame.
 bool WantsMouse();
 bool WantsKeyboard();
+// Forgets what the GUI keeps of the tab bars of that identifier (its tabs and the selected one) in
+// every window, so that the next frame builds them anew from the first tab.
+void ForgetTabBar(const char* id);
 } // namespace ImmediateGui

@@ -8,20 +8,20 @@
 #include <cstdint>
 
 class BlockType;
-class World;
+class IGameWorld;
 
 class GrassDrawer : public Drawer
 {
 public:
     // The camera offset of the frame, the cell's block type and the cell.
-    GrassDrawer(World& world, const vec2f& cameraOffset, const BlockType* type, const vec2i& cell)
+    GrassDrawer(const IGameWorld& world, const vec2f& cameraOffset, const BlockType* type, const vec2i& cell)
         : m_world(world), m_cameraOffset(cameraOffset), m_type(type), m_cell(cell)
     {
     }
     void Draw() override;
 
 private:
-    World& m_world;
+    const IGameWorld& m_world;
     vec2f m_cameraOffset;
     const BlockType* m_type;
     vec2i m_cell;

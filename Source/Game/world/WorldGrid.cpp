@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -337,14 +339,31 @@ uint8_t World::MatchNeighbourPattern(uint8_t mask)
 
 void World::CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest)
 {
-    for (int32_t j = 0; j < rect[3]; ++j)
-        for (int32_t i = 0; i < rect[2]; ++i)
+    // Only the offsets whose source and destination both lie in the grid, so that a rectangle
+    // read from a file costs no more than the grid.
+    const auto range = [](int32_t from, int32_t to, int32_t count, int32_t size) {
+        const int64_t first = std::max<int64_t>({0, -int64_t{from}, -int64_t{to}});
+        const int64_t last = std::min<int64_t>({count, int64_t{size} - from, int64_t{size} - to});
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(first), static_cast<int32_t>(std::max(first, last)));
+    };
+    const auto [i0, i1] = range(rect[0], dest.x, rect[2], m_grid.width);
+    const auto [j0, j1] = range(rect[1], dest.y, rect[3], m_grid.height);
+    // An overlapping copy reads every cell before it is overwritten: rows from the bottom when
+    // the copy moves down, cells from the right when it moves right along the same rows.
+    const bool rowsBackward = dest.y > rect[1];
+    const bool cellsBackward = dest.y == rect[1] && dest.x > rect[0];
+    for (int32_t jj = j0; jj < j1; ++jj)
+    {
+        const int32_t j = rowsBackward ? j1 - 1 - (jj - j0) : jj;
+        for (int32_t ii = i0; ii < i1; ++ii)
         {
+            const int32_t i = cellsBackward ? i1 - 1 - (ii - i0) : ii;
             const WorldCell* from = GetCell(rect[0] + i, rect[1] + j);
             WorldCell* to = GetCell(dest.x + i, dest.y + j);
             if (from && to && from != to)
                 *to = *from;
         }
+    }
 }
 
 void World::ComputeUsedBounds()

@@ -33,13 +33,16 @@ TEST(QuarrymootApp, FrameTimeIsClamped)
 // ---- The application object over a running game ----
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "Tarnex/src/Event/EngineEvent.h"
 #include "framework/engInput.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -108,6 +111,35 @@ TEST_F(AppTest, InitStartsTheServicesAndTheGame)
     EXPECT_TRUE(Store::IsStarted());
     EXPECT_NE(engine.console.find("Start.\n"), std::string::npos);
     EXPECT_EQ(QuarrymootApp::Instance(), &app);
+}
+
+TEST_F(AppTest, TheEditorOptionRunsTheWorldEditorInsteadOfTheGame)
+{
+    m_app = std::make_unique<QuarrymootApp>();
+    m_app->OnUnknownOption(u"-editor", u"");
+    m_app->Init();
+    QuarrymootApp& app = *m_app;
+    EXPECT_EQ(app.GetMode(), QuarrymootApp::kWorldEditor);
+    EXPECT_EQ(app.GetGame(), nullptr);
+    EXPECT_EQ(Game::InstanceIfExists(), nullptr) << "the game is never made in this mode";
+    WorldEditor* editor = app.GetWorldEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->world);
+    EXPECT_EQ(CurrentWorld, editor->world.Get());
+    EXPECT_EQ(editor->world->GetWidth(), 30);
+    // Frames and input reach the editor.
+    editor->screen = WorldEditor::kRoomsScreen;
+    app.OnKey(static_cast<int32_t>(WorldEditor::kKeyD), true);
+    EXPECT_TRUE(editor->panRight);
+    const vec2f before = editor->world->GetCameraOffset();
+    // The pointer away from the editor's menu bar, which would take it.
+    engInput::Instance()->cursor[0] = engInput::Instance()->cursor[1] = 300;
+    app.Update(0.05f, false);
+    EXPECT_FLOAT_EQ(editor->world->GetCameraOffset().x, before.x - 40.0f);
+    app.OnTouch(Tarnex::kPointerRightDown, 300, 300);
+    EXPECT_TRUE(editor->rightDown);
+    app.Draw();
+    engInput::Instance()->cursor[0] = engInput::Instance()->cursor[1] = 0;
 }
 
 TEST_F(AppTest, ALobbyNamedOnTheCommandLineIsLeftForTheGameToJoin)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -113,4 +114,45 @@ TEST_F(ImmediateGuiTest, NothingHappensBeforeSetup)
     EXPECT_FALSE(ImmediateGui::WantsMouse());
     EXPECT_FALSE(ImmediateGui::WantsKeyboard());
     EXPECT_TRUE(engine.batches.empty());
+}
+
+TEST_F(ImmediateGuiTest, AForgottenTabBarStartsAgainFromItsFirstTab)
+{
+    ImmediateGui::Setup();
+    // One frame of a window with a tab bar of two tabs; the open tab's name.
+    const auto frame = [](bool chooseSecond, bool forgetInside) {
+        ImmediateGui::NewFrame(1.0f / 60.0f, vec2i(0, 0), false, false, false, vec2i(800, 600));
+        std::string open;
+        ImGui::Begin("Items");
+        if (ImGui::BeginTabBar("#resource_groups"))
+        {
+            if (ImGui::BeginTabItem("first"))
+            {
+                open = "first";
+                ImGui::EndTabItem();
+            }
+            // Forgetting while inside the tab bar waits for the next frame.
+            if (forgetInside)
+                ImmediateGui::ForgetTabBar("#resource_groups");
+            if (ImGui::BeginTabItem("second", nullptr, chooseSecond ? ImGuiTabItemFlags_SetSelected : 0))
+            {
+                open = "second";
+                ImGui::EndTabItem();
+            }
+            ImGui::EndTabBar();
+        }
+        ImGui::End();
+        ImmediateGui::EndFrame();
+        return open;
+    };
+    frame(true, false);
+    EXPECT_EQ(frame(false, false), "second");
+    EXPECT_EQ(frame(false, false), "second") << "the bar keeps its choice";
+    EXPECT_EQ(frame(false, true), "second");
+    EXPECT_EQ(frame(false, false), "first");
+    // A bar that never existed, and the GUI without a context, are no trouble.
+    ImmediateGui::ForgetTabBar("#none");
+    EXPECT_EQ(frame(false, false), "first");
+    ImmediateGui::Shutdown();
+    ImmediateGui::ForgetTabBar("#resource_groups");
 }

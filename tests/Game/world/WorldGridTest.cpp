@@ -224,6 +224,40 @@ TEST_F(WorldGridTest, CopyCellRectSkipsCellsOutsideAndCenterContentMovesTheUsedR
     EXPECT_EQ(world.GetUsedBounds(), (std::array<int32_t, 4>{4, 3, 5, 3}));
 }
 
+TEST_F(WorldGridTest, AnOverlappingCellCopyGivesTheRectangleAsItWas)
+{
+    // Row 0 holds 0 1 2 3 (front indices), row 1 the same in the back layer.
+    const auto fill = [&] {
+        for (int32_t x = 0; x < 10; ++x)
+            for (int32_t y = 0; y < 6; ++y)
+            {
+                world.GetCell(x, y)->front = static_cast<int16_t>(y == 0 && x < 4 ? x : -1);
+                world.GetCell(x, y)->back = static_cast<int16_t>(y == 1 && x < 4 ? x : -1);
+            }
+    };
+    const auto fronts = [&](int32_t y) {
+        std::vector<int32_t> row;
+        for (int32_t x = 0; x < 10; ++x)
+            row.push_back(world.GetCell(x, y)->front);
+        return row;
+    };
+    fill();
+    world.CopyCellRect({0, 0, 4, 2}, CellPos{2, 0});
+    EXPECT_EQ(fronts(0), (std::vector<int32_t>{0, 1, 0, 1, 2, 3, -1, -1, -1, -1})) << "right along the rows";
+    EXPECT_EQ(world.GetCell(5, 1)->back, 3);
+    fill();
+    world.CopyCellRect({0, 0, 4, 2}, CellPos{1, 1});
+    EXPECT_EQ(fronts(1), (std::vector<int32_t>{-1, 0, 1, 2, 3, -1, -1, -1, -1, -1})) << "down and right";
+    EXPECT_EQ(world.GetCell(4, 2)->back, 3);
+    fill();
+    world.CopyCellRect({2, 0, 2, 1}, CellPos{0, 0});
+    EXPECT_EQ(fronts(0), (std::vector<int32_t>{2, 3, 2, 3, -1, -1, -1, -1, -1, -1})) << "left";
+    // A rectangle far larger than the grid copies what lies inside.
+    fill();
+    world.CopyCellRect({0, 0, 2000000000, 2000000000}, CellPos{1, 0});
+    EXPECT_EQ(fronts(0), (std::vector<int32_t>{0, 0, 1, 2, 3, -1, -1, -1, -1, -1}));
+}
+
 TEST_F(WorldGridTest, IndexToCellAndColumnStopRows)
 {
     EXPECT_EQ(world.IndexToCell(23), (CellPos{3, 2}));

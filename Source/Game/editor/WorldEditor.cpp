@@ -1,0 +1,475 @@
+// The world editor, the object of the application's mode 0.
+#include "Source/Game/editor/WorldEditor.h"
+
+#include "Source/Game/editor/EditorTechTrees.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/tools/BrushCategory.h"
+#include "Source/Game/tools/ImmediateGui.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/World.h"
+#include "Tarnex/libs/skeleton/Skin.h"
+#include "Tarnex/src/Event/EngineEvent.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/Color3i.h"
+#include "core/HashString.h"
+#include "core/SimpleVariant.h"
+#include "framework/engBaseObject.h"
+#include "framework/engFileSys.h"
+#include "framework/engImage.h"
+#include "framework/engInput.h"
+#include "framework/engParticleEmitterRef.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// The module state the editor's windows share.
+std::string s_openMod;
+WorldEditor::UploadWindowState s_uploadWindow;
+
+// A random colour component of a new area: 10 to 255.
+int32_t RandomComponent() { return std::rand() % 246 + 10; }
+} // namespace
+
+const Editor::SimpleResourceData& WorldEditor::ResourceIndex::Find(const std::string& name) const
+{
+    const auto found = positions.find(name);
+    if (found == positions.end() || found->second >= entries.size())
+        return empty;
+    return entries[found->second];
+}
+
+const std::string& WorldEditor::GetOpenMod() { return s_openMod; }
+void WorldEditor::SetOpenMod(const std::string& name) { s_openMod = name; }
+WorldEditor::UploadWindowState& WorldEditor::GetUploadWindow() { return s_uploadWindow; }
+
+WorldEditor::WorldEditor()
+{
+    resourceIndex.entries.reserve(10);
+    if (IEngine* engine = engGetEngine())
+    {
+        int width = 0, height = 0, windowed = 0;
+        engine->GetVideoMode(&width, &height, &windowed);
+        screenWidth = width;
+        screenHeight = height;
+    }
+}
+
+WorldEditor::~WorldEditor()
+{
+    for (ResourceData& resource : resources)
+        ReleaseResourceObjects(resource);
+    PropertySchemas::ReleaseTemplateImages(entityTemplates);
+    for (Skel::Skin* skin : previewSkins)
+        delete skin;
+    if (CurrentWorld && (CurrentWorld == world.Get() || CurrentWorld == previewWorld.Get()))
+        CurrentWorld = nullptr;
+}
+
+void WorldEditor::ReleaseResourceObjects(ResourceData& resource)
+{
+    const auto drop = [](engImage*& image) {
+        delete image;
+        image = nullptr;
+    };
+    drop(resource.icon);
+    drop(resource.fileImage);
+    drop(resource.skinImage);
+    ResourceBlock& block = resource.blockPart;
+    for (engImage*& image : block.images)
+        drop(image);
+    drop(block.ownedImage);
+    for (engImage*& image : block.effectImages)
+        drop(image);
+    delete block.effect;
+    block.effect = nullptr;
+    if (block.animation)
+        block.animation->Release();
+    block.animation = nullptr;
+    for (Entity_Image& image : block.entity.images)
+        drop(image.image);
+}
+
+void WorldEditor::Start()
+{
+    world = new World();
+    world->SetEditorWorld(true);
+    CurrentWorld = world.Get();
+    NewWorld(kStartWorldSize, kStartWorldSize);
+    LoadPropertySchemas();
+    ReloadItemData();
+}
+
+void WorldEditor::Frame(float dt)
+{
+    for (const Ref<SpineAnimationEntity>& preview : previewAnimations)
+        if (preview)
+            preview->Update(dt, true);
+    for (ResourceData& resource : resources)
+    {
+        if (resource.blockPart.effect)
+            resource.blockPart.effect->Update(dt);
+        if (resource.blockPart.animation)
+            resource.blockPart.animation->Update(dt, true);
+    }
+    shiftHeld = engInput::Instance()->IsShiftDown() != 0;
+    if (screen == kRoomsScreen && world)
+    {
+        const float step = kPanSpeed * dt;
+        vec2f offset = world->GetCameraOffset();
+        offset.x += (panLeft ? step : 0.0f) - (panRight ? step : 0.0f);
+        offset.y += (panUp ? step : 0.0f) - (panDown ? step : 0.0f);
+        if (panLeft || panRight || panUp || panDown)
+            world->SetCameraOffset(offset);
+    }
+    if (collectionEditor && collectionEditor->IsFinished())
+        collectionEditor.reset();
+    if (ImmediateGui::IsReady())
+        DrawMainMenu();
+}
+
+void WorldEditor::DrawPreview() {}
+
+void WorldEditor::OnPointer(int32_t kind, int32_t x, int32_t y)
+{
+    if (screen != kRoomsScreen || !world || world->GetWidth() <= 0 || world->GetCellSize() <= 0)
+        return;
+    World* shown = previewWorld ? previewWorld.Get() : world.Get();
+    pointerCell = shown->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
+    eventCell = pointerCell;
+    hoveredArea = -1;
+    if (shiftHeld)
+    {
+        const std::vector<RegionMark>& areas = world->GetRegionMarks();
+        for (size_t i = 0; i < areas.size(); ++i)
+        {
+            const RegionMark& area = areas[i];
+            if (pointerCell.x >= area.x && pointerCell.y >= area.y &&
+                int64_t{pointerCell.x} < int64_t{area.x} + area.width &&
+                int64_t{pointerCell.y} < int64_t{area.y} + area.height)
+            {
+                hoveredArea = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    switch (kind)
+    {
+    case Tarnex::kPointerLeftDown:
+        leftDown = true;
+        dragged = false;
+        dragStartCell = hoveredArea >= 0 ? InvalidCellPosition : pointerCell;
+        break;
+    case Tarnex::kPointerLeftUp:
+        leftDown = false;
+        dragged = false;
+        lastPaintCell = InvalidCellPosition;
+        // The stroke is one undo step.
+        undo.CommitStep();
+        break;
+    case Tarnex::kPointerRightDown:
+        rightDown = true;
+        dragged = false;
+        break;
+    case Tarnex::kPointerRightUp:
+        rightDown = false;
+        dragged = false;
+        break;
+    case Tarnex::kPointerMove:
+    case Tarnex::kPointerDrag:
+        if (leftDown || rightDown)
+            dragged = true;
+        if (rightDown)
+        {
+            // The world point under the pointer stays under it.
+            const float zoom = Scale::GetZoom();
+            if (zoom > 0.0f)
+            {
+                vec2f offset = world->GetCameraOffset();
+                offset.x += static_cast<float>(x - lastPointer.x) / zoom;
+                offset.y += static_cast<float>(y - lastPointer.y) / zoom;
+                world->SetCameraOffset(offset);
+            }
+        }
+        break;
+    default: break;
+    }
+    lastPointer = vec2i(x, y);
+}
+
+void WorldEditor::OnKey(uint32_t key, int32_t down)
+{
+    if (screen != kRoomsScreen)
+        return;
+    const bool pressed = down != 0;
+    switch (key)
+    {
+    case kKey1:
+    case kKey2:
+    case kKey3:
+        if (pressed)
+            brushLayer = key == kKey1 ? kBothLayers : (key == kKey2 ? kFrontLayer : kBackLayer);
+        break;
+    case kKeyA:
+        if (pressed && ctrlHeld)
+        {
+            if (world)
+            {
+                world->CenterContent();
+                world->CenterCameraOnStart();
+            }
+        }
+        else
+            panLeft = pressed;
+        break;
+    case kKeyC:
+        if (pressed && ctrlHeld)
+            Crop();
+        break;
+    case kKeyD: panRight = pressed; break;
+    case kKeyE:
+        if (pressed)
+            eraseMode = !eraseMode;
+        break;
+    case kKeyS: panDown = pressed; break;
+    case kKeyW: panUp = pressed; break;
+    case kKeyZ:
+        if (pressed && ctrlHeld)
+            Undo();
+        break;
+    case kKeyNumpadAdd:
+        if (pressed && world)
+            world->InsertColumn(pointerCell.x);
+        break;
+    case kKeyLeftCtrl:
+    case kKeyRightCtrl: ctrlHeld = pressed; break;
+    default: break;
+    }
+}
+
+void WorldEditor::ReloadItemData()
+{
+    resourcesXml.Clear();
+    blocksXml.Clear();
+    recipesXml.Clear();
+    itemsXml.Clear();
+    for (ResourceData& resource : resources)
+        ReleaseResourceObjects(resource);
+    resources.clear();
+    resourcesChanged = false;
+    selectedResource = nullptr;
+    ImmediateGui::ForgetTabBar(kResourceGroupsTabBar);
+    LoadResources();
+    LoadTechTexts();
+    LoadAnimations();
+    LoadSounds();
+    LoadPlanets();
+}
+
+void WorldEditor::NewWorld(int32_t width, int32_t height)
+{
+    if (!world)
+        return;
+    world->Resize(width, height);
+    // Constructing an outline makes it the level's, in place of the one before.
+    new LevelPrism();
+    levelName = kUnknownLevel;
+    WorldVariables& variables = world->GetVariables();
+    variables.Set(HashString("planet_all"), SimpleVariant(true));
+    variables.Set(HashString("ready"), SimpleVariant(true));
+}
+
+void WorldEditor::Crop()
+{
+    if (!world)
+        return;
+    world->ComputeUsedBounds();
+    world->CropToUsedBounds();
+    world->CenterCameraOnStart();
+}
+
+void WorldEditor::DuplicateArea(int32_t areaIndex)
+{
+    if (!world)
+        return;
+    std::vector<RegionMark>& areas = world->GetRegionMarks();
+    if (areaIndex < 0 || static_cast<size_t>(areaIndex) >= areas.size())
+        return;
+    const RegionMark source = areas[static_cast<size_t>(areaIndex)];
+    // The last column holding a block in the area's rows (its last row and the one below it).
+    // Rows outside the grid hold none, so the search stays inside it.
+    const int64_t firstRow = std::max<int64_t>(source.y, 0);
+    const int64_t lastRow = std::min<int64_t>(int64_t{source.y} + source.height, world->GetHeight() - 1);
+    int32_t last = -1;
+    for (int32_t column = world->GetWidth() - 1; column >= 0 && last < 0; --column)
+        for (int64_t row = firstRow; row <= lastRow; ++row)
+            if (world->HasAnyBlock(column, static_cast<int32_t>(row)))
+            {
+                last = column;
+                break;
+            }
+    if (last < 0)
+        return;
+    const int64_t right = int64_t{last} + source.width;
+    if (right + 3 >= world->GetWidth())
+        world->ResizeKeep(static_cast<int32_t>(std::min<int64_t>(right + 12, World::kMaxSize)), world->GetHeight());
+    world->CopyCellRect({source.x, source.y, source.width, source.height}, CellPos{last + 2, source.y});
+    RegionMark copy;
+    copy.x = last + 2;
+    copy.y = source.y;
+    copy.width = source.width;
+    copy.height = source.height;
+    copy.group = source.group;
+    copy.repeatMin = source.repeatMin;
+    copy.repeatMax = source.repeatMax;
+    // Drawn blue first, then green, then red.
+    const int32_t blue = RandomComponent();
+    const int32_t green = RandomComponent();
+    const int32_t red = RandomComponent();
+    copy.colour = Color3i(red, green, blue);
+    copy.selected = 0;
+    copy.repeatCount = 0;
+    areas.push_back(copy);
+    std::stable_sort(areas.begin(), areas.end(), [](const RegionMark& a, const RegionMark& b) { return a.x < b.x; });
+}
+
+void WorldEditor::OnWorkshopModsReceived(const DRM_Workshop::Items& items)
+{
+    workshopMods = items;
+    char status[64];
+    std::snprintf(status, sizeof status, "Success. Received %d mods", static_cast<int>(items.size()));
+    s_uploadWindow.status = status;
+    for (size_t i = 0; i < workshopMods.size(); ++i)
+        if (workshopMods[i].name_dir == s_openMod)
+        {
+            s_uploadWindow.selected = static_cast<int32_t>(i);
+            break;
+        }
+}
+
+void WorldEditor::ResetBrushCategories() { Editor::ClearBrushCategories(); }
+
+void WorldEditor::Undo()
+{
+    EditorUndoStack::Step step;
+    if (!world || !undo.Pop(step))
+        return;
+    World& edited = *world;
+    EditorUndoStack::Restore(step, [&edited](const EditorUndoStack::CellRecord& record) {
+        if (WorldCell* cell = edited.GetCell(record.cell.x, record.cell.y))
+            *cell = record.saved;
+    });
+    // Cells that no longer lie inside a grid that shrank since are skipped.
+    for (const EditorUndoStack::CellRecord& record : step)
+        if (edited.IsInside(record.cell))
+            edited.UpdateNeighbourMasks(record.cell.x, record.cell.y);
+}
+
+void WorldEditor::DrawMainMenu()
+{
+    if (ImGui::BeginMainMenuBar())
+    {
+        if (ImGui::BeginMenu("Editors"))
+        {
+            if (ImGui::MenuItem("TechTree Editor...", nullptr, screen == kTechTreeScreen))
+                screen = kTechTreeScreen;
+            if (ImGui::MenuItem("Items Editor...", nullptr, screen == kItemsScreen))
+                screen = kItemsScreen;
+            if (ImGui::MenuItem("Rooms Editor...", nullptr, screen == kRoomsScreen))
+            {
+                screen = kRoomsScreen;
+                ResetBrushCategories();
+            }
+            ImGui::Separator();
+            if (ImGui::MenuItem("New World..."))
+                m_newWorldOpen = true;
+            ImGui::EndMenu();
+        }
+        ImGui::EndMainMenuBar();
+    }
+    if (!m_newWorldOpen)
+        return;
+    if (ImGui::Begin("New World", &m_newWorldOpen, ImGuiWindowFlags_AlwaysAutoResize))
+    {
+        ImGui::InputInt("Width", &m_newWorldWidth);
+        ImGui::InputInt("Height", &m_newWorldHeight);
+        m_newWorldWidth = std::clamp(m_newWorldWidth, 1, World::kMaxSize);
+        m_newWorldHeight = std::clamp(m_newWorldHeight, 1, World::kMaxSize);
+        if (ImGui::Button("Create"))
+        {
+            levelLoaded = false;
+            NewWorld(m_newWorldWidth, m_newWorldHeight);
+            m_newWorldOpen = false;
+        }
+    }
+    ImGui::End();
+}
+
+void WorldEditor::LoadPropertySchemas()
+{
+    LoadPropertyTable("data/editor/item_properties.csv", itemSchema, &itemSkipKeys);
+    LoadPropertyTable("data/editor/block_properties.csv", blockSchema, nullptr);
+    LoadPropertyTable("data/editor/entity_properties.csv", entitySchema, nullptr);
+    PropertySchemas::ReleaseTemplateImages(entityTemplates);
+    PropertySchemas::LoadEntityTemplates("data/editor/entity_behaviours.xml", s_openMod, entityTemplates);
+}
+
+void WorldEditor::LoadPropertyTable(const std::string& path, std::vector<PropertySet>& table,
+                                    std::vector<std::string>* skipList)
+{
+    PropertySchemas::LoadPropertyTable(path, table, skipList);
+}
+
+void WorldEditor::ApplyEntityTemplate(EntityInstance& entity)
+{
+    PropertySchemas::ApplyEntityTemplate(entityTemplates, entity, s_openMod);
+}
+
+void WorldEditor::LoadTechTrees()
+{
+    if (!techTrees.empty())
+        return;
+    techTreeFiles.clear();
+    const std::string pattern = ModSystem::GetModPath(String(s_openMod)) + EditorTechTrees::kTreePattern;
+    for (const std::string& name : engFileSys::Instance()->FindFiles(pattern, 0))
+    {
+        techTreeFiles.push_back(name);
+        techTrees.emplace_back();
+        ReadTechTreeFile(techTrees.back(), name);
+    }
+}
+
+void WorldEditor::ReadTechTreeFile(TechTreeFile& tree, const std::string& fileName)
+{
+    EditorTechTrees::ReadTreeFile(tree, fileName, s_openMod, [this](const std::string& name) {
+        const auto found = resourceIndex.positions.find(name);
+        return found == resourceIndex.positions.end() || found->second >= resourceIndex.entries.size()
+                   ? nullptr
+                   : &resourceIndex.entries[found->second];
+    });
+}
+
+void WorldEditor::LoadTechTexts() { techTexts = EditorTechTrees::ReadTexts(s_openMod); }
+
+void WorldEditor::InsertTechTreeColumn(TechTreeFile& tree, int32_t column)
+{
+    EditorTechTrees::InsertColumn(tree, column);
+}
+
+void WorldEditor::DeleteTechTreeColumn(TechTreeFile& tree, int32_t column)
+{
+    EditorTechTrees::DeleteColumn(tree, column);
+}
+
+bool WorldEditor::SaveTechTrees() { return EditorTechTrees::SaveTrees(techTrees, s_openMod); }
+
+void WorldEditor::LoadResources() {}
+void WorldEditor::LoadAnimations() {}
+void WorldEditor::LoadSounds() {}
+void WorldEditor::LoadPlanets() {}

@@ -1,0 +1,319 @@
+// The world editor, the object of the application's mode 0, which the program runs instead of the
+// game: an immediate-mode editor of a world of its own (rooms and areas painted with block
+// brushes), of the game's or a mod's resource, item, block and entity definitions and of the
+// technology trees. It owns everything it edits: its world, the documents of the data files, the
+// record lists built from them, the property schemas, the brush and pointer state, the undo stack
+// and a typed clipboard. The application makes one, calls Start at once and then drives it every
+// frame and with every input event; it lives until the process ends.
+//
+// The members carry the names the other editor windows use; their first values are those of the
+// default constructor.
+#pragma once
+
+#include "Source/Game/editor/EditorQueries.h"
+#include "Source/Game/editor/EditorRecords.h"
+#include "Source/Game/editor/PropertySchemas.h"
+#include "Source/Game/saves/DRM_Workshop.h"
+#include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/tools/CollectionEditor.h"
+#include "Source/Game/tools/EditorClipboard.h"
+#include "Source/Game/tools/EditorUndoStack.h"
+#include "Source/Game/tools/KeyValModString.h"
+#include "Source/Game/tools/SimpleResourceData.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
+#include "framework/engXml.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class BlockType;
+class engLayout;
+class SpineAnimationEntity;
+class World;
+namespace Skel
+{
+class Skin;
+}
+
+class WorldEditor : public ReferenceCount
+{
+public:
+    using ResourceData = EditorResourceData;
+    using ResourceBlock = EditorResourceBlock;
+    using PropertyData = EditorPropertyData;
+    using BlockResource = EditorBlockResource;
+    using EntityTemplate = EditorEntityTemplate;
+    using Entity_Param = EditorEntityParam;
+    using Entity_State = EditorEntityState;
+    using Entity_Image = EditorEntityImage;
+    using EntityInstance = EditorEntityInstance;
+    using AnimationSpine = EditorAnimationSpine;
+    using Sound = EditorSound;
+    using EquipSkins = EditorEquipSkins;
+    using PropertySet = EditorPropertySet;
+    using TechTree_Item = EditorTechTreeItem;
+    using TechTreeCell = EditorTechTreeCell;
+    using TechTreeFile = EditorTechTreeFile;
+    using ResourceGroup = EditorQueries::ResourceGroup;
+
+    // The open editor.
+    enum Screen : int32_t
+    {
+        kNoScreen = 0,
+        kTechTreeScreen = 1,
+        kItemsScreen = 2,
+        kRoomsScreen = 3,
+    };
+    // Where the brush acts.
+    enum BrushLayer : int32_t
+    {
+        kBackLayer = 0,
+        kFrontLayer = 1,
+        kBothLayers = 2,
+        // A click moves the world's anchor cell instead of painting.
+        kAnchorMode = 3,
+    };
+    // Scrolling speed of the held pan keys, in world units per second.
+    static constexpr float kPanSpeed = 800.0f;
+    // Windows virtual-key numbers of the keys the editor holds.
+    static constexpr uint32_t kKey1 = 0x31;
+    static constexpr uint32_t kKey2 = 0x32;
+    static constexpr uint32_t kKey3 = 0x33;
+    static constexpr uint32_t kKeyA = 0x41;
+    static constexpr uint32_t kKeyC = 0x43;
+    static constexpr uint32_t kKeyD = 0x44;
+    static constexpr uint32_t kKeyE = 0x45;
+    static constexpr uint32_t kKeyS = 0x53;
+    static constexpr uint32_t kKeyW = 0x57;
+    static constexpr uint32_t kKeyZ = 0x5A;
+    static constexpr uint32_t kKeyNumpadAdd = 107;
+    static constexpr uint32_t kKeyLeftCtrl = 162;
+    static constexpr uint32_t kKeyRightCtrl = 163;
+    // The size of the world a new editor starts on.
+    static constexpr int32_t kStartWorldSize = 30;
+    // The tab bar of the items editor's resource groups.
+    static constexpr const char* kResourceGroupsTabBar = "#resource_groups";
+    static constexpr const char* kUnknownLevel = "unknown";
+
+    // The picker entry of a resource by name; a name the map lacks yields the empty entry.
+    struct ResourceIndex
+    {
+        std::map<std::string, size_t> positions;
+        std::vector<Editor::SimpleResourceData> entries;
+        Editor::SimpleResourceData empty;
+
+        const Editor::SimpleResourceData& Find(const std::string& name) const;
+    };
+
+    // What the upload window shows of the user's published mods.
+    struct UploadWindowState
+    {
+        std::string status;
+        // Index into workshopMods; -1 while none is chosen.
+        int32_t selected = -1;
+    };
+
+    // Allocates only: the documents start empty, the index reserves room for 10 entries, and the
+    // screen size is read from the engine's video mode (0 by 0 without an engine).
+    WorldEditor();
+    // Releases what the editor owns: the resources' pictures, effects and skeletal instances, the
+    // templates' pictures, the previews, and its worlds through their counts.
+    ~WorldEditor() override;
+    WorldEditor(const WorldEditor&) = delete;
+    WorldEditor& operator=(const WorldEditor&) = delete;
+
+    // ---- Entries the application calls ----
+    // Makes the editor's own world (the program's current world from then on) with a new empty
+    // grid of kStartWorldSize cells a side, reads the property schemas and the item data.
+    void Start();
+    // The frame: the previews, effects and skeletal instances advanced, Shift sampled, the camera
+    // moved by the held pan keys, the collection editor polled and deleted once it is finished,
+    // and the main menu.
+    void Frame(float dt);
+    // The edited view. Stand-in: the view's drawing (the world's stages, the brush, the areas and
+    // the texts) comes with the editor's view drawing; nothing is drawn yet.
+    void DrawPreview();
+    // In the rooms editor only: the cell under the pointer, the buttons, the drag, the right-button
+    // pan and the hovered area. Stand-in: painting with the brush and making areas from a
+    // Shift-drag come with the rooms editor's painting.
+    void OnPointer(int32_t kind, int32_t x, int32_t y);
+    // In the rooms editor only, on press (and release where it says): 1, 2, 3 the brush on both,
+    // the front and the back layer; A, D, W, S held pan left, right, up and down (Ctrl+A centres the
+    // used cells and the camera instead); Ctrl+C crops; E toggles erasing; Ctrl+Z undoes;
+    // numeric-pad + inserts an empty column at the pointer's cell; either Ctrl is tracked by its
+    // own key events only.
+    void OnKey(uint32_t key, int32_t down);
+
+    // ---- Operations on the whole object ----
+    // Empties the documents, releases what every resource owns, drops every resource and the
+    // selection, forgets the resource groups' tab bar, then reads the data anew: the resources,
+    // the technology texts, the animations, the sounds and the planets, in this order.
+    void ReloadItemData();
+    // The world resized to an empty grid of that size with a new empty land outline, the level
+    // name "unknown", and the world variables "planet_all" and "ready" true.
+    void NewWorld(int32_t width, int32_t height);
+    // The world cut to its used cells with 3 empty cells on every side, the camera centred on its
+    // start.
+    void Crop();
+    // A copy of the area placed two columns right of the last column that has a block in the
+    // area's rows (the world widened first when the copy would come near its right edge), as a new
+    // area with the source's counts and a random colour; the areas then sorted by left column.
+    // Nothing for an index outside the areas or rows without a block.
+    void DuplicateArea(int32_t areaIndex);
+    // The upload window's query answered: the list kept, the status "Success. Received %d mods",
+    // and the first item whose folder name is the open mod's becomes the selected one (the
+    // selection stays as it was when none is).
+    void OnWorkshopModsReceived(const DRM_Workshop::Items& items);
+    // Runs every brush category's cleanup, then deletes all categories.
+    void ResetBrushCategories();
+    // Undoes the last painted step: its cells written back. Nothing when there is none.
+    void Undo();
+    // The main menu: the three editors, and a new world of a typed size.
+    void DrawMainMenu();
+
+    // ---- Property schemas ----
+    // The three tables of "data/editor" (the item table with its skip list) and the entity
+    // templates, read through the engine's file system.
+    void LoadPropertySchemas();
+    void LoadPropertyTable(const std::string& path, std::vector<PropertySet>& table,
+                           std::vector<std::string>* skipList);
+    void ApplyEntityTemplate(EntityInstance& entity);
+
+    // ---- Technology trees ----
+    // Reads every "data/*_techtree.csv" of the open mod into techTrees (in the order the engine
+    // finds them) while techTrees is empty; nothing when it holds trees.
+    void LoadTechTrees();
+    // One tree file of the open mod's data; an empty tree when it cannot be read.
+    void ReadTechTreeFile(TechTreeFile& tree, const std::string& fileName);
+    // The technology texts of the game and the open mod, sorted by key.
+    void LoadTechTexts();
+    void InsertTechTreeColumn(TechTreeFile& tree, int32_t column);
+    void DeleteTechTreeColumn(TechTreeFile& tree, int32_t column);
+    // Writes every changed tree into the open mod's data folder; false when any could not be
+    // written (that tree stays marked changed).
+    bool SaveTechTrees();
+
+    // ---- The data the reload reads. Stand-ins: their readers come with the editor's data
+    // loading; until then they leave their lists as they are (empty). ----
+    void LoadResources();
+    void LoadAnimations();
+    void LoadSounds();
+    void LoadPlanets();
+
+    static std::string FormatBlockResource(const BlockResource& entry)
+    {
+        return EditorQueries::FormatBlockResource(entry);
+    }
+    // A block's drop list as the text of its "resource" attribute, and that text read into it
+    // (appended, or with replace in place of what it held; the block reader replaces, the drop
+    // panel's paste appends).
+    static std::string FormatDropList(const ResourceBlock& block) { return EditorQueries::FormatDropList(block.drops); }
+    static void ParseDropList(ResourceBlock& block, const std::string& text, bool replace)
+    {
+        EditorQueries::ParseDropList(block.drops, text, replace);
+    }
+    // Releases the pictures, the particle effect and the skeletal instance the resource owns, and
+    // the pictures of its entity images; the pointers are cleared.
+    static void ReleaseResourceObjects(ResourceData& resource);
+
+    // The mod open in the editor, shared by its windows; empty while the game's own data is edited.
+    static const std::string& GetOpenMod();
+    static void SetOpenMod(const std::string& name);
+    static UploadWindowState& GetUploadWindow();
+
+    // ---- Members ----
+    BlockType* brushBlock = nullptr;
+    int32_t brushLayer = kBothLayers;
+    // Copied at the start of every frame from the input's Shift: while set, the pointer edits areas.
+    bool shiftHeld = false;
+    bool eraseMode = false;
+    std::vector<TechTreeFile> techTrees;
+    std::vector<std::string> techTreeFiles;
+    EditorClipboard clipboard;
+    EditorUndoStack undo;
+    // The editor's own world, made by Start; never the game's.
+    Ref<World> world;
+    // While "Preview Mode" is on: a second world set up from world.
+    Ref<World> previewWorld;
+    std::string levelName = kUnknownLevel;
+    int32_t screen = kNoScreen;
+    CellPos pointerCell{0, 0};
+    bool panLeft = false;
+    bool panRight = false;
+    bool panUp = false;
+    bool panDown = false;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    vec2i lastPointer{0, 0};
+    bool leftDown = false;
+    // Held for panning.
+    bool rightDown = false;
+    bool dragged = false;
+    bool ctrlHeld = false;
+    CellPos lastPaintCell{0, 0};
+    CellPos dragStartCell{0, 0};
+    // The layout "ui_editor_segment": the buttons shown on the hovered area.
+    std::shared_ptr<engLayout> segmentLayout;
+    int32_t hoveredArea = -1;
+    bool autoBuildWalls = false;
+    CellPos eventCell{0, 0};
+    ModDataSources modSources;
+    ModDataSources baseSources;
+    engXml resourcesXml;
+    engXml allResourcesXml;
+    engXml blocksXml;
+    engXml itemsXml;
+    engXml recipesXml;
+    engXml modAnimationsXml;
+    engXml allAnimationsXml;
+    engXml allSoundsXml;
+    engXml modSoundsXml;
+    std::vector<ResourceData> resources;
+    std::vector<Editor::SimpleResourceData> brushResources;
+    ResourceIndex resourceIndex;
+    std::vector<ResourceGroup> resourceGroups;
+    bool resourcesChanged = false;
+    bool resourcesDirty = false;
+    ResourceData* selectedResource = nullptr;
+    std::vector<PropertySet> itemSchema;
+    std::vector<PropertySet> blockSchema;
+    std::vector<PropertySet> entitySchema;
+    std::vector<std::string> itemSkipKeys;
+    std::vector<Editor::KeyValModString> techTexts;
+    std::vector<AnimationSpine> modAnimations;
+    std::vector<AnimationSpine> allAnimations;
+    std::vector<Sound> modSounds;
+    std::vector<Sound> allSounds;
+    std::vector<EquipSkins> equipSkins;
+    std::vector<EntityTemplate> entityTemplates;
+    std::vector<Ref<SpineAnimationEntity>> previewAnimations;
+    // Deleted by the skins preview at its next rebuild, and with the editor.
+    std::vector<Skel::Skin*> previewSkins;
+    bool showMale = true;
+    bool showCloth = true;
+    engXml allPlanetsXml;
+    engXml modPlanetsXml;
+    std::vector<PlanetType> modPlanets;
+    std::vector<PlanetType> allPlanets;
+    vec2f previewOrigin{0.0f, 0.0f};
+    DRM_Workshop::Items workshopMods;
+    std::unique_ptr<CollectionEditor> collectionEditor;
+    std::vector<std::string> baseBlockNames;
+    std::vector<std::string> baseItemNames;
+    std::string newItemApplication;
+    bool levelLoaded = false;
+
+private:
+    // The new world window's typed size.
+    int32_t m_newWorldWidth = kStartWorldSize;
+    int32_t m_newWorldHeight = kStartWorldSize;
+    bool m_newWorldOpen = false;
+};
