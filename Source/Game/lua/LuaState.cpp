@@ -9,7 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace
+namespace StateCalls
 {
 const char* StatusWord(int status)
 {
@@ -117,15 +117,15 @@ int Print(lua_State* state)
     AppendLuaLog(line);
     return 0;
 }
-} // namespace
+} // namespace StateCalls
 
-int LuaPrint(lua_State* state) { return LuaBinding::Guarded(state, Print); }
+int LuaPrint(lua_State* state) { return LuaBinding::Guarded(state, StateCalls::Print); }
 
 LuaState::LuaState() : m_memory(std::make_unique<LuaSandbox::Memory>())
 {
     m_state = lua_newstate(LuaSandbox::Allocate, m_memory.get());
     if (m_state)
-        lua_atpanic(m_state, Panic);
+        lua_atpanic(m_state, StateCalls::Panic);
     OpenLibraries();
 }
 
@@ -183,12 +183,12 @@ void LuaState::RunString(const std::string& text)
         name += "...";
     LuaSandbox::BeginCall(m_state);
     const int top = lua_gettop(m_state);
-    lua_pushcfunction(m_state, Traceback);
+    lua_pushcfunction(m_state, StateCalls::Traceback);
     int status = luaL_loadbufferx(m_state, text.data(), text.size(), name.c_str(), "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, 0, top + 1);
     if (status != LUA_OK && status != LUA_YIELD)
-        AppendLuaLog(FailureText(m_state, status));
+        AppendLuaLog(StateCalls::FailureText(m_state, status));
     lua_settop(m_state, top);
 }
 
@@ -202,12 +202,12 @@ void LuaState::Call(const char* name, const float* value)
         return;
     LuaSandbox::BeginCall(m_state);
     const int top = lua_gettop(m_state);
-    GlobalCall call{name, value};
-    lua_pushcfunction(m_state, Traceback);
-    lua_pushcfunction(m_state, CallByName);
+    StateCalls::GlobalCall call{name, value};
+    lua_pushcfunction(m_state, StateCalls::Traceback);
+    lua_pushcfunction(m_state, StateCalls::CallByName);
     lua_pushlightuserdata(m_state, &call);
     const int status = lua_pcall(m_state, 1, 0, top + 1);
     if (status != LUA_OK)
-        AppendLuaLog(FailureText(m_state, status));
+        AppendLuaLog(StateCalls::FailureText(m_state, status));
     lua_settop(m_state, top);
 }

@@ -46,7 +46,7 @@ const luaVector* ToVector(lua_State* state, int index)
     return static_cast<const luaVector*>(luaL_testudata(state, index, kVectorType));
 }
 
-namespace
+namespace VectorMembers
 {
 using LuaBinding::Bind;
 
@@ -150,10 +150,11 @@ int New(lua_State* state)
     }
     throw LuaBinding::ScriptError(LuaBinding::kNoMatchingCall);
 }
-} // namespace
+} // namespace VectorMembers
 
 void RegisterVectorUsertype(lua_State* state)
 {
+    using namespace VectorMembers;
     LuaBinding::NewClass(state, kVectorType, "Vector");
     luaL_getmetatable(state, kVectorType);
     static const luaL_Reg kMeta[] = {{"__index", Bind<Index>},
