@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,56 @@ TEST_F(LuaWorldTest, RecipeScrollsOpenTheirRecipeOnceAndDropAtTheCellCentre)
               Lines{});
     EXPECT_EQ(world.GetDroppedEntities().size(), 1u) << "an enabled recipe or an unknown name drops nothing";
     EXPECT_EQ(Run("openRecipe('no_such_recipe'); openRecipe()"), Lines{});
+}
+
+TEST_F(LuaWorldTest, PutRoomStampsARoomOfTheRunningModByItsAnchor)
+{
+    // A room 11 cells wide and 3 high: a floor of rock, a ladder in its middle column. Written from
+    // this world, so that the file names this world's block types.
+    Paint({"...........", ".....l.....", "###########"});
+    world.ComputeUsedBounds();
+    std::filesystem::create_directories(dir / "mods/Castle/levels");
+    ASSERT_TRUE(world.SaveToFile("mods/Castle/levels/room.map"));
+    // Where the room's ladder lands, or (-1, -1) when no ladder is in the world.
+    const auto ladder = [&] {
+        for (int32_t y = 0; y < world.GetHeight(); ++y)
+            for (int32_t x = 0; x < world.GetWidth(); ++x)
+                if (world.GetFrontBlockIndex(x, y) == Index("ladder"))
+                    return CellPos{x, y};
+        return CellPos{-1, -1};
+    };
+    CurrentScriptMod = "Castle";
+    struct Case
+    {
+        const char* text;
+        CellPos ladder;
+    } cases[] = {
+        {"world:putRoom('room.map', 15, 6, 0, 0, false)", {15, 6}},
+        {"world:putRoom('room.map', 15.9, 6.2, 1, 1, false)", {20, 6}}, // the used rows 1 and 2 halve to 0
+        {"world:putRoom('room.map', 15, 6, -1, -1, false)", {10, 6}},
+        {"world:putRoom('missing.map', 15, 6, 0, 0, false)", {-1, -1}},
+        {"world:putRoom('../Castle/levels/room.map', 15, 6, 0, 0, false)", {-1, -1}},
+        {"world:putRoom('/work/mods/Castle/levels/room.map', 15, 6, 0, 0, false)", {-1, -1}},
+        {"world:putRoom()", {-1, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        Paint(std::vector<std::string>(12, std::string(30, '.')));
+        EXPECT_EQ(Run(c.text), Lines{}) << c.text;
+        const CellPos at = ladder();
+        EXPECT_EQ(at.x, c.ladder.x) << c.text;
+        EXPECT_EQ(at.y, c.ladder.y) << c.text;
+        if (at.x >= 0)
+        {
+            EXPECT_EQ(world.GetFrontBlockIndex(at.x - 5, at.y + 1), Index("rock")) << c.text;
+            EXPECT_EQ(world.GetFrontBlockIndex(at.x + 5, at.y + 1), Index("rock")) << c.text;
+            EXPECT_EQ(world.GetFrontBlockIndex(at.x + 6, at.y + 1), -1) << c.text;
+        }
+    }
+    CurrentScriptMod.clear();
+    Paint(std::vector<std::string>(12, std::string(30, '.')));
+    EXPECT_EQ(Run("world:putRoom('room.map', 15, 6, 0, 0, false)"), Lines{});
+    EXPECT_EQ(ladder().x, -1) << "the base game's script reads the game's own levels folder";
 }
 
 class LuaWorldWithoutScrollsTest : public LuaWorldTest
