@@ -1,6 +1,7 @@
 // The script state: the log's entries, running files and texts, calling globals, and print.
 #include "tests/Game/lua/LuaFixture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -125,4 +126,15 @@ TEST_F(LuaTest, PrintJoinsItsArgumentsAsTheNumberModelWritesThem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Printed(lua, std::string("print(") + c.arguments + ")"), (Lines{c.line})) << c.arguments;
+}
+
+TEST_F(LuaTest, TheSampleScriptModLoadsAndDefinesItsCreateHook)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    LuaState lua;
+    EXPECT_TRUE(lua.LoadScript(std::string(source) + "/tests/Game/lua/script_mod/scripts/game.lua"));
+    EXPECT_EQ(LastLine(), "Stone porch: the script is loaded");
+    lua.RunString("hook = type(create)");
+    EXPECT_EQ(Global(lua, "hook"), "function");
 }
