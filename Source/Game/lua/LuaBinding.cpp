@@ -136,7 +136,8 @@ int Guarded(lua_State* state, int (*body)(lua_State*))
     bool failed = false;
     int results = 0;
     LuaSandbox::Memory& memory = LuaSandbox::MemoryOf(state);
-    ++memory.bindingDepth;
+    const int depth = memory.bindingDepth;
+    memory.bindingDepth = depth + 1;
     try
     {
         results = body(state);
@@ -151,7 +152,7 @@ int Guarded(lua_State* state, int (*body)(lua_State*))
         std::snprintf(message, sizeof message, "%s", "caught (...) exception");
         failed = true;
     }
-    --memory.bindingDepth;
+    memory.bindingDepth = depth;
     if (failed)
         return luaL_error(state, "%s", message);
     return results;

@@ -220,6 +220,20 @@ void BeginCall(lua_State* state)
     lua_sethook(state, CountHook, LUA_MASKCOUNT, kBudgetStep);
 }
 
+CallScope::CallScope(lua_State* state) : m_memory(MemoryOf(state)), m_bindingDepth(m_memory.bindingDepth)
+{
+    if (m_memory.callDepth == 0)
+        BeginCall(state);
+    m_memory.bindingDepth = 0;
+    ++m_memory.callDepth;
+}
+
+CallScope::~CallScope()
+{
+    --m_memory.callDepth;
+    m_memory.bindingDepth = m_memory.callDepth > 0 ? m_bindingDepth : 0;
+}
+
 std::string ScriptRoot()
 {
     const String mod = ModSystem::GetModPath(CurrentScriptMod);

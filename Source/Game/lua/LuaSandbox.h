@@ -33,6 +33,9 @@ struct Memory
     // Set while a binding runs: its few allocations pass the limit, so that a failing push never
     // jumps out of a C++ frame.
     int bindingDepth = 0;
+    // How many calls into the state are running: a script calls the program, which runs another
+    // script (a snippet of a block that the first one broke) in the same state.
+    int callDepth = 0;
     // The instructions left in the current call, and the budget each call starts with.
     int64_t instructionsLeft = kInstructionBudget;
     int64_t instructionBudget = kInstructionBudget;
@@ -48,6 +51,22 @@ void OpenLibraries(lua_State* state);
 // Starts a call into the state: a full instruction budget, and the binding flag cleared (a binding
 // that ended in a memory error left it set).
 void BeginCall(lua_State* state);
+
+// A call into the state for as long as it lives. The outermost starts with BeginCall; a nested one
+// shares the budget of the call it runs in and holds the memory limit while it runs, and gives
+// the binding flag back to the binding that called it.
+class CallScope
+{
+public:
+    explicit CallScope(lua_State* state);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    Memory& m_memory;
+    int m_bindingDepth;
+};
 
 // The folder a script of the running mod may read its files from ("mods/<name>/" for a mod,
 // "scripts/" for the base game), with a trailing "/".

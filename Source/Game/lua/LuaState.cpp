@@ -181,7 +181,7 @@ void LuaState::RunString(const std::string& text)
     std::string name = text.substr(0, 28);
     if (text.size() > 28)
         name += "...";
-    LuaSandbox::BeginCall(m_state);
+    const LuaSandbox::CallScope call(m_state);
     const int top = lua_gettop(m_state);
     lua_pushcfunction(m_state, StateCalls::Traceback);
     int status = luaL_loadbufferx(m_state, text.data(), text.size(), name.c_str(), "t");
@@ -200,7 +200,7 @@ void LuaState::Call(const char* name, const float* value)
 {
     if (!m_state || !name)
         return;
-    LuaSandbox::BeginCall(m_state);
+    const LuaSandbox::CallScope scope(m_state);
     const int top = lua_gettop(m_state);
     StateCalls::GlobalCall call{name, value};
     lua_pushcfunction(m_state, StateCalls::Traceback);

@@ -5,6 +5,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/lua/LuaLog.h"
 #include "Source/Game/lua/LuaState.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -87,10 +88,10 @@ protected:
         return lines;
     }
     // What the text printed, one line a print; a failure's first line instead.
-    Lines Run(const std::string& text)
+    Lines Run(const std::string& text, LuaState* in = nullptr)
     {
         const size_t before = LogLines().size();
-        lua->RunString(text);
+        (in ? in : lua.get())->RunString(text);
         const Lines lines = LogLines();
         Lines out(lines.begin() + static_cast<long>(before), lines.end());
         if (!out.empty() && out[0].rfind("sol: ", 0) == 0)
@@ -337,6 +338,27 @@ TEST_F(LuaWorldTest, PutRoomStampsARoomOfTheRunningModByItsAnchor)
     Paint(std::vector<std::string>(12, std::string(30, '.')));
     EXPECT_EQ(Run("world:putRoom('room.map', 15, 6, 0, 0, false)"), Lines{});
     EXPECT_EQ(ladder().x, -1) << "the base game's script reads the game's own levels folder";
+}
+
+TEST_F(LuaWorldTest, ABrokenBlockRunsItsTypesCrashSnippetAtItsCell)
+{
+    LuaGameScript& host = *LuaGameScript::Instance();
+    host.Load();
+    Block("rock").crashScript = "print('rock broke at ', getEventPosition())";
+    world.CrashBlock(1, 2, -1, 0, 0, false, true);
+    EXPECT_EQ(world.GetFrontBlockIndex(1, 2), -1);
+    EXPECT_EQ(LogLines().back(), "rock broke at 1.00,2.00");
+
+    // A script that breaks a block runs the snippet inside its own call.
+    EXPECT_EQ(Run("World.new():removeBlock(1, 1, true); print('after ', getEventPosition())", host.GetState()),
+              (Lines{"rock broke at 1.00,1.00", "after 1.00,1.00"}));
+
+    // A type without a snippet runs nothing and leaves the position.
+    Block("rock").crashScript.clear();
+    world.CrashBlock(2, 3, -1, 0, 0, false, true);
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 3), -1);
+    EXPECT_EQ(host.GetEventPosition(), vec2f(1.0f, 1.0f));
+    LuaGameScript::ReleaseInstance();
 }
 
 class LuaWorldWithoutScrollsTest : public LuaWorldTest
