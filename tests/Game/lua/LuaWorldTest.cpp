@@ -5,6 +5,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/GenerateScript.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/lua/LuaLog.h"
 #include "Source/Game/lua/LuaState.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,7 +34,7 @@ protected:
         WorldDataTest::SetUp();
         Resources(std::string(WithScrolls() ? R"(<resource name="recipe"/>)" : "") +
                   R"(<resource name="chair"/><resource name="leg"/><resource name="stone"/>)");
-        Blocks(worldtest::kGridBlocks);
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="stone"/>)");
         dir.Write("data/recipes.xml", R"(<recipes><recipe name="chair" produce="chair" ingredients="leg-2"/>
                                              <recipe name="bench" produce="chair" ingredients="leg-1"/></recipes>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
@@ -358,6 +360,38 @@ TEST_F(LuaWorldTest, ABrokenBlockRunsItsTypesCrashSnippetAtItsCell)
     world.CrashBlock(2, 3, -1, 0, 0, false, true);
     EXPECT_EQ(world.GetFrontBlockIndex(2, 3), -1);
     EXPECT_EQ(host.GetEventPosition(), vec2f(1.0f, 1.0f));
+    LuaGameScript::ReleaseInstance();
+}
+
+TEST_F(LuaWorldTest, TheSampleScriptModBuildsItsTowerAndItsPorch)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::create_directories(dir / "mods");
+    std::filesystem::copy(std::filesystem::path(source) / "tests/Game/lua/script_mod", dir / "mods/stone_porch",
+                          std::filesystem::copy_options::recursive);
+    dir.Write("mods/mods.txt", "0;stone_porch;enabled\n");
+    ModSystem::ClearModList();
+    // Ground on row 5 of a 20 x 8 world, the home on it at column 2.
+    std::vector<std::string> rows(8, std::string(20, '.'));
+    rows[6] = rows[7] = std::string(20, '#');
+    Paint(rows);
+    world.SetHomeCell(CellPos{2, 5});
+    const int32_t stone = Index("stone");
+
+    RunGenerateScript(world);
+    for (int32_t y = 1; y <= 5; ++y)
+        EXPECT_EQ(world.GetFrontBlockIndex(10, y), stone) << "the tower at row " << y;
+    EXPECT_EQ(world.GetFrontBlockIndex(10, 0), -1);
+    EXPECT_EQ(LogLines().back(), "Stone porch: a tower stands at column 10");
+
+    LuaGameScript& host = *LuaGameScript::Instance();
+    host.Load();
+    EXPECT_EQ(host.GetEntries(), (Lines{"stone_porch"}));
+    host.Create();
+    for (int32_t x = 4; x <= 7; ++x)
+        EXPECT_EQ(world.GetFrontBlockIndex(x, 5), stone) << "the porch at column " << x;
+    EXPECT_EQ(LogLines().back(), "Stone porch: laid beside the home at 2.00,5.00");
     LuaGameScript::ReleaseInstance();
 }
 
