@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,19 @@ TEST_F(MonsterLogicTest, TheStandCellIsTheNearestCellWithFooting)
         const CellPos at = MonsterLogicBehaviour::FindStandCell(&world, c.destination);
         EXPECT_EQ(at, c.stand) << c.what << ": got " << at.x << "," << at.y;
     }
+}
+
+TEST_F(MonsterLogicTest, TheSampleModsGuardPatrolsBetweenTwoPoints)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    MakeMob(1, 2, testsupport::ReadFile(std::string(source) + "/tests/Game/lua/script_mod/scripts/patrol.lua"));
+    ASSERT_TRUE(logic->HasScript());
+    Frame();
+    EXPECT_EQ(logic->destination, (CellPos{7, 2})) << "six columns right, on the ground";
+    logic->destination = CellPos{0, 0};
+    Frame();
+    EXPECT_EQ(logic->destination, (CellPos{1, 2})) << "and back to the spawn cell";
 }
 
 TEST_F(MonsterLogicTest, TheScriptSeesItsMobThroughMobLogic)
