@@ -84,7 +84,7 @@ int SetBlock(lua_State* state)
         world.PlaceBlock(x, y, id, true);
     else if (id == -1)
         world.SetBackBlock(x, y, -1);
-    else if (world.GetBlockType(id))
+    else
         world.SetBackBlockMatched(x, y, id);
     return 0;
 }
