@@ -144,7 +144,7 @@ void Register(lua_State* state, MonsterLogicBehaviour* owner)
         LuaBinding::AddMethod(state, kMobLogicType, method.name, method.func);
     lua_pushlightuserdata(state, owner);
     lua_pushcclosure(state, Bind<GetLogic>, 1);
-    lua_setglobal(state, "getLogic");
+    LuaBinding::SetGlobal(state, "getLogic");
 }
 
 // The script of one mob.
