@@ -3,6 +3,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/GenerateScript.h"
@@ -39,6 +40,8 @@ protected:
                                              <recipe name="bench" produce="chair" ingredients="leg-1"/></recipes>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadRecipes(String("data/recipes.xml"));
+        dir.Write("data/items.xml", R"(<items><item name="brazier"/></items>)");
+        world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
         world.ClearContents();
         new GameObjectManager();
@@ -254,6 +257,10 @@ TEST_F(LuaWorldTest, ItemsCreaturesAndResourcesByNamesThatMatchNothing)
                   "world:disallowResource('no_such_resource'); world:instance(); world:spawn()"),
               Lines{});
     EXPECT_EQ(world.GetItemEntities().size(), entities);
+
+    EXPECT_EQ(Run("world:instance('BRAZIER', 3.7, 1.2)"), Lines{});
+    ASSERT_EQ(world.GetItemEntities().size(), entities + 1) << "an item by its name in any case";
+    EXPECT_EQ(world.GetItemEntities().back()->GetCellPos(), vec2i(3, 1));
 
     VoduvResource* stone = VoduvResource::FindByName(HashString("stone"));
     ASSERT_NE(stone, nullptr);
