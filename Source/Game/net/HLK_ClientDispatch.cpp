@@ -54,7 +54,8 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     case Id::kServerInfo:
     {
         M::ServerInfoMsg info;
-        if (!M::ReadServerInfo(data, size, info))
+        // The server being joined answers for itself; it cannot hand the join on to another id.
+        if (!M::ReadServerInfo(data, size, info) || info.serverId != m_serverId)
             return;
         DispatchLog("Client received MsgServerSendInfo_t.");
         SendConnectRequest(info.serverId, info.secure, info.nonce);

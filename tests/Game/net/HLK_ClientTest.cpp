@@ -386,6 +386,10 @@ TEST_F(HlkClientTest, TheConnectRequestByteByByte)
     m_client->Connect(m_serverId, true);
     TakeSent();
     std::vector<uint8_t> info = Msg(2, 10 + 16);
+    // A server that names another id would hand the join on: not answered.
+    Put64(info, 1, m_serverId + 1);
+    FromServer(info);
+    EXPECT_TRUE(TakeSent().empty());
     Put64(info, 1, m_serverId);
     for (int i = 0; i < 16; ++i)
         info[10 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3);
