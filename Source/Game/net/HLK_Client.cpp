@@ -77,7 +77,7 @@ HLK_Client::~HLK_Client()
 void HLK_Client::RegisterEvents()
 {
     AddGlobalEventListener(HashString("Hearthlink_StartNewServer"),
-                           {new Container<HLK_Client, void()>(this, &HLK_Client::OnStartNewServer), this});
+                           {new Container<HLK_Client, void(ServerInfo)>(this, &HLK_Client::OnStartNewServer), this});
     AddGlobalEventListener(HashString("Hearthlink_ServerLobbyCreated"),
                            {new Container<HLK_Client, void()>(this, &HLK_Client::OnServerLobbyCreated), this});
     AddGlobalEventListener(HashString("Hearthlink_ClientJoinedLobby"),
@@ -384,8 +384,9 @@ void HLK_Client::AddPlayTimeStatistics()
 void HLK_Client::OnFiveSeconds() { SendStatistics(); }
 void HLK_Client::OnMinute() { AddPlayTimeStatistics(); }
 
-void HLK_Client::OnStartNewServer()
+void HLK_Client::OnStartNewServer(ServerInfo settings)
 {
+    SetServerInfo(settings);
     // The lobby is a mark until the store lobby of a hosted game exists; creating it answers
     // "Hearthlink_ServerLobbyCreated".
     m_hasLobby = true;

@@ -182,7 +182,7 @@ protected:
     bool IsSkipPasswordSet() const { return m_skipPassword; }
 
 private:
-    void OnStartNewServer();
+    void OnStartNewServer(ServerInfo settings);
     void OnServerLobbyCreated();
     void OnClientJoinedLobby(uint64_t serverId);
     void OnFiveSeconds();

@@ -625,6 +625,31 @@ TEST_F(HlkClientTest, TheStoreCallbacksActOnce)
     m_client = HLK_Client::CreateInstance();
 }
 
+TEST_F(HlkClientTest, TheHostingMachineStartsItsServerAndJoinsIt)
+{
+    ServerInfo settings;
+    settings.gameType = 1;
+    settings.maxPlayers = 6;
+    SendGlobalEvent(HashString("Hearthlink_StartNewServer"), Arguments1<ServerInfo>(settings));
+    EXPECT_EQ(m_client->GetServerInfo().maxPlayers, 6);
+    EXPECT_TRUE(m_client->HasLobby());
+    SendGlobalEvent(HashString("Hearthlink_ServerLobbyCreated"));
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kStartingServer);
+    m_client->Update(0.1f);
+    EXPECT_TRUE(m_client->HasLocalServer());
+    EXPECT_TRUE(m_client->IsHostApplies());
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kIdle);
+    // The logged-on server is joined like any other.
+    m_client->Update(0.1f);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnecting);
+    EXPECT_EQ(m_client->GetServerStoreId(), Store::GameServer::GetServerId());
+    // Shutting down ends the local server and the lobby.
+    m_client->Shutdown();
+    EXPECT_FALSE(m_client->HasLocalServer());
+    EXPECT_FALSE(m_client->HasLobby());
+    EXPECT_FALSE(Store::GameServer::IsLoggedOn());
+}
+
 TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
 {
     Join();
