@@ -50,6 +50,10 @@ HLK_Client::HLK_Client()
 {
     NetworkHelper::SetHlkClientExists(true);
     NetworkHelper::SetHlkClientQueue(&m_queue);
+    NetworkHelper::SetClientStatisticSink([](int32_t index, float amount) {
+        if (HLK_Client* client = Running())
+            client->AddStatistic(index, amount);
+    });
     RegisterEvents();
     engTimerManager::Instance()->StartTimer(
         new engCallMethodTimer<HLK_Client>(HashString(kLatencyTimer), this, &HLK_Client::OnLatencyTimer),
@@ -70,6 +74,7 @@ HLK_Client::~HLK_Client()
     RemoveGlobalEventListeners(this);
     engTimerManager::Instance()->Remove(HashString(kLatencyTimer));
     NetworkHelper::SetHlkClientQueue(nullptr);
+    NetworkHelper::SetClientStatisticSink(nullptr);
     NetworkHelper::SetHlkClientExists(false);
     NetworkHelper::SetHlkClientColor(NetworkHelper::kWhite);
 }

@@ -325,9 +325,12 @@ TEST_F(HlkClientTest, StatisticsSendTheCountersThatAreNotZero)
     m_client->AddStatistic(7, 9.0f);
     m_client->AddStatistic(-1, 9.0f);
     m_client->AddStatistic(6, std::numeric_limits<float>::quiet_NaN());
+    // The game's own systems reach the counters through the network helper.
+    NetworkHelper::AddClientStatistic(6, 2.0f);
     SendGlobalEvent(HashString("FiveSecondsTicker"));
     const std::vector<SentPacket> sent = TakeSent();
-    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{97, 97}));
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{97, 97, 97}));
+    EXPECT_EQ(sent[2].bytes[1], 6);
     EXPECT_EQ(sent[0].bytes[1], 0);
     EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[0].bytes.data() + 2), 1.0f);
     EXPECT_EQ(sent[1].bytes[1], 3);
