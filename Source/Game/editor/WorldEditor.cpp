@@ -2,6 +2,10 @@
 #include "Source/Game/editor/WorldEditor.h"
 
 #include "Source/Game/editor/EditorTechTrees.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -13,13 +17,17 @@
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Color3i.h"
+#include "core/Config.h"
 #include "core/HashString.h"
+#include "core/PathUtils.h"
 #include "core/SimpleVariant.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFileSys.h"
 #include "framework/engImage.h"
 #include "framework/engInput.h"
+#include "framework/engLog.h"
 #include "framework/engParticleEmitterRef.h"
+#include "framework/layout/engLayout.h"
 
 #include <imgui.h>
 
@@ -32,6 +40,10 @@ namespace
 // The module state the editor's windows share.
 std::string s_openMod;
 WorldEditor::UploadWindowState s_uploadWindow;
+
+constexpr const char* kSegmentLayout = "ui_editor_segment";
+
+void LogEditor(const std::string& text) { engLog::Instance()->Write(engLogMessage(engLogInfo, text)); }
 
 // A random colour component of a new area: 10 to 255.
 int32_t RandomComponent() { return std::rand() % 246 + 10; }
@@ -68,6 +80,10 @@ WorldEditor::~WorldEditor()
     PropertySchemas::ReleaseTemplateImages(entityTemplates);
     for (Skel::Skin* skin : previewSkins)
         delete skin;
+    for (engImage* icon : m_icons)
+        delete icon;
+    if (world)
+        Water::ForgetWorld(*world);
     if (CurrentWorld && (CurrentWorld == world.Get() || CurrentWorld == previewWorld.Get()))
         CurrentWorld = nullptr;
 }
@@ -98,12 +114,32 @@ void WorldEditor::ReleaseResourceObjects(ResourceData& resource)
 
 void WorldEditor::Start()
 {
+    segmentLayout = std::make_shared<engLayout>(std::string(kSegmentLayout));
+    // Registers itself as the tuning parameters, in place of any before.
+    new Config(String("data/world.xml"));
+
     world = new World();
-    world->SetEditorWorld(true);
     CurrentWorld = world.Get();
-    NewWorld(kStartWorldSize, kStartWorldSize);
-    LoadPropertySchemas();
+    world->SetScreenSize(screenWidth, screenHeight);
+    // The grid made below gets a view of its own.
+    Frustum::ReleaseInstance();
+    world->LoadVoduvResources(String("data/voduv_resources.xml"));
+    world->LoadMasks(String("data/masks.xml"));
+    world->Create(kStartGridSize, kStartGridSize);
+    new Frustum();
+    world->SetShowGrid(true);
+    // An editor world also keeps the entities that stand on hidden cells when it is loaded.
+    world->SetEditorWorld(true);
+
     ReloadItemData();
+    Water::For(*world);
+    Render* render = Render::Instance();
+    for (const int32_t layer : kDisabledLayers)
+        render->SetLayerDisabled(layer, true);
+    LoadPropertySchemas();
+    LoadEquipSkins();
+    NewWorld(kStartWorldSize, kStartWorldSize);
+    Reciper::Instance()->LoadTechLocale();
 }
 
 void WorldEditor::Frame(float dt)
@@ -469,7 +505,34 @@ void WorldEditor::DeleteTechTreeColumn(TechTreeFile& tree, int32_t column)
 
 bool WorldEditor::SaveTechTrees() { return EditorTechTrees::SaveTrees(techTrees, s_openMod); }
 
-void WorldEditor::LoadResources() {}
-void WorldEditor::LoadAnimations() {}
-void WorldEditor::LoadSounds() {}
-void WorldEditor::LoadPlanets() {}
+bool WorldEditor::LoadArea(const std::string& name)
+{
+    if (!world)
+        return false;
+    if (!PathUtils::IsRelativeInside(name))
+    {
+        LogEditor("Editor: the area '" + name + "' is not a file inside the levels folder; it is not loaded");
+        return false;
+    }
+    const String folder = ModSystem::GetModPath(String(GetOpenMod()));
+    // A refused mod name (logged there) has no folder: it must not fall back to the game's areas.
+    if (folder.empty() && !GetOpenMod().empty() && GetOpenMod() != "default")
+        return false;
+    const std::string path = std::string(folder.c_str()) + "levels/" + name;
+    // The world empties itself before it reads a file, and a file that fails half-way would leave
+    // the edited world empty: the file is read into a scratch world first.
+    {
+        Ref<World> scratch(new World());
+        scratch->SetEditorWorld(true);
+        if (!scratch->LoadFromFile(path, world.Get()))
+            return false;
+    }
+    if (!world->LoadFromFile(path, nullptr))
+        return false;
+    levelLoaded = true;
+    levelName = name;
+    world->CenterCameraOnStart();
+    if (world->GetVariables().Size() == 0)
+        world->ResetAreaProperties();
+    return true;
+}

@@ -35,6 +35,7 @@
 #include <vector>
 
 class BlockType;
+class engImage;
 class engLayout;
 class SpineAnimationEntity;
 class World;
@@ -131,8 +132,11 @@ public:
     WorldEditor& operator=(const WorldEditor&) = delete;
 
     // ---- Entries the application calls ----
-    // Makes the editor's own world (the program's current world from then on) with a new empty
-    // grid of kStartWorldSize cells a side, reads the property schemas and the item data.
+    // Once, right after the editor is made: the segment layout, the tuning parameters, the
+    // editor's own world (the program's current world from then on, with the game's resource
+    // definitions and masks, its grid drawn, in editor mode), the item data, the water, the draw
+    // layers the editor has no use for switched off, the property schemas and equipment skins,
+    // a new world of kStartWorldSize cells a side, and the technology titles.
     void Start();
     // The frame: the previews, effects and skeletal instances advanced, Shift sampled, the camera
     // moved by the held pan keys, the collection editor polled and deleted once it is finished,
@@ -201,12 +205,29 @@ public:
     // written (that tree stays marked changed).
     bool SaveTechTrees();
 
-    // ---- The data the reload reads. Stand-ins: their readers come with the editor's data
-    // loading; until then they leave their lists as they are (empty). ----
+    // ---- The data the reload reads (base game first, then the open mod). A missing file leaves
+    // its lists empty. ----
+    // The merged resource document, the brush entries with their icons and English titles, the
+    // index by name (kept across reloads: its entries are updated or added, never dropped) and
+    // the resource groups.
     void LoadResources();
+    // The open mod's skeletal animations and the merged ones, each sorted by name.
     void LoadAnimations();
+    // The open mod's sounds and the merged ones (these with their package), each sorted by name.
     void LoadSounds();
+    // The open mod's planets and the merged ones (their documents keep what earlier reloads put
+    // in them), and the names of the game's own blocks and items.
     void LoadPlanets();
+    // "data/equip_skins.csv": an empty record first, then one per line of at least three fields.
+    void LoadEquipSkins();
+    // Loads the area file of that name under the open mod's "levels" folder into the world. True
+    // when it loaded: the level name becomes the name, the camera is centred on the start and an
+    // area without placement properties gets the defaults. A name that is not one relative path
+    // inside the folder, a missing file and one that does not load change nothing and give false.
+    bool LoadArea(const std::string& name);
+    // The draw layers the editor switches off at its start.
+    static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
+    static constexpr int32_t kStartGridSize = 100;
 
     static std::string FormatBlockResource(const BlockResource& entry)
     {
@@ -312,6 +333,17 @@ public:
     bool levelLoaded = false;
 
 private:
+    // The data sources of the game and of the open mod, found when they are not yet (the open
+    // mod's afresh once another mod is open).
+    void PrepareSources();
+    // The index entry of the record's name becomes the record; a new name is appended.
+    void SetIndexEntry(const Editor::SimpleResourceData& entry);
+    // Deletes every resource icon that no brush entry, index entry or technology-tree item
+    // points to any more.
+    void ReleaseUnusedIcons();
+
+    // Every resource icon the loaders made and not yet released.
+    std::vector<engImage*> m_icons;
     // The new world window's typed size.
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
