@@ -36,6 +36,7 @@
 
 class BlockType;
 class engImage;
+struct ImGuiInputTextCallbackData;
 class engLayout;
 class SpineAnimationEntity;
 class World;
@@ -228,6 +229,35 @@ public:
     // The draw layers the editor switches off at its start.
     static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
     static constexpr int32_t kStartGridSize = 100;
+
+    // ---- Making resources ----
+    // A new resource at the end of resources: titles "<name>T" and "<name>D" (English title the
+    // name, description "<name> desc"), the properties no_shop, no_char_inv and no_inv set to
+    // true and written into its new "resource" element (appended to resourcesXml), and a new
+    // "recipe" element producing it (appended to recipesXml). The name is not tested here.
+    ResourceData* CreateItem(const std::string& name, const std::string& application);
+    // A copy of the source at the end of resources, with its own pictures (loaded from the same
+    // files) and its own resource, recipe, block and item elements (deep copies of the source's);
+    // its particle effect and skeletal instance are not carried over. It keeps the source's name.
+    ResourceData* DuplicateItem(const ResourceData& source);
+    // No resource of the edited data has exactly this name.
+    bool IsResourceNameFree(const std::string& name) const;
+    // True while no mod is open; with one, false when the merged resources or the game's own
+    // blocks or items use exactly this name.
+    bool IsNameFreeInGame(const std::string& name) const;
+    // Writes the resource's set properties into its resource element: the "properties" list
+    // ("name=value", or the name alone), the properties of their own attribute (removed when not
+    // set or empty) and the "param" children of a new "params" element (the old ones removed),
+    // then marks the resource changed.
+    static void WritePropertiesToElement(ResourceData& resource);
+    // The characters a typed id and a typed file name keep: a space becomes "_", and in a file
+    // name also ",", ".", "/" and "\".
+    static uint32_t FilterIdCharacter(uint32_t c);
+    static uint32_t FilterFileNameCharacter(uint32_t c);
+    // The immediate-mode input callbacks of the two filters (the typed character replaced, and
+    // accepted).
+    static int IdInputFilter(ImGuiInputTextCallbackData* data);
+    static int FileNameInputFilter(ImGuiInputTextCallbackData* data);
 
     static std::string FormatBlockResource(const BlockResource& entry)
     {
