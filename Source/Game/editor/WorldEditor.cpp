@@ -425,10 +425,13 @@ void WorldEditor::DrawMainMenu()
             ImGui::Separator();
             if (ImGui::MenuItem("New World..."))
                 m_newWorldOpen = true;
+            if (ImGui::MenuItem("New Mod..."))
+                m_newModOpen = true;
             ImGui::EndMenu();
         }
         ImGui::EndMainMenuBar();
     }
+    DrawNewModWindow();
     if (!m_newWorldOpen)
         return;
     if (ImGui::Begin("New World", &m_newWorldOpen, ImGuiWindowFlags_AlwaysAutoResize))
@@ -535,4 +538,25 @@ bool WorldEditor::LoadArea(const std::string& name)
     if (world->GetVariables().Size() == 0)
         world->ResetAreaProperties();
     return true;
+}
+
+void WorldEditor::DrawNewModWindow()
+{
+    if (!m_newModOpen)
+        return;
+    if (ImGui::Begin("New Mod", &m_newModOpen, ImGuiWindowFlags_AlwaysAutoResize))
+    {
+        ImGui::InputText("Name", m_newModName.data(), m_newModName.size(), ImGuiInputTextFlags_CallbackCharFilter,
+                         &WorldEditor::IdInputFilter);
+        ImGui::Checkbox("copy templates for creating new world", &m_newModTemplates);
+        const std::string name(m_newModName.data());
+        if (!name.empty() && ImGui::Button("Create"))
+        {
+            ModSystem::ModInfo mod;
+            mod.name = String(name);
+            if (CreateModSkeleton(mod, m_newModTemplates))
+                m_newModOpen = false;
+        }
+    }
+    ImGui::End();
 }

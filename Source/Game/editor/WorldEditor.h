@@ -15,6 +15,7 @@
 #include "Source/Game/editor/PropertySchemas.h"
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/CollectionEditor.h"
 #include "Source/Game/tools/EditorClipboard.h"
 #include "Source/Game/tools/EditorUndoStack.h"
@@ -26,6 +27,7 @@
 #include "core/Vec2.h"
 #include "framework/engXml.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -181,7 +183,8 @@ public:
     void ResetBrushCategories();
     // Undoes the last painted step: its cells written back. Nothing when there is none.
     void Undo();
-    // The main menu: the three editors, and a new world of a typed size.
+    // The main menu: the three editors, a new world of a typed size and a new mod of a typed name
+    // (its folder of starter files, CreateModSkeleton).
     void DrawMainMenu();
 
     // ---- Property schemas ----
@@ -229,6 +232,18 @@ public:
     // The draw layers the editor switches off at its start.
     static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
     static constexpr int32_t kStartGridSize = 100;
+
+    // ---- A new mod ----
+    // Turns the described mod into a folder under "mods" of starter files: its "info.xml", its
+    // icon and preview pictures copied in (as "icon" and "preview" with their extensions), the
+    // four empty data documents, a readme in each content folder, the mod's readme and example
+    // creatures, with copyWorldTemplates also the example planet, its level, the two wave files
+    // and the sky pictures, and the two empty text tables. The mod list is read anew, the new mod
+    // becomes the open mod and the item data is reloaded. A name that is not one plain folder
+    // name, or whose folder exists already, is refused (logged) and nothing is written: false.
+    bool CreateModSkeleton(const ModSystem::ModInfo& mod, bool copyWorldTemplates);
+    // The header line of a new mod's text tables: "key", then ";" and each language's column name.
+    static std::string ModTextTableHeader();
 
     // ---- Making resources ----
     // A new resource at the end of resources: titles "<name>T" and "<name>D" (English title the
@@ -378,4 +393,10 @@ private:
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
     bool m_newWorldOpen = false;
+    // The new mod window: the typed name (one plain folder name; CreateModSkeleton refuses any
+    // other) and its option.
+    void DrawNewModWindow();
+    bool m_newModOpen = false;
+    std::array<char, 64> m_newModName{};
+    bool m_newModTemplates = false;
 };
