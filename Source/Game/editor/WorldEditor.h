@@ -23,8 +23,10 @@
 #include "Source/Game/tools/SimpleResourceData.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Color4i.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
+#include "framework/engRect.h"
 #include "framework/engXml.h"
 
 #include <array>
@@ -145,9 +147,23 @@ public:
     // moved by the held pan keys, the collection editor polled and deleted once it is finished,
     // and the main menu.
     void Frame(float dt);
-    // The edited view. Stand-in: the view's drawing (the world's stages, the brush, the areas and
-    // the texts) comes with the editor's view drawing; nothing is drawn yet.
+    // The edited view: a grey screen outside the rooms editor; in it the view background, the
+    // edited world (or the preview world) through its draw stages and the draw layers, the brush
+    // at the pointer, the level name, and while Shift is held the drag rectangle of a new area and
+    // every area with its range, counter and index labels (the hovered one brighter, with the
+    // segment buttons on it); over the preview world the placed areas' strips.
     void DrawPreview();
+    // The brush block at the cell under the pointer, drawn at once: its item template's picture,
+    // its frame animation, its first picture (white, alpha 100) or its skeleton; nothing without a
+    // brush, while erasing or in anchor mode.
+    void DrawBrush();
+    // A text in white over its outline (the text drawn at the four diagonal offsets of one pixel
+    // in kTextOutlineColour); nothing without that font.
+    static void DrawOutlinedText(float x, float y, const std::string& text, float scale, int32_t font);
+    // The screen rectangle of a cell rectangle of the world at the current zoom.
+    static engRectf AreaScreenRect(const World& shown, int32_t x, int32_t y, int32_t width, int32_t height);
+    static constexpr Color4i kTextOutlineColour{24, 24, 28, 255};
+    static constexpr float kLabelStripHeight = 30.0f;
     // In the rooms editor only: the cell under the pointer, the buttons, the drag, the right-button
     // pan and the hovered area. Stand-in: painting with the brush and making areas from a
     // Shift-drag come with the rooms editor's painting.
@@ -383,6 +399,8 @@ private:
     void PrepareSources();
     // The index entry of the record's name becomes the record; a new name is appended.
     void SetIndexEntry(const Editor::SimpleResourceData& entry);
+    // The strips and labels of the preview world's placed areas.
+    void DrawPlacedAreas(World& shown);
     // Deletes every resource icon that no brush entry, index entry or technology-tree item
     // points to any more.
     void ReleaseUnusedIcons();

@@ -3,6 +3,7 @@
 // refused as folders and the existing mods never written over, and the new mod opened.
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "framework/engBaseObject.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/TempDir.h"

@@ -2,6 +2,7 @@
 // an independent copy, the two name tests with and without an open mod, the property write-back
 // by storage, and the two name input filters.
 #include "Source/Game/editor/WorldEditor.h"
+#include "framework/engBaseObject.h"
 #include "framework/engImage.h"
 #include "tests/framework/FakeImageEngine.h"
 

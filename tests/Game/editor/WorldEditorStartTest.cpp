@@ -14,6 +14,7 @@
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/HashString.h"
+#include "framework/engBaseObject.h"
 #include "framework/engImage.h"
 #include "framework/layout/engLayout.h"
 #include "tests/framework/FakeImageEngine.h"
