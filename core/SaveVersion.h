@@ -429,6 +429,16 @@ constexpr int kPirateBossScaledAgain = 555;
 constexpr int kLarvaSpawnStateMissing = 532;
 // The creature block carries the larvae's first-spawn flag again.
 constexpr int kLarvaSpawnState = 556;
+// This project's own files from the version above to the one before kGhostSpawnState carry no
+// ghost spawner state in the creature block: the ghosts were not built yet when they were written.
+constexpr int kGhostSpawnStateMissing = 532;
+// The creature block carries the ghost spawner's state again.
+constexpr int kGhostSpawnState = 561;
+// This project's own files from the version above to the one before kPetHouseId save pets with the
+// creature's record alone: the pet's own record was not built yet when they were written.
+constexpr int kPetHouseIdMissing = 532;
+// Pet records carry their house id again.
+constexpr int kPetHouseId = 562;
 // The version every writer writes.
-constexpr int kCurrent = 556;
+constexpr int kCurrent = 562;
 } // namespace SaveVersion

@@ -31,8 +31,14 @@ constexpr int kFrostlingSpawnStateBegin = 135;
 constexpr int kFrostlingHostilityTimer = 136;
 // The frost folk's state carries the dwarf-killed flag.
 constexpr int kFrostlingDwarfKilled = 137;
+// Imp records carry the carried resource and the catches left.
+constexpr int kImpCarried = 109;
+// Imp records carry the owner and the cargo list.
+constexpr int kImpCargo = 296;
 // Rat records carry their nest cell as two fields (before: its column alone).
 constexpr int kRatNestCellPair = 414;
+// Pet records carry their house id in eight bytes (before: four, the high half 0).
+constexpr int kPetHouseId64 = 414;
 // Elf records carry the guard point (files above 415).
 constexpr int kElfGuardPoint = 416;
 // Elf records carry the guard radius.

@@ -51,6 +51,13 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     }
     bytes.insert(bytes.end(), 1 + 4 + 1, 0);
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    // The ghost spawner: inactive, no time, the end marker; not in the project's own files written
+    // before the ghosts.
+    if (version < SaveVersion::kGhostSpawnStateMissing || version >= SaveVersion::kGhostSpawnState)
+    {
+        bytes.insert(bytes.end(), 1 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     // The skeletons: not armed, no time, no rebirths (from version 28), the end marker; not in the
     // project's own files written before the species.
     if (version < SaveVersion::kSkeletonRecordsMissing || version >= SaveVersion::kSkeletonRecords)
