@@ -60,4 +60,21 @@ constexpr int kLarvaDigStateFirst = 158;
 constexpr int kLarvaDigStateLast = 189;
 // The creature block carries the larvae's first-spawn flag (files above 151).
 constexpr int kLarvaSpawnStateAbove = 151;
+// The creature block carries the little dragon population (files from 95).
+constexpr int kDragonPopulationFrom = 95;
+// Little dragon records carry the age (files from 96).
+constexpr int kLittleDragonAge = 96;
+// Golem records carry the home cell (files from 413).
+constexpr int kGolemHomeCell = 413;
+// Gargoyle records carry the guard cell and the wild flag, little dragon records the guard cell
+// (files from 416).
+constexpr int kGuardianPost = 416;
+// Gargoyle records carry the guard radius (files from 418).
+constexpr int kGargoyleGuardRadius = 418;
+// Whether a file of the version is one of this project's own written before the temple guardians
+// and the little dragons had their records (see kGuardianRecordsMissing).
+constexpr bool IsGuardianRecordMissing(int version)
+{
+    return version >= kGuardianRecordsMissing && version < kGuardianRecords;
+}
 } // namespace SaveVersion

@@ -79,6 +79,9 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&
         (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
+    // The little dragon population: both timers and the placed flag, clear.
+    if (version >= SaveVersion::kDragonPopulationFrom && !SaveVersion::IsGuardianRecordMissing(version))
+        bytes.insert(bytes.end(), 4 + 4 + 1, 0);
     // The frost folk: no camp, peaceful, an empty camp stock.
     if (version > SaveVersion::kFrostlingSpawnStateBegin - 1 &&
         (version < SaveVersion::kFrostlingSpawnStateMissing || version >= SaveVersion::kFrostlingSpawnState))
