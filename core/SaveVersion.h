@@ -429,6 +429,12 @@ constexpr int kPirateBossScaledAgain = 555;
 constexpr int kLarvaSpawnStateMissing = 532;
 // The creature block carries the larvae's first-spawn flag again.
 constexpr int kLarvaSpawnState = 556;
+// This project's own files from the version above to the one before kZombieRecords carry the
+// zombies as plain monsters (the framework's record only) and no zombie spawner state in the
+// creature block: the species was not built yet when those files were written.
+constexpr int kZombieRecordsMissing = 532;
+// Zombies carry their own records, and the creature block carries the zombie spawner's state.
+constexpr int kZombieRecords = 563;
 // The version every writer writes.
-constexpr int kCurrent = 556;
+constexpr int kCurrent = 563;
 } // namespace SaveVersion

@@ -54,4 +54,13 @@ constexpr int kLarvaDigStateFirst = 158;
 constexpr int kLarvaDigStateLast = 189;
 // The creature block carries the larvae's first-spawn flag (files above 151).
 constexpr int kLarvaSpawnStateAbove = 151;
+// Zombie records carry their two colours (files from 88 on).
+constexpr int kZombieColoursFrom = 88;
+// Zombie records of files below this version first hold the dig component's state.
+constexpr int kZombieDigStateBelow = 189;
+// Zombie colours are single words from this version on (before: four values each) ...
+constexpr int kZombieColourWordsFrom = 198;
+// ... except in the files of these versions, which hold four values again.
+constexpr int kZombieColourValuesAgainFrom = 230;
+constexpr int kZombieColourValuesAgainLast = 259;
 } // namespace SaveVersion
