@@ -677,6 +677,17 @@ void Zombie::BurnInDaylight()
     }
 }
 
+bool Zombie::AnotherBurnsInCell() const
+{
+    if (const MonstersManager* registry = MonstersManager::InstanceIfExists())
+        for (const Creature* creature : registry->GetCreatures())
+            if (creature != this)
+                if (const auto* other = dynamic_cast<const Zombie*>(creature))
+                    if (other->IsBurning() && other->GetCell() == GetCell())
+                        return true;
+    return false;
+}
+
 void Zombie::StartBurning()
 {
     if (IsBurning() || IsDead())
@@ -690,14 +701,7 @@ void Zombie::StartBurning()
     if (effects)
         for (int32_t effect : GetAttachedEffects())
             effects->Stop(effect);
-    // One fire for a cell, however many burn there.
-    bool another = false;
-    if (const MonstersManager* registry = MonstersManager::InstanceIfExists())
-        for (Creature* creature : registry->GetCreatures())
-            if (creature != this)
-                if (const auto* other = dynamic_cast<const Zombie*>(creature))
-                    if (other->IsBurning() && other->GetCell() == GetCell())
-                        another = true;
+    const bool another = AnotherBurnsInCell();
     if (!another && effects)
     {
         const vec2f at(GetPosition().x, GetPosition().y + static_cast<float>(GetHeight()) / 3.0f);
@@ -871,9 +875,7 @@ bool Zombie::LoadState(IByteStream& stream)
     int32_t marker = 0;
     if (!FileUtils::ReadInt(stream, marker))
         return false;
-    if (!Monster::LoadState(stream))
-        return false;
     m_colourB = colourB;
     m_colourA = colourA;
-    return true;
+    return Monster::LoadState(stream);
 }

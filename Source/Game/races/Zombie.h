@@ -119,6 +119,8 @@ public:
     // Burns at once (release, activity 28, one "fire_death" a cell, the fades).
     void StartBurning();
     bool IsBurning() const { return GetActivity() == kActivityBurning; }
+    // Another zombie burns in this one's cell (one "fire_death" a cell).
+    bool AnotherBurnsInCell() const;
     int32_t GetFireEffect() const { return m_fireEffect; }
 
     // ---- Damage and death ----
