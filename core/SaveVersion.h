@@ -447,6 +447,12 @@ constexpr int kGhostSpawnState = 561;
 constexpr int kPetHouseIdMissing = 532;
 // Pet records carry their house id again.
 constexpr int kPetHouseId = 562;
+// This project's own files from the version above to the one before kZombieRecords carry the
+// zombies as plain monsters (the framework's record only) and no zombie spawner state in the
+// creature block: the species was not built yet when those files were written.
+constexpr int kZombieRecordsMissing = 532;
+// Zombies carry their own records, and the creature block carries the zombie spawner's state.
+constexpr int kZombieRecords = 563;
 // The version every writer writes.
-constexpr int kCurrent = 562;
+constexpr int kCurrent = 563;
 } // namespace SaveVersion

@@ -77,4 +77,13 @@ constexpr bool IsGuardianRecordMissing(int version)
 {
     return version >= kGuardianRecordsMissing && version < kGuardianRecords;
 }
+// Zombie records carry their two colours (files from 88 on).
+constexpr int kZombieColoursFrom = 88;
+// Zombie records of files below this version first hold the dig component's state.
+constexpr int kZombieDigStateBelow = 189;
+// Zombie colours are single words from this version on (before: four values each) ...
+constexpr int kZombieColourWordsFrom = 198;
+// ... except in the files of these versions, which hold four values again.
+constexpr int kZombieColourValuesAgainFrom = 230;
+constexpr int kZombieColourValuesAgainLast = 259;
 } // namespace SaveVersion

@@ -44,6 +44,13 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     // before those species.
     const bool night = version < SaveVersion::kNightSpawnStatesMissing || version >= SaveVersion::kNightSpawnStates;
     std::vector<uint8_t> bytes;
+    // The zombies' night spawner: not armed, no countdown, the marker; not in the project's own
+    // files written before the species.
+    if (version < SaveVersion::kZombieRecordsMissing || version >= SaveVersion::kZombieRecords)
+    {
+        bytes.insert(bytes.end(), 1 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     if (night)
     {
         bytes.insert(bytes.end(), 4 + 4 + 1 + 4, 0);
