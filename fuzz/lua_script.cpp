@@ -1,9 +1,10 @@
 // Fuzz target: a mod's script as the script loader runs it. The input is the base game's
 // "scripts/game.lua", then (after the first zero byte) the module "scripts/lib.lua" that it may
 // require or run with dofile. The script runs in a fresh state inside the sandbox with a small
-// instruction budget and memory limit, then its "create" and "update" hooks are called. Whatever
-// it does, it ends within its budget, the state holds no more than its limit (and what the
-// bindings let through), and the state still runs the program's own text afterwards.
+// instruction budget and memory limit, then the World and GameObjectManager types are registered
+// and its "generate", "create" and "update" hooks are called. Whatever it does, it ends within its
+// budget, the state holds no more than its limit (and what the bindings let through), and the
+// state still runs the program's own text afterwards.
 // fuzz-link: game
 #include "Source/Game/lua/LuaLog.h"
 #include "Source/Game/lua/LuaState.h"
@@ -28,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua.SetInstructionBudget(200'000);
     lua.SetMemoryLimit(kLimit);
     Check(lua.LoadScript("scripts/game.lua"));
+    // Registered after the script's own code, as for a generation script (no world: every World
+    // method ends in a script error).
+    lua.RegisterWorldUsertype();
+    lua.RegisterGameObjectManagerUsertype();
+    lua.CallGlobal("generate");
     lua.CallGlobal("create");
     lua.CallGlobalWithNumber("update", 0.016f);
     Check(lua.GetMemoryUsed() <= kLimit + 64u * 1024u);

@@ -1,6 +1,7 @@
 // The binding helpers of the script types.
 #include "Source/Game/lua/LuaBinding.h"
 
+#include "Source/Game/lua/LuaLog.h"
 #include "Source/Game/lua/LuaSandbox.h"
 
 #include <cmath>
@@ -79,7 +80,30 @@ void NewClass(lua_State* state, const char* typeName, const char* globalName)
     lua_pushvalue(state, type);
     lua_setfield(state, -2, kMethodsKey);
     lua_pop(state, 1);
-    lua_setglobal(state, globalName);
+    SetGlobal(state, globalName);
+}
+
+void SetGlobal(lua_State* state, const char* name)
+{
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(state, name);
+    lua_rotate(state, -3, -1);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+}
+
+void Register(lua_State* state, lua_CFunction body)
+{
+    LuaSandbox::Memory& memory = LuaSandbox::MemoryOf(state);
+    const int depth = memory.bindingDepth;
+    memory.bindingDepth = depth + 1;
+    const int top = lua_gettop(state);
+    lua_pushcfunction(state, body);
+    if (lua_pcall(state, 0, 0, 0) != LUA_OK)
+        AppendLuaLog(std::string("sol: registration error: ") +
+                     (lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "?"));
+    lua_settop(state, top);
+    memory.bindingDepth = depth;
 }
 
 void PushTypeTable(lua_State* state, const char* typeName)
@@ -95,8 +119,9 @@ void PushTypeTable(lua_State* state, const char* typeName)
 void AddMethod(lua_State* state, const char* typeName, const char* name, lua_CFunction function)
 {
     PushTypeTable(state, typeName);
+    lua_pushstring(state, name);
     lua_pushcfunction(state, function);
-    lua_setfield(state, -2, name);
+    lua_rawset(state, -3);
     lua_pop(state, 1);
 }
 

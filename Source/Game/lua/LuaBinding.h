@@ -42,6 +42,14 @@ int32_t ArgCell(lua_State* state, int index);
 // range its ends.
 int32_t TruncateToInt(float value);
 
+// Pops the value on top of the stack into the global of that name without the globals table's
+// metamethods, so that a script that put a metatable on _G cannot intercept or fail the program's
+// registrations.
+void SetGlobal(lua_State* state, const char* name);
+// Runs the program's registration body in protected mode; a failure (a memory error) is logged and
+// leaves the state usable.
+void Register(lua_State* state, lua_CFunction body);
+
 // ---- Class tables ----
 // Makes the handle metatable of a type (registered under typeName) and the type table that
 // scripts see as the global globalName: reading a name the type lacks gives nil, a name assigned

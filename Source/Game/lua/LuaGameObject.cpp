@@ -75,18 +75,23 @@ int InstantiateBehaviourEx(lua_State* state)
 }
 } // namespace GameObjectMembers
 
-void LuaState::RegisterGameObjectManagerUsertype()
+namespace GameObjectMembers
 {
-    using namespace GameObjectMembers;
-    if (!m_state)
-        return;
-    ++m_memory->bindingDepth;
-    LuaBinding::NewClass(m_state, kGameObjectManagerType, "GameObjectManager");
+int RegisterBody(lua_State* state)
+{
+    LuaBinding::NewClass(state, kGameObjectManagerType, "GameObjectManager");
     static const luaL_Reg kMethods[] = {{"instantiate", Bind<Instantiate>},
                                         {"instantiateBehaviour", Bind<InstantiateBehaviour>},
                                         {"instantiateBehaviourEx", Bind<InstantiateBehaviourEx>},
                                         {"new", Bind<New>}};
     for (const luaL_Reg& method : kMethods)
-        LuaBinding::AddMethod(m_state, kGameObjectManagerType, method.name, method.func);
-    --m_memory->bindingDepth;
+        LuaBinding::AddMethod(state, kGameObjectManagerType, method.name, method.func);
+    return 0;
+}
+} // namespace GameObjectMembers
+
+void LuaState::RegisterGameObjectManagerUsertype()
+{
+    if (m_state)
+        LuaBinding::Register(m_state, GameObjectMembers::RegisterBody);
 }

@@ -53,7 +53,7 @@ void LuaGameScript::NewState()
         return;
     lua_pushlightuserdata(state, this);
     lua_pushcclosure(state, GameScriptCalls::GetEventPosition, 1);
-    lua_setglobal(state, "getEventPosition");
+    LuaBinding::SetGlobal(state, "getEventPosition");
 }
 
 void LuaGameScript::Load()

@@ -84,7 +84,7 @@ int SetBlock(lua_State* state)
         world.PlaceBlock(x, y, id, true);
     else if (id == -1)
         world.SetBackBlock(x, y, -1);
-    else if (world.GetBlockType(id))
+    else
         world.SetBackBlockMatched(x, y, id);
     return 0;
 }
@@ -287,13 +287,11 @@ int AddResource(lua_State* state)
 }
 } // namespace WorldMembers
 
-void LuaState::RegisterWorldUsertype()
+namespace WorldMembers
 {
-    using namespace WorldMembers;
-    if (!m_state)
-        return;
-    ++m_memory->bindingDepth;
-    LuaBinding::NewClass(m_state, kWorldType, "World");
+int RegisterBody(lua_State* state)
+{
+    LuaBinding::NewClass(state, kWorldType, "World");
     static const luaL_Reg kMethods[] = {{"getSize", Bind<GetSize>},
                                         {"findBlockId", Bind<FindBlockId>},
                                         {"setBlock", Bind<SetBlock>},
@@ -314,13 +312,20 @@ void LuaState::RegisterWorldUsertype()
                                         {"instance", Bind<Instance>},
                                         {"new", Bind<New>}};
     for (const luaL_Reg& method : kMethods)
-        LuaBinding::AddMethod(m_state, kWorldType, method.name, method.func);
+        LuaBinding::AddMethod(state, kWorldType, method.name, method.func);
     for (const luaL_Reg& function :
          {luaL_Reg{"openRecipe", Bind<OpenRecipe>}, luaL_Reg{"spawnRecipeScroll", Bind<SpawnRecipeScroll>},
           luaL_Reg{"addResource", Bind<AddResource>}})
     {
-        lua_pushcfunction(m_state, function.func);
-        lua_setglobal(m_state, function.name);
+        lua_pushcfunction(state, function.func);
+        LuaBinding::SetGlobal(state, function.name);
     }
-    --m_memory->bindingDepth;
+    return 0;
+}
+} // namespace WorldMembers
+
+void LuaState::RegisterWorldUsertype()
+{
+    if (m_state)
+        LuaBinding::Register(m_state, WorldMembers::RegisterBody);
 }

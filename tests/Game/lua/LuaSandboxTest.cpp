@@ -118,3 +118,15 @@ TEST_F(LuaTest, APrintStormStopsAtTheLogsLimit)
     lua.RunString("print('dropped')");
     EXPECT_EQ(LastLine(), "lua.log: the log of this run is full; further entries are dropped");
 }
+
+TEST_F(LuaTest, TypesRegisteredAfterAScriptRanIgnoreItsMetatableOnTheGlobals)
+{
+    LuaState lua;
+    lua.RunString("setmetatable(_G, {__newindex = function() error('refused') end, "
+                  "__index = function(t, k) error('no ' .. k) end})");
+    lua.RegisterWorldUsertype();
+    lua.RegisterGameObjectManagerUsertype();
+    EXPECT_EQ(Printed(lua, "print(type(rawget(_G, 'World')), type(rawget(_G, 'GameObjectManager')), "
+                           "type(rawget(_G, 'openRecipe')))"),
+              (Lines{"tabletablefunction"}));
+}

@@ -3,8 +3,10 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/GenerateScript.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/lua/LuaLog.h"
 #include "Source/Game/lua/LuaState.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,11 +35,13 @@ protected:
         WorldDataTest::SetUp();
         Resources(std::string(WithScrolls() ? R"(<resource name="recipe"/>)" : "") +
                   R"(<resource name="chair"/><resource name="leg"/><resource name="stone"/>)");
-        Blocks(worldtest::kGridBlocks);
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="stone"/>)");
         dir.Write("data/recipes.xml", R"(<recipes><recipe name="chair" produce="chair" ingredients="leg-2"/>
                                              <recipe name="bench" produce="chair" ingredients="leg-1"/></recipes>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadRecipes(String("data/recipes.xml"));
+        dir.Write("data/items.xml", R"(<items><item name="brazier"/></items>)");
+        world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
         world.ClearContents();
         new GameObjectManager();
@@ -253,6 +258,10 @@ TEST_F(LuaWorldTest, ItemsCreaturesAndResourcesByNamesThatMatchNothing)
               Lines{});
     EXPECT_EQ(world.GetItemEntities().size(), entities);
 
+    EXPECT_EQ(Run("world:instance('BRAZIER', 3.7, 1.2)"), Lines{});
+    ASSERT_EQ(world.GetItemEntities().size(), entities + 1) << "an item by its name in any case";
+    EXPECT_EQ(world.GetItemEntities().back()->GetCellPos(), vec2i(3, 1));
+
     VoduvResource* stone = VoduvResource::FindByName(HashString("stone"));
     ASSERT_NE(stone, nullptr);
     EXPECT_EQ(Run("addResource('STONE', 2.6)"), Lines{});
@@ -358,6 +367,38 @@ TEST_F(LuaWorldTest, ABrokenBlockRunsItsTypesCrashSnippetAtItsCell)
     world.CrashBlock(2, 3, -1, 0, 0, false, true);
     EXPECT_EQ(world.GetFrontBlockIndex(2, 3), -1);
     EXPECT_EQ(host.GetEventPosition(), vec2f(1.0f, 1.0f));
+    LuaGameScript::ReleaseInstance();
+}
+
+TEST_F(LuaWorldTest, TheSampleScriptModBuildsItsTowerAndItsPorch)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::create_directories(dir / "mods");
+    std::filesystem::copy(std::filesystem::path(source) / "tests/Game/lua/script_mod", dir / "mods/stone_porch",
+                          std::filesystem::copy_options::recursive);
+    dir.Write("mods/mods.txt", "0;stone_porch;enabled\n");
+    ModSystem::ClearModList();
+    // Ground on row 5 of a 20 x 8 world, the home on it at column 2.
+    std::vector<std::string> rows(8, std::string(20, '.'));
+    rows[6] = rows[7] = std::string(20, '#');
+    Paint(rows);
+    world.SetHomeCell(CellPos{2, 5});
+    const int32_t stone = Index("stone");
+
+    RunGenerateScript(world);
+    for (int32_t y = 1; y <= 5; ++y)
+        EXPECT_EQ(world.GetFrontBlockIndex(10, y), stone) << "the tower at row " << y;
+    EXPECT_EQ(world.GetFrontBlockIndex(10, 0), -1);
+    EXPECT_EQ(LogLines().back(), "Stone porch: a tower stands at column 10");
+
+    LuaGameScript& host = *LuaGameScript::Instance();
+    host.Load();
+    EXPECT_EQ(host.GetEntries(), (Lines{"stone_porch"}));
+    host.Create();
+    for (int32_t x = 4; x <= 7; ++x)
+        EXPECT_EQ(world.GetFrontBlockIndex(x, 5), stone) << "the porch at column " << x;
+    EXPECT_EQ(LogLines().back(), "Stone porch: laid beside the home at 2.00,5.00");
     LuaGameScript::ReleaseInstance();
 }
 

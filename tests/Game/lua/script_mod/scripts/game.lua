@@ -1,11 +1,14 @@
 -- The stone porch: a greeting in lua.log when the script loads, and, when a new world is made, a
--- row of stone blocks on the ground beside the colony's home with a brazier on it.
+-- row of porch stones on the ground beside the colony's home with a brazier on it.
 print("Stone porch: the script is loaded")
 
 function create()
   local world = World.new()
   local home = world:getHomePosition()
-  local stone = world:findBlockId("stone")
+  local stone = world:findBlockId("porch_stone")
+  if stone < 0 then
+    stone = world:findBlockId("stone")
+  end
   if stone < 0 then
     print("Stone porch: this game has no stone")
     return
