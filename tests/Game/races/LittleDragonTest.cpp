@@ -279,3 +279,46 @@ TEST_F(LittleDragonTest, TheRecordGatesTheAgeAndTheGuardCellAndTheNetworkAgeIsCh
     dragon->OnNetParamReceived(age, nan);
     EXPECT_FLOAT_EQ(dragon->GetAge(), 0.0f);
 }
+
+TEST_F(LittleDragonTest, AfterAShotItWithdrawsUnlessItsTargetStandsByAnEggOrCarriesOne)
+{
+    Land(40);
+    LittleDragon* dragon = Dragon(vec2i(10, 5));
+    ASSERT_NE(dragon, nullptr);
+    Worker* dwarf = Dwarf(vec2i(14, 5));
+    dwarf->SetTypeCode(1);
+
+    // Without a template of the fire item the attack event does nothing.
+    dragon->SetAttackTarget(dwarf);
+    dragon->SetActivity(AI::kActivityAttack);
+    dragon->FireAtTarget();
+    EXPECT_EQ(dragon->GetActivity(), AI::kActivityAttack);
+    EXPECT_EQ(dragon->GetAttackTarget(), static_cast<IEnemyBase*>(dwarf));
+
+    // A fire template that is no fireball still sends it off, without its target.
+    dir.Write("data/items.xml", R"(<items><item name="egg" properties="dragon_egg,time=90" size="1"/>
+        <item name="dragon_fire" size="1"/></items>)");
+    world.ClearContents();
+    world.LoadItems(String("data/items.xml"));
+    dragon->FireAtTarget();
+    EXPECT_EQ(dragon->GetActivity(), AI::kActivityFleeing);
+    EXPECT_EQ(dragon->GetState(), AI::kStateWaitingForPath);
+    EXPECT_EQ(dragon->GetAttackTarget(), nullptr);
+    EXPECT_NE(dragon->FindRequest(dragon), nullptr) << "the withdrawal to the ring";
+
+    // A target within "params/radius" of an egg lying in the world is kept.
+    world.CreateItemEntity(world.FindItem(HashString("egg")), CellPos{18, 5}, nullptr, -1);
+    dragon->SetAttackTarget(dwarf);
+    dragon->FireAtTarget();
+    EXPECT_EQ(dragon->GetAttackTarget(), static_cast<IEnemyBase*>(dwarf)) << "4 cells from the egg";
+    dwarf->SetCell(30, 5);
+    dragon->FireAtTarget();
+    EXPECT_EQ(dragon->GetAttackTarget(), nullptr) << "12 cells from the egg";
+
+    // A target that carries an egg is never left.
+    ASSERT_GE(dragon->GetEggResource(), 0);
+    dwarf->GetCarried().push_back(dragon->GetEggResource());
+    dragon->SetAttackTarget(dwarf);
+    dragon->FireAtTarget();
+    EXPECT_EQ(dragon->GetAttackTarget(), static_cast<IEnemyBase*>(dwarf)) << "it carries an egg";
+}
