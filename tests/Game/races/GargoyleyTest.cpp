@@ -2,6 +2,7 @@
 // the flight search's ceiling, daylight rule and costs, the dig-through rule, crowd escape, targets
 // within the post, and its record by version.
 #include "Source/Game/races/Gargoyley.h"
+#include "Source/Game/ai/CanDigs.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -246,4 +247,30 @@ TEST_F(GargoyleyTest, TheRecordKeepsThePostByVersionAndReadsThePlainMobsRecordOf
     cut.Rewind();
     FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
     EXPECT_FALSE(source->LoadState(cut));
+}
+
+TEST_F(GargoyleyTest, ABlockedBuiltWaypointIsDugAndOneUnderAStrikeMarkIsLeft)
+{
+    // Row 9: the gargoyle at column 3, a rock the colony built at column 4.
+    world.GetCell(4, 9)->front = Index("rock");
+    world.GetCell(4, 9)->flags = Gargoyley::kBuiltFlag;
+    Gargoyley* gargoyle = Make(vec2i(3, 9));
+    ASSERT_NE(gargoyle, nullptr);
+    gargoyle->SetPath({vec2i(3, 9), vec2i(4, 9), vec2i(5, 9)}, vec2i(5, 9), AI::kArriveOnGoal, true);
+    gargoyle->SetActivity(Gargoyley::kActivityFlyHome);
+    gargoyle->SetStateRaw(AI::kStateWalking);
+    gargoyle->Update(0.016f);
+    ASSERT_NE(gargoyle->GetDigAbility(), nullptr);
+    EXPECT_EQ(gargoyle->GetDigAbility()->GetTarget(), vec2i(4, 9));
+    EXPECT_FLOAT_EQ(gargoyle->GetDigRepathTimer(), Gargoyley::kDigRepath);
+
+    // The same block under a strike mark: the gargoyle leaves the cell through the escape search.
+    Gargoyley* second = Make(vec2i(3, 9));
+    world.GetCell(4, 9)->flags = Gargoyley::kBuiltFlag | Gargoyley::kStrikeFlag;
+    second->SetPath({vec2i(3, 9), vec2i(4, 9), vec2i(5, 9)}, vec2i(5, 9), AI::kArriveOnGoal, true);
+    second->SetActivity(Gargoyley::kActivityFlyHome);
+    second->SetStateRaw(AI::kStateWalking);
+    second->Update(0.016f);
+    EXPECT_EQ(second->GetActivity(), Gargoyley::kActivityEscape);
+    EXPECT_EQ(second->GetState(), AI::kStateWaitingForPath);
 }
