@@ -304,7 +304,7 @@ void LittleDragon::FireAtTarget()
     {
         if (!egg)
             continue;
-        if (target->CellDistanceSqTo(egg->GetCellPos()) <= radiusSq)
+        if (DragonSquaredCells(target->GetCell(), egg->GetCellPos()) <= radiusSq)
             return;
         if (m_eggResource < 0 || !dwarves)
             continue;

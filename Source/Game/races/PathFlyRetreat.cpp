@@ -34,7 +34,9 @@ int32_t PathFlyRetreat::Heuristic(PathPoint* node, PathPoint* goal)
         return static_cast<int32_t>(outerSq);
     const vec2i cell = node->Cell();
     const vec2i at = threat->GetCell();
-    const int64_t d = threat->CellDistanceSqTo(cell);
+    const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
+    const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
+    const int64_t d = dx * dx + dy * dy;
     const int64_t innerSq = static_cast<int64_t>(m_inner) * m_inner;
     if (d >= innerSq && d <= outerSq && cell != at &&
         HasCellLineOfSight(m_owner ? m_owner->GetMoveWorld() : nullptr, CellPos{cell.x, cell.y}, CellPos{at.x, at.y}))

@@ -187,3 +187,27 @@ TEST_F(MiteTest, TheRecordKeepsTheHomeCellAndSkipsTheMarkerWhateverItHolds)
     cut.Rewind();
     EXPECT_FALSE(again->LoadState(cut));
 }
+
+TEST_F(MiteTest, BackInItsTreeItFadesOutAndLeavesWithoutAKill)
+{
+    std::vector<std::string> rows(8, std::string(10, '.'));
+    for (int y = 2; y <= 6; ++y)
+        rows[static_cast<size_t>(y)][4] = 't';
+    rows[7] = std::string(10, '#');
+    Paint(rows);
+    auto* mite = dynamic_cast<Mite*>(Make("mite", vec2i(4, 2)));
+    ASSERT_NE(mite, nullptr);
+    mite->SetGravity(false);
+    mite->SetActivity(AI::kActivityLocked);
+    mite->SetStateRaw(AI::kStateWalking);
+    mite->Update(0.016f);
+    EXPECT_FALSE(mite->IsDead());
+    EXPECT_TRUE(mite->IsAnyPlaying()) << "the fade-out runs";
+    for (int i = 0; i < 60 && !mite->IsDead(); ++i)
+    {
+        mite->SetStateRaw(AI::kStateWalking);
+        mite->Update(0.016f);
+    }
+    EXPECT_TRUE(mite->IsDead());
+    EXPECT_FALSE(mite->IsKilled()) << "the AI base's death: no kill";
+}

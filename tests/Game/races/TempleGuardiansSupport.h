@@ -64,7 +64,7 @@ protected:
     }
     Worker* Dwarf(const vec2i& cell)
     {
-        dwarves.push_back(std::make_unique<Worker>());
+        dwarves.push_back(std::make_unique<Worker>(String("worker"), &world));
         dwarves.back()->SetGravity(false);
         dwarves.back()->SetCell(cell.x, cell.y);
         AIManager::Instance()->AddWorker(dwarves.back().get());
