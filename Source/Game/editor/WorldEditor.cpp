@@ -89,8 +89,8 @@ WorldEditor::~WorldEditor()
     for (ResourceData& resource : resources)
         ReleaseResourceObjects(resource);
     PropertySchemas::ReleaseTemplateImages(entityTemplates);
-    for (Skel::Skin* skin : previewSkins)
-        delete skin;
+    for (SpineSkin& skin : previewSkins)
+        FreeSpineSkin(skin);
     for (engImage* icon : m_icons)
         delete icon;
     if (world)

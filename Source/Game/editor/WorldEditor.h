@@ -13,6 +13,7 @@
 #include "Source/Game/editor/EditorQueries.h"
 #include "Source/Game/editor/EditorRecords.h"
 #include "Source/Game/editor/PropertySchemas.h"
+#include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -35,19 +36,19 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class BlockType;
 class engImage;
+struct ImDrawCmd;
+struct ImDrawList;
 struct ImGuiInputTextCallbackData;
+class engParticleEmitterRef;
 class engLayout;
 class SpineAnimationEntity;
 class World;
-namespace Skel
-{
-class Skin;
-}
 
 class WorldEditor : public ReferenceCount
 {
@@ -249,6 +250,35 @@ public:
     static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
     static constexpr int32_t kStartGridSize = 100;
 
+    // ---- The skin preview of the items editor ----
+    // Dresses the three preview dwarves (front, profile and back view, made once) in the selected
+    // resource's look: the body parts by sex and cloth (hair hidden under a helmet unless the item
+    // allows it), its equipment skin from the skin table with pictures from its skin folder, its
+    // "dskin" skin, the body animation of each view (the shield's with a shield) and, for a
+    // "spine" weapon, the weapon in hand with its shooting animation. Nothing without a selected
+    // resource, or for one with no equipment type, "dskin" or "spine" to show.
+    void BuildSkinPreview();
+    // The first property of the list of that name that is set; null when there is none.
+    static const PropertyData* FindSetProperty(const std::vector<PropertyData>& properties, std::string_view name);
+    // Where each preview dwarf stands relative to previewOrigin, in view order.
+    static vec2f PreviewPlacement(size_t view);
+    // The immediate-mode draw callbacks of the items editor's panels: the three dwarves (user data:
+    // the editor); a particle effect centred on a square (user data: a new EffectPreview, which
+    // the callback deletes); a picture at its own origin in white (user data: the engImage).
+    struct EffectPreview
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float size = 0.0f;
+        float scale = 1.0f;
+        engParticleEmitterRef* effect = nullptr;
+    };
+    static void DrawSkinPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static void DrawEffectPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static void DrawObjectPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static constexpr float kPreviewSkeletonScale = 0.24f;
+    static constexpr float kPreviewDrawScale = 2.3f;
+
     // ---- A new mod ----
     // Turns the described mod into a folder under "mods" of starter files: its "info.xml", its
     // icon and preview pictures copied in (as "icon" and "preview" with their extensions), the
@@ -377,8 +407,9 @@ public:
     std::vector<EquipSkins> equipSkins;
     std::vector<EntityTemplate> entityTemplates;
     std::vector<Ref<SpineAnimationEntity>> previewAnimations;
-    // Deleted by the skins preview at its next rebuild, and with the editor.
-    std::vector<Skel::Skin*> previewSkins;
+    // The skins the preview built (item skins and the dwarves' combined skins); let go at its
+    // next rebuild, and with the editor.
+    std::vector<SpineSkin> previewSkins;
     bool showMale = true;
     bool showCloth = true;
     engXml allPlanetsXml;

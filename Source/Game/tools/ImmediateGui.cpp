@@ -184,7 +184,15 @@ void Render()
         }
         for (const ImDrawCmd& cmd : list->CmdBuffer)
         {
-            if (cmd.UserCallback || cmd.ElemCount < 3)
+            if (cmd.UserCallback)
+            {
+                // A window's own drawing (the editors' previews) in its place among the commands;
+                // the reset marker is no function.
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                    cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            if (cmd.ElemCount < 3)
                 continue;
             const int x = static_cast<int>(cmd.ClipRect.x);
             const int y = static_cast<int>(cmd.ClipRect.y);

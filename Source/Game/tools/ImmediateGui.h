@@ -23,7 +23,8 @@ void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, c
 // Ends the frame; it can still be drawn until the next frame starts.
 void EndFrame();
 // Draws the frame started last (ending it when it is not ended): one indexed triangle batch per
-// command, each within its clip rectangle. Nothing when it was drawn already.
+// command, each within its clip rectangle; a command with a user callback calls it instead
+// (ImGui's reset marker excepted). Nothing when it was drawn already.
 void Render();
 
 // Pointer buttons 0 left, 1 right; the wheel in steps (positive away from the user).
