@@ -25,6 +25,7 @@
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Color4i.h"
+#include "core/HashString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 #include "framework/engRect.h"
@@ -41,6 +42,8 @@
 #include <vector>
 
 class BlockType;
+class ItemEntity;
+struct RegionMark;
 class engImage;
 struct ImDrawCmd;
 struct ImDrawList;
@@ -165,10 +168,20 @@ public:
     static engRectf AreaScreenRect(const World& shown, int32_t x, int32_t y, int32_t width, int32_t height);
     static constexpr Color4i kTextOutlineColour{24, 24, 28, 255};
     static constexpr float kLabelStripHeight = 30.0f;
-    // In the rooms editor only: the cell under the pointer, the buttons, the drag, the right-button
-    // pan and the hovered area. Stand-in: painting with the brush and making areas from a
-    // Shift-drag come with the rooms editor's painting.
+    // In the rooms editor only: the cell under the pointer; with Shift the hovered area (its
+    // segment buttons get the event) and the clicks on the areas' number strips (left adds one,
+    // right takes one off down to -1); a left press clears the pending undo step (without Shift)
+    // and paints, a drag paints each new cell or pans with the right button, and the release
+    // either makes an area of the Shift-drag rectangle (more than one row, not from the invalid
+    // cell) or commits the stroke as one undo step.
     void OnPointer(int32_t kind, int32_t x, int32_t y);
+    // Paints the brush into the cell under the pointer (nothing with Shift or in preview mode):
+    // anchor mode moves the world's start; erase clears the back layer and/or the front layer
+    // with its water, mirror flag and entities; a water brush pours its fifths; otherwise the
+    // front (a row or wall cycles its pictures and children, a mirrorable block flips, an item
+    // template places one entity a cell, a block is placed with its next tile variant) and the
+    // back layer by the brush layer. Every changed cell is recorded for undo first.
+    void ApplyBrush();
     // In the rooms editor only, on press (and release where it says): 1, 2, 3 the brush on both,
     // the front and the back layer; A, D, W, S held pan left, right, up and down (Ctrl+A centres the
     // used cells and the camera instead); Ctrl+C crops; E toggles erasing; Ctrl+Z undoes;
@@ -198,7 +211,9 @@ public:
     void OnWorkshopModsReceived(const DRM_Workshop::Items& items);
     // Runs every brush category's cleanup, then deletes all categories.
     void ResetBrushCategories();
-    // Undoes the last painted step: its cells written back. Nothing when there is none.
+    // Undoes the last painted step: its cells written back in reverse record order (blocks placed
+    // by their shape, entities put back as the same objects, water full or dry). Nothing when
+    // there is none.
     void Undo();
     // The main menu: the three editors, a new world of a typed size and a new mod of a typed name
     // (its folder of starter files, CreateModSkeleton).
@@ -430,6 +445,18 @@ private:
     void PrepareSources();
     // The index entry of the record's name becomes the record; a new name is appended.
     void SetIndexEntry(const Editor::SimpleResourceData& entry);
+    // One saved cell written back into the world.
+    void RestoreCell(World& edited, const EditorUndoStack::SavedCell& saved);
+    // The front layer's part of painting.
+    void PaintFront(World& edited, BlockType& brush, const CellPos& at);
+    // A segment button's command on the hovered area.
+    void OnSegmentButton(const HashString& button);
+    // A left or right press on an area's number strip changes its number; whether one was hit.
+    bool OnLabelStrip(int32_t kind, int32_t x, int32_t y, float zoom);
+    // The area of the Shift-drag rectangle, added when it spans more than one row.
+    void AddAreaFromDrag();
+    static void SortAreas(std::vector<RegionMark>& areas);
+    static std::vector<ItemEntity*> EntitiesAt(const World& shown, const CellPos& cell);
     // The strips and labels of the preview world's placed areas.
     void DrawPlacedAreas(World& shown);
     // Deletes every resource icon that no brush entry, index entry or technology-tree item
