@@ -169,6 +169,7 @@ void WorldEditor::Frame(float dt)
             resource.blockPart.animation->Update(dt, true);
     }
     shiftHeld = engInput::Instance()->IsShiftDown() != 0;
+    ReapDesktopOpeners();
     if (ImmediateGui::IsReady())
         DrawMainMenu();
     if (collectionEditor && collectionEditor->IsFinished())
@@ -713,13 +714,7 @@ void WorldEditor::OnKey(uint32_t key, int32_t down)
         break;
     case kKeyA:
         if (pressed && ctrlHeld)
-        {
-            if (world)
-            {
-                world->CenterContent();
-                world->CenterCameraOnStart();
-            }
-        }
+            CenterWorld();
         else
             panLeft = pressed;
         break;
@@ -885,48 +880,15 @@ void WorldEditor::RestoreCell(World& edited, const EditorUndoStack::SavedCell& s
     Water::SetCellWater(edited, at, saved.water ? 5 : 0);
 }
 
-void WorldEditor::DrawMainMenu()
+void WorldEditor::CenterWorld()
 {
-    if (ImGui::BeginMainMenuBar())
-    {
-        if (ImGui::BeginMenu("Editors"))
-        {
-            if (ImGui::MenuItem("TechTree Editor...", nullptr, screen == kTechTreeScreen))
-                screen = kTechTreeScreen;
-            if (ImGui::MenuItem("Items Editor...", nullptr, screen == kItemsScreen))
-                screen = kItemsScreen;
-            if (ImGui::MenuItem("Rooms Editor...", nullptr, screen == kRoomsScreen))
-            {
-                screen = kRoomsScreen;
-                ResetBrushCategories();
-            }
-            ImGui::Separator();
-            if (ImGui::MenuItem("New World..."))
-                m_newWorldOpen = true;
-            if (ImGui::MenuItem("New Mod..."))
-                m_newModOpen = true;
-            ImGui::EndMenu();
-        }
-        ImGui::EndMainMenuBar();
-    }
-    DrawNewModWindow();
-    if (!m_newWorldOpen)
+    if (!world)
         return;
-    if (ImGui::Begin("New World", &m_newWorldOpen, ImGuiWindowFlags_AlwaysAutoResize))
-    {
-        ImGui::InputInt("Width", &m_newWorldWidth);
-        ImGui::InputInt("Height", &m_newWorldHeight);
-        m_newWorldWidth = std::clamp(m_newWorldWidth, 1, World::kMaxSize);
-        m_newWorldHeight = std::clamp(m_newWorldHeight, 1, World::kMaxSize);
-        if (ImGui::Button("Create"))
-        {
-            levelLoaded = false;
-            NewWorld(m_newWorldWidth, m_newWorldHeight);
-            m_newWorldOpen = false;
-        }
-    }
-    ImGui::End();
+    world->CenterContent();
+    world->CenterCameraOnStart();
 }
+
+vec2i WorldEditor::WorldSize() const { return world ? vec2i(world->GetWidth(), world->GetHeight()) : vec2i(0, 0); }
 
 void WorldEditor::LoadPropertySchemas()
 {
@@ -1016,25 +978,4 @@ bool WorldEditor::LoadArea(const std::string& name)
     if (world->GetVariables().Size() == 0)
         world->ResetAreaProperties();
     return true;
-}
-
-void WorldEditor::DrawNewModWindow()
-{
-    if (!m_newModOpen)
-        return;
-    if (ImGui::Begin("New Mod", &m_newModOpen, ImGuiWindowFlags_AlwaysAutoResize))
-    {
-        ImGui::InputText("Name", m_newModName.data(), m_newModName.size(), ImGuiInputTextFlags_CallbackCharFilter,
-                         &WorldEditor::IdInputFilter);
-        ImGui::Checkbox("copy templates for creating new world", &m_newModTemplates);
-        const std::string name(m_newModName.data());
-        if (!name.empty() && ImGui::Button("Create"))
-        {
-            ModSystem::ModInfo mod;
-            mod.name = String(name);
-            if (CreateModSkeleton(mod, m_newModTemplates))
-                m_newModOpen = false;
-        }
-    }
-    ImGui::End();
 }

@@ -215,9 +215,31 @@ public:
     // by their shape, entities put back as the same objects, water full or dry). Nothing when
     // there is none.
     void Undo();
-    // The main menu: the three editors, a new world of a typed size and a new mod of a typed name
-    // (its folder of starter files, CreateModSkeleton).
+    // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
+    // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
+    // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),
+    // Package (a new data package, the package to edit), Localization, Help, and the store's
+    // login status; then the popups its commands open.
     void DrawMainMenu();
+    // The used cells moved to the middle of the grid, the camera centred on the start.
+    void CenterWorld();
+    vec2i WorldSize() const;
+    // Opens the mod (empty: the game's own data) for editing: in the registry's list the mod open
+    // before is switched off and the chosen one on (the list file is not written); its packages
+    // are found anew, the item data reloaded and the technology trees read again when asked.
+    void SelectMod(const std::string& name);
+    // A data package numbered after the highest becomes the current one; the item data is
+    // reloaded and its resources file written as an empty document. False when that write failed.
+    bool NewPackage();
+    void SelectPackage(size_t position);
+    // The package's name, its number when it has none.
+    static std::string PackageLabel(const ModDataSources::Package& package);
+    // The open mod's file beside the program (the game's own data without a mod).
+    static std::string ModFilePath(const std::string& file);
+    // Starts the desktop's "xdg-open" on the path, as one argument and without a shell; false
+    // when it could not be started. ReapDesktopOpeners collects the finished ones without waiting.
+    static bool OpenWithDesktop(const std::string& path);
+    static void ReapDesktopOpeners();
 
     // ---- Property schemas ----
     // The three tables of "data/editor" (the item table with its skip list) and the entity
@@ -465,14 +487,12 @@ private:
 
     // Every resource icon the loaders made and not yet released.
     std::vector<engImage*> m_icons;
-    // The new world window's typed size.
+    // The new area popup's typed size.
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
-    bool m_newWorldOpen = false;
-    // The new mod window: the typed name (one plain folder name; CreateModSkeleton refuses any
+    // The new mod popup: the typed name (one plain folder name; CreateModSkeleton refuses any
     // other) and its option.
     void DrawNewModWindow();
-    bool m_newModOpen = false;
     std::array<char, 64> m_newModName{};
     bool m_newModTemplates = false;
 };
