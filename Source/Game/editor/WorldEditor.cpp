@@ -168,6 +168,7 @@ void WorldEditor::Frame(float dt)
         if (resource.blockPart.animation)
             resource.blockPart.animation->Update(dt, true);
     }
+    wheelZoomAllowed = true;
     shiftHeld = engInput::Instance()->IsShiftDown() != 0;
     ReapDesktopOpeners();
     if (ImmediateGui::IsReady())

@@ -460,6 +460,9 @@ public:
     std::vector<std::string> baseItemNames;
     std::string newItemApplication;
     bool levelLoaded = false;
+    // Set by every frame: the application's wheel zooms the view (and the middle button resets
+    // the zoom) while the editor runs.
+    bool wheelZoomAllowed = false;
 
 private:
     // The data sources of the game and of the open mod, found when they are not yet (the open
