@@ -59,6 +59,15 @@ constexpr const char* kSegmentLayout = "ui_editor_segment";
 
 void LogEditor(const std::string& text) { engLog::Instance()->Write(engLogMessage(engLogInfo, text)); }
 
+// A font of the font list, made ready to draw (the list readies only the fonts found by name).
+engFont* ReadyFont(int32_t index)
+{
+    engFont* font = engFontManager::Instance()->GetFont(index);
+    if (font && !font->IsPrecached())
+        font->Precache();
+    return font;
+}
+
 // A random colour component of a new area: 10 to 255.
 int32_t RandomComponent() { return std::rand() % 246 + 10; }
 } // namespace
@@ -239,7 +248,7 @@ void WorldEditor::SortAreas(std::vector<RegionMark>& areas)
 
 void WorldEditor::DrawOutlinedText(float x, float y, const std::string& text, float scale, int32_t font)
 {
-    engFont* face = engFontManager::Instance()->GetFont(font);
+    engFont* face = ReadyFont(font);
     if (!face)
         return;
     engDraw* draw = engDraw::Instance();
@@ -307,8 +316,8 @@ void WorldEditor::DrawPreview()
         draw->SetColorRGBA(255, 255, 255, 125);
         draw->DrawRect(AreaScreenRect(edited, left, top, right - left + 1, bottom - top + 1), true);
     }
-    engFont* labels = engFontManager::Instance()->GetFont(1);
-    engFont* numbers = engFontManager::Instance()->GetFont(0);
+    engFont* labels = ReadyFont(1);
+    engFont* numbers = ReadyFont(0);
     const std::vector<RegionMark>& areas = edited.GetRegionMarks();
     for (size_t i = 0; i < areas.size(); ++i)
     {
@@ -355,8 +364,8 @@ void WorldEditor::DrawPlacedAreas(World& shown)
     const float zoom = Scale::GetZoom();
     const float strip = kLabelStripHeight * zoom;
     const float scale = zoom * 0.4f;
-    engFont* labels = engFontManager::Instance()->GetFont(1);
-    engFont* numbers = engFontManager::Instance()->GetFont(0);
+    engFont* labels = ReadyFont(1);
+    engFont* numbers = ReadyFont(0);
     const std::vector<RegionMark>& placed = shown.GetStretchMarks();
     for (size_t i = 0; i < placed.size(); ++i)
     {
