@@ -187,6 +187,8 @@ void WorldEditor::Frame(float dt)
     if (screen != kRoomsScreen || !world)
         return;
     World& edited = *world;
+    if (brushBlock && brushBlock->HasProperty(Prop_ani_time_offset) && ImmediateGui::IsReady())
+        EditAnimationTimeOffset(*brushBlock);
     // The held keys move the camera in screen units: the content moves the named way.
     const float step = kPanSpeed * dt;
     edited.ScrollBy((panLeft ? step : 0.0f) - (panRight ? step : 0.0f),
@@ -205,6 +207,19 @@ void WorldEditor::Frame(float dt)
     }
     if (previewWorld)
         previewWorld->SetCameraOffset(edited.GetCameraOffset());
+}
+
+void WorldEditor::EditAnimationTimeOffset(BlockType& brush)
+{
+    float offset = brush.properties.GetFloat(Prop_ani_time_offset, 0.0f, 0.0f);
+    bool changed = ImGui::InputFloat("ani_time_offset", &offset, 0.0f, 0.1f, "%.5f");
+    changed |= ImGui::SliderFloat("animation_time_offset", &offset, 0.0f, 1.0f, "%.5f");
+    if (!changed)
+        return;
+    brush.properties.SetValue(Prop_ani_time_offset, PropertyValue::KindAbsolute, SimpleVariant(offset));
+    // The cells' animations are made again with the new offset.
+    brush.animCells.clear();
+    brush.spineCells.clear();
 }
 
 void WorldEditor::OnSegmentButton(const HashString& button)

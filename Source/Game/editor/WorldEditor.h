@@ -474,6 +474,10 @@ private:
     void RestoreCell(World& edited, const EditorUndoStack::SavedCell& saved);
     // The front layer's part of painting.
     void PaintFront(World& edited, BlockType& brush, const CellPos& at);
+    // The brush's "ani_time_offset" edited in the GUI's default window (an input and a slider of
+    // 0 to 1); a change is stored as an absolute number and the brush's cell animations are made
+    // again.
+    void EditAnimationTimeOffset(BlockType& brush);
     // A segment button's command on the hovered area.
     void OnSegmentButton(const HashString& button);
     // A left or right press on an area's number strip changes its number; whether one was hit.

@@ -7,9 +7,12 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/ImmediateGui.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
 #include "framework/engBaseObject.h"
+#include "framework/engXml.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/TempDir.h"
@@ -138,6 +141,12 @@ TEST_F(EditorMenuTest, TheMenuBarIsDrawnHeadlessInEveryTool)
     editor->world->SetEditorWorld(true);
     CurrentWorld = editor->world.Get();
     editor->world->Resize(10, 6);
+    // A brush with an animation offset gets its two widgets; without input they change nothing.
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<block name="torch" properties="ani_time_offset=0.25"/>)"));
+    BlockType brush;
+    brush.LoadFromXml(document.GetRoot(), editor->world.Get(), nullptr);
+    editor->brushBlock = &brush;
     for (int32_t screen :
          {WorldEditor::kNoScreen, WorldEditor::kTechTreeScreen, WorldEditor::kItemsScreen, WorldEditor::kRoomsScreen})
     {
@@ -147,7 +156,8 @@ TEST_F(EditorMenuTest, TheMenuBarIsDrawnHeadlessInEveryTool)
         ImmediateGui::EndFrame();
         ImmediateGui::Render();
     }
-    SUCCEED();
+    EXPECT_FLOAT_EQ(brush.properties.GetFloat(Prop_ani_time_offset, 0.0f, 0.0f), 0.25f);
+    editor->brushBlock = nullptr;
 }
 
 TEST_F(EditorMenuTest, TheOverlayCallsAWindowsDrawCallbackButNotTheResetMarker)
