@@ -1,8 +1,8 @@
 // The world editor's start on the shipped data (content/, held in memory): its world, the item
 // data of the game, the water, the property schemas, the equipment skins and the technology
-// titles; reading and writing a technology tree of 200 columns; and a drop list's parse and
-// format round trip, whose counter gives its allocations per round, which come from its strings
-// only (the entries' names, the written text and the pieces it is cut into).
+// titles; re-dressing the three dwarves of the items editor's skin preview; reading and writing a
+// technology tree of 200 columns; and a drop list's parse and format round trip, whose counter
+// gives its allocations per round, which come from its strings only.
 #include "Source/Game/editor/EditorTechTrees.h"
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/render/Render.h"
@@ -28,8 +28,34 @@ __attribute__((weak)) IEngine* GetEngine() { return nullptr; }
 
 namespace
 {
+// Finds files whatever the letter case of the path, as the engine's disk provider does.
+class ContentEngine : public PictureFileEngine
+{
+public:
+    int OpenFile(const char16_t* path, int mode) override
+    {
+        return PictureFileEngine::OpenFile(Lower(path).c_str(), mode);
+    }
+    bool IsFileExist(const char16_t* path) override { return PictureFileEngine::IsFileExist(Lower(path).c_str()); }
+    int CreateImage(const char16_t* path, int flags) override
+    {
+        return PictureFileEngine::CreateImage(Lower(path).c_str(), flags);
+    }
+    using PictureFileEngine::CreateImage;
+
+private:
+    static std::u16string Lower(const char16_t* path)
+    {
+        std::u16string text = path ? path : u"";
+        for (char16_t& c : text)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+        return text;
+    }
+};
+
 // Every file of content/ under its path and its lower-cased path (the engine asks either).
-void LoadContent(PictureFileEngine& engine)
+void LoadContent(ContentEngine& engine)
 {
     const std::filesystem::path root = std::filesystem::path(QM_SOURCE_DIR) / "content";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
@@ -47,7 +73,7 @@ void LoadContent(PictureFileEngine& engine)
 
 void EditorStart(benchmark::State& state)
 {
-    PictureFileEngine engine;
+    ContentEngine engine;
     engSetEngine(&engine);
     CoreServices::SetLog([](int, std::string_view) {});
     LoadContent(engine);
@@ -67,6 +93,31 @@ void EditorStart(benchmark::State& state)
     engSetEngine(nullptr);
 }
 BENCHMARK(EditorStart)->Unit(benchmark::kMillisecond);
+
+void SkinPreviewRedress(benchmark::State& state)
+{
+    ContentEngine engine;
+    engSetEngine(&engine);
+    CoreServices::SetLog([](int, std::string_view) {});
+    LoadContent(engine);
+    Ref<WorldEditor> editor(new WorldEditor());
+    editor->LoadEquipSkins();
+    editor->resources.resize(1);
+    editor->selectedResource = &editor->resources[0];
+    editor->resources[0].equipType = "torso";
+    editor->BuildSkinPreview();
+    bool male = true;
+    for (auto _ : state)
+    {
+        editor->showMale = male = !male;
+        editor->BuildSkinPreview();
+        benchmark::DoNotOptimize(editor->previewSkins.data());
+    }
+    state.counters["dwarves"] = static_cast<double>(editor->previewAnimations.size());
+    editor = nullptr;
+    engSetEngine(nullptr);
+}
+BENCHMARK(SkinPreviewRedress)->Unit(benchmark::kMicrosecond);
 
 // A tree of 200 columns of four technologies, each opening two resources.
 std::string WideTreeText()

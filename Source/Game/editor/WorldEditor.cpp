@@ -10,6 +10,7 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/BrushCategory.h"
 #include "Source/Game/tools/ImmediateGui.h"
@@ -20,6 +21,7 @@
 #include "Source/Game/world/SpineAnimDrawer.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/libs/skeleton/Skin.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Color3i.h"
@@ -38,6 +40,7 @@
 #include "framework/engLog.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engRequest.h"
 
 #include <imgui.h>
 
@@ -55,6 +58,15 @@ WorldEditor::UploadWindowState s_uploadWindow;
 constexpr const char* kSegmentLayout = "ui_editor_segment";
 
 void LogEditor(const std::string& text) { engLog::Instance()->Write(engLogMessage(engLogInfo, text)); }
+
+// A font of the font list, made ready to draw (the list readies only the fonts found by name).
+engFont* ReadyFont(int32_t index)
+{
+    engFont* font = engFontManager::Instance()->GetFont(index);
+    if (font && !font->IsPrecached())
+        font->Precache();
+    return font;
+}
 
 // A random colour component of a new area: 10 to 255.
 int32_t RandomComponent() { return std::rand() % 246 + 10; }
@@ -89,8 +101,8 @@ WorldEditor::~WorldEditor()
     for (ResourceData& resource : resources)
         ReleaseResourceObjects(resource);
     PropertySchemas::ReleaseTemplateImages(entityTemplates);
-    for (Skel::Skin* skin : previewSkins)
-        delete skin;
+    for (SpineSkin& skin : previewSkins)
+        FreeSpineSkin(skin);
     for (engImage* icon : m_icons)
         delete icon;
     if (world)
@@ -165,25 +177,93 @@ void WorldEditor::Frame(float dt)
         if (resource.blockPart.animation)
             resource.blockPart.animation->Update(dt, true);
     }
+    wheelZoomAllowed = true;
     shiftHeld = engInput::Instance()->IsShiftDown() != 0;
-    if (screen == kRoomsScreen && world)
-    {
-        const float step = kPanSpeed * dt;
-        vec2f offset = world->GetCameraOffset();
-        offset.x += (panLeft ? step : 0.0f) - (panRight ? step : 0.0f);
-        offset.y += (panUp ? step : 0.0f) - (panDown ? step : 0.0f);
-        if (panLeft || panRight || panUp || panDown)
-            world->SetCameraOffset(offset);
-    }
-    if (collectionEditor && collectionEditor->IsFinished())
-        collectionEditor.reset();
+    ReapDesktopOpeners();
     if (ImmediateGui::IsReady())
         DrawMainMenu();
+    if (collectionEditor && collectionEditor->IsFinished())
+        collectionEditor.reset();
+    if (screen != kRoomsScreen || !world)
+        return;
+    World& edited = *world;
+    if (brushBlock && brushBlock->HasProperty(Prop_ani_time_offset) && ImmediateGui::IsReady())
+        EditAnimationTimeOffset(*brushBlock);
+    // The held keys move the camera in screen units: the content moves the named way.
+    const float step = kPanSpeed * dt;
+    edited.ScrollBy((panLeft ? step : 0.0f) - (panRight ? step : 0.0f),
+                    (panUp ? step : 0.0f) - (panDown ? step : 0.0f));
+    edited.ApplyPendingScroll();
+    edited.Update(dt);
+    SpineAnimator::Instance()->Update(dt);
+    std::vector<RegionMark>& areas = edited.GetRegionMarks();
+    if (!previewWorld && segmentLayout && hoveredArea >= 0 && static_cast<size_t>(hoveredArea) < areas.size())
+    {
+        segmentLayout->Update(dt);
+        engRequest request;
+        // One request a frame.
+        if (segmentLayout->PopRequest(request) && request.id == 1 && request.value.GetText() == u"click")
+            OnSegmentButton(request.name);
+    }
+    if (previewWorld)
+        previewWorld->SetCameraOffset(edited.GetCameraOffset());
+}
+
+void WorldEditor::EditAnimationTimeOffset(BlockType& brush)
+{
+    float offset = brush.properties.GetFloat(Prop_ani_time_offset, 0.0f, 0.0f);
+    bool changed = ImGui::InputFloat("ani_time_offset", &offset, 0.0f, 0.1f, "%.5f");
+    changed |= ImGui::SliderFloat("animation_time_offset", &offset, 0.0f, 1.0f, "%.5f");
+    if (!changed)
+        return;
+    brush.properties.SetValue(Prop_ani_time_offset, PropertyValue::KindAbsolute, SimpleVariant(offset));
+    // The cells' animations are made again with the new offset.
+    brush.animCells.clear();
+    brush.spineCells.clear();
+}
+
+void WorldEditor::OnSegmentButton(const HashString& button)
+{
+    std::vector<RegionMark>& areas = world->GetRegionMarks();
+    if (hoveredArea < 0 || static_cast<size_t>(hoveredArea) >= areas.size())
+        return;
+    RegionMark& area = areas[static_cast<size_t>(hoveredArea)];
+    if (button == HashString("copy"))
+        DuplicateArea(hoveredArea);
+    else if (button == HashString("del"))
+    {
+        areas.erase(areas.begin() + hoveredArea);
+        hoveredArea = -1;
+        SortAreas(areas);
+    }
+    else if (button == HashString("up1"))
+    {
+        ++area.repeatMin;
+        area.repeatMax = std::max(area.repeatMax, area.repeatMin);
+    }
+    else if (button == HashString("down1"))
+    {
+        if (area.repeatMin > 0)
+            --area.repeatMin;
+    }
+    else if (button == HashString("up2"))
+        ++area.repeatMax;
+    else if (button == HashString("down2"))
+    {
+        if (area.repeatMax > 0)
+            --area.repeatMax;
+        area.repeatMin = std::min(area.repeatMin, area.repeatMax);
+    }
+}
+
+void WorldEditor::SortAreas(std::vector<RegionMark>& areas)
+{
+    std::sort(areas.begin(), areas.end(), [](const RegionMark& a, const RegionMark& b) { return a.x < b.x; });
 }
 
 void WorldEditor::DrawOutlinedText(float x, float y, const std::string& text, float scale, int32_t font)
 {
-    engFont* face = engFontManager::Instance()->GetFont(font);
+    engFont* face = ReadyFont(font);
     if (!face)
         return;
     engDraw* draw = engDraw::Instance();
@@ -251,8 +331,8 @@ void WorldEditor::DrawPreview()
         draw->SetColorRGBA(255, 255, 255, 125);
         draw->DrawRect(AreaScreenRect(edited, left, top, right - left + 1, bottom - top + 1), true);
     }
-    engFont* labels = engFontManager::Instance()->GetFont(1);
-    engFont* numbers = engFontManager::Instance()->GetFont(0);
+    engFont* labels = ReadyFont(1);
+    engFont* numbers = ReadyFont(0);
     const std::vector<RegionMark>& areas = edited.GetRegionMarks();
     for (size_t i = 0; i < areas.size(); ++i)
     {
@@ -299,8 +379,8 @@ void WorldEditor::DrawPlacedAreas(World& shown)
     const float zoom = Scale::GetZoom();
     const float strip = kLabelStripHeight * zoom;
     const float scale = zoom * 0.4f;
-    engFont* labels = engFontManager::Instance()->GetFont(1);
-    engFont* numbers = engFontManager::Instance()->GetFont(0);
+    engFont* labels = ReadyFont(1);
+    engFont* numbers = ReadyFont(0);
     const std::vector<RegionMark>& placed = shown.GetStretchMarks();
     for (size_t i = 0; i < placed.size(); ++i)
     {
@@ -369,69 +449,279 @@ void WorldEditor::DrawBrush()
 
 void WorldEditor::OnPointer(int32_t kind, int32_t x, int32_t y)
 {
+    const float zoom = Scale::GetZoom();
     if (screen != kRoomsScreen || !world || world->GetWidth() <= 0 || world->GetCellSize() <= 0)
         return;
-    World* shown = previewWorld ? previewWorld.Get() : world.Get();
-    pointerCell = shown->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
+    World& edited = *world;
+    pointerCell = edited.ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
     eventCell = pointerCell;
     hoveredArea = -1;
+    std::vector<RegionMark>& areas = edited.GetRegionMarks();
+    bool anyHovered = false;
     if (shiftHeld)
     {
-        const std::vector<RegionMark>& areas = world->GetRegionMarks();
         for (size_t i = 0; i < areas.size(); ++i)
         {
-            const RegionMark& area = areas[i];
-            if (pointerCell.x >= area.x && pointerCell.y >= area.y &&
-                int64_t{pointerCell.x} < int64_t{area.x} + area.width &&
-                int64_t{pointerCell.y} < int64_t{area.y} + area.height)
+            RegionMark& area = areas[i];
+            const bool inside = pointerCell.x >= area.x && pointerCell.y >= area.y &&
+                                int64_t{pointerCell.x} < int64_t{area.x} + area.width &&
+                                int64_t{pointerCell.y} < int64_t{area.y} + area.height;
+            area.selected = inside ? 1 : 0;
+            if (inside)
             {
                 hoveredArea = static_cast<int32_t>(i);
-                break;
+                anyHovered = true;
             }
         }
+        if (hoveredArea >= 0 && segmentLayout)
+            segmentLayout->HandleInput(kind, vec2i(x, y));
+        if ((kind == Tarnex::kPointerLeftDown || kind == Tarnex::kPointerRightDown) && OnLabelStrip(kind, x, y, zoom))
+            return;
     }
     switch (kind)
     {
-    case Tarnex::kPointerLeftDown:
-        leftDown = true;
-        dragged = false;
-        dragStartCell = hoveredArea >= 0 ? InvalidCellPosition : pointerCell;
-        break;
-    case Tarnex::kPointerLeftUp:
-        leftDown = false;
-        dragged = false;
-        lastPaintCell = InvalidCellPosition;
-        // The stroke is one undo step.
-        undo.CommitStep();
-        break;
     case Tarnex::kPointerRightDown:
         rightDown = true;
-        dragged = false;
+        lastPointer = vec2i(x, y);
         break;
     case Tarnex::kPointerRightUp:
         rightDown = false;
         dragged = false;
         break;
-    case Tarnex::kPointerMove:
+    case Tarnex::kPointerLeftDown:
+        leftDown = true;
+        lastPointer = vec2i(x, y);
+        dragStartCell = anyHovered ? InvalidCellPosition : eventCell;
+        if (!shiftHeld)
+            undo.ClearPending();
+        ApplyBrush();
+        break;
     case Tarnex::kPointerDrag:
-        if (leftDown || rightDown)
-            dragged = true;
+        dragged = true;
+        if (leftDown)
+        {
+            if (eventCell != lastPaintCell)
+                ApplyBrush();
+            break;
+        }
         if (rightDown)
         {
-            // The world point under the pointer stays under it.
-            const float zoom = Scale::GetZoom();
-            if (zoom > 0.0f)
-            {
-                vec2f offset = world->GetCameraOffset();
-                offset.x += static_cast<float>(x - lastPointer.x) / zoom;
-                offset.y += static_cast<float>(y - lastPointer.y) / zoom;
-                world->SetCameraOffset(offset);
-            }
+            const float dx = static_cast<float>(x - lastPointer.x);
+            const float dy = static_cast<float>(y - lastPointer.y);
+            if (previewWorld)
+                previewWorld->ScrollBy(dx, dy);
+            edited.ScrollBy(dx, dy);
+            lastPointer = vec2i(x, y);
         }
+        break;
+    case Tarnex::kPointerLeftUp:
+        if (!leftDown)
+            break;
+        if (dragged && shiftHeld && dragStartCell != InvalidCellPosition)
+            AddAreaFromDrag();
+        leftDown = false;
+        dragged = false;
+        lastPaintCell = InvalidCellPosition;
+        // The stroke is one undo step.
+        if (!shiftHeld)
+            undo.Commit();
         break;
     default: break;
     }
-    lastPointer = vec2i(x, y);
+}
+
+bool WorldEditor::OnLabelStrip(int32_t kind, int32_t x, int32_t y, float zoom)
+{
+    std::vector<RegionMark>& areas = world->GetRegionMarks();
+    const float cell = static_cast<float>(world->GetCellSize());
+    const vec2f& camera = world->GetCameraOffset();
+    const float px = static_cast<float>(x);
+    const float py = static_cast<float>(y);
+    for (RegionMark& area : areas)
+    {
+        const float left = (static_cast<float>(area.x) * cell + camera.x) * zoom;
+        const float top = (static_cast<float>(area.y + area.height) * cell + camera.y) * zoom;
+        if (px < left || px > left + static_cast<float>(area.width) * cell * zoom || py < top ||
+            py > top + kLabelStripHeight * zoom)
+            continue;
+        if (kind == Tarnex::kPointerLeftDown)
+            ++area.group;
+        else if (area.group >= 0)
+            --area.group;
+        return true;
+    }
+    return false;
+}
+
+void WorldEditor::AddAreaFromDrag()
+{
+    RegionMark area;
+    area.x = std::min(dragStartCell.x, pointerCell.x);
+    area.y = std::min(dragStartCell.y, pointerCell.y);
+    area.width = std::abs(pointerCell.x - dragStartCell.x) + 1;
+    area.height = std::abs(pointerCell.y - dragStartCell.y) + 1;
+    area.repeatMin = 1;
+    area.repeatMax = 1;
+    area.group = -1;
+    // Drawn blue first, then green, then red.
+    const int32_t blue = RandomComponent();
+    const int32_t green = RandomComponent();
+    const int32_t red = RandomComponent();
+    area.colour = Color3i(red, green, blue);
+    area.selected = 0;
+    area.repeatCount = 0;
+    if (area.height <= 1)
+        return;
+    std::vector<RegionMark>& areas = world->GetRegionMarks();
+    areas.push_back(area);
+    SortAreas(areas);
+}
+
+void WorldEditor::ApplyBrush()
+{
+    if (shiftHeld || previewWorld || !world)
+        return;
+    World& edited = *world;
+    const CellPos at = eventCell;
+    if (!edited.IsInside(at))
+        return;
+    const auto finish = [&]() {
+        edited.UpdateNeighbourMasks(at.x, at.y);
+        lastPaintCell = at;
+    };
+    if (brushLayer == kAnchorMode)
+    {
+        edited.SetStartCell(at);
+        finish();
+        return;
+    }
+    const bool front = brushLayer == kFrontLayer || brushLayer == kBothLayers;
+    const bool back = brushLayer == kBackLayer || brushLayer == kBothLayers;
+    if (eraseMode)
+    {
+        undo.RecordCell(edited, at);
+        if (back)
+            edited.SetBackBlock(at.x, at.y, -1);
+        if (front)
+        {
+            edited.ClearCellFlags(at.x, at.y, CellFlags::kMirrored);
+            edited.SetFrontBlock(at.x, at.y, -1, false);
+            Water::SetCellWater(edited, at, 0);
+            for (ItemEntity* entity : EntitiesAt(edited, at))
+                edited.TakeItemEntity(entity);
+            edited.UpdateNeighbourMasks(at.x, at.y);
+        }
+        finish();
+        return;
+    }
+    if (!brushBlock)
+    {
+        finish();
+        return;
+    }
+    BlockType& brush = *brushBlock;
+    if (brush.HasProperty(Prop_water))
+    {
+        undo.RecordCell(edited, at);
+        const std::string text = brush.properties.GetString(Prop_water).c_str();
+        int32_t fifths = text.empty() ? 5 : static_cast<int32_t>(EngStrToInt(text.c_str(), 10));
+        if (fifths <= 0)
+            fifths = 5;
+        Water& water = Water::For(edited);
+        water.AddWaterToCell(at, fifths, true);
+        water.ActivateCell(at);
+        finish();
+        return;
+    }
+    if (front)
+        PaintFront(edited, brush, at);
+    if (back && !brush.item)
+    {
+        undo.RecordCell(edited, at);
+        edited.SetBackBlockMatched(at.x, at.y, brush.id);
+        if (const WorldCell* cell = edited.GetCell(at.x, at.y))
+            edited.SetCellVariant(
+                at.x, at.y, static_cast<uint8_t>((cell->variants & 0xF0) | (((cell->variants & 0x0F) + 1) & 0x0F)));
+    }
+    finish();
+}
+
+std::vector<ItemEntity*> WorldEditor::EntitiesAt(const World& shown, const CellPos& cell)
+{
+    std::vector<ItemEntity*> found;
+    for (const Ref<ItemEntity>& entity : shown.GetItemEntities())
+        if (entity && entity->GetCellPos() == vec2i(cell.x, cell.y))
+            found.push_back(entity.Get());
+    return found;
+}
+
+void WorldEditor::PaintFront(World& edited, BlockType& brush, const CellPos& at)
+{
+    undo.RecordCell(edited, at);
+    BlockType* present = edited.GetFrontBlock(at.x, at.y);
+    const WorldCell* cell = edited.GetCell(at.x, at.y);
+    const uint8_t variants = cell ? cell->variants : 0;
+    const auto setFrontVariant = [&](int32_t variant) {
+        edited.SetCellVariant(at.x, at.y, static_cast<uint8_t>((variant & 0x0F) << 4 | (variants & 0x0F)));
+    };
+    BlockType* parent = present ? present->GetBase() : nullptr;
+    const bool family = present && (present == &brush || parent == &brush);
+    const auto kindIs = [&](int32_t kind) {
+        return brush.shapeKind == kind && (present->shapeKind == kind || (parent && parent->shapeKind == kind));
+    };
+    if (family && (kindIs(BlockType::kShapeWall) || kindIs(BlockType::kShapeRow)))
+    {
+        // A row or wall cycles through the pictures of its block, then through its children.
+        const auto child = std::find(brush.children.begin(), brush.children.end(), present);
+        const bool isChild = child != brush.children.end();
+        const BlockType& shown = isChild ? *present : brush;
+        const int32_t variant = variants >> 4;
+        if (static_cast<size_t>(variant) + 1 < shown.GetImages().size())
+        {
+            setFrontVariant(variant + 1);
+            return;
+        }
+        BlockType* next = &brush;
+        if (isChild)
+            next = child + 1 != brush.children.end() ? *(child + 1) : &brush;
+        else if (!brush.children.empty())
+            next = brush.children.front();
+        if (next)
+        {
+            edited.SetFrontBlock(at.x, at.y, next->id, false);
+            edited.UpdateNeighbourMasks(at.x, at.y);
+            edited.WakeWaterAround(at.x, at.y);
+        }
+        const WorldCell* now = edited.GetCell(at.x, at.y);
+        edited.SetCellVariant(at.x, at.y, static_cast<uint8_t>(now ? now->variants & 0x0F : 0));
+        return;
+    }
+    if (present == &brush &&
+        (brush.HasProperty(Prop_align) || brush.HasProperty(Prop_door) || brush.HasProperty(Prop_user_mirror_switch)))
+    {
+        if (edited.TestCellFlags(at.x, at.y, CellFlags::kMirrored))
+            edited.ClearCellFlags(at.x, at.y, CellFlags::kMirrored);
+        else
+            edited.SetCellFlags(at.x, at.y, CellFlags::kMirrored);
+        edited.WakeWaterAround(at.x, at.y);
+        return;
+    }
+    if (brush.item)
+    {
+        // One entity of the template a cell.
+        for (ItemEntity* entity : EntitiesAt(edited, at))
+            if (entity->GetItem() == brush.item.Get())
+                return;
+        edited.CreateItemEntity(brush.item.Get(), at, nullptr, brush.id);
+        return;
+    }
+    if (autoBuildWalls)
+        edited.PlaceBlock(at.x, at.y, brush.id, true);
+    else
+        edited.SetFrontBlock(at.x, at.y, brush.id, false);
+    const WorldCell* now = edited.GetCell(at.x, at.y);
+    const uint8_t placed = now ? now->variants : 0;
+    edited.SetCellVariant(at.x, at.y, static_cast<uint8_t>(((((placed >> 4) + 1) & 0x0F) << 4) | (placed & 0x0F)));
 }
 
 void WorldEditor::OnKey(uint32_t key, int32_t down)
@@ -449,13 +739,7 @@ void WorldEditor::OnKey(uint32_t key, int32_t down)
         break;
     case kKeyA:
         if (pressed && ctrlHeld)
-        {
-            if (world)
-            {
-                world->CenterContent();
-                world->CenterCameraOnStart();
-            }
-        }
+            CenterWorld();
         else
             panLeft = pressed;
         break;
@@ -589,61 +873,47 @@ void WorldEditor::ResetBrushCategories() { Editor::ClearBrushCategories(); }
 void WorldEditor::Undo()
 {
     EditorUndoStack::Step step;
-    if (!world || !undo.Pop(step))
+    if (!world || undo.GetStepCount() == 0 || !undo.Pop(step))
         return;
     World& edited = *world;
-    EditorUndoStack::Restore(step, [&edited](const EditorUndoStack::CellRecord& record) {
-        if (WorldCell* cell = edited.GetCell(record.cell.x, record.cell.y))
-            *cell = record.saved;
+    EditorUndoStack::Restore(step, [this, &edited](const EditorUndoStack::SavedCell& saved) {
+        RestoreCell(edited, saved);
+        // A cell that no longer lies inside a grid that shrank since is skipped.
+        if (edited.IsInside(saved.cell))
+            edited.UpdateNeighbourMasks(saved.cell.x, saved.cell.y);
     });
-    // Cells that no longer lie inside a grid that shrank since are skipped.
-    for (const EditorUndoStack::CellRecord& record : step)
-        if (edited.IsInside(record.cell))
-            edited.UpdateNeighbourMasks(record.cell.x, record.cell.y);
 }
 
-void WorldEditor::DrawMainMenu()
+void WorldEditor::RestoreCell(World& edited, const EditorUndoStack::SavedCell& saved)
 {
-    if (ImGui::BeginMainMenuBar())
-    {
-        if (ImGui::BeginMenu("Editors"))
-        {
-            if (ImGui::MenuItem("TechTree Editor...", nullptr, screen == kTechTreeScreen))
-                screen = kTechTreeScreen;
-            if (ImGui::MenuItem("Items Editor...", nullptr, screen == kItemsScreen))
-                screen = kItemsScreen;
-            if (ImGui::MenuItem("Rooms Editor...", nullptr, screen == kRoomsScreen))
-            {
-                screen = kRoomsScreen;
-                ResetBrushCategories();
-            }
-            ImGui::Separator();
-            if (ImGui::MenuItem("New World..."))
-                m_newWorldOpen = true;
-            if (ImGui::MenuItem("New Mod..."))
-                m_newModOpen = true;
-            ImGui::EndMenu();
-        }
-        ImGui::EndMainMenuBar();
-    }
-    DrawNewModWindow();
-    if (!m_newWorldOpen)
+    const CellPos& at = saved.cell;
+    if (!edited.IsInside(at))
         return;
-    if (ImGui::Begin("New World", &m_newWorldOpen, ImGuiWindowFlags_AlwaysAutoResize))
-    {
-        ImGui::InputInt("Width", &m_newWorldWidth);
-        ImGui::InputInt("Height", &m_newWorldHeight);
-        m_newWorldWidth = std::clamp(m_newWorldWidth, 1, World::kMaxSize);
-        m_newWorldHeight = std::clamp(m_newWorldHeight, 1, World::kMaxSize);
-        if (ImGui::Button("Create"))
-        {
-            levelLoaded = false;
-            NewWorld(m_newWorldWidth, m_newWorldHeight);
-            m_newWorldOpen = false;
-        }
-    }
-    ImGui::End();
+    if (saved.front == -1)
+        edited.SetFrontBlock(at.x, at.y, -1, true);
+    else
+        edited.PlaceBlock(at.x, at.y, saved.front, true);
+    if (saved.back == -1)
+        edited.SetBackBlock(at.x, at.y, -1);
+    else
+        edited.SetBackBlockMatched(at.x, at.y, saved.back);
+    for (ItemEntity* entity : EntitiesAt(edited, at))
+        edited.TakeItemEntity(entity);
+    for (const Ref<ItemEntity>& entity : saved.entities)
+        edited.ReturnItemEntity(entity.Get());
+    // A cell that held water comes back full, a dry one empty.
+    Water::SetCellWater(edited, at, saved.water ? 5 : 0);
 }
+
+void WorldEditor::CenterWorld()
+{
+    if (!world)
+        return;
+    world->CenterContent();
+    world->CenterCameraOnStart();
+}
+
+vec2i WorldEditor::WorldSize() const { return world ? vec2i(world->GetWidth(), world->GetHeight()) : vec2i(0, 0); }
 
 void WorldEditor::LoadPropertySchemas()
 {
@@ -733,25 +1003,4 @@ bool WorldEditor::LoadArea(const std::string& name)
     if (world->GetVariables().Size() == 0)
         world->ResetAreaProperties();
     return true;
-}
-
-void WorldEditor::DrawNewModWindow()
-{
-    if (!m_newModOpen)
-        return;
-    if (ImGui::Begin("New Mod", &m_newModOpen, ImGuiWindowFlags_AlwaysAutoResize))
-    {
-        ImGui::InputText("Name", m_newModName.data(), m_newModName.size(), ImGuiInputTextFlags_CallbackCharFilter,
-                         &WorldEditor::IdInputFilter);
-        ImGui::Checkbox("copy templates for creating new world", &m_newModTemplates);
-        const std::string name(m_newModName.data());
-        if (!name.empty() && ImGui::Button("Create"))
-        {
-            ModSystem::ModInfo mod;
-            mod.name = String(name);
-            if (CreateModSkeleton(mod, m_newModTemplates))
-                m_newModOpen = false;
-        }
-    }
-    ImGui::End();
 }

@@ -13,6 +13,7 @@
 #include "Source/Game/editor/EditorQueries.h"
 #include "Source/Game/editor/EditorRecords.h"
 #include "Source/Game/editor/PropertySchemas.h"
+#include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -24,6 +25,7 @@
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Color4i.h"
+#include "core/HashString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 #include "framework/engRect.h"
@@ -35,19 +37,21 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class BlockType;
+class ItemEntity;
+struct RegionMark;
 class engImage;
+struct ImDrawCmd;
+struct ImDrawList;
 struct ImGuiInputTextCallbackData;
+class engParticleEmitterRef;
 class engLayout;
 class SpineAnimationEntity;
 class World;
-namespace Skel
-{
-class Skin;
-}
 
 class WorldEditor : public ReferenceCount
 {
@@ -164,10 +168,20 @@ public:
     static engRectf AreaScreenRect(const World& shown, int32_t x, int32_t y, int32_t width, int32_t height);
     static constexpr Color4i kTextOutlineColour{24, 24, 28, 255};
     static constexpr float kLabelStripHeight = 30.0f;
-    // In the rooms editor only: the cell under the pointer, the buttons, the drag, the right-button
-    // pan and the hovered area. Stand-in: painting with the brush and making areas from a
-    // Shift-drag come with the rooms editor's painting.
+    // In the rooms editor only: the cell under the pointer; with Shift the hovered area (its
+    // segment buttons get the event) and the clicks on the areas' number strips (left adds one,
+    // right takes one off down to -1); a left press clears the pending undo step (without Shift)
+    // and paints, a drag paints each new cell or pans with the right button, and the release
+    // either makes an area of the Shift-drag rectangle (more than one row, not from the invalid
+    // cell) or commits the stroke as one undo step.
     void OnPointer(int32_t kind, int32_t x, int32_t y);
+    // Paints the brush into the cell under the pointer (nothing with Shift or in preview mode):
+    // anchor mode moves the world's start; erase clears the back layer and/or the front layer
+    // with its water, mirror flag and entities; a water brush pours its fifths; otherwise the
+    // front (a row or wall cycles its pictures and children, a mirrorable block flips, an item
+    // template places one entity a cell, a block is placed with its next tile variant) and the
+    // back layer by the brush layer. Every changed cell is recorded for undo first.
+    void ApplyBrush();
     // In the rooms editor only, on press (and release where it says): 1, 2, 3 the brush on both,
     // the front and the back layer; A, D, W, S held pan left, right, up and down (Ctrl+A centres the
     // used cells and the camera instead); Ctrl+C crops; E toggles erasing; Ctrl+Z undoes;
@@ -197,11 +211,35 @@ public:
     void OnWorkshopModsReceived(const DRM_Workshop::Items& items);
     // Runs every brush category's cleanup, then deletes all categories.
     void ResetBrushCategories();
-    // Undoes the last painted step: its cells written back. Nothing when there is none.
+    // Undoes the last painted step: its cells written back in reverse record order (blocks placed
+    // by their shape, entities put back as the same objects, water full or dry). Nothing when
+    // there is none.
     void Undo();
-    // The main menu: the three editors, a new world of a typed size and a new mod of a typed name
-    // (its folder of starter files, CreateModSkeleton).
+    // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
+    // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
+    // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),
+    // Package (a new data package, the package to edit), Localization, Help, and the store's
+    // login status; then the popups its commands open.
     void DrawMainMenu();
+    // The used cells moved to the middle of the grid, the camera centred on the start.
+    void CenterWorld();
+    vec2i WorldSize() const;
+    // Opens the mod (empty: the game's own data) for editing: in the registry's list the mod open
+    // before is switched off and the chosen one on (the list file is not written); its packages
+    // are found anew, the item data reloaded and the technology trees read again when asked.
+    void SelectMod(const std::string& name);
+    // A data package numbered after the highest becomes the current one; the item data is
+    // reloaded and its resources file written as an empty document. False when that write failed.
+    bool NewPackage();
+    void SelectPackage(size_t position);
+    // The package's name, its number when it has none.
+    static std::string PackageLabel(const ModDataSources::Package& package);
+    // The open mod's file beside the program (the game's own data without a mod).
+    static std::string ModFilePath(const std::string& file);
+    // Starts the desktop's "xdg-open" on the path, as one argument and without a shell; false
+    // when it could not be started. ReapDesktopOpeners collects the finished ones without waiting.
+    static bool OpenWithDesktop(const std::string& path);
+    static void ReapDesktopOpeners();
 
     // ---- Property schemas ----
     // The three tables of "data/editor" (the item table with its skip list) and the entity
@@ -248,6 +286,35 @@ public:
     // The draw layers the editor switches off at its start.
     static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
     static constexpr int32_t kStartGridSize = 100;
+
+    // ---- The skin preview of the items editor ----
+    // Dresses the three preview dwarves (front, profile and back view, made once) in the selected
+    // resource's look: the body parts by sex and cloth (hair hidden under a helmet unless the item
+    // allows it), its equipment skin from the skin table with pictures from its skin folder, its
+    // "dskin" skin, the body animation of each view (the shield's with a shield) and, for a
+    // "spine" weapon, the weapon in hand with its shooting animation. Nothing without a selected
+    // resource, or for one with no equipment type, "dskin" or "spine" to show.
+    void BuildSkinPreview();
+    // The first property of the list of that name that is set; null when there is none.
+    static const PropertyData* FindSetProperty(const std::vector<PropertyData>& properties, std::string_view name);
+    // Where each preview dwarf stands relative to previewOrigin, in view order.
+    static vec2f PreviewPlacement(size_t view);
+    // The immediate-mode draw callbacks of the items editor's panels: the three dwarves (user data:
+    // the editor); a particle effect centred on a square (user data: a new EffectPreview, which
+    // the callback deletes); a picture at its own origin in white (user data: the engImage).
+    struct EffectPreview
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float size = 0.0f;
+        float scale = 1.0f;
+        engParticleEmitterRef* effect = nullptr;
+    };
+    static void DrawSkinPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static void DrawEffectPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static void DrawObjectPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static constexpr float kPreviewSkeletonScale = 0.24f;
+    static constexpr float kPreviewDrawScale = 2.3f;
 
     // ---- A new mod ----
     // Turns the described mod into a folder under "mods" of starter files: its "info.xml", its
@@ -377,8 +444,9 @@ public:
     std::vector<EquipSkins> equipSkins;
     std::vector<EntityTemplate> entityTemplates;
     std::vector<Ref<SpineAnimationEntity>> previewAnimations;
-    // Deleted by the skins preview at its next rebuild, and with the editor.
-    std::vector<Skel::Skin*> previewSkins;
+    // The skins the preview built (item skins and the dwarves' combined skins); let go at its
+    // next rebuild, and with the editor.
+    std::vector<SpineSkin> previewSkins;
     bool showMale = true;
     bool showCloth = true;
     engXml allPlanetsXml;
@@ -392,6 +460,9 @@ public:
     std::vector<std::string> baseItemNames;
     std::string newItemApplication;
     bool levelLoaded = false;
+    // Set by every frame: the application's wheel zooms the view (and the middle button resets
+    // the zoom) while the editor runs.
+    bool wheelZoomAllowed = false;
 
 private:
     // The data sources of the game and of the open mod, found when they are not yet (the open
@@ -399,6 +470,22 @@ private:
     void PrepareSources();
     // The index entry of the record's name becomes the record; a new name is appended.
     void SetIndexEntry(const Editor::SimpleResourceData& entry);
+    // One saved cell written back into the world.
+    void RestoreCell(World& edited, const EditorUndoStack::SavedCell& saved);
+    // The front layer's part of painting.
+    void PaintFront(World& edited, BlockType& brush, const CellPos& at);
+    // The brush's "ani_time_offset" edited in the GUI's default window (an input and a slider of
+    // 0 to 1); a change is stored as an absolute number and the brush's cell animations are made
+    // again.
+    void EditAnimationTimeOffset(BlockType& brush);
+    // A segment button's command on the hovered area.
+    void OnSegmentButton(const HashString& button);
+    // A left or right press on an area's number strip changes its number; whether one was hit.
+    bool OnLabelStrip(int32_t kind, int32_t x, int32_t y, float zoom);
+    // The area of the Shift-drag rectangle, added when it spans more than one row.
+    void AddAreaFromDrag();
+    static void SortAreas(std::vector<RegionMark>& areas);
+    static std::vector<ItemEntity*> EntitiesAt(const World& shown, const CellPos& cell);
     // The strips and labels of the preview world's placed areas.
     void DrawPlacedAreas(World& shown);
     // Deletes every resource icon that no brush entry, index entry or technology-tree item
@@ -407,14 +494,12 @@ private:
 
     // Every resource icon the loaders made and not yet released.
     std::vector<engImage*> m_icons;
-    // The new world window's typed size.
+    // The new area popup's typed size.
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
-    bool m_newWorldOpen = false;
-    // The new mod window: the typed name (one plain folder name; CreateModSkeleton refuses any
+    // The new mod popup: the typed name (one plain folder name; CreateModSkeleton refuses any
     // other) and its option.
     void DrawNewModWindow();
-    bool m_newModOpen = false;
     std::array<char, 64> m_newModName{};
     bool m_newModTemplates = false;
 };
