@@ -42,6 +42,11 @@ public:
             return nullptr;
         return world->GetBackgroundCell(index % world->GetBackgroundWidth(), index / world->GetBackgroundWidth());
     }
+    void AssignCellFlags(int32_t x, int32_t y, uint16_t flags) override
+    {
+        if (World* world = RunningWorld())
+            world->AssignCellFlags(x, y, flags);
+    }
     int32_t FindBlockIndex(uint32_t nameHash) const override
     {
         const World* world = RunningWorld();

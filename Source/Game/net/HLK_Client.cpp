@@ -96,7 +96,7 @@ void HLK_Client::RegisterEvents()
 void HLK_Client::Init()
 {
     m_localServer = false;
-    m_hostApplies = false;
+    SetHostApplies(false);
 }
 
 void HLK_Client::SendToServer(const NetMessages::Buffer& message, int32_t sendType)
@@ -210,7 +210,7 @@ void HLK_Client::Shutdown()
         Store::GameServer::LogOff();
     }
     m_localServer = false;
-    m_hostApplies = false;
+    SetHostApplies(false);
     m_hasLobby = false;
 }
 
@@ -223,7 +223,7 @@ void HLK_Client::Close()
 void HLK_Client::SetLocalServer(bool has)
 {
     m_localServer = has;
-    m_hostApplies = has;
+    SetHostApplies(has);
 }
 
 void HLK_Client::SetState(int32_t state)

@@ -49,6 +49,7 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
 {
     if (!data || size == 0 || data[0] != id)
         return;
+    HLK_Common::Dispatch(id, data, size, sender);
     switch (id)
     {
     case Id::kServerInfo:

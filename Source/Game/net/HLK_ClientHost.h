@@ -78,6 +78,13 @@ public:
     virtual WorldCell* CellAt(int32_t index) = 0;
     // The background record of an index; null outside the background grid.
     virtual BackgroundCell* BackgroundAt(int32_t index) = 0;
+    // Stores a cell's flags whole (the grid's own operation where the world has one).
+    virtual void AssignCellFlags(int32_t x, int32_t y, uint16_t flags)
+    {
+        if (x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight())
+            if (WorldCell* cell = CellAt(y * GetWidth() + x))
+                cell->flags = flags;
+    }
     // The local block-table index of a block-type name hash; -1 when unknown.
     virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;
     // The day-cycle phase and time, the land top row, the shop and home cells (message 14).
