@@ -4,8 +4,11 @@
 // the settings' world set-up (the client keeps the settings; the camera and the revealed cells
 // around the home follow them), removing a leaving player's objects and queueing the
 // end-of-game statistics window; they come with the server side of the layer.
+#include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/saves/Profile.h"
 
 #include <algorithm>
@@ -46,6 +49,24 @@ public:
     {
         if (World* world = RunningWorld())
             world->AssignCellFlags(x, y, flags);
+    }
+    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited) override
+    {
+        if (World* world = RunningWorld())
+            world->CrashBlock(x, y, blockIndex, digger, entity, credited, false);
+    }
+    bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
+    {
+        World* world = RunningWorld();
+        auto* entity = world && id != 0 ? dynamic_cast<StateEntity*>(world->FindItemEntityByGuid(id)) : nullptr;
+        return entity && entity->ApplyStateHash(stateHash);
+    }
+    bool ApplyEntityParam(uint64_t id, const uint8_t* data, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        auto* params =
+            world && id != 0 ? dynamic_cast<NetworkParamsManager*>(world->FindItemEntityByGuid(id)) : nullptr;
+        return params && params->ApplyMessage(data, size);
     }
     int32_t FindBlockIndex(uint32_t nameHash) const override
     {

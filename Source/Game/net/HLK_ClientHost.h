@@ -85,6 +85,26 @@ public:
             if (WorldCell* cell = CellAt(y * GetWidth() + x))
                 cell->flags = flags;
     }
+    // Message 22: the cell's block breaks as it broke on the sender's machine; its drops arrive as
+    // messages of their own. Nothing where the world has no such operation.
+    virtual void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited)
+    {
+        (void)x, (void)y, (void)blockIndex, (void)digger, (void)entity, (void)credited;
+    }
+    // Message 51: the placed entity of the id, when it is a state entity, enters the state of the
+    // hash; false when there is no such entity or state.
+    virtual bool ApplyEntityState(uint64_t id, uint32_t stateHash)
+    {
+        (void)id, (void)stateHash;
+        return false;
+    }
+    // Message 58 for a placed entity: its network parameter list applies it; false when there is
+    // no such entity or list.
+    virtual bool ApplyEntityParam(uint64_t id, const uint8_t* data, uint32_t size)
+    {
+        (void)id, (void)data, (void)size;
+        return false;
+    }
     // The local block-table index of a block-type name hash; -1 when unknown.
     virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;
     // The day-cycle phase and time, the land top row, the shop and home cells (message 14).

@@ -64,10 +64,49 @@ void HLK_Common::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         RouteToObject(NetMessages::GetU64(data + at), data, size, id == 37 || id == 46);
         return;
     }
-    if (id == 26)
-        ApplyCellFlags(data, size);
-    else if (id == kParamMessage && size >= kParamMessageSize && NetMessages::GetU32(data + kParamTargetOffset) == 0)
-        RouteToObject(NetMessages::GetU64(data + 1), data, size, false);
+    switch (id)
+    {
+    case 22: ApplyBlockBreak(data, size); break;
+    case 26: ApplyCellFlags(data, size); break;
+    case 51: ApplyEntityState(data, size); break;
+    case kParamMessage:
+        if (size < kParamMessageSize)
+            return;
+        if (const uint32_t target = NetMessages::GetU32(data + kParamTargetOffset); target == 0)
+            RouteToObject(NetMessages::GetU64(data + 1), data, size, false);
+        else if (target == 1)
+        {
+            IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+            CommonQuiet quiet;
+            if (world)
+                world->ApplyEntityParam(NetMessages::GetU64(data + 1), data, size);
+        }
+        break;
+    default: break;
+    }
+}
+
+void HLK_Common::ApplyBlockBreak(const uint8_t* data, uint32_t size)
+{
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    if (!world || size < 30)
+        return;
+    const int32_t x = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+    const int32_t y = static_cast<int32_t>(NetMessages::GetU32(data + 5));
+    if (x < 0 || y < 0 || x >= world->GetWidth() || y >= world->GetHeight())
+        return;
+    const int32_t blockIndex = static_cast<int32_t>(NetMessages::GetU32(data + 9));
+    CommonQuiet quiet;
+    world->CrashBlock(x, y, blockIndex, NetMessages::GetU64(data + 13), NetMessages::GetU64(data + 21), data[29] != 0);
+}
+
+void HLK_Common::ApplyEntityState(const uint8_t* data, uint32_t size)
+{
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    if (!world || size < 13)
+        return;
+    CommonQuiet quiet;
+    world->ApplyEntityState(NetMessages::GetU64(data + 1), NetMessages::GetU32(data + 9));
 }
 
 void HLK_Common::RouteToObject(uint64_t id, const uint8_t* data, uint32_t size, bool missingIgnored)

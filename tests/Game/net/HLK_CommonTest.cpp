@@ -146,6 +146,37 @@ TEST_F(HlkCommonTest, CellFlagsKeepTheReceiversHiddenBit)
     EXPECT_EQ(flagged, 2);
 }
 
+TEST_F(HlkCommonTest, BlocksBreakStatesChangeAndParametersReachPlacedEntities)
+{
+    std::vector<uint8_t> crash = Msg(22, 32);
+    Put32(crash, 1, 2);
+    Put32(crash, 5, 1);
+    Put32(crash, 9, static_cast<uint32_t>(-1));
+    Put64(crash, 13, 0xABCDull);
+    Put64(crash, 21, 0x42ull);
+    crash[29] = 1;
+    Send(crash);
+    // Outside the grid: nothing.
+    Put32(crash, 1, 4);
+    Send(crash);
+    EXPECT_EQ(m_world.crashes, (std::vector<FixtureWorld::Crash>{{2, 1, -1, 0xABCD, 0x42, true, false}}));
+
+    std::vector<uint8_t> state = Msg(51, 13);
+    Put64(state, 1, 0x99);
+    Put32(state, 9, 0xFEEDu);
+    Send(state);
+    EXPECT_EQ(m_world.states, (std::vector<std::pair<uint64_t, uint32_t>>{{0x99, 0xFEED}}));
+
+    std::vector<uint8_t> param = Msg(58, 35);
+    Put64(param, 1, 0x55);
+    Put32(param, 31, 1);
+    Send(param);
+    Put32(param, 31, 2);
+    Send(param);
+    EXPECT_EQ(m_world.params, (std::vector<std::pair<uint64_t, uint32_t>>{{0x55, 35}}));
+    EXPECT_TRUE(NetNotifyFlag);
+}
+
 TEST_F(HlkCommonTest, WithTheHostApplyingItNothingIsApplied)
 {
     m_common.SetHostApplies(true);
@@ -157,6 +188,10 @@ TEST_F(HlkCommonTest, WithTheHostApplyingItNothingIsApplied)
     std::vector<uint8_t> cell = Msg(26, 12);
     cell[9] = CellFlags::kGrass;
     Send(cell);
+    Send(Msg(22, 32));
+    Send(Msg(51, 13));
+    EXPECT_TRUE(m_world.crashes.empty());
+    EXPECT_TRUE(m_world.states.empty());
     EXPECT_TRUE(m_object->received.empty());
     EXPECT_TRUE(m_common.missing.empty());
     EXPECT_EQ(m_world.cells[0].flags, CellFlags::kHidden);

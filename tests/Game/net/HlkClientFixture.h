@@ -104,6 +104,20 @@ public:
             batches.droppedMoved.push_back(moved);
         pending = HLK_PendingBatches{};
     }
+    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited) override
+    {
+        crashes.push_back({x, y, blockIndex, digger, entity, credited, NetNotifyFlag});
+    }
+    bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
+    {
+        states.push_back({id, stateHash});
+        return true;
+    }
+    bool ApplyEntityParam(uint64_t id, const uint8_t*, uint32_t size) override
+    {
+        params.push_back({id, size});
+        return true;
+    }
     bool GetOwnView(NetworkHelper::PlayerView& view) const override
     {
         view = NetworkHelper::PlayerView{0, 600.0f, 300.0f, 1280.0f, 720.0f};
@@ -125,6 +139,16 @@ public:
     std::vector<std::pair<int32_t, int32_t>> portals;
     std::vector<uint64_t> trees;
     HLK_PendingBatches pending;
+    struct Crash
+    {
+        int32_t x, y, blockIndex;
+        uint64_t digger, entity;
+        bool credited, sendSwitch;
+        bool operator==(const Crash&) const = default;
+    };
+    std::vector<Crash> crashes;
+    std::vector<std::pair<uint64_t, uint32_t>> states;
+    std::vector<std::pair<uint64_t, uint32_t>> params;
 };
 
 class RecordingHost : public IHLK_ClientHost
