@@ -6,10 +6,12 @@
 // end-of-game statistics window; they come with the server side of the layer.
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/BAEContainer.h"
 
 #include <algorithm>
 
@@ -67,6 +69,11 @@ public:
         auto* params =
             world && id != 0 ? dynamic_cast<NetworkParamsManager*>(world->FindItemEntityByGuid(id)) : nullptr;
         return params && params->ApplyMessage(data, size);
+    }
+    bool ApplyBlockEffect(const uint8_t* data, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        return world && world->GetBlockEffects().ApplyEffectMessage(data, size);
     }
     int32_t FindBlockIndex(uint32_t nameHash) const override
     {
@@ -157,6 +164,20 @@ public:
     {
         if (World* world = RunningWorld(); world && !host)
             world->OnWorldReady();
+    }
+    void SetGameSpeed(float speed) override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return;
+        game->SetGameSpeed(speed);
+        if (FastPanelDialog* hud = game->GetHud())
+            hud->UpdateSpeedIndicator();
+    }
+    void SetCurrentMana(float mana) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->SetMana(mana);
     }
     IHLK_ClientWorld* GetWorld() override { return RunningWorld() ? &m_world : nullptr; }
 

@@ -1,8 +1,12 @@
 // The client's handlers of the handshake, session and world-transfer messages. Every packet has
 // passed the receive loop's checks (its id's shortest length, the server as its sender); each
 // handler reads through its checked reader and drops what the reader refuses.
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Tarnex/libs/store/StoreBackend.h"
 #include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -10,6 +14,7 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -17,6 +22,22 @@ namespace M = HLK_ClientMessages;
 namespace Id = HLK_MessageId;
 
 void DispatchLog(const std::string& line) { CoreServices::Log(CoreServices::kInfo, line); }
+
+// The gameplay messages the client reads itself.
+constexpr uint8_t kBlockQuake = 33;
+constexpr uint8_t kGameSpeed = 39;
+constexpr uint8_t kCreature = 43;
+constexpr uint8_t kObjectMessage = 88;
+constexpr uint8_t kWaveTimers = 89;
+constexpr uint8_t kCurrentMana = 94;
+constexpr uint8_t kCreatureCheck = 95;
+constexpr uint8_t kObjectMessage2 = 102;
+
+IEnemyBase* FindObject(uint64_t id)
+{
+    const EnemyManager* registry = EnemyManager::InstanceIfExists();
+    return registry && id != 0 ? registry->FindById(id) : nullptr;
+}
 
 // Lists a server fills without end are held to these sizes: block indices are 16-bit, a game has
 // 16 slots, a probe waits for 5 answers.
@@ -104,6 +125,46 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         break;
     }
     case Id::kEndStatistics: OnEndStatistics(data, size); break;
+    case kBlockQuake:
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld())
+        {
+            QuietApply quiet;
+            world->ApplyBlockEffect(data, size);
+        }
+        break;
+    case kGameSpeed:
+        if (const float speed = NetMessages::GetF32(data + 1); std::isfinite(speed) && speed >= 0.0f)
+            IHLK_ClientHost::Get().SetGameSpeed(speed);
+        break;
+    case kObjectMessage:
+    case kObjectMessage2:
+        if (IEnemyBase* object = FindObject(NetMessages::GetU64(data + 1)))
+            object->HandleNetMessage(data, size);
+        break;
+    case kWaveTimers:
+    {
+        const float next = NetMessages::GetF32(data + 1);
+        const float second = NetMessages::GetF32(data + 5);
+        if (HostSkips() || !std::isfinite(next) || !std::isfinite(second))
+            return;
+        // The next wave's time is the server's plus the way here; -1 (none) stays.
+        HLK_MonstersWaves::Instance()->SetTimers(next == -1.0f ? next : next + m_latency, second);
+        break;
+    }
+    case kCurrentMana:
+        if (const float mana = NetMessages::GetF32(data + 1); std::isfinite(mana))
+            IHLK_ClientHost::Get().SetCurrentMana(mana);
+        break;
+    case kCreatureCheck:
+        if (const uint64_t creature = NetMessages::GetU64(data + 1); !FindObject(creature))
+        {
+            // Not known here: the server is asked to remove it for this player.
+            NetMessages::Buffer answer = NetMessages::MakeMessage(kCreature, 54);
+            NetMessages::PutU64(answer.bytes.get() + 1, creature);
+            answer.bytes[40] = 1;
+            SendToServer(answer, Store::kSendReliable);
+        }
+        break;
     case Id::kTreeId:
     {
         uint64_t tree = 0;

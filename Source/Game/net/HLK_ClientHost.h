@@ -105,6 +105,12 @@ public:
         (void)id, (void)data, (void)size;
         return false;
     }
+    // Message 33: a quake effect at the cell of the message; false when it is refused.
+    virtual bool ApplyBlockEffect(const uint8_t* data, uint32_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
     // The local block-table index of a block-type name hash; -1 when unknown.
     virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;
     // The day-cycle phase and time, the land top row, the shop and home cells (message 14).
@@ -156,6 +162,10 @@ public:
     virtual void OnWorldComplete(bool host) { (void)host; }
     // Queues the running game's end-of-game statistics after the delay.
     virtual void QueueEndStatistics(const HLK_EndStatisticsData& data, float delay) { (void)data, (void)delay; }
+    // Message 39: the game's current and requested speed; the HUD's indicator follows.
+    virtual void SetGameSpeed(float speed) { (void)speed; }
+    // Message 94: the game's current mana; the HUD's display follows.
+    virtual void SetCurrentMana(float mana) { (void)mana; }
     // The engine shuts down (the store's process was lost).
     virtual void RequestShutdown();
     // A modal error box; false when none could be shown.

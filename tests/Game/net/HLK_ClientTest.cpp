@@ -4,6 +4,7 @@
 #include "tests/Game/net/HlkClientFixture.h"
 
 #include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 
@@ -651,6 +652,60 @@ TEST_F(HlkClientTest, TheHostingMachineStartsItsServerAndJoinsIt)
     EXPECT_FALSE(m_client->HasLocalServer());
     EXPECT_FALSE(m_client->HasLobby());
     EXPECT_FALSE(Store::GameServer::IsLoggedOn());
+}
+
+TEST_F(HlkClientTest, GameplayMessagesOfSpeedManaWavesQuakesAndCreatureChecks)
+{
+    Join();
+    auto floats = [](uint8_t id, size_t size, float a, float b) {
+        std::vector<uint8_t> m = Msg(id, size);
+        PutF(m, 1, a);
+        if (size >= 9)
+            PutF(m, 5, b);
+        return m;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    FromServer(floats(39, 5, 2.0f, 0));
+    FromServer(floats(39, 5, nan, 0));
+    FromServer(floats(39, 5, -1.0f, 0));
+    EXPECT_EQ(m_host.speeds, (std::vector<float>{2.0f}));
+    FromServer(floats(94, 5, 37.5f, 0));
+    FromServer(floats(94, 5, std::numeric_limits<float>::infinity(), 0));
+    EXPECT_EQ(m_host.manas, (std::vector<float>{37.5f}));
+
+    // The next wave's time gains the latency; -1 (none) stays -1.
+    m_client->OnLatencyTimer();
+    HLK_MonstersWaves* waves = HLK_MonstersWaves::Instance();
+    FromServer(floats(89, 9, 30.0f, 4.0f));
+    EXPECT_FLOAT_EQ(waves->GetNextWaveTime(), 30.0f + m_client->GetLatency());
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 4.0f);
+    FromServer(floats(89, 9, -1.0f, 5.0f));
+    EXPECT_FLOAT_EQ(waves->GetNextWaveTime(), -1.0f);
+    FromServer(floats(89, 9, nan, 6.0f));
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 5.0f);
+
+    std::vector<uint8_t> quake = Msg(33, 13);
+    quake[1] = 3;
+    FromServer(quake);
+    EXPECT_EQ(m_world.quakes, (std::vector<std::pair<uint8_t, bool>>{{3, false}}));
+
+    // A creature not known here: the server hears that it is to be removed for this player.
+    TakeSent();
+    std::vector<uint8_t> check = Msg(95, 9);
+    Put64(check, 1, 0xC0FFEEull);
+    FromServer(check);
+    const std::vector<SentPacket> sent = TakeSent();
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{43}));
+    ASSERT_EQ(sent[0].bytes.size(), 54u);
+    EXPECT_EQ(NetMessages::GetU64(sent[0].bytes.data() + 1), 0xC0FFEEull);
+    EXPECT_EQ(sent[0].bytes[39], 0);
+    EXPECT_EQ(sent[0].bytes[40], 1);
+
+    // On the host the wave timers are the server's own.
+    m_client->SetLocalServer(true);
+    FromServer(floats(89, 9, 99.0f, 9.0f));
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 5.0f);
+    HLK_MonstersWaves::ReleaseInstance();
 }
 
 TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)

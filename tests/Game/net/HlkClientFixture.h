@@ -108,6 +108,11 @@ public:
     {
         crashes.push_back({x, y, blockIndex, digger, entity, credited, NetNotifyFlag});
     }
+    bool ApplyBlockEffect(const uint8_t* data, uint32_t) override
+    {
+        quakes.push_back({data[1], NetNotifyFlag});
+        return true;
+    }
     bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
     {
         states.push_back({id, stateHash});
@@ -148,6 +153,7 @@ public:
     };
     std::vector<Crash> crashes;
     std::vector<std::pair<uint64_t, uint32_t>> states;
+    std::vector<std::pair<uint8_t, bool>> quakes;
     std::vector<std::pair<uint64_t, uint32_t>> params;
 };
 
@@ -189,6 +195,8 @@ public:
         endDelays.push_back(delay);
     }
     void RequestShutdown() override { ++shutdowns; }
+    void SetGameSpeed(float speed) override { speeds.push_back(speed); }
+    void SetCurrentMana(float mana) override { manas.push_back(mana); }
     bool ShowMessageBox(const char* title, const char* text) override
     {
         boxes.push_back(std::string(title) + "|" + text);
@@ -223,6 +231,8 @@ public:
     std::vector<HLK_EndStatisticsData> endStatistics;
     std::vector<float> endDelays;
     int shutdowns = 0;
+    std::vector<float> speeds;
+    std::vector<float> manas;
     std::vector<std::string> boxes;
     IHLK_ClientWorld* world = nullptr;
 };
