@@ -28,6 +28,7 @@ class GameHlkClientWorld final : public IHLK_ClientWorld
 public:
     int32_t GetWidth() const override { return RunningWorld() ? RunningWorld()->GetWidth() : 0; }
     int32_t GetHeight() const override { return RunningWorld() ? RunningWorld()->GetHeight() : 0; }
+    int32_t GetCellSize() const override { return RunningWorld() ? RunningWorld()->GetCellSize() : 60; }
     void Resize(int32_t width, int32_t height) override
     {
         if (World* world = RunningWorld())

@@ -25,6 +25,8 @@ void DispatchLog(const std::string& line) { CoreServices::Log(CoreServices::kInf
 
 // The gameplay messages the client reads itself.
 constexpr uint8_t kBlockQuake = 33;
+constexpr uint8_t kSound = 38;
+constexpr uint8_t kParticleEffect = 100;
 constexpr uint8_t kGameSpeed = 39;
 constexpr uint8_t kCreature = 43;
 constexpr uint8_t kObjectMessage = 88;
@@ -155,6 +157,50 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         if (const float mana = NetMessages::GetF32(data + 1); std::isfinite(mana))
             IHLK_ClientHost::Get().SetCurrentMana(mana);
         break;
+    case kSound:
+    {
+        const float x = NetMessages::GetF32(data + 5);
+        const float y = NetMessages::GetF32(data + 9);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        // A sound in a cell this player has not uncovered stays silent.
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld(); world && world->GetCellSize() > 0)
+        {
+            const float cx = x / static_cast<float>(world->GetCellSize());
+            const float cy = y / static_cast<float>(world->GetCellSize());
+            if (cx >= 0.0f && cy >= 0.0f && cx < static_cast<float>(world->GetWidth()) &&
+                cy < static_cast<float>(world->GetHeight()))
+                if (const WorldCell* cell =
+                        world->CellAt(static_cast<int32_t>(cy) * world->GetWidth() + static_cast<int32_t>(cx));
+                    cell && (cell->flags & CellFlags::kHidden))
+                    return;
+        }
+        QuietApply quiet;
+        IHLK_ClientHost::Get().PlaySound(static_cast<int32_t>(NetMessages::GetU32(data + 1)), x, y);
+        break;
+    }
+    case kParticleEffect:
+    {
+        HLK_EffectRequest effect;
+        effect.x = NetMessages::GetF32(data + 1);
+        effect.y = NetMessages::GetF32(data + 5);
+        effect.looping = data[9] != 0;
+        effect.lifeTime = NetMessages::GetF32(data + 10);
+        effect.layer = static_cast<int32_t>(NetMessages::GetU32(data + 14));
+        effect.fadeIn = NetMessages::GetF32(data + 18);
+        effect.cull = data[22] != 0;
+        effect.lit = data[23] != 0;
+        effect.fadeOut = NetMessages::GetF32(data + 24);
+        effect.endTime = NetMessages::GetF32(data + 28);
+        effect.name = M::FixedText(data + 32, 20);
+        for (float value : {effect.x, effect.y, effect.lifeTime, effect.fadeIn, effect.fadeOut, effect.endTime})
+            if (!std::isfinite(value))
+                return;
+        if (effect.name.empty())
+            return;
+        IHLK_ClientHost::Get().PlayEffect(effect);
+        break;
+    }
     case kCreatureCheck:
         if (const uint64_t creature = NetMessages::GetU64(data + 1); !FindObject(creature))
         {

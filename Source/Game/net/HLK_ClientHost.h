@@ -66,11 +66,29 @@ struct HLK_PendingBatches
     }
 };
 
+// A particle effect a peer started (message 100), in the order the effects' player takes it.
+struct HLK_EffectRequest
+{
+    std::string name;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool looping = false;
+    float lifeTime = 0.0f;
+    int32_t layer = 0;
+    float fadeIn = 0.0f;
+    bool cull = false;
+    bool lit = false;
+    float fadeOut = 0.0f;
+    float endTime = 0.0f;
+};
+
 class IHLK_ClientWorld
 {
 public:
     virtual ~IHLK_ClientWorld() = default;
     virtual int32_t GetWidth() const = 0;
+    // The side of a cell in world units.
+    virtual int32_t GetCellSize() const { return 60; }
     virtual int32_t GetHeight() const = 0;
     // A new grid of the size, every cell hidden.
     virtual void Resize(int32_t width, int32_t height) = 0;
@@ -162,6 +180,10 @@ public:
     virtual void OnWorldComplete(bool host) { (void)host; }
     // Queues the running game's end-of-game statistics after the delay.
     virtual void QueueEndStatistics(const HLK_EndStatisticsData& data, float delay) { (void)data, (void)delay; }
+    // Message 38: the catalogue's sound of the id at the point; nothing for an unknown id.
+    virtual void PlaySound(int32_t id, float x, float y);
+    // Message 100: the named particle effect; nothing for a name the catalogue lacks.
+    virtual void PlayEffect(const HLK_EffectRequest& effect);
     // Message 39: the game's current and requested speed; the HUD's indicator follows.
     virtual void SetGameSpeed(float speed) { (void)speed; }
     // Message 94: the game's current mana; the HUD's display follows.

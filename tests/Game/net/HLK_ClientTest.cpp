@@ -708,6 +708,51 @@ TEST_F(HlkClientTest, GameplayMessagesOfSpeedManaWavesQuakesAndCreatureChecks)
     HLK_MonstersWaves::ReleaseInstance();
 }
 
+TEST_F(HlkClientTest, SoundsInHiddenCellsAreSilentAndEffectsNeedAName)
+{
+    Join();
+    m_world.cells[0].flags = CellFlags::kHidden;
+    m_world.cells[1].flags = 0;
+    auto sound = [](int32_t id, float x, float y) {
+        std::vector<uint8_t> m = Msg(38, 13);
+        Put32(m, 1, static_cast<uint32_t>(id));
+        PutF(m, 5, x);
+        PutF(m, 9, y);
+        return m;
+    };
+    FromServer(sound(7, 30.0f, 30.0f));   // cell (0, 0), hidden
+    FromServer(sound(8, 90.0f, 30.0f));   // cell (1, 0), open
+    FromServer(sound(9, -500.0f, 30.0f)); // outside the grid: not hidden
+    FromServer(sound(10, std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    ASSERT_EQ(m_host.sounds.size(), 2u);
+    EXPECT_EQ(m_host.sounds[0].id, 8);
+    EXPECT_EQ(m_host.sounds[1].id, 9);
+    EXPECT_FALSE(m_host.sounds[0].sendSwitch);
+
+    std::vector<uint8_t> effect = Msg(100, 52);
+    PutF(effect, 1, 12.0f);
+    PutF(effect, 5, 34.0f);
+    PutF(effect, 10, 5.0f);
+    Put32(effect, 14, 76);
+    effect[22] = 1;
+    effect[23] = 1;
+    PutF(effect, 24, 1.0f);
+    PutF(effect, 28, 6.0f);
+    std::memcpy(effect.data() + 32, "fire_dust", 9);
+    FromServer(effect);
+    std::fill(effect.begin() + 32, effect.end(), 'x');
+    FromServer(effect);
+    std::fill(effect.begin() + 32, effect.end(), 0);
+    FromServer(effect);
+    ASSERT_EQ(m_host.effects.size(), 2u);
+    EXPECT_EQ(m_host.effects[0].name, "fire_dust");
+    EXPECT_EQ(m_host.effects[0].layer, 76);
+    EXPECT_TRUE(m_host.effects[0].cull && m_host.effects[0].lit);
+    EXPECT_FLOAT_EQ(m_host.effects[0].endTime, 6.0f);
+    // A name without its NUL ends at its field.
+    EXPECT_EQ(m_host.effects[1].name, std::string(20, 'x'));
+}
+
 TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
 {
     Join();

@@ -196,6 +196,8 @@ public:
     }
     void RequestShutdown() override { ++shutdowns; }
     void SetGameSpeed(float speed) override { speeds.push_back(speed); }
+    void PlaySound(int32_t id, float x, float y) override { sounds.push_back({id, x, y, NetNotifyFlag}); }
+    void PlayEffect(const HLK_EffectRequest& effect) override { effects.push_back(effect); }
     void SetCurrentMana(float mana) override { manas.push_back(mana); }
     bool ShowMessageBox(const char* title, const char* text) override
     {
@@ -232,6 +234,14 @@ public:
     std::vector<float> endDelays;
     int shutdowns = 0;
     std::vector<float> speeds;
+    struct PlayedSound
+    {
+        int32_t id;
+        float x, y;
+        bool sendSwitch;
+    };
+    std::vector<PlayedSound> sounds;
+    std::vector<HLK_EffectRequest> effects;
     std::vector<float> manas;
     std::vector<std::string> boxes;
     IHLK_ClientWorld* world = nullptr;
