@@ -3,6 +3,7 @@
 // handler reads through its checked reader and drops what the reader refuses.
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -27,6 +28,7 @@ void DispatchLog(const std::string& line) { CoreServices::Log(CoreServices::kInf
 constexpr uint8_t kBlockQuake = 33;
 constexpr uint8_t kSound = 38;
 constexpr uint8_t kParticleEffect = 100;
+constexpr uint8_t kTechnology = 87;
 constexpr uint8_t kGameSpeed = 39;
 constexpr uint8_t kCreature = 43;
 constexpr uint8_t kObjectMessage = 88;
@@ -201,6 +203,11 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         IHLK_ClientHost::Get().PlayEffect(effect);
         break;
     }
+    case kTechnology:
+        // The technology tree applies it (quietly); a progress that is not a number is refused.
+        if (Reciper* recipes = Reciper::InstanceIfExists(); recipes && std::isfinite(NetMessages::GetF32(data + 6)))
+            recipes->ReceiveTechState(data, size);
+        break;
     case kCreatureCheck:
         if (const uint64_t creature = NetMessages::GetU64(data + 1); !FindObject(creature))
         {
