@@ -77,6 +77,9 @@ HLK_Client::~HLK_Client()
     NetworkHelper::SetClientStatisticSink(nullptr);
     NetworkHelper::SetHlkClientExists(false);
     NetworkHelper::SetHlkClientColor(NetworkHelper::kWhite);
+    // Alone again: this machine's player takes part in no networked game.
+    if (m_slotGranted)
+        NetworkHelper::SetLocalPlayerIndex(-1);
 }
 
 void HLK_Client::RegisterEvents()
@@ -265,6 +268,7 @@ void HLK_Client::OnJoinResult(bool accepted, int32_t slot)
     m_ownColour = NetworkHelper::kPlayerColours[static_cast<size_t>(slot & 15)];
     NetworkHelper::SetHlkClientColor(m_ownColour);
     NetworkHelper::SetLocalPlayerIndex(slot);
+    m_slotGranted = true;
     m_connection = HLK_Connection::kJoined;
     SetState(HLK_ClientState::kConnected);
     UpdateRichPresence();

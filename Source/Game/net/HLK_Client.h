@@ -224,6 +224,8 @@ private:
     uint64_t m_joinedLobby = 0;
     HLK_ServerBrowser m_browser;
     int32_t m_ownSlot = 0;
+    // A server granted a slot: the local player's index is this client's until it goes.
+    bool m_slotGranted = false;
     NetworkHelper::Colour m_ownColour{0, 0, 0};
     ServerInfo m_settings;
     uint64_t m_ownId = 0;

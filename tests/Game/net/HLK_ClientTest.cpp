@@ -51,6 +51,7 @@ TEST_F(HlkClientTest, HandshakeAndWorldReachPlayingOnBothSides)
     EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kJoined);
     EXPECT_EQ(m_client->GetOwnSlot(), 3);
     EXPECT_EQ(m_client->GetOwnColour(), NetworkHelper::kPlayerColours[3]);
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), 3);
     EXPECT_EQ(m_host.worldsStarted, 1);
     EXPECT_EQ(m_host.tutorials, (std::vector<std::string>{"begin_hlk"}));
     // The player list from the two 73s, the join notice from 71.
@@ -87,6 +88,16 @@ TEST_F(HlkClientTest, HandshakeAndWorldReachPlayingOnBothSides)
     // The world's ready step runs with the send switch off; afterwards it is on again.
     EXPECT_FALSE(m_host.sendSwitchAtComplete);
     EXPECT_TRUE(NetNotifyFlag);
+}
+
+TEST_F(HlkClientTest, TheLocalPlayerIsAloneAgainOnceTheClientGoes)
+{
+    Join();
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), 3);
+    HLK_Client::DestroyInstance();
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), -1);
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerColor(), NetworkHelper::kWhite);
+    m_client = HLK_Client::CreateInstance();
 }
 
 TEST_F(HlkClientTest, ARepeatedGrantOfTheSameSlotChangesNothing)
