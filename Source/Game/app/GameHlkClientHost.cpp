@@ -71,6 +71,11 @@ public:
             world && id != 0 ? dynamic_cast<NetworkParamsManager*>(world->FindItemEntityByGuid(id)) : nullptr;
         return params && params->ApplyMessage(data, size);
     }
+    void RevealCells(int32_t x, int32_t y, int32_t radius) override
+    {
+        if (World* world = RunningWorld())
+            world->RevealCells(CellPos{x, y}, radius);
+    }
     bool ApplyBlockEffect(const uint8_t* data, uint32_t size) override
     {
         World* world = RunningWorld();

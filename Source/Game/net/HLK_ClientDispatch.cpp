@@ -3,10 +3,15 @@
 // handler reads through its checked reader and drops what the reader refuses.
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/libs/store/StoreBackend.h"
 #include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
@@ -29,6 +34,17 @@ constexpr uint8_t kBlockQuake = 33;
 constexpr uint8_t kSound = 38;
 constexpr uint8_t kParticleEffect = 100;
 constexpr uint8_t kTechnology = 87;
+constexpr uint8_t kColonyLevel = 85;
+// The game events another player's machine reports (message 40) and the event-log kinds they
+// become.
+constexpr int32_t kEventNotice = 3;
+constexpr int32_t kEventAtCell = 4;
+constexpr int32_t kEventReveal = 9;
+constexpr int32_t kEventFire = 11;
+constexpr int32_t kEventExtinguish = 12;
+constexpr int32_t kEventSteam = 14;
+constexpr int32_t kLogNotice = 19;
+constexpr int32_t kLogAtCell = 17;
 constexpr uint8_t kGameSpeed = 39;
 constexpr uint8_t kCreature = 43;
 constexpr uint8_t kObjectMessage = 88;
@@ -203,6 +219,11 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         IHLK_ClientHost::Get().PlayEffect(effect);
         break;
     }
+    case NetworkHelper::kGameEventId: OnGameEvent(data, size); break;
+    case kColonyLevel:
+        if (CharLevels* levels = CharLevels::InstanceIfExists(); levels && !HostSkips())
+            levels->ApplyNetMessage(data, size);
+        break;
     case kTechnology:
         // The technology tree applies it (quietly); a progress that is not a number is refused.
         if (Reciper* recipes = Reciper::InstanceIfExists(); recipes && std::isfinite(NetMessages::GetF32(data + 6)))
@@ -225,6 +246,64 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         if (HostSkips() || !world || !M::ReadTreeId(data, size, tree))
             return;
         world->AddTreeId(tree);
+        break;
+    }
+    default: break;
+    }
+}
+
+void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)
+{
+    NetworkHelper::SentGameEvent event;
+    if (!NetworkHelper::ReadGameEvent(data, size, event))
+        return;
+    // The event's point names a cell.
+    constexpr float kLimit = 1.0e9f;
+    if (std::fabs(event.x) > kLimit || std::fabs(event.y) > kLimit)
+        return;
+    const vec2i cell(static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
+    IHLK_ClientHost& host = IHLK_ClientHost::Get();
+    EventsManager* log = EventsManager::InstanceIfExists();
+    FireManager* fires = FireManager::InstanceIfExists();
+    switch (event.kind)
+    {
+    case kEventNotice:
+        if (log)
+            log->AddEvent(new InfoEvent(kLogNotice, vec2i(InvalidCellPosition.x, InvalidCellPosition.y)));
+        break;
+    case kEventAtCell:
+        if (log)
+            log->AddEvent(new InfoEvent(kLogAtCell, cell));
+        break;
+    case kEventReveal:
+        if (IHLK_ClientWorld* world = host.GetWorld())
+            world->RevealCells(cell.x, cell.y, 2);
+        break;
+    case kEventFire:
+        if (fires)
+        {
+            QuietApply quiet;
+            // The strength: the float of bytes 13-16 is not 0 (either sign).
+            fires->StartFire(cell, (static_cast<uint32_t>(event.value) & 0x7FFFFFFFu) != 0);
+        }
+        break;
+    case kEventExtinguish:
+    case kEventSteam:
+    {
+        QuietApply quiet;
+        if (fires)
+            fires->Extinguish(cell);
+        if (event.kind == kEventSteam)
+        {
+            const float side = host.GetWorld() ? static_cast<float>(host.GetWorld()->GetCellSize()) : 60.0f;
+            HLK_EffectRequest steam;
+            steam.name = "steam";
+            steam.x = (static_cast<float>(cell.x) + 0.5f) * side;
+            steam.y = (static_cast<float>(cell.y) + 0.5f) * side;
+            steam.lifeTime = 3.0f;
+            steam.layer = 76;
+            host.PlayEffect(steam);
+        }
         break;
     }
     default: break;

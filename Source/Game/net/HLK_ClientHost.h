@@ -123,6 +123,8 @@ public:
         (void)id, (void)data, (void)size;
         return false;
     }
+    // Reveals the hidden cells within the radius of the cell (a game event of another player).
+    virtual void RevealCells(int32_t x, int32_t y, int32_t radius) { (void)x, (void)y, (void)radius; }
     // Message 33: a quake effect at the cell of the message; false when it is refused.
     virtual bool ApplyBlockEffect(const uint8_t* data, uint32_t size)
     {

@@ -764,6 +764,26 @@ TEST_F(HlkClientTest, SoundsInHiddenCellsAreSilentAndEffectsNeedAName)
     EXPECT_EQ(m_host.effects[1].name, std::string(20, 'x'));
 }
 
+TEST_F(HlkClientTest, GameEventsOfOtherPlayers)
+{
+    Join();
+    auto event = [](int32_t kind, float x, float y, int32_t value) {
+        NetMessages::Buffer b = NetworkHelper::BuildGameEvent(kind, x, y, value);
+        return std::vector<uint8_t>(b.data(), b.data() + b.size);
+    };
+    FromServer(event(9, 2.7f, 1.2f, 0));
+    FromServer(event(9, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0));
+    FromServer(event(9, 3e20f, 1.0f, 0));
+    FromServer(event(77, 1.0f, 1.0f, 0));
+    EXPECT_EQ(m_world.reveals, (std::vector<std::array<int32_t, 3>>{{2, 1, 2}}));
+    FromServer(event(14, 1.0f, 2.0f, 0));
+    ASSERT_EQ(m_host.effects.size(), 1u);
+    EXPECT_EQ(m_host.effects[0].name, "steam");
+    EXPECT_FLOAT_EQ(m_host.effects[0].x, 90.0f);
+    EXPECT_FLOAT_EQ(m_host.effects[0].y, 150.0f);
+    EXPECT_EQ(m_host.effects[0].layer, 76);
+}
+
 TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
 {
     Join();

@@ -108,6 +108,7 @@ public:
     {
         crashes.push_back({x, y, blockIndex, digger, entity, credited, NetNotifyFlag});
     }
+    void RevealCells(int32_t x, int32_t y, int32_t radius) override { reveals.push_back({x, y, radius}); }
     bool ApplyBlockEffect(const uint8_t* data, uint32_t) override
     {
         quakes.push_back({data[1], NetNotifyFlag});
@@ -154,6 +155,7 @@ public:
     std::vector<Crash> crashes;
     std::vector<std::pair<uint64_t, uint32_t>> states;
     std::vector<std::pair<uint8_t, bool>> quakes;
+    std::vector<std::array<int32_t, 3>> reveals;
     std::vector<std::pair<uint64_t, uint32_t>> params;
 };
 
