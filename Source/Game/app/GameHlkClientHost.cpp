@@ -7,6 +7,7 @@
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/NetworkParamsManager.h"
@@ -57,6 +58,15 @@ public:
     {
         if (World* world = RunningWorld())
             world->CrashBlock(x, y, blockIndex, digger, entity, credited, false);
+    }
+    bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        DynamicEntity* entity = world && id != 0 ? world->FindDroppedByGuid(id) : nullptr;
+        if (!entity)
+            return false;
+        entity->SyncPosition(vec2f(x, y));
+        return entity->ApplyNetMotion(motion, size);
     }
     bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
     {

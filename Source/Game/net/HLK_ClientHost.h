@@ -109,6 +109,14 @@ public:
     {
         (void)x, (void)y, (void)blockIndex, (void)digger, (void)entity, (void)credited;
     }
+    // Message 24: the dropped entity of the id moves to the point when it is more than 30 units
+    // away or in another cell, and takes the motion record (bytes 1-27 of the message); false
+    // when there is no such entity.
+    virtual bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size)
+    {
+        (void)id, (void)x, (void)y, (void)motion, (void)size;
+        return false;
+    }
     // Message 51: the placed entity of the id, when it is a state entity, enters the state of the
     // hash; false when there is no such entity or state.
     virtual bool ApplyEntityState(uint64_t id, uint32_t stateHash)

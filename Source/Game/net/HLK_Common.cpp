@@ -8,6 +8,8 @@
 #include "Source/Game/objects/GameBehaviourNetworkTools.h"
 #include "core/NetNotifyFlag.h"
 
+#include <cmath>
+
 namespace
 {
 // The offset of the object id in each object message (0: not one).
@@ -67,6 +69,7 @@ void HLK_Common::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     switch (id)
     {
     case 22: ApplyBlockBreak(data, size); break;
+    case 24: ApplyDroppedMotion(data, size); break;
     case 26: ApplyCellFlags(data, size); break;
     case 51: ApplyEntityState(data, size); break;
     case kParamMessage:
@@ -98,6 +101,22 @@ void HLK_Common::ApplyBlockBreak(const uint8_t* data, uint32_t size)
     const int32_t blockIndex = static_cast<int32_t>(NetMessages::GetU32(data + 9));
     CommonQuiet quiet;
     world->CrashBlock(x, y, blockIndex, NetMessages::GetU64(data + 13), NetMessages::GetU64(data + 21), data[29] != 0);
+}
+
+void HLK_Common::ApplyDroppedMotion(const uint8_t* data, uint32_t size)
+{
+    constexpr uint32_t kMotionSize = 27;
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    if (!world || size < 1 + kMotionSize)
+        return;
+    const float x = NetMessages::GetF32(data + 9);
+    const float y = NetMessages::GetF32(data + 13);
+    const float vx = NetMessages::GetF32(data + 17);
+    const float vy = NetMessages::GetF32(data + 21);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(vx) || !std::isfinite(vy))
+        return;
+    CommonQuiet quiet;
+    world->ApplyDroppedMotion(NetMessages::GetU64(data + 1), x, y, data + 1, kMotionSize);
 }
 
 void HLK_Common::ApplyEntityState(const uint8_t* data, uint32_t size)

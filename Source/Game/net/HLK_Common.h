@@ -3,9 +3,9 @@
 // part applies them to the one world, so the client's part (its host-applies flag set) applies
 // nothing.
 // Built so far: the routing of the attackable objects' messages by their id (with the
-// missing-object hook), a block breaking (22), the cell flags (26), a state entity's state (51),
+// missing-object hook), a block breaking (22), a dropped entity moving (24), the cell flags (26), a state entity's state (51),
 // the network parameters of attackable objects and placed entities (58) and the behaviour
-// messages (105-108). Blocks placed (23), dropped and item entities (24, 25, 34), dwarves (31),
+// messages (105-108). Blocks placed (23), dropped and item entities (25, 34), dwarves (31),
 // creatures (43) and position samples (35) come with the messages of the world's objects.
 #pragma once
 
@@ -33,6 +33,7 @@ private:
     void RouteToObject(uint64_t id, const uint8_t* data, uint32_t size, bool missingIgnored);
     void ApplyCellFlags(const uint8_t* data, uint32_t size);
     void ApplyBlockBreak(const uint8_t* data, uint32_t size);
+    void ApplyDroppedMotion(const uint8_t* data, uint32_t size);
     void ApplyEntityState(const uint8_t* data, uint32_t size);
 
     bool m_hostApplies = false;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,16 @@ TEST_F(HlkCommonTest, BlocksBreakStatesChangeAndParametersReachPlacedEntities)
     Put32(crash, 1, 4);
     Send(crash);
     EXPECT_EQ(m_world.crashes, (std::vector<FixtureWorld::Crash>{{2, 1, -1, 0xABCD, 0x42, true, false}}));
+
+    std::vector<uint8_t> move = Msg(24, 28);
+    Put64(move, 1, 0x31);
+    PutF(move, 9, 100.0f);
+    PutF(move, 13, 200.0f);
+    Send(move);
+    PutF(move, 17, std::numeric_limits<float>::infinity());
+    Send(move);
+    // The motion record starts with the entity's id.
+    EXPECT_EQ(m_world.moves, (std::vector<FixtureWorld::Move>{{0x31, 100.0f, 200.0f, 0x31, 27}}));
 
     std::vector<uint8_t> state = Msg(51, 13);
     Put64(state, 1, 0x99);

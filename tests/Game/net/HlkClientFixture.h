@@ -114,6 +114,11 @@ public:
         quakes.push_back({data[1], NetNotifyFlag});
         return true;
     }
+    bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size) override
+    {
+        moves.push_back({id, x, y, motion[0], size});
+        return true;
+    }
     bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
     {
         states.push_back({id, stateHash});
@@ -156,6 +161,15 @@ public:
     std::vector<std::pair<uint64_t, uint32_t>> states;
     std::vector<std::pair<uint8_t, bool>> quakes;
     std::vector<std::array<int32_t, 3>> reveals;
+    struct Move
+    {
+        uint64_t id;
+        float x, y;
+        uint8_t firstByte;
+        uint32_t size;
+        bool operator==(const Move&) const = default;
+    };
+    std::vector<Move> moves;
     std::vector<std::pair<uint64_t, uint32_t>> params;
 };
 
