@@ -15,6 +15,7 @@
 #include "Source/Game/editor/PropertySchemas.h"
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/CollectionEditor.h"
 #include "Source/Game/tools/EditorClipboard.h"
 #include "Source/Game/tools/EditorUndoStack.h"
@@ -22,10 +23,13 @@
 #include "Source/Game/tools/SimpleResourceData.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Color4i.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
+#include "framework/engRect.h"
 #include "framework/engXml.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -35,6 +39,8 @@
 #include <vector>
 
 class BlockType;
+class engImage;
+struct ImGuiInputTextCallbackData;
 class engLayout;
 class SpineAnimationEntity;
 class World;
@@ -131,16 +137,33 @@ public:
     WorldEditor& operator=(const WorldEditor&) = delete;
 
     // ---- Entries the application calls ----
-    // Makes the editor's own world (the program's current world from then on) with a new empty
-    // grid of kStartWorldSize cells a side, reads the property schemas and the item data.
+    // Once, right after the editor is made: the segment layout, the tuning parameters, the
+    // editor's own world (the program's current world from then on, with the game's resource
+    // definitions and masks, its grid drawn, in editor mode), the item data, the water, the draw
+    // layers the editor has no use for switched off, the property schemas and equipment skins,
+    // a new world of kStartWorldSize cells a side, and the technology titles.
     void Start();
     // The frame: the previews, effects and skeletal instances advanced, Shift sampled, the camera
     // moved by the held pan keys, the collection editor polled and deleted once it is finished,
     // and the main menu.
     void Frame(float dt);
-    // The edited view. Stand-in: the view's drawing (the world's stages, the brush, the areas and
-    // the texts) comes with the editor's view drawing; nothing is drawn yet.
+    // The edited view: a grey screen outside the rooms editor; in it the view background, the
+    // edited world (or the preview world) through its draw stages and the draw layers, the brush
+    // at the pointer, the level name, and while Shift is held the drag rectangle of a new area and
+    // every area with its range, counter and index labels (the hovered one brighter, with the
+    // segment buttons on it); over the preview world the placed areas' strips.
     void DrawPreview();
+    // The brush block at the cell under the pointer, drawn at once: its item template's picture,
+    // its frame animation, its first picture (white, alpha 100) or its skeleton; nothing without a
+    // brush, while erasing or in anchor mode.
+    void DrawBrush();
+    // A text in white over its outline (the text drawn at the four diagonal offsets of one pixel
+    // in kTextOutlineColour); nothing without that font.
+    static void DrawOutlinedText(float x, float y, const std::string& text, float scale, int32_t font);
+    // The screen rectangle of a cell rectangle of the world at the current zoom.
+    static engRectf AreaScreenRect(const World& shown, int32_t x, int32_t y, int32_t width, int32_t height);
+    static constexpr Color4i kTextOutlineColour{24, 24, 28, 255};
+    static constexpr float kLabelStripHeight = 30.0f;
     // In the rooms editor only: the cell under the pointer, the buttons, the drag, the right-button
     // pan and the hovered area. Stand-in: painting with the brush and making areas from a
     // Shift-drag come with the rooms editor's painting.
@@ -176,7 +199,8 @@ public:
     void ResetBrushCategories();
     // Undoes the last painted step: its cells written back. Nothing when there is none.
     void Undo();
-    // The main menu: the three editors, and a new world of a typed size.
+    // The main menu: the three editors, a new world of a typed size and a new mod of a typed name
+    // (its folder of starter files, CreateModSkeleton).
     void DrawMainMenu();
 
     // ---- Property schemas ----
@@ -201,12 +225,70 @@ public:
     // written (that tree stays marked changed).
     bool SaveTechTrees();
 
-    // ---- The data the reload reads. Stand-ins: their readers come with the editor's data
-    // loading; until then they leave their lists as they are (empty). ----
+    // ---- The data the reload reads (base game first, then the open mod). A missing file leaves
+    // its lists empty. ----
+    // The merged resource document, the brush entries with their icons and English titles, the
+    // index by name (kept across reloads: its entries are updated or added, never dropped) and
+    // the resource groups.
     void LoadResources();
+    // The open mod's skeletal animations and the merged ones, each sorted by name.
     void LoadAnimations();
+    // The open mod's sounds and the merged ones (these with their package), each sorted by name.
     void LoadSounds();
+    // The open mod's planets and the merged ones (their documents keep what earlier reloads put
+    // in them), and the names of the game's own blocks and items.
     void LoadPlanets();
+    // "data/equip_skins.csv": an empty record first, then one per line of at least three fields.
+    void LoadEquipSkins();
+    // Loads the area file of that name under the open mod's "levels" folder into the world. True
+    // when it loaded: the level name becomes the name, the camera is centred on the start and an
+    // area without placement properties gets the defaults. A name that is not one relative path
+    // inside the folder, a missing file and one that does not load change nothing and give false.
+    bool LoadArea(const std::string& name);
+    // The draw layers the editor switches off at its start.
+    static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
+    static constexpr int32_t kStartGridSize = 100;
+
+    // ---- A new mod ----
+    // Turns the described mod into a folder under "mods" of starter files: its "info.xml", its
+    // icon and preview pictures copied in (as "icon" and "preview" with their extensions), the
+    // four empty data documents, a readme in each content folder, the mod's readme and example
+    // creatures, with copyWorldTemplates also the example planet, its level, the two wave files
+    // and the sky pictures, and the two empty text tables. The mod list is read anew, the new mod
+    // becomes the open mod and the item data is reloaded. A name that is not one plain folder
+    // name, or whose folder exists already, is refused (logged) and nothing is written: false.
+    bool CreateModSkeleton(const ModSystem::ModInfo& mod, bool copyWorldTemplates);
+    // The header line of a new mod's text tables: "key", then ";" and each language's column name.
+    static std::string ModTextTableHeader();
+
+    // ---- Making resources ----
+    // A new resource at the end of resources: titles "<name>T" and "<name>D" (English title the
+    // name, description "<name> desc"), the properties no_shop, no_char_inv and no_inv set to
+    // true and written into its new "resource" element (appended to resourcesXml), and a new
+    // "recipe" element producing it (appended to recipesXml). The name is not tested here.
+    ResourceData* CreateItem(const std::string& name, const std::string& application);
+    // A copy of the source at the end of resources, with its own pictures (loaded from the same
+    // files) and its own resource, recipe, block and item elements (deep copies of the source's);
+    // its particle effect and skeletal instance are not carried over. It keeps the source's name.
+    ResourceData* DuplicateItem(const ResourceData& source);
+    // No resource of the edited data has exactly this name.
+    bool IsResourceNameFree(const std::string& name) const;
+    // True while no mod is open; with one, false when the merged resources or the game's own
+    // blocks or items use exactly this name.
+    bool IsNameFreeInGame(const std::string& name) const;
+    // Writes the resource's set properties into its resource element: the "properties" list
+    // ("name=value", or the name alone), the properties of their own attribute (removed when not
+    // set or empty) and the "param" children of a new "params" element (the old ones removed),
+    // then marks the resource changed.
+    static void WritePropertiesToElement(ResourceData& resource);
+    // The characters a typed id and a typed file name keep: a space becomes "_", and in a file
+    // name also ",", ".", "/" and "\".
+    static uint32_t FilterIdCharacter(uint32_t c);
+    static uint32_t FilterFileNameCharacter(uint32_t c);
+    // The immediate-mode input callbacks of the two filters (the typed character replaced, and
+    // accepted).
+    static int IdInputFilter(ImGuiInputTextCallbackData* data);
+    static int FileNameInputFilter(ImGuiInputTextCallbackData* data);
 
     static std::string FormatBlockResource(const BlockResource& entry)
     {
@@ -312,8 +394,27 @@ public:
     bool levelLoaded = false;
 
 private:
+    // The data sources of the game and of the open mod, found when they are not yet (the open
+    // mod's afresh once another mod is open).
+    void PrepareSources();
+    // The index entry of the record's name becomes the record; a new name is appended.
+    void SetIndexEntry(const Editor::SimpleResourceData& entry);
+    // The strips and labels of the preview world's placed areas.
+    void DrawPlacedAreas(World& shown);
+    // Deletes every resource icon that no brush entry, index entry or technology-tree item
+    // points to any more.
+    void ReleaseUnusedIcons();
+
+    // Every resource icon the loaders made and not yet released.
+    std::vector<engImage*> m_icons;
     // The new world window's typed size.
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
     bool m_newWorldOpen = false;
+    // The new mod window: the typed name (one plain folder name; CreateModSkeleton refuses any
+    // other) and its option.
+    void DrawNewModWindow();
+    bool m_newModOpen = false;
+    std::array<char, 64> m_newModName{};
+    bool m_newModTemplates = false;
 };

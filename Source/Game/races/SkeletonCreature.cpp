@@ -740,24 +740,27 @@ void SkeletonCreature::OnAnimationEvent(float dt)
 
 // ---- Passability ----
 
+bool SkeletonCreature::IsOpenForDigger(const Monster& digger, int32_t x, int32_t y)
+{
+    World* world = digger.GetMoveWorld();
+    const IGameWorld* cells = IGameWorld::Of(world);
+    if (!world || !cells)
+        return false;
+    if (GroundShaping::FrontBlockHasProperty(*world, vec2i(x, y), Prop_path_permeable))
+        return true;
+    if (digger.GetActivity() != kActivityAttack && cells->TestCellFlags(x, y, kBuiltFlag))
+    {
+        const BlockType* front = cells->GetFrontBlock(x, y);
+        if (front && !front->HasPropertyOrBase(Prop_no_break))
+            return true;
+    }
+    return false;
+}
+
 bool SkeletonCreature::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
 {
-    if (flag)
-    {
-        World* world = GetMoveWorld();
-        const IGameWorld* cells = IGameWorld::Of(world);
-        if (world && cells)
-        {
-            if (GroundShaping::FrontBlockHasProperty(*world, vec2i(x, y), Prop_path_permeable))
-                return false;
-            if (GetActivity() != kActivityAttack && cells->TestCellFlags(x, y, kBuiltFlag))
-            {
-                const BlockType* front = cells->GetFrontBlock(x, y);
-                if (front && !front->HasPropertyOrBase(Prop_no_break))
-                    return false;
-            }
-        }
-    }
+    if (flag && IsOpenForDigger(*this, x, y))
+        return false;
     return Monster::IsCellBlocked(x, y, flag, from);
 }
 

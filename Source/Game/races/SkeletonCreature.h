@@ -130,6 +130,9 @@ public:
     // With digging allowed: a path-permeable front block, or (outside a fight) a built cell the
     // monster may dig, does not block.
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    // The open cells of that test, which the zombies share: a path-permeable front block, or
+    // (outside the digger's attack) a built cell whose front block may break.
+    static bool IsOpenForDigger(const Monster& digger, int32_t x, int32_t y);
     // Death: stops a dig, the monster's death, and the boss count.
     void Die() override;
     Ref<PathMaker> CreatePathMaker() override;
