@@ -1,7 +1,8 @@
-// Fuzz target: the second layer's client receiving arbitrary packets from its server's id, frame
-// by frame. Each input packet is a little-endian 16-bit length and that many bytes (fewer at the
-// input's end); the client greets the server first, so every packet comes from the peer it
-// listens to. Whatever arrives, the world stays inside its limits and the lists stay bounded.
+// Fuzz target: the second layer's client (and the part both sides share, which it runs first)
+// receiving arbitrary packets from its server's id, frame by frame. Each input packet is a
+// little-endian 16-bit length and that many bytes (fewer at the input's end); the client greets
+// the server first, so every packet comes from the peer it listens to. Whatever arrives, the
+// world stays inside its limits and the lists stay bounded.
 // fuzz-link: game
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"

@@ -4,9 +4,15 @@
 // the settings' world set-up (the client keeps the settings; the camera and the revealed cells
 // around the home follow them), removing a leaving player's objects and queueing the
 // end-of-game statistics window; they come with the server side of the layer.
+#include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/BAEContainer.h"
 
 #include <algorithm>
 
@@ -23,6 +29,7 @@ class GameHlkClientWorld final : public IHLK_ClientWorld
 public:
     int32_t GetWidth() const override { return RunningWorld() ? RunningWorld()->GetWidth() : 0; }
     int32_t GetHeight() const override { return RunningWorld() ? RunningWorld()->GetHeight() : 0; }
+    int32_t GetCellSize() const override { return RunningWorld() ? RunningWorld()->GetCellSize() : 60; }
     void Resize(int32_t width, int32_t height) override
     {
         if (World* world = RunningWorld())
@@ -41,6 +48,48 @@ public:
         if (!world || world->GetBackgroundWidth() <= 0 || index < 0)
             return nullptr;
         return world->GetBackgroundCell(index % world->GetBackgroundWidth(), index / world->GetBackgroundWidth());
+    }
+    void AssignCellFlags(int32_t x, int32_t y, uint16_t flags) override
+    {
+        if (World* world = RunningWorld())
+            world->AssignCellFlags(x, y, flags);
+    }
+    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited) override
+    {
+        if (World* world = RunningWorld())
+            world->CrashBlock(x, y, blockIndex, digger, entity, credited, false);
+    }
+    bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        DynamicEntity* entity = world && id != 0 ? world->FindDroppedByGuid(id) : nullptr;
+        if (!entity)
+            return false;
+        entity->SyncPosition(vec2f(x, y));
+        return entity->ApplyNetMotion(motion, size);
+    }
+    bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
+    {
+        World* world = RunningWorld();
+        auto* entity = world && id != 0 ? dynamic_cast<StateEntity*>(world->FindItemEntityByGuid(id)) : nullptr;
+        return entity && entity->ApplyStateHash(stateHash);
+    }
+    bool ApplyEntityParam(uint64_t id, const uint8_t* data, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        auto* params =
+            world && id != 0 ? dynamic_cast<NetworkParamsManager*>(world->FindItemEntityByGuid(id)) : nullptr;
+        return params && params->ApplyMessage(data, size);
+    }
+    void RevealCells(int32_t x, int32_t y, int32_t radius) override
+    {
+        if (World* world = RunningWorld())
+            world->RevealCells(CellPos{x, y}, radius);
+    }
+    bool ApplyBlockEffect(const uint8_t* data, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        return world && world->GetBlockEffects().ApplyEffectMessage(data, size);
     }
     int32_t FindBlockIndex(uint32_t nameHash) const override
     {
@@ -131,6 +180,20 @@ public:
     {
         if (World* world = RunningWorld(); world && !host)
             world->OnWorldReady();
+    }
+    void SetGameSpeed(float speed) override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return;
+        game->SetGameSpeed(speed);
+        if (FastPanelDialog* hud = game->GetHud())
+            hud->UpdateSpeedIndicator();
+    }
+    void SetCurrentMana(float mana) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->SetMana(mana);
     }
     IHLK_ClientWorld* GetWorld() override { return RunningWorld() ? &m_world : nullptr; }
 

@@ -77,6 +77,9 @@ HLK_Client::~HLK_Client()
     NetworkHelper::SetClientStatisticSink(nullptr);
     NetworkHelper::SetHlkClientExists(false);
     NetworkHelper::SetHlkClientColor(NetworkHelper::kWhite);
+    // Alone again: this machine's player takes part in no networked game.
+    if (m_slotGranted)
+        NetworkHelper::SetLocalPlayerIndex(-1);
 }
 
 void HLK_Client::RegisterEvents()
@@ -96,7 +99,7 @@ void HLK_Client::RegisterEvents()
 void HLK_Client::Init()
 {
     m_localServer = false;
-    m_hostApplies = false;
+    SetHostApplies(false);
 }
 
 void HLK_Client::SendToServer(const NetMessages::Buffer& message, int32_t sendType)
@@ -210,7 +213,7 @@ void HLK_Client::Shutdown()
         Store::GameServer::LogOff();
     }
     m_localServer = false;
-    m_hostApplies = false;
+    SetHostApplies(false);
     m_hasLobby = false;
 }
 
@@ -223,7 +226,7 @@ void HLK_Client::Close()
 void HLK_Client::SetLocalServer(bool has)
 {
     m_localServer = has;
-    m_hostApplies = has;
+    SetHostApplies(has);
 }
 
 void HLK_Client::SetState(int32_t state)
@@ -265,6 +268,7 @@ void HLK_Client::OnJoinResult(bool accepted, int32_t slot)
     m_ownColour = NetworkHelper::kPlayerColours[static_cast<size_t>(slot & 15)];
     NetworkHelper::SetHlkClientColor(m_ownColour);
     NetworkHelper::SetLocalPlayerIndex(slot);
+    m_slotGranted = true;
     m_connection = HLK_Connection::kJoined;
     SetState(HLK_ClientState::kConnected);
     UpdateRichPresence();

@@ -12,6 +12,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_ClientTypes.h"
+#include "Source/Game/net/HLK_Common.h"
 #include "Source/Game/net/HLK_Players.h"
 #include "Source/Game/net/HLK_ServerBrowser.h"
 #include "Source/Game/net/NetMessages.h"
@@ -35,7 +36,7 @@ struct HLK_GameSettings
     int32_t options = 0;
 };
 
-class HLK_Client : public IInstanceManual<HLK_Client>
+class HLK_Client : public IInstanceManual<HLK_Client>, public HLK_Common
 {
 public:
     static constexpr float kHandshakeTimeout = 60.0f;
@@ -80,7 +81,8 @@ public:
     // timeouts of states 3 (60 s) and 6 (90 s), the sending of state 7.
     virtual void Update(float dt);
     virtual void ReceiveLoop() = 0;
-    // Handles one checked packet of the server (HLK_ClientDispatch.cpp).
+    // Handles one checked packet of the server (HLK_ClientDispatch.cpp): first the messages both
+    // sides apply, then the client's own.
     virtual void Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64_t sender);
     // Greets the server (message 64) and waits for the handshake (state 3).
     virtual void Connect(uint64_t serverId, bool skipPassword = false);
@@ -151,7 +153,6 @@ public:
     bool IsProbeActive() const { return m_probeActive; }
     float GetStatistic(int32_t index) const { return index >= 0 && index < kStatistics ? m_statistics[index] : 0.0f; }
     bool IsSkipPassword() const { return m_skipPassword; }
-    bool IsHostApplies() const { return m_hostApplies; }
     uint64_t GetJoinedLobby() const { return m_joinedLobby; }
     // The block remap of the world transfer: the server's block index to the local one.
     const std::vector<int32_t>& GetBlockRemap() const { return m_blockRemap; }
@@ -210,13 +211,12 @@ private:
     void OnWorldComplete();
     void OnPingTime(const uint8_t* data, uint32_t size, uint64_t sender);
     void OnEndStatistics(const uint8_t* data, uint32_t size);
+    void OnGameEvent(const uint8_t* data, uint32_t size);
     void Announce(const std::u16string& text);
     bool HostSkips() const { return m_localServer; }
 
     static inline bool s_releaseRequested = false;
 
-    // The host applies the shared messages through its own server.
-    bool m_hostApplies = false;
     NetMessages::Queue m_queue;
     int32_t m_state = HLK_ClientState::kUnknown;
     int32_t m_connection = HLK_Connection::kNone;
@@ -225,6 +225,8 @@ private:
     uint64_t m_joinedLobby = 0;
     HLK_ServerBrowser m_browser;
     int32_t m_ownSlot = 0;
+    // A server granted a slot: the local player's index is this client's until it goes.
+    bool m_slotGranted = false;
     NetworkHelper::Colour m_ownColour{0, 0, 0};
     ServerInfo m_settings;
     uint64_t m_ownId = 0;

@@ -1,8 +1,18 @@
 // The client's handlers of the handshake, session and world-transfer messages. Every packet has
 // passed the receive loop's checks (its id's shortest length, the server as its sender); each
 // handler reads through its checked reader and drops what the reader refuses.
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/world/WorldTypes.h"
+#include "Tarnex/libs/store/StoreBackend.h"
 #include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -10,6 +20,7 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -17,6 +28,36 @@ namespace M = HLK_ClientMessages;
 namespace Id = HLK_MessageId;
 
 void DispatchLog(const std::string& line) { CoreServices::Log(CoreServices::kInfo, line); }
+
+// The gameplay messages the client reads itself.
+constexpr uint8_t kBlockQuake = 33;
+constexpr uint8_t kSound = 38;
+constexpr uint8_t kParticleEffect = 100;
+constexpr uint8_t kTechnology = 87;
+constexpr uint8_t kColonyLevel = 85;
+// The game events another player's machine reports (message 40) and the event-log kinds they
+// become.
+constexpr int32_t kEventNotice = 3;
+constexpr int32_t kEventAtCell = 4;
+constexpr int32_t kEventReveal = 9;
+constexpr int32_t kEventFire = 11;
+constexpr int32_t kEventExtinguish = 12;
+constexpr int32_t kEventSteam = 14;
+constexpr int32_t kLogNotice = 19;
+constexpr int32_t kLogAtCell = 17;
+constexpr uint8_t kGameSpeed = 39;
+constexpr uint8_t kCreature = 43;
+constexpr uint8_t kObjectMessage = 88;
+constexpr uint8_t kWaveTimers = 89;
+constexpr uint8_t kCurrentMana = 94;
+constexpr uint8_t kCreatureCheck = 95;
+constexpr uint8_t kObjectMessage2 = 102;
+
+IEnemyBase* FindObject(uint64_t id)
+{
+    const EnemyManager* registry = EnemyManager::InstanceIfExists();
+    return registry && id != 0 ? registry->FindById(id) : nullptr;
+}
 
 // Lists a server fills without end are held to these sizes: block indices are 16-bit, a game has
 // 16 slots, a probe waits for 5 answers.
@@ -49,6 +90,7 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
 {
     if (!data || size == 0 || data[0] != id)
         return;
+    HLK_Common::Dispatch(id, data, size, sender);
     switch (id)
     {
     case Id::kServerInfo:
@@ -103,6 +145,100 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         break;
     }
     case Id::kEndStatistics: OnEndStatistics(data, size); break;
+    case kBlockQuake:
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld())
+        {
+            QuietApply quiet;
+            world->ApplyBlockEffect(data, size);
+        }
+        break;
+    case kGameSpeed:
+        if (const float speed = NetMessages::GetF32(data + 1); std::isfinite(speed) && speed >= 0.0f)
+            IHLK_ClientHost::Get().SetGameSpeed(speed);
+        break;
+    case kObjectMessage:
+    case kObjectMessage2:
+        if (IEnemyBase* object = FindObject(NetMessages::GetU64(data + 1)))
+            object->HandleNetMessage(data, size);
+        break;
+    case kWaveTimers:
+    {
+        const float next = NetMessages::GetF32(data + 1);
+        const float second = NetMessages::GetF32(data + 5);
+        if (HostSkips() || !std::isfinite(next) || !std::isfinite(second))
+            return;
+        // The next wave's time is the server's plus the way here; -1 (none) stays.
+        HLK_MonstersWaves::Instance()->SetTimers(next == -1.0f ? next : next + m_latency, second);
+        break;
+    }
+    case kCurrentMana:
+        if (const float mana = NetMessages::GetF32(data + 1); std::isfinite(mana))
+            IHLK_ClientHost::Get().SetCurrentMana(mana);
+        break;
+    case kSound:
+    {
+        const float x = NetMessages::GetF32(data + 5);
+        const float y = NetMessages::GetF32(data + 9);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        // A sound in a cell this player has not uncovered stays silent.
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld(); world && world->GetCellSize() > 0)
+        {
+            const float cx = x / static_cast<float>(world->GetCellSize());
+            const float cy = y / static_cast<float>(world->GetCellSize());
+            if (cx >= 0.0f && cy >= 0.0f && cx < static_cast<float>(world->GetWidth()) &&
+                cy < static_cast<float>(world->GetHeight()))
+                if (const WorldCell* cell =
+                        world->CellAt(static_cast<int32_t>(cy) * world->GetWidth() + static_cast<int32_t>(cx));
+                    cell && (cell->flags & CellFlags::kHidden))
+                    return;
+        }
+        QuietApply quiet;
+        IHLK_ClientHost::Get().PlaySound(static_cast<int32_t>(NetMessages::GetU32(data + 1)), x, y);
+        break;
+    }
+    case kParticleEffect:
+    {
+        HLK_EffectRequest effect;
+        effect.x = NetMessages::GetF32(data + 1);
+        effect.y = NetMessages::GetF32(data + 5);
+        effect.looping = data[9] != 0;
+        effect.lifeTime = NetMessages::GetF32(data + 10);
+        effect.layer = static_cast<int32_t>(NetMessages::GetU32(data + 14));
+        effect.fadeIn = NetMessages::GetF32(data + 18);
+        effect.cull = data[22] != 0;
+        effect.lit = data[23] != 0;
+        effect.fadeOut = NetMessages::GetF32(data + 24);
+        effect.endTime = NetMessages::GetF32(data + 28);
+        effect.name = M::FixedText(data + 32, 20);
+        for (float value : {effect.x, effect.y, effect.lifeTime, effect.fadeIn, effect.fadeOut, effect.endTime})
+            if (!std::isfinite(value))
+                return;
+        if (effect.name.empty())
+            return;
+        IHLK_ClientHost::Get().PlayEffect(effect);
+        break;
+    }
+    case NetworkHelper::kGameEventId: OnGameEvent(data, size); break;
+    case kColonyLevel:
+        if (CharLevels* levels = CharLevels::InstanceIfExists(); levels && !HostSkips())
+            levels->ApplyNetMessage(data, size);
+        break;
+    case kTechnology:
+        // The technology tree applies it (quietly); a progress that is not a number is refused.
+        if (Reciper* recipes = Reciper::InstanceIfExists(); recipes && std::isfinite(NetMessages::GetF32(data + 6)))
+            recipes->ReceiveTechState(data, size);
+        break;
+    case kCreatureCheck:
+        if (const uint64_t creature = NetMessages::GetU64(data + 1); !FindObject(creature))
+        {
+            // Not known here: the server is asked to remove it for this player.
+            NetMessages::Buffer answer = NetMessages::MakeMessage(kCreature, 54);
+            NetMessages::PutU64(answer.bytes.get() + 1, creature);
+            answer.bytes[40] = 1;
+            SendToServer(answer, Store::kSendReliable);
+        }
+        break;
     case Id::kTreeId:
     {
         uint64_t tree = 0;
@@ -110,6 +246,64 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         if (HostSkips() || !world || !M::ReadTreeId(data, size, tree))
             return;
         world->AddTreeId(tree);
+        break;
+    }
+    default: break;
+    }
+}
+
+void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)
+{
+    NetworkHelper::SentGameEvent event;
+    if (!NetworkHelper::ReadGameEvent(data, size, event))
+        return;
+    // The event's point names a cell.
+    constexpr float kLimit = 1.0e9f;
+    if (std::fabs(event.x) > kLimit || std::fabs(event.y) > kLimit)
+        return;
+    const vec2i cell(static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
+    IHLK_ClientHost& host = IHLK_ClientHost::Get();
+    EventsManager* log = EventsManager::InstanceIfExists();
+    FireManager* fires = FireManager::InstanceIfExists();
+    switch (event.kind)
+    {
+    case kEventNotice:
+        if (log)
+            log->AddEvent(new InfoEvent(kLogNotice, vec2i(InvalidCellPosition.x, InvalidCellPosition.y)));
+        break;
+    case kEventAtCell:
+        if (log)
+            log->AddEvent(new InfoEvent(kLogAtCell, cell));
+        break;
+    case kEventReveal:
+        if (IHLK_ClientWorld* world = host.GetWorld())
+            world->RevealCells(cell.x, cell.y, 2);
+        break;
+    case kEventFire:
+        if (fires)
+        {
+            QuietApply quiet;
+            // The strength: the float of bytes 13-16 is not 0 (either sign).
+            fires->StartFire(cell, (static_cast<uint32_t>(event.value) & 0x7FFFFFFFu) != 0);
+        }
+        break;
+    case kEventExtinguish:
+    case kEventSteam:
+    {
+        QuietApply quiet;
+        if (fires)
+            fires->Extinguish(cell);
+        if (event.kind == kEventSteam)
+        {
+            const float side = host.GetWorld() ? static_cast<float>(host.GetWorld()->GetCellSize()) : 60.0f;
+            HLK_EffectRequest steam;
+            steam.name = "steam";
+            steam.x = (static_cast<float>(cell.x) + 0.5f) * side;
+            steam.y = (static_cast<float>(cell.y) + 0.5f) * side;
+            steam.lifeTime = 3.0f;
+            steam.layer = 76;
+            host.PlayEffect(steam);
+        }
         break;
     }
     default: break;

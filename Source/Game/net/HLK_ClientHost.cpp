@@ -2,6 +2,8 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 
 #include "Source/Game/net/GameChat.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/src/IEngine.h"
@@ -36,6 +38,23 @@ std::u16string IHLK_ClientHost::Localize(const std::string& key) { return ::Loca
 void IHLK_ClientHost::AddStoreStatistic(int32_t index, const char* key, float amount)
 {
     StoreAchievements::AddStatFloat(index, key, amount);
+}
+
+void IHLK_ClientHost::PlaySound(int32_t id, float x, float y)
+{
+    Sounds* sounds = Sounds::InstanceIfExists();
+    if (Sound* sound = sounds ? sounds->FindByHash(id) : nullptr)
+        sounds->PlaySound(sound, vec2f(x, y), vec2f(0.0f, 0.0f));
+}
+
+void IHLK_ClientHost::PlayEffect(const HLK_EffectRequest& effect)
+{
+    if (Effecter* effects = Effecter::InstanceIfExists())
+    {
+        const vec2f point(effect.x, effect.y);
+        effects->Play(effect.name.c_str(), &point, effect.looping, false, effect.lifeTime, effect.layer, effect.fadeIn,
+                      effect.cull, effect.lit, effect.fadeOut, effect.endTime);
+    }
 }
 
 void IHLK_ClientHost::RequestShutdown()

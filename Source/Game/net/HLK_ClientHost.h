@@ -66,11 +66,29 @@ struct HLK_PendingBatches
     }
 };
 
+// A particle effect a peer started (message 100), in the order the effects' player takes it.
+struct HLK_EffectRequest
+{
+    std::string name;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool looping = false;
+    float lifeTime = 0.0f;
+    int32_t layer = 0;
+    float fadeIn = 0.0f;
+    bool cull = false;
+    bool lit = false;
+    float fadeOut = 0.0f;
+    float endTime = 0.0f;
+};
+
 class IHLK_ClientWorld
 {
 public:
     virtual ~IHLK_ClientWorld() = default;
     virtual int32_t GetWidth() const = 0;
+    // The side of a cell in world units.
+    virtual int32_t GetCellSize() const { return 60; }
     virtual int32_t GetHeight() const = 0;
     // A new grid of the size, every cell hidden.
     virtual void Resize(int32_t width, int32_t height) = 0;
@@ -78,6 +96,49 @@ public:
     virtual WorldCell* CellAt(int32_t index) = 0;
     // The background record of an index; null outside the background grid.
     virtual BackgroundCell* BackgroundAt(int32_t index) = 0;
+    // Stores a cell's flags whole (the grid's own operation where the world has one).
+    virtual void AssignCellFlags(int32_t x, int32_t y, uint16_t flags)
+    {
+        if (x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight())
+            if (WorldCell* cell = CellAt(y * GetWidth() + x))
+                cell->flags = flags;
+    }
+    // Message 22: the cell's block breaks as it broke on the sender's machine; its drops arrive as
+    // messages of their own. Nothing where the world has no such operation.
+    virtual void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited)
+    {
+        (void)x, (void)y, (void)blockIndex, (void)digger, (void)entity, (void)credited;
+    }
+    // Message 24: the dropped entity of the id moves to the point when it is more than 30 units
+    // away or in another cell, and takes the motion record (bytes 1-27 of the message); false
+    // when there is no such entity.
+    virtual bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size)
+    {
+        (void)id, (void)x, (void)y, (void)motion, (void)size;
+        return false;
+    }
+    // Message 51: the placed entity of the id, when it is a state entity, enters the state of the
+    // hash; false when there is no such entity or state.
+    virtual bool ApplyEntityState(uint64_t id, uint32_t stateHash)
+    {
+        (void)id, (void)stateHash;
+        return false;
+    }
+    // Message 58 for a placed entity: its network parameter list applies it; false when there is
+    // no such entity or list.
+    virtual bool ApplyEntityParam(uint64_t id, const uint8_t* data, uint32_t size)
+    {
+        (void)id, (void)data, (void)size;
+        return false;
+    }
+    // Reveals the hidden cells within the radius of the cell (a game event of another player).
+    virtual void RevealCells(int32_t x, int32_t y, int32_t radius) { (void)x, (void)y, (void)radius; }
+    // Message 33: a quake effect at the cell of the message; false when it is refused.
+    virtual bool ApplyBlockEffect(const uint8_t* data, uint32_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
     // The local block-table index of a block-type name hash; -1 when unknown.
     virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;
     // The day-cycle phase and time, the land top row, the shop and home cells (message 14).
@@ -129,6 +190,14 @@ public:
     virtual void OnWorldComplete(bool host) { (void)host; }
     // Queues the running game's end-of-game statistics after the delay.
     virtual void QueueEndStatistics(const HLK_EndStatisticsData& data, float delay) { (void)data, (void)delay; }
+    // Message 38: the catalogue's sound of the id at the point; nothing for an unknown id.
+    virtual void PlaySound(int32_t id, float x, float y);
+    // Message 100: the named particle effect; nothing for a name the catalogue lacks.
+    virtual void PlayEffect(const HLK_EffectRequest& effect);
+    // Message 39: the game's current and requested speed; the HUD's indicator follows.
+    virtual void SetGameSpeed(float speed) { (void)speed; }
+    // Message 94: the game's current mana; the HUD's display follows.
+    virtual void SetCurrentMana(float mana) { (void)mana; }
     // The engine shuts down (the store's process was lost).
     virtual void RequestShutdown();
     // A modal error box; false when none could be shown.

@@ -4,6 +4,7 @@
 #include "tests/Game/net/HlkClientFixture.h"
 
 #include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 
@@ -50,6 +51,7 @@ TEST_F(HlkClientTest, HandshakeAndWorldReachPlayingOnBothSides)
     EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kJoined);
     EXPECT_EQ(m_client->GetOwnSlot(), 3);
     EXPECT_EQ(m_client->GetOwnColour(), NetworkHelper::kPlayerColours[3]);
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), 3);
     EXPECT_EQ(m_host.worldsStarted, 1);
     EXPECT_EQ(m_host.tutorials, (std::vector<std::string>{"begin_hlk"}));
     // The player list from the two 73s, the join notice from 71.
@@ -86,6 +88,16 @@ TEST_F(HlkClientTest, HandshakeAndWorldReachPlayingOnBothSides)
     // The world's ready step runs with the send switch off; afterwards it is on again.
     EXPECT_FALSE(m_host.sendSwitchAtComplete);
     EXPECT_TRUE(NetNotifyFlag);
+}
+
+TEST_F(HlkClientTest, TheLocalPlayerIsAloneAgainOnceTheClientGoes)
+{
+    Join();
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), 3);
+    HLK_Client::DestroyInstance();
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), -1);
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerColor(), NetworkHelper::kWhite);
+    m_client = HLK_Client::CreateInstance();
 }
 
 TEST_F(HlkClientTest, ARepeatedGrantOfTheSameSlotChangesNothing)
@@ -651,6 +663,125 @@ TEST_F(HlkClientTest, TheHostingMachineStartsItsServerAndJoinsIt)
     EXPECT_FALSE(m_client->HasLocalServer());
     EXPECT_FALSE(m_client->HasLobby());
     EXPECT_FALSE(Store::GameServer::IsLoggedOn());
+}
+
+TEST_F(HlkClientTest, GameplayMessagesOfSpeedManaWavesQuakesAndCreatureChecks)
+{
+    Join();
+    auto floats = [](uint8_t id, size_t size, float a, float b) {
+        std::vector<uint8_t> m = Msg(id, size);
+        PutF(m, 1, a);
+        if (size >= 9)
+            PutF(m, 5, b);
+        return m;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    FromServer(floats(39, 5, 2.0f, 0));
+    FromServer(floats(39, 5, nan, 0));
+    FromServer(floats(39, 5, -1.0f, 0));
+    EXPECT_EQ(m_host.speeds, (std::vector<float>{2.0f}));
+    FromServer(floats(94, 5, 37.5f, 0));
+    FromServer(floats(94, 5, std::numeric_limits<float>::infinity(), 0));
+    EXPECT_EQ(m_host.manas, (std::vector<float>{37.5f}));
+
+    // The next wave's time gains the latency; -1 (none) stays -1.
+    m_client->OnLatencyTimer();
+    HLK_MonstersWaves* waves = HLK_MonstersWaves::Instance();
+    FromServer(floats(89, 9, 30.0f, 4.0f));
+    EXPECT_FLOAT_EQ(waves->GetNextWaveTime(), 30.0f + m_client->GetLatency());
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 4.0f);
+    FromServer(floats(89, 9, -1.0f, 5.0f));
+    EXPECT_FLOAT_EQ(waves->GetNextWaveTime(), -1.0f);
+    FromServer(floats(89, 9, nan, 6.0f));
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 5.0f);
+
+    std::vector<uint8_t> quake = Msg(33, 13);
+    quake[1] = 3;
+    FromServer(quake);
+    EXPECT_EQ(m_world.quakes, (std::vector<std::pair<uint8_t, bool>>{{3, false}}));
+
+    // A creature not known here: the server hears that it is to be removed for this player.
+    TakeSent();
+    std::vector<uint8_t> check = Msg(95, 9);
+    Put64(check, 1, 0xC0FFEEull);
+    FromServer(check);
+    const std::vector<SentPacket> sent = TakeSent();
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{43}));
+    ASSERT_EQ(sent[0].bytes.size(), 54u);
+    EXPECT_EQ(NetMessages::GetU64(sent[0].bytes.data() + 1), 0xC0FFEEull);
+    EXPECT_EQ(sent[0].bytes[39], 0);
+    EXPECT_EQ(sent[0].bytes[40], 1);
+
+    // On the host the wave timers are the server's own.
+    m_client->SetLocalServer(true);
+    FromServer(floats(89, 9, 99.0f, 9.0f));
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 5.0f);
+    HLK_MonstersWaves::ReleaseInstance();
+}
+
+TEST_F(HlkClientTest, SoundsInHiddenCellsAreSilentAndEffectsNeedAName)
+{
+    Join();
+    m_world.cells[0].flags = CellFlags::kHidden;
+    m_world.cells[1].flags = 0;
+    auto sound = [](int32_t id, float x, float y) {
+        std::vector<uint8_t> m = Msg(38, 13);
+        Put32(m, 1, static_cast<uint32_t>(id));
+        PutF(m, 5, x);
+        PutF(m, 9, y);
+        return m;
+    };
+    FromServer(sound(7, 30.0f, 30.0f));   // cell (0, 0), hidden
+    FromServer(sound(8, 90.0f, 30.0f));   // cell (1, 0), open
+    FromServer(sound(9, -500.0f, 30.0f)); // outside the grid: not hidden
+    FromServer(sound(10, std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    ASSERT_EQ(m_host.sounds.size(), 2u);
+    EXPECT_EQ(m_host.sounds[0].id, 8);
+    EXPECT_EQ(m_host.sounds[1].id, 9);
+    EXPECT_FALSE(m_host.sounds[0].sendSwitch);
+
+    std::vector<uint8_t> effect = Msg(100, 52);
+    PutF(effect, 1, 12.0f);
+    PutF(effect, 5, 34.0f);
+    PutF(effect, 10, 5.0f);
+    Put32(effect, 14, 76);
+    effect[22] = 1;
+    effect[23] = 1;
+    PutF(effect, 24, 1.0f);
+    PutF(effect, 28, 6.0f);
+    std::memcpy(effect.data() + 32, "fire_dust", 9);
+    FromServer(effect);
+    std::fill(effect.begin() + 32, effect.end(), 'x');
+    FromServer(effect);
+    std::fill(effect.begin() + 32, effect.end(), 0);
+    FromServer(effect);
+    ASSERT_EQ(m_host.effects.size(), 2u);
+    EXPECT_EQ(m_host.effects[0].name, "fire_dust");
+    EXPECT_EQ(m_host.effects[0].layer, 76);
+    EXPECT_TRUE(m_host.effects[0].cull && m_host.effects[0].lit);
+    EXPECT_FLOAT_EQ(m_host.effects[0].endTime, 6.0f);
+    // A name without its NUL ends at its field.
+    EXPECT_EQ(m_host.effects[1].name, std::string(20, 'x'));
+}
+
+TEST_F(HlkClientTest, GameEventsOfOtherPlayers)
+{
+    Join();
+    auto event = [](int32_t kind, float x, float y, int32_t value) {
+        NetMessages::Buffer b = NetworkHelper::BuildGameEvent(kind, x, y, value);
+        return std::vector<uint8_t>(b.data(), b.data() + b.size);
+    };
+    FromServer(event(9, 2.7f, 1.2f, 0));
+    FromServer(event(9, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0));
+    FromServer(event(9, 3e20f, 1.0f, 0));
+    FromServer(event(77, 1.0f, 1.0f, 0));
+    EXPECT_EQ(m_world.reveals, (std::vector<std::array<int32_t, 3>>{{2, 1, 2}}));
+    FromServer(event(14, 1.0f, 2.0f, 0));
+    ASSERT_EQ(m_host.effects.size(), 1u);
+    EXPECT_EQ(m_host.effects[0].name, "steam");
+    EXPECT_FLOAT_EQ(m_host.effects[0].x, 90.0f);
+    EXPECT_FLOAT_EQ(m_host.effects[0].y, 150.0f);
+    EXPECT_EQ(m_host.effects[0].layer, 76);
 }
 
 TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)

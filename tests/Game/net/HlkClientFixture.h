@@ -104,6 +104,31 @@ public:
             batches.droppedMoved.push_back(moved);
         pending = HLK_PendingBatches{};
     }
+    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited) override
+    {
+        crashes.push_back({x, y, blockIndex, digger, entity, credited, NetNotifyFlag});
+    }
+    void RevealCells(int32_t x, int32_t y, int32_t radius) override { reveals.push_back({x, y, radius}); }
+    bool ApplyBlockEffect(const uint8_t* data, uint32_t) override
+    {
+        quakes.push_back({data[1], NetNotifyFlag});
+        return true;
+    }
+    bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size) override
+    {
+        moves.push_back({id, x, y, motion[0], size});
+        return true;
+    }
+    bool ApplyEntityState(uint64_t id, uint32_t stateHash) override
+    {
+        states.push_back({id, stateHash});
+        return true;
+    }
+    bool ApplyEntityParam(uint64_t id, const uint8_t*, uint32_t size) override
+    {
+        params.push_back({id, size});
+        return true;
+    }
     bool GetOwnView(NetworkHelper::PlayerView& view) const override
     {
         view = NetworkHelper::PlayerView{0, 600.0f, 300.0f, 1280.0f, 720.0f};
@@ -125,6 +150,27 @@ public:
     std::vector<std::pair<int32_t, int32_t>> portals;
     std::vector<uint64_t> trees;
     HLK_PendingBatches pending;
+    struct Crash
+    {
+        int32_t x, y, blockIndex;
+        uint64_t digger, entity;
+        bool credited, sendSwitch;
+        bool operator==(const Crash&) const = default;
+    };
+    std::vector<Crash> crashes;
+    std::vector<std::pair<uint64_t, uint32_t>> states;
+    std::vector<std::pair<uint8_t, bool>> quakes;
+    std::vector<std::array<int32_t, 3>> reveals;
+    struct Move
+    {
+        uint64_t id;
+        float x, y;
+        uint8_t firstByte;
+        uint32_t size;
+        bool operator==(const Move&) const = default;
+    };
+    std::vector<Move> moves;
+    std::vector<std::pair<uint64_t, uint32_t>> params;
 };
 
 class RecordingHost : public IHLK_ClientHost
@@ -165,6 +211,10 @@ public:
         endDelays.push_back(delay);
     }
     void RequestShutdown() override { ++shutdowns; }
+    void SetGameSpeed(float speed) override { speeds.push_back(speed); }
+    void PlaySound(int32_t id, float x, float y) override { sounds.push_back({id, x, y, NetNotifyFlag}); }
+    void PlayEffect(const HLK_EffectRequest& effect) override { effects.push_back(effect); }
+    void SetCurrentMana(float mana) override { manas.push_back(mana); }
     bool ShowMessageBox(const char* title, const char* text) override
     {
         boxes.push_back(std::string(title) + "|" + text);
@@ -199,6 +249,16 @@ public:
     std::vector<HLK_EndStatisticsData> endStatistics;
     std::vector<float> endDelays;
     int shutdowns = 0;
+    std::vector<float> speeds;
+    struct PlayedSound
+    {
+        int32_t id;
+        float x, y;
+        bool sendSwitch;
+    };
+    std::vector<PlayedSound> sounds;
+    std::vector<HLK_EffectRequest> effects;
+    std::vector<float> manas;
     std::vector<std::string> boxes;
     IHLK_ClientWorld* world = nullptr;
 };
