@@ -429,6 +429,12 @@ constexpr int kPirateBossScaledAgain = 555;
 constexpr int kLarvaSpawnStateMissing = 532;
 // The creature block carries the larvae's first-spawn flag again.
 constexpr int kLarvaSpawnState = 556;
+// This project's own files from the version above to the one before kCaveCrawlerSpawnStates carry
+// no slug or spider spawn state in the creature block: the species were not built yet when they
+// were written.
+constexpr int kCaveCrawlerSpawnStatesMissing = 532;
+// The creature block carries the slugs' and the spiders' spawn states again.
+constexpr int kCaveCrawlerSpawnStates = 557;
 // The version every writer writes.
-constexpr int kCurrent = 556;
+constexpr int kCurrent = 557;
 } // namespace SaveVersion

@@ -307,6 +307,8 @@ public:
         bool (*isInAnyView)(const AI& creature, float share) = nullptr;
         // Whether the cell lies inside a pyramid area grown by the margin in cells.
         bool (*isInPyramidArea)(const CellPos& cell, int32_t margin) = nullptr;
+        // A dwarf works a dig task on the cell, before its block breaks (the scorpions of sand).
+        void (*onSandDug)(const CellPos& cell) = nullptr;
     };
     // The fishing animations: the cast and wait, and the reel-in.
     static constexpr int32_t kAnimationFishing = 26;

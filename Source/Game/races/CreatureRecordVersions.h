@@ -54,4 +54,7 @@ constexpr int kLarvaDigStateFirst = 158;
 constexpr int kLarvaDigStateLast = 189;
 // The creature block carries the larvae's first-spawn flag (files above 151).
 constexpr int kLarvaSpawnStateAbove = 151;
+// Spider records carry the level (files above 275) and the skin level (files above 277).
+constexpr int kSpiderLevelAbove = 275;
+constexpr int kSpiderSkinLevelAbove = 277;
 } // namespace SaveVersion
