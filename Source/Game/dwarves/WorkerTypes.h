@@ -19,6 +19,7 @@
 class AI;
 class BlockWaterPond;
 class IEnemyBase;
+class Item;
 class SpineAnimationEntity;
 class VoduvResource;
 class Worker;
@@ -309,6 +310,9 @@ public:
         bool (*isInPyramidArea)(const CellPos& cell, int32_t margin) = nullptr;
         // A dwarf works a dig task on the cell, before its block breaks (the scorpions of sand).
         void (*onSandDug)(const CellPos& cell) = nullptr;
+        // Casts the transforming spell of the item at the point with the strength; false when the
+        // spell was not cast.
+        bool (*castMagicTransform)(const vec2f& point, const Item* spell, float strength) = nullptr;
     };
     // The fishing animations: the cast and wait, and the reel-in.
     static constexpr int32_t kAnimationFishing = 26;

@@ -7,6 +7,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AniFadeOut.h"
@@ -39,6 +40,9 @@ void ConvertCreature(AI* target, const String& kind, const vec2i& cell, const ve
 }
 
 [[maybe_unused]] const bool s_conversionInstalled = (AddSlugTask::SetConversion(&ConvertCreature), true);
+// The dwarves' strike with the transforming spell.
+[[maybe_unused]] const bool s_castInstalled =
+    (Worker::GetTaskServices().castMagicTransform = &CastMagicTransform, true);
 
 // The candidates of a cast, kept so that repeated casts allocate nothing once grown.
 std::vector<std::pair<float, IEnemyBase*>>& TransformCandidates()

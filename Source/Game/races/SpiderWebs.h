@@ -6,6 +6,7 @@
 // again; the armed flag and the spawn timer are saved in the creature block.
 #pragma once
 
+#include "Source/Game/races/Spider.h"
 #include "core/SafeRef.h"
 #include "core/Vec2.h"
 
@@ -15,7 +16,6 @@
 
 class IByteStream;
 class IEnemyBase;
-class Spider;
 class TiXmlElement;
 
 class SpiderWebs
