@@ -107,6 +107,12 @@ TEST_F(ScorpionTest, SandDugAtTheSurfaceLetsOneOutByChanceThenCoolsDown)
     Scorpion::UpdateSpawning(60.0f);
     Scorpion::OnSandDug(vec2i(0, 2));
     EXPECT_EQ(Scorpions(), 2u);
+    // A draw that calls for a scorpion cools down even when none can be made.
+    Creatures(R"(<creature name="plain"><params><healt value="50"/></params></creature>)");
+    Scorpion::SetCooldown(0.0f);
+    Scorpion::OnSandDug(vec2i(1, 2));
+    EXPECT_EQ(Scorpions(), 2u);
+    EXPECT_FLOAT_EQ(Scorpion::GetCooldown(), Scorpion::kSpawnCooldown);
     // With the kind disabled nothing comes out.
     Scorpion::SetCooldown(0.0f);
     MonstersManager::Instance()->SetCreatureEnabled(HashString("scorpion"), false);

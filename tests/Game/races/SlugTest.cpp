@@ -8,6 +8,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/SlugSpawning.h"
+#include "Source/Game/render/IAnimation.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -28,7 +29,41 @@ namespace
 const char* kSlugDefinition = R"(
     <creature name="slug"><params><ai value="slug"/><healt value="5"/><width value="40"/><height value="20"/>
         <climbs_speed value="60"/><tour_time value="1000"/><dont_use_speed_events value="true"/></params></creature>
+    <creature name="pulsing"><params><ai value="slug"/><healt value="5"/><width value="40"/><height value="20"/>
+        <climbs_speed value="60"/><tour_time value="1000"/></params></creature>
     <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)";
+
+// An animation whose events and end the test sets.
+class ScriptedAnimation : public IAnimation
+{
+public:
+    void Draw(const vec2f&, float, bool, int32_t) override {}
+    void Update(float) override {}
+    int32_t GetKind() const override { return 0; }
+    const String& GetEvent() const override { return event; }
+    void SetEvent(const String& name) override { event = name; }
+    void ClearEvent() override { event.clear(); }
+    void Play(bool loop) override
+    {
+        ++plays;
+        looping = loop;
+        finished = false;
+    }
+    void Stop() override {}
+    bool IsFinished() const override { return finished; }
+    bool IsPlaying() const override { return !finished; }
+    bool IsPaused() const override { return false; }
+    bool IsLooping() const override { return looping; }
+    void SetPaused(bool) override {}
+    void SetManual(bool) override {}
+    bool IsManual() const override { return false; }
+    void SetFrozen(bool) override {}
+
+    String event;
+    int plays = 0;
+    bool looping = false;
+    bool finished = false;
+};
 
 class SlugTest : public CreatureWorldTest
 {
@@ -340,6 +375,68 @@ TEST_F(SlugTest, ShutInsideABlockOrUnderAKillTimerItDies)
     EXPECT_NE(doomed->GetState(), Slug::kStateDead);
     doomed->Update(0.04f);
     EXPECT_EQ(doomed->GetState(), Slug::kStateDead);
+}
+
+TEST_F(SlugTest, TheMoveAnimationsEventsDriveTheCrawlInPulses)
+{
+    Paint({"wwwwwwww", "wwwwwwww", "########"});
+    slugs.push_back(std::make_unique<Slug>(String("pulsing"), &world));
+    Slug* slug = slugs.back().get();
+    slug->LoadParams();
+    EXPECT_FALSE(slug->IsAlwaysMoving());
+    slug->SetCell(3, 1);
+    slug->SetSurface(Slug::kFloor);
+    slug->SetState(Slug::kStateCrawl);
+    slug->SetPauseCheckTimer(1000.0f);
+    slug->SetReverseTimer(1000.0f);
+    auto& animations = slug->GetAnimations();
+    animations.resize(static_cast<size_t>(Slug::kAnimIdle + 1));
+    auto* move = new ScriptedAnimation();
+    animations[Slug::kAnimMove] = Ref<IAnimation>(move);
+    animations[Slug::kAnimStop] = Ref<IAnimation>(new ScriptedAnimation());
+    slug->SetWalks(false);
+    const struct
+    {
+        const char* event;
+        bool walks;
+    } steps[] = {{"", false}, {"b", true}, {"", true}, {"e", false}, {"e", true}, {"step", true}, {"b", true}};
+    for (const auto& step : steps)
+    {
+        move->event = String(step.event);
+        slug->Update(0.02f);
+        EXPECT_EQ(slug->Walks(), step.walks) << "after \"" << step.event << "\"";
+        EXPECT_TRUE(move->event.empty() || std::string(step.event) == "step") << "b and e are taken";
+    }
+    // Resting it shows "stop", and out of the move animation it holds still.
+    slug->SetStateRaw(Slug::kStateRest);
+    slug->Update(0.02f);
+    EXPECT_EQ(slug->GetAnimationIndex(), Slug::kAnimStop);
+    EXPECT_FALSE(slug->Walks());
+}
+
+TEST_F(SlugTest, ItsDeathPlaysDiesThenDiesEndBeforeItMayGo)
+{
+    Paint({"wwww", "wwww", "####"});
+    Slug* slug = Make(vec2i(1, 1), Slug::kFloor, 1);
+    auto& animations = slug->GetAnimations();
+    animations.resize(static_cast<size_t>(Slug::kAnimIdle + 1));
+    auto* dies = new ScriptedAnimation();
+    auto* diesEnd = new ScriptedAnimation();
+    animations[Slug::kAnimDies] = Ref<IAnimation>(dies);
+    animations[Slug::kAnimDiesEnd] = Ref<IAnimation>(diesEnd);
+    slug->Die();
+    slug->OnAnimationEvent(0.02f);
+    EXPECT_EQ(slug->GetAnimationIndex(), Slug::kAnimDies);
+    EXPECT_FALSE(dies->looping);
+    slug->OnAnimationEvent(0.02f);
+    EXPECT_EQ(slug->GetAnimationIndex(), Slug::kAnimDies) << "until it has finished";
+    dies->finished = true;
+    slug->OnAnimationEvent(0.02f);
+    EXPECT_EQ(slug->GetAnimationIndex(), Slug::kAnimDiesEnd);
+    EXPECT_FALSE(slug->IsRemovable());
+    diesEnd->finished = true;
+    slug->OnAnimationEvent(0.02f);
+    EXPECT_TRUE(slug->IsRemovable());
 }
 
 // ---- Spawning ----
