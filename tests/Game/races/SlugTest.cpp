@@ -2,10 +2,12 @@
 // pauses, knocks, fleeing hits and its record; the spawn cells, the pocket rule and the spawn
 // state's record.
 #include "Source/Game/races/Slug.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/SlugSpawning.h"
 #include "Source/Game/render/IAnimation.h"
@@ -470,6 +472,48 @@ TEST_F(SlugTest, OnlyDarkOpenExploredShallowCellsOutsideRoomsTakeASlug)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SlugSpawning::IsSpawnCell(world, c.cell), c.takes) << c.why;
+}
+
+TEST_F(SlugTest, ADueSlugAppearsOnTheCircleAroundADwarfWhoHasJustSetOff)
+{
+    // An open cave with a back wall, the horizon at row 0 (rows up to 6 qualify); the floor below.
+    std::vector<std::string> rows(20, std::string(20, 'w'));
+    rows[19] = std::string(20, '#');
+    world.InitServices();
+    Paint(rows);
+    world.SetHorizonRow(0);
+    CurrentWorld = &world;
+    TiXmlDocument spawn;
+    spawn.Parse(R"(<spawn name="slug"><params><spawn_time value="30"/><spawn_radius value="3"/></params></spawn>)");
+    SlugSpawning::LoadParams(spawn.RootElement());
+    EXPECT_EQ(SlugSpawning::GetSpawnRadius(), 3);
+    EXPECT_EQ(SlugSpawning::GetVolumeKill(), 9);
+    auto dwarf = std::make_unique<Worker>();
+    dwarf->SetCell(5, 3);
+    dwarf->SetTypeCode(1);
+    AIManager::Instance()->AddWorker(dwarf.get());
+    dwarf->AI::Update(0.0f);
+    ASSERT_FALSE(dwarf->IsCellChanged());
+    MonstersManager* monsters = MonstersManager::Instance();
+    // Due at once, but the dwarf stands still: the slug waits.
+    SlugSpawning::Update(0.1f);
+    EXPECT_TRUE(SlugSpawning::IsPending());
+    EXPECT_FLOAT_EQ(SlugSpawning::GetSpawnTimer(), 30.0f);
+    EXPECT_TRUE(monsters->GetCreatures().empty());
+    // It sets off: the base marks the update after the switch into walking.
+    dwarf->SetState(AI::kStateWalking);
+    dwarf->AI::Update(0.0f);
+    ASSERT_TRUE(dwarf->IsCellChanged());
+    SlugSpawning::Update(0.1f);
+    m_objects->FlushPending();
+    EXPECT_FALSE(SlugSpawning::IsPending());
+    ASSERT_EQ(monsters->GetCreatures().size(), 1u);
+    const vec2i at = monsters->GetCreatures()[0]->GetCell();
+    const int64_t dx = at.x - 5;
+    const int64_t dy = at.y - 3;
+    EXPECT_GE(dx * dx + dy * dy, 4) << "on the circle of radius 3";
+    EXPECT_LE(dx * dx + dy * dy, 18);
+    AIManager::ReleaseInstance();
 }
 
 TEST_F(SlugTest, ASlugShutIntoFewerCellsThanTheVolumeIsDoomedAndOneInALargerSpaceIsNot)

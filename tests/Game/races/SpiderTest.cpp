@@ -264,6 +264,26 @@ TEST_F(SpiderTest, ItSpinsOnlyWhereAWallOrTheSkyIsBehindItAndWithAWebBlockType)
     EXPECT_EQ(world.GetCell(1, 0)->front, -1);
 }
 
+TEST_F(SpiderTest, AfterStandingStillASecondItSpinsAWebOrJoinsTheClusterItStandsIn)
+{
+    Paint({"wwwwwwwwww", "wwwwwwwwww", "##########"});
+    CurrentWorld = &world;
+    BlocksManager::Instance();
+    Spider* spinner = Make(vec2i(1, 1));
+    for (int i = 0; i < 15 && world.GetCell(1, 1)->front != Index("web"); ++i)
+        spinner->Update(0.1f);
+    EXPECT_EQ(world.GetCell(1, 1)->front, Index("web"));
+    ASSERT_EQ(SpiderWebs::GetClusters().size(), 1u);
+    EXPECT_EQ(spinner->GetClusterId(), SpiderWebs::GetClusters()[0].id);
+    // Another spider inside the cluster's bounds joins it instead of spinning.
+    Spider* joiner = Make(vec2i(3, 1));
+    for (int i = 0; i < 15 && joiner->GetClusterId() == 0; ++i)
+        joiner->Update(0.1f);
+    EXPECT_EQ(joiner->GetClusterId(), SpiderWebs::GetClusters()[0].id);
+    EXPECT_EQ(world.GetCell(3, 1)->front, -1);
+    EXPECT_EQ(SpiderWebs::GetClusters()[0].spiderCount, 2);
+}
+
 TEST_F(SpiderTest, ExtendingStopsAtTheWebMaximumAndOtherwiseHeadsForAFreeNeighbour)
 {
     Paint({"**********w", "***********", "###########"});
