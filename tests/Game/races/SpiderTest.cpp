@@ -306,6 +306,27 @@ TEST_F(SpiderTest, ExtendingStopsAtTheWebMaximumAndOtherwiseHeadsForAFreeNeighbo
     EXPECT_EQ(growing->GetPathGoal(), vec2i(9, 0));
 }
 
+TEST_F(SpiderTest, AClusterAsksASpiderToExtendItsWebAndTheSpiderFliesThereAndSpins)
+{
+    Paint({"wwwwww", "wwwwww", "######"});
+    CurrentWorld = &world;
+    BlocksManager::Instance();
+    Spider* spider = Make(vec2i(0, 1));
+    spider->SpinWebAt(vec2i(0, 1));
+    ASSERT_EQ(SpiderWebs::GetClusters().size(), 1u);
+    SpiderWebs::Cluster& cluster = SpiderWebs::GetClusters()[0];
+    cluster.webTimer = 0.0f;
+    SpiderWebs::UpdateSpawning(0.1f);
+    EXPECT_EQ(spider->GetActivity(), Spider::kActivitySpin);
+    for (int i = 0; i < 100 && cluster.webCells.size() < 2; ++i)
+        spider->Update(0.05f);
+    ASSERT_EQ(SpiderWebs::GetClusters()[0].webCells.size(), 2u) << "a second web cell beside the first";
+    const vec2i spun = SpiderWebs::GetClusters()[0].webCells[1];
+    EXPECT_EQ(world.GetCell(spun.x, spun.y)->front, Index("web"));
+    EXPECT_EQ(std::abs(spun.x - 0) + std::abs(spun.y - 1), 1);
+    EXPECT_EQ(spider->GetActivity(), 0);
+}
+
 // ---- Clusters ----
 
 TEST_F(SpiderTest, AClusterGivesBirthWhenItsWebReachesTheSizeOfItsSpiderCount)
