@@ -9,6 +9,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/Slug.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -147,12 +148,20 @@ TEST_F(MagicTransformTest, ALoadedTaskOnlyEndsAndTheFiftiethConversionUnlocksThe
     EXPECT_EQ(Slugs(), 0u) << "a loaded task makes nothing";
 
     // The counter runs across casts (and saves, through the world's progress record).
+    Store::Init();
+    StoreAchievements::Init(nullptr);
+    Store::RunCallbacks();
     StoreAchievements::AddProgress(MagicTransform::kConversionRow, 48);
     Monster("weak", vec2i(3, 1));
     CastMagicTransform(Centre(vec2i(3, 1)), Wand(), 1.0f);
     EXPECT_EQ(StoreAchievements::GetProgress(MagicTransform::kConversionRow), 49);
+    EXPECT_FALSE(StoreAchievements::IsAchieved(MagicTransform::kAchievement));
     Monster("weak", vec2i(6, 1));
     CastMagicTransform(Centre(vec2i(6, 1)), Wand(), 1.0f);
     EXPECT_EQ(StoreAchievements::GetProgress(MagicTransform::kConversionRow), 50);
+    EXPECT_TRUE(StoreAchievements::IsAchieved(MagicTransform::kAchievement)) << "the 50th conversion";
     EXPECT_EQ(StoreAchievements::FindRow(MagicTransform::kAchievement), MagicTransform::kConversionRow);
+    Store::ClearAchievement(MagicTransform::kAchievement);
+    StoreAchievements::Shutdown();
+    Store::Shutdown();
 }
