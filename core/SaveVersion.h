@@ -453,6 +453,12 @@ constexpr int kPetHouseId = 562;
 constexpr int kZombieRecordsMissing = 532;
 // Zombies carry their own records, and the creature block carries the zombie spawner's state.
 constexpr int kZombieRecords = 563;
+// This project's own files from the version above to the one before kCaveCrawlerSpawnStates carry
+// no slug or spider spawn state in the creature block: the species were not built yet when they
+// were written.
+constexpr int kCaveCrawlerSpawnStatesMissing = 532;
+// The creature block carries the slugs' and the spiders' spawn states again.
+constexpr int kCaveCrawlerSpawnStates = 557;
 // The version every writer writes.
 constexpr int kCurrent = 563;
 } // namespace SaveVersion

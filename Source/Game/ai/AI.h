@@ -252,6 +252,8 @@ public:
     float GetShotTime() const { return m_shotTime; }
     float GetWaterDieTime() const { return m_waterDieTime; }
     float GetHealthRestore() const { return m_healthRestore; }
+    // Health per second the frame restores (a species with its own rule sets 0).
+    void SetHealthRestore(float perSecond) { m_healthRestore = perSecond; }
     bool UsesJumpBegin() const { return m_usesJumpBegin; }
     bool IsWaterImmune() const override { return m_waterImmune; }
     bool CanSwim() const override { return m_canSwim; }

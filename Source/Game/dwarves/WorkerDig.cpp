@@ -403,7 +403,9 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
         }
         else
         {
-            // The scorpions of sand come with the creature species.
+            // Dug sand may let a scorpion out.
+            if (const auto onSandDug = GetTaskServices().onSandDug)
+                onSandDug(cell);
             Ref<CharTask> keep(&job);
             // The dwarf ends the job itself: the removal must not abort it as it aborts a dwarf
             // still on its way (an obstacle dig would lose the job it set aside).

@@ -196,8 +196,12 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
         if (world && world->FindItemWithProperty(spell))
         {
             GrowSkill(Prop_mage, FightIsTrainingDevice(target) ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
-            // The spell's flight from here to the target (a fireball, an ice arrow, the
-            // transformation, a spark), made with the power, comes with the spells' missiles.
+            // The transformation strikes at the target's point with the power.
+            if (spell == Prop_magic_transform && target)
+                if (const auto cast = GetTaskServices().castMagicTransform)
+                    cast(FightPositionOf(target), world->FindItemWithProperty(spell), power);
+            // The flight of the other spells from here to the target (a fireball, an ice arrow, a
+            // spark), made with the power, comes with the spells' missiles.
         }
     }
     SetHealingItem(nullptr);

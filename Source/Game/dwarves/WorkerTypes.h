@@ -19,6 +19,7 @@
 class AI;
 class BlockWaterPond;
 class IEnemyBase;
+class Item;
 class SpineAnimationEntity;
 class VoduvResource;
 class Worker;
@@ -307,6 +308,11 @@ public:
         bool (*isInAnyView)(const AI& creature, float share) = nullptr;
         // Whether the cell lies inside a pyramid area grown by the margin in cells.
         bool (*isInPyramidArea)(const CellPos& cell, int32_t margin) = nullptr;
+        // A dwarf works a dig task on the cell, before its block breaks (the scorpions of sand).
+        void (*onSandDug)(const CellPos& cell) = nullptr;
+        // Casts the transforming spell of the item at the point with the strength; false when the
+        // spell was not cast.
+        bool (*castMagicTransform)(const vec2f& point, const Item* spell, float strength) = nullptr;
     };
     // The fishing animations: the cast and wait, and the reel-in.
     static constexpr int32_t kAnimationFishing = 26;

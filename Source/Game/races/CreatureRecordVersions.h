@@ -86,4 +86,7 @@ constexpr int kZombieColourWordsFrom = 198;
 // ... except in the files of these versions, which hold four values again.
 constexpr int kZombieColourValuesAgainFrom = 230;
 constexpr int kZombieColourValuesAgainLast = 259;
+// Spider records carry the level (files above 275) and the skin level (files above 277).
+constexpr int kSpiderLevelAbove = 275;
+constexpr int kSpiderSkinLevelAbove = 277;
 } // namespace SaveVersion

@@ -6,6 +6,7 @@
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/StaticLightsTree.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/BlockType.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace GroundShaping
@@ -146,5 +148,56 @@ void PlantTree(World& world, const vec2i& ground, int32_t height)
 {
     if (Trees* trees = world.GetTrees())
         trees->PlantTree(CellPos{ground.x, ground.y}, height);
+}
+
+// ---- The cave crawlers' questions ----
+
+bool HasBackOnly(const World& world, const vec2i& cell) { return world.HasBackOnly(cell.x, cell.y); }
+
+bool IsOpenSky(World& world, const vec2i& cell)
+{
+    if (!world.IsInside(cell.x, cell.y))
+        return true;
+    const WorldCell* at = world.GetCell(cell.x, cell.y);
+    if (at && at->third != -1)
+        return false;
+    const BackgroundCell* background = world.GetBackgroundCell(cell.x, cell.y);
+    return !background || background->open != 0;
+}
+
+bool IsInsideEntity(const World& world, const vec2i& cell)
+{
+    return world.FindItemEntityAt(CellPos{cell.x, cell.y}, 0) != nullptr;
+}
+
+bool IsCompletelyDark(World& world, const vec2i& cell)
+{
+    const float size = static_cast<float>(world.GetCellSize());
+    const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f,
+                       static_cast<float>(cell.y) * size + size / 2.0f);
+    const Color3i dynamic = world.GetDynamicLightColor(centre);
+    const Color3i fixed = world.GetStaticLightsTree().ColorAt(world, centre);
+    const auto channel = [](int32_t a, int32_t b) { return std::clamp(a + b, 0, 255); };
+    return channel(dynamic.r, fixed.r) == 0 && channel(dynamic.g, fixed.g) == 0 && channel(dynamic.b, fixed.b) == 0;
+}
+
+bool IsHouseCell(const World& world, const vec2i& cell)
+{
+    const Houses* houses = world.GetHouses();
+    if (!houses)
+        return false;
+    const CellPos at{cell.x, cell.y};
+    for (const Ref<House>& room : houses->GetRooms())
+        if (room && room->built && House::Holds(room->cells, at))
+            return true;
+    return false;
+}
+
+float WorldClockNow() { return WorldClock; }
+
+void PlaceBlockInstance(const vec2i& cell, int32_t blockIndex)
+{
+    if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        blocks->OnBlockPlaced(CellPos{cell.x, cell.y}, blockIndex, false);
 }
 } // namespace GroundShaping

@@ -69,4 +69,21 @@ void CollectBlockCells(const World& world, int32_t property, std::vector<vec2i>&
 void RemoveTreeAt(World& world, const vec2i& cell);
 // Plants a tree of a random suitable kind on the ground cell's upper neighbour with the height.
 void PlantTree(World& world, const vec2i& ground, int32_t height);
+
+// ---- The cave crawlers' questions (spiders, slugs, scorpions) ----
+// No front block but a back block.
+bool HasBackOnly(const World& world, const vec2i& cell);
+// No third-layer block and no background wall behind the cell; true outside the grid.
+bool IsOpenSky(World& world, const vec2i& cell);
+// A placed entity covers the cell.
+bool IsInsideEntity(const World& world, const vec2i& cell);
+// The dynamic and the static light at the cell's centre, added channel by channel and each sum
+// held to 0..255, are all zero.
+bool IsCompletelyDark(World& world, const vec2i& cell);
+// The cell is one of the cells of a room that is built (a house).
+bool IsHouseCell(const World& world, const vec2i& cell);
+// The world clock in seconds.
+float WorldClockNow();
+// Registers the block instance of the cell's front block as a newly placed block does.
+void PlaceBlockInstance(const vec2i& cell, int32_t blockIndex);
 } // namespace GroundShaping

@@ -1,5 +1,6 @@
 // The block instances of the running world, keyed by grid index.
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/Web.h"
 
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_Server.h"
@@ -147,9 +148,13 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return plain();
     if (type->HasProperty(Prop_rail))
         return s_railMaker ? s_railMaker(cell, id) : plain();
-    for (const int32_t bit : {Prop_grave, Prop_web})
-        if (type->HasProperty(bit))
-            return plain();
+    if (type->HasProperty(Prop_grave))
+        return plain();
+    if (type->HasProperty(Prop_web))
+    {
+        Web::NotifyCreated(cell);
+        return Ref<BlockInstance>(new Web(cell, id));
+    }
     if (type->HasProperty(Prop_table))
         return Ref<BlockInstance>(new Table(cell, id));
     if (type->HasProperty(Prop_ice) || type->HasProperty(Prop_snow))

@@ -33,8 +33,8 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 
 // The block's tail after its creature records: the black fluffies' spawner state, the animals'
 // spawning state of a population that never started (flag, countdown, first-pass flag, end
-// marker), the skeletons' state, the goblin raids of a fresh commander, the beholders' placeholder,
-// the beetles' state without nests, the larvae's flag
+// marker), the slugs' state, the skeletons' state, the goblin raids of a fresh commander, the
+// beholders' placeholder, the spiders' state, the beetles' state without nests, the larvae's flag
 // where the version has it (pending flag, spawn timer, nest count), then the waves' record and,
 // in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
@@ -65,6 +65,15 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
         bytes.insert(bytes.end(), 1 + 4, 0);
         bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
     }
+    // The slugs and the spiders: nothing due, not armed; not in the project's own files written
+    // before the species.
+    const bool crawlers =
+        version < SaveVersion::kCaveCrawlerSpawnStatesMissing || version >= SaveVersion::kCaveCrawlerSpawnStates;
+    if (crawlers)
+    {
+        bytes.insert(bytes.end(), 1 + 4 + 8, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     // The skeletons: not armed, no time, no rebirths (from version 28), the end marker; not in the
     // project's own files written before the species.
     if (version < SaveVersion::kSkeletonRecordsMissing || version >= SaveVersion::kSkeletonRecords)
@@ -83,6 +92,11 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     }
     if (night)
         bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    if (crawlers)
+    {
+        bytes.insert(bytes.end(), 1 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&
         (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);

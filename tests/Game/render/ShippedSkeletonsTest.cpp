@@ -106,6 +106,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "goblin",
                                                "pirate",
                                                "larva",
+                                               "slug",
+                                               "spider",
+                                               "scorpion",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());
