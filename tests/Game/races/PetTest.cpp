@@ -17,6 +17,7 @@
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -358,4 +359,45 @@ TEST_F(PetTest, ARatIsNotAttackedWhileThePetMovesOrRubsAndThePetFightsBackTheNea
     pet->ApplyDamage(near, 1.0f, 0);
     EXPECT_EQ(pet->GetAttackTarget(), static_cast<IEnemyBase*>(near)) << "a nearer attacker takes over";
     EXPECT_EQ(pet->GetActivity(), Pet::kActivityFight);
+}
+
+TEST_F(PetTest, WithoutCatHabitsARatIsHeldAtTheTongueUntilItIsHiddenAndWithThemItIsOnlyPlayedWith)
+{
+    for (const bool habits : {false, true})
+    {
+        SCOPED_TRACE(habits);
+        Pet* pet = MakePet(vec2i(3, 3));
+        pet->SetCatHabits(habits);
+        pet->SetFacing(1);
+        Rat* rat = MakeRat(vec2i(4, 3));
+        rat->LoadParams();
+        rat->PlaceAtPoint(pet->GetPosition() + vec2f(Pet::kCatchShift, 0.0f));
+        auto* animation = new FakeAnimation();
+        const int32_t index = habits ? 8 : Pet::AnimAttackRat();
+        pet->GetAnimations().resize(static_cast<size_t>(std::max(index, Pet::kAnimationSlots) + 1));
+        pet->GetAnimations()[static_cast<size_t>(index)] = Ref<IAnimation>(animation);
+        pet->SetAnimationIndex(index);
+        pet->SetAttackTarget(rat);
+        pet->SetActivity(Pet::kActivityFight);
+        pet->SetStateRaw(Pet::kStateAttacking);
+        pet->SetRatPause(0.0f);
+        const float health = rat->GetHealth();
+        animation->SetEvent(String(habits ? "attack" : "catch"));
+        pet->Update(0.01f);
+        EXPECT_TRUE(rat->IsCaught()) << "the rat hears \"catch\"";
+        EXPECT_FLOAT_EQ(rat->GetHealth(), health) << "a rat is never bitten";
+        if (habits)
+        {
+            EXPECT_FLOAT_EQ(pet->GetRatPause(), Pet::kRatPause);
+            EXPECT_EQ(pet->GetAttackTarget(), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(pet->IsHoldingPrey());
+        EXPECT_LE(pet->GetRatPause(), 0.0f);
+        animation->SetEvent(String("hide"));
+        pet->Update(0.01f);
+        EXPECT_FALSE(pet->IsHoldingPrey());
+        EXPECT_FLOAT_EQ(pet->GetRatPause(), Pet::kRatPause);
+        EXPECT_EQ(pet->FindTarget(), nullptr) << "rats are left alone while the pause runs";
+    }
 }
