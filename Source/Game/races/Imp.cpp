@@ -380,6 +380,7 @@ void Imp::Update(float dt)
 
     m_currentSpeed = m_carried == -1 ? m_emptySpeed : m_cargoSpeed;
     // The creature's frame without its walking body: the imp flies by its own steering below.
+    RunFirstUpdate(dt);
     UpdateAnimations(dt);
     UpdateAffecters(dt);
     PathCalcContainer::Update();

@@ -8,6 +8,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -307,4 +308,23 @@ TEST_F(ImpTest, TheRecordNamesTheCargoByIdAndOlderLayoutsReadLess)
     MemoryByteStream in(broken);
     EXPECT_FALSE(loaded->LoadState(in));
     EXPECT_TRUE(loaded->GetCargo().empty());
+}
+
+TEST_F(ImpTest, ItsFirstFrameOffersTheImpToTheJobPassUnlessItIsANetworkCopy)
+{
+    for (const bool copy : {false, true})
+    {
+        SCOPED_TRACE(copy);
+        auto* imp = new Imp(String("imp"), &world);
+        imps.push_back(imp);
+        imp->LoadParams();
+        imp->SetCell(4, 5);
+        if (copy)
+            imp->GetIdentity()->SetFlag(1);
+        const auto& list = ITaskCarrier::List();
+        EXPECT_TRUE(std::find(list.begin(), list.end(), imp) == list.end());
+        Step(imp);
+        EXPECT_EQ(std::find(list.begin(), list.end(), imp) != list.end(), !copy);
+        EXPECT_EQ(std::find(Imp::GetOffered().begin(), Imp::GetOffered().end(), imp) != Imp::GetOffered().end(), !copy);
+    }
 }
