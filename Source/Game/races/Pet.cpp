@@ -5,14 +5,17 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/ai/PathWalkInCircle.h"
 #include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -542,6 +545,8 @@ void Pet::UpdateHunting(float dt)
     }
     if (GetState() != 1)
         UpdateBattle(dt);
+    if (UpdatePortalStep())
+        return;
     target = GetAttackTarget();
     IAnimation* animation = GetCurrentAnimation();
     if (GetState() != kStateAttacking || !animation || !target)
@@ -609,7 +614,60 @@ void Pet::UpdateHunting(float dt)
     }
 }
 
+bool Pet::UpdatePortalStep()
+{
+    if (GetState() != kStateWalking)
+        return false;
+    const PathContainer* path = GetPath();
+    const PathPoint* point = path ? path->GetPoint(0) : nullptr;
+    if (!point)
+        return false;
+    if (!(point->moveFlags & PathPoint::kThroughPortal))
+    {
+        m_holdingPrey = false;
+        return true;
+    }
+    const vec2i exit = point->Cell();
+    const vec2i own = GetCell();
+    MPortal* portal = MPortal::FindAt(CellPos{own.x, own.y});
+    if (!portal || !portal->IsUsable() || !portal->HasExitAt(CellPos{exit.x, exit.y}))
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+        return true;
+    }
+    portal->Teleport(this, CellPos{exit.x, exit.y});
+    BeginFrontInsert();
+    Add(new AI_TaskTeleporting(this, exit, 1.0f));
+    Add(new AI_TaskSetState(this, GetActivity(), GetState()));
+    EndFrontInsert();
+    CommitFrontInsert();
+    SetStateRaw(1);
+    return true;
+}
+
 // ---- The path search ----
+
+void Pet::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
+{
+    Creature::CollectPathNeighbours(out, cur, goal, maker);
+    if (!cur)
+        return;
+    const MPortal* portal = MPortal::FindAt(CellPos{cur->x, cur->y});
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    if (!portal || !world)
+        return;
+    for (const CellPos& cell : portal->GetLinkedCells())
+    {
+        if (cell.x == cur->x && cell.y == cur->y)
+            continue;
+        if (PathPoint* next = maker.ExpandNode(vec2i(cell.x, cell.y), world->CellToIndex(cell.x, cell.y), cur))
+        {
+            next->moveFlags |= PathPoint::kThroughPortal;
+            out.push_back(next);
+        }
+    }
+}
 
 bool Pet::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
 {

@@ -3,8 +3,8 @@
 // territory or in sight: without cat habits it catches a rat with its tongue and carries it until
 // it hides it, with cat habits it only plays with rats. Its routine is a queue of small tasks that
 // the think step fills whenever the queue runs empty. It tells its house of its death.
-// Not built yet: the big jump over walls and the shortcuts through the player's portals (the pet
-// climbs low walls by its over-height and walks the plain paths).
+// Its paths take the player's portals as shortcuts. Not built yet: the big jump over walls of up
+// to three cells (the pet climbs low walls by its over-height instead).
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"
@@ -81,8 +81,11 @@ public:
     // The box before the pet in which it catches a rat.
     BBox CatchBox() const;
 
-    // ---- The path search: a wall lower than the over-height is a step ----
+    // ---- The path search: a wall lower than the over-height is a step; a portal's linked portals
+    // are neighbours of its cell, marked as portal links ----
     bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
+                               PathMaker& maker) override;
 
     // Its record: the house id (eight bytes; four in files before the long form), then the
     // creature's. The project's own files written before the pet's record hold the creature's
@@ -125,6 +128,9 @@ private:
     void OnChaseDone();
     bool IsRatTarget() const;
     void UpdateHunting(float dt);
+    // At a portal link of its path: through the portal (true ends the frame's hunting steps), or
+    // idle when the portal can no longer be used.
+    bool UpdatePortalStep();
     bool Chance(float p) const;
 
     int32_t m_overHeight = 2;

@@ -4,11 +4,15 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/ai/PathWalkInCircle.h"
 #include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
@@ -399,5 +403,38 @@ TEST_F(PetTest, WithoutCatHabitsARatIsHeldAtTheTongueUntilItIsHiddenAndWithThemI
         EXPECT_FALSE(pet->IsHoldingPrey());
         EXPECT_FLOAT_EQ(pet->GetRatPause(), Pet::kRatPause);
         EXPECT_EQ(pet->FindTarget(), nullptr) << "rats are left alone while the pause runs";
+    }
+}
+
+TEST_F(PetTest, APortalLinkOfThePathIsTakenByATeleportAndAClosedPortalLeavesThePetIdle)
+{
+    for (const bool closed : {false, true})
+    {
+        SCOPED_TRACE(closed);
+        Pet* pet = MakePet(vec2i(2, 3));
+        MPortal entry(CellPos{2, 3});
+        MPortal exit(CellPos{8, 3});
+        entry.Link(&exit);
+        if (closed)
+            entry.SetClosing(true);
+        pet->SetPath({vec2i(2, 3), vec2i(8, 3), vec2i(9, 3)}, vec2i(9, 3), 1, true);
+        pet->SetPathIndex(1);
+        pet->GetPath()->GetPoint(0)->moveFlags |= PathPoint::kThroughPortal;
+        // Going home: the think step queues nothing of its own meanwhile.
+        pet->SetActivity(Pet::kActivityGoHome);
+        pet->SetStateRaw(Pet::kStateWalking);
+        pet->Update(0.01f);
+        if (closed)
+        {
+            EXPECT_EQ(pet->GetActivity(), Pet::kActivityNone);
+            EXPECT_EQ(pet->GetState(), Pet::kStateStanding);
+            continue;
+        }
+        EXPECT_EQ(pet->GetState(), 1);
+        ASSERT_FALSE(pet->IsEmpty());
+        const auto* teleport = dynamic_cast<const AI_TaskTeleporting*>(pet->GetQueue().front());
+        ASSERT_NE(teleport, nullptr);
+        EXPECT_EQ(teleport->target, vec2i(8, 3));
+        EXPECT_FLOAT_EQ(teleport->duration, 1.0f);
     }
 }
