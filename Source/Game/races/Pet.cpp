@@ -25,6 +25,7 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/WorldCell.h"
 #include "core/BBox.h"
 #include "core/Config.h"
 #include "core/Container.h"
@@ -612,6 +613,99 @@ void Pet::UpdateHunting(float dt)
         if (auto* prey = dynamic_cast<AI*>(GetAttackTarget()))
             prey->PlaceAtPoint(GetPosition() + tongue);
     }
+}
+
+// ---- The big jump ----
+
+int32_t Pet::CountClimbSteps(int32_t side) const
+{
+    const PathContainer* path = GetPath();
+    if (!path)
+        return 0;
+    const vec2i own = GetCell();
+    const std::vector<Ref<PathPoint>>& points = path->GetPoints();
+    int32_t count = 0;
+    int32_t row = own.y;
+    for (int32_t i = std::max(GetPathIndex(), 0); i < static_cast<int32_t>(points.size()); ++i)
+    {
+        const vec2i cell = points[static_cast<size_t>(i)]->Cell();
+        if (cell.x == own.x && cell.y == row - 1)
+        {
+            ++count;
+            row = cell.y;
+            continue;
+        }
+        return cell.x == own.x + side && cell.y == row ? count : 0;
+    }
+    return 0;
+}
+
+bool Pet::TryBigJump()
+{
+    const int32_t left = CountClimbSteps(-1);
+    const int32_t n = left > 0 ? left : CountClimbSteps(1);
+    const int32_t direction = left == 0 ? 1 : -1;
+    if (n < 1 || n > 3)
+        return false;
+    const bool water = IsInLiquid();
+    const float size = CellSize();
+    if (!water && n < 2)
+        return false;
+    if (water && n == 1)
+    {
+        // In water one cell is worth a leap only when the climb's top lies well above the pet.
+        const float top = static_cast<float>(GetCell().y - n) * size;
+        if (std::fabs(GetPosition().y - top) <= 50.0f)
+            return false;
+    }
+    static constexpr float kLift[] = {-250.0f, -300.0f, -370.0f};
+    float lift = kLift[n - 1];
+    if (water)
+        if (const PathContainer* path = GetPath())
+            if (const PathPoint* next = path->GetPoint(0))
+                if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
+                    if (const WorldCell* cell = world->GetCell(next->x, next->y); cell && cell->water > 2)
+                        lift /= 1.5f;
+    SetOwnJump(vec2f(20.0f * static_cast<float>(direction), lift), direction, kJumpDelay, kStateJumpUp);
+    ChangeState(kStateJumpUp);
+    m_jumping = true;
+    m_landedOnEdge = false;
+    const vec2i own = GetCell();
+    m_landingPoint =
+        vec2f(static_cast<float>(own.x + (direction > 0 ? 1 : 0)) * size, static_cast<float>(own.y - n + 1) * size);
+    return true;
+}
+
+void Pet::UpdateMovement()
+{
+    if (GetState() == kStateWalking)
+    {
+        m_jumping = false;
+        m_landedOnEdge = false;
+        if (GetAnimationIndex() == s_animBigJump)
+            SetAnimation(kAnimStop);
+        if (TryBigJump())
+            return;
+    }
+    else if (m_jumping && IsMovementState6To8(GetState()))
+    {
+        if (GetAnimationIndex() != s_animBigJump && GetAnimation(s_animBigJump))
+        {
+            SetAnimation(s_animBigJump);
+            PlayCurrentAnimation(false);
+        }
+        else if (const IAnimation* animation = GetCurrentAnimation();
+                 animation && GetAnimationIndex() == s_animBigJump && animation->IsFinished())
+            m_jumping = false;
+    }
+    Creature::UpdateMovement();
+}
+
+void Pet::UpdateSwimming()
+{
+    if (GetState() == kStateWalking && IsInLiquid() && TryBigJump())
+        return;
+    Creature::UpdateSwimming();
 }
 
 bool Pet::UpdatePortalStep()

@@ -3,8 +3,9 @@
 // territory or in sight: without cat habits it catches a rat with its tongue and carries it until
 // it hides it, with cat habits it only plays with rats. Its routine is a queue of small tasks that
 // the think step fills whenever the queue runs empty. It tells its house of its death.
-// Its paths take the player's portals as shortcuts. Not built yet: the big jump over walls of up
-// to three cells (the pet climbs low walls by its over-height instead).
+// It leaps walls of up to three cells in one jump and takes the player's portals as shortcuts.
+// Not built yet: the landing that holds the skeleton's "edge" bone on the wall's edge (the jump
+// lands by the body's own physics).
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"
@@ -56,6 +57,16 @@ public:
     void Update(float dt) override;
     void OnAnimationEvent(float dt) override;
     void OnFirstUpdate(float dt) override;
+    // The big jump from a path that rises straight up, else the base's movement.
+    void UpdateMovement() override;
+    void UpdateSwimming() override;
+    // The jump over the wall ahead on the path: true when the pet leapt (movement state 6).
+    bool TryBigJump();
+    // The path points from the current one that rise straight up from the pet's column before
+    // the path turns to the side (-1 left, +1 right); 0 when it does not turn that way.
+    int32_t CountClimbSteps(int32_t side) const;
+    bool IsBigJumping() const { return m_jumping; }
+    const vec2f& GetLandingPoint() const { return m_landingPoint; }
     float GetSpeedFactor() const override;
 
     // ---- Plans ----
@@ -138,6 +149,9 @@ private:
     bool m_catHabits = false;
     float m_ratPause = kRatPause;
     bool m_holdingPrey = false;
+    bool m_jumping = false;
+    bool m_landedOnEdge = false;
+    vec2f m_landingPoint{0.0f, 0.0f};
 
     static inline int32_t s_animBigJump = 40;
     static inline int32_t s_animAttackRat = 41;

@@ -438,3 +438,43 @@ TEST_F(PetTest, APortalLinkOfThePathIsTakenByATeleportAndAClosedPortalLeavesTheP
         EXPECT_FLOAT_EQ(teleport->duration, 1.0f);
     }
 }
+
+TEST_F(PetTest, ABigJumpTakesWallsOfTwoAndThreeCellsOnLandAndNeverFour)
+{
+    const struct
+    {
+        int32_t cells;
+        int32_t side;
+        bool jumps;
+        float lift;
+    } cases[] = {
+        {1, 1, false, 0.0f}, {2, 1, true, -300.0f}, {3, 1, true, -370.0f}, {3, -1, true, -370.0f}, {4, 1, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.cells << " cells, side " << c.side);
+        Pet* pet = MakePet(vec2i(5, 8));
+        std::vector<vec2i> points;
+        for (int32_t i = 1; i <= c.cells; ++i)
+            points.push_back(vec2i(5, 8 - i));
+        points.push_back(vec2i(5 + c.side, 8 - c.cells));
+        pet->SetPath(points, points.back(), 1, true);
+        pet->SetPathIndex(0);
+        pet->SetStateRaw(Pet::kStateWalking);
+        EXPECT_EQ(pet->CountClimbSteps(c.side), c.cells);
+        EXPECT_EQ(pet->CountClimbSteps(-c.side), 0);
+        EXPECT_EQ(pet->TryBigJump(), c.jumps);
+        if (!c.jumps)
+        {
+            EXPECT_FALSE(pet->IsBigJumping());
+            continue;
+        }
+        EXPECT_EQ(pet->GetState(), Pet::kStateJumpUp);
+        EXPECT_FLOAT_EQ(pet->GetJumpVelocity().y, c.lift * AI::kJumpLift);
+        EXPECT_FLOAT_EQ(pet->GetJumpVelocity().x, 20.0f * static_cast<float>(c.side));
+        EXPECT_EQ(pet->GetJumpDirection(), c.side);
+        EXPECT_TRUE(pet->IsBigJumping());
+        EXPECT_FLOAT_EQ(pet->GetLandingPoint().x, static_cast<float>(5 + (c.side > 0 ? 1 : 0)) * Size());
+        EXPECT_FLOAT_EQ(pet->GetLandingPoint().y, static_cast<float>(8 - c.cells + 1) * Size());
+    }
+}
