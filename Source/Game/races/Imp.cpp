@@ -19,6 +19,7 @@
 #include "Source/Game/races/Elfs.h"
 #include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "core/Config.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 namespace
@@ -117,7 +119,72 @@ TiXmlElement* Imp::LoadParams()
     m_emptySpeed = VarySpeed(m_emptySpeed);
     m_cargoSpeed = VarySpeed(m_cargoSpeed);
     m_currentSpeed = m_emptySpeed;
+    // The skeletons' slots show the load; a multiplayer client tints the eyes in the player's
+    // colour.
+    const bool tinted = NetworkHelper::IsHLKClient();
+    const Color3i eye = PlayerColour(NetworkHelper::GetLocalPlayerIndex());
+    for (const Ref<SpineAnimationEntity>& skeleton : GetAnimationSkeletons())
+    {
+        if (!skeleton)
+            continue;
+        auto self = std::make_shared<SafeRef<Imp>>(this);
+        skeleton->AddSlotListener(
+            "cargo_slot",
+            [self](SpineAnimationEntity::SlotGeom* geom) {
+                if (const Imp* imp = self->Get(); imp && geom)
+                    imp->DrawCarriedResource(*geom);
+            },
+            true);
+        skeleton->AddSlotListener(
+            "res_slot",
+            [self](SpineAnimationEntity::SlotGeom* geom) {
+                if (const Imp* imp = self->Get(); imp && geom)
+                    imp->DrawCargoIcon(*geom);
+            },
+            true);
+        if (tinted)
+            skeleton->SetSlotColor(HashString("eye"), eye.r, eye.g, eye.b);
+    }
     return definition;
+}
+
+Color3i Imp::PlayerColour(int32_t player)
+{
+    static constexpr Color3i kColours[] = {
+        {255, 35, 35},  {25, 186, 7},   {30, 115, 255}, {255, 111, 0},  {123, 0, 235},   {220, 0, 255},
+        {255, 220, 0},  {0, 212, 240},  {255, 14, 138}, {143, 255, 0},  {255, 255, 255}, {215, 40, 30},
+        {115, 220, 80}, {45, 110, 220}, {230, 140, 30}, {220, 180, 20},
+    };
+    return player >= 0 && player < 16 ? kColours[player] : Color3i(255, 255, 255);
+}
+
+void Imp::DrawCarriedResource(const SpineAnimationEntity::SlotGeom& geom) const
+{
+    const VoduvResource* resource = m_carried != -1 ? VoduvResource::Get(m_carried) : nullptr;
+    MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
+    if (!icon)
+        return;
+    const vec2i size = icon->GetSize();
+    const float larger = static_cast<float>(std::max(size.x, size.y));
+    const float wanted = static_cast<float>(Config::Instance()->resourcesize);
+    icon->SetZoomedScale(larger > 0.0f && wanted > 0.0f ? wanted / larger : 1.0f, false);
+    icon->SetPosition(vec2f(geom.x, geom.y));
+    icon->Draw(false);
+}
+
+void Imp::DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const
+{
+    const VoduvResource* resource = VoduvResource::Get(MostFrequentCargo());
+    MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
+    if (!icon || geom.scaleX == 0.0f || geom.scaleY == 0.0f)
+        return;
+    const vec2i size = icon->GetSize();
+    const float larger = static_cast<float>(std::max(size.x, size.y));
+    icon->SetZoomedScale(larger > 15.0f ? 15.0f / larger : 1.0f, false);
+    icon->SetPosition(vec2f(geom.x / geom.scaleX, geom.y / geom.scaleY));
+    icon->SetAngle(GetFacing() < 0 ? geom.rotation - 90.0f : geom.rotation);
+    icon->Draw(false);
+    icon->SetAngle(0.0f);
 }
 
 // ---- Work ----

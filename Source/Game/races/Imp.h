@@ -9,6 +9,8 @@
 
 #include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/creatures/Creature.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "core/Color3i.h"
 #include "core/SafeRef.h"
 #include "core/Vec2.h"
 
@@ -146,6 +148,15 @@ public:
     const std::vector<vec2i>& GetRecentCells() const { return m_recentCells; }
     // The most frequent resource of the cargo list (the earlier on a tie); -1 when it is empty.
     int32_t MostFrequentCargo() const;
+    // The player colour of the "eye" slot by player index (0-15); white outside the table.
+    static Color3i PlayerColour(int32_t player);
+
+    // ---- Slot drawing ----
+    // "cargo_slot": the carried resource's icon, sized to the tuning value "resourcesize".
+    void DrawCarriedResource(const SpineAnimationEntity::SlotGeom& geom) const;
+    // "res_slot": the icon of the cargo's most frequent resource, its larger side at most 15,
+    // narrowed to 0.8, turned with the slot (less 90 degrees when the imp faces left).
+    void DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const;
 
 private:
     // Clears the item's claim and forgets the job.

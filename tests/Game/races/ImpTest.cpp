@@ -328,3 +328,25 @@ TEST_F(ImpTest, ItsFirstFrameOffersTheImpToTheJobPassUnlessItIsANetworkCopy)
         EXPECT_EQ(std::find(Imp::GetOffered().begin(), Imp::GetOffered().end(), imp) != Imp::GetOffered().end(), !copy);
     }
 }
+
+TEST_F(ImpTest, TheEyesTakeThePlayersColourAndTheCargoIconItsMostFrequentResource)
+{
+    const struct
+    {
+        int32_t player;
+        Color3i colour;
+    } rows[] = {
+        {0, {255, 35, 35}}, {7, {0, 212, 240}}, {15, {220, 180, 20}}, {16, {255, 255, 255}}, {-1, {255, 255, 255}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.player);
+        const Color3i colour = Imp::PlayerColour(row.player);
+        EXPECT_EQ(colour.r, row.colour.r);
+        EXPECT_EQ(colour.g, row.colour.g);
+        EXPECT_EQ(colour.b, row.colour.b);
+    }
+    Imp* imp = MakeImp(vec2i(4, 5));
+    EXPECT_EQ(imp->MostFrequentCargo(), -1);
+    imp->GetCargo() = {Res("bone"), Res("wool"), Res("wool"), Res("bone")};
+    EXPECT_EQ(imp->MostFrequentCargo(), Res("bone")) << "the earlier of a tie";
+}
