@@ -350,3 +350,32 @@ TEST_F(ImpTest, TheEyesTakeThePlayersColourAndTheCargoIconItsMostFrequentResourc
     imp->GetCargo() = {Res("bone"), Res("wool"), Res("wool"), Res("bone")};
     EXPECT_EQ(imp->MostFrequentCargo(), Res("bone")) << "the earlier of a tie";
 }
+
+TEST_F(ImpTest, ImpsSharingACellStepAsideAndAnIdleImpHeedsEscape)
+{
+    MonstersManager* monsters = MonstersManager::Instance();
+    auto* first = dynamic_cast<Imp*>(monsters->CreateCreature(String("imp"), vec2i(6, 5), false, nullptr));
+    auto* second = dynamic_cast<Imp*>(monsters->CreateCreature(String("imp"), vec2i(6, 5), false, nullptr));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_objects->FlushPending();
+    first->SetRetryDelay(100.0f);
+    // Half a second of standing is not yet a crowd.
+    for (int i = 0; i < 8; ++i)
+        Step(first);
+    EXPECT_EQ(first->GetActivity(), Imp::kActivityIdle);
+    for (int i = 0; i < 4; ++i)
+        Step(first);
+    EXPECT_EQ(first->GetActivity(), Imp::kActivityStepAside);
+    for (int i = 0; i < 200 && first->GetActivity() == Imp::kActivityStepAside; ++i)
+        Step(first);
+    EXPECT_EQ(first->GetActivity(), Imp::kActivityIdle);
+    EXPECT_NE(first->GetCell(), vec2i(6, 5)) << "it moved to another cell";
+    // "escape" moves an idle imp only.
+    second->SetActivity(Imp::kActivityFetch);
+    second->OnMessage(String("escape"), SimpleVariant());
+    EXPECT_EQ(second->GetActivity(), Imp::kActivityFetch);
+    second->SetActivity(Imp::kActivityIdle);
+    second->OnMessage(String("escape"), SimpleVariant());
+    EXPECT_EQ(second->GetActivity(), Imp::kActivityStepAside);
+}
