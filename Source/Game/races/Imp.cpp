@@ -472,6 +472,22 @@ void Imp::Update(float dt)
     if (GetActivity() == kActivityTimedIdle && GetState() != kStateTimedIdle)
         SetActivity(kActivityIdle);
 
+    // A cargo imp of a multiplayer client takes its load to the home cell (the one bound for the
+    // multiplayer warehouse waits for that warehouse, which comes with the network layer).
+    if (NetworkHelper::IsHLKClient() && GetState() == kStateStanding && !m_cargo.empty() && m_owner == kOwnerHome)
+    {
+        if (m_retryDelay > 0.0f)
+            return;
+        m_retryDelay = DoAgainTime();
+        CancelRequests();
+        SetStateRaw(kStateWaitingForPath);
+        SetActivity(kActivityWaitPath);
+        if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
+        {
+            const CellPos home = world->GetHomeCell();
+            RequestFlight(vec2i(home.x, home.y), &Imp::OnDeliveryPathDone);
+        }
+    }
     if (GetState() == kStateStanding && m_carried != -1)
         StartDelivery(false);
 
