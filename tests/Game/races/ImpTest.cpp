@@ -379,3 +379,25 @@ TEST_F(ImpTest, ImpsSharingACellStepAsideAndAnIdleImpHeedsEscape)
     second->OnMessage(String("escape"), SimpleVariant());
     EXPECT_EQ(second->GetActivity(), Imp::kActivityStepAside);
 }
+
+TEST_F(ImpTest, ACargoImpGrabsAResourcePackWholeAndIsOfferedPacksOfItsKindOnly)
+{
+    Imp* imp = MakeImp(vec2i(4, 5), "imp_cargo");
+    imp->SetOwner(Imp::kOwnerHome);
+    DynamicEntity* plain = Drop("bone", vec2i(6, 9));
+    DynamicEntity* other = Drop("meat", vec2i(7, 9));
+    other->SetCollectState(Imp::kPackWarehouse);
+    DynamicEntity* pack = Drop("wool", vec2i(12, 9));
+    pack->SetCollectState(Imp::kPackHome);
+    pack->SetContents({Res("wool"), Res("meat"), Res("wool")});
+    AIManager::Instance()->OfferDropsToCarriers();
+    ASSERT_EQ(imp->GetJobItem(), pack) << "the nearer plain item and the other kind's pack are passed over";
+    EXPECT_EQ(plain->GetClaimant(), nullptr);
+    int frames = 0;
+    while (imp->GetCargo().empty() && frames++ < 600)
+        Step(imp);
+    EXPECT_EQ(imp->GetCargo(), std::vector<int32_t>({Res("wool"), Res("meat"), Res("wool")}));
+    EXPECT_EQ(imp->GetCarriedResource(), -1);
+    EXPECT_EQ(pack->GetCollectState(), Imp::kItemTaken);
+    EXPECT_FALSE(imp->IsFreeForJob());
+}
