@@ -8,6 +8,7 @@
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/ai/PathWalkInCircle.h"
 #include "Source/Game/buildings/PetHouseEntity.h"
@@ -476,5 +477,38 @@ TEST_F(PetTest, ABigJumpTakesWallsOfTwoAndThreeCellsOnLandAndNeverFour)
         EXPECT_TRUE(pet->IsBigJumping());
         EXPECT_FLOAT_EQ(pet->GetLandingPoint().x, static_cast<float>(5 + (c.side > 0 ? 1 : 0)) * Size());
         EXPECT_FLOAT_EQ(pet->GetLandingPoint().y, static_cast<float>(8 - c.cells + 1) * Size());
+    }
+}
+
+TEST_F(PetTest, ABadlyHurtPetSleepsAtItsHouseToFullHealthButNotWhenPushedOffIt)
+{
+    for (const bool pushed : {false, true})
+    {
+        SCOPED_TRACE(pushed);
+        Pet* pet = MakePet(vec2i(3, 3));
+        HouseFor(pet, vec2i(3, 3));
+        pet->SetMaxHealth(20.0f);
+        pet->SetHealth(3.0f);
+        pet->Think();
+        ASSERT_TRUE(HasMessage(*pet, "cureMax"));
+        bool moved = false;
+        for (int i = 0; i < 500 && !pet->IsEmpty(); ++i)
+        {
+            PathSearchBudget::Reset();
+            pet->Update(0.1f);
+            if (pushed && !moved && pet->GetActivity() == Pet::kActivityRest)
+            {
+                pet->SetCell(6, 3);
+                moved = true;
+            }
+        }
+        EXPECT_TRUE(pet->IsEmpty());
+        if (pushed)
+        {
+            EXPECT_TRUE(moved);
+            EXPECT_LT(pet->GetHealth(), 20.0f);
+        }
+        else
+            EXPECT_FLOAT_EQ(pet->GetHealth(), 20.0f);
     }
 }
