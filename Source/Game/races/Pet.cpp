@@ -18,6 +18,9 @@
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/render/IAnimation.h"
@@ -52,6 +55,9 @@ namespace
                                               return made ? made->GetEnemyBase() : nullptr;
                                           }),
                                           true);
+
+// The match counter of the damage dealt.
+constexpr int32_t kMatchDamageCounter = 2;
 
 int64_t PetSquaredCells(const vec2i& a, const vec2i& b)
 {
@@ -515,6 +521,14 @@ void Pet::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     Clear();
     SetAttackTarget(attacker);
     ApproachTarget();
+}
+
+void Pet::OnDamageDealt(IEnemyBase* victim, float amount)
+{
+    const BaseIdentifierItem* identity = GetIdentity();
+    if ((identity && identity->GetFlag() != 0) || !victim || !GameSession::IsBiome())
+        return;
+    MatchStatistics::Add(kMatchDamageCounter, amount);
 }
 
 BBox Pet::CatchBox() const

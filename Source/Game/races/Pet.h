@@ -87,6 +87,8 @@ public:
     void Retreat(IEnemyBase* threat) override;
     void ApproachTarget() override;
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
+    // On a biome level the damage dealt counts for the match (not on a network copy).
+    void OnDamageDealt(IEnemyBase* victim, float amount) override;
     // Whether the object is this pet's house.
     bool IsMyHouse(uint64_t id) const { return id != 0 && id == GetHouseId(); }
     // The box before the pet in which it catches a rat.
