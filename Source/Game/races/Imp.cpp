@@ -806,6 +806,16 @@ bool Imp::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const
     return !IsCellBlocked(x, y, false, vec2i(x, y));
 }
 
+bool Imp::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
+{
+    if (GameSession::IsNetworkGame() && GameSession::IsBiome())
+        if (const IGameWorld* world = IGameWorld::Of(GetWorld());
+            world && world->FrontBlockHasProperty(x, y, Prop_door) &&
+            !GameSession::CanActAtCellOf(world->GetCellPlayer(x, y)))
+            return false;
+    return Creature::CanStandAt(x, y, from);
+}
+
 int32_t Imp::CeilingRow() const { return 0; }
 
 bool Imp::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const

@@ -117,6 +117,8 @@ public:
     // ---- The path search ----
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
     bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
+    // In a network game on a biome level, a door of a cell this machine may not act at is refused.
+    bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const override;
     bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
     bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
     bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const override;
