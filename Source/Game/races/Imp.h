@@ -4,7 +4,8 @@
 // the multiplayer warehouse and the home cell. Imps take no part in fighting.
 // Stand-ins: the multiplayer warehouse and the cargo controller's list come with the network
 // layer (an imp bound for the warehouse finds none there yet); delivery flights go to the nearest
-// visible warehouse by distance rather than by a search over all of them.
+// visible warehouse by distance rather than by a search over all of them; the climb ceiling (two
+// rows above the highest built row) is open until the world answers its highest used row.
 #pragma once
 
 #include "Source/Game/ai/ITaskCarrier.h"
