@@ -369,6 +369,10 @@ public:
     // most one piece of work, in candidate order.
     void AssignTasks();
     void CollectCandidates();
+    // The carrier creatures' share of the pass (AIManagerCarriers.cpp): each free carrier is
+    // offered the nearest unclaimed, ready, landed item of its collect state whose wait has run
+    // more than 20 s (the offer stops the wait) and whose resource is below the stock cap.
+    void OfferDropsToCarriers();
     // The skill a job trains and is judged by; 0 for none.
     static int32_t GetTaskSkill(const CharTask& job);
     // Whether the dwarf may take the job as far as specialists are concerned; may reserve the job

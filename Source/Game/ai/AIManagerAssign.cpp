@@ -836,8 +836,8 @@ void AIManager::CollectCandidates()
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
-    // The carrier creatures (cargo imps, pet imps, yetis) come with their species; until then no
-    // carrier candidate is built and no cargo imp is called.
+    // The cargo imps' calls, the pet imps and the yetis come with their species and the network
+    // layer; the imps are offered their items before the dwarves (AIManagerCarriers.cpp).
 
     m_freeDwarves.clear();
     for (ITaskWorker* dwarf : m_taskWorkers)
@@ -881,6 +881,7 @@ void AIManager::CollectCandidates()
 
 void AIManager::AssignTasks()
 {
+    OfferDropsToCarriers();
     CollectCandidates();
     m_usedDwarves.clear();
     m_takenBuildJobs.clear();

@@ -541,6 +541,8 @@ void DynamicEntity::RestartWaitTimer()
     m_waitRunning = 1;
 }
 
+float DynamicEntity::GetWaitTimerSeconds() const { return m_waitRunning != 0 ? WorldClock - m_waitStart : 0.0f; }
+
 bool DynamicEntity::IsWaitTimerRunning() const
 {
     return m_waitRunning != 0 && WorldClock - m_waitStart <= kUnreachableWait;

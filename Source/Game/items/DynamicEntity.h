@@ -249,6 +249,11 @@ public:
     static constexpr float kUnreachableWait = 20.0f;
     void RestartWaitTimer();
     bool IsWaitTimerRunning() const;
+    // The carrier creatures' view of the same timer: it runs from its restart until a carrier's
+    // offer stops it, whatever it shows; the seconds since its restart.
+    bool IsWaitTimerStarted() const { return m_waitRunning != 0; }
+    float GetWaitTimerSeconds() const;
+    void StopWaitTimer() { m_waitRunning = 0; }
 
     // Whether one of its animations still plays: its flight, or one its starter marks (a throw).
     bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0 || IsFlying(); }

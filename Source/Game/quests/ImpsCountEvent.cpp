@@ -2,8 +2,25 @@
 #include "Source/Game/quests/ImpsCountEvent.h"
 
 #include "Source/Game/quests/QuestsHost.h"
+#include "Source/Game/races/Imp.h"
 
 #include <cmath>
+
+namespace
+{
+// The living imps of the imps' registry, in its order.
+std::vector<vec2f> LivingImpPositions()
+{
+    std::vector<vec2f> positions;
+    positions.reserve(Imp::GetAll().size());
+    for (const Imp* imp : Imp::GetAll())
+        if (!imp->IsDead())
+            positions.push_back(imp->GetPosition());
+    return positions;
+}
+
+[[maybe_unused]] const bool s_impSource = (ImpsCountEvent::SetImpSource(&LivingImpPositions), true);
+} // namespace
 
 ImpsCountEvent::ImpsCountEvent() : InfoEvent(kKind, vec2i(0, 0)) { SetPriority(1); }
 

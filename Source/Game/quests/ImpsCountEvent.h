@@ -1,7 +1,5 @@
 // The "imps" entry of the event log: counts the living imps (its weight) and, clicked again and
 // again, steps the camera from imp to imp. Listed before the entries of priority 0.
-// Stand-in: the imps come with their species; until then the list of living imps is empty, so the
-// entry counts none and its click does nothing.
 #pragma once
 
 #include "Source/Game/quests/InfoEvent.h"

@@ -354,3 +354,17 @@ TEST_F(GhostTest, TheSpawnerBlockRoundTripsAndTheProjectsOlderFilesKeepTheFreshS
     MemoryByteStream cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6));
     EXPECT_FALSE(Ghost::LoadSpawnState(cut));
 }
+
+TEST_F(GhostTest, AGhostMadeJustBeyondTheRightmostColumnFliesIn)
+{
+    Place("warehouse", vec2i(10, 10));
+    Creature* made =
+        MonstersManager::Instance()->CreateCreature(String("ghost"), vec2i(world.GetWidth(), 1), true, nullptr);
+    ASSERT_NE(made, nullptr);
+    auto* g = dynamic_cast<Ghost*>(made);
+    ASSERT_NE(g, nullptr);
+    for (int i = 0; i < 20; ++i)
+        g->Update(0.05f);
+    EXPECT_EQ(g->GetFlightState(), Ghost::kFlyingToTarget);
+    EXPECT_LT(g->GetPosition().x, static_cast<float>(world.GetWidth()) * Size());
+}

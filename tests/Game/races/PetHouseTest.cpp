@@ -101,7 +101,7 @@ TEST_F(PetHouseTest, AHomelessPetOfTheHousesKindMovesIn)
     house->OnSecondTick(1.0f);
     EXPECT_EQ(house->GetCreature(), IdOf(cat));
     EXPECT_EQ(cat->GetHouseId(), house->GetIdentifier());
-    EXPECT_TRUE(cat->IsGoingHome());
+    EXPECT_FALSE(cat->IsEmpty()) << "\"go_home\" queued the walk home";
     EXPECT_TRUE(house->IsState(PetHouseEntity::kIdle));
     EXPECT_EQ(dog->GetHouseId(), 0u) << "a pet of another kind stays homeless";
     EXPECT_FLOAT_EQ(PetHouseEntity::GetPetTimer(), 0.0f) << "an adoption leaves the timer alone";
@@ -236,7 +236,7 @@ TEST_F(PetHouseTest, RemovingTheHouseReleasesItsPet)
     ASSERT_EQ(cat->GetHouseId(), house->GetIdentifier());
     EXPECT_TRUE(house->OnCrash());
     EXPECT_EQ(cat->GetHouseId(), 0u);
-    EXPECT_FALSE(cat->IsGoingHome());
+    EXPECT_FALSE(cat->HouseCell().has_value());
 }
 
 TEST_F(PetHouseTest, RecordKeepsThePetsIdentifier)

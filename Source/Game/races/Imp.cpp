@@ -1,0 +1,893 @@
+// The imp: its registries, fetching, grabbing and lifting, delivery, leaving, stepping aside,
+// its flight along its paths, its animation choice and its record.
+#include "Source/Game/races/Imp.h"
+
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathImpEscapeCell.h"
+#include "Source/Game/ai/PathInstance.h"
+#include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/races/Elfs.h"
+#include "Source/Game/races/GroundShaping.h"
+#include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/MaskSprite.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "core/Config.h"
+#include "core/FileUtils.h"
+#include "core/HashNoCaseSdbm.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+#include "core/XmlParam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+namespace
+{
+[[maybe_unused]] const bool s_impRow = MonstersManager::RegisterSpecies(
+    Imp::kKind, [](const String& kind, World* world) -> Creature* { return new Imp(kind, world); });
+
+[[maybe_unused]] const bool s_impSources = [] {
+    DynamicEntity::GetServices().anyImp = [] { return Imp::GetLiveCount() > 0; };
+    return true;
+}();
+
+// A speed up to 20 % off its value either way.
+float VarySpeed(float speed)
+{
+    const float r = Random::Float();
+    const float side = Random::Int(2) == 0 ? -1.0f : 1.0f;
+    return speed + speed * 0.2f * r * side;
+}
+
+void EraseImp(std::vector<Imp*>& list, Imp* imp) { list.erase(std::remove(list.begin(), list.end(), imp), list.end()); }
+
+float DoAgainTime() { return Config::Instance()->doagaintime; }
+} // namespace
+
+Imp::Imp(const String& kindName, World* world) : Creature(kindName, world)
+{
+    SetTypeCode(kTypeImp);
+    SetBaseDrawLayer(kDrawLayer);
+    // It flies: no gravity; it passes where its own rules let it.
+    SetGravity(false);
+    SetCollides(false);
+    ++s_liveCount;
+    s_all.push_back(this);
+}
+
+Imp::~Imp()
+{
+    ReleaseJob();
+    --s_liveCount;
+    EraseImp(s_all, this);
+    EraseImp(s_offered, this);
+    ITaskCarrier::Leave(this);
+}
+
+// ---- Registries ----
+
+int32_t Imp::CountCargoImps(int32_t owner)
+{
+    return static_cast<int32_t>(
+        std::count_if(s_all.begin(), s_all.end(), [owner](const Imp* imp) { return imp->GetOwner() == owner; }));
+}
+
+bool Imp::CanAddCargoImp()
+{
+    const auto cargo =
+        std::count_if(s_all.begin(), s_all.end(), [](const Imp* imp) { return imp->GetOwner() != kOwnerNone; });
+    return cargo < kMaxCargoImps;
+}
+
+Imp* Imp::SpawnCargoImp(int32_t owner, const vec2i& cell)
+{
+    if (!CanAddCargoImp())
+        return nullptr;
+    MonstersManager* monsters = MonstersManager::InstanceIfExists();
+    Imp* imp =
+        monsters ? dynamic_cast<Imp*>(monsters->CreateCreature(String(kCargoKind), cell, true, nullptr)) : nullptr;
+    if (imp)
+        imp->SetOwner(owner);
+    return imp;
+}
+
+// ---- Parameters ----
+
+TiXmlElement* Imp::LoadParams()
+{
+    TiXmlElement* definition = Creature::LoadParams();
+    if (definition)
+    {
+        m_emptySpeed = XmlParam::ReadFloat(definition, "params/empty_speed", kDefaultSpeed);
+        m_cargoSpeed = XmlParam::ReadFloat(definition, "params/cargo_speed", kDefaultSpeed);
+        m_catchesLeft = XmlParam::ReadInt(definition, "params/catch_count", -1);
+        m_lifeLeft = XmlParam::ReadFloat(definition, "params/life_time", -1.0f);
+    }
+    m_emptySpeed = VarySpeed(m_emptySpeed);
+    m_cargoSpeed = VarySpeed(m_cargoSpeed);
+    m_currentSpeed = m_emptySpeed;
+    // The skeletons' slots show the load; a multiplayer client tints the eyes in the player's
+    // colour.
+    const bool tinted = NetworkHelper::IsHLKClient();
+    const Color3i eye = PlayerColour(NetworkHelper::GetLocalPlayerIndex());
+    for (const Ref<SpineAnimationEntity>& skeleton : GetAnimationSkeletons())
+    {
+        if (!skeleton)
+            continue;
+        auto self = std::make_shared<SafeRef<Imp>>(this);
+        skeleton->AddSlotListener(
+            "cargo_slot",
+            [self](SpineAnimationEntity::SlotGeom* geom) {
+                if (const Imp* imp = self->Get(); imp && geom)
+                    imp->DrawCarriedResource(*geom);
+            },
+            true);
+        skeleton->AddSlotListener(
+            "res_slot",
+            [self](SpineAnimationEntity::SlotGeom* geom) {
+                if (const Imp* imp = self->Get(); imp && geom)
+                    imp->DrawCargoIcon(*geom);
+            },
+            true);
+        if (tinted)
+            skeleton->SetSlotColor(HashString("eye"), eye.r, eye.g, eye.b);
+    }
+    return definition;
+}
+
+Color3i Imp::PlayerColour(int32_t player)
+{
+    static constexpr Color3i kColours[] = {
+        {255, 35, 35},  {25, 186, 7},   {30, 115, 255}, {255, 111, 0},  {123, 0, 235},   {220, 0, 255},
+        {255, 220, 0},  {0, 212, 240},  {255, 14, 138}, {143, 255, 0},  {255, 255, 255}, {215, 40, 30},
+        {115, 220, 80}, {45, 110, 220}, {230, 140, 30}, {220, 180, 20},
+    };
+    return player >= 0 && player < 16 ? kColours[player] : Color3i(255, 255, 255);
+}
+
+void Imp::DrawCarriedResource(const SpineAnimationEntity::SlotGeom& geom) const
+{
+    const VoduvResource* resource = m_carried != -1 ? VoduvResource::Get(m_carried) : nullptr;
+    MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
+    if (!icon)
+        return;
+    const vec2i size = icon->GetSize();
+    const float larger = static_cast<float>(std::max(size.x, size.y));
+    const float wanted = static_cast<float>(Config::Instance()->resourcesize);
+    icon->SetZoomedScale(larger > 0.0f && wanted > 0.0f ? wanted / larger : 1.0f, false);
+    icon->SetPosition(vec2f(geom.x, geom.y));
+    icon->Draw(false);
+}
+
+void Imp::DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const
+{
+    const VoduvResource* resource = VoduvResource::Get(MostFrequentCargo());
+    MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
+    if (!icon || geom.scaleX == 0.0f || geom.scaleY == 0.0f)
+        return;
+    const vec2i size = icon->GetSize();
+    const float larger = static_cast<float>(std::max(size.x, size.y));
+    icon->SetZoomedScale(larger > 15.0f ? 15.0f / larger : 1.0f, false);
+    icon->SetPosition(vec2f(geom.x / geom.scaleX, geom.y / geom.scaleY));
+    icon->SetAngle(GetFacing() < 0 ? geom.rotation - 90.0f : geom.rotation);
+    icon->Draw(false);
+    icon->SetAngle(0.0f);
+}
+
+// ---- Work ----
+
+bool Imp::IsFreeForJob() const
+{
+    return m_carried == -1 && m_cargo.empty() && (m_catchesLeft > 0 || m_catchesLeft == -1);
+}
+
+bool Imp::IsFreeForCarry() const
+{
+    return !IsDead() && GetState() != kStateDead && GetState() == kStateStanding && GetActivity() == kActivityIdle &&
+           IsFreeForJob();
+}
+
+int32_t Imp::CarryCollectState() const
+{
+    return m_owner == kOwnerHome ? kPackHome : m_owner == kOwnerWarehouse ? kPackWarehouse : 0;
+}
+
+CellPos Imp::CarrierCell() const
+{
+    const vec2i cell = GetCell();
+    return CellPos{cell.x, cell.y};
+}
+
+void Imp::ReleaseJob()
+{
+    if (DynamicEntity* item = m_jobItem.Get(); item && item->GetClaimant() == this)
+        item->SetClaimant(nullptr);
+    m_jobItem.Set(nullptr);
+    m_hasJob = false;
+}
+
+void Imp::RequestFlight(const vec2i& goal, void (Imp::*done)(bool))
+{
+    Ref<PathContainer> container(new PathContainer());
+    Ref<PathMaker> maker(new FlyPath(this, container.Get()));
+    if (PathInstance* request = AddRequest(maker.Get(), GetCell(), goal, PathContainer::kOnGoal))
+    {
+        request->requester = this;
+        request->onFinishedFn = [this, done](bool found, PathMaker& search) {
+            if (found)
+                if (PathContainer* path = search.GetContainer())
+                {
+                    SetPath(path);
+                    SetPathIndex(0);
+                }
+            (this->*done)(found);
+        };
+    }
+}
+
+void Imp::TakeItemJob(DynamicEntity* item, const vec2i& cell)
+{
+    CancelRequests();
+    SetStateRaw(kStateWaitingForPath);
+    SetActivity(kActivityWaitPath);
+    RequestFlight(cell, &Imp::OnFetchPathDone);
+    ReleaseJob();
+    m_jobItem.Set(item);
+    m_jobCell = cell;
+    m_hasJob = item != nullptr;
+    if (item)
+        item->SetClaimant(this);
+}
+
+void Imp::OnFetchPathDone(bool found)
+{
+    if (found)
+    {
+        SetActivity(kActivityFetch);
+        SetStateRaw(kStateWalking);
+        return;
+    }
+    // Released: the item and the drops around it wait again before they are offered.
+    if (DynamicEntity* item = m_jobItem.Get())
+    {
+        item->SetClaimant(nullptr);
+        item->RestartWaitTimer();
+        const vec2i& at = item->GetTransform()->GetCell();
+        if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
+            for (const Ref<DynamicEntity>& other : world->GetDroppedEntities())
+            {
+                if (!other || other.Get() == item || other->GetCollectState() != 0)
+                    continue;
+                const vec2i& cell = other->GetTransform()->GetCell();
+                const int64_t dx = cell.x - at.x;
+                const int64_t dy = cell.y - at.y;
+                if (dx * dx + dy * dy <= 2)
+                    other->RestartWaitTimer();
+            }
+    }
+    ReleaseJob();
+    SetActivity(kActivityIdle);
+    SetState(kStateStanding);
+}
+
+void Imp::GiveUpFetch()
+{
+    SetActivity(kActivityIdle);
+    SetState(kStateStanding);
+}
+
+void Imp::StartDelivery(bool forced)
+{
+    if (!forced && m_retryDelay > 0.0f)
+        return;
+    m_retryDelay = DoAgainTime();
+    CancelRequests();
+    SetStateRaw(kStateWaitingForPath);
+    SetActivity(kActivityWaitPath);
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    if (!world)
+        return;
+    const vec2i own = GetCell();
+    bool found = false;
+    vec2i goal(0, 0);
+    int64_t best = 0;
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+    {
+        if (!entity || entity->IsDestroyed() || !entity->HasProperty(Prop_warehouse))
+            continue;
+        const vec2i& cell = entity->GetCellPos();
+        if (world->TestCellFlags(cell.x, cell.y, 0x2))
+            continue;
+        const int64_t dx = cell.x - own.x;
+        const int64_t dy = cell.y - own.y;
+        if (!found || dx * dx + dy * dy < best)
+        {
+            found = true;
+            goal = cell;
+            best = dx * dx + dy * dy;
+        }
+    }
+    if (!found)
+    {
+        OnDeliveryPathDone(false);
+        return;
+    }
+    RequestFlight(goal, &Imp::OnDeliveryPathDone);
+}
+
+void Imp::OnDeliveryPathDone(bool found)
+{
+    if (found)
+    {
+        SetActivity(kActivityDeliver);
+        SetStateRaw(kStateWalking);
+        return;
+    }
+    SetActivity(kActivityIdle);
+    SetState(kStateStanding);
+}
+
+void Imp::FlyAway()
+{
+    if (GetActivity() == kActivityLeave || m_carried != -1 || !m_cargo.empty())
+        return;
+    CancelRequests();
+    SetActivity(kActivityLeave);
+    SetStateRaw(kStateWaitingForPath);
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    const int32_t width = world ? world->GetWidth() : 40;
+    const int32_t x = Random::Range(std::min(20, width - 20), std::max(20, width - 20));
+    RequestFlight(vec2i(x, 1), &Imp::OnFlyAwayPathDone);
+}
+
+void Imp::OnFlyAwayPathDone(bool found)
+{
+    SetActivity(kActivityLeave);
+    SetStateRaw(found ? kStateWalking : kStateArrived);
+}
+
+void Imp::EscapeFromCell(Creature* other)
+{
+    (void)other;
+    CancelRequests();
+    SetStateRaw(kStateWaitingForPath);
+    SetActivity(kActivityStepAside);
+    Ref<PathContainer> container(new PathContainer());
+    Ref<PathMaker> maker(new PathImpEscapeCell(this, container.Get(), kTypeImp));
+    if (PathInstance* request = AddRequest(maker.Get(), GetCell(), vec2i(0, 0), PathContainer::kOnGoal))
+    {
+        request->requester = this;
+        request->onFinishedFn = [this](bool found, PathMaker& search) {
+            if (found)
+                if (PathContainer* path = search.GetContainer())
+                {
+                    SetPath(path);
+                    SetPathIndex(0);
+                }
+            OnEscapePathDone(found);
+        };
+    }
+}
+
+void Imp::OnEscapePathDone(bool found)
+{
+    if (found)
+        SetStateRaw(kStateWalking);
+    else
+        SetActivity(kActivityIdle);
+}
+
+void Imp::SetState(int32_t code)
+{
+    if (code == kStateStanding)
+        ReleaseJob();
+    Creature::SetState(code);
+}
+
+void Imp::OnMessage(const String& message, const SimpleVariant& value)
+{
+    (void)value;
+    if (message == "escape" && GetActivity() == kActivityIdle)
+        EscapeFromCell(nullptr);
+}
+
+void Imp::OnFirstUpdate(float dt)
+{
+    Creature::OnFirstUpdate(dt);
+    const BaseIdentifierItem* identity = GetIdentity();
+    if (identity && identity->GetFlag() != 0)
+        return;
+    if (std::find(s_offered.begin(), s_offered.end(), this) == s_offered.end())
+        s_offered.push_back(this);
+    ITaskCarrier::Join(this);
+}
+
+void Imp::Die()
+{
+    if (GetState() == kStateDead)
+        return;
+    EraseImp(s_all, this);
+    EraseImp(s_offered, this);
+    ITaskCarrier::Leave(this);
+    if (m_carried != -1)
+        if (World* world = GetWorld())
+            GroundShaping::DropResource(*world, m_carried, GetPosition());
+    m_carried = -1;
+    Creature::Die();
+}
+
+// ---- The frame ----
+
+void Imp::Update(float dt)
+{
+    if (m_retryDelay > 0.0f)
+        m_retryDelay -= dt;
+    // Its cells follow its position (PlaceAtPoint below keeps them).
+    if (m_lifeLeft != -1.0f)
+    {
+        m_lifeLeft -= dt;
+        if (m_lifeLeft <= 0.0f && GetActivity() == kActivityIdle)
+            FlyAway();
+    }
+    if (m_catchesLeft != -1 && m_catchesLeft < 1 && GetActivity() == kActivityIdle)
+        FlyAway();
+
+    m_currentSpeed = m_carried == -1 ? m_emptySpeed : m_cargoSpeed;
+    // The creature's frame without its walking body: the imp flies by its own steering below.
+    RunFirstUpdate(dt);
+    UpdateAnimations(dt);
+    UpdateAffecters(dt);
+    PathCalcContainer::Update();
+    OnAnimationEvent(dt);
+    EnergyUI::SetValue(dt, AI::GetHealth());
+    UpdateMissileHits();
+    SendNetState(dt);
+    if (GetState() == kStateDead && !IsRemovable() && !IsAnyPlaying())
+        AI::Die();
+    if (GetState() == kStateDead || IsDead())
+        return;
+    SetStandingTime(GetState() == kStateStanding ? GetStandingTime() + dt : 0.0f);
+    SetVelocity(vec2f(0.0f, 0.0f));
+
+    const int32_t state = GetState();
+    if (GetActivity() == kActivityWaitPath && (state != kStateWaitingForPath || AllDone()))
+        SetActivity(kActivityIdle);
+    if (GetActivity() == kActivityIdle && GetState() != kStateStanding)
+        SetState(kStateStanding);
+    if (GetState() == kStateClimbing || IsMovementState6To8(GetState()))
+        SetStateRaw(kStateWalking);
+    if (GetActivity() == kActivityTimedIdle && GetState() != kStateTimedIdle)
+        SetActivity(kActivityIdle);
+
+    // A cargo imp of a multiplayer client takes its load to the home cell (the one bound for the
+    // multiplayer warehouse waits for that warehouse, which comes with the network layer).
+    if (NetworkHelper::IsHLKClient() && GetState() == kStateStanding && !m_cargo.empty() && m_owner == kOwnerHome)
+    {
+        if (m_retryDelay > 0.0f)
+            return;
+        m_retryDelay = DoAgainTime();
+        CancelRequests();
+        SetStateRaw(kStateWaitingForPath);
+        SetActivity(kActivityWaitPath);
+        if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
+        {
+            const CellPos home = world->GetHomeCell();
+            RequestFlight(vec2i(home.x, home.y), &Imp::OnDeliveryPathDone);
+        }
+    }
+    if (GetState() == kStateStanding && m_carried != -1)
+        StartDelivery(false);
+
+    // Crowding: two idle imps in one cell part.
+    if (GetState() == kStateStanding && GetStandingTime() > 0.5f)
+        if (const MonstersManager* monsters = MonstersManager::InstanceIfExists())
+        {
+            static const std::vector<int32_t> s_idleStates{kStateStanding, kStateArrived};
+            if (Creature* other = monsters->FindCreatureAtCell(GetCell(), kTypeImp, this, s_idleStates))
+                EscapeFromCell(other);
+        }
+
+    if (GetState() == kStateWalking || GetState() == kStateCentring)
+        Steer(dt);
+    if (GetState() == kStatePathBroken)
+        AdvanceOwnPath();
+
+    switch (GetActivity())
+    {
+    case kActivityFetch: UpdateFetching(dt); break;
+    case kActivityDeliver: UpdateDelivering(); break;
+    case kActivityLeave: UpdateLeaving(); break;
+    case kActivityStepAside:
+        if (GetState() == kStateArrived)
+            SetActivity(kActivityIdle);
+        break;
+    default: break;
+    }
+    if (GetState() == kStateDead || IsDead())
+        return;
+    const vec2f velocity = GetVelocity();
+    if (velocity.x != 0.0f || velocity.y != 0.0f)
+        PlaceAtPoint(GetPosition() + velocity * dt);
+}
+
+void Imp::Steer(float dt)
+{
+    const PathContainer* path = GetPath();
+    const PathPoint* point = path ? path->GetPoint(0) : nullptr;
+    if (!point)
+    {
+        SetStateRaw(kStateArrived);
+        return;
+    }
+    const float size = CellSize();
+    const vec2i cell = point->Cell();
+    const vec2f aim((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+    const vec2f d = aim - GetPosition();
+    const float squared = d.x * d.x + d.y * d.y;
+    if (squared > 4.0f)
+    {
+        const float length = std::sqrt(squared);
+        // A long frame never carries it past the point (it would swing around it).
+        const float speed = dt > 0.0f ? std::min(m_currentSpeed, length / dt) : m_currentSpeed;
+        SetVelocity(vec2f(d.x / length, d.y / length) * speed);
+        if (GetCell() == path->GetTargetCell() && point == path->GetLastPoint())
+        {
+            SetVelocity(vec2f(0.0f, 0.0f));
+            SetStateRaw(kStatePathBroken);
+        }
+        return;
+    }
+    SetStateRaw(kStatePathBroken);
+}
+
+void Imp::AdvanceOwnPath()
+{
+    const PathContainer* path = GetPath();
+    if (!path || path->GetPoints().empty())
+    {
+        SetStateRaw(kStateArrived);
+        return;
+    }
+    const int32_t index = GetPathIndex();
+    if (index < 0 || static_cast<size_t>(index) + 1 >= path->GetPoints().size())
+    {
+        SetStateRaw(kStateArrived);
+        return;
+    }
+    SetPathIndex(index + 1);
+    const vec2i next = path->GetPoints()[static_cast<size_t>(index + 1)]->Cell();
+    if (std::find(m_recentCells.begin(), m_recentCells.end(), next) == m_recentCells.end())
+    {
+        ResetStuckFrames();
+        m_recentCells.push_back(next);
+        if (m_recentCells.size() > static_cast<size_t>(kRecentCells))
+            m_recentCells.erase(m_recentCells.begin());
+    }
+    SetStateRaw(kStateWalking);
+}
+
+void Imp::UpdateFetching(float dt)
+{
+    DynamicEntity* item = m_jobItem.Get();
+    const int32_t state = GetState();
+    if (state == kStateWalking)
+    {
+        if (item && (item->IsWaitTimerStarted() || !item->IsActive()))
+            GiveUpFetch();
+        return;
+    }
+    if (state == kStateArrived)
+    {
+        if (m_hasJob && item && !item->IsWaitTimerStarted())
+            SetStateRaw(kStateGrabbing);
+        else
+            GiveUpFetch();
+        return;
+    }
+    if (state == kStateGrabbing)
+    {
+        SetCollides(false);
+        if (!item || item->IsDestroyed() || item->GetCollectState() == kItemTaken)
+        {
+            SetCollides(true);
+            GiveUpFetch();
+            return;
+        }
+        vec2f bone(0.0f, 0.0f);
+        if (const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation()))
+            bone = skeleton->GetBonePosition("cargo", GetFacing(), 1.0f);
+        const vec2f target = item->GetTransform()->GetPosition();
+        const vec2f d = target - (GetPosition() + bone);
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        PlaceAtPoint(GetPosition() + d * (dt * 5.0f));
+        if (length >= 1.0f)
+            return;
+        item->SetClaimant(nullptr);
+        PlaceAtPoint(target - bone);
+        const int32_t kind = item->GetCollectState();
+        if (kind == kPackHome || kind == kPackWarehouse)
+            m_cargo = item->GetContents();
+        else
+            m_carried = item->GetResource();
+        item->SetCollectState(kItemTaken);
+        item->RestartWaitTimer();
+        item->SetLifeTime(0.8f);
+        if (GameSession::IsNetworkGame() && !NetworkHelper::IsLocalPlayer(item->GetOwner()) &&
+            StoreAchievements::AddProgress(kThiefRow, 1) >= kThiefCount)
+            StoreAchievements::SetAchievement(kThiefAchievement);
+        ReleaseJob();
+        SetStateRaw(kStateLifting);
+        OnAnimationEvent(0.0f);
+        return;
+    }
+    if (state == kStateLifting)
+    {
+        const IAnimation* animation = GetCurrentAnimation();
+        if (!animation || animation->IsFinished() || !animation->IsPlaying())
+        {
+            SetCollides(true);
+            StartDelivery(true);
+        }
+    }
+}
+
+bool Imp::AtWarehouse() const
+{
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    if (!world)
+        return false;
+    const vec2i own = GetCell();
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(Prop_warehouse) && entity->GetCellPos() == own)
+            return true;
+    return false;
+}
+
+void Imp::UpdateDelivering()
+{
+    const int32_t state = GetState();
+    if (state == kStateStanding)
+    {
+        SetActivity(kActivityIdle);
+        return;
+    }
+    if (state != kStateArrived)
+        return;
+    IGameWorld* world = IGameWorld::OfMutable(GetWorld());
+    const vec2i own = GetCell();
+    const bool client = NetworkHelper::IsHLKClient();
+    if (m_owner == kOwnerNone)
+    {
+        bool delivered = false;
+        if (!client && AtWarehouse())
+        {
+            if (world && m_carried != -1)
+                world->ChangeResourceStock(m_carried, 1, true);
+            delivered = true;
+        }
+        else if (client && world)
+        {
+            const CellPos home = world->GetHomeCell();
+            if (m_carried != -1 && own == vec2i(home.x, home.y))
+            {
+                if (const VoduvResource* resource = VoduvResource::Get(m_carried))
+                    resource->SendStockChange(1, 0, 0);
+                delivered = true;
+            }
+        }
+        if (delivered)
+        {
+            m_carried = -1;
+            if (m_catchesLeft != -1)
+                --m_catchesLeft;
+        }
+    }
+    else if (m_owner == kOwnerHome && world)
+    {
+        const CellPos home = world->GetHomeCell();
+        if (own == vec2i(home.x, home.y))
+        {
+            for (const int32_t index : m_cargo)
+                if (const VoduvResource* resource = VoduvResource::Get(index))
+                    resource->SendStockChange(1, 0, 0);
+            m_cargo.clear();
+            AI::Die();
+            return;
+        }
+    }
+    SetActivity(kActivityIdle);
+}
+
+void Imp::UpdateLeaving()
+{
+    if (!IsNearView(static_cast<float>(GetWidth()) * 0.5f, false) || GetAlpha() <= 0)
+    {
+        AI::Die();
+        return;
+    }
+    const PathContainer* path = GetPath();
+    if (GetState() == kStateArrived && !IsAnyPlaying())
+    {
+        StopAll();
+        AddAnimation(new AniFadeOut(1.5f), 0.0f);
+    }
+    else if (GetState() == kStateWalking && path && !IsAnyPlaying() &&
+             static_cast<int32_t>(path->GetPoints().size()) - GetPathIndex() < 3)
+        AddAnimation(new AniFadeOut(2.0f), 0.0f);
+}
+
+// ---- Animations ----
+
+void Imp::OnAnimationEvent(float dt)
+{
+    const bool empty = m_carried == -1 && m_cargo.empty();
+    const int32_t state = GetState();
+    int32_t chosen = -1;
+    bool loop = true;
+    float speed = 1.0f;
+    if (state == kStateStanding || state == kStateArrived || state == kStatePathBroken)
+    {
+        chosen = empty ? kAnimIdle : kAnimStop;
+        if (empty)
+            speed = 1.1f - 0.1f * Random::Float();
+    }
+    else if (state == kStateWalking || state == kStateGrabbing)
+        chosen = empty ? kAnimRun : kAnimMove;
+    else if (state == kStateLifting)
+    {
+        chosen = kAnimAction;
+        loop = false;
+    }
+    if (chosen < 0)
+    {
+        Creature::OnAnimationEvent(dt);
+        return;
+    }
+    if (GetAnimationIndex() != chosen && GetAnimation(chosen))
+    {
+        SetAnimation(chosen);
+        PlayCurrentAnimation(loop);
+        SetSpeedFactor(speed);
+    }
+    RefreshEquipmentSlots(false);
+}
+
+int32_t Imp::MostFrequentCargo() const
+{
+    int32_t best = -1;
+    int64_t bestCount = 0;
+    for (size_t i = 0; i < m_cargo.size(); ++i)
+    {
+        const int64_t count = std::count(m_cargo.begin(), m_cargo.end(), m_cargo[i]);
+        if (count > bestCount)
+        {
+            best = m_cargo[i];
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+// ---- The path search ----
+
+bool Imp::IsBlockedForImp(int32_t x, int32_t y) const
+{
+    if (Creature::IsCellBlocked(x, y, false, vec2i(x, y)))
+        return true;
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    return world && world->FrontBlockHasProperty(x, y, Prop_collide);
+}
+
+bool Imp::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
+{
+    return Creature::IsCellBlocked(x, y, flag, from) || [&] {
+        const IGameWorld* world = IGameWorld::Of(GetWorld());
+        return world && world->FrontBlockHasProperty(x, y, Prop_collide);
+    }();
+}
+
+bool Imp::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const
+{
+    (void)throughDoors;
+    (void)flag;
+    return !IsCellBlocked(x, y, false, vec2i(x, y));
+}
+
+bool Imp::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
+{
+    if (GameSession::IsNetworkGame() && GameSession::IsBiome())
+        if (const IGameWorld* world = IGameWorld::Of(GetWorld());
+            world && world->FrontBlockHasProperty(x, y, Prop_door) &&
+            !GameSession::CanActAtCellOf(world->GetCellPlayer(x, y)))
+            return false;
+    return Creature::CanStandAt(x, y, from);
+}
+
+int32_t Imp::CeilingRow() const { return 0; }
+
+bool Imp::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    (void)neighbour;
+    return node.node.y >= CeilingRow() - 2;
+}
+
+bool Imp::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
+{
+    (void)neighbour;
+    (void)node;
+    return true;
+}
+
+bool Imp::CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    const vec2i& a = node.node;
+    return a.y >= CeilingRow() - 2 && !IsBlockedForImp(a.x, neighbour.y) && !IsBlockedForImp(neighbour.x, a.y);
+}
+
+bool Imp::CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const
+{
+    const vec2i& a = node.node;
+    return !IsBlockedForImp(a.x, neighbour.y) && !IsBlockedForImp(neighbour.x, a.y);
+}
+
+// ---- The record ----
+
+void Imp::SaveState(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, m_carried);
+    FileUtils::WriteInt(stream, m_catchesLeft);
+    FileUtils::WriteInt(stream, m_owner);
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_cargo.size()));
+    for (const int32_t index : m_cargo)
+    {
+        // The resource's numeric id: the save hash of its name.
+        const String name = VoduvResource::GetNameTextAt(index);
+        FileUtils::WriteInt(stream, static_cast<int32_t>(HashNoCaseSdbm(std::string_view(name.c_str()))));
+    }
+    Creature::SaveState(stream);
+}
+
+bool Imp::LoadState(IByteStream& stream)
+{
+    const int version = FileUtils::GetLoadVersion();
+    if (version >= SaveVersion::kImpCarried)
+    {
+        if (!FileUtils::ReadInt(stream, m_carried) || !FileUtils::ReadInt(stream, m_catchesLeft))
+            return false;
+        // An index outside the table carries nothing.
+        if (m_carried != -1 && !VoduvResource::Get(m_carried))
+            m_carried = -1;
+    }
+    if (version >= SaveVersion::kImpCargo)
+    {
+        int32_t count = 0;
+        if (!FileUtils::ReadInt(stream, m_owner) || !FileUtils::ReadInt(stream, count))
+            return false;
+        // Each entry takes four bytes: a count beyond what remains is a broken record.
+        if (!FileUtils::CountFits(stream, count, 4))
+            return false;
+        m_cargo.clear();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            int32_t id = 0;
+            if (!FileUtils::ReadInt(stream, id))
+                return false;
+            if (const VoduvResource* resource = VoduvResource::FindBySaveHash(static_cast<uint32_t>(id)))
+                m_cargo.push_back(resource->index);
+        }
+    }
+    return Creature::LoadState(stream);
+}

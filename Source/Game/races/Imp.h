@@ -1,0 +1,202 @@
+// The imp: a small flier that fetches loose dropped items nobody collected for a while and flies
+// them into the colony's stock, one unit at a time. A summoned imp may be limited in catches and
+// in life, after which it flies off the top of the world. Cargo imps carry resource packs between
+// the multiplayer warehouse and the home cell. Imps take no part in fighting.
+// Stand-ins: the multiplayer warehouse and the cargo controller's list come with the network
+// layer (an imp bound for the warehouse finds none there yet); delivery flights go to the nearest
+// visible warehouse by distance rather than by a search over all of them; the climb ceiling (two
+// rows above the highest built row) is open until the world answers its highest used row.
+#pragma once
+
+#include "Source/Game/ai/ITaskCarrier.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "core/Color3i.h"
+#include "core/SafeRef.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <vector>
+
+class DynamicEntity;
+class IByteStream;
+
+class Imp : public Creature, public ITaskCarrier
+{
+public:
+    static constexpr int32_t kTypeImp = 1044;
+    static constexpr const char* kKind = "imp";
+    static constexpr const char* kCargoKind = "imp_cargo";
+    static constexpr int32_t kDrawLayer = 79;
+    // Owners: an ordinary imp, a cargo imp bound for the home cell, one bound for the warehouse.
+    static constexpr int32_t kOwnerNone = 0;
+    static constexpr int32_t kOwnerHome = 1;
+    static constexpr int32_t kOwnerWarehouse = 2;
+    static constexpr int32_t kMaxCargoImps = 5;
+    static constexpr int32_t kMaxCargoImpsOfOwner = 3;
+    // Activities.
+    static constexpr int32_t kActivityIdle = 0;
+    static constexpr int32_t kActivityFetch = 23;
+    static constexpr int32_t kActivityLeave = 28;
+    static constexpr int32_t kActivityTimedIdle = 29;
+    static constexpr int32_t kActivityWaitPath = 31;
+    static constexpr int32_t kActivityStepAside = 41;
+    static constexpr int32_t kActivityDeliver = 50;
+    // Movement states of its own.
+    static constexpr int32_t kStateGrabbing = 51;
+    static constexpr int32_t kStateLifting = 52;
+    // Collect states of an item.
+    static constexpr int32_t kItemTaken = 3;
+    static constexpr int32_t kPackHome = 5;
+    static constexpr int32_t kPackWarehouse = 6;
+    static constexpr int32_t kAnimIdle = 16;
+    static constexpr int32_t kAnimStop = 2;
+    static constexpr int32_t kAnimRun = 25;
+    static constexpr int32_t kAnimMove = 1;
+    static constexpr int32_t kAnimAction = 8;
+    // The achievement row of thefts and the thefts that unlock it.
+    static constexpr int32_t kThiefRow = 53;
+    static constexpr int32_t kThiefCount = 100;
+    static constexpr const char* kThiefAchievement = "ACH_THIEF";
+    static constexpr float kDefaultSpeed = 40.0f;
+    static constexpr int32_t kRecentCells = 5;
+
+    explicit Imp(const String& kindName = String(kKind), World* world = nullptr);
+    ~Imp() override;
+
+    // ---- Registries (main thread only) ----
+    static int32_t GetLiveCount() { return s_liveCount; }
+    static const std::vector<Imp*>& GetAll() { return s_all; }
+    static const std::vector<Imp*>& GetOffered() { return s_offered; }
+    static int32_t CountCargoImps(int32_t owner);
+    static bool CanAddCargoImpOfOwner(int32_t owner) { return CountCargoImps(owner) < kMaxCargoImpsOfOwner; }
+    static bool CanAddCargoImp();
+    // A cargo imp of the owner at the cell; null at kMaxCargoImps cargo imps or when none is made.
+    static Imp* SpawnCargoImp(int32_t owner, const vec2i& cell);
+
+    // ---- Parameters ----
+    // The creature's keys, then "params/empty_speed" and "params/cargo_speed" (40 each, every imp
+    // up to 20 % faster or slower), "params/catch_count" and "params/life_time" (-1 each: no
+    // limit).
+    TiXmlElement* LoadParams() override;
+
+    // ---- The frame ----
+    void Update(float dt) override;
+    // The imp steers itself.
+    void UpdateMovement() override {}
+    void UpdateSwimming() override {}
+    // Its own steering moves it and steps its path (AdvanceOwnPath).
+    void MoveStep(float dt) override { (void)dt; }
+    void UpdatePathProgress() override {}
+    void CheckPathBlocked() override {}
+    void OnAnimationEvent(float dt) override;
+    // Joins the job pass's list unless it is a network copy.
+    void OnFirstUpdate(float dt) override;
+    // Standing still releases the job.
+    void SetState(int32_t code) override;
+    void OnMessage(const String& message, const SimpleVariant& value) override;
+    // Leaves both lists and drops the carried unit.
+    void Die() override;
+
+    // ---- Work ----
+    bool IsFreeForJob() const;
+    // The job pass's offer: a flight to the item.
+    void TakeItemJob(DynamicEntity* item, const vec2i& cell);
+    void StartDelivery(bool forced);
+    void FlyAway();
+    // To a nearby cell no other imp uses.
+    void EscapeFromCell(Creature* other);
+    // The path step: the imp's cell among the path's cells decides the next one.
+    void AdvanceOwnPath();
+
+    // ITaskCarrier.
+    bool IsFreeForCarry() const override;
+    int32_t CarryCollectState() const override;
+    CellPos CarrierCell() const override;
+    void TakeCarryJob(DynamicEntity* item, const CellPos& cell) override { TakeItemJob(item, vec2i(cell.x, cell.y)); }
+
+    // ---- The path search ----
+    bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
+    // In a network game on a biome level, a door of a cell this machine may not act at is refused.
+    bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const override;
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const override;
+
+    // ---- Its record: carried resource, catches left, owner, the cargo count and its resource
+    // ids, then the creature's ----
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+
+    // ---- State ----
+    int32_t GetCarriedResource() const { return m_carried; }
+    void SetCarriedResource(int32_t index) { m_carried = index; }
+    const std::vector<int32_t>& GetCargo() const { return m_cargo; }
+    std::vector<int32_t>& GetCargo() { return m_cargo; }
+    int32_t GetOwner() const { return m_owner; }
+    void SetOwner(int32_t owner) { m_owner = owner; }
+    int32_t GetCatchesLeft() const { return m_catchesLeft; }
+    void SetCatchesLeft(int32_t count) { m_catchesLeft = count; }
+    float GetLifeLeft() const { return m_lifeLeft; }
+    void SetLifeLeft(float seconds) { m_lifeLeft = seconds; }
+    float GetEmptySpeed() const { return m_emptySpeed; }
+    float GetCargoSpeed() const { return m_cargoSpeed; }
+    float GetRetryDelay() const { return m_retryDelay; }
+    void SetRetryDelay(float seconds) { m_retryDelay = seconds; }
+    DynamicEntity* GetJobItem() const { return m_jobItem.Get(); }
+    const vec2i& GetJobCell() const { return m_jobCell; }
+    bool HasJob() const { return m_hasJob; }
+    const std::vector<vec2i>& GetRecentCells() const { return m_recentCells; }
+    // The most frequent resource of the cargo list (the earlier on a tie); -1 when it is empty.
+    int32_t MostFrequentCargo() const;
+    // The player colour of the "eye" slot by player index (0-15); white outside the table.
+    static Color3i PlayerColour(int32_t player);
+
+    // ---- Slot drawing ----
+    // "cargo_slot": the carried resource's icon, sized to the tuning value "resourcesize".
+    void DrawCarriedResource(const SpineAnimationEntity::SlotGeom& geom) const;
+    // "res_slot": the icon of the cargo's most frequent resource, its larger side at most 15,
+    // narrowed to 0.8, turned with the slot (less 90 degrees when the imp faces left).
+    void DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const;
+
+private:
+    // Clears the item's claim and forgets the job.
+    void ReleaseJob();
+    void GiveUpFetch();
+    // A flight request to the cell whose end runs the handler (found flag).
+    void RequestFlight(const vec2i& goal, void (Imp::*done)(bool));
+    void OnFetchPathDone(bool found);
+    void OnDeliveryPathDone(bool found);
+    void OnFlyAwayPathDone(bool found);
+    void OnEscapePathDone(bool found);
+    void UpdateFetching(float dt);
+    void UpdateDelivering();
+    void UpdateLeaving();
+    void Steer(float dt);
+    // The cell of a visible warehouse the imp stands in.
+    bool AtWarehouse() const;
+    bool IsBlockedForImp(int32_t x, int32_t y) const;
+    // The highest built row less two: the imp climbs no higher.
+    int32_t CeilingRow() const;
+
+    float m_emptySpeed = kDefaultSpeed;
+    float m_cargoSpeed = kDefaultSpeed;
+    int32_t m_carried = -1;
+    std::vector<int32_t> m_cargo;
+    int32_t m_owner = kOwnerNone;
+    SafeRef<DynamicEntity> m_jobItem;
+    vec2i m_jobCell{0, 0};
+    bool m_hasJob = false;
+    float m_retryDelay = 0.0f;
+    int32_t m_catchesLeft = -1;
+    std::vector<vec2i> m_recentCells;
+    float m_lifeLeft = -1.0f;
+    float m_currentSpeed = kDefaultSpeed;
+    bool m_offered = false;
+
+    static inline int32_t s_liveCount = 0;
+    static inline std::vector<Imp*> s_all;
+    static inline std::vector<Imp*> s_offered;
+};

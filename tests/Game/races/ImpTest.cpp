@@ -1,0 +1,403 @@
+// The imps: the registries and the cargo limits, the job pass's offers with the wait of a dropped
+// item, a failed fetch, the fetch, grab and delivery into the stock, leaving by catches and life,
+// death with a carried unit, and the record by version.
+#include "Source/Game/races/Imp.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "core/FileUtils.h"
+#include "core/HashNoCaseSdbm.h"
+#include "core/Random.h"
+#include "core/SaveVersion.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+class ImpTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        LoadResourcesAndBlocks();
+        // An open cave with a floor at row 9.
+        std::vector<std::string> rows(12, std::string(40, '.'));
+        rows[10] = std::string(40, '#');
+        rows[11] = std::string(40, '#');
+        Paint(rows);
+        CurrentWorld = &world;
+        Creatures(R"(
+            <creature name="imp"><params><ai value="imp"/><healt value="10"/><height value="20"/>
+                <width value="20"/><empty_speed value="200"/><cargo_speed value="150"/>
+                <catch_count value="1"/></params></creature>
+            <creature name="imp_cargo"><params><ai value="imp"/><healt value="10"/></params></creature>)");
+        dir.Write("data/items.xml", R"(<items><item name="warehouse" properties="warehouse"/></items>)");
+        world.LoadItems(String("data/items.xml"));
+        EnemyManager::Instance();
+        MonstersManager::Instance();
+        Random::Seed(3);
+        WorldClock = 100.0f;
+    }
+    void TearDown() override
+    {
+        for (Imp* imp : imps)
+            delete imp;
+        imps.clear();
+        AIManager::ReleaseInstance();
+        MonstersManager::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    Imp* MakeImp(const vec2i& cell, const char* kind = "imp")
+    {
+        auto* imp = new Imp(String(kind), &world);
+        imp->LoadParams();
+        imp->SetCell(cell.x, cell.y);
+        imp->PlaceAtPoint(Centre(cell));
+        imp->OnFirstUpdate(0.0f);
+        imps.push_back(imp);
+        return imp;
+    }
+    vec2f Centre(const vec2i& cell) const
+    {
+        return vec2f((static_cast<float>(cell.x) + 0.5f) * Size(), (static_cast<float>(cell.y) + 0.5f) * Size());
+    }
+    DynamicEntity* Drop(const char* resource, const vec2i& cell)
+    {
+        Ref<DynamicEntity> item(new DynamicEntity(Res(resource)));
+        item->SetCell(cell);
+        item->GetTransform()->SetPosition(Centre(cell));
+        item->SetLanded(true);
+        item->SetReady(true);
+        world.AddDroppedEntity(item.Get());
+        return item.Get();
+    }
+    void Warehouse(const vec2i& cell)
+    {
+        world.CreateItemEntity(world.FindItem(HashString("warehouse")), CellPos{cell.x, cell.y}, nullptr, -1);
+        m_objects->FlushPending();
+    }
+    int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+    // One frame: the searches' frame budget starts anew, as the game loop does it.
+    static void Step(Imp* imp, float dt = 0.05f)
+    {
+        PathSearchBudget::Reset();
+        imp->Update(dt);
+    }
+    void Run(Imp* imp, int frames, float dt = 0.05f)
+    {
+        for (int i = 0; i < frames && !imp->IsDead(); ++i)
+            Step(imp, dt);
+    }
+
+    std::vector<Imp*> imps;
+};
+} // namespace
+
+TEST_F(ImpTest, TheRegistriesCountImpsAndCargoImpsStopAtFive)
+{
+    const int32_t before = Imp::GetLiveCount();
+    Imp* first = MakeImp(vec2i(2, 8));
+    EXPECT_EQ(Imp::GetLiveCount(), before + 1);
+    first->SetOwner(Imp::kOwnerHome);
+    for (int i = 0; i < 3; ++i)
+        MakeImp(vec2i(3 + i, 8))->SetOwner(i < 2 ? Imp::kOwnerHome : Imp::kOwnerWarehouse);
+    EXPECT_EQ(Imp::CountCargoImps(Imp::kOwnerHome), 3);
+    EXPECT_FALSE(Imp::CanAddCargoImpOfOwner(Imp::kOwnerHome));
+    EXPECT_TRUE(Imp::CanAddCargoImpOfOwner(Imp::kOwnerWarehouse));
+    EXPECT_TRUE(Imp::CanAddCargoImp());
+    Imp* fifth = Imp::SpawnCargoImp(Imp::kOwnerWarehouse, vec2i(8, 8));
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(fifth->GetOwner(), Imp::kOwnerWarehouse);
+    EXPECT_FALSE(Imp::CanAddCargoImp());
+    EXPECT_EQ(Imp::SpawnCargoImp(Imp::kOwnerHome, vec2i(9, 8)), nullptr) << "never a sixth";
+    // Each speed lies within 20 % of its value.
+    EXPECT_GE(first->GetEmptySpeed(), 160.0f);
+    EXPECT_LE(first->GetEmptySpeed(), 240.0f);
+    EXPECT_GE(first->GetCargoSpeed(), 120.0f);
+    EXPECT_LE(first->GetCargoSpeed(), 180.0f);
+    delete first;
+    imps.erase(imps.begin());
+    EXPECT_EQ(Imp::GetLiveCount(), before + 4);
+}
+
+TEST_F(ImpTest, TheJobPassOffersOnlyItemsWhoseWaitRanOutAndOfTheImpsKind)
+{
+    Imp* imp = MakeImp(vec2i(2, 8));
+    DynamicEntity* waiting = Drop("wool", vec2i(4, 9));
+    DynamicEntity* pack = Drop("meat", vec2i(5, 9));
+    pack->SetCollectState(Imp::kPackHome);
+    waiting->RestartWaitTimer();
+    AIManager::Instance()->OfferDropsToCarriers();
+    EXPECT_FALSE(imp->HasJob()) << "a wait of less than 20 s and a pack of another kind";
+    WorldClock += 21.0f;
+    AIManager::Instance()->OfferDropsToCarriers();
+    ASSERT_TRUE(imp->HasJob());
+    EXPECT_EQ(imp->GetJobItem(), waiting);
+    EXPECT_EQ(waiting->GetClaimant(), static_cast<GameObject*>(imp));
+    EXPECT_FALSE(waiting->IsWaitTimerStarted()) << "the offer stops the wait";
+    EXPECT_EQ(imp->GetActivity(), Imp::kActivityWaitPath);
+    // A busy imp is offered nothing more.
+    DynamicEntity* other = Drop("bone", vec2i(3, 9));
+    AIManager::Instance()->OfferDropsToCarriers();
+    EXPECT_EQ(other->GetClaimant(), nullptr);
+}
+
+TEST_F(ImpTest, AnImpFetchesAnItemIntoTheWarehouseAndLeavesWhenItsCatchesAreSpent)
+{
+    Warehouse(vec2i(20, 9));
+    Imp* imp = MakeImp(vec2i(4, 5));
+    ASSERT_EQ(imp->GetCatchesLeft(), 1);
+    DynamicEntity* item = Drop("wool", vec2i(10, 9));
+    const int32_t stock = VoduvResource::Get(Res("wool"))->GetStockCount();
+    imp->TakeItemJob(item, vec2i(10, 9));
+    int frames = 0;
+    while (imp->GetCarriedResource() == -1 && frames++ < 600)
+        Step(imp);
+    ASSERT_EQ(imp->GetCarriedResource(), Res("wool"));
+    EXPECT_EQ(item->GetCollectState(), Imp::kItemTaken);
+    EXPECT_EQ(item->GetClaimant(), nullptr);
+    frames = 0;
+    while (imp->GetCarriedResource() != -1 && frames++ < 800)
+        Step(imp);
+    EXPECT_EQ(imp->GetCarriedResource(), -1);
+    EXPECT_EQ(VoduvResource::Get(Res("wool"))->GetStockCount(), stock + 1);
+    EXPECT_EQ(imp->GetCatchesLeft(), 0);
+    EXPECT_EQ(imp->GetCell(), vec2i(20, 9));
+    // The spent imp leaves on its next idle frame and is offered nothing.
+    Run(imp, 3);
+    EXPECT_EQ(imp->GetActivity(), Imp::kActivityLeave);
+    EXPECT_FALSE(imp->IsFreeForCarry());
+}
+
+TEST_F(ImpTest, AFailedFetchReleasesTheItemAndRestartsTheWaitOfItAndItsNeighbours)
+{
+    Imp* imp = MakeImp(vec2i(4, 5));
+    // Walled in: no flight reaches the item.
+    std::vector<std::string> rows(12, std::string(40, '.'));
+    rows[10] = std::string(40, '#');
+    rows[11] = std::string(40, '#');
+    for (int y = 0; y < 10; ++y)
+        rows[static_cast<size_t>(y)][20] = '#';
+    Paint(rows);
+    DynamicEntity* item = Drop("wool", vec2i(30, 9));
+    DynamicEntity* near = Drop("bone", vec2i(31, 9));
+    DynamicEntity* far = Drop("meat", vec2i(35, 9));
+    imp->TakeItemJob(item, vec2i(30, 9));
+    Run(imp, 200);
+    EXPECT_FALSE(imp->HasJob());
+    EXPECT_EQ(item->GetClaimant(), nullptr);
+    EXPECT_TRUE(item->IsWaitTimerStarted());
+    EXPECT_TRUE(near->IsWaitTimerStarted());
+    EXPECT_FALSE(far->IsWaitTimerStarted());
+    EXPECT_EQ(imp->GetActivity(), Imp::kActivityIdle);
+}
+
+TEST_F(ImpTest, LifeRunningOutSendsAnIdleImpAwayButNotWhileItCarries)
+{
+    Imp* imp = MakeImp(vec2i(4, 5));
+    imp->SetLifeLeft(0.01f);
+    imp->SetCarriedResource(Res("wool"));
+    imp->SetRetryDelay(100.0f);
+    Run(imp, 2);
+    EXPECT_NE(imp->GetActivity(), Imp::kActivityLeave);
+    imp->SetCarriedResource(-1);
+    Run(imp, 2);
+    EXPECT_EQ(imp->GetActivity(), Imp::kActivityLeave);
+}
+
+TEST_F(ImpTest, AKilledImpDropsExactlyItsCarriedUnitAndLosesItsCargo)
+{
+    Imp* imp = MakeImp(vec2i(4, 5));
+    imp->SetCarriedResource(Res("meat"));
+    imp->GetCargo() = {Res("wool"), Res("wool")};
+    const size_t drops = world.GetDroppedEntities().size();
+    imp->Die();
+    ASSERT_EQ(world.GetDroppedEntities().size(), drops + 1);
+    EXPECT_EQ(world.GetDroppedEntities().back()->GetResource(), Res("meat"));
+    EXPECT_EQ(imp->GetCarriedResource(), -1);
+    EXPECT_TRUE(std::find(Imp::GetAll().begin(), Imp::GetAll().end(), imp) == Imp::GetAll().end());
+}
+
+TEST_F(ImpTest, TheRecordNamesTheCargoByIdAndOlderLayoutsReadLess)
+{
+    Imp* imp = MakeImp(vec2i(4, 5));
+    imp->SetCarriedResource(Res("meat"));
+    imp->SetCatchesLeft(3);
+    imp->SetOwner(Imp::kOwnerWarehouse);
+    imp->GetCargo() = {Res("wool"), Res("bone"), Res("wool")};
+    EXPECT_EQ(imp->MostFrequentCargo(), Res("wool"));
+    MemoryByteStream out;
+    imp->SaveState(out);
+    const std::vector<uint8_t> bytes = out.Bytes();
+    Imp* copy = MakeImp(vec2i(1, 1));
+    {
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        MemoryByteStream in(bytes);
+        ASSERT_TRUE(copy->LoadState(in));
+    }
+    EXPECT_EQ(copy->GetCarriedResource(), Res("meat"));
+    EXPECT_EQ(copy->GetCatchesLeft(), 3);
+    EXPECT_EQ(copy->GetOwner(), Imp::kOwnerWarehouse);
+    EXPECT_EQ(copy->GetCargo(), imp->GetCargo());
+    MemoryByteStream again;
+    copy->SaveState(again);
+    EXPECT_EQ(again.Bytes(), bytes);
+
+    // The imp's own fields alone, by hand: carried 1, catches 2, owner 1, two ids (one unknown).
+    const auto le = [](int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        return std::vector<uint8_t>{static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                                    static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+    };
+    std::vector<uint8_t> fields;
+    for (const int32_t v : {Res("bone"), 2, 1, 2, static_cast<int32_t>(HashNoCaseSdbm("wool")), 12345})
+    {
+        const std::vector<uint8_t> b = le(v);
+        fields.insert(fields.end(), b.begin(), b.end());
+    }
+    const struct
+    {
+        int version;
+        int32_t carried;
+        int32_t catches;
+        int32_t owner;
+        size_t cargo;
+    } cases[] = {
+        {SaveVersion::kImpCarried - 1, -1, 1, 0, 0},
+        {SaveVersion::kImpCarried, Res("bone"), 2, 0, 0},
+        {SaveVersion::kImpCargo - 1, Res("bone"), 2, 0, 0},
+        {SaveVersion::kImpCargo, Res("bone"), 2, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        Imp* loaded = MakeImp(vec2i(1, 1));
+        FileUtils::LoadVersionScope scope(c.version);
+        MemoryByteStream in(fields);
+        // The creature's record after the fields is missing.
+        EXPECT_FALSE(loaded->LoadState(in));
+        EXPECT_EQ(loaded->GetCarriedResource(), c.carried);
+        EXPECT_EQ(loaded->GetCatchesLeft(), c.catches);
+        EXPECT_EQ(loaded->GetOwner(), c.owner);
+        EXPECT_EQ(loaded->GetCargo().size(), c.cargo) << "the unknown id is skipped";
+    }
+    // A cargo count beyond what remains fails at once.
+    std::vector<uint8_t> broken = fields;
+    broken[12] = 0xFF;
+    broken[13] = 0xFF;
+    Imp* loaded = MakeImp(vec2i(1, 1));
+    FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+    MemoryByteStream in(broken);
+    EXPECT_FALSE(loaded->LoadState(in));
+    EXPECT_TRUE(loaded->GetCargo().empty());
+}
+
+TEST_F(ImpTest, ItsFirstFrameOffersTheImpToTheJobPassUnlessItIsANetworkCopy)
+{
+    for (const bool copy : {false, true})
+    {
+        SCOPED_TRACE(copy);
+        auto* imp = new Imp(String("imp"), &world);
+        imps.push_back(imp);
+        imp->LoadParams();
+        imp->SetCell(4, 5);
+        if (copy)
+            imp->GetIdentity()->SetFlag(1);
+        const auto& list = ITaskCarrier::List();
+        EXPECT_TRUE(std::find(list.begin(), list.end(), imp) == list.end());
+        Step(imp);
+        EXPECT_EQ(std::find(list.begin(), list.end(), imp) != list.end(), !copy);
+        EXPECT_EQ(std::find(Imp::GetOffered().begin(), Imp::GetOffered().end(), imp) != Imp::GetOffered().end(), !copy);
+    }
+}
+
+TEST_F(ImpTest, TheEyesTakeThePlayersColourAndTheCargoIconItsMostFrequentResource)
+{
+    const struct
+    {
+        int32_t player;
+        Color3i colour;
+    } rows[] = {
+        {0, {255, 35, 35}}, {7, {0, 212, 240}}, {15, {220, 180, 20}}, {16, {255, 255, 255}}, {-1, {255, 255, 255}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.player);
+        const Color3i colour = Imp::PlayerColour(row.player);
+        EXPECT_EQ(colour.r, row.colour.r);
+        EXPECT_EQ(colour.g, row.colour.g);
+        EXPECT_EQ(colour.b, row.colour.b);
+    }
+    Imp* imp = MakeImp(vec2i(4, 5));
+    EXPECT_EQ(imp->MostFrequentCargo(), -1);
+    imp->GetCargo() = {Res("bone"), Res("wool"), Res("wool"), Res("bone")};
+    EXPECT_EQ(imp->MostFrequentCargo(), Res("bone")) << "the earlier of a tie";
+}
+
+TEST_F(ImpTest, ImpsSharingACellStepAsideAndAnIdleImpHeedsEscape)
+{
+    MonstersManager* monsters = MonstersManager::Instance();
+    auto* first = dynamic_cast<Imp*>(monsters->CreateCreature(String("imp"), vec2i(6, 5), false, nullptr));
+    auto* second = dynamic_cast<Imp*>(monsters->CreateCreature(String("imp"), vec2i(6, 5), false, nullptr));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_objects->FlushPending();
+    first->SetRetryDelay(100.0f);
+    // Half a second of standing is not yet a crowd.
+    for (int i = 0; i < 8; ++i)
+        Step(first);
+    EXPECT_EQ(first->GetActivity(), Imp::kActivityIdle);
+    for (int i = 0; i < 4; ++i)
+        Step(first);
+    EXPECT_EQ(first->GetActivity(), Imp::kActivityStepAside);
+    for (int i = 0; i < 200 && first->GetActivity() == Imp::kActivityStepAside; ++i)
+        Step(first);
+    EXPECT_EQ(first->GetActivity(), Imp::kActivityIdle);
+    EXPECT_NE(first->GetCell(), vec2i(6, 5)) << "it moved to another cell";
+    // "escape" moves an idle imp only.
+    second->SetActivity(Imp::kActivityFetch);
+    second->OnMessage(String("escape"), SimpleVariant());
+    EXPECT_EQ(second->GetActivity(), Imp::kActivityFetch);
+    second->SetActivity(Imp::kActivityIdle);
+    second->OnMessage(String("escape"), SimpleVariant());
+    EXPECT_EQ(second->GetActivity(), Imp::kActivityStepAside);
+}
+
+TEST_F(ImpTest, ACargoImpGrabsAResourcePackWholeAndIsOfferedPacksOfItsKindOnly)
+{
+    Imp* imp = MakeImp(vec2i(4, 5), "imp_cargo");
+    imp->SetOwner(Imp::kOwnerHome);
+    DynamicEntity* plain = Drop("bone", vec2i(6, 9));
+    DynamicEntity* other = Drop("meat", vec2i(7, 9));
+    other->SetCollectState(Imp::kPackWarehouse);
+    DynamicEntity* pack = Drop("wool", vec2i(12, 9));
+    pack->SetCollectState(Imp::kPackHome);
+    pack->SetContents({Res("wool"), Res("meat"), Res("wool")});
+    AIManager::Instance()->OfferDropsToCarriers();
+    ASSERT_EQ(imp->GetJobItem(), pack) << "the nearer plain item and the other kind's pack are passed over";
+    EXPECT_EQ(plain->GetClaimant(), nullptr);
+    int frames = 0;
+    while (imp->GetCargo().empty() && frames++ < 600)
+        Step(imp);
+    EXPECT_EQ(imp->GetCargo(), std::vector<int32_t>({Res("wool"), Res("meat"), Res("wool")}));
+    EXPECT_EQ(imp->GetCarriedResource(), -1);
+    EXPECT_EQ(pack->GetCollectState(), Imp::kItemTaken);
+    EXPECT_FALSE(imp->IsFreeForJob());
+}
