@@ -22,6 +22,7 @@
 #include "framework/engLocal.h"
 #include "framework/engLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -280,7 +281,8 @@ void Update(float dt)
     }
     if (state.countdown > 0.0f)
         return;
-    state.countdown = state.period;
+    // Without a "spawn" element the period is still 0: the floor holds there too.
+    state.countdown = std::max(state.period, kMinimumPeriod);
     SpawnGroup();
 }
 } // namespace ZombieSpawner
