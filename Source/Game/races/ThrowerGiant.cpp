@@ -13,6 +13,7 @@
 #include "Source/Game/races/Zombie.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/BBox.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -20,6 +21,7 @@
 #include "core/XmlParam.h"
 
 #include <cstdlib>
+#include <memory>
 #include <tinyxml.h>
 
 namespace
@@ -78,6 +80,23 @@ TiXmlElement* ThrowerGiant::LoadParams()
                 continue;
             animations[static_cast<size_t>(number)] = MakeListedAnimation(value);
         }
+    // The carried zombie is drawn in the "zombie" slot, between the giant's body parts, turned
+    // with the slot.
+    auto self = std::make_shared<SafeRef<ThrowerGiant>>(this);
+    for (const Ref<SpineAnimationEntity>& skeleton : GetAnimationSkeletons())
+        if (skeleton)
+            skeleton->AddSlotListener(
+                "zombie",
+                [self](SpineAnimationEntity::SlotGeom* geom) {
+                    ThrowerGiant* giant = self->Get();
+                    Zombie* carried = giant ? giant->GetCarried() : nullptr;
+                    const IGameWorld* cells = giant ? IGameWorld::Of(giant->GetMoveWorld()) : nullptr;
+                    if (!carried || !cells || !geom)
+                        return;
+                    carried->SetRotation(geom->rotation);
+                    carried->Draw(cells->GetCameraOffset());
+                },
+                true);
     return definition;
 }
 
