@@ -143,7 +143,7 @@ vec2i ThrowerGiant::FindPatrolCell() const
 
 void ThrowerGiant::Update(float dt)
 {
-    UpdateAnimations(dt);
+    // The tweens advance in the creature's own frame (Monster::Update).
     AI_TaskManagerV2::Update(dt);
     Monster::Update(dt);
     if (IsDead())

@@ -154,6 +154,19 @@ TEST_F(ThrowerGiantTest, FromTheThirdHitOnItDropsWhatItCarries)
     }
 }
 
+TEST_F(ThrowerGiantTest, ThePatrolQueuesItsFourStepsOnlyWhenIdle)
+{
+    ThrowerGiant* giant = MakeGiant(vec2i(5, 4), 1);
+    giant->Think();
+    EXPECT_EQ(giant->GetQueue().size(), 4u);
+    giant->Think();
+    EXPECT_EQ(giant->GetQueue().size(), 4u) << "a queue that runs is left alone";
+    ThrowerGiant* fighting = MakeGiant(vec2i(8, 4), 1);
+    fighting->SetActivity(Activities::kActivityAttack);
+    fighting->Think();
+    EXPECT_TRUE(fighting->IsEmpty());
+}
+
 TEST_F(ThrowerGiantTest, ClimbsOfTwoOrThreeAreJumpedAndFourNever)
 {
     struct Case
