@@ -394,6 +394,31 @@ TEST_F(ZombieTest, AWallCrashBreaksTheBlockInFrontAndTheZombieGetsUp)
     EXPECT_EQ(zombie->GetState(), Activities::kStateStanding);
 }
 
+TEST_F(ZombieTest, AGroundCrashBreaksOnlyABuiltCellBelow)
+{
+    for (const bool built : {false, true})
+    {
+        int32_t broken = 0;
+        for (int i = 0; i < 40; ++i)
+        {
+            world.GetCell(4, 5)->front = Index("rock");
+            world.GetCell(4, 5)->flags = built ? Zombie::kBuiltFlag : 0;
+            Zombie* zombie = MakeZombie("zombie", vec2i(4, 4));
+            Give(*zombie, Zombie::kAnimThrowIdle);
+            Give(*zombie, Zombie::kAnimClashGround);
+            zombie->OnMessage(String("catch_by_giant"), SimpleVariant(static_cast<int32_t>(1)));
+            zombie->OnMessage(String("throw_by_giant"), SimpleVariant(static_cast<int32_t>(1)));
+            // The flight moves sideways but no longer falls: the ground.
+            zombie->OnAnimationEvent(0.0f);
+            zombie->PlaceAtPoint(vec2f(zombie->GetPosition().x + 1.0f, zombie->GetPosition().y));
+            zombie->OnAnimationEvent(0.0f);
+            EXPECT_EQ(zombie->GetAnimationIndex(), Zombie::kAnimClashGround);
+            broken += world.GetCell(4, 5)->front == -1 ? 1 : 0;
+        }
+        EXPECT_EQ(broken > 0, built) << broken;
+    }
+}
+
 TEST_F(ZombieTest, ACrowdInASmallPitStartsKicking)
 {
     // A pit of two cells in the ground, and an open field.
