@@ -2,7 +2,10 @@
 // choice, damage and release.
 #include "Source/Game/races/ThrowerGiant.h"
 
+#include "Source/Game/ai/AI_TaskFollowToAniPoint.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PathWalk.h"
@@ -408,7 +411,41 @@ void ThrowerGiant::UpdateMovement()
         SetCollides(true);
         m_scriptedMove = false;
     }
+    if (GetState() == kStateWalking && IsOnGround() && !m_scriptedMove && TryLedgeStep())
+        return;
     Monster::UpdateMovement();
+}
+
+bool ThrowerGiant::TryLedgeStep()
+{
+    const PathContainer* path = GetPath();
+    if (!path)
+        return false;
+    const vec2i cell = GetCell();
+    const size_t index = static_cast<size_t>(std::max(0, GetPathIndex()));
+    if (index + 2 >= path->points.size() || !path->points[index + 1] || !path->points[index + 2])
+        return false;
+    const PathPoint& up = *path->points[index + 1];
+    const PathPoint& side = *path->points[index + 2];
+    if (up.x != cell.x || up.y != cell.y - 1 || side.y != up.y || side.x == up.x)
+        return false;
+    const int32_t d = side.x > up.x ? 1 : -1;
+    // The cell above-in-front must be free; until it is, the giant waits.
+    if (IsCellBlocked(cell.x + d, cell.y - 1, false, cell))
+        return true;
+    SetFacing(static_cast<int8_t>(d));
+    SetCollides(false);
+    m_scriptedMove = true;
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    const float size = CellSize();
+    const vec2f edge(static_cast<float>(cell.x + (d > 0 ? 1 : 0)) * size, static_cast<float>(cell.y) * size);
+    Clear();
+    Add(new AI_TaskGotoEdge(this, d > 0 ? 1 : 0, state));
+    Add(new AI_TaskFollowToAniPoint(this, edge, edge, String("edge"), kAnimBlockStep));
+    Add(new AI_TaskSetState(this, activity, state));
+    Add(new AI_TaskSendMessage(this, String(kRestoreCollision)));
+    return true;
 }
 
 void ThrowerGiant::OnAnimationEvent(float dt)

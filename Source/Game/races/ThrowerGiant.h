@@ -79,6 +79,11 @@ public:
     // Whether a climb of that height is jumped (in water a climb of 1 below a high ledge too).
     static bool JumpsClimb(int32_t climb, bool inWater, bool highLedge);
 
+    // The scripted step onto a ledge of one cell: to the edge, the "block_step" animation at the
+    // edge point, back to its activity and state, collision restored; true when it stepped or waits
+    // for the cell above-in-front to clear.
+    bool TryLedgeStep();
+
     // ---- Fighting ----
     IEnemyBase* FindTarget() override;
     void ChaseTarget() override;

@@ -167,6 +167,25 @@ TEST_F(ThrowerGiantTest, ThePatrolQueuesItsFourStepsOnlyWhenIdle)
     EXPECT_TRUE(fighting->IsEmpty());
 }
 
+TEST_F(ThrowerGiantTest, AOneCellLedgeIsSteppedOntoOnceTheCellAboveInFrontIsFree)
+{
+    ThrowerGiant* giant = MakeGiant(vec2i(5, 4), 1);
+    giant->SetPath({vec2i(5, 4), vec2i(5, 3), vec2i(6, 3)}, vec2i(6, 3), AI::kArriveOnGoal, true);
+    giant->SetPathIndex(0);
+    world.GetCell(6, 3)->front = Index("rock");
+    EXPECT_TRUE(giant->TryLedgeStep());
+    EXPECT_FALSE(giant->IsScriptedMove()) << "it waits";
+    world.GetCell(6, 3)->front = -1;
+    EXPECT_TRUE(giant->TryLedgeStep());
+    EXPECT_TRUE(giant->IsScriptedMove());
+    EXPECT_FALSE(giant->Collides());
+    EXPECT_EQ(giant->GetQueue().size(), 4u);
+    // Hits do not release a zombie during the step; the message at its end restores the collision.
+    giant->OnMessage(String("restore_collision"), SimpleVariant());
+    EXPECT_TRUE(giant->Collides());
+    EXPECT_FALSE(giant->IsScriptedMove());
+}
+
 TEST_F(ThrowerGiantTest, ClimbsOfTwoOrThreeAreJumpedAndFourNever)
 {
     struct Case
