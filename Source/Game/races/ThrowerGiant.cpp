@@ -14,7 +14,11 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/races/Zombie.h"
+#include "Source/Game/render/AniShake.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/BBox.h"
@@ -563,4 +567,16 @@ bool ThrowerGiant::GoToWaveTarget()
     return true;
 }
 
-void ThrowerGiant::PlayStepSound() { Monster::PlayStepSound(); }
+void ThrowerGiant::PlayStepSound()
+{
+    Monster::PlayStepSound();
+    const Frustum* frustum = Frustum::InstanceIfExists();
+    IGameCamera* camera = IGameCamera::Get();
+    if (!frustum || !camera || !frustum->IsPointVisible(GetPosition()))
+        return;
+    AnimationContainer& view = camera->GetCameraAnimation();
+    for (const Ref<AnimationBase>& tween : view.GetAnimations())
+        if (dynamic_cast<const AniShake*>(tween.Get()))
+            return;
+    view.AddAnimation(new AniShake(5.0f, 2.0f, 0.3f, 0));
+}

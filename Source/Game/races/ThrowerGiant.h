@@ -3,7 +3,8 @@
 // missiles: it picks up a throwable zombie in front of it while it faces the colony, carries it in
 // its "zombie" slot and hurls it at the colony, breaking the blocks its swing meets.
 // Stand-ins: the madness rider's cell tests are the monster's (that species is not built here);
-// the nearest open cell away from the home cell is looked for along the surface.
+// the nearest open cell away from the home cell is looked for along the surface; the waves' mark
+// of a monster that attacks the warehouse is not kept yet, so the warehouse is never its target.
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"
