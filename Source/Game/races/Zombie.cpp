@@ -362,7 +362,31 @@ void Zombie::Update(float dt)
 
 void Zombie::UpdateGoalActivity()
 {
-    if (GetActivity() != kActivityGoal)
+    const int32_t activity = GetActivity();
+    // The aimless walk and the walk to the guard post step their own searches: the zombie keeps
+    // the creature's go-to handling off. An aimless walk that ended leaves the zombie idle, so
+    // that its goal search runs again.
+    if (activity == kActivityWander || activity == kActivityGuardPost)
+    {
+        if (GetState() == kStateWaitingForPath)
+        {
+            PathMan* paths = GetPathMan();
+            bool taken = false;
+            PathStruct* found = paths ? paths->PopFinished(taken) : nullptr;
+            if (found || taken || !paths)
+            {
+                delete found;
+                ResumeWalk();
+            }
+        }
+        else if (activity == kActivityWander && GetState() == kStateArrived)
+        {
+            SetActivity(kActivityNone);
+            SetStateRaw(kStateStanding);
+        }
+        return;
+    }
+    if (activity != kActivityGoal)
         return;
     const int32_t state = GetState();
     if (state == kStateArrived && IsOnGround())
