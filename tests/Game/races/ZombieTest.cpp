@@ -246,6 +246,29 @@ TEST_F(ZombieTest, BeginnerProtectionMovesGoalsOutOfTheRadius)
     EXPECT_FALSE(Zombie::BeginnerProtection()) << "past the beginner level";
 }
 
+TEST_F(ZombieTest, WithoutGoalsTheZombieWandersAndAnEndedWalkLeavesItIdle)
+{
+    world.SetDayPhase(Zombie::kPhaseNight);
+    Zombie* zombie = MakeZombie("zombie", vec2i(2, 4));
+    zombie->SetOnGround(true);
+    zombie->SetRepathDelay(1.0f);
+    zombie->SearchGoal();
+    EXPECT_EQ(zombie->GetActivity(), Activities::kActivityNone) << "the search waits for its delay";
+    zombie->SetRepathDelay(0.0f);
+    zombie->SearchGoal();
+    EXPECT_EQ(zombie->GetActivity(), Activities::kActivityWander);
+    EXPECT_EQ(zombie->GetState(), Activities::kStateWaitingForPath);
+    zombie->SetStateRaw(Activities::kStateArrived);
+    zombie->Update(0.0f);
+    EXPECT_EQ(zombie->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(zombie->GetState(), Activities::kStateStanding);
+
+    Zombie* guard = MakeZombie("zombie_guard", vec2i(6, 4));
+    guard->SetOnGround(true);
+    guard->SearchGoal();
+    EXPECT_EQ(guard->GetActivity(), Activities::kActivityNone) << "a guard only stands";
+}
+
 TEST_F(ZombieTest, TheStrikeChoiceFollowsTheDefinedAnimations)
 {
     Zombie* plain = MakeZombie("zombie", vec2i(2, 4));
