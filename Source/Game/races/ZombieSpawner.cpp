@@ -139,8 +139,7 @@ bool Load(IByteStream& stream)
         return false;
     State& state = GetState();
     state.armed = armed != 0;
-    // A countdown that is no number would never run out.
-    state.countdown = std::isfinite(countdown) ? countdown : state.period;
+    state.countdown = countdown;
     return true;
 }
 
