@@ -560,10 +560,19 @@ void ThrowerGiant::OnNetParamReceived(uint32_t nameHash, const NetParamValue& va
 
 bool ThrowerGiant::GoToWaveTarget()
 {
-    if (!IsBornInPortal() || m_scriptedMove || GetPortalTarget() == vec2i(0, 0))
+    if (!IsBornInPortal() || GetPortalTarget() == vec2i(0, 0))
+        return false;
+    return WalkTo(GetPortalTarget(), true);
+}
+
+bool ThrowerGiant::WalkTo(const vec2i& cell, bool force)
+{
+    (void)force;
+    // The giant walks through its task queue; a ledge step under way is not cut short.
+    if (m_scriptedMove)
         return false;
     Clear();
-    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), GetPortalTarget(), kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), cell, kActivityWalkTo, 0));
     return true;
 }
 

@@ -95,6 +95,9 @@ public:
     void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
     // The wave's goal: a go-to task, unless a ledge step runs.
     bool GoToWaveTarget();
+    // A walk ordered from outside (the waves): the queue is replaced by a go-to task (activity 39);
+    // refused while a ledge step runs.
+    bool WalkTo(const vec2i& cell, bool force) override;
     // The step sound and, in view, a shake of the view.
     void PlayStepSound() override;
 

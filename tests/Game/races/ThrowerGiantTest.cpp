@@ -161,6 +161,9 @@ TEST_F(ThrowerGiantTest, ThePatrolQueuesItsFourStepsOnlyWhenIdle)
     EXPECT_EQ(giant->GetQueue().size(), 4u);
     giant->Think();
     EXPECT_EQ(giant->GetQueue().size(), 4u) << "a queue that runs is left alone";
+    // A wave's walk replaces the patrol with one go-to task.
+    EXPECT_TRUE(giant->WalkTo(vec2i(12, 4), true));
+    EXPECT_EQ(giant->GetQueue().size(), 1u);
     ThrowerGiant* fighting = MakeGiant(vec2i(8, 4), 1);
     fighting->SetActivity(Activities::kActivityAttack);
     fighting->Think();
