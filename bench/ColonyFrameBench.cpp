@@ -18,7 +18,8 @@
 // ("update_max_over_mean"); the update allocates nothing in the steady state.
 //   build/release/bench/bench_ColonyFrameBench --benchmark_filter=BM_ColonyFrame/50
 // With QM_TRACE_ALLOCATIONS set, every allocation of the drawing in a measured frame prints its
-// back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them).
+// back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them); set to
+// "update", those of the update instead.
 // One run per process, as the engine is made once per process: run each argument with its own
 // --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
@@ -54,17 +55,17 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Set on the game thread while a traced drawing runs.
+// Set on the game thread while a traced drawing or update runs.
 thread_local bool t_tracing = false;
 
-// The allocation hook of a traced run: the game thread's allocations while it draws.
+// The allocation hook of a traced run: the game thread's allocations while it draws or updates.
 void PrintAllocation(size_t size)
 {
     if (!t_tracing)
         return;
     void* frames[40];
     const int count = backtrace(frames, 40);
-    fprintf(stderr, "drawing allocation of %zu bytes:\n", size);
+    fprintf(stderr, "allocation of %zu bytes:\n", size);
     backtrace_symbols_fd(frames, count, 2);
 }
 
@@ -159,7 +160,9 @@ public:
         const long long before = benchsupport::ThreadAllocationCount();
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadMilliseconds();
+        t_tracing = m_measuring && m_traceUpdate;
         QuarrymootApp::Update(kStep);
+        t_tracing = false;
         const double cpu = ThreadMilliseconds() - cpuStart;
         const Clock::time_point end = Clock::now();
         // Counted before the figures are stored, so that their own lists are not counted.
@@ -190,12 +193,13 @@ public:
             engLog::Instance()->SaveToFile();
             StartCountingWork();
             m_measuring = true;
-            if (getenv("QM_TRACE_ALLOCATIONS"))
+            if (const char* trace = getenv("QM_TRACE_ALLOCATIONS"))
             {
                 // The first back trace loads what it needs: before the hook is set.
                 void* frames[4];
                 backtrace(frames, 4);
-                m_trace = true;
+                m_traceUpdate = std::string(trace) == "update";
+                m_trace = !m_traceUpdate;
                 benchsupport::g_allocationHook = &PrintAllocation;
             }
         }
@@ -366,6 +370,7 @@ private:
     bool m_placed = false;
     bool m_measuring = false;
     bool m_trace = false;
+    bool m_traceUpdate = false;
     int m_playFrames = 0;
 };
 

@@ -1,9 +1,9 @@
 // Two games on the loopback store in one process, with the broker between them: the throughput
 // of 10,000 messages (35 and 58, half each) from one game's network helper to the other game's
 // copies, and a frame of 500 synchronised entities with parameters: moving (each sends its
-// position at the visible interval, a tenth change a parameter) and standing still, which must
-// allocate nothing. ENet's own packet buffers come from malloc and are not counted; a standing
-// frame sends no packet.
+// position at the visible interval, a tenth change a parameter) and standing still; neither may
+// allocate once warmed up (message buffers and the store's packets reuse their storage). ENet's
+// own packet buffers come from malloc and are not counted; a standing frame sends no packet.
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetMessages.h"
@@ -284,8 +284,8 @@ void BM_LoopbackFrame500(benchmark::State& state)
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["sent"] = benchmark::Counter(static_cast<double>(traffic.sent), benchmark::Counter::kAvgIterations);
     state.counters["read"] = benchmark::Counter(static_cast<double>(traffic.read), benchmark::Counter::kAvgIterations);
-    if (!moving && allocations != 0)
-        state.SkipWithError("a standing frame allocated");
+    if (allocations != 0)
+        state.SkipWithError(moving ? "a moving frame allocated" : "a standing frame allocated");
 }
 BENCHMARK(BM_LoopbackFrame500)->Arg(1)->Arg(0)->ArgNames({"moving"})->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -22,6 +22,7 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
 #include "core/Config.h"
@@ -231,6 +232,46 @@ void BM_SearchToTheIterationCap(benchmark::State& state)
         state.SkipWithError("the search was not given up at the cap");
 }
 BENCHMARK(BM_SearchToTheIterationCap)->Unit(benchmark::kMicrosecond);
+
+// The same search in a furnished colony: range(0) placed item entities without properties stand
+// on the walkways and in the rock (they change no move), so that the move tests' entity questions
+// are asked of a long list, as in a colony at play. The expansions stay those of the bare colony.
+void BM_SearchToTheIterationCapAmongEntities(benchmark::State& state)
+{
+    World& world = Colony();
+    const auto count = static_cast<int32_t>(state.range(0));
+    std::vector<Ref<ItemEntity>> placed;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<ItemEntity> entity(new ItemEntity());
+        entity->SetCellXY(1 + (i * 7) % (kWidth - 2), (i * 13) % kHeight);
+        world.ReturnItemEntity(entity.Get());
+        placed.push_back(entity);
+    }
+    std::unique_ptr<AI> dwarf = Dwarf(world, 30, Walkway(4));
+    Ref<PathContainer> path(new PathContainer());
+    Ref<PathMaker> maker(new PathMaker(dwarf.get(), path.Get()));
+    PathCalcContainer requests;
+    int64_t expansions = 0;
+    for (auto _ : state)
+    {
+        requests.AddRequest(maker.Get(), vec2i(30, Walkway(4)), vec2i(130, Walkway(8) + 2), PathContainer::kOnGoal);
+        while (!requests.GetRequests().empty())
+        {
+            PathSearchBudget::Reset();
+            requests.Update();
+        }
+        expansions += maker->GetIterations();
+    }
+    state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+    state.counters["entities"] = static_cast<double>(world.GetItemEntities().size());
+    const bool gaveUp = path->gaveUp != 0;
+    for (const Ref<ItemEntity>& entity : placed)
+        world.TakeItemEntity(entity.Get());
+    if (!gaveUp)
+        state.SkipWithError("the search was not given up at the cap");
+}
+BENCHMARK(BM_SearchToTheIterationCapAmongEntities)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // A textbook A* over the colony's cells, for comparison: the moves of a walker read straight
 // from the cells (along a floor, up and down a ladder, a step down off an edge), unit costs, the

@@ -19,6 +19,8 @@ pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 # The loopback store's connections between games on one machine.
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+# The store's tickets and the join password's proof: random bytes, SHA-256 and HMAC.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 if(QM_BUILD_TESTS)
   find_package(GTest REQUIRED)

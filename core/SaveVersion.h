@@ -429,6 +429,24 @@ constexpr int kPirateBossScaledAgain = 555;
 constexpr int kLarvaSpawnStateMissing = 532;
 // The creature block carries the larvae's first-spawn flag again.
 constexpr int kLarvaSpawnState = 556;
+// This project's own files from the version above to the one before kGuardianRecords carry the
+// temples' gargoyles, golems and fire dragons as plain mobs (a home cell, then the framework's
+// record), the little dragons as flies and no little dragon population in the creature block: the
+// species were not built yet when they were written.
+constexpr int kGuardianRecordsMissing = 532;
+// Gargoyles, golems and little dragons carry their own records, and the creature block carries the
+// little dragon population again.
+constexpr int kGuardianRecords = 559;
+// This project's own files from the version above to the one before kGhostSpawnState carry no
+// ghost spawner state in the creature block: the ghosts were not built yet when they were written.
+constexpr int kGhostSpawnStateMissing = 532;
+// The creature block carries the ghost spawner's state again.
+constexpr int kGhostSpawnState = 561;
+// This project's own files from the version above to the one before kPetHouseId save pets with the
+// creature's record alone: the pet's own record was not built yet when they were written.
+constexpr int kPetHouseIdMissing = 532;
+// Pet records carry their house id again.
+constexpr int kPetHouseId = 562;
 // This project's own files from the version above to the one before kZombieRecords carry the
 // zombies as plain monsters (the framework's record only) and no zombie spawner state in the
 // creature block: the species was not built yet when those files were written.

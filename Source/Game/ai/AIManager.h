@@ -823,11 +823,18 @@ private:
     // The rows of the sorted dig entries: a row and its first and end position.
     std::vector<std::array<int32_t, 3>> m_digRows;
     // What the pass reads of a dropped item that no dwarf's step changes, read once per pass.
+    // What the pass reads of a drop, once: every dwarf tests every drop, and the drops are apart
+    // in memory. The collect state and the overflow mark are copies that the pass changes together
+    // with the item's own (it is the only one that changes them while it runs).
     struct DropView
     {
-        const Ref<DynamicEntity>* entry;
+        DynamicEntity* item;
         const class VoduvResource* resource;
         CellPos cell;
+        int32_t collectState;
+        bool overflow;
+        // Whether the item lists dwarves that must not collect it.
+        bool hasExcluded;
         bool fresh;
         bool atCap;
         bool linkedBlocked;

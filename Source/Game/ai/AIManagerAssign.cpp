@@ -460,9 +460,16 @@ void AIManager::ReadDropViews(World& world)
         // An item that no dwarf could reach waits out its timer first.
         if (!item.IsLanded() || !item.IsReady() || !ItemValid(item) || item.IsWaitTimerRunning())
             continue;
-        DropView view{
-            &entry, VoduvResource::Get(item.GetResource()), CellOf(item), item.GetFreshTime() > 0.0f, false, false,
-            false};
+        DropView view{entry.Get(),
+                      VoduvResource::Get(item.GetResource()),
+                      CellOf(item),
+                      item.GetCollectState(),
+                      item.HasOverflowMark(),
+                      !item.scratch.empty(),
+                      item.GetFreshTime() > 0.0f,
+                      false,
+                      false,
+                      false};
         view.atCap = view.resource && view.resource->GetStockCount() >= cap;
         // A living monster within 2 cells keeps the dwarves away.
         view.hostileNear = std::any_of(m_hostileCells.begin(), m_hostileCells.end(), [&](const CellPos& at) {
@@ -602,28 +609,30 @@ void AIManager::CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, con
     const bool busy = worker.IsBusyForCollecting();
     for (size_t v = 0; v < m_dropViews.size(); ++v)
     {
-        const DropView& view = m_dropViews[v];
-        DynamicEntity& item = **view.entry;
+        DropView& view = m_dropViews[v];
         // An earlier dwarf's step may have faded the item.
-        if (item.GetCollectState() != 0)
+        if (view.collectState != 0)
             continue;
-        if (item.HasOverflowMark())
+        DynamicEntity& item = *view.item;
+        if (view.overflow)
         {
             if (m_previousCandidates >= kOverflowReturnBelow || m_overflowBudget <= 0)
                 continue;
             item.SetOverflowMark(false);
+            view.overflow = false;
             --m_overflowBudget;
         }
         const CellPos cell = view.cell;
         if (view.fresh && worker.TaskDistance(cell) > 2)
             continue;
         // The dwarves that must not collect the item, by their object id.
-        if (!item.scratch.empty() && std::find(item.scratch.begin(), item.scratch.end(),
-                                               creature->GetTransform()->GetId()) != item.scratch.end())
+        if (view.hasExcluded && std::find(item.scratch.begin(), item.scratch.end(),
+                                          creature->GetTransform()->GetId()) != item.scratch.end())
             continue;
         if (view.atCap)
         {
             item.SetCollectState(3);
+            view.collectState = 3;
             item.SetLifeTime(1.0f, 1.0f);
             continue;
         }
@@ -794,7 +803,7 @@ void AIManager::SortCandidates()
         else
         {
             const DropView& view = m_dropViews[seed.source];
-            candidate.item = *view.entry;
+            candidate.item = view.item;
             candidate.cell = view.cell;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/BurnLightTask.h"
+#include "Source/Game/ai/CellRevealHooks.h"
 #include "Source/Game/ai/IJobHints.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/ai/PathContainer.h"
@@ -427,8 +428,12 @@ void AIManager::OnCellFlagsCleared(const CellPos& cell, uint16_t flags)
         TaskCells().EndRenewal();
     if (!(flags & CellFlags::kHidden))
         return;
-    // Stand-in: the little dragons of lava cells and the quest manager's watched cells come with
-    // their subsystems.
+    // A revealed lava cell founds the little dragons. Stand-in: the quest manager's watched cells
+    // come with their subsystem.
+    if (CellRevealHooks::lavaRevealed)
+        if (const IGameWorld* world = IGameWorld::Of(CurrentWorld);
+            world && world->IsInside(cell.x, cell.y) && world->FrontBlockHasProperty(cell.x, cell.y, Prop_lava))
+            CellRevealHooks::lavaRevealed(cell);
     if (GameSession::IsNetworkGame() && !NetworkHelper::HasAuthority())
     {
         const std::vector<uint8_t> message = CellRevealedMessage(cell);

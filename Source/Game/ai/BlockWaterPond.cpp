@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
 {
@@ -19,12 +20,28 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
         return;
     m_min = start;
     m_max = start;
-    std::vector<uint8_t> seen(static_cast<size_t>(grid->GetWidth()) * static_cast<size_t>(grid->GetHeight()), 0);
+    // The marks and the queue keep their storage from flood to flood: a spawner floods every pond
+    // of the world each time it looks. A cell is seen in this flood when its mark is the flood's.
+    thread_local std::vector<uint32_t> t_marks;
+    thread_local uint32_t t_flood = 0;
+    thread_local std::vector<CellPos> t_queue;
+    const size_t cells = static_cast<size_t>(grid->GetWidth()) * static_cast<size_t>(grid->GetHeight());
+    if (t_marks.size() < cells)
+        t_marks.resize(cells, 0);
+    if (++t_flood == 0)
+    {
+        std::fill(t_marks.begin(), t_marks.end(), 0u);
+        t_flood = 1;
+    }
+    const uint32_t flood = t_flood;
+    std::vector<uint32_t>& marks = t_marks;
     const auto index = [&](const CellPos& c) {
         return static_cast<size_t>(c.x) + static_cast<size_t>(c.y) * static_cast<size_t>(grid->GetWidth());
     };
-    std::vector<CellPos> queue{start};
-    seen[index(start)] = 1;
+    std::vector<CellPos>& queue = t_queue;
+    queue.clear();
+    queue.push_back(start);
+    marks[index(start)] = flood;
     for (size_t head = 0; head < queue.size(); ++head)
     {
         const CellPos cell = queue[head];
@@ -34,9 +51,10 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
             {{cell.x - 1, cell.y}, {cell.x + 1, cell.y}, {cell.x, cell.y + 1}, {cell.x, cell.y - 1}}};
         for (const CellPos& next : around)
         {
-            if (!grid->IsInside(next.x, next.y) || seen[index(next)] || !Water::HasWater(*world, next, fifths))
+            if (!grid->IsInside(next.x, next.y) || marks[index(next)] == flood ||
+                !Water::HasWater(*world, next, fifths))
                 continue;
-            seen[index(next)] = 1;
+            marks[index(next)] = flood;
             queue.push_back(next);
             m_min = CellPos{std::min(m_min.x, next.x), std::min(m_min.y, next.y)};
             m_max = CellPos{std::max(m_max.x, next.x), std::max(m_max.y, next.y)};

@@ -6,6 +6,7 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/ItemEntityCellScope.h"
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
@@ -267,6 +268,9 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
         return false;
     }
     PathSearchBudget::CountSearch();
+    // A slice moves nothing in the world: the move tests' entity questions read the entities'
+    // cells gathered once for the slice instead of walking the list each time.
+    const ItemEntityCellScope entityCells(m_world);
     const int64_t room = static_cast<int64_t>(budget) - kMinSlice;
     const int32_t running =
         std::max(PathSearchBudget::GetSearchesLastFrame(), PathSearchBudget::GetSearchesThisFrame());

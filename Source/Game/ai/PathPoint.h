@@ -5,6 +5,7 @@
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The squared distance between two cells (dx * dx + dy * dy), saturated at the largest 32-bit value.
@@ -21,6 +22,11 @@ class PathPoint : public ReferenceCount
 public:
     PathPoint() = default;
     PathPoint(int32_t cellX, int32_t cellY, PathPoint* parentNode) : x(cellX), y(cellY), parent(parentNode) {}
+
+    // A node's storage comes from and goes back to a per-thread shelf of node blocks
+    // (PathScratch.cpp): searches make nodes and paths drop them every frame.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     vec2i Cell() const { return vec2i(x, y); }
     bool IsAt(int32_t cellX, int32_t cellY) const { return x == cellX && y == cellY; }

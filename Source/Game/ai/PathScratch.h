@@ -16,6 +16,8 @@ namespace PathScratch
 constexpr size_t kKeptLists = 8;
 // The free nodes kept for reuse.
 constexpr size_t kKeptNodes = 8192;
+// The storage blocks of deleted nodes kept for new ones.
+constexpr size_t kKeptNodeBlocks = 8192;
 
 template <class T>
 std::vector<std::vector<T>>& ListShelf()

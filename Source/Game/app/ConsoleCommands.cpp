@@ -41,7 +41,10 @@ void CmdListingInetServer::Execute(const std::vector<std::string>&)
 void CmdCloseServer::Execute(const std::vector<std::string>&)
 {
     if (HLK_Client* client = HLK_Client::Instance())
+    {
         client->Shutdown();
+        client->Close();
+    }
     ReportUnavailable();
 }
 

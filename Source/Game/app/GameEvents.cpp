@@ -219,6 +219,7 @@ void Game::BeginMultiplayerGame()
         {
             // The hosted world could not be read: back to the start menu, alone.
             client->Shutdown();
+            client->Close();
             HLK_Client::RequestRelease();
             if (m_hud)
                 m_hud->UpdateExpBars();

@@ -16,12 +16,14 @@
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
+#include "Source/Game/quests/BattleEvent.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NewHeroEvent.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/Seasons.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
+#include "Source/Game/races/Gargoyley.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
@@ -40,6 +42,7 @@ GameLinks::GameLinks(Game& game) : m_game(game)
     IWorkerTexts::Set(this);
     IWorkerEvents::Set(this);
     Worker::SetTroubleEventHook(&WorkerTroubleEvent::Raise);
+    Gargoyley::SetBattleNoticeHook(&BattleEvent::Raise);
     Worker::SetAddManaHook([](int32_t amount) {
         if (Game* game = Game::InstanceIfExists())
             game->AddMana(amount);
@@ -64,6 +67,7 @@ GameLinks::~GameLinks()
     if (IWorkerEvents::Get() == this)
         IWorkerEvents::Set(nullptr);
     Worker::SetTroubleEventHook(nullptr);
+    Gargoyley::SetBattleNoticeHook(nullptr);
     Worker::SetAddManaHook(nullptr);
     HeroStatuesShopBehaviour::SetAnnounceHook(nullptr);
     HeroScientistBehaviour::SetPortalCaster(nullptr);

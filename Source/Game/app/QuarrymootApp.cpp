@@ -443,7 +443,10 @@ void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
     }
     if (m_pausedByFocusLoss)
         return;
-    if (m_game && m_game->GetScreenState() == Game::kScreenPlay)
+    // The game zooms with the wheel while it is played, the world editor while its frame allows it.
+    const bool wheelZoom = (m_game && m_game->GetScreenState() == Game::kScreenPlay) ||
+                           (m_mode == kWorldEditor && m_worldEditor && m_worldEditor->wheelZoomAllowed);
+    if (wheelZoom)
     {
         if (kind == Tarnex::kPointerWheel && y != 0)
             WheelZoom(y);

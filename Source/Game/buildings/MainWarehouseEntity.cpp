@@ -9,6 +9,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IGameCamera.h"
@@ -16,7 +17,6 @@
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/World.h"
 #include "core/Container.h"
 #include "core/FileUtils.h"
 #include "core/GlobalEvents.h"
@@ -240,7 +240,7 @@ void MainWarehouseEntity::OnSecondTick(float elapsed)
     {
         m_biomeFlag = true;
         if (!GameSession::IsBiome())
-            if (World* world = GetWorld())
+            if (IGameWorld* world = IGameWorld::OfMutable(GetWorld()))
                 if (const int32_t portal = world->FindResourceIndex(HashString("portal_biome_single")); portal >= 0)
                 {
                     world->ChangeResourceStock(portal, 1, true);

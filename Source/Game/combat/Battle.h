@@ -244,6 +244,8 @@ public:
     void ForgetIgnored(const IEnemyBase* object);
     // Notes the object among those seen while fleeing (once).
     void NoteFleeSeen(IEnemyBase* object);
+    // Forgets the objects seen while fleeing (the other list stays).
+    void ClearFleeList() { m_fleeList.clear(); }
     const std::vector<MemoryEntry>& GetIgnoreList() const { return m_ignoreList; }
     const std::vector<MemoryEntry>& GetFleeList() const { return m_fleeList; }
     // The older names of the same memory.

@@ -155,6 +155,10 @@ public:
     // A species' reader of its "spawn" element, by the element's "name".
     using SpawnReader = void (*)(const TiXmlElement* spawn);
     static void RegisterSpawnReader(const char* name, SpawnReader reader);
+    // A species' reset of its process-wide spawn values, run before the spawn tables are read (a
+    // new registry: a new game, or a load that then reads the saved values).
+    using SpawnReset = void (*)();
+    static void RegisterNewGameReset(SpawnReset reset);
     // Reads the level's fauna element ("fauna/<params/faunaTemplate>"), the planet's bindings
     // ("creatures/<planet>") and "data/difficulty.csv". Missing parts leave their settings.
     void LoadFaunaConfig();

@@ -59,6 +59,21 @@ MonstersManager::SpeciesMaker MonstersManager::FindSpecies(const String& ai)
 
 void MonstersManager::RegisterSpawnReader(const char* name, SpawnReader reader) { SpawnReaders()[name] = reader; }
 
+namespace
+{
+std::vector<MonstersManager::SpawnReset>& SpawnResets()
+{
+    static std::vector<MonstersManager::SpawnReset> s_resets;
+    return s_resets;
+}
+} // namespace
+
+void MonstersManager::RegisterNewGameReset(SpawnReset reset)
+{
+    if (reset)
+        SpawnResets().push_back(reset);
+}
+
 std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const std::string& text,
                                                                            std::string_view file)
 {
@@ -144,6 +159,9 @@ void MonstersManager::LoadFaunaConfig()
 
 void MonstersManager::LoadSpawnTables()
 {
+    // One game's spawn values never leak into the next.
+    for (const SpawnReset reset : SpawnResets())
+        reset();
     const XmlLoader* loader = XmlLoader::InstanceIfExists();
     const TiXmlElement* root = loader ? loader->creatures.RootElement() : nullptr;
     const TiXmlElement* spawn = root ? root->FirstChildElement("spawn") : nullptr;

@@ -1,7 +1,7 @@
 // The dwarf's death: the body it leaves, what it drops, whom it tells, its spirit and its soul, and
 // the re-application of the deaths the profile remembers.
-// Still to come: the death statistic of the second network layer's client and the object notice
-// (message 37) to the peers wait for the multiplayer layer's sending of them.
+// Still to come: the object notice (message 37) to the peers waits for the multiplayer layer's
+// sending of it.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -86,6 +86,8 @@ void Worker::Die()
     m_record.sleepEffect = -1;
     if (m_record.poseFlags[8])
         StoreAchievements::SetAchievement("ACH_YOU_WERE_DIGESTED");
+    // A death counts in the second network layer's game statistics.
+    NetworkHelper::AddClientStatistic(0, 1.0f);
     // A monk's temple may bring a new monk once this one is gone (the id as the arrival gave it).
     // Both links go only when the temple still names this dwarf; otherwise they stay.
     if (m_record.templeLink != 0)

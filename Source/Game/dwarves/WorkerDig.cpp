@@ -6,6 +6,7 @@
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/dwarves/WorkerDigHooks.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -283,7 +284,9 @@ void Worker::StartDigWork(CharTask& job)
 
     m_record.workTime = blows * kWorkTimeFactor;
     world->MarkCellForStrike(cell, m_record.workTime);
-    // The mites of a cut tree come with the creature species.
+    // A struck tree may bring out a mite.
+    if (WorkerDigHooks::blockStruck)
+        WorkerDigHooks::blockStruck(vec2i(cell.x, cell.y));
 }
 
 void Worker::WorkAtBlock(float dt)
@@ -357,7 +360,9 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
     const BlockType* type = BlockOf(*world, job.removeBlock);
     if (type)
     {
-        // The little dragons of the first "dirt4" come with the creature species.
+        // The first "dirt4" dug out founds the little dragons.
+        if (WorkerDigHooks::blockDugOut)
+            WorkerDigHooks::blockDugOut(*type, vec2i(cell.x, cell.y));
         if (IsTree(type))
             GrowSkill(Prop_logger, 1.0f);
         else if (type->HasAnyPropertyOrBase({Prop_dirt, Prop_stone, Prop_sand}))

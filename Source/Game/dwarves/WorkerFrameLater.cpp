@@ -150,7 +150,8 @@ void Worker::UpdateMovedSteps()
                 (IsOnGround() && GetRemainingPathPoints() > 0 && !onPath))
                 OnStuck();
         }
-    SendGlobalEvent(HashString("Worker_LastVisitTime"), Arguments2<int32_t, int32_t>(at.x, at.y));
+    static const HashString s_lastVisitTime("Worker_LastVisitTime");
+    SendGlobalEvent(s_lastVisitTime, Arguments2<int32_t, int32_t>(at.x, at.y));
     // The cells within sight (one cell less than the sight radius) count as visited now in the
     // visit history. (The world's per-cell time is the grass regrowth clock, not a visit mark.)
     const int32_t reach = std::max(GetRadius() - 1, 0);

@@ -350,7 +350,10 @@ void Worker::SetState(int32_t code)
     if (code != current)
     {
         if (code == kStateStanding || code == kStateSleeping || current == kStateStanding || current == kStateSleeping)
-            SendGlobalEvent(HashString("DwarfsInfoChange"));
+        {
+            static const HashString s_infoChange("DwarfsInfoChange");
+            SendGlobalEvent(s_infoChange);
+        }
         if (code == kStateSleeping)
             m_record.sleepHitCountdown = 2.0f;
         m_record.stanceFlags[1] = code == kStateAttacking ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "core/Linq.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace EditorQueries
 {
@@ -28,9 +29,27 @@ std::vector<LabelledName> ModAndName(const std::vector<Record>& records)
 }
 } // namespace
 
-std::string FormatBlockResource(const EditorBlockResource& entry)
+namespace
 {
-    std::string text = entry.name;
+// Calls visit with every piece of the text between the separators that is not empty, in order.
+template <class Visit>
+void VisitDropPieces(std::string_view text, char separator, Visit&& visit)
+{
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            visit(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void AppendBlockResource(std::string& text, const EditorBlockResource& entry)
+{
+    text += entry.name;
     char number[64];
     if (entry.minCount > 1 || entry.maxCount > 1 || entry.chance < 100.0f)
     {
@@ -45,17 +64,29 @@ std::string FormatBlockResource(const EditorBlockResource& entry)
         std::snprintf(number, sizeof number, "-%.0f", static_cast<double>(entry.chance));
         text += number;
     }
+}
+} // namespace
+
+std::string FormatBlockResource(const EditorBlockResource& entry)
+{
+    std::string text;
+    AppendBlockResource(text, entry);
     return text;
 }
 
 std::string FormatDropList(const std::vector<EditorBlockResource>& drops)
 {
+    // Room for every name and its numbers, so that the text is allocated once.
+    size_t size = 0;
+    for (const EditorBlockResource& entry : drops)
+        size += entry.name.size() + 32;
     std::string text;
+    text.reserve(size);
     for (const EditorBlockResource& entry : drops)
     {
         if (!text.empty())
             text += ',';
-        text += FormatBlockResource(entry);
+        AppendBlockResource(text, entry);
     }
     return text;
 }
@@ -66,26 +97,41 @@ void ParseDropList(std::vector<EditorBlockResource>& drops, const std::string& t
         return;
     if (replace)
         drops.clear();
-    for (const String& item : Tokenize(text, ','))
-    {
-        std::vector<String> parts;
-        item.Split('-', parts);
-        if (parts.empty())
-            continue;
+    // The pieces are views of the text; a number is read from a terminated copy.
+    std::string number;
+    const auto read = [&number](std::string_view piece) {
+        number.assign(piece);
+        return number.c_str();
+    };
+    VisitDropPieces(text, ',', [&](std::string_view item) {
+        // The name, the counts and the chance; further parts are not read.
+        std::string_view parts[3];
+        size_t count = 0;
+        VisitDropPieces(item, '-', [&](std::string_view part) {
+            if (count < 3)
+                parts[count] = part;
+            ++count;
+        });
+        if (count == 0)
+            return;
         EditorBlockResource entry;
-        entry.name = parts[0];
-        if (parts.size() > 1)
+        entry.name.assign(parts[0]);
+        if (count > 1)
         {
-            std::vector<String> counts;
-            parts[1].Split('|', counts);
-            entry.minCount = counts.empty() ? 1 : static_cast<int32_t>(EngStrToInt(counts[0].c_str(), 10));
-            entry.maxCount =
-                counts.size() > 1 ? static_cast<int32_t>(EngStrToInt(counts[1].c_str(), 10)) : entry.minCount;
+            std::string_view counts[2];
+            size_t numbers = 0;
+            VisitDropPieces(parts[1], '|', [&](std::string_view piece) {
+                if (numbers < 2)
+                    counts[numbers] = piece;
+                ++numbers;
+            });
+            entry.minCount = numbers == 0 ? 1 : static_cast<int32_t>(EngStrToInt(read(counts[0]), 10));
+            entry.maxCount = numbers > 1 ? static_cast<int32_t>(EngStrToInt(read(counts[1]), 10)) : entry.minCount;
         }
-        if (parts.size() > 2)
-            entry.chance = EngStrToFloat(parts[2].c_str());
+        if (count > 2)
+            entry.chance = EngStrToFloat(read(parts[2]));
         drops.push_back(std::move(entry));
-    }
+    });
 }
 
 bool AnyEquals(const std::vector<std::string>& list, std::string_view name)

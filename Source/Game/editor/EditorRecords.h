@@ -197,6 +197,11 @@ struct EditorResourceData
 // A skeletal animation of the data.
 struct EditorAnimationSpine
 {
+    // Every field from the element (each attribute optional): its own name, "path", "json",
+    // "scale" (0 when absent), "mirror", "mod" and the two floats of "offset" ((0, 0) when
+    // absent); the node is the element, both flags cleared.
+    void Read(const engXmlNode& element);
+
     std::string name;
     std::string path;
     std::string json;

@@ -1,6 +1,8 @@
 // The property schema tables and the entity templates of the items editor.
 #include "Source/Game/editor/PropertySchemas.h"
 
+#include "Source/Game/editor/EditorDataLoaders.h"
+
 #include "Source/Game/saves/ModSystem.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/BaseString.h"
@@ -153,12 +155,7 @@ std::string Attribute(const engXmlNode& element, const char* name)
 // "true" (in any letter case) or a number other than 0; false when absent.
 bool BooleanAttribute(const engXmlNode& element, const char* name)
 {
-    const std::string text = Attribute(element, name);
-    if (EqualsIgnoringCase<char>(text, "true"))
-        return true;
-    bool value = false;
-    element.GetAttributeBool(name, value);
-    return value;
+    return EditorDataLoaders::Flag(element, name, false);
 }
 
 // The first child of that name of the list element, and every element after it.

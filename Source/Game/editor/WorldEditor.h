@@ -13,8 +13,10 @@
 #include "Source/Game/editor/EditorQueries.h"
 #include "Source/Game/editor/EditorRecords.h"
 #include "Source/Game/editor/PropertySchemas.h"
+#include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/CollectionEditor.h"
 #include "Source/Game/tools/EditorClipboard.h"
 #include "Source/Game/tools/EditorUndoStack.h"
@@ -22,26 +24,34 @@
 #include "Source/Game/tools/SimpleResourceData.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Color4i.h"
+#include "core/HashString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
+#include "framework/engRect.h"
 #include "framework/engXml.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class BlockType;
+class ItemEntity;
+struct RegionMark;
+class engImage;
+struct ImDrawCmd;
+struct ImDrawList;
+struct ImGuiInputTextCallbackData;
+class engParticleEmitterRef;
 class engLayout;
 class SpineAnimationEntity;
 class World;
-namespace Skel
-{
-class Skin;
-}
 
 class WorldEditor : public ReferenceCount
 {
@@ -131,20 +141,47 @@ public:
     WorldEditor& operator=(const WorldEditor&) = delete;
 
     // ---- Entries the application calls ----
-    // Makes the editor's own world (the program's current world from then on) with a new empty
-    // grid of kStartWorldSize cells a side, reads the property schemas and the item data.
+    // Once, right after the editor is made: the segment layout, the tuning parameters, the
+    // editor's own world (the program's current world from then on, with the game's resource
+    // definitions and masks, its grid drawn, in editor mode), the item data, the water, the draw
+    // layers the editor has no use for switched off, the property schemas and equipment skins,
+    // a new world of kStartWorldSize cells a side, and the technology titles.
     void Start();
     // The frame: the previews, effects and skeletal instances advanced, Shift sampled, the camera
     // moved by the held pan keys, the collection editor polled and deleted once it is finished,
     // and the main menu.
     void Frame(float dt);
-    // The edited view. Stand-in: the view's drawing (the world's stages, the brush, the areas and
-    // the texts) comes with the editor's view drawing; nothing is drawn yet.
+    // The edited view: a grey screen outside the rooms editor; in it the view background, the
+    // edited world (or the preview world) through its draw stages and the draw layers, the brush
+    // at the pointer, the level name, and while Shift is held the drag rectangle of a new area and
+    // every area with its range, counter and index labels (the hovered one brighter, with the
+    // segment buttons on it); over the preview world the placed areas' strips.
     void DrawPreview();
-    // In the rooms editor only: the cell under the pointer, the buttons, the drag, the right-button
-    // pan and the hovered area. Stand-in: painting with the brush and making areas from a
-    // Shift-drag come with the rooms editor's painting.
+    // The brush block at the cell under the pointer, drawn at once: its item template's picture,
+    // its frame animation, its first picture (white, alpha 100) or its skeleton; nothing without a
+    // brush, while erasing or in anchor mode.
+    void DrawBrush();
+    // A text in white over its outline (the text drawn at the four diagonal offsets of one pixel
+    // in kTextOutlineColour); nothing without that font.
+    static void DrawOutlinedText(float x, float y, const std::string& text, float scale, int32_t font);
+    // The screen rectangle of a cell rectangle of the world at the current zoom.
+    static engRectf AreaScreenRect(const World& shown, int32_t x, int32_t y, int32_t width, int32_t height);
+    static constexpr Color4i kTextOutlineColour{24, 24, 28, 255};
+    static constexpr float kLabelStripHeight = 30.0f;
+    // In the rooms editor only: the cell under the pointer; with Shift the hovered area (its
+    // segment buttons get the event) and the clicks on the areas' number strips (left adds one,
+    // right takes one off down to -1); a left press clears the pending undo step (without Shift)
+    // and paints, a drag paints each new cell or pans with the right button, and the release
+    // either makes an area of the Shift-drag rectangle (more than one row, not from the invalid
+    // cell) or commits the stroke as one undo step.
     void OnPointer(int32_t kind, int32_t x, int32_t y);
+    // Paints the brush into the cell under the pointer (nothing with Shift or in preview mode):
+    // anchor mode moves the world's start; erase clears the back layer and/or the front layer
+    // with its water, mirror flag and entities; a water brush pours its fifths; otherwise the
+    // front (a row or wall cycles its pictures and children, a mirrorable block flips, an item
+    // template places one entity a cell, a block is placed with its next tile variant) and the
+    // back layer by the brush layer. Every changed cell is recorded for undo first.
+    void ApplyBrush();
     // In the rooms editor only, on press (and release where it says): 1, 2, 3 the brush on both,
     // the front and the back layer; A, D, W, S held pan left, right, up and down (Ctrl+A centres the
     // used cells and the camera instead); Ctrl+C crops; E toggles erasing; Ctrl+Z undoes;
@@ -174,10 +211,35 @@ public:
     void OnWorkshopModsReceived(const DRM_Workshop::Items& items);
     // Runs every brush category's cleanup, then deletes all categories.
     void ResetBrushCategories();
-    // Undoes the last painted step: its cells written back. Nothing when there is none.
+    // Undoes the last painted step: its cells written back in reverse record order (blocks placed
+    // by their shape, entities put back as the same objects, water full or dry). Nothing when
+    // there is none.
     void Undo();
-    // The main menu: the three editors, and a new world of a typed size.
+    // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
+    // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
+    // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),
+    // Package (a new data package, the package to edit), Localization, Help, and the store's
+    // login status; then the popups its commands open.
     void DrawMainMenu();
+    // The used cells moved to the middle of the grid, the camera centred on the start.
+    void CenterWorld();
+    vec2i WorldSize() const;
+    // Opens the mod (empty: the game's own data) for editing: in the registry's list the mod open
+    // before is switched off and the chosen one on (the list file is not written); its packages
+    // are found anew, the item data reloaded and the technology trees read again when asked.
+    void SelectMod(const std::string& name);
+    // A data package numbered after the highest becomes the current one; the item data is
+    // reloaded and its resources file written as an empty document. False when that write failed.
+    bool NewPackage();
+    void SelectPackage(size_t position);
+    // The package's name, its number when it has none.
+    static std::string PackageLabel(const ModDataSources::Package& package);
+    // The open mod's file beside the program (the game's own data without a mod).
+    static std::string ModFilePath(const std::string& file);
+    // Starts the desktop's "xdg-open" on the path, as one argument and without a shell; false
+    // when it could not be started. ReapDesktopOpeners collects the finished ones without waiting.
+    static bool OpenWithDesktop(const std::string& path);
+    static void ReapDesktopOpeners();
 
     // ---- Property schemas ----
     // The three tables of "data/editor" (the item table with its skip list) and the entity
@@ -201,12 +263,99 @@ public:
     // written (that tree stays marked changed).
     bool SaveTechTrees();
 
-    // ---- The data the reload reads. Stand-ins: their readers come with the editor's data
-    // loading; until then they leave their lists as they are (empty). ----
+    // ---- The data the reload reads (base game first, then the open mod). A missing file leaves
+    // its lists empty. ----
+    // The merged resource document, the brush entries with their icons and English titles, the
+    // index by name (kept across reloads: its entries are updated or added, never dropped) and
+    // the resource groups.
     void LoadResources();
+    // The open mod's skeletal animations and the merged ones, each sorted by name.
     void LoadAnimations();
+    // The open mod's sounds and the merged ones (these with their package), each sorted by name.
     void LoadSounds();
+    // The open mod's planets and the merged ones (their documents keep what earlier reloads put
+    // in them), and the names of the game's own blocks and items.
     void LoadPlanets();
+    // "data/equip_skins.csv": an empty record first, then one per line of at least three fields.
+    void LoadEquipSkins();
+    // Loads the area file of that name under the open mod's "levels" folder into the world. True
+    // when it loaded: the level name becomes the name, the camera is centred on the start and an
+    // area without placement properties gets the defaults. A name that is not one relative path
+    // inside the folder, a missing file and one that does not load change nothing and give false.
+    bool LoadArea(const std::string& name);
+    // The draw layers the editor switches off at its start.
+    static constexpr int32_t kDisabledLayers[] = {13, 14, 73, 78, 79, 80, 83, 95, 96, 97, 98};
+    static constexpr int32_t kStartGridSize = 100;
+
+    // ---- The skin preview of the items editor ----
+    // Dresses the three preview dwarves (front, profile and back view, made once) in the selected
+    // resource's look: the body parts by sex and cloth (hair hidden under a helmet unless the item
+    // allows it), its equipment skin from the skin table with pictures from its skin folder, its
+    // "dskin" skin, the body animation of each view (the shield's with a shield) and, for a
+    // "spine" weapon, the weapon in hand with its shooting animation. Nothing without a selected
+    // resource, or for one with no equipment type, "dskin" or "spine" to show.
+    void BuildSkinPreview();
+    // The first property of the list of that name that is set; null when there is none.
+    static const PropertyData* FindSetProperty(const std::vector<PropertyData>& properties, std::string_view name);
+    // Where each preview dwarf stands relative to previewOrigin, in view order.
+    static vec2f PreviewPlacement(size_t view);
+    // The immediate-mode draw callbacks of the items editor's panels: the three dwarves (user data:
+    // the editor); a particle effect centred on a square (user data: a new EffectPreview, which
+    // the callback deletes); a picture at its own origin in white (user data: the engImage).
+    struct EffectPreview
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float size = 0.0f;
+        float scale = 1.0f;
+        engParticleEmitterRef* effect = nullptr;
+    };
+    static void DrawSkinPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static void DrawEffectPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static void DrawObjectPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    static constexpr float kPreviewSkeletonScale = 0.24f;
+    static constexpr float kPreviewDrawScale = 2.3f;
+
+    // ---- A new mod ----
+    // Turns the described mod into a folder under "mods" of starter files: its "info.xml", its
+    // icon and preview pictures copied in (as "icon" and "preview" with their extensions), the
+    // four empty data documents, a readme in each content folder, the mod's readme and example
+    // creatures, with copyWorldTemplates also the example planet, its level, the two wave files
+    // and the sky pictures, and the two empty text tables. The mod list is read anew, the new mod
+    // becomes the open mod and the item data is reloaded. A name that is not one plain folder
+    // name, or whose folder exists already, is refused (logged) and nothing is written: false.
+    bool CreateModSkeleton(const ModSystem::ModInfo& mod, bool copyWorldTemplates);
+    // The header line of a new mod's text tables: "key", then ";" and each language's column name.
+    static std::string ModTextTableHeader();
+
+    // ---- Making resources ----
+    // A new resource at the end of resources: titles "<name>T" and "<name>D" (English title the
+    // name, description "<name> desc"), the properties no_shop, no_char_inv and no_inv set to
+    // true and written into its new "resource" element (appended to resourcesXml), and a new
+    // "recipe" element producing it (appended to recipesXml). The name is not tested here.
+    ResourceData* CreateItem(const std::string& name, const std::string& application);
+    // A copy of the source at the end of resources, with its own pictures (loaded from the same
+    // files) and its own resource, recipe, block and item elements (deep copies of the source's);
+    // its particle effect and skeletal instance are not carried over. It keeps the source's name.
+    ResourceData* DuplicateItem(const ResourceData& source);
+    // No resource of the edited data has exactly this name.
+    bool IsResourceNameFree(const std::string& name) const;
+    // True while no mod is open; with one, false when the merged resources or the game's own
+    // blocks or items use exactly this name.
+    bool IsNameFreeInGame(const std::string& name) const;
+    // Writes the resource's set properties into its resource element: the "properties" list
+    // ("name=value", or the name alone), the properties of their own attribute (removed when not
+    // set or empty) and the "param" children of a new "params" element (the old ones removed),
+    // then marks the resource changed.
+    static void WritePropertiesToElement(ResourceData& resource);
+    // The characters a typed id and a typed file name keep: a space becomes "_", and in a file
+    // name also ",", ".", "/" and "\".
+    static uint32_t FilterIdCharacter(uint32_t c);
+    static uint32_t FilterFileNameCharacter(uint32_t c);
+    // The immediate-mode input callbacks of the two filters (the typed character replaced, and
+    // accepted).
+    static int IdInputFilter(ImGuiInputTextCallbackData* data);
+    static int FileNameInputFilter(ImGuiInputTextCallbackData* data);
 
     static std::string FormatBlockResource(const BlockResource& entry)
     {
@@ -295,8 +444,9 @@ public:
     std::vector<EquipSkins> equipSkins;
     std::vector<EntityTemplate> entityTemplates;
     std::vector<Ref<SpineAnimationEntity>> previewAnimations;
-    // Deleted by the skins preview at its next rebuild, and with the editor.
-    std::vector<Skel::Skin*> previewSkins;
+    // The skins the preview built (item skins and the dwarves' combined skins); let go at its
+    // next rebuild, and with the editor.
+    std::vector<SpineSkin> previewSkins;
     bool showMale = true;
     bool showCloth = true;
     engXml allPlanetsXml;
@@ -310,10 +460,46 @@ public:
     std::vector<std::string> baseItemNames;
     std::string newItemApplication;
     bool levelLoaded = false;
+    // Set by every frame: the application's wheel zooms the view (and the middle button resets
+    // the zoom) while the editor runs.
+    bool wheelZoomAllowed = false;
 
 private:
-    // The new world window's typed size.
+    // The data sources of the game and of the open mod, found when they are not yet (the open
+    // mod's afresh once another mod is open).
+    void PrepareSources();
+    // The index entry of the record's name becomes the record; a new name is appended.
+    void SetIndexEntry(const Editor::SimpleResourceData& entry);
+    // One saved cell written back into the world.
+    void RestoreCell(World& edited, const EditorUndoStack::SavedCell& saved);
+    // The front layer's part of painting.
+    void PaintFront(World& edited, BlockType& brush, const CellPos& at);
+    // The brush's "ani_time_offset" edited in the GUI's default window (an input and a slider of
+    // 0 to 1); a change is stored as an absolute number and the brush's cell animations are made
+    // again.
+    void EditAnimationTimeOffset(BlockType& brush);
+    // A segment button's command on the hovered area.
+    void OnSegmentButton(const HashString& button);
+    // A left or right press on an area's number strip changes its number; whether one was hit.
+    bool OnLabelStrip(int32_t kind, int32_t x, int32_t y, float zoom);
+    // The area of the Shift-drag rectangle, added when it spans more than one row.
+    void AddAreaFromDrag();
+    static void SortAreas(std::vector<RegionMark>& areas);
+    static std::vector<ItemEntity*> EntitiesAt(const World& shown, const CellPos& cell);
+    // The strips and labels of the preview world's placed areas.
+    void DrawPlacedAreas(World& shown);
+    // Deletes every resource icon that no brush entry, index entry or technology-tree item
+    // points to any more.
+    void ReleaseUnusedIcons();
+
+    // Every resource icon the loaders made and not yet released.
+    std::vector<engImage*> m_icons;
+    // The new area popup's typed size.
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
-    bool m_newWorldOpen = false;
+    // The new mod popup: the typed name (one plain folder name; CreateModSkeleton refuses any
+    // other) and its option.
+    void DrawNewModWindow();
+    std::array<char, 64> m_newModName{};
+    bool m_newModTemplates = false;
 };

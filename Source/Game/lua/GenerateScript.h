@@ -1,14 +1,16 @@
-// The level-generation script hook: the function "generate" of "scripts/generate.lua", run at the
-// end of every generated world.
-// Stand-in: no script runs yet; the calls are counted. Running the script comes with the
-// scripting.
+// The level-generation script hook: the function "generate" of "scripts/generate.lua" of the base
+// game and of every enabled mod, each in a state of its own, run at the end of every generated
+// world.
 #pragma once
 
 #include <cstdint>
 
 class World;
 
-// Runs the level-generation script on the freshly generated world.
+// Runs the generation scripts on the freshly generated world: base game first, then the enabled
+// mods in mod-list order. Each script's state is made, its file run, then the World and
+// GameObjectManager types registered (so its top-level code cannot reach the world), "generate"
+// called and the state closed. A missing file is skipped without a log entry.
 void RunGenerateScript(World& world);
-// How many times the hook was called since the program started.
+// How many times the generator called the hook since the program started.
 int32_t GetGenerateScriptCalls();

@@ -1,6 +1,5 @@
-// The world's operations that level scripts call by name ("setWaterDeadline", "addWater").
-// Stand-in for the scripting: no Lua state runs yet, so the bindings are plain operations that the
-// script functions of these names will call with their arguments.
+// The water operations behind the World script type's "setWaterDeadline" and "addWater"
+// (LuaWorld.cpp converts the script's arguments and calls these).
 #pragma once
 
 #include <cstdint>

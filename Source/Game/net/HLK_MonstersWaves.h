@@ -1,7 +1,7 @@
 // The monster waves of the second multiplayer layer: portals that open on the clients and the
 // waypoints their creatures march along.
-// Stand-in: no portal opens and no waypoint or warehouse is known; the schedule, the portals and
-// the march's waypoints come with multiplayer.
+// Stand-in: no portal opens and no waypoint or warehouse is known; the portals and the march's
+// waypoints come with multiplayer. The timers the server sends are kept.
 #pragma once
 
 #include "core/Singleton.h"
@@ -33,6 +33,18 @@ public:
         return false;
     }
 
+    // The timers the server sends (message 89): the next wave's time (-1 none) and the second
+    // timer.
+    void SetTimers(float nextWave, float second)
+    {
+        m_nextWave = nextWave;
+        m_second = second;
+    }
+    float GetNextWaveTime() const { return m_nextWave; }
+    float GetSecondTimer() const { return m_second; }
+
 private:
     int32_t m_frames = 0;
+    float m_nextWave = -1.0f;
+    float m_second = 0.0f;
 };

@@ -137,20 +137,101 @@ uint32_t MinLength(uint8_t id, Layer layer)
     return layer == Layer::Current ? lengths.current : lengths.older;
 }
 
-Buffer MakeMessage(uint8_t id, uint32_t length)
+namespace
+{
+// Blocks of 32 to 2,048 bytes (every message of the table fits the largest), a class per power of
+// two; each thread keeps up to kFreeBlocks free ones of each class.
+constexpr uint32_t kSmallestBlock = 32;
+constexpr size_t kClasses = 7;
+constexpr size_t kFreeBlocks = 2048;
+static_assert((kSmallestBlock << (kClasses - 1)) >= kLongestMessage);
+
+uint8_t ClassOf(uint32_t size)
+{
+    uint8_t sizeClass = 0;
+    while (sizeClass < kClasses && (kSmallestBlock << sizeClass) < size)
+        ++sizeClass;
+    return sizeClass < kClasses ? sizeClass : BlockRelease::kNoClass;
+}
+
+struct BlockStore
+{
+    std::array<std::vector<uint8_t*>, kClasses> free;
+    ~BlockStore();
+};
+// Set once the thread's store is gone: blocks freed later (by objects that outlive it at the
+// thread's end) go to the heap.
+thread_local bool t_storeGone = false;
+
+BlockStore& ThreadBlocks()
+{
+    thread_local BlockStore store;
+    return store;
+}
+
+BlockStore::~BlockStore()
+{
+    for (std::vector<uint8_t*>& blocks : free)
+        for (uint8_t* block : blocks)
+            delete[] block;
+    t_storeGone = true;
+}
+
+// A block for size bytes: a free one of its class, a new one, or for an outsized message one of
+// exactly its size.
+Buffer NewBuffer(uint32_t size)
 {
     Buffer buffer;
-    buffer.size = length < 1 ? 1 : length;
-    buffer.bytes.reset(new uint8_t[buffer.size]());
+    buffer.size = size;
+    const uint8_t sizeClass = ClassOf(size > 0 ? size : 1);
+    if (sizeClass == BlockRelease::kNoClass || t_storeGone)
+    {
+        buffer.bytes = std::unique_ptr<uint8_t[], BlockRelease>(new uint8_t[size > 0 ? size : 1], BlockRelease{});
+        return buffer;
+    }
+    std::vector<uint8_t*>& blocks = ThreadBlocks().free[sizeClass];
+    uint8_t* block = nullptr;
+    if (!blocks.empty())
+    {
+        block = blocks.back();
+        blocks.pop_back();
+    }
+    else
+        block = new uint8_t[kSmallestBlock << sizeClass];
+    buffer.bytes = std::unique_ptr<uint8_t[], BlockRelease>(block, BlockRelease{sizeClass});
+    return buffer;
+}
+} // namespace
+
+void BlockRelease::operator()(uint8_t* block) const
+{
+    if (!block)
+        return;
+    if (sizeClass < kClasses && !t_storeGone)
+    {
+        std::vector<uint8_t*>& blocks = ThreadBlocks().free[sizeClass];
+        if (blocks.size() < kFreeBlocks)
+        {
+            if (blocks.capacity() == 0)
+                blocks.reserve(kFreeBlocks);
+            blocks.push_back(block);
+            return;
+        }
+    }
+    delete[] block;
+}
+
+Buffer MakeMessage(uint8_t id, uint32_t length)
+{
+    Buffer buffer = NewBuffer(length < 1 ? 1 : length);
+    std::memset(buffer.bytes.get(), 0, buffer.size);
     buffer.bytes[0] = id;
     return buffer;
 }
 
 Buffer CopyMessage(const uint8_t* data, uint32_t size)
 {
-    Buffer buffer;
-    buffer.size = size;
-    buffer.bytes.reset(new uint8_t[size > 0 ? size : 1]);
+    Buffer buffer = NewBuffer(size);
     if (size > 0)
         std::memcpy(buffer.bytes.get(), data, size);
     return buffer;
@@ -215,9 +296,7 @@ ReceiveResult ReceiveLoop(Layer layer, const std::function<bool(uint64_t sender)
             result.readFailed = true;
             break;
         }
-        Buffer buffer;
-        buffer.size = size;
-        buffer.bytes.reset(new uint8_t[size > 0 ? size : 1]);
+        Buffer buffer = NewBuffer(size);
         uint32_t got = 0;
         Store::UserId sender = 0;
         if (!backend->ReadP2PPacket(self, buffer.bytes.get(), size, got, sender, 0) || got > size)

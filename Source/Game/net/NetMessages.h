@@ -53,10 +53,21 @@ inline uint64_t GetU64(const uint8_t* at)
     return static_cast<uint64_t>(GetU32(at)) | static_cast<uint64_t>(GetU32(at + 4)) << 32;
 }
 
-// One message: a heap buffer of exactly its length, owned by whoever holds it.
+// Gives a message's bytes back: a block of one of the message sizes goes to its thread's store of
+// free blocks for the next message (a steady stream of messages then asks the heap for nothing),
+// any other block to the heap.
+struct BlockRelease
+{
+    // The size class of the block; kNoClass for a block of the heap's own.
+    static constexpr uint8_t kNoClass = 0xff;
+    uint8_t sizeClass = kNoClass;
+    void operator()(uint8_t* block) const;
+};
+
+// One message: a buffer of its length, owned by whoever holds it.
 struct Buffer
 {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], BlockRelease> bytes;
     uint32_t size = 0;
     const uint8_t* data() const { return bytes.get(); }
 };

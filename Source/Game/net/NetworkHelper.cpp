@@ -23,6 +23,7 @@ NetMessages::Queue* s_clientQueue = nullptr;
 const IOlderLobbyRoles* s_lobby = nullptr;
 Colour s_clientColour = kWhite;
 CellOwnerReader s_cellOwner = nullptr;
+ClientStatisticSink s_statisticSink = nullptr;
 
 bool ClientLive() { return (s_hlkClient && !s_hlkClientShuttingDown) || s_clientQueue != nullptr; }
 bool ServerLive() { return s_serverQueue != nullptr; }
@@ -123,6 +124,13 @@ Colour GetPlayerColorAt(int32_t x, int32_t y)
 {
     const int32_t owner = s_cellOwner ? s_cellOwner(x, y) : 0;
     return kPlayerColours[static_cast<size_t>(owner & 15)];
+}
+
+void SetClientStatisticSink(ClientStatisticSink sink) { s_statisticSink = sink; }
+void AddClientStatistic(int32_t index, float amount)
+{
+    if (s_statisticSink)
+        s_statisticSink(index, amount);
 }
 
 std::vector<PlayerView>& GetPlayerViews()

@@ -146,6 +146,12 @@ struct PlayerView
     float width = 0.0f;
     float height = 0.0f;
 };
+// Adds to a statistics counter of the second layer's live client (0 a death of this player's
+// dwarf, 2 damage dealt, 3 crafted items and meals, 6 digs finished); nothing without a client.
+using ClientStatisticSink = void (*)(int32_t index, float amount);
+void SetClientStatisticSink(ClientStatisticSink sink);
+void AddClientStatistic(int32_t index, float amount);
+
 // The players' views, kept by the layers.
 std::vector<PlayerView>& GetPlayerViews();
 // True when the point lies within factor times the extent of some view's centre (inclusive).

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/quests/BattleEvent.h"
 #include "Source/Game/quests/EventsManager.h"
 
 namespace
@@ -72,6 +73,11 @@ void WorkerTroubleEvent::Raise(Worker& dwarf, int32_t kind)
 bool WorkerBattleEvent::IsValid() const
 {
     return IsDwarfInPlay() && DwarfOf(GetSubject())->GetUnderAttackTimer() > 0.0f;
+}
+
+bool WorkerBattleEvent::Equals(const InfoEvent& other) const
+{
+    return other.GetKind() == kKind && BattleEvent::IsSameFight(*this, other);
 }
 
 bool WorkerHungryEvent::IsValid() const

@@ -45,6 +45,8 @@ public:
     explicit WorkerBattleEvent(Worker& dwarf) : WorkerTroubleEvent(kKind, dwarf) {}
     // While the dwarf is under attack (its under-attack timer runs).
     bool IsValid() const override;
+    // The battle notices' merge rule: about the same creature, or within seven cells of it.
+    bool Equals(const InfoEvent& other) const override;
 };
 
 class WorkerHungryEvent : public WorkerTroubleEvent

@@ -31,8 +31,14 @@ constexpr int kFrostlingSpawnStateBegin = 135;
 constexpr int kFrostlingHostilityTimer = 136;
 // The frost folk's state carries the dwarf-killed flag.
 constexpr int kFrostlingDwarfKilled = 137;
+// Imp records carry the carried resource and the catches left.
+constexpr int kImpCarried = 109;
+// Imp records carry the owner and the cargo list.
+constexpr int kImpCargo = 296;
 // Rat records carry their nest cell as two fields (before: its column alone).
 constexpr int kRatNestCellPair = 414;
+// Pet records carry their house id in eight bytes (before: four, the high half 0).
+constexpr int kPetHouseId64 = 414;
 // Elf records carry the guard point (files above 415).
 constexpr int kElfGuardPoint = 416;
 // Elf records carry the guard radius.
@@ -54,6 +60,23 @@ constexpr int kLarvaDigStateFirst = 158;
 constexpr int kLarvaDigStateLast = 189;
 // The creature block carries the larvae's first-spawn flag (files above 151).
 constexpr int kLarvaSpawnStateAbove = 151;
+// The creature block carries the little dragon population (files from 95).
+constexpr int kDragonPopulationFrom = 95;
+// Little dragon records carry the age (files from 96).
+constexpr int kLittleDragonAge = 96;
+// Golem records carry the home cell (files from 413).
+constexpr int kGolemHomeCell = 413;
+// Gargoyle records carry the guard cell and the wild flag, little dragon records the guard cell
+// (files from 416).
+constexpr int kGuardianPost = 416;
+// Gargoyle records carry the guard radius (files from 418).
+constexpr int kGargoyleGuardRadius = 418;
+// Whether a file of the version is one of this project's own written before the temple guardians
+// and the little dragons had their records (see kGuardianRecordsMissing).
+constexpr bool IsGuardianRecordMissing(int version)
+{
+    return version >= kGuardianRecordsMissing && version < kGuardianRecords;
+}
 // Zombie records carry their two colours (files from 88 on).
 constexpr int kZombieColoursFrom = 88;
 // Zombie records of files below this version first hold the dig component's state.

@@ -72,6 +72,17 @@ bool DragonEgg::TryHatch()
     return true;
 }
 
+bool DragonEgg::LayAt(World& world, const vec2i& cell)
+{
+    Item* egg = world.FindItemWithProperty(Prop_dragon_egg);
+    if (!egg || !world.IsInside(cell.x, cell.y) || !world.IsInside(cell.x, cell.y + 1))
+        return false;
+    world.CreateItemEntity(egg, CellPos{cell.x, cell.y}, nullptr, -1);
+    world.SetFrontBlock(cell.x, cell.y + 1, world.FindBlockTypeIndex(HashString(LittleDragon::kEggGround)), true);
+    world.AssignCellFlags(cell.x, cell.y + 1, LittleDragon::kEggGroundFlags);
+    return true;
+}
+
 void DragonEgg::DrawImage(float dx, float dy, int32_t index)
 {
     const int32_t stage = StageFor(m_countdown, m_hatchTime);

@@ -33,6 +33,11 @@ public:
     // read failed.
     bool LoadState(IByteStream& stream) override;
 
+    // Lays a new egg of the first template with the property "dragon_egg" on the cell and puts the
+    // block type "dirt4" under it, that cell's flags becoming 0x8000 as a whole. False (nothing
+    // changed) without a world, such a template or a cell below inside the world.
+    static bool LayAt(World& world, const vec2i& cell);
+
     // The stage (0, 1 or 2) shown with the countdown left of the hatch time: the thirds of the
     // time, the last one also after it.
     static int32_t StageFor(float countdown, float hatchTime);

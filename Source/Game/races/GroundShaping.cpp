@@ -55,12 +55,12 @@ bool FrontBlockHasProperty(const World& world, const vec2i& cell, int32_t proper
     return world.FrontBlockHasPropertyAt(CellPos{cell.x, cell.y}, property);
 }
 
-void DropResource(World& world, int32_t resourceIndex, const vec2f& point)
+const std::vector<DynamicEntity*>& DropResource(World& world, int32_t resourceIndex, const vec2f& point)
 {
     // The drop list is the world's to fill; nothing here keeps the entities.
     static std::vector<DynamicEntity*> s_dropped;
     s_dropped.clear();
-    world.DropResources(s_dropped, resourceIndex, 1, point.x, point.y, 0);
+    return world.DropResources(s_dropped, resourceIndex, 1, point.x, point.y, 0);
 }
 
 void AddQuake(World& world, const vec2i& cell)

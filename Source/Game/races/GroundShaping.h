@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class DynamicEntity;
 class World;
 
 namespace GroundShaping
@@ -33,8 +34,9 @@ int32_t CheckPlacementHiddenOrWater(const World& world, const vec2i& cell);
 bool IsPlacementReady(int32_t answer);
 // Whether the cell's front block has the property.
 bool FrontBlockHasProperty(const World& world, const vec2i& cell, int32_t property);
-// One unit of the resource thrown out at the point.
-void DropResource(World& world, int32_t resourceIndex, const vec2f& point);
+// One unit of the resource thrown out at the point; the entities made (valid until the next drop
+// through this call).
+const std::vector<DynamicEntity*>& DropResource(World& world, int32_t resourceIndex, const vec2f& point);
 // A short block quake (half a second, amplitude 1) at the cell.
 void AddQuake(World& world, const vec2i& cell);
 // Lets the block-instance manager forget the instance of the cell.

@@ -4,6 +4,8 @@
 #include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
+#include "core/FileUtils.h"
 
 namespace
 {
@@ -67,6 +69,35 @@ void Pet::Die()
         house->Clear();
         house->CheckFull();
     }
+}
+
+void Pet::SaveState(IByteStream& stream)
+{
+    FileUtils::WriteInt64(stream, static_cast<int64_t>(GetHouseId()));
+    Creature::SaveState(stream);
+}
+
+bool Pet::LoadState(IByteStream& stream)
+{
+    const int version = FileUtils::GetLoadVersion();
+    if (version < SaveVersion::kPetHouseIdMissing || version >= SaveVersion::kPetHouseId)
+    {
+        uint64_t id = 0;
+        if (version >= SaveVersion::kPetHouseId64)
+        {
+            if (!FileUtils::ReadRaw64(stream, id))
+                return false;
+        }
+        else
+        {
+            uint32_t low = 0;
+            if (!FileUtils::ReadRaw32(stream, low))
+                return false;
+            id = low;
+        }
+        SetHouseId(id);
+    }
+    return Creature::LoadState(stream);
 }
 
 void Pet::UpdateSpawning(float dt) { PetHouseEntity::LowerPetTimer(dt); }

@@ -23,6 +23,12 @@ public:
     // Whether it was sent home and has not been released since.
     bool IsGoingHome() const { return m_goingHome; }
 
+    // Its record: the house id (eight bytes; four in files before the long form), then the
+    // creature's. The project's own files written before the pet's record hold the creature's
+    // alone: the house id stays 0 and the houses adopt the pet again.
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+
     // The creature update's hook: the shared pet timer runs down.
     static void UpdateSpawning(float dt);
 

@@ -107,6 +107,18 @@ size_t ModDataSources::AddPackage()
     return m_packages.size() - 1;
 }
 
+void ModDataSources::ClearPackages()
+{
+    m_packages.clear();
+    m_current = Package();
+}
+
+void ModDataSources::SetCurrent(size_t position)
+{
+    if (position < m_packages.size())
+        m_current = m_packages[position];
+}
+
 void ModDataSources::LoadAll(engXml& document, int kind, size_t firstPackage) const
 {
     if (!KindPattern(kind))

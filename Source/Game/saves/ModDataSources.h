@@ -53,8 +53,14 @@ public:
     // mod name. A missing, empty or unparsable file changes nothing.
     void ApplySource(engXml& document, int kind, const Package& package) const;
 
+    // Forgets every package (and the current one), so that the next FindPackages looks again.
+    void ClearPackages();
+    // The package at the position becomes the current one (a copy); nothing outside the list.
+    void SetCurrent(size_t position);
+
     const std::vector<Package>& Packages() const { return m_packages; }
-    // A copy of the first package, taken when the packages were found.
+    // The package the world editor edits: a copy of the first package, taken when the packages
+    // were found, or the one chosen since.
     const Package& Current() const { return m_current; }
     const String& ModName() const { return m_modName; }
 

@@ -1,9 +1,10 @@
-// The editors' undo stack of painted cells.
+// The world editor's undo store of painted cells.
 #include "Source/Game/tools/EditorUndoStack.h"
 
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldCell.h"
 
-#include <algorithm>
 #include <utility>
 
 void EditorUndoStack::RecordCell(const IGameWorld& world, const CellPos& cell)
@@ -11,17 +12,23 @@ void EditorUndoStack::RecordCell(const IGameWorld& world, const CellPos& cell)
     const WorldCell* saved = world.GetCell(cell.x, cell.y);
     if (!saved)
         return;
-    if (std::any_of(m_open.begin(), m_open.end(), [&](const CellRecord& r) { return r.cell == cell; }))
-        return;
-    m_open.push_back(CellRecord{cell, *saved});
+    SavedCell record;
+    record.cell = cell;
+    record.front = saved->front;
+    record.back = saved->back;
+    record.water = (saved->water & 0x1F) != 0;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (entity && entity->GetCellPos() == vec2i(cell.x, cell.y))
+            record.entities.push_back(entity);
+    m_pending.push_back(std::move(record));
 }
 
-void EditorUndoStack::CommitStep()
+void EditorUndoStack::ClearPending() { m_pending.clear(); }
+
+void EditorUndoStack::Commit()
 {
-    if (m_open.empty())
-        return;
-    m_steps.push_back(std::move(m_open));
-    m_open.clear();
+    m_steps.push_back(std::move(m_pending));
+    m_pending.clear();
 }
 
 bool EditorUndoStack::Pop(Step& out)
@@ -33,7 +40,7 @@ bool EditorUndoStack::Pop(Step& out)
     return true;
 }
 
-void EditorUndoStack::Restore(const Step& step, const std::function<void(const CellRecord&)>& write)
+void EditorUndoStack::Restore(const Step& step, const std::function<void(const SavedCell&)>& write)
 {
     for (auto it = step.rbegin(); it != step.rend(); ++it)
         write(*it);
@@ -42,5 +49,5 @@ void EditorUndoStack::Restore(const Step& step, const std::function<void(const C
 void EditorUndoStack::Clear()
 {
     m_steps.clear();
-    m_open.clear();
+    m_pending.clear();
 }

@@ -43,10 +43,9 @@ void ForgetQueuedTabBars()
     s_forgottenTabBars.clear();
 }
 
-// The engine's packed colour (0xAARRGGBB) of the GUI's (0xAABBGGRR).
-uint32_t ToEngineColour(ImU32 c) { return (c & 0xFF00FF00u) | ((c & 0x00FF0000u) >> 16) | ((c & 0x000000FFu) << 16); }
-
-// The engine key code of each GUI key it needs for text fields and navigation.
+// The engine key code of each GUI key it needs for text fields and navigation. In the engine's
+// codes page up is 34 and page down 33; insert and space stay unmapped, so the GUI never sees
+// them as pressed keys.
 void MapKeys(ImGuiIO& io)
 {
     struct Entry
@@ -56,11 +55,10 @@ void MapKeys(ImGuiIO& io)
     };
     static constexpr Entry kKeys[] = {
         {ImGuiKey_Tab, 9},        {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39}, {ImGuiKey_UpArrow, 38},
-        {ImGuiKey_DownArrow, 40}, {ImGuiKey_PageUp, 33},    {ImGuiKey_PageDown, 34},   {ImGuiKey_Home, 36},
-        {ImGuiKey_End, 35},       {ImGuiKey_Insert, 45},    {ImGuiKey_Delete, 46},     {ImGuiKey_Backspace, 8},
-        {ImGuiKey_Space, 32},     {ImGuiKey_Enter, 13},     {ImGuiKey_Escape, 27},     {ImGuiKey_A, 65},
-        {ImGuiKey_C, 67},         {ImGuiKey_V, 86},         {ImGuiKey_X, 88},          {ImGuiKey_Y, 89},
-        {ImGuiKey_Z, 90},
+        {ImGuiKey_DownArrow, 40}, {ImGuiKey_PageUp, 34},    {ImGuiKey_PageDown, 33},   {ImGuiKey_Home, 36},
+        {ImGuiKey_End, 35},       {ImGuiKey_Delete, 46},    {ImGuiKey_Backspace, 8},   {ImGuiKey_Enter, 13},
+        {ImGuiKey_Escape, 27},    {ImGuiKey_A, 65},         {ImGuiKey_C, 67},          {ImGuiKey_V, 86},
+        {ImGuiKey_X, 88},         {ImGuiKey_Y, 89},         {ImGuiKey_Z, 90},
     };
     for (const Entry& e : kKeys)
         io.KeyMap[e.key] = e.code;
@@ -93,6 +91,13 @@ int32_t UploadFontAtlas(ImGuiIO& io)
 }
 } // namespace
 
+uint32_t ToEngineColour(uint32_t c)
+{
+    return (c & 0xFF00FF00u) | ((c & 0x00FF0000u) >> 16) | ((c & 0x000000FFu) << 16);
+}
+
+std::vector<BatchVertex>& FrameVertices() { return s_vertices; }
+
 bool Setup()
 {
     if (s_ready)
@@ -103,6 +108,7 @@ bool Setup()
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     MapKeys(io);
+    ImGui::StyleColorsDark();
     s_fontImage = UploadFontAtlas(io);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(s_fontImage)));
     s_ready = true;
@@ -138,10 +144,9 @@ void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, c
         ImGui::EndFrame();
     ForgetQueuedTabBars();
     ImGuiIO& io = ImGui::GetIO();
-    // The GUI refuses a frame of no time or of no screen.
+    // The GUI refuses a frame of no time. A screen of no size draws nothing (RenderDrawLists).
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
-    io.DisplaySize =
-        ImVec2(static_cast<float>(screen.x > 0 ? screen.x : 1), static_cast<float>(screen.y > 0 ? screen.y : 1));
+    io.DisplaySize = ImVec2(static_cast<float>(std::max(screen.x, 0)), static_cast<float>(std::max(screen.y, 0)));
     io.MousePos = ImVec2(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
     io.KeyCtrl = ctrl;
     io.KeyShift = shift;
@@ -170,39 +175,7 @@ void Render()
     ImGui::Render();
     s_frameStarted = false;
     ImGui::GetIO().MouseWheel = 0.0f;
-    const ImDrawData* data = ImGui::GetDrawData();
-    if (!data)
-        return;
-    for (int n = 0; n < data->CmdListsCount; ++n)
-    {
-        const ImDrawList* list = data->CmdLists[n];
-        s_vertices.resize(static_cast<size_t>(list->VtxBuffer.Size));
-        for (int i = 0; i < list->VtxBuffer.Size; ++i)
-        {
-            const ImDrawVert& v = list->VtxBuffer[i];
-            s_vertices[static_cast<size_t>(i)] = BatchVertex{v.pos.x, v.pos.y, v.uv.x, v.uv.y, ToEngineColour(v.col)};
-        }
-        for (const ImDrawCmd& cmd : list->CmdBuffer)
-        {
-            if (cmd.UserCallback || cmd.ElemCount < 3)
-                continue;
-            const int x = static_cast<int>(cmd.ClipRect.x);
-            const int y = static_cast<int>(cmd.ClipRect.y);
-            engine->SetClipRect(x, y, static_cast<int>(cmd.ClipRect.z) - x, static_cast<int>(cmd.ClipRect.w) - y);
-            const int image = static_cast<int>(reinterpret_cast<intptr_t>(cmd.GetTexID()));
-            // The batch counts triangles in 16 bits: a long command goes in pieces.
-            const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
-            const int vertexCount = list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset);
-            for (unsigned done = 0; done < cmd.ElemCount / 3;)
-            {
-                const unsigned triangles = std::min(cmd.ElemCount / 3 - done, 0xFFFFu);
-                engine->DrawBatchIndexed(image, 3, s_vertices.data() + cmd.VtxOffset, vertexCount, indices + 3 * done,
-                                         static_cast<uint16_t>(triangles));
-                done += triangles;
-            }
-        }
-    }
-    engine->SetClipRect(0, 0, 0, 0);
+    ImGuiBinding::RenderDrawLists(ImGui::GetDrawData());
 }
 
 void SetMouseButton(int32_t button, bool down)
@@ -239,3 +212,61 @@ void ForgetTabBar(const char* id)
         s_forgottenTabBars.emplace_back(id);
 }
 } // namespace ImmediateGui
+
+namespace ImGuiBinding
+{
+void Init() { ImmediateGui::Setup(); }
+
+void RenderDrawLists(ImDrawData* data)
+{
+    IEngine* engine = engGetEngine();
+    if (!data || !engine || !ImGui::GetCurrentContext())
+        return;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x) == 0 ||
+        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y) == 0)
+        return;
+    data->ScaleClipRects(io.DisplayFramebufferScale);
+    std::vector<BatchVertex>& vertices = ImmediateGui::FrameVertices();
+    for (int n = 0; n < data->CmdListsCount; ++n)
+    {
+        const ImDrawList* list = data->CmdLists[n];
+        vertices.resize(static_cast<size_t>(list->VtxBuffer.Size));
+        for (int i = 0; i < list->VtxBuffer.Size; ++i)
+        {
+            const ImDrawVert& v = list->VtxBuffer[i];
+            vertices[static_cast<size_t>(i)] =
+                BatchVertex{v.pos.x, v.pos.y, v.uv.x, v.uv.y, ImmediateGui::ToEngineColour(v.col)};
+        }
+        const ImDrawIdx* indices = list->IdxBuffer.Data;
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+        {
+            const ImVec4& clip = cmd.ClipRect;
+            engine->SetClipRect(static_cast<int>(clip.x), static_cast<int>(clip.y), static_cast<int>(clip.z - clip.x),
+                                static_cast<int>(clip.w - clip.y));
+            if (cmd.UserCallback)
+            {
+                // A window's own drawing (the editors' previews) in its place among the commands;
+                // the reset marker is no function.
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                    cmd.UserCallback(list, &cmd);
+            }
+            else if (cmd.ElemCount >= 3)
+            {
+                const int image = static_cast<int>(reinterpret_cast<intptr_t>(cmd.GetTexID()));
+                const int vertexCount = list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset);
+                // The batch counts triangles in 16 bits: a long command goes in pieces.
+                for (unsigned done = 0; done < cmd.ElemCount / 3;)
+                {
+                    const unsigned triangles = std::min(cmd.ElemCount / 3 - done, 0xFFFFu);
+                    engine->DrawBatchIndexed(image, 3, vertices.data() + cmd.VtxOffset, vertexCount, indices + 3 * done,
+                                             static_cast<uint16_t>(triangles));
+                    done += triangles;
+                }
+            }
+            indices += cmd.ElemCount;
+        }
+    }
+    engine->SetClipRect(0, 0, 0, 0);
+}
+} // namespace ImGuiBinding

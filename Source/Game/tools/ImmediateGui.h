@@ -3,15 +3,24 @@
 // triangles.
 #pragma once
 
+#include "Tarnex/src/IEngine.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <vector>
+
+struct ImDrawData;
 
 namespace ImmediateGui
 {
-// Creates the GUI's context and uploads its font atlas as an engine image; a second call does
-// nothing. False when the atlas could not become an image (the GUI then draws untextured).
+// Creates the GUI's context with the dark colour set and the key map, and uploads its font atlas
+// as an engine image; a second call does nothing. False when the atlas could not become an image (the GUI then draws untextured).
 bool Setup();
+// The engine's packed colour (0xAARRGGBB) of the GUI's (0xAABBGGRR).
+uint32_t ToEngineColour(uint32_t colour);
+// The vertices of the command list being drawn, kept between frames so that drawing allocates
+// nothing once the GUI has settled.
+std::vector<BatchVertex>& FrameVertices();
 // Releases the atlas image and destroys the context.
 void Shutdown();
 bool IsReady();
@@ -23,7 +32,8 @@ void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, c
 // Ends the frame; it can still be drawn until the next frame starts.
 void EndFrame();
 // Draws the frame started last (ending it when it is not ended): one indexed triangle batch per
-// command, each within its clip rectangle. Nothing when it was drawn already.
+// command, each within its clip rectangle; a command with a user callback calls it instead
+// (ImGui's reset marker excepted). Nothing when it was drawn already.
 void Render();
 
 // Pointer buttons 0 left, 1 right; the wheel in steps (positive away from the user).
@@ -40,3 +50,16 @@ bool WantsKeyboard();
 // every window, so that the next frame builds them anew from the first tab.
 void ForgetTabBar(const char* id);
 } // namespace ImmediateGui
+
+// The binding of the GUI to the engine, as the application and the tests call it.
+namespace ImGuiBinding
+{
+// ImmediateGui::Setup.
+void Init();
+// Draws a frame's draw data: nothing when the display size is 0 in either direction (the clip
+// rectangle then stays as it was); otherwise per command, in order, the clip rectangle set to the
+// command's, then its user callback called (the reset marker excepted) or its triangles drawn as
+// one indexed batch of the list's vertices from the command's first index on; the clip
+// rectangle cleared at the end.
+void RenderDrawLists(ImDrawData* data);
+} // namespace ImGuiBinding

@@ -67,12 +67,15 @@ DynamicEntity* WorldDrops::SpawnDroppedResource(int32_t resourceIndex, const vec
     const VoduvResource* resource = m_world.GetResource(resourceIndex);
     if (!resource)
         return nullptr;
-    bool skip = resource->skipDrop != 0;
-    if (!resource->dropScript.empty() && s_snippetRunner)
+    // The skip flag belongs to the drop snippet: without a snippet the drop falls as usual.
+    bool skip = false;
+    if (!resource->dropScript.empty())
     {
+        skip = resource->skipDrop != 0;
         // The snippet may change the table; the definition is not read after it.
         const std::string snippet = resource->dropScript;
-        skip = s_snippetRunner(snippet, PointToCell(position)) || skip;
+        if (s_snippetRunner)
+            skip = s_snippetRunner(snippet, PointToCell(position)) || skip;
     }
     if (skip)
         return nullptr;

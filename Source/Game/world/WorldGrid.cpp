@@ -208,7 +208,9 @@ void RevealCell(World& world, const CellPos& c)
     if (!cell || (cell->flags & CellFlags::kHidden) == 0)
         return;
     const uint16_t old = cell->flags;
-    SendGlobalEvent(HashString("RemoveBlockOption"), Arguments2<vec2i, uint16_t>(vec2i(c.x, c.y), old));
+    // Made once: a moving dwarf reveals cells every few frames.
+    static const HashString s_removeBlockOption("RemoveBlockOption");
+    SendGlobalEvent(s_removeBlockOption, Arguments2<vec2i, uint16_t>(vec2i(c.x, c.y), old));
     // The job system's reveal hook joins here once dwarves' jobs exist.
     cell->flags = static_cast<uint16_t>(old & ~CellFlags::kHidden);
     world.NoteCellRevealed();
@@ -223,10 +225,15 @@ void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world)
         RevealCell(world, centre);
         return;
     }
-    std::vector<CellPos> cells;
+    // The cell list's storage is kept from call to call; a reveal that a revealed cell's event
+    // starts meanwhile finds it taken and makes its own.
+    thread_local std::vector<CellPos> t_spare;
+    std::vector<CellPos> cells = std::move(t_spare);
+    cells.clear();
     RasterizeCircle(centre, radius, cells);
     for (const CellPos& cell : cells)
         RevealCell(world, cell);
+    t_spare = std::move(cells);
 }
 
 void World::RevealCells(const CellPos& centre, int32_t radius)

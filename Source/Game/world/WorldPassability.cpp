@@ -88,44 +88,37 @@ bool YieldsClass(const BlockType& type, int32_t application)
 {
     return type.firstDropResource && type.firstDropResource->application == application;
 }
-} // namespace
 
-bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+// Both side values of a movement table entry.
+constexpr uint32_t kPassSidesBoth = kPassSideMask | (kPassSideMask << kPassDoorSidesShift);
+
+uint32_t PassInfoAt(const std::vector<uint32_t>& table, int32_t index)
 {
-    // The hot path of every path search: the cells and the movement table are read directly, so
-    // that a query reads no block type.
-    std::vector<uint32_t>& table = m_data->passInfo;
-    if (table.size() != m_data->blockTypes.size())
-    {
-        table.resize(m_data->blockTypes.size());
-        for (size_t i = 0; i < table.size(); ++i)
-            table[i] = PassInfo(m_data->blockTypes[i].get());
-    }
-    const auto infoAt = [&table](int32_t index) -> uint32_t {
-        return static_cast<size_t>(static_cast<uint32_t>(index)) < table.size() ? table[static_cast<size_t>(index)] : 0;
-    };
-    const WorldCell* cell = IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(x + y * m_grid.width)] : nullptr;
-    const uint32_t target = cell ? infoAt(cell->front) : 0;
-    const bool hasFrom = !(from == InvalidCellPosition);
+    return static_cast<size_t>(static_cast<uint32_t>(index)) < table.size() ? table[static_cast<size_t>(index)] : 0;
+}
+
+// The movement test past its common cases: doors by the two switches, a collider taking the cell,
+// and the closed sides met coming from the source cell (null from: no source).
+[[gnu::noinline]] bool IsBlockedByRules(const CellPos& at, const WorldCell* cell, uint32_t target, const CellPos* from,
+                                        const WorldCell* source, uint32_t sourceInfo, bool doorsOpen, bool doorsClosed)
+{
     const bool door = (target & kPassDoor) != 0;
     if (door)
     {
-        if (doorsClosed && !hasFrom)
+        if (doorsClosed && !from)
             return true;
         if (doorsOpen)
             return false;
     }
     else if (target & kPassSolid)
         return true;
-    if (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(x, y)).code == CollisionHit::kCellTaken)
+    if (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(at.x, at.y)).code == CollisionHit::kCellTaken)
         return true;
-    if (hasFrom)
+    if (from)
     {
-        const WorldCell* source =
-            IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
-        const int32_t fromBits = source ? MovementSides(infoAt(source->front), source->flags, doorsClosed) : 0;
+        const int32_t fromBits = source ? MovementSides(sourceInfo, source->flags, doorsClosed) : 0;
         const int32_t toBits = cell ? MovementSides(target, cell->flags, doorsClosed) : 0;
-        if (CrossesClosedSide(from, CellPos{x, y}, fromBits, toBits))
+        if (CrossesClosedSide(*from, at, fromBits, toBits))
             return true;
         if (door)
             return false;
@@ -133,6 +126,35 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
     if (!(target & kPassSolid))
         return false;
     return !(door && (cell->flags & kOpenDoor));
+}
+} // namespace
+
+bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+{
+    // The hot path of every path search: the cells and the movement table are read directly, so
+    // that a query reads no block type, and the common cells (open air, a plain solid block) are
+    // answered before the rarer rules.
+    std::vector<uint32_t>& table = m_data->passInfo;
+    if (table.size() != m_data->blockTypes.size())
+    {
+        table.resize(m_data->blockTypes.size());
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = PassInfo(m_data->blockTypes[i].get());
+    }
+    const WorldCell* cell = IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(x + y * m_grid.width)] : nullptr;
+    const uint32_t target = cell ? PassInfoAt(table, cell->front) : 0;
+    if ((target & (kPassSolid | kPassDoor)) == kPassSolid)
+        return true;
+    const bool hasFrom = !(from == InvalidCellPosition);
+    const WorldCell* source =
+        hasFrom && IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
+    const uint32_t sourceInfo = source ? PassInfoAt(table, source->front) : 0;
+    // No block rule at either end and no collider: open. Without side values neither cell has a
+    // closed side, whatever its flags.
+    if (target == 0 && (sourceInfo & kPassSidesBoth) == 0 && CollisionManager::IsEmpty())
+        return false;
+    return IsBlockedByRules(CellPos{x, y}, cell, target, hasFrom ? &from : nullptr, source, sourceInfo, doorsOpen,
+                            doorsClosed);
 }
 
 bool World::CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const

@@ -9,6 +9,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/ItemEntityCellScope.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -456,6 +457,14 @@ int32_t World::GetStockCount(int32_t index) const
 std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
 {
     std::vector<ItemEntity*> out;
+    const std::vector<Ref<ItemEntity>>& entities = m_entities->itemEntities;
+    if (int32_t i = -1; ItemEntityCellScope::FirstInCell(*this, entities, m_grid.width, m_grid.height, c.x, c.y, i))
+    {
+        for (; i >= 0; i = ItemEntityCellScope::NextInCell(i))
+            if (!entities[static_cast<size_t>(i)]->IsDestroyed())
+                out.push_back(entities[static_cast<size_t>(i)].Get());
+        return out;
+    }
     for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(c.x, c.y))
             out.push_back(entity.Get());
@@ -464,6 +473,14 @@ std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
 
 ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
 {
+    const std::vector<Ref<ItemEntity>>& entities = m_entities->itemEntities;
+    if (int32_t i = -1; ItemEntityCellScope::FirstInCell(*this, entities, m_grid.width, m_grid.height, c.x, c.y, i))
+    {
+        for (; i >= 0; i = ItemEntityCellScope::NextInCell(i))
+            if (property == 0 || entities[static_cast<size_t>(i)]->HasProperty(property))
+                return entities[static_cast<size_t>(i)].Get();
+        return nullptr;
+    }
     for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetCellPos() == vec2i(c.x, c.y) && (property == 0 || entity->HasProperty(property)))
             return entity.Get();

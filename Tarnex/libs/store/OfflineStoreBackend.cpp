@@ -14,6 +14,11 @@ namespace Store
 {
 namespace
 {
+// Read packets' byte buffers kept for reuse: enough for a busy frame's packets, none larger
+// than a few messages (a world transfer's large packets go back to the heap).
+constexpr size_t kSpareByteBuffers = 1024;
+constexpr size_t kSpareByteCapacity = 4096;
+
 std::string DefaultPersona()
 {
     const char* name = std::getenv("USER");
@@ -112,10 +117,44 @@ bool OfflineStoreBackend::SendP2PPacket(UserId from, UserId to, const void* data
     Packet packet;
     packet.sender = from;
     packet.channel = channel;
+    if (!m_spareBytes.empty())
+    {
+        packet.bytes = std::move(m_spareBytes.back());
+        m_spareBytes.pop_back();
+    }
     if (size > 0)
         packet.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    else
+        packet.bytes.clear();
     recipient->packets.push_back(std::move(packet));
     return true;
+}
+
+void OfflineStoreBackend::PacketQueue::erase(Packet* packet, std::vector<uint8_t>& spare)
+{
+    spare = std::move(packet->bytes);
+    spare.clear();
+    const size_t at = static_cast<size_t>(packet - m_packets.data());
+    if (at == m_head)
+        ++m_head;
+    else
+    {
+        std::move(m_packets.begin() + static_cast<std::ptrdiff_t>(at) + 1, m_packets.end(),
+                  m_packets.begin() + static_cast<std::ptrdiff_t>(at));
+        m_packets.pop_back();
+    }
+    // The read front is given back once it is most of the storage; the moved-out packets own
+    // nothing, so this frees nothing and the storage keeps its capacity.
+    if (m_head == m_packets.size())
+    {
+        m_packets.clear();
+        m_head = 0;
+    }
+    else if (m_head >= 64 && m_head * 2 >= m_packets.size())
+    {
+        m_packets.erase(m_packets.begin(), m_packets.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_head = 0;
+    }
 }
 
 bool OfflineStoreBackend::IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel)
@@ -138,7 +177,7 @@ bool OfflineStoreBackend::ReadP2PPacket(UserId self, void* dest, uint32_t capaci
     User* found = FindUser(self);
     if (!found)
         return false;
-    for (auto it = found->packets.begin(); it != found->packets.end(); ++it)
+    for (Packet* it = found->packets.begin(); it != found->packets.end(); ++it)
     {
         if (it->channel != channel)
             continue;
@@ -148,7 +187,13 @@ bool OfflineStoreBackend::ReadP2PPacket(UserId self, void* dest, uint32_t capaci
         sender = it->sender;
         if (size > 0)
             std::memcpy(dest, it->bytes.data(), size);
-        found->packets.erase(it);
+        // A few hundred spares cover a frame's packets; beyond that the buffer is freed.
+        std::vector<uint8_t> spare;
+        found->packets.erase(it, spare);
+        if (m_spareBytes.capacity() == 0)
+            m_spareBytes.reserve(kSpareByteBuffers);
+        if (m_spareBytes.size() < kSpareByteBuffers && spare.capacity() <= kSpareByteCapacity)
+            m_spareBytes.push_back(std::move(spare));
         return true;
     }
     return false;

@@ -132,10 +132,30 @@ private:
         int32_t channel = 0;
         std::vector<uint8_t> bytes;
     };
+    // A user's waiting packets in the order sent. Read packets leave their place at the front and
+    // their byte buffers to the backend's spares, so that a steady stream of packets reuses the
+    // storage of those already read instead of asking the heap for each one.
+    class PacketQueue
+    {
+    public:
+        bool empty() const { return m_head == m_packets.size(); }
+        void push_back(Packet packet) { m_packets.push_back(std::move(packet)); }
+        // The waiting packets, oldest first.
+        Packet* begin() { return m_packets.data() + m_head; }
+        Packet* end() { return m_packets.data() + m_packets.size(); }
+        const Packet* begin() const { return m_packets.data() + m_head; }
+        const Packet* end() const { return m_packets.data() + m_packets.size(); }
+        // Takes the packet out; its bytes are handed back through spare.
+        void erase(Packet* packet, std::vector<uint8_t>& spare);
+
+    private:
+        std::vector<Packet> m_packets;
+        size_t m_head = 0;
+    };
     struct User
     {
         std::string persona;
-        std::deque<Packet> packets;
+        PacketQueue packets;
         std::deque<LobbyChatEntry> chat;
         std::vector<UserId> playedWith;
         // The statistics, read from the user's file at the first use.
@@ -157,6 +177,8 @@ private:
 
     User* FindUser(UserId user);
     const User* FindUser(UserId user) const;
+    // Byte buffers of read packets, kept for the next packets sent.
+    std::vector<std::vector<uint8_t>> m_spareBytes;
     // The user with the statistics read; null for an unknown user.
     User* StatsUser(UserId user);
 

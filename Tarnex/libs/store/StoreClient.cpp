@@ -2,6 +2,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "core/CoreServices.h"
 #include "core/Utf8.h"
 
@@ -96,6 +97,7 @@ void Shutdown()
     state.callbacks.clear();
     state.backend.reset();
     state.currentUser = 0;
+    ResetAuth();
 }
 
 bool IsStarted() { return State().started; }

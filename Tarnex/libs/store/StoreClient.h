@@ -6,7 +6,8 @@
 // on the caller's thread. Every call acts as the current user: the logged-on one unless a test
 // or a tool picks another user of the process with SetCurrentUser.
 // The workshop is reached through the backend's workshop calls (StoreBackend.h); the older
-// QuerySubscribedItems below answers with no items. Not here yet: tickets and the game server.
+// QuerySubscribedItems below answers with no items. Tickets, the game server's auth sessions and
+// rich presence are in StoreAuth.h.
 #pragma once
 
 #include "Tarnex/libs/store/StoreBackend.h"

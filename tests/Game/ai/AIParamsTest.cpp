@@ -176,8 +176,8 @@ TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
         SCOPED_TRACE(name);
         auto creature = Load(name);
         ASSERT_TRUE(loaded);
-        // The kraken lies where it is: it has no walk.
-        if (std::string(name) != "kraken")
+        // The kraken lies where it is and the ghost drifts by its own two speeds: neither walks.
+        if (std::string(name) != "kraken" && std::string(name) != "ghost")
         {
             EXPECT_GT(creature->GetWalkSpeed(), 0);
         }

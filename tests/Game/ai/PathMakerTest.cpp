@@ -117,6 +117,43 @@ TEST_F(PathMakerTest, AnEndedSearchLeavesItsFreeNodesToTheNextAndKeepsTheNodesOf
     EXPECT_EQ(first.back(), vec2i(9, 4));
 }
 
+TEST_F(PathMakerTest, TheNodesOfADroppedPathLendTheirStorageToTheNextSearch)
+{
+    Room(12, 6);
+    StubMover mover(&world);
+    const auto drainNodes = [] {
+        while (PathPoint* node = PathScratch::TakeNode())
+            node->Release();
+    };
+    drainNodes();
+    std::vector<const void*> storage;
+    {
+        Ref<PathMaker> maker = Maker(mover, vec2i(1, 4), vec2i(9, 4));
+        bool found = false;
+        RunToEnd(*maker, found);
+        ASSERT_TRUE(found);
+        for (const Ref<PathPoint>& point : maker->GetContainer()->points)
+            storage.push_back(point.Get());
+        ASSERT_FALSE(storage.empty());
+    }
+    // The search's free nodes went to the node shelf; deleted, they and the path's nodes leave
+    // their storage behind.
+    while (PathPoint* node = PathScratch::TakeNode())
+    {
+        storage.push_back(node);
+        node->Release();
+    }
+    // No kept node left: the next search makes every node, as many as the first one made, and
+    // makes them in that storage.
+    Ref<PathMaker> again = Maker(mover, vec2i(1, 4), vec2i(9, 4));
+    bool found = false;
+    RunToEnd(*again, found);
+    ASSERT_TRUE(found);
+    for (const Ref<PathPoint>& point : again->GetContainer()->points)
+        EXPECT_NE(std::find(storage.begin(), storage.end(), point.Get()), storage.end())
+            << "the node at (" << point->x << ", " << point->y << ") took new storage";
+}
+
 TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
 {
     Paint({"#######", "#.....#", "#######"});

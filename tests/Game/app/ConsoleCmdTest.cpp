@@ -95,9 +95,10 @@ TEST_F(ConsoleTest, ConnectChecksItsServerNumber)
         const std::string out = Run(c.line);
         EXPECT_EQ(out.substr(out.find('\n') + 1), c.error) << c.line;
     }
-    EXPECT_EQ(client->GetConnectedLobby(), 0u);
+    EXPECT_EQ(client->GetServerStoreId(), 0u);
     Run("con  2");
-    EXPECT_EQ(client->GetConnectedLobby(), 202u);
+    EXPECT_EQ(client->GetServerStoreId(), 202u);
+    EXPECT_EQ(client->GetState(), HLK_ClientState::kConnecting);
 }
 
 TEST_F(ConsoleTest, ConnectWithoutAClientFindsNoServer)
@@ -122,9 +123,9 @@ TEST_F(ConsoleTest, TheServerCommandsDriveTheClientAndSayTheyAreNotAvailable)
     EXPECT_EQ(client->GetServerBrowser().GetLanRequests(), 1);
     EXPECT_EQ(client->GetServerBrowser().GetInternetRequests(), 2);
     Run("dis");
-    EXPECT_EQ(client->GetDisconnects(), 1);
+    EXPECT_EQ(client->GetState(), HLK_ClientState::kIdle);
     Run("close");
-    EXPECT_TRUE(client->IsShutDown());
+    EXPECT_TRUE(client->IsClosed());
 }
 
 TEST_F(ConsoleTest, LobbySearchesCreatesOrIgnores)

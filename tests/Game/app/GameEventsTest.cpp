@@ -263,7 +263,7 @@ TEST_F(NetworkEventsTest, AHostedWorldThatCannotBeReadLeadsBackToTheStartMenuAlo
     Count("Hearthlink_WorldCreated");
     game->BeginMultiplayerGame();
     EXPECT_FLOAT_EQ(game->GetRequestedSpeed(), 1.5f);
-    EXPECT_TRUE(client->IsShutDown());
+    EXPECT_TRUE(client->IsClosed());
     EXPECT_TRUE(HLK_Client::IsReleaseRequested());
     EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkAlone);
     EXPECT_EQ(NetworkResultCode, kNetworkResultLeft);

@@ -138,6 +138,12 @@ TEST_F(AppTest, TheEditorOptionRunsTheWorldEditorInsteadOfTheGame)
     EXPECT_FLOAT_EQ(editor->world->GetCameraOffset().x, before.x - 40.0f);
     app.OnTouch(Tarnex::kPointerRightDown, 300, 300);
     EXPECT_TRUE(editor->rightDown);
+    // The editor's frame lets the wheel zoom (0.9 a step) and the middle button reset it.
+    EXPECT_TRUE(editor->wheelZoomAllowed);
+    app.OnTouch(Tarnex::kPointerWheel, 300, -3);
+    EXPECT_NEAR(app.GetZoomTarget(), 0.729f, 1e-4f);
+    app.OnTouch(Tarnex::kPointerMiddleDown, 300, 300);
+    EXPECT_FLOAT_EQ(app.GetZoomTarget(), 1.0f);
     app.Draw();
     engInput::Instance()->cursor[0] = engInput::Instance()->cursor[1] = 0;
 }

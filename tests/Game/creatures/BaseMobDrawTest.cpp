@@ -158,7 +158,7 @@ TEST_F(BaseMobDrawTest, TheShippedRockGnawAndItsKindsReadTheirAnimations)
     SpineAnimator::Instance();
     XmlLoader::ReleaseInstance();
     XmlLoader::Instance();
-    for (const char* kind : {"rockgnaw", "golem", "takmak"})
+    for (const char* kind : {"rockgnaw", "temple_witch", "takmak"})
     {
         SCOPED_TRACE(kind);
         auto* mob = new BaseMob(String(kind), &world);

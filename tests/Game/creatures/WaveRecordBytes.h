@@ -58,6 +58,13 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     }
     bytes.insert(bytes.end(), 1 + 4 + 1, 0);
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    // The ghost spawner: inactive, no time, the end marker; not in the project's own files written
+    // before the ghosts.
+    if (version < SaveVersion::kGhostSpawnStateMissing || version >= SaveVersion::kGhostSpawnState)
+    {
+        bytes.insert(bytes.end(), 1 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     // The skeletons: not armed, no time, no rebirths (from version 28), the end marker; not in the
     // project's own files written before the species.
     if (version < SaveVersion::kSkeletonRecordsMissing || version >= SaveVersion::kSkeletonRecords)
@@ -79,6 +86,9 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     if (version >= SaveVersion::kBeetleSpawnStateBegin &&
         (version < SaveVersion::kBeetleSpawnStateMissing || version >= SaveVersion::kBeetleSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
+    // The little dragon population: both timers and the placed flag, clear.
+    if (version >= SaveVersion::kDragonPopulationFrom && !SaveVersion::IsGuardianRecordMissing(version))
+        bytes.insert(bytes.end(), 4 + 4 + 1, 0);
     // The frost folk: no camp, peaceful, an empty camp stock.
     if (version > SaveVersion::kFrostlingSpawnStateBegin - 1 &&
         (version < SaveVersion::kFrostlingSpawnStateMissing || version >= SaveVersion::kFrostlingSpawnState))

@@ -354,10 +354,10 @@ TEST_F(WorldEditorTest, UndoWritesBackTheLastStep)
     editor->Undo();
     editor->undo.RecordCell(world, CellPos{1, 1});
     world.GetCell(1, 1)->front = 1;
-    editor->undo.CommitStep();
+    editor->undo.Commit();
     editor->undo.RecordCell(world, CellPos{2, 1});
     world.GetCell(2, 1)->back = 2;
-    editor->undo.CommitStep();
+    editor->undo.Commit();
     editor->Undo();
     EXPECT_EQ(Picture(world), (std::vector<std::string>{"....", ".#.."}));
     editor->Undo();
@@ -367,7 +367,7 @@ TEST_F(WorldEditorTest, UndoWritesBackTheLastStep)
     // A step whose cells no longer lie in a grid that shrank restores the rest.
     editor->undo.RecordCell(world, CellPos{3, 1});
     editor->undo.RecordCell(world, CellPos{0, 1});
-    editor->undo.CommitStep();
+    editor->undo.Commit();
     world.GetCell(0, 1)->front = 1;
     world.ResizeKeep(2, 2);
     editor->Undo();
@@ -396,15 +396,16 @@ TEST_F(WorldEditorTest, ThePointerActsOnlyInTheRoomsEditor)
     EXPECT_EQ(editor->eventCell, (CellPos{3, 1}));
     EXPECT_EQ(editor->dragStartCell, (CellPos{3, 1}));
     EXPECT_EQ(editor->hoveredArea, -1) << "areas are hovered only with Shift";
+    const vec2i pressed = p;
     p = at(4, 2);
-    editor->OnPointer(Tarnex::kPointerMove, p.x, p.y);
+    editor->OnPointer(Tarnex::kPointerDrag, p.x, p.y);
     EXPECT_TRUE(editor->dragged);
     EXPECT_EQ(editor->pointerCell, (CellPos{4, 2}));
     editor->OnPointer(Tarnex::kPointerLeftUp, p.x, p.y);
     EXPECT_FALSE(editor->leftDown);
     EXPECT_FALSE(editor->dragged);
     EXPECT_EQ(editor->lastPaintCell, InvalidCellPosition);
-    EXPECT_EQ(editor->lastPointer, p);
+    EXPECT_EQ(editor->lastPointer, pressed) << "a press keeps its point";
 
     // With Shift the area under the pointer is hovered, and a stroke starting on it is no paint
     // stroke.
@@ -418,11 +419,13 @@ TEST_F(WorldEditorTest, ThePointerActsOnlyInTheRoomsEditor)
     EXPECT_EQ(editor->hoveredArea, -1);
 
     // A right-button drag pans: the camera follows the pointer.
+    world.SetCameraOffset(-300.0f, -100.0f);
     const vec2f before = world.GetCameraOffset();
     editor->OnPointer(Tarnex::kPointerRightDown, p.x, p.y);
     EXPECT_TRUE(editor->rightDown);
-    editor->OnPointer(Tarnex::kPointerMove, p.x - 20, p.y + 10);
+    editor->OnPointer(Tarnex::kPointerDrag, p.x - 20, p.y + 10);
     EXPECT_TRUE(editor->dragged);
+    world.ApplyPendingScroll();
     EXPECT_FLOAT_EQ(world.GetCameraOffset().x, before.x - 20.0f / zoom);
     EXPECT_FLOAT_EQ(world.GetCameraOffset().y, before.y + 10.0f / zoom);
     editor->OnPointer(Tarnex::kPointerRightUp, p.x - 20, p.y + 10);
@@ -434,7 +437,8 @@ TEST_F(WorldEditorTest, ThePointerActsOnlyInTheRoomsEditor)
 
 TEST_F(WorldEditorTest, TheFrameSamplesShiftPansWithTheHeldKeysAndPollsTheCollectionEditor)
 {
-    World& world = MakeWorld({"....", "...."});
+    World& world = MakeWorld(std::vector<std::string>(40, std::string(60, '.')));
+    world.SetCameraOffset(-1000.0f, -1000.0f);
     engInput::Instance()->shift = 1;
     editor->Frame(0.1f);
     EXPECT_TRUE(editor->shiftHeld);
@@ -532,7 +536,7 @@ TEST_F(WorldEditorTest, KeysWithCtrlCentreCropAndUndoAndThePadInsertsAColumn)
     // Ctrl+Z undoes the last step.
     editor->undo.RecordCell(world, CellPos{0, 0});
     world.GetCell(0, 0)->front = 1;
-    editor->undo.CommitStep();
+    editor->undo.Commit();
     editor->OnKey(WorldEditor::kKeyZ, 1);
     EXPECT_EQ(world.GetCell(0, 0)->front, -1);
 

@@ -4,6 +4,7 @@
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,31 @@ TEST(NetMessageTableTest, ShortestLengthsByLayer)
         longest = std::max({longest, NetMessages::MinLength(static_cast<uint8_t>(id), Layer::Current),
                             NetMessages::MinLength(static_cast<uint8_t>(id), Layer::Older)});
     EXPECT_EQ(longest, NetMessages::kLongestMessage);
+}
+
+// Message buffers come back to be reused: a new message is zeroed past its id whatever the
+// block held before, a copy holds exactly its bytes, and sizes past the reused blocks' largest
+// work as well.
+TEST(NetMessageBufferTest, ReusedBuffersStartZeroedAndCopiesHoldTheirBytes)
+{
+    for (const uint32_t size : {1u, 2u, 31u, 32u, 33u, 1409u, 2048u, 2049u, 70000u})
+    {
+        std::vector<uint8_t> full(size, 0xab);
+        {
+            // A copy of a full buffer, then freed: its block waits for the next message.
+            NetMessages::Buffer copy = NetMessages::CopyMessage(full.data(), size);
+            ASSERT_EQ(copy.size, size);
+            EXPECT_TRUE(std::equal(full.begin(), full.end(), copy.data())) << size;
+        }
+        NetMessages::Buffer message = NetMessages::MakeMessage(9, size);
+        ASSERT_EQ(message.size, size);
+        EXPECT_EQ(message.data()[0], 9);
+        EXPECT_TRUE(std::all_of(message.data() + 1, message.data() + size, [](uint8_t b) { return b == 0; })) << size;
+        // A moved buffer frees its block once.
+        NetMessages::Buffer moved = std::move(message);
+        EXPECT_EQ(moved.data()[0], 9);
+    }
+    EXPECT_EQ(NetMessages::MakeMessage(4, 0).size, 1u) << "a message holds at least its id";
 }
 
 TEST(NetMessageQueueTest, TheReliableQueueEndsWithAFlushingSend)

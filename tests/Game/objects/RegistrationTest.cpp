@@ -84,6 +84,7 @@
 #include "Source/Game/creatures/MobActionsBehaviour.h"
 #include "Source/Game/creatures/MobControlAnimationSpeed.h"
 #include "Source/Game/creatures/MobRenderBehaviour.h"
+#include "Source/Game/creatures/MonsterLogicBehaviour.h"
 #include "Source/Game/creatures/PirateShipDestroyer.h"
 #include "Source/Game/creatures/PirateSpawner.h"
 #include "Source/Game/creatures/PopulationBehaviour.h"
@@ -321,6 +322,7 @@ const Registration kBehaviours[] = {
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
     {"MobRenderBehaviour", typeid(MobRenderBehaviour)},
+    {"MonsterLogicBehaviour", typeid(MonsterLogicBehaviour)},
     {"OpenTechnologiesOnStart", typeid(OpenTechnologiesOnStart)},
     {"PathfindingBehaviour", typeid(PathfindingBehaviour)},
     {"PauseUnexploredCreature", typeid(PauseUnexploredCreature)},

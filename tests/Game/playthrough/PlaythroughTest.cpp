@@ -53,6 +53,9 @@ using playsupport::kLoadingFrameLimit;
 using playsupport::kStep;
 // Game seconds a batch of orders may take to be dug and carried home.
 constexpr float kBatchSeconds = 300.0f;
+// A colony still digging or carrying at that limit (a long way round a deep pit) is watched on
+// until nothing moved for this many seconds, or up to twice the limit.
+constexpr float kStallSeconds = 120.0f;
 // Game seconds the first dwarf may take to arrive.
 constexpr float kArrivalSeconds = 60.0f;
 // The unattended colony: its second batch at minute five, its check at minute ten.
@@ -440,11 +443,34 @@ private:
         report[p + "_on_ground"] = DropsOnTheGround(batch);
     }
 
-    // Waits for the batches to be dug and carried, up to the limit; true once reported.
+    // What the batches have come to: cells dug, units stocked and units carried. It moves while
+    // the colony works on them.
+    long long Progress(const std::vector<const Batch*>& batches) const
+    {
+        long long progress = 0;
+        for (const Batch* batch : batches)
+            progress += CountDug(*batch);
+        for (const auto& resource : CurrentWorld->GetResources())
+            progress += resource.GetStockCount();
+        for (const Worker* worker : AIManager::Instance()->GetWorkers())
+            progress += static_cast<long long>(const_cast<Worker*>(worker)->GetCarried().size());
+        return progress;
+    }
+
+    // Waits for the batches to be dug and carried, up to the limit, or past it while the colony
+    // still makes progress; true once reported.
     bool WaitForBatches(const std::vector<const Batch*>& batches, const Batch& reported)
     {
         const bool settled = Settled(batches);
-        if (!settled && Now() - Seconds(reported.startFrame) < kBatchSeconds)
+        const long long progress = Progress(batches);
+        if (progress != m_progress || m_progressFrame < reported.startFrame)
+        {
+            m_progress = progress;
+            m_progressFrame = m_frames;
+        }
+        const float waited = Now() - Seconds(reported.startFrame);
+        const bool working = Now() - Seconds(m_progressFrame) < kStallSeconds && waited < 2.0f * kBatchSeconds;
+        if (!settled && (waited < kBatchSeconds || working))
             return false;
         for (const Batch* batch : batches)
             ReportBatch(*batch, settled);
@@ -763,6 +789,9 @@ private:
     int m_drawCount = 0;
     int m_loadingFrames = 0;
     int m_frames = 0;
+    // The last progress on the awaited batches and the frame it was seen.
+    long long m_progress = -1;
+    int m_progressFrame = -1;
     int m_stage = 0;
     int m_startFrame = 0;
     int m_foodFrame = 0;

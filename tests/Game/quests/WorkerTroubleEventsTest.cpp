@@ -21,7 +21,7 @@ protected:
         Resources(R"(<resource name="stone"/>)");
         Blocks(R"(<block name="rock" resource="stone"/>)");
         LoadResourcesAndBlocks();
-        world.Create(8, 8);
+        world.Create(16, 8);
         Config::Instance()->eventvalidtimehunger = 90.0f;
         events = EventsManager::Instance();
     }
@@ -137,8 +137,16 @@ TEST_F(WorkerTroubleEventsTest, ABattleNoticeLastsWhileTheDwarfIsUnderAttackAndO
     WorkerTroubleEvent::Raise(first, 0);
     WorkerTroubleEvent::Raise(second, 0);
     EXPECT_EQ(events->GetEvents().size(), 1u);
+    // Off screen a notice about a dwarf within seven cells tells of the same fight and replaces
+    // the listed one; one further away is a notice of its own.
     Worker::SetScreenTestOverride(0);
+    second.SetCell(9, 1);
     WorkerTroubleEvent::Raise(second, 0);
-    EXPECT_EQ(events->GetEvents().size(), 2u);
+    EXPECT_EQ(events->GetEvents().size(), 1u) << "6 columns, 3 rows apart: 45";
+    Worker& far = Dwarf();
+    far.SetCell(16 - 1, 8 - 1);
+    second.SetCell(8, 7);
+    WorkerTroubleEvent::Raise(far, 0);
+    EXPECT_EQ(events->GetEvents().size(), 2u) << "7 columns apart: 49";
     Worker::SetScreenTestOverride(-1);
 }

@@ -12,12 +12,16 @@
 
 namespace
 {
-// Writes a step back into the world as the world editor's undo does.
+// Writes a step's blocks back into the world (the world editor's undo also restores water and
+// entities).
 void Restore(World& world, const EditorUndoStack::Step& step)
 {
-    EditorUndoStack::Restore(step, [&world](const EditorUndoStack::CellRecord& record) {
+    EditorUndoStack::Restore(step, [&world](const EditorUndoStack::SavedCell& record) {
         if (WorldCell* cell = world.GetCell(record.cell.x, record.cell.y))
-            *cell = record.saved;
+        {
+            cell->front = static_cast<int16_t>(record.front);
+            cell->back = static_cast<int16_t>(record.back);
+        }
     });
 }
 
@@ -37,21 +41,32 @@ TEST(EditorUndoStackTest, AStepRestoresTheFirstStateOfEveryCellItRecorded)
     EditorUndoStack undo;
     EditorUndoStack::Step step;
     EXPECT_FALSE(undo.Pop(step)) << "nothing to undo";
-    // A stroke over two cells, one of them painted twice; a cell outside the grid is not recorded.
+    // A stroke over two cells, one of them painted twice (both records kept); a cell outside the
+    // grid is not recorded.
     undo.RecordCell(world, CellPos{1, 1});
     world.GetCell(1, 1)->front = 40;
+    world.GetCell(1, 1)->water = 0x03;
     undo.RecordCell(world, CellPos{1, 1});
     world.GetCell(1, 1)->front = 41;
     undo.RecordCell(world, CellPos{2, 1});
     world.GetCell(2, 1)->back = 7;
     undo.RecordCell(world, CellPos{9, 9});
-    EXPECT_EQ(undo.GetOpenStep().size(), 2u);
-    undo.CommitStep();
-    undo.CommitStep(); // an empty step is dropped
-    // A second stroke.
+    ASSERT_EQ(undo.GetPending().size(), 3u);
+    EXPECT_FALSE(undo.GetPending()[0].water);
+    EXPECT_TRUE(undo.GetPending()[1].water) << "any level of water counts";
+    EXPECT_EQ(undo.GetPending()[1].front, 40);
+    undo.Commit();
+    undo.Commit(); // an empty step is a step too
+    EXPECT_EQ(undo.GetStepCount(), 2u);
+    ASSERT_TRUE(undo.Pop(step));
+    EXPECT_TRUE(step.empty());
+    // A second stroke, then one that is cleared before it is committed.
     undo.RecordCell(world, CellPos{3, 1});
     world.GetCell(3, 1)->front = -1;
-    undo.CommitStep();
+    undo.Commit();
+    undo.RecordCell(world, CellPos{4, 1});
+    undo.ClearPending();
+    EXPECT_TRUE(undo.GetPending().empty());
     EXPECT_EQ(undo.GetStepCount(), 2u);
 
     ASSERT_TRUE(undo.Pop(step));
@@ -60,17 +75,17 @@ TEST(EditorUndoStackTest, AStepRestoresTheFirstStateOfEveryCellItRecorded)
     EXPECT_EQ(world.GetCell(1, 1)->front, 41) << "the older step stays";
     ASSERT_TRUE(undo.Pop(step));
     Restore(world, step);
-    EXPECT_EQ(world.GetCell(1, 1)->front, 1);
+    EXPECT_EQ(world.GetCell(1, 1)->front, 1) << "the first record of a cell is written last";
     EXPECT_EQ(world.GetCell(2, 1)->back, -1);
     EXPECT_FALSE(undo.Pop(step));
 
     // The last recorded cell is handed back first.
     undo.RecordCell(world, CellPos{5, 1});
     undo.RecordCell(world, CellPos{0, 1});
-    undo.CommitStep();
+    undo.Commit();
     ASSERT_TRUE(undo.Pop(step));
     std::vector<CellPos> order;
-    EditorUndoStack::Restore(step, [&order](const EditorUndoStack::CellRecord& r) { order.push_back(r.cell); });
+    EditorUndoStack::Restore(step, [&order](const EditorUndoStack::SavedCell& r) { order.push_back(r.cell); });
     EXPECT_EQ(order, (std::vector<CellPos>{CellPos{0, 1}, CellPos{5, 1}}));
 }
 

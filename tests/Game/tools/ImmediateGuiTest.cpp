@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     void DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices,
                           uint16_t indexCount) override
     {
-        Batch b{image, kind, vertexCount, indexCount, {}};
+        Batch b{image, kind, vertexCount, indexCount, {}, indexCount ? indices[0] : -1};
         for (int i = 0; i < 3 * indexCount; ++i)
         {
             ASSERT_LT(indices[i], vertexCount);
@@ -43,6 +44,8 @@ public:
     {
         int image, kind, vertexCount, triangles;
         std::vector<uint32_t> colours;
+        // The first index the batch starts at.
+        int firstIndex;
     };
     std::vector<uint32_t> pixels;
     std::vector<int> released;
@@ -155,4 +158,98 @@ TEST_F(ImmediateGuiTest, AForgottenTabBarStartsAgainFromItsFirstTab)
     EXPECT_EQ(frame(false, false), "first");
     ImmediateGui::Shutdown();
     ImmediateGui::ForgetTabBar("#resource_groups");
+}
+
+// A draw list made by hand: commands of the given element counts (0 marks a callback command),
+// each index numbering its own place, over 24 vertices.
+struct HandList
+{
+    explicit HandList(std::initializer_list<unsigned> counts) : list(ImGui::GetDrawListSharedData())
+    {
+        list.VtxBuffer.resize(24);
+        unsigned total = 0;
+        for (unsigned count : counts)
+        {
+            ImDrawCmd cmd;
+            cmd.ClipRect = ImVec4(1.5f, 2.7f, 101.2f, 52.9f);
+            cmd.TextureId = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(9));
+            cmd.IdxOffset = total;
+            cmd.ElemCount = count ? count : 3;
+            if (!count)
+                cmd.UserCallback = [](const ImDrawList*, const ImDrawCmd* c) {
+                    ++*static_cast<int*>(c->UserCallbackData);
+                };
+            cmd.UserCallbackData = &callbacks;
+            list.CmdBuffer.push_back(cmd);
+            total += cmd.ElemCount;
+        }
+        list.IdxBuffer.resize(static_cast<int>(total));
+        for (unsigned i = 0; i < total; ++i)
+            list.IdxBuffer[static_cast<int>(i)] = static_cast<ImDrawIdx>(i % 24);
+        lists[0] = &list;
+        data.Valid = true;
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+    }
+    ImDrawList list;
+    ImDrawList* lists[1] = {nullptr};
+    ImDrawData data;
+    int callbacks = 0;
+};
+
+TEST_F(ImmediateGuiTest, EachCommandIsOneBatchFromItsFirstIndexAndCallbacksDrawNothing)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    ImGui::GetIO().DisplaySize = ImVec2(800.0f, 600.0f);
+    HandList hand({6, 0, 12});
+    ImGuiBinding::RenderDrawLists(&hand.data);
+    ASSERT_EQ(engine.batches.size(), 2u);
+    EXPECT_EQ(engine.batches[0].triangles, 2);
+    EXPECT_EQ(engine.batches[0].firstIndex, 0);
+    EXPECT_EQ(engine.batches[0].kind, 3);
+    EXPECT_EQ(engine.batches[0].image, 9);
+    EXPECT_EQ(engine.batches[1].triangles, 4);
+    EXPECT_EQ(engine.batches[1].firstIndex, 9) << "after the callback command's three indices";
+    EXPECT_EQ(hand.callbacks, 1);
+    // The clip of every command, cut towards zero (the size from the float difference), then cleared.
+    const std::array<int, 4> clip{1, 2, 99, 50};
+    EXPECT_EQ(engine.clips, (std::vector<std::array<int, 4>>{clip, clip, clip, {0, 0, 0, 0}}));
+}
+
+TEST_F(ImmediateGuiTest, AScreenOfNoSizeDrawsNothingAndKeepsTheClip)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    for (const ImVec2 size : {ImVec2(0.0f, 600.0f), ImVec2(800.0f, 0.0f), ImVec2(0.4f, 600.0f)})
+    {
+        ImGui::GetIO().DisplaySize = size;
+        HandList hand({6});
+        engine.clips.clear();
+        ImGuiBinding::RenderDrawLists(&hand.data);
+        EXPECT_TRUE(engine.batches.empty());
+        EXPECT_TRUE(engine.clips.empty()) << "the clip stays as it was";
+    }
+}
+
+TEST_F(ImmediateGuiTest, TheKeyMapGivesTheEngineCodes)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    const ImGuiIO& io = ImGui::GetIO();
+    const struct
+    {
+        ImGuiKey key;
+        int code;
+    } keys[] = {
+        {ImGuiKey_Tab, 9},        {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39}, {ImGuiKey_UpArrow, 38},
+        {ImGuiKey_DownArrow, 40}, {ImGuiKey_PageUp, 34},    {ImGuiKey_PageDown, 33},   {ImGuiKey_Home, 36},
+        {ImGuiKey_End, 35},       {ImGuiKey_Delete, 46},    {ImGuiKey_Backspace, 8},   {ImGuiKey_Enter, 13},
+        {ImGuiKey_Escape, 27},    {ImGuiKey_A, 65},         {ImGuiKey_C, 67},          {ImGuiKey_V, 86},
+        {ImGuiKey_X, 88},         {ImGuiKey_Y, 89},         {ImGuiKey_Z, 90},          {ImGuiKey_Insert, -1},
+        {ImGuiKey_Space, -1},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(io.KeyMap[k.key], k.code) << k.key;
+    // The dark colour set.
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, dark.Colors[ImGuiCol_WindowBg].x);
 }

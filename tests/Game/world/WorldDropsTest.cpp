@@ -179,8 +179,11 @@ TEST_F(WorldDropsTest, TheDropSnippetRunsAtTheCellBeforeTheDrop)
     EXPECT_NE(drops.SpawnDroppedResource(gem->index, vec2f(130.0f, 250.0f), -1), nullptr);
     EXPECT_EQ(drops.SpawnDroppedResource(coal->index, vec2f(10.0f, 10.0f), -1), nullptr)
         << "the definition skips its drop after the snippet";
-    EXPECT_EQ(drops.SpawnDroppedResource(ResourceIndex("water"), vec2f(10.0f, 10.0f), -1) != nullptr, true)
-        << "no snippet, nothing run";
+    VoduvResource* water = world.GetResource(ResourceIndex("water"));
+    water->skipDrop = 1;
+    EXPECT_EQ(drops.SpawnDroppedResource(water->index, vec2f(10.0f, 10.0f), -1) != nullptr, true)
+        << "no snippet, nothing run, and the skip flag alone drops as usual";
+    water->skipDrop = 0;
     const std::vector<LuaGameScript::SnippetRun>& runs = LuaGameScript::Instance()->GetSnippetRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].snippet, "spark()");

@@ -4,6 +4,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/ItemEntityCellScope.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/NetNotifyFlag.h"
@@ -388,5 +389,76 @@ TEST_F(WorldEditTest, EntitySearchesAndEntitiesToStandOn)
     EXPECT_FALSE(world.IsStandable(2, 2));
     EXPECT_FALSE(world.LetsWeatherThrough(3, 1));
     EXPECT_TRUE(world.LetsWeatherThrough(2, 1));
+}
+} // namespace
+
+namespace
+{
+// Inside a scope where the entities stay put, the cell searches read each cell's entities instead
+// of the whole list: every cell of the grid and beyond it answers as without the scope, list order
+// and destroyed entities included.
+TEST_F(WorldEditTest, EntitySearchesInsideACellScopeAnswerAsWithout)
+{
+    dir.Write("data/items.xml",
+              R"(<items><item name="bench" properties="stayon"/><item name="ladder" properties="ladder"/>
+        <item name="lamp"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    Paint({"......", "......", "......", "......"});
+    const char* const names[] = {"bench", "ladder", "lamp"};
+    Random::Seed(7);
+    std::vector<ItemEntity*> placed;
+    for (int i = 0; i < 40; ++i)
+    {
+        const CellPos cell{Random::Int(6), Random::Int(4)};
+        placed.push_back(world.CreateItemEntity(world.FindItem(HashString(names[i % 3])), cell, nullptr, -1));
+        ASSERT_NE(placed.back(), nullptr);
+    }
+    GameObject::Destroy(placed[3]);
+    GameObject::Destroy(placed[10]);
+    // One entity stands outside the grid: the cells beyond it are answered from the list.
+    placed[5]->SetCellXY(9, 1);
+
+    struct Answers
+    {
+        std::vector<ItemEntity*> all;
+        ItemEntity* any;
+        ItemEntity* stayon;
+        ItemEntity* ladder;
+        bool operator==(const Answers&) const = default;
+    };
+    const auto ask = [&](const CellPos& cell) {
+        return Answers{world.FindEntitiesAtCell(cell), world.FindItemEntityAt(cell, 0),
+                       world.FindItemEntityAt(cell, Prop_stayon), world.FindItemEntityAt(cell, Prop_ladder)};
+    };
+    std::vector<CellPos> cells;
+    for (int32_t y = -1; y <= 4; ++y)
+        for (int32_t x = -1; x <= 9; ++x)
+            cells.push_back(CellPos{x, y});
+    std::vector<Answers> plain;
+    for (const CellPos& cell : cells)
+        plain.push_back(ask(cell));
+    {
+        const ItemEntityCellScope scope(&world);
+        // A scope opened inside it leaves it in charge; closing the inner one keeps it open.
+        {
+            const ItemEntityCellScope inner(&world);
+        }
+        for (size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(ask(cells[i]), plain[i]) << "cell (" << cells[i].x << ", " << cells[i].y << ")";
+        // A list that grows inside the scope (which its users promise not to do) is gathered again
+        // rather than read past its end.
+        ItemEntity* late = world.CreateItemEntity(world.FindItem(HashString("lamp")), CellPos{0, 0}, nullptr, -1);
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(world.FindEntitiesAtCell(CellPos{0, 0}).back(), late);
+    }
+    // A scope over another world changes nothing here.
+    World other;
+    const ItemEntityCellScope elsewhere(&other);
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        if (cells[i] == CellPos{0, 0})
+            continue;
+        EXPECT_EQ(ask(cells[i]), plain[i]) << "cell (" << cells[i].x << ", " << cells[i].y << ")";
+    }
 }
 } // namespace

@@ -126,6 +126,59 @@ TEST_F(OfflineStoreTest, PacketsReachTheRecipientInOrderWithTheirSizeAndSender)
     EXPECT_TRUE(Backend().IsP2PPacketAvailable(b, size, 0));
 }
 
+// A long stream of packets on two channels, read a channel at a time and in turns, keeps each
+// channel's order and bytes while the read packets' storage is reused for the next ones.
+TEST_F(OfflineStoreTest, AStreamOnTwoChannelsKeepsEachChannelsOrderAndBytes)
+{
+    const Store::UserId a = Store::GetCurrentUser();
+    const Store::UserId b = Store::Offline()->CreateUser("B");
+    auto bytesOf = [](int channel, int n) {
+        // Sizes from none to past the store's reused buffers, so that reused buffers grow and shrink.
+        std::vector<uint8_t> bytes(static_cast<size_t>((n * 37) % 5000));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(channel * 100 + n + static_cast<int>(i));
+        return bytes;
+    };
+    int sent[2] = {0, 0};
+    int read[2] = {0, 0};
+    auto readOne = [&](int channel) {
+        uint32_t size = 0;
+        ASSERT_TRUE(Backend().IsP2PPacketAvailable(b, size, channel));
+        std::vector<uint8_t> buffer(size + 1);
+        uint32_t got = 0;
+        Store::UserId sender = 0;
+        ASSERT_TRUE(Backend().ReadP2PPacket(b, buffer.data(), size, got, sender, channel));
+        buffer.resize(got);
+        EXPECT_EQ(buffer, bytesOf(channel, read[channel])) << "channel " << channel << " packet " << read[channel];
+        EXPECT_EQ(sender, a);
+        ++read[channel];
+    };
+    for (int round = 0; round < 6; ++round)
+    {
+        // Channel 1's packets lie between channel 0's, so reading channel 1 takes packets out of
+        // the middle of the queue.
+        for (int i = 0; i < 150; ++i)
+        {
+            const int channel = i % 3 == 0 ? 1 : 0;
+            const std::vector<uint8_t> bytes = bytesOf(channel, sent[channel]++);
+            ASSERT_TRUE(Backend().SendP2PPacket(a, b, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                                Store::kSendReliable, channel));
+        }
+        const int firstChannel = round % 2;
+        while (read[firstChannel] < sent[firstChannel] - (round == 5 ? 0 : 7))
+            readOne(firstChannel);
+        while (read[1 - firstChannel] < sent[1 - firstChannel])
+            readOne(1 - firstChannel);
+    }
+    while (read[0] < sent[0])
+        readOne(0);
+    while (read[1] < sent[1])
+        readOne(1);
+    uint32_t size = 0;
+    EXPECT_FALSE(Backend().IsP2PPacketAvailable(b, size, 0));
+    EXPECT_FALSE(Backend().IsP2PPacketAvailable(b, size, 1));
+}
+
 TEST_F(OfflineStoreTest, LobbyDataIsTheOwnersAndChatReachesEveryMemberTheSenderIncluded)
 {
     const Store::UserId owner = Store::GetCurrentUser();

@@ -1,0 +1,215 @@
+// What the second network layer's client reaches above its folder: the running game (its clock,
+// banner, chat log, tutorial, profile, statistics and world set-up) and the world (the transfer
+// and the pending changes sent once a frame). The running game registers both; without them the
+// client keeps to the defaults below (the engine's clock, the chat log and the banner of this
+// process, no world).
+#pragma once
+
+#include "Source/Game/net/HLK_ClientTypes.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/world/BackgroundCell.h"
+#include "Source/Game/world/WorldCell.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The end-of-game statistics as the client collects them from message 98.
+struct HLK_EndStatisticsData
+{
+    struct Row
+    {
+        int32_t slot = 0;
+        std::string name;
+        int32_t total2 = 0;
+        int32_t total0 = 0;
+        int32_t total6 = 0;
+        int32_t total3 = 0;
+        int32_t score = 0;
+    };
+    bool result = false;
+    std::vector<Row> rows;
+};
+
+// The world's changes waiting for the network, taken once a frame; the client empties each list
+// after sending it, so the capacities stay from frame to frame.
+struct HLK_PendingBatches
+{
+    struct CellFlags
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint16_t flags = 0;
+        uint8_t value = 0;
+        bool sent = false;
+    };
+    struct Sound
+    {
+        int32_t id = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    std::vector<CellFlags> cellFlags;
+    // The 40-byte block-attack records (message 32's bytes 9-48).
+    std::vector<std::array<uint8_t, 40>> blockAttacks;
+    std::vector<Sound> sounds;
+    // Bytes 1-95 of message 25 and 1-27 of message 24, as the dropped entity writes them.
+    std::vector<std::array<uint8_t, 95>> droppedCreated;
+    std::vector<std::array<uint8_t, 27>> droppedMoved;
+    // Bytes 1-82 of message 34, with the entity's position, value and state filled in.
+    std::vector<std::array<uint8_t, 82>> itemEntities;
+    bool Empty() const
+    {
+        return cellFlags.empty() && blockAttacks.empty() && sounds.empty() && droppedCreated.empty() &&
+               droppedMoved.empty() && itemEntities.empty();
+    }
+};
+
+// A particle effect a peer started (message 100), in the order the effects' player takes it.
+struct HLK_EffectRequest
+{
+    std::string name;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool looping = false;
+    float lifeTime = 0.0f;
+    int32_t layer = 0;
+    float fadeIn = 0.0f;
+    bool cull = false;
+    bool lit = false;
+    float fadeOut = 0.0f;
+    float endTime = 0.0f;
+};
+
+class IHLK_ClientWorld
+{
+public:
+    virtual ~IHLK_ClientWorld() = default;
+    virtual int32_t GetWidth() const = 0;
+    // The side of a cell in world units.
+    virtual int32_t GetCellSize() const { return 60; }
+    virtual int32_t GetHeight() const = 0;
+    // A new grid of the size, every cell hidden.
+    virtual void Resize(int32_t width, int32_t height) = 0;
+    // The cell of a row-major index; null outside the grid.
+    virtual WorldCell* CellAt(int32_t index) = 0;
+    // The background record of an index; null outside the background grid.
+    virtual BackgroundCell* BackgroundAt(int32_t index) = 0;
+    // Stores a cell's flags whole (the grid's own operation where the world has one).
+    virtual void AssignCellFlags(int32_t x, int32_t y, uint16_t flags)
+    {
+        if (x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight())
+            if (WorldCell* cell = CellAt(y * GetWidth() + x))
+                cell->flags = flags;
+    }
+    // Message 22: the cell's block breaks as it broke on the sender's machine; its drops arrive as
+    // messages of their own. Nothing where the world has no such operation.
+    virtual void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited)
+    {
+        (void)x, (void)y, (void)blockIndex, (void)digger, (void)entity, (void)credited;
+    }
+    // Message 24: the dropped entity of the id moves to the point when it is more than 30 units
+    // away or in another cell, and takes the motion record (bytes 1-27 of the message); false
+    // when there is no such entity.
+    virtual bool ApplyDroppedMotion(uint64_t id, float x, float y, const uint8_t* motion, uint32_t size)
+    {
+        (void)id, (void)x, (void)y, (void)motion, (void)size;
+        return false;
+    }
+    // Message 51: the placed entity of the id, when it is a state entity, enters the state of the
+    // hash; false when there is no such entity or state.
+    virtual bool ApplyEntityState(uint64_t id, uint32_t stateHash)
+    {
+        (void)id, (void)stateHash;
+        return false;
+    }
+    // Message 58 for a placed entity: its network parameter list applies it; false when there is
+    // no such entity or list.
+    virtual bool ApplyEntityParam(uint64_t id, const uint8_t* data, uint32_t size)
+    {
+        (void)id, (void)data, (void)size;
+        return false;
+    }
+    // Reveals the hidden cells within the radius of the cell (a game event of another player).
+    virtual void RevealCells(int32_t x, int32_t y, int32_t radius) { (void)x, (void)y, (void)radius; }
+    // Message 33: a quake effect at the cell of the message; false when it is refused.
+    virtual bool ApplyBlockEffect(const uint8_t* data, uint32_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+    // The local block-table index of a block-type name hash; -1 when unknown.
+    virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;
+    // The day-cycle phase and time, the land top row, the shop and home cells (message 14).
+    virtual void SetWorldState(int32_t dayPhase, float dayTime, int32_t landTop, int32_t shopX, int32_t shopY,
+                               int32_t homeX, int32_t homeY) = 0;
+    // The day-cycle time and phase (message 18).
+    virtual void SetDayClock(float dayTime, int32_t dayPhase) = 0;
+    // Appends a background region, a placed portal's cell, a tree id.
+    virtual void AddBackgroundRegion(float left, float top, float right, float bottom, int32_t background) = 0;
+    virtual void AddPortalCell(int32_t x, int32_t y) = 0;
+    virtual void AddTreeId(uint64_t id) = 0;
+    // Moves the frame's pending changes into the batches (appending; the lists are emptied).
+    virtual void TakePending(HLK_PendingBatches& batches) = 0;
+    // The local player's view: the world point under the middle of the screen and its extent.
+    virtual bool GetOwnView(NetworkHelper::PlayerView& view) const = 0;
+};
+
+class IHLK_ClientHost
+{
+public:
+    virtual ~IHLK_ClientHost() = default;
+    // The engine's time in seconds.
+    virtual float GetEngineTime();
+    // The session's world clock in seconds.
+    virtual float GetSessionClock() { return m_sessionClock; }
+    virtual void SetSessionClock(float clock) { m_sessionClock = clock; }
+    // The banner ("message", "message_skin", 5 s) and a line of the chat log.
+    virtual void ShowBanner(const std::u16string& text);
+    virtual void AddChatLine(const std::u16string& text, const std::u16string& sender);
+    // The localised text of a key.
+    virtual std::u16string Localize(const std::string& key);
+    // A slot was granted: the running game starts its network world.
+    virtual void StartNetworkWorld() {}
+    virtual void ShowTutorial(const std::string& name) { (void)name; }
+    // The game's entry (bytes 0-7 of the settings) moves to the front of the profile's
+    // recent-game list (at most 5 entries) and the profile is saved.
+    virtual void EnterRecentGame(uint64_t key) { (void)key; }
+    // Adds to a float statistic of the store (its row index and key).
+    virtual void AddStoreStatistic(int32_t index, const char* key, float amount);
+    // Removes every attackable object of the slot.
+    virtual void RemovePlayerEntities(int32_t slot) { (void)slot; }
+    // The world set-up of message 13 (mana, HUD, level, planet, technologies, camera ...); on the
+    // host only the steps before the level.
+    virtual void ApplySettings(const ServerInfo& settings, bool playerSaveFound, bool host)
+    {
+        (void)settings, (void)playerSaveFound, (void)host;
+    }
+    // Message 79: the imps' notification and, not on the host, the world's ready step.
+    virtual void OnWorldComplete(bool host) { (void)host; }
+    // Queues the running game's end-of-game statistics after the delay.
+    virtual void QueueEndStatistics(const HLK_EndStatisticsData& data, float delay) { (void)data, (void)delay; }
+    // Message 38: the catalogue's sound of the id at the point; nothing for an unknown id.
+    virtual void PlaySound(int32_t id, float x, float y);
+    // Message 100: the named particle effect; nothing for a name the catalogue lacks.
+    virtual void PlayEffect(const HLK_EffectRequest& effect);
+    // Message 39: the game's current and requested speed; the HUD's indicator follows.
+    virtual void SetGameSpeed(float speed) { (void)speed; }
+    // Message 94: the game's current mana; the HUD's display follows.
+    virtual void SetCurrentMana(float mana) { (void)mana; }
+    // The engine shuts down (the store's process was lost).
+    virtual void RequestShutdown();
+    // A modal error box; false when none could be shown.
+    virtual bool ShowMessageBox(const char* title, const char* text);
+    // The world the transfer fills; null while none is registered.
+    virtual IHLK_ClientWorld* GetWorld() { return nullptr; }
+
+    // The registered host; a default one when none is.
+    static IHLK_ClientHost& Get();
+    static void Set(IHLK_ClientHost* host) { s_host = host; }
+
+private:
+    float m_sessionClock = 0.0f;
+    static inline IHLK_ClientHost* s_host = nullptr;
+};

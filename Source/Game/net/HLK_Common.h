@@ -1,0 +1,40 @@
+// The part of the second network layer that its client and its server share: the messages every
+// machine applies in the same way, whoever sent them. On the hosting machine the server's own
+// part applies them to the one world, so the client's part (its host-applies flag set) applies
+// nothing.
+// Built so far: the routing of the attackable objects' messages by their id (with the
+// missing-object hook), a block breaking (22), a dropped entity moving (24), the cell flags (26), a state entity's state (51),
+// the network parameters of attackable objects and placed entities (58) and the behaviour
+// messages (105-108). Blocks placed (23), dropped and item entities (25, 34), dwarves (31),
+// creatures (43) and position samples (35) come with the messages of the world's objects.
+#pragma once
+
+#include <cstdint>
+
+class HLK_Common
+{
+public:
+    virtual ~HLK_Common() = default;
+
+    // Applies a checked packet (its id's shortest length, from the expected peer); nothing while
+    // the host-applies flag is set. Each change is applied with the network send switch off.
+    void Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64_t sender);
+    // A message named an attackable object that does not exist here.
+    virtual void OnMissingObject(uint64_t id) { (void)id; }
+
+    bool IsHostApplies() const { return m_hostApplies; }
+
+protected:
+    void SetHostApplies(bool on) { m_hostApplies = on; }
+
+private:
+    // Hands an object message to the attackable object of the id; the hook when it is missing,
+    // unless the message is one a missing object ignores.
+    void RouteToObject(uint64_t id, const uint8_t* data, uint32_t size, bool missingIgnored);
+    void ApplyCellFlags(const uint8_t* data, uint32_t size);
+    void ApplyBlockBreak(const uint8_t* data, uint32_t size);
+    void ApplyDroppedMotion(const uint8_t* data, uint32_t size);
+    void ApplyEntityState(const uint8_t* data, uint32_t size);
+
+    bool m_hostApplies = false;
+};

@@ -1,0 +1,22 @@
+// A species' own animation names beyond the common table: each name has its slot (40 and up), and
+// the definition's animation list fills those slots the common table does not know.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+class AI;
+class TiXmlElement;
+
+struct SpeciesAnimation
+{
+    const char* name;
+    int32_t slot;
+};
+
+// Grows the creature's animation list to count slots, reads the common names from the element, and
+// then the species' names into their slots (an entry already filled stays).
+void LoadSpeciesAnimations(AI& creature, const TiXmlElement* definition, const char* element,
+                           std::span<const SpeciesAnimation> names, int32_t count);
+// Whether the current animation is the slot's and has finished; a missing one counts as finished.
+bool IsSpeciesAnimationDone(const AI& creature, int32_t slot);

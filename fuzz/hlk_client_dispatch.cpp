@@ -1,0 +1,123 @@
+// Fuzz target: the second layer's client (and the part both sides share, which it runs first)
+// receiving arbitrary packets from its server's id, frame by frame. Each input packet is a
+// little-endian 16-bit length and that many bytes (fewer at the input's end); the client greets
+// the server first, so every packet comes from the peer it listens to. Whatever arrives, the
+// world stays inside its limits and the lists stay bounded.
+// fuzz-link: game
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_ClientMessages.h"
+#include "Tarnex/libs/store/OfflineStoreBackend.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "core/CoreServices.h"
+#include "fuzz/support/FuzzCheck.h"
+
+#include <vector>
+
+using fuzzsupport::Check;
+
+namespace
+{
+class FuzzWorld : public IHLK_ClientWorld
+{
+public:
+    int32_t GetWidth() const override { return m_width; }
+    int32_t GetHeight() const override { return m_height; }
+    void Resize(int32_t width, int32_t height) override
+    {
+        Check(width >= 1 && width <= HLK_ClientMessages::kMaxWorldSide);
+        Check(height >= 1 && height <= HLK_ClientMessages::kMaxWorldSide);
+        m_width = width;
+        m_height = height;
+        m_cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), WorldCell{});
+        m_background.assign(static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2),
+                            BackgroundCell{});
+    }
+    WorldCell* CellAt(int32_t index) override
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_cells.size() ? &m_cells[static_cast<size_t>(index)]
+                                                                         : nullptr;
+    }
+    BackgroundCell* BackgroundAt(int32_t index) override
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_background.size()
+                   ? &m_background[static_cast<size_t>(index)]
+                   : nullptr;
+    }
+    int32_t FindBlockIndex(uint32_t hash) const override
+    {
+        return hash % 3 == 0 ? -1 : static_cast<int32_t>(hash % 50);
+    }
+    void SetWorldState(int32_t, float dayTime, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+        Check(dayTime == dayTime);
+    }
+    void SetDayClock(float dayTime, int32_t) override { Check(dayTime == dayTime); }
+    void AddBackgroundRegion(float left, float top, float right, float bottom, int32_t) override
+    {
+        Check(left <= right && top <= bottom);
+        ++m_regions;
+    }
+    void AddPortalCell(int32_t, int32_t) override {}
+    void AddTreeId(uint64_t) override {}
+    void TakePending(HLK_PendingBatches&) override {}
+    bool GetOwnView(NetworkHelper::PlayerView&) const override { return false; }
+
+private:
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    std::vector<WorldCell> m_cells;
+    std::vector<BackgroundCell> m_background;
+    int m_regions = 0;
+};
+
+class FuzzHost : public IHLK_ClientHost
+{
+public:
+    float GetEngineTime() override { return m_time; }
+    void ShowBanner(const std::u16string&) override {}
+    void AddChatLine(const std::u16string&, const std::u16string&) override {}
+    std::u16string Localize(const std::string& key) override { return std::u16string(key.begin(), key.end()); }
+    void AddStoreStatistic(int32_t, const char*, float) override {}
+    void RequestShutdown() override {}
+    bool ShowMessageBox(const char*, const char*) override { return false; }
+    IHLK_ClientWorld* GetWorld() override { return &m_world; }
+    float m_time = 1.0f;
+    FuzzWorld m_world;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CoreServices::SetLog(&fuzzsupport::QuietLog);
+    Store::Init();
+    const Store::UserId self = Store::GetCurrentUser();
+    const Store::UserId server = Store::Offline()->CreateUser("server");
+    FuzzHost host;
+    IHLK_ClientHost::Set(&host);
+    HLK_Client* client = HLK_Client::CreateInstance();
+    client->Connect(server, false);
+    size_t pos = 0;
+    int frames = 0;
+    while (pos + 2 <= size && frames < 64)
+    {
+        size_t length = data[pos] | (data[pos + 1] << 8);
+        pos += 2;
+        if (length > size - pos)
+            length = size - pos;
+        Store::Backend()->SendP2PPacket(server, self, data + pos, static_cast<uint32_t>(length), Store::kSendReliable,
+                                        0);
+        pos += length;
+        host.m_time += 0.5f;
+        client->Update(0.5f);
+        ++frames;
+        Check(client->GetPlayerInfos().size() <= 64);
+        Check(client->GetEndStatistics().rows.size() <= 64);
+        Check(client->GetOwnSlot() >= 0 && client->GetOwnSlot() < HLK_ClientMessages::kMaxSlots);
+        Check(client->GetState() >= HLK_ClientState::kUnknown && client->GetState() <= HLK_ClientState::kJoinsToInvite);
+    }
+    HLK_Client::DestroyInstance();
+    IHLK_ClientHost::Set(nullptr);
+    Store::Shutdown();
+    return 0;
+}

@@ -1,0 +1,793 @@
+// The second layer's client: the handshake up to play, refusals, timeouts, leaving, the latency
+// probe, the frame's batches, the connect request byte by byte, the host's rule and the checks of
+// what arrives.
+#include "tests/Game/net/HlkClientFixture.h"
+
+#include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
+#include "core/Container.h"
+#include "core/GlobalEvents.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace hlktest;
+
+namespace
+{
+int CountEvents(const char* name, std::function<void()> act)
+{
+    struct Counter
+    {
+        int count = 0;
+        void On() { ++count; }
+    } counter;
+    AddGlobalEventListener(HashString(name), {new Container<Counter, void()>(&counter, &Counter::On), &counter});
+    act();
+    RemoveGlobalEventListeners(&counter);
+    return counter.count;
+}
+} // namespace
+
+TEST_F(HlkClientTest, HandshakeAndWorldReachPlayingOnBothSides)
+{
+    m_client->SetPassword("hunter2");
+    m_server->script.password = "hunter2";
+    m_client->Connect(m_serverId, false);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnecting);
+    Run(6);
+
+    // The server saw 64, 65, 69 and the states 3, 6 and 7.
+    const std::vector<uint8_t> ids = m_server->Ids();
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(ids.begin(), ids.begin() + 2), (std::vector<uint8_t>{70, 64}));
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 65), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 69), ids.end());
+    EXPECT_EQ(m_server->clientStates, (std::vector<int32_t>{3, 6, 7}));
+    EXPECT_EQ(m_server->authAnswers, (std::vector<int32_t>{Store::kBeginAuthOk}));
+    EXPECT_TRUE(m_server->proofMatched);
+
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kPlaying);
+    EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kJoined);
+    EXPECT_EQ(m_client->GetOwnSlot(), 3);
+    EXPECT_EQ(m_client->GetOwnColour(), NetworkHelper::kPlayerColours[3]);
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), 3);
+    EXPECT_EQ(m_host.worldsStarted, 1);
+    EXPECT_EQ(m_host.tutorials, (std::vector<std::string>{"begin_hlk"}));
+    // The player list from the two 73s, the join notice from 71.
+    ASSERT_EQ(m_client->GetPlayers().size(), 2u);
+    EXPECT_EQ(m_client->GetPlayers()[0].name, u"Host");
+    EXPECT_TRUE(m_client->GetPlayers()[0].host);
+    EXPECT_EQ(m_client->GetPlayers()[1].colour, 3);
+    EXPECT_EQ(m_client->GetPlayers()[1].level, 4);
+    EXPECT_EQ(m_host.chat.front(), u"|[hlk_connected]");
+
+    // The world: 4 by 3, the server's block 0 is the local 5, its block 1 (unknown here) and 7
+    // (outside the table) are none.
+    ASSERT_EQ(m_world.width, 4);
+    ASSERT_EQ(m_world.height, 3);
+    EXPECT_EQ(m_world.cells[0].front, 5);
+    EXPECT_EQ(m_world.cells[1].front, -1);
+    EXPECT_EQ(m_world.cells[2].front, -1);
+    EXPECT_EQ(m_world.cells[3].front, 5);
+    EXPECT_EQ(m_world.cells[0].back, -1);
+    EXPECT_EQ(m_world.background[0].backgroundId, 5);
+    ASSERT_EQ(m_world.regions.size(), 1u);
+    EXPECT_EQ(m_world.regions[0], (std::array<float, 5>{0.0f, 5.0f, 10.0f, 20.0f, 2.0f}));
+    EXPECT_EQ(m_world.portals, (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
+    EXPECT_EQ(m_world.trees, (std::vector<uint64_t>{0x55}));
+    EXPECT_EQ(m_world.dayPhase, 2);
+    EXPECT_FLOAT_EQ(m_world.dayTime, 33.0f);
+    EXPECT_EQ(m_world.shop, (std::pair<int32_t, int32_t>{3, 1}));
+    EXPECT_EQ(m_world.home, (std::pair<int32_t, int32_t>{1, 2}));
+    EXPECT_EQ(m_client->GetServerInfo().maxDwarfs, 7);
+    EXPECT_EQ(m_client->GetServerInfo().respawnTime, 45);
+    ASSERT_EQ(m_host.applied.size(), 1u);
+    EXPECT_FALSE(m_host.applied[0].host);
+    EXPECT_EQ(m_host.worldComplete, (std::vector<bool>{false}));
+    // The world's ready step runs with the send switch off; afterwards it is on again.
+    EXPECT_FALSE(m_host.sendSwitchAtComplete);
+    EXPECT_TRUE(NetNotifyFlag);
+}
+
+TEST_F(HlkClientTest, TheLocalPlayerIsAloneAgainOnceTheClientGoes)
+{
+    Join();
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), 3);
+    HLK_Client::DestroyInstance();
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerIndex(), -1);
+    EXPECT_EQ(NetworkHelper::GetLocalPlayerColor(), NetworkHelper::kWhite);
+    m_client = HLK_Client::CreateInstance();
+}
+
+TEST_F(HlkClientTest, ARepeatedGrantOfTheSameSlotChangesNothing)
+{
+    Join();
+    std::vector<uint8_t> granted = Msg(68, 5);
+    Put32(granted, 1, 3);
+    FromServer(granted);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(m_host.worldsStarted, 1);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kPlaying);
+}
+
+TEST_F(HlkClientTest, EachRefusalShowsItsReasonAndFailsTheJoin)
+{
+    const struct
+    {
+        int32_t reason;
+        const char16_t* text;
+    } cases[] = {
+        {0, u"[server_lost]"},
+        {1, u"[server_full]"},
+        {2, u"[server_lost]"},
+        {3, u"[server_kick]"},
+        {4, u"[server_ban]"},
+        {5, u"[server_pass_incorrect]"},
+        {6, u""},
+        {-1, u""},
+    };
+    for (const auto& c : cases)
+    {
+        m_host.chat.clear();
+        m_host.banners.clear();
+        m_server->script.refuseReason = c.reason < 0 ? 999 : c.reason;
+        m_client->Connect(m_serverId, false);
+        int failures = CountEvents("Hearthlink_ConnectionFailure", [&] { Run(4); });
+        EXPECT_EQ(m_client->GetState(), HLK_ClientState::kIdle) << c.reason;
+        EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kNone) << c.reason;
+        EXPECT_EQ(m_client->GetServerStoreId(), 0u) << c.reason;
+        ASSERT_FALSE(m_host.chat.empty()) << c.reason;
+        EXPECT_EQ(m_host.chat[0], std::u16string(u"|") + c.text) << c.reason;
+        // Disconnect's notice: the request was sent, so the connection counted.
+        EXPECT_EQ(failures, 1) << c.reason;
+        EXPECT_EQ(m_host.banners.back(), u"[server_lost]") << c.reason;
+        EXPECT_EQ(m_host.worldsStarted, 0);
+    }
+}
+
+TEST_F(HlkClientTest, TheHandshakeAndTheWorldTimeOut)
+{
+    // No answer to 64: after 60 s the client gives up.
+    m_server->script.answerHello = false;
+    m_client->Connect(m_serverId, false);
+    m_host.engineTime += 59.9f;
+    Run(1, 0.0f);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnecting);
+    m_host.engineTime += 0.2f;
+    Run(1, 0.0f);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnectionFailure);
+    EXPECT_EQ(CountEvents("Hearthlink_ConnectionFailure", [&] { Run(1); }), 1);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kIdle);
+
+    // A slot but no world: after 90 s the same, with the leave message.
+    m_server->script.answerHello = true;
+    m_server->script.sendWorld = false;
+    m_client->Connect(m_serverId, false);
+    Run(4);
+    ASSERT_EQ(m_client->GetState(), HLK_ClientState::kConnected);
+    TakeSent();
+    m_host.engineTime += 90.5f;
+    Run(1, 0.0f);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnectionFailure);
+    EXPECT_EQ(Ids(TakeSent()), (std::vector<uint8_t>{70, 67}));
+    EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kNone);
+}
+
+TEST_F(HlkClientTest, DisconnectSendsTheLeaveOnlyWhileConnected)
+{
+    m_client->Disconnect();
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kIdle);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_TRUE(m_host.banners.empty());
+
+    Join();
+    m_client->Disconnect();
+    const std::vector<SentPacket> sent = TakeSent();
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{70, 67}));
+    EXPECT_EQ(sent[1].sendType, Store::kSendUnreliable);
+    EXPECT_EQ(m_host.banners.back(), u"[server_lost]");
+    EXPECT_EQ(m_client->GetServerStoreId(), 0u);
+    // With no server no further message goes out.
+    m_client->SetState(HLK_ClientState::kConnecting);
+    EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_F(HlkClientTest, ALostServerResetsTheConnection)
+{
+    Join();
+    FromServer(Msg(72, 1));
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnectionFailure);
+    EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kNone);
+    EXPECT_EQ(m_host.chat.back(), u"|[server_lost]");
+    EXPECT_EQ(m_host.banners.back(), u"[server_lost]");
+    Run(1);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kIdle);
+
+    // The store's session failure with the server does the same; one with another peer nothing.
+    Join();
+    Store::PostCallback(Store::P2PSessionConnectFail{m_serverId + 1, 4});
+    Store::RunCallbacks();
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kPlaying);
+    Store::PostCallback(Store::P2PSessionConnectFail{m_serverId, 9});
+    Store::RunCallbacks();
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnectionFailure);
+    EXPECT_EQ(Store::OutstandingTickets(), 0u);
+}
+
+TEST_F(HlkClientTest, TheLatencyProbeKeepsTheMeanOfTheSamplesNearIt)
+{
+    // Round trips of the five pings (seconds) and the latency they give.
+    const struct
+    {
+        std::array<float, 5> trips;
+        float latency;
+    } cases[] = {
+        {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, 0.05f},
+        // The 0.9 falls outside one deviation of the mean, the 0.02 stays inside it.
+        {{0.2f, 0.2f, 0.22f, 0.02f, 0.9f}, 0.08f},
+        {{0.1f, 0.1f, 0.1f, 0.1f, 0.5f}, 0.05f},
+    };
+    Join();
+    for (const auto& c : cases)
+    {
+        m_client->OnLatencyTimer();
+        ASSERT_TRUE(m_client->IsProbeActive());
+        m_host.sessionClock = 10.0f;
+        // One ping a frame after the first 0.02 s; each answered after its round trip.
+        m_client->MeasureLatency(0.01f);
+        EXPECT_TRUE(TakeSent().empty());
+        for (int i = 0; i < 5; ++i)
+        {
+            m_host.sessionClock = 10.0f + static_cast<float>(i);
+            m_client->MeasureLatency(0.02f);
+            m_host.sessionClock += c.trips[static_cast<size_t>(i)];
+            FromServer(Msg(17, 1));
+        }
+        m_client->MeasureLatency(0.02f);
+        EXPECT_FALSE(m_client->IsProbeActive());
+        EXPECT_NEAR(m_client->GetLatency(), c.latency, 1e-4f);
+        const std::vector<uint8_t> ids = Ids(TakeSent());
+        EXPECT_EQ(ids, (std::vector<uint8_t>{17, 17, 17, 17, 17, 18}));
+    }
+}
+
+TEST_F(HlkClientTest, AProbeWithoutAnswersSetsTheSilentLatencyAndTheHostPingsNothing)
+{
+    Join();
+    m_client->OnLatencyTimer();
+    for (int i = 0; i < 6; ++i)
+        m_client->MeasureLatency(0.05f);
+    EXPECT_EQ(Ids(TakeSent()), (std::vector<uint8_t>{17, 17, 17, 17, 17}));
+    m_host.sessionClock += 5.0f;
+    m_client->OnLatencyTimer();
+    EXPECT_FLOAT_EQ(m_client->GetLatency(), 1.0f);
+    EXPECT_TRUE(m_client->IsProbeActive());
+
+    // Two answers, the last 5 s old or less: the latency stays.
+    for (int i = 0; i < 5; ++i)
+        m_client->MeasureLatency(0.05f);
+    FromServer(Msg(17, 1));
+    FromServer(Msg(17, 1));
+    m_client->MeasureLatency(0.05f);
+    m_client->OnLatencyTimer();
+    EXPECT_FLOAT_EQ(m_client->GetLatency(), 1.0f);
+    m_host.sessionClock += 1.0f;
+
+    // On the host the latency is 0 and its update sends no ping.
+    m_client->SetLocalServer(true);
+    m_client->OnLatencyTimer();
+    EXPECT_FLOAT_EQ(m_client->GetLatency(), 0.0f);
+    TakeSent();
+    Run(5);
+    for (uint8_t id : Ids(TakeSent()))
+        EXPECT_NE(id, 17);
+}
+
+TEST_F(HlkClientTest, TheFramesBatchesGoWithBufferingAndTheLastFlushes)
+{
+    Join();
+    m_world.pending.cellFlags = {{1, 2, 0x10, 0, false}, {2, 2, 0x11, 0, true}, {3, 2, 0x12, 7, false}};
+    m_world.pending.sounds = {{44, 1.5f, 2.5f}};
+    m_world.pending.droppedMoved.resize(2);
+    m_world.pending.droppedMoved[1][0] = 0x77;
+    NetworkHelper::SendMessage(NetMessages::MakeMessage(22, 32), false);
+    NetworkHelper::SendMessage(NetMessages::MakeMessage(23, 20), false);
+    NetworkHelper::SendMessage(NetMessages::MakeMessage(35, 21), true);
+    m_client->SendQueued(1.0f);
+    const std::vector<SentPacket> sent = TakeSent();
+    std::vector<std::pair<uint8_t, int32_t>> got;
+    for (const SentPacket& packet : sent)
+        got.push_back({packet.bytes[0], packet.sendType});
+    // The unreliable queue, the reliable queue, sounds, the unsent cell flags, the moves; the
+    // view once a second.
+    EXPECT_EQ(got, (std::vector<std::pair<uint8_t, int32_t>>{
+                       {35, 0}, {22, 3}, {23, 2}, {38, 2}, {26, 3}, {26, 2}, {24, 3}, {24, 2}, {44, 2}}));
+    EXPECT_EQ(sent[4].bytes.size(), 12u);
+    EXPECT_EQ(NetMessages::GetU32(sent[5].bytes.data() + 1), 3u);
+    EXPECT_EQ(sent[5].bytes[9], 0x12);
+    EXPECT_EQ(sent[5].bytes[11], 7);
+    EXPECT_EQ(sent[7].bytes[1], 0x77);
+    EXPECT_EQ(NetMessages::GetU32(sent[3].bytes.data() + 1), 44u);
+    ASSERT_EQ(NetworkHelper::GetPlayerViews().size(), 1u);
+    EXPECT_EQ(NetworkHelper::GetPlayerViews()[0].slot, 3);
+    // Nothing pending: nothing sent, and the view waits its second.
+    m_client->SendQueued(0.5f);
+    EXPECT_TRUE(TakeSent().empty());
+    m_client->SendQueued(0.5f);
+    EXPECT_EQ(Ids(TakeSent()), (std::vector<uint8_t>{44}));
+}
+
+TEST_F(HlkClientTest, TheRecentGameIsEnteredOnceAfterTwoMinutesOfPlay)
+{
+    Join();
+    m_client->SendQueued(119.0f);
+    EXPECT_TRUE(m_host.recentGames.empty());
+    m_client->SendQueued(1.0f);
+    m_client->SendQueued(200.0f);
+    EXPECT_EQ(m_host.recentGames, (std::vector<uint64_t>{0x1234}));
+}
+
+TEST_F(HlkClientTest, StatisticsSendTheCountersThatAreNotZero)
+{
+    Join();
+    m_client->AddStatistic(0, 1.0f);
+    m_client->AddStatistic(3, 2.5f);
+    m_client->AddStatistic(3, 0.5f);
+    m_client->AddStatistic(7, 9.0f);
+    m_client->AddStatistic(-1, 9.0f);
+    m_client->AddStatistic(6, std::numeric_limits<float>::quiet_NaN());
+    // The game's own systems reach the counters through the network helper.
+    NetworkHelper::AddClientStatistic(6, 2.0f);
+    SendGlobalEvent(HashString("FiveSecondsTicker"));
+    const std::vector<SentPacket> sent = TakeSent();
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{97, 97, 97}));
+    EXPECT_EQ(sent[2].bytes[1], 6);
+    EXPECT_EQ(sent[0].bytes[1], 0);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[0].bytes.data() + 2), 1.0f);
+    EXPECT_EQ(sent[1].bytes[1], 3);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[1].bytes.data() + 2), 3.0f);
+    SendGlobalEvent(HashString("FiveSecondsTicker"));
+    EXPECT_TRUE(TakeSent().empty());
+
+    // A minute of play: the joined machine's keeper statistic; a creative game also the builder's.
+    SendGlobalEvent(HashString("MinuteTicker"));
+    ServerInfo creative = m_client->GetServerInfo();
+    creative.gameType = 1;
+    m_client->SetServerInfo(creative);
+    SendGlobalEvent(HashString("MinuteTicker"));
+    ASSERT_EQ(m_host.statistics.size(), 3u);
+    EXPECT_EQ(m_host.statistics[0].key, "stat_ach_fortress_keeper");
+    EXPECT_EQ(m_host.statistics[1].key, "stat_ach_builder");
+    EXPECT_EQ(m_host.statistics[1].index, 8);
+    EXPECT_NEAR(m_host.statistics[2].amount, 1.0f / 60.0f, 1e-6f);
+    EXPECT_TRUE(HLK_Client::IsCreativeGame());
+}
+
+TEST_F(HlkClientTest, EndStatisticsRowsAndTheirScore)
+{
+    Join();
+    auto row = [](bool first, bool last, int32_t slot, std::array<float, 7> totals) {
+        std::vector<uint8_t> m = Msg(98, 36);
+        m[1] = first;
+        m[2] = last;
+        Put32(m, 3, static_cast<uint32_t>(slot));
+        m[7] = 1;
+        for (size_t i = 0; i < 7; ++i)
+            PutF(m, 8 + 4 * i, totals[i]);
+        return m;
+    };
+    FromServer(row(true, false, 0, {1.0f, 0, 7.9f, 2.0f, 0, 0, 3.0f}));
+    FromServer(row(false, false, 3, {0, 0, 100.0f, 0, 0, 0, 0}));
+    FromServer(row(false, true, 9, {0, 0, 0, 0, 0, 0, 1.0f}));
+    ASSERT_EQ(m_host.endStatistics.size(), 1u);
+    const HLK_EndStatisticsData& data = m_host.endStatistics[0];
+    ASSERT_EQ(data.rows.size(), 3u);
+    EXPECT_EQ(data.rows[0].score, 7 + 15 + 20 - 100);
+    EXPECT_EQ(data.rows[0].name, "Host");
+    EXPECT_EQ(data.rows[1].name, "Ann");
+    EXPECT_EQ(data.rows[1].score, 100);
+    EXPECT_EQ(data.rows[2].name, "");
+    EXPECT_FLOAT_EQ(m_host.endDelays[0], 7.0f);
+    // A total that is not finite drops the row.
+    FromServer(row(true, true, 0, {std::numeric_limits<float>::infinity(), 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_host.endStatistics.size(), 1u);
+}
+
+TEST_F(HlkClientTest, TheConnectRequestByteByByte)
+{
+    m_client->SetPassword("pa\xC3\xA9");
+    m_client->JoinLobby(77, true);
+    m_client->Connect(m_serverId, true);
+    TakeSent();
+    std::vector<uint8_t> info = Msg(2, 10 + 16);
+    // A server that names another id would hand the join on: not answered.
+    Put64(info, 1, m_serverId + 1);
+    FromServer(info);
+    EXPECT_TRUE(TakeSent().empty());
+    Put64(info, 1, m_serverId);
+    for (int i = 0; i < 16; ++i)
+        info[10 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3);
+    FromServer(info);
+    const std::vector<SentPacket> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t>& m = sent[0].bytes;
+    ASSERT_EQ(m.size(), 1409u);
+    EXPECT_EQ(sent[0].sendType, Store::kSendReliable);
+    EXPECT_EQ(m[0], 65);
+    EXPECT_EQ(HLK_ClientMessages::FixedText(m.data() + 1, 250), "Ann");
+    EXPECT_EQ(NetMessages::GetU32(m.data() + 251), Store::kTicketSize);
+    EXPECT_EQ(m[1279], 0);
+    const std::string proof = Store::PasswordProof("pa\xC3\xA9", info.data() + 10, 16, m_ann);
+    EXPECT_EQ(proof.size(), 64u);
+    EXPECT_EQ(HLK_ClientMessages::FixedText(m.data() + 1280, 128), proof);
+    // The password itself is nowhere in the packet.
+    EXPECT_EQ(std::string(m.begin(), m.end()).find("pa\xC3\xA9"), std::string::npos);
+    EXPECT_EQ(m[1408], 1);
+    EXPECT_EQ(m_client->GetConnectionStatus(), HLK_Connection::kRequestSent);
+    EXPECT_EQ(Store::GetRichPresence(m_ann, "connect"), "+connect_lobby 77");
+    // The ticket is good once for Ann, never for another user.
+    EXPECT_EQ(Store::GameServer::BeginAuthSession(m.data() + 255, Store::kTicketSize, m_serverId), Store::kBeginAuthOk);
+    Store::GameServer::EndAuthSession(m_serverId);
+    std::vector<Store::ValidateAuthTicketResponse> answers;
+    auto handle = Store::RegisterCallback<Store::ValidateAuthTicketResponse>(
+        [&](const Store::ValidateAuthTicketResponse& a) { answers.push_back(a); });
+    Store::RunCallbacks();
+    EXPECT_EQ(Store::GameServer::BeginAuthSession(m.data() + 255, Store::kTicketSize, m_ann), Store::kBeginAuthOk);
+    Store::RunCallbacks();
+    Store::UnregisterCallback(handle);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].response, Store::kAuthResponseInvalid);
+    EXPECT_EQ(answers[1].response, Store::kAuthResponseAlreadyUsed);
+}
+
+TEST(HlkClientMessagesTest, NamesAndPasswordsAreCutAtACharacterBoundary)
+{
+    // 248 bytes of "a" and a two-byte letter: 250 bytes, one too many for the name field.
+    const std::string name = std::string(248, 'a') + "\xC3\xA9";
+    const std::string password = std::string(126, 'b') + "\xE2\x82\xAC";
+    const NetMessages::Buffer m = HLK_ClientMessages::ConnectRequest(name, nullptr, 0, password, false);
+    EXPECT_EQ(HLK_ClientMessages::FixedText(m.data() + 1, 250), std::string(248, 'a'));
+    EXPECT_EQ(HLK_ClientMessages::FixedText(m.data() + 1280, 128), std::string(126, 'b'));
+    // A text that fits is kept whole, 127 bytes with its NUL in the last byte.
+    const NetMessages::Buffer full = HLK_ClientMessages::ConnectRequest("x", nullptr, 0, std::string(127, 'c'), false);
+    EXPECT_EQ(HLK_ClientMessages::FixedText(full.data() + 1280, 128), std::string(127, 'c'));
+    EXPECT_EQ(full.data()[1407], 0);
+    // Chat: 256 bytes of text arrive as 255.
+    const NetMessages::Buffer chat = HLK_ClientMessages::Chat(std::string(256, 'z'), 5, 2);
+    HLK_ClientMessages::ChatMsg read;
+    ASSERT_TRUE(HLK_ClientMessages::ReadChat(chat.data(), chat.size, read));
+    EXPECT_EQ(read.text.size(), 255u);
+    EXPECT_EQ(read.slot, 2);
+}
+
+TEST_F(HlkClientTest, ChatLinesCarryTheSendersNameAndSlot)
+{
+    Join();
+    std::vector<uint8_t> chat = Msg(4, 266);
+    std::fill(chat.begin() + 1, chat.begin() + 257, 'q');
+    Put64(chat, 257, m_serverId);
+    chat[265] = 0;
+    FromServer(chat);
+    EXPECT_EQ(m_host.chat.back(), u"<p0>Host</p0>|" + std::u16string(255, u'q'));
+    Put64(chat, 257, 12345);
+    FromServer(chat);
+    EXPECT_EQ(m_host.chat.back().substr(0, 10), u"<p0></p0>|");
+}
+
+TEST_F(HlkClientTest, OnTheHostTheWorldMessagesLeaveTheWorldAlone)
+{
+    m_client->SetLocalServer(true);
+    m_client->Connect(m_serverId, false);
+    Run(6);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kPlaying);
+    EXPECT_EQ(m_world.resizes, 0);
+    EXPECT_TRUE(m_world.cells.empty());
+    EXPECT_TRUE(m_world.regions.empty());
+    EXPECT_TRUE(m_world.portals.empty());
+    EXPECT_TRUE(m_world.trees.empty());
+    EXPECT_EQ(m_world.dayPhase, 0);
+    EXPECT_TRUE(m_client->GetBlockRemap().empty());
+    // Message 13 still stores the settings and runs the host's part of the set-up.
+    EXPECT_EQ(m_client->GetServerInfo().maxDwarfs, 7);
+    ASSERT_EQ(m_host.applied.size(), 1u);
+    EXPECT_TRUE(m_host.applied[0].host);
+    EXPECT_EQ(m_host.worldComplete, (std::vector<bool>{true}));
+    std::vector<uint8_t> clock = Msg(18, 13);
+    PutF(clock, 1, 500.0f);
+    FromServer(clock);
+    EXPECT_FLOAT_EQ(m_host.sessionClock, 0.0f);
+}
+
+TEST_F(HlkClientTest, WhatTheClientCannotTrustIsDropped)
+{
+    Join();
+    const size_t views = NetworkHelper::GetPlayerViews().size();
+    // Another user sends a well-formed 72: not from the server, not heard.
+    const Store::UserId stranger = m_store->CreateUser("Stranger");
+    const std::vector<uint8_t> closed = Msg(72, 1);
+    m_store->SendP2PPacket(stranger, m_ann, closed.data(), 1, Store::kSendReliable, 0);
+    m_client->ReceiveLoop();
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kPlaying);
+    // A session request of a stranger is refused; the server's is accepted.
+    Store::PostCallback(Store::P2PSessionRequest{stranger});
+    Store::PostCallback(Store::P2PSessionRequest{m_serverId});
+    Store::RunCallbacks();
+    EXPECT_EQ(static_cast<HLK_ClientLink*>(m_client)->GetAcceptedSessions(), (std::vector<uint64_t>{m_serverId}));
+
+    // Short packets, bad counts, first indices and slots: the world and the lists stay.
+    std::vector<uint8_t> cells = Msg(7, 577);
+    Put32(cells, 1, 4);
+    Put32(cells, 5, 3);
+    cells[9] = 0;
+    const std::vector<WorldCell> before = m_world.cells;
+    const struct
+    {
+        int32_t width, height, first, count;
+    } badCells[] = {{4, 3, 0, 21},  {4, 3, 0, 0}, {4, 3, 11, 2},         {4, 3, -1, 1},
+                    {501, 3, 0, 1}, {4, 0, 0, 1}, {4, 3, 0x7FFFFFFF, 20}};
+    for (const auto& bad : badCells)
+    {
+        Put32(cells, 1, static_cast<uint32_t>(bad.width));
+        Put32(cells, 5, static_cast<uint32_t>(bad.height));
+        Put32(cells, 569, static_cast<uint32_t>(bad.first));
+        Put32(cells, 573, static_cast<uint32_t>(bad.count));
+        FromServer(cells);
+    }
+    // A grid of another size than the world's: its cells do not fit.
+    Put32(cells, 1, 10);
+    Put32(cells, 5, 10);
+    Put32(cells, 569, 20);
+    Put32(cells, 573, 5);
+    FromServer(cells);
+    FromServer(std::vector<uint8_t>(cells.begin(), cells.begin() + 576));
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(m_world.cells[i].front, before[i].front) << i;
+
+    std::vector<uint8_t> background = Msg(9, 257);
+    Put32(background, 249, 5);
+    Put32(background, 253, 2);
+    background[9] = 9;
+    FromServer(background);
+    for (const BackgroundCell& cell : m_world.background)
+        EXPECT_NE(cell.backgroundId, 9);
+
+    std::vector<uint8_t> regions = Msg(10, 409);
+    Put32(regions, 405, 21);
+    FromServer(regions);
+    Put32(regions, 405, 1);
+    PutF(regions, 1, std::numeric_limits<float>::quiet_NaN());
+    FromServer(regions);
+    EXPECT_EQ(m_world.regions.size(), 1u);
+
+    for (int32_t slot : {-1, 16, 1000})
+    {
+        std::vector<uint8_t> left = Msg(47, 5);
+        Put32(left, 1, static_cast<uint32_t>(slot));
+        FromServer(left);
+        std::vector<uint8_t> granted = Msg(68, 5);
+        Put32(granted, 1, static_cast<uint32_t>(slot));
+        FromServer(granted);
+        std::vector<uint8_t> record = Msg(73, 270);
+        Put32(record, 260, static_cast<uint32_t>(slot));
+        FromServer(record);
+    }
+    EXPECT_TRUE(m_host.removedSlots.empty());
+    EXPECT_EQ(m_client->GetOwnSlot(), 3);
+    EXPECT_EQ(m_client->GetPlayers().size(), 2u);
+
+    std::vector<uint8_t> view = Msg(44, 22);
+    Put32(view, 2, 2);
+    PutF(view, 6, std::numeric_limits<float>::infinity());
+    FromServer(view);
+    EXPECT_EQ(NetworkHelper::GetPlayerViews().size(), views);
+    PutF(view, 6, 1.0f);
+    FromServer(view);
+    EXPECT_EQ(NetworkHelper::GetPlayerViews().size(), views + 1);
+    std::vector<uint8_t> left = Msg(47, 5);
+    Put32(left, 1, 2);
+    FromServer(left);
+    EXPECT_EQ(NetworkHelper::GetPlayerViews().size(), views);
+    EXPECT_EQ(m_host.removedSlots, (std::vector<int32_t>{2}));
+
+    // The texts of 71 and 73 without a NUL end at their fields.
+    std::vector<uint8_t> record = Msg(73, 270);
+    std::fill(record.begin() + 1, record.begin() + 270, 'n');
+    Put32(record, 260, 5);
+    record[251] = 0;
+    FromServer(record);
+    EXPECT_EQ(m_client->GetPlayerInfos().back().name.size(), 250u);
+    EXPECT_EQ(m_client->GetPlayerInfos().back().slot, 5);
+}
+
+TEST_F(HlkClientTest, TheStoreCallbacksActOnce)
+{
+    Store::PostCallback(Store::IPCFailure{});
+    Store::PostCallback(Store::IPCFailure{});
+    Store::PostCallback(Store::StoreShutdown{});
+    Store::PostCallback(Store::StoreShutdown{});
+    Store::RunCallbacks();
+    EXPECT_EQ(m_host.boxes.size(), 1u);
+    EXPECT_EQ(m_host.shutdowns, 2);
+
+    // Join requests with and without a number.
+    const struct
+    {
+        const char* connect;
+        uint64_t lobby;
+    } joins[] = {{"+connect_lobby 109775241", 109775241},
+                 {"+connect_lobby", 0},
+                 {"+connect_lobby x12", 0},
+                 {"+connect_lobby 18446744073709551616", 0},
+                 {"", 0}};
+    for (const auto& join : joins)
+    {
+        HLK_Listener::SetPendingLobby(5);
+        Store::PostCallback(Store::GameRichPresenceJoinRequested{7, join.connect});
+        Store::RunCallbacks();
+        EXPECT_EQ(HLK_Listener::GetPendingLobby(), join.lobby) << join.connect;
+        EXPECT_NE(HLK_Listener::Instance(), nullptr);
+    }
+    HLK_Listener::SetPendingLobby(0);
+    HLK_Listener::DestroyInstance();
+
+    // The callbacks go with the client.
+    HLK_Client::DestroyInstance();
+    Store::PostCallback(Store::IPCFailure{});
+    HLK_ClientLink::ResetOnceFlags();
+    Store::RunCallbacks();
+    EXPECT_EQ(m_host.boxes.size(), 1u);
+    m_client = HLK_Client::CreateInstance();
+}
+
+TEST_F(HlkClientTest, TheHostingMachineStartsItsServerAndJoinsIt)
+{
+    ServerInfo settings;
+    settings.gameType = 1;
+    settings.maxPlayers = 6;
+    SendGlobalEvent(HashString("Hearthlink_StartNewServer"), Arguments1<ServerInfo>(settings));
+    EXPECT_EQ(m_client->GetServerInfo().maxPlayers, 6);
+    EXPECT_TRUE(m_client->HasLobby());
+    SendGlobalEvent(HashString("Hearthlink_ServerLobbyCreated"));
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kStartingServer);
+    m_client->Update(0.1f);
+    EXPECT_TRUE(m_client->HasLocalServer());
+    EXPECT_TRUE(m_client->IsHostApplies());
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kIdle);
+    // The logged-on server is joined like any other.
+    m_client->Update(0.1f);
+    EXPECT_EQ(m_client->GetState(), HLK_ClientState::kConnecting);
+    EXPECT_EQ(m_client->GetServerStoreId(), Store::GameServer::GetServerId());
+    // Shutting down ends the local server and the lobby.
+    m_client->Shutdown();
+    EXPECT_FALSE(m_client->HasLocalServer());
+    EXPECT_FALSE(m_client->HasLobby());
+    EXPECT_FALSE(Store::GameServer::IsLoggedOn());
+}
+
+TEST_F(HlkClientTest, GameplayMessagesOfSpeedManaWavesQuakesAndCreatureChecks)
+{
+    Join();
+    auto floats = [](uint8_t id, size_t size, float a, float b) {
+        std::vector<uint8_t> m = Msg(id, size);
+        PutF(m, 1, a);
+        if (size >= 9)
+            PutF(m, 5, b);
+        return m;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    FromServer(floats(39, 5, 2.0f, 0));
+    FromServer(floats(39, 5, nan, 0));
+    FromServer(floats(39, 5, -1.0f, 0));
+    EXPECT_EQ(m_host.speeds, (std::vector<float>{2.0f}));
+    FromServer(floats(94, 5, 37.5f, 0));
+    FromServer(floats(94, 5, std::numeric_limits<float>::infinity(), 0));
+    EXPECT_EQ(m_host.manas, (std::vector<float>{37.5f}));
+
+    // The next wave's time gains the latency; -1 (none) stays -1.
+    m_client->OnLatencyTimer();
+    HLK_MonstersWaves* waves = HLK_MonstersWaves::Instance();
+    FromServer(floats(89, 9, 30.0f, 4.0f));
+    EXPECT_FLOAT_EQ(waves->GetNextWaveTime(), 30.0f + m_client->GetLatency());
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 4.0f);
+    FromServer(floats(89, 9, -1.0f, 5.0f));
+    EXPECT_FLOAT_EQ(waves->GetNextWaveTime(), -1.0f);
+    FromServer(floats(89, 9, nan, 6.0f));
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 5.0f);
+
+    std::vector<uint8_t> quake = Msg(33, 13);
+    quake[1] = 3;
+    FromServer(quake);
+    EXPECT_EQ(m_world.quakes, (std::vector<std::pair<uint8_t, bool>>{{3, false}}));
+
+    // A creature not known here: the server hears that it is to be removed for this player.
+    TakeSent();
+    std::vector<uint8_t> check = Msg(95, 9);
+    Put64(check, 1, 0xC0FFEEull);
+    FromServer(check);
+    const std::vector<SentPacket> sent = TakeSent();
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{43}));
+    ASSERT_EQ(sent[0].bytes.size(), 54u);
+    EXPECT_EQ(NetMessages::GetU64(sent[0].bytes.data() + 1), 0xC0FFEEull);
+    EXPECT_EQ(sent[0].bytes[39], 0);
+    EXPECT_EQ(sent[0].bytes[40], 1);
+
+    // On the host the wave timers are the server's own.
+    m_client->SetLocalServer(true);
+    FromServer(floats(89, 9, 99.0f, 9.0f));
+    EXPECT_FLOAT_EQ(waves->GetSecondTimer(), 5.0f);
+    HLK_MonstersWaves::ReleaseInstance();
+}
+
+TEST_F(HlkClientTest, SoundsInHiddenCellsAreSilentAndEffectsNeedAName)
+{
+    Join();
+    m_world.cells[0].flags = CellFlags::kHidden;
+    m_world.cells[1].flags = 0;
+    auto sound = [](int32_t id, float x, float y) {
+        std::vector<uint8_t> m = Msg(38, 13);
+        Put32(m, 1, static_cast<uint32_t>(id));
+        PutF(m, 5, x);
+        PutF(m, 9, y);
+        return m;
+    };
+    FromServer(sound(7, 30.0f, 30.0f));   // cell (0, 0), hidden
+    FromServer(sound(8, 90.0f, 30.0f));   // cell (1, 0), open
+    FromServer(sound(9, -500.0f, 30.0f)); // outside the grid: not hidden
+    FromServer(sound(10, std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    ASSERT_EQ(m_host.sounds.size(), 2u);
+    EXPECT_EQ(m_host.sounds[0].id, 8);
+    EXPECT_EQ(m_host.sounds[1].id, 9);
+    EXPECT_FALSE(m_host.sounds[0].sendSwitch);
+
+    std::vector<uint8_t> effect = Msg(100, 52);
+    PutF(effect, 1, 12.0f);
+    PutF(effect, 5, 34.0f);
+    PutF(effect, 10, 5.0f);
+    Put32(effect, 14, 76);
+    effect[22] = 1;
+    effect[23] = 1;
+    PutF(effect, 24, 1.0f);
+    PutF(effect, 28, 6.0f);
+    std::memcpy(effect.data() + 32, "fire_dust", 9);
+    FromServer(effect);
+    std::fill(effect.begin() + 32, effect.end(), 'x');
+    FromServer(effect);
+    std::fill(effect.begin() + 32, effect.end(), 0);
+    FromServer(effect);
+    ASSERT_EQ(m_host.effects.size(), 2u);
+    EXPECT_EQ(m_host.effects[0].name, "fire_dust");
+    EXPECT_EQ(m_host.effects[0].layer, 76);
+    EXPECT_TRUE(m_host.effects[0].cull && m_host.effects[0].lit);
+    EXPECT_FLOAT_EQ(m_host.effects[0].endTime, 6.0f);
+    // A name without its NUL ends at its field.
+    EXPECT_EQ(m_host.effects[1].name, std::string(20, 'x'));
+}
+
+TEST_F(HlkClientTest, GameEventsOfOtherPlayers)
+{
+    Join();
+    auto event = [](int32_t kind, float x, float y, int32_t value) {
+        NetMessages::Buffer b = NetworkHelper::BuildGameEvent(kind, x, y, value);
+        return std::vector<uint8_t>(b.data(), b.data() + b.size);
+    };
+    FromServer(event(9, 2.7f, 1.2f, 0));
+    FromServer(event(9, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0));
+    FromServer(event(9, 3e20f, 1.0f, 0));
+    FromServer(event(77, 1.0f, 1.0f, 0));
+    EXPECT_EQ(m_world.reveals, (std::vector<std::array<int32_t, 3>>{{2, 1, 2}}));
+    FromServer(event(14, 1.0f, 2.0f, 0));
+    ASSERT_EQ(m_host.effects.size(), 1u);
+    EXPECT_EQ(m_host.effects[0].name, "steam");
+    EXPECT_FLOAT_EQ(m_host.effects[0].x, 90.0f);
+    EXPECT_FLOAT_EQ(m_host.effects[0].y, 150.0f);
+    EXPECT_EQ(m_host.effects[0].layer, 76);
+}
+
+TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
+{
+    Join();
+    m_client->SetState(HLK_ClientState::kPlaying);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(CountEvents("OnGameStart", [&] { m_client->SetState(HLK_ClientState::kPlaying); }), 0);
+}
