@@ -2,7 +2,10 @@
 // choice, damage and release.
 #include "Source/Game/races/ThrowerGiant.h"
 
+#include "Source/Game/ai/AI_TaskFollowToAniPoint.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PathWalk.h"
@@ -11,8 +14,13 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/races/Zombie.h"
+#include "Source/Game/render/AniShake.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/BBox.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -20,6 +28,7 @@
 #include "core/XmlParam.h"
 
 #include <cstdlib>
+#include <memory>
 #include <tinyxml.h>
 
 namespace
@@ -78,6 +87,23 @@ TiXmlElement* ThrowerGiant::LoadParams()
                 continue;
             animations[static_cast<size_t>(number)] = MakeListedAnimation(value);
         }
+    // The carried zombie is drawn in the "zombie" slot, between the giant's body parts, turned
+    // with the slot.
+    auto self = std::make_shared<SafeRef<ThrowerGiant>>(this);
+    for (const Ref<SpineAnimationEntity>& skeleton : GetAnimationSkeletons())
+        if (skeleton)
+            skeleton->AddSlotListener(
+                "zombie",
+                [self](SpineAnimationEntity::SlotGeom* geom) {
+                    ThrowerGiant* giant = self->Get();
+                    Zombie* carried = giant ? giant->GetCarried() : nullptr;
+                    const IGameWorld* cells = giant ? IGameWorld::Of(giant->GetMoveWorld()) : nullptr;
+                    if (!carried || !cells || !geom)
+                        return;
+                    carried->SetRotation(geom->rotation);
+                    carried->Draw(cells->GetCameraOffset());
+                },
+                true);
     return definition;
 }
 
@@ -124,7 +150,7 @@ vec2i ThrowerGiant::FindPatrolCell() const
 
 void ThrowerGiant::Update(float dt)
 {
-    UpdateAnimations(dt);
+    // The tweens advance in the creature's own frame (Monster::Update).
     AI_TaskManagerV2::Update(dt);
     Monster::Update(dt);
     if (IsDead())
@@ -389,7 +415,41 @@ void ThrowerGiant::UpdateMovement()
         SetCollides(true);
         m_scriptedMove = false;
     }
+    if (GetState() == kStateWalking && IsOnGround() && !m_scriptedMove && TryLedgeStep())
+        return;
     Monster::UpdateMovement();
+}
+
+bool ThrowerGiant::TryLedgeStep()
+{
+    const PathContainer* path = GetPath();
+    if (!path)
+        return false;
+    const vec2i cell = GetCell();
+    const size_t index = static_cast<size_t>(std::max(0, GetPathIndex()));
+    if (index + 2 >= path->points.size() || !path->points[index + 1] || !path->points[index + 2])
+        return false;
+    const PathPoint& up = *path->points[index + 1];
+    const PathPoint& side = *path->points[index + 2];
+    if (up.x != cell.x || up.y != cell.y - 1 || side.y != up.y || side.x == up.x)
+        return false;
+    const int32_t d = side.x > up.x ? 1 : -1;
+    // The cell above-in-front must be free; until it is, the giant waits.
+    if (IsCellBlocked(cell.x + d, cell.y - 1, false, cell))
+        return true;
+    SetFacing(static_cast<int8_t>(d));
+    SetCollides(false);
+    m_scriptedMove = true;
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    const float size = CellSize();
+    const vec2f edge(static_cast<float>(cell.x + (d > 0 ? 1 : 0)) * size, static_cast<float>(cell.y) * size);
+    Clear();
+    Add(new AI_TaskGotoEdge(this, d > 0 ? 1 : 0, state));
+    Add(new AI_TaskFollowToAniPoint(this, edge, edge, String("edge"), kAnimBlockStep));
+    Add(new AI_TaskSetState(this, activity, state));
+    Add(new AI_TaskSendMessage(this, String(kRestoreCollision)));
+    return true;
 }
 
 void ThrowerGiant::OnAnimationEvent(float dt)
@@ -500,11 +560,32 @@ void ThrowerGiant::OnNetParamReceived(uint32_t nameHash, const NetParamValue& va
 
 bool ThrowerGiant::GoToWaveTarget()
 {
-    if (!IsBornInPortal() || m_scriptedMove || GetPortalTarget() == vec2i(0, 0))
+    if (!IsBornInPortal() || GetPortalTarget() == vec2i(0, 0))
+        return false;
+    return WalkTo(GetPortalTarget(), true);
+}
+
+bool ThrowerGiant::WalkTo(const vec2i& cell, bool force)
+{
+    (void)force;
+    // The giant walks through its task queue; a ledge step under way is not cut short.
+    if (m_scriptedMove)
         return false;
     Clear();
-    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), GetPortalTarget(), kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), cell, kActivityWalkTo, 0));
     return true;
 }
 
-void ThrowerGiant::PlayStepSound() { Monster::PlayStepSound(); }
+void ThrowerGiant::PlayStepSound()
+{
+    Monster::PlayStepSound();
+    const Frustum* frustum = Frustum::InstanceIfExists();
+    IGameCamera* camera = IGameCamera::Get();
+    if (!frustum || !camera || !frustum->IsPointVisible(GetPosition()))
+        return;
+    AnimationContainer& view = camera->GetCameraAnimation();
+    for (const Ref<AnimationBase>& tween : view.GetAnimations())
+        if (dynamic_cast<const AniShake*>(tween.Get()))
+            return;
+    view.AddAnimation(new AniShake(5.0f, 2.0f, 0.3f, 0));
+}

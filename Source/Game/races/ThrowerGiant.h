@@ -3,7 +3,8 @@
 // missiles: it picks up a throwable zombie in front of it while it faces the colony, carries it in
 // its "zombie" slot and hurls it at the colony, breaking the blocks its swing meets.
 // Stand-ins: the madness rider's cell tests are the monster's (that species is not built here);
-// the nearest open cell away from the home cell is looked for along the surface.
+// the nearest open cell away from the home cell is looked for along the surface; the waves' mark
+// of a monster that attacks the warehouse is not kept yet, so the warehouse is never its target.
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"
@@ -79,6 +80,11 @@ public:
     // Whether a climb of that height is jumped (in water a climb of 1 below a high ledge too).
     static bool JumpsClimb(int32_t climb, bool inWater, bool highLedge);
 
+    // The scripted step onto a ledge of one cell: to the edge, the "block_step" animation at the
+    // edge point, back to its activity and state, collision restored; true when it stepped or waits
+    // for the cell above-in-front to clear.
+    bool TryLedgeStep();
+
     // ---- Fighting ----
     IEnemyBase* FindTarget() override;
     void ChaseTarget() override;
@@ -89,6 +95,9 @@ public:
     void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
     // The wave's goal: a go-to task, unless a ledge step runs.
     bool GoToWaveTarget();
+    // A walk ordered from outside (the waves): the queue is replaced by a go-to task (activity 39);
+    // refused while a ledge step runs.
+    bool WalkTo(const vec2i& cell, bool force) override;
     // The step sound and, in view, a shake of the view.
     void PlayStepSound() override;
 

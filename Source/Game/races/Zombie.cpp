@@ -22,6 +22,7 @@
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -33,6 +34,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <tinyxml.h>
 
 namespace
@@ -70,7 +72,9 @@ constexpr ZombieOwnName kZombieOwnNames[] = {
 // searches allocate nothing.
 std::vector<vec2i> s_zombieGoals;
 std::vector<vec2i> s_zombieQueue;
-std::vector<uint8_t> s_zombieSeen;
+// A cell was reached in the search of the current stamp; a new search only moves the stamp on.
+std::vector<uint32_t> s_zombieSeen;
+uint32_t s_zombieStamp = 0;
 
 // The seconds of the burning: the colour fade, the fade-out and the wait that ends it.
 constexpr float kBurnColourSeconds = 3.5f;
@@ -195,7 +199,40 @@ TiXmlElement* Zombie::LoadParams()
     ApplyAppearance();
     if (auto* action = dynamic_cast<SpineAniWrapper*>(GetAnimation(kAnimAction)))
         action->SetSpeed(1.2f - 0.4f * Random::Float());
+    // The caught dwarf is drawn in the tongue's slot while the catch shows it.
+    auto self = std::make_shared<SafeRef<Zombie>>(this);
+    for (const Ref<SpineAnimationEntity>& skeleton : GetAnimationSkeletons())
+        if (skeleton)
+            skeleton->AddSlotListener(
+                "dwarf",
+                [self](SpineAnimationEntity::SlotGeom*) {
+                    if (Zombie* zombie = self->Get())
+                        zombie->DrawCaught();
+                },
+                true);
     return definition;
+}
+
+void Zombie::DrawCaught()
+{
+    AI* caught = m_caught.Get();
+    const IGameWorld* cells = IGameWorld::Of(GetMoveWorld());
+    if (!caught || !cells || !m_showCaught || GetAnimationIndex() != kAnimCatchTrue)
+        return;
+    caught->Draw(cells->GetCameraOffset());
+}
+
+void Zombie::Draw(const vec2f& offset)
+{
+    if (!m_useParachute || m_parachute.IsIdle())
+    {
+        Monster::Draw(offset);
+        return;
+    }
+    // The parachute hangs at the bone "end"; the body follows the offset it gives.
+    const vec2f end = GetBonePoint(String("end")) - GetPosition();
+    const vec2f shift = m_parachute.GetAnchorPosition(end.x, end.y, GetPosition());
+    Monster::Draw(vec2f(offset.x + shift.x, offset.y + shift.y));
 }
 
 // ---- The frame ----
@@ -325,7 +362,31 @@ void Zombie::Update(float dt)
 
 void Zombie::UpdateGoalActivity()
 {
-    if (GetActivity() != kActivityGoal)
+    const int32_t activity = GetActivity();
+    // The aimless walk and the walk to the guard post step their own searches: the zombie keeps
+    // the creature's go-to handling off. An aimless walk that ended leaves the zombie idle, so
+    // that its goal search runs again.
+    if (activity == kActivityWander || activity == kActivityGuardPost)
+    {
+        if (GetState() == kStateWaitingForPath)
+        {
+            PathMan* paths = GetPathMan();
+            bool taken = false;
+            PathStruct* found = paths ? paths->PopFinished(taken) : nullptr;
+            if (found || taken || !paths)
+            {
+                delete found;
+                ResumeWalk();
+            }
+        }
+        else if (activity == kActivityWander && GetState() == kStateArrived)
+        {
+            SetActivity(kActivityNone);
+            SetStateRaw(kStateStanding);
+        }
+        return;
+    }
+    if (activity != kActivityGoal)
         return;
     const int32_t state = GetState();
     if (state == kStateArrived && IsOnGround())
@@ -418,10 +479,15 @@ vec2i Zombie::MoveOutOfProtection(const vec2i& cell, int32_t radius) const
     if (cell.x < 0 || cell.y < 0 || cell.x >= width || cell.y >= height)
         return cell;
     const int64_t needSq = static_cast<int64_t>(radius) * radius;
-    s_zombieSeen.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const size_t cellCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (s_zombieSeen.size() != cellCount || ++s_zombieStamp == 0)
+    {
+        s_zombieSeen.assign(cellCount, 0);
+        s_zombieStamp = 1;
+    }
     s_zombieQueue.clear();
     s_zombieQueue.push_back(cell);
-    s_zombieSeen[static_cast<size_t>(cell.y) * width + cell.x] = 1;
+    s_zombieSeen[static_cast<size_t>(cell.y) * width + cell.x] = s_zombieStamp;
     for (size_t head = 0; head < s_zombieQueue.size(); ++head)
     {
         const vec2i at = s_zombieQueue[head];
@@ -435,10 +501,10 @@ vec2i Zombie::MoveOutOfProtection(const vec2i& cell, int32_t radius) const
                 const vec2i next(at.x + ox, at.y + oy);
                 if ((ox == 0 && oy == 0) || next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
                     continue;
-                uint8_t& seen = s_zombieSeen[static_cast<size_t>(next.y) * width + next.x];
-                if (seen)
+                uint32_t& seen = s_zombieSeen[static_cast<size_t>(next.y) * width + next.x];
+                if (seen == s_zombieStamp)
                     continue;
-                seen = 1;
+                seen = s_zombieStamp;
                 s_zombieQueue.push_back(next);
             }
     }

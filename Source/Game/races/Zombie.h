@@ -142,6 +142,12 @@ public:
     // Drops cost more with each open cell below, unless the zombie has a parachute.
     bool UsesAirCost() const override { return !m_useParachute; }
 
+    // ---- Drawing ----
+    // With the parachute playing, the body is shifted by the parachute's anchor.
+    void Draw(const vec2f& offset) override;
+    // The caught creature in the "dwarf" slot while "catch_true" shows it.
+    void DrawCaught();
+
     // ---- Fighting (ZombieFight.cpp) ----
     // The animation step: the hold, the ordinary choice, or the giant's throw sequence.
     void OnAnimationEvent(float dt) override;

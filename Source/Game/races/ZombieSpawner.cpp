@@ -22,6 +22,7 @@
 #include "framework/engLocal.h"
 #include "framework/engLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -138,8 +139,7 @@ bool Load(IByteStream& stream)
         return false;
     State& state = GetState();
     state.armed = armed != 0;
-    // A countdown that is no number would never run out.
-    state.countdown = std::isfinite(countdown) ? countdown : state.period;
+    state.countdown = countdown;
     return true;
 }
 
@@ -280,7 +280,8 @@ void Update(float dt)
     }
     if (state.countdown > 0.0f)
         return;
-    state.countdown = state.period;
+    // Without a "spawn" element the period is still 0: the floor holds there too.
+    state.countdown = std::max(state.period, kMinimumPeriod);
     SpawnGroup();
 }
 } // namespace ZombieSpawner

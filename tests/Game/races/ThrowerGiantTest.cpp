@@ -154,6 +154,41 @@ TEST_F(ThrowerGiantTest, FromTheThirdHitOnItDropsWhatItCarries)
     }
 }
 
+TEST_F(ThrowerGiantTest, ThePatrolQueuesItsFourStepsOnlyWhenIdle)
+{
+    ThrowerGiant* giant = MakeGiant(vec2i(5, 4), 1);
+    giant->Think();
+    EXPECT_EQ(giant->GetQueue().size(), 4u);
+    giant->Think();
+    EXPECT_EQ(giant->GetQueue().size(), 4u) << "a queue that runs is left alone";
+    // A wave's walk replaces the patrol with one go-to task.
+    EXPECT_TRUE(giant->WalkTo(vec2i(12, 4), true));
+    EXPECT_EQ(giant->GetQueue().size(), 1u);
+    ThrowerGiant* fighting = MakeGiant(vec2i(8, 4), 1);
+    fighting->SetActivity(Activities::kActivityAttack);
+    fighting->Think();
+    EXPECT_TRUE(fighting->IsEmpty());
+}
+
+TEST_F(ThrowerGiantTest, AOneCellLedgeIsSteppedOntoOnceTheCellAboveInFrontIsFree)
+{
+    ThrowerGiant* giant = MakeGiant(vec2i(5, 4), 1);
+    giant->SetPath({vec2i(5, 4), vec2i(5, 3), vec2i(6, 3)}, vec2i(6, 3), AI::kArriveOnGoal, true);
+    giant->SetPathIndex(0);
+    world.GetCell(6, 3)->front = Index("rock");
+    EXPECT_TRUE(giant->TryLedgeStep());
+    EXPECT_FALSE(giant->IsScriptedMove()) << "it waits";
+    world.GetCell(6, 3)->front = -1;
+    EXPECT_TRUE(giant->TryLedgeStep());
+    EXPECT_TRUE(giant->IsScriptedMove());
+    EXPECT_FALSE(giant->Collides());
+    EXPECT_EQ(giant->GetQueue().size(), 4u);
+    // Hits do not release a zombie during the step; the message at its end restores the collision.
+    giant->OnMessage(String("restore_collision"), SimpleVariant());
+    EXPECT_TRUE(giant->Collides());
+    EXPECT_FALSE(giant->IsScriptedMove());
+}
+
 TEST_F(ThrowerGiantTest, ClimbsOfTwoOrThreeAreJumpedAndFourNever)
 {
     struct Case

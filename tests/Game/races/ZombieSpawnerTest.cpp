@@ -5,6 +5,7 @@
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/Zombie.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,24 @@ TEST_F(ZombieSpawnerTest, NoCandidateSaysSoAndRetriesAfterAPeriod)
     EXPECT_TRUE(ZombieSpawner::GetState().armed);
     ASSERT_FALSE(s_spawnerLines.empty());
     EXPECT_EQ(s_spawnerLines.back().second, -1);
+}
+
+TEST_F(ZombieSpawnerTest, ASurfaceThePlayerSeesWholeGivesNoCandidate)
+{
+    std::vector<vec2i> cells;
+    ZombieSpawner::CollectSpawnCells(4, cells);
+    EXPECT_FALSE(cells.empty());
+    for (const vec2i& cell : cells)
+    {
+        EXPECT_EQ(cell.y, 2) << "the row above the ground";
+        EXPECT_GE(std::abs(cell.x - 2), 4) << "away from the home cell";
+    }
+    world.SetScreenSize(4000, 4000);
+    world.UpdateView();
+    new Frustum(&world);
+    ZombieSpawner::CollectSpawnCells(4, cells);
+    EXPECT_TRUE(cells.empty());
+    Frustum::ReleaseInstance();
 }
 
 TEST_F(ZombieSpawnerTest, TheStateSurvivesASaveAndTheProjectsOlderBlocksHaveNone)

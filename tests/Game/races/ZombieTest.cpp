@@ -246,6 +246,29 @@ TEST_F(ZombieTest, BeginnerProtectionMovesGoalsOutOfTheRadius)
     EXPECT_FALSE(Zombie::BeginnerProtection()) << "past the beginner level";
 }
 
+TEST_F(ZombieTest, WithoutGoalsTheZombieWandersAndAnEndedWalkLeavesItIdle)
+{
+    world.SetDayPhase(Zombie::kPhaseNight);
+    Zombie* zombie = MakeZombie("zombie", vec2i(2, 4));
+    zombie->SetOnGround(true);
+    zombie->SetRepathDelay(1.0f);
+    zombie->SearchGoal();
+    EXPECT_EQ(zombie->GetActivity(), Activities::kActivityNone) << "the search waits for its delay";
+    zombie->SetRepathDelay(0.0f);
+    zombie->SearchGoal();
+    EXPECT_EQ(zombie->GetActivity(), Activities::kActivityWander);
+    EXPECT_EQ(zombie->GetState(), Activities::kStateWaitingForPath);
+    zombie->SetStateRaw(Activities::kStateArrived);
+    zombie->Update(0.0f);
+    EXPECT_EQ(zombie->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(zombie->GetState(), Activities::kStateStanding);
+
+    Zombie* guard = MakeZombie("zombie_guard", vec2i(6, 4));
+    guard->SetOnGround(true);
+    guard->SearchGoal();
+    EXPECT_EQ(guard->GetActivity(), Activities::kActivityNone) << "a guard only stands";
+}
+
 TEST_F(ZombieTest, TheStrikeChoiceFollowsTheDefinedAnimations)
 {
     Zombie* plain = MakeZombie("zombie", vec2i(2, 4));
@@ -392,6 +415,31 @@ TEST_F(ZombieTest, AWallCrashBreaksTheBlockInFrontAndTheZombieGetsUp)
     }
     EXPECT_EQ(zombie->GetActivity(), Activities::kActivityNone);
     EXPECT_EQ(zombie->GetState(), Activities::kStateStanding);
+}
+
+TEST_F(ZombieTest, AGroundCrashBreaksOnlyABuiltCellBelow)
+{
+    for (const bool built : {false, true})
+    {
+        int32_t broken = 0;
+        for (int i = 0; i < 40; ++i)
+        {
+            world.GetCell(4, 5)->front = Index("rock");
+            world.GetCell(4, 5)->flags = built ? Zombie::kBuiltFlag : 0;
+            Zombie* zombie = MakeZombie("zombie", vec2i(4, 4));
+            Give(*zombie, Zombie::kAnimThrowIdle);
+            Give(*zombie, Zombie::kAnimClashGround);
+            zombie->OnMessage(String("catch_by_giant"), SimpleVariant(static_cast<int32_t>(1)));
+            zombie->OnMessage(String("throw_by_giant"), SimpleVariant(static_cast<int32_t>(1)));
+            // The flight moves sideways but no longer falls: the ground.
+            zombie->OnAnimationEvent(0.0f);
+            zombie->PlaceAtPoint(vec2f(zombie->GetPosition().x + 1.0f, zombie->GetPosition().y));
+            zombie->OnAnimationEvent(0.0f);
+            EXPECT_EQ(zombie->GetAnimationIndex(), Zombie::kAnimClashGround);
+            broken += world.GetCell(4, 5)->front == -1 ? 1 : 0;
+        }
+        EXPECT_EQ(broken > 0, built) << broken;
+    }
 }
 
 TEST_F(ZombieTest, ACrowdInASmallPitStartsKicking)
