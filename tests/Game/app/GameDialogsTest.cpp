@@ -9,6 +9,7 @@
 #include "Source/Game/menus/DiaryDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/RestartDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestInstance.h"
@@ -813,4 +814,38 @@ TEST_F(GameDialogsTest, TheHudsQuestionAnswersYesOnlyFromABuiltWindow)
         Answer(Game::kSlotGameMenu, "cancel");
     }
     std::filesystem::current_path(previous);
+}
+
+TEST_F(GameDialogsTest, TheRestartQuestionFromTheMenuStartsTheLevelAnewAndABiomeLevelAsksNothing)
+{
+    const int started = game->GetWorldStartedCount();
+    game->ShowGameMenu();
+    Answer(Game::kSlotGameMenu, "new");
+    ASSERT_NE(dynamic_cast<RestartDialog*>(game->GetDialog(Game::kSlotQuestion)), nullptr);
+    Answer(Game::kSlotQuestion, "ok");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotGameMenu), nullptr);
+    EXPECT_EQ(game->GetWorldStartedCount(), started + 1);
+    EXPECT_FALSE(game->IsPaused());
+
+    // From the level list the question is the same window.
+    game->ShowRestart();
+    EXPECT_NE(dynamic_cast<RestartDialog*>(game->GetDialog(Game::kSlotQuestion)), nullptr);
+    Answer(Game::kSlotQuestion, "cancel");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+
+    dir.Write("levels/biome.xml", R"(<level name="b" horizont="10"><params><isBiome value="1"/></params></level>)");
+    {
+        // The level description is read from the test's folder.
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.Path());
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/biome.xml"));
+        std::filesystem::current_path(previous);
+    }
+    ASSERT_TRUE(game->IsBiome());
+    game->ShowGameMenu();
+    Answer(Game::kSlotGameMenu, "new");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu);
+    EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr);
 }
