@@ -7,6 +7,8 @@
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/menus/IMenuHost.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSettings.h"
@@ -59,6 +61,22 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->PostFastPanelNotify();
+    }
+    TechTreeDialog* ShowTechTree() override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return nullptr;
+        game->ShowTechTree(false, true);
+        return dynamic_cast<TechTreeDialog*>(game->GetDialog(Game::kSlotTechTree));
+    }
+    InventoryDialog* ShowInventory() override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return nullptr;
+        game->ShowInventory(true);
+        return dynamic_cast<InventoryDialog*>(game->GetDialog(Game::kSlotInventory));
     }
     void ShowRecipeDialog(int32_t resource) override
     {

@@ -44,6 +44,8 @@ class IDialogBehaviour
 public:
     virtual ~IDialogBehaviour() = default;
     virtual void OnShow() {}
+    // Every update of the shown dialog, with the frame time.
+    virtual void Update(float dt) { (void)dt; }
     // A layout request; the answer is not used.
     virtual bool OnRequest(const engRequest& request)
     {
