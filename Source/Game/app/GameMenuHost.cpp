@@ -67,7 +67,13 @@ public:
         Game* game = Game::InstanceIfExists();
         if (!game)
             return nullptr;
+        // Outside the technology modes the tree has no window: the game is given back at once.
+        const int32_t state = game->GetScreenState();
+        const uint8_t paused = game->Screens().GetPaused();
         game->ShowTechTree(false, true);
+        if (game->Screens().CloseScreenNotBuilt(GameScreens::kSlotTechTree, GameScreens::kScreenTechTree, state,
+                                                paused))
+            return nullptr;
         return dynamic_cast<TechTreeDialog*>(game->GetDialog(Game::kSlotTechTree));
     }
     InventoryDialog* ShowInventory() override
@@ -75,7 +81,8 @@ public:
         Game* game = Game::InstanceIfExists();
         if (!game)
             return nullptr;
-        game->ShowInventory(true);
+        // Opens the inventory, or keeps (and refreshes) the open one.
+        game->ShowInventory(false);
         return dynamic_cast<InventoryDialog*>(game->GetDialog(Game::kSlotInventory));
     }
     void ShowRecipeDialog(int32_t resource) override
