@@ -38,7 +38,8 @@ public:
     virtual void Update(float dt) = 0;
 };
 
-// Extends a dialog: told when it shows, of every layout request and of pointer events.
+// Extends a dialog: told when it shows, of every update, of every layout request and of pointer
+// events.
 class IDialogBehaviour
 {
 public:
