@@ -157,6 +157,7 @@ Game::~Game()
     m_hud.Reset();
     m_world.Reset();
     m_recruitRecords.clear();
+    m_arrivalPoints.clear();
     m_flyAwayTexts.clear();
 }
 

@@ -67,6 +67,7 @@ class SoundInstance;
 class SpineAnimationEntity;
 class StaticPortalEntity;
 class Worker;
+struct RecruitOrder;
 
 class Game : public IInstance<Game>, public IScreenStateHolder
 {
@@ -631,6 +632,16 @@ public:
     // The keyboard scroll flags (left, right, up, down).
     std::array<uint8_t, 4>& ControlBytes() { return m_input.GetState().controlBytes; }
     std::vector<RecruitRecord>& GetRecruitRecords() { return m_recruitRecords; }
+    // The points where hired recruits come to the colony; they arrive at the last one, and hiring
+    // needs at least two. Emptied with the world.
+    std::vector<vec2i>& GetArrivalPoints() { return m_arrivalPoints; }
+    // Pays each ordered unit from the first money resource and queues the arrival of every unit
+    // paid (units the stock cannot pay are skipped); after a hire the other players, the horn, the
+    // HUD's stock and the hiring achievement hear of it. The number of units hired.
+    int32_t HireRecruits(const std::vector<RecruitOrder>& order);
+    // Units hired since the program started.
+    static int32_t GetHiredRecruits() { return s_hiredRecruits; }
+    static void SetHiredRecruits(int32_t count) { s_hiredRecruits = count; }
     std::vector<FlyingPickup>& GetFlyingPickups() { return m_flyingPickups; }
     std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
     std::vector<ScreenOverlay>& GetScreenOverlays() { return m_screenOverlays; }
@@ -734,6 +745,8 @@ private:
     // Opens the question on the layout over the game menu, centred.
     void AskFromGameMenu(const char* layout, int32_t state);
     void UpdateGameMenu(float raw);
+    // The recruit window's answer: "ok" hires the order, "ok" and "cancel" close the window.
+    void UpdateRecruitDialog(float raw);
     void UpdateLevelUpState(float raw);
     // The sign window's answer: the text on the sign, or the sign removed when it is left empty.
     void UpdateSignState(float raw);
@@ -784,6 +797,8 @@ private:
 
     std::vector<Ref<FlyAwayer>> m_flyAwayTexts;
     std::vector<RecruitRecord> m_recruitRecords;
+    std::vector<vec2i> m_arrivalPoints;
+    static inline int32_t s_hiredRecruits = 0;
     // The loading sequence's state and a new colony's first stock.
     GameStart m_start;
     float m_playTime = 0.0f;

@@ -26,6 +26,8 @@
 #include "Source/Game/menus/OptionsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/RecipeDialog.h"
+#include "Source/Game/menus/RecruitDialog.h"
+#include "Source/Game/menus/RestartDialog.h"
 #include "Source/Game/menus/SelectSlotDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
@@ -219,7 +221,9 @@ void GameDialogs::ShowRestart()
 {
     if (m_screenState == GameScreens::kScreenRestart)
         return;
-    OpenDialog(GameScreens::kSlotQuestion, new Dialog(String("mess_restart")), GameScreens::kScreenRestart, true);
+    auto* question = new RestartDialog();
+    question->Show();
+    OpenDialog(GameScreens::kSlotQuestion, question, GameScreens::kScreenRestart, true);
 }
 
 void GameDialogs::ShowPortalExit()
@@ -337,9 +341,19 @@ void GameDialogs::ShowShop()
 
 void GameDialogs::ShowRecruit()
 {
-    if (m_screenState == GameScreens::kScreenRecruit || !FindLiveEntity(HostWorld(), kPropertyGoblinHorn))
+    const ItemEntity* horn = FindLiveEntity(HostWorld(), kPropertyGoblinHorn);
+    if (m_screenState == GameScreens::kScreenRecruit || !horn)
         return;
-    OpenDialog(GameScreens::kSlotRecruit, new Dialog(String("recruit")), GameScreens::kScreenRecruit, true);
+    auto* recruit = new RecruitDialog();
+    // The window grows out of the horn on the screen.
+    const vec2f at = HostWorld()->WorldToScreen(horn->GetTransform()->GetPosition());
+    const vec2i screen = engGetScreenSize();
+    recruit->SetOpenMode(Dialog::kOpenSlide);
+    recruit->SetSlideStart(vec2f(std::clamp(at.x, 0.0f, static_cast<float>(screen.x)),
+                                 std::clamp(at.y, 0.0f, static_cast<float>(screen.y))));
+    recruit->SetSlideTime(0.5f);
+    recruit->Show();
+    OpenDialog(GameScreens::kSlotRecruit, recruit, GameScreens::kScreenRecruit, true);
 }
 
 void GameDialogs::ShowDiary(int32_t tab)
@@ -490,7 +504,9 @@ void GameDialogs::ShowSelectSlot()
 
 void GameDialogs::ShowPortalPassing()
 {
-    OpenDialog(GameScreens::kSlotPortalPassing, new PortalPassingDialog(), GameScreens::kScreenPortalPassing, false);
+    auto* passing = new PortalPassingDialog();
+    passing->Show();
+    OpenDialog(GameScreens::kSlotPortalPassing, passing, GameScreens::kScreenPortalPassing, false);
     m_paused = 0;
     if (FastPanelDialog* hud = HostHud())
         hud->SetShown(false);

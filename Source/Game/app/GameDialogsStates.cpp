@@ -14,11 +14,14 @@
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
+#include "Source/Game/menus/RecruitDialog.h"
+#include "Source/Game/menus/RestartDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
@@ -37,10 +40,13 @@
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/HashString.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +68,14 @@ const uint32_t kGoInventory = HashString("go_inventory").Hash();
 
 // The portal passing zooms toward this scale with this time constant (seconds), for this long.
 constexpr float kPassingZoom = 4.0f;
+// Hired recruits: the first arrives 6 s after the hire and each further one a second later, up to
+// 8 units to either side of the arrival point; the game event the other players hear, and the
+// hires after which the achievement (row 54) unlocks.
+constexpr float kRecruitFirstDelay = 6.0f;
+constexpr int32_t kRecruitSpread = 8;
+constexpr int32_t kRecruitGameEvent = 3;
+constexpr int32_t kRecruitAchievementCount = 49;
+constexpr int32_t kRecruitAchievementRow = 54;
 constexpr float kPassingTimeConstant = 6.0f;
 constexpr float kPassingSeconds = 6.0f;
 // Behind the menus the dark underground is lit brighter than its usual minimum light.
@@ -186,16 +200,7 @@ bool Game::UpdateDialogState(float raw)
     if (m_screens.GetScreenState() == kScreenGameMenu)
         UpdateGameMenu(raw);
     if (m_screens.GetScreenState() == kScreenRecruit)
-    {
-        if (Dialog* recruit = GetDialog(kSlotRecruit))
-        {
-            // Stand-in until the menus offer recruit kinds: "ok" pays for and queues nobody
-            // and sends no network event.
-            const uint32_t result = recruit->Update(raw);
-            if (result == kOk || result == kCancel)
-                CloseDialog(kSlotRecruit);
-        }
-    }
+        UpdateRecruitDialog(raw);
     if (m_screens.GetScreenState() == kScreenDiary)
     {
         if (Dialog* diary = GetDialog(kSlotDiary))
@@ -346,9 +351,57 @@ void Game::UpdateGameMenu(float raw)
         ShowOptions();
 }
 
+void Game::UpdateRecruitDialog(float raw)
+{
+    auto* recruit = dynamic_cast<RecruitDialog*>(GetDialog(kSlotRecruit));
+    if (!recruit)
+        return;
+    const uint32_t result = recruit->Update(raw);
+    if (result == kOk)
+        HireRecruits(recruit->GetOrder());
+    if (result == kOk || result == kCancel)
+        CloseDialog(kSlotRecruit);
+}
+
+int32_t Game::HireRecruits(const std::vector<RecruitOrder>& order)
+{
+    World* world = m_world.Get();
+    if (!world || m_arrivalPoints.size() < 2)
+        return 0;
+    const int32_t money = world->FindFirstResourceWithProperty(Prop_money);
+    const vec2i arrival = m_arrivalPoints.back();
+    int32_t hired = 0;
+    for (const RecruitOrder& entry : order)
+        for (int32_t unit = 0; unit < entry.count; ++unit)
+        {
+            if (money < 0 || !world->ChangeResourceStock(money, -entry.price, true))
+                continue;
+            // The recruits come one a second from 6 s on, spread a little around the point.
+            const vec2i from(arrival.x + kRecruitSpread - Random::Int(2 * kRecruitSpread), arrival.y);
+            m_recruitRecords.push_back(
+                RecruitRecord{kRecruitFirstDelay + static_cast<float>(hired), 1, from, arrival, String(entry.name)});
+            ++hired;
+        }
+    if (hired == 0)
+        return 0;
+    NetworkHelper::SendGameEvent(kRecruitGameEvent, 0.0f, 0.0f, 0);
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (entity && !entity->IsDestroyed() && !entity->IsRemoved() && entity->HasProperty(Prop_goblin_horn))
+        {
+            entity->OnMessage(String("state"), SimpleVariant(String("action")));
+            break;
+        }
+    PostFastPanelNotify();
+    s_hiredRecruits = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(s_hiredRecruits) + hired, INT32_MAX));
+    if (s_hiredRecruits > kRecruitAchievementCount)
+        StoreAchievements::SetAchievement(kRecruitAchievementRow, "ACH_MERCENATIES_EXPLOITER", false);
+    return hired;
+}
+
 void Game::AskFromGameMenu(const char* layout, int32_t state)
 {
-    auto* question = new YesNoDialog(String(layout));
+    auto* question =
+        std::string_view(layout) == RestartDialog::kLayoutName ? new RestartDialog() : new YesNoDialog(String(layout));
     question->Show();
     OpenDialog(kSlotQuestion, question, state, true);
 }

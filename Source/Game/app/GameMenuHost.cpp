@@ -7,6 +7,8 @@
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/menus/IMenuHost.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSettings.h"
@@ -59,6 +61,29 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->PostFastPanelNotify();
+    }
+    TechTreeDialog* ShowTechTree() override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return nullptr;
+        // Outside the technology modes the tree has no window: the game is given back at once.
+        const int32_t state = game->GetScreenState();
+        const uint8_t paused = game->Screens().GetPaused();
+        game->ShowTechTree(false, true);
+        if (game->Screens().CloseScreenNotBuilt(GameScreens::kSlotTechTree, GameScreens::kScreenTechTree, state,
+                                                paused))
+            return nullptr;
+        return dynamic_cast<TechTreeDialog*>(game->GetDialog(Game::kSlotTechTree));
+    }
+    InventoryDialog* ShowInventory() override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return nullptr;
+        // Opens the inventory, or keeps (and refreshes) the open one.
+        game->ShowInventory(false);
+        return dynamic_cast<InventoryDialog*>(game->GetDialog(Game::kSlotInventory));
     }
     void ShowRecipeDialog(int32_t resource) override
     {

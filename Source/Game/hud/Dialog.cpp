@@ -187,6 +187,8 @@ uint32_t Dialog::Update(float dt)
     m_layout->Update(dt);
     for (const auto& control : m_controls)
         control->Update(dt);
+    for (const auto& behaviour : m_behaviours)
+        behaviour->Update(dt);
     engRequest request;
     while (m_layout->PopRequest(request))
     {

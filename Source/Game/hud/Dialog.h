@@ -38,12 +38,15 @@ public:
     virtual void Update(float dt) = 0;
 };
 
-// Extends a dialog: told when it shows, of every layout request and of pointer events.
+// Extends a dialog: told when it shows, of every update, of every layout request and of pointer
+// events.
 class IDialogBehaviour
 {
 public:
     virtual ~IDialogBehaviour() = default;
     virtual void OnShow() {}
+    // Every update of the shown dialog, with the frame time.
+    virtual void Update(float dt) { (void)dt; }
     // A layout request; the answer is not used.
     virtual bool OnRequest(const engRequest& request)
     {

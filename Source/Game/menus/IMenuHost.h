@@ -12,6 +12,8 @@
 #include <string>
 
 class DelegateYesNoDialog;
+class InventoryDialog;
+class TechTreeDialog;
 
 class IMenuHost
 {
@@ -76,6 +78,10 @@ public:
     virtual void PostFastPanelNotify() {}
     virtual void ShowRecipeDialog(int32_t resource) { (void)resource; }
     virtual void ShowMagicDescription(int32_t resource) { (void)resource; }
+    // The secret-recipes window's requests: the technology tree opened (or the open one), and the
+    // inventory opened or taken; null when the game shows none.
+    virtual TechTreeDialog* ShowTechTree() { return nullptr; }
+    virtual InventoryDialog* ShowInventory() { return nullptr; }
     // Starts the named tutorial unless tutorials are off or it was done (the diary's tutorials).
     virtual void ShowTutorial(const String& name) { (void)name; }
 

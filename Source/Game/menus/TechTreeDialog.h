@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class engLayout;
@@ -50,6 +51,11 @@ public:
     // Plays each change of state once, then the tree acknowledges the changes.
     void AnimateStateChanges();
 
+    // Recipe indices the window marks; the secret-recipes window replaces them before it shows the
+    // tree again.
+    void SetMarkedRecipes(std::vector<int32_t> recipes) { m_markedRecipes = std::move(recipes); }
+    const std::vector<int32_t>& GetMarkedRecipes() const { return m_markedRecipes; }
+
     int32_t GetSelectedRecipe() const { return m_chosenRecipe; }
     void SetSelectedRecipe(int32_t index) { m_chosenRecipe = index; }
 
@@ -83,6 +89,7 @@ private:
     vec2i m_pressPoint{0, 0};
     vec2i m_pointer{0, 0};
     std::vector<engLayoutObject*> m_reveal;
+    std::vector<int32_t> m_markedRecipes;
     float m_revealTimer = -1.0f;
 
     static inline std::shared_ptr<engLayout> s_layout;

@@ -528,7 +528,9 @@ void TutorialDialog::Present()
         }
         FadeIn(layout, ChildNamed(panel, "close_tut"), 2.0f, 0.5f);
     }
-    if (Dialog* window = FindWindow(m_current.arrowDestLayout))
+    // An arrow type outside the pointer table shows no pointer (all stay hidden).
+    const bool knownArrow = m_current.arrowType >= 0 && static_cast<size_t>(m_current.arrowType) < kPointers.size();
+    if (Dialog* window = knownArrow ? FindWindow(m_current.arrowDestLayout) : nullptr)
         if (engLayoutObject* target = FindTarget(window, m_current.arrowDest))
             if (engLayoutObject* pointer = layout->FindObject(kPointers[static_cast<size_t>(m_current.arrowType)]))
             {

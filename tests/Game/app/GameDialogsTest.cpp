@@ -7,9 +7,13 @@
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/DiaryDialog.h"
+#include "Source/Game/menus/IMenuHost.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/RestartDialog.h"
+#include "Source/Game/menus/SecretRecipesDialogBehaviour.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
+#include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/QuestsHost.h"
@@ -22,6 +26,9 @@
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/SimpleVariant.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutObject.h"
+#include "framework/layout/engRequest.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -813,4 +820,80 @@ TEST_F(GameDialogsTest, TheHudsQuestionAnswersYesOnlyFromABuiltWindow)
         Answer(Game::kSlotGameMenu, "cancel");
     }
     std::filesystem::current_path(previous);
+}
+
+TEST_F(GameDialogsTest, TheRestartQuestionFromTheMenuStartsTheLevelAnewAndABiomeLevelAsksNothing)
+{
+    const int started = game->GetWorldStartedCount();
+    game->ShowGameMenu();
+    Answer(Game::kSlotGameMenu, "new");
+    ASSERT_NE(dynamic_cast<RestartDialog*>(game->GetDialog(Game::kSlotQuestion)), nullptr);
+    Answer(Game::kSlotQuestion, "ok");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotGameMenu), nullptr);
+    EXPECT_EQ(game->GetWorldStartedCount(), started + 1);
+    EXPECT_FALSE(game->IsPaused());
+
+    // From the level list the question is the same window.
+    game->ShowRestart();
+    EXPECT_NE(dynamic_cast<RestartDialog*>(game->GetDialog(Game::kSlotQuestion)), nullptr);
+    Answer(Game::kSlotQuestion, "cancel");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+
+    dir.Write("levels/biome.xml", R"(<level name="b" horizont="10"><params><isBiome value="1"/></params></level>)");
+    {
+        // The level description is read from the test's folder.
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.Path());
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/biome.xml"));
+        std::filesystem::current_path(previous);
+    }
+    ASSERT_TRUE(game->IsBiome());
+    game->ShowGameMenu();
+    Answer(Game::kSlotGameMenu, "new");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu);
+    EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr);
+}
+
+TEST_F(GameDialogsTest, TheSecretRecipesPanelOpensTheTreeWithItsRecipesMarkedOrTheInventory)
+{
+    IMenuHost* host = IMenuHost::Get();
+    ASSERT_NE(host, nullptr);
+    // Outside the technology modes the tree has no window and the game is given back.
+    LevelConfig::Instance()->GetHeader()->gameKind = 0;
+    EXPECT_EQ(host->ShowTechTree(), nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_FALSE(game->IsPaused());
+
+    LevelConfig::Instance()->GetHeader()->gameKind = 2;
+    dir.Write(
+        "Layouts/mess_secret_recipes.xml",
+        R"(<root size="400|300"><obj class="button" name="voduv_tree" var="voduv_tree" center="200|150" size="80|30"/></root>)");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Ref<Dialog> panel(new Dialog(String("mess_secret_recipes"), true, false));
+    std::filesystem::current_path(previous);
+    (new SecretRecipesDialogBehaviour({4, 7}))->AttachTo(panel.Get());
+    panel->Show();
+    engLayoutObject* voduvTree = panel->FindElement("voduv_tree");
+    ASSERT_NE(voduvTree, nullptr);
+    const vec2f at = voduvTree->GetWorldPosition();
+    panel->GetLayout()->HandleInput(engLayoutObject::kMove,
+                                    vec2i(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)));
+    panel->GetLayout()->PushRequest(voduvTree, engLayoutObject::kRequestEvent, "voduv_tree",
+                                    engRequestParam::FromText("unclick"));
+    panel->Update(0.0f);
+    EXPECT_TRUE(panel->IsClosed());
+    auto* tree = dynamic_cast<TechTreeDialog*>(game->GetDialog(Game::kSlotTechTree));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetMarkedRecipes(), (std::vector<int32_t>{4, 7}));
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenTechTree);
+    Answer(Game::kSlotTechTree, "cancel");
+
+    // The inventory opens, and asked again stays open.
+    InventoryDialog* inventory = host->ShowInventory();
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(host->ShowInventory(), inventory);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenInventory);
 }

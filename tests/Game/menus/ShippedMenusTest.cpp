@@ -10,7 +10,10 @@
 #include "Source/Game/menus/MagicDescDialog.h"
 #include "Source/Game/menus/ModListDialog.h"
 #include "Source/Game/menus/ModsDialog.h"
+#include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/RecipeDialog.h"
+#include "Source/Game/menus/RecruitDialog.h"
+#include "Source/Game/menus/RestartDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/quests/Beastiary.h"
@@ -234,4 +237,37 @@ TEST_F(ShippedMenusTest, TheDiarysLayoutAndTheBestiaryCatalogueHoldWhatTheDiaryU
         EXPECT_FALSE(Beastiary::GetText(HashString(name + "_desc")).empty()) << name;
     }
     Beastiary::GetTexts().clear();
+}
+
+TEST_F(ShippedMenusTest, TheSmallWindowsLayoutsHoldTheirElementsAndFitTheSmallestScreen)
+{
+    Ref<PortalPassingDialog> passing(new PortalPassingDialog());
+    ExpectElements(*passing, {"sky", "eff"});
+    Ref<RestartDialog> restart(new RestartDialog());
+    EXPECT_TRUE(restart->CanBeShown());
+    Ref<RecruitDialog> recruit(new RecruitDialog());
+    ExpectElements(*recruit, {"black_screen", "avail", "items", "allCost", "ok", "cancel"});
+    ASSERT_EQ(recruit->FindElement("avail")->GetChildCount(), RecruitDialog::kTypeCount);
+    ASSERT_EQ(recruit->FindElement("items")->GetChildCount(), RecruitDialog::kTypeCount);
+    for (int i = 0; i < RecruitDialog::kTypeCount; ++i)
+    {
+        engLayoutObject* offer = recruit->FindElement("avail")->GetChild(i);
+        EXPECT_NE(offer->FindByVar("price"), nullptr) << i;
+        engLayoutObject* add = offer->FindByVar("add");
+        ASSERT_NE(add, nullptr) << i;
+        EXPECT_EQ(add->GetParent()->GetParent(), offer) << "the button lies one level down in the row";
+        engLayoutObject* row = recruit->FindElement("items")->GetChild(i);
+        EXPECT_NE(row->FindByVar("count"), nullptr) << i;
+        ASSERT_NE(row->FindByVar("dec"), nullptr) << i;
+        EXPECT_EQ(row->FindByVar("dec")->GetParent(), row) << i;
+    }
+    Ref<Dialog> secrets(new Dialog(String("mess_secret_recipes")));
+    ExpectElements(*secrets, {"template", "ico", "title", "close", "voduv_tree", "Hint", "HintText"});
+    const Dialog* const windows[] = {passing.Get(), restart.Get(), recruit.Get(), secrets.Get()};
+    for (const Dialog* dialog : windows)
+    {
+        const vec2f size = dialog->GetLayout()->GetSize();
+        EXPECT_LE(size.x, 800.0f) << dialog->GetLayoutName().c_str();
+        EXPECT_LE(size.y, 600.0f) << dialog->GetLayoutName().c_str();
+    }
 }

@@ -479,3 +479,36 @@ TEST_F(TutorialTest, ACutOrOversizedBlockAnswersFalse)
     }
 }
 } // namespace
+
+TEST_F(TutorialTest, EachArrowTypeShowsItsOwnPointerAndATypeOutsideTheTableShowsNone)
+{
+    std::string pointers;
+    for (const char* pointer : TutorialDialog::kPointers)
+        pointers +=
+            std::string("<obj class=\"object\" name=\"") + pointer + "\" var=\"" + pointer + "\" size=\"20|20\"/>";
+    std::string panels;
+    for (const char* panel : TutorialDialog::kPanels)
+        panels += std::string("<obj class=\"object\" name=\"") + panel + "\" var=\"" + panel + "\" size=\"20|20\"/>";
+    dir.Write("Layouts/ui_tutorial.xml", "<root size=\"1024|768\">" + pointers + panels + "</root>");
+    dir.Write("Layouts/ui_target.xml",
+              "<root size=\"100|100\"><obj class=\"object\" name=\"b\" var=\"b\" size=\"10|10\"/></root>");
+    Ref<Dialog> target(new Dialog(String("ui_target")));
+    List(R"(<tutorial name="point" panel="scientist" arrow_dest_layout="ui_target" arrow_dest="b"/>)");
+    ASSERT_TRUE(ShowTutorial("point"));
+    TutorialDialog* window = TutorialDialog::Running();
+    ASSERT_NE(window, nullptr);
+
+    // -1 and 8 lie outside the eight pointers: every pointer stays hidden.
+    for (int32_t type : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 1000})
+    {
+        TutorialInfo info = window->GetCurrent();
+        info.arrowType = type;
+        window->SetCurrent(info);
+        window->Present();
+        for (size_t i = 0; i < TutorialDialog::kPointers.size(); ++i)
+            EXPECT_EQ(window->FindElement(TutorialDialog::kPointers[i])->IsVisible(), static_cast<int32_t>(i) == type)
+                << "type " << type << ", pointer " << TutorialDialog::kPointers[i];
+        for (const char* panel : TutorialDialog::kPanels)
+            EXPECT_EQ(window->FindElement(panel)->IsVisible(), std::string(panel) == "scientist") << panel;
+    }
+}

@@ -141,6 +141,7 @@
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/items/TreeBlockBehaviour.h"
+#include "Source/Game/menus/SecretRecipesListener.h"
 #include "Source/Game/menus/TechnologyScrollBehaviour.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
@@ -341,6 +342,7 @@ const Registration kBehaviours[] = {
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"ScorpioSphinxSpawner", typeid(ScorpioSphinxSpawner)},
     {"ScorpioTempleBehaviour", typeid(ScorpioTempleBehaviour)},
+    {"SecretRecipesListener", typeid(SecretRecipesListener)},
     {"ShipCannonBehaviour", typeid(ShipCannonBehaviour)},
     {"SkillChanger", typeid(SkillChanger)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
