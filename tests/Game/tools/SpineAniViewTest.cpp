@@ -272,6 +272,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/beetle/beetle.json",
                                                "gfx/spine/beetle_nest/beetle_nest.json",
                                                "gfx/spine/skeleton/skeleton.json",
+                                               "gfx/spine/zombie/zombie.json",
+                                               "gfx/spine/thrower_giant/thrower_giant.json",
                                                "gfx/spine/beetle_nest/beetle_nest_mossy.json",
                                                "gfx/spine/beetle/beetle_queen.json",
                                                "gfx/spine/beetle/beetle_child.json",
@@ -304,7 +306,13 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/figure/orc_boss.json",
                                                "gfx/spine/goblin/goblin.json",
                                                "gfx/spine/figure/pirate.json",
+                                               "gfx/spine/figure/gargoyle.json",
+                                               "gfx/spine/figure/golem.json",
+                                               "gfx/spine/figure/dragon.json",
                                                "gfx/spine/larva/larva.json",
+                                               "gfx/spine/slug/slug.json",
+                                               "gfx/spine/spider/spider.json",
+                                               "gfx/spine/scorpion/scorpion.json",
                                                "gfx/spine/main_menu/main_menu.json",
                                                "gfx/spine/goblin/menu_goblin.json"}));
     view->SelectInstance(3);
