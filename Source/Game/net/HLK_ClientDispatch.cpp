@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -52,6 +53,8 @@ constexpr uint8_t kWaveTimers = 89;
 constexpr uint8_t kCurrentMana = 94;
 constexpr uint8_t kCreatureCheck = 95;
 constexpr uint8_t kObjectMessage2 = 102;
+constexpr uint8_t kResourceCount = 74;
+constexpr uint8_t kEquip = 81;
 
 IEnemyBase* FindObject(uint64_t id)
 {
@@ -229,6 +232,21 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         if (Reciper* recipes = Reciper::InstanceIfExists(); recipes && std::isfinite(NetMessages::GetF32(data + 6)))
             recipes->ReceiveTechState(data, size);
         break;
+    case kResourceCount: OnResourceCount(data, size); break;
+    case kEquip:
+    {
+        // A unit the other machine's dwarf put on comes back into this colony's stock first.
+        const uint64_t dwarf = NetMessages::GetU64(data + 1);
+        const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(data + 9));
+        const int32_t slot = static_cast<int32_t>(NetMessages::GetU32(data + 13));
+        VoduvResource* d = VoduvResource::Get(resource);
+        if (!d)
+            return;
+        QuietApply quiet;
+        d->ChangeStock(1, true);
+        SendGlobalEvent(HashString("EquipWorker"), Arguments3<uint64_t, int32_t, int32_t>(dwarf, resource, slot));
+        break;
+    }
     case kCreatureCheck:
         if (const uint64_t creature = NetMessages::GetU64(data + 1); !FindObject(creature))
         {
@@ -250,6 +268,23 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     }
     default: break;
     }
+}
+
+void HLK_Client::OnResourceCount(const uint8_t* data, uint32_t size)
+{
+    (void)size;
+    const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+    const int32_t count = static_cast<int32_t>(NetMessages::GetU32(data + 5));
+    const int32_t value = static_cast<int32_t>(NetMessages::GetU32(data + 9));
+    const uint64_t player = NetMessages::GetU64(data + 13);
+    VoduvResource* d = VoduvResource::Get(resource);
+    if (!d || count < 0)
+        return;
+    // The shared warehouse's count of the resource as the server now knows it.
+    d->sharedCount = count;
+    SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+                    Arguments4<int32_t, int32_t, int32_t, uint64_t>(resource, count, value, player));
+    SendGlobalEvent(HashString("RefreshResourceCount"), resource);
 }
 
 void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)

@@ -3,8 +3,10 @@
 // what arrives.
 #include "tests/Game/net/HlkClientFixture.h"
 
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/world/World.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 
@@ -790,4 +792,65 @@ TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
     m_client->SetState(HLK_ClientState::kPlaying);
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(CountEvents("OnGameStart", [&] { m_client->SetState(HLK_ClientState::kPlaying); }), 0);
+}
+
+TEST_F(HlkClientTest, ResourceCountsAndEquippedUnitsOfOtherMachines)
+{
+    Join();
+    World world;
+    World* const previous = CurrentWorld;
+    CurrentWorld = &world;
+    world.GetResources().resize(2);
+    for (int32_t i = 0; i < 2; ++i)
+        world.GetResources()[static_cast<size_t>(i)].index = i;
+    VoduvResource& iron = world.GetResources()[1];
+
+    struct Heard
+    {
+        std::vector<std::vector<int64_t>> counts;
+        std::vector<std::vector<int64_t>> equips;
+        void OnCount(int32_t r, int32_t c, int32_t v, uint64_t p) { counts.push_back({r, c, v, int64_t(p)}); }
+        void OnEquip(uint64_t d, int32_t r, int32_t s) { equips.push_back({int64_t(d), r, s}); }
+    } heard;
+    AddGlobalEventListener(
+        HashString("Hearthlink_GlobalResourceChange"),
+        {new Container<Heard, void(int32_t, int32_t, int32_t, uint64_t)>(&heard, &Heard::OnCount), &heard});
+    AddGlobalEventListener(HashString("EquipWorker"),
+                           {new Container<Heard, void(uint64_t, int32_t, int32_t)>(&heard, &Heard::OnEquip), &heard});
+
+    auto count = [](int32_t resource, int32_t n) {
+        std::vector<uint8_t> m = Msg(74, 21);
+        Put32(m, 1, static_cast<uint32_t>(resource));
+        Put32(m, 5, static_cast<uint32_t>(n));
+        Put32(m, 9, 7);
+        Put64(m, 13, 0x55ull);
+        return m;
+    };
+    EXPECT_EQ(CountEvents("RefreshResourceCount", [&] { FromServer(count(1, 12)); }), 1);
+    EXPECT_EQ(iron.sharedCount, 12);
+    // A negative count and an unknown resource change nothing and announce nothing.
+    EXPECT_EQ(CountEvents("RefreshResourceCount",
+                          [&] {
+                              FromServer(count(1, -3));
+                              FromServer(count(2, 5));
+                              FromServer(count(-1, 5));
+                          }),
+              0);
+    EXPECT_EQ(iron.sharedCount, 12);
+    EXPECT_EQ(heard.counts, (std::vector<std::vector<int64_t>>{{1, 12, 7, 0x55}}));
+
+    auto equip = [](int32_t resource) {
+        std::vector<uint8_t> m = Msg(81, 17);
+        Put64(m, 1, 0xD00Dull);
+        Put32(m, 9, static_cast<uint32_t>(resource));
+        Put32(m, 13, 3);
+        return m;
+    };
+    FromServer(equip(1));
+    FromServer(equip(9));
+    EXPECT_EQ(iron.GetStockCount(), 1) << "the unit comes back into the stock";
+    EXPECT_EQ(heard.equips, (std::vector<std::vector<int64_t>>{{0xD00D, 1, 3}}));
+
+    RemoveGlobalEventListeners(&heard);
+    CurrentWorld = previous;
 }
