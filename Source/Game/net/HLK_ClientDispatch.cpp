@@ -54,6 +54,8 @@ constexpr uint8_t kCurrentMana = 94;
 constexpr uint8_t kCreatureCheck = 95;
 constexpr uint8_t kObjectMessage2 = 102;
 constexpr uint8_t kResourceCount = 74;
+constexpr uint8_t kCellWater = 19;
+constexpr uint8_t kBlockAttack = 32;
 constexpr uint8_t kEquip = 81;
 
 IEnemyBase* FindObject(uint64_t id)
@@ -233,6 +235,30 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
             recipes->ReceiveTechState(data, size);
         break;
     case kResourceCount: OnResourceCount(data, size); break;
+    case kCellWater:
+    {
+        IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+        const int32_t index = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+        if (HostSkips() || !world || index < 0 ||
+            static_cast<int64_t>(index) >= static_cast<int64_t>(world->GetWidth()) * world->GetHeight())
+            return;
+        world->SetCellWater(index, data[5]);
+        break;
+    }
+    case kBlockAttack:
+    {
+        // An attack on the no-cell point, or one that names a second target, is none.
+        IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+        const int32_t x = static_cast<int32_t>(NetMessages::GetU32(data + 25));
+        const int32_t y = static_cast<int32_t>(NetMessages::GetU32(data + 29));
+        if (!world || NetMessages::GetU64(data + 17) != 0 || (x == InvalidCellPosition.x && y == InvalidCellPosition.y))
+            return;
+        if (x < 0 || y < 0 || x >= world->GetWidth() || y >= world->GetHeight())
+            return;
+        QuietApply quiet;
+        world->AttackBlock(FindObject(NetMessages::GetU64(data + 1)), x, y);
+        break;
+    }
     case kEquip:
     {
         // A unit the other machine's dwarf put on comes back into this colony's stock first.

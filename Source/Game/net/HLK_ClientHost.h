@@ -82,6 +82,7 @@ struct HLK_EffectRequest
     float endTime = 0.0f;
 };
 
+class IEnemyBase;
 class IHLK_ClientWorld
 {
 public:
@@ -133,6 +134,10 @@ public:
     }
     // Reveals the hidden cells within the radius of the cell (a game event of another player).
     virtual void RevealCells(int32_t x, int32_t y, int32_t radius) { (void)x, (void)y, (void)radius; }
+    // Message 19: the cell's water (in fifths) changes to the amount sent; the index is checked.
+    virtual void SetCellWater(int32_t index, int32_t fifths) { (void)index, (void)fifths; }
+    // Message 32: the block of the cell is attacked (null attacker: not known here).
+    virtual void AttackBlock(IEnemyBase* attacker, int32_t x, int32_t y) { (void)attacker, (void)x, (void)y; }
     // Message 33: a quake effect at the cell of the message; false when it is refused.
     virtual bool ApplyBlockEffect(const uint8_t* data, uint32_t size)
     {

@@ -854,3 +854,49 @@ TEST_F(HlkClientTest, ResourceCountsAndEquippedUnitsOfOtherMachines)
     RemoveGlobalEventListeners(&heard);
     CurrentWorld = previous;
 }
+
+TEST_F(HlkClientTest, CellWaterAndBlockAttacksInsideTheWorldOnly)
+{
+    Join();
+    const int32_t cells = m_world.GetWidth() * m_world.GetHeight();
+    auto water = [](int32_t index, uint8_t fifths) {
+        std::vector<uint8_t> m = Msg(19, 6);
+        Put32(m, 1, static_cast<uint32_t>(index));
+        m[5] = fifths;
+        return m;
+    };
+    for (const int32_t index : {0, cells - 1, cells, -1})
+        FromServer(water(index, 3));
+    EXPECT_EQ(m_world.waters, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {cells - 1, 3}}));
+
+    const struct
+    {
+        int32_t x, y;
+        uint64_t second;
+        bool applied;
+    } attacks[] = {
+        {1, 1, 0, true},                   // an attack on the cell
+        {0, 0, 0, false},                  // the no-cell point
+        {1, 1, 9, false},                  // a second target named
+        {m_world.GetWidth(), 0, 0, false}, // outside the world
+        {-1, 1, 0, false},
+    };
+    std::vector<FixtureWorld::Attack> expected;
+    for (const auto& a : attacks)
+    {
+        std::vector<uint8_t> m = Msg(32, 49);
+        Put64(m, 1, 0xBADull);
+        Put64(m, 17, a.second);
+        Put32(m, 25, static_cast<uint32_t>(a.x));
+        Put32(m, 29, static_cast<uint32_t>(a.y));
+        FromServer(m);
+        if (a.applied)
+            expected.push_back({a.x, a.y, false, false});
+    }
+    EXPECT_EQ(m_world.attacks, expected) << "applied quietly, an unknown attacker as none";
+
+    // On the host the server has applied the water already.
+    m_client->SetLocalServer(true);
+    FromServer(water(1, 2));
+    EXPECT_EQ(m_world.waters.size(), 2u);
+}

@@ -109,6 +109,11 @@ public:
         crashes.push_back({x, y, blockIndex, digger, entity, credited, NetNotifyFlag});
     }
     void RevealCells(int32_t x, int32_t y, int32_t radius) override { reveals.push_back({x, y, radius}); }
+    void SetCellWater(int32_t index, int32_t fifths) override { waters.push_back({index, fifths}); }
+    void AttackBlock(IEnemyBase* attacker, int32_t x, int32_t y) override
+    {
+        attacks.push_back({x, y, attacker != nullptr, NetNotifyFlag});
+    }
     bool ApplyBlockEffect(const uint8_t* data, uint32_t) override
     {
         quakes.push_back({data[1], NetNotifyFlag});
@@ -160,6 +165,16 @@ public:
     std::vector<Crash> crashes;
     std::vector<std::pair<uint64_t, uint32_t>> states;
     std::vector<std::pair<uint8_t, bool>> quakes;
+    std::vector<std::pair<int32_t, int32_t>> waters;
+    struct Attack
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        bool attackerKnown = false;
+        bool sending = false;
+        bool operator==(const Attack&) const = default;
+    };
+    std::vector<Attack> attacks;
     std::vector<std::array<int32_t, 3>> reveals;
     struct Move
     {
