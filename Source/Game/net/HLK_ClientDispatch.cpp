@@ -5,6 +5,7 @@
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Client.h"
@@ -233,6 +234,15 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         // The technology tree applies it (quietly); a progress that is not a number is refused.
         if (Reciper* recipes = Reciper::InstanceIfExists(); recipes && std::isfinite(NetMessages::GetF32(data + 6)))
             recipes->ReceiveTechState(data, size);
+        break;
+    case Weather::kRecordMessage:
+        // The weather reads its own records and refuses what it cannot use.
+        if (Weather* weather = Weather::InstanceIfExists(); weather && !HostSkips())
+            weather->ApplyRecordMessage(data, size);
+        break;
+    case Weather::kCellMessage:
+        if (Weather* weather = Weather::InstanceIfExists(); weather && !HostSkips())
+            weather->ApplyCellMessage(data, size);
         break;
     case kResourceCount: OnResourceCount(data, size); break;
     case kCellWater:

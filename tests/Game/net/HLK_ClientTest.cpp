@@ -3,6 +3,8 @@
 // what arrives.
 #include "tests/Game/net/HlkClientFixture.h"
 
+#include "Source/Game/environment/Precipitation.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -899,4 +901,31 @@ TEST_F(HlkClientTest, CellWaterAndBlockAttacksInsideTheWorldOnly)
     m_client->SetLocalServer(true);
     FromServer(water(1, 2));
     EXPECT_EQ(m_world.waters.size(), 2u);
+}
+
+TEST_F(HlkClientTest, ShowerRecordsReachTheWeatherExceptOnTheHost)
+{
+    Join();
+    Weather* weather = new Weather();
+    PrecipitationRecord record;
+    record.id = 0x1234;
+    record.width = 300.0f;
+    record.intensity = 0.5f;
+    record.left = 60.0f;
+    std::vector<uint8_t> m(Weather::kRecordMessageSize);
+    Weather::WriteRecordMessage(record, m.data());
+    m_client->SetLocalServer(true);
+    FromServer(m);
+    EXPECT_TRUE(weather->GetPrecipitations().empty()) << "the host's server runs the weather";
+    m_client->SetLocalServer(false);
+    FromServer(m);
+    ASSERT_EQ(weather->GetPrecipitations().size(), 1u);
+    EXPECT_EQ(weather->GetPrecipitations().front()->GetId(), 0x1234u);
+    // A record of another length is the weather's to refuse.
+    record.id = 0x99;
+    Weather::WriteRecordMessage(record, m.data());
+    m.pop_back();
+    FromServer(m);
+    EXPECT_EQ(weather->GetPrecipitations().size(), 1u);
+    Weather::ReleaseInstance();
 }
