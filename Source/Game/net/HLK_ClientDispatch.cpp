@@ -58,6 +58,7 @@ constexpr uint8_t kResourceCount = 74;
 constexpr uint8_t kCellWater = 19;
 constexpr uint8_t kBlockAttack = 32;
 constexpr uint8_t kEquip = 81;
+constexpr uint8_t kResourceValues = 77;
 
 IEnemyBase* FindObject(uint64_t id)
 {
@@ -245,6 +246,18 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
             weather->ApplyCellMessage(data, size);
         break;
     case kResourceCount: OnResourceCount(data, size); break;
+    case kResourceValues:
+    {
+        // Another machine's stock of the resource and its two inventory marks.
+        VoduvResource* d = VoduvResource::Get(static_cast<int32_t>(NetMessages::GetU32(data + 1)));
+        const int32_t stock = static_cast<int32_t>(NetMessages::GetU32(data + 5));
+        if (!d || stock < 0)
+            return;
+        d->SetStockCount(stock);
+        d->newMark = data[9];
+        d->neverCollected = data[10];
+        break;
+    }
     case kCellWater:
     {
         IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();

@@ -796,7 +796,7 @@ TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
     EXPECT_EQ(CountEvents("OnGameStart", [&] { m_client->SetState(HLK_ClientState::kPlaying); }), 0);
 }
 
-TEST_F(HlkClientTest, ResourceCountsAndEquippedUnitsOfOtherMachines)
+TEST_F(HlkClientTest, ResourceCountsValuesAndEquippedUnitsOfOtherMachines)
 {
     Join();
     World world;
@@ -852,6 +852,23 @@ TEST_F(HlkClientTest, ResourceCountsAndEquippedUnitsOfOtherMachines)
     FromServer(equip(9));
     EXPECT_EQ(iron.GetStockCount(), 1) << "the unit comes back into the stock";
     EXPECT_EQ(heard.equips, (std::vector<std::vector<int64_t>>{{0xD00D, 1, 3}}));
+
+    // The stock and the marks of another machine; a negative stock or an unknown resource is none.
+    auto values = [](int32_t resource, int32_t stock) {
+        std::vector<uint8_t> m = Msg(77, 15);
+        Put32(m, 1, static_cast<uint32_t>(resource));
+        Put32(m, 5, static_cast<uint32_t>(stock));
+        m[9] = 0;
+        m[10] = 0;
+        return m;
+    };
+    FromServer(values(1, 40));
+    EXPECT_EQ(iron.GetStockCount(), 40);
+    EXPECT_EQ(iron.newMark, 0);
+    EXPECT_EQ(iron.neverCollected, 0);
+    FromServer(values(1, -2));
+    FromServer(values(5, 9));
+    EXPECT_EQ(iron.GetStockCount(), 40);
 
     RemoveGlobalEventListeners(&heard);
     CurrentWorld = previous;
