@@ -202,6 +202,16 @@ public:
         if (FastPanelDialog* hud = game->GetHud())
             hud->UpdateSpeedIndicator();
     }
+    void SetQuickSlots(const std::array<int32_t, 18>& slots) override
+    {
+        Game* game = Game::InstanceIfExists();
+        FastPanelDialog* hud = game ? game->GetHud() : nullptr;
+        if (!hud)
+            return;
+        for (size_t i = 0; i < slots.size(); ++i)
+            hud->SetSlotQuietly(static_cast<int32_t>(i), slots[i]);
+        hud->UpdateCharacterPanel();
+    }
     void SetCurrentMana(float mana) override
     {
         if (Game* game = Game::InstanceIfExists())

@@ -22,6 +22,7 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -59,6 +60,7 @@ constexpr uint8_t kCellWater = 19;
 constexpr uint8_t kBlockAttack = 32;
 constexpr uint8_t kEquip = 81;
 constexpr uint8_t kResourceValues = 77;
+constexpr uint8_t kQuickSlots = 84;
 
 IEnemyBase* FindObject(uint64_t id)
 {
@@ -246,6 +248,23 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
             weather->ApplyCellMessage(data, size);
         break;
     case kResourceCount: OnResourceCount(data, size); break;
+    case kQuickSlots:
+    {
+        if (HostSkips())
+            return;
+        // Each slot holds nothing (-1) or a resource this game knows; any other value drops the
+        // whole message.
+        std::array<int32_t, 18> slots{};
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            slots[i] = static_cast<int32_t>(NetMessages::GetU32(data + 1 + 4 * i));
+            if (slots[i] != -1 && !VoduvResource::Get(slots[i]))
+                return;
+        }
+        QuietApply quiet;
+        IHLK_ClientHost::Get().SetQuickSlots(slots);
+        break;
+    }
     case kResourceValues:
     {
         // Another machine's stock of the resource and its two inventory marks.

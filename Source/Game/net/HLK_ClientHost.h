@@ -201,6 +201,8 @@ public:
     virtual void PlayEffect(const HLK_EffectRequest& effect);
     // Message 39: the game's current and requested speed; the HUD's indicator follows.
     virtual void SetGameSpeed(float speed) { (void)speed; }
+    // Message 84: the HUD's 18 quick slots (each -1 or a resource index), then its character panel.
+    virtual void SetQuickSlots(const std::array<int32_t, 18>& slots) { (void)slots; }
     // Message 94: the game's current mana; the HUD's display follows.
     virtual void SetCurrentMana(float mana) { (void)mana; }
     // The engine shuts down (the store's process was lost).

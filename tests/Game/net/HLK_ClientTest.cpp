@@ -796,7 +796,7 @@ TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
     EXPECT_EQ(CountEvents("OnGameStart", [&] { m_client->SetState(HLK_ClientState::kPlaying); }), 0);
 }
 
-TEST_F(HlkClientTest, ResourceCountsValuesAndEquippedUnitsOfOtherMachines)
+TEST_F(HlkClientTest, ResourceCountsValuesEquippedUnitsAndQuickSlots)
 {
     Join();
     World world;
@@ -869,6 +869,24 @@ TEST_F(HlkClientTest, ResourceCountsValuesAndEquippedUnitsOfOtherMachines)
     FromServer(values(1, -2));
     FromServer(values(5, 9));
     EXPECT_EQ(iron.GetStockCount(), 40);
+
+    // The quick slots: nothing or a known resource in each, applied quietly, never on the host.
+    auto slots = [](int32_t third) {
+        std::vector<uint8_t> m = Msg(84, 73);
+        for (size_t i = 0; i < 18; ++i)
+            Put32(m, 1 + 4 * i, static_cast<uint32_t>(-1));
+        Put32(m, 1 + 4 * 2, static_cast<uint32_t>(third));
+        return m;
+    };
+    for (const int32_t third : {1, 2, -2})
+        FromServer(slots(third));
+    ASSERT_EQ(m_host.quickSlots.size(), 1u) << "an unknown resource or a value below -1 drops the slots";
+    EXPECT_EQ(m_host.quickSlots[0][2], 1);
+    EXPECT_EQ(m_host.quickSlots[0][0], -1);
+    EXPECT_FALSE(m_host.quickSlotsSending[0]);
+    m_client->SetLocalServer(true);
+    FromServer(slots(0));
+    EXPECT_EQ(m_host.quickSlots.size(), 1u);
 
     RemoveGlobalEventListeners(&heard);
     CurrentWorld = previous;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -230,6 +231,11 @@ public:
     void PlaySound(int32_t id, float x, float y) override { sounds.push_back({id, x, y, NetNotifyFlag}); }
     void PlayEffect(const HLK_EffectRequest& effect) override { effects.push_back(effect); }
     void SetCurrentMana(float mana) override { manas.push_back(mana); }
+    void SetQuickSlots(const std::array<int32_t, 18>& slots) override
+    {
+        quickSlots.push_back(slots);
+        quickSlotsSending.push_back(NetNotifyFlag);
+    }
     bool ShowMessageBox(const char* title, const char* text) override
     {
         boxes.push_back(std::string(title) + "|" + text);
@@ -274,6 +280,8 @@ public:
     std::vector<PlayedSound> sounds;
     std::vector<HLK_EffectRequest> effects;
     std::vector<float> manas;
+    std::vector<std::array<int32_t, 18>> quickSlots;
+    std::vector<bool> quickSlotsSending;
     std::vector<std::string> boxes;
     IHLK_ClientWorld* world = nullptr;
 };
