@@ -6,6 +6,7 @@
 // end-of-game statistics window; they come with the server side of the layer.
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -13,6 +14,7 @@
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BlocksManager.h"
 
 #include <algorithm>
 
@@ -85,6 +87,16 @@ public:
     {
         if (World* world = RunningWorld())
             world->RevealCells(CellPos{x, y}, radius);
+    }
+    void SetCellWater(int32_t index, int32_t fifths) override
+    {
+        if (World* world = RunningWorld())
+            Water::SetCellWater(*world, world->IndexToCell(index), fifths);
+    }
+    void AttackBlock(IEnemyBase* attacker, int32_t x, int32_t y) override
+    {
+        if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+            blocks->OnAttack(attacker, CellPos{x, y});
     }
     bool ApplyBlockEffect(const uint8_t* data, uint32_t size) override
     {
@@ -189,6 +201,16 @@ public:
         game->SetGameSpeed(speed);
         if (FastPanelDialog* hud = game->GetHud())
             hud->UpdateSpeedIndicator();
+    }
+    void SetQuickSlots(const std::array<int32_t, 18>& slots) override
+    {
+        Game* game = Game::InstanceIfExists();
+        FastPanelDialog* hud = game ? game->GetHud() : nullptr;
+        if (!hud)
+            return;
+        for (size_t i = 0; i < slots.size(); ++i)
+            hud->SetSlotQuietly(static_cast<int32_t>(i), slots[i]);
+        hud->UpdateCharacterPanel();
     }
     void SetCurrentMana(float mana) override
     {

@@ -4,6 +4,7 @@
 
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AniFadeOut.h"
@@ -59,6 +60,47 @@ int32_t RecipeByHash(World* world, uint32_t hash)
             return static_cast<int32_t>(i);
     return -1;
 }
+
+// The exchange's resource packs are dropped entities of the resource "resource_pack".
+constexpr float kPackSide = 30.0f;
+constexpr float kPackToss = 100.0f;
+constexpr float kPackFade = 1.0f;
+
+DynamicEntity* MakeCargoPack(int32_t state, const vec2f& point)
+{
+    World* world = CurrentWorld;
+    if (!world)
+        return nullptr;
+    const int32_t resource = world->FindResourceIndex(HashString("resource_pack"));
+    if (resource < 0)
+        return nullptr;
+    DynamicEntity* pack = world->SpawnDroppedResource(resource, point, -1);
+    if (!pack)
+        return nullptr;
+    pack->SetPosition(point);
+    pack->Entity::SetSize(kPackSide, kPackSide);
+    pack->Launch(kPackToss);
+    // A pack's state keeps the scans for free drops away from it.
+    pack->SetCollectState(state);
+    return pack;
+}
+
+void CancelCargoPack(DynamicEntity* pack, std::vector<int32_t>& returns, std::vector<int32_t>& refunds)
+{
+    const int32_t state = pack->GetCollectState();
+    if (state != HLK_CargoController::kImportPack && state != HLK_CargoController::kExportPack)
+        return;
+    std::vector<int32_t>& to = state == HLK_CargoController::kImportPack ? returns : refunds;
+    to.insert(to.end(), pack->GetContents().begin(), pack->GetContents().end());
+    pack->SetCollectState(HLK_CargoController::kCancelledPack);
+    pack->SetLifeTime(0.0f, kPackFade);
+}
+
+[[maybe_unused]] const bool s_cargoPacksInstalled = (
+    HLK_CargoController::GetServices().makePack = MakeCargoPack,
+    HLK_CargoController::GetServices().fillPack =
+        [](DynamicEntity* pack, std::vector<int32_t> units) { pack->SetContents(std::move(units)); },
+    HLK_CargoController::GetServices().cancelPack = CancelCargoPack, true);
 } // namespace
 
 DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(resource), m_recipe(recipe)
@@ -307,6 +349,7 @@ bool DynamicEntity::ApplyNetMotion(const uint8_t* bytes, size_t length)
 
 DynamicEntity::~DynamicEntity()
 {
+    HLK_CargoController::Get().RemovePack(this);
     // The glow is drawn by the entity alone: left running it would never end.
     StopGlowEffect();
     MarkGlowsChanged();

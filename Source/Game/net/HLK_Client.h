@@ -211,6 +211,9 @@ private:
     void OnWorldComplete();
     void OnPingTime(const uint8_t* data, uint32_t size, uint64_t sender);
     void OnEndStatistics(const uint8_t* data, uint32_t size);
+    // Message 74: the shared warehouse's count of a resource; a negative count or an unknown
+    // resource is ignored.
+    void OnResourceCount(const uint8_t* data, uint32_t size);
     void OnGameEvent(const uint8_t* data, uint32_t size);
     void Announce(const std::u16string& text);
     bool HostSkips() const { return m_localServer; }

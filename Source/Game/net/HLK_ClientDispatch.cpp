@@ -5,7 +5,9 @@
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -20,6 +22,7 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -52,6 +55,12 @@ constexpr uint8_t kWaveTimers = 89;
 constexpr uint8_t kCurrentMana = 94;
 constexpr uint8_t kCreatureCheck = 95;
 constexpr uint8_t kObjectMessage2 = 102;
+constexpr uint8_t kResourceCount = 74;
+constexpr uint8_t kCellWater = 19;
+constexpr uint8_t kBlockAttack = 32;
+constexpr uint8_t kEquip = 81;
+constexpr uint8_t kResourceValues = 77;
+constexpr uint8_t kQuickSlots = 84;
 
 IEnemyBase* FindObject(uint64_t id)
 {
@@ -229,6 +238,83 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         if (Reciper* recipes = Reciper::InstanceIfExists(); recipes && std::isfinite(NetMessages::GetF32(data + 6)))
             recipes->ReceiveTechState(data, size);
         break;
+    case Weather::kRecordMessage:
+        // The weather reads its own records and refuses what it cannot use.
+        if (Weather* weather = Weather::InstanceIfExists(); weather && !HostSkips())
+            weather->ApplyRecordMessage(data, size);
+        break;
+    case Weather::kCellMessage:
+        if (Weather* weather = Weather::InstanceIfExists(); weather && !HostSkips())
+            weather->ApplyCellMessage(data, size);
+        break;
+    case kResourceCount: OnResourceCount(data, size); break;
+    case kQuickSlots:
+    {
+        if (HostSkips())
+            return;
+        // Each slot holds nothing (-1) or a resource this game knows; any other value drops the
+        // whole message.
+        std::array<int32_t, 18> slots{};
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            slots[i] = static_cast<int32_t>(NetMessages::GetU32(data + 1 + 4 * i));
+            if (slots[i] != -1 && !VoduvResource::Get(slots[i]))
+                return;
+        }
+        QuietApply quiet;
+        IHLK_ClientHost::Get().SetQuickSlots(slots);
+        break;
+    }
+    case kResourceValues:
+    {
+        // Another machine's stock of the resource and its two inventory marks.
+        VoduvResource* d = VoduvResource::Get(static_cast<int32_t>(NetMessages::GetU32(data + 1)));
+        const int32_t stock = static_cast<int32_t>(NetMessages::GetU32(data + 5));
+        if (!d || stock < 0)
+            return;
+        d->SetStockCount(stock);
+        d->newMark = data[9];
+        d->neverCollected = data[10];
+        break;
+    }
+    case kCellWater:
+    {
+        IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+        const int32_t index = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+        if (HostSkips() || !world || index < 0 ||
+            static_cast<int64_t>(index) >= static_cast<int64_t>(world->GetWidth()) * world->GetHeight())
+            return;
+        world->SetCellWater(index, data[5]);
+        break;
+    }
+    case kBlockAttack:
+    {
+        // An attack on the no-cell point, or one that names a second target, is none.
+        IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+        const int32_t x = static_cast<int32_t>(NetMessages::GetU32(data + 25));
+        const int32_t y = static_cast<int32_t>(NetMessages::GetU32(data + 29));
+        if (!world || NetMessages::GetU64(data + 17) != 0 || (x == InvalidCellPosition.x && y == InvalidCellPosition.y))
+            return;
+        if (x < 0 || y < 0 || x >= world->GetWidth() || y >= world->GetHeight())
+            return;
+        QuietApply quiet;
+        world->AttackBlock(FindObject(NetMessages::GetU64(data + 1)), x, y);
+        break;
+    }
+    case kEquip:
+    {
+        // A unit the other machine's dwarf put on comes back into this colony's stock first.
+        const uint64_t dwarf = NetMessages::GetU64(data + 1);
+        const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(data + 9));
+        const int32_t slot = static_cast<int32_t>(NetMessages::GetU32(data + 13));
+        VoduvResource* d = VoduvResource::Get(resource);
+        if (!d)
+            return;
+        QuietApply quiet;
+        d->ChangeStock(1, true);
+        SendGlobalEvent(HashString("EquipWorker"), Arguments3<uint64_t, int32_t, int32_t>(dwarf, resource, slot));
+        break;
+    }
     case kCreatureCheck:
         if (const uint64_t creature = NetMessages::GetU64(data + 1); !FindObject(creature))
         {
@@ -250,6 +336,23 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     }
     default: break;
     }
+}
+
+void HLK_Client::OnResourceCount(const uint8_t* data, uint32_t size)
+{
+    (void)size;
+    const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+    const int32_t count = static_cast<int32_t>(NetMessages::GetU32(data + 5));
+    const int32_t value = static_cast<int32_t>(NetMessages::GetU32(data + 9));
+    const uint64_t player = NetMessages::GetU64(data + 13);
+    VoduvResource* d = VoduvResource::Get(resource);
+    if (!d || count < 0)
+        return;
+    // The shared warehouse's count of the resource as the server now knows it.
+    d->sharedCount = count;
+    SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+                    Arguments4<int32_t, int32_t, int32_t, uint64_t>(resource, count, value, player));
+    SendGlobalEvent(HashString("RefreshResourceCount"), resource);
 }
 
 void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)

@@ -82,6 +82,7 @@ struct HLK_EffectRequest
     float endTime = 0.0f;
 };
 
+class IEnemyBase;
 class IHLK_ClientWorld
 {
 public:
@@ -133,6 +134,10 @@ public:
     }
     // Reveals the hidden cells within the radius of the cell (a game event of another player).
     virtual void RevealCells(int32_t x, int32_t y, int32_t radius) { (void)x, (void)y, (void)radius; }
+    // Message 19: the cell's water (in fifths) changes to the amount sent; the index is checked.
+    virtual void SetCellWater(int32_t index, int32_t fifths) { (void)index, (void)fifths; }
+    // Message 32: the block of the cell is attacked (null attacker: not known here).
+    virtual void AttackBlock(IEnemyBase* attacker, int32_t x, int32_t y) { (void)attacker, (void)x, (void)y; }
     // Message 33: a quake effect at the cell of the message; false when it is refused.
     virtual bool ApplyBlockEffect(const uint8_t* data, uint32_t size)
     {
@@ -196,6 +201,8 @@ public:
     virtual void PlayEffect(const HLK_EffectRequest& effect);
     // Message 39: the game's current and requested speed; the HUD's indicator follows.
     virtual void SetGameSpeed(float speed) { (void)speed; }
+    // Message 84: the HUD's 18 quick slots (each -1 or a resource index), then its character panel.
+    virtual void SetQuickSlots(const std::array<int32_t, 18>& slots) { (void)slots; }
     // Message 94: the game's current mana; the HUD's display follows.
     virtual void SetCurrentMana(float mana) { (void)mana; }
     // The engine shuts down (the store's process was lost).

@@ -3,8 +3,12 @@
 // what arrives.
 #include "tests/Game/net/HlkClientFixture.h"
 
+#include "Source/Game/environment/Precipitation.h"
+#include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/world/World.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 
@@ -790,4 +794,173 @@ TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)
     m_client->SetState(HLK_ClientState::kPlaying);
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(CountEvents("OnGameStart", [&] { m_client->SetState(HLK_ClientState::kPlaying); }), 0);
+}
+
+TEST_F(HlkClientTest, ResourceCountsValuesEquippedUnitsAndQuickSlots)
+{
+    Join();
+    World world;
+    World* const previous = CurrentWorld;
+    CurrentWorld = &world;
+    world.GetResources().resize(2);
+    for (int32_t i = 0; i < 2; ++i)
+        world.GetResources()[static_cast<size_t>(i)].index = i;
+    VoduvResource& iron = world.GetResources()[1];
+
+    struct Heard
+    {
+        std::vector<std::vector<int64_t>> counts;
+        std::vector<std::vector<int64_t>> equips;
+        void OnCount(int32_t r, int32_t c, int32_t v, uint64_t p) { counts.push_back({r, c, v, int64_t(p)}); }
+        void OnEquip(uint64_t d, int32_t r, int32_t s) { equips.push_back({int64_t(d), r, s}); }
+    } heard;
+    AddGlobalEventListener(
+        HashString("Hearthlink_GlobalResourceChange"),
+        {new Container<Heard, void(int32_t, int32_t, int32_t, uint64_t)>(&heard, &Heard::OnCount), &heard});
+    AddGlobalEventListener(HashString("EquipWorker"),
+                           {new Container<Heard, void(uint64_t, int32_t, int32_t)>(&heard, &Heard::OnEquip), &heard});
+
+    auto count = [](int32_t resource, int32_t n) {
+        std::vector<uint8_t> m = Msg(74, 21);
+        Put32(m, 1, static_cast<uint32_t>(resource));
+        Put32(m, 5, static_cast<uint32_t>(n));
+        Put32(m, 9, 7);
+        Put64(m, 13, 0x55ull);
+        return m;
+    };
+    EXPECT_EQ(CountEvents("RefreshResourceCount", [&] { FromServer(count(1, 12)); }), 1);
+    EXPECT_EQ(iron.sharedCount, 12);
+    // A negative count and an unknown resource change nothing and announce nothing.
+    EXPECT_EQ(CountEvents("RefreshResourceCount",
+                          [&] {
+                              FromServer(count(1, -3));
+                              FromServer(count(2, 5));
+                              FromServer(count(-1, 5));
+                          }),
+              0);
+    EXPECT_EQ(iron.sharedCount, 12);
+    EXPECT_EQ(heard.counts, (std::vector<std::vector<int64_t>>{{1, 12, 7, 0x55}}));
+
+    auto equip = [](int32_t resource) {
+        std::vector<uint8_t> m = Msg(81, 17);
+        Put64(m, 1, 0xD00Dull);
+        Put32(m, 9, static_cast<uint32_t>(resource));
+        Put32(m, 13, 3);
+        return m;
+    };
+    FromServer(equip(1));
+    FromServer(equip(9));
+    EXPECT_EQ(iron.GetStockCount(), 1) << "the unit comes back into the stock";
+    EXPECT_EQ(heard.equips, (std::vector<std::vector<int64_t>>{{0xD00D, 1, 3}}));
+
+    // The stock and the marks of another machine; a negative stock or an unknown resource is none.
+    auto values = [](int32_t resource, int32_t stock) {
+        std::vector<uint8_t> m = Msg(77, 15);
+        Put32(m, 1, static_cast<uint32_t>(resource));
+        Put32(m, 5, static_cast<uint32_t>(stock));
+        m[9] = 0;
+        m[10] = 0;
+        return m;
+    };
+    FromServer(values(1, 40));
+    EXPECT_EQ(iron.GetStockCount(), 40);
+    EXPECT_EQ(iron.newMark, 0);
+    EXPECT_EQ(iron.neverCollected, 0);
+    FromServer(values(1, -2));
+    FromServer(values(5, 9));
+    EXPECT_EQ(iron.GetStockCount(), 40);
+
+    // The quick slots: nothing or a known resource in each, applied quietly, never on the host.
+    auto slots = [](int32_t third) {
+        std::vector<uint8_t> m = Msg(84, 73);
+        for (size_t i = 0; i < 18; ++i)
+            Put32(m, 1 + 4 * i, static_cast<uint32_t>(-1));
+        Put32(m, 1 + 4 * 2, static_cast<uint32_t>(third));
+        return m;
+    };
+    for (const int32_t third : {1, 2, -2})
+        FromServer(slots(third));
+    ASSERT_EQ(m_host.quickSlots.size(), 1u) << "an unknown resource or a value below -1 drops the slots";
+    EXPECT_EQ(m_host.quickSlots[0][2], 1);
+    EXPECT_EQ(m_host.quickSlots[0][0], -1);
+    EXPECT_FALSE(m_host.quickSlotsSending[0]);
+    m_client->SetLocalServer(true);
+    FromServer(slots(0));
+    EXPECT_EQ(m_host.quickSlots.size(), 1u);
+
+    RemoveGlobalEventListeners(&heard);
+    CurrentWorld = previous;
+}
+
+TEST_F(HlkClientTest, CellWaterAndBlockAttacksInsideTheWorldOnly)
+{
+    Join();
+    const int32_t cells = m_world.GetWidth() * m_world.GetHeight();
+    auto water = [](int32_t index, uint8_t fifths) {
+        std::vector<uint8_t> m = Msg(19, 6);
+        Put32(m, 1, static_cast<uint32_t>(index));
+        m[5] = fifths;
+        return m;
+    };
+    for (const int32_t index : {0, cells - 1, cells, -1})
+        FromServer(water(index, 3));
+    EXPECT_EQ(m_world.waters, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {cells - 1, 3}}));
+
+    const struct
+    {
+        int32_t x, y;
+        uint64_t second;
+        bool applied;
+    } attacks[] = {
+        {1, 1, 0, true},                   // an attack on the cell
+        {0, 0, 0, false},                  // the no-cell point
+        {1, 1, 9, false},                  // a second target named
+        {m_world.GetWidth(), 0, 0, false}, // outside the world
+        {-1, 1, 0, false},
+    };
+    std::vector<FixtureWorld::Attack> expected;
+    for (const auto& a : attacks)
+    {
+        std::vector<uint8_t> m = Msg(32, 49);
+        Put64(m, 1, 0xBADull);
+        Put64(m, 17, a.second);
+        Put32(m, 25, static_cast<uint32_t>(a.x));
+        Put32(m, 29, static_cast<uint32_t>(a.y));
+        FromServer(m);
+        if (a.applied)
+            expected.push_back({a.x, a.y, false, false});
+    }
+    EXPECT_EQ(m_world.attacks, expected) << "applied quietly, an unknown attacker as none";
+
+    // On the host the server has applied the water already.
+    m_client->SetLocalServer(true);
+    FromServer(water(1, 2));
+    EXPECT_EQ(m_world.waters.size(), 2u);
+}
+
+TEST_F(HlkClientTest, ShowerRecordsReachTheWeatherExceptOnTheHost)
+{
+    Join();
+    Weather* weather = new Weather();
+    PrecipitationRecord record;
+    record.id = 0x1234;
+    record.width = 300.0f;
+    record.intensity = 0.5f;
+    record.left = 60.0f;
+    std::vector<uint8_t> m(Weather::kRecordMessageSize);
+    Weather::WriteRecordMessage(record, m.data());
+    m_client->SetLocalServer(true);
+    FromServer(m);
+    EXPECT_TRUE(weather->GetPrecipitations().empty()) << "the host's server runs the weather";
+    m_client->SetLocalServer(false);
+    FromServer(m);
+    ASSERT_EQ(weather->GetPrecipitations().size(), 1u);
+    EXPECT_EQ(weather->GetPrecipitations().front()->GetId(), 0x1234u);
+    // A record of another length is the weather's to refuse.
+    record.id = 0x99;
+    Weather::WriteRecordMessage(record, m.data());
+    m.pop_back();
+    FromServer(m);
+    EXPECT_EQ(weather->GetPrecipitations().size(), 1u);
+    Weather::ReleaseInstance();
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -109,6 +110,11 @@ public:
         crashes.push_back({x, y, blockIndex, digger, entity, credited, NetNotifyFlag});
     }
     void RevealCells(int32_t x, int32_t y, int32_t radius) override { reveals.push_back({x, y, radius}); }
+    void SetCellWater(int32_t index, int32_t fifths) override { waters.push_back({index, fifths}); }
+    void AttackBlock(IEnemyBase* attacker, int32_t x, int32_t y) override
+    {
+        attacks.push_back({x, y, attacker != nullptr, NetNotifyFlag});
+    }
     bool ApplyBlockEffect(const uint8_t* data, uint32_t) override
     {
         quakes.push_back({data[1], NetNotifyFlag});
@@ -160,6 +166,16 @@ public:
     std::vector<Crash> crashes;
     std::vector<std::pair<uint64_t, uint32_t>> states;
     std::vector<std::pair<uint8_t, bool>> quakes;
+    std::vector<std::pair<int32_t, int32_t>> waters;
+    struct Attack
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        bool attackerKnown = false;
+        bool sending = false;
+        bool operator==(const Attack&) const = default;
+    };
+    std::vector<Attack> attacks;
     std::vector<std::array<int32_t, 3>> reveals;
     struct Move
     {
@@ -215,6 +231,11 @@ public:
     void PlaySound(int32_t id, float x, float y) override { sounds.push_back({id, x, y, NetNotifyFlag}); }
     void PlayEffect(const HLK_EffectRequest& effect) override { effects.push_back(effect); }
     void SetCurrentMana(float mana) override { manas.push_back(mana); }
+    void SetQuickSlots(const std::array<int32_t, 18>& slots) override
+    {
+        quickSlots.push_back(slots);
+        quickSlotsSending.push_back(NetNotifyFlag);
+    }
     bool ShowMessageBox(const char* title, const char* text) override
     {
         boxes.push_back(std::string(title) + "|" + text);
@@ -259,6 +280,8 @@ public:
     std::vector<PlayedSound> sounds;
     std::vector<HLK_EffectRequest> effects;
     std::vector<float> manas;
+    std::vector<std::array<int32_t, 18>> quickSlots;
+    std::vector<bool> quickSlotsSending;
     std::vector<std::string> boxes;
     IHLK_ClientWorld* world = nullptr;
 };

@@ -17,10 +17,11 @@ const uint32_t kAge = HashName("NET_PARAM_AGE");
 const uint32_t kUse = HashName("NET_PARAM_USE");
 const uint32_t kWay = HashName("NET_PARAM_ELEVATOR_WAY");
 
-struct Entity : BaseIdentifierItem, NetworkParamsManager
+struct ParamsEntity : BaseIdentifierItem, NetworkParamsManager
 {
-    Entity() : NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity) {}
-    explicit Entity(uint64_t id) : BaseIdentifierItem(id), NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity)
+    ParamsEntity() : NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity) {}
+    explicit ParamsEntity(uint64_t id)
+        : BaseIdentifierItem(id), NetworkParamsManager(this, NetParamMessage::kOwnerItemEntity)
     {
     }
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override { notified.push_back({nameHash, value}); }
@@ -48,25 +49,25 @@ protected:
 
 TEST_F(NetworkParamsTest, SettersSendOnlyChangesUnlessForcedAndOtherTagsAlwaysOverwrite)
 {
-    Entity entity;
+    ParamsEntity entity;
     struct Step
     {
         const char* what;
-        void (*set)(Entity&);
+        void (*set)(ParamsEntity&);
         size_t sends;
     };
     const Step steps[] = {
-        {"first int", [](Entity& e) { e.SetIntParam(kAge, 5, false); }, 1},
-        {"equal int", [](Entity& e) { e.SetIntParam(kAge, 5, false); }, 0},
-        {"equal int forced", [](Entity& e) { e.SetIntParam(kAge, 5, true); }, 1},
-        {"same value other tag", [](Entity& e) { e.SetInt(kAge, 5, false); }, 1},
-        {"equal under that tag", [](Entity& e) { e.SetInt(kAge, 5, false); }, 0},
-        {"bool", [](Entity& e) { e.SetBool(kUse, true); }, 1},
-        {"equal bool", [](Entity& e) { e.SetBool(kUse, true); }, 0},
-        {"bool forced setter", [](Entity& e) { e.SetBoolForced(kUse, true); }, 1},
-        {"pair", [](Entity& e) { e.SetIntPair(kWay, 1, 2); }, 1},
-        {"pair other high word", [](Entity& e) { e.SetIntPair(kWay, 1, 3); }, 1},
-        {"local int", [](Entity& e) { e.SetLocalIntParam(kAge, 5); }, 1},
+        {"first int", [](ParamsEntity& e) { e.SetIntParam(kAge, 5, false); }, 1},
+        {"equal int", [](ParamsEntity& e) { e.SetIntParam(kAge, 5, false); }, 0},
+        {"equal int forced", [](ParamsEntity& e) { e.SetIntParam(kAge, 5, true); }, 1},
+        {"same value other tag", [](ParamsEntity& e) { e.SetInt(kAge, 5, false); }, 1},
+        {"equal under that tag", [](ParamsEntity& e) { e.SetInt(kAge, 5, false); }, 0},
+        {"bool", [](ParamsEntity& e) { e.SetBool(kUse, true); }, 1},
+        {"equal bool", [](ParamsEntity& e) { e.SetBool(kUse, true); }, 0},
+        {"bool forced setter", [](ParamsEntity& e) { e.SetBoolForced(kUse, true); }, 1},
+        {"pair", [](ParamsEntity& e) { e.SetIntPair(kWay, 1, 2); }, 1},
+        {"pair other high word", [](ParamsEntity& e) { e.SetIntPair(kWay, 1, 3); }, 1},
+        {"local int", [](ParamsEntity& e) { e.SetLocalIntParam(kAge, 5); }, 1},
     };
     for (const Step& step : steps)
     {
@@ -79,8 +80,8 @@ TEST_F(NetworkParamsTest, SettersSendOnlyChangesUnlessForcedAndOtherTagsAlwaysOv
 
 TEST_F(NetworkParamsTest, AMessageCarriesItsOwnerAndValueAndAppliesOnTheOtherCopy)
 {
-    Entity local(0x1122334455667788ull);
-    Entity remote(0x1122334455667788ull);
+    ParamsEntity local(0x1122334455667788ull);
+    ParamsEntity remote(0x1122334455667788ull);
     local.SetIntPair(kWay, -7, 9);
     local.SetIntParam(kAge, 42, false);
     local.SendDirtyParams();
@@ -107,13 +108,13 @@ TEST_F(NetworkParamsTest, AMessageCarriesItsOwnerAndValueAndAppliesOnTheOtherCop
     EXPECT_FALSE(remote.PopChangedParam(kAge, value)) << "taken";
     EXPECT_EQ(remote.TakeParam(kUse), NetParamValue{}) << "absent";
 
-    Entity stranger(99);
+    ParamsEntity stranger(99);
     EXPECT_FALSE(stranger.ApplyMessage(sent[0].data(), sent[0].size())) << "another owner";
 }
 
 TEST_F(NetworkParamsTest, AReceivedValueLosesToAnUnsentLocalOneUnlessForcedAndAnEqualOneIsQuiet)
 {
-    Entity entity(1);
+    ParamsEntity entity(1);
     entity.SetIntParam(kAge, 1, false);
     entity.SetParam(kAge, {NetParamValue::kInt, 2, 0}, false);
     EXPECT_EQ(entity.GetIntParam(kAge, 0), 1);
@@ -131,7 +132,7 @@ TEST_F(NetworkParamsTest, AReceivedValueLosesToAnUnsentLocalOneUnlessForcedAndAn
 
 TEST_F(NetworkParamsTest, TheSnapshotLeavesOutForcedAndLocalSettersAndClearsDirtyFlags)
 {
-    Entity entity(5);
+    ParamsEntity entity(5);
     entity.SetIntParam(kAge, 1, false);
     entity.SetBoolForced(kUse, true);
     entity.SetLocalIntParam(HashName("NET_PARAM_DIALOG"), 3);

@@ -24,6 +24,8 @@
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/MsgControlledEntity.h"
+#include "Source/Game/buildings/MsgStateEntity.h"
 #include "Source/Game/buildings/NewYearTreeEntity.h"
 #include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/buildings/PirateLighthouseEntity.h"
@@ -415,6 +417,8 @@ const Registration kWorldEntities[] = {
     {"MainWarehouseEntity", typeid(MainWarehouseEntity)},
     {"TempleEntity", typeid(TempleEntity)},
     {"ChestEntity", typeid(ChestEntity)},
+    {"MsgStateEntity", typeid(MsgStateEntity)},
+    {"MsgControlledEntity", typeid(MsgControlledEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
     {"BattleToad", typeid(BattleToad)},

@@ -1,0 +1,201 @@
+// The exchange's resource packs: exports and imports packed in list order, the default and a
+// given count per pack, no warehouse, a pack that cannot be made, and the cancelling of every
+// transfer with and without packs, twice in a row.
+#include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+class CargoControllerTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone"/><resource name="wood"/><resource name="resource_pack"/>)");
+        LoadResourcesAndBlocks();
+        world.Create(20, 10);
+        world.SetHomeCell(CellPos{3, 4});
+        stone = ResourceIndex("stone");
+        wood = ResourceIndex("wood");
+        savedWarehouse = HLK_CargoController::GetServices().warehousePoint;
+        HLK_CargoController::GetServices().warehousePoint = [](vec2f& point) {
+            if (!s_hasWarehousePoint)
+                return false;
+            point = vec2f(500.0f, 60.0f);
+            return true;
+        };
+        s_hasWarehousePoint = true;
+        NetworkHelper::SetOwnSharedWarehouse(true);
+        HLK_ImportResourcesManager::Get().Reset();
+    }
+    void TearDown() override
+    {
+        HLK_CargoController::GetServices().warehousePoint = savedWarehouse;
+        NetworkHelper::SetOwnSharedWarehouse(false);
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        NetworkHelper::GetSentMessages().clear();
+        HLK_ImportResourcesManager::Get().Reset();
+        world.ClearContents();
+        EXPECT_TRUE(Cargo().GetPacks().empty()) << "destroyed packs leave the list";
+        WorldDataTest::TearDown();
+    }
+    static HLK_CargoController& Cargo() { return HLK_CargoController::Get(); }
+    std::vector<size_t> PackSizes() const
+    {
+        std::vector<size_t> sizes;
+        for (const DynamicEntity* pack : Cargo().GetPacks())
+            sizes.push_back(pack->GetContents().size());
+        return sizes;
+    }
+    // The stock-change requests sent to the shared warehouse.
+    static size_t StockRequests()
+    {
+        size_t n = 0;
+        for (const NetworkHelper::SentMessage& m : NetworkHelper::GetSentMessages())
+            n += !m.bytes.empty() && m.bytes[0] == kStockChangeMessage;
+        return n;
+    }
+    static constexpr uint8_t kStockChangeMessage = 75;
+    int32_t Stock(int32_t index) const { return world.GetResource(index)->GetStockCount(); }
+
+    static inline bool s_hasWarehousePoint = true;
+    bool (*savedWarehouse)(vec2f&) = nullptr;
+    int32_t stone = -1;
+    int32_t wood = -1;
+};
+} // namespace
+
+TEST_F(CargoControllerTest, ExportsFillPacksOfTenInListOrderAtTheWarehouse)
+{
+    std::vector<int32_t> units(25, stone);
+    units[0] = wood;
+    units[24] = wood;
+    Cargo().ThrowExports(units, HLK_CargoController::kNoPoint);
+    ASSERT_EQ(PackSizes(), (std::vector<size_t>{10, 10, 5}));
+    const std::vector<DynamicEntity*>& packs = Cargo().GetPacks();
+    EXPECT_EQ(packs[0]->GetContents().front(), wood);
+    EXPECT_EQ(packs[2]->GetContents().back(), wood);
+    for (const DynamicEntity* pack : packs)
+    {
+        EXPECT_EQ(pack->GetResource(), ResourceIndex("resource_pack"));
+        EXPECT_EQ(pack->GetCollectState(), HLK_CargoController::kExportPack);
+        EXPECT_EQ(pack->GetSizeRect().GetSize(), vec2f(30.0f, 30.0f));
+        EXPECT_FLOAT_EQ(pack->GetVelocity().y, -100.0f);
+        EXPECT_LE(std::abs(pack->GetVelocity().x), 100.0f);
+        EXPECT_EQ(pack->GetTransform()->GetPosition(), vec2f(500.0f, 60.0f));
+    }
+    EXPECT_EQ(world.GetDroppedEntities().size(), 3u);
+
+    // A given point is used as it is.
+    Cargo().ThrowExports({stone}, vec2f(40.0f, 50.0f));
+    EXPECT_EQ(Cargo().GetPacks().back()->GetTransform()->GetPosition(), vec2f(40.0f, 50.0f));
+}
+
+TEST_F(CargoControllerTest, ImportsPackTheGivenCountAtTheHomeCellAndNeedAWarehouse)
+{
+    const float cell = static_cast<float>(world.GetCellSize());
+    const struct
+    {
+        int32_t perPack;
+        std::vector<size_t> sizes;
+    } cases[] = {{0, {10, 2}}, {3, {3, 3, 3, 3}}, {-4, {10, 2}}};
+    for (const auto& c : cases)
+    {
+        Cargo().ThrowImports(std::vector<int32_t>(12, wood), HLK_CargoController::kNoPoint, c.perPack);
+        EXPECT_EQ(PackSizes(), c.sizes) << c.perPack;
+        for (const DynamicEntity* pack : Cargo().GetPacks())
+        {
+            EXPECT_EQ(pack->GetCollectState(), HLK_CargoController::kImportPack);
+            EXPECT_EQ(pack->GetTransform()->GetPosition(), vec2f(3.0f * cell + cell / 2.0f, 4.0f * cell + cell / 2.0f));
+        }
+        world.ClearContents();
+        ASSERT_TRUE(Cargo().GetPacks().empty());
+    }
+
+    // No multiplayer warehouse: nothing is made, with or without a point, and nothing is stocked.
+    NetworkHelper::SetOwnSharedWarehouse(false);
+    Cargo().ThrowImports(std::vector<int32_t>(5, wood), HLK_CargoController::kNoPoint, 0);
+    Cargo().ThrowImports(std::vector<int32_t>(5, wood), vec2f(10.0f, 10.0f), 0);
+    EXPECT_TRUE(Cargo().GetPacks().empty());
+    EXPECT_EQ(Stock(wood), 0);
+}
+
+TEST_F(CargoControllerTest, UnitsThatCannotBePackedStayInTheColonyStock)
+{
+    // Exports without a point and without a warehouse to throw them from.
+    s_hasWarehousePoint = false;
+    Cargo().ThrowExports({stone, stone, wood}, HLK_CargoController::kNoPoint);
+    EXPECT_TRUE(Cargo().GetPacks().empty());
+    EXPECT_EQ(Stock(stone), 2);
+    EXPECT_EQ(Stock(wood), 1);
+
+    // No "resource_pack" to make a pack of: the loop ends and the units are kept.
+    s_hasWarehousePoint = true;
+    Resources(R"(<resource name="stone"/><resource name="wood"/>)");
+    LoadResourcesAndBlocks();
+    const int32_t stoneNow = ResourceIndex("stone");
+    const int32_t before = Stock(stoneNow);
+    Cargo().ThrowExports(std::vector<int32_t>(12, stoneNow), HLK_CargoController::kNoPoint);
+    Cargo().ThrowImports(std::vector<int32_t>(3, stoneNow), vec2f(10.0f, 10.0f), 0);
+    EXPECT_TRUE(Cargo().GetPacks().empty());
+    EXPECT_EQ(Stock(stoneNow), before + 15);
+}
+
+TEST_F(CargoControllerTest, CancellingReturnsImportsRefundsExportsAndSkipsACancelledPack)
+{
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    HLK_ImportResourcesManager& imports = HLK_ImportResourcesManager::Get();
+
+    // Nothing in flight: each given unit goes back into the stock, nothing else changes.
+    Cargo().CancelTransfers({stone, stone});
+    EXPECT_EQ(world.GetResource(stone)->GetStockCount(), 2);
+    EXPECT_EQ(StockRequests(), 0u);
+    EXPECT_EQ(imports.GetRequestCount(), 0);
+
+    world.GetResource(wood)->sharedCount = 10;
+    Cargo().ThrowExports(std::vector<int32_t>(12, stone), HLK_CargoController::kNoPoint);
+    Cargo().ThrowImports(std::vector<int32_t>(4, wood), vec2f(10.0f, 10.0f), 0);
+    imports.GetImportList() = {wood, 999};
+    Cargo().CancelTransfers({stone});
+    // 13 stone refunded (12 packed and 1 given), 5 wood returned (4 packed, 1 listed), the
+    // unknown resource skipped.
+    EXPECT_EQ(world.GetResource(stone)->GetStockCount(), 2 + 13);
+    EXPECT_EQ(StockRequests(), 5u);
+    EXPECT_EQ(world.GetResource(wood)->sharedCount, 5);
+    EXPECT_EQ(imports.GetRequestCount(), 5);
+    EXPECT_TRUE(imports.GetImportList().empty());
+    ASSERT_EQ(Cargo().GetPacks().size(), 3u) << "cancelled packs stay listed until destroyed";
+    for (const DynamicEntity* pack : Cargo().GetPacks())
+    {
+        EXPECT_EQ(pack->GetCollectState(), HLK_CargoController::kCancelledPack);
+        EXPECT_FLOAT_EQ(pack->GetFadeTime(), 1.0f);
+    }
+
+    // A second cancel before the packs have faded passes them by.
+    Cargo().CancelTransfers({});
+    EXPECT_EQ(world.GetResource(stone)->GetStockCount(), 15);
+    EXPECT_EQ(StockRequests(), 5u);
+}
+
+TEST_F(CargoControllerTest, RemovePackTakesTheFirstEntryOffAndIgnoresAnUnknownOne)
+{
+    Cargo().ThrowExports(std::vector<int32_t>(20, stone), vec2f(10.0f, 10.0f));
+    ASSERT_EQ(Cargo().GetPacks().size(), 2u);
+    DynamicEntity* second = Cargo().GetPacks()[1];
+    Cargo().RemovePack(Cargo().GetPacks()[0]);
+    Cargo().RemovePack(nullptr);
+    ASSERT_EQ(Cargo().GetPacks().size(), 1u);
+    EXPECT_EQ(Cargo().GetPacks()[0], second);
+}
