@@ -35,7 +35,8 @@ bool EditorImageButton(engImage* image, const ImVec2& size, int32_t framePadding
                        const ImVec4& tint)
 {
     if (!image)
-        return ImGui::Button("", size);
+        // An empty visible label; "##" keeps the id apart from the window's own at a window's root.
+        return ImGui::Button("##image", size);
     // Asking for the handle loads the picture when it is not yet.
     const int32_t handle = image->GetHandle();
     const vec2i pixels = image->GetSize();
