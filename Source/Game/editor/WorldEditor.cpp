@@ -1063,3 +1063,20 @@ void WorldEditor::SetItemsAlpha(float alpha)
 }
 
 void WorldEditor::SetGridShown(bool on) { world->SetShowGrid(on); }
+
+void WorldEditor::ScanAreas(std::vector<Editor::AreaData>& areas)
+{
+    const String folder = ModSystem::GetModPath(String(GetOpenMod()));
+    // A refused mod name (logged there) has no folder: its list must not show the game's areas.
+    if (folder.empty() && !GetOpenMod().empty() && GetOpenMod() != "default")
+    {
+        areas.clear();
+        return;
+    }
+    Ref<World> scratch(new World());
+    scratch->Reset();
+    Editor::ScanAreas(areas, std::string(folder.c_str()) + "levels/",
+                      [&scratch](const std::string& path) -> const WorldVariables* {
+                          return scratch->ReadAreaHeader(path) ? &scratch->GetVariables() : nullptr;
+                      });
+}

@@ -17,6 +17,7 @@
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/tools/AreaData.h"
 #include "Source/Game/tools/CollectionEditor.h"
 #include "Source/Game/tools/EditorClipboard.h"
 #include "Source/Game/tools/EditorUndoStack.h"
@@ -250,6 +251,9 @@ public:
     void ResizeWorldKeep(int32_t width, int32_t height);
     void SetItemsAlpha(float alpha);
     void SetGridShown(bool on);
+    // The open mod's area files ("levels/*.map") with their placement settings, each header read
+    // into a scratch world; a file that cannot be read is listed with no settings.
+    static void ScanAreas(std::vector<Editor::AreaData>& areas);
     // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
     // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
     // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),

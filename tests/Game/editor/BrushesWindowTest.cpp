@@ -1,7 +1,8 @@
 // The rooms editor's brushes and tools windows driven headless: categories built from the blocks
 // with the property "editor", a brush chosen on its category's tab and let go by a second press,
 // the eraser turned off by a choice, filters that empty a tab or every tab; resizing smaller and
-// larger, the preview world on and off, the placed items' alpha.
+// larger, the preview world on and off, the placed items' alpha; the area files with their
+// placement settings.
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -13,6 +14,8 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldVariables.h"
+#include "core/SimpleVariant.h"
 #include "framework/engBaseObject.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/support/TempDir.h"
@@ -21,6 +24,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -251,4 +255,38 @@ TEST_F(BrushesWindowTest, ItemsAlphaTintsEveryPlacedItem)
     EXPECT_EQ(w.GetItemEntities()[0]->GetColour(), (std::array<float, 4>{1.0f, 1.0f, 1.0f, 0.25f}));
     editor->SetGridShown(false);
     EXPECT_FALSE(w.IsShowGrid());
+}
+
+TEST_F(BrushesWindowTest, AreaFilesAreListedWithTheirPlacementSettingsAndUnreadableOnesWithNone)
+{
+    World& w = *editor->world;
+    WorldVariables& v = w.GetVariables();
+    v.Set(HashString("ready"), SimpleVariant(true));
+    v.Set(HashString("required"), SimpleVariant(int32_t{1}));
+    v.Set(HashString("min_radius_from_start"), SimpleVariant(-7.9f));
+    v.Set(HashString("height_range"), SimpleVariant(vec2f(3.7f, -2.2f)));
+    std::filesystem::create_directories(dir / "levels");
+    ASSERT_TRUE(w.SaveToFile(dir / "levels/cave.map"));
+    dir.Write("levels/broken.map", "not an area");
+    dir.Write("levels/notes.txt", "x");
+    std::vector<Editor::AreaData> areas{Editor::AreaData{"old"}};
+    WorldEditor::ScanAreas(areas);
+    ASSERT_EQ(areas.size(), 2u);
+    std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(areas[0].name, "broken.map");
+    EXPECT_FALSE(areas[0].ready);
+    EXPECT_EQ(areas[0].heightRange, vec2i(0, 0));
+    EXPECT_EQ(areas[1].name, "cave.map");
+    EXPECT_TRUE(areas[1].ready);
+    EXPECT_FALSE(areas[1].required) << "an int is not a bool";
+    EXPECT_EQ(areas[1].minRadiusFromStart, -7);
+    EXPECT_EQ(areas[1].heightRange, vec2i(3, -2));
+
+    // One number gives both components.
+    WorldVariables one;
+    one.Set(HashString("height_range"), SimpleVariant(int32_t{5}));
+    one.Set(HashString("min_radius_from_start"), SimpleVariant("12"));
+    const Editor::AreaData settings = Editor::ReadAreaSettings("a.map", one);
+    EXPECT_EQ(settings.heightRange, vec2i(5, 5));
+    EXPECT_EQ(settings.minRadiusFromStart, 0) << "a text is no number";
 }
