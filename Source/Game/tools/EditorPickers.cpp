@@ -36,10 +36,11 @@ struct ComboScope
     }
 };
 
-// The empty entry first: selected and focused by default when the value is empty.
+// The empty entry first: selected and focused by default when the value is empty. Its text is
+// empty; "##" gives it an id of its own at the list's root.
 bool EmptyEntry(bool empty)
 {
-    const bool chosen = ImGui::Selectable("", empty);
+    const bool chosen = ImGui::Selectable("##empty", empty);
     if (empty)
         ImGui::SetItemDefaultFocus();
     return chosen;
