@@ -6,6 +6,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/render/Borderer.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -184,6 +185,11 @@ void WorldEditor::Frame(float dt)
         DrawMainMenu();
     if (collectionEditor && collectionEditor->IsFinished())
         collectionEditor.reset();
+    if (screen == kRoomsScreen && world && ImmediateGui::IsReady())
+    {
+        BrushesWindow();
+        ToolsWindow();
+    }
     if (screen != kRoomsScreen || !world)
         return;
     World& edited = *world;
@@ -1003,4 +1009,74 @@ bool WorldEditor::LoadArea(const std::string& name)
     if (world->GetVariables().Size() == 0)
         world->ResetAreaProperties();
     return true;
+}
+
+void WorldEditor::SetPreviewMode(bool on)
+{
+    if (!world)
+        return;
+    if (on)
+    {
+        Ref<World> preview(new World());
+        preview->Reset();
+        preview->SetShowGrid(false);
+        // Like the edited world, the preview keeps what stands on hidden cells and is never
+        // clamped to its edges.
+        preview->SetEditorWorld(true);
+        preview->SetScreenSize(screenWidth, screenHeight);
+        preview->CopyFrom(*world);
+        preview->InitServices();
+        preview->SetCameraOffset(world->GetCameraOffset());
+        previewWorld = preview;
+        CurrentWorld = previewWorld.Get();
+    }
+    else if (previewWorld)
+    {
+        world->SetCameraOffset(previewWorld->GetCameraOffset());
+        CurrentWorld = world.Get();
+        previewWorld = nullptr;
+    }
+    // Rebuilt for the world now current at its next use.
+    Frustum::ReleaseInstance();
+}
+
+const std::vector<std::shared_ptr<BlockType>>& WorldEditor::LoadEditorBlocks()
+{
+    world->LoadItems(String("data/items.xml"));
+    const std::string& mod = GetOpenMod();
+    world->LoadBlocks(String("data/blocks.xml"), String(mod.empty() ? std::string("default") : mod), Prop_editor);
+    // Both look block types up by index: the border painter is made anew at its next use, the
+    // water at once.
+    Borderer::ReleaseInstance();
+    Water::ForgetWorld(*world);
+    Water::For(*world);
+    return world->GetBlockTypes();
+}
+
+void WorldEditor::ResizeWorldKeep(int32_t width, int32_t height) { world->ResizeKeep(width, height); }
+
+void WorldEditor::SetItemsAlpha(float alpha)
+{
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (entity)
+            entity->SetColour({1.0f, 1.0f, 1.0f, alpha});
+}
+
+void WorldEditor::SetGridShown(bool on) { world->SetShowGrid(on); }
+
+void WorldEditor::ScanAreas(std::vector<Editor::AreaData>& areas)
+{
+    const String folder = ModSystem::GetModPath(String(GetOpenMod()));
+    // A refused mod name (logged there) has no folder: its list must not show the game's areas.
+    if (folder.empty() && !GetOpenMod().empty() && GetOpenMod() != "default")
+    {
+        areas.clear();
+        return;
+    }
+    Ref<World> scratch(new World());
+    scratch->Reset();
+    Editor::ScanAreas(areas, std::string(folder.c_str()) + "levels/",
+                      [&scratch](const std::string& path) -> const WorldVariables* {
+                          return scratch->ReadAreaHeader(path) ? &scratch->GetVariables() : nullptr;
+                      });
 }

@@ -17,6 +17,7 @@
 #include "Source/Game/saves/DRM_Workshop.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/tools/AreaData.h"
 #include "Source/Game/tools/CollectionEditor.h"
 #include "Source/Game/tools/EditorClipboard.h"
 #include "Source/Game/tools/EditorUndoStack.h"
@@ -111,6 +112,8 @@ public:
     static constexpr int32_t kStartWorldSize = 30;
     // The tab bar of the items editor's resource groups.
     static constexpr const char* kResourceGroupsTabBar = "#resource_groups";
+    // The tab bar of the brushes window's categories.
+    static constexpr const char* kBrushCategoriesTabBar = "#brushes_categories";
     static constexpr const char* kUnknownLevel = "unknown";
 
     // The picker entry of a resource by name; a name the map lacks yields the empty entry.
@@ -129,6 +132,16 @@ public:
         std::string status;
         // Index into workshopMods; -1 while none is chosen.
         int32_t selected = -1;
+    };
+
+    // What the brushes and tools windows keep for the whole program: the brush filter, the placed
+    // items' alpha, the grid switch and the typed size of the resize popup.
+    struct ToolsWindowState
+    {
+        std::array<char, 128> filter{};
+        float itemsAlpha = 1.0f;
+        bool showGrid = true;
+        std::array<int32_t, 2> resizeSize{0, 0};
     };
 
     // Allocates only: the documents start empty, the index reserves room for 10 entries, and the
@@ -215,6 +228,32 @@ public:
     // by their shape, entities put back as the same objects, water full or dry). Nothing when
     // there is none.
     void Undo();
+    // The rooms editor's "Brushes" window (nothing while the preview world exists): the eraser,
+    // the brush layers, the wall building switch and the anchor mode, a filter of the brushes by
+    // name, and the brushes as picture buttons on a tab per category (the categories built from
+    // the open mod's blocks when there are none; pressing the chosen brush again lets it go, and
+    // choosing one turns the eraser off). Its close button leaves the rooms editor.
+    void BrushesWindow();
+    // The rooms editor's "Tools" window: the world resized keeping its cells, the preview mode,
+    // the alpha of the placed items and the grid switch.
+    void ToolsWindow();
+    // On: a preview world made from the edited world becomes the current world (replacing any
+    // earlier preview); off: the edited world is current again with the preview's camera and the
+    // preview is let go. Either way the view's frustum is rebuilt for the current world.
+    void SetPreviewMode(bool on);
+    static ToolsWindowState& GetToolsWindow();
+    // The brush categories' blocks loaded into the edited world: its item templates and its block
+    // table replaced by those of the open mod (of "default" for the game's own data) that have the
+    // property "editor"; the border painter dropped and the water made anew for the new table.
+    const std::vector<std::shared_ptr<BlockType>>& LoadEditorBlocks();
+    // The tools window's edits of the edited world: its size (the cells that still fit kept), the
+    // colour (1, 1, 1, alpha) of every placed item, the grid shown or not.
+    void ResizeWorldKeep(int32_t width, int32_t height);
+    void SetItemsAlpha(float alpha);
+    void SetGridShown(bool on);
+    // The open mod's area files ("levels/*.map") with their placement settings, each header read
+    // into a scratch world; a file that cannot be read is listed with no settings.
+    static void ScanAreas(std::vector<Editor::AreaData>& areas);
     // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
     // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
     // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),

@@ -1,6 +1,12 @@
 // The shared list of brush categories.
 #include "Source/Game/tools/BrushCategory.h"
 
+#include "Source/Game/world/BlockType.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <memory>
+
 namespace Editor
 {
 std::vector<BrushCategory*>& BrushCategories()
@@ -20,5 +26,27 @@ void ClearBrushCategories()
     for (BrushCategory* category : categories)
         delete category;
     categories.clear();
+}
+
+void BuildBrushCategories(std::vector<BrushCategory*>& categories, const BrushBlockLoader& load)
+{
+    if (!categories.empty() || !load)
+        return;
+    for (const std::shared_ptr<BlockType>& block : load())
+    {
+        if (!block || !block->HasProperty(Prop_editor))
+            continue;
+        const std::string name(block->properties.GetString(Prop_editor).c_str());
+        auto found = std::find_if(categories.begin(), categories.end(),
+                                  [&name](const BrushCategory* category) { return category->name == name; });
+        if (found == categories.end())
+        {
+            auto* category = new BrushCategory();
+            category->name = name;
+            categories.push_back(category);
+            found = categories.end() - 1;
+        }
+        (*found)->blocks.push_back(block.get());
+    }
 }
 } // namespace Editor

@@ -1,8 +1,12 @@
 // The editors' typed clipboard.
 #include "Source/Game/tools/EditorClipboard.h"
 
-void EditorClipboard::Copy(const std::string& content, const std::string& kind)
+#include <imgui.h>
+
+void EditorClipboard::Set(const std::string& text, const std::string& kind)
 {
-    m_content = content;
     m_kind = kind;
+    m_text = text;
+    if (ImGui::GetCurrentContext())
+        ImGui::SetClipboardText(m_text.c_str());
 }

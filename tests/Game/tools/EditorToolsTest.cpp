@@ -93,15 +93,15 @@ TEST(EditorClipboardTest, PastesOnlyWhatWasCopiedAsTheKindAsked)
 {
     EditorClipboard clipboard;
     EXPECT_TRUE(clipboard.HasKind(""));
-    EXPECT_EQ(clipboard.Paste("drops"), "");
-    clipboard.Copy("stone-2|4-50", "drops");
+    EXPECT_EQ(clipboard.Get("drops"), "");
+    clipboard.Set("stone-2|4-50", "drops");
     EXPECT_TRUE(clipboard.HasKind("drops"));
     EXPECT_FALSE(clipboard.HasKind("Drops"));
-    EXPECT_EQ(clipboard.Paste("drops"), "stone-2|4-50");
-    EXPECT_EQ(clipboard.Paste("properties"), "");
-    clipboard.Copy("a=1", "properties");
-    EXPECT_EQ(clipboard.Paste("drops"), "");
-    EXPECT_EQ(clipboard.Paste("properties"), "a=1");
+    EXPECT_EQ(clipboard.Get("drops"), "stone-2|4-50");
+    EXPECT_EQ(clipboard.Get("properties"), "");
+    clipboard.Set("a=1", "properties");
+    EXPECT_EQ(clipboard.Get("drops"), "");
+    EXPECT_EQ(clipboard.Get("properties"), "a=1");
 }
 
 TEST(BrushCategoryTest, EveryCleanupRunsBeforeAnyCategoryIsDeleted)
