@@ -453,6 +453,11 @@ constexpr int kPetHouseId = 562;
 constexpr int kZombieRecordsMissing = 532;
 // Zombies carry their own records, and the creature block carries the zombie spawner's state.
 constexpr int kZombieRecords = 563;
+// This project's own files from the version above to the one before kSheepRecords save sheep with
+// the animal's record alone: the sheep's stage and stage clock were not written yet.
+constexpr int kSheepRecordsMissing = 532;
+// Sheep records carry their stage and stage clock again.
+constexpr int kSheepRecords = 572;
 // The version every writer writes.
-constexpr int kCurrent = 563;
+constexpr int kCurrent = 572;
 } // namespace SaveVersion

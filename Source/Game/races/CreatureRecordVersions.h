@@ -86,4 +86,7 @@ constexpr int kZombieColourWordsFrom = 198;
 // ... except in the files of these versions, which hold four values again.
 constexpr int kZombieColourValuesAgainFrom = 230;
 constexpr int kZombieColourValuesAgainLast = 259;
+// Sheep records carry the stage (files above 190) and the stage clock (files above 196).
+constexpr int kSheepStageAbove = 190;
+constexpr int kSheepStageTimeAbove = 196;
 } // namespace SaveVersion
