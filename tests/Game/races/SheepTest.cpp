@@ -1,5 +1,9 @@
 // The sheep: the factory's "sheep" row, the wool's stages and the shearing answers.
 #include "Source/Game/races/Sheep.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/ai/PathSheepGoGrass.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -346,4 +350,28 @@ TEST_F(SheepTest, TheSlowWalkOnGrassAndTheSkinChangeWithoutItsAnimation)
     EXPECT_EQ(sheep->GetGrowingStage(), 1);
     EXPECT_EQ(sheep->GetShownStage(), 1);
     EXPECT_NE(sheep->GetMode(), Sheep::kModeChangeSkin);
+}
+
+TEST_F(SheepTest, ANewSheepLooksForGrassAndWalksThePathTheSearchGives)
+{
+    Paint({"........", "dddddddd"});
+    for (int32_t x = 5; x < 8; ++x)
+        world.GetCell(x, 1)->flags |= PathSheepGoGrass::kGrassMark;
+    Sheep* sheep = Make(kWoolly);
+    ASSERT_NE(sheep, nullptr);
+    sheep->SetCell(1, 0);
+    EXPECT_EQ(sheep->GetMode(), Sheep::kModeStart);
+    sheep->Update(0.0f);
+    EXPECT_EQ(sheep->GetMode(), Sheep::kModeSeekGrass);
+    for (int frame = 0; frame < 10 && sheep->GetState() == AI::kStateWaitingForPath; ++frame)
+    {
+        PathSearchBudget::Reset();
+        sheep->Update(1.0f / 30.0f);
+    }
+    EXPECT_TRUE(sheep->GetLastPathResult());
+    EXPECT_EQ(sheep->GetState(), AI::kStateWalking);
+    EXPECT_EQ(sheep->GetActivity(), AI::kActivityMoveByInput);
+    ASSERT_NE(sheep->GetPath(), nullptr);
+    ASSERT_FALSE(sheep->GetPath()->GetPoints().empty());
+    EXPECT_EQ(sheep->GetPath()->GetPoints().back()->Cell(), vec2i(5, 0)) << "the nearest cell over grass";
 }
