@@ -459,6 +459,11 @@ constexpr int kZombieRecords = 563;
 constexpr int kCaveCrawlerSpawnStatesMissing = 532;
 // The creature block carries the slugs' and the spiders' spawn states again.
 constexpr int kCaveCrawlerSpawnStates = 557;
+// This project's own files from the version above to the one before kSheepRecords save sheep with
+// the animal's record alone: the sheep's stage and stage clock were not written yet.
+constexpr int kSheepRecordsMissing = 532;
+// Sheep records carry their stage and stage clock again.
+constexpr int kSheepRecords = 572;
 // The version every writer writes.
-constexpr int kCurrent = 563;
+constexpr int kCurrent = 572;
 } // namespace SaveVersion

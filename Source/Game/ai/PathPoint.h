@@ -63,6 +63,9 @@ public:
     static constexpr uint32_t kNeverGoal = 8;
     static constexpr uint32_t kThroughPortal = 16;
 
+    // The next stored node of the same cell (a strategy's own walk over the store).
+    PathPoint* NextInCell() const { return m_nextInCell; }
+
 private:
     friend class PathMaker;
     friend class PathNodeStore;

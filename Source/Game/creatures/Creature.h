@@ -249,6 +249,8 @@ public:
     void ClearHit() { m_hit = false; }
 
 protected:
+    // The kill's drop rules, for a species that changes them before it dies.
+    std::vector<DropEntry>& MutableDrops() { return m_drops; }
     // For species whose walks search with a strategy of their own, as Wander does: the walk
     // cool-down that Wander and the go-to handling share, the walking direction, and an emptied
     // path manager (the same one, with its spare searches, when no one else holds it; else a new

@@ -89,4 +89,7 @@ constexpr int kZombieColourValuesAgainLast = 259;
 // Spider records carry the level (files above 275) and the skin level (files above 277).
 constexpr int kSpiderLevelAbove = 275;
 constexpr int kSpiderSkinLevelAbove = 277;
+// Sheep records carry the stage (files above 190) and the stage clock (files above 196).
+constexpr int kSheepStageAbove = 190;
+constexpr int kSheepStageTimeAbove = 196;
 } // namespace SaveVersion

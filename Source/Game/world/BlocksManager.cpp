@@ -145,7 +145,7 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return made ? made : plain();
     }
     if (type->HasProperty(Prop_predator_plant))
-        return plain();
+        return s_predatorPlantMaker && m_world ? s_predatorPlantMaker(m_world, cell, id) : plain();
     if (type->HasProperty(Prop_rail))
         return s_railMaker ? s_railMaker(cell, id) : plain();
     if (type->HasProperty(Prop_grave))

@@ -45,6 +45,9 @@ public:
     // Combat installs the pyramid trap's maker at program start; until then a trap is a plain
     // instance.
     static void SetPyramidTrapMaker(WorldKindMaker maker) { s_pyramidTrapMaker = maker; }
+    // The species install the predator plant's maker at program start; until then a predator
+    // plant is a plain instance.
+    static void SetPredatorPlantMaker(WorldKindMaker maker) { s_predatorPlantMaker = maker; }
     // The items install the farm's maker at program start; until then a farm is a plain instance.
     static void SetFarmMaker(KindMaker maker) { s_farmMaker = maker; }
 
@@ -122,6 +125,7 @@ private:
     uint8_t m_destroying = 0;
     static inline KindMaker s_bedMaker = nullptr;
     static inline KindMaker s_railMaker = nullptr;
+    static inline WorldKindMaker s_predatorPlantMaker = nullptr;
     static inline WorldKindMaker s_pyramidTrapMaker = nullptr;
     static inline KindMaker s_farmMaker = nullptr;
 };

@@ -242,6 +242,13 @@ void LevelConfig::SetText(const char* key, const String& text)
     value.present = true;
 }
 
+void LevelConfig::SetFloat(const char* key, float value)
+{
+    Value& entry = At(key);
+    entry.x = value;
+    entry.present = true;
+}
+
 bool LevelConfig::Has(const char* key) const
 {
     const Value* v = Find(key);

@@ -92,6 +92,8 @@ public:
     bool Has(const char* key) const;
     // Sets a text value (present from then on), as a hosting server sets the humidity template.
     void SetText(const char* key, const String& text);
+    // Sets a number value as if read (the editor's and the tests' way to a setting).
+    void SetFloat(const char* key, float value);
     // The level's special rules: their flag, their exception flag and the level kind they apply
     // to (kind 6: nothing is built next to the knights' throne). Clear until the level data
     // carries them.

@@ -17,6 +17,8 @@
 #include "Source/Game/ai/PathMonster.h"
 #include "Source/Game/ai/PathRetreat.h"
 #include "Source/Game/ai/PathSheepGoGrass.h"
+#include "Source/Game/ai/PathSheepWalk.h"
+#include "Source/Game/ai/PathSheepWalkOnGrass.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/ai/PathWalkInCircle.h"
 #include "Source/Game/ai/PathWorker.h"
@@ -711,3 +713,47 @@ TEST_F(PathStrategiesTest, AFishSwimsOnlyThroughWaterAndNeverReachesADryGoal)
         }
     }
 }
+
+namespace
+{
+TEST_F(PathStrategiesTest, ASheepWalksAsFarAsItCanToOneSideAndOverGrassOnlyToTheLastGrassCell)
+{
+    // Grass on the dirt of columns 3 to 7; walls of two cells at columns 1 and 11 end the walks.
+    Paint({".#.........#..", ".#.........#..", "###ddddd######"});
+    for (int32_t x = 3; x <= 7; ++x)
+        world.GetCell(x, 2)->flags |= PathSheepGoGrass::kGrassMark;
+    const struct
+    {
+        bool onGrass;
+        int32_t direction;
+        int32_t endColumn;
+    } cases[] = {
+        {false, 1, 10}, {false, -1, 2}, {false, 0, 5}, {true, 1, 7}, {true, -1, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.onGrass << " " << c.direction);
+        auto sheep = Dwarf(5, 1);
+        Ref<PathContainer> path(new PathContainer());
+        path->start = vec2i(5, 1);
+        std::unique_ptr<PathSheepWalk> walk;
+        if (c.onGrass)
+            walk = std::make_unique<PathSheepWalkOnGrass>(sheep.get(), path.Get(), c.direction);
+        else
+            walk = std::make_unique<PathSheepWalk>(sheep.get(), path.Get(), c.direction);
+        EXPECT_EQ(walk->Heuristic(Node(9, 1).Get(), nullptr), 0);
+        // A step back against the walking direction is refused; one up or down its column is not.
+        if (c.direction != 0)
+        {
+            EXPECT_FALSE(walk->AcceptCell(vec2i(5 - c.direction, 1), vec2i(5, 1)));
+        }
+        EXPECT_TRUE(walk->AcceptCell(vec2i(5, 0), vec2i(5, 1)));
+        bool found = false;
+        RunToEnd(*walk, found);
+        EXPECT_EQ(found, c.onGrass) << "only the grass walk has a goal";
+        const vec2i end = path->points.empty() ? vec2i(5, 1) : path->points.back()->Cell();
+        EXPECT_EQ(end.x, c.endColumn);
+        EXPECT_EQ(end.y, 1);
+    }
+}
+} // namespace
