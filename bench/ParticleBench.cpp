@@ -6,7 +6,8 @@
 // a step for every particle (random motion, spin, a tint mixed into the colours, every over-life
 // curve sloped); plain ones are what the shipped effects are like (drifting, falling, shrinking
 // and fading, no random motion, spin or tint). Drawing the busy particles through engDraw to a
-// render system that draws nothing is measured beside them.
+// render system that draws nothing is measured beside them, and so is an effect played again: the
+// game plays a death effect for every creature that dies.
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
@@ -215,6 +216,30 @@ void BM_ParticleDraw(benchmark::State& state)
     state.counters["allocations_per_frame"] = double(allocations) / double(frames);
     state.SetItemsProcessed(frames * scene.Live(true));
 }
+// An effect played before, played again: the instance is made, started, stepped once and dropped.
+// The definition, its picture and its frames were read for the first play, so a play reads no
+// file; what it allocates is the instance and its list of systems.
+void BM_ParticlePlayAgain(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    const std::string name = "plain_point";
+    uint64_t allocations = 0;
+    int64_t plays = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = g_allocations.load();
+        std::unique_ptr<engParticleEmitterRef> r(scene.catalogue.GetEmitter(name));
+        if (!r || !r->Start({200.0f, 300.0f}))
+            std::abort();
+        r->Step();
+        r.reset();
+        allocations += g_allocations.load() - before;
+        ++plays;
+    }
+    state.counters["allocations_per_play"] = double(allocations) / double(plays);
+    state.SetItemsProcessed(plays);
+}
+
 // FNV-1a over the bytes of every field of every live particle (quads included), so that a
 // change to the step can be checked to leave every result bit for bit as it was. Run alone in a
 // fresh process: the frames run from the engine's first random state.
@@ -264,3 +289,4 @@ void BM_ParticleStateHash(benchmark::State& state)
 BENCHMARK(BM_ParticleStateHash)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleStepAndQuads)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticleDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParticlePlayAgain)->Unit(benchmark::kMicrosecond);

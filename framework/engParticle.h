@@ -1,5 +1,6 @@
-// One live particle, a plain record from the particle pool, and the per-instance state of one
-// particle system: its live particles, its picture and the frames cut from it.
+// One live particle, a plain record from the particle pool, the picture of a particle system that
+// the instances of its effect share, and the per-instance state of one particle system: its live
+// particles and the shared picture and frames it draws with.
 #pragma once
 
 #include "framework/engQuad.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 class engImage;
@@ -42,6 +44,29 @@ struct engParticle
     int32_t drawAlpha = 0; // 0 to 255
 };
 
+// The picture of one particle system of an effect definition with its frame layout: read the
+// first time an instance of the effect is made and shared by every instance of it afterwards. The
+// engine picture is made by the first instance that precaches and kept while the definition
+// lives, so that playing an effect again reads no file.
+struct engParticleTexture
+{
+    engParticleTexture();
+    ~engParticleTexture();
+    engParticleTexture(const engParticleTexture&) = delete;
+    engParticleTexture& operator=(const engParticleTexture&) = delete;
+
+    // Creates the engine picture if it is not there yet and then cuts the frames; true when the
+    // picture is precached.
+    bool Precache();
+
+    // Null for a system without a texture.
+    std::unique_ptr<engImage> picture;
+    // From the texture's frame file; 0 without one.
+    int32_t frameCount = 0, frameWidth = 0, frameHeight = 0;
+    // Cut once the picture is precached (its size is known then).
+    std::vector<engRecti> frames;
+};
+
 struct engParticleSystemState
 {
     engParticleSystemState() = default;
@@ -51,12 +76,14 @@ struct engParticleSystemState
 
     const engParticleSystem* system = nullptr;
     float accumulator = 0; // fractional emission carried between steps
-    std::unique_ptr<engImage> picture;
+    // The definition's shared picture; null without a texture.
+    engImage* picture = nullptr;
     engParticle* first = nullptr; // oldest first
     engParticle* last = nullptr;
     int32_t count = 0;
     int32_t peak = 0;
     // From the texture's frame file; 0 without one.
     int32_t frameCount = 0, frameWidth = 0, frameHeight = 0;
-    std::vector<engRecti> frames;
+    // The shared frames, set when the instance precaches.
+    std::span<const engRecti> frames;
 };

@@ -1,11 +1,18 @@
 // Particle effect definitions: defaults, reading an effect file's root element, and the
-// bookkeeping of the running instances made from a definition.
+// bookkeeping of the running instances made from a definition, and the pictures its instances
+// share.
 #include "framework/engParticleEmitter.h"
 
 #include "Tarnex/portable/Portable.h"
+#include "framework/engImage.h"
+#include "framework/engImagePack.h"
+#include "framework/engParticle.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
+#include "framework/engTextFile.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 const char* const engParticleEmitter::kChannelNames[kChannelCount] = {
@@ -19,7 +26,44 @@ const char* const kParticleShapeNames[engParticleEmitter::kShapeCount] = {"point
 
 using ParticleChannel = engParticleSystem::Channel1;
 using ParticleRange = engParticleSystem::Range;
+
+// The first line of a texture's frame file is read up to this many characters.
+constexpr int kParticleFrameLineLimit = 128;
+
+int32_t ParticleSaturate(int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 } // namespace
+
+engParticleTexture::engParticleTexture() = default;
+engParticleTexture::~engParticleTexture() = default;
+
+bool engParticleTexture::Precache()
+{
+    if (!picture)
+        return false;
+    if (picture->IsPrecached())
+        return true;
+    frames.clear();
+    if (!picture->Precache())
+        return false;
+    const vec2i size = picture->GetSize();
+    if (frameCount <= 0 || size.x <= 0 || size.y <= 0)
+        return true;
+    // The frames run in rows over the picture, left to right.
+    frames.reserve(static_cast<size_t>(frameCount));
+    int64_t x = 0, y = 0;
+    for (int32_t i = 0; i < frameCount; ++i)
+    {
+        frames.emplace_back(ParticleSaturate(x), ParticleSaturate(y), frameWidth, frameHeight);
+        if (size.x < x + 2 * int64_t(frameWidth))
+            x = 0, y += frameHeight;
+        else
+            x += frameWidth;
+    }
+    return true;
+}
 
 engParticleEmitter::engParticleEmitter(engParticleManager* manager)
     : m_manager(manager),
@@ -46,10 +90,12 @@ engParticleEmitter::engParticleEmitter(engParticleManager* manager)
 engParticleEmitter::~engParticleEmitter()
 {
     // Instances belong to their callers and may outlive the catalogue; they keep nothing of it.
-    const std::set<engParticleEmitterRef*> instances = m_instances;
+    const std::vector<engParticleEmitterRef*> instances = m_instances;
     for (engParticleEmitterRef* instance : instances)
         instance->Detach();
     m_instances.clear();
+    // The shared pictures go after the instances that drew with them.
+    m_textures.clear();
 }
 
 bool engParticleEmitter::LoadXml(engXmlNode root)
@@ -106,12 +152,48 @@ engParticleSystem* engParticleEmitter::GetSystem(int index) const
     return index >= 0 && index < GetSystemCount() ? m_systems[size_t(index)].get() : nullptr;
 }
 
+engParticleTexture* engParticleEmitter::GetTexture(int index)
+{
+    const engParticleSystem* system = GetSystem(index);
+    if (!system)
+        return nullptr;
+    if (m_textures.size() != m_systems.size())
+        m_textures.resize(m_systems.size());
+    std::unique_ptr<engParticleTexture>& slot = m_textures[size_t(index)];
+    if (slot)
+        return slot.get();
+    slot = std::make_unique<engParticleTexture>();
+    const std::string& texture = system->GetTexture();
+    if (texture.empty())
+        return slot.get();
+    const engParticleManager* manager = m_manager ? m_manager : engParticleManager::Instance();
+    const std::string path = manager->GetFolder() + texture;
+    slot->picture = std::make_unique<engImage>();
+    slot->picture->LoadFromPath(Utf8ToWideString(path));
+
+    // "width height count" of frames laid out in rows over the picture.
+    engTextFile file(Utf8ToWideString(path + ".txt"), engFile::kRead);
+    engImagePack::StripLine line;
+    if (file.IsOpen() && engImagePack::ReadStripLine(file, line, kParticleFrameLineLimit))
+    {
+        if (line.count > engImagePack::kMaxFrames)
+            engParticleManager::Warn("Particle texture '" + texture + "': more frames than a picture may hold");
+        else
+        {
+            slot->frameWidth = line.width;
+            slot->frameHeight = line.height;
+            slot->frameCount = line.count;
+        }
+    }
+    return slot.get();
+}
+
 engParticleEmitterRef* engParticleEmitter::CreateInstance() { return new engParticleEmitterRef(this); }
 
 void engParticleEmitter::AddInstance(engParticleEmitterRef* instance)
 {
-    if (instance)
-        m_instances.insert(instance);
+    if (instance && std::find(m_instances.begin(), m_instances.end(), instance) == m_instances.end())
+        m_instances.push_back(instance);
 }
 
 void engParticleEmitter::RemoveInstance(engParticleEmitterRef* instance)
@@ -120,6 +202,11 @@ void engParticleEmitter::RemoveInstance(engParticleEmitterRef* instance)
         return;
     if (instance->m_definition == this)
         instance->m_definition = nullptr;
-    m_instances.erase(instance);
+    const auto it = std::find(m_instances.begin(), m_instances.end(), instance);
+    if (it != m_instances.end())
+    {
+        *it = m_instances.back();
+        m_instances.pop_back();
+    }
     instance->Release();
 }

@@ -9,12 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 class engParticleEmitterRef;
 class engParticleManager;
+struct engParticleTexture;
 
 class engParticleEmitter
 {
@@ -92,13 +92,19 @@ public:
     engParticleSystem* GetSystem(int index) const;
     int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
     engParticleManager* GetManager() const { return m_manager; }
+    // The shared picture of the system at the index, read from the particle folder the first
+    // time it is asked for; null for an index out of range.
+    engParticleTexture* GetTexture(int index);
 
     // A new running instance bound to this definition, owned by the caller.
     engParticleEmitterRef* CreateInstance();
+    // Adds the instance when it is not listed yet.
     void AddInstance(engParticleEmitterRef* instance);
     // Unlinks the instance from this definition and releases it.
     void RemoveInstance(engParticleEmitterRef* instance);
-    const std::set<engParticleEmitterRef*>& GetInstances() const { return m_instances; }
+    // In no particular order: a vector, so that instances made and dropped every frame do not
+    // allocate once it has grown.
+    const std::vector<engParticleEmitterRef*>& GetInstances() const { return m_instances; }
 
 private:
     engParticleManager* m_manager;
@@ -111,5 +117,7 @@ private:
     Emission m_emission;
     std::array<engParticleSystem::Channel1, kChannelCount> m_channels;
     std::vector<std::unique_ptr<engParticleSystem>> m_systems;
-    std::set<engParticleEmitterRef*> m_instances;
+    std::vector<engParticleEmitterRef*> m_instances;
+    // One a system, made by the first GetTexture; null where not read yet.
+    std::vector<std::unique_ptr<engParticleTexture>> m_textures;
 };

@@ -7,13 +7,11 @@
 #include "Tarnex/portable/Portable.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
-#include "framework/engImagePack.h"
 #include "framework/engParticleEmitter.h"
 #include "framework/engParticleManager.h"
 #include "framework/engParticleMath.h"
 #include "framework/engParticleQuads.h"
 #include "framework/engParticleSystem.h"
-#include "framework/engTextFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,8 +29,6 @@ engParticleSystemState::~engParticleSystemState() = default;
 
 namespace
 {
-// The first line of a texture's frame file is read up to this many characters.
-constexpr int kParticleFrameLineLimit = 128;
 int32_t ParticleSaturate(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
@@ -94,16 +90,19 @@ bool engParticleEmitterRef::Precache()
         return false;
     if (IsPrecached())
         return true;
-    for (engParticleSystemState& state : m_systems)
+    for (int i = 0; i < GetSystemCount(); ++i)
     {
-        if (state.picture)
-            state.picture->Precache();
-        CutFrames(state);
+        engParticleSystemState& state = m_systems[size_t(i)];
+        engParticleTexture* texture = m_definition->GetTexture(i);
+        state.frames = {};
+        if (texture && texture->Precache())
+            state.frames = texture->frames;
     }
     m_precached = 1;
     return true;
 }
 
+// The pictures belong to the definition, which keeps them for the next instance.
 void engParticleEmitterRef::Unload()
 {
     if (!IsPrecached())
@@ -111,9 +110,6 @@ void engParticleEmitterRef::Unload()
     Clear();
     ClearParticles();
     m_precached = 0;
-    for (engParticleSystemState& state : m_systems)
-        if (state.picture)
-            state.picture->Unload();
 }
 
 void engParticleEmitterRef::RebuildSystems()
@@ -127,60 +123,25 @@ void engParticleEmitterRef::RebuildSystems()
     {
         engParticleSystemState& state = m_systems[static_cast<size_t>(i)];
         state.system = m_definition->GetSystem(i);
-        LoadTexture(state);
+        LoadTexture(state, m_definition->GetTexture(i));
     }
 }
 
-void engParticleEmitterRef::LoadTexture(engParticleSystemState& state)
+void engParticleEmitterRef::LoadTexture(engParticleSystemState& state, engParticleTexture* texture)
 {
-    const std::string& texture = state.system->GetTexture();
-    if (texture.empty())
+    if (!texture || !texture->picture)
         return;
-    const std::string path = m_pool->GetFolder() + texture;
-    state.picture = std::make_unique<engImage>();
-    state.picture->LoadFromPath(Utf8ToWideString(path));
-
-    // "width height count" of frames laid out in rows over the picture.
-    engTextFile file(Utf8ToWideString(path + ".txt"), engFile::kRead);
-    engImagePack::StripLine line;
-    if (file.IsOpen() && engImagePack::ReadStripLine(file, line, kParticleFrameLineLimit))
-    {
-        if (line.count > engImagePack::kMaxFrames)
-            engParticleManager::Warn("Particle texture '" + texture + "': more frames than a picture may hold");
-        else
-        {
-            state.frameWidth = line.width;
-            state.frameHeight = line.height;
-            state.frameCount = line.count;
-        }
-    }
+    state.picture = texture->picture.get();
+    state.frameWidth = texture->frameWidth;
+    state.frameHeight = texture->frameHeight;
+    state.frameCount = texture->frameCount;
     if (IsPrecached())
     {
-        state.picture->Precache();
-        CutFrames(state);
+        texture->Precache();
+        state.frames = texture->frames;
         const int32_t handle = state.picture->GetHandle();
         for (engParticle* p = state.first; p; p = p->next)
             p->quad.image = handle;
-    }
-}
-
-void engParticleEmitterRef::CutFrames(engParticleSystemState& state)
-{
-    state.frames.clear();
-    if (!state.picture || !state.picture->IsPrecached() || state.frameCount <= 0)
-        return;
-    const vec2i size = state.picture->GetSize();
-    if (size.x <= 0 || size.y <= 0)
-        return;
-    state.frames.reserve(static_cast<size_t>(state.frameCount));
-    int64_t x = 0, y = 0;
-    for (int32_t i = 0; i < state.frameCount; ++i)
-    {
-        state.frames.emplace_back(ParticleSaturate(x), ParticleSaturate(y), state.frameWidth, state.frameHeight);
-        if (size.x < x + 2 * int64_t(state.frameWidth))
-            x = 0, y += state.frameHeight;
-        else
-            x += state.frameWidth;
     }
 }
 

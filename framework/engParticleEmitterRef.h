@@ -16,6 +16,7 @@
 class engParticleEmitter;
 class engParticleManager;
 class engParticleSystem;
+struct engParticleTexture;
 
 class engParticleEmitterRef : public engAbstractResource
 {
@@ -39,9 +40,10 @@ public:
 
     // Clears, gives back the pictures and leaves the definition.
     void Release() override;
-    // Precaches each system's picture and cuts its frames; false without a definition.
+    // Precaches each system's shared picture (the first instance cuts its frames); false without a
+    // definition.
     bool Precache() override;
-    // Clears the particles and releases the engine pictures.
+    // Clears the particles; the engine pictures stay with the definition, shared by its instances.
     void Unload() override;
 
     // The alpha (0 to 255) and the colour of a particle of the system at a life fraction.
@@ -116,8 +118,8 @@ private:
     // Empties every system's list, giving the particles back to the pool.
     void ClearParticles();
     void RebuildSystems();
-    void LoadTexture(engParticleSystemState& state);
-    void CutFrames(engParticleSystemState& state);
+    // Binds the system to the definition's shared picture and frame layout.
+    void LoadTexture(engParticleSystemState& state, engParticleTexture* texture);
     // A shape's particles at one emission point; false when no more particles can be had.
     bool SpawnInOut(engParticleSystemState& state, const vec2f& point, const vec2f& local, float in, float out);
     void Unlink(engParticleSystemState& state, engParticle* previous, engParticle* particle);

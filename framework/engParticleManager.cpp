@@ -44,16 +44,14 @@ engParticleManager::~engParticleManager()
     m_effects.clear();
 }
 
-int32_t engParticleManager::LoadEmitter(const std::string& name)
+int32_t engParticleManager::LoadEmitter(std::string_view name)
 {
-    std::string cut = name;
-    const size_t ending = cut.rfind(".xml");
-    if (ending != std::string::npos)
-        cut.erase(ending);
-    const int32_t found = FindEmitter(cut);
+    const std::string_view cutView = name.substr(0, name.rfind(".xml"));
+    const int32_t found = FindEmitter(cutView);
     if (found >= 0)
         return found;
 
+    const std::string cut(cutView);
     const std::string path = m_folder + cut + ".xml";
     // Effect names come from data and mods: each names a file inside the effects' folder.
     if (!engDataPath::IsRelative(cut))
@@ -78,13 +76,13 @@ int32_t engParticleManager::LoadEmitter(const std::string& name)
     return index;
 }
 
-int32_t engParticleManager::FindEmitter(const std::string& name) const
+int32_t engParticleManager::FindEmitter(std::string_view name) const
 {
     const auto it = m_names.find(HashName(name));
     return it == m_names.end() ? -1 : it->second;
 }
 
-engParticleEmitterRef* engParticleManager::GetEmitter(const std::string& name)
+engParticleEmitterRef* engParticleManager::GetEmitter(std::string_view name)
 {
     const int32_t index = LoadEmitter(name);
     return index >= 0 ? m_effects[size_t(index)]->CreateInstance() : nullptr;

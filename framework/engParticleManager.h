@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class engParticleEmitter;
@@ -32,11 +33,12 @@ public:
 
     // The effect's index, loading folder + name + ".xml" the first time ("x" and "x.xml" are one
     // effect); -1, with a warning in the log, when it cannot be loaded.
-    int32_t LoadEmitter(const std::string& name);
+    // A name loaded before is found without reading a file or allocating.
+    int32_t LoadEmitter(std::string_view name);
     // The index of an effect loaded under the name, without loading; -1 when there is none.
-    int32_t FindEmitter(const std::string& name) const;
+    int32_t FindEmitter(std::string_view name) const;
     // A new instance of the effect, owned by the caller; null when the effect cannot be loaded.
-    engParticleEmitterRef* GetEmitter(const std::string& name);
+    engParticleEmitterRef* GetEmitter(std::string_view name);
 
     // A free particle record; null when the pool cannot grow.
     engParticle* AllocParticle();

@@ -505,7 +505,8 @@ TEST_F(ParticleEmitterTest, FramesAndAnimation)
     ASSERT_TRUE(r->Start({0, 0}));
     const engParticleSystemState& state = r->GetSystemState(0);
     EXPECT_EQ(state.frameCount, 4);
-    EXPECT_EQ(state.frames, (std::vector<engRecti>{{0, 0, 8, 8}, {8, 0, 8, 8}, {0, 8, 8, 8}, {8, 8, 8, 8}}));
+    EXPECT_EQ(std::vector<engRecti>(state.frames.begin(), state.frames.end()),
+              (std::vector<engRecti>{{0, 0, 8, 8}, {8, 0, 8, 8}, {0, 8, 8, 8}, {8, 8, 8, 8}}));
     r->Spawn(r->GetSystemState(0), {0, 0}, 0);
     engParticle& p = *Particles(*r)[0];
     EXPECT_EQ(p.frame, 0);
@@ -723,14 +724,70 @@ TEST_F(ParticleEmitterTest, ReleaseLeavesTheDefinition)
     r->Unload();
     EXPECT_FALSE(r->IsPrecached());
     EXPECT_EQ(r->GetParticleCount(-1), 0);
-    EXPECT_TRUE(engine.images.empty());
+    EXPECT_EQ(engine.images.size(), 1u) << "the picture stays with the definition";
     EXPECT_TRUE(r->Start({0, 0})) << "precached again on demand";
+    EXPECT_EQ(engine.images.size(), 1u);
     r->Release();
     EXPECT_EQ(r->GetDefinition(), nullptr);
     EXPECT_TRUE(definition->GetInstances().empty());
     EXPECT_FALSE(r->Start({0, 0}));
-    EXPECT_TRUE(engine.images.empty());
     r->Release();
+    catalogue.reset();
+    EXPECT_TRUE(engine.images.empty()) << "the definitions give their pictures back";
+}
+
+// An effect played again, as the game plays a death effect for each creature that dies, takes
+// the definition, the picture and the frames read for the first play: no file is looked for or
+// read, and the engine makes no picture, even once the first instance is gone. What the second
+// instance draws is the first one's.
+TEST_F(ParticleEmitterTest, AnEffectPlayedAgainReadsNoFile)
+{
+    engine.AddPicture(u"gfx/particles/star", 16, 16);
+    engine.existing.insert(u"gfx/particles/star.png");
+    work.Dir().Write("gfx/particles/star.txt", "8 8 4");
+    EffectText e;
+    e.systems[0].texture = "star";
+    e.systems.push_back(SystemText{});
+    WriteEffect("a_rather_long_death_effect_name", e.Text());
+
+    std::unique_ptr<engParticleEmitterRef> first(catalogue->GetEmitter("a_rather_long_death_effect_name"));
+    ASSERT_TRUE(first && first->Start({0, 0}));
+    ASSERT_EQ(first->GetSystemCount(), 2);
+    const int32_t starHandle = first->GetSystemState(0).picture->GetHandle();
+    const int32_t dotHandle = first->GetSystemState(1).picture->GetHandle();
+    EXPECT_EQ(engine.images.size(), 2u);
+
+    // Files changed on disk now would show if anything were read again.
+    WriteEffect("a_rather_long_death_effect_name", "not an effect");
+    work.Dir().Write("gfx/particles/star.txt", "4 4 16");
+    engine.created.clear();
+    engine.existQueries.clear();
+    const struct
+    {
+        const char* what;
+        bool dropFirst;
+    } cases[] = {{"beside a live instance", false}, {"after the only instance went", true}};
+    for (const auto& c : cases)
+    {
+        if (c.dropFirst)
+            first.reset();
+        std::unique_ptr<engParticleEmitterRef> again(catalogue->GetEmitter("a_rather_long_death_effect_name.xml"));
+        ASSERT_TRUE(again && again->Start({0, 0})) << c.what;
+        EXPECT_TRUE(engine.created.empty()) << c.what;
+        EXPECT_TRUE(engine.existQueries.empty()) << c.what;
+        EXPECT_EQ(engine.images.size(), 2u) << c.what;
+        const engParticleSystemState& star = again->GetSystemState(0);
+        EXPECT_EQ(star.picture->GetHandle(), starHandle) << c.what;
+        EXPECT_EQ(again->GetSystemState(1).picture->GetHandle(), dotHandle) << c.what;
+        EXPECT_EQ(star.frameCount, 4) << c.what;
+        EXPECT_EQ(std::vector<engRecti>(star.frames.begin(), star.frames.end()),
+                  (std::vector<engRecti>{{0, 0, 8, 8}, {8, 0, 8, 8}, {0, 8, 8, 8}, {8, 8, 8, 8}}))
+            << c.what;
+        again->Spawn(again->GetSystemState(0), {0, 0}, 0);
+        again->BuildQuads();
+        EXPECT_EQ(again->GetSystemState(0).first->quad.image, starHandle) << c.what;
+    }
+    EXPECT_EQ(catalogue->GetEffectCount(), 1);
 }
 
 TEST_F(ParticleEmitterTest, RefreshColorsAppliesANewTint)
