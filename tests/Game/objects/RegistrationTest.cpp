@@ -175,6 +175,7 @@
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
+#include "Source/Game/races/GetCanHealEnemyBehavoiur.h"
 #include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/Kraken.h"
 #include "Source/Game/races/KrakenPart.h"
@@ -292,6 +293,7 @@ const Registration kBehaviours[] = {
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
     {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
+    {"GetCanHealEnemyBehavoiur", typeid(GetCanHealEnemyBehavoiur)},
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
     {"HeroBehaviour", typeid(HeroBehaviour)},
     {"HeroBlowThrowerBehaviour", typeid(HeroBlowThrowerBehaviour)},
