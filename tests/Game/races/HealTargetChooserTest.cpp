@@ -113,8 +113,7 @@ TEST_F(HealTargetChooserTest, TheMobsTargetListsDecide)
         const char* kind;
         const char* why;
     };
-    const Row rows[] = {{"beast_healer", "its list does not name dwarves"},
-                        {"picky", "dwarves are excluded"}};
+    const Row rows[] = {{"beast_healer", "its list does not name dwarves"}, {"picky", "dwarves are excluded"}};
     Target(vec2i(3, 2), 5.0f);
     Step(0.0f);
     for (const Row& row : rows)
