@@ -453,6 +453,11 @@ constexpr int kPetHouseId = 562;
 constexpr int kZombieRecordsMissing = 532;
 // Zombies carry their own records, and the creature block carries the zombie spawner's state.
 constexpr int kZombieRecords = 563;
+// This project's own files from the version above to the one before kSpawnCubeRecord save spawn
+// cubes as plain placed entities: the cube's own record was not built yet when they were written.
+constexpr int kSpawnCubeRecordMissing = 532;
+// Spawn cubes carry their spawn timer and state before the placed entity's record.
+constexpr int kSpawnCubeRecord = 570;
 // The version every writer writes.
-constexpr int kCurrent = 563;
+constexpr int kCurrent = 570;
 } // namespace SaveVersion
