@@ -17,8 +17,10 @@
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/world/BlockType.h"
 #include "core/Container.h"
 #include "core/HashString.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/SimpleVariant.h"
 #include "core/XmlParam.h"
@@ -265,6 +267,23 @@ void MadnessRider::ReleaseDwarf()
     Clear();
     SetActivity(kActivityNone);
     SetStateRaw(kStateStanding);
+}
+
+// ---- The path search ----
+
+bool MadnessRider::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
+{
+    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
+    if (flag && world && world->IsInside(x, y))
+        if (const BlockType* front = world->GetFrontBlock(x, y))
+        {
+            if (front->HasProperty(Prop_path_permeable))
+                return false;
+            if (GetActivity() != kActivityAttack && world->TestCellFlags(x, y, kBuiltFlag) &&
+                front->HasProperty(Prop_door))
+                return false;
+        }
+    return Monster::IsCellBlocked(x, y, flag, from);
 }
 
 // ---- Fighting ----

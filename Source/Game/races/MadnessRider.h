@@ -35,6 +35,8 @@ public:
     static constexpr float kDrainShare = 0.7f;
     // From the third hit on it lets go.
     static constexpr int32_t kReleaseHits = 3;
+    // The cell flag of a block the colony built.
+    static constexpr uint16_t kBuiltFlag = 0x8;
 
     explicit MadnessRider(const String& kindName = String(kAi), World* world = nullptr);
     // Lets go of a caught dwarf first, so that no dwarf stays marked as caught.
@@ -66,6 +68,11 @@ public:
     // Where the rider sits on the caught object: its position plus its "head" bone (a dwarf
     // only) minus the rider's "dwarf_head" bone.
     vec2f RidePoint() const;
+
+    // ---- The path search ----
+    // With digging allowed a path-permeable front block, and outside a fight a built door, count
+    // as open; otherwise the world's test with its pass rules.
+    bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
 
     // ---- Fighting ----
     // The nearest dwarf in its view radius that is alive and not given up; none while riding.

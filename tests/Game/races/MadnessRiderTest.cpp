@@ -279,3 +279,22 @@ TEST_F(MadnessRiderTest, WithoutAWaveTargetItRoamsTowardsTheCornerCell)
     rider->Think();
     EXPECT_EQ(rider->GetQueue().size(), 4u) << "no new plan while one is queued";
 }
+
+TEST_F(MadnessRiderTest, APermeableBlockIsOpenToItsDiggingSearch)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="web" properties="path_permeable"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['#'] = Index("rock");
+    legendFront['p'] = Index("web");
+    Paint({"....................", "....................", "....................", "....................",
+           ".......p.<..........", "####################"});
+    world.GetCell(9, 4)->flags = MadnessRider::kBuiltFlag;
+    MadnessRider* rider = MakeRider(vec2i(5, 4));
+    const vec2i from(6, 4);
+    EXPECT_TRUE(rider->IsCellBlocked(7, 4, false, from)) << "without digging the web blocks";
+    EXPECT_FALSE(rider->IsCellBlocked(7, 4, true, from)) << "with digging it is open";
+    rider->SetActivity(AI::kActivityAttack);
+    EXPECT_FALSE(rider->IsCellBlocked(7, 4, true, from)) << "also in a fight";
+    EXPECT_FALSE(rider->IsCellBlocked(9, 4, true, from)) << "a built door";
+    EXPECT_TRUE(rider->IsCellBlocked(7, 5, true, from)) << "rock stays rock";
+}
