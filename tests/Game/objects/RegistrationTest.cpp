@@ -192,6 +192,7 @@
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
+#include "Source/Game/races/SpawnCubeEntity.h"
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
@@ -460,6 +461,7 @@ const Registration kWorldEntities[] = {
     {"GreatePortalEntity", typeid(GreatePortalEntity)},
     {"PortalShardEntity", typeid(PortalShardEntity)},
     {"LevelPortal", typeid(LevelPortal)},
+    {"SpawnCubeEntity", typeid(SpawnCubeEntity)},
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
     {"TornadoEntity", typeid(TornadoEntity)},
     {"ArrowTowerEntity", typeid(ArrowTowerEntity)},
