@@ -850,9 +850,9 @@ TEST_F(WavesTest, TheShippedContentHasWhatTheWavesName)
                 return true;
         return false;
     };
-    // The melee gnaw, the two ranged kinds and the night's banshee, each defined by the shipped
-    // creatures.
-    const std::vector<std::string> kinds = {"rockgnaw", "rock_slinger", "ember_spitter", "banshee"};
+    // The melee gnaw, the two ranged kinds, the night's banshee and the madness rider, each defined
+    // by the shipped creatures.
+    const std::vector<std::string> kinds = {"rockgnaw", "rock_slinger", "ember_spitter", "banshee", "madness_rider"};
     for (const WaveRatio& ratio : ratios)
     {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), std::string(ratio.name.c_str())), kinds.end()) << ratio.name;
