@@ -464,6 +464,11 @@ constexpr int kCaveCrawlerSpawnStates = 557;
 constexpr int kSheepRecordsMissing = 532;
 // Sheep records carry their stage and stage clock again.
 constexpr int kSheepRecords = 572;
+// This project's own files from the version above to the one before kSpawnCubeRecord save spawn
+// cubes as plain placed entities: the cube's own record was not built yet when they were written.
+constexpr int kSpawnCubeRecordMissing = 532;
+// Spawn cubes carry their spawn timer and state before the placed entity's record.
+constexpr int kSpawnCubeRecord = 570;
 // The version every writer writes.
 constexpr int kCurrent = 572;
 } // namespace SaveVersion

@@ -22,6 +22,7 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/DebugMode.h"
+#include "Source/Game/objects/FrameRate.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
@@ -368,6 +369,7 @@ void QuarrymootApp::CountFrame(float dt)
     if (m_frameSecond >= 1.0f)
     {
         m_framesPerSecond = m_framesCounted;
+        FrameRate::Set(m_framesPerSecond);
         m_framesCounted = 0;
         m_frameSecond -= std::floor(m_frameSecond);
     }

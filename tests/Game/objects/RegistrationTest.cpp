@@ -178,6 +178,7 @@
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
+#include "Source/Game/races/GetCanHealEnemyBehavoiur.h"
 #include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/Kraken.h"
 #include "Source/Game/races/KrakenPart.h"
@@ -194,6 +195,7 @@
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
+#include "Source/Game/races/SpawnCubeEntity.h"
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
@@ -295,6 +297,7 @@ const Registration kBehaviours[] = {
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
     {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
+    {"GetCanHealEnemyBehavoiur", typeid(GetCanHealEnemyBehavoiur)},
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
     {"HeroBehaviour", typeid(HeroBehaviour)},
     {"HeroBlowThrowerBehaviour", typeid(HeroBlowThrowerBehaviour)},
@@ -464,6 +467,7 @@ const Registration kWorldEntities[] = {
     {"GreatePortalEntity", typeid(GreatePortalEntity)},
     {"PortalShardEntity", typeid(PortalShardEntity)},
     {"LevelPortal", typeid(LevelPortal)},
+    {"SpawnCubeEntity", typeid(SpawnCubeEntity)},
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
     {"TornadoEntity", typeid(TornadoEntity)},
     {"ArrowTowerEntity", typeid(ArrowTowerEntity)},
