@@ -11,8 +11,9 @@ PACKAGES=(
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
   libfmt-dev nlohmann-json3-dev libmpg123-dev
-  # the loopback store's connections between games on one machine
-  libenet-dev
+  # the loopback store's connections between games on one machine, and the digests of the store's
+  # tickets and password proofs
+  libenet-dev libssl-dev
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
   # the content generators: stb's PNG writer (picturegen, fontbaker) and font rasteriser
   # (fontbaker), and the TrueType fonts the game's bitmap fonts are baked from
