@@ -1,4 +1,4 @@
-// Fuzz target: the second layer's client (and the part both sides share, which it runs first)
+// Fuzz target: the second layer's client (and the code both sides share, which it runs first)
 // receiving arbitrary packets from its server's id, frame by frame. Each input packet is a
 // little-endian 16-bit length and that many bytes (fewer at the input's end); the client greets
 // the server first, so every packet comes from the peer it listens to. Whatever arrives, the

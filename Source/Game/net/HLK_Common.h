@@ -1,7 +1,6 @@
-// The part of the second network layer that its client and its server share: the messages every
-// machine applies in the same way, whoever sent them. On the hosting machine the server's own
-// part applies them to the one world, so the client's part (its host-applies flag set) applies
-// nothing.
+// What the second network layer's client and server share: the messages every machine applies in
+// the same way, whoever sent them. On the hosting machine the server's own copy applies them to the
+// one world, so the client's copy (its host-applies flag set) applies nothing.
 // Built so far: the routing of the attackable objects' messages by their id (with the
 // missing-object hook), a block breaking (22), a dropped entity moving (24), the cell flags (26), a state entity's state (51),
 // the network parameters of attackable objects and placed entities (58) and the behaviour

@@ -14,7 +14,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
-#include "Source/Game/races/SpeciesAnimationTable.h"
+#include "Source/Game/races/CreatureAnimationTable.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/world/BlockType.h"
@@ -36,7 +36,7 @@ namespace
 [[maybe_unused]] const bool s_gargoyleRow = MonstersManager::RegisterSpecies(
     Gargoyley::kKind, [](const String& kind, World* world) -> Creature* { return new Gargoyley(kind, world); });
 
-constexpr SpeciesAnimation kGargoyleAnimations[] = {
+constexpr CreatureAnimation kGargoyleAnimations[] = {
     {"move1", Gargoyley::kAnimMove1},
     {"move2", Gargoyley::kAnimMove2},
     {"move_up", Gargoyley::kAnimMoveUp},
@@ -101,7 +101,7 @@ TiXmlElement* Gargoyley::LoadParams()
     TiXmlElement* definition = Monster::LoadParams();
     m_petrifaction = XmlParam::ReadString(definition, "params/petrifaction_resource", String());
     m_fromStone = XmlParam::HasChild(definition, "params/from_stone");
-    LoadSpeciesAnimations(*this, definition, "animations", kGargoyleAnimations, kAnimationSlots);
+    LoadCreatureAnimations(*this, definition, "animations", kGargoyleAnimations, kAnimationSlots);
     // It hovers: the AI base never lets it fall.
     SetGravity(false);
     return definition;
@@ -347,7 +347,7 @@ void Gargoyley::OnAnimationEvent(float dt)
     {
         if (GetAnimationIndex() == kAnimConvertOut || !GetAnimation(kAnimConvertOut))
         {
-            if (IsSpeciesAnimationDone(*this, kAnimConvertOut))
+            if (IsCreatureAnimationDone(*this, kAnimConvertOut))
                 m_fromStone = false;
         }
         else
@@ -376,7 +376,7 @@ void Gargoyley::OnAnimationEvent(float dt)
     else if (GetState() == kStateDigging)
     {
         const int32_t current = GetAnimationIndex();
-        if (current == kGargoyleAnimAction && IsSpeciesAnimationDone(*this, kGargoyleAnimAction))
+        if (current == kGargoyleAnimAction && IsCreatureAnimationDone(*this, kGargoyleAnimAction))
         {
             if (Random::Int(100) == 50 && GetAnimation(kAnimAttackSuper))
                 play(kAnimAttackSuper, false);
@@ -384,7 +384,7 @@ void Gargoyley::OnAnimationEvent(float dt)
                 PlayCurrentAnimation(false);
         }
         else if (current != kGargoyleAnimAction &&
-                 (current != kAnimAttackSuper || IsSpeciesAnimationDone(*this, kAnimAttackSuper)))
+                 (current != kAnimAttackSuper || IsCreatureAnimationDone(*this, kAnimAttackSuper)))
             SetAnimation(kAnimStop);
     }
     else if (GetAnimationIndex() >= kAnimMove1)

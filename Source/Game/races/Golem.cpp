@@ -12,7 +12,7 @@
 #include "Source/Game/dwarves/WorkerRecordAccess.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
-#include "Source/Game/races/SpeciesAnimationTable.h"
+#include "Source/Game/races/CreatureAnimationTable.h"
 #include "Source/Game/render/AniShake.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
@@ -33,7 +33,7 @@ namespace
 [[maybe_unused]] const bool s_golemRow = MonstersManager::RegisterSpecies(
     Golem::kKind, [](const String& kind, World* world) -> Creature* { return new Golem(kind, world); });
 
-constexpr SpeciesAnimation kGolemAnimations[] = {
+constexpr CreatureAnimation kGolemAnimations[] = {
     {"activation", Golem::kAnimActivation},
     {"deactivation", Golem::kAnimDeactivation},
     {"inactive", Golem::kAnimInactive},
@@ -94,7 +94,7 @@ TiXmlElement* Golem::LoadParams()
         SetWaterImmune(true);
     if (!XmlParam::HasChild(definition, "params/can_swim"))
         SetCanSwim(false);
-    LoadSpeciesAnimations(*this, definition, "animations", kGolemAnimations, kAnimationSlots);
+    LoadCreatureAnimations(*this, definition, "animations", kGolemAnimations, kAnimationSlots);
     return definition;
 }
 

@@ -13,7 +13,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/FrameRate.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/races/SpeciesAnimationTable.h"
+#include "Source/Game/races/CreatureAnimationTable.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -34,7 +34,7 @@ namespace
 [[maybe_unused]] const bool s_riderRow = MonstersManager::RegisterSpecies(
     MadnessRider::kAi, [](const String& kind, World* world) -> Creature* { return new MadnessRider(kind, world); });
 
-constexpr SpeciesAnimation kRiderAnimations[] = {
+constexpr CreatureAnimation kRiderAnimations[] = {
     {"catch", MadnessRider::kAnimCatch},
     {"catch_idle", MadnessRider::kAnimCatchIdle},
 };
@@ -82,7 +82,7 @@ TiXmlElement* MadnessRider::LoadParams()
     SetWaterImmune(XmlParam::ReadBool(definition, "params/water_immune", true));
     SetCanSwim(XmlParam::ReadBool(definition, "params/can_swim", false));
     SetDiving(XmlParam::ReadBool(definition, "params/can_dive", true));
-    LoadSpeciesAnimations(*this, definition, "animations", kRiderAnimations, kAnimTableSize);
+    LoadCreatureAnimations(*this, definition, "animations", kRiderAnimations, kAnimTableSize);
     // The caught dwarf is drawn at the "dwarf" slot, in the rider's draw order.
     auto self = std::make_shared<SafeRef<MadnessRider>>(this);
     for (const Ref<IAnimation>& animation : GetAnimations())

@@ -20,7 +20,7 @@ struct BrushCategory
     std::string name;
     // Every block type of the category, in the order of the world's block table.
     std::vector<BlockType*> blocks;
-    // The part of blocks the brushes window shows; it refills it every frame by its filter.
+    // The blocks the brushes window shows; it refills the list every frame by its filter.
     std::vector<BlockType*> shown;
     std::vector<SimpleResourceData> resources;
     std::vector<SimpleResourceData> extraResources;

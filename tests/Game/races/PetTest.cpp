@@ -258,7 +258,7 @@ TEST_F(PetTest, TheThinkStepChoosesByHouseHealthAndHabits)
     }
 }
 
-TEST_F(PetTest, MessagesHealClearReleaseAndAreRefusedAsThePartSays)
+TEST_F(PetTest, MessagesHealClearReleaseAndRefuseWhatTheyCannotApply)
 {
     Pet* pet = MakePet(vec2i(3, 3));
     pet->SetMaxHealth(20.0f);

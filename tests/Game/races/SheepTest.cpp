@@ -166,7 +166,7 @@ const char* const kWoolly = "<healt value=\"30\"/><can_cut value=\"true\"/><cut_
                             "<drops value=\"meat-70;wool-60\"/>";
 } // namespace
 
-TEST_F(SheepTest, MissedTimeGrowsSeveralStagesAtOnceAndKeepsThePartialStage)
+TEST_F(SheepTest, MissedTimeGrowsSeveralStagesAtOnceAndKeepsTheUnfinishedStage)
 {
     Sheep* sheep = Make(kWoolly);
     ASSERT_NE(sheep, nullptr);

@@ -8,7 +8,7 @@
 class AI;
 class TiXmlElement;
 
-struct SpeciesAnimation
+struct CreatureAnimation
 {
     const char* name;
     int32_t slot;
@@ -16,7 +16,7 @@ struct SpeciesAnimation
 
 // Grows the creature's animation list to count slots, reads the common names from the element, and
 // then the species' names into their slots (an entry already filled stays).
-void LoadSpeciesAnimations(AI& creature, const TiXmlElement* definition, const char* element,
-                           std::span<const SpeciesAnimation> names, int32_t count);
+void LoadCreatureAnimations(AI& creature, const TiXmlElement* definition, const char* element,
+                           std::span<const CreatureAnimation> names, int32_t count);
 // Whether the current animation is the slot's and has finished; a missing one counts as finished.
-bool IsSpeciesAnimationDone(const AI& creature, int32_t slot);
+bool IsCreatureAnimationDone(const AI& creature, int32_t slot);

@@ -1,5 +1,5 @@
 // The species' own animation slots.
-#include "Source/Game/races/SpeciesAnimationTable.h"
+#include "Source/Game/races/CreatureAnimationTable.h"
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/render/IAnimation.h"
@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-void LoadSpeciesAnimations(AI& creature, const TiXmlElement* definition, const char* element,
-                           std::span<const SpeciesAnimation> names, int32_t count)
+void LoadCreatureAnimations(AI& creature, const TiXmlElement* definition, const char* element,
+                           std::span<const CreatureAnimation> names, int32_t count)
 {
     std::vector<Ref<IAnimation>>& animations = creature.GetAnimations();
     if (animations.size() < static_cast<size_t>(count))
@@ -23,14 +23,14 @@ void LoadSpeciesAnimations(AI& creature, const TiXmlElement* definition, const c
         const char* value = ani->Attribute("ani");
         if (!name || !value)
             continue;
-        for (const SpeciesAnimation& named : names)
+        for (const CreatureAnimation& named : names)
             if (std::strcmp(name, named.name) == 0 && named.slot >= 0 && named.slot < count &&
                 !animations[static_cast<size_t>(named.slot)])
                 animations[static_cast<size_t>(named.slot)] = creature.MakeListedAnimation(value);
     }
 }
 
-bool IsSpeciesAnimationDone(const AI& creature, int32_t slot)
+bool IsCreatureAnimationDone(const AI& creature, int32_t slot)
 {
     const IAnimation* animation = creature.GetAnimation(slot);
     return !animation || animation->IsFinished();
