@@ -8,7 +8,7 @@
 #include <cstring>
 
 void LoadCreatureAnimations(AI& creature, const TiXmlElement* definition, const char* element,
-                           std::span<const CreatureAnimation> names, int32_t count)
+                            std::span<const CreatureAnimation> names, int32_t count)
 {
     std::vector<Ref<IAnimation>>& animations = creature.GetAnimations();
     if (animations.size() < static_cast<size_t>(count))

@@ -17,6 +17,6 @@ struct CreatureAnimation
 // Grows the creature's animation list to count slots, reads the common names from the element, and
 // then the species' names into their slots (an entry already filled stays).
 void LoadCreatureAnimations(AI& creature, const TiXmlElement* definition, const char* element,
-                           std::span<const CreatureAnimation> names, int32_t count);
+                            std::span<const CreatureAnimation> names, int32_t count);
 // Whether the current animation is the slot's and has finished; a missing one counts as finished.
 bool IsCreatureAnimationDone(const AI& creature, int32_t slot);
