@@ -15,6 +15,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CreatureAnimationTable.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/render/AniFadeIn.h"
@@ -129,32 +130,13 @@ TiXmlElement* SkeletonCreature::LoadParams()
 
     // The skeleton's own names, then its animations against its own table.
     s_namesRegistered = true;
-    std::vector<Ref<IAnimation>>& animations = GetAnimations();
-    if (animations.size() < static_cast<size_t>(kAnimTableSize))
-        animations.resize(static_cast<size_t>(kAnimTableSize));
-    if (const TiXmlElement* list = definition->FirstChildElement("animations"))
-        for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
-        {
-            const char* name = ani->Attribute("name");
-            const char* value = ani->Attribute("ani");
-            const int32_t number = name ? OwnAnimationNumber(String(name)) : -1;
-            if (number < 0 || !value || animations[static_cast<size_t>(number)])
-                continue;
-            animations[static_cast<size_t>(number)] = MakeListedAnimation(value);
-        }
+    LoadOwnAnimations(*this, definition, kAnimTableSize, &SkeletonCreature::OwnAnimationNumber);
 
     // One of the move animations there are, at random.
-    int32_t present[4];
-    int32_t count = 0;
-    for (int32_t number : {kAnimMove, kAnimMove1, kAnimMove2, kAnimMove3})
-        if (GetAnimation(number))
-            present[count++] = number;
-    if (count > 0)
-        m_moveAnimation = present[std::rand() % count];
-    else
+    m_moveAnimation = PickPresentAnimation(*this, {kAnimMove, kAnimMove1, kAnimMove2, kAnimMove3}, kNoMoveAnimation);
+    if (m_moveAnimation == kNoMoveAnimation)
     {
-        // No draw among none: the move animation keeps a number no animation has.
-        m_moveAnimation = kNoMoveAnimation;
+        // None of them: the move animation keeps a number no animation has.
         static std::set<std::string> s_logged;
         const std::string kind(GetCreatureName().ToString().c_str());
         if (s_logged.insert(kind).second)

@@ -12,6 +12,7 @@
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/races/CreatureAnimationTable.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/races/SkeletonCreature.h"
@@ -173,28 +174,11 @@ TiXmlElement* Zombie::LoadParams()
     SetCanSwim(m_canSwim);
 
     // The zombie's own names, then its animations against its own table.
-    std::vector<Ref<IAnimation>>& animations = GetAnimations();
-    if (animations.size() < static_cast<size_t>(kAnimTableSize))
-        animations.resize(static_cast<size_t>(kAnimTableSize));
-    if (const TiXmlElement* list = definition->FirstChildElement("animations"))
-        for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
-        {
-            const char* name = ani->Attribute("name");
-            const char* value = ani->Attribute("ani");
-            const int32_t number = name ? OwnAnimationNumber(String(name)) : -1;
-            if (number < 0 || !value || animations[static_cast<size_t>(number)])
-                continue;
-            animations[static_cast<size_t>(number)] = MakeListedAnimation(value);
-        }
+    LoadOwnAnimations(*this, definition, kAnimTableSize, &Zombie::OwnAnimationNumber);
 
     // One of the walking animations there are, at random; a zombie without any walks with "move"
     // (which then shows the base's fallback).
-    int32_t present[4];
-    int32_t count = 0;
-    for (int32_t number : {kAnimMove, kAnimMove1, kAnimMove2, kAnimMove3})
-        if (GetAnimation(number))
-            present[count++] = number;
-    m_walkAnimation = count > 0 ? present[std::rand() % count] : kAnimMove;
+    m_walkAnimation = PickPresentAnimation(*this, {kAnimMove, kAnimMove1, kAnimMove2, kAnimMove3}, kAnimMove);
     LoadSpineElements(definition);
     ApplyAppearance();
     if (auto* action = dynamic_cast<SpineAniWrapper*>(GetAnimation(kAnimAction)))
