@@ -91,21 +91,12 @@ void ItemEntity::UpdateAmbientSound(bool near)
 
 const std::vector<int32_t>& ItemEntity::ListedProperties()
 {
-    static const std::vector<int32_t> s_properties = {Prop_stayon,
-                                                      Prop_stayin,
-                                                      Prop_beware,
-                                                      Prop_ladder,
-                                                      Prop_hearthlink_warehouse,
-                                                      Prop_hearthlink_warehouse_fake,
-                                                      Prop_totem,
-                                                      Prop_hell_portal,
-                                                      Prop_magic_portal,
-                                                      Prop_training_device,
-                                                      Prop_reset_mana_drain,
-                                                      Prop_fireworks,
-                                                      Prop_device,
-                                                      Prop_warehouse,
-                                                      Prop_mana_expander};
+    static const std::vector<int32_t> s_properties = {
+        Prop_stayon, Prop_stayin, Prop_beware, Prop_ladder, Prop_hearthlink_warehouse, Prop_hearthlink_warehouse_fake,
+        Prop_totem, Prop_hell_portal, Prop_magic_portal, Prop_training_device, Prop_reset_mana_drain, Prop_fireworks,
+        Prop_device, Prop_warehouse, Prop_mana_expander,
+        // Entities that keep a zone below them from digging.
+        Prop_nodig_under, Prop_no_dig_x};
     return s_properties;
 }
 

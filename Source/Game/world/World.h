@@ -282,13 +282,19 @@ public:
     // cell can be worked: kJobReady for a hidden cell or a job with a target; kJobInvalid when the
     // layer's block is not the one to remove, it has "no_break" or the layer is locked (a water
     // job: when the cell holds no water); kJobNotReadyToCollect for a "plant" block whose extra
-    // flags lie from 32 to 95; kJobBlocked when a placed entity stands on the cell; else kJobReady.
+    // flags lie from 32 to 95; kJobBlocked when the work is obstructed (IsWorkObstructed, entities
+    // for a front-layer job); else kJobReady.
     int32_t GetJobReadiness(const CellPos& cell, int32_t layer, int32_t removeBlock, bool hasTarget) const;
     // The dig placement check of a cell: kJobReady when its block (front, else back) may be dug,
     // and with the tests also when the cell is hidden (hiddenTest) or holds water (waterTest);
-    // kJobBlocked when a placed entity stands on its front block; kJobInvalid outside the grid,
+    // kJobBlocked when the work is obstructed (IsWorkObstructed); kJobInvalid outside the grid,
     // without a block, for a "no_break" block or a locked layer.
     int32_t CheckPlacement(const CellPos& cell, bool hiddenTest, bool waterTest) const;
+    // Whether something keeps the block type of a cell from being worked: a block above with
+    // "nodigunder" of another shape, and for a front block (entities) a placed entity whose box
+    // holds the cell (its own cell or the zone below it kept from digging) or an object tagged
+    // "dig_obstacle" whose box holds the centre of the cell above.
+    bool IsWorkObstructed(const CellPos& cell, const BlockType& type, bool entities) const;
 
     // ---- Whole-grid operations ----
     // Copies the cells of the rectangle {x, y, width, height} to the same place relative to dest;

@@ -5,6 +5,7 @@
 
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/ItemEntityLists.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/BlockType.h"
@@ -214,6 +215,35 @@ bool IsAcceptedAtLast(const BlockType& type, const Item* entityTemplate, const B
 }
 } // namespace
 
+bool World::IsWorkObstructed(const CellPos& c, const BlockType& type, bool entities) const
+{
+    const BlockType* above = GetBlockAt(c.x, c.y - 1);
+    if (above && (above->nodigunder || (above->GetBase() && above->GetBase()->nodigunder)) && above != &type &&
+        !SameShape(above, &type))
+        return true;
+    if (!entities)
+        return false;
+    // A placed entity on the cell, or one whose zone below it (a few entities have one) holds it.
+    if (!FindEntitiesAtCell(c).empty())
+        return true;
+    const ItemEntityLists& lists = ItemEntityLists::Of(this);
+    for (int32_t property : {Prop_nodig_under, Prop_no_dig_x})
+        for (const ItemEntity* entity : lists.Get(property))
+            if (!entity->IsDestroyed() && entity->ContainsCell(vec2i(c.x, c.y)))
+                return true;
+    // Objects that block digging under them (gates, machines: the tag "dig_obstacle") whose box
+    // holds the centre of the cell above.
+    if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+    {
+        const float size = static_cast<float>(m_grid.cellSize);
+        const vec2f centre((static_cast<float>(c.x) + 0.5f) * size, (static_cast<float>(c.y) - 0.5f) * size);
+        const BBox search(centre, vec2f(kDigObstacleReach, kDigObstacleReach), vec2f(0.5f, 0.5f));
+        if (objects->HasObjectWithTagAt(search, centre, kDigObstacleTag))
+            return true;
+    }
+    return false;
+}
+
 int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHidden) const
 {
     if ((kinds & 2) && IWorldEnvironment::Get().GetWaterLevel(*this, c) > 0)
@@ -230,23 +260,8 @@ int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHid
         return kWorkNothing;
     if (cell->flags & (cell->front != -1 ? CellFlags::kFrontLocked : CellFlags::kBackLocked))
         return kWorkNothing;
-    const BlockType* above = GetBlockAt(c.x, c.y - 1);
-    if (above && (above->nodigunder || (above->GetBase() && above->GetBase()->nodigunder)) && above != type &&
-        !SameShape(above, type))
+    if (IsWorkObstructed(c, *type, true))
         return kWorkBlocked;
-    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
-        if (entity && entity->GetCellPos() == vec2i(c.x, c.y))
-            return kWorkBlocked;
-    // Objects that block digging under them (gates, machines: the tag "dig_obstacle") whose box
-    // holds the centre of the cell above.
-    if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
-    {
-        const float size = static_cast<float>(m_grid.cellSize);
-        const vec2f above((static_cast<float>(c.x) + 0.5f) * size, (static_cast<float>(c.y) - 0.5f) * size);
-        const BBox search(above, vec2f(kDigObstacleReach, kDigObstacleReach), vec2f(0.5f, 0.5f));
-        if (objects->HasObjectWithTagAt(search, above, kDigObstacleTag))
-            return kWorkBlocked;
-    }
     if (type->HasProperty(Prop_plant))
     {
         const int32_t v = cell->extraFlags;

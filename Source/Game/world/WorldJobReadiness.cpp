@@ -22,10 +22,10 @@ int32_t World::GetJobReadiness(const CellPos& cell, int32_t layer, int32_t remov
     const BlockType* block = GetBlockType(present);
     if (!block || block->HasPropertyOrBase(Prop_no_break))
         return kJobInvalid;
+    if (IsWorkObstructed(cell, *block, front))
+        return kJobBlocked;
     if (block->HasPropertyOrBase(Prop_plant) && at->extraFlags >= 32 && at->extraFlags <= 95)
         return kJobNotReadyToCollect;
-    if (front && !FindEntitiesAtCell(cell).empty())
-        return kJobBlocked;
     return kJobReady;
 }
 
@@ -43,7 +43,7 @@ int32_t World::CheckPlacement(const CellPos& cell, bool hiddenTest, bool waterTe
     const BlockType* block = GetBlockType(present);
     if (!block || block->HasPropertyOrBase(Prop_no_break))
         return kJobInvalid;
-    if (front && !FindEntitiesAtCell(cell).empty())
+    if (IsWorkObstructed(cell, *block, front))
         return kJobBlocked;
     return kJobReady;
 }

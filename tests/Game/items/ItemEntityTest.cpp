@@ -316,6 +316,31 @@ TEST_F(ItemEntityTest, TheNoDigZoneCoversTheCellsBelowAndFollowsTheEntity)
     }
 }
 
+// The world's answers before digging read the zone: the cells under an entity's zone are blocked
+// for the work status, the dig placement check and a front-layer dig job, wherever the entity
+// moves; the cells beside the zone and below it stay workable.
+TEST_F(ItemEntityTest, CellsInTheNoDigZoneCannotBeDug)
+{
+    Paint({".......", ".......", "#######", "#######"});
+    ItemEntity* cart = Place("cart", 3, 1);
+    cart->SetPhysicsEnabled(false);
+    const auto answers = [this](int32_t x, int32_t y) {
+        const int32_t front = world.GetCell(x, y)->front;
+        return std::vector<int32_t>{world.GetCellWorkStatus(CellPos{x, y}, 1, false),
+                                    world.CheckPlacement(CellPos{x, y}, true, true),
+                                    world.GetJobReadiness(CellPos{x, y}, 1, front, false)};
+    };
+    const std::vector<int32_t> blocked{World::kWorkBlocked, World::kJobBlocked, World::kJobBlocked};
+    const std::vector<int32_t> workable{World::kWorkable, World::kJobReady, World::kJobReady};
+    for (int32_t x : {2, 3, 4})
+        EXPECT_EQ(answers(x, 2), blocked) << x;
+    for (const vec2i cell : {vec2i(1, 2), vec2i(5, 2), vec2i(3, 3)})
+        EXPECT_EQ(answers(cell.x, cell.y), workable) << cell.x << "," << cell.y;
+    cart->SetCellXY(5, 1);
+    EXPECT_EQ(answers(3, 2), workable) << "the zone left with the entity";
+    EXPECT_EQ(answers(6, 2), blocked);
+}
+
 // Removal: the template's "removable", else the first behaviour that decides it, else no.
 TEST_F(ItemEntityTest, RemovalIsTheTemplatesOrTheFirstDecidingBehaviours)
 {

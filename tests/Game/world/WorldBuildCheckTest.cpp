@@ -78,6 +78,12 @@ TEST_F(WorldBuildCheckTest, WorkStatusOfCells)
         EXPECT_EQ(world.GetCellWorkStatus(CellPos{c.x, c.y}, c.kinds, c.ignoreHidden), c.status);
     }
     EXPECT_EQ(world.GetCellWorkStatusAt(-1, 0, 1), World::kWorkNothing);
+    // A dig job and the dig placement check wait under a block that keeps what is under it.
+    Paint({"s", "#"}, {});
+    EXPECT_EQ(world.GetJobReadiness(CellPos{0, 1}, 1, world.GetCell(0, 1)->front, false), World::kJobBlocked);
+    EXPECT_EQ(world.CheckPlacement(CellPos{0, 1}, true, true), World::kJobBlocked);
+    Paint({"T", "P"}, {});
+    EXPECT_EQ(world.CheckPlacement(CellPos{0, 1}, true, true), World::kJobReady) << "a statue's own pillar";
 }
 
 TEST_F(WorldBuildCheckTest, AnObjectThatBlocksDiggingKeepsTheCellBelowIt)
