@@ -4,6 +4,8 @@
 // the settings' world set-up (the client keeps the settings; the camera and the revealed cells
 // around the home follow them), removing a leaving player's objects and queueing the
 // end-of-game statistics window; they come with the server side of the layer.
+#include "Source/Game/app/GameHlkClientHost.h"
+
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
@@ -51,7 +53,119 @@ bool IsSlot(int32_t slot) { return slot >= -1 && slot < 16; }
 // The template property that keeps another player's entity under this machine's control on a
 // joined client.
 constexpr int32_t kJoinedClientControlled = 349;
+} // namespace
 
+void GameHlkWorldChanges::PlaceBlock(World& world, const HLK_BlockPlacement& placement)
+{
+    if (!world.IsInside(placement.x, placement.y))
+        return;
+    const CellPos cell{placement.x, placement.y};
+    const BlockType* type = placement.blockIndex >= 0 ? world.GetBlockType(placement.blockIndex) : nullptr;
+    BlocksManager* blocks = BlocksManager::InstanceIfExists();
+    if (placement.instanceOnly)
+    {
+        // Only the cell's block instance is made again for the type; the grid stays.
+        if (blocks)
+        {
+            blocks->OnBlockRemoved(cell, true);
+            if (type)
+                blocks->OnBlockPlaced(cell, placement.blockIndex, true);
+        }
+    }
+    else if (!type || !type->item)
+    {
+        // A type that stands for a placed entity comes with the entity's own message.
+        if (placement.front)
+        {
+            world.SetFrontBlock(placement.x, placement.y, placement.blockIndex, true);
+            if (placement.variant >= 0)
+                if (const WorldCell* c = world.GetCell(placement.x, placement.y))
+                    world.SetCellVariant(placement.x, placement.y,
+                                         static_cast<uint8_t>((c->variants & 0x0F) | (placement.variant << 4)));
+        }
+        else
+            world.SetBackBlock(placement.x, placement.y, placement.blockIndex);
+    }
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->OnCellChanged(cell);
+    if (!type)
+        return;
+    if (type->HasProperty(Prop_door))
+        world.SetCellFlags(placement.x, placement.y, CellFlags::kAlternate);
+    if (type->HasProperty(Prop_light))
+    {
+        world.AddBlockLight(cell, *type);
+        world.RebuildStaticLightsTree();
+    }
+}
+
+bool GameHlkWorldChanges::ApplyDroppedState(World& world, uint64_t id, float x, float y, const uint8_t* record,
+                                            uint32_t size, bool create)
+{
+    DynamicEntity* entity = world.FindDroppedByGuid(id);
+    if (!entity)
+    {
+        if (!create)
+            return false;
+        const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(record + 58));
+        entity = world.SpawnDroppedResource(resource, vec2f(x, y), -1);
+        if (!entity)
+            return false;
+    }
+    entity->SetIdentifier(id);
+    entity->SyncPosition(vec2f(x, y));
+    return entity->ApplyNetState(record, size);
+}
+
+bool GameHlkWorldChanges::CreateItemEntity(World& world, const HLK_ItemEntitySpawn& spawn)
+{
+    if (!IsSlot(spawn.owner) || world.FindItemEntityByGuid(spawn.id))
+        return false;
+    Item* item = world.FindItem(HashString::FromHash(spawn.templateHash));
+    const CellPos cell = world.PointToCell(vec2f(spawn.x, spawn.y));
+    if (!item || !world.IsInside(cell))
+        return false;
+    // The value names the block the entity stands for; one this table lacks is none.
+    const int32_t block = spawn.value >= 0 && world.GetBlockType(spawn.value) ? spawn.value : -1;
+    ItemEntity* entity = world.CreateItemEntity(item, cell, nullptr, block);
+    if (!entity)
+        return false;
+    entity->SetOwner(spawn.owner);
+    entity->SetPosition(vec2f(spawn.x, spawn.y));
+    entity->SetIdentifier(spawn.id);
+    ApplyOwnState(*entity, spawn.state, spawn.stateSize);
+    if (NetworkHelper::IsLocalPlayer(spawn.owner) &&
+        (!NetworkHelper::IsRemoteClient() || !entity->HasProperty(kJoinedClientControlled)))
+        return true;
+    entity->SetFlag(1);
+    return true;
+}
+
+bool GameHlkWorldChanges::RemoveItemEntity(World& world, uint64_t id)
+{
+    ItemEntity* entity = world.FindItemEntityByGuid(id);
+    if (!entity)
+        return false;
+    // Removed by the network: its removal is not announced again.
+    entity->SetLocalOnly(true);
+    entity->SetRemovalDelay(0.0f);
+    entity->MarkRemoved();
+    return true;
+}
+
+bool GameHlkWorldChanges::ChangeItemEntity(World& world, uint64_t id, float x, float y, const uint8_t* state,
+                                           uint32_t size)
+{
+    ItemEntity* entity = world.FindItemEntityByGuid(id);
+    if (!entity)
+        return false;
+    entity->SetPosition(vec2f(x, y));
+    ApplyOwnState(*entity, state, size);
+    return true;
+}
+
+namespace
+{
 class GameHlkClientWorld final : public IHLK_ClientWorld
 {
 public:
@@ -127,47 +241,8 @@ public:
     }
     void PlaceBlock(const HLK_BlockPlacement& placement) override
     {
-        World* world = RunningWorld();
-        if (!world || !world->IsInside(placement.x, placement.y))
-            return;
-        const CellPos cell{placement.x, placement.y};
-        const BlockType* type = placement.blockIndex >= 0 ? world->GetBlockType(placement.blockIndex) : nullptr;
-        BlocksManager* blocks = BlocksManager::InstanceIfExists();
-        if (placement.instanceOnly)
-        {
-            // Only the cell's block instance is made again for the type; the grid stays.
-            if (blocks)
-            {
-                blocks->OnBlockRemoved(cell, true);
-                if (type)
-                    blocks->OnBlockPlaced(cell, placement.blockIndex, true);
-            }
-        }
-        else if (!type || !type->item)
-        {
-            // A type that stands for a placed entity comes with the entity's own message.
-            if (placement.front)
-            {
-                world->SetFrontBlock(placement.x, placement.y, placement.blockIndex, true);
-                if (placement.variant >= 0)
-                    if (const WorldCell* c = world->GetCell(placement.x, placement.y))
-                        world->SetCellVariant(placement.x, placement.y,
-                                              static_cast<uint8_t>((c->variants & 0x0F) | (placement.variant << 4)));
-            }
-            else
-                world->SetBackBlock(placement.x, placement.y, placement.blockIndex);
-        }
-        if (AIManager* jobs = AIManager::InstanceIfExists())
-            jobs->OnCellChanged(cell);
-        if (!type)
-            return;
-        if (type->HasProperty(Prop_door))
-            world->SetCellFlags(placement.x, placement.y, CellFlags::kAlternate);
-        if (type->HasProperty(Prop_light))
-        {
-            world->AddBlockLight(cell, *type);
-            world->RebuildStaticLightsTree();
-        }
+        if (World* world = RunningWorld())
+            GameHlkWorldChanges::PlaceBlock(*world, placement);
     }
     bool ApplyBlockInstanceMessage(const uint8_t* data, uint32_t size) override
     {
@@ -184,67 +259,22 @@ public:
     bool ApplyDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create) override
     {
         World* world = RunningWorld();
-        if (!world)
-            return false;
-        DynamicEntity* entity = world->FindDroppedByGuid(id);
-        if (!entity)
-        {
-            if (!create)
-                return false;
-            const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(record + 58));
-            entity = world->SpawnDroppedResource(resource, vec2f(x, y), -1);
-            if (!entity)
-                return false;
-        }
-        entity->SetIdentifier(id);
-        entity->SyncPosition(vec2f(x, y));
-        return entity->ApplyNetState(record, size);
+        return world && GameHlkWorldChanges::ApplyDroppedState(*world, id, x, y, record, size, create);
     }
     bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn) override
     {
         World* world = RunningWorld();
-        if (!world || !IsSlot(spawn.owner) || world->FindItemEntityByGuid(spawn.id))
-            return false;
-        Item* item = world->FindItem(HashString::FromHash(spawn.templateHash));
-        const CellPos cell = world->PointToCell(vec2f(spawn.x, spawn.y));
-        if (!item || !world->IsInside(cell))
-            return false;
-        // The value names the block the entity stands for; one this table lacks is none.
-        const int32_t block = spawn.value >= 0 && world->GetBlockType(spawn.value) ? spawn.value : -1;
-        ItemEntity* entity = world->CreateItemEntity(item, cell, nullptr, block);
-        if (!entity)
-            return false;
-        entity->SetOwner(spawn.owner);
-        entity->SetPosition(vec2f(spawn.x, spawn.y));
-        entity->SetIdentifier(spawn.id);
-        ApplyOwnState(*entity, spawn.state, spawn.stateSize);
-        if (NetworkHelper::IsLocalPlayer(spawn.owner) &&
-            (!NetworkHelper::IsRemoteClient() || !entity->HasProperty(kJoinedClientControlled)))
-            return true;
-        entity->SetFlag(1);
-        return true;
+        return world && GameHlkWorldChanges::CreateItemEntity(*world, spawn);
     }
     bool RemoveNetItemEntity(uint64_t id) override
     {
         World* world = RunningWorld();
-        ItemEntity* entity = world ? world->FindItemEntityByGuid(id) : nullptr;
-        if (!entity)
-            return false;
-        // Removed by the network: its removal is not announced again.
-        entity->SetLocalOnly(true);
-        entity->SetRemovalDelay(0.0f);
-        entity->MarkRemoved();
-        return true;
+        return world && GameHlkWorldChanges::RemoveItemEntity(*world, id);
     }
     bool ChangeNetItemEntity(uint64_t id, float x, float y, const uint8_t* state, uint32_t size) override
     {
         World* world = RunningWorld();
-        ItemEntity* entity = world ? world->FindItemEntityByGuid(id) : nullptr;
-        if (!entity)
-            return false;
-        entity->SetPosition(vec2f(x, y));
-        ApplyOwnState(*entity, state, size);
-        return true;
+        return world && GameHlkWorldChanges::ChangeItemEntity(*world, id, x, y, state, size);
     }
     IEnemyBase* CreateNetCreature(const HLK_CreatureSpawn& spawn) override
     {
