@@ -1,15 +1,20 @@
 // A joined client of the second layer applying 10,000 mixed world messages in the frames its
 // receive budget takes: cell flags, blocks breaking, sounds, game events, quakes and object
-// messages for objects it does not know, on a world of 500 by 500 cells.
+// messages for objects it does not know, on a world of 500 by 500 cells; and 10,000 messages of
+// the world's objects (blocks placed, dropped and placed entities, dwarves, creatures, position
+// samples, water surfaces, peer cells and block-instance moves), which the bench world takes and
+// drops. The counter "allocations" is what the frames allocate, per run of 10,000.
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "bench/AllocationCount.h"
 #include "core/CoreServices.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -120,7 +125,73 @@ std::vector<std::vector<uint8_t>> BuildMixed()
     return messages;
 }
 
-void BM_JoinedClientAppliesMixedMessages(benchmark::State& state)
+// The messages of the world's objects, each with fields its handler accepts.
+std::vector<std::vector<uint8_t>> BuildObjects()
+{
+    std::vector<std::vector<uint8_t>> messages;
+    auto make = [](uint8_t id, size_t size) {
+        std::vector<uint8_t> m(size, 0);
+        m[0] = id;
+        return m;
+    };
+    for (int i = 0; i < kMessages; ++i)
+    {
+        const int32_t x = (i * 7) % kSide;
+        const int32_t y = (i * 13) % kSide;
+        const uint64_t id = static_cast<uint64_t>(i) + 1;
+        std::vector<uint8_t> m;
+        switch (i % 8)
+        {
+        case 0:
+            m = make(23, 20);
+            NetMessages::PutU32(m.data() + 1, static_cast<uint32_t>(x));
+            NetMessages::PutU32(m.data() + 5, static_cast<uint32_t>(y));
+            NetMessages::PutU32(m.data() + 9, static_cast<uint32_t>(-1));
+            m[13] = 1;
+            break;
+        case 1:
+            m = make(34, 83);
+            NetMessages::PutU64(m.data() + 5, id);
+            NetMessages::PutF32(m.data() + 17, static_cast<float>(x * 60));
+            NetMessages::PutU32(m.data() + 29, 2);
+            break;
+        case 2:
+            m = make(35, 21);
+            NetMessages::PutU64(m.data() + 1, id);
+            break;
+        case 3:
+            m = make(43, 54);
+            NetMessages::PutU64(m.data() + 1, id);
+            std::memcpy(m.data() + 9, "goblin", 6);
+            m[39] = 1;
+            break;
+        case 4:
+            m = make(31, 129);
+            NetMessages::PutU64(m.data() + 1, id);
+            m[10] = 1;
+            break;
+        case 5:
+            m = make(20, 13);
+            NetMessages::PutU32(m.data() + 1, static_cast<uint32_t>(x));
+            NetMessages::PutU32(m.data() + 5, static_cast<uint32_t>(y));
+            break;
+        case 6:
+            m = make(93, 17);
+            NetMessages::PutU32(m.data() + 1, static_cast<uint32_t>(x));
+            NetMessages::PutU32(m.data() + 5, static_cast<uint32_t>(y));
+            break;
+        default:
+            m = make(60, 9);
+            NetMessages::PutU32(m.data() + 1, static_cast<uint32_t>(x));
+            NetMessages::PutU32(m.data() + 5, static_cast<uint32_t>(y));
+            break;
+        }
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
+void RunJoinedClient(benchmark::State& state, const std::vector<std::vector<uint8_t>>& messages)
 {
     CoreServices::SetLog(&QuietLog);
     Store::Init();
@@ -129,9 +200,9 @@ void BM_JoinedClientAppliesMixedMessages(benchmark::State& state)
     BenchHost host;
     host.world.Resize(kSide, kSide);
     IHLK_ClientHost::Set(&host);
-    const std::vector<std::vector<uint8_t>> messages = BuildMixed();
     HLK_Client* client = HLK_Client::CreateInstance();
     client->Connect(server, false);
+    long long allocations = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -139,15 +210,22 @@ void BM_JoinedClientAppliesMixedMessages(benchmark::State& state)
             Store::Backend()->SendP2PPacket(server, self, message.data(), static_cast<uint32_t>(message.size()),
                                             Store::kSendReliable, 0);
         state.ResumeTiming();
+        const long long before = benchsupport::ThreadAllocationCount();
         uint32_t size = 0;
         for (int frame = 0; frame < 8 && Store::Backend()->IsP2PPacketAvailable(self, size, 0); ++frame)
             client->Update(0.016f);
+        allocations += benchsupport::ThreadAllocationCount() - before;
         benchmark::DoNotOptimize(host.world.cells[0].flags);
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     HLK_Client::DestroyInstance();
     IHLK_ClientHost::Set(nullptr);
     Store::Shutdown();
 }
+void BM_JoinedClientAppliesMixedMessages(benchmark::State& state) { RunJoinedClient(state, BuildMixed()); }
+void BM_JoinedClientAppliesObjectMessages(benchmark::State& state) { RunJoinedClient(state, BuildObjects()); }
 BENCHMARK(BM_JoinedClientAppliesMixedMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinedClientAppliesObjectMessages)->Unit(benchmark::kMillisecond);
 } // namespace

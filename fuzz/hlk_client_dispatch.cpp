@@ -12,6 +12,7 @@
 #include "core/CoreServices.h"
 #include "fuzz/support/FuzzCheck.h"
 
+#include <cmath>
 #include <vector>
 
 using fuzzsupport::Check;
@@ -62,8 +63,58 @@ public:
     void AddTreeId(uint64_t) override {}
     void TakePending(HLK_PendingBatches&) override {}
     bool GetOwnView(NetworkHelper::PlayerView&) const override { return false; }
+    // What the shared handlers hand on has passed their checks: cells in the grid, block indices
+    // of the table, variants of a nibble, whole records and finite points, terminated names.
+    bool ApplyWaterEffect(const uint8_t* data, uint32_t size) override
+    {
+        Check(size == 13 && data[0] == 20);
+        return false;
+    }
+    int32_t GetBlockTypeCount() const override { return kBlockTypes; }
+    void PlaceBlock(const HLK_BlockPlacement& p) override
+    {
+        Check(p.x >= 0 && p.y >= 0 && p.x < m_width && p.y < m_height);
+        Check(p.blockIndex >= -1 && p.blockIndex < kBlockTypes);
+        Check(p.variant >= -1 && p.variant < 16);
+    }
+    bool ApplyBlockInstanceMessage(const uint8_t* data, uint32_t size) override
+    {
+        Check(size == 17 && data[0] == 93);
+        return false;
+    }
+    bool ApplyPositionSample(uint64_t id, const uint8_t*, uint32_t size) override
+    {
+        Check(id != 0 && size >= 21);
+        return false;
+    }
+    bool ApplyDroppedState(uint64_t id, float x, float y, const uint8_t*, uint32_t size, bool) override
+    {
+        Check(id != 0 && size == 91 && std::isfinite(x) && std::isfinite(y));
+        return false;
+    }
+    bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn) override
+    {
+        Check(spawn.id != 0 && std::isfinite(spawn.x) && std::isfinite(spawn.y) && spawn.stateSize == 50);
+        return false;
+    }
+    bool ChangeNetItemEntity(uint64_t id, float x, float y, const uint8_t*, uint32_t size) override
+    {
+        Check(id != 0 && std::isfinite(x) && std::isfinite(y) && size == 50);
+        return false;
+    }
+    IEnemyBase* CreateNetCreature(const HLK_CreatureSpawn& spawn) override
+    {
+        Check(!spawn.kind.empty() && spawn.kind.size() < 30 && std::isfinite(spawn.x) && std::isfinite(spawn.y));
+        return nullptr;
+    }
+    IEnemyBase* SpawnNetDwarf(bool, int32_t, bool, uint64_t id) override
+    {
+        Check(id != 0);
+        return nullptr;
+    }
 
 private:
+    static constexpr int32_t kBlockTypes = 50;
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::vector<WorldCell> m_cells;

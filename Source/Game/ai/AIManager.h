@@ -712,6 +712,18 @@ public:
     Worker* SpawnWorker(bool female, const CellPos& cell, uint64_t id, const Color3i& colour, int32_t owner, bool start,
                         int32_t nameIndex);
     const std::vector<Worker*>& GetRemoteWorkers() const { return m_remoteWorkers; }
+    // The colony's list of the cells other players' machines reported (message 60), in arrival
+    // order. Held to kMaxPeerCells: a peer that never stops cannot grow it without end.
+    static constexpr size_t kMaxPeerCells = 65536;
+    const std::vector<CellPos>& GetPeerCells() const { return m_peerCells; }
+    // Appends a reported cell; false, nothing kept, once the list is full.
+    bool AddPeerCell(const CellPos& cell)
+    {
+        if (m_peerCells.size() >= kMaxPeerCells)
+            return false;
+        m_peerCells.push_back(cell);
+        return true;
+    }
     // Takes a replica out of the remote list (its destructor and a peer's leaving call it).
     void RemoveRemoteWorker(Worker* worker);
     // The starting helmet chosen last (a resource index; -1 for none).
@@ -993,6 +1005,7 @@ private:
     void PickStartingHelmet(Worker* worker);
 
     std::vector<Worker*> m_remoteWorkers;
+    std::vector<CellPos> m_peerCells;
     std::vector<RemoteWorkerInfo> m_remoteInfo;
     std::vector<QueuedDwarf> m_lobbyQueue;
     int32_t m_lastStartingHelmet = -1;

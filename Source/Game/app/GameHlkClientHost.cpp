@@ -4,17 +4,28 @@
 // the settings' world set-up (the client keeps the settings; the camera and the revealed cells
 // around the home follow them), removing a leaving player's objects and queueing the
 // end-of-game statistics window; they come with the server side of the layer.
+#include "Source/Game/app/GameHlkClientHost.h"
+
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/MTimeredSpell.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/net/PlayerColorTable.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "core/PropertyEnum.h"
 
 #include <algorithm>
 
@@ -26,6 +37,135 @@ World* RunningWorld()
     return game ? game->GetWorld() : nullptr;
 }
 
+// A placed entity reads its own state of a message 34: a spell its creation record, an
+// attackable entity its extra state.
+void ApplyOwnState(ItemEntity& entity, const uint8_t* state, uint32_t size)
+{
+    if (auto* spell = dynamic_cast<MTimeredSpell*>(&entity))
+        spell->ReadSpawnData(state, size);
+    else if (auto* attackable = dynamic_cast<IEnemyBase*>(&entity))
+        attackable->ReadNetState(state, size);
+}
+
+// Slots of the players of a game (-1: nobody's).
+bool IsSlot(int32_t slot) { return slot >= -1 && slot < 16; }
+
+// The template property that keeps another player's entity under this machine's control on a
+// joined client.
+constexpr int32_t kJoinedClientControlled = 349;
+} // namespace
+
+void GameHlkWorldChanges::PlaceBlock(World& world, const HLK_BlockPlacement& placement)
+{
+    if (!world.IsInside(placement.x, placement.y))
+        return;
+    const CellPos cell{placement.x, placement.y};
+    const BlockType* type = placement.blockIndex >= 0 ? world.GetBlockType(placement.blockIndex) : nullptr;
+    BlocksManager* blocks = BlocksManager::InstanceIfExists();
+    if (placement.instanceOnly)
+    {
+        // Only the cell's block instance is made again for the type; the grid stays.
+        if (blocks)
+        {
+            blocks->OnBlockRemoved(cell, true);
+            if (type)
+                blocks->OnBlockPlaced(cell, placement.blockIndex, true);
+        }
+    }
+    else if (!type || !type->item)
+    {
+        // A type that stands for a placed entity comes with the entity's own message.
+        if (placement.front)
+        {
+            world.SetFrontBlock(placement.x, placement.y, placement.blockIndex, true);
+            if (placement.variant >= 0)
+                if (const WorldCell* c = world.GetCell(placement.x, placement.y))
+                    world.SetCellVariant(placement.x, placement.y,
+                                         static_cast<uint8_t>((c->variants & 0x0F) | (placement.variant << 4)));
+        }
+        else
+            world.SetBackBlock(placement.x, placement.y, placement.blockIndex);
+    }
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->OnCellChanged(cell);
+    if (!type)
+        return;
+    if (type->HasProperty(Prop_door))
+        world.SetCellFlags(placement.x, placement.y, CellFlags::kAlternate);
+    if (type->HasProperty(Prop_light))
+    {
+        world.AddBlockLight(cell, *type);
+        world.RebuildStaticLightsTree();
+    }
+}
+
+bool GameHlkWorldChanges::ApplyDroppedState(World& world, uint64_t id, float x, float y, const uint8_t* record,
+                                            uint32_t size, bool create)
+{
+    DynamicEntity* entity = world.FindDroppedByGuid(id);
+    if (!entity)
+    {
+        if (!create)
+            return false;
+        const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(record + 58));
+        entity = world.SpawnDroppedResource(resource, vec2f(x, y), -1);
+        if (!entity)
+            return false;
+    }
+    entity->SetIdentifier(id);
+    entity->SyncPosition(vec2f(x, y));
+    return entity->ApplyNetState(record, size);
+}
+
+bool GameHlkWorldChanges::CreateItemEntity(World& world, const HLK_ItemEntitySpawn& spawn)
+{
+    if (!IsSlot(spawn.owner) || world.FindItemEntityByGuid(spawn.id))
+        return false;
+    Item* item = world.FindItem(HashString::FromHash(spawn.templateHash));
+    const CellPos cell = world.PointToCell(vec2f(spawn.x, spawn.y));
+    if (!item || !world.IsInside(cell))
+        return false;
+    // The value names the block the entity stands for; one this table lacks is none.
+    const int32_t block = spawn.value >= 0 && world.GetBlockType(spawn.value) ? spawn.value : -1;
+    ItemEntity* entity = world.CreateItemEntity(item, cell, nullptr, block);
+    if (!entity)
+        return false;
+    entity->SetOwner(spawn.owner);
+    entity->SetPosition(vec2f(spawn.x, spawn.y));
+    entity->SetIdentifier(spawn.id);
+    ApplyOwnState(*entity, spawn.state, spawn.stateSize);
+    if (NetworkHelper::IsLocalPlayer(spawn.owner) &&
+        (!NetworkHelper::IsRemoteClient() || !entity->HasProperty(kJoinedClientControlled)))
+        return true;
+    entity->SetFlag(1);
+    return true;
+}
+
+bool GameHlkWorldChanges::RemoveItemEntity(World& world, uint64_t id)
+{
+    ItemEntity* entity = world.FindItemEntityByGuid(id);
+    if (!entity)
+        return false;
+    // Removed by the network: its removal is not announced again.
+    entity->SetLocalOnly(true);
+    entity->SetRemovalDelay(0.0f);
+    entity->MarkRemoved();
+    return true;
+}
+
+bool GameHlkWorldChanges::ChangeItemEntity(World& world, uint64_t id, float x, float y, const uint8_t* state,
+                                           uint32_t size)
+{
+    ItemEntity* entity = world.FindItemEntityByGuid(id);
+    if (!entity)
+        return false;
+    entity->SetPosition(vec2f(x, y));
+    ApplyOwnState(*entity, state, size);
+    return true;
+}
+
+namespace
+{
 class GameHlkClientWorld final : public IHLK_ClientWorld
 {
 public:
@@ -81,7 +221,86 @@ public:
         World* world = RunningWorld();
         auto* params =
             world && id != 0 ? dynamic_cast<NetworkParamsManager*>(world->FindItemEntityByGuid(id)) : nullptr;
-        return params && params->ApplyMessage(data, size);
+        // The entity was found by the message's own id; the list takes a checked value.
+        NetParamMessage message;
+        if (!params || !NetParamMessage::Read(data, size, message) ||
+            message.ownerKind != NetParamMessage::kOwnerItemEntity)
+            return false;
+        params->SetParam(message.paramId, message.value, message.force);
+        return true;
+    }
+    bool ApplyWaterEffect(const uint8_t* data, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        return world && Water::For(*world).ApplyNetworkEffect(data, size);
+    }
+    int32_t GetBlockTypeCount() const override
+    {
+        const World* world = RunningWorld();
+        return world ? static_cast<int32_t>(world->GetBlockTypes().size()) : 0;
+    }
+    void PlaceBlock(const HLK_BlockPlacement& placement) override
+    {
+        if (World* world = RunningWorld())
+            GameHlkWorldChanges::PlaceBlock(*world, placement);
+    }
+    bool ApplyBlockInstanceMessage(const uint8_t* data, uint32_t size) override
+    {
+        BlocksManager* blocks = BlocksManager::InstanceIfExists();
+        return blocks && blocks->ApplyMoveMessage(data, size);
+    }
+    bool ApplyPositionSample(uint64_t id, const uint8_t* data, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        ItemEntity* entity = world ? world->FindItemEntityByGuid(id) : nullptr;
+        NetPositionSync* sync = entity ? entity->GetPositionSync() : nullptr;
+        return sync && sync->OnMessage(data, size);
+    }
+    bool ApplyDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create) override
+    {
+        World* world = RunningWorld();
+        return world && GameHlkWorldChanges::ApplyDroppedState(*world, id, x, y, record, size, create);
+    }
+    bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn) override
+    {
+        World* world = RunningWorld();
+        return world && GameHlkWorldChanges::CreateItemEntity(*world, spawn);
+    }
+    bool RemoveNetItemEntity(uint64_t id) override
+    {
+        World* world = RunningWorld();
+        return world && GameHlkWorldChanges::RemoveItemEntity(*world, id);
+    }
+    bool ChangeNetItemEntity(uint64_t id, float x, float y, const uint8_t* state, uint32_t size) override
+    {
+        World* world = RunningWorld();
+        return world && GameHlkWorldChanges::ChangeItemEntity(*world, id, x, y, state, size);
+    }
+    IEnemyBase* CreateNetCreature(const HLK_CreatureSpawn& spawn) override
+    {
+        World* world = RunningWorld();
+        MonstersManager* creatures = MonstersManager::InstanceIfExists();
+        if (!world || !creatures || !IsSlot(spawn.owner))
+            return nullptr;
+        const CellPos cell = world->PointToCell(vec2f(spawn.x, spawn.y));
+        // The sender already mapped the kind; it is made as named.
+        Creature* creature =
+            creatures->CreateCreature(String(spawn.kind.c_str()), vec2i(cell.x, cell.y), false, nullptr);
+        if (!creature)
+            return nullptr;
+        creature->SetNetworkReplica(true);
+        creature->SetOwnerPlayerIndex(spawn.owner);
+        creature->SetPosition(vec2f(spawn.x, spawn.y));
+        creature->UpdateBoundsOnGround();
+        return creature;
+    }
+    IEnemyBase* SpawnNetDwarf(bool female, int32_t colour, bool start, uint64_t id) override
+    {
+        AIManager* jobs = AIManager::InstanceIfExists();
+        if (!jobs)
+            return nullptr;
+        const PlayerColorTable::Colour c = PlayerColorTable::Get(colour);
+        return jobs->SpawnWorker(female, InvalidCellPosition, id, Color3i(c.r, c.g, c.b), colour, start, -1);
     }
     void RevealCells(int32_t x, int32_t y, int32_t radius) override
     {

@@ -53,7 +53,7 @@ public:
     // The segment it stands on; set by the segment's rescans only.
     Rails* GetSegment() const { return m_segment; }
     void SetSegment(Rails* segment) { m_segment = segment; }
-    NetPositionSync* GetPositionSync() const { return m_positionSync.get(); }
+    NetPositionSync* GetPositionSync() const override { return m_positionSync.get(); }
 
     void Update(float dt) override;
     // A trolley placed on rails joins the segment under it (the world lists it only after it

@@ -351,7 +351,7 @@ bool Battle::HandleNetMessage(const uint8_t* data, size_t size)
         return false;
     m_resyncTimer = kResyncFirst;
     const uint8_t id = data[0];
-    if (id == kTextMessage || id == kNetStateMessage)
+    if (id == kTextMessage || id == kNetStateMessage || id == NetParamMessage::kId)
         return IEnemyBase::HandleNetMessage(data, size);
     switch (id)
     {

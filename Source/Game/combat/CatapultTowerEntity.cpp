@@ -331,6 +331,9 @@ bool CatapultTowerEntity::OnCrash()
 
 bool CatapultTowerEntity::HandleNetMessage(const uint8_t* data, size_t size)
 {
+    // A named parameter goes to the object's parameter list.
+    if (data && size > 0 && data[0] == NetParamMessage::kId)
+        return IEnemyBase::HandleNetMessage(data, size);
     uint64_t id = 0;
     uint8_t facing = 0;
     uint8_t pose = 0;

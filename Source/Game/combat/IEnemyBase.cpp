@@ -6,6 +6,7 @@
 #include "Source/Game/combat/NetRecordBytes.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/MsgExchange.h"
@@ -175,6 +176,20 @@ uint64_t IEnemyBase::GetNetworkId() const
     return identity ? identity->GetIdentifier() : 0;
 }
 
+void IEnemyBase::SetNetworkId(uint64_t id)
+{
+    GameObject* object = GetGameObject();
+    if (!object)
+        return;
+    BaseIdentifierItem* identity = object->GetIdentity();
+    if (!identity)
+        identity = dynamic_cast<BaseIdentifierItem*>(object);
+    if (identity)
+        identity->SetIdentifier(id);
+    else
+        object->SetIdentity(new BaseIdentifierItem(id));
+}
+
 vec2f IEnemyBase::GetPosition() const
 {
     const GameObject* object = GetGameObject();
@@ -268,6 +283,19 @@ bool IEnemyBase::HandleNetMessage(const uint8_t* data, size_t size)
             return false;
         ReadNetState(data + 9, kNetStateBytes);
         return true;
+    case NetParamMessage::kId:
+    {
+        // A named parameter of an object that keeps a parameter list: checked (its tag, a known
+        // name, a finite value), and only for this object as an attackable one.
+        auto* params = dynamic_cast<NetworkParamsManager*>(this);
+        NetParamMessage message;
+        if (!params || !NetParamMessage::Read(data, size, message) ||
+            message.ownerKind != NetParamMessage::kOwnerAttackable || message.owner == 0 ||
+            message.owner != GetNetworkId())
+            return false;
+        params->SetParam(message.paramId, message.value, message.force);
+        return true;
+    }
     default: return false;
     }
 }

@@ -135,6 +135,9 @@ public:
     }
     // The 64-bit network id of that game object (a placed entity's own); 0 without one.
     uint64_t GetNetworkId() const;
+    // Gives that game object the network id (a placed entity is its own identity; another object
+    // is given one when it has none). Nothing without a game object.
+    void SetNetworkId(uint64_t id);
     // The world position and cell: those of the game object's transform (the zero point and cell
     // without one).
     virtual vec2f GetPosition() const;

@@ -266,7 +266,7 @@ void CharLevels::AddPoints(int32_t points)
            m_experience >= m_rows[static_cast<size_t>(m_level)].threshold)
     {
         ++m_level;
-        LevelGained();
+        LevelGained(m_level);
     }
     DwarfSpawner::OnLevelChanged(old, m_level);
     m_dirty = true;
@@ -276,11 +276,7 @@ void CharLevels::AddPoints(int32_t points)
             host->OnLevelsGained(m_level);
         if (FastPanelDialog* hud = FastPanelDialog::Current())
             hud->UpdateLevelView(m_level, static_cast<float>(m_experience), false);
-        // The level-up window opens on a tick of its timer, once no other window is shown.
-        m_pendingWindow = m_level;
-        auto* timer = new engCallMethodTimer<CharLevels>(kLevelUpTimer, this, &CharLevels::OnLevelUpTimer);
-        timer->Start(1.0f, 0, true);
-        engTimerManager::Instance()->Add(timer);
+        QueueLevelUpWindow(m_level);
         // Technologies, recipes and the random recipe of a level wait for the recipe registry's
         // unlock events.
     }
@@ -292,18 +288,42 @@ void CharLevels::AddPoints(int32_t points)
     }
 }
 
-void CharLevels::LevelGained()
+void CharLevels::LevelGained(int32_t level)
 {
     if (LevelsTechMode() == RecipeServices::kTechTree || LevelsTechMode() == RecipeServices::kOpenedTechTree)
         if (Reciper* recipes = Reciper::InstanceIfExists())
-            recipes->ExploreTechnology(m_level);
-    if (m_level == 2)
+            recipes->ExploreTechnology(level);
+    if (level == 2)
         if (ICharLevelsHost* host = ICharLevelsHost::Get())
             host->ShowTutorial("level_up");
-    if (m_level >= kHardcoreLevel && LevelsGameMode() == 1)
+    if (level >= kHardcoreLevel && LevelsGameMode() == 1)
         StoreAchievements::SetAchievement("ACH_HARDCORE_GAME");
-    if (m_level >= kHeadOfClanLevel)
+    if (level >= kHeadOfClanLevel)
         StoreAchievements::SetAchievement("ACH_HEAD_OF_CLAN");
+}
+
+void CharLevels::QueueLevelUpWindow(int32_t level)
+{
+    // The level-up window opens on a tick of its timer, once no other window is shown.
+    m_pendingWindow = level;
+    auto* timer = new engCallMethodTimer<CharLevels>(kLevelUpTimer, this, &CharLevels::OnLevelUpTimer);
+    timer->Start(1.0f, 0, true);
+    engTimerManager::Instance()->Add(timer);
+}
+
+bool CharLevels::OnLevelUp(int32_t level)
+{
+    if (level < 2 || (!m_rows.empty() && static_cast<int64_t>(level) > static_cast<int64_t>(m_rows.size()) + 1))
+        return false;
+    m_applyingPeer = true;
+    LevelGained(level);
+    if (ICharLevelsHost* host = ICharLevelsHost::Get())
+        host->OnLevelsGained(level);
+    if (FastPanelDialog* hud = FastPanelDialog::Current())
+        hud->UpdateLevelView(level, static_cast<float>(m_experience), false);
+    QueueLevelUpWindow(level);
+    m_applyingPeer = false;
+    return true;
 }
 
 void CharLevels::OnLevelUpTimer()

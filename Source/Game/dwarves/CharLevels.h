@@ -134,6 +134,11 @@ public:
     // the level lies between 1 and the number of rows + 1 (any level while no rows are loaded) and
     // the experience is not negative. False when refused.
     bool ApplyNetMessage(const uint8_t* bytes, size_t size);
+    // Message 86: another machine's colony reached the level; the level-up reaction runs for it
+    // here (the technologies the level explores, the tutorial of level 2, the achievements, the
+    // HUD's level and the level-up window). False, nothing done, for a level outside 2 to the
+    // number of rows + 1 (any level above 1 while no rows are loaded).
+    bool OnLevelUp(int32_t level);
 
     // The saved record: level, experience, the experience rules' first-time flags (count first),
     // the achievement rules' done flags and counters (count first), the end marker 0x7FFFFFFF.
@@ -156,7 +161,9 @@ public:
     void OnLevelUpTimer();
 
 private:
-    void LevelGained();
+    void LevelGained(int32_t level);
+    // The level-up window waits for its timer's tick.
+    void QueueLevelUpWindow(int32_t level);
 
     int32_t m_level = 1;
     int32_t m_experience = 0;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class NetPositionSync;
 class SpineAniWrapper;
 class VoduvResource;
 class World;
@@ -60,6 +61,9 @@ public:
     Item* GetItem() const { return m_item.Get(); }
     // False without a template or for a number outside the property set.
     bool HasProperty(int32_t property) const;
+    // The object that keeps a moving entity's position in step between machines; none for an
+    // entity that does not move.
+    virtual NetPositionSync* GetPositionSync() const { return nullptr; }
     String GetItemName() override;
     // The template's parameter read as a number (a text that is no number reads as 0); def
     // without a template or when the template does not name it.

@@ -1,6 +1,7 @@
 // The client's handlers of the handshake, session and world-transfer messages. Every packet has
 // passed the receive loop's checks (its id's shortest length, the server as its sender); each
 // handler reads through its checked reader and drops what the reader refuses.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -61,6 +62,13 @@ constexpr uint8_t kBlockAttack = 32;
 constexpr uint8_t kEquip = 81;
 constexpr uint8_t kResourceValues = 77;
 constexpr uint8_t kQuickSlots = 84;
+constexpr uint8_t kWaterSurface = 20;
+constexpr uint32_t kWaterSurfaceSize = 13;
+constexpr uint8_t kPeerCell = 60;
+constexpr uint8_t kLevelUp = 86;
+constexpr uint8_t kBlockInstance = 93;
+constexpr uint32_t kBlockInstanceSize = 17;
+constexpr uint32_t kColonyLevelSize = 9;
 
 IEnemyBase* FindObject(uint64_t id)
 {
@@ -230,8 +238,42 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     }
     case NetworkHelper::kGameEventId: OnGameEvent(data, size); break;
     case kColonyLevel:
+        // The level table reads its 9 bytes; what a longer packet carries beyond them is nothing.
         if (CharLevels* levels = CharLevels::InstanceIfExists(); levels && !HostSkips())
-            levels->ApplyNetMessage(data, size);
+            levels->ApplyNetMessage(data, kColonyLevelSize);
+        break;
+    case kLevelUp:
+        if (CharLevels* levels = CharLevels::InstanceIfExists())
+        {
+            QuietApply quiet;
+            levels->OnLevelUp(static_cast<int32_t>(NetMessages::GetU32(data + 1)));
+        }
+        break;
+    case kWaterSurface:
+        // The water reads its own 13-byte record and refuses a kind or cell it does not know.
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld(); world && !HostSkips())
+            world->ApplyWaterEffect(data, kWaterSurfaceSize);
+        break;
+    case kPeerCell:
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld())
+        {
+            const CellPos cell{static_cast<int32_t>(NetMessages::GetU32(data + 1)),
+                               static_cast<int32_t>(NetMessages::GetU32(data + 5))};
+            AIManager* jobs = AIManager::InstanceIfExists();
+            if (jobs && cell.x >= 0 && cell.y >= 0 && cell.x < world->GetWidth() && cell.y < world->GetHeight())
+                jobs->AddPeerCell(cell);
+        }
+        break;
+    case kBlockInstance:
+        if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld())
+        {
+            const int32_t x = static_cast<int32_t>(NetMessages::GetU32(data + 1));
+            const int32_t y = static_cast<int32_t>(NetMessages::GetU32(data + 5));
+            if (x < 0 || y < 0 || x >= world->GetWidth() || y >= world->GetHeight())
+                return;
+            QuietApply quiet;
+            world->ApplyBlockInstanceMessage(data, kBlockInstanceSize);
+        }
         break;
     case kTechnology:
         // The technology tree applies it (quietly); a progress that is not a number is refused.

@@ -82,6 +82,44 @@ struct HLK_EffectRequest
     float endTime = 0.0f;
 };
 
+// Message 23 as read and checked: the cell (in the grid), the block index (-1 none or a type of
+// the table), the layer, the instance-only byte and the front tile variant (-1 none).
+struct HLK_BlockPlacement
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t blockIndex = -1;
+    bool front = true;
+    bool instanceOnly = false;
+    int32_t variant = -1;
+};
+
+// Message 43's creation as read and checked: the kind's name (terminated in its field), the
+// creation argument, the creator's slot and the finite point the creature stands at.
+struct HLK_CreatureSpawn
+{
+    std::string kind;
+    uint8_t argument = 0;
+    int32_t owner = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Message 34's creation as read and checked: the template's name hash, the owner slot, the
+// entity's network id, its finite point, its value (the block index it stands for, -1 none) and
+// its own state (bytes 33-82 of the message).
+struct HLK_ItemEntitySpawn
+{
+    uint32_t templateHash = 0;
+    int32_t owner = 0;
+    uint64_t id = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t value = -1;
+    const uint8_t* state = nullptr;
+    uint32_t stateSize = 0;
+};
+
 class IEnemyBase;
 class IHLK_ClientWorld
 {
@@ -143,6 +181,73 @@ public:
     {
         (void)data, (void)size;
         return false;
+    }
+    // Message 20: the water's surface event of the 13-byte record; false when the water refuses it.
+    virtual bool ApplyWaterEffect(const uint8_t* data, uint32_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+    // The number of block types in the local table (message 23's index is checked against it).
+    virtual int32_t GetBlockTypeCount() const { return 0; }
+    // Message 23: a block placed, or only its block instance made again, as the sender did it.
+    virtual void PlaceBlock(const HLK_BlockPlacement& placement) { (void)placement; }
+    // Message 93: the block-instance registry hands the message to the instance of the cell of
+    // bytes 1-8 (the instance moves to the cell of bytes 9-16); false when it refuses it.
+    virtual bool ApplyBlockInstanceMessage(const uint8_t* data, uint32_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+    // Message 35: the placed entity of the id, when it has a position sync, takes the sample;
+    // false otherwise.
+    virtual bool ApplyPositionSample(uint64_t id, const uint8_t* data, uint32_t size)
+    {
+        (void)id, (void)data, (void)size;
+        return false;
+    }
+    // Message 25: the dropped entity of the id (made first when it is missing and create is set)
+    // takes the id, the position rule of message 24 and the 91-byte record of bytes 1-91; false
+    // when there is none or the record is refused.
+    virtual bool ApplyDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create)
+    {
+        (void)id, (void)x, (void)y, (void)record, (void)size, (void)create;
+        return false;
+    }
+    // Message 34, created: a placed entity of the template at the cell under the point, with the
+    // owner, value, position, network id and own state; marked remote unless it is this player's
+    // (and, on a joined client, its template lacks property 349). False when none was made.
+    virtual bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn)
+    {
+        (void)spawn;
+        return false;
+    }
+    // Message 34, removed: the placed entity of the id, when it exists, is marked removed by the
+    // network and destroyed.
+    virtual bool RemoveNetItemEntity(uint64_t id)
+    {
+        (void)id;
+        return false;
+    }
+    // Message 34, changed: the placed entity of the id takes the point and its own state.
+    virtual bool ChangeNetItemEntity(uint64_t id, float x, float y, const uint8_t* state, uint32_t size)
+    {
+        (void)id, (void)x, (void)y, (void)state, (void)size;
+        return false;
+    }
+    // Message 43: a creature of the kind, a remote copy with the owner slot, standing on the ground
+    // at the point; null when the kind cannot be made.
+    virtual IEnemyBase* CreateNetCreature(const HLK_CreatureSpawn& spawn)
+    {
+        (void)spawn;
+        return nullptr;
+    }
+    // Message 31: another player's dwarf (female or not, the colour of the slot, the spawn
+    // argument) at the no-cell point, with the network id; null when none could be made.
+    virtual IEnemyBase* SpawnNetDwarf(bool female, int32_t colour, bool start, uint64_t id)
+    {
+        (void)female, (void)colour, (void)start, (void)id;
+        return nullptr;
     }
     // The local block-table index of a block-type name hash; -1 when unknown.
     virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;

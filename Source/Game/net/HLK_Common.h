@@ -1,11 +1,11 @@
 // What the second network layer's client and server share: the messages every machine applies in
 // the same way, whoever sent them. On the hosting machine the server's own copy applies them to the
 // one world, so the client's copy (its host-applies flag set) applies nothing.
-// Built so far: the routing of the attackable objects' messages by their id (with the
-// missing-object hook), a block breaking (22), a dropped entity moving (24), the cell flags (26), a state entity's state (51),
-// the network parameters of attackable objects and placed entities (58) and the behaviour
-// messages (105-108). Blocks placed (23), dropped and item entities (25, 34), dwarves (31),
-// creatures (43) and position samples (35) come with the messages of the world's objects.
+// The routing of the attackable objects' messages by their id (with the missing-object hook), a
+// block breaking (22) and placed (23), a dropped entity moving (24) and made or refreshed (25),
+// the cell flags (26), dwarves (31) and creatures (43) coming and going, placed entities made,
+// removed and changed (34), their position samples (35), a state entity's state (51), the network
+// parameters of attackable objects and placed entities (58) and the behaviour messages (105-108).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,12 @@ private:
     void ApplyBlockBreak(const uint8_t* data, uint32_t size);
     void ApplyDroppedMotion(const uint8_t* data, uint32_t size);
     void ApplyEntityState(const uint8_t* data, uint32_t size);
+    void ApplyBlockPlaced(const uint8_t* data, uint32_t size);
+    void ApplyDroppedState(const uint8_t* data, uint32_t size);
+    void ApplyDwarf(const uint8_t* data, uint32_t size);
+    void ApplyItemEntity(const uint8_t* data, uint32_t size);
+    void ApplyPositionSample(const uint8_t* data, uint32_t size);
+    void ApplyCreature(const uint8_t* data, uint32_t size);
 
     bool m_hostApplies = false;
 };

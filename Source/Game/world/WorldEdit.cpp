@@ -52,8 +52,11 @@ void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseV
     // Outside the grid nothing is sent and no cache is touched.
     if (!IsInside(x, y))
         return;
+    // Byte 14 of the change marks a change of the block instance only (the block manager's own
+    // announcement): a change of the layer sends 0 there, whether or not a variant is chosen, so
+    // that the peers put the block into their grids.
     if (SendsToPeers())
-        SendBlockChange(x, y, blockIndex, true, chooseVariant ? 1 : 0, UnownedChangeSwitch);
+        SendBlockChange(x, y, blockIndex, true, 0, UnownedChangeSwitch);
     ResetColumnCache(x, -1);
     int32_t b = blockIndex;
     if (b >= 0)

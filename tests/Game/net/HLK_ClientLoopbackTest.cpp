@@ -79,3 +79,38 @@ TEST_F(HlkClientLoopbackTest, TheJoinReachesPlayOverTheBrokerAndALostBrokerIsALo
     EXPECT_TRUE(m_host.boxes.empty());
     EXPECT_EQ(m_host.shutdowns, 0);
 }
+
+TEST_F(HlkClientLoopbackTest, TheWorldsObjectMessagesARelayingServerSendsReachTheWorld)
+{
+    m_client->Connect(m_hostGame->GetLoggedOnUser(), false);
+    ASSERT_TRUE(RunUntil([&] { return m_client->GetState() == HLK_ClientState::kPlaying; }));
+    std::vector<uint8_t> placed = Msg(23, 20);
+    Put32(placed, 1, 2);
+    Put32(placed, 5, 1);
+    Put32(placed, 9, 3);
+    placed[13] = 1;
+    Put32(placed, 16, static_cast<uint32_t>(-1));
+    std::vector<uint8_t> entity = Msg(34, 83);
+    Put64(entity, 5, 0x61);
+    PutF(entity, 17, 30.0f);
+    Put32(entity, 29, 1);
+    std::vector<uint8_t> sample = Msg(35, 21);
+    Put64(sample, 1, 0x62);
+    std::vector<uint8_t> water = Msg(20, 13);
+    Put32(water, 1, 1);
+    std::vector<uint8_t> move = Msg(93, 17);
+    Put32(move, 1, 3);
+    // One of them from beyond the grid, dropped by its handler.
+    std::vector<uint8_t> outside = placed;
+    Put32(outside, 1, 40);
+    for (const auto* message : {&placed, &entity, &sample, &water, &move, &outside})
+        m_server->Send(*message);
+    ASSERT_TRUE(RunUntil([&] { return !m_world.instanceMessages.empty(); }));
+    ASSERT_EQ(m_world.placements.size(), 1u);
+    EXPECT_EQ(m_world.placements[0].x, 2);
+    EXPECT_EQ(m_world.placements[0].blockIndex, 3);
+    EXPECT_EQ(m_world.itemRemovals, (std::vector<uint64_t>{0x61}));
+    EXPECT_EQ(m_world.samples, (std::vector<std::pair<uint64_t, uint32_t>>{{0x62, 21}}));
+    EXPECT_EQ(m_world.waterEffects.size(), 1u);
+    EXPECT_TRUE(NetNotifyFlag);
+}

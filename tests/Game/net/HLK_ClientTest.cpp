@@ -3,6 +3,8 @@
 // what arrives.
 #include "tests/Game/net/HlkClientFixture.h"
 
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/Precipitation.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -963,4 +965,59 @@ TEST_F(HlkClientTest, ShowerRecordsReachTheWeatherExceptOnTheHost)
     FromServer(m);
     EXPECT_EQ(weather->GetPrecipitations().size(), 1u);
     Weather::ReleaseInstance();
+}
+
+TEST_F(HlkClientTest, WaterSurfacePeerCellsLevelUpsAndBlockInstances)
+{
+    Join();
+    auto cellMessage = [](uint8_t id, size_t size, int32_t x, int32_t y) {
+        std::vector<uint8_t> m = Msg(id, size);
+        Put32(m, 1, static_cast<uint32_t>(x));
+        Put32(m, 5, static_cast<uint32_t>(y));
+        return m;
+    };
+    // The water's record goes whole (13 bytes, whatever follows) to the water, not on the host.
+    m_client->SetLocalServer(true);
+    FromServer(cellMessage(20, 13, 1, 1));
+    EXPECT_TRUE(m_world.waterEffects.empty());
+    m_client->SetLocalServer(false);
+    FromServer(cellMessage(20, 16, 1, 1));
+    ASSERT_EQ(m_world.waterEffects.size(), 1u);
+    EXPECT_EQ(m_world.waterEffects[0].size(), 13u);
+
+    // A peer's cell joins the job system's list when it lies in the grid.
+    AIManager* jobs = new AIManager();
+    for (auto [x, y] : {std::pair{2, 1}, std::pair{4, 0}, std::pair{0, 3}, std::pair{-1, 0}, std::pair{3, 2}})
+        FromServer(cellMessage(60, 9, x, y));
+    EXPECT_EQ(jobs->GetPeerCells(), (std::vector<CellPos>{{2, 1}, {3, 2}}));
+    AIManager::ReleaseInstance();
+
+    // The move of a block instance reaches the registry for a cell in the grid, quietly.
+    FromServer(cellMessage(93, 17, 3, 2));
+    FromServer(cellMessage(93, 17, 3, 3));
+    FromServer(cellMessage(93, 17, -1, 0));
+    ASSERT_EQ(m_world.instanceMessages.size(), 1u);
+    EXPECT_EQ(m_world.instanceMessages[0].size(), 17u);
+
+    // Another machine's level-up: the reaction for a level the table can reach; 0, 1 and negative
+    // levels are none.
+    CharLevels* levels = new CharLevels();
+    auto levelUp = [](int32_t level) {
+        std::vector<uint8_t> m = Msg(86, 5);
+        Put32(m, 1, static_cast<uint32_t>(level));
+        return m;
+    };
+    for (int32_t level : {0, 1, -4})
+        FromServer(levelUp(level));
+    EXPECT_EQ(levels->GetPendingLevelUpWindow(), 0);
+    FromServer(levelUp(3));
+    EXPECT_EQ(levels->GetPendingLevelUpWindow(), 3);
+    EXPECT_TRUE(NetNotifyFlag);
+    // The colony level of message 85 is read from its 9 bytes, also in a longer packet.
+    std::vector<uint8_t> level = Msg(85, 12);
+    Put32(level, 1, 2);
+    Put32(level, 5, 40);
+    FromServer(level);
+    EXPECT_EQ(levels->GetLevel(), 2);
+    CharLevels::ReleaseInstance();
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -140,6 +141,58 @@ public:
         view = NetworkHelper::PlayerView{0, 600.0f, 300.0f, 1280.0f, 720.0f};
         return true;
     }
+    bool ApplyWaterEffect(const uint8_t* data, uint32_t size) override
+    {
+        waterEffects.push_back(std::vector<uint8_t>(data, data + size));
+        return true;
+    }
+    int32_t GetBlockTypeCount() const override { return blockTypeCount; }
+    void PlaceBlock(const HLK_BlockPlacement& placement) override
+    {
+        placements.push_back(placement);
+        placementSending.push_back(NetNotifyFlag);
+    }
+    bool ApplyBlockInstanceMessage(const uint8_t* data, uint32_t size) override
+    {
+        instanceMessages.push_back(std::vector<uint8_t>(data, data + size));
+        return true;
+    }
+    bool ApplyPositionSample(uint64_t id, const uint8_t*, uint32_t size) override
+    {
+        samples.push_back({id, size});
+        return true;
+    }
+    bool ApplyDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create) override
+    {
+        droppedStates.push_back({id, x, y, record[0], size, create, NetNotifyFlag});
+        return true;
+    }
+    bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn) override
+    {
+        itemSpawns.push_back({spawn.templateHash, spawn.owner, spawn.id, spawn.x, spawn.y, spawn.value,
+                              spawn.stateSize ? spawn.state[0] : uint8_t{0}, spawn.stateSize});
+        return true;
+    }
+    bool RemoveNetItemEntity(uint64_t id) override
+    {
+        itemRemovals.push_back(id);
+        return true;
+    }
+    bool ChangeNetItemEntity(uint64_t id, float x, float y, const uint8_t* state, uint32_t size) override
+    {
+        itemSpawns.push_back({0, 0, id, x, y, 0, state[0], size});
+        return true;
+    }
+    IEnemyBase* CreateNetCreature(const HLK_CreatureSpawn& spawn) override
+    {
+        creatureSpawns.push_back(spawn);
+        return makeCreature ? makeCreature() : nullptr;
+    }
+    IEnemyBase* SpawnNetDwarf(bool female, int32_t colour, bool start, uint64_t id) override
+    {
+        dwarfSpawns.push_back({female, colour, start, id});
+        return makeCreature ? makeCreature() : nullptr;
+    }
 
     int32_t width = 0;
     int32_t height = 0;
@@ -187,6 +240,48 @@ public:
     };
     std::vector<Move> moves;
     std::vector<std::pair<uint64_t, uint32_t>> params;
+    int32_t blockTypeCount = 4;
+    std::vector<std::vector<uint8_t>> waterEffects;
+    std::vector<HLK_BlockPlacement> placements;
+    std::vector<bool> placementSending;
+    std::vector<std::vector<uint8_t>> instanceMessages;
+    std::vector<std::pair<uint64_t, uint32_t>> samples;
+    struct DroppedState
+    {
+        uint64_t id;
+        float x, y;
+        uint8_t firstByte;
+        uint32_t size;
+        bool create, sending;
+        bool operator==(const DroppedState&) const = default;
+    };
+    std::vector<DroppedState> droppedStates;
+    // Creations (template hash set) and changes (hash 0) of placed entities.
+    struct ItemSpawn
+    {
+        uint32_t templateHash;
+        int32_t owner;
+        uint64_t id;
+        float x, y;
+        int32_t value;
+        uint8_t firstStateByte;
+        uint32_t stateSize;
+        bool operator==(const ItemSpawn&) const = default;
+    };
+    std::vector<ItemSpawn> itemSpawns;
+    std::vector<uint64_t> itemRemovals;
+    std::vector<HLK_CreatureSpawn> creatureSpawns;
+    struct DwarfSpawn
+    {
+        bool female;
+        int32_t colour;
+        bool start;
+        uint64_t id;
+        bool operator==(const DwarfSpawn&) const = default;
+    };
+    std::vector<DwarfSpawn> dwarfSpawns;
+    // Makes the object a creation answers with (none: nothing is made).
+    std::function<IEnemyBase*()> makeCreature;
 };
 
 class RecordingHost : public IHLK_ClientHost

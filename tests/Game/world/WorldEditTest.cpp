@@ -68,6 +68,18 @@ TEST_F(WorldEditTest, FrontBlockChangesAreSentAndStampThePlayer)
     EXPECT_EQ(world.GetUsedBounds(), (std::array<int32_t, 4>{0, 0, 2, 1}));
 }
 
+TEST_F(WorldEditTest, ALayerChangeIsNeverSentAsAnInstanceOnlyChange)
+{
+    // Byte 14 of message 23 marks a change of the block instance alone: a front block placed
+    // with a chosen variant still goes into the peers' grids.
+    Paint({"...."});
+    Networked();
+    world.SetFrontBlock(0, 0, Index("rock"), true);
+    auto& sent = NetworkHelper::GetSentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, Message(0, 0, Index("rock"), 1, 0, 0, 3));
+}
+
 TEST_F(WorldEditTest, TheCellPlayerIsTheLowHalfOfTheOwnerByte)
 {
     Paint({".."});
