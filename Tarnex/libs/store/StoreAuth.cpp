@@ -99,20 +99,28 @@ size_t OutstandingTickets()
 
 namespace GameServer
 {
+UserId IdFor(UserId user) { return user == 0 ? 0 : kIdBase | (user & 0xFFFFFFFFULL); }
+
 bool LogOn()
 {
     AuthState& state = Auth();
     const UserId user = GetCurrentUser();
-    if (user == 0)
+    IStoreBackend* backend = Backend();
+    if (user == 0 || !backend)
+        return false;
+    const UserId id = IdFor(user);
+    if (!backend->StartGameServer(id, backend->GetPersonaName(user)))
         return false;
     state.serverLoggedOn = true;
-    state.serverId = user;
+    state.serverId = id;
     return true;
 }
 
 void LogOff()
 {
     AuthState& state = Auth();
+    if (IStoreBackend* backend = Backend(); backend && state.serverId != 0)
+        backend->StopGameServer(state.serverId);
     state.serverLoggedOn = false;
     state.serverId = 0;
     state.sessions.clear();

@@ -88,8 +88,12 @@ size_t OutstandingTickets();
 
 namespace GameServer
 {
-// Logs the game server of this process on to the store; its id is the user's it runs for (the
-// logged-on user of the backend). False without a logged-on user.
+// The game server of a user has an id of its own, apart from every user's.
+constexpr uint64_t kIdBase = 0x0140000100000000ULL;
+UserId IdFor(UserId user);
+// Logs the game server of this process on to the store under the id of the logged-on user's
+// game server, which the backend then carries like a user of this process. False without a
+// logged-on user or when the backend cannot carry a game server.
 bool LogOn();
 void LogOff();
 bool IsLoggedOn();

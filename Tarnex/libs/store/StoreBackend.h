@@ -133,6 +133,16 @@ public:
     // UserAchievementStored for each achievement unlocked since the last store.
     virtual bool StoreStats(UserId user) = 0;
 
+    // The game server this process hosts: its own id receives and sends packets like a user of
+    // this process, and a backend that carries packets between processes announces it to them.
+    // False when the backend cannot carry it.
+    virtual bool StartGameServer(UserId server, const std::string& name)
+    {
+        (void)server, (void)name;
+        return false;
+    }
+    virtual void StopGameServer(UserId server) { (void)server; }
+
     // Called by the client's pump on the main thread before it delivers the answers: a backend
     // that carries packets between processes reads and sends them here. Nothing by default.
     virtual void Service() {}
