@@ -115,6 +115,13 @@ void LoopbackBroker::Service(uint32_t waitMs)
     enet_host_flush(m_host);
 }
 
+void LoopbackBroker::Announce(ENetPeer* except, const std::vector<uint8_t>& notice)
+{
+    for (const auto& [other, otherGame] : m_games)
+        if (other != except)
+            SendTo(other, notice.data(), notice.size());
+}
+
 void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
 {
     LoopbackWire::Record record;
@@ -132,35 +139,82 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
         }
         const std::vector<uint8_t> welcome = LoopbackWire::Welcome();
         SendTo(peer, welcome.data(), welcome.size());
-        // The newcomer and every game already here learn of each other.
+        // The newcomer and every game already here (and the game servers they host) learn of each
+        // other.
         const std::vector<uint8_t> joined = LoopbackWire::PeerJoined(record.user, record.name);
         for (const auto& [other, otherGame] : m_games)
         {
             const std::vector<uint8_t> present = LoopbackWire::PeerJoined(otherGame.user, otherGame.name);
             SendTo(peer, present.data(), present.size());
+            if (otherGame.server != 0)
+            {
+                const std::vector<uint8_t> server = LoopbackWire::PeerJoined(otherGame.server, otherGame.serverName);
+                SendTo(peer, server.data(), server.size());
+            }
             SendTo(other, joined.data(), joined.size());
         }
-        m_games[peer] = Game{record.user, record.name};
+        m_games[peer] = Game{record.user, record.name, 0, {}};
         m_byUser[record.user] = peer;
         CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + record.name + "' joined");
         return;
     }
-    if (!parsed || record.kind != LoopbackWire::kSend || game == m_games.end())
+    if (!parsed || game == m_games.end())
     {
         ++m_dropped;
         enet_packet_destroy(packet);
         return;
     }
+    Game& from = game->second;
+    switch (record.kind)
+    {
+    case LoopbackWire::kServerHello:
+        enet_packet_destroy(packet);
+        // One game server per game, under an id no other user or server has.
+        if (from.server != 0 || m_byUser.count(record.user))
+        {
+            ++m_dropped;
+            return;
+        }
+        from.server = record.user;
+        from.serverName = record.name;
+        m_byUser[record.user] = peer;
+        Announce(peer, LoopbackWire::PeerJoined(record.user, record.name));
+        CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + record.name + "' hosts a game server");
+        return;
+    case LoopbackWire::kServerBye:
+        enet_packet_destroy(packet);
+        if (from.server == 0)
+        {
+            ++m_dropped;
+            return;
+        }
+        m_byUser.erase(from.server);
+        Announce(peer, LoopbackWire::PeerLeft(from.server, kSessionErrorNoConnection));
+        from.server = 0;
+        from.serverName.clear();
+        return;
+    case LoopbackWire::kSend:
+    case LoopbackWire::kServerSend: break;
+    default:
+        ++m_dropped;
+        enet_packet_destroy(packet);
+        return;
+    }
+    // The sender is the connection's user or its game server, never one the packet names.
+    const uint64_t sender = record.kind == LoopbackWire::kSend ? from.user : from.server;
     const auto recipient = m_byUser.find(record.user);
-    if (recipient == m_byUser.end())
+    if (sender == 0 || recipient == m_byUser.end())
     {
         ++m_dropped;
         enet_packet_destroy(packet);
         return;
     }
+    const auto target = m_games.find(recipient->second);
+    const uint8_t kind = target != m_games.end() && target->second.server == record.user ? LoopbackWire::kServerDeliver
+                                                                                         : LoopbackWire::kDeliver;
     // The delivery takes the send's place in the same packet: the header names the sender of
     // this connection, the packet and its reliability stay as they came.
-    LoopbackWire::WritePacketHeader(packet->data, LoopbackWire::kDeliver, game->second.user, record.channel);
+    LoopbackWire::WritePacketHeader(packet->data, kind, sender, record.channel);
     if (enet_peer_send(recipient->second, 0, packet) != 0 && packet->referenceCount == 0)
         enet_packet_destroy(packet);
 }
@@ -173,10 +227,13 @@ void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
     const Game left = game->second;
     m_games.erase(game);
     m_byUser.erase(left.user);
-    const std::vector<uint8_t> notice =
-        LoopbackWire::PeerLeft(left.user, graceful ? kSessionErrorNoConnection : kSessionErrorTimeout);
-    for (const auto& [other, otherGame] : m_games)
-        SendTo(other, notice.data(), notice.size());
+    const uint8_t error = graceful ? kSessionErrorNoConnection : kSessionErrorTimeout;
+    Announce(nullptr, LoopbackWire::PeerLeft(left.user, error));
+    if (left.server != 0)
+    {
+        m_byUser.erase(left.server);
+        Announce(nullptr, LoopbackWire::PeerLeft(left.server, error));
+    }
     CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + left.name + "' left");
 }
 } // namespace Store

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -48,7 +49,7 @@ public:
     // Handles everything that arrived, waiting up to the time for the first event.
     void Service(uint32_t waitMs = 0);
     // The games that said hello.
-    size_t GameCount() const { return m_byUser.size(); }
+    size_t GameCount() const { return m_games.size(); }
     // Records refused since the start: malformed, before a hello, or for an unknown recipient.
     uint64_t GetDroppedCount() const { return m_dropped; }
 
@@ -57,7 +58,12 @@ private:
     {
         uint64_t user = 0;
         std::string name;
+        // The game server this game hosts (0 none); its packets travel on the game's connection.
+        uint64_t server = 0;
+        std::string serverName;
     };
+    // Sends the notice to every game but the one.
+    void Announce(_ENetPeer* except, const std::vector<uint8_t>& notice);
     void OnReceive(_ENetPeer* peer, _ENetPacket* packet);
     void OnLeave(_ENetPeer* peer, bool graceful);
     void SendTo(_ENetPeer* peer, const uint8_t* data, size_t size);

@@ -55,6 +55,7 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
     switch (record.kind)
     {
     case kWelcome:
+    case kServerBye:
         if (size != 1)
             return false;
         break;
@@ -64,6 +65,7 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
         record.code = data[1];
         break;
     case kHello:
+    case kServerHello:
     case kPeerJoined:
     {
         if (size < 10 || size != 10u + data[9])
@@ -84,6 +86,8 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
         break;
     case kSend:
     case kDeliver:
+    case kServerSend:
+    case kServerDeliver:
         if (size < kPacketHeader || size - kPacketHeader > kMaxPacketSize)
             return false;
         record.user = ReadU64(data + 1);
@@ -113,6 +117,10 @@ std::vector<uint8_t> PeerLeft(uint64_t user, uint8_t error)
     out[9] = error;
     return out;
 }
+
+std::vector<uint8_t> ServerHello(uint64_t server, const std::string& name) { return Named(kServerHello, server, name); }
+
+std::vector<uint8_t> ServerBye() { return {kServerBye}; }
 
 std::vector<uint8_t> Welcome() { return {kWelcome}; }
 

@@ -35,16 +35,19 @@ struct Notices
 };
 
 // Reads every packet waiting for the user on channel 0.
-std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> ReadAll(Store::LoopbackStoreBackend& game)
+std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> ReadAll(Store::LoopbackStoreBackend& game,
+                                                                    Store::UserId self = 0)
 {
     std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> packets;
+    if (self == 0)
+        self = game.GetLoggedOnUser();
     uint32_t size = 0;
-    while (game.IsP2PPacketAvailable(game.GetLoggedOnUser(), size, 0))
+    while (game.IsP2PPacketAvailable(self, size, 0))
     {
         std::vector<uint8_t> bytes(size);
         uint32_t got = 0;
         Store::UserId sender = 0;
-        if (!game.ReadP2PPacket(game.GetLoggedOnUser(), bytes.data(), size, got, sender, 0))
+        if (!game.ReadP2PPacket(self, bytes.data(), size, got, sender, 0))
             break;
         bytes.resize(got);
         packets.push_back({sender, std::move(bytes)});
@@ -292,4 +295,58 @@ TEST(LoopbackWireTest, RecordsReadOnlyWhenWhole)
         Store::LoopbackWire::Record record;
         EXPECT_EQ(Store::LoopbackWire::Parse(c.record.data(), c.record.size(), record), c.valid) << c.what;
     }
+}
+
+TEST(LoopbackStoreTest, AGameServerHasItsOwnIdOnItsGamesConnectionAndCannotBeClaimed)
+{
+    LoopbackGames games;
+    Store::LoopbackStoreBackend* ann = games.Join("Ann");
+    Store::LoopbackStoreBackend* bo = games.Join("Bo");
+    ASSERT_TRUE(ann && bo);
+    const Store::UserId annId = ann->GetLoggedOnUser();
+    const Store::UserId boId = bo->GetLoggedOnUser();
+    const Store::UserId server = annId ^ 0x0050000000000000ULL;
+    ASSERT_TRUE(ann->StartGameServer(server, "Ann"));
+    ASSERT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(server) == 1; }));
+    EXPECT_EQ(games.Broker().GameCount(), 2u);
+
+    // Bo to the server and the server to Bo, each stamped with its own id; Ann's user hears none.
+    const uint8_t hello = 64;
+    const uint8_t answer = 2;
+    ASSERT_TRUE(bo->SendP2PPacket(boId, server, &hello, 1, Store::kSendReliable, 0));
+    std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> atServer;
+    ASSERT_TRUE(games.PumpUntil([&] {
+        atServer = ReadAll(*ann, server);
+        return !atServer.empty();
+    }));
+    EXPECT_EQ(atServer[0].first, boId);
+    ASSERT_TRUE(ann->SendP2PPacket(server, boId, &answer, 1, Store::kSendReliable, 0));
+    std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> atBo;
+    ASSERT_TRUE(games.PumpUntil([&] {
+        atBo = ReadAll(*bo);
+        return !atBo.empty();
+    }));
+    EXPECT_EQ(atBo[0].first, server);
+    EXPECT_TRUE(ReadAll(*ann).empty());
+    // Bo cannot send as a game server it does not host, nor host one under a taken id.
+    EXPECT_FALSE(bo->SendP2PPacket(server, annId, &hello, 1, Store::kSendReliable, 0));
+    RawBrokerClient mallory(games.Broker().GetPort());
+    const Store::UserId malloryId = Store::LoopbackStoreBackend::UserIdOf("Mallory");
+    ASSERT_TRUE(games.PumpUntil([&] {
+        mallory.Service();
+        return mallory.connected;
+    }));
+    mallory.Send(Store::LoopbackWire::Hello(malloryId, "Mallory"));
+    ASSERT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(malloryId) == 1; }));
+    const uint64_t dropped = games.Broker().GetDroppedCount();
+    mallory.Send(Store::LoopbackWire::ServerHello(server, "Ann"));
+    mallory.Send(Store::LoopbackWire::ServerHello(boId, "Bo"));
+    mallory.Send(RawBrokerClient::Packet(Store::LoopbackWire::kServerSend, boId, {1}));
+    mallory.Send(Store::LoopbackWire::ServerBye());
+    EXPECT_TRUE(games.PumpUntil([&] { return games.Broker().GetDroppedCount() == dropped + 4; }));
+    EXPECT_TRUE(ReadAll(*bo).empty());
+    // The server stops: the others hear it leave; the game itself stays.
+    ann->StopGameServer(server);
+    EXPECT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(server) == 0; }));
+    EXPECT_EQ(bo->GetPeers().count(annId), 1u);
 }
