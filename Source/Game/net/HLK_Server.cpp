@@ -143,14 +143,21 @@ void HLK_Server::Update(float dt)
 void HLK_Server::DrainQueues()
 {
     // Gameplay messages reach only players that have their world.
-    std::array<uint64_t, kSlots> playing{};
-    size_t count = 0;
+    struct Recipients
+    {
+        HLK_Server* server = nullptr;
+        std::array<uint64_t, kSlots> ids{};
+        size_t count = 0;
+    } recipients;
+    recipients.server = this;
     for (const HLK_PlayerSlot& slot : m_slots)
         if (slot.active && !slot.host && slot.clientState == HLK_ClientState::kPlaying)
-            playing[count++] = slot.storeId;
-    m_queue.Drain([&](const uint8_t* data, uint32_t size, int32_t sendType) {
-        for (size_t i = 0; i < count; ++i)
-            Send(playing[i], data, size, sendType);
+            recipients.ids[recipients.count++] = slot.storeId;
+    // One pointer captured: the send function keeps it without asking the heap.
+    Recipients* to = &recipients;
+    m_queue.Drain([to](const uint8_t* data, uint32_t size, int32_t sendType) {
+        for (size_t i = 0; i < to->count; ++i)
+            to->server->Send(to->ids[i], data, size, sendType);
     });
 }
 

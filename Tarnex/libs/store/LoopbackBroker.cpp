@@ -18,6 +18,13 @@ std::mutex s_enetMutex;
 int s_enetUsers = 0;
 
 constexpr size_t kMaxGames = 64;
+// Tickets one game may have outstanding with the broker; the store hands out few at a time.
+constexpr size_t kMaxTicketsPerGame = 32;
+// The store's auth responses the broker answers a ticket check with.
+constexpr uint8_t kTicketOk = 0;
+constexpr uint8_t kTicketCanceled = 6;
+constexpr uint8_t kTicketUsed = 7;
+constexpr uint8_t kTicketInvalid = 8;
 } // namespace
 
 bool AcquireEnet()
@@ -75,6 +82,7 @@ void LoopbackBroker::Stop()
     }
     m_games.clear();
     m_byUser.clear();
+    m_tickets.clear();
     m_port = 0;
     if (m_enet)
     {
@@ -193,6 +201,12 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
         from.server = 0;
         from.serverName.clear();
         return;
+    case LoopbackWire::kTicketIssued:
+    case LoopbackWire::kTicketCancelled:
+    case LoopbackWire::kTicketCheck:
+        OnTicketRecord(peer, from, record.kind, record.user, record.packet, record.packetSize);
+        enet_packet_destroy(packet);
+        return;
     case LoopbackWire::kSend:
     case LoopbackWire::kServerSend: break;
     default:
@@ -219,6 +233,55 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
         enet_packet_destroy(packet);
 }
 
+void LoopbackBroker::OnTicketRecord(ENetPeer* peer, const Game& game, uint8_t kind, uint64_t user,
+                                    const uint8_t* ticket, uint32_t size)
+{
+    std::vector<uint8_t> key(ticket, ticket + size);
+    auto found = m_tickets.find(key);
+    switch (kind)
+    {
+    case LoopbackWire::kTicketIssued:
+    {
+        size_t held = 0;
+        for (const auto& [bytes, held_ticket] : m_tickets)
+            held += held_ticket.issuer == peer ? 1 : 0;
+        // The ticket is the issuing connection's user's, whatever the record says.
+        if (found != m_tickets.end() || held >= kMaxTicketsPerGame)
+        {
+            ++m_dropped;
+            return;
+        }
+        m_tickets[std::move(key)] = Ticket{peer, game.user, false, false};
+        return;
+    }
+    case LoopbackWire::kTicketCancelled:
+        if (found == m_tickets.end() || found->second.issuer != peer)
+        {
+            ++m_dropped;
+            return;
+        }
+        found->second.cancelled = true;
+        return;
+    default:
+    {
+        // Only a game server checks tickets; each check uses the ticket up.
+        if (game.server == 0)
+        {
+            ++m_dropped;
+            return;
+        }
+        uint8_t response = kTicketInvalid;
+        if (found != m_tickets.end() && found->second.user == user)
+            response = found->second.cancelled ? kTicketCanceled : found->second.used ? kTicketUsed : kTicketOk;
+        if (found != m_tickets.end())
+            found->second.used = true;
+        const std::vector<uint8_t> answer = LoopbackWire::TicketAnswer(user, response);
+        SendTo(peer, answer.data(), answer.size());
+        return;
+    }
+    }
+}
+
 void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
 {
     const auto game = m_games.find(peer);
@@ -227,6 +290,7 @@ void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
     const Game left = game->second;
     m_games.erase(game);
     m_byUser.erase(left.user);
+    std::erase_if(m_tickets, [peer](const auto& entry) { return entry.second.issuer == peer; });
     const uint8_t error = graceful ? kSessionErrorNoConnection : kSessionErrorTimeout;
     Announce(nullptr, LoopbackWire::PeerLeft(left.user, error));
     if (left.server != 0)

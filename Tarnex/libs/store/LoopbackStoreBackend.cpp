@@ -2,6 +2,7 @@
 #include "Tarnex/libs/store/LoopbackStoreBackend.h"
 
 #include "Tarnex/libs/store/LoopbackWire.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
 
@@ -225,6 +226,15 @@ void LoopbackStoreBackend::OnRecord(const uint8_t* data, size_t size, bool relia
                                                 reliable ? kSendReliable : kSendUnreliable, record.channel))
             ++m_dropped;
         break;
+    case LoopbackWire::kTicketAnswer:
+        // The answer to a check this game's server asked for.
+        if (GetGameServer() == 0)
+        {
+            ++m_dropped;
+            break;
+        }
+        PostCallback(ValidateAuthTicketResponse{record.user, record.code});
+        break;
     case LoopbackWire::kServerDeliver:
         // A packet for the game server this game hosts, from a game the broker announced.
         if (GetGameServer() == 0 || !m_peers.count(record.user) ||
@@ -234,6 +244,27 @@ void LoopbackStoreBackend::OnRecord(const uint8_t* data, size_t size, bool relia
         break;
     default: ++m_dropped; break;
     }
+}
+
+void LoopbackStoreBackend::OnTicketIssued(const uint8_t* ticket, uint32_t size)
+{
+    if (IsConnected() && ticket && size > 0 && size <= LoopbackWire::kMaxTicketBytes)
+        SendRecord(LoopbackWire::TicketRecord(LoopbackWire::kTicketIssued, ticket, size));
+}
+
+void LoopbackStoreBackend::OnTicketCancelled(const uint8_t* ticket, uint32_t size)
+{
+    if (IsConnected() && ticket && size > 0 && size <= LoopbackWire::kMaxTicketBytes)
+        SendRecord(LoopbackWire::TicketRecord(LoopbackWire::kTicketCancelled, ticket, size));
+}
+
+bool LoopbackStoreBackend::CheckRemoteTicket(UserId server, UserId user, const uint8_t* ticket, uint32_t size)
+{
+    if (!IsConnected() || server == 0 || server != GetGameServer() || !m_peers.count(user) || !ticket || size == 0 ||
+        size > LoopbackWire::kMaxTicketBytes)
+        return false;
+    SendRecord(LoopbackWire::TicketCheck(user, ticket, size));
+    return true;
 }
 
 bool LoopbackStoreBackend::StartGameServer(UserId server, const std::string& name)

@@ -56,6 +56,9 @@ public:
     // games, its packets travelling on this game's connection.
     bool StartGameServer(UserId server, const std::string& name) override;
     void StopGameServer(UserId server) override;
+    void OnTicketIssued(const uint8_t* ticket, uint32_t size) override;
+    void OnTicketCancelled(const uint8_t* ticket, uint32_t size) override;
+    bool CheckRemoteTicket(UserId server, UserId user, const uint8_t* ticket, uint32_t size) override;
 
 private:
     void ServiceOnce(uint32_t waitMs);

@@ -76,6 +76,23 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
             return false;
         break;
     }
+    case kTicketIssued:
+    case kTicketCancelled:
+        if (size < 2 || size - 1 > kMaxTicketBytes)
+            return false;
+        record.packet = data + 1;
+        record.packetSize = static_cast<uint32_t>(size - 1);
+        break;
+    case kTicketCheck:
+        if (size < 10 || size - 9 > kMaxTicketBytes)
+            return false;
+        record.user = ReadU64(data + 1);
+        if (record.user == 0)
+            return false;
+        record.packet = data + 9;
+        record.packetSize = static_cast<uint32_t>(size - 9);
+        break;
+    case kTicketAnswer:
     case kPeerLeft:
         if (size != 10)
             return false;
@@ -121,6 +138,31 @@ std::vector<uint8_t> PeerLeft(uint64_t user, uint8_t error)
 std::vector<uint8_t> ServerHello(uint64_t server, const std::string& name) { return Named(kServerHello, server, name); }
 
 std::vector<uint8_t> ServerBye() { return {kServerBye}; }
+
+std::vector<uint8_t> TicketRecord(uint8_t kind, const uint8_t* ticket, size_t size)
+{
+    std::vector<uint8_t> out{kind};
+    out.insert(out.end(), ticket, ticket + size);
+    return out;
+}
+
+std::vector<uint8_t> TicketCheck(uint64_t user, const uint8_t* ticket, size_t size)
+{
+    std::vector<uint8_t> out(9);
+    out[0] = kTicketCheck;
+    PutU64(out.data() + 1, user);
+    out.insert(out.end(), ticket, ticket + size);
+    return out;
+}
+
+std::vector<uint8_t> TicketAnswer(uint64_t user, uint8_t response)
+{
+    std::vector<uint8_t> out(10);
+    out[0] = kTicketAnswer;
+    PutU64(out.data() + 1, user);
+    out[9] = response;
+    return out;
+}
 
 std::vector<uint8_t> Welcome() { return {kWelcome}; }
 

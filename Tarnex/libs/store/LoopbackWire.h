@@ -19,6 +19,12 @@ constexpr uint8_t kSend = 2;  // recipient (u64), channel (i32), packet
 constexpr uint8_t kServerHello = 8; // game server id (u64), name length (u8), name
 constexpr uint8_t kServerSend = 9;  // recipient (u64), channel (i32), packet
 constexpr uint8_t kServerBye = 10;  // nothing
+// Store tickets: a game tells the broker of each ticket its user hands out and cancels, its game
+// server asks the broker to check a ticket another game handed out, and the broker answers.
+constexpr uint8_t kTicketIssued = 12;    // ticket
+constexpr uint8_t kTicketCancelled = 13; // ticket
+constexpr uint8_t kTicketCheck = 14;     // user (u64), ticket
+constexpr uint8_t kTicketAnswer = 15;    // user (u64), the store's auth response (u8)
 // The broker to a game.
 constexpr uint8_t kWelcome = 3;    // nothing
 constexpr uint8_t kRefused = 4;    // reason (u8)
@@ -37,6 +43,8 @@ constexpr uint32_t kLeaveWord = 1;
 
 // The longest persona name carried.
 constexpr size_t kMaxNameLength = 32;
+// The longest ticket a ticket record carries.
+constexpr size_t kMaxTicketBytes = 1024;
 // The header before a send's or a delivery's packet.
 constexpr size_t kPacketHeader = 13;
 
@@ -65,6 +73,10 @@ std::vector<uint8_t> PeerJoined(uint64_t user, const std::string& name);
 std::vector<uint8_t> PeerLeft(uint64_t user, uint8_t error);
 std::vector<uint8_t> ServerHello(uint64_t server, const std::string& name);
 std::vector<uint8_t> ServerBye();
+// A ticket record (kTicketIssued or kTicketCancelled) of 1 to kMaxTicketBytes bytes.
+std::vector<uint8_t> TicketRecord(uint8_t kind, const uint8_t* ticket, size_t size);
+std::vector<uint8_t> TicketCheck(uint64_t user, const uint8_t* ticket, size_t size);
+std::vector<uint8_t> TicketAnswer(uint64_t user, uint8_t response);
 std::vector<uint8_t> Welcome();
 std::vector<uint8_t> Refused(uint8_t reason);
 // Writes a send's or a delivery's header (kSend or kDeliver, the user, the channel) into out,

@@ -79,14 +79,19 @@ AuthTicket GetAuthSessionTicket(uint8_t* out, uint32_t capacity, uint32_t& size)
     size = std::min({capacity, kMaxTicketSize, kTicketSize});
     std::memcpy(out, ticket.bytes.data(), size);
     state.tickets[handle] = ticket;
+    if (IStoreBackend* backend = Backend())
+        backend->OnTicketIssued(ticket.bytes.data(), kTicketSize);
     return handle;
 }
 
 void CancelAuthTicket(AuthTicket ticket)
 {
     auto it = Auth().tickets.find(ticket);
-    if (it != Auth().tickets.end())
-        it->second.cancelled = true;
+    if (it == Auth().tickets.end() || it->second.cancelled)
+        return;
+    it->second.cancelled = true;
+    if (IStoreBackend* backend = Backend())
+        backend->OnTicketCancelled(it->second.bytes.data(), kTicketSize);
 }
 
 size_t OutstandingTickets()
@@ -136,7 +141,15 @@ int32_t BeginAuthSession(const uint8_t* ticketBytes, uint32_t size, UserId user)
         return kBeginAuthDuplicateRequest;
     Ticket* ticket = FindTicket(ticketBytes, size);
     if (!ticket)
-        return kBeginAuthInvalidTicket;
+    {
+        // Another process's ticket: its store answers through the broker.
+        IStoreBackend* backend = Backend();
+        if (!ticketBytes || size != kTicketSize || !state.serverLoggedOn || !backend ||
+            !backend->CheckRemoteTicket(state.serverId, user, ticketBytes, size))
+            return kBeginAuthInvalidTicket;
+        state.sessions.insert(user);
+        return kBeginAuthOk;
+    }
     if (ticket->appId != GetAppId())
         return kBeginAuthGameMismatch;
     int32_t response = kAuthResponseOk;

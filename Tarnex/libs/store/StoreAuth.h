@@ -2,9 +2,9 @@
 // game server, the game server's side (log on, its id, auth sessions, user disconnects), rich
 // presence with the join requests of friends, the invite overlay, and the proof of a join
 // password that never puts the password itself on the wire.
-// Tickets live in this process: a game server checks the tickets of users of the same process
-// (the host's own client, the games of a test). A ticket from another process is unknown here
-// and refused; the loopback store carries no ticket checks between processes.
+// Tickets live in the process that handed them out: a game server checks the tickets of users of
+// the same process (the host's own client, the games of a test) here, and asks the backend to
+// have any other checked (the loopback store's broker knows the tickets of every game on it).
 #pragma once
 
 #include "Tarnex/libs/store/StoreBackend.h"

@@ -1,9 +1,11 @@
 // The loopback store: games of one machine meet through the broker, learn of each other by the
 // session request, relay packets in order with the sender the broker knows, and hear of a game
 // that left or stopped answering by the connection failure. Records the broker cannot trust are
-// dropped.
+// dropped. A game server has its own id on its game's connection, and the broker checks store tickets
+// across processes.
 #include "Tarnex/libs/store/LoopbackStoreBackend.h"
 #include "Tarnex/libs/store/LoopbackWire.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "tests/support/LoopbackGames.h"
 
@@ -349,4 +351,61 @@ TEST(LoopbackStoreTest, AGameServerHasItsOwnIdOnItsGamesConnectionAndCannotBeCla
     ann->StopGameServer(server);
     EXPECT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(server) == 0; }));
     EXPECT_EQ(bo->GetPeers().count(annId), 1u);
+}
+
+TEST(LoopbackStoreTest, TheBrokerChecksTicketsOfAnotherProcessOnceForTheirOwnUser)
+{
+    LoopbackGames games;
+    Store::LoopbackStoreBackend* bo = games.Join("Bo");
+    ASSERT_TRUE(bo);
+    const Store::UserId server = bo->GetLoggedOnUser() ^ 0x0050000000000000ULL;
+    RawBrokerClient ann(games.Broker().GetPort());
+    ASSERT_TRUE(games.PumpUntil([&] {
+        ann.Service();
+        return ann.connected;
+    }));
+    const Store::UserId annId = Store::LoopbackStoreBackend::UserIdOf("Ann");
+    ann.Send(Store::LoopbackWire::Hello(annId, "Ann"));
+    ASSERT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(annId) == 1; }));
+    const std::vector<uint8_t> ticket(64, 0x5A);
+    const std::vector<uint8_t> cancelled(64, 0x33);
+    ann.Send(Store::LoopbackWire::TicketRecord(Store::LoopbackWire::kTicketIssued, ticket.data(), ticket.size()));
+    ann.Send(Store::LoopbackWire::TicketRecord(Store::LoopbackWire::kTicketIssued, cancelled.data(), 64));
+    ann.Send(Store::LoopbackWire::TicketRecord(Store::LoopbackWire::kTicketCancelled, cancelled.data(), 64));
+    // Without a game server nobody may ask.
+    EXPECT_FALSE(bo->CheckRemoteTicket(server, annId, ticket.data(), 64));
+    ASSERT_TRUE(bo->StartGameServer(server, "Bo"));
+
+    std::vector<Store::ValidateAuthTicketResponse> answers;
+    const Store::CallbackHandle handle = Store::RegisterCallback<Store::ValidateAuthTicketResponse>(
+        [&](const Store::ValidateAuthTicketResponse& answer) { answers.push_back(answer); });
+    const std::vector<uint8_t> unknown(64, 0x11);
+    struct Case
+    {
+        const char* what;
+        Store::UserId user;
+        const std::vector<uint8_t>* bytes;
+        int32_t response;
+    };
+    const Case cases[] = {
+        {"Ann's ticket for Ann", annId, &ticket, Store::kAuthResponseOk},
+        {"the same ticket again", annId, &ticket, Store::kAuthResponseAlreadyUsed},
+        {"a cancelled ticket", annId, &cancelled, Store::kAuthResponseCanceled},
+        {"a ticket nobody handed out", annId, &unknown, Store::kAuthResponseInvalid},
+    };
+    for (const Case& c : cases)
+    {
+        answers.clear();
+        ASSERT_TRUE(bo->CheckRemoteTicket(server, c.user, c.bytes->data(), 64)) << c.what;
+        ASSERT_TRUE(games.PumpUntil([&] {
+            ann.Service();
+            Store::RunCallbacks();
+            return !answers.empty();
+        })) << c.what;
+        EXPECT_EQ(answers[0].user, c.user) << c.what;
+        EXPECT_EQ(answers[0].response, c.response) << c.what;
+    }
+    // A ticket of Ann's checked for Bo is not Bo's; a user the broker has not announced is not asked.
+    EXPECT_FALSE(bo->CheckRemoteTicket(server, 12345, ticket.data(), 64));
+    Store::UnregisterCallback(handle);
 }
