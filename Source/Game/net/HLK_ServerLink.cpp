@@ -166,6 +166,14 @@ void HLK_ServerLink::OnServersConnected()
     ServerLinkLog("QuarrymootServer connected to the store successfully");
     SetStoreLoggedOn(true);
     PublishDetails();
+    OnPolicyResponse();
+}
+
+void HLK_ServerLink::OnPolicyResponse()
+{
+    // The store here has no secure mode: message 2 says so with its flag 0.
+    ServerLinkLog("QuarrymootServer is not in the store's secure mode");
+    ServerLinkLog("Game server store id: " + std::to_string(static_cast<uint32_t>(m_serverId)));
 }
 
 void HLK_ServerLink::OnServersConnectFailure()

@@ -35,6 +35,8 @@ public:
     void OnServersConnected();
     void OnServersConnectFailure();
     void OnServersDisconnected();
+    // The secure mode and the game server's id (its low 32 bits) in the log.
+    void OnPolicyResponse();
     void OnValidateAuthTicketResponse(const Store::ValidateAuthTicketResponse& answer);
     void OnP2PSessionRequest(const Store::P2PSessionRequest& answer);
     void OnP2PSessionConnectFail(const Store::P2PSessionConnectFail& answer);

@@ -4,6 +4,7 @@
 #include "tests/Game/net/HlkServerFixture.h"
 
 #include "Source/Game/net/HLK_ClientMessages.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 
@@ -498,4 +499,70 @@ TEST_F(HlkServerTest, SharesLevelsStatisticsPresenceAndCreatureControl)
     EXPECT_EQ(sent[0].id(), 43);
     EXPECT_EQ(sent[0].bytes.size(), 54u);
     EXPECT_EQ(sent[0].bytes[40], 1);
+}
+
+TEST_F(HlkServerTest, PlacedEntitiesAndCreatureStatesGoToTheRightPlayers)
+{
+    AdmitPlaying(1);
+    AdmitPlaying(2);
+    server->Take();
+    std::vector<uint8_t> place = Packet(83, 23);
+    Set64(place, 1, 0xABCDEFull);
+    Set32(place, 9, 500);
+    SetF(place, 13, 130.5f);
+    SetF(place, 17, 70.0f);
+    place[21] = 0xFE;
+    place[22] = 0xFF;
+    Deliver(place, 2);
+    ASSERT_EQ(host.placed.size(), 1u);
+    EXPECT_EQ(host.placed[0].owner, 1);
+    EXPECT_EQ(host.placed[0].variant, -2) << "the variant is sign-extended";
+    EXPECT_FALSE(host.placed[0].sending) << "placing sends no messages of its own";
+    EXPECT_TRUE(NetNotifyFlag);
+    std::vector<Sent> sent = server->Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].to, 1u);
+    EXPECT_EQ(sent[0].bytes.size(), 83u);
+    EXPECT_EQ(Read32(sent[0].bytes, 1), 1);
+    EXPECT_EQ(NetMessages::GetU32(sent[0].bytes.data() + 13), 501u) << "the copy shown to others";
+    EXPECT_EQ(Read32(sent[0].bytes, 25), -2);
+    // An unknown template, and a position that is no number, place nothing.
+    Set32(place, 9, 0);
+    Deliver(place, 2);
+    Set32(place, 9, 500);
+    SetF(place, 13, std::numeric_limits<float>::infinity());
+    Deliver(place, 2);
+    EXPECT_EQ(host.placed.size(), 1u);
+    EXPECT_TRUE(server->Take().empty());
+
+    std::vector<uint8_t> ask = Packet(99, 9);
+    Set64(ask, 1, 77);
+    Deliver(ask, 1);
+    sent = server->Take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].bytes.size(), 54u);
+    EXPECT_EQ(sent[1].id(), 50);
+    EXPECT_EQ(sent[1].bytes.size(), 59u) << "at most 50 bytes of packed state";
+    Set64(ask, 1, 0);
+    Deliver(ask, 1);
+    EXPECT_TRUE(server->Take().empty());
+}
+
+TEST_F(HlkServerTest, TheHostsMessagesGoIntoTheServersQueuesUntilItCloses)
+{
+    const uint8_t bytes[2] = {30, 1};
+    NetworkHelper::SendMessage(NetMessages::CopyMessage(bytes, 2), false);
+    NetworkHelper::SendMessage(NetMessages::CopyMessage(bytes, 2), true);
+    EXPECT_EQ(server->GetQueue().ReliableCount(), 1u);
+    EXPECT_EQ(server->GetQueue().UnreliableCount(), 1u);
+    server->SetDismissed(true);
+    EXPECT_FALSE(NetworkHelper::IsHlkServerLive());
+    NetworkHelper::SendMessage(NetMessages::CopyMessage(bytes, 2), false);
+    EXPECT_EQ(server->GetQueue().ReliableCount(), 1u);
+    NetworkHelper::GetQueue().Clear();
+    // Without this machine's own client the wave countdown goes to nobody.
+    Admit(1);
+    server->Take();
+    SendGlobalEvent(HashString("FiveSecondsTicker"));
+    EXPECT_TRUE(server->Take().empty());
 }

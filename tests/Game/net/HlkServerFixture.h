@@ -8,6 +8,7 @@
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/HLK_ServerMessages.h"
 #include "Tarnex/libs/store/StoreAuth.h"
+#include "core/NetNotifyFlag.h"
 #include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,33 @@ public:
     void ReleaseCreatureControl(uint64_t id) override { released.push_back(id); }
     void StrikeLightning(float x, float y) override { lightnings.push_back({x, y}); }
     void OnPlayerLevelChange(int32_t level) override { levelEvents.push_back(level); }
+    bool PlaceEntity(uint32_t templateHash, float x, float y, int32_t ownerSlot, uint64_t networkId, int32_t variant,
+                     uint32_t& shownHash) override
+    {
+        if (templateHash == 0)
+            return false;
+        placed.push_back({templateHash, x, y, ownerSlot, networkId, variant, NetNotifyFlag});
+        shownHash = templateHash + 1;
+        return true;
+    }
+    void GetCreatureState(uint64_t id, std::vector<uint8_t>& battle, std::vector<uint8_t>& packed) override
+    {
+        if (id == 0)
+            return;
+        battle.assign(54, 0);
+        battle[0] = 43;
+        packed.assign(70, 0xAB);
+    }
+    struct Placed
+    {
+        uint32_t hash;
+        float x, y;
+        int32_t owner;
+        uint64_t networkId;
+        int32_t variant;
+        bool sending;
+    };
+    std::vector<Placed> placed;
 
     float engineTime = 50.0f;
     uint32_t dateStamp = 1000;
