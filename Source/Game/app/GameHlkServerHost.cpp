@@ -1,7 +1,8 @@
 // The running game's answers to the second layer's server: the stock of the shared warehouse,
-// the game speed the host asks for, the creatures' network messages and the tutorial.
+// the game speed the host asks for, the creatures' network messages, the wave controller's
+// timers and the tutorial.
 // Not yet done here: the weather's and water's pending event lists, lightning at a point, water
-// raised by a game event, the wave controller, the creatures' network control and packed state,
+// raised by a game event, scheduling a wave, the creatures' network control and packed state,
 // placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
 // world and its managers keep none of these yet, so the server asks and nothing answers.
 #include "Source/Game/app/Game.h"
@@ -9,6 +10,7 @@
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 
 namespace
@@ -52,6 +54,12 @@ public:
         HLK_CreatureControl control;
         control.found = registry && creatureId != 0 && registry->FindById(creatureId) != nullptr;
         return control;
+    }
+    void GetWaveCountdown(float& timeLeft, float& length) override
+    {
+        const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();
+        timeLeft = waves ? waves->GetNextWaveTime() : -1.0f;
+        length = waves ? waves->GetSecondTimer() : 0.0f;
     }
     void ShowTutorial(const std::string& name) override { IHLK_ClientHost::Get().ShowTutorial(name); }
 };
