@@ -95,6 +95,11 @@ public:
     void BroadcastPlayerList();
     // The world transfer of a slot; a stand-in until the transfer lands (the flag stays set).
     void SendWorld(int32_t slot);
+    // The vote of every technology at once (after a player's state was loaded): each opens for
+    // all when at least half the active players opened it.
+    void RecountTechnologyVotes();
+    // Waves and the player list follow a player's level.
+    void OnLevelChanged(int32_t oldLevel, int32_t newLevel);
     // A fresh nonce for the peer's password proof (the peer's older one goes).
     std::array<uint8_t, kNonceSize> IssueNonce(uint64_t peer);
 
@@ -158,7 +163,7 @@ private:
     // The handlers of HLK_ServerDispatch.cpp.
     void OnConnectMessage(const uint8_t* data, uint32_t size, uint64_t sender);
     bool CheckPasswordProof(const std::string& proof, uint64_t sender);
-    void OnStockChange(const uint8_t* data, int32_t slot, uint64_t sender);
+    void OnStockChange(const uint8_t* data);
     void OnTakeOne(const uint8_t* data, uint64_t sender);
     void OnPersonalResource(const uint8_t* data, int32_t slot);
     void OnPlaceEntity(const uint8_t* data, int32_t slot, uint64_t sender);
@@ -172,13 +177,6 @@ private:
     void ApplyGameEvent(const uint8_t* data);
     void OpenTechnologyForAll(int32_t technologyId);
 
-public:
-    // The vote of every technology at once (after a player's state was loaded).
-    void RecountTechnologyVotes();
-    // Waves and the player list follow a player's level.
-    void OnLevelChanged(int32_t oldLevel, int32_t newLevel);
-
-private:
     void DrainQueues();
     void SendWorldEvents();
     void OnWorldCreated();

@@ -114,7 +114,7 @@ void HLK_Server::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         player->clientState = ReadI32(data + 1);
         player->stateTime = host.GetEngineTime();
         break;
-    case 75: OnStockChange(data, slot, sender); break;
+    case 75: OnStockChange(data); break;
     case 76:
     {
         const uint64_t creature = GetU64(data + 1);
@@ -161,9 +161,8 @@ void HLK_Server::OnConnectMessage(const uint8_t* data, uint32_t size, uint64_t s
     OnConnectRequest(sender, request.ticket, request.ticketLength, request.requestByte, request.name);
 }
 
-void HLK_Server::OnStockChange(const uint8_t* data, int32_t slot, uint64_t sender)
+void HLK_Server::OnStockChange(const uint8_t* data)
 {
-    (void)slot, (void)sender;
     const int32_t index = ReadI32(data + 1);
     const int32_t delta = ReadI32(data + 5);
     int32_t stock = 0;

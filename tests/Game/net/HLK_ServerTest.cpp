@@ -3,8 +3,11 @@
 // timers, the player list, and the handler table of every message id.
 #include "tests/Game/net/HlkServerFixture.h"
 
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Tarnex/libs/store/OfflineStoreBackend.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 
@@ -565,4 +568,64 @@ TEST_F(HlkServerTest, TheHostsMessagesGoIntoTheServersQueuesUntilItCloses)
     server->Take();
     SendGlobalEvent(HashString("FiveSecondsTicker"));
     EXPECT_TRUE(server->Take().empty());
+}
+
+TEST_F(HlkServerTest, HostilePacketsOfTheHandshakeAndTheHandlersAreDropped)
+{
+    // A ticket length past its field: dropped without an answer or a check.
+    std::vector<uint8_t> request = ConnectRequest(5, "secret");
+    Set32(request, 251, 1025);
+    Deliver(request, 5);
+    EXPECT_TRUE(server->Take().empty());
+    EXPECT_TRUE(server->auths.empty());
+    // A name filling its whole field without a NUL is read within the field.
+    request = ConnectRequest(5, "secret");
+    std::fill(request.begin() + 1, request.begin() + 251, 'n');
+    Deliver(request, 5);
+    server->OnAuthCompleted(true, 0);
+    ASSERT_EQ(server->FindSlotById(5), 0);
+    EXPECT_EQ(server->GetSlots()[0].name, std::string(250, 'n'));
+    const std::vector<Sent> sent = server->Take();
+    ASSERT_FALSE(sent.empty());
+    server->SendPlayerList(0);
+    const std::vector<Sent> list = server->Take();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(HLK_ClientMessages::FixedText(list[0].bytes.data() + 1, 250), std::string(249, 'n'))
+        << "cut to leave its NUL";
+
+    AdmitPlaying(6);
+    server->Take();
+    // Game events and presence entries whose floats are no numbers.
+    std::vector<uint8_t> event = Packet(40, 17);
+    SetF(event, 5, std::numeric_limits<float>::quiet_NaN());
+    Deliver(event, 6);
+    std::vector<uint8_t> presence = Packet(101, 23);
+    presence[9] = 1;
+    SetF(presence, 19, std::numeric_limits<float>::infinity());
+    Deliver(presence, 6);
+    EXPECT_TRUE(server->Take().empty());
+    EXPECT_TRUE(server->GetPresence().empty());
+}
+
+TEST_F(HlkServerTest, OnlyThisMachinesOwnClientMaySkipThePassword)
+{
+    Store::Shutdown();
+    auto backend = std::make_unique<Store::OfflineStoreBackend>("");
+    const Store::UserId own = backend->CreateUser("Host");
+    backend->SetLoggedOnUser(own);
+    Store::Init(std::move(backend));
+    HLK_Client* client = HLK_Client::CreateInstance();
+    ASSERT_EQ(client->GetOwnStoreId(), own);
+    Deliver(ConnectRequest(own, "", false, true), own);
+    server->OnAuthCompleted(true, 0);
+    EXPECT_EQ(server->FindSlotById(own), 0);
+    EXPECT_TRUE(server->GetSlots()[0].host);
+    // The same byte from anyone else is refused for its password.
+    Deliver(ConnectRequest(own + 1, "", false, true), own + 1);
+    const std::vector<Sent> sent = server->Take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().to, own + 1);
+    EXPECT_EQ(Read32(sent.back().bytes, 1), HLK_RefuseReason::kWrongPassword);
+    HLK_Client::DestroyInstance();
+    Store::Shutdown();
 }
