@@ -114,6 +114,10 @@ void HLK_Client::Update(float dt)
     m_lastUpdateTime = dt;
     ++m_updates;
     NetNotifyFlag = true;
+    // The hosting machine's server runs first, from the client's own step.
+    if (HLK_Server* server = m_localServer ? HLK_Server::Running() : nullptr)
+        server->Update(dt);
+    NetNotifyFlag = true;
     ReceiveLoop();
     if (!m_localServer)
         MeasureLatency(dt);
@@ -136,8 +140,15 @@ void HLK_Client::UpdateByState()
     case HLK_ClientState::kStartingServer:
         if (m_hasLobby && !m_localServer)
         {
-            HLK_Server::CreateInstance();
-            Store::GameServer::LogOn();
+            // The server starts its store game server; once logged on, the idle state joins it.
+            HLK_HostSettings settings;
+            settings.params = m_settings;
+            settings.name = m_hostedSettings.serverName.empty() ? std::string(HLK_Server::kDefaultName)
+                                                                : std::string(m_hostedSettings.serverName);
+            settings.password = m_hostedSettings.password;
+            HLK_Server* server = HLK_Server::CreateInstance();
+            server->Init(settings);
+            server->SetLobbyId(m_joinedLobby);
             SetLocalServer(true);
         }
         SetState(HLK_ClientState::kIdle);

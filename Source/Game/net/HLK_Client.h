@@ -4,9 +4,9 @@
 // sends the frame's queued messages and world changes, times out when the handshake or the world
 // does not come, and leaves cleanly. The transport (reading packets, the connect request with its
 // ticket, the store's callbacks) is HLK_ClientLink, the only kind ever made.
-// Stand-ins kept until the server side exists: the lobby and the local server are marks (a hosted
-// game's lobby creation and the server's own update come with them); HostGame records the
-// settings the console or the host window asks for.
+// On the hosting machine the client starts the server once the lobby exists and runs the server's
+// step first in its own. Stand-ins kept until the lobby exists: the lobby is a mark; HostGame
+// records the settings the console or the host window asks for.
 #pragma once
 
 #include "Source/Game/net/GameSession.h"

@@ -278,11 +278,16 @@ void Queue::Clear()
 ReceiveResult ReceiveLoop(Layer layer, const std::function<bool(uint64_t sender)>& expectedSender,
                           const Dispatcher& dispatch, int budget)
 {
+    return ReceiveLoopAs(Store::GetCurrentUser(), layer, expectedSender, dispatch, budget);
+}
+
+ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool(uint64_t sender)>& expectedSender,
+                            const Dispatcher& dispatch, int budget)
+{
     ReceiveResult result;
     Store::IStoreBackend* backend = Store::Backend();
-    if (!backend)
+    if (!backend || self == 0)
         return result;
-    const Store::UserId self = Store::GetCurrentUser();
     uint32_t size = 0;
     while (backend->IsP2PPacketAvailable(self, size, 0))
     {

@@ -127,4 +127,7 @@ struct ReceiveResult
 // handed to the dispatcher; the buffer is freed afterwards. A failed read ends the loop.
 ReceiveResult ReceiveLoop(Layer layer, const std::function<bool(uint64_t sender)>& expectedSender,
                           const Dispatcher& dispatch, int budget = kReceiveBudget);
+// The same for the packets of another store id of this process (the game server's).
+ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool(uint64_t sender)>& expectedSender,
+                            const Dispatcher& dispatch, int budget = kReceiveBudget);
 } // namespace NetMessages

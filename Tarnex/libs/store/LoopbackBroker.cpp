@@ -18,6 +18,13 @@ std::mutex s_enetMutex;
 int s_enetUsers = 0;
 
 constexpr size_t kMaxGames = 64;
+// Tickets one game may have outstanding with the broker; the store hands out few at a time.
+constexpr size_t kMaxTicketsPerGame = 32;
+// The store's auth responses the broker answers a ticket check with.
+constexpr uint8_t kTicketOk = 0;
+constexpr uint8_t kTicketCanceled = 6;
+constexpr uint8_t kTicketUsed = 7;
+constexpr uint8_t kTicketInvalid = 8;
 } // namespace
 
 bool AcquireEnet()
@@ -75,6 +82,7 @@ void LoopbackBroker::Stop()
     }
     m_games.clear();
     m_byUser.clear();
+    m_tickets.clear();
     m_port = 0;
     if (m_enet)
     {
@@ -115,6 +123,13 @@ void LoopbackBroker::Service(uint32_t waitMs)
     enet_host_flush(m_host);
 }
 
+void LoopbackBroker::Announce(ENetPeer* except, const std::vector<uint8_t>& notice)
+{
+    for (const auto& [other, otherGame] : m_games)
+        if (other != except)
+            SendTo(other, notice.data(), notice.size());
+}
+
 void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
 {
     LoopbackWire::Record record;
@@ -132,37 +147,139 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
         }
         const std::vector<uint8_t> welcome = LoopbackWire::Welcome();
         SendTo(peer, welcome.data(), welcome.size());
-        // The newcomer and every game already here learn of each other.
+        // The newcomer and every game already here (and the game servers they host) learn of each
+        // other.
         const std::vector<uint8_t> joined = LoopbackWire::PeerJoined(record.user, record.name);
         for (const auto& [other, otherGame] : m_games)
         {
             const std::vector<uint8_t> present = LoopbackWire::PeerJoined(otherGame.user, otherGame.name);
             SendTo(peer, present.data(), present.size());
+            if (otherGame.server != 0)
+            {
+                const std::vector<uint8_t> server = LoopbackWire::PeerJoined(otherGame.server, otherGame.serverName);
+                SendTo(peer, server.data(), server.size());
+            }
             SendTo(other, joined.data(), joined.size());
         }
-        m_games[peer] = Game{record.user, record.name};
+        m_games[peer] = Game{record.user, record.name, 0, {}};
         m_byUser[record.user] = peer;
         CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + record.name + "' joined");
         return;
     }
-    if (!parsed || record.kind != LoopbackWire::kSend || game == m_games.end())
+    if (!parsed || game == m_games.end())
     {
         ++m_dropped;
         enet_packet_destroy(packet);
         return;
     }
+    Game& from = game->second;
+    switch (record.kind)
+    {
+    case LoopbackWire::kServerHello:
+        enet_packet_destroy(packet);
+        // One game server per game, under an id no other user or server has.
+        if (from.server != 0 || m_byUser.count(record.user))
+        {
+            ++m_dropped;
+            return;
+        }
+        from.server = record.user;
+        from.serverName = record.name;
+        m_byUser[record.user] = peer;
+        Announce(peer, LoopbackWire::PeerJoined(record.user, record.name));
+        CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + record.name + "' hosts a game server");
+        return;
+    case LoopbackWire::kServerBye:
+        enet_packet_destroy(packet);
+        if (from.server == 0)
+        {
+            ++m_dropped;
+            return;
+        }
+        m_byUser.erase(from.server);
+        Announce(peer, LoopbackWire::PeerLeft(from.server, kSessionErrorNoConnection));
+        from.server = 0;
+        from.serverName.clear();
+        return;
+    case LoopbackWire::kTicketIssued:
+    case LoopbackWire::kTicketCancelled:
+    case LoopbackWire::kTicketCheck:
+        OnTicketRecord(peer, from, record.kind, record.user, record.packet, record.packetSize);
+        enet_packet_destroy(packet);
+        return;
+    case LoopbackWire::kSend:
+    case LoopbackWire::kServerSend: break;
+    default:
+        ++m_dropped;
+        enet_packet_destroy(packet);
+        return;
+    }
+    // The sender is the connection's user or its game server, never one the packet names.
+    const uint64_t sender = record.kind == LoopbackWire::kSend ? from.user : from.server;
     const auto recipient = m_byUser.find(record.user);
-    if (recipient == m_byUser.end())
+    if (sender == 0 || recipient == m_byUser.end())
     {
         ++m_dropped;
         enet_packet_destroy(packet);
         return;
     }
+    const auto target = m_games.find(recipient->second);
+    const uint8_t kind = target != m_games.end() && target->second.server == record.user ? LoopbackWire::kServerDeliver
+                                                                                         : LoopbackWire::kDeliver;
     // The delivery takes the send's place in the same packet: the header names the sender of
     // this connection, the packet and its reliability stay as they came.
-    LoopbackWire::WritePacketHeader(packet->data, LoopbackWire::kDeliver, game->second.user, record.channel);
+    LoopbackWire::WritePacketHeader(packet->data, kind, sender, record.channel);
     if (enet_peer_send(recipient->second, 0, packet) != 0 && packet->referenceCount == 0)
         enet_packet_destroy(packet);
+}
+
+void LoopbackBroker::OnTicketRecord(ENetPeer* peer, const Game& game, uint8_t kind, uint64_t user,
+                                    const uint8_t* ticket, uint32_t size)
+{
+    std::vector<uint8_t> key(ticket, ticket + size);
+    auto found = m_tickets.find(key);
+    switch (kind)
+    {
+    case LoopbackWire::kTicketIssued:
+    {
+        size_t held = 0;
+        for (const auto& [bytes, held_ticket] : m_tickets)
+            held += held_ticket.issuer == peer ? 1 : 0;
+        // The ticket is the issuing connection's user's, whatever the record says.
+        if (found != m_tickets.end() || held >= kMaxTicketsPerGame)
+        {
+            ++m_dropped;
+            return;
+        }
+        m_tickets[std::move(key)] = Ticket{peer, game.user, false, false};
+        return;
+    }
+    case LoopbackWire::kTicketCancelled:
+        if (found == m_tickets.end() || found->second.issuer != peer)
+        {
+            ++m_dropped;
+            return;
+        }
+        found->second.cancelled = true;
+        return;
+    default:
+    {
+        // Only a game server checks tickets; each check uses the ticket up.
+        if (game.server == 0)
+        {
+            ++m_dropped;
+            return;
+        }
+        uint8_t response = kTicketInvalid;
+        if (found != m_tickets.end() && found->second.user == user)
+            response = found->second.cancelled ? kTicketCanceled : found->second.used ? kTicketUsed : kTicketOk;
+        if (found != m_tickets.end())
+            found->second.used = true;
+        const std::vector<uint8_t> answer = LoopbackWire::TicketAnswer(user, response);
+        SendTo(peer, answer.data(), answer.size());
+        return;
+    }
+    }
 }
 
 void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
@@ -173,10 +290,14 @@ void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
     const Game left = game->second;
     m_games.erase(game);
     m_byUser.erase(left.user);
-    const std::vector<uint8_t> notice =
-        LoopbackWire::PeerLeft(left.user, graceful ? kSessionErrorNoConnection : kSessionErrorTimeout);
-    for (const auto& [other, otherGame] : m_games)
-        SendTo(other, notice.data(), notice.size());
+    std::erase_if(m_tickets, [peer](const auto& entry) { return entry.second.issuer == peer; });
+    const uint8_t error = graceful ? kSessionErrorNoConnection : kSessionErrorTimeout;
+    Announce(nullptr, LoopbackWire::PeerLeft(left.user, error));
+    if (left.server != 0)
+    {
+        m_byUser.erase(left.server);
+        Announce(nullptr, LoopbackWire::PeerLeft(left.server, error));
+    }
     CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + left.name + "' left");
 }
 } // namespace Store

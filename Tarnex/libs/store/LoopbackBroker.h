@@ -2,7 +2,9 @@
 // 127.0.0.1, takes each game's hello (its user id and persona name, one connection per id), tells
 // every game of the others joining and leaving, and relays their packets: each delivery carries
 // the sender the broker knows from the connection, never one the packet names. Packets keep their
-// reliability and their order per sender. It runs in the program "qm-broker" or inside a game (or
+// reliability and their order per sender. A game may host one game server, whose own id travels
+// on the game's connection, and the broker checks the store tickets a game's user handed out
+// when another game's server asks (once each, for that user only). It runs in the program "qm-broker" or inside a game (or
 // a test) that services it.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -48,7 +51,7 @@ public:
     // Handles everything that arrived, waiting up to the time for the first event.
     void Service(uint32_t waitMs = 0);
     // The games that said hello.
-    size_t GameCount() const { return m_byUser.size(); }
+    size_t GameCount() const { return m_games.size(); }
     // Records refused since the start: malformed, before a hello, or for an unknown recipient.
     uint64_t GetDroppedCount() const { return m_dropped; }
 
@@ -57,10 +60,26 @@ private:
     {
         uint64_t user = 0;
         std::string name;
+        // The game server this game hosts (0 none); its packets travel on the game's connection.
+        uint64_t server = 0;
+        std::string serverName;
     };
+    // Sends the notice to every game but the one.
+    void Announce(_ENetPeer* except, const std::vector<uint8_t>& notice);
     void OnReceive(_ENetPeer* peer, _ENetPacket* packet);
     void OnLeave(_ENetPeer* peer, bool graceful);
     void SendTo(_ENetPeer* peer, const uint8_t* data, size_t size);
+
+    // A ticket a game's user handed out: good once, for that user, while not cancelled.
+    struct Ticket
+    {
+        _ENetPeer* issuer = nullptr;
+        uint64_t user = 0;
+        bool cancelled = false;
+        bool used = false;
+    };
+    void OnTicketRecord(_ENetPeer* peer, const Game& game, uint8_t kind, uint64_t user, const uint8_t* ticket,
+                        uint32_t size);
 
     _ENetHost* m_host = nullptr;
     uint16_t m_port = 0;
@@ -68,6 +87,7 @@ private:
     bool m_enet = false;
     std::map<_ENetPeer*, Game> m_games;
     std::map<uint64_t, _ENetPeer*> m_byUser;
+    std::map<std::vector<uint8_t>, Ticket> m_tickets;
     uint64_t m_dropped = 0;
 };
 } // namespace Store

@@ -2,6 +2,7 @@
 #include "Tarnex/libs/store/LoopbackStoreBackend.h"
 
 #include "Tarnex/libs/store/LoopbackWire.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
 
@@ -112,7 +113,8 @@ bool LoopbackStoreBackend::SendP2PPacket(UserId from, UserId to, const void* dat
 {
     if (!m_peers.count(to))
         return OfflineStoreBackend::SendP2PPacket(from, to, data, size, sendType, channel);
-    if (from != GetLoggedOnUser() || !IsConnected() || size > kMaxPacketSize || (size > 0 && !data) ||
+    const bool asServer = from != 0 && from == GetGameServer();
+    if ((from != GetLoggedOnUser() && !asServer) || !IsConnected() || size > kMaxPacketSize || (size > 0 && !data) ||
         sendType < kSendUnreliable || sendType > kSendReliableWithBuffering)
         return false;
     const bool reliable = sendType == kSendReliable || sendType == kSendReliableWithBuffering;
@@ -120,7 +122,8 @@ bool LoopbackStoreBackend::SendP2PPacket(UserId from, UserId to, const void* dat
         enet_packet_create(nullptr, LoopbackWire::kPacketHeader + size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet)
         return false;
-    LoopbackWire::WritePacketHeader(packet->data, LoopbackWire::kSend, to, channel);
+    LoopbackWire::WritePacketHeader(packet->data, asServer ? LoopbackWire::kServerSend : LoopbackWire::kSend, to,
+                                    channel);
     if (size > 0)
         std::memcpy(packet->data + LoopbackWire::kPacketHeader, data, size);
     // Unreliable packets share the channel with the reliable ones, so every packet of a game
@@ -189,10 +192,15 @@ void LoopbackStoreBackend::OnRecord(const uint8_t* data, size_t size, bool relia
     const UserId self = GetLoggedOnUser();
     switch (record.kind)
     {
-    case LoopbackWire::kWelcome: m_welcomed = true; break;
+    case LoopbackWire::kWelcome:
+        m_welcomed = true;
+        // A game server started before the broker answered is announced now.
+        if (GetGameServer() != 0)
+            SendRecord(LoopbackWire::ServerHello(GetGameServer(), GetPersonaName(GetGameServer())));
+        break;
     case LoopbackWire::kRefused: m_refused = true; break;
     case LoopbackWire::kPeerJoined:
-        if (!m_welcomed || record.user == self || m_peers.count(record.user))
+        if (!m_welcomed || record.user == self || record.user == GetGameServer() || m_peers.count(record.user))
         {
             ++m_dropped;
             break;
@@ -218,8 +226,74 @@ void LoopbackStoreBackend::OnRecord(const uint8_t* data, size_t size, bool relia
                                                 reliable ? kSendReliable : kSendUnreliable, record.channel))
             ++m_dropped;
         break;
+    case LoopbackWire::kTicketAnswer:
+        // The answer to a check this game's server asked for.
+        if (GetGameServer() == 0)
+        {
+            ++m_dropped;
+            break;
+        }
+        PostCallback(ValidateAuthTicketResponse{record.user, record.code});
+        break;
+    case LoopbackWire::kServerDeliver:
+        // A packet for the game server this game hosts, from a game the broker announced.
+        if (GetGameServer() == 0 || !m_peers.count(record.user) ||
+            !OfflineStoreBackend::SendP2PPacket(record.user, GetGameServer(), record.packet, record.packetSize,
+                                                reliable ? kSendReliable : kSendUnreliable, record.channel))
+            ++m_dropped;
+        break;
     default: ++m_dropped; break;
     }
+}
+
+void LoopbackStoreBackend::OnTicketIssued(const uint8_t* ticket, uint32_t size)
+{
+    if (IsConnected() && ticket && size > 0 && size <= LoopbackWire::kMaxTicketBytes)
+        SendRecord(LoopbackWire::TicketRecord(LoopbackWire::kTicketIssued, ticket, size));
+}
+
+void LoopbackStoreBackend::OnTicketCancelled(const uint8_t* ticket, uint32_t size)
+{
+    if (IsConnected() && ticket && size > 0 && size <= LoopbackWire::kMaxTicketBytes)
+        SendRecord(LoopbackWire::TicketRecord(LoopbackWire::kTicketCancelled, ticket, size));
+}
+
+bool LoopbackStoreBackend::CheckRemoteTicket(UserId server, UserId user, const uint8_t* ticket, uint32_t size)
+{
+    if (!IsConnected() || server == 0 || server != GetGameServer() || !m_peers.count(user) || !ticket || size == 0 ||
+        size > LoopbackWire::kMaxTicketBytes)
+        return false;
+    SendRecord(LoopbackWire::TicketCheck(user, ticket, size));
+    return true;
+}
+
+bool LoopbackStoreBackend::StartGameServer(UserId server, const std::string& name)
+{
+    if (!OfflineStoreBackend::StartGameServer(server, name))
+        return false;
+    if (IsConnected())
+        SendRecord(LoopbackWire::ServerHello(server, GetPersonaName(server)));
+    return true;
+}
+
+void LoopbackStoreBackend::StopGameServer(UserId server)
+{
+    if (server == 0 || server != GetGameServer())
+        return;
+    OfflineStoreBackend::StopGameServer(server);
+    if (IsConnected())
+        SendRecord(LoopbackWire::ServerBye());
+}
+
+void LoopbackStoreBackend::SendRecord(const std::vector<uint8_t>& record)
+{
+    if (!m_server)
+        return;
+    ENetPacket* packet = enet_packet_create(record.data(), record.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(m_server, 0, packet) != 0)
+        enet_packet_destroy(packet);
+    else if (m_host)
+        enet_host_flush(m_host);
 }
 
 void LoopbackStoreBackend::OnBrokerLost()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Store
 {
@@ -51,12 +52,20 @@ public:
                        int32_t channel) override;
     // Sends what waits, reads what arrived and queues the session callbacks.
     void Service() override;
+    // The game server of this game: a user of this process that the broker announces to the other
+    // games, its packets travelling on this game's connection.
+    bool StartGameServer(UserId server, const std::string& name) override;
+    void StopGameServer(UserId server) override;
+    void OnTicketIssued(const uint8_t* ticket, uint32_t size) override;
+    void OnTicketCancelled(const uint8_t* ticket, uint32_t size) override;
+    bool CheckRemoteTicket(UserId server, UserId user, const uint8_t* ticket, uint32_t size) override;
 
 private:
     void ServiceOnce(uint32_t waitMs);
     void OnRecord(const uint8_t* data, size_t size, bool reliable);
     void OnBrokerLost();
     void Close();
+    void SendRecord(const std::vector<uint8_t>& record);
 
     uint16_t m_port = 0;
     bool m_enet = false;

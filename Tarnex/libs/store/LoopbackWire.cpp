@@ -55,6 +55,7 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
     switch (record.kind)
     {
     case kWelcome:
+    case kServerBye:
         if (size != 1)
             return false;
         break;
@@ -64,6 +65,7 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
         record.code = data[1];
         break;
     case kHello:
+    case kServerHello:
     case kPeerJoined:
     {
         if (size < 10 || size != 10u + data[9])
@@ -74,6 +76,23 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
             return false;
         break;
     }
+    case kTicketIssued:
+    case kTicketCancelled:
+        if (size < 2 || size - 1 > kMaxTicketBytes)
+            return false;
+        record.packet = data + 1;
+        record.packetSize = static_cast<uint32_t>(size - 1);
+        break;
+    case kTicketCheck:
+        if (size < 10 || size - 9 > kMaxTicketBytes)
+            return false;
+        record.user = ReadU64(data + 1);
+        if (record.user == 0)
+            return false;
+        record.packet = data + 9;
+        record.packetSize = static_cast<uint32_t>(size - 9);
+        break;
+    case kTicketAnswer:
     case kPeerLeft:
         if (size != 10)
             return false;
@@ -84,6 +103,8 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
         break;
     case kSend:
     case kDeliver:
+    case kServerSend:
+    case kServerDeliver:
         if (size < kPacketHeader || size - kPacketHeader > kMaxPacketSize)
             return false;
         record.user = ReadU64(data + 1);
@@ -111,6 +132,35 @@ std::vector<uint8_t> PeerLeft(uint64_t user, uint8_t error)
     out[0] = kPeerLeft;
     PutU64(out.data() + 1, user);
     out[9] = error;
+    return out;
+}
+
+std::vector<uint8_t> ServerHello(uint64_t server, const std::string& name) { return Named(kServerHello, server, name); }
+
+std::vector<uint8_t> ServerBye() { return {kServerBye}; }
+
+std::vector<uint8_t> TicketRecord(uint8_t kind, const uint8_t* ticket, size_t size)
+{
+    std::vector<uint8_t> out{kind};
+    out.insert(out.end(), ticket, ticket + size);
+    return out;
+}
+
+std::vector<uint8_t> TicketCheck(uint64_t user, const uint8_t* ticket, size_t size)
+{
+    std::vector<uint8_t> out(9);
+    out[0] = kTicketCheck;
+    PutU64(out.data() + 1, user);
+    out.insert(out.end(), ticket, ticket + size);
+    return out;
+}
+
+std::vector<uint8_t> TicketAnswer(uint64_t user, uint8_t response)
+{
+    std::vector<uint8_t> out(10);
+    out[0] = kTicketAnswer;
+    PutU64(out.data() + 1, user);
+    out[9] = response;
     return out;
 }
 

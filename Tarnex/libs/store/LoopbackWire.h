@@ -14,12 +14,25 @@ namespace Store::LoopbackWire
 // A game to the broker.
 constexpr uint8_t kHello = 1; // user id (u64), name length (u8), name
 constexpr uint8_t kSend = 2;  // recipient (u64), channel (i32), packet
+// A game to the broker for the game server it hosts: its id joins the game's connection (name
+// as in a hello), packets sent as it, its leaving.
+constexpr uint8_t kServerHello = 8; // game server id (u64), name length (u8), name
+constexpr uint8_t kServerSend = 9;  // recipient (u64), channel (i32), packet
+constexpr uint8_t kServerBye = 10;  // nothing
+// Store tickets: a game tells the broker of each ticket its user hands out and cancels, its game
+// server asks the broker to check a ticket another game handed out, and the broker answers.
+constexpr uint8_t kTicketIssued = 12;    // ticket
+constexpr uint8_t kTicketCancelled = 13; // ticket
+constexpr uint8_t kTicketCheck = 14;     // user (u64), ticket
+constexpr uint8_t kTicketAnswer = 15;    // user (u64), the store's auth response (u8)
 // The broker to a game.
 constexpr uint8_t kWelcome = 3;    // nothing
 constexpr uint8_t kRefused = 4;    // reason (u8)
 constexpr uint8_t kPeerJoined = 5; // user id (u64), name length (u8), name
 constexpr uint8_t kPeerLeft = 6;   // user id (u64), session error (u8)
 constexpr uint8_t kDeliver = 7;    // sender (u64), channel (i32), packet
+// A delivery to the game server that the receiving game hosts.
+constexpr uint8_t kServerDeliver = 11; // sender (u64), channel (i32), packet
 
 // Why the broker refused a hello.
 constexpr uint8_t kRefusedNameInUse = 1;
@@ -30,6 +43,8 @@ constexpr uint32_t kLeaveWord = 1;
 
 // The longest persona name carried.
 constexpr size_t kMaxNameLength = 32;
+// The longest ticket a ticket record carries.
+constexpr size_t kMaxTicketBytes = 1024;
 // The header before a send's or a delivery's packet.
 constexpr size_t kPacketHeader = 13;
 
@@ -56,6 +71,12 @@ bool IsValidName(const std::string& name);
 std::vector<uint8_t> Hello(uint64_t user, const std::string& name);
 std::vector<uint8_t> PeerJoined(uint64_t user, const std::string& name);
 std::vector<uint8_t> PeerLeft(uint64_t user, uint8_t error);
+std::vector<uint8_t> ServerHello(uint64_t server, const std::string& name);
+std::vector<uint8_t> ServerBye();
+// A ticket record (kTicketIssued or kTicketCancelled) of 1 to kMaxTicketBytes bytes.
+std::vector<uint8_t> TicketRecord(uint8_t kind, const uint8_t* ticket, size_t size);
+std::vector<uint8_t> TicketCheck(uint64_t user, const uint8_t* ticket, size_t size);
+std::vector<uint8_t> TicketAnswer(uint64_t user, uint8_t response);
 std::vector<uint8_t> Welcome();
 std::vector<uint8_t> Refused(uint8_t reason);
 // Writes a send's or a delivery's header (kSend or kDeliver, the user, the channel) into out,

@@ -54,6 +54,25 @@ bool OfflineStoreBackend::AddUser(UserId id, const std::string& personaName)
     return true;
 }
 
+bool OfflineStoreBackend::StartGameServer(UserId server, const std::string& name)
+{
+    if (server == 0 || (m_gameServer != 0 && m_gameServer != server))
+        return false;
+    if (!FindUser(server))
+        AddUser(server, name);
+    m_gameServer = server;
+    return true;
+}
+
+void OfflineStoreBackend::StopGameServer(UserId server)
+{
+    if (server == 0 || server != m_gameServer)
+        return;
+    if (User* user = FindUser(server))
+        user->packets = PacketQueue{};
+    m_gameServer = 0;
+}
+
 bool OfflineStoreBackend::SetLoggedOnUser(UserId id)
 {
     if (!FindUser(id))

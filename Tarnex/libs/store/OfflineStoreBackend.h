@@ -71,6 +71,10 @@ public:
 
     bool SendP2PPacket(UserId from, UserId to, const void* data, uint32_t size, int32_t sendType,
                        int32_t channel) override;
+    // The game server becomes a user of this process (kept after it stops, with nothing waiting).
+    bool StartGameServer(UserId server, const std::string& name) override;
+    void StopGameServer(UserId server) override;
+    UserId GetGameServer() const { return m_gameServer; }
     bool IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel) override;
     bool ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
                        int32_t channel) override;
@@ -234,6 +238,7 @@ private:
     UgcUpdateHandle m_nextUpdate = 1;
     ApiCall m_nextCall = 1;
     std::map<UserId, User> m_users;
+    UserId m_gameServer = 0;
     std::map<LobbyId, Lobby> m_lobbies;
     std::vector<SchemaAchievement> m_schema;
     UserId m_loggedOn = 0;

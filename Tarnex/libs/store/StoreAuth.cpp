@@ -79,14 +79,19 @@ AuthTicket GetAuthSessionTicket(uint8_t* out, uint32_t capacity, uint32_t& size)
     size = std::min({capacity, kMaxTicketSize, kTicketSize});
     std::memcpy(out, ticket.bytes.data(), size);
     state.tickets[handle] = ticket;
+    if (IStoreBackend* backend = Backend())
+        backend->OnTicketIssued(ticket.bytes.data(), kTicketSize);
     return handle;
 }
 
 void CancelAuthTicket(AuthTicket ticket)
 {
     auto it = Auth().tickets.find(ticket);
-    if (it != Auth().tickets.end())
-        it->second.cancelled = true;
+    if (it == Auth().tickets.end() || it->second.cancelled)
+        return;
+    it->second.cancelled = true;
+    if (IStoreBackend* backend = Backend())
+        backend->OnTicketCancelled(it->second.bytes.data(), kTicketSize);
 }
 
 size_t OutstandingTickets()
@@ -99,20 +104,28 @@ size_t OutstandingTickets()
 
 namespace GameServer
 {
+UserId IdFor(UserId user) { return user == 0 ? 0 : kIdBase | (user & 0xFFFFFFFFULL); }
+
 bool LogOn()
 {
     AuthState& state = Auth();
     const UserId user = GetCurrentUser();
-    if (user == 0)
+    IStoreBackend* backend = Backend();
+    if (user == 0 || !backend)
+        return false;
+    const UserId id = IdFor(user);
+    if (!backend->StartGameServer(id, backend->GetPersonaName(user)))
         return false;
     state.serverLoggedOn = true;
-    state.serverId = user;
+    state.serverId = id;
     return true;
 }
 
 void LogOff()
 {
     AuthState& state = Auth();
+    if (IStoreBackend* backend = Backend(); backend && state.serverId != 0)
+        backend->StopGameServer(state.serverId);
     state.serverLoggedOn = false;
     state.serverId = 0;
     state.sessions.clear();
@@ -128,7 +141,15 @@ int32_t BeginAuthSession(const uint8_t* ticketBytes, uint32_t size, UserId user)
         return kBeginAuthDuplicateRequest;
     Ticket* ticket = FindTicket(ticketBytes, size);
     if (!ticket)
-        return kBeginAuthInvalidTicket;
+    {
+        // Another process's ticket: its store answers through the broker.
+        IStoreBackend* backend = Backend();
+        if (!ticketBytes || size != kTicketSize || !state.serverLoggedOn || !backend ||
+            !backend->CheckRemoteTicket(state.serverId, user, ticketBytes, size))
+            return kBeginAuthInvalidTicket;
+        state.sessions.insert(user);
+        return kBeginAuthOk;
+    }
     if (ticket->appId != GetAppId())
         return kBeginAuthGameMismatch;
     int32_t response = kAuthResponseOk;

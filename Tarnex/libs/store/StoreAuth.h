@@ -2,9 +2,9 @@
 // game server, the game server's side (log on, its id, auth sessions, user disconnects), rich
 // presence with the join requests of friends, the invite overlay, and the proof of a join
 // password that never puts the password itself on the wire.
-// Tickets live in this process: a game server checks the tickets of users of the same process
-// (the host's own client, the games of a test). A ticket from another process is unknown here
-// and refused; the loopback store carries no ticket checks between processes.
+// Tickets live in the process that handed them out: a game server checks the tickets of users of
+// the same process (the host's own client, the games of a test) here, and asks the backend to
+// have any other checked (the loopback store's broker knows the tickets of every game on it).
 #pragma once
 
 #include "Tarnex/libs/store/StoreBackend.h"
@@ -88,8 +88,12 @@ size_t OutstandingTickets();
 
 namespace GameServer
 {
-// Logs the game server of this process on to the store; its id is the user's it runs for (the
-// logged-on user of the backend). False without a logged-on user.
+// The game server of a user has an id of its own, apart from every user's.
+constexpr uint64_t kIdBase = 0x0140000100000000ULL;
+UserId IdFor(UserId user);
+// Logs the game server of this process on to the store under the id of the logged-on user's
+// game server, which the backend then carries like a user of this process. False without a
+// logged-on user or when the backend cannot carry a game server.
 bool LogOn();
 void LogOff();
 bool IsLoggedOn();

@@ -133,6 +133,27 @@ public:
     // UserAchievementStored for each achievement unlocked since the last store.
     virtual bool StoreStats(UserId user) = 0;
 
+    // The game server this process hosts: its own id receives and sends packets like a user of
+    // this process, and a backend that carries packets between processes announces it to them.
+    // False when the backend cannot carry it.
+    virtual bool StartGameServer(UserId server, const std::string& name)
+    {
+        (void)server, (void)name;
+        return false;
+    }
+    virtual void StopGameServer(UserId server) { (void)server; }
+    // A ticket of this process's user was handed out or cancelled: a backend that carries packets
+    // between processes tells its broker, which checks it for the game servers of other processes.
+    virtual void OnTicketIssued(const uint8_t* ticket, uint32_t size) { (void)ticket, (void)size; }
+    virtual void OnTicketCancelled(const uint8_t* ticket, uint32_t size) { (void)ticket, (void)size; }
+    // The game server asks for the check of a ticket this process did not hand out; the answer
+    // follows as ValidateAuthTicketResponse at a later pump. False when nobody can be asked.
+    virtual bool CheckRemoteTicket(UserId server, UserId user, const uint8_t* ticket, uint32_t size)
+    {
+        (void)server, (void)user, (void)ticket, (void)size;
+        return false;
+    }
+
     // Called by the client's pump on the main thread before it delivers the answers: a backend
     // that carries packets between processes reads and sends them here. Nothing by default.
     virtual void Service() {}

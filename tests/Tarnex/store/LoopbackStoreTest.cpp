@@ -1,9 +1,11 @@
 // The loopback store: games of one machine meet through the broker, learn of each other by the
 // session request, relay packets in order with the sender the broker knows, and hear of a game
 // that left or stopped answering by the connection failure. Records the broker cannot trust are
-// dropped.
+// dropped. A game server has its own id on its game's connection, and the broker checks store tickets
+// across processes.
 #include "Tarnex/libs/store/LoopbackStoreBackend.h"
 #include "Tarnex/libs/store/LoopbackWire.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "tests/support/LoopbackGames.h"
 
@@ -35,16 +37,19 @@ struct Notices
 };
 
 // Reads every packet waiting for the user on channel 0.
-std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> ReadAll(Store::LoopbackStoreBackend& game)
+std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> ReadAll(Store::LoopbackStoreBackend& game,
+                                                                    Store::UserId self = 0)
 {
     std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> packets;
+    if (self == 0)
+        self = game.GetLoggedOnUser();
     uint32_t size = 0;
-    while (game.IsP2PPacketAvailable(game.GetLoggedOnUser(), size, 0))
+    while (game.IsP2PPacketAvailable(self, size, 0))
     {
         std::vector<uint8_t> bytes(size);
         uint32_t got = 0;
         Store::UserId sender = 0;
-        if (!game.ReadP2PPacket(game.GetLoggedOnUser(), bytes.data(), size, got, sender, 0))
+        if (!game.ReadP2PPacket(self, bytes.data(), size, got, sender, 0))
             break;
         bytes.resize(got);
         packets.push_back({sender, std::move(bytes)});
@@ -292,4 +297,115 @@ TEST(LoopbackWireTest, RecordsReadOnlyWhenWhole)
         Store::LoopbackWire::Record record;
         EXPECT_EQ(Store::LoopbackWire::Parse(c.record.data(), c.record.size(), record), c.valid) << c.what;
     }
+}
+
+TEST(LoopbackStoreTest, AGameServerHasItsOwnIdOnItsGamesConnectionAndCannotBeClaimed)
+{
+    LoopbackGames games;
+    Store::LoopbackStoreBackend* ann = games.Join("Ann");
+    Store::LoopbackStoreBackend* bo = games.Join("Bo");
+    ASSERT_TRUE(ann && bo);
+    const Store::UserId annId = ann->GetLoggedOnUser();
+    const Store::UserId boId = bo->GetLoggedOnUser();
+    const Store::UserId server = annId ^ 0x0050000000000000ULL;
+    ASSERT_TRUE(ann->StartGameServer(server, "Ann"));
+    ASSERT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(server) == 1; }));
+    EXPECT_EQ(games.Broker().GameCount(), 2u);
+
+    // Bo to the server and the server to Bo, each stamped with its own id; Ann's user hears none.
+    const uint8_t hello = 64;
+    const uint8_t answer = 2;
+    ASSERT_TRUE(bo->SendP2PPacket(boId, server, &hello, 1, Store::kSendReliable, 0));
+    std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> atServer;
+    ASSERT_TRUE(games.PumpUntil([&] {
+        atServer = ReadAll(*ann, server);
+        return !atServer.empty();
+    }));
+    EXPECT_EQ(atServer[0].first, boId);
+    ASSERT_TRUE(ann->SendP2PPacket(server, boId, &answer, 1, Store::kSendReliable, 0));
+    std::vector<std::pair<Store::UserId, std::vector<uint8_t>>> atBo;
+    ASSERT_TRUE(games.PumpUntil([&] {
+        atBo = ReadAll(*bo);
+        return !atBo.empty();
+    }));
+    EXPECT_EQ(atBo[0].first, server);
+    EXPECT_TRUE(ReadAll(*ann).empty());
+    // Bo cannot send as a game server it does not host, nor host one under a taken id.
+    EXPECT_FALSE(bo->SendP2PPacket(server, annId, &hello, 1, Store::kSendReliable, 0));
+    RawBrokerClient mallory(games.Broker().GetPort());
+    const Store::UserId malloryId = Store::LoopbackStoreBackend::UserIdOf("Mallory");
+    ASSERT_TRUE(games.PumpUntil([&] {
+        mallory.Service();
+        return mallory.connected;
+    }));
+    mallory.Send(Store::LoopbackWire::Hello(malloryId, "Mallory"));
+    ASSERT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(malloryId) == 1; }));
+    const uint64_t dropped = games.Broker().GetDroppedCount();
+    mallory.Send(Store::LoopbackWire::ServerHello(server, "Ann"));
+    mallory.Send(Store::LoopbackWire::ServerHello(boId, "Bo"));
+    mallory.Send(RawBrokerClient::Packet(Store::LoopbackWire::kServerSend, boId, {1}));
+    mallory.Send(Store::LoopbackWire::ServerBye());
+    EXPECT_TRUE(games.PumpUntil([&] { return games.Broker().GetDroppedCount() == dropped + 4; }));
+    EXPECT_TRUE(ReadAll(*bo).empty());
+    // The server stops: the others hear it leave; the game itself stays.
+    ann->StopGameServer(server);
+    EXPECT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(server) == 0; }));
+    EXPECT_EQ(bo->GetPeers().count(annId), 1u);
+}
+
+TEST(LoopbackStoreTest, TheBrokerChecksTicketsOfAnotherProcessOnceForTheirOwnUser)
+{
+    LoopbackGames games;
+    Store::LoopbackStoreBackend* bo = games.Join("Bo");
+    ASSERT_TRUE(bo);
+    const Store::UserId server = bo->GetLoggedOnUser() ^ 0x0050000000000000ULL;
+    RawBrokerClient ann(games.Broker().GetPort());
+    ASSERT_TRUE(games.PumpUntil([&] {
+        ann.Service();
+        return ann.connected;
+    }));
+    const Store::UserId annId = Store::LoopbackStoreBackend::UserIdOf("Ann");
+    ann.Send(Store::LoopbackWire::Hello(annId, "Ann"));
+    ASSERT_TRUE(games.PumpUntil([&] { return bo->GetPeers().count(annId) == 1; }));
+    const std::vector<uint8_t> ticket(64, 0x5A);
+    const std::vector<uint8_t> cancelled(64, 0x33);
+    ann.Send(Store::LoopbackWire::TicketRecord(Store::LoopbackWire::kTicketIssued, ticket.data(), ticket.size()));
+    ann.Send(Store::LoopbackWire::TicketRecord(Store::LoopbackWire::kTicketIssued, cancelled.data(), 64));
+    ann.Send(Store::LoopbackWire::TicketRecord(Store::LoopbackWire::kTicketCancelled, cancelled.data(), 64));
+    // Without a game server nobody may ask.
+    EXPECT_FALSE(bo->CheckRemoteTicket(server, annId, ticket.data(), 64));
+    ASSERT_TRUE(bo->StartGameServer(server, "Bo"));
+
+    std::vector<Store::ValidateAuthTicketResponse> answers;
+    const Store::CallbackHandle handle = Store::RegisterCallback<Store::ValidateAuthTicketResponse>(
+        [&](const Store::ValidateAuthTicketResponse& answer) { answers.push_back(answer); });
+    const std::vector<uint8_t> unknown(64, 0x11);
+    struct Case
+    {
+        const char* what;
+        Store::UserId user;
+        const std::vector<uint8_t>* bytes;
+        int32_t response;
+    };
+    const Case cases[] = {
+        {"Ann's ticket for Ann", annId, &ticket, Store::kAuthResponseOk},
+        {"the same ticket again", annId, &ticket, Store::kAuthResponseAlreadyUsed},
+        {"a cancelled ticket", annId, &cancelled, Store::kAuthResponseCanceled},
+        {"a ticket nobody handed out", annId, &unknown, Store::kAuthResponseInvalid},
+    };
+    for (const Case& c : cases)
+    {
+        answers.clear();
+        ASSERT_TRUE(bo->CheckRemoteTicket(server, c.user, c.bytes->data(), 64)) << c.what;
+        ASSERT_TRUE(games.PumpUntil([&] {
+            ann.Service();
+            Store::RunCallbacks();
+            return !answers.empty();
+        })) << c.what;
+        EXPECT_EQ(answers[0].user, c.user) << c.what;
+        EXPECT_EQ(answers[0].response, c.response) << c.what;
+    }
+    // A ticket of Ann's checked for Bo is not Bo's; a user the broker has not announced is not asked.
+    EXPECT_FALSE(bo->CheckRemoteTicket(server, 12345, ticket.data(), 64));
+    Store::UnregisterCallback(handle);
 }

@@ -118,7 +118,16 @@ TEST_F(StoreAuthTest, TheGameServerRichPresenceAndTheResetAtShutdown)
 {
     EXPECT_FALSE(Store::GameServer::IsLoggedOn());
     EXPECT_TRUE(Store::GameServer::LogOn());
-    EXPECT_EQ(Store::GameServer::GetServerId(), m_ann);
+    // The game server has an id of its own, which the backend carries like a user of this process.
+    const Store::UserId server = Store::GameServer::GetServerId();
+    EXPECT_EQ(server, Store::GameServer::IdFor(m_ann));
+    EXPECT_NE(server, m_ann);
+    EXPECT_TRUE(Store::Backend()->IsLoggedOn(server));
+    const uint8_t hello = 64;
+    EXPECT_TRUE(Store::Backend()->SendP2PPacket(m_ann, server, &hello, 1, Store::kSendReliable, 0));
+    uint32_t waiting = 0;
+    EXPECT_TRUE(Store::Backend()->IsP2PPacketAvailable(server, waiting, 0));
+    EXPECT_FALSE(Store::Backend()->IsP2PPacketAvailable(m_ann, waiting, 0));
     Store::SetRichPresence("connect", "+connect_lobby 12");
     EXPECT_EQ(Store::GetRichPresence(m_ann, "connect"), "+connect_lobby 12");
     EXPECT_EQ(Store::GetRichPresence(m_bo, "connect"), "");

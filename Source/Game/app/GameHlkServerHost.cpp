@@ -1,0 +1,69 @@
+// The running game's answers to the second layer's server: the stock of the shared warehouse,
+// the game speed the host asks for, the creatures' network messages, the wave controller's
+// timers and the tutorial.
+// Not yet done here: the weather's and water's pending event lists, lightning at a point, water
+// raised by a game event, scheduling a wave, the creatures' network control and packed state,
+// placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
+// world and its managers keep none of these yet, so the server asks and nothing answers.
+#include "Source/Game/app/Game.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/net/HLK_ServerHost.h"
+
+namespace
+{
+class GameHlkServerHost final : public IHLK_ServerHost
+{
+public:
+    bool TakeSpeedChange(float& speed) override
+    {
+        Game* game = Game::InstanceIfExists();
+        if (!game || game->GetRequestedSpeed() == game->GetGameSpeed())
+            return false;
+        speed = game->GetRequestedSpeed();
+        game->SetGameSpeed(speed);
+        return true;
+    }
+    bool GetStock(int32_t index, int32_t& stock, int32_t& resourceId) override
+    {
+        const VoduvResource* resource = VoduvResource::Get(index);
+        if (!resource)
+            return false;
+        stock = resource->GetStockCount();
+        resourceId = resource->index;
+        return true;
+    }
+    void SetStock(int32_t index, int32_t stock) override
+    {
+        if (VoduvResource* resource = VoduvResource::Get(index))
+            resource->SetStockCount(stock);
+    }
+    bool ApplyCreatureMessage(uint64_t creatureId, const uint8_t* data, uint32_t size) override
+    {
+        const EnemyManager* registry = EnemyManager::InstanceIfExists();
+        IEnemyBase* creature = registry && creatureId != 0 ? registry->FindById(creatureId) : nullptr;
+        return creature && creature->HandleNetMessage(data, size);
+    }
+    HLK_CreatureControl GetCreatureControl(uint64_t creatureId) override
+    {
+        // The creatures keep no network control yet: a known one counts as under nobody's control.
+        const EnemyManager* registry = EnemyManager::InstanceIfExists();
+        HLK_CreatureControl control;
+        control.found = registry && creatureId != 0 && registry->FindById(creatureId) != nullptr;
+        return control;
+    }
+    void GetWaveCountdown(float& timeLeft, float& length) override
+    {
+        const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();
+        timeLeft = waves ? waves->GetNextWaveTime() : -1.0f;
+        length = waves ? waves->GetSecondTimer() : 0.0f;
+    }
+    void ShowTutorial(const std::string& name) override { IHLK_ClientHost::Get().ShowTutorial(name); }
+};
+
+GameHlkServerHost s_serverHost;
+[[maybe_unused]] const bool kServerHostInstalled = (IHLK_ServerHost::Set(&s_serverHost), true);
+} // namespace

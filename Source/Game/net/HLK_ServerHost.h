@@ -1,0 +1,125 @@
+// What the second network layer's server reaches of the running game: clocks, names, the
+// weather's and water's pending events, the game speed, the wave controller, the stock, the
+// creatures, placed entities and the lobby. The running game registers its answers; without them
+// the defaults answer from the engine and the store where they can and do nothing otherwise, so
+// the server runs (and is tested) without a world.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The events the weather and the water keep for the players, taken once a frame.
+struct HLK_WorldEvents
+{
+    // Weather records of {int32, int32, byte} (message 16) and of 24 bytes (message 15).
+    std::vector<std::array<uint8_t, 9>> weatherSmall;
+    std::vector<std::array<uint8_t, 24>> weatherLarge;
+    // Water records of {int32, int32} (message 19).
+    std::vector<std::array<uint8_t, 8>> water;
+};
+
+// A creature as the creature-control handler sees it.
+struct HLK_CreatureControl
+{
+    bool found = false;
+    bool networked = false;
+    int32_t ownerSlot = -1;
+};
+
+class IHLK_ServerHost
+{
+public:
+    virtual ~IHLK_ServerHost() = default;
+
+    // ---- Clocks and names ----
+    virtual float GetEngineTime();
+    // Seconds since the epoch.
+    virtual uint32_t GetDateStamp();
+    // The store's display name of the id.
+    virtual std::string GetPersonaName(uint64_t storeId);
+    virtual void UnlockAchievement(int32_t index, const char* key);
+
+    // ---- What Update sends ----
+    virtual void TakeWorldEvents(HLK_WorldEvents& events) { (void)events; }
+    // True (with the speed) when the requested game speed differs from the applied one; the
+    // applied speed takes the requested value.
+    virtual bool TakeSpeedChange(float& speed)
+    {
+        (void)speed;
+        return false;
+    }
+    // The wave controller's countdown (-1 and 1 while a wave runs), whether it is armed, and its
+    // scheduling.
+    virtual void GetWaveCountdown(float& timeLeft, float& length)
+    {
+        timeLeft = 0.0f;
+        length = 0.0f;
+    }
+    virtual bool IsWaveArmed() { return false; }
+    virtual void ScheduleWave() {}
+    // The level configuration's wave level ("params/monstersWaveLevel").
+    virtual int32_t GetWaveLevel() { return 0x7fffffff; }
+    virtual void ShowTutorial(const std::string& name) { (void)name; }
+    // The lobby's play time in whole seconds; nothing without a lobby.
+    virtual void SetLobbyTime(int32_t seconds) { (void)seconds; }
+    virtual float GetPlayTime() { return 0.0f; }
+    // The AI manager's extra-dwarf allowance.
+    virtual void SetExtraDwarfs(int32_t count) { (void)count; }
+
+    // ---- What the handlers apply ----
+    // The game clock, the time in the world's current day phase and the phase.
+    virtual void GetClock(float& clock, float& phaseTime, int32_t& dayPhase)
+    {
+        clock = 0.0f;
+        phaseTime = 0.0f;
+        dayPhase = 0;
+    }
+    virtual void StrikeLightning(float x, float y) { (void)x, (void)y; }
+    // Message 40's water kinds (0 a water body, 10 the unit above the column top).
+    virtual void ApplyWaterEvent(int32_t kind, float x, float y) { (void)kind, (void)x, (void)y; }
+    // The stock of the resource of the index and its id field; false for no such resource.
+    virtual bool GetStock(int32_t index, int32_t& stock, int32_t& resourceId)
+    {
+        (void)index, (void)stock, (void)resourceId;
+        return false;
+    }
+    virtual void SetStock(int32_t index, int32_t stock) { (void)index, (void)stock; }
+    // Message 76 handed to the creature's network handler; false when none has the id.
+    virtual bool ApplyCreatureMessage(uint64_t creatureId, const uint8_t* data, uint32_t size)
+    {
+        (void)creatureId, (void)data, (void)size;
+        return false;
+    }
+    virtual HLK_CreatureControl GetCreatureControl(uint64_t creatureId)
+    {
+        (void)creatureId;
+        return {};
+    }
+    virtual void ReleaseCreatureControl(uint64_t creatureId) { (void)creatureId; }
+    // The state messages of the creature for a player asking: the battle's 54 bytes (empty for a
+    // creature that is no battle) and up to 50 bytes of its packed state.
+    virtual void GetCreatureState(uint64_t creatureId, std::vector<uint8_t>& battle, std::vector<uint8_t>& packed)
+    {
+        (void)creatureId, (void)battle, (void)packed;
+    }
+    // Places the entity of the template hash at the point for the owner slot with its network id
+    // and variant; true with the hash the other players are told (the "_fake" template's when it
+    // exists).
+    virtual bool PlaceEntity(uint32_t templateHash, float x, float y, int32_t ownerSlot, uint64_t networkId,
+                             int32_t variant, uint32_t& shownHash)
+    {
+        (void)templateHash, (void)x, (void)y, (void)ownerSlot, (void)networkId, (void)variant, (void)shownHash;
+        return false;
+    }
+    // A player's level changed: "Hearthlink_OneOfPlayerLevelChange" with the new level.
+    virtual void OnPlayerLevelChange(int32_t level);
+
+    // The registered host; a default one when none is.
+    static IHLK_ServerHost& Get();
+    static void Set(IHLK_ServerHost* host) { s_host = host; }
+
+private:
+    static inline IHLK_ServerHost* s_host = nullptr;
+};

@@ -1,0 +1,65 @@
+// The running game's answers to the second layer's server: a player's stock change reaches the
+// world's resource and every player, the host's requested speed goes out once, and a creature's
+// network message reaches only a creature that exists.
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_ServerHost.h"
+#include "tests/Game/app/PaintedGameTest.h"
+#include "tests/Game/net/HlkServerFixture.h"
+
+namespace
+{
+using GameHlkServerHostTest = gametest::PaintedGameTest;
+} // namespace
+
+TEST_F(GameHlkServerHostTest, AStockChangeOfAPlayerReachesTheWorldsResourceAndEveryPlayer)
+{
+    Game* game = Paint({".."});
+    game->GetWorld()->GetResource(0)->SetStockCount(5);
+    auto* server = new hlkserver::FakeServer();
+    HLK_HostSettings settings;
+    settings.params.maxPlayers = 4;
+    server->Init(settings);
+    for (uint64_t peer : {1, 2})
+    {
+        const auto nonce = server->IssueNonce(peer);
+        const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), peer);
+        const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+        server->Dispatch(65, request.data(), request.size, peer);
+        server->OnAuthCompleted(true, 0);
+    }
+    server->Take();
+    struct Case
+    {
+        int32_t index;
+        int32_t delta;
+        int32_t stock;
+        size_t sent;
+    };
+    for (const Case& c : {Case{0, -2, 3, 2}, Case{0, -4, 3, 0}, Case{999, 1, 3, 0}})
+    {
+        std::vector<uint8_t> change = hlkserver::Packet(75, 17);
+        hlkserver::Set32(change, 1, c.index);
+        hlkserver::Set32(change, 5, c.delta);
+        server->Dispatch(75, change.data(), 17, 1);
+        EXPECT_EQ(game->GetWorld()->GetResource(0)->GetStockCount(), c.stock) << c.delta;
+        EXPECT_EQ(server->Take().size(), c.sent) << c.delta;
+    }
+    HLK_Server::DestroyInstance();
+}
+
+TEST_F(GameHlkServerHostTest, TheRequestedSpeedIsAppliedAndToldOnceAndUnknownCreaturesAreLeftAlone)
+{
+    Game* game = Paint({".."});
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    game->SetGameSpeed(1.0f);
+    float speed = 0.0f;
+    EXPECT_FALSE(host.TakeSpeedChange(speed));
+    game->SetRequestedSpeed(3.0f);
+    ASSERT_TRUE(host.TakeSpeedChange(speed));
+    EXPECT_FLOAT_EQ(speed, 3.0f);
+    EXPECT_FLOAT_EQ(game->GetGameSpeed(), 3.0f);
+    EXPECT_FALSE(host.TakeSpeedChange(speed));
+    const uint8_t message[33] = {76};
+    EXPECT_FALSE(host.ApplyCreatureMessage(0x1234, message, sizeof message));
+    EXPECT_FALSE(host.GetCreatureControl(0x1234).found);
+}
