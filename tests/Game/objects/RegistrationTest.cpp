@@ -199,6 +199,8 @@
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/races/WolfAttackBehaviour.h"
+#include "Source/Game/races/WolfSpawner.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
@@ -395,6 +397,9 @@ const Registration kBehaviours[] = {
     {"LurkerSpawner", typeid(LurkerSpawner)},
     {"LurkerColonyAwakener", typeid(LurkerColonyAwakener)},
     {"LurkerLogic", typeid(LurkerLogic)},
+    // The blood-moon pack's spawner and the wolves' infecting bite.
+    {"WolfSpawner", typeid(WolfSpawner)},
+    {"WolfAttackBehaviour", typeid(WolfAttackBehaviour)},
 };
 
 const Registration kGameObjects[] = {
