@@ -199,6 +199,7 @@
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/races/Werewolf.h"
 #include "Source/Game/races/WolfAttackBehaviour.h"
 #include "Source/Game/races/WolfSpawner.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
@@ -429,6 +430,8 @@ const Registration kWorldEntities[] = {
     {"MsgControlledEntity", typeid(MsgControlledEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    // The beast of a dwarf with lycanthropy.
+    {"Werewolf", typeid(Werewolf)},
     {"BattleToad", typeid(BattleToad)},
     {"PirateBoss", typeid(PirateBoss)},
     {"Pirate", typeid(Pirate)},
