@@ -153,7 +153,7 @@ bool Werewolf::ShouldFlee(IEnemyBase* target) const
 {
     if (dynamic_cast<const Creature*>(target) && target->GetKind() != IEnemyBase::kHostile)
         return false;
-    return IEnemyBase::GetHealth() < GetMaxHealth() * m_escapeHealt;
+    return GetHealth() < GetMaxHealth() * m_escapeHealt;
 }
 
 void Werewolf::Flee(IEnemyBase* target)

@@ -199,6 +199,7 @@
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/races/WeredwarfLogic.h"
 #include "Source/Game/races/Werewolf.h"
 #include "Source/Game/races/WolfAttackBehaviour.h"
 #include "Source/Game/races/WolfSpawner.h"
@@ -401,6 +402,8 @@ const Registration kBehaviours[] = {
     // The blood-moon pack's spawner and the wolves' infecting bite.
     {"WolfSpawner", typeid(WolfSpawner)},
     {"WolfAttackBehaviour", typeid(WolfAttackBehaviour)},
+    // The logic of a dwarf's werewolf.
+    {"WeredwarfLogic", typeid(WeredwarfLogic)},
 };
 
 const Registration kGameObjects[] = {

@@ -132,14 +132,14 @@ TEST_F(WerewolfTest, OnlyAFighterMakesABadlyHurtWerewolfFlee)
     Werewolf* wolf = MakeWerewolf(vec2i(5, 3));
     creaturetest::RecordingCreature* fighter = Other(vec2i(6, 3), kMonster, IEnemyBase::kHostile);
     creaturetest::RecordingCreature* animal = Other(vec2i(6, 3), 0x4C01, IEnemyBase::kHarmless);
-    wolf->SetCurrentHealth(0.14f * wolf->GetMaxHealth());
+    wolf->SetHealth(0.14f * wolf->GetMaxHealth());
     EXPECT_TRUE(wolf->ShouldFlee(fighter));
     EXPECT_FALSE(wolf->ShouldEngage(fighter));
     EXPECT_FALSE(wolf->ShouldFlee(animal));
-    wolf->SetCurrentHealth(0.16f * wolf->GetMaxHealth());
+    wolf->SetHealth(0.16f * wolf->GetMaxHealth());
     EXPECT_FALSE(wolf->ShouldFlee(fighter));
 
-    wolf->SetCurrentHealth(0.1f * wolf->GetMaxHealth());
+    wolf->SetHealth(0.1f * wolf->GetMaxHealth());
     wolf->SetAttackTarget(fighter);
     wolf->Flee(fighter);
     EXPECT_EQ(wolf->GetAttackTarget(), nullptr);

@@ -28,7 +28,7 @@ using namespace creaturetest;
 
 namespace
 {
-class NetworkSession : public GameSession::ISource
+class WolfPackNetworkSession : public GameSession::ISource
 {
 public:
     int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
@@ -40,7 +40,7 @@ public:
 };
 
 // The disease of a test target.
-class Disease : public GameBehaviour, public ILycanthropy
+class WolfBiteDisease : public GameBehaviour, public ILycanthropy
 {
 public:
     void AddInfection(float delta) override
@@ -54,7 +54,7 @@ public:
     std::vector<float> added;
 };
 
-class RecordingTexts : public IWorkerTexts
+class WolfBiteTexts : public IWorkerTexts
 {
 public:
     Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i&) override
@@ -122,7 +122,7 @@ protected:
     }
     static void BloodMoon(bool on) { Blackboard::SetValue(HashString("bloodmoon_active"), SimpleVariant(on)); }
 
-    RecordingTexts texts;
+    WolfBiteTexts texts;
 };
 
 TEST_F(WolfPackTest, ThePopulationIsOneNumberOrAPairRoundedToWholeCreatures)
@@ -222,7 +222,7 @@ TEST_F(WolfPackTest, OnlyANetworkedGameKeepsThePackAwayFromThePlayersStartCells)
     spawner->CollectCandidates(single);
     EXPECT_NE(std::find(single.begin(), single.end(), vec2i(20, 2)), single.end()) << "single play keeps it";
 
-    NetworkSession session;
+    WolfPackNetworkSession session;
     GameSession::SetSource(&session);
     std::vector<vec2i> networked;
     spawner->CollectCandidates(networked);
@@ -245,7 +245,7 @@ protected:
         wolf->SetAnimationIndex(0);
         dwarf = Make("wolf", vec2i(6, 2));
         dwarf->SetLayerMask(41);
-        disease = Attach<Disease>(dwarf, {});
+        disease = Attach<WolfBiteDisease>(dwarf, {});
     }
     WolfAttackBehaviour* Bite(std::vector<std::pair<const char*, const char*>> params)
     {
@@ -262,14 +262,14 @@ protected:
         {
             RecordingCreature* other = Make("wolf", vec2i(10 + i, 2));
             other->SetLayerMask(41);
-            Attach<Disease>(other, {})->level = 0.5f;
+            Attach<WolfBiteDisease>(other, {})->level = 0.5f;
         }
     }
 
     RecordingCreature* wolf = nullptr;
     RecordingCreature* dwarf = nullptr;
     Ref<FakeAnimation> animation;
-    Disease* disease = nullptr;
+    WolfBiteDisease* disease = nullptr;
 };
 
 TEST_F(WolfBiteTest, TheChanceFallsWithTheInfectedCountAndItsSettings)
@@ -294,7 +294,7 @@ TEST_F(WolfBiteTest, TheChanceFallsWithTheInfectedCountAndItsSettings)
     // The count takes the infected objects of the counted layer only.
     Infected(3);
     RecordingCreature* other = Make("wolf", vec2i(20, 2));
-    Attach<Disease>(other, {})->level = 1.0f; // a creature outside the layer
+    Attach<WolfBiteDisease>(other, {})->level = 1.0f; // a creature outside the layer
     EXPECT_EQ(WolfAttackBehaviour::CountInfected(), 3);
     disease->level = 0.1f;
     EXPECT_EQ(WolfAttackBehaviour::CountInfected(), 4) << "the target counts once it is infected";
