@@ -33,11 +33,12 @@ ILycanthropy* DiseaseOf(const GameObject* object)
     return nullptr;
 }
 
-// A value of the configuration; absent, unreadable or 0 gives the default.
+// A value of the configuration; absent, unreadable or 0 gives the default, and so does a value
+// that is no finite number, with which every bite would infect.
 float ValueOr(const GameBehaviour& behaviour, const char* key, float def)
 {
     const float value = behaviour.GetParam(HashString(key)).ToVec2f(',', vec2f(0.0f, 0.0f)).x;
-    return value == 0.0f ? def : value;
+    return value == 0.0f || !std::isfinite(value) ? def : value;
 }
 } // namespace
 
@@ -53,7 +54,9 @@ void WolfAttackBehaviour::Awake()
     m_k2 = ValueOr(*this, "k2", kDefaultK2);
     m_k3 = ValueOr(*this, "k3", kDefaultK3);
     const String& infect = GetParam(HashString("infect"));
-    const vec2f amount = infect.empty() ? vec2f(kDefaultInfect, kDefaultInfect) : infect.ToVec2f(',');
+    vec2f amount = infect.empty() ? vec2f(kDefaultInfect, kDefaultInfect) : infect.ToVec2f(',');
+    if (!std::isfinite(amount.x) || !std::isfinite(amount.y))
+        amount = vec2f(kDefaultInfect, kDefaultInfect);
     m_infectMin = amount.x;
     m_infectMax = amount.y;
 }

@@ -15,8 +15,10 @@
 #include "core/GlobalEvents.h"
 #include "core/Random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 REGISTER_GAME_BEHAVIOUR(WolfSpawner)
 
@@ -25,7 +27,16 @@ namespace
 const HashString kNightEvent("NightHasCome");
 const HashString kBloodMoon("bloodmoon_active");
 
-int32_t Rounded(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
+// The nearest whole size; a number beyond the 32-bit range (a bad level or mod) is held at its
+// end, and one that is no number gives 0, instead of an undefined conversion.
+int32_t Rounded(float value)
+{
+    const double rounded = std::floor(static_cast<double>(value) + 0.5);
+    if (std::isnan(rounded))
+        return 0;
+    return static_cast<int32_t>(std::clamp(rounded, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                           static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
 } // namespace
 
 WolfSpawner::WolfSpawner() { SetSaveable(true); }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -133,7 +134,14 @@ TEST_F(WolfPackTest, ThePopulationIsOneNumberOrAPairRoundedToWholeCreatures)
         int32_t low;
         int32_t high;
     };
-    const Case cases[] = {{"3", 3, 3}, {"2,5", 2, 5}, {"5,2", 5, 2}, {"2.6", 3, 3}, {"", 0, 0}};
+    const Case cases[] = {{"3", 3, 3},
+                          {"2,5", 2, 5},
+                          {"5,2", 5, 2},
+                          {"2.6", 3, 3},
+                          {"", 0, 0},
+                          // A size beyond the 32-bit range is held at its end, one that is no number is 0.
+                          {"1e30,-1e30", INT32_MAX, INT32_MIN},
+                          {"nan", 0, 0}};
     for (const Case& c : cases)
     {
         WolfSpawner* spawner = NewSpawner(c.population, "12");
@@ -283,8 +291,16 @@ TEST_F(WolfBiteTest, TheChanceFallsWithTheInfectedCountAndItsSettings)
         float chance;
     };
     const Case cases[] = {
-        {"", "", "", 0, 0.30f}, {"", "", "", 5, 0.1623f}, {"", "", "", 9, 0.0211f},   {"", "", "", 10, 0.0f},
-        {"", "", "", 40, 0.0f}, {"100", "", "", 0, 1.0f}, {"50", "5", "1", 4, 0.30f}, {"0", "0", "0", 0, 0.30f},
+        {"", "", "", 0, 0.30f},
+        {"", "", "", 5, 0.1623f},
+        {"", "", "", 9, 0.0211f},
+        {"", "", "", 10, 0.0f},
+        {"", "", "", 40, 0.0f},
+        {"100", "", "", 0, 1.0f},
+        {"50", "5", "1", 4, 0.30f},
+        {"0", "0", "0", 0, 0.30f},
+        // A setting that is no finite number takes the default.
+        {"nan", "inf", "", 0, 0.30f},
     };
     for (const Case& c : cases)
     {
@@ -336,6 +352,7 @@ TEST_F(WolfBiteTest, TheAmountLiesBetweenThePairAndTheDefaultChanceIsAboutThirty
     }
     EXPECT_FLOAT_EQ(Bite({})->GetInfectMin(), 0.25f);
     EXPECT_FLOAT_EQ(Bite({})->GetInfectMax(), 0.25f);
+    EXPECT_FLOAT_EQ(Bite({{"infect", "0.1,nan"}})->GetInfectMax(), 0.25f) << "no number: the default";
 }
 
 TEST_F(WolfBiteTest, NoBiteWithoutTheAttackEventAFightOrATargetThatCatchesIt)
