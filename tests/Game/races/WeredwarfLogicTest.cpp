@@ -229,6 +229,15 @@ TEST_F(WeredwarfLogicTest, AWoundedIdleWerewolfRestsAndHealsOnlyWithARegeneratio
         else
             EXPECT_EQ(mob->GetState(), AI::kStateSleeping);
     }
+    // Deep water is no place to rest: the werewolf stays standing and does not heal.
+    Water::SetCellWater(world, CellPos{36, 3}, 3);
+    WeredwarfLogic* wet = Logic(vec2i(36, 3), "0.8", "10");
+    wet->GetMob()->SetHealth(50.0f);
+    wet->GetMob()->SetState(AI::kStateStanding);
+    wet->Update(0.5f);
+    EXPECT_EQ(wet->GetMob()->GetState(), AI::kStateStanding);
+    EXPECT_FLOAT_EQ(wet->GetMob()->GetHealth(), 50.0f);
+
     // Healing stops at the share.
     WeredwarfLogic* logic = Logic(vec2i(30, 3), "0.6", "1");
     logic->GetMob()->SetHealth(50.0f);
