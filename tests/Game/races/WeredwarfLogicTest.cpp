@@ -357,6 +357,33 @@ TEST_F(WeredwarfLogicTest, DrinksTakeTheStockHealToTheMaximumAddManaAndCureOnce)
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_DEFEAT_BEAST_INSIDE")) << "a cured dwarf earns it once";
 }
 
+TEST_F(WeredwarfLogicTest, ItsSpeedFollowsItsStateThenItsActivity)
+{
+    WeredwarfLogic* logic = Logic(vec2i(30, 3));
+    BaseMob* mob = logic->GetMob();
+    mob->SetSpeedFactor(0.8f);
+    struct Case
+    {
+        int32_t state;
+        int32_t activity;
+        float ratio;
+    };
+    const Case cases[] = {
+        {WeredwarfLogic::StateActive, AI::kActivityNone, 0.8f},
+        {WeredwarfLogic::StateActive, AI::kActivityFleeing, 1.5f},
+        {WeredwarfLogic::StateActive, AI::kActivityAttack, 1.3f},
+        {WeredwarfLogic::StateSiegeMode, AI::kActivityNone, 1.5f},
+        {WeredwarfLogic::StatePointClick, AI::kActivityFleeing, 1.3f},
+    };
+    for (const Case& c : cases)
+    {
+        logic->GetStateObject()->ForceState(c.state);
+        mob->SetActivity(c.activity);
+        EXPECT_FLOAT_EQ(logic->GetSpeedRatio(), c.ratio) << c.state << " " << c.activity;
+        EXPECT_FLOAT_EQ(mob->GetSpeedRatio(), c.ratio) << "the mob asks its logic";
+    }
+}
+
 TEST_F(WeredwarfLogicTest, AStateFromAPeerOutsideTheMachineIsIgnored)
 {
     WeredwarfLogic* logic = Logic(vec2i(10, 3));
