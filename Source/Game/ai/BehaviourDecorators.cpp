@@ -45,6 +45,12 @@ NodeStatus Continue::Tick(TickContext time)
 
 NodeStatus ResultMemory::Tick(TickContext time)
 {
+    if (!GetChild())
+    {
+        if (GetRoot())
+            GetRoot()->SetLastResult(kFailure);
+        return kFailure;
+    }
     const NodeStatus status = TickOwnChild(time);
     if (GetRoot())
         GetRoot()->SetLastResult(status);

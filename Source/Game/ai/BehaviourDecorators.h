@@ -48,8 +48,8 @@ public:
     NodeStatus Tick(TickContext time) override;
 };
 
-// Stores the child's status (failure without a child) as the root's last result; running stays
-// running, else it answers like Continue.
+// Stores the child's status as the root's last result; running stays running, else it answers
+// like Continue. Without a child it stores and answers failure, whatever its parent.
 class ResultMemory : public Decorator
 {
 public:

@@ -784,7 +784,8 @@ void CharInvActionMenu::Execute(const Item& item)
         return;
     if (resource->HasProperty(Prop_elixir))
     {
-        auto* mob = dynamic_cast<IDrinkable*>(dwarf->FindAttachedMob());
+        // A changed dwarf's werewolf drinks through its logic behaviour.
+        IDrinkable* mob = IDrinkable::Of(dwarf->FindAttachedMob());
         (mob ? mob : static_cast<IDrinkable*>(dwarf))->Drink(r, true, true);
     }
     else if (resource->HasProperty(Prop_skill_scroll))

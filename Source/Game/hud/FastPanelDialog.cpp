@@ -17,6 +17,7 @@
 #include "Source/Game/hud/TaskPriorityPanel.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/races/WeredwarfLogic.h"
 #include "Source/Game/render/MiniMap.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "core/Color4i.h"
@@ -128,6 +129,15 @@ int32_t CountOrders(int32_t resource, bool removal)
             ++count;
     return count;
 }
+
+// The were-dwarf logic shows its name while its werewolf is the selected character.
+GameObject* SelectedCharacterForWeredwarf()
+{
+    const FastPanelDialog* panel = FastPanelDialog::Current();
+    return panel ? panel->GetSelectedCharacter() : nullptr;
+}
+[[maybe_unused]] const bool kWeredwarfSelectionInstalled =
+    (WeredwarfLogic::SetSelectedSource(&SelectedCharacterForWeredwarf), true);
 } // namespace
 
 // Draws the skeleton-drawn buttons after their host elements, in the draw colour reset to white.

@@ -266,6 +266,19 @@ void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t di
         }
 }
 
+bool IsNearPlayerStart(const World* world, const CellPos& cell, int64_t distanceSq)
+{
+    if (!world)
+        return false;
+    for (const CellPos& start : world->GetStartPoints())
+    {
+        const int64_t dx = cell.x - start.x, dy = cell.y - start.y;
+        if (dx * dx + dy * dy < distanceSq)
+            return true;
+    }
+    return false;
+}
+
 CellPos FindNearestFreeCell(const World* world, const CellPos& source, float maxDistance)
 {
     CellPos found = source;

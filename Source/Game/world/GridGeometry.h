@@ -46,6 +46,9 @@ void RasterizeCircleOutline(const CellPos& centre, int32_t radius, std::vector<C
 // Every surface stand cell, rows from the top and columns left to right, that is off screen and
 // at least the distance from the start cell and from every built room beyond its radius.
 void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t distance);
+// Whether a player start cell of the world lies less than the squared distance in cells from the
+// cell; false without a world.
+bool IsNearPlayerStart(const World* world, const CellPos& cell, int64_t distanceSq);
 
 // Breadth-first searches from a source cell; the finders return the source when nothing is found.
 // The nearest cell that is not blocked and holds less than 3 fifths of water, within the

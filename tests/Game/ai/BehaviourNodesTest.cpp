@@ -254,6 +254,19 @@ TEST_F(BehaviourNodesTest, DecoratorsAnswerByTheirChildAndTheirParent)
             }
         }
     }
+    // A result memory without a child fails under any parent and remembers the failure.
+    for (bool selector : {false, true})
+    {
+        NodePtr node = std::make_unique<ResultMemory>("r", nullptr);
+        Node* memory = node.get();
+        NodePtr parent = selector ? NodePtr(std::make_unique<Selector>("p", List(std::move(node))))
+                                  : NodePtr(std::make_unique<Sequence>("p", List(std::move(node))));
+        Root root("Root", nullptr, std::move(parent));
+        root.SetLastResult(kSuccess);
+        root.Tick(TickContext{});
+        EXPECT_EQ(memory->GetStatus(), kFailure) << selector;
+        EXPECT_EQ(root.GetLastResult(), kFailure) << selector;
+    }
 }
 
 TEST_F(BehaviourNodesTest, TimeOutSucceedsWhenItsTimeRunsOutAndAServiceResetsItsSubtreeWhenItFires)

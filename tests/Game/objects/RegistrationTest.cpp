@@ -199,6 +199,10 @@
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/races/WeredwarfLogic.h"
+#include "Source/Game/races/Werewolf.h"
+#include "Source/Game/races/WolfAttackBehaviour.h"
+#include "Source/Game/races/WolfSpawner.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
@@ -395,6 +399,11 @@ const Registration kBehaviours[] = {
     {"LurkerSpawner", typeid(LurkerSpawner)},
     {"LurkerColonyAwakener", typeid(LurkerColonyAwakener)},
     {"LurkerLogic", typeid(LurkerLogic)},
+    // The blood-moon pack's spawner and the wolves' infecting bite.
+    {"WolfSpawner", typeid(WolfSpawner)},
+    {"WolfAttackBehaviour", typeid(WolfAttackBehaviour)},
+    // The logic of a dwarf's werewolf.
+    {"WeredwarfLogic", typeid(WeredwarfLogic)},
 };
 
 const Registration kGameObjects[] = {
@@ -424,6 +433,8 @@ const Registration kWorldEntities[] = {
     {"MsgControlledEntity", typeid(MsgControlledEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    // The beast of a dwarf with lycanthropy.
+    {"Werewolf", typeid(Werewolf)},
     {"BattleToad", typeid(BattleToad)},
     {"PirateBoss", typeid(PirateBoss)},
     {"Pirate", typeid(Pirate)},
