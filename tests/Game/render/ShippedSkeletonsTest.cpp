@@ -117,6 +117,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "slug",
                                                "spider",
                                                "scorpion",
+                                               "tentacles",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());
