@@ -118,6 +118,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "spider",
                                                "scorpion",
                                                "tentacles",
+                                               "yeti",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());
