@@ -6,12 +6,16 @@
 #include "Source/Game/ai/AI_TaskDig.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
+#include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
@@ -23,6 +27,8 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/MaskSprite.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -37,8 +43,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 namespace
 {
@@ -126,7 +134,37 @@ TiXmlElement* YetiNew::LoadParams()
             if (slot >= 0 && !animations[static_cast<size_t>(slot)])
                 animations[static_cast<size_t>(slot)] = MakeListedAnimation(value);
         }
+    // The "cargo" slot of every skeleton shows the carried resource.
+    for (const Ref<SpineAnimationEntity>& skeleton : GetAnimationSkeletons())
+    {
+        if (!skeleton)
+            continue;
+        auto self = std::make_shared<SafeRef<YetiNew>>(this);
+        skeleton->AddSlotListener(
+            kCargoSlot,
+            [self](SpineAnimationEntity::SlotGeom* geom) {
+                if (const YetiNew* yeti = self->Get(); yeti && geom)
+                    yeti->DrawCargo(*geom);
+            },
+            true);
+    }
     return definition;
+}
+
+void YetiNew::DrawCargo(const SpineAnimationEntity::SlotGeom& geom) const
+{
+    const VoduvResource* resource = m_cargo != -1 ? VoduvResource::Get(m_cargo) : nullptr;
+    MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
+    const Config* config = Config::InstanceIfExists();
+    if (!icon || !config)
+        return;
+    // Fitted to the resource size by its larger side.
+    const vec2i size = icon->GetSize();
+    const float larger = static_cast<float>(std::max(size.x, size.y));
+    const float wanted = static_cast<float>(config->resourcesize);
+    icon->SetZoomedScale(larger > 0.0f && wanted > 0.0f ? wanted / larger : 1.0f, false);
+    icon->SetPosition(vec2f(geom.x, geom.y));
+    icon->Draw(false);
 }
 
 void YetiNew::ApplySkin()
@@ -214,6 +252,38 @@ void YetiNew::Update(float dt)
     UpdateCage();
     // 6.
     TryDeliver();
+    // 7.
+    UsePortals();
+}
+
+void YetiNew::UsePortals()
+{
+    if (!IsPet() || GetState() != kStateWalking)
+        return;
+    const PathContainer* path = GetPath();
+    const int32_t index = GetPathIndex();
+    if (!path || index < 0 || static_cast<size_t>(index) + 1 >= path->GetPoints().size())
+        return;
+    const PathPoint* step = path->GetPoints()[static_cast<size_t>(index)].Get();
+    const PathPoint* next = path->GetPoints()[static_cast<size_t>(index) + 1].Get();
+    if (!step || !next || (step->moveFlags & PathPoint::kThroughPortal) == 0)
+        return;
+    const vec2i own = GetCell();
+    const CellPos exit{next->x, next->y};
+    MPortal* portal = MPortal::FindAt(CellPos{own.x, own.y});
+    if (!portal || !portal->IsUsable() || !portal->HasExitAt(exit))
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+        return;
+    }
+    portal->Teleport(this, exit);
+    BeginFrontInsert();
+    Add(new AI_TaskTeleporting(this, vec2i(exit.x, exit.y), 1.0f));
+    Add(new AI_TaskSetState(this, GetActivity(), GetState()));
+    EndFrontInsert();
+    CommitFrontInsert();
+    SetState(kStatePortalPassed);
 }
 
 void YetiNew::UpdateCage()

@@ -9,6 +9,7 @@
 #include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/creatures/Monster.h"
 #include "Source/Game/creatures/WallClimbingCreature.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/SafeRef.h"
 
 #include <cstddef>
@@ -30,6 +31,8 @@ public:
     static constexpr int32_t kAnimMoveCargo = 53;
     static constexpr int32_t kAnimationSlots = 54;
     static constexpr int32_t kClimbBase = 40;
+    // The movement state after a portal passage.
+    static constexpr int32_t kStatePortalPassed = 1;
     static constexpr float kFreeChance = 0.4f;
     static constexpr float kDigChance = 0.3f;
     static constexpr float kCrystalWalkChance = 0.1f;
@@ -46,6 +49,8 @@ public:
     static constexpr size_t kOwnerMessageSize = 13;
     // The message the collect order sends itself once it reached the item.
     static constexpr const char* kPickUpMessage = "yeti_pick_up";
+    // The skeleton slot that shows the carried resource.
+    static constexpr const char* kCargoSlot = "cargo";
 
     YetiNew(World* world, const String& kindName);
     ~YetiNew() override;
@@ -118,10 +123,16 @@ public:
     void TakeCarryJob(DynamicEntity* item, const CellPos& cell) override;
     // The item is taken up: its resource becomes the cargo and the delivery order follows.
     void PickUp(DynamicEntity* item);
+    // The carried resource's icon at the "cargo" slot, fitted to "resourcesize"; nothing without
+    // cargo or without an icon.
+    void DrawCargo(const SpineAnimationEntity::SlotGeom& geom) const;
     // Home to deliver, once per half "doagaintime".
     void OrderDelivery();
     // One unit of the cargo into the stock when it stands on a main warehouse's cell.
     bool TryDeliver();
+    // A pet walking onto a portal step of its path goes through the portal there when it leads to
+    // the next point; a step without such a portal ends the walk.
+    void UsePortals();
 
     // ---- Digging ----
     // A random hidden block beside the open cells within 10 cells of the yeti (and 30 of the world's

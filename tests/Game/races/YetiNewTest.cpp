@@ -4,8 +4,12 @@
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/ai/AI_TaskDig.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/Transform.h"
@@ -381,4 +385,35 @@ TEST_F(YetiNewTest, TheJobPassHandsAPetADroppedItemWhichItTakesUpOnlyBesideIt)
     EXPECT_NE(item->GetCollectState(), 0) << "the item is taken";
     EXPECT_FLOAT_EQ(yeti->GetCargoTimer(), 2.0f) << "the delivery order";
     EXPECT_FALSE(yeti->IsFreeForCarry());
+}
+
+TEST_F(YetiNewTest, APetGoesThroughAPortalOnAPortalStepOfItsPath)
+{
+    Level("<pvp/>");
+    YetiNew* yeti = MakeYeti(vec2i(10, 19));
+    ASSERT_NE(yeti, nullptr);
+    yeti->Free();
+    Ref<MPortal> entry(new MPortal(CellPos{10, 19}));
+    Ref<MPortal> exit(new MPortal(CellPos{30, 19}));
+    entry->Link(exit.Get());
+    const auto walkThrough = [&](const vec2i& far) {
+        yeti->SetPath({vec2i(10, 19), far}, far, AI::kArriveOnGoal, true);
+        yeti->GetPath()->GetPoints()[0]->moveFlags |= PathPoint::kThroughPortal;
+        yeti->SetPathIndex(0);
+        yeti->SetActivity(Activities::kActivityWalkTo);
+        yeti->SetState(Activities::kStateWalking);
+        yeti->UsePortals();
+    };
+    walkThrough(vec2i(30, 19));
+    EXPECT_EQ(yeti->GetState(), YetiNew::kStatePortalPassed);
+    EXPECT_EQ(entry->GetPassages(), 1);
+    ASSERT_GE(yeti->GetQueue().size(), 2u);
+    EXPECT_NE(dynamic_cast<AI_TaskTeleporting*>(yeti->GetQueue().front()), nullptr);
+
+    // A portal step whose portal leads elsewhere ends the walk.
+    yeti->AI_TaskManagerV2::Clear();
+    walkThrough(vec2i(25, 19));
+    EXPECT_EQ(yeti->GetState(), Activities::kStateStanding);
+    EXPECT_EQ(yeti->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(entry->GetPassages(), 1);
 }
