@@ -212,6 +212,9 @@ void YetiNew::Free()
     m_isFree = !pvp && Random::Float() < kFreeChance;
     ApplyOwnSkin();
     m_caged = false;
+    // Only the machine that drives the yeti tells the others.
+    if (!IsNetworkReplica())
+        IEnemyBase::SendNetState();
 }
 
 bool YetiNew::IsBeingFreed() const
@@ -339,6 +342,7 @@ bool YetiNew::TryDeliver()
             continue;
         world->ChangeResourceStock(m_cargo, 1, true);
         m_cargo = -1;
+        IEnemyBase::SendNetState();
         return true;
     }
     return false;
@@ -457,6 +461,7 @@ void YetiNew::OnMessage(const String& message, const SimpleVariant& value)
             SetOwnerPlayerIndex(owner);
             SetNetworkReplica(false);
             SendOwner(GetNetworkId(), owner);
+            IEnemyBase::SendNetState();
         }
         return;
     }
@@ -656,6 +661,7 @@ void YetiNew::PickUp(DynamicEntity* item)
     item->SetLifeTime(kTakenLife);
     m_cargoTimer = 0.0f;
     OrderDelivery();
+    IEnemyBase::SendNetState();
 }
 
 void YetiNew::OrderDelivery()

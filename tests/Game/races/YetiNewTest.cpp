@@ -12,6 +12,8 @@
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldCell.h"
@@ -416,4 +418,44 @@ TEST_F(YetiNewTest, APetGoesThroughAPortalOnAPortalStepOfItsPath)
     EXPECT_EQ(yeti->GetState(), Activities::kStateStanding);
     EXPECT_EQ(yeti->GetActivity(), Activities::kActivityNone);
     EXPECT_EQ(entry->GetPassages(), 1);
+}
+
+namespace
+{
+struct NetworkGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+} // namespace
+
+TEST_F(YetiNewTest, InANetworkGameTheLiberatorsMachineTakesOverAnotherMachinesYeti)
+{
+    NetworkGame network;
+    GameSession::SetSource(&network);
+    NetworkHelper::GetSentMessages().clear();
+    YetiNew* yeti = MakeYeti(vec2i(12, 19));
+    ASSERT_NE(yeti, nullptr);
+    yeti->SetNetworkReplica(true);
+    yeti->OnMessage(String("you_free"), SimpleVariant(3));
+    EXPECT_EQ(yeti->GetFreedState(), 1);
+    EXPECT_FALSE(yeti->IsNetworkReplica()) << "this machine drives it now";
+    EXPECT_EQ(yeti->GetOwnerPlayerIndex(), 3);
+    bool owner = false;
+    for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+        if (!sent.bytes.empty() && sent.bytes[0] == YetiNew::kOwnerMessage)
+        {
+            owner = true;
+            ASSERT_EQ(sent.bytes.size(), YetiNew::kOwnerMessageSize);
+            int32_t player = 0;
+            std::memcpy(&player, sent.bytes.data() + 9, 4);
+            EXPECT_EQ(player, 3);
+        }
+    EXPECT_TRUE(owner) << "message 52 tells the others";
+    GameSession::SetSource(nullptr);
+    NetworkHelper::GetSentMessages().clear();
 }
