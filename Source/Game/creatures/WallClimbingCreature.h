@@ -1,9 +1,9 @@
 // The wall-climbing part of a creature: the twelve climbing animations it reads into consecutive
-// slots from a base number (each move twice, the even slot without a load and the odd one with).
-// Stand-in: the climbing itself (the path tests that find a wall to climb up or down beside the
-// owner's path) comes with the rest of the creature framework's climbers; until then the owner
-// only has the animations.
+// slots from a base number (each move twice, the even slot without a load and the odd one with),
+// and the tests that find, along the owner's path, a wall to climb up or down beside it.
 #pragma once
+
+#include "core/Vec2.h"
 
 #include <cstdint>
 
@@ -28,6 +28,20 @@ public:
     // Grows the owner's animation list to hold the twelve slots and fills each empty one from the
     // definition's "animations" list by its name.
     void LoadParams(const TiXmlElement* definition);
+
+    // The directions of the tests: the wall on the left or on the right of the column.
+    static constexpr int32_t kLeft = 255;
+    static constexpr int32_t kRight = 1;
+    // From the owner's current path point up its column (no portal steps): the cell on the
+    // direction's side of each point must be blocked; with the flag not every point may be a cell
+    // to stand on or a ladder. out is the run's last point. True only when a further point follows
+    // on the direction's side of the column.
+    bool FindClimbUp(int32_t direction, vec2i& out) const;
+    // False when the cell below the owner's next point is blocked or the cell diagonally below it on
+    // the direction's side is open. Otherwise the points from the one after the next down the
+    // column of that point: the wall on the direction's side must go on beside each; with the flag
+    // not every one may be a cell to stand on or a ladder. out is the last of them.
+    bool FindClimbDown(int32_t direction, vec2i& out) const;
 
     int32_t GetBaseAnimation() const { return m_base; }
     int32_t GetClimbFlag() const { return m_flag; }

@@ -3,7 +3,9 @@
 #include "Source/Game/races/YetiNew.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/AI_TaskClimbing.h"
 #include "Source/Game/ai/AI_TaskDig.h"
+#include "Source/Game/ai/AI_TaskFollowToAniPoint.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
 #include "Source/Game/ai/AI_TaskMoves.h"
@@ -357,6 +359,108 @@ void YetiNew::UpdateReplica(float dt)
 void YetiNew::SetAnimation(int32_t index)
 {
     Monster::SetAnimation(index == kAnimStop && m_cargo != -1 ? kAnimStopCargo : index);
+}
+
+// ---- Climbing ----
+
+void YetiNew::UpdateMovement()
+{
+    if (m_isClimbing)
+    {
+        // The climbing tasks hold it on the wall.
+        if (GetState() != kStateClimbing)
+            Monster::UpdateMovement();
+        return;
+    }
+    if (GetState() == kStateWalking && (TryClimbUp() || TryClimbDown()))
+        return;
+    Monster::UpdateMovement();
+}
+
+bool YetiNew::TryClimbUp()
+{
+    const PathContainer* path = GetPath();
+    const int32_t index = GetPathIndex();
+    if (!path || index < 0 || static_cast<size_t>(index) + 2 >= path->GetPoints().size())
+        return false;
+    const auto& points = path->GetPoints();
+    const vec2i own = GetCell();
+    const vec2i next = points[static_cast<size_t>(index) + 1]->Cell();
+    const vec2i after = points[static_cast<size_t>(index) + 2]->Cell();
+    if (next != vec2i(own.x, own.y - 1) || after.y >= next.y)
+        return false;
+    const bool cargo = m_cargo != -1;
+    for (const int32_t direction : {kLeft, kRight})
+    {
+        const int32_t side = direction == kLeft ? -1 : 1;
+        vec2i top;
+        if (!IsCellBlocked(own.x + side, own.y, false, own) || !FindClimbUp(direction, top))
+            continue;
+        m_isClimbing = true;
+        const float cell = CellSize();
+        const vec2f ledge((static_cast<float>(top.x + side) + 0.5f) * cell, (static_cast<float>(top.y) + 0.5f) * cell);
+        BeginFrontInsert();
+        Add(new AI_TaskClimbing(this, direction == kLeft ? 0 : 1, vec2i(top.x, top.y + 1), String(),
+                                kClimbBase + (cargo ? 1 : 0)));
+        Add(new AI_TaskFollowToAniPoint(this, ledge, ledge, String(), kClimbBase + 4 + (cargo ? 1 : 0)));
+        Add(new AI_TaskSetState(this, GetActivity(), GetState()));
+        Add(new AI_TaskSendMessage(this, String("rcf")));
+        EndFrontInsert();
+        CommitFrontInsert();
+        return true;
+    }
+    return false;
+}
+
+bool YetiNew::TryClimbDown()
+{
+    const PathContainer* path = GetPath();
+    const int32_t index = GetPathIndex();
+    if (!path || index < 0 || static_cast<size_t>(index) + 3 >= path->GetPoints().size())
+        return false;
+    const auto& points = path->GetPoints();
+    const vec2i own = GetCell();
+    const vec2i next = points[static_cast<size_t>(index) + 1]->Cell();
+    const vec2i after = points[static_cast<size_t>(index) + 2]->Cell();
+    const World* world = GetMoveWorld();
+    // The cell below the edge only has to be open: beside a wall nothing holds a creature up, and
+    // the climb is what holds it there.
+    if (after.y <= next.y || !world || Water::GetWaterLevel(*world, CellPos{after.x, after.y}) >= 3 ||
+        IsCellBlocked(after.x, after.y, false, next) || !IsCellBlocked(own.x, own.y + 1, false, own))
+        return false;
+    const float cell = CellSize();
+    const float x = GetPosition().x;
+    vec2i bottom;
+    int32_t side = 0;
+    if (GetFacing() > 0 && x >= (static_cast<float>(own.x) + 1.0f) * cell && FindClimbDown(kLeft, bottom))
+        side = 1;
+    else if (GetFacing() < 0 && x <= static_cast<float>(own.x) * cell && FindClimbDown(kRight, bottom))
+        side = -1;
+    if (side == 0)
+        return false;
+    // A blocked cell diagonally below ahead is a step, not an edge.
+    if (IsCellBlocked(own.x + side, own.y + 1, false, own))
+    {
+        SetPathIndex(index + 1);
+        return true;
+    }
+    const bool cargo = m_cargo != -1;
+    SetState(kStateClimbing);
+    m_isClimbing = true;
+    SetFacing(static_cast<int8_t>(-side));
+    SetVelocity(vec2f(0.0f, GetVelocity().y));
+    const vec2f edge((static_cast<float>(own.x) + (side > 0 ? 1.0f : 0.0f)) * cell,
+                     (static_cast<float>(own.y) + 0.5f) * cell);
+    const bool rightEdge = side > 0;
+    BeginFrontInsert();
+    Add(new AI_TaskFollowToAniPoint(this, edge, edge, String(), kClimbBase + 6 + (cargo ? 1 : 0)));
+    Add(new AI_TaskClimbing(this, rightEdge ? 0 : 1, bottom, rightEdge ? String() : String("edge"),
+                            kClimbBase + 2 + (cargo ? 1 : 0)));
+    Add(new AI_TaskSetState(this, GetActivity(), kStateWalking));
+    Add(new AI_TaskSendMessage(this, String("rcf")));
+    EndFrontInsert();
+    CommitFrontInsert();
+    return true;
 }
 
 void YetiNew::OnAnimationEvent(float dt)

@@ -75,6 +75,12 @@ public:
     void OnAnimationEvent(float dt) override;
     // Tinted: reddish when hostile here, green for another machine's pet on the lobby's server.
     void Draw(const vec2f& offset) override;
+    // Climbing: a queued or running climb lets the tasks move it; a walk straight up beside a wall
+    // or over an edge down a wall starts a climb; otherwise the monster's movement.
+    void UpdateMovement() override;
+    // The two climbs; true when one started (or the edge turned out to be a step).
+    bool TryClimbUp();
+    bool TryClimbDown();
     // The carried resource falls at its cell, then the monster dies.
     void Die() override;
     // Planning, every half second with an empty queue and outside the idle, fight, escape and flight

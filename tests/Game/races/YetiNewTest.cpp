@@ -47,7 +47,7 @@ protected:
         CurrentWorld = &world;
         Creatures(R"(
             <creature name="yeti_new"><params><ai value="yeti_new"/><healt value="60"/><height value="50"/>
-                <width value="40"/><attack value="3"/><walk_speed value="50"/><free_skin value="wild"/>
+                <width value="40"/><attack value="3"/><walk_speed value="50"/><climbs_speed value="30"/><free_skin value="wild"/>
                 <pet_skin value="tame"/></params>
                 <animations><ani name="stop_cargo" ani="none"/></animations></creature>
             <creature name="yeti_skins"><params><ai value="yeti_new"/><skins value="grey,brown"/></params></creature>
@@ -458,4 +458,142 @@ TEST_F(YetiNewTest, InANetworkGameTheLiberatorsMachineTakesOverAnotherMachinesYe
     EXPECT_TRUE(owner) << "message 52 tells the others";
     GameSession::SetSource(nullptr);
     NetworkHelper::GetSentMessages().clear();
+}
+
+TEST_F(YetiNewTest, ClimbingUpAndDownFollowsTheWallBesideThePath)
+{
+    // A cliff: rock at x <= 5 from row 5 down, a wall column at x = 14 from row 5 down, the floor
+    // at row 20 everywhere. Open elsewhere.
+    for (int y = 5; y < 20; ++y)
+    {
+        for (int x = 0; x <= 5; ++x)
+            world.GetCell(x, y)->front = Index("rock");
+        world.GetCell(14, y)->front = Index("rock");
+    }
+    struct Up
+    {
+        vec2i start;
+        std::vector<vec2i> path;
+        int32_t direction;
+        bool found;
+        vec2i top;
+        const char* what;
+    };
+    const Up ups[] = {
+        {vec2i(13, 19),
+         {{13, 19},
+          {13, 18},
+          {13, 17},
+          {13, 16},
+          {13, 15},
+          {13, 14},
+          {13, 13},
+          {13, 12},
+          {13, 11},
+          {13, 10},
+          {13, 9},
+          {13, 8},
+          {13, 7},
+          {13, 6},
+          {13, 5},
+          {14, 4}},
+         WallClimbingCreature::kRight,
+         true,
+         vec2i(13, 5),
+         "up the wall on the right, then onto its top"},
+        {vec2i(15, 19),
+         {{15, 19},
+          {15, 18},
+          {15, 17},
+          {15, 16},
+          {15, 15},
+          {15, 14},
+          {15, 13},
+          {15, 12},
+          {15, 11},
+          {15, 10},
+          {15, 9},
+          {15, 8},
+          {15, 7},
+          {15, 6},
+          {15, 5},
+          {14, 4}},
+         WallClimbingCreature::kLeft,
+         true,
+         vec2i(15, 5),
+         "up the wall on the left"},
+        {vec2i(15, 19),
+         {{15, 19}, {15, 18}, {15, 17}, {16, 16}},
+         WallClimbingCreature::kRight,
+         false,
+         vec2i(0, 0),
+         "no wall on the right side"},
+        {vec2i(13, 19),
+         {{13, 19}, {13, 18}, {13, 17}, {12, 16}},
+         WallClimbingCreature::kRight,
+         false,
+         vec2i(0, 0),
+         "the path leaves the column away from the wall"},
+        {vec2i(10, 19),
+         {{10, 19}, {10, 18}, {11, 17}},
+         WallClimbingCreature::kRight,
+         false,
+         vec2i(0, 0),
+         "open air on both sides"},
+    };
+    for (const Up& c : ups)
+    {
+        YetiNew* yeti = MakeYeti(c.start);
+        ASSERT_NE(yeti, nullptr) << c.what;
+        yeti->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        yeti->SetPathIndex(0);
+        vec2i top(0, 0);
+        EXPECT_EQ(yeti->FindClimbUp(c.direction, top), c.found) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ(top, c.top) << c.what;
+            yeti->SetState(Activities::kStateWalking);
+            EXPECT_TRUE(yeti->TryClimbUp()) << c.what;
+            EXPECT_TRUE(yeti->IsClimbing()) << c.what;
+            EXPECT_EQ(yeti->GetQueue().size(), 4u) << c.what << ": climb, over the edge, the state, the end";
+        }
+    }
+
+    struct Down
+    {
+        int8_t facing;
+        float x;
+        std::vector<vec2i> path;
+        bool climbs;
+        const char* what;
+    };
+    const float cell = Size();
+    std::vector<vec2i> overRight{{5, 4}, {6, 4}};
+    for (int y = 5; y < 20; ++y)
+        overRight.emplace_back(6, y);
+    const Down downs[] = {
+        {1, 6.0f * cell, overRight, true, "over the right edge of the cliff and down its face"},
+        {1, 5.5f * cell, overRight, false, "not yet at the edge of its cell"},
+        {-1, 6.0f * cell, overRight, false, "facing away from the edge"},
+        {1, 6.0f * cell, {{5, 4}, {6, 4}, {7, 4}, {8, 4}}, false, "the path does not go down"},
+    };
+    for (const Down& c : downs)
+    {
+        YetiNew* yeti = MakeYeti(vec2i(5, 4));
+        ASSERT_NE(yeti, nullptr) << c.what;
+        yeti->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        yeti->SetPathIndex(0);
+        yeti->SetState(Activities::kStateWalking);
+        yeti->SetFacing(c.facing);
+        yeti->SetExactPosition(vec2f(c.x, 4.5f * cell));
+        EXPECT_EQ(yeti->TryClimbDown(), c.climbs) << c.what;
+        if (c.climbs)
+        {
+            EXPECT_EQ(yeti->GetState(), Activities::kStateClimbing) << c.what;
+            EXPECT_EQ(yeti->GetFacing(), -1) << c.what << ": it faces the wall";
+            EXPECT_EQ(yeti->GetQueue().size(), 4u) << c.what;
+            yeti->OnMessage(String("rcf"), SimpleVariant());
+            EXPECT_FALSE(yeti->IsClimbing());
+        }
+    }
 }
