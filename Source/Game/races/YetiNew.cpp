@@ -856,7 +856,8 @@ bool YetiNew::ReadNetState(const uint8_t* data, size_t size)
         if (m_isFree || m_freedState == 1)
             ApplyOwnSkin();
         else
-            ApplySkin();
+            // The creature's own skin; the roaming cell stays the one received.
+            Monster::ApplySkin();
         if (m_freedState == 1)
             m_caged = false;
         return true;

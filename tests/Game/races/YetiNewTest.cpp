@@ -337,6 +337,10 @@ TEST_F(YetiNewTest, TheNetworkRecordIsTwentyBytesAndAnImpossibleRecordIsIgnored)
         {make(1, -1, 0, 1, 1), YetiNew::kNetRecordSize - 1, false, "a short record"},
         {make(1, wool, 0, 7, 8), YetiNew::kNetRecordSize, true, "a pet with wool"},
     };
+    // A captive's record keeps the roaming cell it carries.
+    const std::vector<uint8_t> captive = make(0, -1, 0, 5, 6);
+    EXPECT_TRUE(yeti->ReadNetState(captive.data(), captive.size()));
+    EXPECT_EQ(yeti->GetRoamCell(), vec2i(5, 6));
     for (const Case& c : cases)
     {
         EXPECT_EQ(yeti->ReadNetState(c.bytes.data(), c.size), c.taken) << c.what;
