@@ -484,7 +484,21 @@ void YetiNew::OnAnimationEvent(float dt)
             PlayCurrentAnimation(true);
         }
     }
-    else if (state != kStateClimbing && index >= kClimbBase)
+    else if (state == kStateClimbing)
+    {
+        // On a wall outside a climbing sequence (whose tasks choose their own animations): the
+        // climb up or down by the direction it moves, with or without cargo.
+        const float vertical = GetVelocity().y;
+        if (m_isClimbing || vertical == 0.0f)
+            return;
+        const int32_t first = kClimbBase + (vertical < 0.0f ? 8 : 10);
+        if (index != first && index != first + 1)
+        {
+            SetAnimation(first + (m_cargo != -1 ? 1 : 0));
+            PlayCurrentAnimation(true);
+        }
+    }
+    else if (index >= kClimbBase)
     {
         SetAnimation(kAnimStop);
         PlayCurrentAnimation(true);

@@ -601,3 +601,35 @@ TEST_F(YetiNewTest, ClimbingUpAndDownFollowsTheWallBesideThePath)
         }
     }
 }
+
+TEST_F(YetiNewTest, OnAWallTheClimbAnimationFollowsTheDirectionAndTheLoad)
+{
+    YetiNew* yeti = MakeYeti(vec2i(13, 15));
+    ASSERT_NE(yeti, nullptr);
+    struct Case
+    {
+        float vertical;
+        int32_t cargo;
+        int32_t animation;
+        const char* what;
+    };
+    const Case cases[] = {
+        {-30.0f, -1, 48, "up without a load"},
+        {-30.0f, 0, 48, "a climb up already playing stays"},
+        {30.0f, 0, 51, "down with a load"},
+        {30.0f, -1, 51, "a climb down already playing stays"},
+    };
+    for (const Case& c : cases)
+    {
+        yeti->SetState(Activities::kStateClimbing);
+        yeti->SetCargo(c.cargo);
+        yeti->SetVelocity(vec2f(0.0f, c.vertical));
+        yeti->OnAnimationEvent(0.0f);
+        EXPECT_EQ(yeti->GetAnimationIndex(), c.animation) << c.what;
+    }
+    // Off the wall a climbing animation goes back to the stand.
+    yeti->SetState(Activities::kStateStanding);
+    yeti->SetCargo(-1);
+    yeti->OnAnimationEvent(0.0f);
+    EXPECT_LT(yeti->GetAnimationIndex(), YetiNew::kClimbBase);
+}
