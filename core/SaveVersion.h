@@ -469,6 +469,16 @@ constexpr int kSheepRecords = 572;
 constexpr int kSpawnCubeRecordMissing = 532;
 // Spawn cubes carry their spawn timer and state before the placed entity's record.
 constexpr int kSpawnCubeRecord = 570;
+// This project's own files from the version above to the one before kTentaclesSpawnerCooldown
+// save the tentacle spawner with the behaviour's record alone: its cool-down was not kept yet.
+constexpr int kTentaclesSpawnerCooldownMissing = 532;
+// Tentacle spawner records carry their cool-down.
+constexpr int kTentaclesSpawnerCooldown = 581;
+// This project's own files from the version above to the one before kYetiRecord save yetis with
+// the creature's record alone: the yeti's own fields were not built yet.
+constexpr int kYetiRecordMissing = 532;
+// Yeti records carry the cargo, the freed state and the roaming cell before the creature's record.
+constexpr int kYetiRecord = 582;
 // The version every writer writes.
-constexpr int kCurrent = 572;
+constexpr int kCurrent = 582;
 } // namespace SaveVersion

@@ -474,6 +474,13 @@ const std::vector<GameBehaviour*>& GameObjectManager::FindObjectsOfType(const st
     return it != m_behavioursByType.end() ? it->second : s_none;
 }
 
+const std::vector<GameObject*>& GameObjectManager::FindGameObjectsOfType(const std::type_info& type) const
+{
+    static const std::vector<GameObject*> s_none;
+    auto it = m_objectsByType.find(std::type_index(type));
+    return it != m_objectsByType.end() ? it->second : s_none;
+}
+
 void GameObjectManager::RegisterBehaviourAs(const std::type_info& type, GameBehaviour* behaviour)
 {
     if (behaviour)

@@ -98,6 +98,9 @@ public:
     }
     // Every registered behaviour of the exact class, in registration order; empty when none.
     const std::vector<GameBehaviour*>& FindObjectsOfType(const std::type_info& type) const;
+    // Every registered game object of the exact class, in registration order (objects made since
+    // the last flush are not listed yet); empty when none.
+    const std::vector<GameObject*>& FindGameObjectsOfType(const std::type_info& type) const;
     // Files the behaviour also under an interface it implements (appended; a behaviour filed
     // twice is listed twice), so that FindObjectsOfType of the interface finds it. The behaviour
     // leaves that list itself with UnregisterBehaviourAs; RemoveObject does not know of it.

@@ -43,7 +43,7 @@ protected:
             <creature name="old"><disabled/><params><ai value="RecordingCreature"/></params></creature>
             <creature name="crate"><params><ai value="SaveableGameObject"/></params></creature>
             <creature name="troll"><params><ai value="troll"/></params></creature>
-            <creature name="yak"><params><ai value="yak"/></params></creature>)");
+            <creature name="octopus"><params><ai value="octopus"/></params></creature>)");
         s_halloween = false;
         s_newYear = false;
         MonstersManager::Services& services = MonstersManager::GetServices();
@@ -140,7 +140,7 @@ TEST_F(MonstersManagerTest, BindingsFaunaAndTheFactorysRefusals)
     EXPECT_EQ(Create("old"), nullptr) << "a definition marked disabled";
     EXPECT_EQ(Create("nobody"), nullptr) << "no definition";
     EXPECT_EQ(Create("troll"), nullptr) << "an ai value outside the table";
-    EXPECT_EQ(Create("yak"), nullptr) << "a species not built yet";
+    EXPECT_EQ(Create("octopus"), nullptr) << "a species not built yet";
     EXPECT_EQ(monsters->GetCreatures().size(), 5u);
 }
 

@@ -196,6 +196,7 @@
 #include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/SpawnCubeEntity.h"
+#include "Source/Game/races/Tentacles.h"
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
@@ -500,6 +501,8 @@ const Registration kWorldEntities[] = {
     {"RatNestEntity", typeid(RatNestEntity)},
     // The goblins' camp.
     {"GoblinsCampEntity", typeid(GoblinsCampEntity)},
+    // The tentacles that the tentacle spawner grows (never saved).
+    {"Tentacles", typeid(Tentacles)},
 };
 
 std::string Lower(std::string text)

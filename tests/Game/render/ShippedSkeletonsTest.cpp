@@ -117,6 +117,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "slug",
                                                "spider",
                                                "scorpion",
+                                               "tentacles",
+                                               "yeti",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());

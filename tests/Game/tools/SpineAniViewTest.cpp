@@ -316,6 +316,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/slug/slug.json",
                                                "gfx/spine/spider/spider.json",
                                                "gfx/spine/scorpion/scorpion.json",
+                                               "gfx/spine/tentacles/tentacles.json",
+                                               "gfx/spine/yeti/yeti.json",
                                                "gfx/spine/main_menu/main_menu.json",
                                                "gfx/spine/goblin/menu_goblin.json"}));
     view->SelectInstance(3);

@@ -1,0 +1,635 @@
+// The yeti: its identity captive and freed, freeing on normal and "pvp" levels, the release and
+// "you_free", cages with and without skins, the collect order, delivery and its throttle, death with
+// cargo, the dig search and its messages, thinking, and the save and network records.
+#include "Source/Game/races/YetiNew.h"
+#include "Source/Game/ai/AI_TaskDig.h"
+#include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/AI_TaskMoves.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MPortal.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/FileUtils.h"
+#include "core/Random.h"
+#include "core/SaveVersion.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+
+namespace
+{
+class YetiNewTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        // A 40 by 30 world: open above row 20, rock below; the centre is (20, 15).
+        std::vector<std::string> rows(30, std::string(40, '.'));
+        for (size_t y = 20; y < rows.size(); ++y)
+            rows[y] = std::string(40, '#');
+        Paint(rows);
+        CurrentWorld = &world;
+        Creatures(R"(
+            <creature name="yeti_new"><params><ai value="yeti_new"/><healt value="60"/><height value="50"/>
+                <width value="40"/><attack value="3"/><walk_speed value="50"/><climbs_speed value="30"/><free_skin value="wild"/>
+                <pet_skin value="tame"/></params>
+                <animations><ani name="stop_cargo" ani="none"/></animations></creature>
+            <creature name="yeti_skins"><params><ai value="yeti_new"/><skins value="grey,brown"/></params></creature>
+            <creature name="dwarfish"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
+        EnemyManager::Instance();
+        Config::Instance()->doagaintime = 4.0f;
+        Random::Seed(3);
+    }
+    void TearDown() override
+    {
+        LevelConfig::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        CurrentWorld = nullptr;
+        CreatureWorldTest::TearDown();
+    }
+    YetiNew* MakeYeti(const vec2i& cell = vec2i(20, 19), const char* kind = "yeti_new")
+    {
+        Creature* made = MonstersManager::Instance()->CreateCreature(String(kind), cell, true, nullptr);
+        m_objects->FlushPending();
+        return dynamic_cast<YetiNew*>(made);
+    }
+    void Level(const std::string& params)
+    {
+        dir.Write("levels/yeti.xml", "<level name=\"y\"><params>" + params + "</params></level>");
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/yeti.xml"));
+    }
+};
+} // namespace
+
+TEST_F(YetiNewTest, ACaptiveIsANeutralPrisonerAndAFreedYetiIsOnTheColonysSide)
+{
+    YetiNew* yeti = MakeYeti();
+    ASSERT_NE(yeti, nullptr);
+    EXPECT_EQ(yeti->GetType(), YetiNew::kTypeYeti);
+    EXPECT_EQ(yeti->GetHostility(), IEnemyBase::kNeutral);
+    EXPECT_EQ(yeti->GetClan(), YetiNew::kClanCaptive);
+    EXPECT_EQ(yeti->GetCargo(), -1);
+    EXPECT_EQ(yeti->GetRoamCell(), vec2i(20, 19)) << "the skin put on at creation notes the cell";
+    EXPECT_EQ(yeti->GetFreeSkin(), String("wild"));
+    EXPECT_EQ(yeti->GetPetSkin(), String("tame"));
+    EXPECT_TRUE(EnemyManager::Instance()->IsActive(yeti));
+
+    yeti->Free();
+    EXPECT_EQ(yeti->GetFreedState(), 1);
+    EXPECT_EQ(yeti->GetHostility(), IEnemyBase::kHostile);
+    EXPECT_EQ(yeti->GetClan(), Monster::kClanDwarfs);
+    EXPECT_FALSE(EnemyManager::Instance()->IsActive(yeti)) << "a freed yeti leaves the attackables";
+    EXPECT_EQ(yeti->GetSkin(), yeti->IsFree() ? String("wild") : String("tame"));
+    EXPECT_FALSE(yeti->IsHostileHere()) << "only another machine's yeti in a lobby match";
+}
+
+TEST_F(YetiNewTest, FreeingGivesFreeYetisByChanceButOnlyPetsOnAPvpLevel)
+{
+    int free = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        YetiNew* yeti = MakeYeti(vec2i(2 + i % 30, 19));
+        yeti->Free();
+        free += yeti->IsFree() ? 1 : 0;
+    }
+    EXPECT_GT(free, 50);
+    EXPECT_LT(free, 110) << "about two in five";
+
+    Level("<pvp/>");
+    for (int i = 0; i < 40; ++i)
+    {
+        YetiNew* yeti = MakeYeti(vec2i(2 + i % 30, 19));
+        yeti->OnMessage(String("you_free"), SimpleVariant(0));
+        EXPECT_EQ(yeti->GetFreedState(), 1);
+        EXPECT_TRUE(yeti->IsPet()) << "never free on a pvp level";
+        EXPECT_EQ(yeti->GetSkin(), String("tame"));
+    }
+}
+
+TEST_F(YetiNewTest, ACageWithSkinsDressesTheCaptiveAndItsOpeningFreesIt)
+{
+    struct Case
+    {
+        const char* kind;
+        bool skins;
+    };
+    for (const Case& c : {Case{"yeti_skins", true}, Case{"yeti_new", false}})
+    {
+        YetiNew* yeti = MakeYeti(vec2i(10, 19), c.kind);
+        ASSERT_NE(yeti, nullptr) << c.kind;
+        yeti->SetCaged(true);
+        yeti->Update(0.0f);
+        if (c.skins)
+        {
+            EXPECT_EQ(yeti->GetFreedState(), 0) << "caged with skins: still a captive";
+            EXPECT_TRUE(yeti->GetSkin() == String("grey") || yeti->GetSkin() == String("brown"));
+            yeti->SetCaged(false);
+            yeti->Update(0.0f);
+        }
+        EXPECT_EQ(yeti->GetFreedState(), 1) << c.kind << ": an opened cage (or one without skins) frees it";
+        EXPECT_FALSE(yeti->IsCaged());
+    }
+}
+
+TEST_F(YetiNewTest, APetTakesItsItemAndDeliversOneUnitOnTheWarehouseThrottled)
+{
+    Ref<Item> item(new Item());
+    item->properties.ParseText(String("warehouse"));
+    Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
+    warehouse->SetItem(item.Get());
+    warehouse->SetCellXY(25, 19);
+    world.ReturnItemEntity(warehouse.Get());
+    const int32_t wool = world.FindResourceIndex(HashString("wool"));
+    ASSERT_GE(wool, 0);
+
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    EXPECT_FALSE(yeti->IsFreeForCarry()) << "a captive carries nothing";
+    Level("<pvp/>");
+    yeti->Free();
+    EXPECT_TRUE(yeti->IsFreeForCarry());
+
+    // Taken up: the cargo and one delivery order home; a second order waits for the timer.
+    yeti->SetCargo(wool);
+    yeti->OrderDelivery();
+    EXPECT_FLOAT_EQ(yeti->GetCargoTimer(), 2.0f) << "half of doagaintime";
+    ASSERT_EQ(yeti->GetQueue().size(), 1u);
+    EXPECT_NE(dynamic_cast<AI_TaskGoto*>(yeti->GetQueue().front()), nullptr);
+    yeti->OrderDelivery();
+    EXPECT_EQ(yeti->GetQueue().size(), 1u) << "throttled";
+    EXPECT_FALSE(yeti->IsFreeForCarry()) << "a pet with cargo takes no more";
+
+    // Away from the warehouse nothing is delivered; on its cell exactly one unit.
+    const int32_t before = world.GetStockCount(wool);
+    EXPECT_FALSE(yeti->TryDeliver());
+    yeti->SetCell(25, 19);
+    EXPECT_TRUE(yeti->TryDeliver());
+    EXPECT_EQ(world.GetStockCount(wool), before + 1);
+    EXPECT_EQ(yeti->GetCargo(), -1);
+    EXPECT_FALSE(yeti->TryDeliver());
+    EXPECT_EQ(world.GetStockCount(wool), before + 1);
+    world.TakeItemEntity(warehouse.Get());
+}
+
+TEST_F(YetiNewTest, TheDigSearchFindsHiddenRockNearTheYetiAndTheDigMessageKeepsToItsNeighbours)
+{
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    EXPECT_EQ(yeti->FindDigTarget(), vec2i(0, 0)) << "no rock is hidden";
+    // One hidden rock cell below the floor, beside the yeti's reach; one hidden beyond 10 cells.
+    world.GetCell(22, 20)->flags |= CellFlags::kHidden;
+    world.GetCell(35, 20)->flags |= CellFlags::kHidden;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(yeti->FindDigTarget(), vec2i(22, 20));
+    // A rock that is not hidden is not dug.
+    world.GetCell(22, 20)->flags &= static_cast<uint16_t>(~CellFlags::kHidden);
+    EXPECT_EQ(yeti->FindDigTarget(), vec2i(0, 0));
+
+    yeti->OnMessage(String("dig"), SimpleVariant(vec2f(23.0f, 20.0f)));
+    EXPECT_TRUE(yeti->IsEmpty()) << "a cell farther than the neighbours is ignored";
+    yeti->OnMessage(String("dig"), SimpleVariant(vec2f(21.0f, 20.0f)));
+    ASSERT_EQ(yeti->GetQueue().size(), 1u);
+    auto* dig = dynamic_cast<AI_TaskDig*>(yeti->GetQueue().front());
+    ASSERT_NE(dig, nullptr);
+    EXPECT_EQ(dig->cell, vec2i(21, 20));
+    EXPECT_EQ(dig->strikeStrength, 6) << "twice the attack";
+}
+
+TEST_F(YetiNewTest, ACagedCaptiveNeverDigsAndAPetWithCargoOrdersItsDelivery)
+{
+    world.GetCell(21, 20)->flags |= CellFlags::kHidden;
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    yeti->SetCaged(true);
+    for (int i = 0; i < 30; ++i)
+    {
+        yeti->Think();
+        for (AI_TaskInterface* task : yeti->GetQueue())
+            EXPECT_EQ(dynamic_cast<AI_TaskDig*>(task), nullptr);
+        EXPECT_FALSE(yeti->GetActivity() == Activities::kActivityDig);
+        yeti->AI_TaskManagerV2::Clear();
+    }
+    yeti->SetCaged(false);
+    Level("<pvp/>");
+    yeti->Free();
+    yeti->SetCargo(world.FindResourceIndex(HashString("meat")));
+    yeti->Think();
+    EXPECT_FLOAT_EQ(yeti->GetCargoTimer(), 2.0f) << "the delivery order";
+}
+
+TEST_F(YetiNewTest, DeathWithCargoDropsItAndACaptiveDropsItsTarget)
+{
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    auto* dwarf = new Monster(String("dwarfish"), &world);
+    dwarf->LoadParams();
+    dwarf->SetTypeCode(1);
+    dwarf->SetCell(21, 19);
+    m_objects->FlushPending();
+    yeti->ApplyDamage(dwarf, 1.0f, 0);
+    EXPECT_EQ(yeti->GetAttackTarget(), nullptr) << "a captive never fights";
+    delete dwarf;
+
+    yeti->SetCargo(world.FindResourceIndex(HashString("bone")));
+    const size_t dropped = world.GetDroppedEntities().size();
+    yeti->Die();
+    EXPECT_EQ(yeti->GetCargo(), -1);
+    EXPECT_EQ(world.GetDroppedEntities().size(), dropped + 1);
+}
+
+TEST_F(YetiNewTest, TheSaveRecordRoundTripsAndOlderOwnFilesHoldTheCreaturesAlone)
+{
+    YetiNew* yeti = MakeYeti(vec2i(12, 19));
+    ASSERT_NE(yeti, nullptr);
+    Level("<pvp/>");
+    yeti->Free();
+    yeti->SetCargo(world.FindResourceIndex(HashString("wool")));
+    yeti->OrderDelivery();
+    testsupport::MemoryByteStream out;
+    yeti->SaveState(out);
+
+    YetiNew* loaded = MakeYeti(vec2i(3, 19));
+    {
+        testsupport::MemoryByteStream in(out.Bytes());
+        ASSERT_TRUE(loaded->LoadState(in));
+    }
+    EXPECT_EQ(loaded->GetCargo(), yeti->GetCargo());
+    EXPECT_EQ(loaded->GetFreedState(), 1);
+    EXPECT_FALSE(loaded->IsFree());
+    EXPECT_EQ(loaded->GetRoamCell(), vec2i(12, 19));
+    EXPECT_FLOAT_EQ(loaded->GetCargoTimer(), 2.0f);
+    testsupport::MemoryByteStream again;
+    loaded->SaveState(again);
+    EXPECT_EQ(again.Bytes(), out.Bytes());
+
+    // A cargo that names no resource reads as none; a cut record fails the load.
+    std::vector<uint8_t> bad = out.Bytes();
+    bad[0] = 0x77;
+    bad[1] = 0x77;
+    {
+        testsupport::MemoryByteStream in(bad);
+        YetiNew* odd = MakeYeti(vec2i(4, 19));
+        ASSERT_TRUE(odd->LoadState(in));
+        EXPECT_EQ(odd->GetCargo(), -1);
+    }
+    {
+        testsupport::MemoryByteStream cut(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + 10));
+        EXPECT_FALSE(MakeYeti(vec2i(5, 19))->LoadState(cut));
+    }
+    // This project's files from before the yeti's record: the creature's record alone.
+    {
+        const FileUtils::LoadVersionScope scope(SaveVersion::kYetiRecord - 1);
+        testsupport::MemoryByteStream creature;
+        yeti->Monster::SaveState(creature);
+        creature.Rewind();
+        YetiNew* old = MakeYeti(vec2i(6, 19));
+        ASSERT_TRUE(old->LoadState(creature));
+        EXPECT_EQ(old->GetFreedState(), 0);
+        EXPECT_EQ(old->GetCargo(), -1);
+    }
+}
+
+TEST_F(YetiNewTest, TheNetworkRecordIsTwentyBytesAndAnImpossibleRecordIsIgnored)
+{
+    YetiNew* yeti = MakeYeti(vec2i(12, 19));
+    ASSERT_NE(yeti, nullptr);
+    uint8_t record[YetiNew::kNetRecordSize] = {};
+    EXPECT_EQ(yeti->WriteNetState(record, 19), 0u) << "too small a buffer";
+    ASSERT_EQ(yeti->WriteNetState(record, sizeof(record)), YetiNew::kNetRecordSize);
+
+    const int32_t wool = world.FindResourceIndex(HashString("wool"));
+    const auto make = [](int32_t freed, int32_t cargo, uint8_t free, int32_t x, int32_t y) {
+        std::vector<uint8_t> r(YetiNew::kNetRecordSize, 0);
+        std::memcpy(r.data(), &freed, 4);
+        std::memcpy(r.data() + 4, &cargo, 4);
+        r[8] = free;
+        std::memcpy(r.data() + 12, &x, 4);
+        std::memcpy(r.data() + 16, &y, 4);
+        return r;
+    };
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        size_t size;
+        bool taken;
+        const char* what;
+    };
+    const Case cases[] = {
+        {make(2, -1, 0, 1, 1), YetiNew::kNetRecordSize, false, "a freed state other than 0 or 1"},
+        {make(1, 9999, 0, 1, 1), YetiNew::kNetRecordSize, false, "a cargo that names no resource"},
+        {make(1, -1, 0, 1, 1), YetiNew::kNetRecordSize - 1, false, "a short record"},
+        {make(1, wool, 0, 7, 8), YetiNew::kNetRecordSize, true, "a pet with wool"},
+    };
+    // A captive's record keeps the roaming cell it carries.
+    const std::vector<uint8_t> captive = make(0, -1, 0, 5, 6);
+    EXPECT_TRUE(yeti->ReadNetState(captive.data(), captive.size()));
+    EXPECT_EQ(yeti->GetRoamCell(), vec2i(5, 6));
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(yeti->ReadNetState(c.bytes.data(), c.size), c.taken) << c.what;
+        if (!c.taken)
+        {
+            EXPECT_EQ(yeti->GetFreedState(), 0) << c.what;
+        }
+    }
+    EXPECT_EQ(yeti->GetFreedState(), 1);
+    EXPECT_EQ(yeti->GetCargo(), wool);
+    EXPECT_EQ(yeti->GetRoamCell(), vec2i(7, 8));
+    // The free flag changed: the yeti is freed as the owner chose and wears that skin.
+    const std::vector<uint8_t> wild = make(1, -1, 1, 7, 8);
+    EXPECT_TRUE(yeti->ReadNetState(wild.data(), wild.size()));
+    EXPECT_TRUE(yeti->IsFree());
+    EXPECT_EQ(yeti->GetSkin(), String("wild"));
+    uint8_t back[YetiNew::kNetRecordSize] = {};
+    yeti->WriteNetState(back, sizeof(back));
+    EXPECT_EQ(std::vector<uint8_t>(back, back + sizeof(back)), wild);
+}
+
+TEST_F(YetiNewTest, TheJobPassHandsAPetADroppedItemWhichItTakesUpOnlyBesideIt)
+{
+    Level("<pvp/>");
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    yeti->Free();
+    const int32_t wool = world.FindResourceIndex(HashString("wool"));
+    std::vector<DynamicEntity*> dropped;
+    world.DropResources(dropped, wool, 1, 26.0f * Size(), 19.5f * Size(), 0);
+    ASSERT_EQ(dropped.size(), 1u);
+    DynamicEntity* item = dropped[0];
+    const vec2i at = item->GetTransform()->GetCell();
+
+    yeti->TakeCarryJob(item, CellPos{at.x, at.y});
+    EXPECT_EQ(item->GetClaimant(), static_cast<GameObject*>(yeti));
+    ASSERT_EQ(yeti->GetQueue().size(), 2u) << "the walk to the item, then the pick-up";
+    // The walk failed: the yeti is far from the item and takes nothing, and lets the item go.
+    yeti->OnMessage(String(YetiNew::kPickUpMessage), SimpleVariant());
+    EXPECT_EQ(yeti->GetCargo(), -1);
+    EXPECT_EQ(item->GetClaimant(), nullptr);
+
+    // Beside the item it takes it up and heads home with it.
+    yeti->TakeCarryJob(item, CellPos{at.x, at.y});
+    yeti->SetCell(at.x, at.y);
+    yeti->OnMessage(String(YetiNew::kPickUpMessage), SimpleVariant());
+    EXPECT_EQ(yeti->GetCargo(), wool);
+    EXPECT_NE(item->GetCollectState(), 0) << "the item is taken";
+    EXPECT_FLOAT_EQ(yeti->GetCargoTimer(), 2.0f) << "the delivery order";
+    EXPECT_FALSE(yeti->IsFreeForCarry());
+}
+
+TEST_F(YetiNewTest, APetGoesThroughAPortalOnAPortalStepOfItsPath)
+{
+    Level("<pvp/>");
+    YetiNew* yeti = MakeYeti(vec2i(10, 19));
+    ASSERT_NE(yeti, nullptr);
+    yeti->Free();
+    Ref<MPortal> entry(new MPortal(CellPos{10, 19}));
+    Ref<MPortal> exit(new MPortal(CellPos{30, 19}));
+    entry->Link(exit.Get());
+    const auto walkThrough = [&](const vec2i& far) {
+        yeti->SetPath({vec2i(10, 19), far}, far, AI::kArriveOnGoal, true);
+        yeti->GetPath()->GetPoints()[0]->moveFlags |= PathPoint::kThroughPortal;
+        yeti->SetPathIndex(0);
+        yeti->SetActivity(Activities::kActivityWalkTo);
+        yeti->SetState(Activities::kStateWalking);
+        yeti->UsePortals();
+    };
+    walkThrough(vec2i(30, 19));
+    EXPECT_EQ(yeti->GetState(), YetiNew::kStatePortalPassed);
+    EXPECT_EQ(entry->GetPassages(), 1);
+    ASSERT_GE(yeti->GetQueue().size(), 2u);
+    EXPECT_NE(dynamic_cast<AI_TaskTeleporting*>(yeti->GetQueue().front()), nullptr);
+
+    // A portal step whose portal leads elsewhere ends the walk.
+    yeti->AI_TaskManagerV2::Clear();
+    walkThrough(vec2i(25, 19));
+    EXPECT_EQ(yeti->GetState(), Activities::kStateStanding);
+    EXPECT_EQ(yeti->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(entry->GetPassages(), 1);
+}
+
+namespace
+{
+struct NetworkGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+} // namespace
+
+TEST_F(YetiNewTest, InANetworkGameTheLiberatorsMachineTakesOverAnotherMachinesYeti)
+{
+    NetworkGame network;
+    GameSession::SetSource(&network);
+    NetworkHelper::GetSentMessages().clear();
+    YetiNew* yeti = MakeYeti(vec2i(12, 19));
+    ASSERT_NE(yeti, nullptr);
+    yeti->SetNetworkReplica(true);
+    yeti->OnMessage(String("you_free"), SimpleVariant(3));
+    EXPECT_EQ(yeti->GetFreedState(), 1);
+    EXPECT_FALSE(yeti->IsNetworkReplica()) << "this machine drives it now";
+    EXPECT_EQ(yeti->GetOwnerPlayerIndex(), 3);
+    bool owner = false;
+    for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+        if (!sent.bytes.empty() && sent.bytes[0] == YetiNew::kOwnerMessage)
+        {
+            owner = true;
+            ASSERT_EQ(sent.bytes.size(), YetiNew::kOwnerMessageSize);
+            int32_t player = 0;
+            std::memcpy(&player, sent.bytes.data() + 9, 4);
+            EXPECT_EQ(player, 3);
+        }
+    EXPECT_TRUE(owner) << "message 52 tells the others";
+    GameSession::SetSource(nullptr);
+    NetworkHelper::GetSentMessages().clear();
+}
+
+TEST_F(YetiNewTest, ClimbingUpAndDownFollowsTheWallBesideThePath)
+{
+    // A cliff: rock at x <= 5 from row 5 down, a wall column at x = 14 from row 5 down, the floor
+    // at row 20 everywhere. Open elsewhere.
+    for (int y = 5; y < 20; ++y)
+    {
+        for (int x = 0; x <= 5; ++x)
+            world.GetCell(x, y)->front = Index("rock");
+        world.GetCell(14, y)->front = Index("rock");
+    }
+    struct Up
+    {
+        vec2i start;
+        std::vector<vec2i> path;
+        int32_t direction;
+        bool found;
+        vec2i top;
+        const char* what;
+    };
+    const Up ups[] = {
+        {vec2i(13, 19),
+         {{13, 19},
+          {13, 18},
+          {13, 17},
+          {13, 16},
+          {13, 15},
+          {13, 14},
+          {13, 13},
+          {13, 12},
+          {13, 11},
+          {13, 10},
+          {13, 9},
+          {13, 8},
+          {13, 7},
+          {13, 6},
+          {13, 5},
+          {14, 4}},
+         WallClimbingCreature::kRight,
+         true,
+         vec2i(13, 5),
+         "up the wall on the right, then onto its top"},
+        {vec2i(15, 19),
+         {{15, 19},
+          {15, 18},
+          {15, 17},
+          {15, 16},
+          {15, 15},
+          {15, 14},
+          {15, 13},
+          {15, 12},
+          {15, 11},
+          {15, 10},
+          {15, 9},
+          {15, 8},
+          {15, 7},
+          {15, 6},
+          {15, 5},
+          {14, 4}},
+         WallClimbingCreature::kLeft,
+         true,
+         vec2i(15, 5),
+         "up the wall on the left"},
+        {vec2i(15, 19),
+         {{15, 19}, {15, 18}, {15, 17}, {16, 16}},
+         WallClimbingCreature::kRight,
+         false,
+         vec2i(0, 0),
+         "no wall on the right side"},
+        {vec2i(13, 19),
+         {{13, 19}, {13, 18}, {13, 17}, {12, 16}},
+         WallClimbingCreature::kRight,
+         false,
+         vec2i(0, 0),
+         "the path leaves the column away from the wall"},
+        {vec2i(10, 19),
+         {{10, 19}, {10, 18}, {11, 17}},
+         WallClimbingCreature::kRight,
+         false,
+         vec2i(0, 0),
+         "open air on both sides"},
+    };
+    for (const Up& c : ups)
+    {
+        YetiNew* yeti = MakeYeti(c.start);
+        ASSERT_NE(yeti, nullptr) << c.what;
+        yeti->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        yeti->SetPathIndex(0);
+        vec2i top(0, 0);
+        EXPECT_EQ(yeti->FindClimbUp(c.direction, top), c.found) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ(top, c.top) << c.what;
+            yeti->SetState(Activities::kStateWalking);
+            EXPECT_TRUE(yeti->TryClimbUp()) << c.what;
+            EXPECT_TRUE(yeti->IsClimbing()) << c.what;
+            EXPECT_EQ(yeti->GetQueue().size(), 4u) << c.what << ": climb, over the edge, the state, the end";
+        }
+    }
+
+    struct Down
+    {
+        int8_t facing;
+        float x;
+        std::vector<vec2i> path;
+        bool climbs;
+        const char* what;
+    };
+    const float cell = Size();
+    std::vector<vec2i> overRight{{5, 4}, {6, 4}};
+    for (int y = 5; y < 20; ++y)
+        overRight.emplace_back(6, y);
+    const Down downs[] = {
+        {1, 6.0f * cell, overRight, true, "over the right edge of the cliff and down its face"},
+        {1, 5.5f * cell, overRight, false, "not yet at the edge of its cell"},
+        {-1, 6.0f * cell, overRight, false, "facing away from the edge"},
+        {1, 6.0f * cell, {{5, 4}, {6, 4}, {7, 4}, {8, 4}}, false, "the path does not go down"},
+    };
+    for (const Down& c : downs)
+    {
+        YetiNew* yeti = MakeYeti(vec2i(5, 4));
+        ASSERT_NE(yeti, nullptr) << c.what;
+        yeti->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        yeti->SetPathIndex(0);
+        yeti->SetState(Activities::kStateWalking);
+        yeti->SetFacing(c.facing);
+        yeti->SetExactPosition(vec2f(c.x, 4.5f * cell));
+        EXPECT_EQ(yeti->TryClimbDown(), c.climbs) << c.what;
+        if (c.climbs)
+        {
+            EXPECT_EQ(yeti->GetState(), Activities::kStateClimbing) << c.what;
+            EXPECT_EQ(yeti->GetFacing(), -1) << c.what << ": it faces the wall";
+            EXPECT_EQ(yeti->GetQueue().size(), 4u) << c.what;
+            yeti->OnMessage(String("rcf"), SimpleVariant());
+            EXPECT_FALSE(yeti->IsClimbing());
+        }
+    }
+}
+
+TEST_F(YetiNewTest, OnAWallTheClimbAnimationFollowsTheDirectionAndTheLoad)
+{
+    YetiNew* yeti = MakeYeti(vec2i(13, 15));
+    ASSERT_NE(yeti, nullptr);
+    struct Case
+    {
+        float vertical;
+        int32_t cargo;
+        int32_t animation;
+        const char* what;
+    };
+    const Case cases[] = {
+        {-30.0f, -1, 48, "up without a load"},
+        {-30.0f, 0, 48, "a climb up already playing stays"},
+        {30.0f, 0, 51, "down with a load"},
+        {30.0f, -1, 51, "a climb down already playing stays"},
+    };
+    for (const Case& c : cases)
+    {
+        yeti->SetState(Activities::kStateClimbing);
+        yeti->SetCargo(c.cargo);
+        yeti->SetVelocity(vec2f(0.0f, c.vertical));
+        yeti->OnAnimationEvent(0.0f);
+        EXPECT_EQ(yeti->GetAnimationIndex(), c.animation) << c.what;
+    }
+    // Off the wall a climbing animation goes back to the stand.
+    yeti->SetState(Activities::kStateStanding);
+    yeti->SetCargo(-1);
+    yeti->OnAnimationEvent(0.0f);
+    EXPECT_LT(yeti->GetAnimationIndex(), YetiNew::kClimbBase);
+}
