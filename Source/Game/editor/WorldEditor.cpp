@@ -189,7 +189,10 @@ void WorldEditor::Frame(float dt)
     {
         BrushesWindow();
         ToolsWindow();
+        AreaPropertiesWindow();
     }
+    if (ImmediateGui::IsReady())
+        TechTreeEditor();
     if (screen != kRoomsScreen || !world)
         return;
     World& edited = *world;
@@ -1010,6 +1013,19 @@ bool WorldEditor::LoadArea(const std::string& name)
         world->ResetAreaProperties();
     return true;
 }
+
+bool WorldEditor::SaveArea(const std::string& name)
+{
+    if (!world || !IsPlainFileName(name, true))
+        return false;
+    const String folder = ModSystem::GetModPath(String(GetOpenMod()));
+    if (folder.empty() && !GetOpenMod().empty() && GetOpenMod() != "default")
+        return false;
+    levelName = name;
+    return world->SaveToFile(std::string(folder.c_str()) + "levels/" + name);
+}
+
+WorldVariables* WorldEditor::AreaVariables() { return world ? &world->GetVariables() : nullptr; }
 
 void WorldEditor::SetPreviewMode(bool on)
 {
