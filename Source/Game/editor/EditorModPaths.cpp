@@ -61,22 +61,6 @@ std::string Join(const std::vector<std::string>& names, size_t from)
     return joined;
 }
 
-// Every missing folder of the file's folder, made through the file layer from the top down: a
-// mod's sub-folder (its skeletons, say) may not exist yet when the first file is copied in.
-void MakeFoldersFor(const std::string& file)
-{
-    IEngine* engine = engGetEngine();
-    if (!engine)
-        return;
-    for (size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1))
-    {
-        const std::u16string folder = Utf8ToWideString(file.substr(0, at));
-        EngineFileInfo info;
-        if (!engine->GetFileInfo(folder.c_str(), &info))
-            engine->MakeFolder(folder.c_str());
-    }
-}
-
 void LogRefusedOnce(const std::string& stored)
 {
     static std::set<std::string> logged;
@@ -86,6 +70,23 @@ void LogRefusedOnce(const std::string& stored)
                                                                    "gfx, sfx or data folder; it is not opened"));
 }
 } // namespace
+
+// A mod's sub-folder (its skeletons, say) may not exist yet when the first file is copied in, and
+// the game's own folders may exist only in its pack.
+void MakeFoldersFor(const std::string& file)
+{
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return;
+    for (size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1))
+    {
+        const std::u16string folder = Utf8ToWideString(file.substr(0, at));
+        // A folder only of a pack (no identity on the disk) is made on the disk as well.
+        EngineFileInfo info;
+        if (!engine->GetFileInfo(folder.c_str(), &info) || (info.device == 0 && info.node == 0))
+            engine->MakeFolder(folder.c_str());
+    }
+}
 
 std::string DataRoot()
 {

@@ -21,6 +21,9 @@ constexpr const char* kSounds = "sfx";
 // command makes the program's folder. Empty when it cannot be known.
 std::string DataRoot();
 
+// Every missing folder of the file's folder made through the file layer, from the top down.
+void MakeFoldersFor(const std::string& file);
+
 // The stored form of a picked file (absolute, or relative to the data root) for the open mod
 // (empty: the game's own data): a file inside the open mod's folder becomes "%mod%/" and its path
 // inside that folder; a file of the game's "gfx" or "sfx" its path relative to the data root;

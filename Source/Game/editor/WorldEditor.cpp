@@ -1,6 +1,7 @@
 // The world editor, the object of the application's mode 0.
 #include "Source/Game/editor/WorldEditor.h"
 
+#include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/editor/EditorTechTrees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
@@ -1022,7 +1023,10 @@ bool WorldEditor::SaveArea(const std::string& name)
     if (folder.empty() && !GetOpenMod().empty() && GetOpenMod() != "default")
         return false;
     levelName = name;
-    return world->SaveToFile(std::string(folder.c_str()) + "levels/" + name);
+    const std::string path = std::string(folder.c_str()) + "levels/" + name;
+    // The game's own areas lie in its pack: the first area saved beside it needs the folder.
+    EditorModPaths::MakeFoldersFor(path);
+    return world->SaveToFile(path);
 }
 
 WorldVariables* WorldEditor::AreaVariables() { return world ? &world->GetVariables() : nullptr; }

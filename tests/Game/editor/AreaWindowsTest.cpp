@@ -191,6 +191,10 @@ TEST_F(AreaWindowsTest, AnAreaSavedIsLoadedBackIdentical)
     ASSERT_TRUE(editor->SaveArea("again.map"));
     EXPECT_EQ(dir.Read("mods/lamps/levels/again.map"), saved);
     EXPECT_FALSE(editor->SaveArea("../out.map"));
+    // The game's own data: the levels folder is made for the first area saved.
+    WorldEditor::SetOpenMod("");
+    ASSERT_TRUE(editor->SaveArea("own.map"));
+    EXPECT_EQ(dir.Read("levels/own.map"), saved);
 }
 
 TEST_F(AreaWindowsTest, TheLoadListKeepsItsSelectionUnderAFilterAndLoadsOnADoubleClick)
