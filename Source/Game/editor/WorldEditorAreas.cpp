@@ -63,6 +63,8 @@ void WorldEditor::LoadAreaWindow()
     AreaWindowState& state = s_areaWindows;
     ImGui::InputText("filter", state.filter.data(), state.filter.size());
     ImGui::TextUnformatted("Area files:");
+    // The header in a region of the list's width, so that its columns lie where the list's do.
+    ImGui::BeginChild(2, ImVec2(650.0f, ImGui::GetFrameHeightWithSpacing()), false, ImGuiWindowFlags_NoScrollbar);
     AreaColumns();
     ImGui::Separator();
     for (const char* header : {"", "Name", "Required", "Enabled", "Dist", "Height, %"})
@@ -72,6 +74,7 @@ void WorldEditor::LoadAreaWindow()
     }
     ImGui::Separator();
     ImGui::Columns(1);
+    ImGui::EndChild();
 
     ImGui::BeginChild(1, ImVec2(650.0f, 400.0f), false);
     AreaColumns();

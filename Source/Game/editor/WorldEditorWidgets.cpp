@@ -153,6 +153,9 @@ std::string WorldEditor::ResourcePicker(const char* popupName)
         ImGui::SetColumnWidth(2, 0.4f * width);
         ImGui::SetColumnWidth(3, 0.6f * width);
     };
+    // The header in a region of the list's width, so that its columns lie where the list's do.
+    ImGui::BeginChild(2, ImVec2(ImGui::GetWindowWidth() - 50.0f, ImGui::GetFrameHeightWithSpacing()), false,
+                      ImGuiWindowFlags_NoScrollbar);
     setColumns();
     ImGui::Separator();
     for (const char* header : {"", "Id", "Name", "Title"})
@@ -162,6 +165,7 @@ std::string WorldEditor::ResourcePicker(const char* popupName)
     }
     ImGui::Separator();
     ImGui::Columns(1);
+    ImGui::EndChild();
 
     const std::string filter = s_picker.filter.data();
     ImGui::BeginChild(1, ImVec2(ImGui::GetWindowWidth() - 50.0f, ImGui::GetWindowHeight() - 120.0f), false);
