@@ -147,6 +147,14 @@ TEST_F(TechTreeEditorTest, ChangedTreesAreWrittenAsRowsOfFieldsAndReadBack)
     EXPECT_EQ(reloaded->cells[0].level, 3);
     EXPECT_TRUE(reloaded->cells[0].up && reloaded->cells[0].down);
 
+    // The game's own data: the data folder is made for the first tree saved beside the pack.
+    WorldEditor::SetOpenMod("");
+    fs::remove_all(dir / "data");
+    editor->techTrees = {tree};
+    ASSERT_TRUE(editor->SaveTechTrees());
+    EXPECT_TRUE(fs::is_regular_file(dir / "data/saved_techtree.csv"));
+    WorldEditor::SetOpenMod("lamps");
+
     // A tree whose file cannot be written keeps its mark.
     editor->techTrees = {tree};
     fs::create_directories(dir / "mods/lamps/data/saved_techtree.csv.tmp");
