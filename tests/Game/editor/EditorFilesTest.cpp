@@ -492,3 +492,30 @@ TEST_F(EditorFilesTest, ThePickerAcceptsWithEnterAndDoubleClickAndCancelsWithEsc
     EXPECT_EQ(picker.selected, "lamp");
     ImmediateGui::Shutdown();
 }
+
+TEST_F(EditorFilesTest, TheRefreshButtonTellsItsClickAndExplainsItselfWhileHovered)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    bool clicked = false;
+    ImVec2 middle;
+    const auto draw = [&]() {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoTitleBar);
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        clicked |= RefreshListButton("sounds");
+        middle = ImVec2(start.x + 5.0f, start.y + ImGui::GetFrameHeight() / 2.0f);
+        ImGui::End();
+    };
+    GuiFrame(draw);
+    GuiFrame(draw, {}, middle);
+    GuiFrame(draw, {}, middle);
+    bool tooltip = false;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        tooltip |= std::string(window->Name).find("##Tooltip") == 0 && window->Active;
+    EXPECT_TRUE(tooltip);
+    EXPECT_FALSE(clicked);
+    GuiFrame(draw, {}, middle, true);
+    GuiFrame(draw, {}, middle, false);
+    EXPECT_TRUE(clicked);
+    ImmediateGui::Shutdown();
+}
