@@ -454,6 +454,15 @@ public:
     // not "." or "..", and not empty unless allowEmpty.
     static bool IsPlainFileName(const std::string& name, bool allowEmpty);
 
+    // ---- Property lists ----
+    // Appends to the (empty) list the values of the element's "properties" attribute: its
+    // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and
+    // empty pieces dropped, an item without pieces passed over), set and marked changed in this
+    // frame; a name already in the list keeps its first value. The first schema row of the name
+    // gives its default text to an empty value and its "&" mark.
+    static void ReadPropertyList(std::vector<PropertyData>& values, const engXmlNode& element,
+                                 const std::vector<PropertySet>& schema);
+
     // ---- The area windows of the rooms editor ----
     // The load list's filter and selection and the save popup's name, kept for the whole run.
     struct AreaWindowState
