@@ -11,6 +11,7 @@
 #include "Source/Game/app/ProgramEntry.h"
 #include "Source/Game/app/RecentLogLines.h"
 #include "Source/Game/app/WorldManagers.h"
+#include "Source/Game/editor/EditorFileDialog.h"
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/Messager.h"
@@ -49,8 +50,10 @@
 #include "framework/engLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 namespace
@@ -150,6 +153,8 @@ void QuarrymootApp::Init()
     IEngine* engine = engGetEngine();
 
     ImmediateGui::Setup();
+    // The editors' open and save dialog runs its frames through the application.
+    EditorFileDialog::SetFramePump([this](const std::function<void()>& draw) { return RunDialogFrame(draw); });
     GameSettings::Read();
     GameSettings::InitLanguages();
     engLog::Instance()->SetLevelMask(kLogLevelMask);
@@ -324,9 +329,33 @@ void QuarrymootApp::Update(float dt)
     Update(dt, NetworkHelper::IsHlkGameRunning());
 }
 
+bool QuarrymootApp::RunDialogFrame(const std::function<void()>& draw)
+{
+    IEngine* engine = engGetEngine();
+    if (!engine || s_quitRequested || m_dialogDraw || !ImmediateGui::IsReady())
+        return false;
+    ImmediateGui::BeginModalContext();
+    m_dialogDraw = &draw;
+    engine->Update();
+    engine->Render();
+    m_dialogDraw = nullptr;
+    ImmediateGui::EndModalContext();
+    // The engine paces only its own loop's frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    return !s_quitRequested;
+}
+
 void QuarrymootApp::Update(float dt, bool networkClient)
 {
     const engInput* input = engInput::Instance();
+    if (m_dialogDraw)
+    {
+        ImmediateGui::NewFrame(dt, input->GetCursorPosition(), input->IsCtrlDown() != 0, input->IsShiftDown() != 0,
+                               input->IsAltDown() != 0, GetScreenSize());
+        (*m_dialogDraw)();
+        ImmediateGui::EndFrame();
+        return;
+    }
     ImmediateGui::NewFrame(dt, input->GetCursorPosition(), input->IsCtrlDown() != 0, input->IsShiftDown() != 0,
                            input->IsAltDown() != 0, GetScreenSize());
     Store::RunCallbacks();
@@ -440,7 +469,7 @@ void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
             ImmediateGui::SetMouseButton(1, false);
         else if (kind == Tarnex::kPointerWheel)
             ImmediateGui::SetMouseWheel(static_cast<float>(y));
-        if (ImmediateGui::WantsMouse())
+        if (ImmediateGui::WantsMouse() || m_dialogDraw)
             return;
     }
     if (m_pausedByFocusLoss)
@@ -495,7 +524,7 @@ void QuarrymootApp::OnKey(int32_t keyCode, bool down)
     if (m_pausedByFocusLoss)
         return;
     ImmediateGui::SetKey(keyCode, down);
-    if (ImmediateGui::WantsKeyboard())
+    if (ImmediateGui::WantsKeyboard() || m_dialogDraw)
         return;
     if (keyCode == kKeyF9 && down)
         ToggleCursor();
@@ -517,7 +546,7 @@ void QuarrymootApp::OnTextInput(int32_t character)
         return;
     }
     ImmediateGui::AddCharacter(character);
-    if (ImmediateGui::WantsKeyboard())
+    if (ImmediateGui::WantsKeyboard() || m_dialogDraw)
         return;
     const std::string_view code(kDebugCode);
     if (character > 0 && character < 128 && code.find(static_cast<char>(character)) != std::string_view::npos)
@@ -540,6 +569,11 @@ void QuarrymootApp::Draw()
     // drawing. Filling it once more with a screen-sized quad would cost the software renderer
     // about half a processor core and change nothing that is seen.
     engDraw* draw = engDraw::Instance();
+    if (m_dialogDraw)
+    {
+        ImmediateGui::Render();
+        return;
+    }
     if (m_mode == kGame && m_game)
         m_game->Draw();
     else if (m_mode == kSpineAniView && m_spineAniView)

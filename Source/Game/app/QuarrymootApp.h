@@ -10,6 +10,8 @@
 // editors.
 #pragma once
 
+#include <functional>
+
 #include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
@@ -123,6 +125,10 @@ private:
     void WheelZoom(int32_t steps);
     void ToggleCursor();
     void CountFrame(float dt);
+    // One frame of the editors' own file dialog, run from inside a frame of the editor: the
+    // engine's update (its events reach the dialog's GUI only) and drawing, with the dialog alone
+    // in a GUI context of its own. False when the application is quitting or a dialog frame runs.
+    bool RunDialogFrame(const std::function<void()>& draw);
 
     engFontRef* m_defaultFont = nullptr;
     AppMode m_mode = kGame;
@@ -133,6 +139,8 @@ private:
     // The world editor (mode 0): made once, with one reference the application holds until it
     // shuts down.
     WorldEditor* m_worldEditor = nullptr;
+    // While a dialog frame runs: what it draws.
+    const std::function<void()>* m_dialogDraw = nullptr;
     bool m_hardwareCursor = true;
     bool m_pausedByFocusLoss = false;
     float m_zoomTarget = 0.0f;

@@ -1,6 +1,7 @@
 // The technology-tree files of the world editor.
 #include "Source/Game/editor/EditorTechTrees.h"
 
+#include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Tarnex/portable/Portable.h"
@@ -192,6 +193,8 @@ bool SaveTrees(std::vector<EditorTechTreeFile>& trees, const std::string& openMo
             continue;
         }
         const std::string text = FormatTree(tree);
+        // The game's own trees may lie only in its pack: the first one saved needs the folder.
+        EditorModPaths::MakeFoldersFor(TreePath(openMod, tree.file_name));
         const auto result =
             engFileSys::Instance()->SaveReplacing(TreePath(openMod, tree.file_name), [&text](engFile& file) {
                 int written = 0;

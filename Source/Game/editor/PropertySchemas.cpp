@@ -2,13 +2,11 @@
 #include "Source/Game/editor/PropertySchemas.h"
 
 #include "Source/Game/editor/EditorDataLoaders.h"
+#include "Source/Game/editor/EditorModPaths.h"
 
-#include "Source/Game/saves/ModSystem.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/BaseString.h"
-#include "core/PathUtils.h"
 #include "framework/engImage.h"
-#include "framework/engLog.h"
 #include "framework/engTextFile.h"
 #include "framework/engXml.h"
 
@@ -249,13 +247,8 @@ engImage* LoadEditorImage(const std::string& file, const std::string& openMod)
     auto* image = new engImage();
     if (file.empty())
         return image;
-    if (!PathUtils::IsRelativeInside(file))
-    {
-        engLog::Instance()->Write(engLogMessage(
-            engLogWarning, "Editor picture '" + file + "' is not a path inside the data; it is not loaded"));
-        return image;
-    }
-    const String path = ModSystem::ExpandModPath(String(openMod), String(file));
+    // A refused path (logged there) loads nothing, like a missing file.
+    const std::string path = EditorModPaths::ResolveStoredPath(file, openMod);
     if (!path.empty())
         image->Load(path);
     return image;

@@ -1,6 +1,7 @@
 // The world editor, the object of the application's mode 0.
 #include "Source/Game/editor/WorldEditor.h"
 
+#include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/editor/EditorTechTrees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
@@ -189,7 +190,10 @@ void WorldEditor::Frame(float dt)
     {
         BrushesWindow();
         ToolsWindow();
+        AreaPropertiesWindow();
     }
+    if (ImmediateGui::IsReady())
+        TechTreeEditor();
     if (screen != kRoomsScreen || !world)
         return;
     World& edited = *world;
@@ -1010,6 +1014,22 @@ bool WorldEditor::LoadArea(const std::string& name)
         world->ResetAreaProperties();
     return true;
 }
+
+bool WorldEditor::SaveArea(const std::string& name)
+{
+    if (!world || !IsPlainFileName(name, true))
+        return false;
+    const String folder = ModSystem::GetModPath(String(GetOpenMod()));
+    if (folder.empty() && !GetOpenMod().empty() && GetOpenMod() != "default")
+        return false;
+    levelName = name;
+    const std::string path = std::string(folder.c_str()) + "levels/" + name;
+    // The game's own areas lie in its pack: the first area saved beside it needs the folder.
+    EditorModPaths::MakeFoldersFor(path);
+    return world->SaveToFile(path);
+}
+
+WorldVariables* WorldEditor::AreaVariables() { return world ? &world->GetVariables() : nullptr; }
 
 void WorldEditor::SetPreviewMode(bool on)
 {

@@ -53,6 +53,7 @@ class engParticleEmitterRef;
 class engLayout;
 class SpineAnimationEntity;
 class World;
+class WorldVariables;
 
 class WorldEditor : public ReferenceCount
 {
@@ -417,6 +418,128 @@ public:
     static void SetOpenMod(const std::string& name);
     static UploadWindowState& GetUploadWindow();
 
+    // ---- Files and the small widgets the windows share ----
+    // The platform's open or save dialog, here the editor's own (EditorFileDialog.h; a test puts a
+    // fake in its place): the chosen file's full path, several joined with ";" when multiSelect
+    // allows them, the default extension added to a saved name that has none; empty on a cancel or
+    // a failure. filter is "description\0pattern\0...\0" with a final NUL.
+    static std::string ShowFileDialog(const std::string& initialFolder, const std::u16string& filter,
+                                      const std::u16string& defaultExtension, bool multiSelect, bool save);
+    // ToModFilePath into "gfx/blocks".
+    static std::string ToModBlockImagePath(const std::string& path);
+    // What the resource picker keeps for the whole run, shared by every caller.
+    struct ResourcePickerState
+    {
+        std::array<char, 128> filter{};
+        std::string selected;
+    };
+    static ResourcePickerState& GetResourcePicker();
+    // The modal list of the resource groups under that popup name (the caller opens it in the same
+    // id scope): the chosen resource id in the frame it is accepted (OK, Enter or a double click),
+    // else the empty text. Entries of mods other than the open one are not listed.
+    std::string ResourcePicker(const char* popupName);
+    // Whether the picker lists the entry: the base game's and the open mod's entries whose id or
+    // English title holds the filter, compared without regard to letter case (an empty filter
+    // holds in every text).
+    static bool PickerListsEntry(const Editor::SimpleResourceData& entry, const std::string& filter);
+    // A text field over the string, which is first trimmed of spaces, line feeds, carriage returns
+    // and tabs at both ends; true in the frame the user edits it.
+    static bool EditText(const char* label, std::string& text, float width, bool multiLine);
+    // The modal popup id (opened by the caller) with the text and one button; true in the frame
+    // the button closes it.
+    static bool MessagePopup(const char* id, const std::string& text, const char* button);
+    // The first catalogue entry of a resource id; null when the catalogue has none.
+    const Editor::SimpleResourceData* FindCatalogueEntry(const std::string& id) const;
+    // Whether a typed name can be one file inside its folder: no "/", "\" or control character,
+    // not "." or "..", and not empty unless allowEmpty.
+    static bool IsPlainFileName(const std::string& name, bool allowEmpty);
+
+    // ---- Property lists ----
+    // Appends to the (empty) list the values of the element's "properties" attribute: its
+    // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and
+    // empty pieces dropped, an item without pieces passed over), set and marked changed in this
+    // frame; a name already in the list keeps its first value. The first schema row of the name
+    // gives its default text to an empty value and its "&" mark.
+    static void ReadPropertyList(std::vector<PropertyData>& values, const engXmlNode& element,
+                                 const std::vector<PropertySet>& schema);
+
+    // ---- The area windows of the rooms editor ----
+    // The load list's filter and selection and the save popup's name, kept for the whole run.
+    struct AreaWindowState
+    {
+        std::array<char, 128> filter{};
+        int32_t selected = -1;
+        std::array<char, 128> saveName{};
+    };
+    static AreaWindowState& GetAreaWindows();
+    // The area files the load list shows, scanned anew by each command that opens it.
+    static std::vector<Editor::AreaData>& GetAreaList();
+    // The popup "Load Area" when its caller has opened it: the filtered list; OK or a double click
+    // loads the selected area.
+    void LoadAreaWindow();
+    // The tools window's "Save" button and its popup "Save Area", which writes the edited world as
+    // an area of the open mod's "levels" folder.
+    void SaveAreaWindow();
+    // The window "Properties" over the edited world's placement settings (nothing in preview mode).
+    void AreaPropertiesWindow();
+    // Writes the edited world as the area of that name in the open mod's "levels" folder (through
+    // NAME.tmp); the name becomes the level name. False when the name is not one file name or the
+    // file could not be written.
+    bool SaveArea(const std::string& name);
+    // The file name "Save Area" writes for a typed name: ".map" added unless the name holds it
+    // anywhere (an empty name gives ".map"); false for a name that is not one file name.
+    static bool AreaSaveName(const std::string& typed, std::string& name);
+    // The edited world's variables; null without a world.
+    WorldVariables* AreaVariables();
+
+    // ---- The technology-tree editor ----
+    // What the editor keeps for the whole run besides the trees.
+    struct TechTreeWindowState
+    {
+        int32_t selected = -1;
+        bool renaming = false;
+        std::array<char, 250> name{};
+        std::vector<std::string> copySources;
+        std::string copySource;
+        TechTreeCell backup;
+        std::string swapName;
+        std::string swapTitle;
+        bool remove = false;
+        int32_t pendingInsert = -1;
+        int32_t pendingRemove = -1;
+        std::string duplicateTitle;
+    };
+    static TechTreeWindowState& GetTechTreeWindow();
+    // The window "TechTree Editor" of tool 1 and its commands; outside tool 1 the trees are
+    // dropped.
+    void TechTreeEditor();
+    // The entries of an item's context menu inside its open popup: moves and removal.
+    void TechItemContextMenu(const std::string& itemName, TechTreeCell& cell, TechTreeFile& tree);
+    // The tree's changed flag set exactly when one of its cells is changed.
+    static void RefreshTreeChangedFlag(TechTreeFile& tree);
+    // The commands of the window, one each. A new tree of two empty columns, or a copy of the
+    // game's tree copySource into the open mod's data; appended and selected.
+    void NewTechTree(const std::string& name, const std::string& copySource);
+    // The tree's file renamed in the open mod's data (when on disk) and its name changed; false
+    // (nothing moved or changed) for a name that is not one file name.
+    bool RenameTechTree(size_t index, const std::string& name);
+    // The tree's file deleted (when on disk) and the tree dropped; the selection moves to 0.
+    void DeleteTechTree(size_t index);
+    // Adds the catalogue's resource to the cell; false with the duplicate's cell title set when an
+    // item of that id is in any cell of the tree already, or when the catalogue lacks the id.
+    bool AddTechItem(TechTreeFile& tree, TechTreeCell& cell, const std::string& id, std::string& duplicateTitle);
+    // The properties popup's OK: removal, or the swap with the chosen cell.
+    void ApplyTechCellProperties(TechTreeFile& tree, TechTreeCell& cell);
+    // The properties popup's Cancel: the backup back when the cell changed.
+    void CancelTechCellProperties(TechTreeFile& tree, TechTreeCell& cell);
+    // The column width of a tier: the largest max(300, 30 + 50 * items) of its cells, 0 without.
+    static int32_t TechColumnWidth(const TechTreeFile& tree, int32_t tier);
+    // The outlines of a cell's link arrows for the screen point p right after the cell (already
+    // lowered by 30 in the first slot row), the column width w and the tree's slot count: forward,
+    // then down (not in the last slot row), then up (not in the first).
+    using Triangle = std::array<vec2f, 3>;
+    static std::vector<Triangle> TechLinkArrows(const TechTreeCell& cell, vec2f p, int32_t width, int32_t slots);
+
     // ---- Members ----
     BlockType* brushBlock = nullptr;
     int32_t brushLayer = kBothLayers;
@@ -527,6 +650,11 @@ private:
     static std::vector<ItemEntity*> EntitiesAt(const World& shown, const CellPos& cell);
     // The strips and labels of the preview world's placed areas.
     void DrawPlacedAreas(World& shown);
+    // The technology-tree editor's grid of the selected tree, one cell of it (its column width and
+    // the number of cells drawn before it in this frame) and the cell's properties popup.
+    void DrawTechTreeGrid(TechTreeFile& tree);
+    void DrawTechCell(TechTreeFile& tree, TechTreeCell& cell, int32_t width, int32_t drawn);
+    void DrawTechProperties(TechTreeFile& tree, TechTreeCell& cell);
     // Deletes every resource icon that no brush entry, index entry or technology-tree item
     // points to any more.
     void ReleaseUnusedIcons();

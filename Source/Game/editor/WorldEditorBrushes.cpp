@@ -156,12 +156,14 @@ void WorldEditor::ToolsWindow()
     ImGui::SetNextWindowSize(ImVec2(150.0f, 200.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Tools"))
     {
-        // The area windows these open come with the area editing; until then they take no input.
-        ImGui::BeginDisabled();
-        ImGui::Button("Load");
-        ImGui::SameLine();
-        ImGui::Button("Save");
-        ImGui::EndDisabled();
+        if (ImGui::Button("Load"))
+        {
+            ScanAreas(GetAreaList());
+            ImGui::OpenPopup("Load Area");
+        }
+        // Drawn here so that they answer the popups this window opens.
+        LoadAreaWindow();
+        SaveAreaWindow();
         ImGui::Separator();
         ImGui::Spacing();
 

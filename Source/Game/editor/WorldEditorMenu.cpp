@@ -106,8 +106,8 @@ void WorldEditor::DrawMainMenu()
         {
             if (ImGui::MenuItem("New..."))
                 pending = "new";
-            // The area list window comes with the tools window; until then Open does nothing.
-            ImGui::MenuItem("Open...", "Ctrl+O", false, false);
+            if (ImGui::MenuItem("Open...", "Ctrl+O"))
+                pending = "open";
             ImGui::EndMenu();
         }
         if (screen == kRoomsScreen && ImGui::BeginMenu("Edit"))
@@ -230,6 +230,15 @@ void WorldEditor::DrawMainMenu()
         m_newWorldHeight = size.y;
         ImGui::OpenPopup("New Area");
     }
+    // The menu's own list, a popup apart from the one the tools window opens.
+    ImGui::PushID("main_menu");
+    if (pending == "open")
+    {
+        ScanAreas(GetAreaList());
+        ImGui::OpenPopup("Load Area");
+    }
+    LoadAreaWindow();
+    ImGui::PopID();
     DrawNewModWindow();
     if (ImGui::BeginPopupModal("New Area", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
     {

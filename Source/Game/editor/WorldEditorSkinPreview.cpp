@@ -2,10 +2,10 @@
 // resource's skins, with its weapon in hand, and the draw callbacks of the editor's previews.
 #include "Source/Game/editor/WorldEditor.h"
 
+#include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAttachmentLoader.h"
-#include "Source/Game/saves/ModSystem.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engDraw.h"
@@ -99,7 +99,8 @@ void WorldEditor::BuildSkinPreview()
     ResourceData& item = *selectedResource;
     item.blockPart.previewImageIndex = 0;
     const std::string& equipType = item.equipType;
-    const std::string folder(ModSystem::ExpandModPath(String(GetOpenMod()), String(item.skinFile)).c_str());
+    // A skin folder outside the mod and the game's pictures (logged there) loads nothing.
+    const std::string folder = EditorModPaths::ResolveStoredPath(item.skinFile, GetOpenMod());
     const PropertyData* dskin = FindSetProperty(item.properties, "dskin");
     const PropertyData* weapon = FindSetProperty(item.properties, "spine");
     if (equipType.empty() && !IsSet(dskin) && !IsSet(weapon))

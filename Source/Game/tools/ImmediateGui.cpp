@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ std::vector<BatchVertex> s_vertices;
 // Tab bars to forget before the next frame: never in the middle of one, where the GUI may be
 // inside the very tab bar.
 std::vector<std::string> s_forgottenTabBars;
+// The modal loop's context and what it keeps of the main context while it runs.
+ImGuiContext* s_modalContext = nullptr;
+ImGuiContext* s_mainContext = nullptr;
+bool s_mainFrameStarted = false;
+bool s_mainFrameEnded = false;
 
 void ForgetQueuedTabBars()
 {
@@ -122,6 +128,15 @@ void Shutdown()
     if (s_frameStarted && !s_frameEnded)
         ImGui::EndFrame();
     s_frameStarted = false;
+    if (s_mainContext)
+        EndModalContext();
+    if (s_modalContext)
+    {
+        ImGuiContext* main = ImGui::GetCurrentContext();
+        ImGui::DestroyContext(s_modalContext);
+        ImGui::SetCurrentContext(main);
+        s_modalContext = nullptr;
+    }
     if (IEngine* engine = engGetEngine(); engine && s_fontImage >= 0)
         engine->ReleaseImage(s_fontImage);
     s_fontImage = -1;
@@ -131,6 +146,50 @@ void Shutdown()
     s_forgottenTabBars.clear();
     s_vertices.shrink_to_fit();
 }
+
+void BeginModalContext()
+{
+    if (!s_ready || s_mainContext)
+        return;
+    s_mainContext = ImGui::GetCurrentContext();
+    s_mainFrameStarted = s_frameStarted;
+    s_mainFrameEnded = s_frameEnded;
+    if (!s_modalContext)
+    {
+        s_modalContext = ImGui::CreateContext(ImGui::GetIO().Fonts);
+        ImGui::SetCurrentContext(s_modalContext);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        MapKeys(io);
+        ImGui::StyleColorsDark();
+    }
+    ImGui::SetCurrentContext(s_modalContext);
+    s_frameStarted = false;
+    s_frameEnded = false;
+}
+
+void EndModalContext()
+{
+    if (!s_mainContext)
+        return;
+    if (s_frameStarted && !s_frameEnded)
+        ImGui::EndFrame();
+    const ImGuiIO& modal = ImGui::GetIO();
+    bool mouse[2] = {modal.MouseDown[0], modal.MouseDown[1]};
+    bool keys[IM_ARRAYSIZE(ImGuiIO::KeysDown)];
+    std::copy(std::begin(modal.KeysDown), std::end(modal.KeysDown), keys);
+    ImGui::SetCurrentContext(s_mainContext);
+    s_mainContext = nullptr;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseDown[0] = mouse[0];
+    io.MouseDown[1] = mouse[1];
+    std::copy(std::begin(keys), std::end(keys), io.KeysDown);
+    s_frameStarted = s_mainFrameStarted;
+    s_frameEnded = s_mainFrameEnded;
+}
+
+bool InModalContext() { return s_mainContext != nullptr; }
 
 bool IsReady() { return s_ready; }
 

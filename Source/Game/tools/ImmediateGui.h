@@ -46,6 +46,14 @@ void AddCharacter(int32_t character);
 // The GUI takes the pointer or the keyboard this frame.
 bool WantsMouse();
 bool WantsKeyboard();
+// A context of its own for a modal loop that runs whole frames while a frame of the main context
+// is open (the editors' file dialog): Begin switches to it (made on first use with the main
+// context's font atlas, keys and colours) and keeps the main frame's state aside; End switches
+// back and hands the buttons and keys held at the end to the main context, so that a release seen
+// by the loop is not missed there. Nested pairs are not allowed; nothing without the GUI.
+void BeginModalContext();
+void EndModalContext();
+bool InModalContext();
 // Forgets what the GUI keeps of the tab bars of that identifier (its tabs and the selected one) in
 // every window, so that the next frame builds them anew from the first tab.
 void ForgetTabBar(const char* id);

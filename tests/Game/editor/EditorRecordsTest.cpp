@@ -249,3 +249,48 @@ TEST(EditorRecordsTest, SplitAnyCutsAtEveryDelimiter)
         EXPECT_EQ(out, expected) << '"' << c.text << '"';
     }
 }
+
+TEST(PropertyListTest, ThePropertiesAttributeIsReadAgainstTheSchema)
+{
+    std::vector<WorldEditor::PropertySet> schema(3);
+    schema[0].key = "no_shop";
+    schema[0].default_value = "true";
+    schema[1].key = "weight";
+    schema[1].default_value = "9";
+    schema[1].block_copy = 1;
+    schema[2].key = "no_shop";
+    schema[2].default_value = "second row";
+    struct Case
+    {
+        const char* attribute;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    const Case cases[] = {
+        {"no_shop, weight=2, weight=3", {{"no_shop", "true"}, {"weight", "2"}}},
+        {"a=1=2", {{"a", "1"}}},
+        {" , ,, ", {}},
+        {"", {}},
+        {"weight", {{"weight", "9"}}},
+        {"=5,light = 4 ,==", {{"5", ""}, {"light", "4"}}},
+        {"x=,y", {{"x", ""}, {"y", ""}}},
+    };
+    for (const Case& c : cases)
+    {
+        engXml document;
+        document.AddDeclaration("root");
+        engXmlNode element = document.GetRoot().AddChild("resource");
+        element.SetAttribute("properties", c.attribute);
+        std::vector<WorldEditor::PropertyData> values;
+        WorldEditor::ReadPropertyList(values, element, schema);
+        std::vector<std::pair<std::string, std::string>> read;
+        for (const WorldEditor::PropertyData& v : values)
+        {
+            read.emplace_back(v.name, v.value);
+            EXPECT_FALSE(v.unset);
+            EXPECT_TRUE(v.secondFlag);
+            EXPECT_EQ(v.storage, WorldEditor::PropertyData::kInPropertiesList);
+            EXPECT_EQ(v.keep, v.name == "weight") << c.attribute;
+        }
+        EXPECT_EQ(read, c.values) << c.attribute;
+    }
+}

@@ -275,7 +275,7 @@ TEST_F(PropertySchemaFilesTest, TemplatesAreReadFromTheFirstTemplateOnWithWhatTh
     // Paths that leave the data are not loaded.
     EXPECT_TRUE(door.images[1].image->GetPath().empty());
     EXPECT_TRUE(door.images[2].image->GetPath().empty());
-    EXPECT_EQ(door.images[3].image->GetPath(), u"/gfx/lamp") << "no mod open: the mark goes";
+    EXPECT_EQ(door.images[3].image->GetPath(), u"gfx/lamp") << "no mod open: the mark names the game's own folder";
 
     EXPECT_EQ(templates[2].name, "lamp") << "every sibling counts, whatever its name";
     EXPECT_TRUE(templates[2].images.empty());

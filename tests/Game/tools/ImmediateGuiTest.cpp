@@ -253,3 +253,45 @@ TEST_F(ImmediateGuiTest, TheKeyMapGivesTheEngineCodes)
     ImGui::StyleColorsDark(&dark);
     EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, dark.Colors[ImGuiCol_WindowBg].x);
 }
+
+TEST_F(ImmediateGuiTest, AModalContextRunsWholeFramesInsideAnOpenFrameAndHandsBackTheButtons)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    ImmediateGui::SetMouseButton(0, true);
+    ImmediateGui::NewFrame(0.016f, vec2i(10, 10), false, false, false, vec2i(320, 200));
+    // Placed and sized, so that its first frame is drawn.
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(200, 100));
+    ImGui::Begin("outer");
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+
+    // Two whole frames of the modal context while the outer window is open; the button is let
+    // go in the second.
+    ImmediateGui::BeginModalContext();
+    EXPECT_TRUE(ImmediateGui::InModalContext());
+    EXPECT_NE(ImGui::GetCurrentContext(), outer);
+    for (bool down : {true, false})
+    {
+        ImmediateGui::SetMouseButton(0, down);
+        ImmediateGui::NewFrame(0.016f, vec2i(20, 20), false, false, false, vec2i(320, 200));
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 100));
+        ImGui::Begin("dialog");
+        ImGui::TextUnformatted("inside");
+        ImGui::End();
+        ImmediateGui::Render();
+    }
+    EXPECT_GT(engine.batches.size(), 0u) << "the modal frames are drawn";
+    ImmediateGui::EndModalContext();
+    EXPECT_FALSE(ImmediateGui::InModalContext());
+    EXPECT_EQ(ImGui::GetCurrentContext(), outer);
+    EXPECT_FALSE(ImGui::GetIO().MouseDown[0]) << "the release seen by the loop";
+
+    // The outer frame goes on and ends as it would have.
+    ImGui::TextUnformatted("after");
+    ImGui::End();
+    engine.batches.clear();
+    ImmediateGui::Render();
+    EXPECT_GT(engine.batches.size(), 0u);
+    ImmediateGui::Shutdown();
+}

@@ -236,23 +236,27 @@ TEST_F(ShippedWorldDataTest, WritesTheStartAreaWhenAsked)
 }
 
 // The hand-made areas the level generator may paste into a new world: (file, width, height,
-// required, grotto, height range in percent).
+// required, grotto, height range in percent, the one planet it is bound to: every planet when
+// null).
 struct ShippedArea
 {
     const char* file;
     int32_t width, height;
     bool required, grotto;
     float rangeTop, rangeBottom;
+    const char* planet = nullptr;
 };
 constexpr ShippedArea kShippedAreas[] = {
     {"cellar.map", 12, 7, false, false, 10.0f, 60.0f},
     {"den.map", 9, 6, false, true, 30.0f, 80.0f},
     {"vault.map", 10, 8, true, false, 40.0f, 70.0f},
+    {"greenvale_store.map", 8, 6, false, false, 20.0f, 50.0f, "greenvale"},
 };
 
 // With QM_AREA_FOLDER set to a folder, writes the shipped hand-made areas there (content/levels/):
 // rooms of stone walls with an open inside, a floor of stone and a ring of copper; ready for
-// every planet, at least 25 cells from the home. Made by the game's own save code.
+// every planet or the one they are bound to, at least 25 cells from the home. Made by the game's
+// own save code.
 TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
 {
     const char* folder = std::getenv("QM_AREA_FOLDER");
@@ -278,7 +282,8 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
         area.ComputeUsedBounds();
         WorldVariables& vars = area.GetVariables();
         vars.Set(HashString("ready"), SimpleVariant(true));
-        vars.Set(HashString("planet_all"), SimpleVariant(true));
+        vars.Set(HashString(a.planet ? (std::string("planet_") + a.planet).c_str() : "planet_all"),
+                 SimpleVariant(true));
         vars.Set(HashString("required"), SimpleVariant(a.required));
         vars.Set(HashString("height_range"), SimpleVariant(vec2f(a.rangeTop, a.rangeBottom)));
         vars.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(25)));
@@ -530,6 +535,13 @@ TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
         EXPECT_TRUE(header.GetVariables().Get(HashString("ready")).AsBool(false)) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString("required")).AsBool(false), a.required) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString("height_range")).AsVec2f(), vec2f(a.rangeTop, a.rangeBottom));
+        if (a.planet)
+        {
+            EXPECT_TRUE(
+                header.GetVariables().Get(HashString((std::string("planet_") + a.planet).c_str())).AsBool(false))
+                << path;
+            EXPECT_FALSE(header.GetVariables().Get(HashString("planet_all")).AsBool(false)) << path;
+        }
         World area;
         ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
         EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, a.width, a.height})) << path;
