@@ -695,6 +695,11 @@ public:
     void AppearWithFade(float t);
 
     bool IsRemoteReplica() const;
+    // A dwarf's type code and clan as the fighters read them: 1 and the colony's clan, for a
+    // remote copy an allied dwarf's code on a host's machine, else an opposing one's and clan 2;
+    // a code or clan set on the dwarf (SetTypeCode, SetSide) comes first.
+    int32_t GetType() const override;
+    int32_t GetClan() const override;
     void UpdateRemote(float dt);
     void AddRemoteSample(float x, float y, float step) { m_frame.remoteSamples.push_back({x, y, step}); }
     const std::vector<RemoteSample>& GetRemoteSamples() const { return m_frame.remoteSamples; }

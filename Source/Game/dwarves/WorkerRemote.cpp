@@ -74,6 +74,23 @@ bool Worker::IsRemoteReplica() const
            GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
 }
 
+// A code or clan its owner set (a test's stand-in for another player's dwarf) comes first.
+int32_t Worker::GetType() const
+{
+    if (const int32_t set = IEnemyBase::GetType(); set != 0)
+        return set;
+    if (!IsRemoteReplica())
+        return WorkerTypes::kTypeDwarf;
+    return NetworkHelper::HasAuthority() ? WorkerTypes::kTypeAlliedDwarf : WorkerTypes::kTypeOpposingDwarf;
+}
+
+int32_t Worker::GetClan() const
+{
+    if (const int32_t set = IEnemyBase::GetClan(); set != 0)
+        return set;
+    return IsRemoteReplica() && !NetworkHelper::HasAuthority() ? kClanOther : kClanColony;
+}
+
 // Message 30 with the held weapon and headgear, for an owned dwarf in a network game.
 void Worker::SendHeldWeapon()
 {

@@ -184,6 +184,18 @@ protected:
 };
 } // namespace
 
+// The fighters find the colony's dwarves by their type code and clan: a dwarf of this machine
+// answers 1 for both without anyone setting them, so a monster's search for type 1 finds it.
+TEST_F(WorkerFightTest, ADwarfAnswersTheColonysTypeAndClan)
+{
+    Worker* dwarf = Dwarf(2, 8);
+    EXPECT_EQ(dwarf->GetTypeCode(), Worker::kTypeDwarf);
+    EXPECT_TRUE(dwarf->IsType(1));
+    EXPECT_EQ(dwarf->GetSide(), IEnemyBase::kClanColony);
+    dwarf->SetTypeCode(Worker::kTypeOpposingDwarf);
+    EXPECT_EQ(dwarf->GetTypeCode(), Worker::kTypeOpposingDwarf) << "a code set on the dwarf comes first";
+}
+
 TEST_F(WorkerFightTest, TheTargetChoiceWeighsMarksDistanceAndKind)
 {
     struct Case

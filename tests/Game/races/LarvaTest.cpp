@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace creaturetest;
+using testsupport::MemoryByteStream;
 
 namespace
 {
