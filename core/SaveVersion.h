@@ -469,6 +469,18 @@ constexpr int kSheepRecords = 572;
 constexpr int kSpawnCubeRecordMissing = 532;
 // Spawn cubes carry their spawn timer and state before the placed entity's record.
 constexpr int kSpawnCubeRecord = 570;
+// This project's own files from the version above to the one before kWormSpawnState carry no
+// giant worm spawner state in the creature block: the worms were not built yet when they were
+// written.
+constexpr int kWormSpawnStateMissing = 532;
+// The creature block carries the giant worm spawner's state again.
+constexpr int kWormSpawnState = 575;
+// This project's own files from the version above to the one before kVampireGuardRecords save
+// vampire guards as plain mobs (a home cell, then the monster's record) and carry no guard
+// placement flag in the creature block: the guards were not built yet when they were written.
+constexpr int kVampireGuardRecordsMissing = 532;
+// Vampire guards carry their own records, and the creature block carries the placement flag.
+constexpr int kVampireGuardRecords = 576;
 // The version every writer writes.
-constexpr int kCurrent = 572;
+constexpr int kCurrent = 576;
 } // namespace SaveVersion
