@@ -16,6 +16,7 @@
 #include "core/SaveVersion.h"
 #include "core/XmlParam.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -41,9 +42,16 @@ struct RecentDig
     vec2i cell;
     bool taken = false;
 };
-// Kept between calls so that a dig in the steady state allocates nothing.
+// Kept between calls so that a dig in the steady state allocates nothing: the recent digs in
+// history order, their indices sorted by column (the neighbours of a member lie within a few
+// columns of it), the patch's queue and one member's candidates.
 std::vector<RecentDig> s_recentDigs;
-std::vector<vec2i> s_patchQueue;
+std::vector<int32_t> s_byColumn;
+std::vector<int32_t> s_patchQueue;
+std::vector<int32_t> s_candidates;
+// Columns and rows within which a dig may lie of a patch member (the reach is a squared distance
+// of 16).
+constexpr int32_t kPatchReachColumns = 4;
 
 int64_t DigDistanceSquared(const vec2i& a, const vec2i& b)
 {
@@ -118,26 +126,58 @@ int32_t FindPatch(World& world, float clock)
     for (const WorldDigRecord& dig : GroundShaping::DigHistory(world))
         if (clock - dig.time < state.recentWindow)
             s_recentDigs.push_back(RecentDig{vec2i(dig.index % width, dig.index / width), false});
-    for (RecentDig& seed : s_recentDigs)
+    s_byColumn.clear();
+    for (int32_t i = 0; i < static_cast<int32_t>(s_recentDigs.size()); ++i)
+        s_byColumn.push_back(i);
+    // By column, then row, then history order.
+    const auto before = [](int32_t a, int32_t b) {
+        const vec2i& ca = s_recentDigs[static_cast<size_t>(a)].cell;
+        const vec2i& cb = s_recentDigs[static_cast<size_t>(b)].cell;
+        if (ca.x != cb.x)
+            return ca.x < cb.x;
+        return ca.y != cb.y ? ca.y < cb.y : a < b;
+    };
+    std::sort(s_byColumn.begin(), s_byColumn.end(), before);
+    const auto cellOf = [](int32_t index) -> const vec2i& { return s_recentDigs[static_cast<size_t>(index)].cell; };
+    for (int32_t seed = 0; seed < static_cast<int32_t>(s_recentDigs.size()); ++seed)
     {
-        if (seed.taken)
+        if (s_recentDigs[static_cast<size_t>(seed)].taken)
             continue;
-        seed.taken = true;
+        s_recentDigs[static_cast<size_t>(seed)].taken = true;
         int32_t size = 1;
         s_patchQueue.clear();
-        s_patchQueue.push_back(seed.cell);
+        s_patchQueue.push_back(seed);
         for (size_t next = 0; next < s_patchQueue.size() && size < kPatchLimit; ++next)
         {
-            const vec2i member = s_patchQueue[next];
-            for (RecentDig& dig : s_recentDigs)
+            const vec2i member = s_recentDigs[static_cast<size_t>(s_patchQueue[next])].cell;
+            // The remaining digs near the member, taken in history order as a scan of the whole
+            // list would meet them.
+            s_candidates.clear();
+            for (int32_t column = member.x - kPatchReachColumns; column <= member.x + kPatchReachColumns; ++column)
+            {
+                const vec2i low(column, member.y - kPatchReachColumns);
+                auto at = std::lower_bound(s_byColumn.begin(), s_byColumn.end(), low,
+                                           [&cellOf](int32_t index, const vec2i& cell) {
+                                               const vec2i& c = cellOf(index);
+                                               return c.x != cell.x ? c.x < cell.x : c.y < cell.y;
+                                           });
+                for (; at != s_byColumn.end() && cellOf(*at).x == column &&
+                       cellOf(*at).y <= member.y + kPatchReachColumns;
+                     ++at)
+                {
+                    const RecentDig& dig = s_recentDigs[static_cast<size_t>(*at)];
+                    if (!dig.taken && DigDistanceSquared(dig.cell, member) <= kPatchReachSquared)
+                        s_candidates.push_back(*at);
+                }
+            }
+            std::sort(s_candidates.begin(), s_candidates.end());
+            for (const int32_t index : s_candidates)
             {
                 if (size >= kPatchLimit)
                     break;
-                if (dig.taken || DigDistanceSquared(dig.cell, member) > kPatchReachSquared)
-                    continue;
-                dig.taken = true;
+                s_recentDigs[static_cast<size_t>(index)].taken = true;
                 ++size;
-                s_patchQueue.push_back(dig.cell);
+                s_patchQueue.push_back(index);
             }
         }
         if (size >= state.crashCount)

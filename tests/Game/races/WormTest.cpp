@@ -9,6 +9,7 @@
 #include "Source/Game/races/WormSpawner.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
+#include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -237,6 +238,54 @@ TEST_F(WormTest, OnlyRecentDigsCountAndPatchesStopGrowingAtTwenty)
     EXPECT_EQ(WormSpawner::FindPatch(world, WorldClock), 0) << "a patch never holds more than 20";
     WormSpawner::GetState().crashCount = 20;
     EXPECT_EQ(WormSpawner::FindPatch(world, WorldClock), 20);
+}
+
+// The patch search as the rule reads: seeds in history order, each member taking every remaining
+// dig within reach in history order, up to 20.
+int32_t PlainPatch(const std::vector<vec2i>& digs, int32_t crashCount)
+{
+    std::vector<bool> taken(digs.size(), false);
+    for (size_t seed = 0; seed < digs.size(); ++seed)
+    {
+        if (taken[seed])
+            continue;
+        taken[seed] = true;
+        std::vector<size_t> queue{seed};
+        for (size_t next = 0; next < queue.size() && queue.size() < 20; ++next)
+            for (size_t i = 0; i < digs.size() && queue.size() < 20; ++i)
+            {
+                const int64_t dx = digs[i].x - digs[queue[next]].x;
+                const int64_t dy = digs[i].y - digs[queue[next]].y;
+                if (!taken[i] && dx * dx + dy * dy <= 16)
+                {
+                    taken[i] = true;
+                    queue.push_back(i);
+                }
+            }
+        if (static_cast<int32_t>(queue.size()) >= crashCount)
+            return static_cast<int32_t>(queue.size());
+    }
+    return 0;
+}
+
+TEST_F(WormTest, ThePatchSearchAgreesWithThePlainRuleOnRandomDigs)
+{
+    Random::Seed(3);
+    for (int round = 0; round < 150; ++round)
+    {
+        world.ClearDigHistory();
+        const int32_t crashCount = Random::Range(1, 22);
+        Params((std::string("<crash_count value=\"") + std::to_string(crashCount) +
+                "\"/><estimated_time value=\"1000\"/><spawn_deep value=\"99\"/>")
+                   .c_str());
+        std::vector<vec2i> digs;
+        const int32_t count = Random::Range(0, 80);
+        const int32_t spread = Random::Range(3, 30);
+        for (int32_t i = 0; i < count; ++i)
+            digs.emplace_back(20 + Random::Int(spread), 10 + Random::Int(spread));
+        Dig(digs);
+        ASSERT_EQ(WormSpawner::FindPatch(world, WorldClock), PlainPatch(digs, crashCount)) << round;
+    }
 }
 
 TEST_F(WormTest, TheWorldKeepsTheHistoryForTheLongerOfThreeHundredSecondsAndTheWindow)
