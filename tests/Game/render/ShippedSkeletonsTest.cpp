@@ -117,6 +117,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "slug",
                                                "spider",
                                                "scorpion",
+                                               "giant_worm",
+                                               "vampire_guard",
+                                               "troll",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());

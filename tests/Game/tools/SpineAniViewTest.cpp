@@ -316,6 +316,9 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/slug/slug.json",
                                                "gfx/spine/spider/spider.json",
                                                "gfx/spine/scorpion/scorpion.json",
+                                               "gfx/spine/worm/giant_worm.json",
+                                               "gfx/spine/figure/vampire_guard.json",
+                                               "gfx/spine/figure/troll.json",
                                                "gfx/spine/main_menu/main_menu.json",
                                                "gfx/spine/goblin/menu_goblin.json"}));
     view->SelectInstance(3);
