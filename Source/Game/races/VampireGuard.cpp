@@ -165,17 +165,20 @@ void VampireGuard::Wake(int32_t revealRadius)
 
 bool VampireGuard::UpdateDormant()
 {
-    if (IsBornInPortal() || IsPortalSpawned())
-        m_dormant = false;
+    // A guard of a monster wave is awake from its first frame.
+    const bool wave = IsBornInPortal() || IsPortalSpawned();
     if (!m_deadLord)
     {
-        if (!m_dormant)
-            return false;
         const IGameWorld* cells = IGameWorld::Of(GetMoveWorld());
         const vec2i cell = GetCell();
-        if ((cells && !cells->IsCellHidden(cell.x, cell.y)) || IsDwarfNear(GetRadius() + 2))
+        if (wave || (cells && !cells->IsCellHidden(cell.x, cell.y)) || IsDwarfNear(GetRadius() + 2))
             Wake(2);
         return true;
+    }
+    if (wave)
+    {
+        m_dormant = false;
+        GuardLight::Refresh();
     }
     if (GameSession::IsBiome() && GameSession::IsNetworkPeerWithoutLobby())
     {
