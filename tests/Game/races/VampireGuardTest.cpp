@@ -181,6 +181,32 @@ TEST_F(VampireGuardTest, ADormantGuardWaitsUnseenAndWakesWhenUncoveredOrApproach
     }
 }
 
+TEST_F(VampireGuardTest, TheDeadLordWakesForADwarfWithinSixCellsAndFightsInMeleeOnly)
+{
+    VampireGuard* lord = Guard(vec2i(20, 9), "vampire_lord");
+    ASSERT_TRUE(lord->IsDeadLord());
+    GuardFoe* far = Foe(vec2i(27, 9));
+    lord->Update(0.1f);
+    EXPECT_TRUE(lord->IsDormant()) << "seven cells away";
+    EXPECT_EQ(lord->GetFacing(), -1) << "its dormant pose faces left";
+    EXPECT_EQ(lord->GetAnimationIndex(), VampireGuard::kAnimDormant);
+    // A dwarf on a hidden cell does not wake it either.
+    GuardFoe* hidden = Foe(vec2i(22, 9));
+    world.SetCellFlags(22, 9, VampireGuard::kCellHidden);
+    lord->Update(0.1f);
+    EXPECT_TRUE(lord->IsDormant());
+    world.ClearCellFlags(22, 9, VampireGuard::kCellHidden);
+    lord->Update(0.1f);
+    EXPECT_FALSE(lord->IsDormant());
+    EXPECT_EQ(lord->GetState(), VampireGuard::kStateWakeScene);
+    // Within the ranged band it still goes for melee.
+    lord->SetStateRaw(VampireGuard::kStateStanding);
+    lord->SetAttackTarget(far);
+    lord->ChaseTarget();
+    EXPECT_FALSE(lord->IsRanged());
+    (void)hidden;
+}
+
 TEST_F(VampireGuardTest, DamageIsMultipliedForMithrilAndForShortRange)
 {
     struct Case
