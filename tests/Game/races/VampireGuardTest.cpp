@@ -493,6 +493,49 @@ TEST_F(VampireGuardTest, SinglePlayPutsOneGuardPerRecipeFarthestAreaFirstAndTheR
     EXPECT_EQ(guards[0]->GetCell().y, 9) << "standing on the floor";
 }
 
+TEST_F(VampireGuardTest, TheLevelPortalGetsTheFirstGuardAndItsAreaNoSecond)
+{
+    dir.Write("data/items.xml", R"(<items><item name="exit" size="1,1" properties="level_portal"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString("exit")), CellPos{6, 9}, nullptr, -1), nullptr);
+    world.SetHomeCell(CellPos{2, 9});
+    PortalArea(4, 6);
+    PortalArea(14, 6);
+    PortalArea(28, 6);
+    struct Case
+    {
+        const char* what;
+        bool nearAreaFull;
+        size_t guards;
+    };
+    const Case cases[] = {{"both areas have room", false, 3}, {"the nearer area is full", true, 2}};
+    for (const Case& c : cases)
+    {
+        for (int32_t x = 14; x < 20; ++x)
+            for (int32_t y = 6; y <= 9; ++y)
+                world.GetCell(x, y)->front = c.nearAreaFull ? static_cast<int16_t>(Index("rock")) : -1;
+        // A fresh registry: the guards of the case before are no longer listed.
+        MonstersManager::ReleaseInstance();
+        MonstersManager::Instance();
+        VampireGuard::SpawnGuards();
+        const std::vector<VampireGuard*> guards = Guards();
+        ASSERT_EQ(guards.size(), c.guards) << c.what;
+        EXPECT_EQ(guards[0]->GetCell(), vec2i(6, 9)) << c.what << ": at the level portal";
+        EXPECT_EQ(guards[0]->GetGuardedRecipes(), (std::vector<std::string>{"portal_a"})) << c.what;
+        EXPECT_GE(guards[1]->GetCell().x, 28) << c.what << ": the farther area first";
+        if (c.guards == 3)
+        {
+            EXPECT_GE(guards[2]->GetCell().x, 14) << c.what;
+            EXPECT_LT(guards[2]->GetCell().x, 20) << c.what;
+            EXPECT_EQ(guards[2]->GetGuardedRecipes(), (std::vector<std::string>{"portal_c"})) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(guards[1]->GetGuardedRecipes(), (std::vector<std::string>{"portal_b", "portal_c"})) << c.what;
+        }
+    }
+}
+
 TEST_F(VampireGuardTest, NetworkedPlayHandsOutTheTenShardNumbers)
 {
     NetworkHelper::SetHlkClientExists(true);
