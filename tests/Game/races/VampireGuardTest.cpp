@@ -3,6 +3,7 @@
 // from where it stands, its death loot, its record with the older layouts, and the placement of
 // the guards in single and networked play with the repair after a load.
 #include "Source/Game/races/VampireGuard.h"
+#include "Source/Game/buildings/PortalShardEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Recipe.h"
@@ -366,6 +367,25 @@ TEST_F(VampireGuardTest, DeathUnlocksTheGuardedRecipesOnceAndShowsTheBanner)
     EXPECT_EQ(scrolls, 1) << "portal_b was available already; gone names no recipe";
     EXPECT_EQ(runes, 1);
     EXPECT_EQ(s_banners, (std::vector<std::string>{"vampire_guard"}));
+}
+
+TEST_F(VampireGuardTest, InNetworkedPlayItDropsOneNumberedShardPerNumberInsteadOfRecipes)
+{
+    dir.Write("data/items.xml", R"(<items><item name="shard" size="1,1" properties="portal_shard"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    VampireGuard* guard = Guard(vec2i(20, 9));
+    guard->SetDormant(false);
+    guard->GetLootSkins() = {4, 7};
+    guard->GetGuardedRecipes() = {"portal_a"};
+    guard->Kill();
+    std::vector<int32_t> numbers;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (const auto* shard = dynamic_cast<const PortalShardEntity*>(entity.Get()))
+            numbers.push_back(shard->GetNumber());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{4, 7}));
+    EXPECT_FALSE(RecipeNamed("portal_a").IsAvailable()) << "no recipes in networked play";
 }
 
 TEST_F(VampireGuardTest, TheRecordKeepsItsListsAndReadsTheOlderLayouts)
