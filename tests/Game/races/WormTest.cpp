@@ -7,6 +7,9 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/races/WormSpawner.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -332,6 +335,39 @@ TEST_F(WormTest, TheWormEmergesBreakingItsFourCellsAndThenTravels)
     EXPECT_GT(worm->PositionCell().x, start.x) << "it crosses to the right";
     EXPECT_GT(worm->GetTravelled(), 0);
     EXPECT_EQ(world.GetFrontBlock(worm->PositionCell().x, worm->PositionCell().y), nullptr);
+}
+
+// A camera that only keeps its animations.
+class WormCamera : public IGameCamera
+{
+public:
+    AnimationContainer& GetCameraAnimation() override { return animation; }
+    void ScrollCameraTo(const vec2f& point, bool force) override
+    {
+        (void)point;
+        (void)force;
+    }
+    AnimationContainer animation;
+};
+
+TEST_F(WormTest, InViewAShakingWormShakesTheViewOnceAtATime)
+{
+    WormCamera camera;
+    IGameCamera* previous = IGameCamera::Get();
+    IGameCamera::Set(&camera);
+    world.SetScreenSize(4000, 4000);
+    world.UpdateView();
+    new Frustum(&world);
+    Worm* worm = MakeWorm(vec2i(20, 20));
+    EXPECT_TRUE(worm->IsOnScreen());
+    EXPECT_EQ(camera.animation.Count(), 0u) << "not shaking before it emerges";
+    Step(*worm, 0.01f);
+    ASSERT_TRUE(worm->IsShaking());
+    EXPECT_EQ(camera.animation.Count(), 1u);
+    worm->IsOnScreen();
+    EXPECT_EQ(camera.animation.Count(), 1u) << "the view already shakes";
+    Frustum::ReleaseInstance();
+    IGameCamera::Set(previous);
 }
 
 TEST_F(WormTest, ItDiesAtTheEndOfItsTripLeavingTheSpawnTimeInForce)
