@@ -479,6 +479,18 @@ constexpr int kTentaclesSpawnerCooldown = 581;
 constexpr int kYetiRecordMissing = 532;
 // Yeti records carry the cargo, the freed state and the roaming cell before the creature's record.
 constexpr int kYetiRecord = 582;
+// This project's own files from the version above to the one before kWormSpawnState carry no
+// giant worm spawner state in the creature block: the worms were not built yet when they were
+// written.
+constexpr int kWormSpawnStateMissing = 532;
+// The creature block carries the giant worm spawner's state again.
+constexpr int kWormSpawnState = 575;
+// This project's own files from the version above to the one before kVampireGuardRecords save
+// vampire guards as plain mobs (a home cell, then the monster's record) and carry no guard
+// placement flag in the creature block: the guards were not built yet when they were written.
+constexpr int kVampireGuardRecordsMissing = 532;
+// Vampire guards carry their own records, and the creature block carries the placement flag.
+constexpr int kVampireGuardRecords = 576;
 // The version every writer writes.
 constexpr int kCurrent = 582;
 } // namespace SaveVersion

@@ -9,6 +9,8 @@
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/races/Kraken.h"
 #include "Source/Game/races/ScorpioSphinx.h"
+#include "Source/Game/races/Troll.h"
+#include "Source/Game/races/VampireGuard.h"
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/Profile.h"
@@ -27,6 +29,10 @@ namespace
 [[maybe_unused]] const bool s_sphinxBanner = (ScorpioSphinx::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
 // And so does the kraken's.
 [[maybe_unused]] const bool s_krakenBanner = (Kraken::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
+// And so does the vampire guard's.
+[[maybe_unused]] const bool s_vampireGuardBanner = (VampireGuard::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
+// And so does the troll's.
+[[maybe_unused]] const bool s_trollBanner = (Troll::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
 // The texts follow every reload of the game's and the mods' data.
 [[maybe_unused]] const bool s_textsReload = (ModSystem::SetDefaultDataHook(&Beastiary::LoadTexts), true);
 

@@ -77,6 +77,13 @@ constexpr bool IsGuardianRecordMissing(int version)
 {
     return version >= kGuardianRecordsMissing && version < kGuardianRecords;
 }
+// Vampire guard records carry their loot as a list of object ids and the raise timer, raise cell
+// and dormant flag (files from 168; before: one discarded id).
+constexpr int kVampireGuardIds = 168;
+// Vampire guard records carry their recipe names and shard numbers as two lists (files from 425).
+constexpr int kVampireGuardLists = 425;
+// The creature block carries the vampire guards' placement flag (files above 166).
+constexpr int kVampireGuardSpawnStateAbove = 166;
 // Zombie records carry their two colours (files from 88 on).
 constexpr int kZombieColoursFrom = 88;
 // Zombie records of files below this version first hold the dig component's state.

@@ -20,6 +20,12 @@
 
 namespace GroundShaping
 {
+namespace
+{
+// The flag of a cell whose block is about to break.
+constexpr uint16_t kCellPendingFlag = 0x4;
+} // namespace
+
 void CrashBlock(World& world, const vec2i& cell, bool drop) { world.CrashBlock(cell.x, cell.y, -1, 0, 0, false, drop); }
 
 void CrashFrontAndBack(World& world, const vec2i& cell)
@@ -69,6 +75,69 @@ void AddQuake(World& world, const vec2i& cell)
 {
     world.GetBlockEffects().AddEffect(CellPos{cell.x, cell.y}, Ref<BlocksAniEffect>(new BAEQuake(0)));
 }
+
+const std::vector<WorldDigRecord>& DigHistory(const World& world) { return world.GetDigHistory(); }
+
+void MarkPendingCell(World& world, const vec2i& cell)
+{
+    if (!world.IsInside(cell.x, cell.y))
+        return;
+    world.MarkCell(CellPos{cell.x, cell.y}, 0);
+    world.SetCellFlags(cell.x, cell.y, kCellPendingFlag);
+}
+
+void CompleteCellMark(World& world, const vec2i& cell)
+{
+    if (!world.IsInside(cell.x, cell.y))
+        return;
+    world.CompleteCellMark(CellPos{cell.x, cell.y}, 0);
+    world.ClearCellFlags(cell.x, cell.y, kCellPendingFlag);
+}
+
+void DropOwnBlockResources(World& world, const vec2i& cell)
+{
+    if (!world.IsInside(cell.x, cell.y))
+        return;
+    static std::vector<DynamicEntity*> s_ownDrops;
+    s_ownDrops.clear();
+    world.DropBlockAtCell(s_ownDrops, cell.x, cell.y, world.GetFrontBlockIndex(cell.x, cell.y), false);
+}
+
+void ClearCellFlags(World& world, const vec2i& cell, uint16_t bits)
+{
+    if (world.IsInside(cell.x, cell.y))
+        world.ClearCellFlags(cell.x, cell.y, bits);
+}
+
+void RevealCells(World& world, const vec2i& centre, int32_t radius)
+{
+    world.RevealCells(CellPos{centre.x, centre.y}, radius);
+}
+
+void DropResourceAtCell(World& world, const vec2i& cell, int32_t resourceIndex)
+{
+    if (!world.IsInside(cell.x, cell.y))
+        return;
+    static std::vector<DynamicEntity*> s_cellDrops;
+    s_cellDrops.clear();
+    world.DropResourceAtCell(s_cellDrops, cell.x, cell.y, resourceIndex);
+}
+
+const std::vector<DynamicEntity*>& DropResourcesAt(World& world, int32_t resourceIndex, int32_t variant, int32_t count,
+                                                   const vec2f& point, int32_t restState)
+{
+    static std::vector<DynamicEntity*> s_pointDrops;
+    s_pointDrops.clear();
+    return world.DropResourcesAt(s_pointDrops, resourceIndex, variant, count, point.x, point.y, restState);
+}
+
+Item* FindItemWithProperty(const World& world, int32_t property) { return world.FindItemWithProperty(property); }
+
+Recipe* FindRecipe(World& world, const std::string& name) { return world.FindRecipe(HashString(name)); }
+
+std::vector<Recipe>* Recipes(World* world) { return world ? &world->GetRecipes() : nullptr; }
+
+std::vector<CellPos>& PortalAreas(World& world) { return world.GetLairs(); }
 
 void ForgetBlockInstance(const vec2i& cell)
 {

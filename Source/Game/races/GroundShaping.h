@@ -7,11 +7,16 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
 class DynamicEntity;
+class Item;
+class Recipe;
 class World;
+struct CellPos;
+struct WorldDigRecord;
 
 namespace GroundShaping
 {
@@ -39,6 +44,34 @@ bool FrontBlockHasProperty(const World& world, const vec2i& cell, int32_t proper
 const std::vector<DynamicEntity*>& DropResource(World& world, int32_t resourceIndex, const vec2f& point);
 // A short block quake (half a second, amplitude 1) at the cell.
 void AddQuake(World& world, const vec2i& cell);
+
+// ---- The giant worm's and the vampire guard's questions ----
+// The world's dig history (grid index and game clock of each dig), oldest first.
+const std::vector<WorldDigRecord>& DigHistory(const World& world);
+// A work-order mark of the cell (no owner) with the pending flag 0x4.
+void MarkPendingCell(World& world, const vec2i& cell);
+// Clears the cell's job mark and marks its cell mark done.
+void CompleteCellMark(World& world, const vec2i& cell);
+// Throws out the drops of the cell's front block without those its base type adds.
+void DropOwnBlockResources(World& world, const vec2i& cell);
+// Clears cell flags.
+void ClearCellFlags(World& world, const vec2i& cell, uint16_t bits);
+// Uncovers the cells within the radius of the centre.
+void RevealCells(World& world, const vec2i& centre, int32_t radius);
+// One unit of the resource dropped at the cell.
+void DropResourceAtCell(World& world, const vec2i& cell, int32_t resourceIndex);
+// The count of the resource with the variant dropped at the point with the rest state; the
+// entities made (valid until the next drop through this call).
+const std::vector<DynamicEntity*>& DropResourcesAt(World& world, int32_t resourceIndex, int32_t variant, int32_t count,
+                                                   const vec2f& point, int32_t restState);
+// The first item template with the property; null when none has it.
+Item* FindItemWithProperty(const World& world, int32_t property);
+// The world's recipe of the name; null when none has it.
+Recipe* FindRecipe(World& world, const std::string& name);
+// The world's recipes in table order; null without a world.
+std::vector<Recipe>* Recipes(World* world);
+// The portal-area cells: the places the level generator pasted its portal levels and lairs at.
+std::vector<CellPos>& PortalAreas(World& world);
 // Lets the block-instance manager forget the instance of the cell.
 void ForgetBlockInstance(const vec2i& cell);
 // The block type index of the name; -1 when none has it.

@@ -398,8 +398,12 @@ public:
     void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited,
                     bool drop);
     // Appends {grid index, game clock} to the dig history; the oldest entry goes once it is older
-    // than 300 s. Nothing outside the grid.
+    // than max(300 s, the dig listener's time), then tells the listener (IWorldDigListener.h) with
+    // the digger's id. Nothing outside the grid.
     void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
+    // The dig history, oldest first.
+    const std::vector<WorldDigRecord>& GetDigHistory() const { return m_level.running.digHistory; }
+    void ClearDigHistory() { m_level.running.digHistory.clear(); }
     // Queues a fall check for the grid index unless one is queued; the number of requests when
     // one was already queued, else 0 (WorldFallingBlocks::AddFallCheck).
     int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);

@@ -23,6 +23,7 @@
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/IWorldCrashHistory.h"
+#include "Source/Game/world/IWorldDigListener.h"
 #include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -122,10 +123,11 @@ void World::RecordDig(int32_t x, int32_t y, uint64_t diggerId)
         return;
     std::vector<WorldDigRecord>& history = m_level.running.digHistory;
     history.push_back(WorldDigRecord{CellToIndex(x, y), WorldClock});
-    // The giant worm's own estimated time and its dig counter come with the worm.
-    (void)diggerId;
-    if (!history.empty() && WorldClock - history.front().time > kDigHistorySeconds)
+    // The history is kept as long as its listener reads back, and never shorter than 300 s.
+    const float keep = std::max(kDigHistorySeconds, IWorldDigListener::HistorySeconds());
+    if (!history.empty() && WorldClock - history.front().time > keep)
         history.erase(history.begin());
+    IWorldDigListener::OnDig(*this, diggerId);
 }
 
 void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited,

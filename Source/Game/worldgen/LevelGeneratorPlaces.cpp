@@ -4,6 +4,7 @@
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/races/VampireGuard.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
@@ -21,6 +22,10 @@
 
 namespace
 {
+// The vampire guards' repair pastes the portal level again when the level portal is gone.
+[[maybe_unused]] const bool s_portalLevelLoader =
+    (VampireGuard::SetPortalLevelLoader(&LevelGenerator::LoadPortalLevel), true);
+
 bool PlaceCellBlocks(const World& world, int32_t x, int32_t y)
 {
     return world.IsCellBlocked(x, y, false, false, InvalidCellPosition);

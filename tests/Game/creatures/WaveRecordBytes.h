@@ -34,8 +34,9 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 // The block's tail after its creature records: the black fluffies' spawner state, the animals'
 // spawning state of a population that never started (flag, countdown, first-pass flag, end
 // marker), the slugs' state, the skeletons' state, the goblin raids of a fresh commander, the
-// beholders' placeholder, the spiders' state, the beetles' state without nests, the larvae's flag
-// where the version has it (pending flag, spawn timer, nest count), then the waves' record and,
+// giant worms' spawner, the beholders' placeholder, the spiders' state, the beetles' state without nests, the larvae's flag
+// where the version has it (pending flag, spawn timer, nest count), the vampire guards' placement
+// flag, then the waves' record and,
 // in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
 {
@@ -90,6 +91,13 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
         bytes.insert(bytes.end(), 4 + 4 + 4 + 4, 0);
         bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F});
     }
+    // The giant worms' spawner: the reserved byte, no cooldown, the end marker; not in the
+    // project's own files written before the worms.
+    if (version < SaveVersion::kWormSpawnStateMissing || version >= SaveVersion::kWormSpawnState)
+    {
+        bytes.insert(bytes.end(), 1 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     if (night)
         bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
     if (crawlers)
@@ -113,6 +121,11 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     // The larvae's first-spawn flag, clear.
     if (version > SaveVersion::kLarvaSpawnStateAbove &&
         (version < SaveVersion::kLarvaSpawnStateMissing || version >= SaveVersion::kLarvaSpawnState))
+        bytes.push_back(0);
+    // The vampire guards' placement flag, clear; not in the project's own files written before the
+    // guards.
+    if (version > SaveVersion::kVampireGuardSpawnStateAbove &&
+        (version < SaveVersion::kVampireGuardRecordsMissing || version >= SaveVersion::kVampireGuardRecords))
         bytes.push_back(0);
     // The cave goblin villages: the init flag, no candidates, no villages.
     if (version > SaveVersion::kBackgroundCells &&

@@ -204,6 +204,7 @@
 #include "Source/Game/races/Werewolf.h"
 #include "Source/Game/races/WolfAttackBehaviour.h"
 #include "Source/Game/races/WolfSpawner.h"
+#include "Source/Game/races/Troll.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
@@ -489,6 +490,8 @@ const Registration kWorldEntities[] = {
     // The digging worm and the ent: behaviour-based mobs the creature registry makes and saves.
     {"DigWorm", typeid(DigWorm)},
     {"Ent", typeid(Ent)},
+    // The troll: a behaviour-based mob of the creature registry.
+    {"Troll", typeid(Troll)},
     {"CatapultTowerEntity", typeid(CatapultTowerEntity)},
     {"TeslaTowerEntity", typeid(TeslaTowerEntity)},
     {"StayTower", typeid(StayTower)},

@@ -119,6 +119,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "scorpion",
                                                "tentacles",
                                                "yeti",
+                                               "giant_worm",
+                                               "vampire_guard",
+                                               "troll",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());

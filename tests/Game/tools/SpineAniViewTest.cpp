@@ -318,6 +318,9 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/scorpion/scorpion.json",
                                                "gfx/spine/tentacles/tentacles.json",
                                                "gfx/spine/yeti/yeti.json",
+                                               "gfx/spine/worm/giant_worm.json",
+                                               "gfx/spine/figure/vampire_guard.json",
+                                               "gfx/spine/figure/troll.json",
                                                "gfx/spine/main_menu/main_menu.json",
                                                "gfx/spine/goblin/menu_goblin.json"}));
     view->SelectInstance(3);
