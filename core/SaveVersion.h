@@ -469,6 +469,12 @@ constexpr int kSheepRecords = 572;
 constexpr int kSpawnCubeRecordMissing = 532;
 // Spawn cubes carry their spawn timer and state before the placed entity's record.
 constexpr int kSpawnCubeRecord = 570;
+// This project's own files from the version above to the one before kEnemyBuildingRecord save enemy
+// buildings as plain placed entities: the building's own record was not built yet when they were
+// written.
+constexpr int kEnemyBuildingRecordMissing = 532;
+// Enemy buildings carry their state name and health before the placed entity's record.
+constexpr int kEnemyBuildingRecord = 577;
 // The version every writer writes.
-constexpr int kCurrent = 572;
+constexpr int kCurrent = 577;
 } // namespace SaveVersion

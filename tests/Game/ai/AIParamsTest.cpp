@@ -176,8 +176,9 @@ TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
         SCOPED_TRACE(name);
         auto creature = Load(name);
         ASSERT_TRUE(loaded);
-        // The kraken lies where it is and the ghost drifts by its own two speeds: neither walks.
-        if (std::string(name) != "kraken" && std::string(name) != "ghost")
+        // The kraken lies where it is, the ghost drifts by its own two speeds and the toad only
+        // hops: none walks.
+        if (std::string(name) != "kraken" && std::string(name) != "ghost" && std::string(name) != "toad")
         {
             EXPECT_GT(creature->GetWalkSpeed(), 0);
         }

@@ -111,6 +111,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "pirate",
                                                "gargoyle",
                                                "golem",
+                                               "toad",
+                                               "std_building",
                                                "rider",
                                                "dragon",
                                                "larva",

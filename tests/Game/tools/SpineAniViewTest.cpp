@@ -310,6 +310,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/figure/pirate.json",
                                                "gfx/spine/figure/gargoyle.json",
                                                "gfx/spine/figure/golem.json",
+                                               "gfx/spine/slug/toad.json",
+                                               "gfx/spine/stay_tower/std_building.json",
                                                "gfx/spine/figure/rider.json",
                                                "gfx/spine/figure/dragon.json",
                                                "gfx/spine/larva/larva.json",
