@@ -227,8 +227,8 @@ void VivernBoss::BuildBehaviourTree()
     const auto set = [](State state) { return std::make_unique<Behaviour::SetState>(VivernStateCode(state)); };
     const auto task = [this](int32_t activity) { return std::make_unique<AiSetTask>("AiSetTask", this, activity); };
     const auto leg = [this](Ref<PathMaker> maker, std::function<vec2i()> goal) {
-        return std::make_unique<TimeOut>(kFlightLeg,
-                                         std::make_unique<AIGoto>("AIGoto", this, maker, 0u, std::move(goal)));
+        return std::make_unique<TimeOut>(
+            kFlightLeg, std::make_unique<AIGoto>("AIGoto", this, maker, PathContainer::kOnGoal, std::move(goal)));
     };
 
     auto checkEnemy = std::make_unique<Sequence>(

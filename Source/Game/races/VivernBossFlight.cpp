@@ -137,7 +137,11 @@ void VivernBoss::Fly(float dt)
     const bool flying = state == State::VivernGotoWarehouse || state == State::VivernFollowEnemy ||
                         state == State::VivernGoAway || state == State::VivernPatrol;
     const float size = CellSize();
-    if (flying)
+    // Without a path point to fly to (no path yet, or a search that found none) the boss hovers:
+    // the empty point lies off the world's corner, and flying there would take it out of the world.
+    if (flying && GetTargetCell() == kNoCell)
+        m_wantedVelocity = vec2f(0.0f, 0.0f);
+    else if (flying)
     {
         const vec2i next = GetTargetCell();
         const vec2f goal(static_cast<float>(next.x) * size + size * 0.5f,

@@ -82,7 +82,11 @@ protected:
     }
     VivernBoss* Boss(const vec2i& cell = vec2i(20, 10))
     {
-        auto* boss = dynamic_cast<VivernBoss*>(Make(VivernBoss::kKind, cell));
+        return Animate(dynamic_cast<VivernBoss*>(Make(VivernBoss::kKind, cell)));
+    }
+    // Test animations in the boss's slots.
+    VivernBoss* Animate(VivernBoss* boss)
+    {
         if (!boss)
             return nullptr;
         auto& animations = boss->GetAnimations();
@@ -509,4 +513,58 @@ TEST_F(VivernBossTest, TheRecordKeepsTheDwarvesAtArrivalAndAPeersStateIsTakenOve
     EXPECT_EQ(boss->GetVivernState(), State::VivernFollowEnemy);
     boss->OnNetParamChanged(sync, 8);
     EXPECT_EQ(boss->GetVivernState(), State::VivernFollowEnemy) << "8 is no state";
+}
+
+TEST_F(VivernBossTest, TheSecondDestroyedCampBringsTheBossForItsWholeVisit)
+{
+    Definitions(R"(<escort value="escort_bat"/><goblins_ratio value="0.5"/>)");
+    MonstersManager::Instance()->SetCreatureEnabled(HashString(VivernBoss::kKind), true);
+    for (int i = 0; i < 4; ++i)
+        Dwarf(vec2i(2 + i, 38));
+    VivernBoss::OnGoblinsCampDestroyed();
+    ASSERT_EQ(Count(VivernBoss::kKind), 0u) << "the first camp only warns";
+    VivernBoss::OnGoblinsCampDestroyed();
+    ASSERT_EQ(Count(VivernBoss::kKind), 1u);
+    VivernBoss* boss = nullptr;
+    for (Creature* c : MonstersManager::Instance()->GetCreatures())
+        if (auto* made = dynamic_cast<VivernBoss*>(c))
+            boss = made;
+    ASSERT_NE(Animate(boss), nullptr);
+    boss->Start();
+    EXPECT_EQ(boss->GetDwarvesAtArrival(), 4);
+
+    // To the warehouse (3 to 8 rows above the home), then the patrol, the pause and back.
+    std::vector<State> seen;
+    boss->GetMachine()->SetCallback(IStateMachine::kChangeCallback,
+                                    [&seen](int32_t state) { seen.push_back(static_cast<State>(state)); });
+    int frames = 0;
+    while (boss->GetVivernState() == State::VivernGotoWarehouse && frames < 2000)
+    {
+        Run(*boss, 1);
+        ++frames;
+    }
+    ASSERT_EQ(boss->GetVivernState(), State::VivernPatrol) << "after " << frames << " frames";
+    const vec2i there = boss->AI::GetCell();
+    EXPECT_LE(std::abs(there.x - 20), 8);
+    EXPECT_GE(there.y, 30 - 9);
+    EXPECT_LE(there.y, 30 - 2);
+    for (int i = 0; i < 2400 && boss->GetVivernState() != State::VivernGotoWarehouse; ++i)
+        Run(*boss, 1);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1], State::VivernIdle) << "a patrol leg ends in the pause";
+    EXPECT_EQ(boss->GetVivernState(), State::VivernGotoWarehouse) << "about 3 s later";
+
+    // Its health used up: the rider falls off, the escorts come and the boss flies off the top.
+    boss->SetHealth(0.0f);
+    Run(*boss, 2);
+    ASSERT_EQ(boss->GetVivernState(), State::VivernThrowOff);
+    anims[VivernBoss::kAnimStage2]->SetEvent(String("change_skin"));
+    Run(*boss, 1);
+    EXPECT_EQ(boss->GetVivernState(), State::VivernGoAway);
+    RunTasks(*boss, 1000);
+    EXPECT_EQ(Count("escort_bat"), 2u) << "4 dwarves x 0.5";
+    for (int i = 0; i < 3000 && !boss->IsRemovable(); ++i)
+        Run(*boss, 1);
+    EXPECT_TRUE(boss->IsRemovable()) << "gone after its last flight leg";
+    EXPECT_LE(boss->AI::GetCell().y, 2) << "at the top of the world";
 }

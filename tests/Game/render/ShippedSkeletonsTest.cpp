@@ -113,6 +113,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "golem",
                                                "toad",
                                                "std_building",
+                                               "wyvern",
                                                "rider",
                                                "dragon",
                                                "larva",

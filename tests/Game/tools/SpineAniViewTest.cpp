@@ -312,6 +312,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/figure/golem.json",
                                                "gfx/spine/slug/toad.json",
                                                "gfx/spine/stay_tower/std_building.json",
+                                               "gfx/spine/figure/wyvern.json",
                                                "gfx/spine/figure/rider.json",
                                                "gfx/spine/figure/dragon.json",
                                                "gfx/spine/larva/larva.json",
