@@ -196,9 +196,11 @@
 #include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/SpawnCubeEntity.h"
+#include "Source/Game/races/StandartEnemyBuilding.h"
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/races/VivernBoss.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
@@ -489,6 +491,9 @@ const Registration kWorldEntities[] = {
     {"RatNestEntity", typeid(RatNestEntity)},
     // The goblins' camp.
     {"GoblinsCampEntity", typeid(GoblinsCampEntity)},
+    // The wyvern boss and the enemy building.
+    {"VivernBoss", typeid(VivernBoss)},
+    {"StandartEnemyBuilding", typeid(StandartEnemyBuilding)},
 };
 
 std::string Lower(std::string text)
