@@ -111,6 +111,8 @@ VivernBoss::VivernBoss() : Monster(String(kKind))
     SetWalks(false);
     SetCollides(false);
     SetDiesInBlocks(false);
+    // Its tree's go-to nodes fly it; the creature's own go-to activity would stand it still.
+    SetUseGoToHandling(false);
     m_flightBox.SetPivot(0.5f, 0.5f);
     m_flightBox.SetSize(kFlightBoxSide, kFlightBoxSide);
 }

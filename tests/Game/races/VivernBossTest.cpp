@@ -538,12 +538,16 @@ TEST_F(VivernBossTest, TheSecondDestroyedCampBringsTheBossForItsWholeVisit)
     boss->GetMachine()->SetCallback(IStateMachine::kChangeCallback,
                                     [&seen](int32_t state) { seen.push_back(static_cast<State>(state)); });
     int frames = 0;
+    int flying = 0;
     while (boss->GetVivernState() == State::VivernGotoWarehouse && frames < 2000)
     {
         Run(*boss, 1);
         ++frames;
+        flying += boss->GetState() == AI::kStateWalking ? 1 : 0;
     }
+    EXPECT_GT(flying * 2, frames) << "one flight along one path, not a new search every frame";
     ASSERT_EQ(boss->GetVivernState(), State::VivernPatrol) << "after " << frames << " frames";
+    EXPECT_LT(frames * 50, 58500) << "it arrived before its flight leg ran out";
     const vec2i there = boss->AI::GetCell();
     EXPECT_LE(std::abs(there.x - 20), 8);
     EXPECT_GE(there.y, 30 - 9);
