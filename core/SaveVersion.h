@@ -491,6 +491,12 @@ constexpr int kWormSpawnState = 575;
 constexpr int kVampireGuardRecordsMissing = 532;
 // Vampire guards carry their own records, and the creature block carries the placement flag.
 constexpr int kVampireGuardRecords = 576;
+// This project's own files from the version above to the one before kEnemyBuildingRecord save enemy
+// buildings as plain placed entities: the building's own record was not built yet when they were
+// written.
+constexpr int kEnemyBuildingRecordMissing = 532;
+// Enemy buildings carry their state name and health before the placed entity's record.
+constexpr int kEnemyBuildingRecord = 577;
 // The version every writer writes.
 constexpr int kCurrent = 582;
 } // namespace SaveVersion

@@ -537,6 +537,7 @@ public:
     // A creature that does not walk moves only by its physics speed (its own jumps).
     void SetWalks(bool walks) { m_walks = walks; }
     void SetDiesInBlocks(bool dies) { m_diesInBlocks = dies; }
+    bool IsDiesInBlocks() const { return m_diesInBlocks; }
     bool IsStandable() const { return m_sense.standable; }
     bool IsCellChanged() const { return m_cellChanged; }
     int32_t GetClimbDirection() const { return m_climbDirection; }

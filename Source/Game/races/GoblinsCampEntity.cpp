@@ -165,7 +165,7 @@ bool GoblinsCampEntity::OnCrash()
 {
     if (!IsReplica())
     {
-        VivernBoss::OnGoblinCampDestroyed();
+        VivernBoss::OnGoblinsCampDestroyed();
         DropGoods(GetCellPos());
     }
     StopFire();

@@ -176,9 +176,10 @@ TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
         SCOPED_TRACE(name);
         auto creature = Load(name);
         ASSERT_TRUE(loaded);
-        // The kraken lies where it is, the ghost drifts by its own two speeds and the tentacles
-        // grow where they stand: none of them walks.
-        if (std::string(name) != "kraken" && std::string(name) != "ghost" && std::string(name) != "tentacles")
+        // The kraken lies where it is, the ghost drifts by its own two speeds, the tentacles grow
+        // where they stand and the toad only hops: none of them walks.
+        if (std::string(name) != "kraken" && std::string(name) != "ghost" && std::string(name) != "tentacles" &&
+            std::string(name) != "toad")
         {
             EXPECT_GT(creature->GetWalkSpeed(), 0);
         }

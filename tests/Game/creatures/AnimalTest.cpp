@@ -311,6 +311,8 @@ TEST_F(AnimalTest, TheRegistryHandsTheAnimalSpawnElementToTheAnimals)
 TEST_F(AnimalTest, TheShippedAnimalSettingsFillAWorldOffScreenOverTime)
 {
     Field(240);
+    // The ground level: the toads among the animals live above it.
+    world.SetHorizonRow(7);
     EnterShippedContent();
     XmlLoader::ReleaseInstance();
     XmlLoader::Instance();
@@ -324,6 +326,7 @@ TEST_F(AnimalTest, TheShippedAnimalSettingsFillAWorldOffScreenOverTime)
     for (int i = 0; i < 60 * 20; ++i)
         monsters->Update(1.0f);
     EXPECT_GT(monsters->GetCreatures().size(), first) << "topped up over time";
+    // Animals, and the toads that hop among them.
     for (const Creature* c : monsters->GetCreatures())
-        EXPECT_TRUE(c->IsType(0x4000));
+        EXPECT_TRUE(c->IsType(0x4000) || c->GetCreatureName().Hash() == HashString("toad").Hash());
 }

@@ -196,15 +196,17 @@
 #include "Source/Game/races/RatNestEntity.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/SpawnCubeEntity.h"
+#include "Source/Game/races/StandartEnemyBuilding.h"
 #include "Source/Game/races/Tentacles.h"
 #include "Source/Game/races/TentaclesSpawner.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/races/Troll.h"
+#include "Source/Game/races/VivernBoss.h"
 #include "Source/Game/races/WeredwarfLogic.h"
 #include "Source/Game/races/Werewolf.h"
 #include "Source/Game/races/WolfAttackBehaviour.h"
 #include "Source/Game/races/WolfSpawner.h"
-#include "Source/Game/races/Troll.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
@@ -506,6 +508,9 @@ const Registration kWorldEntities[] = {
     {"GoblinsCampEntity", typeid(GoblinsCampEntity)},
     // The tentacles that the tentacle spawner grows (never saved).
     {"Tentacles", typeid(Tentacles)},
+    // The wyvern boss and the enemy building.
+    {"VivernBoss", typeid(VivernBoss)},
+    {"StandartEnemyBuilding", typeid(StandartEnemyBuilding)},
 };
 
 std::string Lower(std::string text)

@@ -23,7 +23,7 @@ TEST_F(SoundTest, TheShippedCatalogueNamesItsEntriesAndFindsNumberedSteps)
 {
     Sounds* sounds = Sounds::Instance();
     EXPECT_FLOAT_EQ(sounds->GetQuietTime(), 2.0f);
-    ASSERT_EQ(sounds->GetCatalogue().size(), 101u);
+    ASSERT_EQ(sounds->GetCatalogue().size(), 104u);
     EXPECT_EQ(sounds->GetCatalogue().front()->name.Text(), "menu");
 
     Sound* day = sounds->Find(String("day_gameplay"));
