@@ -523,6 +523,16 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
     path.index = 0;
     if (!chosen)
         return false;
+    // The chain's length first, so that the points take their storage at once rather than
+    // growing through it (a new container's list starts empty).
+    size_t chain = 0;
+    for (const PathPoint* s = chosen; s && chain <= kMaxPathPoints + 1; s = s->parent)
+    {
+        ++chain;
+        if (s->IsAt(start->x, start->y))
+            break;
+    }
+    path.points.reserve(path.points.size() + chain);
     for (PathPoint* s = chosen;;)
     {
         ++path.pointCount;
