@@ -405,6 +405,25 @@ void BM_ColonyFrame(benchmark::State& state)
             state.SkipWithError("the game did not reach its measured frames");
             return;
         }
+        const Figures& f = app.figures;
+        if (getenv("QM_WORST_FRAMES"))
+        {
+            // The ten slowest updates: their place, times and steady-clock span (CLOCK_MONOTONIC, as
+            // "perf record -k CLOCK_MONOTONIC" stamps its samples).
+            std::vector<size_t> order(f.update.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&f](size_t a, size_t b) { return f.update[a] > f.update[b]; });
+            std::fprintf(stderr, "updates: %.3f ms mean, %.2f max over mean, %.2f allocations a frame\n",
+                         Mean(f.update), Percentile(f.update, 1.0) / std::max(Mean(f.update), 1.0e-9),
+                         static_cast<double>(f.updateAllocations) / std::max<double>(1.0, f.update.size()));
+            for (size_t n = 0; n < std::min<size_t>(10, order.size()); ++n)
+            {
+                const size_t i = order[n];
+                std::fprintf(stderr, "worst frame %zu: %.3f ms cpu, %.3f ms wall, span %lld %lld\n", i, f.update[i],
+                             f.updateWall[i], f.updateSpan[i].first, f.updateSpan[i].second);
+            }
+        }
         if (app.cellsDug == 0 || app.jobsTaken == 0)
         {
             const std::string why = "the colony did not work in the measured frames: " + std::to_string(app.cellsDug) +
@@ -414,23 +433,7 @@ void BM_ColonyFrame(benchmark::State& state)
             state.SkipWithError(why.c_str());
             return;
         }
-        const Figures& f = app.figures;
         const double frames = static_cast<double>(f.update.size());
-        if (getenv("QM_WORST_FRAMES"))
-        {
-            // The ten slowest updates: their place, times and steady-clock span (CLOCK_MONOTONIC, as
-            // "perf record -k CLOCK_MONOTONIC" stamps its samples).
-            std::vector<size_t> order(f.update.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::sort(order.begin(), order.end(), [&f](size_t a, size_t b) { return f.update[a] > f.update[b]; });
-            for (size_t n = 0; n < std::min<size_t>(10, order.size()); ++n)
-            {
-                const size_t i = order[n];
-                std::fprintf(stderr, "worst frame %zu: %.3f ms cpu, %.3f ms wall, span %lld %lld\n", i, f.update[i],
-                             f.updateWall[i], f.updateSpan[i].first, f.updateSpan[i].second);
-            }
-        }
         state.SetIterationTime(Mean(f.update) / 1000.0);
         state.counters["update_mean_ms"] = Mean(f.update);
         state.counters["update_p99_ms"] = Percentile(f.update, 0.99);
