@@ -19,7 +19,9 @@
 //   build/release/bench/bench_ColonyFrameBench --benchmark_filter=BM_ColonyFrame/50
 // With QM_TRACE_ALLOCATIONS set, every allocation of the drawing in a measured frame prints its
 // back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them); set to
-// "update", those of the update instead.
+// "update", those of the update instead. With QM_WORST_FRAMES set, the ten slowest updates print
+// their steady-clock spans, to pick their samples out of a profile; with QM_KEEP_HOME set, the
+// run's user folder (its log) is kept.
 // One run per process, as the engine is made once per process: run each argument with its own
 // --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
@@ -116,6 +118,8 @@ struct Figures
     std::vector<double> draw;
     std::vector<double> updateWall;
     std::vector<double> drawWall;
+    // The steady clock at each update's start and end (nanoseconds), to find a frame in a profile.
+    std::vector<std::pair<long long, long long>> updateSpan;
     long long updateAllocations = 0;
     long long drawAllocations = 0;
     long long drawFramesAllocating = 0;
@@ -150,6 +154,7 @@ public:
         // The figures' lists are made once: growing them in a measured frame would allocate.
         for (std::vector<double>* list : {&figures.update, &figures.draw, &figures.updateWall, &figures.drawWall})
             list->reserve(kMeasuredFrames + 1);
+        figures.updateSpan.reserve(kMeasuredFrames + 1);
         QuarrymootApp::Init();
         Random::Seed(kSeed);
         std::srand(kSeed);
@@ -171,6 +176,7 @@ public:
         {
             figures.update.push_back(cpu);
             figures.updateWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            figures.updateSpan.emplace_back(start.time_since_epoch().count(), end.time_since_epoch().count());
             figures.updateAllocations += made;
             CountTakenJobs();
         }
@@ -210,6 +216,8 @@ public:
             dwarves = AIManager::Instance()->CountLivingWorkers();
             creatures = static_cast<int>(MonstersManager::Instance()->GetCreatures().size());
             jobs = static_cast<int>(AIManager::Instance()->GetTasks().size());
+            for (const Worker* dwarf : AIManager::Instance()->GetWorkers())
+                waitingForPath += dwarf->GetState() == Activities::kStateWaitingForPath ? 1 : 0;
             cellsDug = CountDugCells(*CurrentWorld);
             if (IEngine* engine = engGetEngine())
                 engine->RequestShutdown();
@@ -241,6 +249,8 @@ public:
     int dwarves = 0;
     int creatures = 0;
     int jobs = 0;
+    // Dwarves waiting for a path when the measuring ended.
+    int waitingForPath = 0;
     int width = 0;
     int creaturesPlaced = 0;
     // The colony's work in the measured frames.
@@ -386,20 +396,43 @@ void BM_ColonyFrame(benchmark::State& state)
         Tarnex::LinuxEngine::Create(1, argv);
         ColonyApp app(static_cast<int>(state.range(0)));
         app.Run();
-        std::filesystem::remove_all(home);
+        if (!getenv("QM_KEEP_HOME"))
+            std::filesystem::remove_all(home);
+        else
+            std::fprintf(stderr, "user folder kept: %s\n", home.c_str());
         if (!app.done)
         {
             state.SkipWithError("the game did not reach its measured frames");
             return;
         }
+        const Figures& f = app.figures;
+        if (getenv("QM_WORST_FRAMES"))
+        {
+            // The ten slowest updates: their place, times and steady-clock span (CLOCK_MONOTONIC, as
+            // "perf record -k CLOCK_MONOTONIC" stamps its samples).
+            std::vector<size_t> order(f.update.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&f](size_t a, size_t b) { return f.update[a] > f.update[b]; });
+            std::fprintf(stderr, "updates: %.3f ms mean, %.2f max over mean, %.2f allocations a frame\n",
+                         Mean(f.update), Percentile(f.update, 1.0) / std::max(Mean(f.update), 1.0e-9),
+                         static_cast<double>(f.updateAllocations) / std::max<double>(1.0, f.update.size()));
+            for (size_t n = 0; n < std::min<size_t>(10, order.size()); ++n)
+            {
+                const size_t i = order[n];
+                std::fprintf(stderr, "worst frame %zu: %.3f ms cpu, %.3f ms wall, span %lld %lld\n", i, f.update[i],
+                             f.updateWall[i], f.updateSpan[i].first, f.updateSpan[i].second);
+            }
+        }
         if (app.cellsDug == 0 || app.jobsTaken == 0)
         {
             const std::string why = "the colony did not work in the measured frames: " + std::to_string(app.cellsDug) +
-                                    " cells dug, " + std::to_string(app.jobsTaken) + " jobs taken";
+                                    " cells dug, " + std::to_string(app.jobsTaken) + " jobs taken (" +
+                                    std::to_string(app.dwarves) + " dwarves, " + std::to_string(app.jobs) + " jobs, " +
+                                    std::to_string(app.waitingForPath) + " dwarves waiting for a path)";
             state.SkipWithError(why.c_str());
             return;
         }
-        const Figures& f = app.figures;
         const double frames = static_cast<double>(f.update.size());
         state.SetIterationTime(Mean(f.update) / 1000.0);
         state.counters["update_mean_ms"] = Mean(f.update);

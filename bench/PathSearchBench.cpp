@@ -25,6 +25,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/PathDigest.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
@@ -137,6 +138,7 @@ void BM_TypicalDwarfSearch(benchmark::State& state)
         static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
     state.counters["points"] = static_cast<double>(path->points.size());
+    state.counters["digest"] = benchsupport::PathDigest(*path, *maker);
     if (!path->found)
         state.SkipWithError("the typical search found no path");
 }
@@ -198,6 +200,7 @@ void BM_TypicalDwarfSearchWithWorkerStrategy(benchmark::State& state)
         static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
     state.counters["points"] = static_cast<double>(path->points.size());
+    state.counters["digest"] = benchsupport::PathDigest(*path, *maker);
     const bool found = path->found != 0;
     IPathStrategyWorld::Install(nullptr);
     FireManager::ReleaseInstance();
@@ -228,6 +231,7 @@ void BM_SearchToTheIterationCap(benchmark::State& state)
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+    state.counters["digest"] = benchsupport::PathDigest(*path, *maker);
     if (!path->gaveUp)
         state.SkipWithError("the search was not given up at the cap");
 }
@@ -265,6 +269,7 @@ void BM_SearchToTheIterationCapAmongEntities(benchmark::State& state)
     }
     state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
     state.counters["entities"] = static_cast<double>(world.GetItemEntities().size());
+    state.counters["digest"] = benchsupport::PathDigest(*path, *maker);
     const bool gaveUp = path->gaveUp != 0;
     for (const Ref<ItemEntity>& entity : placed)
         world.TakeItemEntity(entity.Get());

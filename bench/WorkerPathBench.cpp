@@ -4,6 +4,7 @@
 // - A typical dwarf search: from one gallery to another two floors down, searched to its end as a
 //   request would over frames; no allocation once the maker is warm (allocs_per_search).
 // - The same search with a dwarf that may plan autoladders anywhere (more candidates pass).
+// The digest counter sums up the answer (bench/PathDigest.h).
 // Compare with BM_TypicalDwarfSearch of PathSearchBench (the creature base's rules).
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
@@ -11,6 +12,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/PathDigest.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
@@ -116,6 +118,7 @@ void BM_WorkerPathSearch(benchmark::State& state)
         static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
     state.counters["points"] = static_cast<double>(path->points.size());
+    state.counters["digest"] = benchsupport::PathDigest(*path, *maker);
     if (!path->found)
         state.SkipWithError("the dwarf found no path");
 }

@@ -365,6 +365,8 @@ public:
     bool IsLadderAtCell(const vec2i& cell) const { return IsLadderAt(cell.x, cell.y); }
     virtual bool IsLadderAt(int32_t x, int32_t y) const;
     bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
+    // The enter test keeps its answer for a search slice: an override answers from the cell, the
+    // world and the creature's settings only, never from the search's state.
     virtual bool IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockType* block) const;
     virtual bool CanClimbAt(int32_t x, int32_t y) const;
     virtual bool HasPlatformAt(int32_t x, int32_t y) const;
@@ -680,7 +682,9 @@ private:
         kNoPass,
         kNoFloor
     };
+    // Inside a search slice of this creature the finding is kept per cell (PathCellAnswers).
     EnterFinding FindEnterCell(int32_t x, int32_t y, bool throughDoors) const;
+    EnterFinding FindEnterCellNow(const World& world, int32_t x, int32_t y, bool throughDoors) const;
     // Situation flags, recomputed every frame.
     struct Sensors
     {

@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AI.h"
 
 #include "Source/Game/ai/IGroundCreatures.h"
+#include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -47,8 +48,14 @@ bool AI::IsLadderAt(int32_t x, int32_t y) const
     const World* world = GetMoveWorld();
     if (!world)
         return false;
+    PathCellAnswers::Record* kept = PathCellAnswers::For(this, world, x, y);
+    if (bool answer = false; kept && kept->Get(PathCellAnswers::kLadder, answer))
+        return answer;
     const BlockType* front = world->GetFrontBlock(x, y);
-    return (front && front->HasProperty(Prop_ladder)) || HasEntityWith(x, y, Prop_ladder);
+    const bool ladder = (front && front->HasProperty(Prop_ladder)) || HasEntityWith(x, y, Prop_ladder);
+    if (kept)
+        kept->Set(PathCellAnswers::kLadder, ladder);
+    return ladder;
 }
 
 bool AI::IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockType* block) const
@@ -74,6 +81,21 @@ AI::EnterFinding AI::FindEnterCell(int32_t x, int32_t y, bool throughDoors) cons
     const World* world = GetMoveWorld();
     if (!world)
         return EnterFinding::kNoPass;
+    PathCellAnswers::Record* kept = PathCellAnswers::For(this, world, x, y);
+    if (kept)
+    {
+        if (const int32_t finding = kept->GetEnter(throughDoors); finding >= 0)
+            return static_cast<EnterFinding>(finding);
+    }
+    const EnterFinding finding = FindEnterCellNow(*world, x, y, throughDoors);
+    if (kept)
+        kept->SetEnter(throughDoors, static_cast<int32_t>(finding));
+    return finding;
+}
+
+AI::EnterFinding AI::FindEnterCellNow(const World& w, int32_t x, int32_t y, bool throughDoors) const
+{
+    const World* world = &w;
     const BlockType* front = world->GetFrontBlock(x, y);
     if (front && front->HasProperty(Prop_ladder))
         return EnterFinding::kEnter;
@@ -95,12 +117,16 @@ bool AI::CanClimbAt(int32_t x, int32_t y) const
     const World* world = GetMoveWorld();
     if (!world || !world->IsInside(x, y))
         return false;
-    if (world->HasOpenWall(x, y, false))
-        return true;
-    if (world->IsCellBacked(x, y) && !world->IsCellBlocked(x, y, true, false, InvalidCellPosition))
-        return true;
+    PathCellAnswers::Record* kept = PathCellAnswers::For(this, world, x, y);
+    if (bool answer = false; kept && kept->Get(PathCellAnswers::kClimb, answer))
+        return answer;
     const BlockType* front = world->GetFrontBlock(x, y);
-    return front && front->HasAnyPropertyOrBase({Prop_tree, Prop_can_climb});
+    const bool climb = world->HasOpenWall(x, y, false) ||
+                       (world->IsCellBacked(x, y) && !world->IsCellBlocked(x, y, true, false, InvalidCellPosition)) ||
+                       (front && front->HasAnyPropertyOrBase({Prop_tree, Prop_can_climb}));
+    if (kept)
+        kept->Set(PathCellAnswers::kClimb, climb);
+    return climb;
 }
 
 bool AI::HasPlatformAt(int32_t x, int32_t y) const
@@ -138,10 +164,15 @@ bool AI::IsGroundAt(int32_t x, int32_t y) const
     const World* world = GetMoveWorld();
     if (!world)
         return false;
-    if (world->IsCellBlocked(x, y, false, false, InvalidCellPosition))
-        return true;
+    PathCellAnswers::Record* kept = PathCellAnswers::For(this, world, x, y);
+    if (bool answer = false; kept && kept->Get(PathCellAnswers::kGround, answer))
+        return answer;
     const BlockType* front = world->GetFrontBlock(x, y);
-    return (front && front->stayon) || HasEntityWith(x, y, Prop_stayon) || HasEntityWith(x, y - 1, Prop_stayin);
+    const bool ground = world->IsCellBlocked(x, y, false, false, InvalidCellPosition) || (front && front->stayon) ||
+                        HasEntityWith(x, y, Prop_stayon) || HasEntityWith(x, y - 1, Prop_stayin);
+    if (kept)
+        kept->Set(PathCellAnswers::kGround, ground);
+    return ground;
 }
 
 bool AI::IsGapAt(int32_t x, int32_t y) const { return FindEnterCell(x, y, false) == EnterFinding::kNoFloor; }

@@ -732,6 +732,59 @@ void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
         first = last;
     }
 }
+
+// Orders the dig entries row by row, the lowest row (the largest y) first, and by column within a
+// row, as the upper-row rule reads them: a radix sort by the bytes of a key made of both (rows and
+// columns inside 0..65535, as every grid's are; other cells take the comparison sort). Entries of
+// one cell may end in any order, as with the comparison sort: the rule reads only rows below an
+// entry's own and takes the least of a cell's entries.
+template <class Entry>
+void SortDigEntries(std::vector<Entry>& entries)
+{
+    const auto before = [](const Entry& a, const Entry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; };
+    constexpr int32_t kMaxCoordinate = 0xFFFF;
+    const bool fits = std::all_of(entries.begin(), entries.end(), [](const Entry& e) {
+        return e.x >= 0 && e.y >= 0 && e.x <= kMaxCoordinate && e.y <= kMaxCoordinate;
+    });
+    constexpr size_t kFewEntries = 64;
+    if (!fits || entries.size() < kFewEntries)
+    {
+        std::sort(entries.begin(), entries.end(), before);
+        return;
+    }
+    const auto key = [](const Entry& e) {
+        return (static_cast<uint32_t>(kMaxCoordinate - e.y) << 16) | static_cast<uint32_t>(e.x);
+    };
+    constexpr size_t kKeyBytes = 4;
+    std::array<std::array<uint32_t, 256>, kKeyBytes> counts{};
+    for (const Entry& entry : entries)
+    {
+        const uint32_t k = key(entry);
+        for (size_t b = 0; b < kKeyBytes; ++b)
+            ++counts[b][(k >> (8 * b)) & 0xff];
+    }
+    // The thread's scratch list keeps its size from pass to pass.
+    thread_local std::vector<Entry> scratch;
+    scratch.resize(entries.size());
+    const auto count = static_cast<uint32_t>(entries.size());
+    for (size_t b = 0; b < kKeyBytes; ++b)
+    {
+        std::array<uint32_t, 256>& bucket = counts[b];
+        // A byte all entries share orders nothing.
+        if (std::find(bucket.begin(), bucket.end(), count) != bucket.end())
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : bucket)
+        {
+            const uint32_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const Entry& entry : entries)
+            scratch[bucket[(key(entry) >> (8 * b)) & 0xff]++] = entry;
+        entries.swap(scratch);
+    }
+}
 } // namespace
 
 void AIManager::SortCandidates()
@@ -743,8 +796,7 @@ void AIManager::SortCandidates()
     // the keys. Each such dig candidate takes the place of the earliest dig candidate below it
     // (lower rows are settled first, so a column of jobs chains upwards) and sorts just before
     // it, the upper row first.
-    std::sort(m_digEntries.begin(), m_digEntries.end(),
-              [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+    SortDigEntries(m_digEntries);
     // The rows present, lowest first, so that a look-up searches only its own row.
     m_digRows.clear();
     for (size_t i = 0; i < m_digEntries.size(); ++i)

@@ -5,6 +5,33 @@
 
 #include <algorithm>
 
+namespace
+{
+// Requests that left their queues and that nobody else holds, emptied, for the next AddRequest of
+// the thread: creatures that search again and again make their request objects once.
+constexpr size_t kMaxSpareRequests = 64;
+thread_local std::vector<Ref<PathInstance>> t_spareRequests;
+
+// Keeps the request when the caller's reference is the only one left (no queue lists it).
+void Recycle(Ref<PathInstance> request)
+{
+    if (!request || request->GetRefCount() != 1 || t_spareRequests.size() >= kMaxSpareRequests)
+        return;
+    // Emptied as a new request is (every field of PathInstance): the callbacks and the containers
+    // they hold go now, as they went with the request before; the lists keep their storage.
+    request->maker = nullptr;
+    request->onFinished.reset();
+    request->requester = nullptr;
+    request->onEnd.reset();
+    request->onFinishedFn = nullptr;
+    request->results.clear();
+    request->pending.clear();
+    request->keep = 0;
+    request->finished = 0;
+    t_spareRequests.push_back(std::move(request));
+}
+} // namespace
+
 PathCalcContainer::~PathCalcContainer() = default;
 
 PathInstance* PathCalcContainer::AddRequest(PathMaker* maker, const vec2i& start, const vec2i& goal,
@@ -12,7 +39,14 @@ PathInstance* PathCalcContainer::AddRequest(PathMaker* maker, const vec2i& start
 {
     if (!maker)
         return nullptr;
-    Ref<PathInstance> request(new PathInstance());
+    Ref<PathInstance> request;
+    if (t_spareRequests.empty())
+        request = new PathInstance();
+    else
+    {
+        request = std::move(t_spareRequests.back());
+        t_spareRequests.pop_back();
+    }
     request->maker = maker;
     if (PathContainer* path = maker->GetContainer())
     {
@@ -78,6 +112,7 @@ void PathCalcContainer::Update()
         // The callbacks may have changed the queue; the walk goes on at the same place, where the
         // last request now stands.
         Remove(request.Get());
+        Recycle(std::move(request));
     }
 }
 
@@ -110,6 +145,7 @@ void PathCalcContainer::CancelRequests()
         if (request->onEnd)
             request->onEnd->Invoke(IArguments());
         Remove(request.Get());
+        Recycle(std::move(request));
     }
 }
 
@@ -122,6 +158,7 @@ void PathCalcContainer::CancelRequest(PathInstance* request)
     if (request->onEnd)
         request->onEnd->Invoke(IArguments());
     Remove(request);
+    Recycle(std::move(held));
 }
 
 bool PathCalcContainer::Remove(const PathInstance* request)

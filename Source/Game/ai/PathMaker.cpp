@@ -2,6 +2,7 @@
 // goal test, and the path's reconstruction.
 #include "Source/Game/ai/PathMaker.h"
 
+#include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/ai/PathScratch.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Water.h"
@@ -271,6 +272,8 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
     // A slice moves nothing in the world: the move tests' entity questions read the entities'
     // cells gathered once for the slice instead of walking the list each time.
     const ItemEntityCellScope entityCells(m_world);
+    // Nor does it change the creature: the answers of its cell tests are kept for the slice.
+    const PathCellAnswers::Scope cellAnswers(m_owner, m_world);
     const int64_t room = static_cast<int64_t>(budget) - kMinSlice;
     const int32_t running =
         std::max(PathSearchBudget::GetSearchesLastFrame(), PathSearchBudget::GetSearchesThisFrame());
@@ -520,6 +523,16 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
     path.index = 0;
     if (!chosen)
         return false;
+    // The chain's length first, so that the points take their storage at once rather than
+    // growing through it (a new container's list starts empty).
+    size_t chain = 0;
+    for (const PathPoint* s = chosen; s && chain <= kMaxPathPoints + 1; s = s->parent)
+    {
+        ++chain;
+        if (s->IsAt(start->x, start->y))
+            break;
+    }
+    path.points.reserve(path.points.size() + chain);
     for (PathPoint* s = chosen;;)
     {
         ++path.pointCount;

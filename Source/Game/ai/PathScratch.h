@@ -13,7 +13,7 @@ class PathPoint;
 namespace PathScratch
 {
 // The lists of one element type kept for reuse.
-constexpr size_t kKeptLists = 8;
+constexpr size_t kKeptLists = 32;
 // The free nodes kept for reuse.
 constexpr size_t kKeptNodes = 8192;
 // The storage blocks of deleted nodes kept for new ones.

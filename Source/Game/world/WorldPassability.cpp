@@ -10,12 +10,15 @@
 #include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldCellGrid.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -129,25 +132,31 @@ uint32_t PassInfoAt(const std::vector<uint32_t>& table, int32_t index)
 }
 } // namespace
 
-bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+namespace
 {
-    // The hot path of every path search: the cells and the movement table are read directly, so
-    // that a query reads no block type, and the common cells (open air, a plain solid block) are
-    // answered before the rarer rules.
-    std::vector<uint32_t>& table = m_data->passInfo;
-    if (table.size() != m_data->blockTypes.size())
+// The movement test of every other cell; fills the movement table first when the block types
+// changed.
+[[gnu::noinline]] bool IsBlockedPastCommonCells(std::vector<uint32_t>& table,
+                                                const std::vector<std::shared_ptr<BlockType>>& types,
+                                                const WorldCellGrid& grid, int32_t x, int32_t y, bool doorsOpen,
+                                                bool doorsClosed, const CellPos& from)
+{
+    if (table.size() != types.size())
     {
-        table.resize(m_data->blockTypes.size());
+        table.resize(types.size());
         for (size_t i = 0; i < table.size(); ++i)
-            table[i] = PassInfo(m_data->blockTypes[i].get());
+            table[i] = PassInfo(types[i].get());
     }
-    const WorldCell* cell = IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(x + y * m_grid.width)] : nullptr;
+    const auto inside = [&grid](int32_t cx, int32_t cy) {
+        return cx >= 0 && cy >= 0 && cx < grid.width && cy < grid.height;
+    };
+    const WorldCell* cell = inside(x, y) ? &grid.cells[static_cast<size_t>(x + y * grid.width)] : nullptr;
     const uint32_t target = cell ? PassInfoAt(table, cell->front) : 0;
     if ((target & (kPassSolid | kPassDoor)) == kPassSolid)
         return true;
     const bool hasFrom = !(from == InvalidCellPosition);
     const WorldCell* source =
-        hasFrom && IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
+        hasFrom && inside(from.x, from.y) ? &grid.cells[static_cast<size_t>(from.x + from.y * grid.width)] : nullptr;
     const uint32_t sourceInfo = source ? PassInfoAt(table, source->front) : 0;
     // No block rule at either end and no collider: open. Without side values neither cell has a
     // closed side, whatever its flags.
@@ -155,6 +164,32 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
         return false;
     return IsBlockedByRules(CellPos{x, y}, cell, target, hasFrom ? &from : nullptr, source, sourceInfo, doorsOpen,
                             doorsClosed);
+}
+} // namespace
+
+bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+{
+    // The hot path of every path search: the cells and the movement table are read directly, so
+    // that a query reads no block type, and the common cells (a plain solid block, open air met
+    // from a cell without closed sides) are answered here, in few registers; the rest of the rules
+    // (and the table's first filling) lie past a call.
+    const std::vector<uint32_t>& table = m_data->passInfo;
+    const int32_t width = m_grid.width;
+    if (IsInside(x, y) && table.size() == m_data->blockTypes.size())
+    {
+        const uint32_t target = PassInfoAt(table, m_grid.cells[static_cast<size_t>(x + y * width)].front);
+        if ((target & (kPassSolid | kPassDoor)) == kPassSolid)
+            return true;
+        if (target == 0 && CollisionManager::IsEmpty())
+        {
+            if (from == InvalidCellPosition || !IsInside(from))
+                return false;
+            const int16_t source = m_grid.cells[static_cast<size_t>(from.x + from.y * width)].front;
+            if ((PassInfoAt(table, source) & kPassSidesBoth) == 0)
+                return false;
+        }
+    }
+    return IsBlockedPastCommonCells(m_data->passInfo, m_data->blockTypes, m_grid, x, y, doorsOpen, doorsClosed, from);
 }
 
 bool World::CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const

@@ -192,6 +192,43 @@ TEST_F(PathRequestTest, CancellingKeepsAKeptRequestWhichIsStillStepped)
     EXPECT_FALSE(dropped->GetContainer()->found) << "the cancelled search never ran";
 }
 
+TEST_F(PathRequestTest, ARequestMadeOverAfterItsEndStartsEmptyAndOneStillHeldIsLeftAlone)
+{
+    PathCalcContainer queue;
+    Ref<PathMaker> first(new PathMaker(&mover, new PathContainer()));
+    Ref<PathMaker> second(new PathMaker(&mover, new PathContainer()));
+    PathInstance* ended = Request(queue, first.Get(), vec2i(1, 1), vec2i(8, 3));
+    ended->requester = this;
+    ended->keep = 1;
+    Frame(queue);
+    ASSERT_EQ(calls.size(), 3u);
+    // Whichever object it is, a new request carries nothing of an ended one.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        PathInstance* next = queue.AddRequest(second.Get(), vec2i(1, 1), vec2i(8, 1), PathContainer::kOnGoal);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->maker.Get(), second.Get());
+        EXPECT_EQ(next->requester, nullptr);
+        EXPECT_FALSE(next->onFinished || next->onEnd || next->onFinishedFn);
+        EXPECT_TRUE(next->results.empty() && next->pending.empty());
+        EXPECT_EQ(next->keep, 0);
+        EXPECT_EQ(next->finished, 0);
+        Frame(queue);
+        EXPECT_TRUE(queue.GetRequests().empty());
+    }
+    EXPECT_EQ(calls.size(), 3u) << "the ended request's callbacks never run again";
+    // A request its caller still holds keeps what it ended with.
+    Ref<PathInstance> held(Request(queue, first.Get(), vec2i(1, 1), vec2i(8, 2)));
+    Frame(queue);
+    ASSERT_TRUE(queue.GetRequests().empty());
+    EXPECT_NE(queue.AddRequest(second.Get(), vec2i(1, 1), vec2i(8, 1), PathContainer::kOnGoal), held.Get());
+    EXPECT_EQ(held->finished, 1);
+    ASSERT_EQ(held->results.size(), 1u);
+    EXPECT_EQ(held->results[0].Get(), first->GetContainer());
+    EXPECT_TRUE(held->onEnd && held->onFinishedFn);
+}
+
 TEST_F(PathRequestTest, AnUpdateStepsAtMostElevenSearchesAndSkipsRequestsWithoutAContainer)
 {
     PathCalcContainer queue;
