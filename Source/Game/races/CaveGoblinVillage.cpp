@@ -2,6 +2,7 @@
 #include "Source/Game/races/CaveGoblinVillage.h"
 
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 

@@ -3,6 +3,8 @@
 #include "Source/Game/races/LevelBossOrc.h"
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/BehaviourComposites.h"
+#include "Source/Game/ai/BehaviourVariables.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/RigidbodyStuckDetector.h"
 #include "Source/Game/combat/EnemyManager.h"

@@ -25,6 +25,7 @@
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
+#include "core/HashNoCaseSdbm.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
 #include "core/XmlParam.h"

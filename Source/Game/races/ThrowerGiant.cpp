@@ -21,6 +21,7 @@
 #include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
