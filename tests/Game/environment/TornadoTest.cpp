@@ -419,3 +419,33 @@ TEST_F(TornadoCatchTest, TheWaterOfANaturalCellIsTakenButNotUnderCoverOrOfABuilt
         tornadoes.clear();
     }
 }
+
+TEST_F(TornadoCatchTest, ALoadedTornadoFindsTheDropItCarriedAndForgetsOneThatIsGone)
+{
+    TornadoEntity& tornado = Strong();
+    DynamicEntity* kept = Drop(Near(tornado, 20.0f, -40.0f));
+    kept->SetIdentifier(0x51);
+    DynamicEntity* gone = Drop(Near(tornado, -20.0f, -40.0f));
+    gone->SetIdentifier(0x52);
+    OneCatch(tornado);
+    OneCatch(tornado);
+    ASSERT_TRUE(kept->IsCaptured() && gone->IsCaptured());
+    MemoryByteStream stream;
+    tornado.SaveState(stream);
+    GameObject::Destroy(&tornado);
+    tornadoes.clear();
+    ASSERT_FALSE(kept->IsCaptured());
+    gone->SetIdentifier(0x99);
+
+    TornadoEntity& loaded = Strong();
+    stream.Rewind();
+    {
+        FileUtils::LoadVersionScope version(SaveVersion::kCurrent);
+        ASSERT_TRUE(loaded.LoadState(stream));
+    }
+    loaded.Update(0.01f);
+    EXPECT_TRUE(kept->IsCaptured());
+    EXPECT_NE(Carrying(loaded, kept), nullptr);
+    EXPECT_FALSE(gone->IsCaptured()) << "its identity is not found";
+    EXPECT_EQ(Carrying(loaded, gone), nullptr);
+}
