@@ -2,14 +2,20 @@
 // receiving arbitrary packets from its server's id, frame by frame. Each input packet is a
 // little-endian 16-bit length and that many bytes (fewer at the input's end); the client greets
 // the server first, so every packet comes from the peer it listens to. Whatever arrives, the
-// world stays inside its limits and the lists stay bounded.
+// world stays inside its limits and the lists stay bounded. A small world with its fires and
+// weather takes the fire, lightning and weather messages: no fire burns outside its grid, and the
+// send switch is on again after every packet.
 // fuzz-link: game
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
+#include "core/NetNotifyFlag.h"
+#include "fuzz/support/CellMessageFuzz.h"
 #include "fuzz/support/FuzzCheck.h"
 
 #include <cmath>
@@ -140,7 +146,10 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CoreServices::SetLog(&fuzzsupport::QuietLog);
+    World* world = &cellmessagefuzz::SmallWorld();
+    CurrentWorld = world;
+    FireManager& fires = *new FireManager();
+    new Weather();
     Store::Init();
     const Store::UserId self = Store::GetCurrentUser();
     const Store::UserId server = Store::Offline()->CreateUser("server");
@@ -166,9 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(client->GetEndStatistics().rows.size() <= 64);
         Check(client->GetOwnSlot() >= 0 && client->GetOwnSlot() < HLK_ClientMessages::kMaxSlots);
         Check(client->GetState() >= HLK_ClientState::kUnknown && client->GetState() <= HLK_ClientState::kJoinsToInvite);
+        for (const FireManager::FireRecord& record : fires.GetFires())
+            Check(world->IsInside(record.cell.x, record.cell.y));
+        Check(NetNotifyFlag);
     }
     HLK_Client::DestroyInstance();
     IHLK_ClientHost::Set(nullptr);
     Store::Shutdown();
+    Weather::ReleaseInstance();
+    FireManager::ReleaseInstance();
+    CurrentWorld = nullptr;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Source/Game/environment/IWeatherHost.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
@@ -106,6 +107,42 @@ public:
             return;
         if (EventsManager* events = EventsManager::InstanceIfExists())
             events->AddEvent(new InfoEvent(kTornadoEventKind, vec2i(column, row)));
+    }
+
+    Entity* SpawnDrop(World& world, int32_t resource, const vec2f& at) override
+    {
+        return world.SpawnDroppedResource(resource, at, -1);
+    }
+    Entity* FindDrop(const World& world, uint64_t id) const override
+    {
+        return id != 0 ? world.FindDroppedByGuid(id) : nullptr;
+    }
+    Entity* FindFreeDrop(const World& world, const std::function<bool(const vec2f& at)>& accept) const override
+    {
+        for (const Ref<DynamicEntity>& drop : world.GetDroppedEntities())
+            if (drop && !drop->IsDestroyed() && !drop->IsCaptured() && !drop->IsFlying() &&
+                drop->GetCollectState() == 0 && !drop->IsOnTable() && accept(drop->GetTransform()->GetPosition()))
+                return drop.Get();
+        return nullptr;
+    }
+    void SetDropCaptured(Entity& drop, bool captured) override
+    {
+        if (auto* entity = dynamic_cast<DynamicEntity*>(&drop))
+            entity->SetCaptured(captured);
+    }
+    bool IsDropCaptured(const Entity& drop) const override
+    {
+        const auto* entity = dynamic_cast<const DynamicEntity*>(&drop);
+        return entity && entity->IsCaptured();
+    }
+    void ThrowDrop(Entity& drop, const vec2f& velocity) override
+    {
+        if (auto* entity = dynamic_cast<DynamicEntity*>(&drop))
+        {
+            entity->SetCaptured(false);
+            entity->SetLanded(false);
+            entity->SetVelocity(velocity);
+        }
     }
 
 private:

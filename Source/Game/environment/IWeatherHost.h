@@ -9,8 +9,10 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
+class Entity;
 class World;
 
 class IWeatherHost
@@ -62,6 +64,48 @@ public:
     // to the horizon whose block (front, else back, or its base) is dirt or sand; the horizon row
     // when none is.
     virtual int32_t GetTornadoGroundRow(const World& world, int32_t column) const = 0;
+    // ---- The dropped entities a tornado catches ----
+    // A dropped entity of the resource at the point (the world's own drop, sized by the tuning's
+    // "resourcesize"); null when none is made.
+    virtual Entity* SpawnDrop(World& world, int32_t resource, const vec2f& at)
+    {
+        (void)world;
+        (void)resource;
+        (void)at;
+        return nullptr;
+    }
+    // The world's dropped entity of the identity, or null.
+    virtual Entity* FindDrop(const World& world, uint64_t id) const
+    {
+        (void)world;
+        (void)id;
+        return nullptr;
+    }
+    // The first dropped entity lying free (not collected, on furniture, flying to a collector or
+    // carried) whose point the test accepts, or null.
+    virtual Entity* FindFreeDrop(const World& world, const std::function<bool(const vec2f& at)>& accept) const
+    {
+        (void)world;
+        (void)accept;
+        return nullptr;
+    }
+    // The drop's captured mark: its physics rests while a tornado carries it.
+    virtual void SetDropCaptured(Entity& drop, bool captured)
+    {
+        (void)drop;
+        (void)captured;
+    }
+    virtual bool IsDropCaptured(const Entity& drop) const
+    {
+        (void)drop;
+        return false;
+    }
+    // Lets the drop go with the velocity: its mark cleared, its physics awake.
+    virtual void ThrowDrop(Entity& drop, const vec2f& velocity)
+    {
+        (void)drop;
+        (void)velocity;
+    }
 
     static void Set(IWeatherHost* host) { s_host = host; }
     // Null until the running game installs its host.

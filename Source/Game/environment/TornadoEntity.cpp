@@ -3,6 +3,7 @@
 
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/IWeatherHost.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
@@ -53,8 +54,31 @@ constexpr float kGoneFade = 2.0f;
 // A piece turns round the funnel at no less than this radius, so that a funnel at strength 0
 // (a new tornado) never divides by zero.
 constexpr float kMinimumTurnRadius = 1.0f;
-// The network parameter that ends a remote copy's life.
+// The network parameter that ends a remote copy's life, and those of a caught and a thrown drop.
 constexpr uint32_t kFinishParam = HashName("NET_PARAM_FINISH");
+constexpr uint32_t kCatchParam = HashName("NET_PARAM_CATCH_RESOURCE");
+constexpr uint32_t kFreeParam = HashName("NET_PARAM_CATCH_RESOURCE_FREE");
+// The built flag of a cell: the colony put its block there.
+constexpr uint16_t kBuiltCellFlag = 0x0008;
+
+// A 64-bit identity as two parameter words, low first, and back.
+NetParamValue IdValue(uint64_t id)
+{
+    NetParamValue value;
+    value.kind = NetParamValue::kIntPair;
+    value.a = static_cast<int32_t>(static_cast<uint32_t>(id & 0xFFFFFFFFu));
+    value.b = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+    return value;
+}
+
+uint64_t IdOf(const NetParamValue& value)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(value.a)) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(value.b)) << 32);
+}
+
+// Only the host and a single player catch and throw drops and water.
+bool OwnsTheWorld() { return !GameSession::IsNetworkPeerWithoutLobby(); }
 
 int32_t CellSizeOf(const World* world)
 {
@@ -95,6 +119,8 @@ TornadoEntity::~TornadoEntity()
         *it = list.back();
         list.pop_back();
     }
+    for (TornadoPiece& piece : m_pieces)
+        ReleasePiece(piece);
     if (m_sound)
         m_sound->Stop(kGoneFade);
 }
@@ -199,6 +225,8 @@ void TornadoEntity::Update(float dt)
     ItemEntity::Update(dt);
     if (IsDestroyed())
         return;
+    if (m_pendingCaptures)
+        ResolvePendingCaptures();
     // A remote copy's life is the host's to end.
     if (!GameSession::IsNetworkPeerWithoutLobby() && lifetime > 0.0f)
     {
@@ -226,14 +254,18 @@ void TornadoEntity::Update(float dt)
     UpdateSound();
     UpdateTravel(dt);
     m_catchTimer -= dt;
+    TryCatch();
 }
 
 void TornadoEntity::UpdatePieces(float dt)
 {
     int32_t live = 0;
+    const vec2f& at = GetTransform()->GetPosition();
     for (TornadoPiece& piece : m_pieces)
     {
-        const float r = RadiusAt(piece.height);
+        if (piece.entity && piece.entity->IsDestroyed())
+            piece.entity.Reset();
+        const float r = RadiusAt(piece.height) * (piece.entity ? kCarriedWidening : 1.0f);
         const float circle = std::max(r, kMinimumTurnRadius) * 2.0f * std::numbers::pi_v<float> / kPieceSpeed;
         piece.angle += dt * (360.0f / circle) * piece.speedFactor;
         if (piece.angle >= 360.0f)
@@ -242,6 +274,16 @@ void TornadoEntity::UpdatePieces(float dt)
         piece.y = -piece.height;
         piece.x =
             r * std::cos(piece.angle * kDegrees) + kSwayWidth * std::sin((piece.height / 2.0f + m_spin) * kDegrees);
+        if (Entity* entity = piece.entity.Get())
+        {
+            // The carried drop follows its piece and keeps its life running.
+            const vec2f& position = entity->GetTransform()->GetPosition();
+            entity->Translate(
+                vec2f((at.x + piece.x - position.x) * 5.0f * dt, (at.y + piece.y - position.y) * 5.0f * dt));
+            const bool leading = (m_speed < 0.0f && piece.angle > 180.0f) || (m_speed > 0.0f && piece.angle < 180.0f);
+            if (OwnsTheWorld() && piece.height >= 2.0f * m_height / 3.0f && leading)
+                ThrowEntity(piece, true);
+        }
         const bool fading = piece.fade >= 0.0f;
         if (!fading && (piece.height >= m_height || (lifetime <= 0.0f && m_livePieces < kFadeAllBelow)))
             piece.fade = kPieceFadeSeconds;
@@ -250,9 +292,164 @@ void TornadoEntity::UpdatePieces(float dt)
         else
             ++live;
     }
-    // A fading piece whose time is up goes; a piece that never faded keeps its -1.
-    std::erase_if(m_pieces, [](const TornadoPiece& piece) { return piece.fade <= 0.0f && piece.fade != -1.0f; });
+    // A fading piece whose time is up goes (letting go of what it carries); a piece that never
+    // faded keeps its -1.
+    std::erase_if(m_pieces, [this](TornadoPiece& piece) {
+        const bool gone = piece.fade <= 0.0f && piece.fade != -1.0f;
+        if (gone)
+            ReleasePiece(piece);
+        return gone;
+    });
     m_livePieces = live;
+}
+
+// ---- Catching ----
+
+bool TornadoEntity::InFunnel(const vec2f& point) const
+{
+    const vec2f& at = GetTransform()->GetPosition();
+    return point.y > at.y - m_height && point.y < at.y && std::fabs(point.x - at.x) < RadiusAt(at.y - point.y);
+}
+
+Entity* TornadoEntity::FindDropped(uint64_t id) const
+{
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IWeatherHost* host = IWeatherHost::Get();
+    Entity* entity = world && host && id != 0 ? host->FindDrop(*world, id) : nullptr;
+    return entity && !entity->IsDestroyed() ? entity : nullptr;
+}
+
+void TornadoEntity::ResolvePendingCaptures()
+{
+    m_pendingCaptures = false;
+    // A carried drop that no longer exists leaves its piece empty.
+    for (TornadoPiece& piece : m_pieces)
+        if (piece.entityId != 0 && !piece.entity)
+        {
+            piece.entity = FindDropped(piece.entityId);
+            if (piece.entity && IWeatherHost::Get())
+                IWeatherHost::Get()->SetDropCaptured(*piece.entity, true);
+            else
+                piece.entityId = 0;
+        }
+}
+
+void TornadoEntity::CaptureEntity(Entity* entity)
+{
+    IWeatherHost* host = IWeatherHost::Get();
+    if (!entity || !host)
+        return;
+    host->SetDropCaptured(*entity, true);
+    AddPiece();
+    TornadoPiece& piece = m_pieces.back();
+    piece.height = std::fabs(entity->GetTransform()->GetPosition().y - GetTransform()->GetPosition().y) + kCatchLift;
+    piece.entity = entity;
+    piece.entityId = entity->GetIdentifier();
+    if (OwnsTheWorld() && GameSession::IsNetworkGame())
+        SetParam(kCatchParam, IdValue(piece.entityId), true);
+}
+
+void TornadoEntity::ThrowEntity(TornadoPiece& piece, bool tellPeers)
+{
+    Entity* entity = piece.entity.Get();
+    if (!entity)
+        return;
+    if (IWeatherHost* host = IWeatherHost::Get())
+        host->ThrowDrop(*entity, vec2f(piece.angle > 180.0f ? kThrowSpeed : -kThrowSpeed, kThrowLift));
+    if (tellPeers && GameSession::IsNetworkGame())
+        SetParam(kFreeParam, IdValue(piece.entityId), true);
+    piece.entity.Reset();
+    piece.entityId = 0;
+}
+
+void TornadoEntity::ReleasePiece(TornadoPiece& piece)
+{
+    if (piece.entity)
+        if (IWeatherHost* host = IWeatherHost::Get())
+            host->SetDropCaptured(*piece.entity, false);
+    piece.entity.Reset();
+    piece.entityId = 0;
+}
+
+bool TornadoEntity::TryCatch()
+{
+    if (m_strength < 1.0f || m_catchTimer > 0.0f || lifetime <= 0.0f)
+        return false;
+    const Item* item = GetItem();
+    m_catchTimer = item ? item->properties.GetFloat(Prop_time, 0.0f, kDefaultCatchTime) : kDefaultCatchTime;
+    if (!OwnsTheWorld())
+        return false;
+    return CatchDropped() || CatchLooseWater();
+}
+
+bool TornadoEntity::CatchDropped()
+{
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* cells = IGameWorld::Of(world);
+    const IWeatherHost* host = IWeatherHost::Get();
+    if (!cells || !host)
+        return false;
+    Entity* drop = host->FindFreeDrop(*world, [this, cells](const vec2f& at) {
+        const CellPos cell = cells->PointToCell(at);
+        return InFunnel(at) && !IsSheltered(vec2i(cell.x, cell.y));
+    });
+    if (!drop)
+        return false;
+    CaptureEntity(drop);
+    return true;
+}
+
+bool TornadoEntity::CatchLooseWater()
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* cells = IGameWorld::Of(world);
+    Water* water = world ? Water::FindFor(*world) : nullptr;
+    IWeatherHost* host = IWeatherHost::Get();
+    if (!cells || !water || !host)
+        return false;
+    const int32_t cellSize = CellSizeOf(world);
+    const vec2i& at = GetCellPos();
+    const int32_t rows = static_cast<int32_t>(m_height) / cellSize;
+    // The widest row's columns bound the pass; each row takes its own width.
+    std::vector<uint8_t> shielded;
+    for (int32_t k = rows - 1; k >= 0; --k)
+    {
+        const int32_t w =
+            static_cast<int32_t>((RadiusAt(static_cast<float>(k * cellSize)) + 1.0f) / static_cast<float>(cellSize));
+        if (shielded.size() < static_cast<size_t>(2 * w))
+            shielded.resize(static_cast<size_t>(2 * w), 0);
+        const int32_t y = at.y - k;
+        for (int32_t x = at.x - w; x < at.x + w; ++x)
+        {
+            // Columns are kept by their offset from the tornado's.
+            const size_t slot = static_cast<size_t>(x - at.x + static_cast<int32_t>(shielded.size() / 2));
+            if (slot >= shielded.size() || shielded[slot] || x < 0 || y < 0 || x >= cells->GetWidth() ||
+                y >= cells->GetHeight())
+                continue;
+            const WorldCell* cell = cells->GetCell(x, y);
+            if (!cell)
+                continue;
+            // What stands or lies here shields the cells below it; the colony's blocks are not
+            // taken yet, so they shield too.
+            const bool front = cell->front >= 0;
+            const bool built = (cells->GetCellFlags(x, y) & kBuiltCellFlag) != 0;
+            if (front || built || IsSheltered(vec2i(x, y - 2)))
+            {
+                shielded[slot] = 1;
+                continue;
+            }
+            if (!Water::CellHasWater(*world, CellPos{x, y}))
+                continue;
+            water->TakeFromBody(CellPos{x, y});
+            water->ActivateCell(CellPos{x, y});
+            const vec2f centre((static_cast<float>(x) + 0.5f) * static_cast<float>(cellSize),
+                               (static_cast<float>(y) + 0.5f) * static_cast<float>(cellSize));
+            if (Entity* drop = host->SpawnDrop(*world, water->GetWaterResourceIndex(), centre))
+                CaptureEntity(drop);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TornadoEntity::UpdateSound()
@@ -337,6 +534,32 @@ void TornadoEntity::OnNetParamChanged(uint32_t nameHash, int32_t value)
         lifetime = 0.0f;
 }
 
+void TornadoEntity::OnNetParamReceived(uint32_t nameHash, const NetParamValue& value)
+{
+    if (nameHash != kCatchParam && nameHash != kFreeParam)
+    {
+        NetworkParamsManager::OnNetParamReceived(nameHash, value);
+        return;
+    }
+    if (value.kind != NetParamValue::kIntPair)
+        return;
+    const uint64_t id = IdOf(value);
+    IWeatherHost* host = IWeatherHost::Get();
+    Entity* entity = FindDropped(id);
+    if (!host || !entity)
+        return;
+    if (nameHash == kCatchParam)
+    {
+        if (!host->IsDropCaptured(*entity))
+            CaptureEntity(entity);
+        return;
+    }
+    for (TornadoPiece& piece : m_pieces)
+        if (piece.entity && piece.entityId == id)
+            ThrowEntity(piece, false);
+    host->ThrowDrop(*entity, vec2f(0.0f, kThrowLift));
+}
+
 // ---- The record ----
 
 void TornadoEntity::SaveState(IByteStream& stream)
@@ -381,6 +604,7 @@ bool TornadoEntity::LoadState(IByteStream& stream)
         if (!std::isfinite(piece.angle) || piece.angle < 0.0f || piece.angle >= 360.0f)
             piece.angle = std::isfinite(piece.angle) ? std::fmod(std::fabs(piece.angle), 360.0f) : 180.0f;
         piece.image = Random::Int(item ? static_cast<int>(item->images.size()) : 0);
+        m_pendingCaptures = m_pendingCaptures || piece.entityId != 0;
         pieces.push_back(piece);
     }
     m_strength = strength;
@@ -389,6 +613,8 @@ bool TornadoEntity::LoadState(IByteStream& stream)
     m_height = height;
     size = baseRadius;
     lifetime = life;
+    for (TornadoPiece& piece : m_pieces)
+        ReleasePiece(piece);
     m_pieces = std::move(pieces);
     return ItemEntity::LoadState(stream);
 }

@@ -4,10 +4,12 @@
 // lasts three times the level's longest rain; then its debris fades and it removes itself.
 // The live tornadoes are listed, so that the path search avoids their funnels, the dwarves flee
 // the nearest one and the trees lean away from it.
-// Not built yet: catching creatures, dropped resources, bushes, water and the colony's blocks, and
-// throwing them out again (their registries and the block changes come with the world's entity
-// services); a network game's position sync and the catch parameters of a remote copy. The end of
-// its life reaches the other players as the parameter "NET_PARAM_FINISH".
+// At full strength it catches, one at a time, dropped resources lying in its funnel and the
+// water of natural cells in it, carries them up and throws them out on its leading side.
+// Not built yet: catching creatures, bushes and the colony's blocks, and a network game's
+// position sync. The end of its life reaches the other players as the parameter
+// "NET_PARAM_FINISH", what it catches and lets go as "NET_PARAM_CATCH_RESOURCE" and
+// "NET_PARAM_CATCH_RESOURCE_FREE" (the entity's 64-bit identity as a pair of words, low first).
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
@@ -17,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-// One piece of the funnel's debris (or, once catching comes, an object it carries).
+// One piece of the funnel's debris, or an object it carries.
 struct TornadoPiece
 {
     // Offset from the tornado's position, world units.
@@ -36,6 +38,8 @@ struct TornadoPiece
     // The identities of a carried creature and entity, 0 for none (kept by the record).
     uint64_t creatureId = 0;
     uint64_t entityId = 0;
+    // The carried dropped entity, once found.
+    Ref<Entity> entity;
 };
 
 class TornadoEntity : public ItemEntity, public NetworkParamsManager
@@ -56,6 +60,12 @@ public:
     static constexpr float kDefaultCatchTime = 2.0f;
     // A tornado turns this many columns inside the land's edges.
     static constexpr int32_t kEdgeColumns = 20;
+    // A carried object circles this much wider; it starts this far above its own height.
+    static constexpr float kCarriedWidening = 1.8f;
+    static constexpr float kCatchLift = 120.0f;
+    // A carried object is thrown from two thirds of the funnel's height, at this speed.
+    static constexpr float kThrowSpeed = 300.0f;
+    static constexpr float kThrowLift = -50.0f;
     // Each piece's record: six floats and two 64-bit identities.
     static constexpr int kPieceRecordBytes = 6 * 4 + 2 * 8;
 
@@ -90,6 +100,8 @@ public:
     void DrawImage(float dx, float dy, int32_t index) override;
     // A remote copy's life ends when the host's ends ("NET_PARAM_FINISH").
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override;
+    // A remote copy catches and lets go of the dropped entities the host names.
+    void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
     // Strength, speed, spin, H, W, life; the pieces; then the placed entity's record.
     void SaveState(IByteStream& stream) override;
     // The same; the piece count must fit what remains of the record. Files of version 156 or below
@@ -113,11 +125,30 @@ public:
         size = baseRadius;
     }
     const std::vector<TornadoPiece>& GetPieces() const { return m_pieces; }
+    // Seconds until the next catch attempt.
+    void SetCatchTimer(float seconds) { m_catchTimer = seconds; }
     int32_t GetLivePieces() const { return m_livePieces; }
     // A new piece at the bottom of the funnel.
     void AddPiece();
+    // Whether the point lies in the funnel: above its base, below its top and within the radius
+    // at its height.
+    bool InFunnel(const vec2f& point) const;
+    // Carries the dropped entity: marked captured, a new piece takes it from its own height, and
+    // the peers hear of it.
+    void CaptureEntity(Entity* entity);
+    // At most one catch, when the tornado is at full strength, its catch timer has run out and it
+    // lasts: a free dropped entity in the funnel, else the water of a natural cell in it (on the
+    // host or in single play). True when something was caught.
+    bool TryCatch();
 
 private:
+    void ResolvePendingCaptures();
+    bool CatchDropped();
+    bool CatchLooseWater();
+    // The piece's entity thrown outwards: velocity, captured flag cleared, the peers told.
+    void ThrowEntity(TornadoPiece& piece, bool tellPeers);
+    void ReleasePiece(TornadoPiece& piece);
+    Entity* FindDropped(uint64_t id) const;
     void UpdatePieces(float dt);
     void UpdateSound();
     void UpdateTravel(float dt);
@@ -130,6 +161,7 @@ private:
     float m_strength = 0.0f;
     int32_t m_livePieces = 0;
     float m_height = 0.0f;
+    bool m_pendingCaptures = false;
     Ref<SoundInstance> m_sound;
 };
 

@@ -85,7 +85,7 @@ public:
     void Update(float dt) override;
     // The physics step (the object manager's fixed step): gravity (an eighth in water), the speed
     // limit, the move, the grid contact with its sound, water making, breaking, bounce and
-    // friction. Nothing while landed.
+    // friction. Nothing while landed, flying or carried by a tornado.
     void FixedUpdate(float dt) override;
     // Width gives the size: the resource sprite's shape scaled so that its larger side is width.
     void SetSize(float width, float height) override;
@@ -211,6 +211,10 @@ public:
 
     // Appends the entity to its world's dropped entities (nothing without a world).
     void JoinWorldDrops();
+    // Carried by a tornado: the tornado moves it and its physics rests until it is let go.
+    // Not saved: the tornado's record names what it carries.
+    bool IsCaptured() const { return m_captured; }
+    void SetCaptured(bool captured) { m_captured = captured; }
     // A hidden entity is not drawn (a missile that hit); shown at first.
     bool IsHidden() const { return m_hidden != 0; }
     void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
@@ -309,6 +313,7 @@ private:
     int32_t m_resource = -1;
     int32_t m_recipe = -1;
     uint8_t m_landed = 0;
+    bool m_captured = false;
     uint8_t m_wakeOnChange = 1;
     vec2f m_velocity;
     float m_friction = 2000.0f;

@@ -172,7 +172,7 @@ void DynamicEntity::PlayLandingSound()
 
 void DynamicEntity::FixedUpdate(float dt)
 {
-    if (m_landed || IsFlying())
+    if (m_landed || IsFlying() || m_captured)
         return;
     World* world = GetWorld();
     const float k = world && DropWaterAt(*world, GetTransform()->GetPosition()) ? kWaterFactor : 1.0f;

@@ -44,9 +44,6 @@ constexpr uint8_t kColonyLevel = 85;
 constexpr int32_t kEventNotice = 3;
 constexpr int32_t kEventAtCell = 4;
 constexpr int32_t kEventReveal = 9;
-constexpr int32_t kEventFire = 11;
-constexpr int32_t kEventExtinguish = 12;
-constexpr int32_t kEventSteam = 14;
 constexpr int32_t kLogNotice = 19;
 constexpr int32_t kLogAtCell = 17;
 constexpr uint8_t kGameSpeed = 39;
@@ -283,11 +280,17 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     case Weather::kRecordMessage:
         // The weather reads its own records and refuses what it cannot use.
         if (Weather* weather = Weather::InstanceIfExists(); weather && !HostSkips())
+        {
+            QuietApply quiet;
             weather->ApplyRecordMessage(data, size);
+        }
         break;
     case Weather::kCellMessage:
         if (Weather* weather = Weather::InstanceIfExists(); weather && !HostSkips())
+        {
+            QuietApply quiet;
             weather->ApplyCellMessage(data, size);
+        }
         break;
     case kResourceCount: OnResourceCount(data, size); break;
     case kQuickSlots:
@@ -409,7 +412,6 @@ void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)
     const vec2i cell(static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
     IHLK_ClientHost& host = IHLK_ClientHost::Get();
     EventsManager* log = EventsManager::InstanceIfExists();
-    FireManager* fires = FireManager::InstanceIfExists();
     switch (event.kind)
     {
     case kEventNotice:
@@ -424,33 +426,20 @@ void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)
         if (IHLK_ClientWorld* world = host.GetWorld())
             world->RevealCells(cell.x, cell.y, 2);
         break;
-    case kEventFire:
-        if (fires)
-        {
-            QuietApply quiet;
-            // The strength: the float of bytes 13-16 is not 0 (either sign).
-            fires->StartFire(cell, (static_cast<uint32_t>(event.value) & 0x7FFFFFFFu) != 0);
-        }
+    case Weather::kLightningEvent:
+        // The weather reads the event again and flashes with the send switch off.
+        if (Weather* weather = Weather::InstanceIfExists())
+            weather->ApplyGameEventMessage(data, size);
         break;
-    case kEventExtinguish:
-    case kEventSteam:
-    {
-        QuietApply quiet;
-        if (fires)
-            fires->Extinguish(cell);
-        if (event.kind == kEventSteam)
-        {
-            const float side = host.GetWorld() ? static_cast<float>(host.GetWorld()->GetCellSize()) : 60.0f;
-            HLK_EffectRequest steam;
-            steam.name = "steam";
-            steam.x = (static_cast<float>(cell.x) + 0.5f) * side;
-            steam.y = (static_cast<float>(cell.y) + 0.5f) * side;
-            steam.lifeTime = 3.0f;
-            steam.layer = 76;
-            host.PlayEffect(steam);
-        }
+    case FireManager::kEventStart:
+    case FireManager::kEventExtinguish:
+    case FireManager::kEventBurnOut:
+    case FireManager::kEventSteam:
+        // The fire reads the event itself (a cell outside its grid is ignored) and applies it with
+        // the send switch off.
+        if (FireManager* fires = FireManager::InstanceIfExists())
+            fires->ApplyGameEventMessage(data, size);
         break;
-    }
     default: break;
     }
 }

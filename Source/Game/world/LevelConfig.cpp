@@ -2,6 +2,7 @@
 // level state saved in the world file.
 #include "Source/Game/world/LevelConfig.h"
 
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -629,12 +630,28 @@ void LevelConfig::CreateSeaObjects()
 {
     const IGameWorld* world = IGameWorld::Of(CurrentWorld);
     const LevelPrism* outline = LevelPrism::InstanceIfExists();
-    if (!world || !outline || !IWorldEnvironment::IsInstalled())
+    if (world && outline && IWorldEnvironment::IsInstalled())
+    {
+        // Every world start sets its sea up anew: the surfaces of the world before go first.
+        IWorldEnvironment::Get().RemoveWaterSurfaces();
+        const int32_t horizon = world->GetHorizonRow();
+        const auto [left, right] = outline->GetRowRange(horizon);
+        for (const SeaSurface& sea : SeaSurfaces(horizon, left, right, world->GetWidth()))
+            IWorldEnvironment::Get().MakeWaterSurface(sea.origin, sea.size, sea.layer, sea.config, sea.ripperConfig);
+    }
+    CreateSceneBehaviours();
+}
+
+void LevelConfig::CreateSceneBehaviours() const
+{
+    GameObjectManager* objects = GameObjectManager::InstanceIfExists();
+    const XmlLoader* loader = XmlLoader::Instance();
+    const TiXmlElement* root = loader ? loader->templates.RootElement() : nullptr;
+    const TiXmlElement* lists = root ? root->FirstChildElement("behaviours") : nullptr;
+    if (!objects || !lists)
         return;
-    // Every world start sets its sea up anew: the surfaces of the world before go first.
-    IWorldEnvironment::Get().RemoveWaterSurfaces();
-    const int32_t horizon = world->GetHorizonRow();
-    const auto [left, right] = outline->GetRowRange(horizon);
-    for (const SeaSurface& sea : SeaSurfaces(horizon, left, right, world->GetWidth()))
-        IWorldEnvironment::Get().MakeWaterSurface(sea.origin, sea.size, sea.layer, sea.config, sea.ripperConfig);
+    // Each class at most once in the scene: a loaded game keeps the saved behaviours it has.
+    objects->InstantiateDescriptors(lists->FirstChildElement("common"));
+    if (!m_planetBaseName.empty())
+        objects->InstantiateDescriptors(lists->FirstChildElement(m_planetBaseName.c_str()));
 }

@@ -1,7 +1,6 @@
 // The description of the current level: generator, climate and creature parameters read from a
 // level file under "levels/", the templates its planet implies, and the slot header of the game.
-// Not yet here: the sea surface objects and the planet's behaviour lists made at world start
-// (they need the water surfaces and descriptor lists), and the awards' use.
+// Not yet here: the awards' use.
 #pragma once
 
 #include "Source/Game/saves/GameSaveHeader.h"
@@ -63,8 +62,13 @@ public:
     // The sea's animated surfaces beside the land outline of the current world's horizon row: on
     // each side a front one (layer 92, "WaterSeaFront.xml") and a back one (layer 7,
     // "WaterSeaBack.xml") with a ripper ("WaterSeaRipper.xml"); none when the row's land starts
-    // at column 3 or less. The loading sequence calls it after every world start.
+    // at column 3 or less. Then the scene behaviours of the definitions document's lists
+    // "behaviours/common" and "behaviours/<planet's base name>" (CreateSceneBehaviours). The
+    // loading sequence calls it after every world start.
     void CreateSeaObjects();
+    // The behaviours of the two lists, each class at most once in the scene (a class already
+    // present, as after loading a game, keeps its behaviour); nothing without the lists.
+    void CreateSceneBehaviours() const;
     // The surfaces CreateSeaObjects makes for a row whose land runs from left to right in a world
     // of that width, in its order; empty when left is 3 or less. Positions in world units.
     struct SeaSurface

@@ -3,6 +3,7 @@
 // edges, a remote copy's life, and its record.
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/FileUtils.h"
 #include "tests/Game/environment/WaterGrid.h"
@@ -224,3 +225,227 @@ TEST_F(TornadoTest, TheRecordKeepsTheFunnelAndItsPiecesAndRefusesACountPastItsEn
     EXPECT_TRUE(refused.GetPieces().empty());
 }
 } // namespace
+
+namespace
+{
+class TornadoCatchTest : public TornadoTest
+{
+protected:
+    // A tornado at full strength over the ground row, 1200 units high with a base radius of 90.
+    TornadoEntity& Strong()
+    {
+        TornadoEntity& tornado = Make(vec2i(100, 29));
+        // Standing on the ground at the middle of its column.
+        tornado.SetPosition(100.5f * Cell(), 30.0f * Cell() - 1.0f);
+        tornado.SetFunnel(1200.0f, 90.0f);
+        tornado.SetStrength(1.0f);
+        tornado.SetSpeed(0.0f);
+        tornado.lifetime = 100.0f;
+        return tornado;
+    }
+    // The tornado's point plus an offset.
+    vec2f Near(const TornadoEntity& tornado, float dx, float dy) const
+    {
+        const vec2f& at = tornado.GetTransform()->GetPosition();
+        return vec2f(at.x + dx, at.y + dy);
+    }
+    DynamicEntity* Drop(const vec2f& at)
+    {
+        DynamicEntity* drop = world.SpawnDroppedResource(0, at, -1);
+        EXPECT_NE(drop, nullptr);
+        return drop;
+    }
+    // The catch interval over: one catch.
+    static void OneCatch(TornadoEntity& tornado)
+    {
+        tornado.SetCatchTimer(0.0f);
+        tornado.TryCatch();
+    }
+    static const TornadoPiece* Carrying(const TornadoEntity& tornado, const DynamicEntity* drop)
+    {
+        for (const TornadoPiece& piece : tornado.GetPieces())
+            if (piece.entity.Get() == static_cast<const Entity*>(drop))
+                return &piece;
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F(TornadoCatchTest, AtFullStrengthItCatchesOneFreeDropInItsFunnel)
+{
+    struct Case
+    {
+        const char* what;
+        float dx;
+        float dy;
+        int32_t collectState;
+        bool caught;
+    };
+    const Case cases[] = {
+        {"a drop in the funnel", 20.0f, -40.0f, 0, true},
+        {"a drop beside the funnel", 400.0f, -40.0f, 0, false},
+        {"a drop below its base", 20.0f, 40.0f, 0, false},
+        {"a drop a dwarf has taken", 20.0f, -40.0f, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TornadoEntity& tornado = Strong();
+        DynamicEntity* drop = Drop(Near(tornado, c.dx, c.dy));
+        drop->SetCollectState(c.collectState);
+        OneCatch(tornado);
+        EXPECT_EQ(drop->IsCaptured(), c.caught);
+        const TornadoPiece* piece = Carrying(tornado, drop);
+        EXPECT_EQ(piece != nullptr, c.caught);
+        if (piece)
+        {
+            EXPECT_GE(piece->height, 40.0f + TornadoEntity::kCatchLift - 1.0f) << "from its own height";
+        }
+        GameObject::Destroy(&tornado);
+        tornadoes.clear();
+        EXPECT_FALSE(drop->IsCaptured()) << "a tornado that goes lets go";
+    }
+}
+
+TEST_F(TornadoCatchTest, ADropUnderCoverStaysAndOnlyOneIsCaughtAPass)
+{
+    TornadoEntity& tornado = Strong();
+    // A roof of rock three rows above the first drop's cell.
+    const vec2f at = Near(tornado, 20.0f, -40.0f);
+    const CellPos under = world.PointToCell(at);
+    world.GetCell(under.x, under.y - 3)->front = static_cast<int16_t>(Block("rock").id);
+    world.GetCell(under.x, under.y - 2)->back = static_cast<int16_t>(Block("rock").id);
+    world.GetCell(under.x, under.y - 1)->back = static_cast<int16_t>(Block("rock").id);
+    world.GetCell(under.x, under.y)->back = static_cast<int16_t>(Block("rock").id);
+    DynamicEntity* covered = Drop(at);
+    DynamicEntity* first = Drop(Near(tornado, -30.0f, -40.0f));
+    DynamicEntity* second = Drop(Near(tornado, -40.0f, -40.0f));
+    OneCatch(tornado);
+    EXPECT_FALSE(covered->IsCaptured()) << "sheltered";
+    EXPECT_NE(first->IsCaptured(), second->IsCaptured()) << "one catch per interval";
+    OneCatch(tornado);
+    EXPECT_TRUE(first->IsCaptured() && second->IsCaptured()) << "the other one at the next interval";
+    EXPECT_FALSE(covered->IsCaptured());
+}
+
+TEST_F(TornadoCatchTest, ACarriedDropRisesWithItsPieceAndIsThrownOnTheLeadingSide)
+{
+    TornadoEntity& tornado = Strong();
+    tornado.SetSpeed(60.0f);
+    DynamicEntity* drop = Drop(Near(tornado, 20.0f, -40.0f));
+    OneCatch(tornado);
+    ASSERT_TRUE(drop->IsCaptured());
+    float highest = 0.0f;
+    for (int32_t i = 0; i < 600 && drop->IsCaptured(); ++i)
+    {
+        if (const TornadoPiece* piece = Carrying(tornado, drop))
+            highest = piece->height;
+        tornado.Update(0.05f);
+    }
+    ASSERT_FALSE(drop->IsCaptured()) << "thrown out";
+    EXPECT_GE(highest, 2.0f * tornado.GetHeight() / 3.0f - 10.0f) << "from two thirds of the funnel";
+    EXPECT_EQ(Carrying(tornado, drop), nullptr);
+    EXPECT_EQ(std::fabs(drop->GetVelocity().x), TornadoEntity::kThrowSpeed);
+    EXPECT_EQ(drop->GetVelocity().y, TornadoEntity::kThrowLift);
+    EXPECT_GT(drop->GetTransform()->GetPosition().y, 0.0f);
+}
+
+TEST_F(TornadoCatchTest, ARemoteCopyCatchesAndLetsGoOfWhatTheHostNames)
+{
+    watertest::NetworkRole client(false);
+    TornadoEntity& tornado = Strong();
+    DynamicEntity* drop = Drop(Near(tornado, 20.0f, -40.0f));
+    drop->SetIdentifier(0x1234567890ull);
+    OneCatch(tornado);
+    EXPECT_FALSE(drop->IsCaptured()) << "a remote copy catches no drop by itself";
+    for (int32_t i = 0; i < 50; ++i)
+        tornado.Update(0.05f);
+    EXPECT_FALSE(drop->IsCaptured());
+    auto id = [](uint64_t value) {
+        NetParamValue v;
+        v.kind = NetParamValue::kIntPair;
+        v.a = static_cast<int32_t>(static_cast<uint32_t>(value));
+        v.b = static_cast<int32_t>(static_cast<uint32_t>(value >> 32));
+        return v;
+    };
+    tornado.ReceiveParam(HashName("NET_PARAM_CATCH_RESOURCE"), id(0x99));
+    EXPECT_TRUE(tornado.GetPieces().empty() || !Carrying(tornado, drop)) << "an unknown drop";
+    tornado.ReceiveParam(HashName("NET_PARAM_CATCH_RESOURCE"), id(0x1234567890ull));
+    EXPECT_TRUE(drop->IsCaptured());
+    ASSERT_NE(Carrying(tornado, drop), nullptr);
+    tornado.ReceiveParam(HashName("NET_PARAM_CATCH_RESOURCE_FREE"), id(0x1234567890ull));
+    EXPECT_FALSE(drop->IsCaptured());
+    EXPECT_EQ(Carrying(tornado, drop), nullptr);
+    EXPECT_EQ(drop->GetVelocity().y, TornadoEntity::kThrowLift);
+}
+
+TEST_F(TornadoCatchTest, TheWaterOfANaturalCellIsTakenButNotUnderCoverOrOfABuiltCell)
+{
+    struct Case
+    {
+        const char* what;
+        bool roof;
+        bool built;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a natural cell", false, false, true},
+        {"under a block two rows up", true, false, false},
+        {"a cell the colony built", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TornadoEntity& tornado = Strong();
+        Water& water = Water::For(world);
+        const vec2i at = tornado.GetCellPos();
+        const CellPos cell{at.x + 1, at.y};
+        world.GetCell(cell.x, cell.y)->water = 0x1F;
+        world.GetCell(cell.x, cell.y)->flags = c.built ? 0x0008 : 0;
+        world.GetCell(cell.x, cell.y - 2)->front = c.roof ? static_cast<int16_t>(Block("rock").id) : -1;
+        const size_t drops = world.GetDroppedEntities().size();
+        OneCatch(tornado);
+        EXPECT_EQ((world.GetCell(cell.x, cell.y)->water & 0x1F) < 0x1F, c.taken);
+        ASSERT_EQ(world.GetDroppedEntities().size(), drops + (c.taken ? 1u : 0u));
+        if (c.taken)
+        {
+            const DynamicEntity* drop = world.GetDroppedEntities().back().Get();
+            EXPECT_TRUE(drop->IsCaptured()) << "carried as a drop of the water's resource";
+            EXPECT_EQ(drop->GetResource(), water.GetWaterResourceIndex());
+        }
+        world.GetCell(cell.x, cell.y)->water = 0;
+        world.GetCell(cell.x, cell.y - 2)->front = -1;
+        GameObject::Destroy(&tornado);
+        tornadoes.clear();
+    }
+}
+
+TEST_F(TornadoCatchTest, ALoadedTornadoFindsTheDropItCarriedAndForgetsOneThatIsGone)
+{
+    TornadoEntity& tornado = Strong();
+    DynamicEntity* kept = Drop(Near(tornado, 20.0f, -40.0f));
+    kept->SetIdentifier(0x51);
+    DynamicEntity* gone = Drop(Near(tornado, -20.0f, -40.0f));
+    gone->SetIdentifier(0x52);
+    OneCatch(tornado);
+    OneCatch(tornado);
+    ASSERT_TRUE(kept->IsCaptured() && gone->IsCaptured());
+    MemoryByteStream stream;
+    tornado.SaveState(stream);
+    GameObject::Destroy(&tornado);
+    tornadoes.clear();
+    ASSERT_FALSE(kept->IsCaptured());
+    gone->SetIdentifier(0x99);
+
+    TornadoEntity& loaded = Strong();
+    stream.Rewind();
+    {
+        FileUtils::LoadVersionScope version(SaveVersion::kCurrent);
+        ASSERT_TRUE(loaded.LoadState(stream));
+    }
+    loaded.Update(0.01f);
+    EXPECT_TRUE(kept->IsCaptured());
+    EXPECT_NE(Carrying(loaded, kept), nullptr);
+    EXPECT_FALSE(gone->IsCaptured()) << "its identity is not found";
+    EXPECT_EQ(Carrying(loaded, gone), nullptr);
+}

@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Precipitation.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -782,12 +783,53 @@ TEST_F(HlkClientTest, GameEventsOfOtherPlayers)
     FromServer(event(9, 3e20f, 1.0f, 0));
     FromServer(event(77, 1.0f, 1.0f, 0));
     EXPECT_EQ(m_world.reveals, (std::vector<std::array<int32_t, 3>>{{2, 1, 2}}));
-    FromServer(event(14, 1.0f, 2.0f, 0));
-    ASSERT_EQ(m_host.effects.size(), 1u);
-    EXPECT_EQ(m_host.effects[0].name, "steam");
-    EXPECT_FLOAT_EQ(m_host.effects[0].x, 90.0f);
-    EXPECT_FLOAT_EQ(m_host.effects[0].y, 150.0f);
-    EXPECT_EQ(m_host.effects[0].layer, 76);
+    // Without a fire manager or weather the fire and lightning events change nothing.
+    for (int32_t kind : {6, 11, 12, 13, 14})
+        FromServer(event(kind, 1.0f, 0.0f, 1));
+    EXPECT_TRUE(m_host.effects.empty());
+}
+
+TEST_F(HlkClientTest, FireAndLightningEventsReachTheirManagersWithTheSendSwitchOff)
+{
+    Join();
+    World world;
+    World* const previous = CurrentWorld;
+    CurrentWorld = &world;
+    world.Resize(6, 2);
+    new FireManager();
+    FireManager& fires = *FireManager::Instance();
+    auto event = [](int32_t kind, float x, float y, int32_t value) {
+        NetMessages::Buffer b = NetworkHelper::BuildGameEvent(kind, x, y, value);
+        return std::vector<uint8_t>(b.data(), b.data() + b.size);
+    };
+    for (int32_t x = 0; x < 6; ++x)
+        fires.SetBurning(CellPos{x, 0}, true);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> message;
+        int32_t cell;
+        bool burns;
+    };
+    std::vector<uint8_t> shortOne = event(12, 3.0f, 0.0f, 0);
+    shortOne.pop_back();
+    const Case cases[] = {
+        {"put out", event(12, 0.0f, 0.0f, 0), 0, false},
+        {"burnt out", event(13, 1.7f, 0.2f, 0), 1, false},
+        {"put out with steam", event(14, 2.0f, 0.0f, 0), 2, false},
+        {"a short message", shortOne, 3, true},
+        {"a cell outside the grid", event(12, 40.0f, 0.0f, 0), 4, true},
+        {"a code that is not the fire's", event(15, 5.0f, 0.0f, 0), 5, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FromServer(c.message);
+        EXPECT_EQ(fires.IsBurning(vec2i(c.cell, 0)), c.burns);
+        EXPECT_TRUE(NetNotifyFlag) << "the switch is back on after the change";
+    }
+    FireManager::ReleaseInstance();
+    CurrentWorld = previous;
 }
 
 TEST_F(HlkClientTest, SetStateWithTheCurrentStateIsSilent)

@@ -1,7 +1,11 @@
 // World variables of each type and of older files, the level description's keys and templates
 // with its saved state, the land outline, area properties and the world state block.
+#include "Source/Game/dwarves/BloodMoonBehaviour.h"
+#include "Source/Game/environment/DynamicWater.h"
+#include "Source/Game/environment/WaterController.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "core/FileUtils.h"
@@ -113,6 +117,49 @@ TEST_F(WorldLevelTest, AreaPropertiesBindUsualPlanetsByName)
     EXPECT_FALSE(world.GetVariables().Has(HashString("planet_desert")));
     EXPECT_FLOAT_EQ(world.GetVariables().Get(HashString("height_range")).AsVec2f().y, 80.0f);
     EXPECT_EQ(world.GetVariables().Size(), 6u);
+}
+
+TEST_F(WorldLevelTest, TheSceneBehavioursOfTheCommonAndThePlanetsListsComeOncePerClass)
+{
+    XmlLoader::ReleaseInstance();
+    PlanetTypes::ReleaseInstance();
+    Templates(R"(<planets><planet name="usual_forest" id="1" temp="hot" fauna="woods"/>
+        <planet name="desert" id="2"/></planets>
+        <behaviours>
+            <common><behaviour value="WaterController"/><behaviour value="NoSuchBehaviour"/></common>
+            <usual_forest>
+                <behaviour value="WaterController"/>
+                <behaviour value="BloodMoonBehaviour" saveable="true"><period value="3,5"/></behaviour>
+            </usual_forest>
+            <desert><behaviour value="DynamicWater"/></desert>
+        </behaviours>)");
+    XmlLoader::Instance();
+    PlanetTypes::Instance();
+    dir.Write("levels/1.xml", R"(<level name="First"><params><planetType value="usual_forest"/></params></level>)");
+    auto* level = new LevelConfig(String("levels/1.xml"));
+    auto* objects = new GameObjectManager();
+    // The lists come with the sea (whether or not there is a sea to make), and a second world
+    // start makes no second behaviour of a class.
+    level->CreateSeaObjects();
+    level->CreateSceneBehaviours();
+    EXPECT_NE(objects->FindObjectOfType<WaterController>(), nullptr);
+    auto* moon = objects->FindObjectOfType<BloodMoonBehaviour>();
+    ASSERT_NE(moon, nullptr) << "the planet's own list";
+    EXPECT_TRUE(moon->IsSaveable());
+    moon->LoadConfig();
+    EXPECT_EQ(moon->GetParam(HashString("period")), String("3,5")) << "the entry's inline parameters";
+    EXPECT_EQ(objects->FindObjectOfType<DynamicWater>(), nullptr) << "another planet's list";
+    EXPECT_EQ(objects->GetObjects().size(), 2u);
+    delete objects;
+
+    // Without the lists nothing is made.
+    XmlLoader::ReleaseInstance();
+    Templates(R"(<planets><planet name="usual_forest" id="1"/></planets>)");
+    XmlLoader::Instance();
+    objects = new GameObjectManager();
+    level->CreateSceneBehaviours();
+    EXPECT_TRUE(objects->GetObjects().empty());
+    delete objects;
 }
 
 TEST_F(WorldLevelTest, WithoutTheTemplatesDocumentTheLevelSaysSoOnScreen)
