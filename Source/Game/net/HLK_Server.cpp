@@ -82,9 +82,8 @@ bool HLK_Server::Init(const HLK_HostSettings& settings)
     m_settings = settings;
     m_maxPlayers = settings.params.maxPlayers;
     m_hasPassword = !settings.password.empty();
-    // server.sav comes with the saves issue: nothing is loaded yet.
     m_loaded = false;
-    return m_loaded;
+    return LoadServerState();
 }
 
 void HLK_Server::SetDismissed(bool dismissed)
@@ -483,7 +482,7 @@ void HLK_Server::OnThirtySecondsTick()
 void HLK_Server::OnEndGame(bool result)
 {
     m_endGame = !result;
-    // SaveServerState comes with the saves issue.
+    SaveServerState();
     int32_t last = -1;
     for (int32_t i = 0; i < kSlots; ++i)
         if (m_slots[static_cast<size_t>(i)].storeId != 0)

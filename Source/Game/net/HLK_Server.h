@@ -16,9 +16,12 @@
 #include "core/Singleton.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class IByteStream;
 
 class HLK_Server : public IInstanceManual<HLK_Server>, public HLK_Common
 {
@@ -30,6 +33,9 @@ public:
     // Presence entries one player may hold at once.
     static constexpr size_t kMaxPresencePerSlot = 256;
     static constexpr const char* kDefaultName = "qmt test server";
+    // The server's file in its save slot, and the bans it takes from it.
+    static constexpr const char* kServerFileName = "server.sav";
+    static constexpr size_t kMaxBans = 50;
 
     // The store transport server (HLK_ServerLink); made when there is none.
     static HLK_Server* CreateInstance();
@@ -44,7 +50,8 @@ public:
     ~HLK_Server() override;
 
     // ---- The operations a transport fills ----
-    // Copies the settings (name, max players, the settings block, the save slot, the password).
+    // Copies the settings (name, max players, the settings block, the save slot, the password),
+    // then reads server.sav of the save slot; true when it was read in full.
     virtual bool Init(const HLK_HostSettings& settings);
     // Reads the packets, then acts by state; in play: world requests, presence times, the queues,
     // the weather's and water's events and the game speed.
@@ -102,6 +109,19 @@ public:
     void OnLevelChanged(int32_t oldLevel, int32_t newLevel);
     // A fresh nonce for the peer's password proof (the peer's older one goes).
     std::array<uint8_t, kNonceSize> IssueNonce(uint64_t peer);
+
+    // ---- The save slot's files ----
+    // The save slot's folder ("" for a negative slot).
+    std::string GetSaveFolder() const;
+    // The played time into mp.sav, then server.sav (bans and every slot's record; the active
+    // slots' timestamps become now). A failed save leaves the file before it.
+    void SaveServerState();
+    // server.sav of the save slot; false when it is missing or does not read in full (the records
+    // read before stay). A complete read sets the loaded flag.
+    bool LoadServerState();
+    // server.sav's content; the reader takes the stream's size to check its counts against.
+    bool WriteServerState(IByteStream& stream);
+    bool ReadServerState(IByteStream& stream, int64_t size);
 
     // ---- Queries ----
     int32_t FindSlotById(uint64_t storeId) const;

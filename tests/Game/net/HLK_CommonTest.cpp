@@ -4,6 +4,7 @@
 
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/HLK_Common.h"
 #include "Source/Game/net/NetworkParamsManager.h"

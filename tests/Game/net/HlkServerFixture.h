@@ -78,6 +78,7 @@ public:
         return true;
     }
     int32_t GetWaveLevel() override { return waveLevel; }
+    float GetPlayTime() override { return playTime; }
     bool IsWaveArmed() override { return waveArmed; }
     void ScheduleWave() override { ++wavesScheduled; }
     void ShowTutorial(const std::string& name) override { tutorials.push_back(name); }
@@ -129,6 +130,7 @@ public:
     std::vector<Placed> placed;
 
     float engineTime = 50.0f;
+    float playTime = 0.0f;
     uint32_t dateStamp = 1000;
     std::vector<std::pair<int32_t, std::string>> achievements;
     HLK_WorldEvents events;
