@@ -9,11 +9,13 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreBackend.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
 #include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
 #include "core/NetNotifyFlag.h"
 #include "core/Utf8.h"
+#include "framework/engFileSys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -399,14 +401,24 @@ void HLK_Server::OnAuthCompleted(bool ok, int32_t pendingIndex)
 
 void HLK_Server::OnPlayerDisconnected(int32_t slot)
 {
-    // Kick, leave and removal notices come with the player administration; here the slot is freed
-    // for the player's return.
     if (!IsValidSlot(slot))
+    {
+        ServerLog("Trying to remove ship at invalid position");
         return;
+    }
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    host.OnPlayerLeft(slot);
     HLK_PlayerSlot& player = SlotAt(slot);
+    // A player who leaves right after its world transfer keeps the file it came with.
+    if (player.clientState == HLK_ClientState::kPlaying && host.GetEngineTime() - player.stateTime > 10.0f)
+        SavePlayerState(GetPlayerFilePath(slot), slot);
+    Relay(HLK_ServerMessages::PlayerLeft(slot), 0);
+    Relay(HLK_ServerMessages::PlayerEvent(player.storeId, player.name, 1), player.storeId);
+    // The id, name and records stay for the player's return.
     player.active = false;
     player.worldWanted = false;
     player.clientState = 0;
+    ServerLog(host.GetPersonaName(player.storeId) + " dissconnected.");
 }
 
 void HLK_Server::SendPlayerList(int32_t target)
@@ -435,21 +447,53 @@ void HLK_Server::SendWorld(int32_t slot)
     (void)slot;
 }
 
-void HLK_Server::Kick(uint64_t storeId) { m_kicked.push_back(storeId); }
+void HLK_Server::Kick(uint64_t storeId)
+{
+    m_kicked.push_back(storeId);
+    for (int32_t i = 0; i < kSlots; ++i)
+    {
+        if (!m_slots[static_cast<size_t>(i)].active || m_slots[static_cast<size_t>(i)].storeId != storeId)
+            continue;
+        ServerLog("Kicking player");
+        OnPlayerDisconnected(i);
+        Send(storeId, HLK_ServerMessages::Refused(HLK_RefuseReason::kKicked), Store::kSendReliable);
+    }
+}
 
-void HLK_Server::Ban(uint64_t storeId) { m_bans.push_back(HLK_BanEntry{storeId, GetSlotName(storeId)}); }
+void HLK_Server::Ban(uint64_t storeId)
+{
+    m_bans.push_back(HLK_BanEntry{storeId, Utf8ToWideString(IHLK_ServerHost::Get().GetPersonaName(storeId))});
+}
 
 void HLK_Server::Unban(uint64_t storeId)
 {
-    std::erase_if(m_bans, [storeId](const HLK_BanEntry& entry) { return entry.storeId == storeId; });
+    auto it = std::find_if(m_bans.begin(), m_bans.end(),
+                           [storeId](const HLK_BanEntry& entry) { return entry.storeId == storeId; });
+    if (it != m_bans.end())
+        m_bans.erase(it);
 }
 
 void HLK_Server::RemovePlayer(uint64_t storeId)
 {
-    for (HLK_PlayerSlot& slot : m_slots)
-        if (storeId != 0 && slot.storeId == storeId && !slot.active)
-            slot = HLK_PlayerSlot{};
     m_removed.push_back(storeId);
+    if (storeId == 0)
+        return;
+    for (int32_t i = 0; i < kSlots; ++i)
+    {
+        HLK_PlayerSlot& slot = SlotAt(i);
+        if (slot.active || slot.storeId != storeId)
+            continue;
+        HLK_PlayerData& data = m_data[static_cast<size_t>(i)];
+        // The player's warehouses, portals and blocks go, and what it held drops as one pack.
+        IHLK_ServerHost::Get().RemovePlayerBelongings(i, data.personalResources);
+        const std::array<float, HLK_PlayerData::kStatistics> statistics = data.statistics;
+        data = HLK_PlayerData{};
+        data.statistics = statistics;
+        engFileSys::Instance()->DeleteFile(GetPlayerFilePath(i));
+        slot.storeId = 0;
+        BroadcastPlayerList();
+        return;
+    }
 }
 
 void HLK_Server::OnWorldCreated()

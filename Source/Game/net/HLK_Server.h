@@ -22,6 +22,7 @@
 #include <vector>
 
 class IByteStream;
+class engFile;
 
 class HLK_Server : public IInstanceManual<HLK_Server>, public HLK_Common
 {
@@ -122,6 +123,19 @@ public:
     // server.sav's content; the reader takes the stream's size to check its counts against.
     bool WriteServerState(IByteStream& stream);
     bool ReadServerState(IByteStream& stream, int64_t size);
+    // "player<slot + 1>.sav" in the save slot's folder.
+    std::string GetPlayerFilePath(int32_t slot) const;
+    // The player file of every active slot.
+    void SavePlayers();
+    // The slot's player file: its id, dwarves, level, experience, fast panel and research.
+    void SavePlayerState(const std::string& path, int32_t slot);
+    // Reads the slot's player file and sends the player its dwarves (78), value (94), level (85),
+    // fast panel (84) and research (87); false when the file is missing, names another id or does
+    // not read in full. The technology votes are counted again after a complete read and when
+    // there is no file.
+    bool LoadPlayerState(const std::string& path, int32_t slot);
+    bool WritePlayerState(engFile& file, int32_t slot);
+    bool ReadPlayerState(IByteStream& stream, int64_t size, int32_t slot);
 
     // ---- Queries ----
     int32_t FindSlotById(uint64_t storeId) const;

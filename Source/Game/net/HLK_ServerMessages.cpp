@@ -112,12 +112,44 @@ NetMessages::Buffer ExperienceShare(int32_t amount)
     return message;
 }
 
-NetMessages::Buffer TechnologyOpened(int32_t technologyId)
+NetMessages::Buffer TechnologyOpened(int32_t technologyId) { return TechnologyState(technologyId, 2, 1.0f); }
+
+NetMessages::Buffer TechnologyState(int32_t technologyId, uint8_t state, float progress)
 {
     NetMessages::Buffer message = MakeMessage(87, 10);
     ServerPutI32(message.bytes.get() + 1, technologyId);
-    message.bytes[5] = 2;
-    PutF32(message.bytes.get() + 6, 1.0f);
+    message.bytes[5] = state;
+    PutF32(message.bytes.get() + 6, progress);
+    return message;
+}
+
+NetMessages::Buffer PlayerLeft(int32_t slot)
+{
+    NetMessages::Buffer message = MakeMessage(47, 5);
+    ServerPutI32(message.bytes.get() + 1, slot);
+    return message;
+}
+
+NetMessages::Buffer FastPanel(const std::vector<int32_t>& values)
+{
+    NetMessages::Buffer message = MakeMessage(84, 1 + 4 * HLK_PlayerData::kFastPanel);
+    for (size_t i = 0; i < values.size() && i < static_cast<size_t>(HLK_PlayerData::kFastPanel); ++i)
+        ServerPutI32(message.bytes.get() + 1 + 4 * i, values[i]);
+    return message;
+}
+
+NetMessages::Buffer LevelExperience(int32_t level, int32_t experience)
+{
+    NetMessages::Buffer message = MakeMessage(85, 9);
+    ServerPutI32(message.bytes.get() + 1, level);
+    ServerPutI32(message.bytes.get() + 5, experience);
+    return message;
+}
+
+NetMessages::Buffer Value94(int32_t value)
+{
+    NetMessages::Buffer message = MakeMessage(94, 5);
+    ServerPutI32(message.bytes.get() + 1, value);
     return message;
 }
 

@@ -35,6 +35,17 @@ NetMessages::Buffer TakeOneAnswer(int32_t a, int32_t b, int32_t resourceId, int3
 NetMessages::Buffer ExperienceShare(int32_t amount);
 // Message 87: the technology opened for all (state 2, progress 1).
 NetMessages::Buffer TechnologyOpened(int32_t technologyId);
+// Message 87 with a player's own state and progress of the technology.
+NetMessages::Buffer TechnologyState(int32_t technologyId, uint8_t state, float progress);
+// Message 47: the player of the slot left.
+NetMessages::Buffer PlayerLeft(int32_t slot);
+// Message 84: the player's fast panel, 18 values (zeros after the last one given; values past
+// the 18th are not sent).
+NetMessages::Buffer FastPanel(const std::vector<int32_t>& values);
+// Message 85: the player's level and experience.
+NetMessages::Buffer LevelExperience(int32_t level, int32_t experience);
+// Message 94: the player's value of that id.
+NetMessages::Buffer Value94(int32_t value);
 NetMessages::Buffer WaveCountdown(float timeLeft, float length);
 NetMessages::Buffer EndStatistics(bool first, bool last, int32_t slot, bool result,
                                   const std::array<float, HLK_PlayerData::kStatistics>& statistics);

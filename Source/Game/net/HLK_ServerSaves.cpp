@@ -1,11 +1,14 @@
-// The server's files in its save slot: server.sav with the ban list and every slot's record, and
-// the slot header's played time. Every file is replaced through NAME.tmp (the old one kept as
+// The server's files in its save slot: server.sav with the ban list and every slot's record, one
+// player file per player (its dwarves, level, fast panel and research), and the slot header's
+// played time. Every file is replaced through NAME.tmp (the old one kept as
 // NAME.bak); every count read is checked against the bytes the file has left.
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Saves.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/HLK_ServerMessages.h"
 #include "Source/Game/net/HlkRecordVersions.h"
+#include "Tarnex/libs/store/StoreBackend.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -217,5 +220,176 @@ bool HLK_Server::LoadServerState()
         CoreServices::Log(CoreServices::kError, "server.sav could not be read in full");
         return false;
     }
+    return true;
+}
+
+std::string HLK_Server::GetPlayerFilePath(int32_t slot) const
+{
+    return GetSaveFolder() + "player" + std::to_string(static_cast<int64_t>(slot) + 1) + ".sav";
+}
+
+void HLK_Server::SavePlayers()
+{
+    for (int32_t i = 0; i < kSlots; ++i)
+        if (m_slots[static_cast<size_t>(i)].active)
+            SavePlayerState(GetPlayerFilePath(i), i);
+}
+
+bool HLK_Server::WritePlayerState(engFile& file, int32_t slot)
+{
+    const HLK_PlayerData& data = m_data[static_cast<size_t>(slot)];
+    // The dwarf block follows its own offset field: version, id, offset.
+    constexpr int32_t kDwarfBlock = 4 + 8 + 4;
+    if (!PutInt(file, SaveVersion::kCurrent) || !FileUtils::WriteRaw64(file, SlotAt(slot).storeId) ||
+        !PutInt(file, kDwarfBlock) || !PutInt(file, 0))
+        return false;
+    const int32_t dwarves = IHLK_ServerHost::Get().WritePlayerDwarves(slot, file);
+    if (dwarves < 0)
+        return false;
+    // The count was written as 0; it is put in place once the dwarves are written.
+    const int end = file.Tell();
+    if (end < 0 || file.Seek(kDwarfBlock, 0) != kDwarfBlock || !PutInt(file, dwarves) || file.Seek(0, 2) != end)
+        return false;
+    bool ok = PutInt(file, data.level) && PutInt(file, data.experience) && PutInt(file, data.value94) &&
+              PutInt(file, static_cast<int32_t>(data.fastPanel.size()));
+    for (int32_t value : data.fastPanel)
+        ok = ok && PutInt(file, value);
+    ok = ok && PutInt(file, static_cast<int32_t>(data.technologies.size()));
+    for (const HLK_TechnologyState& t : data.technologies)
+        ok = ok && PutInt(file, t.technologyId) && FileUtils::WriteRaw8(file, t.state) &&
+             FileUtils::WriteFloat32(file, t.progress);
+    return ok;
+}
+
+void HLK_Server::SavePlayerState(const std::string& path, int32_t slot)
+{
+    if (!IsValidSlot(slot))
+        return;
+    CoreServices::Log(CoreServices::kInfo,
+                      "Save state for player: " + IHLK_ServerHost::Get().GetPersonaName(SlotAt(slot).storeId));
+    if (!HLK_Saves::MakeSlotFolder(m_settings.saveSlot))
+        return;
+    const engFileSys::SaveResult result =
+        engFileSys::Instance()->SaveReplacing(path, [&](engFile& file) { return WritePlayerState(file, slot); });
+    if (result != engFileSys::SaveResult::kSaved)
+    {
+        CoreServices::Log(CoreServices::kError, "The player file was not saved; the file before it stays");
+        return;
+    }
+    CoreServices::Log(CoreServices::kInfo, "   done.");
+}
+
+bool HLK_Server::ReadPlayerState(IByteStream& s, int64_t size, int32_t slot)
+{
+    if (!IsValidSlot(slot))
+        return false;
+    HLK_PlayerSlot& player = SlotAt(slot);
+    HLK_PlayerData& data = m_data[static_cast<size_t>(slot)];
+    const uint64_t peer = player.storeId;
+    int32_t version = 0;
+    if (!Int(s, version))
+        return false;
+    // The file's version holds for the rest of this read; the one before comes back on every way.
+    FileUtils::LoadVersionScope scope(version);
+    uint64_t storeId = 0;
+    if (!FileUtils::ReadRaw64(s, storeId) || storeId != player.storeId)
+        return false;
+    int32_t next = 0;
+    if (!Int(s, next))
+        return false;
+    if (version >= SaveVersion::kPlayerFileDwarfOffset)
+    {
+        // The offset must lie at or after the field it follows and leave room for the count.
+        const int at = s.Tell();
+        if (at < 0 || next < at || static_cast<int64_t>(next) + 4 > size || s.Seek(next, 0) != next)
+            return false;
+    }
+    else
+    {
+        if (!CountFits(s, Left(s, size), next, kMinResourceEntry))
+            return false;
+        data.personalResources.clear();
+        for (int32_t i = 0; i < next; ++i)
+        {
+            HLK_PersonalResource entry;
+            if (!Int(s, entry.resourceId) || !Int(s, entry.count) || !FileUtils::ReadRaw8(s, entry.flagA) ||
+                !FileUtils::ReadRaw8(s, entry.flagB))
+                return false;
+            if (!VoduvResource::Get(entry.resourceId))
+                entry.resourceId = -1;
+            data.personalResources.push_back(entry);
+        }
+    }
+    int32_t dwarves = 0;
+    if (!Int(s, dwarves) || !CountFits(s, Left(s, size), dwarves, kMinText))
+        return false;
+    for (int32_t i = 0; i < dwarves; ++i)
+    {
+        std::string kind;
+        NetMessages::Buffer message;
+        if (!FileUtils::ReadString(s, kind) || !IHLK_ServerHost::Get().ReadPlayerDwarf(kind, s, slot, message))
+            return false;
+        if (message.size > 0)
+            Send(peer, message, Store::kSendReliable);
+    }
+    if (!Int(s, data.level) || !Int(s, data.experience))
+        return false;
+    player.level = data.level;
+    if (version >= SaveVersion::kPlayerFileValue94)
+    {
+        if (!Int(s, data.value94))
+            return false;
+        Send(peer, HLK_ServerMessages::Value94(data.value94), Store::kSendReliable);
+    }
+    Send(peer, HLK_ServerMessages::LevelExperience(data.level, data.experience), Store::kSendReliable);
+    data.fastPanel.clear();
+    int32_t panel = 0;
+    if (!Int(s, panel) || !CountFits(s, Left(s, size), panel, 4))
+        return false;
+    for (int32_t i = 0; i < panel; ++i)
+    {
+        int32_t value = 0;
+        if (!Int(s, value))
+            return false;
+        // The panel has room for its 18 places; values past them are read and dropped.
+        if (data.fastPanel.size() < static_cast<size_t>(HLK_PlayerData::kFastPanel))
+            data.fastPanel.push_back(value);
+    }
+    Send(peer, HLK_ServerMessages::FastPanel(data.fastPanel), Store::kSendReliable);
+    data.technologies.clear();
+    int32_t technologies = 0;
+    if (!Int(s, technologies) || !CountFits(s, Left(s, size), technologies, 4 + 1 + 4))
+        return false;
+    for (int32_t i = 0; i < technologies; ++i)
+    {
+        HLK_TechnologyState t;
+        if (!Int(s, t.technologyId) || !FileUtils::ReadRaw8(s, t.state) || !FileUtils::ReadFloat32(s, t.progress))
+            return false;
+        data.technologies.push_back(t);
+        Send(peer, HLK_ServerMessages::TechnologyState(t.technologyId, t.state, t.progress), Store::kSendReliable);
+    }
+    return true;
+}
+
+bool HLK_Server::LoadPlayerState(const std::string& path, int32_t slot)
+{
+    if (!IsValidSlot(slot))
+        return false;
+    CoreServices::Log(CoreServices::kInfo,
+                      "Load state for player: " + IHLK_ServerHost::Get().GetPersonaName(SlotAt(slot).storeId));
+    engFile file(path, engFile::kReadAll);
+    if (!file.IsOpen())
+    {
+        RecountTechnologyVotes();
+        CoreServices::Log(CoreServices::kInfo, "   no file.");
+        return false;
+    }
+    if (!ReadPlayerState(file, file.GetSize(), slot))
+    {
+        CoreServices::Log(CoreServices::kError, "The player file could not be read in full");
+        return false;
+    }
+    CoreServices::Log(CoreServices::kInfo, "   done.");
+    RecountTechnologyVotes();
     return true;
 }

@@ -216,3 +216,240 @@ TEST_F(HlkServerSavesTest, ShortFilesAndCountsBeyondTheFileAreRefused)
     // A missing file: nothing loaded.
     EXPECT_FALSE(server->LoadServerState());
 }
+
+namespace
+{
+// A player file as the writer of the version wrote it, with no dwarves unless given.
+std::vector<uint8_t> PlayerFile(int32_t version, uint64_t id, int32_t panelCount, int32_t offsetDelta = 0)
+{
+    testsupport::MemoryByteStream out;
+    FileUtils::WriteRaw32(out, static_cast<uint32_t>(version));
+    FileUtils::WriteRaw64(out, id);
+    if (version >= 306)
+    {
+        FileUtils::WriteRaw32(out, static_cast<uint32_t>(16 + offsetDelta));
+    }
+    else
+    {
+        FileUtils::WriteRaw32(out, 1);
+        for (uint32_t v : {3u, 25u})
+            FileUtils::WriteRaw32(out, v);
+        FileUtils::WriteRaw8(out, 1);
+        FileUtils::WriteRaw8(out, 0);
+    }
+    FileUtils::WriteRaw32(out, 0);
+    FileUtils::WriteRaw32(out, 8);
+    FileUtils::WriteRaw32(out, 900);
+    if (version >= 302)
+        FileUtils::WriteRaw32(out, 44);
+    FileUtils::WriteRaw32(out, static_cast<uint32_t>(panelCount));
+    for (int32_t i = 0; i < panelCount; ++i)
+        FileUtils::WriteRaw32(out, static_cast<uint32_t>(100 + i));
+    FileUtils::WriteRaw32(out, 1);
+    FileUtils::WriteRaw32(out, 12);
+    FileUtils::WriteRaw8(out, 1);
+    FileUtils::WriteFloat32(out, 0.5f);
+    return out.Bytes();
+}
+
+std::vector<uint8_t> Ids(const std::vector<hlkserver::Sent>& sent)
+{
+    std::vector<uint8_t> ids;
+    for (const hlkserver::Sent& m : sent)
+        ids.push_back(m.id());
+    return ids;
+}
+} // namespace
+
+TEST_F(HlkServerSavesTest, APlayerFileWrittenOnLeavingIsSentBackOnReturn)
+{
+    ASSERT_EQ(AdmitPlaying(10), 0);
+    ASSERT_EQ(AdmitPlaying(11), 1);
+    server->Take();
+    // The player plays for a while, then leaves: its file is written.
+    host.engineTime += 11.0f;
+    const std::string file = server->GetPlayerFilePath(1);
+    EXPECT_EQ(file, HLK_Saves::GetSlotFolder(0) + "player2.sav");
+    server->OnPlayerDisconnected(1);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    // 47 to every player still seated (the leaving one too), 71 to the others.
+    const std::vector<hlkserver::Sent> notices = server->Take();
+    ASSERT_EQ(Ids(notices), (std::vector<uint8_t>{47, 47, 71}));
+    EXPECT_EQ(notices[2].to, 10u);
+
+    // Back again: the file gives the player its level, panel and research.
+    ASSERT_EQ(Admit(11), 1);
+    server->Take();
+    const int before = FileUtils::GetLoadVersion();
+    ASSERT_TRUE(server->LoadPlayerState(file, 1));
+    EXPECT_EQ(FileUtils::GetLoadVersion(), before);
+    const std::vector<hlkserver::Sent> sent = server->Take();
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{94, 85, 84}));
+    for (const hlkserver::Sent& m : sent)
+        EXPECT_EQ(m.to, 11u);
+    EXPECT_EQ(sent[2].bytes.size(), 73u);
+}
+
+TEST_F(HlkServerSavesTest, PlayerFilesOfOlderVersionsAndOddPanelsRead)
+{
+    ASSERT_EQ(AdmitPlaying(10), 0);
+    server->Take();
+    struct Case
+    {
+        int32_t version;
+        int32_t panel;
+        std::vector<uint8_t> ids;
+        size_t resources;
+    };
+    const Case cases[] = {
+        {SaveVersion::kCurrent, 18, {94, 85, 84, 87}, 0},
+        {SaveVersion::kCurrent, 3, {94, 85, 84, 87}, 0},
+        {SaveVersion::kCurrent, 25, {94, 85, 84, 87}, 0},
+        {305, 18, {94, 85, 84, 87}, 1}, // personal resources in place of the offset
+        {301, 18, {85, 84, 87}, 1},     // no value 94
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> bytes = PlayerFile(c.version, 10, c.panel);
+        testsupport::MemoryByteStream in(bytes);
+        ASSERT_TRUE(server->ReadPlayerState(in, static_cast<int64_t>(bytes.size()), 0)) << c.version << " " << c.panel;
+        const std::vector<hlkserver::Sent> sent = server->Take();
+        EXPECT_EQ(Ids(sent), c.ids) << c.version;
+        const hlkserver::Sent* panel = nullptr;
+        for (const hlkserver::Sent& m : sent)
+            if (m.id() == 84)
+                panel = &m;
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->bytes.size(), 73u);
+        // The first 18 values go; zeros after the last one the file has.
+        for (int32_t i = 0; i < 18; ++i)
+        {
+            const uint8_t* at = panel->bytes.data() + 1 + 4 * i;
+            const uint32_t value = at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+            EXPECT_EQ(value, i < c.panel ? 100u + static_cast<uint32_t>(i) : 0u) << c.panel << " " << i;
+        }
+        const HLK_PlayerData& data = server->GetPlayerData()[0];
+        EXPECT_EQ(data.level, 8);
+        EXPECT_EQ(server->GetSlots()[0].level, 8);
+        EXPECT_EQ(data.personalResources.size(), c.resources) << c.version;
+        ASSERT_EQ(data.technologies.size(), 1u);
+        EXPECT_EQ(data.technologies[0].technologyId, 12);
+    }
+}
+
+TEST_F(HlkServerSavesTest, ForeignIdsShortFilesAndBadOffsetsAreRefused)
+{
+    ASSERT_EQ(AdmitPlaying(10), 0);
+    server->Take();
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> cut = PlayerFile(SaveVersion::kCurrent, 10, 18);
+    cut.resize(cut.size() - 3);
+    std::vector<uint8_t> hugePanel = PlayerFile(SaveVersion::kCurrent, 10, 0);
+    hugePanel[16 + 4 + 12] = 0xFF, hugePanel[16 + 4 + 13] = 0xFF, hugePanel[16 + 4 + 14] = 0xFF;
+    const Case cases[] = {
+        {"another player's id", PlayerFile(SaveVersion::kCurrent, 99, 18)},
+        {"cut short", cut},
+        {"offset before its own field", PlayerFile(SaveVersion::kCurrent, 10, 18, -8)},
+        {"offset past the end", PlayerFile(SaveVersion::kCurrent, 10, 18, 100000)},
+        {"a panel count beyond the file", hugePanel},
+        {"dwarves the running game cannot read",
+         [] {
+             std::vector<uint8_t> b = PlayerFile(SaveVersion::kCurrent, 10, 0);
+             b[16] = 1;
+             return b;
+         }()},
+    };
+    for (const Case& c : cases)
+    {
+        const int before = FileUtils::GetLoadVersion();
+        testsupport::MemoryByteStream in(c.bytes);
+        EXPECT_FALSE(server->ReadPlayerState(in, static_cast<int64_t>(c.bytes.size()), 0)) << c.what;
+        EXPECT_EQ(FileUtils::GetLoadVersion(), before) << c.what;
+    }
+    // No file: the votes are counted and the load fails.
+    EXPECT_FALSE(server->LoadPlayerState(server->GetPlayerFilePath(0), 0));
+    EXPECT_FALSE(log.Containing("   no file.").empty());
+}
+
+TEST_F(HlkServerSavesTest, APlayerWhoLeavesWithinTenSecondsOfPlayingGetsNoFile)
+{
+    ASSERT_EQ(AdmitPlaying(10), 0);
+    ASSERT_EQ(AdmitPlaying(11), 1);
+    host.engineTime += 9.0f;
+    server->OnPlayerDisconnected(1);
+    EXPECT_FALSE(std::filesystem::exists(server->GetPlayerFilePath(1)));
+    // Only players in play are saved by the game's save.
+    server->SavePlayers();
+    EXPECT_TRUE(std::filesystem::exists(server->GetPlayerFilePath(0)));
+    EXPECT_FALSE(std::filesystem::exists(server->GetPlayerFilePath(1)));
+}
+
+TEST_F(HlkServerSavesTest, KickBanUnbanAndRemove)
+{
+    ASSERT_EQ(AdmitPlaying(10), 0);
+    ASSERT_EQ(AdmitPlaying(11), 1);
+    ASSERT_EQ(AdmitPlaying(12), 2);
+    server->Take();
+    // A kicked player hears that it left, then the refusal; the others hear 47 and 71.
+    server->Kick(11);
+    std::vector<hlkserver::Sent> sent = server->Take();
+    std::vector<uint8_t> toKicked;
+    std::vector<uint8_t> toOthers;
+    for (const hlkserver::Sent& m : sent)
+        (m.to == 11 ? toKicked : toOthers).push_back(m.id());
+    EXPECT_EQ(toKicked, (std::vector<uint8_t>{47, 66}));
+    EXPECT_EQ(toOthers, (std::vector<uint8_t>{47, 47, 71, 71}));
+    int32_t reason = 0;
+    ASSERT_TRUE(HLK_ClientMessages::ReadRefused(sent.back().bytes.data(), 5, reason));
+    EXPECT_EQ(reason, HLK_RefuseReason::kKicked);
+    EXPECT_FALSE(server->GetSlots()[1].active);
+    EXPECT_EQ(server->GetSlots()[1].storeId, 11u);
+    // Kicking an id that holds no active slot does nothing.
+    server->Kick(11);
+    server->Kick(999);
+    EXPECT_TRUE(server->Take().empty());
+
+    // A ban of a player who is not here only adds the entry; unban takes the first one.
+    server->Ban(50);
+    server->Ban(51);
+    server->Ban(50);
+    server->Unban(50);
+    ASSERT_EQ(server->GetBanList().size(), 2u);
+    EXPECT_EQ(server->GetBanList()[0].storeId, 51u);
+    EXPECT_EQ(server->GetBanList()[1].storeId, 50u);
+    EXPECT_EQ(WideToUtf8String(server->GetBanList()[1].name), "user50");
+    server->Unban(777);
+    EXPECT_EQ(server->GetBanList().size(), 2u);
+
+    // Removing: only an inactive slot; the records go, the statistics stay, the file is deleted,
+    // the slot is free and the list goes out.
+    server->RemovePlayer(12);
+    EXPECT_EQ(server->GetSlots()[2].storeId, 12u);
+    host.engineTime += 20.0f;
+    server->OnPlayerDisconnected(0);
+    ASSERT_TRUE(std::filesystem::exists(server->GetPlayerFilePath(0)));
+    server->Take();
+    server->RemovePlayer(10);
+    EXPECT_EQ(server->GetSlots()[0].storeId, 0u);
+    EXPECT_FALSE(std::filesystem::exists(server->GetPlayerFilePath(0)));
+    EXPECT_EQ(server->GetPlayerData()[0].level, 1);
+    EXPECT_TRUE(server->GetPlayerData()[0].fastPanel.empty());
+    const std::vector<hlkserver::Sent> list = server->Take();
+    ASSERT_FALSE(list.empty());
+    for (const hlkserver::Sent& m : list)
+        EXPECT_EQ(m.id(), 73);
+    // The slot is anyone's now: a newcomer may take it.
+    EXPECT_EQ(Admit(13), 0);
+}
+
+TEST_F(HlkServerSavesTest, AnInvalidSlotLeavingOnlyLogs)
+{
+    server->OnPlayerDisconnected(10);
+    server->OnPlayerDisconnected(-1);
+    EXPECT_EQ(log.Containing("Trying to remove ship at invalid position").size(), 2u);
+    EXPECT_TRUE(server->Take().empty());
+}
