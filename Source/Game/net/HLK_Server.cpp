@@ -9,7 +9,6 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreBackend.h"
-#include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
 #include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
@@ -462,7 +461,8 @@ void HLK_Server::Kick(uint64_t storeId)
 
 void HLK_Server::Ban(uint64_t storeId)
 {
-    m_bans.push_back(HLK_BanEntry{storeId, Utf8ToWideString(IHLK_ServerHost::Get().GetPersonaName(storeId))});
+    // The name the server keeps for the id (the store's display name when it keeps none).
+    m_bans.push_back(HLK_BanEntry{storeId, GetSlotName(storeId)});
 }
 
 void HLK_Server::Unban(uint64_t storeId)
