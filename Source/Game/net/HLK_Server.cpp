@@ -442,8 +442,98 @@ void HLK_Server::BroadcastPlayerList()
 
 void HLK_Server::SendWorld(int32_t slot)
 {
-    // The world transfer comes with the saves and transfer issue; until then the request waits.
-    (void)slot;
+    if (!IsValidSlot(slot))
+        return;
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    HLK_PlayerSlot& player = SlotAt(slot);
+    const uint64_t peer = player.storeId;
+    ServerLog("Send world data to " + host.GetPersonaName(peer) + ".");
+    player.worldWanted = false;
+    const bool toHost = IsOwnClient(peer);
+    auto send = [&](const NetMessages::Buffer& message, int32_t type = Store::kSendReliable) {
+        Send(peer, message, type);
+    };
+    // A run of messages goes buffered and its last one flushes it.
+    auto runType = [](size_t i, size_t n) {
+        return i + 1 == n ? Store::kSendReliable : Store::kSendReliableWithBuffering;
+    };
+    HLK_WorldSnapshot world;
+    const bool hasWorld = host.GetWorldSnapshot(world);
+    if (hasWorld)
+    {
+        using HLK_ServerMessages::ChunkCount;
+        using HLK_ServerMessages::kChunk;
+        auto chunks = [&](int64_t n, auto build) {
+            const int32_t messages = ChunkCount(n);
+            for (int32_t m = 0; m < messages; ++m)
+            {
+                const int32_t start = m * kChunk;
+                send(build(start, static_cast<int32_t>(std::min<int64_t>(kChunk, n - start))));
+            }
+        };
+        chunks(static_cast<int64_t>(world.blockTypes.size()), [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::BlockTypes(world.blockTypes.data(), start, count);
+        });
+        const int64_t cells = world.cells ? static_cast<int64_t>(world.width) * world.height : 0;
+        chunks(cells, [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::WorldCells(world.width, world.height, world.cells, start, count);
+        });
+        const int64_t background = world.background ? static_cast<int64_t>(world.width) * world.height / 4 : 0;
+        chunks(background, [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::BackgroundCells(world.width, world.height, world.background, start, count);
+        });
+        chunks(static_cast<int64_t>(world.regions.size()), [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::Regions(world.regions.data(), start, count);
+        });
+        if (!toHost)
+        {
+            for (size_t i = 0; i < world.pairs.size(); ++i)
+                send(HLK_ServerMessages::WorldPair(96, world.pairs[i].first, world.pairs[i].second),
+                     runType(i, world.pairs.size()));
+            for (size_t i = 0; i < world.trees.size(); ++i)
+                send(HLK_ServerMessages::WorldPair(103, world.trees[i].first, world.trees[i].second),
+                     runType(i, world.trees.size()));
+        }
+        send(HLK_ServerMessages::WorldState(world));
+    }
+    const std::string playerFile = GetPlayerFilePath(slot);
+    send(HLK_ServerMessages::Settings(m_settings.params, engFileSys::Instance()->IsFileExist(playerFile)));
+    // Creatures, characters and the dynamic and placed entities, as the running game packs them.
+    std::vector<NetMessages::Buffer> objects;
+    host.CollectWorldObjects(slot, objects);
+    for (size_t i = 0; i < objects.size(); ++i)
+        send(objects[i]);
+    if (!LoadPlayerState(playerFile, slot))
+        ServerLog("Error loading player data for " + host.GetPersonaName(peer));
+    // The player's stock: what it holds, and the world's stock it may see.
+    const HLK_PlayerData& data = m_data[static_cast<size_t>(slot)];
+    for (const HLK_WorldStock& resource : world.resources)
+    {
+        const HLK_PersonalResource* entry = nullptr;
+        for (const HLK_PersonalResource& candidate : data.personalResources)
+            if (candidate.resourceId == resource.resourceId)
+            {
+                entry = &candidate;
+                break;
+            }
+        const int32_t count = entry ? entry->count : 0;
+        const uint8_t flagA = entry ? entry->flagA : 1;
+        const uint8_t flagB = entry ? entry->flagB : 1;
+        if (count <= 0 && resource.globalStock < 1 && flagA != 0)
+            continue;
+        send(HLK_ServerMessages::PlayerStock(resource.resourceId, count, flagA, flagB, resource.globalStock));
+    }
+    send(HLK_ServerMessages::WorldComplete());
+    player.clientState = HLK_ClientState::kPlaying;
+    player.stateTime = host.GetEngineTime();
+    BroadcastPlayerList();
+    if (GetDifficulty() != 0 && data.level >= host.GetWaveLevel() && !host.IsWaveArmed())
+        host.ScheduleWave();
+    int32_t active = 0;
+    for (const HLK_PlayerSlot& s : m_slots)
+        active += s.active ? 1 : 0;
+    if (active >= 5)
+        host.UnlockAchievement(62, "ACH_OVERPOPULATION");
 }
 
 void HLK_Server::Kick(uint64_t storeId)

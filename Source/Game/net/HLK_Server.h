@@ -4,9 +4,7 @@
 // players' messages, drains its outgoing queues to the players every frame and keeps the player
 // list. It is transport-neutral: the class deriving from it sends, receives, checks tickets and
 // knows the server's store id (HLK_ServerLink over the store; the tests use an in-memory one).
-// Stand-ins until the saves and transfer issue lands: the world transfer (a world request only
-// sets the slot's flag), server.sav and the player files, and the host's kick, ban, re-ban and
-// remove, which keep their requests.
+// The save slot's files (server.sav, the player files) are HLK_ServerSaves.cpp's.
 #pragma once
 
 #include "Source/Game/net/HLK_Common.h"
@@ -101,7 +99,9 @@ public:
     // Message 73 for every slot in use, in slot order, to the slot's player; for every active slot.
     void SendPlayerList(int32_t slot);
     void BroadcastPlayerList();
-    // The world transfer of a slot; a stand-in until the transfer lands (the flag stays set).
+    // The world transfer to the slot's player: the grids and lists of the host's world, its state,
+    // the settings, the world's objects, the player's own file, its stock and the end; then the
+    // player is playing and everyone gets the list.
     void SendWorld(int32_t slot);
     // The vote of every technology at once (after a player's state was loaded): each opens for
     // all when at least half the active players opened it.

@@ -121,6 +121,19 @@ public:
     // A player's level changed: "Hearthlink_OneOfPlayerLevelChange" with the new level.
     virtual void OnPlayerLevelChange(int32_t level);
 
+    // ---- The world transfer ----
+    // The host's world as the transfer sends it; false without a world (the transfer then sends
+    // the settings, the player's state and the end). The default has no world.
+    virtual bool GetWorldSnapshot(HLK_WorldSnapshot& world)
+    {
+        (void)world;
+        return false;
+    }
+    // The creatures (43, 50, 29, 58), characters (31, 29, 28), dynamic entities (25) and placed
+    // entities (34, with the "_fake" names) as messages for the joining slot's player. The default
+    // has none (what the running game does not answer yet).
+    virtual void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) { (void)slot, (void)out; }
+
     // ---- The player administration ----
     // The slot's player left: its copies of portals ("magic_portal_fake") are marked for removal
     // and the creatures it controls are given up. The default has no world to act on.
