@@ -79,6 +79,19 @@ public:
     }
     int32_t GetWaveLevel() override { return waveLevel; }
     float GetPlayTime() override { return playTime; }
+    bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
+    {
+        if (!world)
+            return false;
+        out = *world;
+        return true;
+    }
+    void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
+    {
+        (void)slot;
+        for (uint8_t id : objectIds)
+            out.push_back(NetMessages::MakeMessage(id, 9));
+    }
     bool IsWaveArmed() override { return waveArmed; }
     void ScheduleWave() override { ++wavesScheduled; }
     void ShowTutorial(const std::string& name) override { tutorials.push_back(name); }
@@ -131,6 +144,8 @@ public:
 
     float engineTime = 50.0f;
     float playTime = 0.0f;
+    std::optional<HLK_WorldSnapshot> world;
+    std::vector<uint8_t> objectIds;
     uint32_t dateStamp = 1000;
     std::vector<std::pair<int32_t, std::string>> achievements;
     HLK_WorldEvents events;
