@@ -474,11 +474,16 @@ void HLK_Server::SendWorld(int32_t slot)
         chunks(static_cast<int64_t>(world.blockTypes.size()), [&](int32_t start, int32_t count) {
             return HLK_ServerMessages::BlockTypes(world.blockTypes.data(), start, count);
         });
-        const int64_t cells = world.cells ? static_cast<int64_t>(world.width) * world.height : 0;
+        const int64_t cells = world.cells ? std::min<int64_t>(static_cast<int64_t>(world.width) * world.height,
+                                                              static_cast<int64_t>(world.cellCount))
+                                          : 0;
         chunks(cells, [&](int32_t start, int32_t count) {
             return HLK_ServerMessages::WorldCells(world.width, world.height, world.cells, start, count);
         });
-        const int64_t background = world.background ? static_cast<int64_t>(world.width) * world.height / 4 : 0;
+        const int64_t background = world.background
+                                       ? std::min<int64_t>(static_cast<int64_t>(world.width) * world.height / 4,
+                                                           static_cast<int64_t>(world.backgroundCount))
+                                       : 0;
         chunks(background, [&](int32_t start, int32_t count) {
             return HLK_ServerMessages::BackgroundCells(world.width, world.height, world.background, start, count);
         });

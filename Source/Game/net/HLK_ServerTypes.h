@@ -8,6 +8,7 @@
 #include "Source/Game/world/WorldCell.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -102,10 +103,14 @@ struct HLK_WorldSnapshot
     std::vector<uint32_t> blockTypes;
     int32_t width = 0;
     int32_t height = 0;
-    // width x height cells, row-major.
+    // The world's cells, row-major, and how many there are; the transfer sends width x height of
+    // them, never more than there are.
     const WorldCell* cells = nullptr;
-    // width x height / 4 background cells.
+    size_t cellCount = 0;
+    // The background grid; the transfer sends width x height / 4 of its cells, never more than
+    // there are.
     const BackgroundCell* background = nullptr;
+    size_t backgroundCount = 0;
     std::vector<HLK_WorldRegion> regions;
     std::vector<std::pair<int32_t, int32_t>> pairs;
     std::vector<std::pair<int32_t, int32_t>> trees;

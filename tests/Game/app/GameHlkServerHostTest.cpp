@@ -63,3 +63,22 @@ TEST_F(GameHlkServerHostTest, TheRequestedSpeedIsAppliedAndToldOnceAndUnknownCre
     EXPECT_FALSE(host.ApplyCreatureMessage(0x1234, message, sizeof message));
     EXPECT_FALSE(host.GetCreatureControl(0x1234).found);
 }
+
+TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
+{
+    Game* game = Paint({"...", "..."});
+    World* world = game->GetWorld();
+    world->SetHomeCell(CellPos{2, 1});
+    world->GetResource(0)->SetStockCount(9);
+    HLK_WorldSnapshot snapshot;
+    ASSERT_TRUE(IHLK_ServerHost::Get().GetWorldSnapshot(snapshot));
+    EXPECT_EQ(snapshot.width, world->GetWidth());
+    EXPECT_EQ(snapshot.height, world->GetHeight());
+    EXPECT_EQ(snapshot.cellCount, static_cast<size_t>(world->GetWidth() * world->GetHeight()));
+    EXPECT_GE(snapshot.backgroundCount, static_cast<size_t>(world->GetWidth() * world->GetHeight() / 4));
+    EXPECT_EQ(snapshot.blockTypes.size(), world->GetBlockTypes().size());
+    EXPECT_EQ(snapshot.homeX, 2);
+    EXPECT_EQ(snapshot.homeY, 1);
+    ASSERT_FALSE(snapshot.resources.empty());
+    EXPECT_EQ(snapshot.resources[0].globalStock, 9);
+}

@@ -30,7 +30,9 @@ public:
         world.width = width;
         world.height = height;
         world.cells = cells.data();
+        world.cellCount = cells.size();
         world.background = background.data();
+        world.backgroundCount = background.size();
         for (size_t i = 0; i < types; ++i)
             world.blockTypes.push_back(static_cast<uint32_t>(100 + i));
         world.regions.resize(regions);
