@@ -82,6 +82,7 @@ public:
         control.found = registry && creatureId != 0 && registry->FindById(creatureId) != nullptr;
         return control;
     }
+    void ScheduleWave() override { HLK_MonstersWaves::Instance()->ScheduleWave(); }
     void GetWaveCountdown(float& timeLeft, float& length) override
     {
         const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();

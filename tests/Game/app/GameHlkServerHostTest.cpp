@@ -2,6 +2,7 @@
 // world's resource and every player, the host's requested speed goes out once, and a creature's
 // network message reaches only a creature that exists.
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
@@ -81,4 +82,12 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
     EXPECT_EQ(snapshot.homeY, 1);
     ASSERT_FALSE(snapshot.resources.empty());
     EXPECT_EQ(snapshot.resources[0].globalStock, 9);
+}
+
+TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
+{
+    Paint({".."});
+    const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
+    IHLK_ServerHost::Get().ScheduleWave();
+    EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves(), before + 1);
 }
