@@ -12,6 +12,8 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/BlocksManager.h"
 
 namespace
 {
@@ -25,6 +27,31 @@ public:
             return false;
         speed = game->GetRequestedSpeed();
         game->SetGameSpeed(speed);
+        return true;
+    }
+    bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
+    {
+        World* world = CurrentWorld;
+        if (!world || world->GetWidth() < 1 || world->GetHeight() < 1)
+            return false;
+        // The client finds each block type by its name's hash.
+        for (const std::shared_ptr<BlockType>& type : world->GetBlockTypes())
+            out.blockTypes.push_back(type ? type->name.Hash() : 0);
+        out.width = world->GetWidth();
+        out.height = world->GetHeight();
+        out.cells = world->GetCells().data();
+        out.cellCount = world->GetCells().size();
+        out.background = world->GetBackgroundCells().data();
+        out.backgroundCount = world->GetBackgroundCells().size();
+        float clock = 0.0f;
+        GetClock(clock, out.phaseTime, out.dayPhase);
+        out.dayPhase = world->GetDayPhase();
+        out.secondX = world->GetShopCell().x;
+        out.secondY = world->GetShopCell().y;
+        out.homeX = world->GetHomeCell().x;
+        out.homeY = world->GetHomeCell().y;
+        for (const VoduvResource& resource : world->GetResources())
+            out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;
     }
     bool GetStock(int32_t index, int32_t& stock, int32_t& resourceId) override
@@ -55,6 +82,7 @@ public:
         control.found = registry && creatureId != 0 && registry->FindById(creatureId) != nullptr;
         return control;
     }
+    void ScheduleWave() override { HLK_MonstersWaves::Instance()->ScheduleWave(); }
     void GetWaveCountdown(float& timeLeft, float& length) override
     {
         const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();

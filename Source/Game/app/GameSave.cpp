@@ -9,6 +9,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Saves.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/saves/GameSaveBuffer.h"
@@ -100,12 +101,26 @@ bool Game::SaveGame()
     if ((m_networkMode != kNetworkAlone && !HLK_Server::Instance()) ||
         (client && !client->IsDismissed() && !HasNetworkServer()))
         return false;
-    if (HLK_Server::Instance())
+    if (HLK_Server* server = HLK_Server::Instance())
     {
-        // The server's world goes to its own slot with the server's players, which come with the
-        // multiplayer layer.
-        CoreServices::Log(CoreServices::kInfo, "Saving the world of a multiplayer server is not available yet");
-        return false;
+        // The server's world goes to its own save slot, then each player's file and the server's.
+        if (!HLK_Saves::MakeSlotFolder(server->GetSlot()))
+        {
+            CoreServices::Log(CoreServices::kError, "The multiplayer save slot's folder cannot be made");
+            return false;
+        }
+        SaveWriter* writer = SaveWriter::Instance();
+        writer->Wait();
+        const bool worldMade = SaveWorld(HLK_Saves::GetSlotFolder(server->GetSlot()) + "mpgame.sav", false, false);
+        writer->Start();
+        server->SavePlayers();
+        server->SaveServerState();
+        if (!worldMade && !m_start.IsLoading())
+        {
+            Messager::AddMessage(String("ERROR: The game could not be saved."), -1);
+            return false;
+        }
+        return true;
     }
     const int32_t slot = Profile::Instance()->GetCurrentSlot();
     if (slot < 0)

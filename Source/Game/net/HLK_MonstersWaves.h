@@ -1,7 +1,8 @@
 // The monster waves of the second multiplayer layer: portals that open on the clients and the
 // waypoints their creatures march along.
 // Stand-in: no portal opens and no waypoint or warehouse is known; the portals and the march's
-// waypoints come with multiplayer. The timers the server sends are kept.
+// waypoints come with multiplayer. The timers the server sends are kept; a wave the server
+// schedules is only counted (no countdown starts yet).
 #pragma once
 
 #include "core/Singleton.h"
@@ -43,8 +44,14 @@ public:
     float GetNextWaveTime() const { return m_nextWave; }
     float GetSecondTimer() const { return m_second; }
 
+    // The server schedules the next wave (a player reached the wave level and none is armed).
+    // Counts its calls only.
+    void ScheduleWave() { ++m_scheduled; }
+    int32_t GetScheduledWaves() const { return m_scheduled; }
+
 private:
     int32_t m_frames = 0;
+    int32_t m_scheduled = 0;
     float m_nextWave = -1.0f;
     float m_second = 0.0f;
 };

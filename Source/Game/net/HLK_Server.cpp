@@ -14,6 +14,7 @@
 #include "core/GlobalEvents.h"
 #include "core/NetNotifyFlag.h"
 #include "core/Utf8.h"
+#include "framework/engFileSys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,9 +83,8 @@ bool HLK_Server::Init(const HLK_HostSettings& settings)
     m_settings = settings;
     m_maxPlayers = settings.params.maxPlayers;
     m_hasPassword = !settings.password.empty();
-    // server.sav comes with the saves issue: nothing is loaded yet.
     m_loaded = false;
-    return m_loaded;
+    return LoadServerState();
 }
 
 void HLK_Server::SetDismissed(bool dismissed)
@@ -400,14 +400,24 @@ void HLK_Server::OnAuthCompleted(bool ok, int32_t pendingIndex)
 
 void HLK_Server::OnPlayerDisconnected(int32_t slot)
 {
-    // Kick, leave and removal notices come with the player administration; here the slot is freed
-    // for the player's return.
     if (!IsValidSlot(slot))
+    {
+        ServerLog("Trying to remove ship at invalid position");
         return;
+    }
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    host.OnPlayerLeft(slot);
     HLK_PlayerSlot& player = SlotAt(slot);
+    // A player who leaves right after its world transfer keeps the file it came with.
+    if (player.clientState == HLK_ClientState::kPlaying && host.GetEngineTime() - player.stateTime > 10.0f)
+        SavePlayerState(GetPlayerFilePath(slot), slot);
+    Relay(HLK_ServerMessages::PlayerLeft(slot), 0);
+    Relay(HLK_ServerMessages::PlayerEvent(player.storeId, player.name, 1), player.storeId);
+    // The id, name and records stay for the player's return.
     player.active = false;
     player.worldWanted = false;
     player.clientState = 0;
+    ServerLog(host.GetPersonaName(player.storeId) + " dissconnected.");
 }
 
 void HLK_Server::SendPlayerList(int32_t target)
@@ -432,25 +442,153 @@ void HLK_Server::BroadcastPlayerList()
 
 void HLK_Server::SendWorld(int32_t slot)
 {
-    // The world transfer comes with the saves and transfer issue; until then the request waits.
-    (void)slot;
+    if (!IsValidSlot(slot))
+        return;
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    HLK_PlayerSlot& player = SlotAt(slot);
+    const uint64_t peer = player.storeId;
+    ServerLog("Send world data to " + host.GetPersonaName(peer) + ".");
+    player.worldWanted = false;
+    const bool toHost = IsOwnClient(peer);
+    auto send = [&](const NetMessages::Buffer& message, int32_t type = Store::kSendReliable) {
+        Send(peer, message, type);
+    };
+    // A run of messages goes buffered and its last one flushes it.
+    auto runType = [](size_t i, size_t n) {
+        return i + 1 == n ? Store::kSendReliable : Store::kSendReliableWithBuffering;
+    };
+    HLK_WorldSnapshot world;
+    const bool hasWorld = host.GetWorldSnapshot(world);
+    if (hasWorld)
+    {
+        using HLK_ServerMessages::ChunkCount;
+        using HLK_ServerMessages::kChunk;
+        auto chunks = [&](int64_t n, auto build) {
+            const int32_t messages = ChunkCount(n);
+            for (int32_t m = 0; m < messages; ++m)
+            {
+                const int32_t start = m * kChunk;
+                send(build(start, static_cast<int32_t>(std::min<int64_t>(kChunk, n - start))));
+            }
+        };
+        chunks(static_cast<int64_t>(world.blockTypes.size()), [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::BlockTypes(world.blockTypes.data(), start, count);
+        });
+        const int64_t cells = world.cells ? std::min<int64_t>(static_cast<int64_t>(world.width) * world.height,
+                                                              static_cast<int64_t>(world.cellCount))
+                                          : 0;
+        chunks(cells, [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::WorldCells(world.width, world.height, world.cells, start, count);
+        });
+        const int64_t background = world.background
+                                       ? std::min<int64_t>(static_cast<int64_t>(world.width) * world.height / 4,
+                                                           static_cast<int64_t>(world.backgroundCount))
+                                       : 0;
+        chunks(background, [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::BackgroundCells(world.width, world.height, world.background, start, count);
+        });
+        chunks(static_cast<int64_t>(world.regions.size()), [&](int32_t start, int32_t count) {
+            return HLK_ServerMessages::Regions(world.regions.data(), start, count);
+        });
+        if (!toHost)
+        {
+            for (size_t i = 0; i < world.pairs.size(); ++i)
+                send(HLK_ServerMessages::WorldPair(96, world.pairs[i].first, world.pairs[i].second),
+                     runType(i, world.pairs.size()));
+            for (size_t i = 0; i < world.trees.size(); ++i)
+                send(HLK_ServerMessages::WorldPair(103, world.trees[i].first, world.trees[i].second),
+                     runType(i, world.trees.size()));
+        }
+        send(HLK_ServerMessages::WorldState(world));
+    }
+    const std::string playerFile = GetPlayerFilePath(slot);
+    send(HLK_ServerMessages::Settings(m_settings.params, engFileSys::Instance()->IsFileExist(playerFile)));
+    // Creatures, characters and the dynamic and placed entities, as the running game packs them.
+    std::vector<NetMessages::Buffer> objects;
+    host.CollectWorldObjects(slot, objects);
+    for (size_t i = 0; i < objects.size(); ++i)
+        send(objects[i]);
+    if (!LoadPlayerState(playerFile, slot))
+        ServerLog("Error loading player data for " + host.GetPersonaName(peer));
+    // The player's stock: what it holds, and the world's stock it may see.
+    const HLK_PlayerData& data = m_data[static_cast<size_t>(slot)];
+    for (const HLK_WorldStock& resource : world.resources)
+    {
+        const HLK_PersonalResource* entry = nullptr;
+        for (const HLK_PersonalResource& candidate : data.personalResources)
+            if (candidate.resourceId == resource.resourceId)
+            {
+                entry = &candidate;
+                break;
+            }
+        const int32_t count = entry ? entry->count : 0;
+        const uint8_t flagA = entry ? entry->flagA : 1;
+        const uint8_t flagB = entry ? entry->flagB : 1;
+        if (count <= 0 && resource.globalStock < 1 && flagA != 0)
+            continue;
+        send(HLK_ServerMessages::PlayerStock(resource.resourceId, count, flagA, flagB, resource.globalStock));
+    }
+    send(HLK_ServerMessages::WorldComplete());
+    player.clientState = HLK_ClientState::kPlaying;
+    player.stateTime = host.GetEngineTime();
+    BroadcastPlayerList();
+    if (GetDifficulty() != 0 && data.level >= host.GetWaveLevel() && !host.IsWaveArmed())
+        host.ScheduleWave();
+    int32_t active = 0;
+    for (const HLK_PlayerSlot& s : m_slots)
+        active += s.active ? 1 : 0;
+    if (active >= 5)
+        host.UnlockAchievement(62, "ACH_OVERPOPULATION");
 }
 
-void HLK_Server::Kick(uint64_t storeId) { m_kicked.push_back(storeId); }
+void HLK_Server::Kick(uint64_t storeId)
+{
+    m_kicked.push_back(storeId);
+    for (int32_t i = 0; i < kSlots; ++i)
+    {
+        if (!m_slots[static_cast<size_t>(i)].active || m_slots[static_cast<size_t>(i)].storeId != storeId)
+            continue;
+        ServerLog("Kicking player");
+        OnPlayerDisconnected(i);
+        Send(storeId, HLK_ServerMessages::Refused(HLK_RefuseReason::kKicked), Store::kSendReliable);
+    }
+}
 
-void HLK_Server::Ban(uint64_t storeId) { m_bans.push_back(HLK_BanEntry{storeId, GetSlotName(storeId)}); }
+void HLK_Server::Ban(uint64_t storeId)
+{
+    // The name the server keeps for the id (the store's display name when it keeps none).
+    m_bans.push_back(HLK_BanEntry{storeId, GetSlotName(storeId)});
+}
 
 void HLK_Server::Unban(uint64_t storeId)
 {
-    std::erase_if(m_bans, [storeId](const HLK_BanEntry& entry) { return entry.storeId == storeId; });
+    auto it = std::find_if(m_bans.begin(), m_bans.end(),
+                           [storeId](const HLK_BanEntry& entry) { return entry.storeId == storeId; });
+    if (it != m_bans.end())
+        m_bans.erase(it);
 }
 
 void HLK_Server::RemovePlayer(uint64_t storeId)
 {
-    for (HLK_PlayerSlot& slot : m_slots)
-        if (storeId != 0 && slot.storeId == storeId && !slot.active)
-            slot = HLK_PlayerSlot{};
     m_removed.push_back(storeId);
+    if (storeId == 0)
+        return;
+    for (int32_t i = 0; i < kSlots; ++i)
+    {
+        HLK_PlayerSlot& slot = SlotAt(i);
+        if (slot.active || slot.storeId != storeId)
+            continue;
+        HLK_PlayerData& data = m_data[static_cast<size_t>(i)];
+        // The player's warehouses, portals and blocks go, and what it held drops as one pack.
+        IHLK_ServerHost::Get().RemovePlayerBelongings(i, data.personalResources);
+        const std::array<float, HLK_PlayerData::kStatistics> statistics = data.statistics;
+        data = HLK_PlayerData{};
+        data.statistics = statistics;
+        engFileSys::Instance()->DeleteFile(GetPlayerFilePath(i));
+        slot.storeId = 0;
+        BroadcastPlayerList();
+        return;
+    }
 }
 
 void HLK_Server::OnWorldCreated()
@@ -483,7 +621,7 @@ void HLK_Server::OnThirtySecondsTick()
 void HLK_Server::OnEndGame(bool result)
 {
     m_endGame = !result;
-    // SaveServerState comes with the saves issue.
+    SaveServerState();
     int32_t last = -1;
     for (int32_t i = 0; i < kSlots; ++i)
         if (m_slots[static_cast<size_t>(i)].storeId != 0)

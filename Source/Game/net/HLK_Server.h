@@ -4,9 +4,7 @@
 // players' messages, drains its outgoing queues to the players every frame and keeps the player
 // list. It is transport-neutral: the class deriving from it sends, receives, checks tickets and
 // knows the server's store id (HLK_ServerLink over the store; the tests use an in-memory one).
-// Stand-ins until the saves and transfer issue lands: the world transfer (a world request only
-// sets the slot's flag), server.sav and the player files, and the host's kick, ban, re-ban and
-// remove, which keep their requests.
+// The save slot's files (server.sav, the player files) are HLK_ServerSaves.cpp's.
 #pragma once
 
 #include "Source/Game/net/HLK_Common.h"
@@ -16,9 +14,13 @@
 #include "core/Singleton.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class IByteStream;
+class engFile;
 
 class HLK_Server : public IInstanceManual<HLK_Server>, public HLK_Common
 {
@@ -30,6 +32,9 @@ public:
     // Presence entries one player may hold at once.
     static constexpr size_t kMaxPresencePerSlot = 256;
     static constexpr const char* kDefaultName = "qmt test server";
+    // The server's file in its save slot, and the bans it takes from it.
+    static constexpr const char* kServerFileName = "server.sav";
+    static constexpr size_t kMaxBans = 50;
 
     // The store transport server (HLK_ServerLink); made when there is none.
     static HLK_Server* CreateInstance();
@@ -44,7 +49,8 @@ public:
     ~HLK_Server() override;
 
     // ---- The operations a transport fills ----
-    // Copies the settings (name, max players, the settings block, the save slot, the password).
+    // Copies the settings (name, max players, the settings block, the save slot, the password),
+    // then reads server.sav of the save slot; true when it was read in full.
     virtual bool Init(const HLK_HostSettings& settings);
     // Reads the packets, then acts by state; in play: world requests, presence times, the queues,
     // the weather's and water's events and the game speed.
@@ -93,7 +99,9 @@ public:
     // Message 73 for every slot in use, in slot order, to the slot's player; for every active slot.
     void SendPlayerList(int32_t slot);
     void BroadcastPlayerList();
-    // The world transfer of a slot; a stand-in until the transfer lands (the flag stays set).
+    // The world transfer to the slot's player: the grids and lists of the host's world, its state,
+    // the settings, the world's objects, the player's own file, its stock and the end; then the
+    // player is playing and everyone gets the list.
     void SendWorld(int32_t slot);
     // The vote of every technology at once (after a player's state was loaded): each opens for
     // all when at least half the active players opened it.
@@ -102,6 +110,32 @@ public:
     void OnLevelChanged(int32_t oldLevel, int32_t newLevel);
     // A fresh nonce for the peer's password proof (the peer's older one goes).
     std::array<uint8_t, kNonceSize> IssueNonce(uint64_t peer);
+
+    // ---- The save slot's files ----
+    // The save slot's folder ("" for a negative slot).
+    std::string GetSaveFolder() const;
+    // The played time into mp.sav, then server.sav (bans and every slot's record; the active
+    // slots' timestamps become now). A failed save leaves the file before it.
+    void SaveServerState();
+    // server.sav of the save slot; false when it is missing or does not read in full (the records
+    // read before stay). A complete read sets the loaded flag.
+    bool LoadServerState();
+    // server.sav's content; the reader takes the stream's size to check its counts against.
+    bool WriteServerState(IByteStream& stream);
+    bool ReadServerState(IByteStream& stream, int64_t size);
+    // "player<slot + 1>.sav" in the save slot's folder.
+    std::string GetPlayerFilePath(int32_t slot) const;
+    // The player file of every active slot.
+    void SavePlayers();
+    // The slot's player file: its id, dwarves, level, experience, fast panel and research.
+    void SavePlayerState(const std::string& path, int32_t slot);
+    // Reads the slot's player file and sends the player its dwarves (78), value (94), level (85),
+    // fast panel (84) and research (87); false when the file is missing, names another id or does
+    // not read in full. The technology votes are counted again after a complete read and when
+    // there is no file.
+    bool LoadPlayerState(const std::string& path, int32_t slot);
+    bool WritePlayerState(engFile& file, int32_t slot);
+    bool ReadPlayerState(IByteStream& stream, int64_t size, int32_t slot);
 
     // ---- Queries ----
     int32_t FindSlotById(uint64_t storeId) const;

@@ -5,6 +5,9 @@
 // the server runs (and is tested) without a world.
 #pragma once
 
+#include "Source/Game/net/HLK_ServerTypes.h"
+#include "Source/Game/net/NetMessages.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,6 +30,8 @@ struct HLK_CreatureControl
     bool networked = false;
     int32_t ownerSlot = -1;
 };
+
+class IByteStream;
 
 class IHLK_ServerHost
 {
@@ -115,6 +120,49 @@ public:
     }
     // A player's level changed: "Hearthlink_OneOfPlayerLevelChange" with the new level.
     virtual void OnPlayerLevelChange(int32_t level);
+
+    // ---- The world transfer ----
+    // The host's world as the transfer sends it; false without a world (the transfer then sends
+    // the settings, the player's state and the end). The default has no world.
+    virtual bool GetWorldSnapshot(HLK_WorldSnapshot& world)
+    {
+        (void)world;
+        return false;
+    }
+    // The creatures (43, 50, 29, 58), characters (31, 29, 28), dynamic entities (25) and placed
+    // entities (34, with the "_fake" names) as messages for the joining slot's player. The default
+    // has none (what the running game does not answer yet).
+    virtual void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) { (void)slot, (void)out; }
+
+    // ---- The player administration ----
+    // The slot's player left: its copies of portals ("magic_portal_fake") are marked for removal
+    // and the creatures it controls are given up. The default has no world to act on.
+    virtual void OnPlayerLeft(int32_t slot) { (void)slot; }
+    // A player removed for good: the slot's warehouses, staging and portals are marked for removal,
+    // the droppable personal resources go as one pack to the last warehouse (else the home cell's
+    // centre), and the slot's blocks of kind 34 return their resources to the stock and crash.
+    // The default has no world to act on (what the running game does not answer yet).
+    virtual void RemovePlayerBelongings(int32_t slot, const std::vector<HLK_PersonalResource>& resources)
+    {
+        (void)slot, (void)resources;
+    }
+
+    // ---- A player's dwarves in its player file ----
+    // Writes each dwarf the slot owns (its kind name, then its saved state); answers how many, -1
+    // when one could not be written. The default knows no dwarves: the player file holds none
+    // until the running game answers (what it does not do yet).
+    virtual int32_t WritePlayerDwarves(int32_t slot, IByteStream& out)
+    {
+        (void)slot, (void)out;
+        return 0;
+    }
+    // Reads one dwarf of a player file into a temporary dwarf of the kind and builds the message
+    // that gives it to the player (78); false when it cannot (the default cannot).
+    virtual bool ReadPlayerDwarf(const std::string& kind, IByteStream& in, int32_t slot, NetMessages::Buffer& message)
+    {
+        (void)kind, (void)in, (void)slot, (void)message;
+        return false;
+    }
 
     // The registered host; a default one when none is.
     static IHLK_ServerHost& Get();

@@ -112,12 +112,193 @@ NetMessages::Buffer ExperienceShare(int32_t amount)
     return message;
 }
 
-NetMessages::Buffer TechnologyOpened(int32_t technologyId)
+NetMessages::Buffer TechnologyOpened(int32_t technologyId) { return TechnologyState(technologyId, 2, 1.0f); }
+
+NetMessages::Buffer TechnologyState(int32_t technologyId, uint8_t state, float progress)
 {
     NetMessages::Buffer message = MakeMessage(87, 10);
     ServerPutI32(message.bytes.get() + 1, technologyId);
-    message.bytes[5] = 2;
-    PutF32(message.bytes.get() + 6, 1.0f);
+    message.bytes[5] = state;
+    PutF32(message.bytes.get() + 6, progress);
+    return message;
+}
+
+NetMessages::Buffer PlayerLeft(int32_t slot)
+{
+    NetMessages::Buffer message = MakeMessage(47, 5);
+    ServerPutI32(message.bytes.get() + 1, slot);
+    return message;
+}
+
+NetMessages::Buffer FastPanel(const std::vector<int32_t>& values)
+{
+    NetMessages::Buffer message = MakeMessage(84, 1 + 4 * HLK_PlayerData::kFastPanel);
+    for (size_t i = 0; i < values.size() && i < static_cast<size_t>(HLK_PlayerData::kFastPanel); ++i)
+        ServerPutI32(message.bytes.get() + 1 + 4 * i, values[i]);
+    return message;
+}
+
+NetMessages::Buffer LevelExperience(int32_t level, int32_t experience)
+{
+    NetMessages::Buffer message = MakeMessage(85, 9);
+    ServerPutI32(message.bytes.get() + 1, level);
+    ServerPutI32(message.bytes.get() + 5, experience);
+    return message;
+}
+
+namespace
+{
+void PutI16(uint8_t* at, int16_t value)
+{
+    const uint16_t bits = static_cast<uint16_t>(value);
+    at[0] = static_cast<uint8_t>(bits & 255);
+    at[1] = static_cast<uint8_t>(bits >> 8);
+}
+
+// The 28 bytes of one cell, field by field, as the client's reader takes them.
+void PutCell(uint8_t* at, const WorldCell& cell)
+{
+    PutI16(at, cell.front);
+    PutI16(at + 2, cell.back);
+    PutI16(at + 4, cell.third);
+    at[6] = static_cast<uint8_t>(cell.flags & 255);
+    at[7] = static_cast<uint8_t>(cell.flags >> 8);
+    at[8] = cell.water;
+    at[9] = cell.extraFlags;
+    at[10] = cell.neighbourMask;
+    at[11] = cell.variants;
+    at[12] = cell.owner;
+    PutF32(at + 16, cell.visitTime);
+    PutI16(at + 20, cell.instanceStateA);
+    PutI16(at + 22, cell.instanceStateB);
+    PutF32(at + 24, cell.burnLeft);
+}
+
+int32_t Clamp(int32_t count) { return count < 0 ? 0 : count > kChunk ? kChunk : count; }
+} // namespace
+
+NetMessages::Buffer BlockTypes(const uint32_t* values, int32_t start, int32_t count)
+{
+    count = Clamp(count);
+    NetMessages::Buffer message = MakeMessage(8, 89);
+    for (int32_t i = 0; i < count; ++i)
+        PutU32(message.bytes.get() + 1 + 4 * i, values[start + i]);
+    ServerPutI32(message.bytes.get() + 81, start);
+    ServerPutI32(message.bytes.get() + 85, count);
+    return message;
+}
+
+NetMessages::Buffer WorldCells(int32_t width, int32_t height, const WorldCell* cells, int32_t start, int32_t count)
+{
+    count = Clamp(count);
+    NetMessages::Buffer message = MakeMessage(7, 577);
+    ServerPutI32(message.bytes.get() + 1, width);
+    ServerPutI32(message.bytes.get() + 5, height);
+    WorldCell empty;
+    empty.front = empty.back = empty.third = -1;
+    empty.flags = 0;
+    empty.neighbourMask = 0;
+    empty.burnLeft = 1.0f;
+    for (int32_t i = 0; i < kChunk; ++i)
+        PutCell(message.bytes.get() + 9 + 28 * i, i < count ? cells[start + i] : empty);
+    ServerPutI32(message.bytes.get() + 569, start);
+    ServerPutI32(message.bytes.get() + 573, count);
+    return message;
+}
+
+NetMessages::Buffer BackgroundCells(int32_t width, int32_t height, const BackgroundCell* cells, int32_t start,
+                                    int32_t count)
+{
+    count = Clamp(count);
+    NetMessages::Buffer message = MakeMessage(9, 257);
+    ServerPutI32(message.bytes.get() + 1, width);
+    ServerPutI32(message.bytes.get() + 5, height);
+    for (int32_t i = 0; i < kChunk; ++i)
+    {
+        uint8_t* at = message.bytes.get() + 9 + 12 * i;
+        if (i < count)
+        {
+            const BackgroundCell& cell = cells[start + i];
+            PutI16(at, cell.backgroundId);
+            PutU32(at + 4, cell.colour);
+            at[8] = cell.open;
+        }
+        else
+        {
+            PutI16(at, -1);
+            at[8] = 1;
+        }
+    }
+    ServerPutI32(message.bytes.get() + 249, start);
+    ServerPutI32(message.bytes.get() + 253, count);
+    return message;
+}
+
+NetMessages::Buffer Regions(const HLK_WorldRegion* regions, int32_t start, int32_t count)
+{
+    count = Clamp(count);
+    NetMessages::Buffer message = MakeMessage(10, 409);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint8_t* at = message.bytes.get() + 1 + 20 * i;
+        const HLK_WorldRegion& r = regions[start + i];
+        PutF32(at, r.left);
+        PutF32(at + 4, r.top);
+        PutF32(at + 8, r.right);
+        PutF32(at + 12, r.bottom);
+        ServerPutI32(at + 16, r.background);
+    }
+    ServerPutI32(message.bytes.get() + 401, start);
+    ServerPutI32(message.bytes.get() + 405, count);
+    return message;
+}
+
+NetMessages::Buffer WorldPair(uint8_t id, int32_t a, int32_t b)
+{
+    NetMessages::Buffer message = MakeMessage(id, 9);
+    ServerPutI32(message.bytes.get() + 1, a);
+    ServerPutI32(message.bytes.get() + 5, b);
+    return message;
+}
+
+NetMessages::Buffer WorldState(const HLK_WorldSnapshot& world)
+{
+    NetMessages::Buffer message = MakeMessage(14, 47);
+    message.bytes[1] = static_cast<uint8_t>(world.dayPhase);
+    PutF32(message.bytes.get() + 2, world.phaseTime);
+    message.bytes[6] = world.phaseFlag;
+    ServerPutI32(message.bytes.get() + 7, world.secondX);
+    ServerPutI32(message.bytes.get() + 11, world.secondY);
+    ServerPutI32(message.bytes.get() + 15, world.homeX);
+    ServerPutI32(message.bytes.get() + 19, world.homeY);
+    return message;
+}
+
+NetMessages::Buffer Settings(const ::ServerInfo& params, bool playerFileFound)
+{
+    NetMessages::Buffer message = MakeMessage(13, 66);
+    params.Write(message.bytes.get() + 1);
+    message.bytes[65] = playerFileFound ? 1 : 0;
+    return message;
+}
+
+NetMessages::Buffer PlayerStock(int32_t resourceId, int32_t count, uint8_t flagA, uint8_t flagB, int32_t globalStock)
+{
+    NetMessages::Buffer message = MakeMessage(77, 15);
+    ServerPutI32(message.bytes.get() + 1, resourceId);
+    ServerPutI32(message.bytes.get() + 5, count);
+    message.bytes[9] = flagA;
+    message.bytes[10] = flagB;
+    ServerPutI32(message.bytes.get() + 11, globalStock);
+    return message;
+}
+
+NetMessages::Buffer WorldComplete() { return MakeMessage(79, 1); }
+
+NetMessages::Buffer Value94(int32_t value)
+{
+    NetMessages::Buffer message = MakeMessage(94, 5);
+    ServerPutI32(message.bytes.get() + 1, value);
     return message;
 }
 

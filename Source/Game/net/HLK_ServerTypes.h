@@ -4,10 +4,14 @@
 #pragma once
 
 #include "Source/Game/net/HLK_ClientTypes.h"
+#include "Source/Game/world/BackgroundCell.h"
+#include "Source/Game/world/WorldCell.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the host window hands the server: the game's settings block, the save slot, the name and
@@ -74,6 +78,51 @@ struct HLK_PresenceEntry
     uint64_t objectId = 0;
     int32_t requesterSlot = -1;
     float remaining = 0.0f;
+};
+
+// What the world transfer sends of the host's world, as the running game hands it over: the grids
+// stay the world's own (the pointers are valid until the transfer returns).
+struct HLK_WorldRegion
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    int32_t background = 0;
+};
+
+struct HLK_WorldStock
+{
+    int32_t resourceId = 0;
+    int32_t globalStock = 0;
+};
+
+struct HLK_WorldSnapshot
+{
+    // The block-type table's values, in table order.
+    std::vector<uint32_t> blockTypes;
+    int32_t width = 0;
+    int32_t height = 0;
+    // The world's cells, row-major, and how many there are; the transfer sends width x height of
+    // them, never more than there are.
+    const WorldCell* cells = nullptr;
+    size_t cellCount = 0;
+    // The background grid; the transfer sends width x height / 4 of its cells, never more than
+    // there are.
+    const BackgroundCell* background = nullptr;
+    size_t backgroundCount = 0;
+    std::vector<HLK_WorldRegion> regions;
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::vector<std::pair<int32_t, int32_t>> trees;
+    int32_t dayPhase = 0;
+    float phaseTime = 0.0f;
+    uint8_t phaseFlag = 0;
+    int32_t secondX = 0;
+    int32_t secondY = 0;
+    int32_t homeX = 0;
+    int32_t homeY = 0;
+    // Every resource definition of the world with its global stock.
+    std::vector<HLK_WorldStock> resources;
 };
 
 namespace HLK_ServerState

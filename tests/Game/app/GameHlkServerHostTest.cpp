@@ -2,6 +2,7 @@
 // world's resource and every player, the host's requested speed goes out once, and a creature's
 // network message reaches only a creature that exists.
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
@@ -62,4 +63,31 @@ TEST_F(GameHlkServerHostTest, TheRequestedSpeedIsAppliedAndToldOnceAndUnknownCre
     const uint8_t message[33] = {76};
     EXPECT_FALSE(host.ApplyCreatureMessage(0x1234, message, sizeof message));
     EXPECT_FALSE(host.GetCreatureControl(0x1234).found);
+}
+
+TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
+{
+    Game* game = Paint({"...", "..."});
+    World* world = game->GetWorld();
+    world->SetHomeCell(CellPos{2, 1});
+    world->GetResource(0)->SetStockCount(9);
+    HLK_WorldSnapshot snapshot;
+    ASSERT_TRUE(IHLK_ServerHost::Get().GetWorldSnapshot(snapshot));
+    EXPECT_EQ(snapshot.width, world->GetWidth());
+    EXPECT_EQ(snapshot.height, world->GetHeight());
+    EXPECT_EQ(snapshot.cellCount, static_cast<size_t>(world->GetWidth() * world->GetHeight()));
+    EXPECT_GE(snapshot.backgroundCount, static_cast<size_t>(world->GetWidth() * world->GetHeight() / 4));
+    EXPECT_EQ(snapshot.blockTypes.size(), world->GetBlockTypes().size());
+    EXPECT_EQ(snapshot.homeX, 2);
+    EXPECT_EQ(snapshot.homeY, 1);
+    ASSERT_FALSE(snapshot.resources.empty());
+    EXPECT_EQ(snapshot.resources[0].globalStock, 9);
+}
+
+TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
+{
+    Paint({".."});
+    const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
+    IHLK_ServerHost::Get().ScheduleWave();
+    EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves(), before + 1);
 }

@@ -316,7 +316,7 @@ TEST_F(LoadTest, AServerLoadsTheWorldOfItsOwnSlotAndMarksTheNetworkWorldReady)
     server->SetSlot(2);
     EXPECT_FALSE(game->LoadMultiplayerWorld()); // nothing saved in the slot yet
     EXPECT_FALSE(game->IsNetworkWorldReady());
-    Put("user/saves/MP/slot2/mpgame.sav", Build(WorldFile()));
+    Put("user/saves/MP/slot3/mpgame.sav", Build(WorldFile())); // slot 2 is the third folder
     ASSERT_TRUE(game->LoadMultiplayerWorld());
     EXPECT_TRUE(game->IsNetworkWorldReady());
     EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkSecondLayer);

@@ -190,6 +190,20 @@ TEST_F(GameSaveTest, ANetworkedClientWritesNothing)
     EXPECT_FALSE(Exists("saves/slot1/info"));
 }
 
+TEST_F(GameSaveTest, AHostingServerSavesIntoItsMultiplayerSlot)
+{
+    Game* game = PlayingGame();
+    HLK_Server* server = HLK_Server::CreateInstance();
+    server->SetSlot(1);
+    EXPECT_TRUE(game->SaveGame());
+    EXPECT_TRUE(Exists("saves/MP/slot2/mpgame.sav"));
+    EXPECT_TRUE(Exists("saves/MP/slot2/server.sav"));
+    EXPECT_TRUE(Exists("saves/MP/slot2/mp.sav"));
+    // The single-player slot is left alone.
+    EXPECT_FALSE(Exists("saves/slot1/info"));
+    HLK_Server::DestroyInstance();
+}
+
 TEST_F(GameSaveTest, AFailedWriteLeavesTheOldFilesIntactAndIsToldOnTheNextFrame)
 {
     // On the save writer's worker, and on an engine that writes on the game's own thread.

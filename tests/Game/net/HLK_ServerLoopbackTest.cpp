@@ -1,8 +1,10 @@
 // The second layer's server and a client of another game over the loopback broker (two games in
 // one process): the client is admitted to its slot and gets the player list, or is refused with
 // its reason for a wrong password, a full server or a ban; and the hosting machine's own client
-// joins its own server, whose game server has an id of its own.
+// joins its own server, whose game server has an id of its own; a joiner receives the host's world
+// and plays.
 #include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/HLK_ServerLink.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -176,4 +178,60 @@ TEST_F(HlkServerLoopbackTest, TheHostingMachinesOwnClientJoinsItsServerAsTheHost
     EXPECT_EQ(HLK_Server::Instance(), nullptr);
     EXPECT_TRUE(m_games.PumpUntil(
         [&] { return m_annGame->GetPeers().count(Store::GameServer::IdFor(m_hostGame->GetLoggedOnUser())) == 0; }));
+}
+
+namespace
+{
+// The host's world as the server's running game hands it to the transfer.
+class WorldServerHost : public IHLK_ServerHost
+{
+public:
+    bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
+    {
+        out = world;
+        return true;
+    }
+    HLK_WorldSnapshot world;
+};
+} // namespace
+
+TEST_F(HlkServerLoopbackTest, AJoinerReceivesTheHostsWorldAndPlays)
+{
+    std::vector<WorldCell> cells(30 * 12);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i].front = static_cast<int16_t>(i % 2);
+    std::vector<BackgroundCell> background(15 * 6);
+    background[7].colour = 0x123456;
+    WorldServerHost serverHost;
+    serverHost.world.blockTypes = {111, 222};
+    serverHost.world.width = 30;
+    serverHost.world.height = 12;
+    serverHost.world.cells = cells.data();
+    serverHost.world.cellCount = cells.size();
+    serverHost.world.background = background.data();
+    serverHost.world.backgroundCount = background.size();
+    serverHost.world.homeX = 4;
+    serverHost.world.homeY = 9;
+    IHLK_ServerHost::Set(&serverHost);
+    m_world.blocks = {{111, 5}, {222, 6}};
+
+    StartServer(5);
+    m_games.ActAs(m_hostGame);
+    m_server->SetState(HLK_ServerState::kPlay);
+    m_games.ActAs(m_annGame);
+    m_client->SetPassword("open sesame");
+    m_client->Connect(m_serverId, false);
+    // Admitted, the client asks for the world; the server's next frame sends it.
+    EXPECT_TRUE(RunUntil([&] { return m_client->GetState() == HLK_ClientState::kPlaying; }));
+    EXPECT_EQ(m_server->GetSlots()[0].clientState, HLK_ClientState::kPlaying);
+    ASSERT_EQ(m_world.GetWidth(), 30);
+    ASSERT_EQ(m_world.GetHeight(), 12);
+    // The block indices arrive through the joiner's own table.
+    EXPECT_EQ(m_world.cells[0].front, 5);
+    EXPECT_EQ(m_world.cells[1].front, 6);
+    EXPECT_EQ(m_world.cells[359].front, 6);
+    EXPECT_EQ(m_world.background[7].colour, 0x123456u);
+    EXPECT_EQ(m_world.home, (std::pair<int32_t, int32_t>{4, 9}));
+    EXPECT_EQ(m_log.Containing("Send world data to Ann.").size(), 1u);
+    IHLK_ServerHost::Set(nullptr);
 }

@@ -413,6 +413,7 @@ TEST_F(HlkServerTest, TheTechnologyVoteOpensAtHalfTheActivePlayers)
     EXPECT_EQ(server->GetPlayerData()[3].technologies.size(), 1u);
     // One of three: 1 < 1.5.
     server->OnPlayerDisconnected(3);
+    server->Take(); // the leave notices
     vote(1, 6, 1);
     vote(1, 6, 2);
     EXPECT_TRUE(server->Take().empty());

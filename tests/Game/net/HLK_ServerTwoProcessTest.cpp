@@ -1,8 +1,9 @@
 // A hosted game and a joiner in two processes over the loopback broker: the hosting machine's
 // client joins its own server first, then the joiner of the other process proves the password,
-// has its store ticket checked through the broker, gets its slot, and the host's client hears
-// that it joined.
+// has its store ticket checked through the broker, gets its slot, receives the host's world and
+// plays, and the host's client hears that it joined.
 #include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/HLK_ServerHost.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "tests/Game/net/HlkClientFixture.h"
@@ -19,9 +20,37 @@
 namespace
 {
 constexpr const char* kPassword = "two rooms";
+constexpr int32_t kWorldWidth = 40;
+constexpr int32_t kWorldHeight = 16;
+
+// The host's world as the server's running game hands it to the transfer.
+class WorldServerHost : public IHLK_ServerHost
+{
+public:
+    WorldServerHost() : cells(kWorldWidth * kWorldHeight), background(cells.size() / 4)
+    {
+        world.blockTypes = {77};
+        world.width = kWorldWidth;
+        world.height = kWorldHeight;
+        for (WorldCell& cell : cells)
+            cell.front = 0;
+        world.cells = cells.data();
+        world.cellCount = cells.size();
+        world.background = background.data();
+        world.backgroundCount = background.size();
+    }
+    bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
+    {
+        out = world;
+        return true;
+    }
+    std::vector<WorldCell> cells;
+    std::vector<BackgroundCell> background;
+    HLK_WorldSnapshot world;
+};
 
 // The child: a game named "Joiner" whose client joins the host's game server; exits 0 once it
-// holds slot 1.
+// plays in slot 1 with the host's world.
 [[noreturn]] void RunJoinerProcess(uint16_t port)
 {
     Store::Shutdown();
@@ -33,6 +62,7 @@ constexpr const char* kPassword = "two rooms";
     const Store::UserId server = Store::GameServer::IdFor(Store::LoopbackStoreBackend::UserIdOf("Host"));
     hlktest::RecordingHost recorder;
     hlktest::FixtureWorld world;
+    world.blocks = {{77, 3}};
     recorder.world = &world;
     IHLK_ClientHost::Set(&recorder);
     HLK_Client* client = nullptr;
@@ -51,9 +81,10 @@ constexpr const char* kPassword = "two rooms";
             recorder.engineTime += 0.01f;
             client->Update(0.01f);
             Store::RunCallbacks();
-            if (client->GetState() == HLK_ClientState::kConnected)
+            if (client->GetState() == HLK_ClientState::kPlaying)
             {
-                const bool ok = client->GetOwnSlot() == 1;
+                const bool ok = client->GetOwnSlot() == 1 && world.GetWidth() == kWorldWidth &&
+                                world.GetHeight() == kWorldHeight && world.cells.back().front == 3;
                 // Let the last packets leave before the connection goes.
                 for (int i = 0; i < 50; ++i)
                 {
@@ -80,6 +111,8 @@ TEST(HlkServerTwoProcessTest, TheHostsClientAndAJoinerOfAnotherProcessPassTheHan
         RunJoinerProcess(games.Broker().GetPort());
     Store::LoopbackStoreBackend* hostGame = games.Join("Host");
     ASSERT_NE(hostGame, nullptr);
+    WorldServerHost serverHost;
+    IHLK_ServerHost::Set(&serverHost);
     hlktest::RecordingHost recorder;
     hlktest::FixtureWorld world;
     recorder.world = &world;
@@ -109,6 +142,8 @@ TEST(HlkServerTwoProcessTest, TheHostsClientAndAJoinerOfAnotherProcessPassTheHan
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->HasPassword());
     EXPECT_EQ(server->FindSlotById(hostGame->GetLoggedOnUser()), 0);
+    // The host's world is made: the server plays and sends each player its world.
+    server->SetState(HLK_ServerState::kPlay);
 
     const Store::UserId joiner = Store::LoopbackStoreBackend::UserIdOf("Joiner");
     const bool joined = games.PumpUntil(
@@ -122,17 +157,25 @@ TEST(HlkServerTwoProcessTest, TheHostsClientAndAJoinerOfAnotherProcessPassTheHan
     int status = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     pid_t ended = 0;
+    // The server goes on with its frames: the joiner's world goes out on the next one.
     while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        frame();
         games.PumpOnce();
+    }
     if (ended == 0)
     {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the joiner's world or slot differs, 4: it never played";
+    // The host's client may have shut its server down on a failure: ask for it again.
+    ASSERT_NE(HLK_Server::Instance(), nullptr);
+    EXPECT_EQ(HLK_Server::Instance()->GetSlots()[1].clientState, HLK_ClientState::kPlaying);
     HLK_Client::DestroyInstance();
     IHLK_ClientHost::Set(nullptr);
+    IHLK_ServerHost::Set(nullptr);
     NetworkHelper::GetPlayerViews().clear();
     NetworkHelper::SetLocalPlayerIndex(-1);
 }

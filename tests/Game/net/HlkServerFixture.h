@@ -78,6 +78,20 @@ public:
         return true;
     }
     int32_t GetWaveLevel() override { return waveLevel; }
+    float GetPlayTime() override { return playTime; }
+    bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
+    {
+        if (!world)
+            return false;
+        out = *world;
+        return true;
+    }
+    void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
+    {
+        (void)slot;
+        for (uint8_t id : objectIds)
+            out.push_back(NetMessages::MakeMessage(id, 9));
+    }
     bool IsWaveArmed() override { return waveArmed; }
     void ScheduleWave() override { ++wavesScheduled; }
     void ShowTutorial(const std::string& name) override { tutorials.push_back(name); }
@@ -129,6 +143,9 @@ public:
     std::vector<Placed> placed;
 
     float engineTime = 50.0f;
+    float playTime = 0.0f;
+    std::optional<HLK_WorldSnapshot> world;
+    std::vector<uint8_t> objectIds;
     uint32_t dateStamp = 1000;
     std::vector<std::pair<int32_t, std::string>> achievements;
     HLK_WorldEvents events;
