@@ -1,6 +1,7 @@
 // The package's resource texts file: the English column read into the records and written back.
 #include "Source/Game/editor/EditorResourceTexts.h"
 
+#include "Source/Game/editor/EditorDataLoaders.h"
 #include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/tools/KeyTable.h"
 #include "framework/FileUtilsFiles.h"
@@ -29,22 +30,6 @@ std::vector<std::string_view> Cells(std::string_view line)
     return cells;
 }
 
-// The lines of a text, each without its line feed and carriage returns.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text)
-    {
-        if (c == '\n')
-            lines.push_back(std::exchange(line, std::string()));
-        else if (c != '\r')
-            line.push_back(c);
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
 } // namespace
 
 void ReadTexts(const std::string& path, std::vector<EditorResourceData>& records)
@@ -57,7 +42,7 @@ void ReadTexts(const std::string& path, std::vector<EditorResourceData>& records
 
 void ApplyTexts(const std::string& text, std::vector<EditorResourceData>& records)
 {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = EditorDataLoaders::SplitLines(text);
     if (lines.empty())
         return;
     const std::vector<std::string_view> header = Cells(lines[0]);
