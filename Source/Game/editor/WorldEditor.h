@@ -454,6 +454,18 @@ public:
     // not "." or "..", and not empty unless allowEmpty.
     static bool IsPlainFileName(const std::string& name, bool allowEmpty);
 
+    // ---- The items editor's records ----
+    // With resourcesXml not loaded: the current package of the open mod (the game's own data when
+    // none is open) read into the four documents and into resources, with their pictures and
+    // English texts (see EditorItemRecords). Does nothing while resourcesXml is loaded.
+    void LoadItemRecords();
+    // The record's four elements unlinked from their documents' roots, then the first record of
+    // its name released and removed; the items and the resource list are marked changed.
+    void DeleteItemRecord(const ResourceData& record);
+    // The value of the first entry named name; without one, a new entry with the storage.
+    static void SetPropertyValue(std::vector<PropertyData>& values, const std::string& name, const std::string& value,
+                                 int32_t storage);
+
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
     // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and

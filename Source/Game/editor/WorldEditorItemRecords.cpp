@@ -1,0 +1,106 @@
+// The items editor's records of the edited package: loading them with their pictures and texts,
+// removing one, and setting one property value.
+#include "Source/Game/editor/EditorDataLoaders.h"
+#include "Source/Game/editor/EditorItemRecords.h"
+#include "Source/Game/editor/EditorResourceTexts.h"
+#include "Source/Game/editor/WorldEditor.h"
+
+#include <algorithm>
+
+namespace ItemRecordsEditing
+{
+namespace
+{
+constexpr int kResourceTextsFile = 1;
+
+// The element removed from the root when it is one of the root's children.
+void Unlink(engXml& document, const engXmlNode& element)
+{
+    engXmlNode root = document.GetRoot();
+    if (element.IsValid() && root.IsValid() && element.GetParent().Element() == root.Element())
+        root.RemoveChild(element);
+}
+} // namespace
+} // namespace ItemRecordsEditing
+
+void WorldEditor::LoadItemRecords()
+{
+    if (resourcesXml.IsLoaded())
+        return;
+    PrepareSources();
+    const ModDataSources::Package& package = modSources.Current();
+    EditorItemRecords::LoadDocuments(modSources, package, resourcesXml, recipesXml, blocksXml, itemsXml);
+    const size_t first = resources.size();
+    EditorItemRecords::BuildRecords(resourcesXml, recipesXml, blocksXml, itemsXml, itemSchema, blockSchema,
+                                    entitySchema, resources);
+    const std::string& mod = GetOpenMod();
+    for (size_t i = first; i < resources.size(); ++i)
+    {
+        ResourceData& record = resources[i];
+        const engXmlNode& element = record.resourceElement;
+        record.icon = PropertySchemas::LoadEditorImage(EditorDataLoaders::Attribute(element, "file"), mod);
+        if (const engXmlNode file = element.GetChild("file"); file.IsValid())
+            record.fileImage = PropertySchemas::LoadEditorImage(EditorDataLoaders::Attribute(file, "path"), mod);
+        if (element.GetChild("skin").IsValid())
+            record.skinImage = PropertySchemas::LoadEditorImage(record.skinFile, mod);
+        ResourceBlock& block = record.blockPart;
+        if (!block.text0.empty())
+            block.ownedImage = PropertySchemas::LoadEditorImage(block.text0, mod);
+        for (const std::string& file : block.names)
+            block.images.push_back(PropertySchemas::LoadEditorImage(file, mod));
+        for (Entity_Image& image : block.entity.images)
+            image.image = PropertySchemas::LoadEditorImage(image.file, mod);
+        for (const EntityTemplate& entry : entityTemplates)
+            if (std::any_of(block.entity.entityProperties.begin(), block.entity.entityProperties.end(),
+                            [&](const PropertyData& value) { return value.name == entry.name; }))
+            {
+                block.entity.templateName = entry.name;
+                break;
+            }
+    }
+    EditorResourceTexts::ReadTexts(std::string(package.paths[ItemRecordsEditing::kResourceTextsFile]), resources);
+}
+
+void WorldEditor::DeleteItemRecord(const ResourceData& record)
+{
+    ItemRecordsEditing::Unlink(resourcesXml, record.resourceElement);
+    ItemRecordsEditing::Unlink(recipesXml, record.recipeElement);
+    ItemRecordsEditing::Unlink(blocksXml, record.blockPart.blockElement);
+    ItemRecordsEditing::Unlink(itemsXml, record.blockPart.entity.itemElement);
+    const std::string name = record.name;
+    const auto found =
+        std::find_if(resources.begin(), resources.end(), [&](const ResourceData& r) { return r.name == name; });
+    if (found != resources.end())
+    {
+        const ResourceData* removed = &*found;
+        const ResourceData* selected = selectedResource;
+        ReleaseResourceObjects(*found);
+        const size_t at = static_cast<size_t>(found - resources.begin());
+        const size_t selectedAt = selected ? static_cast<size_t>(selected - resources.data()) : resources.size();
+        resources.erase(found);
+        // The selection stays on its record at the record's new place, or is cleared with it.
+        if (!selected || selected == removed)
+            selectedResource = nullptr;
+        else
+            selectedResource = &resources[selectedAt > at ? selectedAt - 1 : selectedAt];
+    }
+    resourcesChanged = true;
+    resourcesDirty = true;
+}
+
+void WorldEditor::SetPropertyValue(std::vector<PropertyData>& values, const std::string& name, const std::string& value,
+                                   int32_t storage)
+{
+    const auto found =
+        std::find_if(values.begin(), values.end(), [&](const PropertyData& v) { return v.name == name; });
+    if (found != values.end())
+    {
+        found->value = value;
+        return;
+    }
+    PropertyData entry;
+    entry.name = name;
+    entry.value = value;
+    entry.storage = storage;
+    values.push_back(std::move(entry));
+}
