@@ -246,3 +246,68 @@ TEST_F(WorldEditorItemsTest, TheInputFiltersReplaceWhatANameCannotHold)
     }
 }
 } // namespace
+
+TEST_F(WorldEditorItemsTest, DeletingARecordUnlinksItsElementsAndKeepsTheSelection)
+{
+    const struct
+    {
+        size_t deleted;
+        int selected;         // -1: none
+        int selectedAfter;    // position of the selection afterwards, -1: none
+        const char* leftOver; // names left, in order
+    } cases[] = {{0, 2, 1, "bc"}, {2, 0, 0, "ab"}, {1, 1, -1, "ac"}, {1, -1, -1, "ac"}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        for (const char* name : {"a", "b", "c"})
+            editor->CreateItem(name, "mining");
+        if (c.deleted == 0)
+        {
+            editor->resources[0].blockPart.blockElement = editor->blocksXml.GetRoot().AddChild("block");
+            editor->resources[0].blockPart.entity.itemElement = editor->itemsXml.GetRoot().AddChild("item");
+        }
+        editor->resourcesChanged = false;
+        editor->resourcesDirty = false;
+        editor->selectedResource = c.selected < 0 ? nullptr : &editor->resources[static_cast<size_t>(c.selected)];
+        const WorldEditor::ResourceData record = editor->resources[c.deleted];
+        editor->DeleteItemRecord(record);
+
+        std::string names;
+        for (const WorldEditor::ResourceData& r : editor->resources)
+            names += r.name;
+        EXPECT_EQ(names, c.leftOver) << c.deleted;
+        EXPECT_EQ(editor->selectedResource,
+                  c.selectedAfter < 0 ? nullptr : &editor->resources[static_cast<size_t>(c.selectedAfter)])
+            << c.deleted;
+        EXPECT_TRUE(editor->resourcesChanged && editor->resourcesDirty);
+        size_t resourceElements = 0, recipeElements = 0;
+        for (engXmlNode e = editor->resourcesXml.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+            ++resourceElements;
+        for (engXmlNode e = editor->recipesXml.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+            ++recipeElements;
+        EXPECT_EQ(resourceElements, 2u) << c.deleted;
+        EXPECT_EQ(recipeElements, 2u) << c.deleted;
+        EXPECT_TRUE(editor->blocksXml.GetRoot().GetFirstChild().IsNull());
+        EXPECT_TRUE(editor->itemsXml.GetRoot().GetFirstChild().IsNull());
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(WorldEditorItemsTest, SetPropertyValueChangesTheFirstOfANameOrAppends)
+{
+    std::vector<WorldEditor::PropertyData> values(2);
+    values[0].name = "a";
+    values[0].storage = WorldEditor::PropertyData::kOwnAttribute;
+    values[1].name = "a";
+    WorldEditor::SetPropertyValue(values, "a", "1", WorldEditor::PropertyData::kParamChild);
+    WorldEditor::SetPropertyValue(values, "b", "2", WorldEditor::PropertyData::kParamChild);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].value, "1");
+    EXPECT_EQ(values[0].storage, WorldEditor::PropertyData::kOwnAttribute);
+    EXPECT_EQ(values[1].value, "");
+    EXPECT_EQ(values[2].name, "b");
+    EXPECT_EQ(values[2].value, "2");
+    EXPECT_EQ(values[2].storage, WorldEditor::PropertyData::kParamChild);
+    EXPECT_FALSE(values[2].unset);
+}
