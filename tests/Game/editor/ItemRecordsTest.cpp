@@ -3,6 +3,7 @@
 // shared names, shared blocks, block types, item sizes, entity lists) and their English texts.
 #include "Source/Game/editor/EditorItemRecords.h"
 #include "Source/Game/editor/EditorResourceTexts.h"
+#include "Source/Game/editor/WorldEditor.h"
 #include "framework/engBaseObject.h"
 #include "framework/engGameApp.h"
 #include "framework/engLog.h"
@@ -256,4 +257,31 @@ TEST_F(ItemRecordsTest, APackageLoadsItsFilesAndSkipsMissingOrBrokenOnes)
     EXPECT_EQ(records[0].description, "Gives light");
     EXPECT_TRUE(records[0].blockPart.blockElement.IsValid());
     EXPECT_FALSE(records[0].recipeElement.IsValid());
+}
+
+TEST_F(ItemRecordsTest, TheEditorLoadsTheGamesPackageOnceWithPicturesAndTexts)
+{
+    dir.Write("data/voduv_resources.xml",
+              "<root><resource name=\"lamp\" title=\"%lampT%\" desc=\"lampD\" file=\"gfx/lamp\" build=\"lamp_block\"/>"
+              "<resource name=\"rope\" file=\"/etc/passwd\"/></root>");
+    dir.Write("data/blocks.xml", "<root><block name=\"lamp_block\" type=\"wall\" atlas=\"gfx/a\"><file path=\"gfx/f\"/>"
+                                 "</block></root>");
+    dir.Write("lang/voduv_resources.csv", "key;russian;english\r\nlampT;ru;Lamp\r\n");
+    WorldEditor::SetOpenMod("");
+    Ref<WorldEditor> editor = new WorldEditor();
+    editor->LoadItemRecords();
+    ASSERT_EQ(editor->resources.size(), 2u);
+    const WorldEditor::ResourceData& lamp = editor->resources[0];
+    EXPECT_EQ(lamp.title, "Lamp");
+    EXPECT_NE(lamp.icon, nullptr);
+    EXPECT_NE(lamp.blockPart.ownedImage, nullptr) << "a wall keeps its atlas picture";
+    ASSERT_EQ(lamp.blockPart.images.size(), 1u);
+    EXPECT_TRUE(HeardAbout("/etc/passwd")) << "a stored path outside the game's folders is refused";
+    EXPECT_TRUE(editor->itemsXml.IsLoaded());
+    EXPECT_EQ(std::string(editor->itemsXml.GetRoot().GetName()), "root");
+
+    // Loaded documents are kept: a second call reads nothing again.
+    dir.Write("data/voduv_resources.xml", "<root/>");
+    editor->LoadItemRecords();
+    EXPECT_EQ(editor->resources.size(), 2u);
 }
