@@ -2,6 +2,7 @@
 #include "Source/Game/editor/EditorItemRecords.h"
 
 #include "Source/Game/editor/EditorDataLoaders.h"
+#include "Source/Game/editor/EditorQueries.h"
 #include "Source/Game/editor/WorldEditor.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -208,6 +209,7 @@ void ReadBlock(const engXmlNode& block, const std::vector<EditorPropertySet>& sc
     }
     ReadOwnAttributes(block, schema, &part.text1, part.blockProperties);
     ReadParams(block, part.blockProperties);
+    EditorQueries::ParseDropList(part.drops, Attribute(block, "resource"), true);
     for (engXmlNode file = block.GetChild("file"); file.IsValid(); file = file.GetNextNamed("file"))
         part.names.push_back(Attribute(file, "path"));
 }

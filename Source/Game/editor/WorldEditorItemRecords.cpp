@@ -2,10 +2,13 @@
 // removing one, and setting one property value.
 #include "Source/Game/editor/EditorDataLoaders.h"
 #include "Source/Game/editor/EditorItemRecords.h"
+#include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/editor/EditorResourceTexts.h"
 #include "Source/Game/editor/WorldEditor.h"
+#include "framework/engFileSys.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ItemRecordsEditing
 {
@@ -19,6 +22,35 @@ void Unlink(engXml& document, const engXmlNode& element)
     engXmlNode root = document.GetRoot();
     if (element.IsValid() && root.IsValid() && element.GetParent().Element() == root.Element())
         root.RemoveChild(element);
+}
+// Whether a stored image path names a file, as written or with ".png" or ".jpg" added.
+bool ImageExists(const std::string& stored, const std::string& mod)
+{
+    const std::string path = EditorModPaths::ResolveStoredPath(stored, mod);
+    if (path.empty())
+        return false;
+    engFileSys* files = engFileSys::Instance();
+    return files->IsFileExist(path) || files->IsFileExist(path + ".png") || files->IsFileExist(path + ".jpg");
+}
+
+// The block's numbered pictures: the base name itself, then the base name followed by 1, 2 ...
+// up to the first number that names no file (a missing base name alone is passed over).
+void AddNumberedImages(const std::string& base, const std::string& mod, EditorResourceBlock& block)
+{
+    if (base.empty())
+        return;
+    for (int n = 0;; ++n)
+    {
+        const std::string candidate = n == 0 ? base : base + std::to_string(n);
+        if (!ImageExists(candidate, mod))
+        {
+            if (n == 0)
+                continue;
+            break;
+        }
+        block.names.push_back(candidate);
+        block.images.push_back(PropertySchemas::LoadEditorImage(candidate, mod));
+    }
 }
 } // namespace
 } // namespace ItemRecordsEditing
@@ -48,6 +80,8 @@ void WorldEditor::LoadItemRecords()
             block.ownedImage = PropertySchemas::LoadEditorImage(block.text0, mod);
         for (const std::string& file : block.names)
             block.images.push_back(PropertySchemas::LoadEditorImage(file, mod));
+        if (block.blockElement.IsValid())
+            ItemRecordsEditing::AddNumberedImages(EditorDataLoaders::Attribute(block.blockElement, "file"), mod, block);
         for (Entity_Image& image : block.entity.images)
             image.image = PropertySchemas::LoadEditorImage(image.file, mod);
         for (const EntityTemplate& entry : entityTemplates)

@@ -264,9 +264,12 @@ TEST_F(ItemRecordsTest, TheEditorLoadsTheGamesPackageOnceWithPicturesAndTexts)
     dir.Write("data/voduv_resources.xml",
               "<root><resource name=\"lamp\" title=\"%lampT%\" desc=\"lampD\" file=\"gfx/lamp\" build=\"lamp_block\"/>"
               "<resource name=\"rope\" file=\"/etc/passwd\"/></root>");
-    dir.Write("data/blocks.xml", "<root><block name=\"lamp_block\" type=\"wall\" atlas=\"gfx/a\"><file path=\"gfx/f\"/>"
+    dir.Write("data/blocks.xml", "<root><block name=\"lamp_block\" type=\"wall\" atlas=\"gfx/a\" "
+                                 "file=\"gfx/blocks/stone\" resource=\"coal-1-25\"><file path=\"gfx/f\"/>"
                                  "</block></root>");
     dir.Write("lang/voduv_resources.csv", "key;russian;english\r\nlampT;ru;Lamp\r\n");
+    for (const char* file : {"gfx/blocks/stone.png", "gfx/blocks/stone1.png", "gfx/blocks/stone3.png"})
+        dir.Write(file, "");
     WorldEditor::SetOpenMod("");
     Ref<WorldEditor> editor = new WorldEditor();
     editor->LoadItemRecords();
@@ -275,7 +278,12 @@ TEST_F(ItemRecordsTest, TheEditorLoadsTheGamesPackageOnceWithPicturesAndTexts)
     EXPECT_EQ(lamp.title, "Lamp");
     EXPECT_NE(lamp.icon, nullptr);
     EXPECT_NE(lamp.blockPart.ownedImage, nullptr) << "a wall keeps its atlas picture";
-    ASSERT_EQ(lamp.blockPart.images.size(), 1u);
+    // The child "file" first, then the numbered pictures up to the first gap (stone3 is never tried).
+    EXPECT_EQ(lamp.blockPart.names, (EditorStringList{"gfx/f", "gfx/blocks/stone", "gfx/blocks/stone1"}));
+    EXPECT_EQ(lamp.blockPart.images.size(), 3u);
+    ASSERT_EQ(lamp.blockPart.drops.size(), 1u);
+    EXPECT_EQ(lamp.blockPart.drops[0].name, "coal");
+    EXPECT_EQ(lamp.blockPart.drops[0].chance, 25.0f);
     EXPECT_TRUE(HeardAbout("/etc/passwd")) << "a stored path outside the game's folders is refused";
     EXPECT_TRUE(editor->itemsXml.IsLoaded());
     EXPECT_EQ(std::string(editor->itemsXml.GetRoot().GetName()), "root");
