@@ -466,6 +466,14 @@ public:
     static void SetPropertyValue(std::vector<PropertyData>& values, const std::string& name, const std::string& value,
                                  int32_t storage);
 
+    // Whether the item list's filter matches the record: empty, or found in its id or English
+    // title, with exact case or (ignoreCase) with both sides lower-cased.
+    static bool ItemMatchesFilter(const ResourceData& record, const std::string& filter, bool ignoreCase);
+    // The record at from moved directly before the record at to, in resources and in the resources
+    // document (its element replaced by a copy inserted before the target's); a selected record
+    // stays selected at its new place. Onto itself, or outside the list, nothing moves.
+    void MoveItemRecord(size_t from, size_t to);
+
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
     // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and

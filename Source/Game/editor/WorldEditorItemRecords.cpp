@@ -8,6 +8,8 @@
 #include "framework/engFileSys.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <string>
 
 namespace ItemRecordsEditing
@@ -137,4 +139,60 @@ void WorldEditor::SetPropertyValue(std::vector<PropertyData>& values, const std:
     entry.value = value;
     entry.storage = storage;
     values.push_back(std::move(entry));
+}
+
+bool WorldEditor::ItemMatchesFilter(const ResourceData& record, const std::string& filter, bool ignoreCase)
+{
+    if (filter.empty())
+        return true;
+    if (!ignoreCase)
+        return record.name.find(filter) != std::string::npos || record.title.find(filter) != std::string::npos;
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string wanted = lower(filter);
+    return lower(record.name).find(wanted) != std::string::npos ||
+           lower(record.title).find(wanted) != std::string::npos;
+}
+
+void WorldEditor::MoveItemRecord(size_t from, size_t to)
+{
+    if (from == to || from >= resources.size() || to >= resources.size())
+        return;
+    ResourceData& moved = resources[from];
+    const engXmlNode target = resources[to].resourceElement;
+    engXmlNode parent = moved.resourceElement.IsValid() ? moved.resourceElement.GetParent() : engXmlNode();
+    if (parent.IsValid() && target.IsValid() && target.GetParent().Element() == parent.Element())
+    {
+        const engXmlNode copy = parent.InsertBefore(target, moved.resourceElement);
+        parent.RemoveChild(moved.resourceElement);
+        moved.resourceElement = copy;
+    }
+    const size_t selected =
+        selectedResource ? static_cast<size_t>(selectedResource - resources.data()) : resources.size();
+    size_t place = selected;
+    if (from < to)
+    {
+        std::rotate(resources.begin() + static_cast<ptrdiff_t>(from),
+                    resources.begin() + static_cast<ptrdiff_t>(from + 1),
+                    resources.begin() + static_cast<ptrdiff_t>(to));
+        if (selected == from)
+            place = to - 1;
+        else if (selected > from && selected < to)
+            place = selected - 1;
+    }
+    else
+    {
+        std::rotate(resources.begin() + static_cast<ptrdiff_t>(to), resources.begin() + static_cast<ptrdiff_t>(from),
+                    resources.begin() + static_cast<ptrdiff_t>(from + 1));
+        if (selected == from)
+            place = to;
+        else if (selected >= to && selected < from)
+            place = selected + 1;
+    }
+    if (selectedResource)
+        selectedResource = &resources[place];
+    resourcesChanged = true;
 }

@@ -311,3 +311,60 @@ TEST_F(WorldEditorItemsTest, SetPropertyValueChangesTheFirstOfANameOrAppends)
     EXPECT_EQ(values[2].storage, WorldEditor::PropertyData::kParamChild);
     EXPECT_FALSE(values[2].unset);
 }
+
+TEST_F(WorldEditorItemsTest, MovingARecordPutsItBeforeTheTargetInTheListAndTheDocument)
+{
+    const struct
+    {
+        size_t from;
+        size_t to;
+        size_t selected;
+        const char* order;
+        size_t selectedAfter;
+    } cases[] = {{2, 0, 0, "cab", 1},  {0, 2, 0, "bac", 1},  {0, 3, 3, "bcad", 3},
+                 {1, 1, 1, "abcd", 1}, {3, 1, 2, "adbc", 3}, {0, 9, 0, "abcd", 0}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        const char* names[] = {"a", "b", "c", "d"};
+        const size_t count = std::string(c.order).size();
+        for (size_t i = 0; i < count; ++i)
+            editor->CreateItem(names[i], "mining");
+        editor->resourcesChanged = false;
+        editor->selectedResource = &editor->resources[c.selected];
+        editor->MoveItemRecord(c.from, c.to);
+        std::string listed, documented;
+        for (const WorldEditor::ResourceData& r : editor->resources)
+        {
+            listed += r.name;
+            EXPECT_EQ(Attr(r.resourceElement, "name"), r.name) << c.from << "->" << c.to;
+        }
+        for (engXmlNode e = editor->resourcesXml.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+            documented += Attr(e, "name");
+        EXPECT_EQ(listed, c.order) << c.from << "->" << c.to;
+        EXPECT_EQ(documented, c.order) << c.from << "->" << c.to;
+        EXPECT_EQ(editor->selectedResource, &editor->resources[c.selectedAfter]) << c.from << "->" << c.to;
+        EXPECT_EQ(editor->resourcesChanged, std::string(c.order) != std::string("abcd").substr(0, count));
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(WorldEditorItemsTest, TheFilterMatchesIdsAndTitlesByCaseOrNot)
+{
+    WorldEditor::ResourceData record;
+    record.name = "iron_axe";
+    record.title = "Sharp Axe";
+    const struct
+    {
+        const char* filter;
+        bool exact;
+        bool ignoringCase;
+    } cases[] = {{"", true, true},       {"iron", true, true},  {"Sharp", true, true},
+                 {"sharp", false, true}, {"IRON", false, true}, {"wood", false, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(WorldEditor::ItemMatchesFilter(record, c.filter, false), c.exact) << c.filter;
+        EXPECT_EQ(WorldEditor::ItemMatchesFilter(record, c.filter, true), c.ignoringCase) << c.filter;
+    }
+}
