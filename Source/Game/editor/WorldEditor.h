@@ -469,6 +469,11 @@ public:
     // Whether the item list's filter matches the record: empty, or found in its id or English
     // title, with exact case or (ignoreCase) with both sides lower-cased.
     static bool ItemMatchesFilter(const ResourceData& record, const std::string& filter, bool ignoreCase);
+    // The item categories, in the order of the item list's tabs.
+    static constexpr const char* kItemCategories[] = {"mining", "halfstuff", "equip", "block", "furniture", "food"};
+    // The categories (an item's "application") with at least one record matching the filter with
+    // exact case, in tab order.
+    std::vector<std::string> OfferedItemCategories(const std::string& filter) const;
     // The record at from moved directly before the record at to, in resources and in the resources
     // document (its element replaced by a copy inserted before the target's); a selected record
     // stays selected at its new place. Onto itself, or outside the list, nothing moves.

@@ -196,3 +196,16 @@ void WorldEditor::MoveItemRecord(size_t from, size_t to)
         selectedResource = &resources[place];
     resourcesChanged = true;
 }
+
+std::vector<std::string> WorldEditor::OfferedItemCategories(const std::string& filter) const
+{
+    std::vector<std::string> offered;
+    for (const char* category : kItemCategories)
+        if (std::any_of(resources.begin(), resources.end(), [&](const ResourceData& record) {
+                return record.resourceElement.IsValid() &&
+                       EditorDataLoaders::Attribute(record.resourceElement, "application") == category &&
+                       ItemMatchesFilter(record, filter, false);
+            }))
+            offered.emplace_back(category);
+    return offered;
+}

@@ -368,3 +368,21 @@ TEST_F(WorldEditorItemsTest, TheFilterMatchesIdsAndTitlesByCaseOrNot)
         EXPECT_EQ(WorldEditor::ItemMatchesFilter(record, c.filter, true), c.ignoringCase) << c.filter;
     }
 }
+
+TEST_F(WorldEditorItemsTest, ATabIsOfferedOnlyForAnExactCaseMatch)
+{
+    editor->CreateItem("pick", "mining")->title = "Iron Pick";
+    editor->CreateItem("bread", "food")->title = "Bread";
+    editor->CreateItem("ring", "equip")->title = "Ring";
+    const struct
+    {
+        const char* filter;
+        std::vector<std::string> offered;
+    } cases[] = {{"", {"mining", "equip", "food"}},
+                 {"Iron", {"mining"}},
+                 {"iron", {}},
+                 {"r", {"mining", "equip", "food"}},
+                 {"zzz", {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(editor->OfferedItemCategories(c.filter), c.offered) << c.filter;
+}
