@@ -454,6 +454,31 @@ public:
     // not "." or "..", and not empty unless allowEmpty.
     static bool IsPlainFileName(const std::string& name, bool allowEmpty);
 
+    // ---- The items editor's records ----
+    // With resourcesXml not loaded: the current package of the open mod (the game's own data when
+    // none is open) read into the four documents and into resources, with their pictures and
+    // English texts (see EditorItemRecords). Does nothing while resourcesXml is loaded.
+    void LoadItemRecords();
+    // The record's four elements unlinked from their documents' roots, then the first record of
+    // its name released and removed; the items and the resource list are marked changed.
+    void DeleteItemRecord(const ResourceData& record);
+    // The value of the first entry named name; without one, a new entry with the storage.
+    static void SetPropertyValue(std::vector<PropertyData>& values, const std::string& name, const std::string& value,
+                                 int32_t storage);
+
+    // Whether the item list's filter matches the record: empty, or found in its id or English
+    // title, with exact case or (ignoreCase) with both sides lower-cased.
+    static bool ItemMatchesFilter(const ResourceData& record, const std::string& filter, bool ignoreCase);
+    // The item categories, in the order of the item list's tabs.
+    static constexpr const char* kItemCategories[] = {"mining", "halfstuff", "equip", "block", "furniture", "food"};
+    // The categories (an item's "application") with at least one record matching the filter with
+    // exact case, in tab order.
+    std::vector<std::string> OfferedItemCategories(const std::string& filter) const;
+    // The record at from moved directly before the record at to, in resources and in the resources
+    // document (its element replaced by a copy inserted before the target's); a selected record
+    // stays selected at its new place. Onto itself, or outside the list, nothing moves.
+    void MoveItemRecord(size_t from, size_t to);
+
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
     // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and

@@ -246,3 +246,143 @@ TEST_F(WorldEditorItemsTest, TheInputFiltersReplaceWhatANameCannotHold)
     }
 }
 } // namespace
+
+TEST_F(WorldEditorItemsTest, DeletingARecordUnlinksItsElementsAndKeepsTheSelection)
+{
+    const struct
+    {
+        size_t deleted;
+        int selected;         // -1: none
+        int selectedAfter;    // position of the selection afterwards, -1: none
+        const char* leftOver; // names left, in order
+    } cases[] = {{0, 2, 1, "bc"}, {2, 0, 0, "ab"}, {1, 1, -1, "ac"}, {1, -1, -1, "ac"}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        for (const char* name : {"a", "b", "c"})
+            editor->CreateItem(name, "mining");
+        if (c.deleted == 0)
+        {
+            editor->resources[0].blockPart.blockElement = editor->blocksXml.GetRoot().AddChild("block");
+            editor->resources[0].blockPart.entity.itemElement = editor->itemsXml.GetRoot().AddChild("item");
+        }
+        editor->resourcesChanged = false;
+        editor->resourcesDirty = false;
+        editor->selectedResource = c.selected < 0 ? nullptr : &editor->resources[static_cast<size_t>(c.selected)];
+        const WorldEditor::ResourceData record = editor->resources[c.deleted];
+        editor->DeleteItemRecord(record);
+
+        std::string names;
+        for (const WorldEditor::ResourceData& r : editor->resources)
+            names += r.name;
+        EXPECT_EQ(names, c.leftOver) << c.deleted;
+        EXPECT_EQ(editor->selectedResource,
+                  c.selectedAfter < 0 ? nullptr : &editor->resources[static_cast<size_t>(c.selectedAfter)])
+            << c.deleted;
+        EXPECT_TRUE(editor->resourcesChanged && editor->resourcesDirty);
+        size_t resourceElements = 0, recipeElements = 0;
+        for (engXmlNode e = editor->resourcesXml.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+            ++resourceElements;
+        for (engXmlNode e = editor->recipesXml.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+            ++recipeElements;
+        EXPECT_EQ(resourceElements, 2u) << c.deleted;
+        EXPECT_EQ(recipeElements, 2u) << c.deleted;
+        EXPECT_TRUE(editor->blocksXml.GetRoot().GetFirstChild().IsNull());
+        EXPECT_TRUE(editor->itemsXml.GetRoot().GetFirstChild().IsNull());
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(WorldEditorItemsTest, SetPropertyValueChangesTheFirstOfANameOrAppends)
+{
+    std::vector<WorldEditor::PropertyData> values(2);
+    values[0].name = "a";
+    values[0].storage = WorldEditor::PropertyData::kOwnAttribute;
+    values[1].name = "a";
+    WorldEditor::SetPropertyValue(values, "a", "1", WorldEditor::PropertyData::kParamChild);
+    WorldEditor::SetPropertyValue(values, "b", "2", WorldEditor::PropertyData::kParamChild);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].value, "1");
+    EXPECT_EQ(values[0].storage, WorldEditor::PropertyData::kOwnAttribute);
+    EXPECT_EQ(values[1].value, "");
+    EXPECT_EQ(values[2].name, "b");
+    EXPECT_EQ(values[2].value, "2");
+    EXPECT_EQ(values[2].storage, WorldEditor::PropertyData::kParamChild);
+    EXPECT_FALSE(values[2].unset);
+}
+
+TEST_F(WorldEditorItemsTest, MovingARecordPutsItBeforeTheTargetInTheListAndTheDocument)
+{
+    const struct
+    {
+        size_t from;
+        size_t to;
+        size_t selected;
+        const char* order;
+        size_t selectedAfter;
+    } cases[] = {{2, 0, 0, "cab", 1},  {0, 2, 0, "bac", 1},  {0, 3, 3, "bcad", 3},
+                 {1, 1, 1, "abcd", 1}, {3, 1, 2, "adbc", 3}, {0, 9, 0, "abcd", 0}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        const char* names[] = {"a", "b", "c", "d"};
+        const size_t count = std::string(c.order).size();
+        for (size_t i = 0; i < count; ++i)
+            editor->CreateItem(names[i], "mining");
+        editor->resourcesChanged = false;
+        editor->selectedResource = &editor->resources[c.selected];
+        editor->MoveItemRecord(c.from, c.to);
+        std::string listed, documented;
+        for (const WorldEditor::ResourceData& r : editor->resources)
+        {
+            listed += r.name;
+            EXPECT_EQ(Attr(r.resourceElement, "name"), r.name) << c.from << "->" << c.to;
+        }
+        for (engXmlNode e = editor->resourcesXml.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+            documented += Attr(e, "name");
+        EXPECT_EQ(listed, c.order) << c.from << "->" << c.to;
+        EXPECT_EQ(documented, c.order) << c.from << "->" << c.to;
+        EXPECT_EQ(editor->selectedResource, &editor->resources[c.selectedAfter]) << c.from << "->" << c.to;
+        EXPECT_EQ(editor->resourcesChanged, std::string(c.order) != std::string("abcd").substr(0, count));
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(WorldEditorItemsTest, TheFilterMatchesIdsAndTitlesByCaseOrNot)
+{
+    WorldEditor::ResourceData record;
+    record.name = "iron_axe";
+    record.title = "Sharp Axe";
+    const struct
+    {
+        const char* filter;
+        bool exact;
+        bool ignoringCase;
+    } cases[] = {{"", true, true},       {"iron", true, true},  {"Sharp", true, true},
+                 {"sharp", false, true}, {"IRON", false, true}, {"wood", false, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(WorldEditor::ItemMatchesFilter(record, c.filter, false), c.exact) << c.filter;
+        EXPECT_EQ(WorldEditor::ItemMatchesFilter(record, c.filter, true), c.ignoringCase) << c.filter;
+    }
+}
+
+TEST_F(WorldEditorItemsTest, ATabIsOfferedOnlyForAnExactCaseMatch)
+{
+    editor->CreateItem("pick", "mining")->title = "Iron Pick";
+    editor->CreateItem("bread", "food")->title = "Bread";
+    editor->CreateItem("ring", "equip")->title = "Ring";
+    const struct
+    {
+        const char* filter;
+        std::vector<std::string> offered;
+    } cases[] = {{"", {"mining", "equip", "food"}},
+                 {"Iron", {"mining"}},
+                 {"iron", {}},
+                 {"r", {"mining", "equip", "food"}},
+                 {"zzz", {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(editor->OfferedItemCategories(c.filter), c.offered) << c.filter;
+}
