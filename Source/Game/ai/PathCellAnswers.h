@@ -1,7 +1,7 @@
 // The answers a path search asks again and again of the same cells (the creature base's enter,
 // ladder, climb and ground tests), kept for one slice of one creature's search: nothing in the
 // world or the creature changes during a slice, so a cell's answer stays what it was when first
-// asked. Overrides of these tests in species are asked each time; the base's part is kept.
+// asked. Overrides of these tests in species are asked each time; the base's own answer is kept.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The wall-climbing part's animations.
+// The animations and climb searches of a creature that climbs walls.
 #include "Source/Game/creatures/WallClimbingCreature.h"
 
 #include "Source/Game/ai/AI.h"

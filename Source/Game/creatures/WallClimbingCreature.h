@@ -1,4 +1,4 @@
-// The wall-climbing part of a creature: the twelve climbing animations it reads into consecutive
+// What a creature that climbs walls shares: the twelve climbing animations it reads into consecutive
 // slots from a base number (each move twice, the even slot without a load and the odd one with),
 // and the tests that find, along the owner's path, a wall to climb up or down beside it.
 #pragma once

@@ -2,7 +2,7 @@
 // into four documents, one record per "resource" element with its recipe, its block and the item
 // that block places, and the English texts of the package's resource texts file.
 //
-// The block part's `name` is the resource's "build" (the block's name once found); its unnamed
+// The record's block `name` is the resource's "build" (the block's name once found); its unnamed
 // fields hold: `names` the block's image files, `text0` its "atlas",
 // `text1` its type, `flag0` read-only, `flag1` the type taken from its children. A record's
 // `texts` are its recipe's ingredients, slots 1 to 9.

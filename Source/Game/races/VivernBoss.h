@@ -87,7 +87,7 @@ public:
 
     // ---- The frame (VivernBossFlight.cpp) ----
     void Update(float dt) override;
-    // The flight part of the frame: toward the next path point in the flying states (the turn rule
+    // The frame's flight: toward the next path point in the flying states (the turn rule
     // and the hover at the goal), the end of a walk at the path's end, the ease and the move.
     void Fly(float dt);
     // The path advances as soon as a point lies inside the body box.

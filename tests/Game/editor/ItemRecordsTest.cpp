@@ -154,7 +154,7 @@ TEST_F(ItemRecordsTest, RecordsTakeRecipesBlocksAndItems)
     EXPECT_TRUE(door.recipeElement.IsValid());
     EXPECT_FALSE(records[1].recipeElement.IsValid()) << "only the first record of a name gets the recipe";
 
-    // Both records of the block get a whole block part; "item" makes an entity, which has no atlas.
+    // Both records of the block get a whole copy of the block; "item" makes an entity, which has no atlas.
     for (size_t i : {0u, 1u})
     {
         const EditorResourceBlock& block = records[i].blockPart;

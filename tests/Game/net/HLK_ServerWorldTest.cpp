@@ -145,7 +145,7 @@ TEST_F(HlkServerWorldTest, TheTransferEndsWithTheStockAndTheEndAndThePlayerPlays
     host.engineTime = 80.0f;
     const std::vector<hlkserver::Sent> sent = Transfer(5);
     ASSERT_FALSE(sent.empty());
-    // The order of the parts.
+    // The order in which the world's messages went out.
     std::vector<uint8_t> order;
     for (const hlkserver::Sent& m : sent)
         if (order.empty() || order.back() != m.id())
