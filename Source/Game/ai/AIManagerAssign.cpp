@@ -6,6 +6,7 @@
 #include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/RadixSort.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/DisableDevicesBehaviour.h"
@@ -689,33 +690,8 @@ namespace
 template <class Entry>
 void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
 {
+    RadixSortByKey32(entries, scratch, [](const Entry& entry) { return static_cast<uint32_t>(entry.high >> 32); });
     const size_t count = entries.size();
-    constexpr size_t kKeyBytes = 4;
-    std::array<std::array<uint32_t, 256>, kKeyBytes> counts{};
-    for (const Entry& entry : entries)
-    {
-        const auto key = static_cast<uint32_t>(entry.high >> 32);
-        for (size_t b = 0; b < kKeyBytes; ++b)
-            ++counts[b][(key >> (8 * b)) & 0xff];
-    }
-    scratch.resize(count);
-    for (size_t b = 0; b < kKeyBytes; ++b)
-    {
-        std::array<uint32_t, 256>& bucket = counts[b];
-        if (std::find(bucket.begin(), bucket.end(), static_cast<uint32_t>(count)) != bucket.end())
-            continue;
-        uint32_t sum = 0;
-        for (uint32_t& c : bucket)
-        {
-            const uint32_t n = c;
-            c = sum;
-            sum += n;
-        }
-        const size_t shift = 32 + 8 * b;
-        for (const Entry& entry : entries)
-            scratch[bucket[(entry.high >> shift) & 0xff]++] = entry;
-        entries.swap(scratch);
-    }
     const auto before = [](const Entry& a, const Entry& b) {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
     };
@@ -755,35 +731,9 @@ void SortDigEntries(std::vector<Entry>& entries)
     const auto key = [](const Entry& e) {
         return (static_cast<uint32_t>(kMaxCoordinate - e.y) << 16) | static_cast<uint32_t>(e.x);
     };
-    constexpr size_t kKeyBytes = 4;
-    std::array<std::array<uint32_t, 256>, kKeyBytes> counts{};
-    for (const Entry& entry : entries)
-    {
-        const uint32_t k = key(entry);
-        for (size_t b = 0; b < kKeyBytes; ++b)
-            ++counts[b][(k >> (8 * b)) & 0xff];
-    }
     // The thread's scratch list keeps its size from pass to pass.
     thread_local std::vector<Entry> scratch;
-    scratch.resize(entries.size());
-    const auto count = static_cast<uint32_t>(entries.size());
-    for (size_t b = 0; b < kKeyBytes; ++b)
-    {
-        std::array<uint32_t, 256>& bucket = counts[b];
-        // A byte all entries share orders nothing.
-        if (std::find(bucket.begin(), bucket.end(), count) != bucket.end())
-            continue;
-        uint32_t sum = 0;
-        for (uint32_t& c : bucket)
-        {
-            const uint32_t n = c;
-            c = sum;
-            sum += n;
-        }
-        for (const Entry& entry : entries)
-            scratch[bucket[(key(entry) >> (8 * b)) & 0xff]++] = entry;
-        entries.swap(scratch);
-    }
+    RadixSortByKey32(entries, scratch, key);
 }
 } // namespace
 
