@@ -370,7 +370,10 @@ void Sheep::OnWalkFound()
     }
     else
         m_direction = RandomSide();
-    SetState(kStatePlanWalk);
+    // A walk that found no way on is planned again after the short idle a walk's end gets, not in
+    // the next frame: a penned sheep would otherwise take a search step every frame and starve
+    // the searches of the creatures updated after it.
+    ResetToIdle(0.5f + Random::Float(), GetActivity(), kStatePlanWalk, false);
 }
 
 // ---- Life, damage and the network ----

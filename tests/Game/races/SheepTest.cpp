@@ -375,3 +375,71 @@ TEST_F(SheepTest, ANewSheepLooksForGrassAndWalksThePathTheSearchGives)
     ASSERT_FALSE(sheep->GetPath()->GetPoints().empty());
     EXPECT_EQ(sheep->GetPath()->GetPoints().back()->Cell(), vec2i(5, 0)) << "the nearest cell over grass";
 }
+
+TEST_F(SheepTest, APennedSheepWhoseWalkFindsNoWayIdlesBeforePlanningAgain)
+{
+    // A cell closed on every side: the roaming walk finds no way in either direction.
+    Paint({"ddd", "d.d", "ddd"});
+    Sheep* sheep = Make(kWoolly);
+    ASSERT_NE(sheep, nullptr);
+    sheep->SetCell(1, 1);
+    sheep->SetMode(Sheep::kModeRoam);
+    sheep->PlanWalk();
+    ASSERT_EQ(sheep->GetState(), AI::kStateWaitingForPath);
+    for (int i = 0; i < 20 && !sheep->GetRequests().empty(); ++i)
+    {
+        PathSearchBudget::Reset();
+        sheep->PathCalcContainer::Update();
+    }
+    ASSERT_TRUE(sheep->GetRequests().empty());
+    // Planning again at once would take a search step every frame from the creatures updated
+    // after the sheep; it rests first and then plans again.
+    EXPECT_EQ(sheep->GetState(), AI::kStateTimedIdle);
+    EXPECT_EQ(sheep->GetActivity(), AI::kActivityTimedIdle);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        PathSearchBudget::Reset();
+        sheep->Update(0.0f);
+        EXPECT_TRUE(sheep->GetRequests().empty()) << "a new search in frame " << frame;
+    }
+    // The rest lasts 0.5 to 1.5 s; then the sheep plans its walk again.
+    sheep->UpdateIdleCountdown(0.4f);
+    EXPECT_EQ(sheep->GetState(), AI::kStateTimedIdle);
+    sheep->UpdateIdleCountdown(1.2f);
+    EXPECT_EQ(sheep->GetState(), Sheep::kStatePlanWalk);
+    sheep->Update(0.0f);
+    EXPECT_EQ(sheep->GetState(), AI::kStateWaitingForPath);
+    EXPECT_FALSE(sheep->GetRequests().empty());
+}
+
+TEST_F(SheepTest, PennedSheepLeaveTheFramesSearchStepsToASheepUpdatedAfterThem)
+{
+    // More penned sheep than a frame has search steps, each in a closed cell, and a free sheep
+    // updated after them: its search gets a step within a few frames. Frames of no time keep the
+    // creatures where they stand; only the searches and the plans run.
+    Paint({"ddddddddddddddddddddd", "d.d.d.d.d.d.d.......d", "ddddddddddddddddddddd"});
+    Sheep* free = Make(kWoolly);
+    ASSERT_NE(free, nullptr);
+    free->SetCell(16, 1);
+    std::vector<Sheep*> penned;
+    for (int32_t x = 1; x <= 11; x += 2)
+    {
+        auto* sheep = dynamic_cast<Sheep*>(
+            MonstersManager::Instance()->CreateCreature(String("ewe"), vec2i(x, 1), true, nullptr));
+        ASSERT_NE(sheep, nullptr);
+        sheep->SetCell(x, 1);
+        sheep->SetMode(Sheep::kModeRoam);
+        penned.push_back(sheep);
+    }
+    ASSERT_GT(static_cast<int32_t>(penned.size()), PathSearchBudget::GetSearchCap());
+    free->SetMode(Sheep::kModeRoam);
+    int frame = 0;
+    for (; frame < 60 && free->GetState() != AI::kStateWalking; ++frame)
+    {
+        PathSearchBudget::Reset();
+        for (Sheep* sheep : penned)
+            sheep->Update(0.0f);
+        free->Update(0.0f);
+    }
+    EXPECT_EQ(free->GetState(), AI::kStateWalking) << "no search step for the free sheep in " << frame << " frames";
+}
