@@ -25,6 +25,7 @@ public:
     using UserFolderFn = std::u16string (*)();
 
     static void SetLog(LogFn fn) { s_log = fn; }
+    static LogFn GetLog() { return s_log; }
     static void SetLocalize(LocalizeFn fn) { s_localize = fn; }
     static void SetDrawColor(DrawColorFn fn) { s_drawColor = fn; }
     static void SetUserFolder(UserFolderFn fn) { s_userFolder = fn; }

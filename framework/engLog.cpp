@@ -102,7 +102,9 @@ engLog* engLog::Instance()
 {
     static engLog* s_instance = [] {
         engLog* log = new engLog(u"engine");
-        CoreServices::SetLog(CoreLog);
+        // A sink installed before the engine's log (a test's capture) keeps the lines.
+        if (!CoreServices::GetLog())
+            CoreServices::SetLog(CoreLog);
         return log;
     }();
     return s_instance;

@@ -21,6 +21,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
 #include "core/DataFileReport.h"
+#include "core/HashNoCaseSdbm.h"
 #include "core/TextFields.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
@@ -33,6 +34,7 @@
 #include "framework/engXml.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace
 {
@@ -117,6 +119,19 @@ void World::LoadVoduvResources(const String& path)
                                          [&](const HashString& n) { return n.Hash() == resource.name.Hash(); });
         if (!removed)
             m_data->resources.push_back(std::move(resource));
+    }
+
+    // Saves key each resource's stock by its name: a second definition of a name would take the
+    // first one's stock on every load and lose its own.
+    std::unordered_map<uint32_t, const VoduvResource*> byKey;
+    for (const VoduvResource& r : m_data->resources)
+    {
+        const auto [first, fresh] = byKey.emplace(HashNoCaseSdbm(r.name.Text().c_str()), &r);
+        if (!fresh)
+            CoreServices::Log(CoreServices::kWarning,
+                              "Resources: '" + std::string(r.name.Text()) + "' (entry " + std::to_string(r.index) +
+                                  ") has the save key of '" + std::string(first->second->name.Text()) + "' (entry " +
+                                  std::to_string(first->second->index) + "): saves give its stock to the first");
     }
 
     BindResourcesToPlanets();

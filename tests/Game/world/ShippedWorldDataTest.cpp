@@ -17,6 +17,7 @@
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
+#include "core/HashNoCaseSdbm.h"
 #include "core/SimpleVariant.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 using worldtest::WorldDataTest;
 
@@ -103,6 +106,25 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     EXPECT_GE(world.GetLavaIndex(), 0);
     for (size_t i = 0; i < World::kEmitterNames.size(); ++i)
         EXPECT_NE(world.GetWorldEmitter(i), nullptr) << World::kEmitterNames[i];
+}
+
+// Saves key a resource's stock and a cell's block by name: a name defined twice would give the
+// second definition's stock and cells to the first on every load.
+TEST_F(ShippedWorldDataTest, EveryResourceAndBlockNameIsDefinedOnce)
+{
+    RunLoadingStages();
+    std::map<uint32_t, std::string> resources;
+    for (const VoduvResource& r : world.GetResources())
+    {
+        const auto [first, fresh] = resources.emplace(HashNoCaseSdbm(r.name.Text().c_str()), r.name.Text());
+        EXPECT_TRUE(fresh) << r.name.Text() << " shares its save key with " << first->second;
+    }
+    std::map<uint32_t, std::string> blocks;
+    for (const std::shared_ptr<BlockType>& type : world.GetBlockTypes())
+    {
+        const auto [first, fresh] = blocks.emplace(type->name.Hash(), type->name.Text());
+        EXPECT_TRUE(fresh) << "the block " << type->name.Text() << " is defined twice";
+    }
 }
 
 TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
