@@ -8,14 +8,17 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/ISpineEntityable.h"
 #include "Source/Game/render/AniMove.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
@@ -123,6 +126,15 @@ void CharInvDialog::EquipAndRefresh(int32_t resource, int32_t slot)
     FillTabs();
     RefreshPage();
     IHouseHost::QuestEvent(kQuestEquip, {resource});
+    CheckClubTutorial(resource);
+}
+
+void CharInvDialog::CheckClubTutorial(int32_t resource)
+{
+    const VoduvResource* item = VoduvResource::Get(resource);
+    if (item && item->itemClass == VoduvResource::kClassWeapon && item->name == HashString("club"))
+        if (IHudHost* host = IHudHost::Get())
+            host->ShowTutorial(kClubTutorial);
 }
 
 void CharInvDialog::SendEquipRequest(int32_t resource, int32_t slot)
@@ -188,6 +200,7 @@ void CharInvDialog::RefreshSlotCells(Worker& dwarf)
             const char* key = !item && i < kSlotCount ? kEmptyHints[i] : nullptr;
             m_hint->SetText(cell, key ? Localize(key) : std::u16string());
         }
+        m_equipHint->SetObjectResource(cell, item ? dwarf.GetSlotItem(i) : -1);
         cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
         cell->SetChecked(i == m_selectedSlot);
     }
@@ -217,6 +230,7 @@ DragData CharInvDialog::GetDragData(const vec2i& point)
                                        (NetworkHelper::IsRemoteClient() && item->GetAvailableCount() > 0));
             if (held && !item->HasProperty(Prop_disable_drag))
             {
+                m_equipHint->Hide();
                 data.valid = true;
                 data.kind = "char_inv";
                 data.element = cell;
@@ -287,6 +301,7 @@ bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
         }
         // The icon flies into the slot; the page is rebuilt when it lands.
         FlyIcon(resource, from, slot);
+        CheckClubTutorial(resource);
     }
     IHouseHost::QuestEvent(kQuestEquip, {resource});
     return true;
@@ -522,35 +537,150 @@ void CharInvDialog::RefreshStatistics()
         SetTextOf(kCounters[i], Utf8ToWideString(std::to_string(counters[i])));
 }
 
+namespace
+{
+// The skeletal adapter behind a creature's animation; null when the animation is not skeletal.
+const SpineAniWrapper* SkeletalOf(const IAnimation* animation)
+{
+    if (!animation || animation->GetKind() != IAnimation::kSkeletalAnimation)
+        return nullptr;
+    const auto* wrapper = dynamic_cast<const SpineAniWrapper*>(animation);
+    return wrapper && wrapper->GetInstance() && wrapper->GetInstance()->GetResource() ? wrapper : nullptr;
+}
+
+// A new instance of the skeleton, loaded; null when it cannot load.
+Ref<SpineAnimationEntity> NewSkeleton(SpineAnimation* resource)
+{
+    if (!resource)
+        return Ref<SpineAnimationEntity>();
+    Ref<SpineAnimationEntity> skeleton(new SpineAnimationEntity(resource));
+    return skeleton->EnsureLoaded() ? skeleton : Ref<SpineAnimationEntity>();
+}
+
+// The skeleton of a changed dwarf's creature: its default pose's, else the one it is drawn with.
+SpineAnimation* CreatureSkeleton(GameObject* mob)
+{
+    if (const auto* creature = dynamic_cast<AI*>(mob))
+        if (const SpineAniWrapper* pose = SkeletalOf(creature->GetAnimation(AI::kAnimStop)))
+            return pose->GetInstance()->GetResource();
+    if (auto* drawn = dynamic_cast<ISpineEntityable*>(mob))
+        if (SpineAnimationEntity* skeleton = drawn->GetSpineEntity())
+            return skeleton->GetResource();
+    return nullptr;
+}
+} // namespace
+
 void CharInvDialog::RefreshPortrait()
 {
     Worker* dwarf = GetCurrentDwarf();
     if (!dwarf)
         return;
     SetVisibleOf("release_soul", dwarf->GetSoulState() == kLifeAwaitingRelease);
-    if (DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease)
+    const auto has = [dwarf](const char* pose) { return dwarf->HasAnimation(Worker::AnimationSlot(pose)); };
+    const int32_t weapon = dwarf->GetSlotItem(Worker::kWeaponSlot);
+    const bool shield = Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor);
+    // The dwarf's default pose stands in for every inventory pose it lacks.
+    const char* pose = AI::kAnimationNames[AI::kAnimStop];
+    if (DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease && has("inventory_spirit"))
+        pose = "inventory_spirit";
+    else if (Has(weapon, Prop_pistol) && has("inventory_pistol"))
+        pose = "inventory_pistol";
+    else if (Has(weapon, Prop_rifle) && has("inventory_rifle"))
+        pose = "inventory_rifle";
+    else if (Has(weapon, Prop_missile) && has("inventory"))
+        pose = "inventory";
+    else if (shield && has("inventory_shield"))
+        pose = "inventory_shield";
+    else if (has("inventory"))
+        pose = "inventory";
+    m_portraitPose = pose;
+
+    // A dwarf in its beast's form shows the beast idling.
+    if (GameObject* mob = dwarf->FindAttachedMob())
     {
-        m_portraitPose = "inventory_spirit";
+        Ref<SpineAnimationEntity> beast = NewSkeleton(CreatureSkeleton(mob));
+        if (!beast)
+            return;
+        m_portraitAttaches.reset();
+        m_portrait = beast;
+        m_portraitDwarf = dwarf;
+        m_portrait->SetAnimationByName(String("idle_inventory"), true);
+        m_portrait->Update(0.0f, true);
         return;
     }
-    const int32_t weapon = dwarf->GetSlotItem(Worker::kWeaponSlot);
-    if (Has(weapon, Prop_pistol))
-        m_portraitPose = "inventory_pistol";
-    else if (Has(weapon, Prop_rifle))
-        m_portraitPose = "inventory_rifle";
-    else if (!Has(weapon, Prop_missile) &&
-             (Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor)))
-        m_portraitPose = "inventory_shield";
-    else
-        m_portraitPose = "inventory";
+    const SpineAniWrapper* animation = SkeletalOf(dwarf->GetAnimation(Worker::AnimationSlot(pose)));
+    Ref<SpineAnimationEntity> portrait = animation ? NewSkeleton(animation->GetInstance()->GetResource()) : nullptr;
+    if (!portrait)
+        return;
+    dwarf->RefreshAttachments();
+    // The old portrait's listeners go with its dresser before the new portrait is dressed.
+    m_portraitAttaches.reset();
+    m_portrait = portrait;
+    m_portraitDwarf = dwarf;
+    m_portraitAttaches = std::make_unique<SpineAttachesBehaviour>(dwarf, m_portrait.Get());
+    m_portraitAttaches->Awake();
+    // The dwarf's skins, as the inventory shows them (the hat always on).
+    if (SpineSkin skin = dwarf->ApplyAppearance(m_portrait.Get(), true))
+    {
+        m_portrait->SetSkin(skin);
+        m_portraitSkin = skin;
+    }
+    const std::vector<Ref<SpineAnimationEntity>> dressed{m_portrait};
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (slot < 6 || dwarf->GetSlotItem(slot) >= 0)
+            dwarf->SetEquipmentAnimation(slot, dwarf->GetSlotItem(slot), dressed);
+    m_portrait->SetAnimationByName(animation->GetAnimationName(), true);
+    m_portrait->Update(0.0f, true);
 }
 
-void CharInvDialog::PlayRevivalAnimation()
+bool CharInvDialog::PlayPortraitAnimation(const char* name, bool loop)
 {
-    // Without the skeletal portrait the animation ends at once.
-    m_portraitPose = "inventory_resurrection";
+    Worker* dwarf = GetCurrentDwarf();
+    if (!m_portrait || !dwarf || dwarf != m_portraitDwarf)
+        return false;
+    const SpineAniWrapper* animation = SkeletalOf(dwarf->GetAnimation(Worker::AnimationSlot(name)));
+    if (!animation || animation->GetInstance()->GetResource() != m_portrait->GetResource() ||
+        !m_portrait->SetAnimationByName(animation->GetAnimationName(), loop))
+        return false;
+    m_portrait->Update(0.0f, true);
+    return true;
+}
+
+void CharInvDialog::PlayPortraitOnce(const char* name)
+{
+    // The list is taken up again when the animation ends; without it, at once.
+    if (PlayPortraitAnimation(name, false))
+        m_portrait->SetCompletionListener(
+            new Container<CharInvDialog, void(int32_t)>(this, &CharInvDialog::OnPortraitAnimationEnd));
+    else
+        OnRevivalAnimationEnd();
+}
+
+void CharInvDialog::OnPortraitAnimationEnd(int32_t track)
+{
+    (void)track;
     OnRevivalAnimationEnd();
 }
+
+bool CharInvDialog::AwaitsRelease() const
+{
+    const Worker* dwarf = GetCurrentDwarf();
+    return dwarf && DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease;
+}
+
+void CharInvDialog::DrawPortraitAt(const engLayoutObject& element)
+{
+    const Worker* dwarf = GetCurrentDwarf();
+    if (!m_portrait || !dwarf || dwarf != m_portraitDwarf)
+        return;
+    float scale = element.GetScale().x * kPortraitScale;
+    if (dwarf->FindAttachedMob())
+        scale *= kBeastPortraitShare;
+    m_portrait->SetScale(scale);
+    m_portrait->Draw(ScreenPositionOf(element));
+}
+
+void CharInvDialog::PlayRevivalAnimation() { PlayPortraitOnce("inventory_resurrection"); }
 
 void CharInvDialog::ConfirmReleaseSoul()
 {
@@ -560,9 +690,7 @@ void CharInvDialog::ConfirmReleaseSoul()
     // The soul goes: the dwarf dies for good through the creature's death.
     dwarf->SetSoulState(kLifeAlive, 0.0f);
     dwarf->AI::Die();
-    m_portraitPose = "inventory_exile";
-    // Without the skeletal portrait the exile animation ends at once.
-    OnRevivalAnimationEnd();
+    PlayPortraitOnce("inventory_exile");
 }
 
 void CharInvDialog::OnRevivalAnimationEnd()

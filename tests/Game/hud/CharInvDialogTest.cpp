@@ -12,6 +12,7 @@
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -31,6 +32,7 @@
 #include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
+#include "tests/Game/render/SpineTestSupport.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -592,7 +594,7 @@ TEST_F(CharInvDialogTest, VitalsShowPipsByHealthAndNoneForADeadDwarf)
     EXPECT_FLOAT_EQ(pip("h2"), 0.5f);
     EXPECT_FLOAT_EQ(pip("h3"), 0.0f);
     EXPECT_FALSE(Visible("release_soul"));
-    EXPECT_EQ(dialog->GetPortraitPose(), "inventory");
+    EXPECT_EQ(dialog->GetPortraitPose(), "stop") << "without inventory poses, the default pose";
 }
 } // namespace
 
@@ -746,11 +748,13 @@ public:
         yes = std::move(onYes);
     }
     void ShowItemDescription(int32_t resource) override { described.push_back(resource); }
+    void ShowTutorial(const char* name) override { tutorials.push_back(name); }
 
     std::vector<SelectedCell> cells;
     std::vector<std::string> asked;
     std::function<void()> yes;
     std::vector<int32_t> described;
+    std::vector<std::string> tutorials;
 };
 
 class CharInvHostTest : public CharInvDialogTest
@@ -957,4 +961,212 @@ TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock
         EXPECT_TRUE(StockCell(0)->FindByVar("build")->IsVisible());
         EXPECT_EQ(text("num"), "2");
     }
+}
+
+TEST_F(CharInvHostTest, TheWindowsTutorialAndTheClubsStartWhenTheyShould)
+{
+    Resources(R"(<resource name="club" application="equip" class="weapon" properties="attack=1"/>
+        <resource name="sword" application="equip" class="weapon" properties="attack=2"/>)");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    Stock("club", 2);
+    Stock("sword", 1);
+    CharInvDialog& window = Open();
+    EXPECT_EQ(host.tutorials, std::vector<std::string>{"equiping"});
+    // The weapons are tools' tab items: the club first, in table order.
+    ASSERT_EQ(window.GetTabs().ItemAt(0, -1), Res("club"));
+    ASSERT_EQ(window.GetTabs().ItemAt(1, -1), Res("sword"));
+    struct Case
+    {
+        const char* how;
+        int32_t cell;
+        bool exactlyOnSlot;
+        bool tutorial;
+    } cases[] = {{"a double-clicked sword", 1, false, false},
+                 {"a double-clicked club", 0, false, true},
+                 {"a club dropped on its slot", 0, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        host.tutorials.clear();
+        dwarf->SetSlotItem(Worker::kWeaponSlot, -1);
+        window.RefreshPage();
+        const int32_t item = window.GetTabs().ItemAt(c.cell, -1);
+        const vec2i at = Centre(StockCell(c.cell));
+        if (c.exactlyOnSlot)
+        {
+            const DragData data = window.GetDragData(at);
+            ASSERT_TRUE(data.valid);
+            ASSERT_TRUE(window.OnDrop(data, Centre(window.GetSlotCell(Worker::kWeaponSlot))));
+        }
+        else
+            ASSERT_TRUE(window.OnPointer(engLayoutObject::kLeftDouble, at.x, at.y));
+        EXPECT_EQ(dwarf->GetSlotItem(Worker::kWeaponSlot), item);
+        EXPECT_EQ(host.tutorials, c.tutorial ? std::vector<std::string>{"the_end"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CharInvHostTest, FilledCellsCarryTheItemTooltipAndTheGamesMessagesShowOnTheWindow)
+{
+    Worker* dwarf = Dwarf();
+    dwarf->SetSlotItem(0, Res("helmet"));
+    dwarf->SetSlotItem(1, -1);
+    Stock("axe", 1);
+    CharInvDialog& window = Open();
+    LayoutHintEquip* tooltip = window.GetEquipHint();
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_NE(tooltip->GetHintObject(), nullptr) << "the layout's equipHint panel";
+    EXPECT_EQ(tooltip->GetObjectResource(window.GetSlotCell(0)), Res("helmet"));
+    EXPECT_EQ(tooltip->GetObjectResource(window.GetSlotCell(1)), -1) << "an empty slot";
+    EXPECT_EQ(tooltip->GetObjectResource(StockCell(0)), Res("axe"));
+    EXPECT_EQ(tooltip->GetObjectResource(StockCell(1)), -1) << "an empty stock cell";
+    // Resting on the helmet's slot shows its title on the panel.
+    const vec2i at = Centre(window.GetSlotCell(0));
+    window.OnPointer(engLayoutObject::kMove, at.x, at.y);
+    window.Update(0.1f);
+    EXPECT_TRUE(tooltip->GetHintObject()->IsVisible());
+    auto* title = dynamic_cast<engLayoutText*>(tooltip->GetHintObject()->FindByVar("title"));
+    ASSERT_NE(title, nullptr);
+    const std::u16string helmet = Utf8ToWideString(VoduvResource::Get(Res("helmet"))->title.c_str());
+    EXPECT_EQ(title->GetText(), helmet);
+    // Taking the helmet off unbinds its cell.
+    dwarf->SetSlotItem(0, -1);
+    window.RefreshPage();
+    EXPECT_EQ(tooltip->GetObjectResource(window.GetSlotCell(0)), -1);
+
+    // A message of the game shows on the window's help note.
+    SendGlobalEvent(HashString("ShowUIMessage"), Arguments1<const char*>("NoPlaceForIt"));
+    ASSERT_NE(Helper::InstanceIfExists(), nullptr);
+    const auto& notes = Helper::Instance()->GetHints();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].hintObject, Element("HelpHint"));
+    EXPECT_EQ(std::string(notes[0].text.c_str()), "NoPlaceForIt");
+    EXPECT_FLOAT_EQ(notes[0].remaining, 3.0f);
+    // A dwarf's training note comes as wide text and takes the same note.
+    SendGlobalEvent(HashString("ShowUIMessage"), Arguments1<std::u16string>(u"Training"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(std::string(notes[0].text.c_str()), "Training");
+    // The window's end forgets its notes.
+    dialog = Ref<CharInvDialog>();
+    EXPECT_TRUE(Helper::Instance()->GetHints().empty());
+    Helper::ReleaseInstance();
+}
+
+namespace
+{
+// Dwarves drawn on the small figure skeleton, with inventory poses on its animations.
+class CharInvPortraitTest : public CharInvHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CharInvHostTest::SetUp();
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+        dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
+        for (const char16_t* name : {u"spine/figure/body", u"spine/figure/arm", u"spine/figure/cloak"})
+        {
+            engine.AddPicture(name, 32, 16);
+            engine.existing.insert(std::u16string(name) + u".png");
+        }
+        SpineAnimator::Instance();
+    }
+    void TearDown() override
+    {
+        // The dwarves and the window let go of their skeletons before the catalogue goes.
+        dialog = Ref<CharInvDialog>();
+        delete GameObjectManager::InstanceIfExists();
+        AIManager::ReleaseInstance();
+        SpineAnimator::ReleaseInstance();
+        CharInvHostTest::TearDown();
+    }
+    // The worker's definition with these inventory animations besides its default pose.
+    void Animations(const std::string& entries)
+    {
+        dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="30"/>
+            </params><animations><ani name="stop" ani="figure\idle"/>)" +
+                                            entries + "</animations></creature></creatures>");
+        XmlLoader::ReleaseInstance();
+    }
+    std::string Playing() const
+    {
+        SpineAnimationEntity* portrait = dialog->GetPortrait();
+        return portrait ? std::string(portrait->GetCurrentAnimationName().c_str()) : std::string("<none>");
+    }
+};
+} // namespace
+
+TEST_F(CharInvPortraitTest, ThePortraitTakesThePoseOfTheDwarfsWeaponAndIsDrawnOnItsTarget)
+{
+    Animations(R"(<ani name="inventory" ani="figure\walk"/><ani name="inventory_shield" ani="figure\attack"/>)");
+    Resources(R"(<resource name="shield" application="equip" class="item" properties="armor=0.5"/>
+        <resource name="bow" application="equip" class="weapon" properties="attack=1,missile"/>
+        <resource name="pistol" application="equip" class="weapon" properties="attack=1,pistol"/>)");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    struct Case
+    {
+        const char* items;
+        int32_t weapon;
+        int32_t item;
+        const char* pose;
+        const char* animation;
+    } cases[] = {
+        {"nothing in hand", -1, -1, "inventory", "walk"},
+        {"a shield", -1, Res("shield"), "inventory_shield", "attack"},
+        {"a bow before the shield", Res("bow"), Res("shield"), "inventory", "walk"},
+        {"a pistol without its pose falls to the shield", Res("pistol"), Res("shield"), "inventory_shield", "attack"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.items);
+        dwarf->SetSlotItem(Worker::kWeaponSlot, c.weapon);
+        dwarf->SetSlotItem(6, c.item);
+        Open();
+        ASSERT_NE(dialog->GetPortrait(), nullptr);
+        EXPECT_EQ(dialog->GetPortraitPose(), c.pose);
+        EXPECT_EQ(Playing(), c.animation);
+    }
+    // Drawn with the window, at three times its target's scale.
+    SpineAnimationEntity* portrait = dialog->GetPortrait();
+    const int32_t before = portrait->GetDrawCount();
+    dialog->Draw();
+    EXPECT_GT(portrait->GetDrawCount(), before);
+    EXPECT_FLOAT_EQ(portrait->GetScale(), Element("char_target")->GetScale().x * 3.0f);
+}
+
+TEST_F(CharInvPortraitTest, ADeadDwarfsSpiritAnswersThePointerAndLeavesWhenItsExileEnds)
+{
+    Animations(R"(<ani name="inventory" ani="figure\idle"/><ani name="inventory_spirit" ani="figure\walk"/>
+        <ani name="inventory_onover" ani="figure\idle"/><ani name="inventory_exile" ani="figure\attack"/>)");
+    Worker* living = Dwarf();
+    Worker* dead = Dwarf();
+    dead->SetState(Activities::kStateDead);
+    dead->SetSoulState(2, 0.0f);
+    CharInvDialog& window = Open();
+    while (window.GetCurrentDwarf() != dead)
+        window.OnKey(32, true);
+    EXPECT_EQ(window.GetPortraitPose(), "inventory_spirit");
+    EXPECT_EQ(Playing(), "walk");
+    // The pointer over the release button, then away from it.
+    auto* listener = dynamic_cast<CharInvDialog::ItemDrawListener*>(dialog->GetLayout()->GetListener());
+    ASSERT_NE(listener, nullptr);
+    listener->OnHoverEnter(Element("release_soul"));
+    EXPECT_EQ(Playing(), "idle");
+    listener->OnHoverLeave(Element("release_soul"));
+    EXPECT_EQ(Playing(), "walk");
+    // Released: the exile plays once (0.6 s) and only then does the dwarf leave the list.
+    Click("release_soul");
+    ASSERT_TRUE(host.yes);
+    host.yes();
+    EXPECT_EQ(Playing(), "attack");
+    EXPECT_EQ(window.GetDwarves().size(), 2u) << "still listed while its exile plays";
+    window.Update(0.4f);
+    EXPECT_EQ(window.GetDwarves().size(), 2u);
+    window.Update(0.4f);
+    EXPECT_EQ(window.GetDwarves(), std::vector<Worker*>{living});
+    // The next frame shows the one left, alive.
+    window.Update(0.0f);
+    EXPECT_EQ(window.GetCurrentDwarf(), living);
+    EXPECT_EQ(window.GetPortraitPose(), "inventory");
 }
