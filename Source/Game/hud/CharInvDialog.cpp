@@ -325,12 +325,21 @@ uint32_t CharInvDialog::OnRequest(const engRequest& request)
 
 uint32_t CharInvDialog::Update(float dt)
 {
+    // A portrait whose dwarf is no longer the one shown (or no longer in the colony) goes, with
+    // its dresser, which reads the dwarf.
+    if (m_portrait && GetCurrentDwarf() != m_portraitDwarf)
+    {
+        m_portrait->SetCompletionListener(nullptr);
+        m_portraitAttaches.reset();
+        m_portrait = Ref<SpineAnimationEntity>();
+        m_portraitDwarf = nullptr;
+    }
     if (m_portrait)
     {
-        // Kept while it runs: its end callback may rebuild the portrait.
+        // Kept while it runs: its end callback may take up the dwarf list.
         const Ref<SpineAnimationEntity> portrait = m_portrait;
         portrait->Update(dt, true);
-        if (m_portraitAttaches && portrait == m_portrait)
+        if (m_portraitAttaches && portrait == m_portrait && GetCurrentDwarf() == m_portraitDwarf)
             m_portraitAttaches->Update(dt);
     }
     if (m_rebuildPending)
