@@ -7,6 +7,7 @@
 #include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -1050,6 +1051,48 @@ TEST_F(CharInvHostTest, FilledCellsCarryTheItemTooltipAndTheGamesMessagesShowOnT
     dialog = Ref<CharInvDialog>();
     EXPECT_TRUE(Helper::Instance()->GetHints().empty());
     Helper::ReleaseInstance();
+}
+
+namespace
+{
+// The mark of a hero dwarf, as the hero behaviours carry it.
+class HeroMark final : public GameBehaviour, public IHero
+{
+public:
+    IHeroStatue* GetStatue() const override { return nullptr; }
+    bool IsAlive() const override { return true; }
+};
+} // namespace
+
+TEST_F(CharInvHostTest, AHeroHoldsOnlyToolsShowsNoEmptySkillRowsAndIsWarnedOffBooks)
+{
+    Worker* dwarf = Dwarf();
+    ASSERT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 5.0f));
+    dwarf->AddComponent(new HeroMark());
+    Stock("helmet", 1);
+    Stock("pick", 1);
+    Stock("book", 1);
+    CharInvDialog& window = Open();
+    for (int32_t slot = 0; slot < 8; ++slot)
+        EXPECT_EQ(window.GetSlotCell(slot)->IsVisible(), slot == 3 || slot == 4) << "slot " << slot;
+    EXPECT_FALSE(CharInvDialog::MayEquip(*dwarf, Res("helmet")));
+    EXPECT_TRUE(CharInvDialog::MayEquip(*dwarf, Res("pick")));
+    // The learnt skill's row, and no "Empty" rows after it.
+    engLayoutObject* rows = Element("skills");
+    EXPECT_TRUE(rows->GetChild(0)->IsVisible());
+    for (int l = 1; l < rows->GetChildCount(); ++l)
+        EXPECT_FALSE(rows->GetChild(l)->IsVisible()) << "row " << l;
+    // A book is refused with the warning.
+    window.GetTabs().SetCurrent(2);
+    window.RefreshPage();
+    auto* cell = dynamic_cast<engLayoutButton*>(StockCell(0));
+    ASSERT_NE(cell, nullptr);
+    cell->SetChecked(true);
+    ASSERT_EQ(window.SelectCell(cell), Res("book"));
+    ASSERT_NE(window.GetActionMenu(), nullptr);
+    window.GetActionMenu()->Execute(window.GetActionMenu()->GetItems()[0]);
+    EXPECT_NE(window.GetWarning(), nullptr);
+    EXPECT_EQ(VoduvResource::Get(Res("book"))->GetStockCount(), 1) << "nothing learnt";
 }
 
 namespace
