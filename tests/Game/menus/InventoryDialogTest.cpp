@@ -393,6 +393,29 @@ TEST_F(InventoryDialogTest, ResourcesInTheGridShowTheirTitleWhileThePointerRests
     EXPECT_EQ(tooltips.count(grid->GetChild(3)), 0u);
 }
 
+TEST_F(InventoryDialogTest, ARefusedCraftShowsItsReasonOnTheWindowsHelpNote)
+{
+    Load(std::string(kRecipes) + R"(<recipe name="rune" produce="rune" ingredients="coal-1"/>)",
+         std::string(kResources) + R"(<resource name="rune" application="equip" properties="allow_voduv,magic"/>)");
+    for (Recipe& recipe : world.GetRecipes())
+        recipe.enabled = recipe.allowed = true;
+    for (const char* name : {"coal", "rune"})
+        Res(name).SetStockCount(5);
+    Open();
+    VoduvTablePanel* table = dialog->GetTable();
+    table->SetSlot(0, Index("coal"));
+    table->FindMatchingRecipe();
+    ASSERT_EQ(table->GetMatchingRecipe(), Named("rune").index);
+    EXPECT_FALSE(table->Voduv()) << "the spell is known already";
+    Helper::Instance()->Update(0.5f);
+    EXPECT_TRUE(Element("HelpHint")->IsVisible());
+    const auto& notes = Helper::Instance()->GetHints();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].hintObject, Element("HelpHint"));
+    EXPECT_EQ(std::string(notes[0].text.c_str()), "SpellAlreadyAvailable");
+    EXPECT_EQ(table->GetSlotResource(0), Index("coal")) << "the grid stays";
+}
+
 TEST_F(InventoryDialogTest, TakingApartLeavesTheNextUnitOrResetsAfterTheLast)
 {
     Load(R"(<recipe name="wall" produce="wall" ingredients="stone-1,stone-2,stone-3,stone-4,stone-5"/>)", kResources);
