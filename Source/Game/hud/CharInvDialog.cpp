@@ -590,12 +590,12 @@ void CharInvDialog::RefreshPage()
     int32_t selected = -1;
     if (engLayoutObject* group = StockGroup())
     {
+        m_selectedIcon = Ref<Sprite>();
         if (dwarf)
-            RefreshSlotCells(*dwarf);
+            RefreshSlotCells(*dwarf, title);
         if (m_selectedSlot >= 0 && dwarf)
             selected = dwarf->GetSlotItem(m_selectedSlot);
         AIManager* jobs = AIManager::Instance();
-        m_selectedIcon = Ref<Sprite>();
         m_stockIcons.clear();
         for (int c = 0; c < group->GetChildCount(); ++c)
         {
@@ -795,9 +795,12 @@ int32_t CharInvDialog::SelectCell(engLayoutObject* element)
             if (const VoduvResource* item = VoduvResource::Get(r))
             {
                 title = Utf8ToWideString(item->title.c_str());
+                m_selectedIcon = Ref<Sprite>(item->icon.Get());
                 if (!button || button->IsChecked())
                     result = r;
             }
+            else
+                title = EmptySlotHint(m_selectedSlot);
         }
     }
     RefreshSelectedPanel(result, title);

@@ -185,7 +185,11 @@ private:
     void SetTextOf(const char* name, const std::u16string& text);
     void SetVisibleOf(const char* name, bool visible);
     engLayoutObject* StockGroup();
-    void RefreshSlotCells(Worker& dwarf);
+    // The slot cells; the selected slot's title (its item's, or what an empty slot takes) goes
+    // into selectedTitle.
+    void RefreshSlotCells(Worker& dwarf, std::u16string& selectedTitle);
+    // What an empty pick, axe or weapon slot takes; empty for the other slots.
+    static std::u16string EmptySlotHint(int32_t slot);
     void RefreshSelectedPanel(int32_t item, const std::u16string& title);
     void FlyIcon(int32_t resource, const vec2i& from, int32_t slot);
     // The equip of a double click or of a drop beside the slot; false when refused.

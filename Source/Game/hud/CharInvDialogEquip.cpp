@@ -66,6 +66,14 @@ void PutLE32(uint8_t* at, uint32_t value)
 }
 
 std::string SlotCellName(int32_t slot) { return "cell_" + std::to_string(slot + 1); }
+
+// The pictures of the slot cells: empty, each slot's own; filled, one frame for all.
+constexpr const char* kEmptySlotPictures[] = {
+    "gfx/ui/new_interface/inventory/helmet", "gfx/ui/new_interface/inventory/boots",
+    "gfx/ui/new_interface/inventory/body",   "gfx/ui/new_interface/inventory/pickaxe",
+    "gfx/ui/new_interface/inventory/axe",    "gfx/ui/new_interface/inventory/weapon",
+    "gfx/ui/new_interface/inventory/slot",   "gfx/ui/new_interface/inventory/parachure"};
+constexpr const char* kFullSlotPicture = "gfx/ui/new_interface/inventory/full_slot";
 } // namespace
 
 // ---- Equipment ----
@@ -161,6 +169,14 @@ void CharInvDialog::OnEquipWorker(uint64_t dwarfId, int resource, int slot)
     IHouseHost::QuestEvent(kQuestEquip, {resource});
 }
 
+std::u16string CharInvDialog::EmptySlotHint(int32_t slot)
+{
+    static constexpr const char* kEmptyHints[kSlotCount] = {nullptr,     nullptr,      nullptr, "HintTool1",
+                                                            "HintTool2", "HintWeapon", nullptr, nullptr};
+    const char* key = slot >= 0 && slot < kSlotCount ? kEmptyHints[slot] : nullptr;
+    return key ? Localize(key) : std::u16string();
+}
+
 engLayoutObject* CharInvDialog::GetSlotCell(int32_t slot) const { return FindElement(SlotCellName(slot)); }
 
 engLayoutObject* CharInvDialog::FindSlotCellAt(const vec2i& point) const
@@ -173,7 +189,7 @@ engLayoutObject* CharInvDialog::FindSlotCellAt(const vec2i& point) const
     return nullptr;
 }
 
-void CharInvDialog::RefreshSlotCells(Worker& dwarf)
+void CharInvDialog::RefreshSlotCells(Worker& dwarf, std::u16string& selectedTitle)
 {
     engLayoutObject* cells = FindElement("cells");
     if (!cells)
@@ -193,14 +209,17 @@ void CharInvDialog::RefreshSlotCells(Worker& dwarf)
         if (!cell)
             continue;
         // An empty tool or weapon slot tells what it takes.
+        const std::u16string emptyHint = item ? std::u16string() : EmptySlotHint(i);
         if (m_hint)
+            m_hint->SetText(cell, emptyHint);
+        // The selected slot names its item, or what it takes, on the selected-item panel.
+        if (i == m_selectedSlot)
         {
-            static constexpr const char* kEmptyHints[kSlotCount] = {nullptr,     nullptr,      nullptr, "HintTool1",
-                                                                    "HintTool2", "HintWeapon", nullptr, nullptr};
-            const char* key = !item && i < kSlotCount ? kEmptyHints[i] : nullptr;
-            m_hint->SetText(cell, key ? Localize(key) : std::u16string());
+            selectedTitle = item ? Utf8ToWideString(item->title.c_str()) : emptyHint;
+            m_selectedIcon = item ? Ref<Sprite>(item->icon.Get()) : Ref<Sprite>();
         }
         m_equipHint->SetObjectResource(cell, item ? dwarf.GetSlotItem(i) : -1);
+        cell->SetImage(item ? kFullSlotPicture : i < kSlotCount ? kEmptySlotPictures[i] : "", 0);
         cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
         cell->SetChecked(i == m_selectedSlot);
     }

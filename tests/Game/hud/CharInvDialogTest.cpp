@@ -934,6 +934,52 @@ TEST_F(CharInvHostTest, AnEmptyToolOrWeaponSlotHintsWhatItTakes)
     EXPECT_EQ(text(4), std::string(axe.begin(), axe.end()));
 }
 
+TEST_F(CharInvHostTest, SlotCellsShowWhatTheyTakeOrTheFilledFrameAndASelectedSlotNamesIt)
+{
+    Worker* dwarf = Dwarf();
+    for (int32_t slot = 0; slot < 8; ++slot)
+        dwarf->SetSlotItem(slot, -1);
+    dwarf->SetSlotItem(0, Res("helmet"));
+    CharInvDialog& window = Open();
+    const char* const empty[] = {"helmet", "boots", "body", "pickaxe", "axe", "weapon", "slot", "parachure"};
+    for (int32_t slot = 0; slot < 8; ++slot)
+    {
+        auto* cell = dynamic_cast<engLayoutButton*>(window.GetSlotCell(slot));
+        ASSERT_NE(cell, nullptr);
+        const std::string picture = slot == 0 ? std::string("full_slot") : std::string(empty[slot]);
+        EXPECT_EQ(cell->GetImageName(0), "gfx/ui/new_interface/inventory/" + picture) << "slot " << slot;
+    }
+    const auto selectedText = [&] {
+        auto* text = dynamic_cast<engLayoutText*>(Element("inv_selected_text"));
+        return text ? text->GetText() : std::u16string(u"missing");
+    };
+    struct Case
+    {
+        int32_t slot;
+        std::u16string title;
+    } cases[] = {{0, Utf8ToWideString(VoduvResource::Get(Res("helmet"))->title.c_str())},
+                 {3, Localize("HintTool1")},
+                 {5, Localize("HintWeapon")},
+                 {1, u""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        auto* cell = dynamic_cast<engLayoutButton*>(window.GetSlotCell(c.slot));
+        cell->SetChecked(true);
+        window.SelectCell(cell);
+        EXPECT_EQ(window.GetSelectedSlot(), c.slot);
+        EXPECT_EQ(selectedText(), c.title);
+        // The page's rebuild keeps what the selected slot shows.
+        window.RefreshPage();
+        EXPECT_EQ(selectedText(), c.title);
+    }
+    // Taken off, the helmet slot shows its own picture again.
+    dwarf->SetSlotItem(0, -1);
+    window.RefreshPage();
+    EXPECT_EQ(dynamic_cast<engLayoutButton*>(window.GetSlotCell(0))->GetImageName(0),
+              "gfx/ui/new_interface/inventory/helmet");
+}
+
 TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock)
 {
     Dwarf();
