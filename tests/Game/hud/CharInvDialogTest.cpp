@@ -750,12 +750,14 @@ public:
     }
     void ShowItemDescription(int32_t resource) override { described.push_back(resource); }
     void ShowTutorial(const char* name) override { tutorials.push_back(name); }
+    void InviteFriends() override { ++invitations; }
 
     std::vector<SelectedCell> cells;
     std::vector<std::string> asked;
     std::function<void()> yes;
     std::vector<int32_t> described;
     std::vector<std::string> tutorials;
+    int invitations = 0;
 };
 
 class CharInvHostTest : public CharInvDialogTest
@@ -1008,6 +1010,14 @@ TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock
         EXPECT_TRUE(StockCell(0)->FindByVar("build")->IsVisible());
         EXPECT_EQ(text("num"), "2");
     }
+}
+
+TEST_F(CharInvHostTest, TheInvitationChoiceOpensTheGamesInvitation)
+{
+    Ref<ActionMenu> menu(new ActionMenu(vec2i(3, 3), ActionMenu::kTargetCell));
+    ASSERT_EQ(menu->AddItem(ActionMenu::kInviteFriend, std::string(), true, std::string(), SimpleVariant()), 0);
+    menu->Execute(menu->GetItems()[0]);
+    EXPECT_EQ(host.invitations, 1);
 }
 
 TEST_F(CharInvHostTest, TheWindowsTutorialAndTheClubsStartWhenTheyShould)
