@@ -410,7 +410,7 @@ bool CharInvDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
             VoduvResource* item = VoduvResource::Get(m_tabs->ItemAt(i, -1));
             if (item && item->newMark)
             {
-                item->newMark = 0;
+                NoticeItem(*item);
                 RefreshCategories(true);
                 if (engLayoutObject* mark = cell->FindByVar("first_time"))
                     mark->SetVisible(false);
@@ -480,6 +480,14 @@ void CharInvDialog::OnCancelTraining()
 }
 
 // ---- The stock tabs, pages and cells ----
+
+void CharInvDialog::NoticeItem(VoduvResource& item)
+{
+    item.newMark = 0;
+    // A client tells the host that the player has seen the item.
+    if (NetworkHelper::IsRemoteClient())
+        item.SendStockState();
+}
 
 engLayoutObject* CharInvDialog::StockGroup()
 {
@@ -775,7 +783,7 @@ int32_t CharInvDialog::SelectCell(engLayoutObject* element)
             }
             if (item->newMark)
             {
-                item->newMark = 0;
+                NoticeItem(*item);
                 RefreshCategories(true);
                 if (engLayoutObject* fresh = element->FindByVar("first_time"))
                     fresh->SetVisible(false);

@@ -22,6 +22,7 @@
 #include <vector>
 
 class SpineAttachesBehaviour;
+class VoduvResource;
 class Worker;
 class engLayoutButton;
 class engLayoutHint;
@@ -185,6 +186,8 @@ private:
     void SetTextOf(const char* name, const std::u16string& text);
     void SetVisibleOf(const char* name, bool visible);
     engLayoutObject* StockGroup();
+    // The player has seen the item: its new mark goes (a client sends the host the new state).
+    static void NoticeItem(VoduvResource& item);
     // The slot cells; the selected slot's title (its item's, or what an empty slot takes) goes
     // into selectedTitle.
     void RefreshSlotCells(Worker& dwarf, std::u16string& selectedTitle);

@@ -1012,6 +1012,56 @@ TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock
     }
 }
 
+TEST_F(CharInvDialogTest, ANewItemKeepsItsMarkUntilThePointerPassesOverItOrItIsSelected)
+{
+    Dwarf();
+    Stock("helmet", 1);
+    Stock("plate", 1);
+    VoduvResource::Get(Res("helmet"))->newMark = 1;
+    VoduvResource::Get(Res("plate"))->newMark = 1;
+    NetworkHelper::SetRole(NetworkHelper::Role::JoinedClient);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::GetSentMessages().clear();
+    CharInvDialog& window = Open();
+    ASSERT_EQ(window.GetTabs().ItemAt(0, -1), Res("helmet"));
+    ASSERT_EQ(window.GetTabs().ItemAt(1, -1), Res("plate"));
+    const auto badge = [&] {
+        engLayoutObject* mark = Element("category")->GetChild(1)->FindByVar("first_time");
+        auto* count = dynamic_cast<engLayoutText*>(mark);
+        return mark->GetParent()->IsVisible() && count ? std::string(count->GetText().begin(), count->GetText().end())
+                                                       : std::string("<hidden>");
+    };
+    EXPECT_TRUE(StockCell(0)->FindByVar("first_time")->IsVisible());
+    EXPECT_EQ(badge(), "2");
+    // The pointer passes over the helmet: its mark goes and the host hears of it.
+    const vec2i at = Centre(StockCell(0));
+    window.OnPointer(engLayoutObject::kMove, at.x, at.y);
+    EXPECT_EQ(VoduvResource::Get(Res("helmet"))->newMark, 0);
+    EXPECT_FALSE(StockCell(0)->FindByVar("first_time")->IsVisible());
+    EXPECT_EQ(badge(), "1");
+    const auto& sent = NetworkHelper::GetSentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes.size(), VoduvResource::kStockStateSize);
+    EXPECT_EQ(sent[0].bytes[0], VoduvResource::kStockStateMessage);
+    EXPECT_EQ(sent[0].bytes[9], 0) << "the mark as sent";
+    // Selecting the plate clears its mark as well.
+    auto* plate = dynamic_cast<engLayoutButton*>(StockCell(1));
+    plate->SetChecked(true);
+    window.SelectCell(plate);
+    EXPECT_EQ(VoduvResource::Get(Res("plate"))->newMark, 0);
+    EXPECT_EQ(badge(), "<hidden>");
+    EXPECT_EQ(sent.size(), 2u);
+    // Alone, nothing is sent.
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    NetworkHelper::SetGameNetworkMode(0);
+    VoduvResource::Get(Res("helmet"))->newMark = 1;
+    window.RefreshPage();
+    window.OnPointer(engLayoutObject::kMove, at.x, at.y);
+    EXPECT_EQ(VoduvResource::Get(Res("helmet"))->newMark, 0);
+    EXPECT_EQ(sent.size(), 2u);
+}
+
 TEST_F(CharInvHostTest, TheInvitationChoiceOpensTheGamesInvitation)
 {
     Ref<ActionMenu> menu(new ActionMenu(vec2i(3, 3), ActionMenu::kTargetCell));
