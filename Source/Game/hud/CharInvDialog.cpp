@@ -514,11 +514,13 @@ void CharInvDialog::FillTabs()
     }
     for (Tabs::Tab& tab : m_tabs->GetTabs())
         tab.items.clear();
+    const AIManager* jobs = AIManager::Instance();
     for (int32_t index = 0; VoduvResource* item = VoduvResource::Get(index); ++index)
     {
         if (!item->known)
             continue;
-        if (item->GetStockCount() == 0 && item->GetAvailableCount() == 0)
+        // Also an item of which none is left while the dwarves have orders to make it.
+        if (item->GetStockCount() == 0 && item->GetAvailableCount() == 0 && jobs->CountVoduvOrders(index) == 0)
             continue;
         if (item->HasProperty(Prop_no_char_inv) || item->application != VoduvResource::kAppEquip)
             continue;

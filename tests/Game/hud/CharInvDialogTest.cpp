@@ -1010,6 +1010,16 @@ TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock
         EXPECT_TRUE(StockCell(0)->FindByVar("build")->IsVisible());
         EXPECT_EQ(text("num"), "2");
     }
+    // An item none of which is left is still listed while the dwarves have orders to make it.
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    VoduvResource::Get(Res("helmet"))->sharedCount = 0;
+    Stock("helmet", 0);
+    CharInvDialog& window = Open();
+    EXPECT_EQ(window.GetTabs().ItemAt(0, -1), Res("helmet"));
+    EXPECT_EQ(CountText(0), u"0");
+    manager->GetVoduvOrders().clear();
+    window.FillTabs();
+    EXPECT_EQ(window.GetTabs().ItemAt(0, -1), -1) << "without orders it leaves the stock";
 }
 
 TEST_F(CharInvDialogTest, ANewItemKeepsItsMarkUntilThePointerPassesOverItOrItIsSelected)
