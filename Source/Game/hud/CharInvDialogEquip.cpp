@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/IHouseHost.h"
+#include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -58,6 +59,12 @@ int32_t ClassOf(int32_t resource)
 }
 
 bool Has(int32_t resource, int32_t property) { return VoduvResource::HasProperty(resource, property); }
+
+// The share of a beast's damage that the attack value counts as one tenth.
+constexpr float kBeastAttackShare = 0.3f;
+
+// The creature a dwarf has turned into; null in its own form.
+const Battle* BeastOf(const Worker& dwarf) { return dynamic_cast<const Battle*>(dwarf.FindAttachedMob()); }
 
 void PutLE32(uint8_t* at, uint32_t value)
 {
@@ -375,6 +382,9 @@ bool CharInvDialog::OnDrop(const DragData& data, const vec2i& point)
 
 int32_t CharInvDialog::ArmorOf(const Worker& dwarf)
 {
+    // A beast wears nothing.
+    if (BeastOf(dwarf))
+        return 0;
     int32_t armor = 0;
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
     {
@@ -387,6 +397,9 @@ int32_t CharInvDialog::ArmorOf(const Worker& dwarf)
 
 int32_t CharInvDialog::AttackOf(const Worker& dwarf)
 {
+    // A beast strikes with its own damage.
+    if (const Battle* beast = BeastOf(dwarf))
+        return static_cast<int32_t>(beast->GetAttackDamage() * 10.0f / kBeastAttackShare);
     auto strength = [&dwarf](const VoduvResource& item) {
         const float a = item.properties.GetFloat(Prop_attack, 1.0f, 0.0f);
         int32_t skill = Prop_swordsman;
@@ -457,7 +470,10 @@ void CharInvDialog::RefreshVitals()
             pips(prefix, nullptr);
         return;
     }
-    const auto health = PipScales(dwarf->GetHealth(), dwarf->GetMaxHealth(), m_healthPipScale);
+    // A beast's health is its own.
+    const Battle* beast = BeastOf(*dwarf);
+    const auto health = beast ? PipScales(beast->AI::GetHealth(), beast->AI::GetMaxHealth(), m_healthPipScale)
+                              : PipScales(dwarf->GetHealth(), dwarf->GetMaxHealth(), m_healthPipScale);
     const auto food = PipScales(dwarf->GetSatietyReserve(), static_cast<float>(dwarf->GetSatiety()), m_foodPipScale);
     pips('h', &health);
     pips('f', &food);

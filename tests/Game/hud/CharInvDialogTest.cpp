@@ -7,6 +7,7 @@
 #include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/LycanthropyBehaviour.h"
@@ -1328,4 +1329,54 @@ TEST_F(CharInvPortraitTest, ADeadDwarfsSpiritAnswersThePointerAndLeavesWhenItsEx
     window.Update(0.0f);
     EXPECT_EQ(window.GetCurrentDwarf(), living);
     EXPECT_EQ(window.GetPortraitPose(), "inventory");
+}
+
+TEST_F(CharInvPortraitTest, ADwarfInItsBeastsFormShowsTheBeastItsStrengthAndItsDisease)
+{
+    dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="30"/></params>
+        <animations><ani name="stop" ani="figure\idle"/></animations></creature>
+        <creature name="beast"><params><healt value="90"/></params>
+        <animations><ani name="stop" ani="figure\walk"/></animations></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    Worker* dwarf = Dwarf();
+    dwarf->SetSlotItem(0, Res("helmet"));
+    dwarf->SetSlotItem(Worker::kWeaponSlot, Res("sword"));
+    auto* disease = new LycanthropyBehaviour();
+    dwarf->AddComponent(disease);
+    disease->AddInfection(0.5f);
+    auto* beast = new Creature(String("beast"), &world);
+    beast->LoadParams();
+    beast->SetMaxHealth(90.0f);
+    beast->SetHealth(45.0f);
+    beast->SetAttack(5.0f);
+    beast->GetTransform()->SetParent(dwarf->GetTransform());
+    ASSERT_EQ(dwarf->FindAttachedMob(), beast);
+    EXPECT_EQ(CharInvDialog::ArmorOf(*dwarf), 0) << "a beast wears nothing";
+    EXPECT_EQ(CharInvDialog::AttackOf(*dwarf), 166) << "its damage 5 × 10 / 0.3, whole";
+    CharInvDialog& window = Open();
+    // The beast's own skeleton, drawn at 0.8 of the dwarf's size.
+    ASSERT_NE(window.GetPortrait(), nullptr);
+    ASSERT_NE(beast->GetAnimation(2), nullptr);
+    EXPECT_EQ(window.GetPortrait()->GetResource(), SpineAnimator::Instance()->FindResource(HashString("figure")));
+    EXPECT_EQ(window.GetPortraitPose(), "stop");
+    window.Draw();
+    EXPECT_FLOAT_EQ(window.GetPortrait()->GetScale(), Element("char_target")->GetScale().x * 3.0f * 0.8f);
+    // Its health in the pips, the disease in place of the skills.
+    auto pip = [this](const char* name) {
+        engLayoutObject* element = Element(name);
+        return element && element->IsVisible() ? element->GetScale().x : 0.0f;
+    };
+    EXPECT_FLOAT_EQ(pip("h1"), 1.0f);
+    EXPECT_FLOAT_EQ(pip("h2"), 0.5f);
+    EXPECT_FLOAT_EQ(pip("h3"), 0.0f);
+    engLayoutObject* rows = Element("skills");
+    EXPECT_TRUE(rows->GetChild(0)->IsVisible());
+    EXPECT_FALSE(rows->GetChild(1)->IsVisible());
+    auto* name = dynamic_cast<engLayoutText*>(rows->GetChild(0)->FindByVar("name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText(), Localize("Lycanthropy"));
+    auto* bar = dynamic_cast<engLayoutBar*>(rows->GetChild(0)->FindByVar("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.5f);
+    beast->GetTransform()->SetParent(nullptr);
 }
