@@ -592,6 +592,14 @@ Ref<SpineAnimationEntity> NewSkeleton(SpineAnimation* resource)
     return skeleton->EnsureLoaded() ? skeleton : Ref<SpineAnimationEntity>();
 }
 
+// A new instance's first draw draws nothing; spent at once, the portrait shows from its first
+// frame on the window.
+void MarkReadyToDraw(SpineAnimationEntity& skeleton)
+{
+    if (skeleton.GetDrawCount() < 1)
+        skeleton.Draw(vec2f(0.0f, 0.0f));
+}
+
 // The skeleton of a changed dwarf's creature: its default pose's, else the one it is drawn with.
 SpineAnimation* CreatureSkeleton(GameObject* mob)
 {
@@ -641,6 +649,7 @@ void CharInvDialog::RefreshPortrait()
         m_portraitDwarf = dwarf;
         m_portrait->SetAnimationByName(String("idle_inventory"), true);
         m_portrait->Update(0.0f, true);
+        MarkReadyToDraw(*m_portrait);
         return;
     }
     const SpineAniWrapper* animation = SkeletalOf(dwarf->GetAnimation(Worker::AnimationSlot(pose)));
@@ -666,6 +675,7 @@ void CharInvDialog::RefreshPortrait()
             dwarf->SetEquipmentAnimation(slot, dwarf->GetSlotItem(slot), dressed);
     m_portrait->SetAnimationByName(animation->GetAnimationName(), true);
     m_portrait->Update(0.0f, true);
+    MarkReadyToDraw(*m_portrait);
 }
 
 bool CharInvDialog::PlayPortraitAnimation(const char* name, bool loop)

@@ -1287,11 +1287,14 @@ TEST_F(CharInvPortraitTest, ThePortraitTakesThePoseOfTheDwarfsWeaponAndIsDrawnOn
         EXPECT_EQ(dialog->GetPortraitPose(), c.pose);
         EXPECT_EQ(Playing(), c.animation);
     }
-    // Drawn with the window, at three times its target's scale.
+    // Drawn with the window from its first frame on, at three times its target's scale.
     SpineAnimationEntity* portrait = dialog->GetPortrait();
-    const int32_t before = portrait->GetDrawCount();
+    EXPECT_EQ(portrait->GetDrawCount(), 1) << "ready to draw: the first draw that draws nothing is spent";
+    int bodyDrawn = 0;
+    portrait->AddSlotListener(
+        "body", [&bodyDrawn](SpineAnimationEntity::SlotGeom*) { ++bodyDrawn; }, true);
     dialog->Draw();
-    EXPECT_GT(portrait->GetDrawCount(), before);
+    EXPECT_EQ(bodyDrawn, 1) << "the figure is drawn at the window's first frame";
     EXPECT_FLOAT_EQ(portrait->GetScale(), Element("char_target")->GetScale().x * 3.0f);
 }
 
