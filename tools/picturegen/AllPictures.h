@@ -14,6 +14,7 @@
 #include "tools/picturegen/HeartPictures.h"
 #include "tools/picturegen/HeroPictures.h"
 #include "tools/picturegen/HudPictures.h"
+#include "tools/picturegen/InventoryPictures.h"
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/MenuFigurePictures.h"
 #include "tools/picturegen/MenuPictures.h"
@@ -57,6 +58,7 @@ inline std::vector<Output> AllOutputs()
                                      PortalOutputs(),
                                      BuildingSkeletonOutputs(),
                                      HudOutputs(),
+                                     InventoryOutputs(),
                                      WeatherOutputs(),
                                      DefenceOutputs(),
                                      BeetleOutputs(),

@@ -31,6 +31,7 @@
 #include "Source/Game/menus/SelectSlotDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/menus/SignDialog.h"
+#include "Source/Game/menus/SkillDescDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
@@ -309,12 +310,13 @@ void GameDialogs::ShowMagicDescription(int32_t resource)
     OpenDialog(GameScreens::kSlotDescription, window, GameScreens::kScreenDescription, true);
 }
 
-void GameDialogs::ShowSkillDescription(int32_t skill)
+void GameDialogs::ShowSkillDescription(int32_t resource)
 {
-    (void)skill;
     if (m_screenState == GameScreens::kScreenDescription)
         return;
-    OpenDialog(GameScreens::kSlotDescription, new Dialog(String("skill_desc")), GameScreens::kScreenDescription, true);
+    auto* window = new SkillDescDialog(resource);
+    window->Show();
+    OpenDialog(GameScreens::kSlotDescription, window, GameScreens::kScreenDescription, true);
 }
 
 void GameDialogs::ShowShop()

@@ -104,7 +104,7 @@ public:
     // The description of the resource at the index (its recipe's, or a spell's) over the game.
     void ShowRecipeDialog(int32_t resource);
     void ShowMagicDescription(int32_t resource);
-    void ShowSkillDescription(int32_t skill);
+    void ShowSkillDescription(int32_t resource);
     void ShowShop();
     void ShowRecruit();
     void ShowDiary(int32_t tab);

@@ -25,6 +25,7 @@
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/races/Gargoyley.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 
@@ -248,6 +249,14 @@ void GameLinks::ShowItemDescription(int32_t resource)
     else
         m_game.ShowRecipeDialog(resource);
     m_game.Screens().CloseScreenNotBuilt(GameScreens::kSlotDescription, GameScreens::kScreenDescription, state, paused);
+}
+
+void GameLinks::InviteFriends()
+{
+    if (HLK_Client* client = HLK_Client::Running())
+        client->OpenInviteDialog();
+    else if (const Lobby* lobby = Lobby::Instance(); lobby && lobby->GetJoinedLobby() != 0)
+        Store::ActivateGameOverlayInviteDialog(lobby->GetJoinedLobby());
 }
 
 IHudHost::ZombiePrize GameLinks::GetZombiePrize() const

@@ -71,6 +71,7 @@ public:
     float GetDayPhaseTime() const override;
     void AskYesNo(const char* textKey, std::function<void()> onYes) override;
     void ShowItemDescription(int32_t resource) override;
+    void InviteFriends() override;
     void AddHudFlight(const Ref<Sprite>& sprite, int32_t resource, int32_t slot) override;
     ZombiePrize GetZombiePrize() const override;
     void SetZombieStarsChanged(bool on) override;

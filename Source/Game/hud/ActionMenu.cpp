@@ -315,8 +315,8 @@ void ActionMenu::Execute(const Item& item)
     case kToCut: ToggleCreatureOrder(item.value.AsUInt64(0), IEnemyBase::kMarkScissors); break;
     case kToFree: ToggleCreatureOrder(item.value.AsUInt64(0), IEnemyBase::kMarkRelease); break;
     case kInviteFriend:
-        // Stand-in: the store's invitation overlay comes with the multiplayer lobby; until then
-        // the choice does nothing.
+        if (host)
+            host->InviteFriends();
         break;
     case kEnterShop:
         if (host)

@@ -9,9 +9,11 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/hud/LayoutTexts.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -21,6 +23,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
+#include "framework/engInput.h"
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
@@ -39,6 +42,8 @@ namespace
 {
 using namespace CharInvShared;
 constexpr int32_t kSpaceKey = 32;
+// Seconds a message of the game stays on the window.
+constexpr float kMessageSeconds = 3.0f;
 
 bool IsClick(const engRequest& request)
 {
@@ -77,6 +82,8 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
                                                  engLayoutHint::kAtPointer, engLayoutHint::kTriggerPressSoon);
         m_hint->RegisterAll();
     }
+    m_equipHint = new LayoutHintEquip(GetLayout(), "equip", 0.0f, engLayoutHint::kShowPlain, engLayoutHint::kAtPointer,
+                                      engLayoutHint::kTriggerPressSoon);
     AddGlobalEventListener(
         HashString("EquipWorker"),
         GlobalEventListener{new Container<CharInvDialog, void(uint64_t, int, int)>(this, &CharInvDialog::OnEquipWorker),
@@ -89,6 +96,11 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
         HashString("ShowUIMessage"),
         GlobalEventListener{new Container<CharInvDialog, void(const char*)>(this, &CharInvDialog::OnShowUIMessage),
                             this});
+    // The dwarves send their training notes as wide text.
+    AddGlobalEventListener(HashString("ShowUIMessage"),
+                           GlobalEventListener{new Container<CharInvDialog, void(const std::u16string&)>(
+                                                   this, &CharInvDialog::OnShowUIMessageWide),
+                                               this});
     AddGlobalEventListener(
         HashString("GoTrainingCurrentWorker"),
         GlobalEventListener{new Container<CharInvDialog, void()>(this, &CharInvDialog::OnGoTraining), this});
@@ -101,9 +113,20 @@ CharInvDialog::CharInvDialog() : Dialog(String(kLayoutName), true, true), m_tabs
 CharInvDialog::~CharInvDialog()
 {
     RemoveGlobalEventListeners(this);
+    if (Helper* helper = Helper::InstanceIfExists())
+        helper->RemoveLayoutHints(GetLayout());
+    // The portrait's end callback and its dresser point at this window: they go first.
+    if (m_portrait)
+        m_portrait->SetCompletionListener(nullptr);
+    m_portraitAttaches.reset();
+    m_portrait = Ref<SpineAnimationEntity>();
+    m_equipHint = Ref<LayoutHintEquip>();
     m_hint.reset();
-    // The layout may stay in the manager's cache: its listener goes with this window.
-    GetLayout()->SetListener(nullptr);
+    // The layout may stay in the manager's cache: its listener goes with this window, unless a
+    // window opened since has put its own there.
+    if (const auto* listener = dynamic_cast<const ItemDrawListener*>(GetLayout()->GetListener());
+        listener && listener->GetDialog() == this)
+        GetLayout()->SetListener(nullptr);
     if (s_current == this)
         s_current = nullptr;
 }
@@ -186,6 +209,8 @@ void CharInvDialog::Show()
     RefreshCategories(false);
     RefreshPortrait();
     GetLayout()->Update(0.0f);
+    if (IHudHost* host = IHudHost::Get())
+        host->ShowTutorial("equiping");
 }
 
 void CharInvDialog::StepDwarf(int32_t step, bool wrap)
@@ -300,6 +325,23 @@ uint32_t CharInvDialog::OnRequest(const engRequest& request)
 
 uint32_t CharInvDialog::Update(float dt)
 {
+    // A portrait whose dwarf is no longer the one shown (or no longer in the colony) goes, with
+    // its dresser, which reads the dwarf.
+    if (m_portrait && GetCurrentDwarf() != m_portraitDwarf)
+    {
+        m_portrait->SetCompletionListener(nullptr);
+        m_portraitAttaches.reset();
+        m_portrait = Ref<SpineAnimationEntity>();
+        m_portraitDwarf = nullptr;
+    }
+    if (m_portrait)
+    {
+        // Kept while it runs: its end callback may take up the dwarf list.
+        const Ref<SpineAnimationEntity> portrait = m_portrait;
+        portrait->Update(dt, true);
+        if (m_portraitAttaches && portrait == m_portrait && GetCurrentDwarf() == m_portraitDwarf)
+            m_portraitAttaches->Update(dt);
+    }
     if (m_rebuildPending)
     {
         m_rebuildPending = false;
@@ -328,6 +370,7 @@ uint32_t CharInvDialog::Update(float dt)
     }
     if (m_hint)
         m_hint->Update(dt);
+    m_equipHint->Update(dt);
     if (m_refreshPending)
         RefreshPage();
     return Dialog::Update(dt);
@@ -346,10 +389,14 @@ bool CharInvDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
             return !(hud && hud->IsPointOnElement(point, "hit_p"));
         }
     }
+    if (const DialogManager* dialogs = DialogManager::InstanceIfExists(); !(dialogs && dialogs->IsDragging()))
+    {
+        if (m_hint)
+            m_hint->HandleInput(kind, x, y);
+        m_equipHint->HandleInput(kind, x, y);
+    }
     if (m_actionMenu && m_actionMenu->OnPointer(kind, x, y))
         return true;
-    if (const DialogManager* dialogs = DialogManager::InstanceIfExists(); m_hint && !(dialogs && dialogs->IsDragging()))
-        m_hint->HandleInput(kind, x, y);
     if (kind == engLayoutObject::kLeftDown)
         m_actionMenu = Ref<ActionMenu>();
     if (kind == engLayoutObject::kMove)
@@ -363,7 +410,7 @@ bool CharInvDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
             VoduvResource* item = VoduvResource::Get(m_tabs->ItemAt(i, -1));
             if (item && item->newMark)
             {
-                item->newMark = 0;
+                NoticeItem(*item);
                 RefreshCategories(true);
                 if (engLayoutObject* mark = cell->FindByVar("first_time"))
                     mark->SetVisible(false);
@@ -406,9 +453,15 @@ void CharInvDialog::ShowWarning()
 
 void CharInvDialog::OnShowUIMessage(const char* text)
 {
-    if (text)
-        SetTextOf("HelpHint", Utf8ToWideString(text));
+    if (!text)
+        return;
+    const vec2i pointer = engInput::Instance()->GetCursorPosition();
+    Helper::Instance()->AddHint(String("Help"), this,
+                                vec2f(static_cast<float>(pointer.x), static_cast<float>(pointer.y)), String(text),
+                                kMessageSeconds, Helper::kScreenPoint, true, Helper::kStylePop);
 }
+
+void CharInvDialog::OnShowUIMessageWide(const std::u16string& text) { OnShowUIMessage(WideToUtf8String(text).c_str()); }
 
 void CharInvDialog::OnGoTraining()
 {
@@ -427,6 +480,14 @@ void CharInvDialog::OnCancelTraining()
 }
 
 // ---- The stock tabs, pages and cells ----
+
+void CharInvDialog::NoticeItem(VoduvResource& item)
+{
+    item.newMark = 0;
+    // A client tells the host that the player has seen the item.
+    if (NetworkHelper::IsRemoteClient())
+        item.SendStockState();
+}
 
 engLayoutObject* CharInvDialog::StockGroup()
 {
@@ -453,11 +514,13 @@ void CharInvDialog::FillTabs()
     }
     for (Tabs::Tab& tab : m_tabs->GetTabs())
         tab.items.clear();
+    const AIManager* jobs = AIManager::Instance();
     for (int32_t index = 0; VoduvResource* item = VoduvResource::Get(index); ++index)
     {
         if (!item->known)
             continue;
-        if (item->GetStockCount() == 0 && item->GetAvailableCount() == 0)
+        // Also an item of which none is left while the dwarves have orders to make it.
+        if (item->GetStockCount() == 0 && item->GetAvailableCount() == 0 && jobs->CountVoduvOrders(index) == 0)
             continue;
         if (item->HasProperty(Prop_no_char_inv) || item->application != VoduvResource::kAppEquip)
             continue;
@@ -537,12 +600,12 @@ void CharInvDialog::RefreshPage()
     int32_t selected = -1;
     if (engLayoutObject* group = StockGroup())
     {
+        m_selectedIcon = Ref<Sprite>();
         if (dwarf)
-            RefreshSlotCells(*dwarf);
+            RefreshSlotCells(*dwarf, title);
         if (m_selectedSlot >= 0 && dwarf)
             selected = dwarf->GetSlotItem(m_selectedSlot);
         AIManager* jobs = AIManager::Instance();
-        m_selectedIcon = Ref<Sprite>();
         m_stockIcons.clear();
         for (int c = 0; c < group->GetChildCount(); ++c)
         {
@@ -572,6 +635,7 @@ void CharInvDialog::RefreshPage()
             std::u16string count;
             std::u16string master;
             const bool unlimited = item && item->IsUnlimited();
+            m_equipHint->SetObjectResource(cell, item ? r : -1);
             if (!item)
             {
                 if (button)
@@ -721,7 +785,7 @@ int32_t CharInvDialog::SelectCell(engLayoutObject* element)
             }
             if (item->newMark)
             {
-                item->newMark = 0;
+                NoticeItem(*item);
                 RefreshCategories(true);
                 if (engLayoutObject* fresh = element->FindByVar("first_time"))
                     fresh->SetVisible(false);
@@ -741,9 +805,12 @@ int32_t CharInvDialog::SelectCell(engLayoutObject* element)
             if (const VoduvResource* item = VoduvResource::Get(r))
             {
                 title = Utf8ToWideString(item->title.c_str());
+                m_selectedIcon = Ref<Sprite>(item->icon.Get());
                 if (!button || button->IsChecked())
                     result = r;
             }
+            else
+                title = EmptySlotHint(m_selectedSlot);
         }
     }
     RefreshSelectedPanel(result, title);
@@ -857,6 +924,8 @@ bool CharInvDialog::ItemDrawListener::OnDrawObject(engLayoutObject* object, bool
         icon = m_dialog->m_selectedIcon.Get();
     if (icon)
         DrawIconAt(*icon, *object);
+    else if (name.find("char_target") != std::string::npos)
+        m_dialog->DrawPortraitAt(*object);
     return object->IsVisible();
 }
 
@@ -869,10 +938,16 @@ void CharInvDialog::ItemDrawListener::OnHoverEnter(engLayoutObject* object)
         m_dialog->RefreshStatistics();
         m_dialog->SetVisibleOf("dwarfStats", true);
     }
+    else if (m_dialog->AwaitsRelease() && std::string_view(object->GetName()) == "release_soul")
+        m_dialog->PlayPortraitAnimation("inventory_onover", true);
 }
 
 void CharInvDialog::ItemDrawListener::OnHoverLeave(engLayoutObject* object)
 {
-    if (object && m_dialog && std::string_view(object->GetName()) == "cc")
+    if (!object || !m_dialog)
+        return;
+    if (std::string_view(object->GetName()) == "cc")
         m_dialog->SetVisibleOf("dwarfStats", false);
+    else if (m_dialog->AwaitsRelease() && std::string_view(object->GetName()) == "release_soul")
+        m_dialog->PlayPortraitAnimation("inventory_spirit", true);
 }

@@ -3,13 +3,15 @@
 // stock of equippable and usable items in three category tabs of twenty cells a page. The player
 // equips by dragging an item onto the slots or by double-clicking it, takes an item off by
 // dragging it back onto the stock, steps through the dwarves and releases a dead dwarf's soul.
-// Stand-in: the skeletal portrait, its hero effect and the layout hints over the cells come with
-// the portrait drawing of the skeleton renderer; the window keeps the pose it would play.
+// The portrait is the dwarf's own skeleton in an inventory pose, dressed in its skins and
+// equipment; the cells show the item tooltip while the pointer rests on them.
 #pragma once
 
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/LayoutHintEquip.h"
 #include "Source/Game/hud/TabsContainer.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/Sprite.h"
 #include "framework/layout/engLayout.h"
 
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class SpineAttachesBehaviour;
+class VoduvResource;
 class Worker;
 class engLayoutButton;
 class engLayoutHint;
@@ -117,6 +121,16 @@ public:
     void RefreshStatistics();
     // The pose the portrait plays ("inventory", "inventory_spirit" ...).
     const std::string& GetPortraitPose() const { return m_portraitPose; }
+    // The skeleton drawn as the dwarf's portrait; null when the dwarf's pose has no skeleton.
+    SpineAnimationEntity* GetPortrait() const { return m_portrait.Get(); }
+    // Plays the named animation of the dwarf's animation table on the portrait, looping or once;
+    // false when the portrait or the dwarf's animation of that name is missing.
+    bool PlayPortraitAnimation(const char* name, bool loop);
+    // Draws the portrait at the element: three times the element's scale (0.8 of that for a
+    // beast); nothing when the portrait is not the shown dwarf's.
+    void DrawPortraitAt(const engLayoutObject& element);
+    // The shown dwarf is dead and its soul awaits release.
+    bool AwaitsRelease() const;
     void PlayRevivalAnimation();
     void ConfirmReleaseSoul();
     void OnRevivalAnimationEnd();
@@ -140,7 +154,13 @@ public:
     // The hints shown while the pointer rests on an element: an empty tool or weapon slot's, the
     // werewolf mark's. Null when the layout has no hint panel.
     engLayoutHint* GetHint() const { return m_hint.get(); }
+    // The item tooltip of the stock and slot cells: each filled cell is bound to its item.
+    LayoutHintEquip* GetEquipHint() const { return m_equipHint.Get(); }
+    // The tutorial started when the weapon named "club" is equipped.
+    static constexpr const char* kClubTutorial = "the_end";
     static constexpr float kFlyTime = 0.3f;
+    static constexpr float kPortraitScale = 3.0f;
+    static constexpr float kBeastPortraitShare = 0.8f;
     static constexpr float kFlyingIconSide = 60.0f;
 
     // The layout's listener: draws the item icons in the stock and slot cells and the selected
@@ -149,6 +169,7 @@ public:
     {
     public:
         explicit ItemDrawListener(CharInvDialog* dialog) : m_dialog(dialog) {}
+        CharInvDialog* GetDialog() const { return m_dialog; }
         bool OnDrawObject(engLayoutObject* object, bool before) override;
         void OnHoverEnter(engLayoutObject* object) override;
         void OnHoverLeave(engLayoutObject* object) override;
@@ -165,12 +186,24 @@ private:
     void SetTextOf(const char* name, const std::u16string& text);
     void SetVisibleOf(const char* name, bool visible);
     engLayoutObject* StockGroup();
-    void RefreshSlotCells(Worker& dwarf);
+    // The player has seen the item: its new mark goes (a client sends the host the new state).
+    static void NoticeItem(VoduvResource& item);
+    // The slot cells; the selected slot's title (its item's, or what an empty slot takes) goes
+    // into selectedTitle.
+    void RefreshSlotCells(Worker& dwarf, std::u16string& selectedTitle);
+    // What an empty pick, axe or weapon slot takes; empty for the other slots.
+    static std::u16string EmptySlotHint(int32_t slot);
     void RefreshSelectedPanel(int32_t item, const std::u16string& title);
     void FlyIcon(int32_t resource, const vec2i& from, int32_t slot);
     // The equip of a double click or of a drop beside the slot; false when refused.
     bool EquipChosen(int32_t resource, const vec2i& from);
+    // Starts the club's tutorial when the item is the weapon named "club".
+    static void CheckClubTutorial(int32_t resource);
+    // Plays the animation once and takes up the dwarf list when it ends (at once without it).
+    void PlayPortraitOnce(const char* name);
+    void OnPortraitAnimationEnd(int32_t track);
     void OnShowUIMessage(const char* text);
+    void OnShowUIMessageWide(const std::u16string& text);
     void OnGoTraining();
     void OnCancelTraining();
 
@@ -193,6 +226,12 @@ private:
     // The icon of an equipped item while it flies into its slot; none otherwise.
     Ref<Sprite> m_flyingIcon;
     std::shared_ptr<engLayoutHint> m_hint;
+    Ref<LayoutHintEquip> m_equipHint;
+    Ref<SpineAnimationEntity> m_portrait;
+    // The dwarf the portrait shows, and what draws its equipment skeletons on the portrait.
+    const Worker* m_portraitDwarf = nullptr;
+    std::unique_ptr<SpineAttachesBehaviour> m_portraitAttaches;
+    SpineSkin m_portraitSkin;
     static CharInvDialog* s_current;
 };
 

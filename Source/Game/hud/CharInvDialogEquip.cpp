@@ -5,17 +5,21 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/IHouseHost.h"
+#include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/ISpineEntityable.h"
 #include "Source/Game/render/AniMove.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
@@ -56,6 +60,12 @@ int32_t ClassOf(int32_t resource)
 
 bool Has(int32_t resource, int32_t property) { return VoduvResource::HasProperty(resource, property); }
 
+// The share of a beast's damage that the attack value counts as one tenth.
+constexpr float kBeastAttackShare = 0.3f;
+
+// The creature a dwarf has turned into; null in its own form.
+const Battle* BeastOf(const Worker& dwarf) { return dynamic_cast<const Battle*>(dwarf.FindAttachedMob()); }
+
 void PutLE32(uint8_t* at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -63,6 +73,14 @@ void PutLE32(uint8_t* at, uint32_t value)
 }
 
 std::string SlotCellName(int32_t slot) { return "cell_" + std::to_string(slot + 1); }
+
+// The pictures of the slot cells: empty, each slot's own; filled, one frame for all.
+constexpr const char* kEmptySlotPictures[] = {
+    "gfx/ui/new_interface/inventory/helmet", "gfx/ui/new_interface/inventory/boots",
+    "gfx/ui/new_interface/inventory/body",   "gfx/ui/new_interface/inventory/pickaxe",
+    "gfx/ui/new_interface/inventory/axe",    "gfx/ui/new_interface/inventory/weapon",
+    "gfx/ui/new_interface/inventory/slot",   "gfx/ui/new_interface/inventory/parachure"};
+constexpr const char* kFullSlotPicture = "gfx/ui/new_interface/inventory/full_slot";
 } // namespace
 
 // ---- Equipment ----
@@ -123,6 +141,15 @@ void CharInvDialog::EquipAndRefresh(int32_t resource, int32_t slot)
     FillTabs();
     RefreshPage();
     IHouseHost::QuestEvent(kQuestEquip, {resource});
+    CheckClubTutorial(resource);
+}
+
+void CharInvDialog::CheckClubTutorial(int32_t resource)
+{
+    const VoduvResource* item = VoduvResource::Get(resource);
+    if (item && item->itemClass == VoduvResource::kClassWeapon && item->name == HashString("club"))
+        if (IHudHost* host = IHudHost::Get())
+            host->ShowTutorial(kClubTutorial);
 }
 
 void CharInvDialog::SendEquipRequest(int32_t resource, int32_t slot)
@@ -149,6 +176,14 @@ void CharInvDialog::OnEquipWorker(uint64_t dwarfId, int resource, int slot)
     IHouseHost::QuestEvent(kQuestEquip, {resource});
 }
 
+std::u16string CharInvDialog::EmptySlotHint(int32_t slot)
+{
+    static constexpr const char* kEmptyHints[kSlotCount] = {nullptr,     nullptr,      nullptr, "HintTool1",
+                                                            "HintTool2", "HintWeapon", nullptr, nullptr};
+    const char* key = slot >= 0 && slot < kSlotCount ? kEmptyHints[slot] : nullptr;
+    return key ? Localize(key) : std::u16string();
+}
+
 engLayoutObject* CharInvDialog::GetSlotCell(int32_t slot) const { return FindElement(SlotCellName(slot)); }
 
 engLayoutObject* CharInvDialog::FindSlotCellAt(const vec2i& point) const
@@ -161,7 +196,7 @@ engLayoutObject* CharInvDialog::FindSlotCellAt(const vec2i& point) const
     return nullptr;
 }
 
-void CharInvDialog::RefreshSlotCells(Worker& dwarf)
+void CharInvDialog::RefreshSlotCells(Worker& dwarf, std::u16string& selectedTitle)
 {
     engLayoutObject* cells = FindElement("cells");
     if (!cells)
@@ -181,13 +216,17 @@ void CharInvDialog::RefreshSlotCells(Worker& dwarf)
         if (!cell)
             continue;
         // An empty tool or weapon slot tells what it takes.
+        const std::u16string emptyHint = item ? std::u16string() : EmptySlotHint(i);
         if (m_hint)
+            m_hint->SetText(cell, emptyHint);
+        // The selected slot names its item, or what it takes, on the selected-item panel.
+        if (i == m_selectedSlot)
         {
-            static constexpr const char* kEmptyHints[kSlotCount] = {nullptr,     nullptr,      nullptr, "HintTool1",
-                                                                    "HintTool2", "HintWeapon", nullptr, nullptr};
-            const char* key = !item && i < kSlotCount ? kEmptyHints[i] : nullptr;
-            m_hint->SetText(cell, key ? Localize(key) : std::u16string());
+            selectedTitle = item ? Utf8ToWideString(item->title.c_str()) : emptyHint;
+            m_selectedIcon = item ? Ref<Sprite>(item->icon.Get()) : Ref<Sprite>();
         }
+        m_equipHint->SetObjectResource(cell, item ? dwarf.GetSlotItem(i) : -1);
+        cell->SetImage(item ? kFullSlotPicture : i < kSlotCount ? kEmptySlotPictures[i] : "", 0);
         cell->SetVisible((HeroKindOf(dwarf) == -1 || i == 3 || i == 4) && !Locks(limits, i));
         cell->SetChecked(i == m_selectedSlot);
     }
@@ -217,6 +256,7 @@ DragData CharInvDialog::GetDragData(const vec2i& point)
                                        (NetworkHelper::IsRemoteClient() && item->GetAvailableCount() > 0));
             if (held && !item->HasProperty(Prop_disable_drag))
             {
+                m_equipHint->Hide();
                 data.valid = true;
                 data.kind = "char_inv";
                 data.element = cell;
@@ -287,6 +327,7 @@ bool CharInvDialog::EquipChosen(int32_t resource, const vec2i& from)
         }
         // The icon flies into the slot; the page is rebuilt when it lands.
         FlyIcon(resource, from, slot);
+        CheckClubTutorial(resource);
     }
     IHouseHost::QuestEvent(kQuestEquip, {resource});
     return true;
@@ -341,6 +382,9 @@ bool CharInvDialog::OnDrop(const DragData& data, const vec2i& point)
 
 int32_t CharInvDialog::ArmorOf(const Worker& dwarf)
 {
+    // A beast wears nothing.
+    if (BeastOf(dwarf))
+        return 0;
     int32_t armor = 0;
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
     {
@@ -353,6 +397,9 @@ int32_t CharInvDialog::ArmorOf(const Worker& dwarf)
 
 int32_t CharInvDialog::AttackOf(const Worker& dwarf)
 {
+    // A beast strikes with its own damage.
+    if (const Battle* beast = BeastOf(dwarf))
+        return static_cast<int32_t>(beast->GetAttackDamage() * 10.0f / kBeastAttackShare);
     auto strength = [&dwarf](const VoduvResource& item) {
         const float a = item.properties.GetFloat(Prop_attack, 1.0f, 0.0f);
         int32_t skill = Prop_swordsman;
@@ -423,7 +470,10 @@ void CharInvDialog::RefreshVitals()
             pips(prefix, nullptr);
         return;
     }
-    const auto health = PipScales(dwarf->GetHealth(), dwarf->GetMaxHealth(), m_healthPipScale);
+    // A beast's health is its own.
+    const Battle* beast = BeastOf(*dwarf);
+    const auto health = beast ? PipScales(beast->AI::GetHealth(), beast->AI::GetMaxHealth(), m_healthPipScale)
+                              : PipScales(dwarf->GetHealth(), dwarf->GetMaxHealth(), m_healthPipScale);
     const auto food = PipScales(dwarf->GetSatietyReserve(), static_cast<float>(dwarf->GetSatiety()), m_foodPipScale);
     pips('h', &health);
     pips('f', &food);
@@ -522,35 +572,160 @@ void CharInvDialog::RefreshStatistics()
         SetTextOf(kCounters[i], Utf8ToWideString(std::to_string(counters[i])));
 }
 
+namespace
+{
+// The skeletal adapter behind a creature's animation; null when the animation is not skeletal.
+const SpineAniWrapper* SkeletalOf(const IAnimation* animation)
+{
+    if (!animation || animation->GetKind() != IAnimation::kSkeletalAnimation)
+        return nullptr;
+    const auto* wrapper = dynamic_cast<const SpineAniWrapper*>(animation);
+    return wrapper && wrapper->GetInstance() && wrapper->GetInstance()->GetResource() ? wrapper : nullptr;
+}
+
+// A new instance of the skeleton, loaded; null when it cannot load.
+Ref<SpineAnimationEntity> NewSkeleton(SpineAnimation* resource)
+{
+    if (!resource)
+        return Ref<SpineAnimationEntity>();
+    Ref<SpineAnimationEntity> skeleton(new SpineAnimationEntity(resource));
+    return skeleton->EnsureLoaded() ? skeleton : Ref<SpineAnimationEntity>();
+}
+
+// A new instance's first draw draws nothing; spent at once, the portrait shows from its first
+// frame on the window.
+void MarkReadyToDraw(SpineAnimationEntity& skeleton)
+{
+    if (skeleton.GetDrawCount() < 1)
+        skeleton.Draw(vec2f(0.0f, 0.0f));
+}
+
+// The skeleton of a changed dwarf's creature: its default pose's, else the one it is drawn with.
+SpineAnimation* CreatureSkeleton(GameObject* mob)
+{
+    if (const auto* creature = dynamic_cast<AI*>(mob))
+        if (const SpineAniWrapper* pose = SkeletalOf(creature->GetAnimation(AI::kAnimStop)))
+            return pose->GetInstance()->GetResource();
+    if (auto* drawn = dynamic_cast<ISpineEntityable*>(mob))
+        if (SpineAnimationEntity* skeleton = drawn->GetSpineEntity())
+            return skeleton->GetResource();
+    return nullptr;
+}
+} // namespace
+
 void CharInvDialog::RefreshPortrait()
 {
     Worker* dwarf = GetCurrentDwarf();
     if (!dwarf)
         return;
     SetVisibleOf("release_soul", dwarf->GetSoulState() == kLifeAwaitingRelease);
-    if (DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease)
+    const auto has = [dwarf](const char* pose) { return dwarf->HasAnimation(Worker::AnimationSlot(pose)); };
+    const int32_t weapon = dwarf->GetSlotItem(Worker::kWeaponSlot);
+    const bool shield = Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor);
+    // The dwarf's default pose stands in for every inventory pose it lacks.
+    const char* pose = AI::kAnimationNames[AI::kAnimStop];
+    if (DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease && has("inventory_spirit"))
+        pose = "inventory_spirit";
+    else if (Has(weapon, Prop_pistol) && has("inventory_pistol"))
+        pose = "inventory_pistol";
+    else if (Has(weapon, Prop_rifle) && has("inventory_rifle"))
+        pose = "inventory_rifle";
+    else if (Has(weapon, Prop_missile) && has("inventory"))
+        pose = "inventory";
+    else if (shield && has("inventory_shield"))
+        pose = "inventory_shield";
+    else if (has("inventory"))
+        pose = "inventory";
+    m_portraitPose = pose;
+
+    // A dwarf in its beast's form shows the beast idling.
+    if (GameObject* mob = dwarf->FindAttachedMob())
     {
-        m_portraitPose = "inventory_spirit";
+        Ref<SpineAnimationEntity> beast = NewSkeleton(CreatureSkeleton(mob));
+        if (!beast)
+            return;
+        m_portraitAttaches.reset();
+        m_portrait = beast;
+        m_portraitDwarf = dwarf;
+        m_portrait->SetAnimationByName(String("idle_inventory"), true);
+        m_portrait->Update(0.0f, true);
+        MarkReadyToDraw(*m_portrait);
         return;
     }
-    const int32_t weapon = dwarf->GetSlotItem(Worker::kWeaponSlot);
-    if (Has(weapon, Prop_pistol))
-        m_portraitPose = "inventory_pistol";
-    else if (Has(weapon, Prop_rifle))
-        m_portraitPose = "inventory_rifle";
-    else if (!Has(weapon, Prop_missile) &&
-             (Has(dwarf->GetSlotItem(6), Prop_armor) || Has(dwarf->GetSlotItem(7), Prop_armor)))
-        m_portraitPose = "inventory_shield";
-    else
-        m_portraitPose = "inventory";
+    const SpineAniWrapper* animation = SkeletalOf(dwarf->GetAnimation(Worker::AnimationSlot(pose)));
+    Ref<SpineAnimationEntity> portrait = animation ? NewSkeleton(animation->GetInstance()->GetResource()) : nullptr;
+    if (!portrait)
+        return;
+    dwarf->RefreshAttachments();
+    // The old portrait's listeners go with its dresser before the new portrait is dressed.
+    m_portraitAttaches.reset();
+    m_portrait = portrait;
+    m_portraitDwarf = dwarf;
+    m_portraitAttaches = std::make_unique<SpineAttachesBehaviour>(dwarf, m_portrait.Get());
+    m_portraitAttaches->Awake();
+    // The dwarf's skins, as the inventory shows them (the hat always on).
+    if (SpineSkin skin = dwarf->ApplyAppearance(m_portrait.Get(), true))
+    {
+        m_portrait->SetSkin(skin);
+        m_portraitSkin = skin;
+    }
+    const std::vector<Ref<SpineAnimationEntity>> dressed{m_portrait};
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (slot < 6 || dwarf->GetSlotItem(slot) >= 0)
+            dwarf->SetEquipmentAnimation(slot, dwarf->GetSlotItem(slot), dressed);
+    m_portrait->SetAnimationByName(animation->GetAnimationName(), true);
+    m_portrait->Update(0.0f, true);
+    MarkReadyToDraw(*m_portrait);
 }
 
-void CharInvDialog::PlayRevivalAnimation()
+bool CharInvDialog::PlayPortraitAnimation(const char* name, bool loop)
 {
-    // Without the skeletal portrait the animation ends at once.
-    m_portraitPose = "inventory_resurrection";
+    Worker* dwarf = GetCurrentDwarf();
+    if (!m_portrait || !dwarf || dwarf != m_portraitDwarf)
+        return false;
+    const SpineAniWrapper* animation = SkeletalOf(dwarf->GetAnimation(Worker::AnimationSlot(name)));
+    if (!animation || animation->GetInstance()->GetResource() != m_portrait->GetResource() ||
+        !m_portrait->SetAnimationByName(animation->GetAnimationName(), loop))
+        return false;
+    m_portrait->Update(0.0f, true);
+    return true;
+}
+
+void CharInvDialog::PlayPortraitOnce(const char* name)
+{
+    // The list is taken up again when the animation ends; without it, at once.
+    if (PlayPortraitAnimation(name, false))
+        m_portrait->SetCompletionListener(
+            new Container<CharInvDialog, void(int32_t)>(this, &CharInvDialog::OnPortraitAnimationEnd));
+    else
+        OnRevivalAnimationEnd();
+}
+
+void CharInvDialog::OnPortraitAnimationEnd(int32_t track)
+{
+    (void)track;
     OnRevivalAnimationEnd();
 }
+
+bool CharInvDialog::AwaitsRelease() const
+{
+    const Worker* dwarf = GetCurrentDwarf();
+    return dwarf && DeathMarked(*dwarf) && dwarf->GetSoulState() == kLifeAwaitingRelease;
+}
+
+void CharInvDialog::DrawPortraitAt(const engLayoutObject& element)
+{
+    const Worker* dwarf = GetCurrentDwarf();
+    if (!m_portrait || !dwarf || dwarf != m_portraitDwarf)
+        return;
+    float scale = element.GetScale().x * kPortraitScale;
+    if (dwarf->FindAttachedMob())
+        scale *= kBeastPortraitShare;
+    m_portrait->SetScale(scale);
+    m_portrait->Draw(ScreenPositionOf(element));
+}
+
+void CharInvDialog::PlayRevivalAnimation() { PlayPortraitOnce("inventory_resurrection"); }
 
 void CharInvDialog::ConfirmReleaseSoul()
 {
@@ -560,9 +735,7 @@ void CharInvDialog::ConfirmReleaseSoul()
     // The soul goes: the dwarf dies for good through the creature's death.
     dwarf->SetSoulState(kLifeAlive, 0.0f);
     dwarf->AI::Die();
-    m_portraitPose = "inventory_exile";
-    // Without the skeletal portrait the exile animation ends at once.
-    OnRevivalAnimationEnd();
+    PlayPortraitOnce("inventory_exile");
 }
 
 void CharInvDialog::OnRevivalAnimationEnd()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Source/Game/ai/Activities.h"
+#include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/ILycanthropy.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "framework/layout/engLayout.h"
@@ -15,11 +16,16 @@ constexpr int32_t kLifeAwaitingRelease = 2;
 // The attackable type of a training device.
 constexpr int32_t kTrainingDeviceType = 4153;
 inline bool DeathMarked(const Worker& dwarf) { return dwarf.GetState() == Activities::kStateDead || dwarf.IsDead(); }
-// Stand-in: the hero kinds come with the hero behaviours; until then every dwarf is ordinary.
+// -1 for an ordinary dwarf; a hero (a dwarf with a hero behaviour) is of kind 0: the hero
+// definitions name no kind of their own, so none plays a kind's portrait effect.
+constexpr int32_t kOrdinaryDwarf = -1;
+constexpr int32_t kHero = 0;
 inline int32_t HeroKindOf(const Worker& dwarf)
 {
-    (void)dwarf;
-    return -1;
+    for (GameBehaviour* behaviour : dwarf.GetBehaviours())
+        if (dynamic_cast<const IHero*>(behaviour))
+            return kHero;
+    return kOrdinaryDwarf;
 }
 // The dwarf's werewolf disease, the first of its behaviours that carries it; null for none.
 inline const ILycanthropy* LycanthropyOf(const Worker& dwarf)

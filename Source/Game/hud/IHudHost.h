@@ -88,6 +88,9 @@ public:
     // The description window of an item: a skill book's skill, else the item's recipe. A window
     // whose screen is not built yet closes at once and gives the game back.
     virtual void ShowItemDescription(int32_t resource) { (void)resource; }
+    // The store's invitation overlay for the multiplayer lobby: through the second network
+    // layer's client when one runs, else through the older lobby when there is one.
+    virtual void InviteFriends() {}
     // A crafted product's icon flying from the inventory to quick slot slot of the HUD: the game
     // draws and ends it, also after the inventory closed.
     virtual void AddHudFlight(const Ref<Sprite>& sprite, int32_t resource, int32_t slot)

@@ -27,6 +27,7 @@
 #include "framework/engTimerManager.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutEffect.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutImageHolder.h"
 #include "framework/layout/engLayoutText.h"
 
@@ -85,6 +86,21 @@ VoduvTablePanel::VoduvTablePanel(engLayout* layout, IOwner* owner) : m_layout(la
 {
     m_grid.fill(-1);
     m_pattern.fill(-1);
+    if (m_layout)
+        m_hint = std::make_shared<engLayoutHint>(m_layout, std::string(), 0.0f, engLayoutHint::kShowPlain,
+                                                 engLayoutHint::kAtPointer, engLayoutHint::kTriggerPressSoon);
+}
+
+void VoduvTablePanel::HandleHintInput(int32_t kind, int32_t x, int32_t y)
+{
+    if (m_hint)
+        m_hint->HandleInput(kind, x, y);
+}
+
+void VoduvTablePanel::UpdateHint(float dt)
+{
+    if (m_hint)
+        m_hint->Update(dt);
 }
 
 VoduvTablePanel::~VoduvTablePanel()
@@ -404,6 +420,7 @@ bool VoduvTablePanel::Voduv()
     {
         if (IHudHost* host = IHudHost::Get())
             host->AddMatchStatistic(kCraftedStatistic, static_cast<float>(count));
+        NetworkHelper::AddClientStatistic(kCraftedStatistic, static_cast<float>(count));
         m_resultCount += count;
         m_craftedList.push_back(product);
         for (int32_t i = 0; i < crafts; ++i)
@@ -632,7 +649,9 @@ void VoduvTablePanel::RebuildSlotIcons()
             continue;
         icon.position = button->GetWorldPosition();
         const VoduvResource* heldResource = VoduvResource::Get(held);
-        button->SetHintText(heldResource ? Utf8ToWideString(heldResource->title.c_str()) : std::u16string(u" "));
+        // The held resource's title; an empty position shows no tooltip.
+        if (m_hint)
+            m_hint->SetText(button, heldResource ? Utf8ToWideString(heldResource->title.c_str()) : std::u16string());
         for (int c = 0; c < button->GetChildCount(); ++c)
         {
             engLayoutObject* child = button->GetChild(c);

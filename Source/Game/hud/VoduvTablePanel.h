@@ -14,10 +14,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Dialog;
 class engLayout;
+class engLayoutHint;
 class engLayoutObject;
 class engXml;
 struct Recipe;
@@ -131,6 +133,11 @@ public:
     bool IsOverResult(const vec2i& point) const;
     engLayoutObject* GetResultElement() const;
     void StopVoduvEffect();
+    // The tooltips over the grid buttons (the held resource's title): the owner passes its
+    // pointer events and its frame step on. Null when the layout has no hint panel.
+    engLayoutHint* GetHint() const { return m_hint.get(); }
+    void HandleHintInput(int32_t kind, int32_t x, int32_t y);
+    void UpdateHint(float dt);
 
     // ---- The recipe editor (VoduvTablePanelEditor.cpp) ----
     // The recipe being edited: the chosen one, else a new recipe for the owner's selected
@@ -205,4 +212,5 @@ private:
     bool m_crafted = false;
     bool m_question = false;
     int32_t m_buttonState = kStateIdle;
+    std::shared_ptr<engLayoutHint> m_hint;
 };

@@ -673,6 +673,7 @@ bool InventoryDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
     {
         m_equipHint->HandleInput(kind, x, y);
         m_itemHint->HandleInput(kind, x, y);
+        m_table->HandleHintInput(kind, x, y);
     }
     bool consumed = false;
     engLayoutObject* cells = CellGroup();
@@ -841,6 +842,7 @@ uint32_t InventoryDialog::Update(float dt)
     }
     m_itemHint->Update(dt);
     m_equipHint->Update(dt);
+    m_table->UpdateHint(dt);
     if (m_refreshRequested)
         RefreshPage();
     if (m_techInfoDirty)

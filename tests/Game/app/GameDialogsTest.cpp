@@ -12,6 +12,7 @@
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/RestartDialog.h"
 #include "Source/Game/menus/SecretRecipesDialogBehaviour.h"
+#include "Source/Game/menus/SkillDescDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -369,6 +370,16 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         EXPECT_EQ(game->IsPaused(), t.pausedAfter) << t.name;
         game->SetDialog(Game::kSlotLevelChoice, nullptr);
     }
+}
+
+TEST_F(GameDialogsTest, ASkillBooksDescriptionOpensTheSkillWindowOnTheBook)
+{
+    game->SetScreenState(Game::kScreenPlay);
+    game->ShowSkillDescription(3);
+    const auto* window = dynamic_cast<const SkillDescDialog*>(game->GetDialog(Game::kSlotDescription));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetResource(), 3);
+    EXPECT_EQ(Layout(Game::kSlotDescription), "mess_skill");
 }
 
 TEST_F(GameDialogsTest, TheCharacterWindowWithoutDwarvesClosesAtTheNextFrame)

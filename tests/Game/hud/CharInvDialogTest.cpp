@@ -7,11 +7,14 @@
 #include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -31,6 +34,7 @@
 #include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
+#include "tests/Game/render/SpineTestSupport.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -592,7 +596,7 @@ TEST_F(CharInvDialogTest, VitalsShowPipsByHealthAndNoneForADeadDwarf)
     EXPECT_FLOAT_EQ(pip("h2"), 0.5f);
     EXPECT_FLOAT_EQ(pip("h3"), 0.0f);
     EXPECT_FALSE(Visible("release_soul"));
-    EXPECT_EQ(dialog->GetPortraitPose(), "inventory");
+    EXPECT_EQ(dialog->GetPortraitPose(), "stop") << "without inventory poses, the default pose";
 }
 } // namespace
 
@@ -746,11 +750,15 @@ public:
         yes = std::move(onYes);
     }
     void ShowItemDescription(int32_t resource) override { described.push_back(resource); }
+    void ShowTutorial(const char* name) override { tutorials.push_back(name); }
+    void InviteFriends() override { ++invitations; }
 
     std::vector<SelectedCell> cells;
     std::vector<std::string> asked;
     std::function<void()> yes;
     std::vector<int32_t> described;
+    std::vector<std::string> tutorials;
+    int invitations = 0;
 };
 
 class CharInvHostTest : public CharInvDialogTest
@@ -929,6 +937,52 @@ TEST_F(CharInvHostTest, AnEmptyToolOrWeaponSlotHintsWhatItTakes)
     EXPECT_EQ(text(4), std::string(axe.begin(), axe.end()));
 }
 
+TEST_F(CharInvHostTest, SlotCellsShowWhatTheyTakeOrTheFilledFrameAndASelectedSlotNamesIt)
+{
+    Worker* dwarf = Dwarf();
+    for (int32_t slot = 0; slot < 8; ++slot)
+        dwarf->SetSlotItem(slot, -1);
+    dwarf->SetSlotItem(0, Res("helmet"));
+    CharInvDialog& window = Open();
+    const char* const empty[] = {"helmet", "boots", "body", "pickaxe", "axe", "weapon", "slot", "parachure"};
+    for (int32_t slot = 0; slot < 8; ++slot)
+    {
+        auto* cell = dynamic_cast<engLayoutButton*>(window.GetSlotCell(slot));
+        ASSERT_NE(cell, nullptr);
+        const std::string picture = slot == 0 ? std::string("full_slot") : std::string(empty[slot]);
+        EXPECT_EQ(cell->GetImageName(0), "gfx/ui/new_interface/inventory/" + picture) << "slot " << slot;
+    }
+    const auto selectedText = [&] {
+        auto* text = dynamic_cast<engLayoutText*>(Element("inv_selected_text"));
+        return text ? text->GetText() : std::u16string(u"missing");
+    };
+    struct Case
+    {
+        int32_t slot;
+        std::u16string title;
+    } cases[] = {{0, Utf8ToWideString(VoduvResource::Get(Res("helmet"))->title.c_str())},
+                 {3, Localize("HintTool1")},
+                 {5, Localize("HintWeapon")},
+                 {1, u""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        auto* cell = dynamic_cast<engLayoutButton*>(window.GetSlotCell(c.slot));
+        cell->SetChecked(true);
+        window.SelectCell(cell);
+        EXPECT_EQ(window.GetSelectedSlot(), c.slot);
+        EXPECT_EQ(selectedText(), c.title);
+        // The page's rebuild keeps what the selected slot shows.
+        window.RefreshPage();
+        EXPECT_EQ(selectedText(), c.title);
+    }
+    // Taken off, the helmet slot shows its own picture again.
+    dwarf->SetSlotItem(0, -1);
+    window.RefreshPage();
+    EXPECT_EQ(dynamic_cast<engLayoutButton*>(window.GetSlotCell(0))->GetImageName(0),
+              "gfx/ui/new_interface/inventory/helmet");
+}
+
 TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock)
 {
     Dwarf();
@@ -957,4 +1011,375 @@ TEST_F(CharInvHostTest, StockCellsCountTheirBuildOrdersAndOnAClientTheHostsStock
         EXPECT_TRUE(StockCell(0)->FindByVar("build")->IsVisible());
         EXPECT_EQ(text("num"), "2");
     }
+    // An item none of which is left is still listed while the dwarves have orders to make it.
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    VoduvResource::Get(Res("helmet"))->sharedCount = 0;
+    Stock("helmet", 0);
+    CharInvDialog& window = Open();
+    EXPECT_EQ(window.GetTabs().ItemAt(0, -1), Res("helmet"));
+    EXPECT_EQ(CountText(0), u"0");
+    manager->GetVoduvOrders().clear();
+    window.FillTabs();
+    EXPECT_EQ(window.GetTabs().ItemAt(0, -1), -1) << "without orders it leaves the stock";
+}
+
+TEST_F(CharInvDialogTest, ANewItemKeepsItsMarkUntilThePointerPassesOverItOrItIsSelected)
+{
+    Dwarf();
+    Stock("helmet", 1);
+    Stock("plate", 1);
+    VoduvResource::Get(Res("helmet"))->newMark = 1;
+    VoduvResource::Get(Res("plate"))->newMark = 1;
+    NetworkHelper::SetRole(NetworkHelper::Role::JoinedClient);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::GetSentMessages().clear();
+    CharInvDialog& window = Open();
+    ASSERT_EQ(window.GetTabs().ItemAt(0, -1), Res("helmet"));
+    ASSERT_EQ(window.GetTabs().ItemAt(1, -1), Res("plate"));
+    const auto badge = [&] {
+        engLayoutObject* mark = Element("category")->GetChild(1)->FindByVar("first_time");
+        auto* count = dynamic_cast<engLayoutText*>(mark);
+        return mark->GetParent()->IsVisible() && count ? std::string(count->GetText().begin(), count->GetText().end())
+                                                       : std::string("<hidden>");
+    };
+    EXPECT_TRUE(StockCell(0)->FindByVar("first_time")->IsVisible());
+    EXPECT_EQ(badge(), "2");
+    // The pointer passes over the helmet: its mark goes and the host hears of it.
+    const vec2i at = Centre(StockCell(0));
+    window.OnPointer(engLayoutObject::kMove, at.x, at.y);
+    EXPECT_EQ(VoduvResource::Get(Res("helmet"))->newMark, 0);
+    EXPECT_FALSE(StockCell(0)->FindByVar("first_time")->IsVisible());
+    EXPECT_EQ(badge(), "1");
+    const auto& sent = NetworkHelper::GetSentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes.size(), VoduvResource::kStockStateSize);
+    EXPECT_EQ(sent[0].bytes[0], VoduvResource::kStockStateMessage);
+    EXPECT_EQ(sent[0].bytes[9], 0) << "the mark as sent";
+    // Selecting the plate clears its mark as well.
+    auto* plate = dynamic_cast<engLayoutButton*>(StockCell(1));
+    plate->SetChecked(true);
+    window.SelectCell(plate);
+    EXPECT_EQ(VoduvResource::Get(Res("plate"))->newMark, 0);
+    EXPECT_EQ(badge(), "<hidden>");
+    EXPECT_EQ(sent.size(), 2u);
+    // Alone, nothing is sent.
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    NetworkHelper::SetGameNetworkMode(0);
+    VoduvResource::Get(Res("helmet"))->newMark = 1;
+    window.RefreshPage();
+    window.OnPointer(engLayoutObject::kMove, at.x, at.y);
+    EXPECT_EQ(VoduvResource::Get(Res("helmet"))->newMark, 0);
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(CharInvHostTest, TheInvitationChoiceOpensTheGamesInvitation)
+{
+    Ref<ActionMenu> menu(new ActionMenu(vec2i(3, 3), ActionMenu::kTargetCell));
+    ASSERT_EQ(menu->AddItem(ActionMenu::kInviteFriend, std::string(), true, std::string(), SimpleVariant()), 0);
+    menu->Execute(menu->GetItems()[0]);
+    EXPECT_EQ(host.invitations, 1);
+}
+
+TEST_F(CharInvHostTest, TheWindowsTutorialAndTheClubsStartWhenTheyShould)
+{
+    Resources(R"(<resource name="club" application="equip" class="weapon" properties="attack=1"/>
+        <resource name="sword" application="equip" class="weapon" properties="attack=2"/>)");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    Stock("club", 2);
+    Stock("sword", 1);
+    CharInvDialog& window = Open();
+    EXPECT_EQ(host.tutorials, std::vector<std::string>{"equiping"});
+    // The weapons are tools' tab items: the club first, in table order.
+    ASSERT_EQ(window.GetTabs().ItemAt(0, -1), Res("club"));
+    ASSERT_EQ(window.GetTabs().ItemAt(1, -1), Res("sword"));
+    struct Case
+    {
+        const char* how;
+        int32_t cell;
+        bool exactlyOnSlot;
+        bool tutorial;
+    } cases[] = {{"a double-clicked sword", 1, false, false},
+                 {"a double-clicked club", 0, false, true},
+                 {"a club dropped on its slot", 0, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        host.tutorials.clear();
+        dwarf->SetSlotItem(Worker::kWeaponSlot, -1);
+        window.RefreshPage();
+        const int32_t item = window.GetTabs().ItemAt(c.cell, -1);
+        const vec2i at = Centre(StockCell(c.cell));
+        if (c.exactlyOnSlot)
+        {
+            const DragData data = window.GetDragData(at);
+            ASSERT_TRUE(data.valid);
+            ASSERT_TRUE(window.OnDrop(data, Centre(window.GetSlotCell(Worker::kWeaponSlot))));
+        }
+        else
+            ASSERT_TRUE(window.OnPointer(engLayoutObject::kLeftDouble, at.x, at.y));
+        EXPECT_EQ(dwarf->GetSlotItem(Worker::kWeaponSlot), item);
+        EXPECT_EQ(host.tutorials, c.tutorial ? std::vector<std::string>{"the_end"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CharInvHostTest, FilledCellsCarryTheItemTooltipAndTheGamesMessagesShowOnTheWindow)
+{
+    Worker* dwarf = Dwarf();
+    dwarf->SetSlotItem(0, Res("helmet"));
+    dwarf->SetSlotItem(1, -1);
+    Stock("axe", 1);
+    CharInvDialog& window = Open();
+    LayoutHintEquip* tooltip = window.GetEquipHint();
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_NE(tooltip->GetHintObject(), nullptr) << "the layout's equipHint panel";
+    EXPECT_EQ(tooltip->GetObjectResource(window.GetSlotCell(0)), Res("helmet"));
+    EXPECT_EQ(tooltip->GetObjectResource(window.GetSlotCell(1)), -1) << "an empty slot";
+    EXPECT_EQ(tooltip->GetObjectResource(StockCell(0)), Res("axe"));
+    EXPECT_EQ(tooltip->GetObjectResource(StockCell(1)), -1) << "an empty stock cell";
+    // Resting on the helmet's slot shows its title on the panel.
+    const vec2i at = Centre(window.GetSlotCell(0));
+    window.OnPointer(engLayoutObject::kMove, at.x, at.y);
+    window.Update(0.1f);
+    EXPECT_TRUE(tooltip->GetHintObject()->IsVisible());
+    auto* title = dynamic_cast<engLayoutText*>(tooltip->GetHintObject()->FindByVar("title"));
+    ASSERT_NE(title, nullptr);
+    const std::u16string helmet = Utf8ToWideString(VoduvResource::Get(Res("helmet"))->title.c_str());
+    EXPECT_EQ(title->GetText(), helmet);
+    // Taking the helmet off unbinds its cell.
+    dwarf->SetSlotItem(0, -1);
+    window.RefreshPage();
+    EXPECT_EQ(tooltip->GetObjectResource(window.GetSlotCell(0)), -1);
+
+    // A message of the game shows on the window's help note.
+    SendGlobalEvent(HashString("ShowUIMessage"), Arguments1<const char*>("NoPlaceForIt"));
+    ASSERT_NE(Helper::InstanceIfExists(), nullptr);
+    const auto& notes = Helper::Instance()->GetHints();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].hintObject, Element("HelpHint"));
+    EXPECT_EQ(std::string(notes[0].text.c_str()), "NoPlaceForIt");
+    EXPECT_FLOAT_EQ(notes[0].remaining, 3.0f);
+    // A dwarf's training note comes as wide text and takes the same note.
+    SendGlobalEvent(HashString("ShowUIMessage"), Arguments1<std::u16string>(u"Training"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(std::string(notes[0].text.c_str()), "Training");
+    // The window's end forgets its notes.
+    dialog = Ref<CharInvDialog>();
+    EXPECT_TRUE(Helper::Instance()->GetHints().empty());
+    Helper::ReleaseInstance();
+}
+
+namespace
+{
+// The mark of a hero dwarf, as the hero behaviours carry it.
+class HeroMark final : public GameBehaviour, public IHero
+{
+public:
+    IHeroStatue* GetStatue() const override { return nullptr; }
+    bool IsAlive() const override { return true; }
+};
+} // namespace
+
+TEST_F(CharInvHostTest, AHeroHoldsOnlyToolsShowsNoEmptySkillRowsAndIsWarnedOffBooks)
+{
+    Worker* dwarf = Dwarf();
+    ASSERT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 5.0f));
+    dwarf->AddComponent(new HeroMark());
+    Stock("helmet", 1);
+    Stock("pick", 1);
+    Stock("book", 1);
+    CharInvDialog& window = Open();
+    for (int32_t slot = 0; slot < 8; ++slot)
+        EXPECT_EQ(window.GetSlotCell(slot)->IsVisible(), slot == 3 || slot == 4) << "slot " << slot;
+    EXPECT_FALSE(CharInvDialog::MayEquip(*dwarf, Res("helmet")));
+    EXPECT_TRUE(CharInvDialog::MayEquip(*dwarf, Res("pick")));
+    // The learnt skill's row, and no "Empty" rows after it.
+    engLayoutObject* rows = Element("skills");
+    EXPECT_TRUE(rows->GetChild(0)->IsVisible());
+    for (int l = 1; l < rows->GetChildCount(); ++l)
+        EXPECT_FALSE(rows->GetChild(l)->IsVisible()) << "row " << l;
+    // A book is refused with the warning.
+    window.GetTabs().SetCurrent(2);
+    window.RefreshPage();
+    auto* cell = dynamic_cast<engLayoutButton*>(StockCell(0));
+    ASSERT_NE(cell, nullptr);
+    cell->SetChecked(true);
+    ASSERT_EQ(window.SelectCell(cell), Res("book"));
+    ASSERT_NE(window.GetActionMenu(), nullptr);
+    window.GetActionMenu()->Execute(window.GetActionMenu()->GetItems()[0]);
+    EXPECT_NE(window.GetWarning(), nullptr);
+    EXPECT_EQ(VoduvResource::Get(Res("book"))->GetStockCount(), 1) << "nothing learnt";
+}
+
+namespace
+{
+// Dwarves drawn on the small figure skeleton, with inventory poses on its animations.
+class CharInvPortraitTest : public CharInvHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CharInvHostTest::SetUp();
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+        dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
+        for (const char16_t* name : {u"spine/figure/body", u"spine/figure/arm", u"spine/figure/cloak"})
+        {
+            engine.AddPicture(name, 32, 16);
+            engine.existing.insert(std::u16string(name) + u".png");
+        }
+        SpineAnimator::Instance();
+    }
+    void TearDown() override
+    {
+        // The dwarves and the window let go of their skeletons before the catalogue goes.
+        dialog = Ref<CharInvDialog>();
+        delete GameObjectManager::InstanceIfExists();
+        AIManager::ReleaseInstance();
+        SpineAnimator::ReleaseInstance();
+        CharInvHostTest::TearDown();
+    }
+    // The worker's definition with these inventory animations besides its default pose.
+    void Animations(const std::string& entries)
+    {
+        dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="30"/>
+            </params><animations><ani name="stop" ani="figure\idle"/>)" +
+                                            entries + "</animations></creature></creatures>");
+        XmlLoader::ReleaseInstance();
+    }
+    std::string Playing() const
+    {
+        SpineAnimationEntity* portrait = dialog->GetPortrait();
+        return portrait ? std::string(portrait->GetCurrentAnimationName().c_str()) : std::string("<none>");
+    }
+};
+} // namespace
+
+TEST_F(CharInvPortraitTest, ThePortraitTakesThePoseOfTheDwarfsWeaponAndIsDrawnOnItsTarget)
+{
+    Animations(R"(<ani name="inventory" ani="figure\walk"/><ani name="inventory_shield" ani="figure\attack"/>)");
+    Resources(R"(<resource name="shield" application="equip" class="item" properties="armor=0.5"/>
+        <resource name="bow" application="equip" class="weapon" properties="attack=1,missile"/>
+        <resource name="pistol" application="equip" class="weapon" properties="attack=1,pistol"/>)");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    Worker* dwarf = Dwarf();
+    struct Case
+    {
+        const char* items;
+        int32_t weapon;
+        int32_t item;
+        const char* pose;
+        const char* animation;
+    } cases[] = {
+        {"nothing in hand", -1, -1, "inventory", "walk"},
+        {"a shield", -1, Res("shield"), "inventory_shield", "attack"},
+        {"a bow before the shield", Res("bow"), Res("shield"), "inventory", "walk"},
+        {"a pistol without its pose falls to the shield", Res("pistol"), Res("shield"), "inventory_shield", "attack"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.items);
+        dwarf->SetSlotItem(Worker::kWeaponSlot, c.weapon);
+        dwarf->SetSlotItem(6, c.item);
+        Open();
+        ASSERT_NE(dialog->GetPortrait(), nullptr);
+        EXPECT_EQ(dialog->GetPortraitPose(), c.pose);
+        EXPECT_EQ(Playing(), c.animation);
+    }
+    // Drawn with the window from its first frame on, at three times its target's scale.
+    SpineAnimationEntity* portrait = dialog->GetPortrait();
+    EXPECT_EQ(portrait->GetDrawCount(), 1) << "ready to draw: the first draw that draws nothing is spent";
+    int bodyDrawn = 0;
+    portrait->AddSlotListener(
+        "body", [&bodyDrawn](SpineAnimationEntity::SlotGeom*) { ++bodyDrawn; }, true);
+    dialog->Draw();
+    EXPECT_EQ(bodyDrawn, 1) << "the figure is drawn at the window's first frame";
+    EXPECT_FLOAT_EQ(portrait->GetScale(), Element("char_target")->GetScale().x * 3.0f);
+}
+
+TEST_F(CharInvPortraitTest, ADeadDwarfsSpiritAnswersThePointerAndLeavesWhenItsExileEnds)
+{
+    Animations(R"(<ani name="inventory" ani="figure\idle"/><ani name="inventory_spirit" ani="figure\walk"/>
+        <ani name="inventory_onover" ani="figure\idle"/><ani name="inventory_exile" ani="figure\attack"/>)");
+    Worker* living = Dwarf();
+    Worker* dead = Dwarf();
+    dead->SetState(Activities::kStateDead);
+    dead->SetSoulState(2, 0.0f);
+    CharInvDialog& window = Open();
+    while (window.GetCurrentDwarf() != dead)
+        window.OnKey(32, true);
+    EXPECT_EQ(window.GetPortraitPose(), "inventory_spirit");
+    EXPECT_EQ(Playing(), "walk");
+    // The pointer over the release button, then away from it.
+    auto* listener = dynamic_cast<CharInvDialog::ItemDrawListener*>(dialog->GetLayout()->GetListener());
+    ASSERT_NE(listener, nullptr);
+    listener->OnHoverEnter(Element("release_soul"));
+    EXPECT_EQ(Playing(), "idle");
+    listener->OnHoverLeave(Element("release_soul"));
+    EXPECT_EQ(Playing(), "walk");
+    // Released: the exile plays once (0.6 s) and only then does the dwarf leave the list.
+    Click("release_soul");
+    ASSERT_TRUE(host.yes);
+    host.yes();
+    EXPECT_EQ(Playing(), "attack");
+    EXPECT_EQ(window.GetDwarves().size(), 2u) << "still listed while its exile plays";
+    window.Update(0.4f);
+    EXPECT_EQ(window.GetDwarves().size(), 2u);
+    window.Update(0.4f);
+    EXPECT_EQ(window.GetDwarves(), std::vector<Worker*>{living});
+    // The next frame shows the one left, alive.
+    window.Update(0.0f);
+    EXPECT_EQ(window.GetCurrentDwarf(), living);
+    EXPECT_EQ(window.GetPortraitPose(), "inventory");
+}
+
+TEST_F(CharInvPortraitTest, ADwarfInItsBeastsFormShowsTheBeastItsStrengthAndItsDisease)
+{
+    dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="30"/></params>
+        <animations><ani name="stop" ani="figure\idle"/></animations></creature>
+        <creature name="beast"><params><healt value="90"/></params>
+        <animations><ani name="stop" ani="figure\walk"/></animations></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    Worker* dwarf = Dwarf();
+    dwarf->SetSlotItem(0, Res("helmet"));
+    dwarf->SetSlotItem(Worker::kWeaponSlot, Res("sword"));
+    auto* disease = new LycanthropyBehaviour();
+    dwarf->AddComponent(disease);
+    disease->AddInfection(0.5f);
+    auto* beast = new Creature(String("beast"), &world);
+    beast->LoadParams();
+    beast->SetMaxHealth(90.0f);
+    beast->SetHealth(45.0f);
+    beast->SetAttack(5.0f);
+    beast->GetTransform()->SetParent(dwarf->GetTransform());
+    ASSERT_EQ(dwarf->FindAttachedMob(), beast);
+    EXPECT_EQ(CharInvDialog::ArmorOf(*dwarf), 0) << "a beast wears nothing";
+    EXPECT_EQ(CharInvDialog::AttackOf(*dwarf), 166) << "its damage 5 × 10 / 0.3, whole";
+    CharInvDialog& window = Open();
+    // The beast's own skeleton, drawn at 0.8 of the dwarf's size.
+    ASSERT_NE(window.GetPortrait(), nullptr);
+    ASSERT_NE(beast->GetAnimation(2), nullptr);
+    EXPECT_EQ(window.GetPortrait()->GetResource(), SpineAnimator::Instance()->FindResource(HashString("figure")));
+    EXPECT_EQ(window.GetPortraitPose(), "stop");
+    window.Draw();
+    EXPECT_FLOAT_EQ(window.GetPortrait()->GetScale(), Element("char_target")->GetScale().x * 3.0f * 0.8f);
+    // Its health in the pips, the disease in place of the skills.
+    auto pip = [this](const char* name) {
+        engLayoutObject* element = Element(name);
+        return element && element->IsVisible() ? element->GetScale().x : 0.0f;
+    };
+    EXPECT_FLOAT_EQ(pip("h1"), 1.0f);
+    EXPECT_FLOAT_EQ(pip("h2"), 0.5f);
+    EXPECT_FLOAT_EQ(pip("h3"), 0.0f);
+    engLayoutObject* rows = Element("skills");
+    EXPECT_TRUE(rows->GetChild(0)->IsVisible());
+    EXPECT_FALSE(rows->GetChild(1)->IsVisible());
+    auto* name = dynamic_cast<engLayoutText*>(rows->GetChild(0)->FindByVar("name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText(), Localize("Lycanthropy"));
+    auto* bar = dynamic_cast<engLayoutBar*>(rows->GetChild(0)->FindByVar("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.5f);
+    beast->GetTransform()->SetParent(nullptr);
 }

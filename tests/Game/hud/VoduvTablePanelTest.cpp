@@ -6,6 +6,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/RecipeFile.h"
 #include "Tarnex/portable/Portable.h"
 #include "framework/engLocal.h"
@@ -149,9 +150,15 @@ TEST_F(VoduvTablePanelTest, TheMaximumCountsGridAndStockPerOccurrence)
     EXPECT_EQ(panel->GetMaxVoduvCount(Index("gate")), 1);
 }
 
+// What the network client's statistics received: counter and amount.
+std::vector<std::pair<int32_t, float>> g_clientStatistics;
+
 TEST_F(VoduvTablePanelTest, ThreeSetsByHandTakeOneFromTheGridAndTwoFromTheStock)
 {
     owner.countPerPush = 3;
+    g_clientStatistics.clear();
+    NetworkHelper::SetClientStatisticSink(
+        [](int32_t index, float amount) { g_clientStatistics.emplace_back(index, amount); });
     Lay("stone", {4, 5});
     EXPECT_EQ(Res("stone").GetStockCount(), 8);
     panel->FindMatchingRecipe();
@@ -162,6 +169,9 @@ TEST_F(VoduvTablePanelTest, ThreeSetsByHandTakeOneFromTheGridAndTwoFromTheStock)
     EXPECT_TRUE(panel->IsGridEmpty()) << "the grid's units are used up";
     EXPECT_EQ(panel->GetCraftedList(), std::vector<int32_t>{Index("wall")});
     EXPECT_EQ(Named("wall").craftedCount, 3);
+    NetworkHelper::SetClientStatisticSink(nullptr);
+    EXPECT_EQ(g_clientStatistics, (std::vector<std::pair<int32_t, float>>{{3, 3.0f}}))
+        << "the client counts the crafted items";
     // Given back, the three walls go to the stock.
     panel->ReturnResult(true);
     EXPECT_EQ(Res("wall").GetStockCount(), 3);

@@ -18,10 +18,12 @@
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/engFontManager.h"
 #include "framework/engInput.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/items/RecipeTestSupport.h"
@@ -362,6 +364,56 @@ TEST_F(InventoryDialogTest, CraftingWithAnEmptyTableFillsItFirst)
     Release(Element("clear"));
     EXPECT_TRUE(table->IsGridEmpty());
     EXPECT_EQ(Res("stone").GetStockCount(), 3);
+}
+
+TEST_F(InventoryDialogTest, ResourcesInTheGridShowTheirTitleWhileThePointerRestsOnThem)
+{
+    VoduvTablePanel* table = dialog->GetTable();
+    ASSERT_NE(table->GetHint(), nullptr);
+    engLayoutObject* grid = Element("voduv_group");
+    table->SetSlot(3, Index("stone"));
+    table->UpdateButtons();
+    const auto& tooltips = table->GetHint()->GetRegistry();
+    const auto entry = tooltips.find(grid->GetChild(3));
+    ASSERT_NE(entry, tooltips.end());
+    const std::u16string stone = Utf8ToWideString(Res("stone").title.c_str());
+    EXPECT_EQ(entry->second.text, stone);
+    EXPECT_EQ(tooltips.count(grid->GetChild(4)), 0u) << "an empty position has no tooltip";
+    // The window passes the pointer on: resting on the stone shows the hint panel with its title.
+    const vec2i at = At(grid->GetChild(3));
+    dialog->OnPointer(engLayoutObject::kMove, at.x, at.y);
+    dialog->Update(0.1f);
+    engLayoutObject* panel = Element("Hint");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_EQ(table->GetHint()->GetCurrentObject(), grid->GetChild(3));
+    // Taken out again, the position loses its tooltip.
+    table->SetSlot(3, -1);
+    table->UpdateButtons();
+    EXPECT_EQ(tooltips.count(grid->GetChild(3)), 0u);
+}
+
+TEST_F(InventoryDialogTest, ARefusedCraftShowsItsReasonOnTheWindowsHelpNote)
+{
+    Load(std::string(kRecipes) + R"(<recipe name="rune" produce="rune" ingredients="coal-1"/>)",
+         std::string(kResources) + R"(<resource name="rune" application="equip" properties="allow_voduv,magic"/>)");
+    for (Recipe& recipe : world.GetRecipes())
+        recipe.enabled = recipe.allowed = true;
+    for (const char* name : {"coal", "rune"})
+        Res(name).SetStockCount(5);
+    Open();
+    VoduvTablePanel* table = dialog->GetTable();
+    table->SetSlot(0, Index("coal"));
+    table->FindMatchingRecipe();
+    ASSERT_EQ(table->GetMatchingRecipe(), Named("rune").index);
+    EXPECT_FALSE(table->Voduv()) << "the spell is known already";
+    Helper::Instance()->Update(0.5f);
+    EXPECT_TRUE(Element("HelpHint")->IsVisible());
+    const auto& notes = Helper::Instance()->GetHints();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].hintObject, Element("HelpHint"));
+    EXPECT_EQ(std::string(notes[0].text.c_str()), "SpellAlreadyAvailable");
+    EXPECT_EQ(table->GetSlotResource(0), Index("coal")) << "the grid stays";
 }
 
 TEST_F(InventoryDialogTest, TakingApartLeavesTheNextUnitOrResetsAfterTheLast)
