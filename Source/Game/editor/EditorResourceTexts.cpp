@@ -5,6 +5,7 @@
 #include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/tools/KeyTable.h"
 #include "framework/FileUtilsFiles.h"
+#include "framework/engLog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -71,10 +72,22 @@ void WriteTexts(const std::string& path, const std::vector<EditorResourceData>& 
     Editor::KeyTable table = Editor::LoadKeyTable(path);
     if (table.entries.empty())
         table.Values("key").assign(std::begin(kLanguages), std::end(kLanguages));
-    size_t english = kFallbackEnglishCell;
+    size_t english = 0;
+    bool hasEnglish = false;
     if (const std::vector<std::string>* languages = table.Find("key"))
         if (const auto found = std::find(languages->begin(), languages->end(), "english"); found != languages->end())
+        {
             english = static_cast<size_t>(found - languages->begin());
+            hasEnglish = true;
+        }
+    // Without an English column the texts would land in another language's cells: the file is
+    // left as it is.
+    if (!hasEnglish)
+    {
+        engLog::Instance()->Write(engLogMessage(
+            engLogWarning, "Items editor: '" + path + "' has no \"english\" column; its texts are not saved"));
+        return;
+    }
     const auto put = [&](const std::string& key, const std::string& text) {
         std::vector<std::string>& cells = table.Values(key);
         if (cells.size() <= english)

@@ -128,6 +128,8 @@ void WorldEditor::ReleaseResourceObjects(ResourceData& resource)
     drop(block.ownedImage);
     for (engImage*& image : block.effectImages)
         drop(image);
+    for (engImage*& image : block.layerImages)
+        drop(image);
     delete block.effect;
     block.effect = nullptr;
     if (block.animation)
@@ -193,7 +195,10 @@ void WorldEditor::Frame(float dt)
         AreaPropertiesWindow();
     }
     if (ImmediateGui::IsReady())
+    {
         TechTreeEditor();
+        DrawItemsEditor();
+    }
     if (screen != kRoomsScreen || !world)
         return;
     World& edited = *world;

@@ -103,6 +103,7 @@ public:
     static constexpr uint32_t kKeyC = 0x43;
     static constexpr uint32_t kKeyD = 0x44;
     static constexpr uint32_t kKeyE = 0x45;
+    static constexpr uint32_t kKeyO = 0x4F;
     static constexpr uint32_t kKeyS = 0x53;
     static constexpr uint32_t kKeyW = 0x57;
     static constexpr uint32_t kKeyZ = 0x5A;
@@ -385,8 +386,8 @@ public:
     bool IsNameFreeInGame(const std::string& name) const;
     // Writes the resource's set properties into its resource element: the "properties" list
     // ("name=value", or the name alone), the properties of their own attribute (removed when not
-    // set or empty) and the "param" children of a new "params" element (the old ones removed),
-    // then marks the resource changed.
+    // set or empty) and the non-empty "param" children of a new "params" element (the old one
+    // removed), then marks the resource changed.
     static void WritePropertiesToElement(ResourceData& resource);
     // The characters a typed id and a typed file name keep: a space becomes "_", and in a file
     // name also ",", ".", "/" and "\".
@@ -478,6 +479,62 @@ public:
     // document (its element replaced by a copy inserted before the target's); a selected record
     // stays selected at its new place. Onto itself, or outside the list, nothing moves.
     void MoveItemRecord(size_t from, size_t to);
+
+    // ---- The items editor's window (WorldEditorItemsWindow.cpp) ----
+    // What the window keeps for the whole run: the list's filter, the new item popup's id and its
+    // two findings, the revert request (acted on at the next frame's start) with the name to select
+    // again after it, and the clone popup's prefix and id.
+    struct ItemsWindowState
+    {
+        std::array<char, 128> itemFilter{};
+        std::array<char, 256> newItemId{};
+        bool newItemIdUsed = false;
+        bool newItemIdInDefault = false;
+        bool revertRequested = false;
+        bool reselect = false;
+        std::string revertedName;
+        std::string clonePrefix;
+        std::array<char, 256> cloneId{};
+        const ResourceData* cloneSource = nullptr;
+    };
+    static ItemsWindowState& GetItemsWindow();
+    // The window "Items Editor" of tool 2 (nothing outside it): Ctrl+S saves, Ctrl+O reloads, a
+    // pending revert runs, the records load when their documents are empty, then the list, the
+    // new item button, "Revert Changes" and "Save" after a change, and the selected item's panels.
+    void DrawItemsEditor();
+    // The revert: the selected name kept for the next load, the four documents emptied, every
+    // record released and dropped, the items no longer marked changed.
+    void RevertItems();
+    // The filter, one tab per category with matching items and the icon grid of the chosen tab:
+    // a click selects, a drag moves before the target, the context menu removes.
+    void DrawItemList();
+    // The button "New Item" and its popup, which checks the typed id and creates the item in the
+    // category of the tab last shown.
+    void DrawNewItem();
+    // The modal "Warning!!!##resource_modified", opened by a refused change of the selection.
+    void DrawModifiedWarning();
+    // The window's title, marked while items have unsaved changes.
+    static const char* ItemsEditorTitle(bool modified);
+    // Whether the selection may change: nothing selected, or the selected item has no unsaved change.
+    bool MayLeaveSelectedItem() const;
+    // The buttons the new item popup offers for its two findings.
+    enum class NewItemButtons
+    {
+        kOk,
+        kRewrite,
+        kCancelOnly,
+    };
+    static NewItemButtons NewItemButtonsFor(bool idUsed, bool idInDefault);
+    // The modal "Set new item id" of a copy of source, opened when open is set with a source; the
+    // item list only draws it (cloning is not offered there).
+    void CloneIdPopup(bool open, const ResourceData* source);
+    // The file dialog for PNG images ("png" added to a saved name); its result as ShowFileDialog's.
+    static std::string PickImageFile(const std::string& initialFolder, bool multiSelect, bool save);
+    // Beside the list while an item is selected: its head panel and the tabs of its properties.
+    void DrawSelectedItemPanels();
+    // Writes every changed record into the four documents, saves them and the resource texts,
+    // rebuilds the resource lists when records were added or removed, and clears both flags.
+    void SaveItems();
 
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
