@@ -70,6 +70,12 @@ void ApplyTexts(const std::string& text, std::vector<EditorResourceData>& record
 void WriteTexts(const std::string& path, const std::vector<EditorResourceData>& records)
 {
     Editor::KeyTable table = Editor::LoadKeyTable(path);
+    // The reader drops the empty cell after a row's last separator, which the writer puts there
+    // for a row ending in an empty cell: it is given back, so that a save without a change
+    // writes the same bytes.
+    for (Editor::KeyTable::Entry& entry : table.entries)
+        if (!entry.values.empty() && entry.values.back().empty())
+            entry.values.emplace_back();
     if (table.entries.empty())
         table.Values("key").assign(std::begin(kLanguages), std::end(kLanguages));
     size_t english = 0;
