@@ -536,6 +536,75 @@ public:
     // rebuilds the resource lists when records were added or removed, and clears both flags.
     void SaveItems();
 
+    // ---- The property widget (WorldEditorPropertyWidgets.cpp) ----
+    // Draws the schema row over the object's values (index: the position of the row's value, -1
+    // for none, when a record is made from the row's start text); true in the frame the value
+    // changed, which also marks the record edited and changed now.
+    bool EditProperty(std::vector<PropertyData>& values, int32_t kind, const std::string& name,
+                      const std::string& label, int32_t index, float min, float max, PropertySet& row,
+                      const std::vector<PropertySet>& schema);
+    // The (group, name) lists of every skeletal-animation and sound widget, kept for the run.
+    static std::vector<std::pair<std::string, std::string>>& SpineChoices();
+    static std::vector<std::pair<std::string, std::string>>& SoundChoices();
+    // A new record's text: the initial value, replaced by the default when there is one (a check
+    // box "true" or nothing, an int or float the default number or the minimum).
+    static std::string PropertyStartText(const PropertySet& row);
+    // A number's value text by kind ("%.0f", "x%.2f", "%.2f%%", "%.2f"), trailing zeros and a
+    // trailing "." dropped after a "." except for int.
+    static std::string FormatPropertyNumber(int32_t kind, float number);
+    // Two numbers of a text cut at any of the separators (empty pieces dropped; one number gives
+    // both, none gives 0, 0), and the text of a pair: one number when both are equal, else the
+    // two joined by "-" (a range) or ",".
+    static vec2f ParseVector2(const std::string& text, const char* separators);
+    static std::string FormatPair(bool range, const vec2f& pair);
+    // The value a check box gives an empty record: the default (or minimum) of the first other row
+    // of its name, else "true" or "false" for an own attribute, else the row's default.
+    static std::string CheckFillValue(const PropertySet& row, const std::vector<PropertySet>& schema, bool nowSet);
+    // Rebuilds the row's choice list: matching files, skeletal animations or sounds, or the names
+    // of the linked skeleton.
+    void RefreshPropertyChoices(PropertySet& row, const std::vector<PropertyData>& values);
+
+    // ---- The selected item's panels (WorldEditorItemPanels.cpp) ----
+    // The selected record and the items marked as having unsaved changes.
+    void MarkSelectedChanged();
+    // Where the icon and block image dialogs start: the open mod's (or the game's) "gfx/item_icons"
+    // and "gfx/blocks".
+    static std::string ItemIconFolder();
+    static std::string BlockImageFolder();
+    // The head: read-only id, the two icons (picked, cleared, typed), category, the equipment slot
+    // of an "equip" item, English title and description, shop count and cost.
+    void DrawItemProperties();
+    // The tab "Item properties": the item schema's rows for the item's category and class, each
+    // through EditProperty (failed requirements disable their value), the warning for set values
+    // no row names, and the element rewritten after a change.
+    void DrawClassProperties();
+    // Whether an enabled value of the item is named by no schema row of its category (or "all")
+    // and by no "skip" row.
+    bool ItemHasUncoveredValues(const ResourceData& item, const std::string& application) const;
+    // The tab "Building block properties": the category and read-only gates, the block switch, the
+    // type, the images, front layers, tileset, behaviour, draw settings, drops and properties.
+    void DrawBuildingBlockProperties();
+    void DrawBuildingBlockBody(ResourceData& item);
+    // Switched on: a new "simple" block named after the item (dropping the item itself) unless it
+    // has one, and "build" set to the item's id. Off: the block and its placed item removed from
+    // their documents, with the tileset, images and drops, and "build" emptied.
+    void SetBuildingBlock(ResourceData& item, bool on);
+    // A new type: a placed item dropped when leaving "entity", the tileset when "simple" or
+    // "entity" is involved, the images and the element's children (but its logic) always; an
+    // "entity" gets a new item element named after the item. The same type changes nothing.
+    void SetBlockType(ResourceData& item, const std::string& type);
+    // A row of image buttons over paired paths and pictures (a click replaces, the context menu
+    // removes) and the button adding picked images; true when something changed.
+    bool DrawImageRow(std::vector<std::string>& files, std::vector<engImage*>& images, const char* menu,
+                      const char* addLabel);
+    // The block or entity schema walked over the values for the class key; true when a value
+    // changed.
+    bool DrawSchemaWalk(std::vector<PropertyData>& values, std::vector<PropertySet>& schema,
+                        const std::string& classKey);
+    // The drop table of the selected item's block: copy and paste through the editor's clipboard,
+    // counts raised to 1 and to the minimum, chances, removal and a picked resource added.
+    void DrawBlockDrops();
+
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
     // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and

@@ -364,12 +364,15 @@ void WorldEditor::DrawSelectedItemPanels()
     ImGui::Dummy(ImVec2(50.0f, 0.0f));
     ImGui::SameLine();
     ImGui::BeginGroup();
+    DrawItemProperties();
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
     beginTabBar("#editor_tabs", ImVec2(0.0f, 0.0f));
     endTabBarHeader();
-    // The pages of the panels not built yet are empty.
-    addTab("Item properties");
-    addTab("Building block properties");
+    if (addTab("Item properties"))
+        DrawClassProperties();
+    if (addTab("Building block properties"))
+        DrawBuildingBlockProperties();
+    // The skin page is not built yet: it stays empty.
     addTab("Skin properties");
     endTabBar();
     ImGui::EndGroup();

@@ -87,7 +87,7 @@ protected:
         ImGuiWindow* grid = nullptr;
         for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
             if (window->Active && (window->Flags & ImGuiWindowFlags_ChildWindow) &&
-                std::strncmp(window->Name, "Items Editor", 12) == 0)
+                std::strncmp(window->Name, "Items Editor", 12) == 0 && (!grid || window->Pos.x < grid->Pos.x))
                 grid = window;
         EXPECT_NE(grid, nullptr);
         if (!grid)
