@@ -16,6 +16,7 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/BrushCategory.h"
 #include "Source/Game/tools/ImmediateGui.h"
+#include "Source/Game/tools/TabBar.h"
 #include "Source/Game/world/AnimDrawer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -795,6 +796,7 @@ void WorldEditor::ReloadItemData()
     resourcesChanged = false;
     selectedResource = nullptr;
     ImmediateGui::ForgetTabBar(kResourceGroupsTabBar);
+    removeTabBar(kResourceGroupsTabBar);
     LoadResources();
     LoadTechTexts();
     LoadAnimations();

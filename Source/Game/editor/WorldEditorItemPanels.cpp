@@ -628,9 +628,12 @@ void WorldEditor::DrawBuildingBlockBody(ResourceData& item)
         ImGui::EndGroup();
         ImGui::SameLine(0.0f, 20.0f);
         ImGui::BeginGroup();
+        // The layer buttons are numbered like the block's: a scope of their own keeps them apart.
+        ImGui::PushID("front_layers");
         if (DrawImageRow(block.layerFiles, block.layerImages, "block front layer image context",
                          "add front layer image##add new block layer image"))
             MarkSelectedChanged();
+        ImGui::PopID();
         if (!block.layerImages.empty())
         {
             ImGui::PushItemWidth(150.0f);

@@ -6,6 +6,7 @@
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "framework/engBaseObject.h"
+#include "framework/engImage.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/TempDir.h"
@@ -73,7 +74,7 @@ protected:
         ImmediateGui::EndFrame();
     }
     // Clicks the item of that id (searched by hovering the window's rows), a frame each.
-    bool ClickItem(const std::function<void()>& draw, ImGuiID id)
+    bool ClickItem(const std::function<void()>& draw, ImGuiID id, bool right = false)
     {
         for (float y = 4.0f; y < 400.0f; y += 6.0f)
             for (float x = 4.0f; x < 700.0f; x += 12.0f)
@@ -81,7 +82,9 @@ protected:
                 Frame(draw, ImVec2(x, y));
                 if (ImGui::GetCurrentContext()->HoveredId == id)
                 {
-                    Frame(draw, ImVec2(x, y), true);
+                    ImmediateGui::SetMouseButton(1, right);
+                    Frame(draw, ImVec2(x, y), !right);
+                    ImmediateGui::SetMouseButton(1, false);
                     Frame(draw, ImVec2(x, y));
                     return true;
                 }
@@ -342,6 +345,42 @@ TEST_F(ItemPanelsTest, TheBlockSwitchesOnOffAndOnAndItsTypeChangesResetWhatTheyM
     editor->SetBuildingBlock(*item, true);
     ASSERT_TRUE(block.blockElement.IsValid());
     EXPECT_EQ(block.drops.size(), 1u) << "a fresh block";
+}
+
+TEST_F(ItemPanelsTest, RemovingTheSecondOfThreeImagesKeepsPathsAndPicturesPaired)
+{
+    std::vector<std::string> files = {"gfx/a", "gfx/b", "gfx/c"};
+    // Pictureless entries draw plain buttons; the paths tell the pairs apart.
+    std::vector<engImage*> images = {nullptr, nullptr, nullptr};
+    bool changed = false;
+    const auto draw = [&]() {
+        changed |= editor->DrawImageRow(files, images, "block image context", "add image##add new block image");
+    };
+    Frame(draw);
+    const ImGuiID second = ImHashStr("##image", 0, HostId("block_image_preview 1"));
+    ASSERT_TRUE(ClickItem(draw, second, true));
+    ImGuiWindow* menu = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->Active && std::string(window->Name).find("##Popup_") == 0)
+            menu = window;
+    ASSERT_NE(menu, nullptr);
+    const ImGuiID remove = menu->GetID("Remove Image");
+    bool clicked = false;
+    for (float y = menu->Pos.y + 2.0f; y < menu->Pos.y + menu->Size.y && !clicked; y += 4.0f)
+    {
+        const ImVec2 at(menu->Pos.x + 20.0f, y);
+        Frame(draw, at);
+        if (ImGui::GetCurrentContext()->HoveredId == remove)
+        {
+            Frame(draw, at, true);
+            Frame(draw, at);
+            clicked = true;
+        }
+    }
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(files, (std::vector<std::string>{"gfx/a", "gfx/c"}));
+    EXPECT_EQ(images.size(), 2u);
 }
 
 TEST_F(ItemPanelsTest, TheDropTableClampsCountsPastesAndRemoves)
