@@ -137,4 +137,54 @@ void ItemListFrame(benchmark::State& state)
     engSetEngine(nullptr);
 }
 BENCHMARK(ItemListFrame)->Unit(benchmark::kMicrosecond);
+
+// The selected item's head and one tab, for an item of each category with its first tab shown.
+void ItemPanelsFrame(benchmark::State& state)
+{
+    PictureFileEngine engine;
+    engSetEngine(&engine);
+    CoreServices::SetLog([](int, std::string_view) {});
+    LoadContent(engine);
+    WorldEditor::SetOpenMod("");
+    ImmediateGui::Setup();
+    Ref<WorldEditor> editor(new WorldEditor());
+    editor->LoadPropertySchemas();
+    editor->LoadItemRecords();
+    editor->selectedResource = &editor->resources[static_cast<size_t>(state.range(0)) % editor->resources.size()];
+    const bool block = state.range(1) != 0;
+    const auto frame = [&]() {
+        ImmediateGui::NewFrame(0.016f, vec2i(5, 5), false, false, false, vec2i(1600, 900));
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1600, 900));
+        ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoTitleBar);
+        editor->DrawItemProperties();
+        if (block)
+            editor->DrawBuildingBlockProperties();
+        else
+            editor->DrawClassProperties();
+        ImGui::End();
+        ImmediateGui::EndFrame();
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    long long allocations = 0;
+    for (auto _ : state)
+    {
+        const long long before = benchsupport::ThreadAllocationCount();
+        frame();
+        allocations = benchsupport::ThreadAllocationCount() - before;
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+    editor = nullptr;
+    ImmediateGui::Shutdown();
+    engSetEngine(nullptr);
+}
+BENCHMARK(ItemPanelsFrame)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({6, 0})
+    ->Args({6, 1})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -580,7 +580,7 @@ public:
     void DrawClassProperties();
     // Whether an enabled value of the item is named by no schema row of its category (or "all")
     // and by no "skip" row.
-    bool ItemHasUncoveredValues(const ResourceData& item, const std::string& application) const;
+    bool ItemHasUncoveredValues(const ResourceData& item, std::string_view application) const;
     // The tab "Building block properties": the category and read-only gates, the block switch, the
     // type, the images, front layers, tileset, behaviour, draw settings, drops and properties.
     void DrawBuildingBlockProperties();

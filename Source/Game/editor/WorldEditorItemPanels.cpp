@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace ItemPanelDrawing
 {
@@ -50,7 +51,7 @@ void WrappedTooltip(const char* text)
     ImGui::EndTooltip();
 }
 
-bool ListHolds(const std::vector<std::string>& list, const std::string& name)
+bool ListHolds(const std::vector<std::string>& list, std::string_view name)
 {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
@@ -75,7 +76,7 @@ int32_t FindRowValue(std::vector<EditorPropertyData>& values, const EditorProper
 }
 
 // Shown for the class key by the row's class lists.
-bool ShownForClass(const EditorPropertySet& row, const std::string& classKey)
+bool ShownForClass(const EditorPropertySet& row, std::string_view classKey)
 {
     return (row.classes.empty() || ListHolds(row.classes, classKey)) && !ListHolds(row.excluded_classes, classKey);
 }
@@ -260,7 +261,7 @@ void WorldEditor::DrawItemProperties()
         MarkSelectedChanged();
 }
 
-bool WorldEditor::ItemHasUncoveredValues(const ResourceData& item, const std::string& application) const
+bool WorldEditor::ItemHasUncoveredValues(const ResourceData& item, std::string_view application) const
 {
     for (const PropertyData& value : item.properties)
     {
@@ -283,10 +284,11 @@ void WorldEditor::DrawClassProperties()
     if (selectedResource)
     {
         ResourceData& item = *selectedResource;
-        const std::string application = AttributeOr(item.resourceElement, "application");
-        ImGui::Text("%s properties:", application.c_str());
+        // Views of the element's texts: the walk copies nothing in a steady frame.
+        const std::string_view application = AttributeOr(item.resourceElement, "application");
+        ImGui::Text("%s properties:", AttributeOr(item.resourceElement, "application"));
         ImGui::Separator();
-        std::string itemClass = AttributeOr(item.resourceElement, "class");
+        std::string_view itemClass = AttributeOr(item.resourceElement, "class");
         if (itemClass.empty())
             itemClass = "none";
         bool separatorSuppressed = false;
