@@ -3,6 +3,7 @@
 // the list refresh rules; the class-property walk with its filters and coverage warning; the
 // building block switched on, off and on, its type changes; the drop table's clamps, paste and
 // removal.
+#include "Source/Game/editor/EditorFileDialog.h"
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "framework/engBaseObject.h"
@@ -381,6 +382,67 @@ TEST_F(ItemPanelsTest, RemovingTheSecondOfThreeImagesKeepsPathsAndPicturesPaired
     EXPECT_TRUE(changed);
     EXPECT_EQ(files, (std::vector<std::string>{"gfx/a", "gfx/c"}));
     EXPECT_EQ(images.size(), 2u);
+}
+
+// A dialog that picks one file of a folder.
+class PickingDialog : public IFileDialog
+{
+public:
+    bool Choose(const FileDialogRequest& request, FileDialogChoice& choice) override
+    {
+        asked = request;
+        choice.folder = folder;
+        choice.names = {name};
+        return true;
+    }
+    FileDialogRequest asked;
+    std::string folder;
+    std::string name;
+};
+
+TEST_F(ItemPanelsTest, TheHeadPicksAndClearsIconsAndOffersTheSlotOnlyForEquipment)
+{
+    dir.Write("gfx/item_icons/axe.png", "");
+    PickingDialog dialog;
+    dialog.folder = dir.Path() + "/gfx/item_icons";
+    dialog.name = "axe.png";
+    FileDialogs::SetDialog(&dialog);
+    WorldEditor::ResourceData* item = editor->CreateItem("axe", "mining");
+    editor->selectedResource = item;
+    item->changed = false;
+    editor->resourcesChanged = false;
+    const auto draw = [&]() { editor->DrawItemProperties(); };
+    Frame(draw);
+    ASSERT_TRUE(ClickItem(draw, ImHashStr("##image", 0, HostId("icon_preview"))));
+    EXPECT_EQ(dialog.asked.initialFolder, "gfx/item_icons");
+    EXPECT_EQ(dialog.asked.patterns, std::vector<std::string>{"*.png"});
+    EXPECT_STREQ(item->resourceElement.GetAttributeText("file"), "gfx/item_icons/axe.png");
+    EXPECT_EQ(item->blockPart.previewFile, "gfx/item_icons/axe.png");
+    EXPECT_NE(item->icon, nullptr);
+    EXPECT_TRUE(item->changed);
+    EXPECT_TRUE(editor->resourcesChanged);
+    ASSERT_TRUE(ClickItem(draw, HostId("Clear Icon")));
+    EXPECT_STREQ(item->resourceElement.GetAttributeText("file"), "");
+    EXPECT_EQ(item->icon, nullptr);
+    // Without a "file" child, "Clear Second Icon" changes no element.
+    ASSERT_TRUE(ClickItem(draw, HostId("Clear Second Icon")));
+    EXPECT_FALSE(item->resourceElement.GetChild("file").IsValid());
+
+    const ImGuiID slot = HostId("equipment slot (item type)");
+    const auto hovers = [&](ImGuiID id) {
+        for (float y = 4.0f; y < 400.0f; y += 6.0f)
+            for (float x = 4.0f; x < 500.0f; x += 20.0f)
+            {
+                Frame(draw, ImVec2(x, y));
+                if (ImGui::GetCurrentContext()->HoveredId == id)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(hovers(slot)) << "a mining item has no slot";
+    item->resourceElement.SetAttribute("application", "equip");
+    EXPECT_TRUE(hovers(slot));
+    FileDialogs::SetDialog(nullptr);
 }
 
 TEST_F(ItemPanelsTest, TheDropTableClampsCountsPastesAndRemoves)
