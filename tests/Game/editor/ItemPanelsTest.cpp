@@ -445,6 +445,67 @@ TEST_F(ItemPanelsTest, TheHeadPicksAndClearsIconsAndOffersTheSlotOnlyForEquipmen
     FileDialogs::SetDialog(nullptr);
 }
 
+TEST_F(ItemPanelsTest, TheBlockPanelsGatesImagesAndTileset)
+{
+    dir.Write("gfx/blocks/a.png", "");
+    dir.Write("gfx/blocks/b.png", "");
+    PickingDialog dialog;
+    dialog.folder = dir.Path() + "/gfx/blocks";
+    dialog.name = "a.png";
+    FileDialogs::SetDialog(&dialog);
+    WorldEditor::ResourceData* item = editor->CreateItem("lamp", "equip");
+    editor->selectedResource = item;
+    const auto draw = [&]() { editor->DrawBuildingBlockProperties(); };
+    // The panel's child region holds the items.
+    const auto inPanel = [&](const char* label) {
+        Frame(draw);
+        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+            if (window->Active && (window->Flags & ImGuiWindowFlags_ChildWindow) &&
+                std::string(window->Name).rfind("host/", 0) == 0)
+                return window->GetID(label);
+        return ImGuiID(0);
+    };
+    const auto hovers = [&](ImGuiID id) {
+        for (float y = 4.0f; y < 300.0f; y += 6.0f)
+            for (float x = 4.0f; x < 600.0f; x += 20.0f)
+            {
+                Frame(draw, ImVec2(x, y));
+                if (ImGui::GetCurrentContext()->HoveredId == id)
+                    return true;
+            }
+        return false;
+    };
+    const ImGuiID enable = inPanel("enable building block");
+    EXPECT_FALSE(hovers(enable)) << "an equipment item gets only the message";
+    item->resourceElement.SetAttribute("application", "block");
+    item->blockPart.flag0 = true;
+    EXPECT_FALSE(hovers(enable)) << "a read-only block gets only the warning";
+    item->blockPart.flag0 = false;
+    ASSERT_TRUE(ClickItem(draw, enable));
+    WorldEditor::ResourceBlock& block = item->blockPart;
+    ASSERT_TRUE(block.blockElement.IsValid());
+    EXPECT_EQ(block.text1, "simple");
+
+    // "add image" takes every picked file, in order, paired with its picture.
+    ASSERT_TRUE(ClickItem(draw, inPanel("add image##add new block image")));
+    EXPECT_EQ(block.names, (std::vector<std::string>{"gfx/blocks/a.png"}));
+    EXPECT_EQ(block.images.size(), 1u);
+    EXPECT_TRUE(dialog.asked.multiSelect);
+    EXPECT_EQ(dialog.asked.initialFolder, "gfx/blocks");
+
+    // A tileset type: the picked atlas and its picture; the type change dropped the images.
+    editor->SetBlockType(*item, "wall");
+    EXPECT_TRUE(block.names.empty() && block.images.empty());
+    dialog.name = "b.png";
+    Frame(draw);
+    ASSERT_TRUE(ClickItem(draw, ImHashStr("##image", 0, inPanel("atlas_image_preview"))));
+    EXPECT_EQ(block.text0, "gfx/blocks/b.png");
+    EXPECT_NE(block.ownedImage, nullptr);
+    ASSERT_TRUE(ClickItem(draw, inPanel("Reload Image")));
+    EXPECT_NE(block.ownedImage, nullptr) << "the picture stays, to be read again when drawn";
+    FileDialogs::SetDialog(nullptr);
+}
+
 TEST_F(ItemPanelsTest, TheDropTableClampsCountsPastesAndRemoves)
 {
     WorldEditor::ResourceData* item = editor->CreateItem("lamp", "block");
