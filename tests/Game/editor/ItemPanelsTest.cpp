@@ -179,6 +179,11 @@ TEST_F(ItemPanelsTest, TheFirstDrawMakesTheRecordDisabledWhenItEqualsTheDefault)
     EXPECT_EQ(values[0].conditions, std::vector<std::string>{"named"});
     EXPECT_TRUE(values[0].keep);
 
+    // A text longer than the field's buffer is shown cut but kept whole while it is only drawn.
+    values[0].value = std::string(1500, 'a');
+    Frame([&]() { editor->EditProperty(values, rows[0].kind, "plain", "", 0, 0, 0, rows[0], rows); });
+    EXPECT_EQ(values[0].value.size(), 1500u);
+
     // A later draw finds the record and clears its changed-now mark.
     values[1].secondFlag = true;
     Frame([&]() { editor->EditProperty(values, rows[1].kind, "named", "", 1, 0, 0, rows[1], rows); });
