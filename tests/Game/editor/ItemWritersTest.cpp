@@ -392,3 +392,27 @@ TEST_F(ItemSaveTest, SavingWritesTheChangedRecordsAndTwiceGivesTheSameBytes)
         EXPECT_EQ(dir.Read(files[i]), first[i]) << files[i];
 }
 } // namespace
+
+namespace
+{
+TEST_F(ItemSaveTest, AFileThatCannotBeWrittenIsLeftAndTheSaveGoesOn)
+{
+    dir.Write("data/voduv_resources.xml", "<root><resource name=\"lamp\" title=\"lampT\" pak=\"p\"/></root>");
+    // A folder where the recipes file would go: that file cannot be written.
+    fs::create_directories(dir / "data/recipes.xml");
+    Ref<WorldEditor> editor = new WorldEditor();
+    editor->LoadItemRecords();
+    ASSERT_EQ(editor->resources.size(), 1u);
+    editor->resources[0].changed = true;
+    editor->resourcesChanged = true;
+    editor->resourcesDirty = true;
+    editor->SaveItems();
+    EXPECT_TRUE(fs::is_directory(dir / "data/recipes.xml"));
+    EXPECT_EQ(dir.Read("data/voduv_resources.xml").find("pak"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "data/blocks.xml")) << "the files after it are written";
+    EXPECT_TRUE(fs::exists(dir / "data/items.xml"));
+    EXPECT_FALSE(editor->resourcesChanged);
+    EXPECT_FALSE(editor->resourcesDirty);
+    EXPECT_FALSE(editor->resources[0].changed);
+}
+} // namespace
