@@ -6,6 +6,7 @@
 #include "Source/Game/editor/WorldEditor.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
+#include "core/PropertyEnum.h"
 #include "framework/engLog.h"
 
 #include <algorithm>
@@ -172,6 +173,7 @@ void ReadBlock(const engXmlNode& block, const std::vector<EditorPropertySet>& sc
     part.text0 = Attribute(block, "atlas");
     Properties properties;
     properties.ParseText(String(Attribute(block, "properties")));
+    part.drawProperties.Read(properties);
     part.previewFile = Attribute(block, "preview");
     part.text1 = Attribute(block, "type");
     if (part.text1.empty())
@@ -212,6 +214,17 @@ void ReadBlock(const engXmlNode& block, const std::vector<EditorPropertySet>& sc
     EditorQueries::ParseDropList(part.drops, Attribute(block, "resource"), true);
     for (engXmlNode file = block.GetChild("file"); file.IsValid(); file = file.GetNextNamed("file"))
         part.names.push_back(Attribute(file, "path"));
+    for (engXmlNode layer = block.FindByPath("layers/layer"); layer.IsValid(); layer = layer.GetNextNamed("layer"))
+    {
+        if (part.layerFiles.empty())
+        {
+            Properties first;
+            first.ParseText(String(Attribute(layer, "properties")));
+            part.layerOffset =
+                vec2f(first.GetFloat(Prop_draw_offset_x, 1.0f, 0.0f), first.GetFloat(Prop_draw_offset_y, 1.0f, 0.0f));
+        }
+        part.layerFiles.push_back(Attribute(layer, "file"));
+    }
 }
 
 void ReadItem(const engXmlNode& item, const std::vector<EditorPropertySet>& schema, EditorEntityInstance& entity)
@@ -219,6 +232,9 @@ void ReadItem(const engXmlNode& item, const std::vector<EditorPropertySet>& sche
     entity.itemElement = item;
     entity.entityProperties.clear();
     WorldEditor::ReadPropertyList(entity.entityProperties, item, schema);
+    Properties properties;
+    properties.ParseText(String(Attribute(item, "properties")));
+    entity.drawProperties.Read(properties);
     const std::string file = Attribute(item, "file");
     if (!file.empty())
         entity.images.push_back(EditorEntityImage{file, nullptr, std::string()});

@@ -9,7 +9,9 @@
 // them (reloading the data, removing or duplicating a resource) release them explicitly.
 #pragma once
 
+#include "Source/Game/tools/DrawProperties.h"
 #include "core/Properties.h"
+#include "core/Vec2.h"
 #include "framework/engXmlNode.h"
 
 #include <array>
@@ -126,6 +128,8 @@ struct EditorEntityInstance
     std::vector<EditorEntityImage> images;
     std::vector<EditorEntityParam> sounds;
     EditorStringPairs attributes;
+    // The draw settings read from the item's "properties".
+    DrawProperties drawProperties;
     int32_t first = 0;
     int32_t second = 0;
 };
@@ -159,6 +163,13 @@ struct EditorResourceBlock
     EditorStringList effectNames;
     std::vector<engImage*> effectImages;
     std::array<int32_t, 4> counts{};
+    // The front layers of a "simple" block ("layers/layer"): their picture files and pictures
+    // (the resource's owner releases them) and the first layer's draw offset.
+    EditorStringList layerFiles;
+    std::vector<engImage*> layerImages;
+    vec2f layerOffset{0.0f, 0.0f};
+    // The draw settings read from the block's "properties".
+    DrawProperties drawProperties;
     EditorEntityInstance entity;
     // Advanced by the editor's frame; holds one reference, which the resource's owner gives back.
     SpineAnimationEntity* animation = nullptr;

@@ -5,6 +5,7 @@
 #include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/tools/KeyTable.h"
 #include "framework/FileUtilsFiles.h"
+#include "framework/engLog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -69,12 +70,30 @@ void ApplyTexts(const std::string& text, std::vector<EditorResourceData>& record
 void WriteTexts(const std::string& path, const std::vector<EditorResourceData>& records)
 {
     Editor::KeyTable table = Editor::LoadKeyTable(path);
+    // The reader drops the empty cell after a row's last separator, which the writer puts there
+    // for a row ending in an empty cell: it is given back, so that a save without a change
+    // writes the same bytes.
+    for (Editor::KeyTable::Entry& entry : table.entries)
+        if (!entry.values.empty() && entry.values.back().empty())
+            entry.values.emplace_back();
     if (table.entries.empty())
         table.Values("key").assign(std::begin(kLanguages), std::end(kLanguages));
-    size_t english = kFallbackEnglishCell;
+    size_t english = 0;
+    bool hasEnglish = false;
     if (const std::vector<std::string>* languages = table.Find("key"))
         if (const auto found = std::find(languages->begin(), languages->end(), "english"); found != languages->end())
+        {
             english = static_cast<size_t>(found - languages->begin());
+            hasEnglish = true;
+        }
+    // Without an English column the texts would land in another language's cells: the file is
+    // left as it is.
+    if (!hasEnglish)
+    {
+        engLog::Instance()->Write(engLogMessage(
+            engLogWarning, "Items editor: '" + path + "' has no \"english\" column; its texts are not saved"));
+        return;
+    }
     const auto put = [&](const std::string& key, const std::string& text) {
         std::vector<std::string>& cells = table.Values(key);
         if (cells.size() <= english)

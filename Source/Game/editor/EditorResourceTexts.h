@@ -14,8 +14,6 @@ namespace EditorResourceTexts
 // The header of a new file, after "key", in column order.
 constexpr const char* kLanguages[] = {"russian", "english",  "polish", "german",  "french",   "italian",
                                       "spanish", "japanese", "korean", "chinese", "chinese_t"};
-// The English cell of a header without an "english" column, counted after the key.
-constexpr size_t kFallbackEnglishCell = 2;
 
 // Each row whose English cell exists gives its text to the records: the title of every record
 // whose title key it is, else the description of every record whose description key it is. A
@@ -26,6 +24,7 @@ void ApplyTexts(const std::string& text, std::vector<EditorResourceData>& record
 // The records' titles and descriptions written into the English cells of their keys' rows (a row
 // appended for a new key, a short row widened to the eleven columns first); the rows no record
 // names any more are dropped, except the first and the header; the file is replaced through
-// path + ".tmp" (its folder made when it exists only in a pack). Failures are not reported.
+// path + ".tmp" (its folder made when it exists only in a pack). A table whose header has no
+// "english" cell is logged and left as it is. Failures are not reported.
 void WriteTexts(const std::string& path, const std::vector<EditorResourceData>& records);
 } // namespace EditorResourceTexts

@@ -16,6 +16,7 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/BrushCategory.h"
 #include "Source/Game/tools/ImmediateGui.h"
+#include "Source/Game/tools/TabBar.h"
 #include "Source/Game/world/AnimDrawer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -128,6 +129,8 @@ void WorldEditor::ReleaseResourceObjects(ResourceData& resource)
     drop(block.ownedImage);
     for (engImage*& image : block.effectImages)
         drop(image);
+    for (engImage*& image : block.layerImages)
+        drop(image);
     delete block.effect;
     block.effect = nullptr;
     if (block.animation)
@@ -193,7 +196,10 @@ void WorldEditor::Frame(float dt)
         AreaPropertiesWindow();
     }
     if (ImmediateGui::IsReady())
+    {
         TechTreeEditor();
+        DrawItemsEditor();
+    }
     if (screen != kRoomsScreen || !world)
         return;
     World& edited = *world;
@@ -790,6 +796,7 @@ void WorldEditor::ReloadItemData()
     resourcesChanged = false;
     selectedResource = nullptr;
     ImmediateGui::ForgetTabBar(kResourceGroupsTabBar);
+    removeTabBar(kResourceGroupsTabBar);
     LoadResources();
     LoadTechTexts();
     LoadAnimations();

@@ -103,6 +103,7 @@ public:
     static constexpr uint32_t kKeyC = 0x43;
     static constexpr uint32_t kKeyD = 0x44;
     static constexpr uint32_t kKeyE = 0x45;
+    static constexpr uint32_t kKeyO = 0x4F;
     static constexpr uint32_t kKeyS = 0x53;
     static constexpr uint32_t kKeyW = 0x57;
     static constexpr uint32_t kKeyZ = 0x5A;
@@ -385,8 +386,8 @@ public:
     bool IsNameFreeInGame(const std::string& name) const;
     // Writes the resource's set properties into its resource element: the "properties" list
     // ("name=value", or the name alone), the properties of their own attribute (removed when not
-    // set or empty) and the "param" children of a new "params" element (the old ones removed),
-    // then marks the resource changed.
+    // set or empty) and the non-empty "param" children of a new "params" element (the old one
+    // removed), then marks the resource changed.
     static void WritePropertiesToElement(ResourceData& resource);
     // The characters a typed id and a typed file name keep: a space becomes "_", and in a file
     // name also ",", ".", "/" and "\".
@@ -478,6 +479,131 @@ public:
     // document (its element replaced by a copy inserted before the target's); a selected record
     // stays selected at its new place. Onto itself, or outside the list, nothing moves.
     void MoveItemRecord(size_t from, size_t to);
+
+    // ---- The items editor's window (WorldEditorItemsWindow.cpp) ----
+    // What the window keeps for the whole run: the list's filter, the new item popup's id and its
+    // two findings, the revert request (acted on at the next frame's start) with the name to select
+    // again after it, and the clone popup's prefix and id.
+    struct ItemsWindowState
+    {
+        std::array<char, 128> itemFilter{};
+        std::array<char, 256> newItemId{};
+        bool newItemIdUsed = false;
+        bool newItemIdInDefault = false;
+        bool revertRequested = false;
+        bool reselect = false;
+        std::string revertedName;
+        std::string clonePrefix;
+        std::array<char, 256> cloneId{};
+        const ResourceData* cloneSource = nullptr;
+    };
+    static ItemsWindowState& GetItemsWindow();
+    // The window "Items Editor" of tool 2 (nothing outside it): Ctrl+S saves, Ctrl+O reloads, a
+    // pending revert runs, the records load when their documents are empty, then the list, the
+    // new item button, "Revert Changes" and "Save" after a change, and the selected item's panels.
+    void DrawItemsEditor();
+    // The revert: the selected name kept for the next load, the four documents emptied, every
+    // record released and dropped, the items no longer marked changed.
+    void RevertItems();
+    // The filter, one tab per category with matching items and the icon grid of the chosen tab:
+    // a click selects, a drag moves before the target, the context menu removes.
+    void DrawItemList();
+    // The button "New Item" and its popup, which checks the typed id and creates the item in the
+    // category of the tab last shown.
+    void DrawNewItem();
+    // The modal "Warning!!!##resource_modified", opened by a refused change of the selection.
+    void DrawModifiedWarning();
+    // The window's title, marked while items have unsaved changes.
+    static const char* ItemsEditorTitle(bool modified);
+    // Whether the selection may change: nothing selected, or the selected item has no unsaved change.
+    bool MayLeaveSelectedItem() const;
+    // The buttons the new item popup offers for its two findings.
+    enum class NewItemButtons
+    {
+        kOk,
+        kRewrite,
+        kCancelOnly,
+    };
+    static NewItemButtons NewItemButtonsFor(bool idUsed, bool idInDefault);
+    // The modal "Set new item id" of a copy of source, opened when open is set with a source; the
+    // item list only draws it (cloning is not offered there).
+    void CloneIdPopup(bool open, const ResourceData* source);
+    // The file dialog for PNG images ("png" added to a saved name); its result as ShowFileDialog's.
+    static std::string PickImageFile(const std::string& initialFolder, bool multiSelect, bool save);
+    // Beside the list while an item is selected: its head panel and the tabs of its properties.
+    void DrawSelectedItemPanels();
+    // Writes every changed record into the four documents, saves them and the resource texts,
+    // rebuilds the resource lists when records were added or removed, and clears both flags.
+    void SaveItems();
+
+    // ---- The property widget (WorldEditorPropertyWidgets.cpp) ----
+    // Draws the schema row over the object's values (index: the position of the row's value, -1
+    // for none, when a record is made from the row's start text); true in the frame the value
+    // changed, which also marks the record edited and changed now.
+    bool EditProperty(std::vector<PropertyData>& values, int32_t kind, const std::string& name,
+                      const std::string& label, int32_t index, float min, float max, PropertySet& row,
+                      const std::vector<PropertySet>& schema);
+    // The (group, name) lists of every skeletal-animation and sound widget, kept for the run.
+    static std::vector<std::pair<std::string, std::string>>& SpineChoices();
+    static std::vector<std::pair<std::string, std::string>>& SoundChoices();
+    // A new record's text: the initial value, replaced by the default when there is one (a check
+    // box "true" or nothing, an int or float the default number or the minimum).
+    static std::string PropertyStartText(const PropertySet& row);
+    // A number's value text by kind ("%.0f", "x%.2f", "%.2f%%", "%.2f"), trailing zeros and a
+    // trailing "." dropped after a "." except for int.
+    static std::string FormatPropertyNumber(int32_t kind, float number);
+    // Two numbers of a text cut at any of the separators (empty pieces dropped; one number gives
+    // both, none gives 0, 0), and the text of a pair: one number when both are equal, else the
+    // two joined by "-" (a range) or ",".
+    static vec2f ParseVector2(const std::string& text, const char* separators);
+    static std::string FormatPair(bool range, const vec2f& pair);
+    // The value a check box gives an empty record: the default (or minimum) of the first other row
+    // of its name, else "true" or "false" for an own attribute, else the row's default.
+    static std::string CheckFillValue(const PropertySet& row, const std::vector<PropertySet>& schema, bool nowSet);
+    // Rebuilds the row's choice list: matching files, skeletal animations or sounds, or the names
+    // of the linked skeleton.
+    void RefreshPropertyChoices(PropertySet& row, const std::vector<PropertyData>& values);
+
+    // ---- The selected item's panels (WorldEditorItemPanels.cpp) ----
+    // The selected record and the items marked as having unsaved changes.
+    void MarkSelectedChanged();
+    // Where the icon and block image dialogs start: the open mod's (or the game's) "gfx/item_icons"
+    // and "gfx/blocks".
+    static std::string ItemIconFolder();
+    static std::string BlockImageFolder();
+    // The head: read-only id, the two icons (picked, cleared, typed), category, the equipment slot
+    // of an "equip" item, English title and description, shop count and cost.
+    void DrawItemProperties();
+    // The tab "Item properties": the item schema's rows for the item's category and class, each
+    // through EditProperty (failed requirements disable their value), the warning for set values
+    // no row names, and the element rewritten after a change.
+    void DrawClassProperties();
+    // Whether an enabled value of the item is named by no schema row of its category (or "all")
+    // and by no "skip" row.
+    bool ItemHasUncoveredValues(const ResourceData& item, std::string_view application) const;
+    // The tab "Building block properties": the category and read-only gates, the block switch, the
+    // type, the images, front layers, tileset, behaviour, draw settings, drops and properties.
+    void DrawBuildingBlockProperties();
+    void DrawBuildingBlockBody(ResourceData& item);
+    // Switched on: a new "simple" block named after the item (dropping the item itself) unless it
+    // has one, and "build" set to the item's id. Off: the block and its placed item removed from
+    // their documents, with the tileset, images and drops, and "build" emptied.
+    void SetBuildingBlock(ResourceData& item, bool on);
+    // A new type: a placed item dropped when leaving "entity", the tileset when "simple" or
+    // "entity" is involved, the images and the element's children (but its logic) always; an
+    // "entity" gets a new item element named after the item. The same type changes nothing.
+    void SetBlockType(ResourceData& item, const std::string& type);
+    // A row of image buttons over paired paths and pictures (a click replaces, the context menu
+    // removes) and the button adding picked images; true when something changed.
+    bool DrawImageRow(std::vector<std::string>& files, std::vector<engImage*>& images, const char* menu,
+                      const char* addLabel);
+    // The block or entity schema walked over the values for the class key; true when a value
+    // changed.
+    bool DrawSchemaWalk(std::vector<PropertyData>& values, std::vector<PropertySet>& schema,
+                        const std::string& classKey);
+    // The drop table of the selected item's block: copy and paste through the editor's clipboard,
+    // counts raised to 1 and to the minimum, chances, removal and a picked resource added.
+    void DrawBlockDrops();
 
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its

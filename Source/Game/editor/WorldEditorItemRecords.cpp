@@ -82,6 +82,8 @@ void WorldEditor::LoadItemRecords()
             block.ownedImage = PropertySchemas::LoadEditorImage(block.text0, mod);
         for (const std::string& file : block.names)
             block.images.push_back(PropertySchemas::LoadEditorImage(file, mod));
+        for (const std::string& file : block.layerFiles)
+            block.layerImages.push_back(PropertySchemas::LoadEditorImage(file, mod));
         if (block.blockElement.IsValid())
             ItemRecordsEditing::AddNumberedImages(EditorDataLoaders::Attribute(block.blockElement, "file"), mod, block);
         for (Entity_Image& image : block.entity.images)

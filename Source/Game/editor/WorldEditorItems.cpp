@@ -2,6 +2,8 @@
 // name tests, the property write-back into a resource element and the name input filters.
 #include "Source/Game/editor/WorldEditor.h"
 
+#include "Source/Game/editor/EditorItemWriters.h"
+
 #include "framework/engImage.h"
 
 #include <imgui.h>
@@ -92,6 +94,8 @@ WorldEditor::ResourceData* WorldEditor::DuplicateItem(const ResourceData& source
         image = CopyImage(image);
     for (engImage*& image : block.effectImages)
         image = CopyImage(image);
+    for (engImage*& image : block.layerImages)
+        image = CopyImage(image);
     block.blockElement = AppendCopy(blocksXml, "block", source.blockPart.blockElement);
     block.effect = nullptr;
     block.animation = nullptr;
@@ -115,48 +119,7 @@ bool WorldEditor::IsNameFreeInGame(const std::string& name) const
            !EditorQueries::AnyEquals(baseBlockNames, name) && !EditorQueries::AnyEquals(baseItemNames, name);
 }
 
-void WorldEditor::WritePropertiesToElement(ResourceData& resource)
-{
-    resource.changed = true;
-    engXmlNode element = resource.resourceElement;
-    if (element.IsNull())
-        return;
-    std::string list;
-    bool anyParam = false;
-    for (const PropertyData& property : resource.properties)
-    {
-        if (property.storage == PropertyData::kOwnAttribute)
-        {
-            if (property.unset || property.value.empty())
-                element.RemoveAttribute(property.name.c_str());
-            else
-                element.SetAttribute(property.name.c_str(), property.value.c_str());
-            continue;
-        }
-        if (property.unset)
-            continue;
-        if (property.storage == PropertyData::kParamChild)
-        {
-            anyParam = true;
-            continue;
-        }
-        if (!list.empty())
-            list += ',';
-        list += property.value.empty() ? property.name : property.name + "=" + property.value;
-    }
-    element.SetAttribute("properties", list.c_str());
-    EditorQueries::RemoveNamedChildren(element, "params");
-    if (!anyParam)
-        return;
-    engXmlNode params = element.AddChild("params");
-    for (const PropertyData& property : resource.properties)
-        if (property.storage == PropertyData::kParamChild && !property.unset)
-        {
-            engXmlNode param = params.AddChild("param");
-            param.SetAttribute("name", property.name.c_str());
-            param.SetAttribute("value", property.value.c_str());
-        }
-}
+void WorldEditor::WritePropertiesToElement(ResourceData& resource) { EditorItemWriters::WriteProperties(resource); }
 
 uint32_t WorldEditor::FilterIdCharacter(uint32_t c) { return c == ' ' ? '_' : c; }
 

@@ -38,8 +38,10 @@ void WidgetTooltip(const char* text)
 
 bool RefreshListButton(const char* id)
 {
-    const std::string label = std::string("R###refresh_button_") + (id ? id : "");
-    const bool pressed = ImGui::Button(label.c_str());
+    // Formatted on the stack: the lists' steady frames allocate nothing.
+    char label[256];
+    std::snprintf(label, sizeof label, "R###refresh_button_%s", id ? id : "");
+    const bool pressed = ImGui::Button(label);
     if (ImGui::IsItemHovered())
         WidgetTooltip("refresh list values");
     return pressed;
@@ -81,7 +83,14 @@ bool WorldEditor::EditText(const char* label, std::string& text, float width, bo
 {
     constexpr const char* kBlanks = " \n\r\t";
     const size_t first = text.find_first_not_of(kBlanks);
-    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    // Trimmed in place, so that a text without blanks at its ends is not copied every frame.
+    if (first == std::string::npos)
+        text.clear();
+    else
+    {
+        text.erase(text.find_last_not_of(kBlanks) + 1);
+        text.erase(0, first);
+    }
     char buffer[1024];
     const size_t length = std::min(text.size(), sizeof buffer - 1);
     std::memcpy(buffer, text.data(), length);

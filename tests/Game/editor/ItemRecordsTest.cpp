@@ -293,3 +293,21 @@ TEST_F(ItemRecordsTest, TheEditorLoadsTheGamesPackageOnceWithPicturesAndTexts)
     editor->LoadItemRecords();
     EXPECT_EQ(editor->resources.size(), 2u);
 }
+
+TEST_F(ItemRecordsTest, BlocksAndItemsReadTheirDrawSettingsAndFrontLayers)
+{
+    const std::vector<EditorResourceData> records =
+        Build("<root><resource name=\"lamp\" build=\"lamp_block\"/></root>", "<root/>",
+              "<root><block name=\"lamp_block\" item=\"lamp_item\" properties=\"scale=2,mirrorx\"><layers>"
+              "<layer file=\"gfx/l1\" properties=\"draw_offset_x=3,draw_offset_y=-1.5\"/>"
+              "<layer file=\"gfx/l2\" properties=\"draw_offset_x=9\"/></layers></block></root>",
+              "<root><item name=\"lamp_item\" properties=\"draw_align=up,scale_xaxis\"/></root>");
+    ASSERT_EQ(records.size(), 1u);
+    const EditorResourceBlock& block = records[0].blockPart;
+    EXPECT_EQ(block.layerFiles, (EditorStringList{"gfx/l1", "gfx/l2"}));
+    EXPECT_EQ(block.layerOffset, vec2f(3.0f, -1.5f)) << "the first layer's offset";
+    EXPECT_FLOAT_EQ(block.drawProperties.scale, 2.0f);
+    EXPECT_TRUE(block.drawProperties.mirror);
+    EXPECT_EQ(block.entity.drawProperties.align, DrawProperties::kUp);
+    EXPECT_EQ(block.entity.drawProperties.axis, 1);
+}

@@ -107,3 +107,23 @@ TEST_F(ResourceTextsTest, ANewFileGetsTheHeaderAndAnEmptyKeyStaysWhileARecordHas
     EditorResourceTexts::ReadTexts("lang/voduv_resources_1.csv", read);
     EXPECT_EQ(read[0].title, "Lamp");
 }
+
+TEST_F(ResourceTextsTest, AHeaderWithoutEnglishIsLeftAloneAndWideRowsSurviveASecondSave)
+{
+    const std::string noEnglish = "key;russian;polish\r\nlampT;ru;pl\r\n";
+    dir.Write("lang/voduv_resources.csv", noEnglish);
+    const std::vector<EditorResourceData> records = {Record("lampT", "lampD", "Lamp", "Light")};
+    EditorResourceTexts::WriteTexts("lang/voduv_resources.csv", records);
+    EXPECT_EQ(dir.Read("lang/voduv_resources.csv"), noEnglish) << "the texts would land in another language";
+
+    // Rows widened to eleven cells end in empty cells; saving again writes the same bytes.
+    dir.Write("lang/voduv_resources.csv", "key;russian;english\r\nlampT;ru;Old;;\r\n");
+    EditorResourceTexts::WriteTexts("lang/voduv_resources.csv", records);
+    const std::string first = dir.Read("lang/voduv_resources.csv");
+    EXPECT_EQ(first, "key;russian;english\r\nlampT;ru;Lamp;;\r\nlampD;;Light;;;;;;;;;\r\n");
+    for (int i = 0; i < 2; ++i)
+    {
+        EditorResourceTexts::WriteTexts("lang/voduv_resources.csv", records);
+        EXPECT_EQ(dir.Read("lang/voduv_resources.csv"), first);
+    }
+}
