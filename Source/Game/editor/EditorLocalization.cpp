@@ -95,23 +95,16 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
     }) == engFileSys::SaveResult::kSaved;
 }
 
-// The import's rows of one language file, in the order their section first came.
-struct Section
-{
-    std::string name;
-    std::vector<std::vector<std::string>> rows;
-};
-
 // Where the rows of "strings.csv" land: the export numbers every line after the header while the
 // key table numbers only the lines that are not empty, so an exported number is turned into the
 // table's before it is looked up, and a row exported from an empty line is put back in that place.
 class KeylessRowPlaces
 {
 public:
-    explicit KeylessRowPlaces(const std::string& path)
+    explicit KeylessRowPlaces(const std::string& text)
     {
-        std::vector<std::string> lines;
-        if (!ReadLines(path, lines) || lines.empty())
+        const std::vector<std::string> lines = Lines(text);
+        if (lines.empty())
             return;
         int32_t number = 0;
         for (size_t i = 1; i < lines.size(); ++i)
@@ -266,37 +259,26 @@ bool ExportLocalization(const std::string& outputPath, const std::vector<std::st
     return WriteLines(outputPath, lines);
 }
 
-ImportResult ImportLocalization(const std::string& path)
+LocalizationImportFile ParseLocalizationImport(const std::string& text, const std::vector<std::string>& known)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines))
-        return ImportResult::kNotOpened;
-    const std::string& modName = WorldEditor::GetOpenMod();
-
-    // The position of each language's column in the file, -1 when it has none.
+    const std::vector<std::string> lines = Lines(text);
+    LocalizationImportFile file;
     const std::vector<std::string> header = lines.empty() ? std::vector<std::string>() : Cells(lines[0]);
-    std::vector<int> columns;
     for (const char* language : ModSystem::Languages)
     {
         const auto found = std::find(header.begin(), header.end(), language);
-        columns.push_back(found == header.end() ? -1 : static_cast<int>(found - header.begin()));
+        file.columns.push_back(found == header.end() ? -1 : static_cast<int>(found - header.begin()));
     }
 
-    std::string named = lines.size() > 1 ? lines[1] : std::string();
+    std::string& named = file.modName;
+    named = lines.size() > 1 ? lines[1] : std::string();
     for (size_t at = named.find("mod:"); at != std::string::npos; at = named.find("mod:"))
         named.erase(at, 4);
     named.erase(std::remove_if(named.begin(), named.end(), [](char c) { return c == ';' || c == '"'; }), named.end());
     TrimChars(named, "; ");
-    if (named != modName)
-    {
-        if (ImGui::GetCurrentContext())
-            ImGui::OpenPopup(kModNameMismatchPopup);
-        return ImportResult::kOtherMod;
-    }
 
-    const std::vector<std::string> known = ListLocalizationFiles(modName);
-    std::vector<Section> sections;
-    Section* current = nullptr;
+    // Indexes, not pointers: the list grows while rows come.
+    int current = -1;
     for (size_t i = 2; i < lines.size(); ++i)
     {
         std::string line = lines[i];
@@ -305,12 +287,15 @@ ImportResult ImportLocalization(const std::string& path)
             continue;
         if (std::find(known.begin(), known.end(), line) != known.end())
         {
-            const auto found = std::find_if(sections.begin(), sections.end(),
-                                            [&line](const Section& section) { return section.name == line; });
-            current = found != sections.end() ? &*found : &sections.emplace_back(Section{line, {}});
+            const auto found =
+                std::find_if(file.sections.begin(), file.sections.end(),
+                             [&line](const LocalizationSection& section) { return section.name == line; });
+            current = static_cast<int>(found - file.sections.begin());
+            if (found == file.sections.end())
+                file.sections.push_back(LocalizationSection{line, {}});
             continue;
         }
-        if (!current)
+        if (current < 0)
             continue;
         std::vector<String> pieces;
         String(line).Split(';', pieces, 0, true);
@@ -322,26 +307,50 @@ ImportResult ImportLocalization(const std::string& path)
             TrimChars(cell, kImportTrim);
             row.push_back(std::move(cell));
         }
-        current->rows.push_back(std::move(row));
+        file.sections[static_cast<size_t>(current)].rows.push_back(std::move(row));
     }
+    return file;
+}
 
-    const std::string folder = LanguageFolder(modName);
-    for (const Section& section : sections)
+void MergeLocalizationSection(KeyTable& table, const LocalizationSection& section, const std::vector<int>& columns,
+                              const std::string& keylessText)
+{
+    const bool keyless = section.name == kKeylessLanguageFile;
+    const KeylessRowPlaces places(keyless ? keylessText : std::string());
+    for (const std::vector<std::string>& row : section.rows)
     {
-        const std::string file = folder + "/" + section.name;
+        const std::string key = row.empty() ? std::string() : row[0];
+        std::vector<std::string>* values =
+            keyless ? places.Values(table, key, RowHasText(row, columns)) : &table.Values(key);
+        if (values)
+            MergeRow(*values, row, columns);
+    }
+}
+
+ImportResult ImportLocalization(const std::string& path)
+{
+    bool opened = false;
+    const std::string text = FileUtils::ReadWholeFile(path, &opened);
+    if (!opened)
+        return ImportResult::kNotOpened;
+    const std::string& modName = WorldEditor::GetOpenMod();
+    const LocalizationImportFile file = ParseLocalizationImport(text, ListLocalizationFiles(modName));
+    if (file.modName != modName)
+    {
+        if (ImGui::GetCurrentContext())
+            ImGui::OpenPopup(kModNameMismatchPopup);
+        return ImportResult::kOtherMod;
+    }
+    const std::string folder = LanguageFolder(modName);
+    for (const LocalizationSection& section : file.sections)
+    {
+        const std::string target = folder + "/" + section.name;
         const bool keyless = section.name == kKeylessLanguageFile;
-        KeyTable table = LoadKeyTable(file);
-        const KeylessRowPlaces places(keyless ? file : std::string());
-        for (const std::vector<std::string>& row : section.rows)
-        {
-            const std::string key = row.empty() ? std::string() : row[0];
-            std::vector<std::string>* values =
-                keyless ? places.Values(table, key, RowHasText(row, columns)) : &table.Values(key);
-            if (values)
-                MergeRow(*values, row, columns);
-        }
-        EditorModPaths::MakeFoldersFor(file);
-        SaveKeyTable(file, table, keyless);
+        KeyTable table = LoadKeyTable(target);
+        MergeLocalizationSection(table, section, file.columns,
+                                 keyless ? FileUtils::ReadWholeFile(target) : std::string());
+        EditorModPaths::MakeFoldersFor(target);
+        SaveKeyTable(target, table, keyless);
     }
     return ImportResult::kImported;
 }

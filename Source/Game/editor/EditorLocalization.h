@@ -9,6 +9,8 @@
 // ";" and the line as stored.
 #pragma once
 
+#include "Source/Game/tools/KeyTable.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,31 @@ bool LooksUnlocalized(const std::string& row);
 // NAME.tmp); with onlyUnlocalized the rows that look translated are left out. False when the file
 // could not be written.
 bool ExportLocalization(const std::string& outputPath, const std::vector<std::string>& fileNames, bool onlyUnlocalized);
+
+// An imported file as read: the column of each language (-1 when it has none, in the languages'
+// order) and the rows of each section named like one of the known language files, in the order
+// the sections first came (a section named twice gathers both places). Every line and cell is
+// trimmed of ";", blanks and double quotes; rows before the first section line are passed over.
+struct LocalizationSection
+{
+    std::string name;
+    std::vector<std::vector<std::string>> rows;
+};
+struct LocalizationImportFile
+{
+    std::vector<int> columns;
+    // The mod its second line names, without "mod:", ";", quotes and blanks.
+    std::string modName;
+    std::vector<LocalizationSection> sections;
+};
+LocalizationImportFile ParseLocalizationImport(const std::string& text, const std::vector<std::string>& known);
+// Merges the section's rows into the table of its file: each row's cells stored as the values of
+// its key's entry (made at the end when missing) in the languages' columns, an empty cell never
+// overwriting, a value past the entry's last one padded into its own column. For the keyless
+// "strings.csv" the row's number is the exported line number of keylessText (the file as stored),
+// turned into the table's numbering.
+void MergeLocalizationSection(KeyTable& table, const LocalizationSection& section, const std::vector<int>& columns,
+                              const std::string& keylessText);
 
 enum class ImportResult
 {
