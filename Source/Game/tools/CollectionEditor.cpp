@@ -12,9 +12,13 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr float kButtonWidth = 100.0f;
+constexpr float kWindowWidth = 1300.0f;
+constexpr float kWindowHeight = 800.0f;
 
 // Each line up to its line feed, every carriage return dropped; a text ending with a line feed
 // has no empty line after it.
@@ -81,7 +85,11 @@ bool CollectionEditor::Draw()
 {
     if (!ImGui::GetCurrentContext())
         return false;
-    ImGui::SetNextWindowSize(ImVec2(1300.0f, 800.0f), ImGuiCond_Once);
+    // At most the screen: a modal window larger than the screen would hide "Save" and "Close",
+    // and nothing else closes it.
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowSize(ImVec2(std::min(kWindowWidth, screen.x), std::min(kWindowHeight, screen.y)),
+                             ImGuiCond_Once);
     if (!ImGui::BeginPopupModal(kPopupName))
         return false;
     beginTabBar(kTabBarName, ImVec2(0.0f, 0.0f));

@@ -244,6 +244,7 @@ TEST_F(CollectionEditorTest, TheWindowShowsItsTabsAndHasChangesUntilSavedAlsoWhe
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Size.x, 1300.0f);
     EXPECT_EQ(window->Size.y, 800.0f);
+    EXPECT_EQ(window->Pos.x, 150.0f) << "centred";
     TabBar* bar = getCurrentTabBar();
     ASSERT_NE(bar, nullptr);
 
@@ -264,5 +265,27 @@ TEST_F(CollectionEditorTest, TheWindowShowsItsTabsAndHasChangesUntilSavedAlsoWhe
     EXPECT_FALSE(open);
     frame(ImVec2(1, 1), false, false);
     EXPECT_FALSE(closed) << "a closed window draws nothing";
+}
+} // namespace
+
+namespace
+{
+TEST_F(CollectionEditorTest, OnASmallScreenTheWindowFitsTheScreen)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    const auto editor = Make();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        ImmediateGui::NewFrame(0.016f, vec2i(1, 1), false, false, false, vec2i(800, 600));
+        if (frame == 0)
+            ImGui::OpenPopup(CollectionEditor::kPopupName);
+        editor->Draw();
+        ImmediateGui::EndFrame();
+    }
+    const ImGuiWindow* window = ImGui::FindWindowByName(CollectionEditor::kPopupName);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Size.x, 800.0f);
+    EXPECT_EQ(window->Size.y, 600.0f);
+    EXPECT_LT(window->DC.CursorPosPrevLine.y, 600.0f) << "\"Save\" and \"Close\" stay on the screen";
 }
 } // namespace
