@@ -397,9 +397,6 @@ public:
     // not the name of a listed mod, and one plain folder name under "mods" that is not there yet
     // (what CreateModSkeleton accepts); always valid in edit mode.
     static bool ValidateModName(const std::string& typed, bool isNew, std::string& name);
-    // The image file dialog ("*.png"): the chosen full path, several joined with ";" when
-    // multiSelect allows them; empty on a cancel.
-    static std::string PickImageFile(const std::string& initialFolder, bool multiSelect, bool save = false);
     // The edit form's "OK" for the open mod: the picked pictures copied into its folder as "icon"
     // and "preview" with their extensions, the English texts and the version into its record, and
     // its "info.xml" written. False (nothing done) when the open mod is not listed.

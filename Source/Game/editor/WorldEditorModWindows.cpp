@@ -32,6 +32,10 @@ void Fill(std::array<char, 1024>& buffer, const String& text)
     std::strncpy(buffer.data(), text.c_str(), buffer.size() - 1);
 }
 
+// The image dialog of the items editor's pictures (one PNG file to open); the items editor's
+// WorldEditor::PickImageFile is the same dialog with these settings.
+std::string PickModPicture() { return WorldEditor::ShowFileDialog(std::string(), kImageFilter, u"png", false, false); }
+
 // The picture of the mod folder's file of that name (the engine finds its extension).
 void LoadPicture(engImage*& image, const std::string& path)
 {
@@ -72,11 +76,6 @@ int OpenModIndex()
 
 WorldEditor::ModInfoWindowState& WorldEditor::GetModInfoWindow() { return s_modInfo; }
 WorldEditor::MenuModState& WorldEditor::GetMenuModState() { return s_menuMods; }
-
-std::string WorldEditor::PickImageFile(const std::string& initialFolder, bool multiSelect, bool save)
-{
-    return ShowFileDialog(initialFolder, kImageFilter, u"png", multiSelect, save);
-}
 
 bool WorldEditor::ValidateModName(const std::string& typed, bool isNew, std::string& name)
 {
@@ -137,7 +136,7 @@ bool WorldEditor::ModInfoWindow(const char* name, ModSystem::ModInfo& form, bool
             ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1.0f), "64x64");
         if (pressed)
         {
-            const std::string chosen = PickImageFile(std::string(), false);
+            const std::string chosen = PickModPicture();
             if (!chosen.empty())
             {
                 picture.path = String(chosen);
