@@ -97,7 +97,8 @@ protected:
         ImmediateGui::NewFrame(0.016f, vec2i(static_cast<int32_t>(pointer.x), static_cast<int32_t>(pointer.y)), false,
                                false, false, vec2i(1280, 900));
         editor->DrawModWindows(pending);
-        for (const char* popup : {"New Mod", "Edit Mod", "###upload_mod"})
+        for (const char* popup :
+             {"New Mod", "Edit Mod", "###upload_mod", "Export Localization", "Error!!!##mod_name_doest_match"})
             m_open[popup] = ImGui::IsPopupOpen(popup);
         ImmediateGui::EndFrame();
     }
@@ -398,5 +399,35 @@ TEST_F(ModWindowsTest, UploadsGoThroughTheLocalWorkshopAsNewItemsAndUpdates)
     EXPECT_FALSE(window.finished);
     EXPECT_EQ(window.status, "querying mods...");
     EXPECT_EQ(window.progress, 0.0f);
+}
+TEST_F(ModWindowsTest, TheLocalisationCommandsAskForTheirFilesAndAnotherModsFileIsRefused)
+{
+    const std::string header =
+        "key;russian;english;polish;german;french;italian;spanish;japanese;korean;chinese;chinese_t";
+    dir.Write("mods/lamps/lang/local.csv", header + "\r\nlampT;Lampa;Lamp\r\n");
+    dir.Write("bells.csv", header + "\r\nmod: bells\r\nlocal.csv\r\nlampT;X;Y\r\n");
+    // Export: the first file is chosen when nothing is; OK asks where to save.
+    Frame("export_locale");
+    Frame();
+    ASSERT_TRUE(Open("Export Localization"));
+    EXPECT_EQ(WorldEditor::GetMenuModState().exportSelection, (std::vector<int32_t>{0}));
+    WorldEditor::GetMenuModState().exportSelection = {1}; // "tech_locale.csv", "local.csv", ...
+    dialog.answer.folder = dir.Path();
+    dialog.answer.names = {"out"};
+    Frame();
+    Click(LastLineButton("Export Localization", 0));
+    EXPECT_FALSE(Open("Export Localization"));
+    EXPECT_EQ(dialog.patterns, (std::vector<std::string>{"*.csv"}));
+    EXPECT_EQ(dir.Read("out.csv"), header + "\r\nmod: lamps\r\nlocal.csv\r\nlampT;Lampa;Lamp\r\n")
+        << "the default extension is added";
+
+    // Import: a file naming another mod opens the mismatch popup and changes nothing.
+    dialog.answer.names = {"bells.csv"};
+    Frame("import_locale");
+    Frame();
+    EXPECT_TRUE(Open("Error!!!##mod_name_doest_match"));
+    EXPECT_EQ(dir.Read("mods/lamps/lang/local.csv"), header + "\r\nlampT;Lampa;Lamp\r\n");
+    Click(LastLineButton("Error!!!##mod_name_doest_match", 0));
+    EXPECT_FALSE(Open("Error!!!##mod_name_doest_match"));
 }
 } // namespace
