@@ -72,3 +72,36 @@ bool IsNumberField(std::string_view field, bool integer)
     }
     return i == field.size();
 }
+
+void TrimChars(std::string& text, std::string_view set)
+{
+    if (set.empty())
+        return;
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last)
+    {
+        if (set.find(text[last - 1]) != std::string_view::npos)
+            --last;
+        else if (set.find(text[first]) != std::string_view::npos)
+            ++first;
+        else
+            break;
+    }
+    text = text.substr(first, last - first);
+}
+
+std::vector<std::u16string> SplitWideString(std::u16string_view text, char16_t separator)
+{
+    std::vector<std::u16string> pieces;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::u16string_view::npos)
+            end = text.size();
+        pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}

@@ -21,3 +21,10 @@ bool IsBareField(std::string_view field);
 // and, unless integer is set, a fraction and an exponent ("-2", "0.75", ".5", "1e3"). "1,5",
 // "2kg" and an empty field are not, although a reader of the leading number takes them.
 bool IsNumberField(std::string_view field, bool integer = false);
+
+// Removes from both ends of the text every character of the set: the last character first while
+// it is one, then the first, until neither is. An empty set leaves the text as it is.
+void TrimChars(std::string& text, std::string_view set);
+// The pieces of a wide text between the separators, in order: an empty piece between two adjacent
+// separators is kept, a separator at the end adds no empty last piece, an empty text gives none.
+std::vector<std::u16string> SplitWideString(std::u16string_view text, char16_t separator);

@@ -61,4 +61,45 @@ TEST(TextFieldsTest, FieldChecksFindWhatEditorsLeaveAroundFieldsAndNumbers)
         EXPECT_EQ(IsNumberField(c.field, true), c.integer) << "[" << c.field << "]";
     }
 }
+TEST(TextFieldsTest, TrimCharsTakesTheSetFromBothEnds)
+{
+    const struct
+    {
+        const char* text;
+        const char* set;
+        const char* trimmed;
+    } cases[] = {
+        {"\"mod: lamps\";;", "; \"", "mod: lamps"},
+        {"  a;b ;", "; ", "a;b"},
+        {";;;", ";", ""},
+        {"", ";", ""},
+        {"  keep  ", "", "  keep  "},
+        {"x\"y\"", "\"", "x\"y"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = c.text;
+        TrimChars(text, c.set);
+        EXPECT_EQ(text, c.trimmed) << c.text;
+    }
+}
+
+TEST(TextFieldsTest, WideTextsSplitKeepInnerEmptyPiecesButNoneAtTheEnd)
+{
+    using Pieces = std::vector<std::u16string>;
+    const struct
+    {
+        const char16_t* text;
+        Pieces pieces;
+    } cases[] = {
+        {u"a|b|c", {u"a", u"b", u"c"}},
+        {u"a||c", {u"a", u"", u"c"}},
+        {u"a|", {u"a"}},
+        {u"|a", {u"", u"a"}},
+        {u"", {}},
+        {u"abc", {u"abc"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitWideString(c.text, u'|'), c.pieces);
+}
 } // namespace

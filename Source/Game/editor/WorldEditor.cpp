@@ -187,7 +187,7 @@ void WorldEditor::Frame(float dt)
     ReapDesktopOpeners();
     if (ImmediateGui::IsReady())
         DrawMainMenu();
-    if (collectionEditor && collectionEditor->IsFinished())
+    if (collectionEditor && collectionEditor->Draw())
         collectionEditor.reset();
     if (screen == kRoomsScreen && world && ImmediateGui::IsReady())
     {
@@ -878,7 +878,7 @@ void WorldEditor::OnWorkshopModsReceived(const DRM_Workshop::Items& items)
     std::snprintf(status, sizeof status, "Success. Received %d mods", static_cast<int>(items.size()));
     s_uploadWindow.status = status;
     for (size_t i = 0; i < workshopMods.size(); ++i)
-        if (workshopMods[i].name_dir == s_openMod)
+        if (workshopMods[i].title == s_openMod)
         {
             s_uploadWindow.selected = static_cast<int32_t>(i);
             break;

@@ -134,6 +134,12 @@ public:
         std::string status;
         // Index into workshopMods; -1 while none is chosen.
         int32_t selected = -1;
+        // Of the running upload, 0 to 1; 0 when none runs.
+        float progress = 0.0f;
+        // An upload ended, in any way, since the window opened.
+        bool finished = false;
+        // The running upload; let go when it ends or the window is closed (which abandons it).
+        std::shared_ptr<DRM_Workshop::UploadMod> job;
     };
 
     // What the brushes and tools windows keep for the whole program: the brush filter, the placed
@@ -163,8 +169,8 @@ public:
     // a new world of kStartWorldSize cells a side, and the technology titles.
     void Start();
     // The frame: the previews, effects and skeletal instances advanced, Shift sampled, the camera
-    // moved by the held pan keys, the collection editor polled and deleted once it is finished,
-    // and the main menu.
+    // moved by the held pan keys, the main menu, and the collection editor drawn and deleted once
+    // it is closed.
     void Frame(float dt);
     // The edited view: a grey screen outside the rooms editor; in it the view background, the
     // edited world (or the preview world) through its draw stages and the draw layers, the brush
@@ -221,7 +227,7 @@ public:
     // Nothing for an index outside the areas or rows without a block.
     void DuplicateArea(int32_t areaIndex);
     // The upload window's query answered: the list kept, the status "Success. Received %d mods",
-    // and the first item whose folder name is the open mod's becomes the selected one (the
+    // and the first item whose title is the open mod's name becomes the selected one (the
     // selection stays as it was when none is).
     void OnWorkshopModsReceived(const DRM_Workshop::Items& items);
     // Runs every brush category's cleanup, then deletes all categories.
@@ -368,6 +374,70 @@ public:
     bool CreateModSkeleton(const ModSystem::ModInfo& mod, bool copyWorldTemplates);
     // The header line of a new mod's text tables: "key", then ";" and each language's column name.
     static std::string ModTextTableHeader();
+
+    // ---- The mod windows (WorldEditorModWindows.cpp) ----
+    // The mod info window's edit buffers, filled each time it opens, and its two pictures, made on
+    // first use and kept for the whole run.
+    struct ModInfoWindowState
+    {
+        std::array<char, 1024> name{};
+        std::array<char, 1024> title{};
+        std::array<char, 1024> description{};
+        std::array<char, 1024> author{};
+        std::array<int32_t, 2> version{1, 0};
+        engImage* icon = nullptr;
+        engImage* preview = nullptr;
+    };
+    static ModInfoWindowState& GetModInfoWindow();
+    // The modal popup of that name over the mod form: its pictures, the name (typed for a new mod,
+    // shown otherwise), the English title, description and author, the version and for a new mod
+    // the template option (cleared in edit mode). True in the frame "OK" stores the buffers into
+    // the form; the other languages' texts and the picture paths not picked here stay as they are.
+    static bool ModInfoWindow(const char* name, ModSystem::ModInfo& form, bool isNew, bool& copyTemplates);
+    // The typed name lower-cased and trimmed of blanks. In new-mod mode valid only when not empty,
+    // not the name of a listed mod, and one plain folder name under "mods" that is not there yet
+    // (what CreateModSkeleton accepts); always valid in edit mode.
+    static bool ValidateModName(const std::string& typed, bool isNew, std::string& name);
+    // The edit form's "OK" for the open mod: the picked pictures copied into its folder as "icon"
+    // and "preview" with their extensions, the English texts and the version into its record, and
+    // its "info.xml" written. False (nothing done) when the open mod is not listed.
+    bool ApplyEditedMod(const ModSystem::ModInfo& form);
+    // The upload window "Upload '<mod>' Mod###upload_mod" while its popup is open: the choice of
+    // the item to update, "Query", "Upload", the status line with the progress and "Close" or
+    // "Cancel" (which abandons a running upload).
+    void UploadWindow();
+    // Asks the workshop for the user's published items (nothing while it is busy); the answer
+    // comes to OnWorkshopModsReceived.
+    void StartWorkshopQuery();
+    // "Upload": the open mod as a new item ("[new mod]" or a choice outside the list) or as an
+    // update of the chosen item, its version raised past the item's when its major is not above
+    // it. Nothing when the open mod is not listed.
+    void StartModUpload();
+    // The running upload's progress and state read; an ended upload is let go with its text.
+    void PollModUpload();
+    // The version rule of an update: the item's "major.minor" text (1.0 without a "."); when the
+    // mod's major is not above the item's, the mod's minor becomes the larger minor plus one.
+    static void RaiseUploadVersion(ModSystem::ModInfo& mod, const std::string& itemVersion);
+    // The status line of an ended upload's state.
+    static const char* UploadStatusText(int32_t state);
+    // What the main menu keeps between frames for its mod windows: the mod form with its template
+    // option, and the export selection (indexes of the offered language files) with its filter.
+    struct MenuModState
+    {
+        ModSystem::ModInfo form;
+        bool copyTemplates = false;
+        std::vector<int32_t> exportSelection;
+        bool onlyUnlocalized = false;
+    };
+    static MenuModState& GetMenuModState();
+    // The menu's "Animation/Sound/Tech/Other Editor...": the popup "Collection Editor" opened and
+    // a new collection editor made for this editor, replacing any earlier one
+    // (WorldEditorCollectionHost.cpp).
+    void OpenCollectionEditor();
+    // The menu's commands and popups of the mod windows and the localisation: the import's file
+    // dialog, the export, upload, new-mod and edit-mod popups opened for the pending command, and
+    // every frame the windows that belong to them.
+    void DrawModWindows(const std::string& pending);
 
     // ---- Making resources ----
     // A new resource at the end of resources: titles "<name>T" and "<name>D" (English title the
@@ -815,9 +885,4 @@ private:
     // The new area popup's typed size.
     int32_t m_newWorldWidth = kStartWorldSize;
     int32_t m_newWorldHeight = kStartWorldSize;
-    // The new mod popup: the typed name (one plain folder name; CreateModSkeleton refuses any
-    // other) and its option.
-    void DrawNewModWindow();
-    std::array<char, 64> m_newModName{};
-    bool m_newModTemplates = false;
 };

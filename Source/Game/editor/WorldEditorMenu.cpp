@@ -1,6 +1,7 @@
 // The world editor's main menu bar and its commands: the editors, editing the rooms, switching the
-// open mod and its data package, opening a mod's files with the desktop's program, and the popups
-// of a new area and a new mod.
+// open mod and its data package, opening a mod's files with the desktop's program, the popup of a
+// new area; the mod and localisation windows are drawn by DrawModWindows
+// (WorldEditorModWindows.cpp).
 #include "Source/Game/editor/WorldEditor.h"
 
 #include "Source/Game/saves/ModSystem.h"
@@ -142,8 +143,8 @@ void WorldEditor::DrawMainMenu()
             if (ImGui::MenuItem("TechTree Editor...", nullptr, screen == kTechTreeScreen))
                 screen = kTechTreeScreen;
             ImGui::Separator();
-            // The collection editor's window comes with the other editors.
-            ImGui::MenuItem("Animation/Sound/Tech/Other Editor...", nullptr, false, false);
+            if (ImGui::MenuItem("Animation/Sound/Tech/Other Editor..."))
+                pending = "collection_editor";
             ImGui::Separator();
             const bool modOpen = !GetOpenMod().empty();
             if (ImGui::MenuItem("Edit mod info xml...", nullptr, false, modOpen))
@@ -159,9 +160,11 @@ void WorldEditor::DrawMainMenu()
         {
             if (ImGui::MenuItem("New...##newmod"))
                 pending = "new_mod";
-            // The mod info and upload windows come with their own issue.
-            ImGui::MenuItem("Properties...##editmods", nullptr, false, false);
-            ImGui::MenuItem("Upload...", nullptr, false, false);
+            const bool modOpen = !GetOpenMod().empty();
+            if (ImGui::MenuItem("Properties...##editmods", nullptr, false, modOpen))
+                pending = "edit_mods";
+            if (ImGui::MenuItem("Upload...", nullptr, false, Store::IsStarted() && modOpen))
+                pending = "upload_mod";
             ImGui::Separator();
             ImGui::Bullet();
             if (ImGui::MenuItem("[ Game ]", nullptr, GetOpenMod().empty()))
@@ -197,9 +200,10 @@ void WorldEditor::DrawMainMenu()
         }
         if (ImGui::BeginMenu("Localization"))
         {
-            // The localisation tools come with their own issue.
-            ImGui::MenuItem("Import (UTF-8)...", nullptr, false, false);
-            ImGui::MenuItem("Export...", nullptr, false, false);
+            if (ImGui::MenuItem("Import (UTF-8)..."))
+                pending = "import_locale";
+            if (ImGui::MenuItem("Export..."))
+                pending = "export_locale";
             ImGui::EndMenu();
         }
         if (ImGui::BeginMenu("Help"))
@@ -210,19 +214,14 @@ void WorldEditor::DrawMainMenu()
         }
         ImGui::TextColored(ImVec4(0.8f, 0.8f, 0.8f, 1.0f), "Login status:");
         ImGui::SameLine();
-        if (Store::IsOnline())
+        // The store client's flag: set once the (local) store client has started.
+        if (Store::IsStarted())
             ImGui::TextColored(ImVec4(0.2f, 1.0f, 0.2f, 1.0f), "Online");
         else
             ImGui::TextColored(ImVec4(1.0f, 0.2f, 0.2f, 1.0f), "Offline");
         ImGui::EndMainMenuBar();
     }
 
-    if (pending == "new_mod")
-    {
-        m_newModName.fill('\0');
-        m_newModTemplates = false;
-        ImGui::OpenPopup("New Mod");
-    }
     if (pending == "new")
     {
         const vec2i size = WorldSize();
@@ -239,7 +238,9 @@ void WorldEditor::DrawMainMenu()
     }
     LoadAreaWindow();
     ImGui::PopID();
-    DrawNewModWindow();
+    DrawModWindows(pending);
+    if (pending == "collection_editor")
+        OpenCollectionEditor();
     if (ImGui::BeginPopupModal("New Area", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
     {
         ImGui::TextUnformatted("New world size");
@@ -258,27 +259,4 @@ void WorldEditor::DrawMainMenu()
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-}
-
-void WorldEditor::DrawNewModWindow()
-{
-    if (!ImGui::BeginPopupModal("New Mod", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
-        return;
-    ImGui::InputText("Name", m_newModName.data(), m_newModName.size(), ImGuiInputTextFlags_CallbackCharFilter,
-                     &WorldEditor::IdInputFilter);
-    ImGui::Checkbox("copy templates for creating new world", &m_newModTemplates);
-    const std::string name(m_newModName.data());
-    if (!name.empty() && ImGui::Button("OK", ImVec2(120.0f, 0.0f)))
-    {
-        ModSystem::ModInfo mod;
-        mod.name = String(name);
-        mod.versionMajor = 1;
-        mod.versionMinor = 0;
-        if (CreateModSkeleton(mod, m_newModTemplates))
-            ImGui::CloseCurrentPopup();
-    }
-    ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f)))
-        ImGui::CloseCurrentPopup();
-    ImGui::EndPopup();
 }

@@ -98,7 +98,7 @@ const char* DRM_Workshop::StatusText(int32_t status)
     case kStatusLimitExceeded:
         // The store here is the project's own: its cloud storage is named as such.
         return "The preview image is too large, it must be less than 1 Megabyte; \nor there is not enough space "
-               "available in the user's cloud storage.";
+               "available on the user's cloud storage.";
     case kStatusInvalidParam:
         return "Either the provided app ID is invalid or doesn't match the consumer app ID of the item.";
     default: return "Unknown error. Try later.";

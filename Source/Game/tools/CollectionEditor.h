@@ -1,12 +1,132 @@
-// The collection editor window, which the world editor's main menu opens and its frame polls.
-// Stand-in: the window itself, with what it edits, comes with the other editors; here only what
-// the world editor asks of it every frame.
+// The collection editor: a modal window of the world editor over five collections of the open
+// mod's data, one tab each: its skeletal animations and sounds (which the world editor holds), the
+// titles of its technologies, the game items it removes and the equipment a colony starts with
+// (which this editor reads and writes itself). It tracks a changed flag per collection, saves the
+// changed ones and on "Close" drops the unsaved settings of the changed animation entries.
+//
+// The three files of its own, every text line ended by CR LF, each replaced through NAME.tmp:
+// - "lang/tech_locale.csv" of the open mod: the header "key;russian;...;chinese_t", then one line
+//   per row, its columns joined by ";" (a row keeps as many columns as it was read with);
+// - the package's "data/remove_items%s.txt": one resource name per line, empty lines kept;
+// - the package's "data/initial_equipment%s.xml": under the root "root" one "equip" element per
+//   entry with "name", "levels", "include", "exclude" (lists joined by ","), "slot", "count" and
+//   "enable_recipe", in this order.
 #pragma once
+
+#include "Source/Game/saves/ModDataSources.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the collection editor needs of the world editor that made it.
+class ICollectionEditorHost
+{
+public:
+    virtual ~ICollectionEditorHost() = default;
+    // The open mod (empty: the game's own data).
+    virtual std::string OpenModName() const = 0;
+    // The open mod's packages; the current one is the edited package.
+    virtual const ModDataSources& PackageSources() const = 0;
+    // The missing folders of a file about to be written made, also where the folder exists only
+    // in a pack.
+    virtual void PrepareFolders(const std::string& file) = 0;
+    // Every animation entry written into its element and unmarked, the animation document saved
+    // to the package's file, and the animation lists read again from it.
+    virtual void SaveAnimations() = 0;
+    // The same for the sound entries and their document.
+    virtual void SaveSounds() = 0;
+    // The technology titles read again (after the technology texts were written).
+    virtual void ReloadTechnologyTitles() = 0;
+    // Every animation entry marked changed read again from its element.
+    virtual void RereadChangedAnimations() = 0;
+};
 
 class CollectionEditor
 {
 public:
-    virtual ~CollectionEditor() = default;
-    // Runs the window for one frame; true once the user has closed it.
-    virtual bool IsFinished() = 0;
+    // The popup the menu opens for it.
+    static constexpr const char* kPopupName = "Collection Editor";
+    static constexpr const char* kTabBarName = "#collection_editor_tabs";
+    static constexpr const char* kTechnologyTextsFile = "lang/tech_locale.csv";
+    // The package file kinds of the collections (ModDataSources' table).
+    static constexpr int kSoundsKind = 8;
+    static constexpr int kAnimationsKind = 9;
+    static constexpr int kRemovedItemsKind = 10;
+    static constexpr int kInitialEquipmentKind = 11;
+
+    // One entry of the starting equipment.
+    struct InitialEquipEntry
+    {
+        std::string name;
+        // -1 when the file gives none.
+        int32_t slot = -1;
+        // Planet names, or the single word "all".
+        std::vector<std::string> include;
+        std::vector<std::string> exclude;
+        // Level numbers "1" to "20", or "all".
+        std::vector<std::string> levels;
+        int32_t count = 1;
+        bool enableRecipe = false;
+    };
+
+    // All lists empty, every flag false, no animation selected; the belt speed 50. A null host is
+    // allowed for a window that only draws.
+    explicit CollectionEditor(std::unique_ptr<ICollectionEditorHost> host);
+    virtual ~CollectionEditor();
+    CollectionEditor(const CollectionEditor&) = delete;
+    CollectionEditor& operator=(const CollectionEditor&) = delete;
+
+    // The window for one frame (nothing and false while its popup is not open, or without a GUI
+    // frame): the five tabs, "Save", "Close" and while anything is unsaved "has changes!". True
+    // in the frame "Close" was pressed, after the changed animation entries were read again.
+    virtual bool Draw();
+    // Writes every changed collection, then clears all five flags, also when a write failed. The
+    // removed-items file is written only when its list is not empty.
+    void Save();
+    // "Close" without the window: the changed animation entries read again.
+    void Close();
+    bool HasChanges() const;
+
+    // The technology texts of the open mod; a missing file leaves the list empty.
+    void LoadTechnologyTexts();
+    // False when the file could not be written (the old one stays).
+    bool SaveTechnologyTexts();
+    void LoadRemovedItems();
+    bool SaveRemovedItems();
+    void LoadInitialEquipment();
+    bool SaveInitialEquipment();
+
+    // The tabs' pages; empty until their windows are built.
+    void DrawAnimationsTab();
+    void DrawSoundsTab();
+    void DrawTechnologiesTab();
+    void DrawRemovedItemsTab();
+    void DrawInitialEquipmentTab();
+
+    // The files this editor writes; empty without a host.
+    std::string TechnologyTextsPath() const;
+    std::string PackageFile(int kind) const;
+
+    bool AnimationsChanged = false;
+    bool SoundsChanged = false;
+    bool TechnologiesChanged = false;
+    bool RemovedItemsChanged = false;
+    bool InitialEquipmentChanged = false;
+    std::string SelectedBone;
+    int32_t SelectedAnimation = -1;
+    // Recent animation events of the preview: time in milliseconds, event name.
+    std::vector<std::pair<int64_t, std::string>> EventLog;
+    // The key, then one text per language.
+    std::vector<std::vector<std::string>> TechnologyRows;
+    std::vector<std::string> RemovedItems;
+    std::vector<InitialEquipEntry> InitialEquipment;
+    bool ShowBelt = false;
+    float BeltOffset = 0.0f;
+    float BeltSpeed = 50.0f;
+
+private:
+    std::unique_ptr<ICollectionEditorHost> m_host;
 };

@@ -110,8 +110,8 @@ private:
 class FinishingWindow : public CollectionEditor
 {
 public:
-    explicit FinishingWindow(int32_t& polls) : m_polls(polls) {}
-    bool IsFinished() override { return ++m_polls >= 2; }
+    explicit FinishingWindow(int32_t& polls) : CollectionEditor(nullptr), m_polls(polls) {}
+    bool Draw() override { return ++m_polls >= 2; }
 
 private:
     int32_t& m_polls;
@@ -281,9 +281,10 @@ TEST_F(WorldEditorTest, TheWorkshopAnswerSelectsTheOpenModsItem)
     editor = new WorldEditor();
     WorldEditor::SetOpenMod("lamps");
     DRM_Workshop::Items items(3);
-    items[0].name_dir = "lamp";
-    items[1].name_dir = "lamps";
-    items[2].name_dir = "lamps";
+    items[0].title = "lamp";
+    items[1].title = "lamps";
+    items[2].title = "lamps";
+    items[0].name_dir = "lamps";
     editor->OnWorkshopModsReceived(items);
     EXPECT_EQ(editor->workshopMods.size(), 3u);
     EXPECT_EQ(WorldEditor::GetUploadWindow().status, "Success. Received 3 mods");

@@ -1,0 +1,72 @@
+// The world editor's side of the collection editor.
+#include "Source/Game/editor/WorldEditorCollectionHost.h"
+
+#include "Source/Game/editor/EditorModPaths.h"
+#include "Source/Game/editor/WorldEditor.h"
+
+#include <imgui.h>
+
+namespace
+{
+WorldEditorCollectionHost::AnimationWriter s_animationWriter = nullptr;
+WorldEditorCollectionHost::SoundWriter s_soundWriter = nullptr;
+} // namespace
+
+void WorldEditorCollectionHost::SetEntryWriters(AnimationWriter animation, SoundWriter sound)
+{
+    s_animationWriter = animation;
+    s_soundWriter = sound;
+}
+
+std::string WorldEditorCollectionHost::OpenModName() const { return WorldEditor::GetOpenMod(); }
+
+const ModDataSources& WorldEditorCollectionHost::PackageSources() const { return m_editor.modSources; }
+
+void WorldEditorCollectionHost::PrepareFolders(const std::string& file) { EditorModPaths::MakeFoldersFor(file); }
+
+void WorldEditorCollectionHost::SaveAnimations()
+{
+    for (EditorAnimationSpine& entry : m_editor.modAnimations)
+    {
+        if (s_animationWriter)
+            s_animationWriter(entry);
+        entry.firstFlag = false;
+    }
+    const std::string path(m_editor.modSources.Current().paths[CollectionEditor::kAnimationsKind].c_str());
+    if (!path.empty())
+    {
+        EditorModPaths::MakeFoldersFor(path);
+        m_editor.modAnimationsXml.SaveFile(path);
+    }
+    m_editor.LoadAnimations();
+}
+
+void WorldEditorCollectionHost::SaveSounds()
+{
+    for (EditorSound& entry : m_editor.modSounds)
+        if (s_soundWriter)
+            s_soundWriter(entry);
+    const std::string path(m_editor.modSources.Current().paths[CollectionEditor::kSoundsKind].c_str());
+    if (!path.empty())
+    {
+        EditorModPaths::MakeFoldersFor(path);
+        m_editor.modSoundsXml.SaveFile(path);
+    }
+    m_editor.LoadSounds();
+}
+
+void WorldEditorCollectionHost::ReloadTechnologyTitles() { m_editor.LoadTechTexts(); }
+
+void WorldEditorCollectionHost::RereadChangedAnimations()
+{
+    // The changed mark of an animation entry is its first flag.
+    for (EditorAnimationSpine& entry : m_editor.modAnimations)
+        if (entry.firstFlag)
+            entry.Read(entry.node);
+}
+
+void WorldEditor::OpenCollectionEditor()
+{
+    ImGui::OpenPopup(CollectionEditor::kPopupName);
+    collectionEditor = std::make_unique<CollectionEditor>(std::make_unique<WorldEditorCollectionHost>(*this));
+}

@@ -1,0 +1,31 @@
+// The world editor as the collection editor reaches it: the open mod, its packages, and the
+// saving and rereading of the animation and sound entries the world editor holds.
+#pragma once
+
+#include "Source/Game/editor/EditorRecords.h"
+#include "Source/Game/tools/CollectionEditor.h"
+
+class WorldEditor;
+
+class WorldEditorCollectionHost : public ICollectionEditorHost
+{
+public:
+    // Write an entry's settings into its element. The element writers belong to the items
+    // editor's record writers; until they are set, Save writes the documents as they stand.
+    using AnimationWriter = void (*)(EditorAnimationSpine& entry);
+    using SoundWriter = void (*)(EditorSound& entry);
+    static void SetEntryWriters(AnimationWriter animation, SoundWriter sound);
+
+    explicit WorldEditorCollectionHost(WorldEditor& editor) : m_editor(editor) {}
+
+    std::string OpenModName() const override;
+    const ModDataSources& PackageSources() const override;
+    void PrepareFolders(const std::string& file) override;
+    void SaveAnimations() override;
+    void SaveSounds() override;
+    void ReloadTechnologyTitles() override;
+    void RereadChangedAnimations() override;
+
+private:
+    WorldEditor& m_editor;
+};
