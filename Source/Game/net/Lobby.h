@@ -5,6 +5,7 @@
 // client comes with the multiplayer layer.
 #pragma once
 
+#include "Source/Game/net/MatchStatistics.h"
 #include "core/Singleton.h"
 
 #include <cstddef>
@@ -100,12 +101,12 @@ public:
     static constexpr int32_t kMatchComputer = 0;
     static constexpr int32_t kMatchWar = 1;
     static constexpr int32_t kMatchFriends = 2;
-    // The kind of the lobby's match.
-    int32_t GetMatchKind() const { return m_matchKind; }
-    void SetMatchKind(int32_t kind) { m_matchKind = kind; }
-    // 0 once the opponent was defeated.
-    int32_t GetWarResult() const { return m_warResult; }
-    void SetWarResult(int32_t result) { m_warResult = result; }
+    // The kind of the lobby's match: the program's one match kind (MatchStatistics.h).
+    int32_t GetMatchKind() const { return MatchKind; }
+    void SetMatchKind(int32_t kind) { MatchKind = kind; }
+    // The match result (MatchStatistics.h): 0 once the opponent was defeated.
+    int32_t GetWarResult() const { return MatchResult; }
+    void SetWarResult(int32_t result) { MatchResult = result; }
     // The dwarves raised the war game's flag that counts it for the store statistics.
     bool IsWarCounted() const { return m_warCounted; }
     void SetWarCounted(bool counted) { m_warCounted = counted; }
@@ -130,6 +131,15 @@ public:
     void ReportWin() { ++m_winsReported; }
     int GetWinsReported() const { return m_winsReported; }
 
+    // The player's reputation among match partners, a store statistic: a session not ended
+    // correctly lowers it by 2, a session ended correctly raises it by 1; each change is counted
+    // in a statistic of its own and logged.
+    static constexpr const char* kReputationStat = "stat_mreputation";
+    static constexpr const char* kIncreasesStat = "stat_g_inc_repu";
+    static constexpr const char* kDecreasesStat = "stat_g_dec_repu";
+    void DecreaseReputation();
+    void IncreaseReputation();
+
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
@@ -142,8 +152,6 @@ private:
     bool m_matchClosed = false;
     std::vector<Member> m_members;
     std::vector<uint64_t> m_claims;
-    int32_t m_matchKind = kMatchComputer;
-    int32_t m_warResult = 1;
     bool m_warCounted = false;
     bool m_statisticsShown = false;
     std::u16string m_localName;
