@@ -110,7 +110,6 @@ public:
     int32_t GetLevelRecordCount() const override { return 7; }
     void SetLevelRecordValue(int32_t index, int32_t) override { Check(index >= 0 && index < 7); }
     void DeliverParcel(int32_t, int32_t, const std::vector<int32_t>& items) override { Check(items.size() <= 10); }
-    void StrikeLightning(int32_t x, int32_t y) override { Check(m_world.InGrid(x, y)); }
     void BuildBlock(int32_t x, int32_t y, int32_t, bool) override { Check(m_world.InGrid(x, y)); }
     uint32_t GetBlockTypeFlags(int32_t index) const override { return index % 2 == 0 ? kHostBuiltBlock : 0; }
     void OnGameEvent(int32_t, float x, float y, int32_t) override { Check(std::isfinite(x) && std::isfinite(y)); }

@@ -3,6 +3,7 @@
 
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/Lobby.h"
@@ -251,6 +252,18 @@ void BaseClient::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
     case 12: OnSpot(id, data, size); break;
     case 13: SetUpWorld(); break;
     case 14: OnWorldState(data, size); break;
+    case Weather::kRecordMessage:
+    case Weather::kCellMessage:
+        // The weather reads its own records and refuses what it cannot use.
+        if (Weather* weather = Weather::InstanceIfExists())
+        {
+            ClientQuiet quiet;
+            if (id == Weather::kRecordMessage)
+                weather->ApplyRecordMessage(data, size);
+            else
+                weather->ApplyCellMessage(data, size);
+        }
+        break;
     case 17:
         if (m_pongTimes.size() < kClientMaxListed)
             m_pongTimes.push_back(IHLK_ClientHost::Get().GetSessionClock());

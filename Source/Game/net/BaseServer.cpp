@@ -1,6 +1,7 @@
 // The older layer's hosting end: players, colours, the world in chunks, relays, speed and views.
 #include "Source/Game/net/BaseServer.h"
 
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_ServerMessages.h"
 #include "Source/Game/net/Lobby.h"
@@ -424,15 +425,11 @@ void BaseServer::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         SendTo(sender, clock.data(), clock.size, Store::kSendReliable);
         break;
     }
-    case 21:
-    {
-        IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
-        const int32_t x = ServerI32(data + 1);
-        const int32_t y = ServerI32(data + 5);
-        if (world && x >= 0 && y >= 0 && x < world->GetWidth() && y < world->GetHeight())
-            IMatchNetHost::Get().StrikeLightning(x, y);
+    case Weather::kSpellMessage:
+        // The weather checks the cell and strikes there.
+        if (Weather* weather = Weather::InstanceIfExists())
+            weather->ApplySpellMessage(data, size);
         break;
-    }
     case 22:
         Relay(data, size, sender);
         ApplyCommon(id, data, size, sender);

@@ -30,8 +30,9 @@ Lobby* Lobby::CreateInstance()
 
 void Lobby::Update(float dt)
 {
-    (void)dt;
     ++m_updates;
+    if (m_network)
+        m_network->Update(dt);
 }
 
 void Lobby::DecreaseReputation()

@@ -1,15 +1,17 @@
 // The older network layer's matchmaking lobby.
 // Stand-in: created and destroyed by its owners, with its dismissed mark, world-owner flag,
-// connection state (4 while the match runs), the switch that disables the older layer and a
-// record of the searches, creations, joins and updates asked of it; matchmaking through the store
-// client comes with the multiplayer layer.
+// connection state (4 while the match runs), the switch that disables the older layer, the older
+// layer's object it drives every frame, the reputation and a record of the searches, creations,
+// joins and updates asked of it; matchmaking through the store client comes with the store lobby.
 #pragma once
 
+#include "Source/Game/net/INetwork.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "core/Singleton.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +40,8 @@ public:
     void SetDismissed(bool dismissed) { m_dismissed = dismissed; }
     bool IsWorldOwner() const { return m_worldOwner; }
     void SetWorldOwner(bool owner) { m_worldOwner = owner; }
-    int32_t GetConnectionState() const { return m_connectionState; }
+    // The match's state: the older layer's while the lobby drives one (4 while the match runs).
+    int32_t GetConnectionState() const { return m_network ? m_network->GetState() : m_connectionState; }
     void SetConnectionState(int32_t state) { m_connectionState = state; }
     // The lobby waits for its players (its waiting room).
     bool IsWaitingRoom() const { return m_waitingRoom; }
@@ -64,6 +67,10 @@ public:
     int GetCreations() const { return m_creations; }
     uint64_t GetJoinedLobby() const { return m_joinedLobby; }
     int GetUpdates() const { return m_updates; }
+    // The older layer's object of the match (a hosting or joining end), which the lobby owns and
+    // updates every frame; null before a partner connects and after the lobby drops it.
+    void SetNetwork(std::unique_ptr<INetwork> network) { m_network = std::move(network); }
+    INetwork* GetNetwork() const { return m_network.get(); }
 
     // The gifts of a biome level: resource indices queued one unit each, sent together when the
     // inventory window closes. Stand-in: the sending is recorded (the batches sent) until the
@@ -169,6 +176,7 @@ private:
     std::vector<int32_t> m_gifts;
     std::vector<std::vector<int32_t>> m_sentGifts;
     int m_updates = 0;
+    std::unique_ptr<INetwork> m_network;
     std::string m_lastCommand;
     int m_matchEnds = 0;
     float m_endCountdown = -1.0f;

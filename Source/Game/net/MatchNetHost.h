@@ -111,9 +111,8 @@ public:
     // dwarf and item entity announced and the opponent's sign placed.
     virtual void BeginHostMatch(const std::u16string& opponent) { (void)opponent; }
     virtual void AnnounceMatchWorld(const std::u16string& opponent) { (void)opponent; }
-    // Message 21 asked: the weather strikes at the cell; the weather's pending request point
-    // (false when there is none, which it then becomes).
-    virtual void StrikeLightning(int32_t x, int32_t y) { (void)x, (void)y; }
+    // The weather's pending lightning request point of this joining player (false when there is
+    // none, which it then becomes).
     virtual bool TakeLightningRequest(int32_t& x, int32_t& y)
     {
         (void)x, (void)y;

@@ -705,3 +705,24 @@ TEST_F(OlderNetTest, AHostAndAJoiningPlayerReachPlayingWithTheWorldInChunks)
     ActAs(hostId);
     server.EndSession();
 }
+
+TEST_F(OlderNetTest, TheLobbyDrivesItsNetworkObjectEveryFrame)
+{
+    Lobby* lobby = Lobby::Instance();
+    lobby->SetConnectionState(0);
+    auto server = std::make_unique<MatchServerLink>();
+    server->SetUpFromMembers({players[0]});
+    server->Start();
+    MatchServerLink* raw = server.get();
+    lobby->SetNetwork(std::move(server));
+    EXPECT_EQ(lobby->GetConnectionState(), INetwork::kStarted);
+    lobby->Update(0.1f);
+    EXPECT_EQ(lobby->GetConnectionState(), INetwork::kReadySync);
+    EXPECT_EQ(raw->GetTimeout(), 30.0f);
+    // Outside PLAYING the timeout gives the match up and drops the players.
+    for (int frame = 0; frame < 301 && raw->IsRunning(); ++frame)
+        lobby->Update(0.1f);
+    EXPECT_FALSE(raw->IsRunning());
+    lobby->SetNetwork(nullptr);
+    EXPECT_EQ(lobby->GetConnectionState(), 0);
+}
