@@ -3,6 +3,7 @@
 
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
+#include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/HLK_ServerMessages.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
@@ -156,11 +157,18 @@ void BaseServer::SendParcel(const std::vector<int32_t>& items)
 void BaseServer::OnGameEvent(const NetworkHelper::SentGameEvent& event)
 {
     NetworkBase::OnGameEvent(event);
-    if (event.kind == 0 || event.kind == 6)
-    {
-        ServerQuiet quiet;
-        IMatchNetHost::Get().OnGameEvent(event.kind, event.x, event.y, event.value);
-    }
+    ServerQuiet quiet;
+    // A player's dwarf dug into water: the host's water raises a body there.
+    if (event.kind == 0)
+        IHLK_ServerHost::Get().ApplyWaterEvent(0, event.x, event.y);
+    // The weather's own event, run here without sending it back.
+    if (event.kind == Weather::kLightningEvent)
+        if (Weather* weather = Weather::InstanceIfExists())
+        {
+            const NetMessages::Buffer message =
+                NetworkHelper::BuildGameEvent(event.kind, event.x, event.y, event.value);
+            weather->ApplyGameEventMessage(message.data(), message.size);
+        }
 }
 
 void BaseServer::WelcomePlayers()

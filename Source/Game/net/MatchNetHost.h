@@ -2,7 +2,8 @@
 // beyond the second layer's client host (its clock, banner, texts and world, HLK_ClientHost.h):
 // the game speeds, the world's spot lists and start cells, the level's records, the colony's peer
 // cells, the match's world set-up and announcements, parcels and the game events. The running
-// game registers one; without it every call keeps to the defaults below (nothing changes).
+// game registers one; without it every call keeps to the defaults below: the world, its view and
+// its day clock as the second layer's hosts read them from the running game, nothing else.
 #pragma once
 
 #include "Source/Game/net/HLK_ServerTypes.h"
@@ -55,12 +56,9 @@ public:
     virtual float GetWantedSpeed() const { return 1.0f; }
     virtual void SetEffectiveSpeed(float speed) { (void)speed; }
     virtual void SetOthersSpeed(float speed) { (void)speed; }
-    // The world point at the centre of the screen and the screen's world extent.
-    virtual bool GetOwnView(NetworkHelper::PlayerView& view) const
-    {
-        (void)view;
-        return false;
-    }
+    // The world point at the centre of the screen and the screen's world extent; by default the
+    // running game's world view (the second layer's client world).
+    virtual bool GetOwnView(NetworkHelper::PlayerView& view) const;
 
     // Messages 11 and 12 add to the spot lists; 55 and 56 deactivate the record of a cell (the
     // first list's effect stops); false when no record has the cell.
@@ -96,9 +94,8 @@ public:
         (void)x, (void)y, (void)items;
     }
     virtual void GetHomeCell(int32_t& x, int32_t& y) const { x = y = 0; }
-    // Message 40's kinds: 3 an event without position, 5 a minimap mark, 1 the lobby's time-up,
-    // 2 the camera scrolled to a cell, 0 water raised at a point (host), 6 the weather's event
-    // (host).
+    // Message 40's kinds: 3 an event without position, 5 a minimap mark, 1 the lobby's time-up
+    // and 2 the camera scrolled to a cell (on the joining end).
     virtual void OnGameEvent(int32_t kind, float x, float y, int32_t value)
     {
         (void)kind, (void)x, (void)y, (void)value;
@@ -125,12 +122,8 @@ public:
         return false;
     }
     virtual void TakeEnvironmentChanges(MatchEnvironmentChanges& changes) { (void)changes; }
-    // The second layer's world snapshot of this machine.
-    virtual bool GetWorldSnapshot(HLK_WorldSnapshot& world)
-    {
-        (void)world;
-        return false;
-    }
+    // The world snapshot of this machine; by default the one the second layer's server sends.
+    virtual bool GetWorldSnapshot(HLK_WorldSnapshot& world);
     // The flags of a block type (0 for an index of no type); a type with kHostBuiltBlock is built
     // by the host itself when a player places it, never relayed.
     static constexpr uint32_t kHostBuiltBlock = 0x40;
@@ -144,9 +137,9 @@ public:
     {
         (void)x, (void)y, (void)blockIndex, (void)front;
     }
-    // The day-cycle clock and state (message 18's answer).
-    virtual float GetDayClock() const { return 0.0f; }
-    virtual int32_t GetDayState() const { return 0; }
+    // The day-cycle clock and state (message 18's answer); by default the second layer's server's.
+    virtual float GetDayClock() const;
+    virtual int32_t GetDayState() const;
 
     // The registered host; a default one when none is.
     static IMatchNetHost& Get();
