@@ -331,7 +331,6 @@ void NetworkBase::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint6
     case 28:
     case 29:
     case 30:
-    case 31:
     case 34:
     case 35:
     case 36:
@@ -346,6 +345,7 @@ void NetworkBase::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint6
     case 58:
     case 63: ApplyCommon(id, data, size, sender); break;
     case 27: OnObjectStates(data, size); break;
+    case 31: OnDwarf(data, size); break;
     case 32: OnBlockAttack(data, size); break;
     case 33:
         if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld())
@@ -391,6 +391,38 @@ void NetworkBase::OnObjectStates(const uint8_t* data, uint32_t size)
         std::copy(record, record + 32, single + 1);
         object->HandleNetMessage(single, sizeof single);
     }
+}
+
+void NetworkBase::OnDwarf(const uint8_t* data, uint32_t size)
+{
+    constexpr uint32_t kDwarfSize = 129;
+    const uint64_t id = size >= kDwarfSize ? NetMessages::GetU64(data + 1) : 0;
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    if (id == 0 || !world)
+        return;
+    BaseQuiet quiet;
+    IEnemyBase* known = BaseFindObject(id);
+    if (data[9] != 0)
+    {
+        // A dwarf already known here is not made twice (a repeated announcement).
+        if (known)
+            return;
+        // The partner's colour travels with the dwarf: red, green and blue in bits 16-23, 8-15, 0-7.
+        IEnemyBase* dwarf = world->SpawnNetDwarf(data[125] == 1, BaseI32(data + 117) & 0xFFFFFF, data[126] != 0, id);
+        if (!dwarf)
+            return;
+        dwarf->SetNetworkId(id);
+        dwarf->HandleNetMessage(data, size);
+        if (const EnemyManager* registry = EnemyManager::InstanceIfExists())
+            registry->SortRegistry();
+        return;
+    }
+    if (!known)
+        return;
+    if (data[10] != 0)
+        known->Remove();
+    else
+        known->HandleNetMessage(data, size);
 }
 
 void NetworkBase::OnBlockAttack(const uint8_t* data, uint32_t size)

@@ -116,6 +116,7 @@ protected:
 
 private:
     void OnObjectStates(const uint8_t* data, uint32_t size);
+    void OnDwarf(const uint8_t* data, uint32_t size);
     void OnBlockAttack(const uint8_t* data, uint32_t size);
     void OnOwnerChange(const uint8_t* data, uint32_t size);
     void OnDefeatNotice(const uint8_t* data, uint32_t size);

@@ -233,6 +233,14 @@ TEST_F(OlderNetTest, MessagesBothEndsApplyAndTheirBadCountsAndCells)
     Put32(spot, 5, 40);
     base.Dispatch(55, spot.data(), 9, players[0]);
     EXPECT_TRUE(match.spotsOff.empty());
+    // 31: the partner's dwarf comes with its colour.
+    auto dwarf = Msg(31, 129);
+    Put64(dwarf, 1, 0x77);
+    dwarf[9] = 1;
+    Put32(dwarf, 117, 0xFF3FE900u);
+    dwarf[125] = 1;
+    base.Dispatch(31, dwarf.data(), 129, players[0]);
+    EXPECT_EQ(world.dwarfSpawns, (std::vector<hlktest::FixtureWorld::DwarfSpawn>{{true, 0x3FE900, false, 0x77}}));
     // 5: the partner's disconnect ends a war match; the banner tells in any match.
     for (int32_t kind : {MatchStatistics::kMatchFriends, MatchStatistics::kMatchWar})
     {
