@@ -16,7 +16,8 @@ int32_t AddStat(const char* key, int32_t amount)
     if (!backend || !backend->GetStat(Store::GetCurrentUser(), key, value))
         return 0;
     value += amount;
-    backend->SetStat(Store::GetCurrentUser(), key, value);
+    if (backend->SetStat(Store::GetCurrentUser(), key, value))
+        backend->StoreStats(Store::GetCurrentUser());
     return value;
 }
 } // namespace

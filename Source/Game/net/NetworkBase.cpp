@@ -87,8 +87,10 @@ bool NetworkBase::IsSessionFlagSet() const
 
 void NetworkBase::SetSessionFlag(int32_t value)
 {
-    if (Store::IStoreBackend* backend = Store::Backend())
-        backend->SetStat(Store::GetCurrentUser(), kSessionFlagStat, value);
+    // Stored at once: a program that ends during the match must leave the flag set for the next.
+    if (Store::IStoreBackend* backend = Store::Backend();
+        backend && backend->SetStat(Store::GetCurrentUser(), kSessionFlagStat, value))
+        backend->StoreStats(Store::GetCurrentUser());
 }
 
 void NetworkBase::BeginSession()

@@ -4,6 +4,7 @@
 // and a host and a joining player reaching PLAYING over one store.
 #include "Source/Game/combat/EnemyManager.h"
 #include "tests/Game/net/OlderNetFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <set>
@@ -733,4 +734,27 @@ TEST_F(OlderNetTest, TheLobbyDrivesItsNetworkObjectEveryFrame)
     EXPECT_FALSE(raw->IsRunning());
     lobby->SetNetwork(nullptr);
     EXPECT_EQ(lobby->GetConnectionState(), 0);
+}
+
+TEST(OlderNetSession, AFlagLeftByARunThatEndedDuringAMatchIsFoundByTheNextRun)
+{
+    testsupport::TempDir folder;
+    LogLines().clear();
+    CoreServices::SetLog(&oldnettest::RecordLog);
+    Lobby::CreateInstance();
+    for (int run = 0; run < 2; ++run)
+    {
+        Store::Shutdown();
+        ASSERT_FALSE(Store::Init(std::make_unique<Store::OfflineStoreBackend>(folder.Path())));
+        NetworkBase network;
+        // The first run ends during its match: nothing ends the session.
+        network.SetState(INetwork::kPlaying);
+    }
+    EXPECT_EQ(CountLines("Last multiplayer session is not ended correctly. Decrement reputation."), 1);
+    int32_t decreases = 0;
+    Store::Backend()->GetStat(Store::GetCurrentUser(), Lobby::kDecreasesStat, decreases);
+    EXPECT_EQ(decreases, 1);
+    Store::Shutdown();
+    Lobby::DestroyInstance();
+    CoreServices::SetLog(nullptr);
 }
