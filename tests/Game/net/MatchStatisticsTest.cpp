@@ -5,10 +5,18 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 
+#include "core/XmlParam.h"
+#include "framework/engXml.h"
+#include "framework/engXmlNode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -75,6 +83,26 @@ TEST(GameModes, InitFillsTheFourModesInOrder)
     EXPECT_EQ(modes[1].pvpLevel, "levels/biome_beetles_pvp.xml");
     EXPECT_EQ(modes[3].coopLevel, "levels/l4_coop.xml");
     EXPECT_EQ(GameModes::GetOrder(), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+TEST(GameModes, EveryModesLevelsShipAsBiomeLevels)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    GameModes::Init();
+    for (const GameMode& mode : GameModes::GetModes())
+        for (const std::string& file : {mode.pvpLevel, mode.coopLevel})
+        {
+            std::ifstream in(std::string(source) + "/content/" + file, std::ios::binary);
+            ASSERT_TRUE(in) << file;
+            std::stringstream text;
+            text << in.rdbuf();
+            engXml document;
+            ASSERT_TRUE(document.Parse(text.str().c_str())) << file;
+            const engXmlNode level = document.GetRoot().GetChild("level");
+            EXPECT_EQ(XmlParam::ReadInt(level, "params/isBiome", 0), 1) << file;
+            EXPECT_FALSE(XmlParam::ReadString(level, "params/planetType", String()).empty()) << file;
+        }
 }
 
 TEST(GameModes, FirstEnabledFromTable)
