@@ -3,7 +3,8 @@
 // the game speeds, the world's spot lists and start cells, the level's records, the colony's peer
 // cells, the match's world set-up and announcements, parcels and the game events. The running
 // game registers one; without it every call keeps to the defaults below: the world, its view and
-// its day clock as the second layer's hosts read them from the running game, nothing else.
+// its day clock as the second layer's hosts read them from the running game, and the colony's peer
+// cells; nothing else.
 #pragma once
 
 #include "Source/Game/net/HLK_ServerTypes.h"
@@ -84,8 +85,9 @@ public:
     virtual int32_t GetLevelRecordCount() const { return 0; }
     virtual void SetLevelRecordValue(int32_t index, int32_t value) { (void)index, (void)value; }
     // Message 60 appends a cell to the colony's peer cells; 53 clears cell flag 2 on all of them.
-    virtual void AddPeerCell(int32_t x, int32_t y) { (void)x, (void)y; }
-    virtual void ClearPeerCellFlags() {}
+    // By default the colony's own list and the running game's world.
+    virtual void AddPeerCell(int32_t x, int32_t y);
+    virtual void ClearPeerCellFlags();
     // The end-of-match screen of a networked game.
     virtual void ShowMatchEnd() {}
     // Message 62: a parcel "parcel_mp" with the items at the column and row, and its event.

@@ -2,6 +2,7 @@
 // the helper's queues, the messages both ends apply, the joining end's probe, world chunks and
 // speeds, the hosting end's colours, views, relays and speeds, the store transports' failures,
 // and a host and a joining player reaching PLAYING over one store.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "tests/Game/net/OlderNetFixture.h"
 #include "tests/support/TempDir.h"
@@ -734,6 +735,28 @@ TEST_F(OlderNetTest, TheLobbyDrivesItsNetworkObjectEveryFrame)
     EXPECT_FALSE(raw->IsRunning());
     lobby->SetNetwork(nullptr);
     EXPECT_EQ(lobby->GetConnectionState(), 0);
+}
+
+TEST_F(OlderNetTest, ByDefaultPeerCellsGoToTheColonyAndADefeatUncoversThem)
+{
+    IMatchNetHost::Set(nullptr);
+    AIManager* colony = new AIManager();
+    world.Resize(6, 4);
+    for (WorldCell& cell : world.cells)
+        cell.flags = static_cast<uint16_t>(CellFlags::kHidden | 1);
+    RecordingBase base;
+    auto peer = Msg(60, 9);
+    Put32(peer, 1, 2);
+    Put32(peer, 5, 3);
+    base.Dispatch(60, peer.data(), 9, players[0]);
+    ASSERT_EQ(colony->GetPeerCells().size(), 1u);
+    EXPECT_EQ(colony->GetPeerCells()[0].x, 2);
+    auto defeat = Msg(53, 2);
+    defeat[1] = 1;
+    base.Dispatch(53, defeat.data(), 2, players[0]);
+    EXPECT_EQ(world.cells[3 * 6 + 2].flags, 1) << "the peer's cell is uncovered, its other flags kept";
+    EXPECT_EQ(world.cells[0].flags, CellFlags::kHidden | 1);
+    AIManager::ReleaseInstance();
 }
 
 TEST(OlderNetSession, AFlagLeftByARunThatEndedDuringAMatchIsFoundByTheNextRun)
