@@ -26,7 +26,7 @@ public:
     virtual void BeginSession() = 0;
     virtual void EndSession() = 0;
     virtual void RemovePeer(uint64_t peer) = 0;
-    virtual uint64_t GetLocalSteamId() const = 0;
+    virtual uint64_t GetLocalStoreId() const = 0;
     // Message 62: the item ids of a supply parcel for the partner.
     virtual void SendParcel(const std::vector<int32_t>& items) = 0;
 };

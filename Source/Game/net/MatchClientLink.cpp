@@ -57,7 +57,7 @@ std::string MatchClientLink::SessionErrorText(uint8_t error)
     {
     case 1: return "The remote user isn't running the same game (appID) as you are.";
     case 2: return "The store refused the local user's connection.";
-    case 3: return "The remote user doesn't have a connection to Steam.";
+    case 3: return "The remote user doesn't have a connection to the store.";
     case 4: return "The remote user isn't responding. This could be because no physical connection could be made.";
     default: return {};
     }

@@ -115,7 +115,7 @@ void NetworkBase::EndSession()
         lobby->IncreaseReputation();
 }
 
-uint64_t NetworkBase::GetLocalSteamId() const { return Store::GetCurrentUser(); }
+uint64_t NetworkBase::GetLocalStoreId() const { return Store::GetCurrentUser(); }
 
 void NetworkBase::SetPlayedWith(uint64_t peer) { ::SetPlayedWith(peer); }
 

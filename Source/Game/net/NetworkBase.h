@@ -45,7 +45,7 @@ public:
     void BeginSession() override;
     void EndSession() override;
     void RemovePeer(uint64_t peer) override { (void)peer; }
-    uint64_t GetLocalSteamId() const override;
+    uint64_t GetLocalStoreId() const override;
     void SendParcel(const std::vector<int32_t>& items) override { (void)items; }
 
     // Reads the waiting packets of this layer from the expected senders and dispatches them.

@@ -616,7 +616,7 @@ TEST_F(OlderNetTest, ConnectionFailuresOfTheServerAPlayerAndAStranger)
             EXPECT_EQ(client.GetServer(), 0u);
             EXPECT_EQ(recording.banners, (std::vector<std::u16string>{u"[Disconnect]"}));
             EXPECT_EQ(MatchOverFlag, c.war);
-            EXPECT_EQ(CountLines("The remote user doesn't have a connection to Steam."), 1);
+            EXPECT_EQ(CountLines("The remote user doesn't have a connection to the store."), 1);
             EXPECT_EQ(CountLines("Failed to make P2P connection, quiting server."), 1);
             // Online the session counts as ended correctly; offline the flag stays.
             EXPECT_EQ(client.IsSessionFlagSet(), !c.online);
