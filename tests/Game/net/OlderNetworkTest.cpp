@@ -559,6 +559,46 @@ TEST_F(OlderNetTest, TheHostsSpeedViewsAndRelays)
     server.EndSession();
 }
 
+TEST_F(OlderNetTest, TheHostAnswersProbesAndTimeRequestsAndForgetsASilentPlayersLatency)
+{
+    MatchServerLink server;
+    server.SetUpFromMembers({players[0]});
+    server.Start();
+    auto state = Msg(6, 5);
+    Put32(state, 1, INetwork::kPlaying);
+    server.Dispatch(6, state.data(), 5, players[0]);
+    server.Update(0.1f);
+    ASSERT_EQ(server.GetState(), INetwork::kPlaying);
+    TakeSent(hostId);
+    recording.sessionClock = 12.5f;
+    const uint8_t ping = 17;
+    server.Dispatch(17, &ping, 1, players[0]);
+    const uint8_t time[13] = {18};
+    server.Dispatch(18, time, 13, players[0]);
+    std::vector<SentPacket> sent = TakeSent(hostId);
+    ASSERT_EQ(Ids(sent), (std::vector<uint8_t>{17, 18}));
+    EXPECT_EQ(sent[0].bytes.size(), 1u);
+    EXPECT_EQ(sent[1].bytes.size(), 13u);
+    EXPECT_EQ(NetMessages::GetF32(sent[1].bytes.data() + 1), 12.5f);
+    EXPECT_EQ(sent[1].to, players[0]);
+    // A report sets the latency; a bad one is dropped.
+    auto report = Msg(61, 5);
+    PutF(report, 1, 0.042f);
+    server.Dispatch(61, report.data(), 5, players[0]);
+    EXPECT_FLOAT_EQ(server.GetLatency(), 0.042f);
+    EXPECT_EQ(CountLines("network latency : 42 ms"), 1);
+    Put32(report, 1, 0x7FC00000u);
+    server.Dispatch(61, report.data(), 5, players[0]);
+    EXPECT_FLOAT_EQ(server.GetLatency(), 0.042f);
+    // Seven seconds without a report: 1 s.
+    for (int frame = 0; frame < 69; ++frame)
+        server.Update(0.1f);
+    EXPECT_FLOAT_EQ(server.GetLatency(), 0.042f);
+    server.Update(0.2f);
+    EXPECT_EQ(server.GetLatency(), 1.0f);
+    server.EndSession();
+}
+
 TEST_F(OlderNetTest, WithOnePlayerTheViewSeriesHoldsOnlyTheHostsView)
 {
     for (size_t count : {1u, 2u})
