@@ -11,6 +11,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BAEContainer.h"
@@ -352,7 +353,8 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
     AIManager* manager = AIManager::Instance();
     const CellPos cell = job.GetCell();
     world->CompleteCellMark(cell, 1);
-    // The match statistic of a break belongs to the networked game and does nothing in single play.
+    // A point of the biome match (nothing outside a biome level).
+    MatchStatistics::Add(MatchStatistics::kPoints, MatchStatistics::kPointsDugCell);
     m_frame.blocksDug += 1.0f;
     SendCellEvent("Worker_DigComplete", cell);
     world->GetBlockEffects().RemoveAt(cell);

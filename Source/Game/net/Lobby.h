@@ -1,14 +1,17 @@
 // The older network layer's matchmaking lobby.
 // Stand-in: created and destroyed by its owners, with its dismissed mark, world-owner flag,
-// connection state (4 while the match runs), the switch that disables the older layer and a
-// record of the searches, creations, joins and updates asked of it; matchmaking through the store
-// client comes with the multiplayer layer.
+// connection state (4 while the match runs), the switch that disables the older layer, the older
+// layer's object it drives every frame, the reputation and a record of the searches, creations,
+// joins and updates asked of it; matchmaking through the store client comes with the store lobby.
 #pragma once
 
+#include "Source/Game/net/INetwork.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "core/Singleton.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +40,8 @@ public:
     void SetDismissed(bool dismissed) { m_dismissed = dismissed; }
     bool IsWorldOwner() const { return m_worldOwner; }
     void SetWorldOwner(bool owner) { m_worldOwner = owner; }
-    int32_t GetConnectionState() const { return m_connectionState; }
+    // The match's state: the older layer's while the lobby drives one (4 while the match runs).
+    int32_t GetConnectionState() const { return m_network ? m_network->GetState() : m_connectionState; }
     void SetConnectionState(int32_t state) { m_connectionState = state; }
     // The lobby waits for its players (its waiting room).
     bool IsWaitingRoom() const { return m_waitingRoom; }
@@ -63,6 +67,10 @@ public:
     int GetCreations() const { return m_creations; }
     uint64_t GetJoinedLobby() const { return m_joinedLobby; }
     int GetUpdates() const { return m_updates; }
+    // The older layer's object of the match (a hosting or joining end), which the lobby owns and
+    // updates every frame; null before a partner connects and after the lobby drops it.
+    void SetNetwork(std::unique_ptr<INetwork> network) { m_network = std::move(network); }
+    INetwork* GetNetwork() const { return m_network.get(); }
 
     // The gifts of a biome level: resource indices queued one unit each, sent together when the
     // inventory window closes. Stand-in: the sending is recorded (the batches sent) until the
@@ -100,12 +108,12 @@ public:
     static constexpr int32_t kMatchComputer = 0;
     static constexpr int32_t kMatchWar = 1;
     static constexpr int32_t kMatchFriends = 2;
-    // The kind of the lobby's match.
-    int32_t GetMatchKind() const { return m_matchKind; }
-    void SetMatchKind(int32_t kind) { m_matchKind = kind; }
-    // 0 once the opponent was defeated.
-    int32_t GetWarResult() const { return m_warResult; }
-    void SetWarResult(int32_t result) { m_warResult = result; }
+    // The kind of the lobby's match: the program's one match kind (MatchStatistics.h).
+    int32_t GetMatchKind() const { return MatchKind; }
+    void SetMatchKind(int32_t kind) { MatchKind = kind; }
+    // The match result (MatchStatistics.h): 0 once the opponent was defeated.
+    int32_t GetWarResult() const { return MatchResult; }
+    void SetWarResult(int32_t result) { MatchResult = result; }
     // The dwarves raised the war game's flag that counts it for the store statistics.
     bool IsWarCounted() const { return m_warCounted; }
     void SetWarCounted(bool counted) { m_warCounted = counted; }
@@ -130,6 +138,15 @@ public:
     void ReportWin() { ++m_winsReported; }
     int GetWinsReported() const { return m_winsReported; }
 
+    // The player's reputation among match partners, a store statistic: a session not ended
+    // correctly lowers it by 2, a session ended correctly raises it by 1; each change is counted
+    // in a statistic of its own and logged.
+    static constexpr const char* kReputationStat = "stat_mreputation";
+    static constexpr const char* kIncreasesStat = "stat_g_inc_repu";
+    static constexpr const char* kDecreasesStat = "stat_g_dec_repu";
+    void DecreaseReputation();
+    void IncreaseReputation();
+
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
@@ -142,8 +159,6 @@ private:
     bool m_matchClosed = false;
     std::vector<Member> m_members;
     std::vector<uint64_t> m_claims;
-    int32_t m_matchKind = kMatchComputer;
-    int32_t m_warResult = 1;
     bool m_warCounted = false;
     bool m_statisticsShown = false;
     std::u16string m_localName;
@@ -161,6 +176,7 @@ private:
     std::vector<int32_t> m_gifts;
     std::vector<std::vector<int32_t>> m_sentGifts;
     int m_updates = 0;
+    std::unique_ptr<INetwork> m_network;
     std::string m_lastCommand;
     int m_matchEnds = 0;
     float m_endCountdown = -1.0f;

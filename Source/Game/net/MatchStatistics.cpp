@@ -1,38 +1,75 @@
-// The counters of a multiplayer match and the message that keeps the peers' copies in step.
+// The match counters, their reset and the message that keeps the partner's copies in step.
 #include "Source/Game/net/MatchStatistics.h"
 
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetMessages.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "core/Random.h"
 
-#include <bit>
+#include <cmath>
 
 void MatchStatistics::Add(int32_t counter, float value)
 {
-    if (!GameSession::IsBiome() || counter < 0 || counter >= kCounterCount)
+    if (!GameSession::IsBiome() || counter < 0 || counter >= kOwnCounters)
         return;
-    float& total = s_counters[static_cast<size_t>(counter)];
+    float& total = MatchCounters[static_cast<size_t>(counter)];
     total += value;
     if (!GameSession::IsNetworkGame())
         return;
-    const uint32_t bits = std::bit_cast<uint32_t>(total);
-    const uint8_t message[kMessageSize] = {kMessageId,
-                                           static_cast<uint8_t>(counter),
-                                           static_cast<uint8_t>(bits),
-                                           static_cast<uint8_t>(bits >> 8),
-                                           static_cast<uint8_t>(bits >> 16),
-                                           static_cast<uint8_t>(bits >> 24)};
-    NetworkHelper::SendMessage(message, sizeof message, false);
+    NetMessages::Buffer message = NetMessages::MakeMessage(kMessageId, kMessageSize);
+    message.bytes[1] = static_cast<uint8_t>(counter);
+    NetMessages::PutF32(&message.bytes[2], total);
+    NetworkHelper::Push(std::move(message), false);
 }
 
-void MatchStatistics::Reset() { s_counters.fill(0.0f); }
+void MatchStatistics::Reset()
+{
+    MatchCounters.fill(0.0f);
+    MatchOverFlag = false;
+    MatchLaunchedFlag = false;
+    GatheredResources.clear();
+    MatchResult = kResultReturnHome;
+    if (MatchKind == kMatchSingle)
+    {
+        MatchCounters[9] = static_cast<float>(Random::Range(30, 100));
+        MatchCounters[10] = static_cast<float>(Random::Range(15, 40));
+        MatchCounters[11] = static_cast<float>(Random::Range(95, 205));
+    }
+}
+
+void MatchStatistics::ClearPartner()
+{
+    for (int32_t i = kOwnCounters; i < kCounterCount; ++i)
+        MatchCounters[static_cast<size_t>(i)] = 0.0f;
+}
 
 float MatchStatistics::Get(int32_t counter)
 {
-    return counter >= 0 && counter < kCounterCount ? s_counters[static_cast<size_t>(counter)] : 0.0f;
+    return counter >= 0 && counter < kCounterCount ? MatchCounters[static_cast<size_t>(counter)] : 0.0f;
 }
 
 void MatchStatistics::Set(int32_t counter, float value)
 {
     if (counter >= 0 && counter < kCounterCount)
-        s_counters[static_cast<size_t>(counter)] = value;
+        MatchCounters[static_cast<size_t>(counter)] = value;
+}
+
+bool MatchStatistics::ApplyPartnerTotal(const uint8_t* data, size_t size)
+{
+    if (!data || size < kMessageSize || data[0] != kMessageId)
+        return false;
+    // An index past 6 would land beyond the fourteen counters.
+    const int32_t counter = data[1];
+    const float total = NetMessages::GetF32(data + 2);
+    if (counter >= kOwnCounters || !std::isfinite(total))
+        return false;
+    MatchCounters[static_cast<size_t>(kOwnCounters + counter)] = total;
+    return true;
+}
+
+void MatchStatistics::RecordGathered(int32_t resource, int32_t amount)
+{
+    if (!MatchLaunchedFlag || !GameSession::IsBiome() || amount == 0)
+        return;
+    GatheredResources[resource] += amount;
 }

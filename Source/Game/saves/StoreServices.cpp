@@ -17,6 +17,12 @@ bool SendP2PMessage(uint64_t remote, const void* data, uint32_t size, int32_t se
     return false;
 }
 
+std::vector<uint64_t> GetLobbyMembers(uint64_t lobby)
+{
+    const Store::IStoreBackend* backend = Store::Backend();
+    return backend ? backend->GetLobbyMembers(lobby) : std::vector<uint64_t>();
+}
+
 std::string GetLobbyData(uint64_t lobby, const std::string& key)
 {
     const Store::IStoreBackend* backend = Store::Backend();

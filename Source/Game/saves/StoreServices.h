@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The lobby chat message: int32 kind 1 (a chat line), then 128 UTF-16 units of text ending with
 // a 0 unit; at most 127 units are carried.
@@ -15,6 +16,8 @@ constexpr size_t kLobbyChatUnits = 128;
 // Sends a packet to the user on channel 0; a send type outside 0 to 3 is sent as 0 (unreliable).
 // Logs "Failed sending data to a client." when the store refuses it.
 bool SendP2PMessage(uint64_t remote, const void* data, uint32_t size, int32_t sendType);
+// The lobby's members in the order they joined (empty when the store holds no such lobby).
+std::vector<uint64_t> GetLobbyMembers(uint64_t lobby);
 // The value of a lobby's data key ("" when none).
 std::string GetLobbyData(uint64_t lobby, const std::string& key);
 bool SetLobbyData(uint64_t lobby, const std::string& key, const std::string& value);

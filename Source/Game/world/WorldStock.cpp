@@ -3,6 +3,7 @@
 
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -75,8 +76,7 @@ bool WorldStock::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     if (resource->HasProperty(Prop_max_count))
         amount =
             std::min<int64_t>(amount, static_cast<int64_t>(resource->properties.GetFloat(Prop_max_count, 1.0f, 0.0f)));
-    // The cargo imps of a shared warehouse and the match statistics come with the multiplayer
-    // layer.
+    // The cargo imps of a shared warehouse come with the multiplayer layer.
     UnlockCollectAchievements(*resource, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)));
     int64_t limit = GameSettings::GetMaxResourcesCount();
     if (GameSession::IsBiome())
@@ -85,6 +85,7 @@ bool WorldStock::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     // A "max_count" below 0 in data must not store a negative amount.
     amount = std::max<int64_t>(amount, 0);
     resource->SetStockCount(static_cast<int32_t>(amount));
+    MatchStatistics::RecordGathered(index, delta);
     if (delta > 0 && notify)
         resource->ClearNeverCollected();
     m_world.m_edits.stockChanged = 1;

@@ -253,6 +253,12 @@ void OfflineStoreBackend::LeaveLobby(LobbyId lobby, UserId user)
         found->second.owner = members.front();
 }
 
+std::vector<UserId> OfflineStoreBackend::GetLobbyMembers(LobbyId lobby) const
+{
+    const auto found = m_lobbies.find(lobby);
+    return found == m_lobbies.end() ? std::vector<UserId>() : found->second.members;
+}
+
 std::string OfflineStoreBackend::GetLobbyData(LobbyId lobby, const std::string& key) const
 {
     const auto found = m_lobbies.find(lobby);

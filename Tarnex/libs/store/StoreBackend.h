@@ -110,6 +110,12 @@ public:
     virtual bool JoinLobby(LobbyId lobby, UserId user) = 0;
     virtual void LeaveLobby(LobbyId lobby, UserId user) = 0;
     virtual std::string GetLobbyData(LobbyId lobby, const std::string& key) const = 0;
+    // The lobby's members in the order they joined (empty for a lobby this backend does not hold).
+    virtual std::vector<UserId> GetLobbyMembers(LobbyId lobby) const
+    {
+        (void)lobby;
+        return {};
+    }
     virtual bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) = 0;
     virtual bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) = 0;
     virtual bool ReadLobbyChat(UserId member, LobbyChatEntry& out) = 0;

@@ -12,6 +12,7 @@
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/MatchStatistics.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/ILayerPasses.h"
@@ -447,12 +448,15 @@ TEST_F(GameManaTest, ACastIsBookedInTheMatchTheQuestsAndItsRecipe)
     new LevelConfig(String("levels/biome.xml"));
     ASSERT_TRUE(game->IsBiome());
     game->SetNetworkMode(Game::kNetworkSecondLayer);
-    NetworkHelper::GetSentMessages().clear();
+    NetworkHelper::GetQueue().Clear();
     EXPECT_TRUE(game->CastSpell(CellPos{2, 0}, Fireball()));
     const float spent = MatchStatistics::Get(MatchStatistics::kManaSpent);
     EXPECT_FLOAT_EQ(spent, 4.0f);
-    ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
-    const std::vector<uint8_t>& message = NetworkHelper::GetSentMessages()[0].bytes;
+    // The total goes to the older layer's reliable queue.
+    ASSERT_EQ(NetworkHelper::GetQueue().ReliableCount(), 1u);
+    std::vector<uint8_t> message;
+    NetworkHelper::GetQueue().Drain(
+        [&](const uint8_t* data, uint32_t size, int32_t) { message.assign(data, data + size); });
     ASSERT_EQ(message.size(), MatchStatistics::kMessageSize);
     EXPECT_EQ(message[0], MatchStatistics::kMessageId);
     EXPECT_EQ(message[1], MatchStatistics::kManaSpent);

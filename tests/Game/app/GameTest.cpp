@@ -72,11 +72,15 @@ TEST_F(GameTest, ASecondGameReplacesTheFirst)
 {
     Game* first = Game::Instance();
     EXPECT_EQ(Game::Instance(), first);
-    const int inits = GameModes::GetInitCount();
+    // The settings window's changes to the modes last until the next game is made.
+    GameModes::GetModes()[0].enabled = false;
+    GameModes::GetOrder() = {3, 2, 1, 0};
     Game* second = new Game();
     EXPECT_EQ(Game::Instance(), second);
     EXPECT_EQ(CurrentWorld, second->GetWorld());
-    EXPECT_EQ(GameModes::GetInitCount(), inits + 1);
+    ASSERT_EQ(GameModes::GetModes().size(), 4u);
+    EXPECT_TRUE(GameModes::GetModes()[0].enabled);
+    EXPECT_EQ(GameModes::GetOrder(), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST_F(GameTest, ConstructionStartsTheTickersAndDestructionRemovesThem)

@@ -9,6 +9,8 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -276,6 +278,36 @@ TEST_F(WorkerDigTest, EachAttackMarkerIsOneBlowAndTheLastBreaksTheBlockWithItsDr
     EXPECT_EQ(dwarf.GetTask(), nullptr);
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityTimedIdle) << "no job next door: a short idle";
     EXPECT_TRUE(dwarf.HasGrab()) << "the fall catch is armed";
+}
+
+TEST_F(WorkerDigTest, ACellDugOutOnABiomeLevelIsAPointOfTheMatch)
+{
+    struct BiomeSource final : GameSession::ISource
+    {
+        bool biome = false;
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkAlone; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return biome; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } source;
+    const GameSession::ISource* previous = GameSession::GetSource();
+    GameSession::SetSource(&source);
+    MatchStatistics::Set(MatchStatistics::kPoints, 0.0f);
+    for (bool biome : {false, true})
+    {
+        source.biome = biome;
+        Front(6, 8, "rock");
+        Worker& dwarf = Dwarf(5);
+        StartDigging(dwarf, manager->AddDigTask(CellPos{6, 8}));
+        for (int blow = 0; blow < 3; ++blow)
+            Blow(dwarf);
+        ASSERT_EQ(world.GetFrontBlockIndex(6, 8), -1);
+        EXPECT_EQ(MatchStatistics::Get(MatchStatistics::kPoints), biome ? 1.0f : 0.0f) << biome;
+    }
+    MatchStatistics::Set(MatchStatistics::kPoints, 0.0f);
+    GameSession::SetSource(previous);
 }
 
 TEST_F(WorkerDigTest, AJobNextDoorFreesTheDwarfForItAndAWorkTimeBelowMinusTwoBreaksWithoutABlow)
