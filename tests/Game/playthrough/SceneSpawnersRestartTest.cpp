@@ -1,13 +1,15 @@
-// A new colony on the shipped content has the scene's spawners and the dwarves' disease, and a
-// restart keeps them: the first run, on a generated world of the first level, notes the wolf and
-// tentacle spawners of the scene (one object each) and the lycanthropy behaviour of every dwarf
-// (one each), infects its first dwarf and saves; the second run, a new process on the same user
-// folder, loads that save and notes the same, with the first dwarf's infection as it was saved.
+// A new colony on the shipped content has the scene's spawners, the troll of its den and the
+// dwarves' disease, and a restart keeps them: the first run, on a generated world of the first
+// level, notes the wolf and tentacle spawners of the scene (one object each), the troll with the
+// cell it belongs to and the lycanthropy behaviour of every dwarf (one each), infects its first
+// dwarf and saves; the second run, a new process on the same user folder, loads that save and
+// notes the same, with the first dwarf's infection as it was saved.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/TentaclesSpawner.h"
+#include "Source/Game/races/Troll.h"
 #include "Source/Game/races/WolfSpawner.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
@@ -48,6 +50,11 @@ std::vector<std::string> SceneState()
         lines.push_back("pack " + std::to_string(spawner->GetPopulationMin()) + "-" +
                         std::to_string(spawner->GetPopulationMax()) + " away " +
                         std::to_string(spawner->GetDistanceToWarehouse()));
+    // The trolls of the world's den, each with the cell it belongs to.
+    for (const GameObject* object : objects.GetObjects())
+        if (const auto* troll = dynamic_cast<const Troll*>(object); troll && !troll->IsDestroyed())
+            lines.push_back("troll of " + std::to_string(troll->GetSpawnCell().x) + "," +
+                            std::to_string(troll->GetSpawnCell().y));
     const auto& workers = AIManager::Instance()->GetWorkers();
     for (size_t i = 0; i < workers.size(); ++i)
     {
@@ -112,16 +119,18 @@ TEST(SceneSpawnersRestart, ANewColonyHasTheWolfAndTentacleSpawnersAndTheDwarvesD
     testsupport::TempDir home;
     std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    ASSERT_GE(first.size(), 5u);
+    ASSERT_GE(first.size(), 6u);
     ASSERT_EQ(first.back(), "saved");
     EXPECT_EQ(first[0], "wolf spawners 1");
     EXPECT_EQ(first[1], "tentacle spawners 1");
     EXPECT_EQ(first[2], "pack 3-5 away 25");
+    ASSERT_TRUE(first[3].starts_with("troll of ")) << "the den's marker became its troll";
+    EXPECT_NE(first[3], "troll of 0,0");
     std::ostringstream infected;
     infected << "dwarf 0 lycanthropy 1 infection " << kInfection;
-    EXPECT_EQ(first[3], infected.str());
-    for (size_t i = 4; i + 1 < first.size(); ++i)
-        EXPECT_EQ(first[i], "dwarf " + std::to_string(i - 3) + " lycanthropy 1 infection 0");
+    EXPECT_EQ(first[4], infected.str());
+    for (size_t i = 5; i + 1 < first.size(); ++i)
+        EXPECT_EQ(first[i], "dwarf " + std::to_string(i - 4) + " lycanthropy 1 infection 0");
 
     std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
