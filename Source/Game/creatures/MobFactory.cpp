@@ -8,6 +8,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 
@@ -28,6 +29,10 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
 GameObject* MobFactory::CreateFromDefinition(const String& name, const TiXmlElement* definition, const vec2f& position)
 {
     const HashString creature(name);
+    // A mob is a game object: the manager that runs and saves it is made first when none exists
+    // yet (the level generator places creatures before the first frame), else the mob would
+    // belong to no manager and never run.
+    GameObjectManager::Instance();
     GameObject* object =
         GameObjectFactory::Instance()->Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
     if (!object)

@@ -250,6 +250,8 @@ void YetiNew::Update(float dt)
     AI_TaskManagerV2::Update(dt);
     Monster::Update(dt);
     UpdateBattle(dt);
+    // 3.
+    WaitBehindSameKind();
     // 4.
     if (m_cargoTimer > 0.0f)
         m_cargoTimer -= dt;
@@ -259,6 +261,21 @@ void YetiNew::Update(float dt)
     TryDeliver();
     // 7.
     UsePortals();
+}
+
+bool YetiNew::WaitBehindSameKind()
+{
+    // Close behind another yeti that walks the same way it waits a moment, then goes on with what
+    // it did.
+    const int32_t activity = GetActivity();
+    const PathContainer* path = GetPath();
+    if (activity == kActivityNone || activity == kActivityTimedIdle || !path || path->GetPoints().empty())
+        return false;
+    MonstersManager* registry = MonstersManager::InstanceIfExists();
+    if (!registry || !registry->IsBlockedAhead(this, kTypeYeti))
+        return false;
+    ResetToIdle(kCrowdPause, activity, GetState(), false);
+    return true;
 }
 
 void YetiNew::UsePortals()

@@ -41,6 +41,8 @@ public:
     static constexpr int32_t kDigMessageReachSq = 2;
     static constexpr float kHurtWait = 0.6f;
     static constexpr float kReleaseIdle = 2.0f;
+    // The wait of a yeti walking into another yeti ahead that goes the same way.
+    static constexpr float kCrowdPause = 0.7f;
     // The squared cell distance below which a dwarf's release job holds the yeti still.
     static constexpr int64_t kReleaseReachSq = 10;
     // The network record's size and the message that tells the other machines the new owner.
@@ -119,6 +121,10 @@ public:
     bool IsBeingFreed() const;
     // The creature's cage holds it (set by the cage; the cages come with the buildings).
     bool IsCaged() const { return m_caged; }
+    // The crowding step of the frame: with an activity and a path, a yeti that another yeti
+    // walking the same way blocks ahead idles kCrowdPause seconds and then resumes its activity
+    // and movement state; true when it does.
+    bool WaitBehindSameKind();
     void SetCaged(bool caged) { m_caged = caged; }
 
     // ---- Carrying (the job pass) ----

@@ -10,6 +10,7 @@ class WorldCreatureSpawn
 public:
     using SpawnFn = bool (*)(const String& kind, const CellPos& cell);
     static void Set(SpawnFn fn) { s_spawn = fn; }
+    static SpawnFn Get() { return s_spawn; }
     static bool IsSet() { return s_spawn != nullptr; }
     // A creature of the kind at the cell; false when none was made.
     static bool Spawn(const String& kind, const CellPos& cell) { return s_spawn && s_spawn(kind, cell); }

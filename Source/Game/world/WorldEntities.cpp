@@ -172,8 +172,10 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
                      NetNotifyFlag || NetworkHelper::HasAuthority() ? StaticLight::kNormal : StaticLight::kUnowned);
         RebuildStaticLightsTree();
     }
-    // A template that names a creature places the creature instead of itself.
-    if (m_edits.creatureTemplates && !item->spawn.empty() && WorldCreatureSpawn::IsSet())
+    // A template that names a creature placed on a cell places the creature instead of itself.
+    // An entity made without a cell (read from a file) stays itself: the world turns it into its
+    // creature when it is set up for play, at the cell it was read with.
+    if (hasCell && m_edits.creatureTemplates && !item->spawn.empty() && WorldCreatureSpawn::IsSet())
     {
         WorldCreatureSpawn::Spawn(item->spawn, cell);
         return nullptr;

@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -207,6 +209,33 @@ TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
     EXPECT_TRUE(rules->CanJump());
     EXPECT_FALSE(rules->CanRockClimb());
     EXPECT_FALSE(rules->CanFlyUp());
+}
+
+// Every shipped dwarf kind carries the werewolf disease, which turns it into the "werewolf" kind;
+// the moon-howler hero, which changes by a power of its own, carries only the tracker.
+TEST_F(AIParamsTest, EveryShippedDwarfKindCarriesTheWerewolfDiseaseButTheMoonHowlerHero)
+{
+    EnterShippedContent();
+    XmlLoader::ReleaseInstance();
+    const auto definition = [](const char* kind) -> const TiXmlElement* {
+        TiXmlElement* const* found = XmlLoader::Instance()->creatureIndex.Find(HashString(kind));
+        return found ? *found : nullptr;
+    };
+    const auto behaviours = [&](const char* kind) {
+        std::vector<std::string> names;
+        const TiXmlElement* list = XmlParam::FindByPath(definition(kind), "behaviours");
+        for (const TiXmlElement* e = list ? list->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
+            names.emplace_back(XmlParam::GetString(e, "value", String()).c_str());
+        return names;
+    };
+    const std::vector<std::string> dwarf{"BlockPositionTracker", "LycanthropyBehaviour"};
+    for (const char* kind : {"worker", "worker_female", "hero_delver", "hero_grovekeeper"})
+        EXPECT_EQ(behaviours(kind), dwarf) << kind;
+    EXPECT_EQ(behaviours("hero_moonhowler"), std::vector<std::string>{"BlockPositionTracker"});
+    const TiXmlElement* disease = XmlParam::FindByPath(definition("worker"), "behaviours")->LastChild()->ToElement();
+    const String spawn = XmlParam::ReadString(disease, "spawn", String());
+    EXPECT_EQ(spawn, String("werewolf"));
+    EXPECT_EQ(XmlParam::ReadString(definition(spawn.c_str()), "params/ai", String()), String("Werewolf"));
 }
 
 TEST_F(AIParamsTest, ACreaturePlacedByItsBlockFacesTheHomeColumn)

@@ -156,7 +156,7 @@ TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWith
     EXPECT_EQ(keys(CustomGameDialog::kRowSize), (std::vector<std::string>{"small", "normal", "large", "huge"}))
         << "no handheld size on a desktop";
     EXPECT_EQ(keys(CustomGameDialog::kRowHumidity), (std::vector<std::string>{"low", "normal", "high"}));
-    EXPECT_EQ(keys(CustomGameDialog::kRowWorldType), std::vector<std::string>{"greenvale"});
+    EXPECT_EQ(keys(CustomGameDialog::kRowWorldType), (std::vector<std::string>{"greenvale", "frostvale"}));
     EXPECT_EQ(keys(CustomGameDialog::kRowHumidity)[1], "normal") << "the first choice";
     // Every title the rows show has its text (read apart from the process's texts).
     engLocal local;
@@ -171,7 +171,7 @@ TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWith
         }
     for (const char* key : {"VeryEasy", "Easy", "Normal", "Hard", "VeryHard", "Nightmare", "TechSandbox", "TechTree",
                             "GameNormal", "GamePermanentDeath", "HumLow", "HumHigh", "HumNormal", "TopoMountain",
-                            "TopoHills", "TopoPlain", "planet_greenvale"})
+                            "TopoHills", "TopoPlain", "planet_greenvale", "planet_frostvale"})
     {
         bool found = false;
         local.Localize(key, &found);

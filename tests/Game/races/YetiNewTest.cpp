@@ -633,3 +633,51 @@ TEST_F(YetiNewTest, OnAWallTheClimbAnimationFollowsTheDirectionAndTheLoad)
     yeti->OnAnimationEvent(0.0f);
     EXPECT_LT(yeti->GetAnimationIndex(), YetiNew::kClimbBase);
 }
+
+TEST_F(YetiNewTest, AYetiCloseBehindAnotherGoingTheSameWayWaitsAMomentAndGoesOnWithItsWalk)
+{
+    struct Case
+    {
+        const char* name;
+        vec2f aheadVelocity;
+        int32_t activity;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"the other walks the same way", vec2f(10.0f, 0.0f), 39, true},
+        {"the other stands", vec2f(0.0f, 0.0f), 39, false},
+        {"the other walks the other way", vec2f(-10.0f, 0.0f), 39, false},
+        {"no activity of its own", vec2f(10.0f, 0.0f), 0, false},
+    };
+    int32_t column = 4;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        YetiNew* behind = MakeYeti(vec2i(column, 19));
+        YetiNew* ahead = MakeYeti(vec2i(column + 1, 19));
+        ASSERT_NE(behind, nullptr);
+        ASSERT_NE(ahead, nullptr);
+        const float cell = static_cast<float>(world.GetCellSize());
+        behind->SetPosition(vec2f((static_cast<float>(column) + 0.5f) * cell, 19.5f * cell));
+        ahead->SetPosition(vec2f((static_cast<float>(column) + 0.5f) * cell + 20.0f, 19.5f * cell));
+        behind->SetPath({vec2i(column, 19), vec2i(column + 3, 19)}, vec2i(column + 3, 19), AI::kArriveOnGoal, true);
+        behind->AI::SetState(AI::kStateWalking);
+        behind->SetActivity(c.activity);
+        behind->SetVelocity(vec2f(10.0f, 0.0f));
+        ahead->AI::SetState(AI::kStateWalking);
+        ahead->SetVelocity(c.aheadVelocity);
+        EXPECT_EQ(behind->WaitBehindSameKind(), c.waits);
+        if (c.waits)
+        {
+            EXPECT_EQ(behind->GetState(), AI::kStateTimedIdle);
+            EXPECT_FLOAT_EQ(behind->GetIdleTimer(), YetiNew::kCrowdPause);
+            EXPECT_EQ(behind->GetResumeActivity(), c.activity) << "the walk goes on after the wait";
+            EXPECT_EQ(behind->GetResumeState(), AI::kStateWalking);
+        }
+        else
+        {
+            EXPECT_NE(behind->GetState(), AI::kStateTimedIdle);
+        }
+        column += 6;
+    }
+}

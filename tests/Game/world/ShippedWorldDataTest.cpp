@@ -1,9 +1,11 @@
 // The game's own world data as shipped in content/: every loading stage reads it without a
 // warning, every name in it resolves, and it holds the blocks a world needs to start.
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/YetiNew.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/Borderer.h"
@@ -23,6 +25,7 @@
 #include "framework/engFileSys.h"
 #include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -170,10 +173,16 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
     EXPECT_EQ(Block("dirt").build, 1) << "it drops a block resource";
 }
 
-TEST_F(ShippedWorldDataTest, OnePlanetWithItsLevelFile)
+TEST_F(ShippedWorldDataTest, TheTwoPlanetsWithTheirLevelFiles)
 {
     const std::vector<PlanetType>& planets = PlanetTypes::Instance()->GetTypes();
-    ASSERT_EQ(planets.size(), 1u);
+    ASSERT_EQ(planets.size(), 2u);
+    EXPECT_EQ(planets[1].id, 5) << "the frozen planet";
+    EXPECT_FALSE(planets[1].isDefault);
+    EXPECT_EQ(PlanetTypes::Instance()->GetBaseName(5), String("greenvale")) << "its scenery";
+    engXml frozen;
+    ASSERT_TRUE(frozen.LoadFile(std::string(planets[1].file)));
+    EXPECT_EQ(XmlParam::ReadString(frozen.GetRoot(), "params/planetType", String()) == planets[1].name.Text(), true);
     EXPECT_EQ(planets[0].id, 1);
     EXPECT_TRUE(planets[0].isDefault);
     EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(planets[0].file))) << planets[0].file;
@@ -259,7 +268,7 @@ TEST_F(ShippedWorldDataTest, WritesTheStartAreaWhenAsked)
 
 // The hand-made areas the level generator may paste into a new world: (file, width, height,
 // required, grotto, height range in percent, the one planet it is bound to: every planet when
-// null).
+// null, the item standing on the floor in the middle: none when null).
 struct ShippedArea
 {
     const char* file;
@@ -267,12 +276,15 @@ struct ShippedArea
     bool required, grotto;
     float rangeTop, rangeBottom;
     const char* planet = nullptr;
+    const char* item = nullptr;
 };
 constexpr ShippedArea kShippedAreas[] = {
     {"cellar.map", 12, 7, false, false, 10.0f, 60.0f},
     {"den.map", 9, 6, false, true, 30.0f, 80.0f},
     {"vault.map", 10, 8, true, false, 40.0f, 70.0f},
     {"greenvale_store.map", 8, 6, false, false, 20.0f, 50.0f, "greenvale"},
+    // The troll's cave, deep down in every world; its marker becomes the troll.
+    {"troll_den.map", 14, 7, true, true, 55.0f, 90.0f, nullptr, "troll_den"},
 };
 
 // With QM_AREA_FOLDER set to a folder, writes the shipped hand-made areas there (content/levels/):
@@ -289,6 +301,8 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
     for (const ShippedArea& a : kShippedAreas)
     {
         World& area = world;
+        // Each file holds its own entities only.
+        area.ClearContents();
         area.Create(a.width, a.height);
         area.ResetAreaProperties();
         for (int32_t y = 0; y < a.height; ++y)
@@ -311,6 +325,15 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
         vars.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(25)));
         if (a.grotto)
             vars.Set(HashString("grotto"), SimpleVariant(true));
+        if (a.item)
+        {
+            // The marker is stored as itself: a world in play turns it into its creature.
+            area.SetCreatureTemplatesEnabled(false);
+            ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString(a.item)), CellPos{a.width / 2, a.height - 3},
+                                            nullptr, -1),
+                      nullptr);
+            area.SetCreatureTemplatesEnabled(true);
+        }
         ASSERT_TRUE(area.SaveToFile(std::string(folder) + "/" + a.file));
     }
 }
@@ -520,6 +543,80 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelGrowsTreesAndAFieldOfWheat)
     delete GameObjectManager::InstanceIfExists();
 }
 
+// The frozen planet's level: its great ice cave holds the elves' camp with the ice crystal, the
+// huts that can be attacked and the captive yetis (penned behind fences or led by spearmen); the
+// world file keeps the huts and the crystal. The first level, of greenvale, has none of them.
+TEST_F(ShippedWorldDataTest, TheFrozenLevelsIceCaveHoldsTheElvesCampWithItsHutsAndCaptiveYetis)
+{
+    RunLoadingStages();
+    const auto yetis = [] {
+        std::vector<const YetiNew*> found;
+        if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+            for (const Creature* creature : creatures->GetCreatures())
+                if (const auto* yeti = dynamic_cast<const YetiNew*>(creature))
+                    found.push_back(yeti);
+        return found;
+    };
+    for (const uint32_t seed : {3u, 8u})
+    {
+        SCOPED_TRACE(seed);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String("levels/frostvale.xml"));
+        ASSERT_EQ(LevelConfig::Instance()->GetPlanetIndex(), 5);
+        // The game's creature registry is there before its world is generated.
+        MonstersManager::Instance();
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, "levels/frostvale.xml", status));
+        EXPECT_EQ(world.FindEntitiesByTemplate(HashString("biome_crystal")).size(), 1u) << "the camp's crystal";
+        const size_t huts = world.FindEntitiesByTemplate(HashString("enemy_hut")).size();
+        EXPECT_GE(huts, 1u) << "the camp's huts";
+        const std::vector<const YetiNew*> captives = yetis();
+        EXPECT_GE(captives.size(), 3u) << "a yeti for each spearman at least";
+        for (const YetiNew* yeti : captives)
+        {
+            EXPECT_FALSE(yeti->IsFree());
+            EXPECT_EQ(yeti->GetFreedState(), 0) << "captive until a dwarf frees it";
+        }
+        int32_t fences = 0;
+        for (int32_t y = 0; y < world.GetHeight(); ++y)
+            for (int32_t x = 0; x < world.GetWidth(); ++x)
+                fences += world.GetFrontBlockIndex(x, y) == Block("elf_fence").id ? 1 : 0;
+        const auto penned =
+            std::count_if(captives.begin(), captives.end(), [](const YetiNew* y) { return y->IsPenned(); });
+        EXPECT_EQ(penned, fences) << "a penned yeti on every fence cell";
+
+        testsupport::TempDir folder;
+        const std::string path = std::string(folder.Path()) + "/frozen.map";
+        ASSERT_TRUE(world.SaveToFile(path));
+        World loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(path, &world));
+        EXPECT_EQ(loaded.FindEntitiesByTemplate(HashString("enemy_hut")).size(), huts);
+        EXPECT_EQ(loaded.FindEntitiesByTemplate(HashString("biome_crystal")).size(), 1u);
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        MonstersManager::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
+
+    world.ClearContents();
+    world.SetGameWorld(true);
+    new LevelConfig(String("levels/1.xml"));
+    MonstersManager::Instance();
+    LevelGenerator generator;
+    generator.SetSeed(3);
+    int32_t status = 0;
+    ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+    EXPECT_TRUE(yetis().empty());
+    EXPECT_TRUE(world.FindEntitiesByTemplate(HashString("enemy_hut")).empty());
+    LevelConfig::ReleaseInstance();
+    LevelPrism::ReleaseInstance();
+    MonstersManager::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+}
+
 TEST_F(ShippedWorldDataTest, TheHallsLevelIsAWorldOfRoomsWithItsHomeInTheEntranceHall)
 {
     RunLoadingStages();
@@ -568,6 +665,7 @@ TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
         ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
         EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, a.width, a.height})) << path;
         EXPECT_EQ(area.GetFrontBlockIndex(1, 1), -1) << path << ": the inside is open";
+        EXPECT_EQ(area.FindEntitiesByTemplate(HashString(a.item ? a.item : "")).size(), a.item ? 1u : 0u) << path;
     }
 }
 

@@ -7,11 +7,14 @@
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/WorldCreatureSpawn.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 using worldtest::WorldDataTest;
@@ -25,7 +28,7 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/>)");
-        dir.Write("data/items.xml", R"(<items><item name="crate"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="den" spawn="beast"/></items>)");
         Blocks(R"(
             <block name="rock" resource="stone"/>
             <block name="soil" properties="dirt"/>
@@ -224,3 +227,41 @@ TEST_F(WorldReadyTest, AWorldWithoutOreRewardsTheMiner)
     EXPECT_TRUE(Store::IsAchievementSet("ACH_MINER_MASTER"));
 }
 } // namespace
+
+// A placed entity whose template names a creature: placed on a cell it is that creature at once;
+// read from a world file (an area the generator pastes, say) it stays an entity until the world is
+// set up for play, and only then becomes the creature, at the cell it was read with.
+TEST_F(WorldReadyTest, AnEntityNamingACreatureBecomesItWhenPlacedOrOnceTheReadWorldIsSetUp)
+{
+    static std::vector<std::pair<std::string, CellPos>> made;
+    made.clear();
+    const WorldCreatureSpawn::SpawnFn previous = WorldCreatureSpawn::Get();
+    WorldCreatureSpawn::Set([](const String& kind, const CellPos& cell) {
+        made.emplace_back(kind.c_str(), cell);
+        return true;
+    });
+    Item* den = world.FindItem(HashString("den"));
+    ASSERT_NE(den, nullptr);
+    EXPECT_EQ(world.CreateItemEntity(den, CellPos{3, 2}, nullptr, -1), nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first, "beast");
+    EXPECT_EQ(made[0].second, (CellPos{3, 2}));
+    EXPECT_TRUE(world.FindEntitiesByTemplate(HashString("den")).empty());
+
+    // Stored as itself (as the editor stores it) and read back: no creature until the set-up.
+    world.SetCreatureTemplatesEnabled(false);
+    ASSERT_NE(world.CreateItemEntity(den, CellPos{5, 3}, nullptr, -1), nullptr);
+    world.SetCreatureTemplatesEnabled(true);
+    const std::string path = std::string(dir.Path()) + "/den.map";
+    ASSERT_TRUE(world.SaveToFile(path));
+    made.clear();
+    World loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(path, &world));
+    EXPECT_TRUE(made.empty()) << "reading makes no creature";
+    ASSERT_EQ(loaded.FindEntitiesByTemplate(HashString("den")).size(), 1u);
+    loaded.OnWorldReady();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].second, (CellPos{5, 3}));
+    EXPECT_TRUE(loaded.FindEntitiesByTemplate(HashString("den")).empty());
+    WorldCreatureSpawn::Set(previous);
+}
