@@ -16,6 +16,7 @@
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/combat/ArrowTowerEntity.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
@@ -66,6 +67,12 @@ constexpr float kUnattendedEnd = 600.0f;
 constexpr float kWaveSeconds = 150.0f;
 // A wave creature has reached the colony within this many cells of the home cell or of a dwarf.
 constexpr int64_t kColonyReach = 4;
+// Game seconds the colony's fight with a wave that reached it is watched at most.
+constexpr float kFightSeconds = 420.0f;
+// Game seconds the dwarves have to build the ordered tower, and a cast spell to reach its target.
+constexpr float kTowerSeconds = 90.0f;
+constexpr float kSpellSeconds = 3.0f;
+constexpr long long kSpellCasts = 4;
 // The satiety of a fed dwarf, well above the hunger line.
 constexpr float kFedSatiety = 10.0f;
 // Columns from the home within which the first skeletons of the night rise.
@@ -694,6 +701,138 @@ private:
                kind == HashString("skeleton_builder");
     }
 
+    // An arrow tower in stock, ordered on the first buildable surface cell right of the home.
+    void OrderTowerBesideHome()
+    {
+        World& world = *CurrentWorld;
+        AIManager& jobs = *AIManager::Instance();
+        const int32_t tower = world.FindResourceIndex(HashString("arrow_tower"));
+        report["tower_resource"] = tower;
+        if (tower < 0)
+            return;
+        world.ChangeResourceStock(tower, 1, true);
+        const CellPos home = world.GetHomeCell();
+        for (int32_t x = home.x + 3; x <= home.x + 10; ++x)
+        {
+            const CellPos cell{x, SurfaceRow(x) - 1};
+            if (!world.IsInside(cell) || !jobs.CanBuildAt(cell, tower))
+                continue;
+            const size_t before = jobs.GetTasks().size();
+            jobs.OrderBuild(cell.x, cell.y, tower);
+            if (jobs.GetTasks().size() > before)
+            {
+                report["tower_ordered_x"] = cell.x - home.x;
+                return;
+            }
+        }
+    }
+
+    ArrowTowerEntity* FindTower() const
+    {
+        for (ItemEntity* entity : CurrentWorld->CollectItemEntities(Prop_arrow_tower))
+            if (auto* tower = dynamic_cast<ArrowTowerEntity*>(entity))
+                return tower;
+        return nullptr;
+    }
+
+    // Whether the creature is still one of the wave's live creatures (a gone one is not touched).
+    static bool IsLive(const MonstersWaves& waves, const Creature* creature)
+    {
+        for (size_t i = 0; i < waves.GetLiveCount(); ++i)
+            if (waves.GetLive(i) == creature)
+                return true;
+        return false;
+    }
+
+    // The squared cell distance from the cell to the nearest living dwarf.
+    static int64_t DwarfDistance(const vec2i& at)
+    {
+        int64_t nearest = INT64_MAX;
+        for (const Worker* dwarf : AIManager::Instance()->GetWorkers())
+            if (dwarf->IsAlive())
+            {
+                const int64_t dx = static_cast<int64_t>(at.x) - dwarf->GetOccupiedCell().x;
+                const int64_t dy = static_cast<int64_t>(at.y) - dwarf->GetOccupiedCell().y;
+                nearest = std::min(nearest, dx * dx + dy * dy);
+            }
+        return nearest;
+    }
+
+    // Fireballs cast from the fast panel's spell at a wave creature out of its portal while it is
+    // still far from every dwarf: any damage it takes then is the spell's. A creature on the move
+    // may leave the blast's cells during the flight, so a miss is cast again a few times, as a
+    // player would.
+    void CastAtTheFirstComer(const MonstersWaves& waves)
+    {
+        if (report.count("spell_hurt") || report["spell_casts"] >= kSpellCasts)
+            return;
+        if (m_spellTarget && Seconds(m_frames - m_spellFrame) < kSpellSeconds)
+            return;
+        const Creature* target = nullptr;
+        for (size_t i = 0; i < waves.GetLiveCount() && !target; ++i)
+            if (const Creature* creature = waves.GetLive(i))
+                if (DwarfDistance(creature->GetOccupiedCell()) > 4 * kColonyReach * kColonyReach)
+                    target = creature;
+        if (!target)
+            return;
+        const int32_t fireball = CurrentWorld->FindResourceIndex(HashString("mfireball"));
+        const VoduvResource* spell = CurrentWorld->GetResource(fireball);
+        const vec2i at = target->GetOccupiedCell();
+        if (spell && GetGame()->CastSpell(CellPos{at.x, at.y}, spell))
+            ++report["spell_casts"];
+        else
+            ++report["spell_casts_refused"];
+        m_spellTarget = target;
+        m_spellDamageBefore = target->GetDamageTaken();
+        m_spellFrame = m_frames;
+    }
+
+    void WatchTheSpell(const MonstersWaves& waves)
+    {
+        if (!m_spellTarget || report.count("spell_hurt") || !IsLive(waves, m_spellTarget))
+            return;
+        if (m_spellTarget->GetDamageTaken() > m_spellDamageBefore &&
+            DwarfDistance(m_spellTarget->GetOccupiedCell()) > kColonyReach * kColonyReach)
+            report["spell_hurt"] = 1;
+    }
+
+    // Each wave creature seen hurt is counted once; the spell's and the tower's blows apart.
+    void WatchTheFight(const MonstersWaves& waves)
+    {
+        for (size_t i = 0; i < waves.GetLiveCount(); ++i)
+            if (const Creature* creature = waves.GetLive(i))
+                if (creature->GetHealth() < creature->GetMaxHealth())
+                    m_hurt.insert(creature);
+        report["wave_hurt"] = static_cast<long long>(m_hurt.size());
+        WatchTheSpell(waves);
+        WatchTheTower(waves);
+    }
+
+    // The tower's shots (its shot timer starts again with a target held) and the damage its target
+    // takes with no dwarf beside it.
+    void WatchTheTower(const MonstersWaves& waves)
+    {
+        ArrowTowerEntity* tower = FindTower();
+        if (!tower)
+            return;
+        const IEnemyBase* target = tower->GetCurrentTarget();
+        const float timer = tower->GetShotTimer();
+        if (target && timer < m_towerTimer)
+            ++report["tower_shots"];
+        m_towerTimer = timer;
+        for (size_t i = 0; i < waves.GetLiveCount(); ++i)
+        {
+            const Creature* creature = waves.GetLive(i);
+            if (!creature || static_cast<const IEnemyBase*>(creature) != target)
+                continue;
+            const float taken = creature->GetDamageTaken();
+            const auto seen = m_towerDamage.find(creature);
+            if (seen != m_towerDamage.end() && taken > seen->second && DwarfDistance(creature->GetOccupiedCell()) > 4)
+                report["tower_hurt"] = 1;
+            m_towerDamage[creature] = taken;
+        }
+    }
+
     // A level that asks for a wave: night falls with the wave's countdown running out and the
     // wave spawns at its portals.
     bool PlayWave()
@@ -715,12 +854,24 @@ private:
             report["waves"] = waves ? 1 : 0;
             if (!waves)
                 return true;
+            // The player's defence first: an arrow tower ordered beside the home, as the action
+            // menu's build entry orders it, and the wave called once it stands.
+            OrderTowerBesideHome();
+            m_startFrame = m_frames;
+            m_stage = 3;
+            return false;
+        case 3:
+            if (!FindTower() && Seconds(m_frames - m_startFrame) < kTowerSeconds)
+                return false;
+            report["tower_built"] = FindTower() ? 1 : 0;
             for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
                 if (creature && IsRisingSkeleton(*creature))
                     m_skeletonsBefore.insert(creature);
             waves->ScheduleNextWave();
             waves->SetState(true, MonstersWaves::kPhaseCountdown, 0.5f);
-            world.SetDayPhase(World::kPhaseNight);
+            // Dusk starts afresh, as the cycle's own evening would: the night that follows has
+            // its whole length, however long the tower took.
+            world.JumpToDusk();
             m_startFrame = m_frames;
             m_stage = 1;
             return false;
@@ -730,6 +881,7 @@ private:
             report["wave_spawned"] = waves->GetSpawned();
             report["wave_running"] = waves->IsWaveRunning() ? 1 : 0;
             report["wave_live"] = static_cast<long long>(waves->GetLiveCount());
+            report["wave_gone_marching"] = waves->GetGone();
             // The squared cell distance of each wave creature to the colony: the home cell or a
             // living dwarf, whichever is nearer. The first seen and the nearest of all are kept.
             const CellPos& home = world.GetHomeCell();
@@ -766,7 +918,26 @@ private:
                         report["skeleton_columns"] = columns;
                     report["skeletons_risen"] = 1;
                 }
-            return (reached && report.count("skeletons_risen")) || Seconds(m_frames - m_startFrame) >= kWaveSeconds;
+            CastAtTheFirstComer(*waves);
+            WatchTheFight(*waves);
+            if ((reached && report.count("skeletons_risen")) || Seconds(m_frames - m_startFrame) >= kWaveSeconds)
+            {
+                m_fightFrame = m_frames;
+                m_stage = 2;
+            }
+            return false;
+        }
+        case 2:
+        {
+            // The colony fights the wave until the wave is over or the watch's time has passed.
+            WatchTheFight(*waves);
+            report["wave_live_end"] = static_cast<long long>(waves->GetLiveCount());
+            report["wave_running_end"] = waves->IsWaveRunning() ? 1 : 0;
+            report["dwarves_end"] = AIManager::Instance()->CountLivingWorkers();
+            report["fight_seconds"] = static_cast<long long>(Seconds(m_frames - m_fightFrame));
+            report["wave_phase_end"] = waves->GetPhase();
+            report["wave_gone"] = waves->GetGone();
+            return !waves->IsWaveRunning() || Seconds(m_frames - m_fightFrame) >= kFightSeconds;
         }
         default: return true;
         }
@@ -803,6 +974,13 @@ private:
     CellPos m_table{-1, -1};
     // The skeletons in the world before the night fell.
     std::set<const Creature*> m_skeletonsBefore;
+    std::set<const Creature*> m_hurt;
+    const Creature* m_spellTarget = nullptr;
+    float m_spellDamageBefore = 0.0f;
+    int64_t m_spellFrame = 0;
+    float m_towerTimer = 0.0f;
+    std::map<const Creature*, float> m_towerDamage;
+    int64_t m_fightFrame = 0;
 };
 
 // Runs one phase in a child process with the user folder home; answers the child's report, with
@@ -978,14 +1156,17 @@ TEST_P(UnattendedColony, DigsTheMarksOfItsStartAndOfMinuteFive)
 // One seed to a suite: each play is ten game minutes.
 INSTANTIATE_TEST_SUITE_P(SeedA, UnattendedColony, ::testing::Values(20261217u));
 INSTANTIATE_TEST_SUITE_P(SeedB, UnattendedColony, ::testing::Values(12u));
-// The running game calls a wave at nightfall: it spawns at its portals, away from the colony, and
-// its creatures march until one stands within reach of the home or a dwarf. The report keeps how
-// near they came ("wave_nearest") and when the first reached the colony.
+// A defended night: the dwarves build the arrow tower the player ordered beside the home, then
+// the running game calls a wave at dusk: it spawns at its portals, away from the colony, and its
+// creatures march until one stands within reach of the home or a dwarf. The report keeps how
+// near they came ("wave_nearest") and when the first reached the colony. A fireball cast from the
+// fast panel strikes one on its way, the tower shoots, the dwarves fight, and the wave ends with
+// the night: its creatures dead or gone.
 class WavePlaythrough : public ::testing::TestWithParam<uint32_t>
 {
 };
 
-TEST_P(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortalsAndReachesTheColony)
+TEST_P(WavePlaythrough, AWaveCalledAtDuskReachesTheColonyAndIsFoughtByTowerSpellAndDwarvesUntilItEnds)
 {
     testsupport::TempDir home;
     const Report run = RunPhase(1, GetParam(), Play::kWave, home.Path());
@@ -994,13 +1175,21 @@ TEST_P(WavePlaythrough, AWaveCalledAtNightfallSpawnsAtItsPortalsAndReachesTheCol
     ASSERT_EQ(At(run, "no_dwarves"), -999) << "the first dwarf arrived";
     ASSERT_EQ(At(run, "waves"), 1);
     EXPECT_GT(At(run, "wave_spawned"), 0) << "the wave's creatures came out of its portals";
-    EXPECT_EQ(At(run, "wave_live"), At(run, "wave_spawned")) << "each is held as the wave's own";
+    EXPECT_EQ(At(run, "wave_live") + At(run, "wave_gone_marching"), At(run, "wave_spawned"))
+        << "each is held as the wave's own until it is gone";
     EXPECT_EQ(At(run, "wave_running"), 1);
     EXPECT_GT(At(run, "wave_first_distance"), kColonyReach * kColonyReach) << "the portals lie away from the colony";
     EXPECT_LE(At(run, "wave_nearest"), kColonyReach * kColonyReach) << "a wave creature reached the colony";
     EXPECT_GT(At(run, "wave_reached_seconds"), 0);
     EXPECT_EQ(At(run, "skeletons_risen"), 1) << "skeletons rose from the bone blocks in the night";
     EXPECT_LE(At(run, "skeleton_columns"), kNearStart) << "the nearest rose near the home";
+    EXPECT_EQ(At(run, "tower_built"), 1) << "the dwarves built the ordered tower";
+    EXPECT_GE(At(run, "spell_casts"), 1);
+    EXPECT_EQ(At(run, "spell_hurt"), 1) << "the fireball struck the first creature out of the portal";
+    EXPECT_GT(At(run, "tower_shots"), 0) << "the tower shot at the wave";
+    EXPECT_EQ(At(run, "tower_hurt"), 1) << "a tower's arrow struck";
+    EXPECT_GT(At(run, "wave_hurt"), 0) << "the colony fought the wave";
+    EXPECT_EQ(At(run, "wave_running_end"), 0) << "the wave ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));
