@@ -1,22 +1,11 @@
 // The world editor's side of the collection editor.
 #include "Source/Game/editor/WorldEditorCollectionHost.h"
 
+#include "Source/Game/editor/EditorItemWriters.h"
 #include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/editor/WorldEditor.h"
 
 #include <imgui.h>
-
-namespace
-{
-WorldEditorCollectionHost::AnimationWriter s_animationWriter = nullptr;
-WorldEditorCollectionHost::SoundWriter s_soundWriter = nullptr;
-} // namespace
-
-void WorldEditorCollectionHost::SetEntryWriters(AnimationWriter animation, SoundWriter sound)
-{
-    s_animationWriter = animation;
-    s_soundWriter = sound;
-}
 
 std::string WorldEditorCollectionHost::OpenModName() const { return WorldEditor::GetOpenMod(); }
 
@@ -28,8 +17,7 @@ void WorldEditorCollectionHost::SaveAnimations()
 {
     for (EditorAnimationSpine& entry : m_editor.modAnimations)
     {
-        if (s_animationWriter)
-            s_animationWriter(entry);
+        EditorItemWriters::WriteSpineElement(entry);
         entry.firstFlag = false;
     }
     const std::string path(m_editor.modSources.Current().paths[CollectionEditor::kAnimationsKind].c_str());
@@ -44,8 +32,7 @@ void WorldEditorCollectionHost::SaveAnimations()
 void WorldEditorCollectionHost::SaveSounds()
 {
     for (EditorSound& entry : m_editor.modSounds)
-        if (s_soundWriter)
-            s_soundWriter(entry);
+        EditorItemWriters::WriteSoundElement(entry);
     const std::string path(m_editor.modSources.Current().paths[CollectionEditor::kSoundsKind].c_str());
     if (!path.empty())
     {

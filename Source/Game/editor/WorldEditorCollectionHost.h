@@ -10,12 +10,6 @@ class WorldEditor;
 class WorldEditorCollectionHost : public ICollectionEditorHost
 {
 public:
-    // Write an entry's settings into its element. The element writers belong to the items
-    // editor's record writers; until they are set, Save writes the documents as they stand.
-    using AnimationWriter = void (*)(EditorAnimationSpine& entry);
-    using SoundWriter = void (*)(EditorSound& entry);
-    static void SetEntryWriters(AnimationWriter animation, SoundWriter sound);
-
     explicit WorldEditorCollectionHost(WorldEditor& editor) : m_editor(editor) {}
 
     std::string OpenModName() const override;

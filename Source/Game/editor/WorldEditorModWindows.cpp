@@ -23,7 +23,6 @@ WorldEditor::MenuModState s_menuMods;
 
 constexpr float kButtonWidth = 120.0f;
 constexpr const char* kUploadPopup = "###upload_mod";
-const std::u16string kImageFilter(u"Image Files (*.png)\0*.png\0\0", 27);
 const std::u16string kCsvFilter(u"CSV Files (*.csv)\0*.csv\0\0", 25);
 
 void Fill(std::array<char, 1024>& buffer, const String& text)
@@ -31,10 +30,6 @@ void Fill(std::array<char, 1024>& buffer, const String& text)
     buffer.fill('\0');
     std::strncpy(buffer.data(), text.c_str(), buffer.size() - 1);
 }
-
-// The image dialog of the items editor's pictures (one PNG file to open); the items editor's
-// WorldEditor::PickImageFile is the same dialog with these settings.
-std::string PickModPicture() { return WorldEditor::ShowFileDialog(std::string(), kImageFilter, u"png", false, false); }
 
 // The picture of the mod folder's file of that name (the engine finds its extension).
 void LoadPicture(engImage*& image, const std::string& path)
@@ -136,7 +131,7 @@ bool WorldEditor::ModInfoWindow(const char* name, ModSystem::ModInfo& form, bool
             ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1.0f), "64x64");
         if (pressed)
         {
-            const std::string chosen = PickModPicture();
+            const std::string chosen = WorldEditor::PickImageFile(std::string(), false, false);
             if (!chosen.empty())
             {
                 picture.path = String(chosen);

@@ -303,12 +303,16 @@ TEST_F(GameSaveTest, TheProfileHasItsHeaderAndSections)
     ASSERT_TRUE(game->SaveProfile());
     const uint32_t mask = Profile::kGuardMask;
     Bytes expected;
-    expected.I32(SaveVersion::kCurrent).I32(40).I32(0).I32(0).I32(0).I32(84).I32(0);
+    expected.I32(SaveVersion::kCurrent).I32(40).I32(0).I32(0).I32(0).I32(104).I32(0);
     expected.I32(0).I32(0x40000000).I32(0);
     expected.I32(static_cast<int32_t>(1u ^ mask)).I32(static_cast<int32_t>(mask)).I32(static_cast<int32_t>(3u ^ mask));
-    // Setup slot, fallen dwarves, modes, both multiplayer choices of a new profile, tutorials on,
-    // no sort column, ascending, favourites, recent games, skipped groups.
-    expected.I32(0).I32(0).I32(0).U8(1).U8(1).U8(0).I32(-1).U8(1).I32(0).I32(0).I32(0);
+    // Setup slot, fallen dwarves, the game's four modes in their order and switched on, both
+    // multiplayer choices of a new profile, tutorials on, no sort column, ascending, favourites,
+    // recent games, skipped groups.
+    expected.I32(0).I32(0).I32(4);
+    for (int32_t mode = 0; mode < 4; ++mode)
+        expected.I32(mode).U8(1);
+    expected.U8(1).U8(1).U8(0).I32(-1).U8(1).I32(0).I32(0).I32(0);
     expected.I32(0);
     EXPECT_EQ(Read("saves/profile"), expected.v);
     EXPECT_FALSE(Exists("saves/profile.tmp"));

@@ -4,6 +4,7 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/menus/ModListDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
+#include "Source/Game/net/GameModes.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "core/SaveVersion.h"
@@ -211,6 +212,8 @@ TEST_F(SlotsTest, TheProfileReadsBackWhatItWroteAndTheBestiaryGetsTheStartingCre
     // A new profile reads it back: a bestiary that is not empty gets only the two pets (which it
     // has); the version is current, so nothing is copied again.
     new Profile();
+    // As a new run's game tells its profile the game's modes before the profile is read.
+    Profile::Instance()->SetModeCount(GameModes::GetModes().size());
     std::filesystem::remove_all(dir / "user/saves_backup");
     game->LoadProfile();
     profile = Profile::Instance();
