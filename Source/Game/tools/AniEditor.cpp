@@ -135,6 +135,16 @@ bool AniEditor::Moves(int32_t index, int32_t layerFrame, AnimationMove*& working
 
 void AniEditor::Save()
 {
+    // The game's data folder may exist only in its pack: the file is then written into a folder of
+    // that name on the disk, which the next start reads before the pack.
+    if (IEngine* engine = engGetEngine())
+    {
+        const std::string file(Animator::kFile);
+        const std::u16string folder = Utf8ToWideString(file.substr(0, file.rfind('/')));
+        EngineFileInfo info;
+        if (!engine->GetFileInfo(folder.c_str(), &info) || (info.device == 0 && info.node == 0))
+            engine->MakeFolder(folder.c_str());
+    }
     // A failed write leaves the file as it was; nothing is shown either way.
     (void)Animator::Instance()->Save();
     m_undoRecords.clear();

@@ -52,15 +52,24 @@ void White() { engDraw::Instance()->SetColorRGBA(255, 255, 255, 255); }
 void Blue() { engDraw::Instance()->SetColorRGBA(0, 0, 255, 255); }
 void Grey() { engDraw::Instance()->SetColorRGBA(127, 127, 127, 255); }
 
+// The font of the index with its picture made, as the fonts are used only once they are.
+engFont* Font(int32_t index)
+{
+    engFont* font = engFontManager::Instance()->GetFont(index);
+    if (font && !font->IsPrecached())
+        font->Precache();
+    return font;
+}
+
 void Text(int32_t fontIndex, float x, float y, std::string_view text, float scale, float angle = 0.0f)
 {
-    if (engFont* font = engFontManager::Instance()->GetFont(fontIndex))
+    if (engFont* font = Font(fontIndex))
         font->DrawText(vec2f(x, y), text, angle, vec2f(scale, scale));
 }
 
 float TextWidth(int32_t fontIndex, std::string_view text)
 {
-    engFont* font = engFontManager::Instance()->GetFont(fontIndex);
+    engFont* font = Font(fontIndex);
     return font ? static_cast<float>(font->GetTextWidth(text)) : 0.0f;
 }
 

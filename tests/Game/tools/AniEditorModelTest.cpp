@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using anitest::AniEditorFixture;
 
 namespace
@@ -238,4 +241,43 @@ TEST_F(AniEditorModelTest, SaveWritesTheEditsAndEmptiesUndo)
     ASSERT_EQ(editor->GetPlayers().size(), 2u);
     EXPECT_NEAR(Saved(1, 0).x, 10.02f, 0.001f);
     EXPECT_NEAR(Working(1, 0).x, 10.02f, 0.001f);
+}
+
+// The game's data may lie only in its pack: Save then makes the data folder on the disk.
+TEST_F(AniEditorModelTest, SaveMakesTheDataFolderWhenThereIsNone)
+{
+    MakeEditor();
+    std::filesystem::remove_all("data");
+    editor->GetSelection() = {0};
+    Press(AniEditor::kKeyDown);
+    Press(AniEditor::kKeyS, false, true);
+    ASSERT_TRUE(std::filesystem::exists("data/animations.xml"));
+    Animator::ReleaseInstance();
+    new Animator(true);
+    ASSERT_EQ(Animator::Instance()->GetAnimations().size(), 2u);
+    EXPECT_NEAR(Animator::Instance()->GetAnimations()[0]->layers[0].moves[0].y, 0.02f, 0.001f);
+}
+
+// The shipped template: a layer bound to the dwarf ghost's wisp and one placed after it, with its
+// own frames, order and scale.
+TEST_F(AniEditorModelTest, ShippedTemplateBindsAndPlacesItsLayers)
+{
+    const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+    std::filesystem::create_directories("data/AniEditor");
+    std::filesystem::copy_file(content / "data/AniEditor/template.xml", "data/AniEditor/template.xml");
+    std::vector<AniEditor::TemplateLayer> list;
+    AniEditor::LoadTemplate(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_FALSE(list[0].details.Text().empty());
+    EXPECT_EQ(list[1].after, std::string(list[0].name.Text().c_str()));
+    EXPECT_FALSE(list[1].order.empty());
+    EXPECT_GT(list[1].scale.x, 0.0f);
+
+    MakeEditor(R"(<root><ani name="dwarf_ghost" frames="4"><layers>
+        <layer name="wisp" file="gfx/body" frames="4"/></layers></ani></root>)");
+    Press(AniEditor::kKeyT, false, true);
+    EXPECT_EQ(WorkingNames(), (std::vector<std::string>{"wisp", "wisp_glow", "wisp_sparks"}));
+    EXPECT_TRUE(CurrentAnimation()->layers[1].show);
+    EXPECT_EQ(CurrentAnimation()->layers[1].moves.size(), 4u);
+    EXPECT_FALSE(CurrentAnimation()->layers[2].show);
 }
