@@ -244,6 +244,8 @@ private:
     int32_t m_templateFrame = -1;
     int32_t m_listScroll = 0;
     std::vector<RowBox> m_rowBoxes;
+    // The formatted lines are written here, so that a steady frame allocates nothing.
+    std::string m_text;
 
     static inline CameraSetter s_cameraSetter = nullptr;
 };

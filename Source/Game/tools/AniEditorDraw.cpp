@@ -134,8 +134,9 @@ void AniEditor::Draw()
             DrawSelectionInfo();
 
         White();
-        std::string status = "ani: '%1', layer_frame: %2, frame: %3";
-        ReplaceArg(status, animation ? std::string(animation->name.Text().c_str()) : std::string());
+        std::string& status = m_text;
+        status = "ani: '%1', layer_frame: %2, frame: %3";
+        ReplaceArg(status, animation ? animation->name.Text() : String());
         const int32_t position = player->GetOrderPosition();
         const bool hasEntry = animation && position >= 0 && position < static_cast<int32_t>(animation->order.size());
         ReplaceArgInt(status, hasEntry ? animation->order[static_cast<size_t>(position)] : 0);
@@ -248,7 +249,8 @@ void AniEditor::DrawSelectionInfo()
     }
     const float count = static_cast<float>(m_selection.size());
     const float x = screenRight - kListRightInset;
-    std::string line = "Position: %1,%2";
+    std::string& line = m_text;
+    line = "Position: %1,%2";
     ReplaceArgFloat(line, sumX / count);
     ReplaceArgFloat(line, sumY / count);
     Text(0, x, 65.0f, line, 1.0f);
@@ -261,7 +263,7 @@ void AniEditor::DrawSelectionInfo()
         return;
     const AnimationLayer* layer = WorkingLayer(m_selection.front());
     line = "Name: %1";
-    Text(0, x, 50.0f, ReplaceArg(line, std::string(layer->name.c_str())), 1.0f);
+    Text(0, x, 50.0f, ReplaceArg(line, layer->name), 1.0f);
     line = "Scale: %1";
     Text(0, x, 95.0f, ReplaceArgFloat(line, layer->scaleX), 1.0f);
     line = "is show: %1";
