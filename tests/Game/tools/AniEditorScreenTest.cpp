@@ -194,6 +194,25 @@ TEST_F(AniEditorScreenTest, ALongListEndsWithATurnedMarkAndScrollsByTheWheel)
     EXPECT_EQ(Drawn("^^^").size(), 1u);
 }
 
+// On a screen of 300 pixels the list has room for one row: the turned mark follows it.
+TEST_F(AniEditorScreenTest, OnAShortScreenTheListEndsAtItsFirstRow)
+{
+    engine.screenHeight = 300;
+    app = std::make_unique<RecordingApp>();
+    MakeEditor();
+    DrawFrame();
+    ASSERT_EQ(editor->GetRowBoxes().size(), 1u);
+    EXPECT_TRUE(DrawnAt("^^^", kListX + 12.0f - 50.0f, kListY + 30.0f + 90.0f, 0.4f, 180.0f));
+    // The last layer ends the list without the mark.
+    SetCursor(900, 100);
+    editor->OnPointer(AniEditor::kPointerWheel, 900, -2);
+    DrawFrame();
+    ASSERT_EQ(editor->GetRowBoxes().size(), 1u);
+    EXPECT_EQ(editor->GetRowBoxes()[0].layer, 2);
+    EXPECT_EQ(Drawn("^^^").size(), 1u) << "only the mark of the rows above";
+    EXPECT_EQ(Drawn("^^^")[0].angle, 0.0f);
+}
+
 TEST_F(AniEditorScreenTest, GroupColumns)
 {
     MakeEditor();

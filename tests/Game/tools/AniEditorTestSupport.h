@@ -31,12 +31,14 @@ public:
     void GetVideoMode(int* width, int* height, int* windowed) override
     {
         if (width)
-            *width = 1024;
+            *width = screenWidth;
         if (height)
-            *height = 768;
+            *height = screenHeight;
         if (windowed)
             *windowed = 1;
     }
+    int screenWidth = 1024;
+    int screenHeight = 768;
 };
 
 // Every text drawn: where, turned how far, at what scale and in which colour.
