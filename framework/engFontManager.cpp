@@ -71,6 +71,16 @@ void engFontManager::LoadFonts(const char* folder)
         m_defaultFont = m_fonts.front().get();
 }
 
+void engFontManager::AddFont(std::unique_ptr<engFont> font)
+{
+    if (!font)
+        return;
+    m_fontIndex[HashString(font->GetDescription())] = GetFontCount();
+    if (!m_defaultFont)
+        m_defaultFont = font.get();
+    m_fonts.push_back(std::move(font));
+}
+
 // Each child of the root is one tag named after its element: "color" (red|green|blue, further
 // parts ignored), "effect", "scale" and "offset" (x|y) set what they name.
 void engFontManager::LoadTags()

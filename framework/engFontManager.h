@@ -52,6 +52,9 @@ public:
 
     // Loads the fonts listed in FOLDER/_fonts.txt ("fonts" when null) and the colour tags.
     void LoadFonts(const char* folder = nullptr);
+    // Appends a font made elsewhere (a font of another kind, such as a test's); the first font
+    // becomes the default one when there is none.
+    void AddFont(std::unique_ptr<engFont> font);
     // The font at the index; the default font for an index out of range.
     engFont* GetFont(int32_t index) const;
     // The font described by the name (letter case ignored), precached; when there is none, the

@@ -79,6 +79,30 @@ TEST_F(FontManagerTest, WithoutASystemFontTheFirstIsTheDefault)
     EXPECT_EQ(empty.FindTag(HashString("red")), 0) << "colour tags are read without fonts";
 }
 
+// A font made elsewhere joins the list at the next index; the first one becomes the default of a
+// catalogue that has none; a listed font stays the default.
+TEST_F(FontManagerTest, AddedFontsJoinTheList)
+{
+    engFontManager added;
+    auto first = std::make_unique<engFont>();
+    engFont* firstFont = first.get();
+    added.AddFont(std::move(first));
+    added.AddFont(nullptr);
+    added.AddFont(std::make_unique<engFont>());
+    ASSERT_EQ(added.GetFontCount(), 2);
+    EXPECT_EQ(added.GetFont(0), firstFont);
+    EXPECT_EQ(added.GetDefaultFont(), firstFont);
+    EXPECT_NE(added.GetFont(1), firstFont);
+
+    work.Dir().Write("fonts/_fonts.txt", "0\n");
+    WriteFont("000", "system");
+    fonts.LoadFonts("fonts");
+    engFont* system = fonts.GetDefaultFont();
+    fonts.AddFont(std::make_unique<engFont>());
+    EXPECT_EQ(fonts.GetDefaultFont(), system);
+    EXPECT_EQ(fonts.GetFontCount(), 2);
+}
+
 TEST_F(FontManagerTest, StylesAndReloads)
 {
     work.Dir().Write("fonts/_fonts.txt", "0\n1\n");

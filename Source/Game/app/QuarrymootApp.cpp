@@ -30,6 +30,7 @@
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/tools/AniEditor.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "Source/Game/tools/SpineAniView.h"
 #include "Tarnex/libs/store/LoopbackStoreBackend.h"
@@ -192,6 +193,15 @@ void QuarrymootApp::Init()
         m_game = Game::Instance();
     else if (m_mode == kSpineAniView)
         m_spineAniView = Ref<SpineAniView>(new SpineAniView());
+    else if (m_mode == kAniEditor)
+    {
+        // A zoom by the wheel keeps the shown world's point under the pointer.
+        AniEditor::SetCameraSetter([](const vec2f& offset) {
+            if (CurrentWorld)
+                CurrentWorld->SetCameraOffset(offset);
+        });
+        m_aniEditor = Ref<AniEditor>(new AniEditor());
+    }
     else if (m_mode == kWorldEditor)
     {
         m_worldEditor = new WorldEditor();
@@ -250,6 +260,11 @@ void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16st
     if (name == kEditorOption)
     {
         m_mode = kWorldEditor;
+        return;
+    }
+    if (name == kAniEditorOption)
+    {
+        m_mode = kAniEditor;
         return;
     }
     if (EngWcsCmp(name.c_str(), u"+connect_lobby", false) == 0)
@@ -385,6 +400,8 @@ void QuarrymootApp::Update(float dt, bool networkClient)
             m_game->Update(clamped);
         else if (m_mode == kSpineAniView && m_spineAniView)
             m_spineAniView->Update(clamped);
+        else if (m_mode == kAniEditor && m_aniEditor)
+            m_aniEditor->Update(clamped);
         else if (m_mode == kWorldEditor && m_worldEditor)
             m_worldEditor->Frame(clamped);
     }
@@ -492,6 +509,8 @@ void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
         m_game->OnTouch(kind, x, y);
     else if (m_mode == kSpineAniView && m_spineAniView)
         m_spineAniView->OnMouse(kind, x, y);
+    else if (m_mode == kAniEditor && m_aniEditor)
+        m_aniEditor->OnPointer(kind, x, y);
     else if (m_mode == kWorldEditor && m_worldEditor)
         m_worldEditor->OnPointer(kind, x, y);
 }
@@ -532,6 +551,8 @@ void QuarrymootApp::OnKey(int32_t keyCode, bool down)
         m_game->OnDebugKey(keyCode, down);
     else if (m_mode == kSpineAniView && m_spineAniView)
         m_spineAniView->OnKey(keyCode, down);
+    else if (m_mode == kAniEditor && m_aniEditor)
+        m_aniEditor->OnKey(keyCode, down ? 1 : 0);
     else if (m_mode == kWorldEditor && m_worldEditor)
         m_worldEditor->OnKey(static_cast<uint32_t>(keyCode), down ? 1 : 0);
 }
@@ -578,6 +599,8 @@ void QuarrymootApp::Draw()
         m_game->Draw();
     else if (m_mode == kSpineAniView && m_spineAniView)
         m_spineAniView->Draw();
+    else if (m_mode == kAniEditor && m_aniEditor)
+        m_aniEditor->Draw();
     else if (m_mode == kWorldEditor && m_worldEditor)
         m_worldEditor->DrawPreview();
     if (GameSettings::IsShowFps())
@@ -657,6 +680,7 @@ void QuarrymootApp::Shutdown()
     Game::ReleaseInstance();
     m_game = nullptr;
     m_spineAniView = nullptr;
+    m_aniEditor = nullptr;
     if (WorldEditor* editor = std::exchange(m_worldEditor, nullptr))
         editor->Release();
     WorldManagers::ReleaseAt(WorldManagers::Release::kAfterGame);

@@ -4,10 +4,9 @@
 // time clamp), the dispatch of frames and input to the object of the application mode (the
 // running game), the software cursor, the frame-rate view, the pause while the window has lost
 // focus, the typed debug code and the orderly shutdown.
-// The world editor is mode 0, chosen on the command line with "-editor"; the skeletal-animation
-// viewer is mode 3, chosen with "-skeletons".
-// Not yet here: the object of mode 2 (the frame-animation editor), which comes with the other
-// editors.
+// The world editor is mode 0, chosen on the command line with "-editor"; the frame-animation
+// editor is mode 2, chosen with "-anieditor"; the skeletal-animation viewer is mode 3, chosen
+// with "-skeletons".
 #pragma once
 
 #include <functional>
@@ -22,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+class AniEditor;
 class engFontRef;
 class Game;
 class SpineAniView;
@@ -35,8 +35,8 @@ public:
     // game's data are.
     static constexpr char16_t kGameDataProbe[] = u"data/world.xml";
 
-    // The objects the application can run: the world editor, the running game, or the
-    // skeletal-animation viewer.
+    // The objects the application can run: the world editor, the running game, the
+    // frame-animation editor or the skeletal-animation viewer.
     enum AppMode : int32_t
     {
         kWorldEditor = 0,
@@ -94,8 +94,8 @@ public:
     void OnFocusChanged(bool lost) override;
     // The text layout follows the new language's way of wrapping lines.
     void OnLanguageChanged() override;
-    // "-editor" runs the world editor instead of the game, "-skeletons" the skeletal-animation
-    // viewer; "+connect_lobby" and
+    // "-editor" runs the world editor instead of the game, "-anieditor" the frame-animation
+    // editor, "-skeletons" the skeletal-animation viewer; "+connect_lobby" and
     // the lobby id after it are read apart. "-loopback[:PORT]" puts the store on the loopback
     // broker, "-user:NAME" names this game's user there, and "-userdir:FOLDER" (read by the
     // program before the engine starts) is taken as known. Any other option is named as unknown,
@@ -103,6 +103,7 @@ public:
     void OnUnknownOption(const std::u16string& name, const std::u16string& value) override;
     static constexpr char16_t kViewerOption[] = u"-skeletons";
     static constexpr char16_t kEditorOption[] = u"-editor";
+    static constexpr char16_t kAniEditorOption[] = u"-anieditor";
 
     // Asks the running application to quit at its next update; safe to call from a signal handler.
     static void RequestQuit() { s_quitRequested = 1; }
@@ -110,6 +111,7 @@ public:
     AppMode GetMode() const { return m_mode; }
     Game* GetGame() const { return m_game; }
     SpineAniView* GetSpineAniView() const { return m_spineAniView.Get(); }
+    AniEditor* GetAniEditor() const { return m_aniEditor.Get(); }
     WorldEditor* GetWorldEditor() const { return m_worldEditor; }
     bool IsPausedByFocusLoss() const { return m_pausedByFocusLoss; }
     bool IsDebugMode() const { return m_debugMode; }
@@ -136,6 +138,8 @@ private:
     Game* m_game = nullptr;
     // The skeletal-animation viewer (mode 3).
     Ref<SpineAniView> m_spineAniView;
+    // The frame-animation editor (mode 2): made at start-up, one reference held for the run.
+    Ref<AniEditor> m_aniEditor;
     // The world editor (mode 0): made once, with one reference the application holds until it
     // shuts down.
     WorldEditor* m_worldEditor = nullptr;

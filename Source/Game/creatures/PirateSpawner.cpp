@@ -8,11 +8,14 @@
 #include "Source/Game/creatures/BehaviourParams.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
@@ -290,6 +293,29 @@ void PirateSpawner::OnDestroy()
         if (Effecter* effects = Effecter::InstanceIfExists())
             effects->Stop(m_portalEffect);
     m_portalEffect = -1;
+}
+
+void PirateSpawner::Render()
+{
+    EnemyGameBehaviour::Render();
+    if (!DebugMode::IsOn())
+        return;
+    if (World* world = GetWorld())
+        DrawPatrolPoints(*world);
+}
+
+void PirateSpawner::DrawPatrolPoints(World& world)
+{
+    if (m_patrolPoints.empty())
+        return;
+    const float size = static_cast<float>(world.GetCellSize());
+    // Placed when drawn, so the markers follow the camera and the zoom of the drawn frame.
+    PushFnDrawer(kPatrolMarkLayer, [points = m_patrolPoints, size]() {
+        for (const vec2i& cell : points)
+            DebugDrawCross(WorldToScreenPoint(vec2f((static_cast<float>(cell.x) + 0.5f) * size,
+                                                    (static_cast<float>(cell.y) + 0.5f) * size)),
+                           kPatrolMarkSize);
+    });
 }
 
 void PirateSpawner::SaveState(IByteStream& stream)

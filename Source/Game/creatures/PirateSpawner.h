@@ -38,6 +38,9 @@ public:
     // Layer-mask bits the dwarf check asks the spatial index for, and the dwarves' type codes.
     static constexpr uint32_t kDwarfQueryMask = 32;
     static constexpr int32_t kPortalLayer = 97;
+    // The debug view's patrol-point markers: their draw layer and the crosses' half size in pixels.
+    static constexpr int32_t kPatrolMarkLayer = 98;
+    static constexpr float kPatrolMarkSize = 15.0f;
     static constexpr const char* kPortalEffect = "portal_red";
     static constexpr const char* kShipLevelName = "pirate_ship_level";
     static constexpr const char* kHealthBarConfig = "EnergyUI_Construction.xml";
@@ -58,6 +61,8 @@ public:
     // every mob still below it.
     void Update(float dt) override;
     void OnDestroy() override;
+    // The attackable's target mark; in debug mode also a cross on every patrol point's cell centre.
+    void Render() override;
 
     // The first cell from the start, breadth first, that keeps the patrol distance from every
     // patrol point so far and gives footing; the start itself when none does.

@@ -170,7 +170,8 @@ void Worker::DebugDraw()
     if (m_record.flightDirection.x != 0.0f || m_record.flightDirection.y != 0.0f)
         DebugDrawLine(position, position + m_record.flightDirection * 60.0f);
     if (SpineAnimationEntity* skeleton = GetSpineEntity())
-        DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
+        DebugDrawCross(WorldToScreenPoint(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f)),
+                       kDebugCrossHalfSize);
 }
 
 // The movement state of a walking dwarf.

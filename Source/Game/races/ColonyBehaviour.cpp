@@ -81,17 +81,10 @@ void ColonyBehaviour::DrawDebug()
     if (!population || !GetTransform())
         return;
     const vec2f from = GetTransform()->GetPosition();
-    constexpr float kHeadAngle = 15.0f * 3.14159265f / 180.0f;
     constexpr float kHeadLength = 10.0f;
+    constexpr float kHeadAngle = 15.0f;
     for (const Transform* child : population->GetTransform()->GetChildren())
-    {
-        const vec2f to = child->GetPosition();
-        DebugDrawLine(from, to);
-        const float angle = std::atan2(from.y - to.y, from.x - to.x);
-        for (float side : {-kHeadAngle, kHeadAngle})
-            DebugDrawLine(
-                to, vec2f(to.x + std::cos(angle + side) * kHeadLength, to.y + std::sin(angle + side) * kHeadLength));
-    }
+        DebugDrawArrow(from, child->GetPosition(), kHeadLength, kHeadAngle);
 }
 
 GameObject* ColonyBehaviour::GetPopulation()

@@ -87,6 +87,9 @@ public:
     // need not run in step.
     void SetOrderPosition(int32_t position);
     const std::vector<AnimationLayer>& GetLayers() const { return m_layers; }
+    // The player's copies of the layers, for the frame-animation editor, which edits them in step
+    // with the animation's own layers.
+    std::vector<AnimationLayer>& GetEditableLayers() { return m_layers; }
     // Whether a finished run takes the player off the catalogue's update list.
     bool IsRemovedWhenFinished() const { return m_remove; }
     // Added to the drawing position; owners set it (an animated cell puts its centre here).

@@ -1,12 +1,28 @@
-// World-space debug shapes through the framework's drawing.
+// Debug shapes through the framework's drawing, and the outline drawing of boxes.
 #include "Source/Game/render/DebugDraw.h"
 
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Scale.h"
+#include "core/BBox.h"
 #include "framework/engDraw.h"
+#include "framework/engTriangle.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+namespace
+{
+// The engine chooses the segment count from the radius.
+constexpr int32_t kAutomaticSegments = -1;
+constexpr float kRadiansPerDegree = 0.017453292f;
+} // namespace
+
+namespace
+{
+void DrawBoxOutline(float x, float y, float w, float h) { engDraw::Instance()->DrawRect(x, y, w, h, false); }
+// A box's outline (BBox::Draw) is drawn here, where the drawing lives; core only computes it.
+[[maybe_unused]] const bool s_boxOutlineLinked = (BBox::SetOutlineDrawer(&DrawBoxOutline), true);
+} // namespace
 
 vec2f WorldToScreenPoint(const vec2f& point)
 {
@@ -26,11 +42,7 @@ void DebugDrawRect(const vec2f& centre, const vec2f& size, bool filled)
 
 void DebugDrawCircle(const vec2f& centre, float radius)
 {
-    const float screenRadius = radius * Scale::GetZoom();
-    // About one segment per 8 screen pixels of circumference, within sensible bounds.
-    const float wanted = std::isfinite(screenRadius) ? screenRadius * 6.2831853f / 8.0f : 0.0f;
-    const int32_t segments = static_cast<int32_t>(std::clamp(wanted, 12.0f, 128.0f));
-    engDraw::Instance()->DrawCircle(WorldToScreenPoint(centre), screenRadius, segments);
+    engDraw::Instance()->DrawCircle(WorldToScreenPoint(centre), radius * Scale::GetZoom(), kAutomaticSegments);
 }
 
 void DebugDrawLine(const vec2f& from, const vec2f& to)
@@ -40,6 +52,29 @@ void DebugDrawLine(const vec2f& from, const vec2f& to)
 
 void DebugDrawCross(const vec2f& point, float halfSize)
 {
-    DebugDrawLine(vec2f(point.x - halfSize, point.y), vec2f(point.x + halfSize, point.y));
-    DebugDrawLine(vec2f(point.x, point.y - halfSize), vec2f(point.x, point.y + halfSize));
+    engDraw* draw = engDraw::Instance();
+    draw->DrawLine(point.x - halfSize, point.y, point.x + halfSize, point.y);
+    draw->DrawLine(point.x, point.y - halfSize, point.x, point.y + halfSize);
+}
+
+void DebugDrawScreenArrow(const vec2f& start, const vec2f& end, float headLength, float headAngle)
+{
+    engDraw* draw = engDraw::Instance();
+    const float dx = end.x - start.x, dy = end.y - start.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    draw->DrawLine(start, end);
+    if (!(length > 0.0f))
+        return;
+    // From the tip back along the line, as long as the head.
+    const vec2f back(-dx / length * headLength, -dy / length * headLength);
+    const float t = headAngle * kRadiansPerDegree;
+    const float c = std::cos(t), s = std::sin(t);
+    const vec2f p1(end.x + back.x * c - back.y * s, end.y + back.x * s + back.y * c);
+    const vec2f p2(end.x + back.x * c + back.y * s, end.y - back.x * s + back.y * c);
+    draw->DrawTriangle(engTriangle(engVertex(end), engVertex(p2), engVertex(p1)));
+}
+
+void DebugDrawArrow(const vec2f& start, const vec2f& end, float headLength, float headAngle)
+{
+    DebugDrawScreenArrow(WorldToScreenPoint(start), WorldToScreenPoint(end), headLength, headAngle);
 }

@@ -37,8 +37,10 @@ TEST(QuarrymootApp, FrameTimeIsClamped)
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/tools/AniEditor.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/libs/store/StoreClient.h"
@@ -145,6 +147,39 @@ TEST_F(AppTest, TheEditorOptionRunsTheWorldEditorInsteadOfTheGame)
     app.OnTouch(Tarnex::kPointerMiddleDown, 300, 300);
     EXPECT_FLOAT_EQ(app.GetZoomTarget(), 1.0f);
     app.Draw();
+    engInput::Instance()->cursor[0] = engInput::Instance()->cursor[1] = 0;
+}
+
+// Mode 2: the frame-animation editor gets the frames, the keys and the pointer; the application
+// never zooms the view by the wheel for it, and typed characters do not reach it.
+TEST_F(AppTest, TheAniEditorOptionRunsTheFrameAnimationEditor)
+{
+    dir.Write("data/animations.xml", R"(<root><ani name="a" frames="2" framerate="10"><layers>
+        <layer name="l"><moves><move pos="1,2"/><move pos="3,4"/></moves></layer></layers></ani></root>)");
+    m_app = std::make_unique<QuarrymootApp>();
+    m_app->OnUnknownOption(u"-anieditor", u"");
+    m_app->Init();
+    QuarrymootApp& app = *m_app;
+    EXPECT_EQ(app.GetMode(), QuarrymootApp::kAniEditor);
+    EXPECT_EQ(Game::InstanceIfExists(), nullptr);
+    AniEditor* editor = app.GetAniEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->GetPlayers().size(), 1u);
+    app.OnKey(AniEditor::kKeyEnd, true);
+    EXPECT_EQ(editor->GetCurrentPlayer()->GetOrderPosition(), 1);
+    app.OnKey(AniEditor::kKeySpace, true);
+    app.OnKey(AniEditor::kKeySpace, false);
+    EXPECT_TRUE(editor->IsPlaying());
+    app.Update(0.05f, false);
+    app.Update(0.05f, false);
+    EXPECT_EQ(editor->GetCurrentPlayer()->GetOrderPosition(), 0) << "the play step wraps round";
+    engInput::Instance()->cursor[0] = engInput::Instance()->cursor[1] = 10;
+    app.OnTouch(Tarnex::kPointerWheel, 10, 2);
+    EXPECT_FLOAT_EQ(app.GetZoomTarget(), 0.0f);
+    EXPECT_NEAR(Scale::Instance()->GetZoomEntry(Scale::kLiveZoomIndex), 1.2345679f, 1e-5f);
+    app.OnTextInput('a');
+    app.Draw();
+    EXPECT_EQ(Scale::Instance()->GetIndex(), Scale::kLiveZoomIndex);
     engInput::Instance()->cursor[0] = engInput::Instance()->cursor[1] = 0;
 }
 

@@ -4,16 +4,22 @@
 #include "Source/Game/creatures/PirateSpawner.h"
 #include "Source/Game/combat/EnemyGameBehaviour.h"
 #include "Source/Game/creatures/PirateShipDestroyer.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/PirateBehaviour.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
 #include "core/Random.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 using namespace mobtest;
 using objtest::Bytes;
@@ -390,4 +396,44 @@ TEST_F(PirateTest, AShipWithSomethingAboardStartsNoCountdown)
         Step(0.1f);
     EXPECT_FALSE(boat->IsDestroyed());
     EXPECT_FLOAT_EQ(destroyer->GetCountdown(), PirateShipDestroyer::kNotRunning);
+}
+
+// In debug mode the spawner's render queues, in layer 98, a cross of half size 15 on the centre of
+// every patrol point's cell, placed by the camera and the zoom of the frame that draws it.
+TEST_F(PirateTest, DebugModeMarksThePatrolPoints)
+{
+    Beach();
+    PirateSpawner* spawner = MakeSpawner(vec2i(10, 7), {{"patrol_points", "2"}});
+    const std::vector<vec2i> points = spawner->GetPatrolPoints();
+    ASSERT_EQ(points.size(), 3u);
+    Render* render = Render::Instance();
+    render->ClearLayer(PirateSpawner::kPatrolMarkLayer);
+    spawner->Render();
+    const size_t plain = render->GetItems(PirateSpawner::kPatrolMarkLayer).size();
+
+    DebugMode::Set(true);
+    spawner->Render();
+    DebugMode::Set(false);
+    ASSERT_EQ(render->GetItems(PirateSpawner::kPatrolMarkLayer).size(), plain + 1);
+    world.SetCameraOffset(-100.0f, -50.0f);
+    Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 2.0f);
+    Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+    RecordingRenderEngine recorder;
+    engSetEngine(&recorder);
+    render->DrawLayers(PirateSpawner::kPatrolMarkLayer, PirateSpawner::kPatrolMarkLayer, nullptr);
+    engSetEngine(&engine);
+    std::vector<std::string> expected;
+    const vec2f camera = world.GetCameraOffset();
+    for (const vec2i& p : points)
+    {
+        const vec2f c = Centre(p);
+        const float x = (c.x + camera.x) * 2.0f, y = (c.y + camera.y) * 2.0f;
+        char line[160];
+        std::snprintf(line, sizeof line, "DrawLine %g %g %g %g", x - 15.0, double(y), x + 15.0, double(y));
+        expected.push_back(line);
+        std::snprintf(line, sizeof line, "DrawLine %g %g %g %g", double(x), y - 15.0, double(x), y + 15.0);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(recorder.Calls("DrawLine"), expected);
+    Scale::ReleaseInstance();
 }

@@ -225,6 +225,7 @@
 #include "Source/Game/render/SpineSlotsAttachmentsBehaviour.h"
 #include "Source/Game/render/SpineSlotsVisibilityBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
+#include "Source/Game/tools/Debug_TestRigidbody.h"
 #include "Source/Game/world/AnimatedItemEntity.h"
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
@@ -458,6 +459,8 @@ const Registration kWorldEntities[] = {
     // The sphinx boss: a behaviour-based mob that its altar carries.
     {"ScorpioSphinx", typeid(ScorpioSphinx)},
     {"PirateLighthouseEntity", typeid(PirateLighthouseEntity)},
+    // The rigid-body test object of the debug tools: never saved.
+    {"Debug_TestRigidbody", typeid(Debug_TestRigidbody)},
     {"WineBarrelEntity", typeid(WineBarrelEntity)},
     {"NewYearTreeEntity", typeid(NewYearTreeEntity)},
     {"ShopEntity", typeid(ShopEntity)},

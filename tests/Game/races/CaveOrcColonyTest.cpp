@@ -14,10 +14,15 @@
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace mobtest;
 
@@ -318,4 +323,42 @@ TEST_F(CaveOrcColonyTest, WithoutWeightsTheOrcStaysInItsDecision)
     idler->SetState(CaveOrcLogic::StateDecision);
     Run(7.0f, 0.5f);
     EXPECT_NE(idler->GetState(), CaveOrcLogic::StateDecision);
+}
+
+// The colony's debug view: an arrow from the colony to each creature of its population, with a
+// filled head 10 pixels long at 15 degrees to either side of the line.
+TEST_F(CaveOrcColonyTest, TheDebugViewArrowsPointAtThePopulation)
+{
+    GameObject* colony = Colony(vec2i(2, 2), false);
+    auto* population = new GameObject(String("population"), true, true);
+    population->AddTag(HashString("population"));
+    population->GetTransform()->SetParent(colony->GetTransform());
+    auto* creature = new GameObject(String("creature"), true, false);
+    creature->GetTransform()->SetParent(population->GetTransform());
+    creature->GetTransform()->SetPosition(vec2f(150.0f, 330.0f));
+    Step(0.0f);
+    auto* behaviour = colony->GetComponent<ColonyBehaviour>();
+    ASSERT_NE(behaviour, nullptr);
+    world.SetCameraOffset(-20.0f, -10.0f);
+    const vec2f camera = world.GetCameraOffset();
+    RecordingRenderEngine recorder;
+    engSetEngine(&recorder);
+    behaviour->DrawDebug();
+    engSetEngine(&engine);
+    const vec2f from = colony->GetTransform()->GetPosition() + camera;
+    const vec2f to = creature->GetTransform()->GetPosition() + camera;
+    char line[160];
+    std::snprintf(line, sizeof line, "DrawLine %g %g %g %g", double(from.x), double(from.y), double(to.x),
+                  double(to.y));
+    EXPECT_EQ(recorder.Calls("DrawLine"), std::vector<std::string>{line});
+    const std::vector<std::string> heads = recorder.Calls("DrawTriangle ");
+    ASSERT_EQ(heads.size(), 1u);
+    std::istringstream in(heads[0].substr(13));
+    float tip[2], side1[2], side2[2];
+    in >> tip[0] >> tip[1] >> side1[0] >> side1[1] >> side2[0] >> side2[1];
+    EXPECT_NEAR(tip[0], to.x, 0.01f);
+    EXPECT_NEAR(tip[1], to.y, 0.01f);
+    for (const float* side : {side1, side2})
+        EXPECT_NEAR(std::hypot(side[0] - to.x, side[1] - to.y), 10.0f, 0.01f);
+    EXPECT_NEAR(std::hypot(side1[0] - side2[0], side1[1] - side2[1]), 20.0f * std::sin(15.0f * 0.017453292f), 0.01f);
 }
