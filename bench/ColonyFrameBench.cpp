@@ -11,7 +11,8 @@
 // widest zoom the player can choose, centred on the colony.
 // The figure stands only for a colony at work: the run counts the ordered cells dug and the jobs
 // the dwarves took in the measured frames ("cells_dug", "jobs_taken") and refuses its figure when
-// either is 0.
+// either is 0. "searches_waiting" is the mean number of path searches left waiting for a step at
+// the end of an update (the frame's search steps ran out before they were served).
 // Goals: the update under 1.5 ms a frame on average and under 4 ms at the 99th percentile; the
 // drawing under 2 ms of CPU a frame with no allocation in the steady state. The colony scales
 // linearly: 200 dwarves cost under 4 times what 50 cost, and no frame takes over 3 times the mean
@@ -26,6 +27,7 @@
 // --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -123,6 +125,8 @@ struct Figures
     long long updateAllocations = 0;
     long long drawAllocations = 0;
     long long drawFramesAllocating = 0;
+    // The path searches left waiting for a step at the end of each update, summed.
+    long long searchesWaiting = 0;
 };
 
 double Mean(const std::vector<double>& v)
@@ -178,6 +182,7 @@ public:
             figures.updateWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             figures.updateSpan.emplace_back(start.time_since_epoch().count(), end.time_since_epoch().count());
             figures.updateAllocations += made;
+            figures.searchesWaiting += static_cast<long long>(PathSearchBudget::CountWaiting());
             CountTakenJobs();
         }
         Game* game = GetGame();
@@ -429,7 +434,10 @@ void BM_ColonyFrame(benchmark::State& state)
             const std::string why = "the colony did not work in the measured frames: " + std::to_string(app.cellsDug) +
                                     " cells dug, " + std::to_string(app.jobsTaken) + " jobs taken (" +
                                     std::to_string(app.dwarves) + " dwarves, " + std::to_string(app.jobs) + " jobs, " +
-                                    std::to_string(app.waitingForPath) + " dwarves waiting for a path)";
+                                    std::to_string(app.waitingForPath) + " dwarves waiting for a path, " +
+                                    std::to_string(static_cast<double>(f.searchesWaiting) /
+                                                   std::max<double>(1.0, static_cast<double>(f.update.size()))) +
+                                    " path searches left waiting a frame)";
             state.SkipWithError(why.c_str());
             return;
         }
@@ -447,6 +455,7 @@ void BM_ColonyFrame(benchmark::State& state)
         state.counters["update_allocs_per_frame"] = static_cast<double>(f.updateAllocations) / frames;
         state.counters["draw_allocs_per_frame"] = static_cast<double>(f.drawAllocations) / frames;
         state.counters["draw_frames_allocating"] = static_cast<double>(f.drawFramesAllocating);
+        state.counters["searches_waiting"] = static_cast<double>(f.searchesWaiting) / frames;
         state.counters["frames"] = frames;
         state.counters["dwarves"] = app.dwarves;
         state.counters["creatures"] = app.creatures;

@@ -261,22 +261,25 @@ bool PathMaker::IsPassable(PathPoint* node, bool throughDoors, bool flag)
 
 bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
 {
-    // The frame's share: later searches of a frame get less, and past the cap none at all.
+    // The frame's share: later searches of a frame get less, and past the cap none at all; the
+    // searches refused take their steps in turn.
     const int32_t cap = PathSearchBudget::GetSearchCap();
-    if (PathSearchBudget::GetSearchesThisFrame() > cap)
+    if (!PathSearchBudget::TakeStep(m_turn))
     {
         done = false;
         return false;
     }
-    PathSearchBudget::CountSearch();
     // A slice moves nothing in the world: the move tests' entity questions read the entities'
     // cells gathered once for the slice instead of walking the list each time.
     const ItemEntityCellScope entityCells(m_world);
     // Nor does it change the creature: the answers of its cell tests are kept for the slice.
     const PathCellAnswers::Scope cellAnswers(m_owner, m_world);
     const int64_t room = static_cast<int64_t>(budget) - kMinSlice;
+    // A last frame that used the step past the cap counts as one at the cap: else every step of
+    // this frame would get the single node of the step past the cap, the searches would hardly
+    // advance and keep every later frame at its cap as well.
     const int32_t running =
-        std::max(PathSearchBudget::GetSearchesLastFrame(), PathSearchBudget::GetSearchesThisFrame());
+        std::max(std::min(PathSearchBudget::GetSearchesLastFrame(), cap), PathSearchBudget::GetSearchesThisFrame());
     const float share = static_cast<float>(room) * (1.0f - static_cast<float>(running) / static_cast<float>(cap));
     const int32_t slice = static_cast<int32_t>(std::clamp(share, -2.0e9f, 2.0e9f)) + kMinSlice;
 

@@ -8,6 +8,7 @@
 #include "Source/Game/ai/PathNodeStore.h"
 #include "Source/Game/ai/PathOpenList.h"
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -145,4 +146,6 @@ protected:
     Ref<PathPoint> m_startNode;
     int32_t m_keyWidth = 0;
     std::vector<PathPoint*> m_neighbours;
+    // Its place in the frame's turns of search steps.
+    PathSearchBudget::Turn m_turn;
 };

@@ -21,12 +21,33 @@ constexpr int32_t kLineId = -1;
 constexpr int32_t kLineCategory = 8;
 
 // At the start of every game update: this frame's count of search steps becomes the last frame's
-// and the count starts again at 0.
+// and the count starts again at 0. A waiting search that did not ask again in the frame that
+// ended leaves the wait.
 void Reset();
 int32_t GetSearchesThisFrame();
 int32_t GetSearchesLastFrame();
 // Counts one search step of this frame.
 void CountSearch();
+
+// A search's place in the wait for steps, kept by its maker.
+struct Turn
+{
+    // Its place among the waiting searches; 0 while it does not wait.
+    uint64_t ticket = 0;
+    // The frame in which it last took a step.
+    uint32_t servedFrame = 0;
+};
+// Asks for one search step of this frame for the search that keeps the turn: true, and the step
+// counted, when it may take it. Past the frame's cap of "pathcalccount" + 1 steps none is given.
+// Steps are given in turn: a search refused waits, in the order in which searches were first
+// refused, and in the next frame the first waiting searches (as many as the cap) go before any
+// other, so searches asked early in every frame can neither keep the later ones from ever taking
+// a step nor leave them only the single node of the step past the cap. A search that took a step
+// in this frame may take another while steps are left (a search that starts afresh within its
+// step). With no search waiting every search is served as it asks.
+bool TakeStep(Turn& turn);
+// The number of searches waiting for a step.
+size_t CountWaiting();
 
 // "pathcalciterations", or kDefaultIterations when the parameter file gives none of 1 or more.
 int32_t GetIterationBudget();

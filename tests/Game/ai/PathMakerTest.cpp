@@ -358,17 +358,83 @@ TEST_F(PathMakerTest, TheFrameShareShrinksEachSliceAndStopsPastTheCap)
     EXPECT_FALSE(makers[5]->HasOpenNodes()) << "the search past the cap did not start";
     EXPECT_EQ(PathSearchBudget::GetSearchesThisFrame(), 5);
 
-    // The next frame starts with the last frame's five: the first step is already the smallest.
+    // The next frame starts with the last frame's five, counted as four, the cap: the first step
+    // already gets the least slice of a step within the cap (30, 31 nodes), not the single node of
+    // the step past the cap, which would keep every step of a busy frame at one node.
     NewFrame();
     bool done = true;
     makers[0]->Process(done, 130, makers[0]->GetContainer()->start);
-    EXPECT_EQ(makers[0]->GetIterations(), 106 + 6);
+    EXPECT_EQ(makers[0]->GetIterations(), 106 + 31);
 
     // A parameter file without the values: the defaults, and never a division by 0.
     Config::Instance()->pathcalccount = 0;
     Config::Instance()->pathcalciterations = -3;
     EXPECT_EQ(PathSearchBudget::GetSearchCap(), PathSearchBudget::kDefaultSearchCap);
     EXPECT_EQ(PathSearchBudget::GetIterationBudget(), PathSearchBudget::kDefaultIterations);
+}
+
+// Searches asked early in every frame (a herd's goal-less walks that keep running) and one asked
+// after them: the frame's steps go in turn, so the search asked last takes steps and ends, every
+// search of the herd takes steps too, and no frame gives more than cap + 1. Once the searches
+// waiting stop asking, the first asked are served as they ask again.
+TEST_F(PathMakerTest, SearchesAskedLastInEveryFrameTakeTheirStepsInTurn)
+{
+    Config::Instance()->pathcalccount = 4;
+    Room(40, 40);
+    StubMover mover(&world);
+    std::vector<Ref<PathMaker>> herd;
+    for (int32_t i = 0; i < 12; ++i)
+        herd.push_back(Maker(mover, vec2i(2 + i, 2), vec2i(0, 0)));
+    // A walk across the room: longer than one slice.
+    Ref<PathMaker> last = Maker(mover, vec2i(1, 38), vec2i(38, 1));
+    std::vector<int> herdSteps(herd.size(), 0);
+    int lastSteps = 0;
+    bool lastDone = false;
+    bool found = false;
+    int frame = 0;
+    for (; frame < 60 && !lastDone; ++frame)
+    {
+        NewFrame();
+        for (size_t i = 0; i < herd.size(); ++i)
+        {
+            const int32_t before = herd[i]->GetIterations();
+            bool done = false;
+            herd[i]->Process(done, 40, herd[i]->GetContainer()->start);
+            EXPECT_FALSE(done) << "the herd's walks run on";
+            herdSteps[i] += herd[i]->GetIterations() != before ? 1 : 0;
+        }
+        const int32_t before = last->GetIterations();
+        found = last->Process(lastDone, 40, last->GetContainer()->start);
+        lastSteps += last->GetIterations() != before || lastDone ? 1 : 0;
+        EXPECT_LE(PathSearchBudget::GetSearchesThisFrame(), 5) << "frame " << frame;
+    }
+    EXPECT_TRUE(lastDone) << "the search asked last ended within " << frame << " frames";
+    EXPECT_TRUE(found);
+    EXPECT_GE(lastSteps, 2);
+    for (size_t i = 0; i < herd.size(); ++i)
+        EXPECT_GT(herdSteps[i], 0) << "herd search " << i;
+    EXPECT_GT(PathSearchBudget::CountWaiting(), 0u);
+
+    // The herd alone from now on, and only its first four: the ones that stopped asking leave the
+    // wait, and within two frames each of the four takes a step whenever it asks.
+    for (int f = 0; f < 2; ++f)
+    {
+        NewFrame();
+        for (size_t i = 0; i < 4; ++i)
+        {
+            bool done = false;
+            herd[i]->Process(done, 40, herd[i]->GetContainer()->start);
+        }
+    }
+    EXPECT_EQ(PathSearchBudget::CountWaiting(), 0u);
+    NewFrame();
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const int32_t before = herd[i]->GetIterations();
+        bool done = false;
+        herd[i]->Process(done, 40, herd[i]->GetContainer()->start);
+        EXPECT_GT(herd[i]->GetIterations(), before) << "herd search " << i;
+    }
 }
 
 TEST_F(PathMakerTest, ATimeLimitEndsTheSearchWithAPartialPath)
