@@ -370,10 +370,7 @@ void Sheep::OnWalkFound()
     }
     else
         m_direction = RandomSide();
-    // A walk that found no way on is planned again after the short idle a walk's end gets, not in
-    // the next frame: a penned sheep would otherwise take a search step every frame and starve
-    // the searches of the creatures updated after it.
-    ResetToIdle(0.5f + Random::Float(), GetActivity(), kStatePlanWalk, false);
+    SetState(kStatePlanWalk);
 }
 
 // ---- Life, damage and the network ----
