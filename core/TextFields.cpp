@@ -105,3 +105,23 @@ std::vector<std::u16string> SplitWideString(std::u16string_view text, char16_t s
     }
     return pieces;
 }
+
+std::vector<std::string> SplitTextLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line;
+        line.reserve(end - start);
+        for (size_t i = start; i < end; ++i)
+            if (text[i] != '\r')
+                line.push_back(text[i]);
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}

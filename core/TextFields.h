@@ -28,3 +28,6 @@ void TrimChars(std::string& text, std::string_view set);
 // The pieces of a wide text between the separators, in order: an empty piece between two adjacent
 // separators is kept, a separator at the end adds no empty last piece, an empty text gives none.
 std::vector<std::u16string> SplitWideString(std::u16string_view text, char16_t separator);
+// The lines of a text file's contents, each without its carriage returns: a line feed at the
+// end adds no empty last line, an empty text gives none.
+std::vector<std::string> SplitTextLines(std::string_view text);

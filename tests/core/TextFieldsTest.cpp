@@ -102,4 +102,18 @@ TEST(TextFieldsTest, WideTextsSplitKeepInnerEmptyPiecesButNoneAtTheEnd)
     for (const auto& c : cases)
         EXPECT_EQ(SplitWideString(c.text, u'|'), c.pieces);
 }
+
+TEST(TextFieldsTest, TextLinesDropCarriageReturnsAndNoLineFollowsTheLastFeed)
+{
+    using Lines = std::vector<std::string>;
+    const struct
+    {
+        const char* text;
+        Lines lines;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}}, {"a\n\nb", {"a", "", "b"}}, {"a\rb\n", {"ab"}}, {"", {}}, {"\n", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
+}
 } // namespace

@@ -35,35 +35,13 @@ std::string LanguageFolder(const std::string& modName)
     return std::string(ModSystem::GetModPath(String(modName)).c_str()) + "lang";
 }
 
-// The lines of a text, each up to its line feed with every carriage return dropped; a text that
-// ends with a line feed has no empty line after it.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line;
-        line.reserve(end - start);
-        for (size_t i = start; i < end; ++i)
-            if (text[i] != '\r')
-                line.push_back(text[i]);
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool ReadLines(const std::string& path, std::vector<std::string>& lines)
 {
     bool opened = false;
     const std::string text = FileUtils::ReadWholeFile(path, &opened);
     if (!opened)
         return false;
-    lines = Lines(text);
+    lines = SplitTextLines(text);
     return true;
 }
 
@@ -103,7 +81,7 @@ class KeylessRowPlaces
 public:
     explicit KeylessRowPlaces(const std::string& text)
     {
-        const std::vector<std::string> lines = Lines(text);
+        const std::vector<std::string> lines = SplitTextLines(text);
         if (lines.empty())
             return;
         int32_t number = 0;
@@ -261,7 +239,7 @@ bool ExportLocalization(const std::string& outputPath, const std::vector<std::st
 
 LocalizationImportFile ParseLocalizationImport(const std::string& text, const std::vector<std::string>& known)
 {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitTextLines(text);
     LocalizationImportFile file;
     const std::vector<std::string> header = lines.empty() ? std::vector<std::string>() : Cells(lines[0]);
     for (const char* language : ModSystem::Languages)

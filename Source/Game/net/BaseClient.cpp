@@ -326,38 +326,16 @@ void BaseClient::OnWorldCells(const uint8_t* data, uint32_t size)
 {
     IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
     M::WorldCellsMsg msg;
-    if (!world || !M::ReadWorldCells(data, size, msg))
-        return;
-    if (world->GetWidth() <= 0 || world->GetHeight() <= 0)
-        world->Resize(msg.width, msg.height);
-    // A chunk must end inside the grid that was made.
-    if (static_cast<int64_t>(msg.first) + msg.count > static_cast<int64_t>(world->GetWidth()) * world->GetHeight())
-        return;
-    const int32_t known = static_cast<int32_t>(m_blockRemap.size());
-    auto remap = [this, known](int16_t index) -> int16_t {
-        return index < 0 || index >= known ? int16_t{-1}
-                                           : static_cast<int16_t>(m_blockRemap[static_cast<size_t>(index)]);
-    };
-    for (int32_t i = 0; i < msg.count; ++i)
-        if (WorldCell* cell = world->CellAt(msg.first + i))
-        {
-            *cell = msg.cells[static_cast<size_t>(i)];
-            cell->front = remap(cell->front);
-            cell->back = remap(cell->back);
-        }
+    if (world && M::ReadWorldCells(data, size, msg))
+        M::ApplyWorldCells(*world, msg, m_blockRemap);
 }
 
 void BaseClient::OnBlockNames(const uint8_t* data, uint32_t size)
 {
     IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
     M::BlockNamesMsg msg;
-    if (!world || !M::ReadBlockNames(data, size, msg))
-        return;
-    // Only the first chunk starts the table again; the others append.
-    if (msg.first == 0)
-        m_blockRemap.clear();
-    for (int32_t i = 0; i < msg.count && m_blockRemap.size() < kMaxRemap; ++i)
-        m_blockRemap.push_back(world->FindBlockIndex(msg.hashes[static_cast<size_t>(i)]));
+    if (world && M::ReadBlockNames(data, size, msg))
+        M::ApplyBlockNames(*world, msg, m_blockRemap, kMaxRemap);
 }
 
 void BaseClient::OnBackgroundCells(const uint8_t* data, uint32_t size)

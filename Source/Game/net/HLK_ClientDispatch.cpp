@@ -470,42 +470,17 @@ void HLK_Client::OnChat(const uint8_t* data, uint32_t size)
 void HLK_Client::OnWorldCells(const uint8_t* data, uint32_t size)
 {
     IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
-    if (HostSkips() || !world)
-        return;
     M::WorldCellsMsg msg;
-    if (!M::ReadWorldCells(data, size, msg))
-        return;
-    // The first message makes the grid; a later one of another size would not fit it.
-    if (world->GetWidth() <= 0 || world->GetHeight() <= 0)
-        world->Resize(msg.width, msg.height);
-    if (static_cast<int64_t>(msg.first) + msg.count > static_cast<int64_t>(world->GetWidth()) * world->GetHeight())
-        return;
-    const int32_t known = static_cast<int32_t>(m_blockRemap.size());
-    auto remap = [this, known](int16_t index) -> int16_t {
-        return index < 0 || index >= known ? int16_t{-1}
-                                           : static_cast<int16_t>(m_blockRemap[static_cast<size_t>(index)]);
-    };
-    for (int32_t i = 0; i < msg.count; ++i)
-    {
-        WorldCell* cell = world->CellAt(msg.first + i);
-        if (!cell)
-            continue;
-        *cell = msg.cells[static_cast<size_t>(i)];
-        cell->front = remap(cell->front);
-        cell->back = remap(cell->back);
-    }
+    if (!HostSkips() && world && M::ReadWorldCells(data, size, msg))
+        M::ApplyWorldCells(*world, msg, m_blockRemap);
 }
 
 void HLK_Client::OnBlockNames(const uint8_t* data, uint32_t size)
 {
     IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
     M::BlockNamesMsg msg;
-    if (HostSkips() || !world || !M::ReadBlockNames(data, size, msg))
-        return;
-    if (msg.first == 0)
-        m_blockRemap.clear();
-    for (int32_t i = 0; i < msg.count && m_blockRemap.size() < kMaxRemap; ++i)
-        m_blockRemap.push_back(world->FindBlockIndex(msg.hashes[static_cast<size_t>(i)]));
+    if (!HostSkips() && world && M::ReadBlockNames(data, size, msg))
+        M::ApplyBlockNames(*world, msg, m_blockRemap, kMaxRemap);
 }
 
 void HLK_Client::OnBackgroundCells(const uint8_t* data, uint32_t size)

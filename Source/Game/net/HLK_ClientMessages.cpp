@@ -1,6 +1,8 @@
 // The client's message records: builders and checked readers.
 #include "Source/Game/net/HLK_ClientMessages.h"
 
+#include "Source/Game/net/HLK_ClientHost.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -441,6 +443,32 @@ int32_t EndStatisticsScore(const std::array<float, 7>& totals)
                           10 * int64_t{TruncatedTotal(totals[3])} - 100 * int64_t{TruncatedTotal(totals[0])};
     return static_cast<int32_t>(
         std::clamp<int64_t>(score, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+void ApplyWorldCells(IHLK_ClientWorld& world, const WorldCellsMsg& msg, const std::vector<int32_t>& remap)
+{
+    if (world.GetWidth() <= 0 || world.GetHeight() <= 0)
+        world.Resize(msg.width, msg.height);
+    if (static_cast<int64_t>(msg.first) + msg.count > static_cast<int64_t>(world.GetWidth()) * world.GetHeight())
+        return;
+    const int32_t known = static_cast<int32_t>(remap.size());
+    const auto block = [&remap, known](int16_t index) -> int16_t {
+        return index < 0 || index >= known ? int16_t{-1} : static_cast<int16_t>(remap[static_cast<size_t>(index)]);
+    };
+    for (int32_t i = 0; i < msg.count; ++i)
+        if (WorldCell* cell = world.CellAt(msg.first + i))
+        {
+            *cell = msg.cells[static_cast<size_t>(i)];
+            cell->front = block(cell->front);
+            cell->back = block(cell->back);
+        }
+}
+
+void ApplyBlockNames(IHLK_ClientWorld& world, const BlockNamesMsg& msg, std::vector<int32_t>& remap, size_t limit)
+{
+    if (msg.first == 0)
+        remap.clear();
+    for (int32_t i = 0; i < msg.count && remap.size() < limit; ++i)
+        remap.push_back(world.FindBlockIndex(msg.hashes[static_cast<size_t>(i)]));
 }
 } // namespace HLK_ClientMessages
 

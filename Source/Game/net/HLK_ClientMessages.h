@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class IHLK_ClientWorld;
+
 namespace HLK_ClientMessages
 {
 // Slots of a game.
@@ -98,6 +100,14 @@ struct BlockNamesMsg
 };
 // Count 1-20, the first index 0 or above and below the world's most cells.
 bool ReadBlockNames(const uint8_t* data, uint32_t size, BlockNamesMsg& out);
+
+// A received world chunk laid into the joiner's grid: the first chunk makes the grid, a chunk
+// that does not end inside it is dropped; each cell's blocks go through the block-name table
+// (an index the table does not hold becomes no block).
+void ApplyWorldCells(IHLK_ClientWorld& world, const WorldCellsMsg& msg, const std::vector<int32_t>& remap);
+// A received block-name chunk added to the table: only the first chunk starts it again, and the
+// table holds at most the limit.
+void ApplyBlockNames(IHLK_ClientWorld& world, const BlockNamesMsg& msg, std::vector<int32_t>& remap, size_t limit);
 
 struct BackgroundCellsMsg
 {

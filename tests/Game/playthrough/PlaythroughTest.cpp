@@ -264,11 +264,13 @@ private:
     static long long CellKey(int32_t x, int32_t y) { return static_cast<long long>(x) * 100000 + y; }
 
     // Every dropped entity seen for the first time: its resource, amount and cell. The reference
-    // keeps its address from being reused by a later drop.
+    // keeps its address from being reused by a later drop. Units a dwarf lets go of (with the
+    // guard that keeps them from being picked up at once; a fighter drops its load on the way to
+    // its foe) were counted when their block first dropped them.
     void WatchDrops()
     {
         for (const Ref<DynamicEntity>& drop : CurrentWorld->GetDroppedEntities())
-            if (drop && m_seenDrops.insert(drop.Get()).second)
+            if (drop && m_seenDrops.insert(drop.Get()).second && drop->GetCollectGuard() <= 0.0f)
             {
                 m_drops.push_back({drop, drop->GetResource(), drop->GetAmount(),
                                    CurrentWorld->PointToCell(drop->GetTransform()->GetPosition()), m_frames});
