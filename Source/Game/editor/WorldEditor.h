@@ -675,6 +675,29 @@ public:
     // counts raised to 1 and to the minimum, chances, removal and a picked resource added.
     void DrawBlockDrops();
 
+    // ---- The recipe panel and the skin tab (WorldEditorItemRecipe.cpp) ----
+    // The crafting devices a recipe's "voduv_need" offers, no device first.
+    static constexpr const char* kCraftingDevices[] = {
+        "", "kitchen", "smithy", "lab", "millstone", "workbench", "workshop", "library", "upgrade_warehouse"};
+    // Under the window's buttons: the nine ingredient slots (a recipe made by the first "+" or
+    // "Change..."), "Clear recipe", the device, the produced count, the group and the technology.
+    void DrawRecipe();
+    // The tab "Skin properties": the hint for an item outside "equip", else the equip type and,
+    // with one, the skin image (picked or reloaded) and its stored path.
+    void DrawEquipSkin();
+    // The count after "=" in a recipe's "produce", 1 without one; and the "produce" of a count:
+    // the id, followed by "=" and the count only above 1.
+    static int32_t ProduceCount(const char* produce);
+    static std::string ProduceText(const std::string& id, int32_t count);
+    // The technology-name table's (id, name) pairs ordered by name, and the name of an id (an id
+    // the table lacks is added with an empty name).
+    static std::vector<std::pair<std::string, std::string>> TechnologyChoices();
+    static std::string TechnologyName(const std::string& id);
+    // The skins the preview built from loaded skin pictures, let go before a changed skin is shown.
+    void ReleaseSkinCache();
+    // Where the skin image dialog starts: the open mod's (or the game's) "gfx/equip_skins".
+    static std::string EquipSkinFolder();
+
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
     // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and
