@@ -698,6 +698,29 @@ public:
     // Where the skin image dialog starts: the open mod's (or the game's) "gfx/equip_skins".
     static std::string EquipSkinFolder();
 
+    // ---- The entity block's tables (WorldEditorEntityParams.cpp) ----
+    // The "params:" table (each value's widget from the template's definition of its name: a
+    // skeleton, sound or resource choice, a name of the skeleton its source names, else text) and
+    // beside it the "states:" table (each state's animation from the entity's "spine"); the value
+    // widgets are "value_%d" counted across both tables. A change marks the record changed.
+    void DrawEntityParamsAndStates(ResourceData& record, const EntityTemplate* entityTemplate);
+    // The names a parameter type picks from the entity's skeleton.
+    enum class SkeletonNameKind
+    {
+        kNone,
+        kAnimations,
+        kSkins,
+        kBones,
+        kSlots,
+        kEvents,
+    };
+    static SkeletonNameKind SkeletonKindOf(std::string_view type);
+    // The names of that kind of the first skeletal animation named skeleton, an empty name first
+    // (the skeleton read for them and let go); false, names untouched, when none has a path.
+    bool ReadSkeletonNames(const std::string& skeleton, SkeletonNameKind kind, std::vector<std::string>& names) const;
+    // The value of the first parameter of the name; empty when none.
+    static const std::string& FirstParamValue(const std::vector<Entity_Param>& params, const std::string& name);
+
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its
     // ","-separated items trimmed of spaces, each "name" or "name=value" (further "=" pieces and
