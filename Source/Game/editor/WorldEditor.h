@@ -43,6 +43,7 @@
 #include <vector>
 
 class BlockType;
+class Properties;
 class ItemEntity;
 struct RegionMark;
 class engImage;
@@ -697,6 +698,37 @@ public:
     void ReleaseSkinCache();
     // Where the skin image dialog starts: the open mod's (or the game's) "gfx/equip_skins".
     static std::string EquipSkinFolder();
+
+    // ---- The item previews (WorldEditorItemPreviews.cpp) ----
+    // Under the recipe panel: the skin preview (its controls, then the dwarves drawn by a
+    // callback at the place they leave) and the block preview of the block's type with the
+    // scale slider.
+    void DrawItemPreviews();
+    // Whether the dwarves are shown: an equip type with a skin file, or a set "dskin" or "spine".
+    static bool ShowsSkinPreview(const ResourceData& item);
+    // The block preview's scale, kept for the whole run.
+    static float& BlockPreviewScale();
+    // One tileset piece of a type's arrangement: the piece kind and variant, the placement
+    // properties, its cell (column -1: the column's base, beside the column), mirrored, and the
+    // row group it belongs to (the bridge's second row starts below the first).
+    struct PreviewTile
+    {
+        const char* kind;
+        int32_t variant;
+        const char* placement;
+        int32_t column;
+        int32_t cellRow;
+        bool mirrored;
+        int32_t row;
+    };
+    static std::vector<PreviewTile> BlockPreviewTiles(std::string_view type);
+    // One piece of the tileset fitted into the cell at (x, y) by the placement properties.
+    static void DrawAtlasTile(int32_t kind, int32_t variant, float cell, float x, float y, const engImage* image,
+                              const Properties* properties, bool mirrored);
+    // The stubs where two diagonal blocks meet at (x + cell, y + cell): walls and solid blocks
+    // with a tileset only.
+    void DrawBlockStubs(float x, float y, float cell);
+    static void DrawTileRows(const std::vector<PreviewTile>& tiles, float cell, const engImage* tileset);
 
     // ---- The entity block's tables (WorldEditorEntityParams.cpp) ----
     // The "params:" table (each value's widget from the template's definition of its name: a

@@ -223,6 +223,7 @@ void WorldEditor::DrawRecipe()
     ImGui::PopItemWidth();
     for (int32_t i = 0; i < 6; ++i)
         ImGui::Spacing();
+    DrawItemPreviews();
     ImGui::EndGroup();
 }
 
