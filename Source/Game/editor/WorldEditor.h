@@ -729,6 +729,19 @@ public:
     // with a tileset only.
     void DrawBlockStubs(float x, float y, float cell);
     static void DrawTileRows(const std::vector<PreviewTile>& tiles, float cell, const engImage* tileset);
+    // The "simple" block's front layers over its cell, at the layer offset.
+    static void DrawLayerImages(const EditorResourceBlock& block, const vec2f& corner, float cell);
+
+    // One cell of the block preview at the screen point (WorldEditorItemPreviewCell.cpp): the
+    // tileset's block piece, else block image imageIndex (modulo their count), else the skeleton
+    // of "spine" (rebuilt when it changed this frame, "spine_ani" and "spine_skin" replayed) or
+    // the entity's first image (all with "draw_all"); the tileset's border pieces when asked;
+    // the block's effect (restarted when "effect" was edited) at "effect_offset" cells.
+    void DrawItemPreview(const vec2f& position, float cell, bool withBorders, bool mirrored, int32_t imageIndex);
+    // The callbacks' draw points of the last frame let go (the GUI has rendered it).
+    static void ForgetPreviewCellDraws();
+    // "x,y" as two numbers; one number gives both.
+    static vec2f EffectOffset(const std::string& text);
 
     // ---- The entity block's tables (WorldEditorEntityParams.cpp) ----
     // The "params:" table (each value's widget from the template's definition of its name: a

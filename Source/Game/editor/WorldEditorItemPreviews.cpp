@@ -6,6 +6,8 @@
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "core/Properties.h"
+#include "core/PropertyValue.h"
+#include "core/SimpleVariant.h"
 #include "framework/engImage.h"
 
 #include <imgui.h>
@@ -160,11 +162,42 @@ void WorldEditor::DrawTileRows(const std::vector<PreviewTile>& tiles, float cell
     }
 }
 
+void WorldEditor::DrawLayerImages(const EditorResourceBlock& block, const vec2f& corner, float cell)
+{
+    if (block.layerImages.empty())
+        return;
+    Properties placement;
+    if (const char* text = block.blockElement.GetAttributeText("properties"))
+        placement.ParseText(String(text));
+    // The front layer's own offset takes the place of the block's.
+    placement.Remove(Prop_draw_offset_x);
+    placement.Remove(Prop_draw_offset_y);
+    placement.SetValue(Prop_draw_offset_x, PropertyValue::KindAbsolute, SimpleVariant(block.layerOffset.x));
+    placement.SetValue(Prop_draw_offset_y, PropertyValue::KindAbsolute, SimpleVariant(block.layerOffset.y));
+    // Each further layer is measured from where the previous one was drawn.
+    vec2f at = corner;
+    for (const engImage* image : block.layerImages)
+    {
+        if (!image)
+            continue;
+        const vec2i pixels = const_cast<engImage*>(image)->GetSize();
+        vec2f offset(0.0f, 0.0f);
+        vec2f size(cell, cell);
+        ComputeResourceImageRect(&placement, vec2f(static_cast<float>(pixels.x), static_cast<float>(pixels.y)), false,
+                                 cell, offset, size, 1.0f);
+        at = at + offset;
+        ImGui::GetWindowDrawList()->AddImage(ItemPreviewDrawing::TextureOf(image), ImVec2(at.x, at.y),
+                                             ImVec2(at.x + size.x, at.y + size.y), ImVec2(0.0f, 0.0f),
+                                             ImVec2(1.0f, 1.0f), IM_COL32(255, 255, 255, 255));
+    }
+}
+
 void WorldEditor::DrawItemPreviews()
 {
     using namespace ItemPreviewDrawing;
     if (!selectedResource)
         return;
+    ForgetPreviewCellDraws();
     ResourceData& item = *selectedResource;
     if (ShowsSkinPreview(item))
     {
@@ -211,7 +244,15 @@ void WorldEditor::DrawItemPreviews()
         ImGui::Dummy(ImVec2(0.0f, 160.0f));
         ImGui::Indent(20.0f);
         const ImVec2 origin = ImGui::GetCursorScreenPos();
-        CropMarks(list, origin.x + 100.0f - cell / 2.0f, origin.y, cell);
+        const vec2f corner(origin.x + 100.0f - cell / 2.0f, origin.y);
+        CropMarks(list, corner.x, corner.y, cell);
+        if (type == "simple")
+        {
+            DrawItemPreview(corner, cell, false, block.drawProperties.mirror, block.previewImageIndex);
+            DrawLayerImages(block, corner, cell);
+        }
+        else
+            DrawItemPreview(corner, cell, false, false, 0);
         ImGui::Unindent(20.0f);
     }
     else if (type == "solid block" || type == "wall")
@@ -222,6 +263,8 @@ void WorldEditor::DrawItemPreviews()
             ImGui::TextUnformatted(captions[part]);
             ImGui::Spacing();
             const ImVec2 origin = ImGui::GetCursorScreenPos();
+            DrawItemPreview(vec2f(origin.x, origin.y), cell, true, false, 0);
+            DrawItemPreview(vec2f(origin.x + cell, origin.y + cell), cell, true, false, 0);
             DrawBlockStubs(origin.x, origin.y, cell);
             // A solid block ends with its second part; a wall's tiles follow below it.
             if (part == 0 || type == "wall")

@@ -2,7 +2,10 @@
 // its draw callback in the window's commands, the tile arrangement of each block type, and the
 // block preview shown only for an editable block, its slider's scale kept across records.
 #include "Source/Game/editor/WorldEditor.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/tools/ImmediateGui.h"
+#include "framework/engImage.h"
+#include "framework/engXml.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/TempDir.h"
@@ -188,3 +191,93 @@ TEST_F(ItemPreviewsTest, TheBlockPreviewNeedsAnEditableBlockAndKeepsItsScale)
     WorldEditor::BlockPreviewScale() = 1.0f;
 }
 } // namespace
+
+namespace
+{
+class ItemPreviewCellTest : public ItemPreviewsTest
+{
+protected:
+    // The vertices and callbacks one call of the cell adds to the host window's draw list.
+    void Cell(int32_t imageIndex, size_t& vertices, size_t& callbacks)
+    {
+        ImmediateGui::NewFrame(0.016f, vec2i(1, 1), false, false, false, vec2i(1200, 800));
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoTitleBar);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const int before = list->VtxBuffer.Size;
+        editor->DrawItemPreview(vec2f(100.0f, 100.0f), 80.0f, false, false, imageIndex);
+        vertices = static_cast<size_t>(list->VtxBuffer.Size - before);
+        callbacks = 0;
+        for (const ImDrawCmd& command : list->CmdBuffer)
+            callbacks += command.UserCallback != nullptr ? 1 : 0;
+        ImGui::End();
+        ImmediateGui::EndFrame();
+    }
+};
+} // namespace
+
+TEST_F(ItemPreviewCellTest, ImagesSkeletonsAndEffectOffsetsOfTheCell)
+{
+    const struct
+    {
+        const char* text;
+        vec2f offset;
+    } offsets[] = {{"0.5", {0.5f, 0.5f}}, {"0.5,-1", {0.5f, -1.0f}}, {"", {0.0f, 0.0f}}};
+    for (const auto& o : offsets)
+        EXPECT_EQ(WorldEditor::EffectOffset(o.text), o.offset) << o.text;
+
+    // An entity without "spine" draws its first image, all of them with "draw_all".
+    auto& block = Item().blockPart;
+    block.text1 = "entity";
+    for (int i = 0; i < 3; ++i)
+        block.entity.images.push_back({"", new engImage(), ""});
+    size_t vertices = 0;
+    size_t callbacks = 0;
+    Cell(0, vertices, callbacks);
+    EXPECT_EQ(vertices, 4u);
+    block.entity.entityProperties = {Value("draw_all", "")};
+    Cell(0, vertices, callbacks);
+    EXPECT_EQ(vertices, 12u);
+
+    // Block images: one, whatever the index (taken modulo their count).
+    block.text1 = "simple";
+    for (int i = 0; i < 3; ++i)
+        block.images.push_back(new engImage());
+    Cell(5, vertices, callbacks);
+    EXPECT_EQ(vertices, 4u);
+    for (engImage* image : block.images)
+        delete image;
+    block.images.clear();
+
+    // A skeleton: made once, kept while only "spine_skin" changes, made again when "spine" does.
+    dir.Write("gfx/spine/door/door.json",
+              R"({"bones":[{"name":"root"}],"slots":[],"skins":[{"name":"default","attachments":[]}],)"
+              R"("animations":[{"name":"open","bones":[]}]})");
+    engXml animations;
+    ASSERT_TRUE(animations.Parse("<root><door/></root>"));
+    EditorAnimationSpine door;
+    door.name = "door";
+    door.path = "gfx/spine/door";
+    door.json = "door.json";
+    door.node = animations.GetRoot().GetChild("door");
+    editor->allAnimations = {door};
+    block.blockProperties = {Value("spine", "door"), Value("spine_skin", "default")};
+    Cell(0, vertices, callbacks);
+    SpineAnimationEntity* first = block.animation;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(callbacks, 1u) << "the skeleton is drawn by a callback";
+    block.blockProperties[1].secondFlag = true;
+    Cell(0, vertices, callbacks);
+    EXPECT_EQ(block.animation, first) << "a new skin is put on the same skeleton";
+    block.blockProperties[1].secondFlag = false;
+    block.blockProperties[0].secondFlag = true;
+    Cell(0, vertices, callbacks);
+    EXPECT_NE(block.animation, nullptr);
+    block.blockProperties[0].secondFlag = false;
+    // A name no entry has leaves the cell without a skeleton.
+    block.blockProperties[0].value = "gone";
+    block.blockProperties[0].secondFlag = true;
+    Cell(0, vertices, callbacks);
+    EXPECT_EQ(block.animation, nullptr);
+    EXPECT_EQ(callbacks, 0u);
+}
