@@ -1,13 +1,16 @@
 // The items editor on the shipped data (content/, held in memory): loading the game's own
 // package into records with their pictures and English texts (goal under 200 ms); saving it with
 // every record marked changed, so that every skin, block and item element is rewritten (goal under
-// 300 ms); and one steady frame of the item list, whose counter gives its allocations (goal 0).
+// 300 ms); one steady frame of the item list, whose counter gives its allocations (goal 0); and a
+// frame of the window's columns with a wall item selected, its recipe, skin and block previews
+// shown (goal under 4 ms).
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "bench/AllocationCount.h"
 #include "core/CoreServices.h"
 #include "core/Utf8.h"
 #include "framework/engBaseObject.h"
+#include "framework/engImage.h"
 #include "fuzz/support/PictureFileEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -187,4 +190,60 @@ BENCHMARK(ItemPanelsFrame)
     ->Args({40, 0})
     ->Args({40, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The list, the recipe with both previews, the head and the building-block tab, with the first
+// wall item selected and given an equip type and skin file so that the dwarves are shown too.
+void ItemsEditorWallFrame(benchmark::State& state)
+{
+    PictureFileEngine engine;
+    engSetEngine(&engine);
+    CoreServices::SetLog([](int, std::string_view) {});
+    LoadContent(engine);
+    WorldEditor::SetOpenMod("");
+    ImmediateGui::Setup();
+    Ref<WorldEditor> editor(new WorldEditor());
+    editor->LoadPropertySchemas();
+    editor->LoadItemRecords();
+    // The first item building a block, drawn as a wall with the shipped stone wall tileset.
+    const auto wall =
+        std::find_if(editor->resources.begin(), editor->resources.end(),
+                     [](const WorldEditor::ResourceData& r) { return r.blockPart.blockElement.IsValid(); });
+    if (wall == editor->resources.end())
+    {
+        state.SkipWithError("no item builds a block in the shipped data");
+        return;
+    }
+    wall->blockPart.text1 = "wall";
+    wall->blockPart.flag0 = false;
+    delete wall->blockPart.ownedImage;
+    wall->blockPart.ownedImage = PropertySchemas::LoadEditorImage("gfx/atlas/stone_wall", "");
+    editor->selectedResource = &*wall;
+    wall->equipType = "body";
+    wall->skinFile = "gfx/equip_skins/preview";
+    const auto frame = [&]() {
+        ImmediateGui::NewFrame(0.016f, vec2i(5, 5), false, false, false, vec2i(1600, 900));
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1600, 900));
+        ImGui::Begin("items", nullptr, ImGuiWindowFlags_NoTitleBar);
+        editor->DrawItemList();
+        ImGui::SameLine(0.0f, 30.0f);
+        editor->DrawRecipe();
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        editor->DrawItemProperties();
+        editor->DrawBuildingBlockProperties();
+        ImGui::EndGroup();
+        state.counters["tileset"] = editor->selectedResource->blockPart.ownedImage ? 1.0 : 0.0;
+        ImGui::End();
+        ImmediateGui::EndFrame();
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+    editor = nullptr;
+    ImmediateGui::Shutdown();
+    engSetEngine(nullptr);
+}
+BENCHMARK(ItemsEditorWallFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

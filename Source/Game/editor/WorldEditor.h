@@ -43,6 +43,7 @@
 #include <vector>
 
 class BlockType;
+class Properties;
 class ItemEntity;
 struct RegionMark;
 class engImage;
@@ -674,6 +675,96 @@ public:
     // The drop table of the selected item's block: copy and paste through the editor's clipboard,
     // counts raised to 1 and to the minimum, chances, removal and a picked resource added.
     void DrawBlockDrops();
+
+    // ---- The recipe panel and the skin tab (WorldEditorItemRecipe.cpp) ----
+    // The crafting devices a recipe's "voduv_need" offers, no device first.
+    static constexpr const char* kCraftingDevices[] = {
+        "", "kitchen", "smithy", "lab", "millstone", "workbench", "workshop", "library", "upgrade_warehouse"};
+    // Under the window's buttons: the nine ingredient slots (a recipe made by the first "+" or
+    // "Change..."), "Clear recipe", the device, the produced count, the group and the technology.
+    void DrawRecipe();
+    // The tab "Skin properties": the hint for an item outside "equip", else the equip type and,
+    // with one, the skin image (picked or reloaded) and its stored path.
+    void DrawEquipSkin();
+    // The count after "=" in a recipe's "produce", 1 without one; and the "produce" of a count:
+    // the id, followed by "=" and the count only above 1.
+    static int32_t ProduceCount(const char* produce);
+    static std::string ProduceText(const std::string& id, int32_t count);
+    // The technology-name table's (id, name) pairs ordered by name, and the name of an id (an id
+    // the table lacks is added with an empty name).
+    static std::vector<std::pair<std::string, std::string>> TechnologyChoices();
+    static std::string TechnologyName(const std::string& id);
+    // The skins the preview built from loaded skin pictures, let go before a changed skin is shown.
+    void ReleaseSkinCache();
+    // Where the skin image dialog starts: the open mod's (or the game's) "gfx/equip_skins".
+    static std::string EquipSkinFolder();
+
+    // ---- The item previews (WorldEditorItemPreviews.cpp) ----
+    // Under the recipe panel: the skin preview (its controls, then the dwarves drawn by a
+    // callback at the place they leave) and the block preview of the block's type with the
+    // scale slider.
+    void DrawItemPreviews();
+    // Whether the dwarves are shown: an equip type with a skin file, or a set "dskin" or "spine".
+    static bool ShowsSkinPreview(const ResourceData& item);
+    // The block preview's scale, kept for the whole run.
+    static float& BlockPreviewScale();
+    // One tileset piece of a type's arrangement: the piece kind and variant, the placement
+    // properties, its cell (column -1: the column's base, beside the column), mirrored, and the
+    // row group it belongs to (the bridge's second row starts below the first).
+    struct PreviewTile
+    {
+        const char* kind;
+        int32_t variant;
+        const char* placement;
+        int32_t column;
+        int32_t cellRow;
+        bool mirrored;
+        int32_t row;
+    };
+    static std::vector<PreviewTile> BlockPreviewTiles(std::string_view type);
+    // One piece of the tileset fitted into the cell at (x, y) by the placement properties.
+    static void DrawAtlasTile(int32_t kind, int32_t variant, float cell, float x, float y, const engImage* image,
+                              const Properties* properties, bool mirrored);
+    // The stubs where two diagonal blocks meet at (x + cell, y + cell): walls and solid blocks
+    // with a tileset only.
+    void DrawBlockStubs(float x, float y, float cell);
+    static void DrawTileRows(const std::vector<PreviewTile>& tiles, float cell, const engImage* tileset);
+    // The "simple" block's front layers over its cell, at the layer offset.
+    static void DrawLayerImages(const EditorResourceBlock& block, const vec2f& corner, float cell);
+
+    // One cell of the block preview at the screen point (WorldEditorItemPreviewCell.cpp): the
+    // tileset's block piece, else block image imageIndex (modulo their count), else the skeleton
+    // of "spine" (rebuilt when it changed this frame, "spine_ani" and "spine_skin" replayed) or
+    // the entity's first image (all with "draw_all"); the tileset's border pieces when asked;
+    // the block's effect (restarted when "effect" was edited) at "effect_offset" cells.
+    void DrawItemPreview(const vec2f& position, float cell, bool withBorders, bool mirrored, int32_t imageIndex);
+    // The callbacks' draw points of the last frame let go (the GUI has rendered it).
+    static void ForgetPreviewCellDraws();
+    // "x,y" as two numbers; one number gives both.
+    static vec2f EffectOffset(const std::string& text);
+
+    // ---- The entity block's tables (WorldEditorEntityParams.cpp) ----
+    // The "params:" table (each value's widget from the template's definition of its name: a
+    // skeleton, sound or resource choice, a name of the skeleton its source names, else text) and
+    // beside it the "states:" table (each state's animation from the entity's "spine"); the value
+    // widgets are "value_%d" counted across both tables. A change marks the record changed.
+    void DrawEntityParamsAndStates(ResourceData& record, const EntityTemplate* entityTemplate);
+    // The names a parameter type picks from the entity's skeleton.
+    enum class SkeletonNameKind
+    {
+        kNone,
+        kAnimations,
+        kSkins,
+        kBones,
+        kSlots,
+        kEvents,
+    };
+    static SkeletonNameKind SkeletonKindOf(std::string_view type);
+    // The names of that kind of the first skeletal animation named skeleton, an empty name first
+    // (the skeleton read for them and let go); false, names untouched, when none has a path.
+    bool ReadSkeletonNames(const std::string& skeleton, SkeletonNameKind kind, std::vector<std::string>& names) const;
+    // The value of the first parameter of the name; empty when none.
+    static const std::string& FirstParamValue(const std::vector<Entity_Param>& params, const std::string& name);
 
     // ---- Property lists ----
     // Appends to the (empty) list the values of the element's "properties" attribute: its

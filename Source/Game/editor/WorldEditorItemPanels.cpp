@@ -681,6 +681,7 @@ void WorldEditor::DrawBuildingBlockBody(ResourceData& item)
                 chosen = &entry;
                 break;
             }
+        DrawEntityParamsAndStates(item, chosen);
         ImGui::Separator();
         ImGui::Spacing();
         for (size_t i = 0; i < entity.images.size();)

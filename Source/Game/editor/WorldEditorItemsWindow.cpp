@@ -146,6 +146,7 @@ void WorldEditor::DrawItemsEditor()
             if (ImGui::Button("Save"))
                 SaveItems();
         }
+        DrawRecipe();
         ImGui::EndGroup();
         if (selectedResource)
             DrawSelectedItemPanels();
@@ -372,8 +373,8 @@ void WorldEditor::DrawSelectedItemPanels()
         DrawClassProperties();
     if (addTab("Building block properties"))
         DrawBuildingBlockProperties();
-    // The skin page is not built yet: it stays empty.
-    addTab("Skin properties");
+    if (addTab("Skin properties"))
+        DrawEquipSkin();
     endTabBar();
     ImGui::EndGroup();
 }

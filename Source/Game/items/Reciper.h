@@ -95,6 +95,8 @@ public:
     // The technology text table: the title read for the hashed key. False (and out unchanged)
     // when the table has no title for it.
     static bool TechText(uint32_t keyHash, std::string& out);
+    // The technology-name table (key hash -> (key text, title)) that the editors list and extend.
+    static std::map<uint32_t, std::pair<String, String>>& TechNameTable() { return Locale(); }
     // Appends the rows of a technology table to the levels (the library nodes come first). The
     // lines it could not use are told once under the file's name, and a table whose cells give no
     // technology a recipe is an error.
