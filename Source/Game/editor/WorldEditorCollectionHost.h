@@ -19,6 +19,9 @@ public:
     void SaveSounds() override;
     void ReloadTechnologyTitles() override;
     void RereadChangedAnimations() override;
+    const Editor::SimpleResourceData& FindResource(const std::string& name) const override;
+    std::string PickResource(const char* popupName) override;
+    std::vector<std::string> PlanetNames() const override;
 
 private:
     WorldEditor& m_editor;

@@ -272,9 +272,6 @@ bool CollectionEditor::SaveInitialEquipment()
     return document.SaveFile(path);
 }
 
-// The tabs' pages come with their own windows; until then each shows an empty page.
+// The animation and sound pages come with their own windows; until then each shows an empty page.
 void CollectionEditor::DrawAnimationsTab() {}
 void CollectionEditor::DrawSoundsTab() {}
-void CollectionEditor::DrawTechnologiesTab() {}
-void CollectionEditor::DrawRemovedItemsTab() {}
-void CollectionEditor::DrawInitialEquipmentTab() {}

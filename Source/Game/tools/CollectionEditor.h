@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/tools/SimpleResourceData.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,13 @@ public:
     virtual void ReloadTechnologyTitles() = 0;
     // Every animation entry marked changed read again from its element.
     virtual void RereadChangedAnimations() = 0;
+    // The resource list's entry of that name; a name it lacks gives its empty entry.
+    virtual const Editor::SimpleResourceData& FindResource(const std::string& name) const;
+    // The resource picker under that popup name: the chosen name in the frame it is accepted, else
+    // the empty text.
+    virtual std::string PickResource(const char* popupName);
+    // The names of the planet types in their order.
+    virtual std::vector<std::string> PlanetNames() const;
 };
 
 class CollectionEditor
@@ -105,6 +113,16 @@ public:
     void DrawTechnologiesTab();
     void DrawRemovedItemsTab();
     void DrawInitialEquipmentTab();
+
+    // The level choices of the starting equipment: "1" to "20".
+    static const std::vector<std::string>& LevelChoices();
+    // An edited slot kept within -1 to 15, an edited count at 0 or more.
+    static int32_t ClampSlot(int32_t slot);
+    static int32_t ClampCount(int32_t count);
+    // A planet list holding "all" becomes the single word "all".
+    static void CollapseAllPlanets(std::vector<std::string>& planets);
+    // Per technology row whether another row has the same key (an empty row's key is empty).
+    static std::vector<bool> DuplicateTechnologyKeys(const std::vector<std::vector<std::string>>& rows);
 
     // The files this editor writes; empty without a host.
     std::string TechnologyTextsPath() const;
