@@ -5,6 +5,9 @@
 #include "Source/Game/editor/EditorRecords.h"
 #include "Source/Game/tools/CollectionEditor.h"
 
+#include <array>
+#include <cstdint>
+
 class WorldEditor;
 
 class WorldEditorCollectionHost : public ICollectionEditorHost
@@ -22,6 +25,23 @@ public:
     const Editor::SimpleResourceData& FindResource(const std::string& name) const override;
     std::string PickResource(const char* popupName) override;
     std::vector<std::string> PlanetNames() const override;
+    void DrawSoundsTab(CollectionEditor& editor) override;
+
+    // What the "Sounds" tab keeps for the whole run, shared by every collection editor.
+    struct SoundsTabState
+    {
+        int32_t selected = -1;
+        std::array<char, 128> filter{};
+        bool renaming = false;
+        std::array<char, 250> rename{};
+    };
+    static SoundsTabState& SoundsTab();
+    // The two numbers a "loop" or "time" property shows: a number v as (v, v), a pair as itself,
+    // anything else (0, 0).
+    static vec2f SoundPair(const Properties& properties, PropertyEnum number);
+    // An edited pair: the second number raised to the first, then a range when they differ, else
+    // the absolute float.
+    static void StoreSoundPair(Properties& properties, PropertyEnum number, vec2f pair);
 
 private:
     WorldEditor& m_editor;

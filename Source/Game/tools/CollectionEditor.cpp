@@ -8,6 +8,7 @@
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
+#include "framework/engSound.h"
 #include "framework/engXml.h"
 
 #include <imgui.h>
@@ -272,6 +273,11 @@ bool CollectionEditor::SaveInitialEquipment()
     return document.SaveFile(path);
 }
 
-// The animation and sound pages come with their own windows; until then each shows an empty page.
+// The animation page comes with its own window; until then it shows an empty page.
 void CollectionEditor::DrawAnimationsTab() {}
-void CollectionEditor::DrawSoundsTab() {}
+
+void CollectionEditor::DrawSoundsTab()
+{
+    if (m_host)
+        m_host->DrawSoundsTab(*this);
+}

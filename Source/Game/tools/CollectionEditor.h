@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+class CollectionEditor;
+class engSound;
+
 // What the collection editor needs of the world editor that made it.
 class ICollectionEditorHost
 {
@@ -50,6 +53,8 @@ public:
     virtual std::string PickResource(const char* popupName);
     // The names of the planet types in their order.
     virtual std::vector<std::string> PlanetNames() const;
+    // The page of the "Sounds" tab over the world editor's sound entries (nothing by default).
+    virtual void DrawSoundsTab(CollectionEditor& editor);
 };
 
 class CollectionEditor
@@ -141,6 +146,8 @@ public:
     std::vector<std::vector<std::string>> TechnologyRows;
     std::vector<std::string> RemovedItems;
     std::vector<InitialEquipEntry> InitialEquipment;
+    // The sound "Play" started; none while nothing plays.
+    std::unique_ptr<engSound> PreviewSound;
     bool ShowBelt = false;
     float BeltOffset = 0.0f;
     float BeltSpeed = 50.0f;

@@ -79,6 +79,8 @@ std::string ICollectionEditorHost::PickResource(const char*) { return std::strin
 
 std::vector<std::string> ICollectionEditorHost::PlanetNames() const { return {}; }
 
+void ICollectionEditorHost::DrawSoundsTab(CollectionEditor&) {}
+
 const std::vector<std::string>& CollectionEditor::LevelChoices()
 {
     static const std::vector<std::string> choices = [] {
