@@ -26,6 +26,27 @@ public:
     std::string PickResource(const char* popupName) override;
     std::vector<std::string> PlanetNames() const override;
     void DrawSoundsTab(CollectionEditor& editor) override;
+    void DrawAnimationsTab(CollectionEditor& editor) override;
+    // The preview of the selected entry's skeleton (made on the first frame that needs it).
+    void DrawSpinePreview(CollectionEditor& editor, EditorAnimationSpine& entry);
+
+    // What the "Animations" tab and its preview keep for the whole run, shared by every
+    // collection editor.
+    struct AnimationsTabState
+    {
+        std::array<char, 128> filter{};
+        bool renaming = false;
+        std::array<char, 250> rename{};
+        std::string animationName;
+        std::string skinName;
+        bool showGrid = true;
+        bool wireframe = false;
+        float zoom = 1.0f;
+    };
+    static AnimationsTabState& AnimationsTab();
+    // A skeleton file as typed: backslashes turned into slashes, split at the last slash into
+    // folder and file name (no slash: an empty folder and the whole text).
+    static void SplitSpineFile(const std::string& text, std::string& folder, std::string& file);
 
     // What the "Sounds" tab keeps for the whole run, shared by every collection editor.
     struct SoundsTabState

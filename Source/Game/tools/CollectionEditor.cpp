@@ -1,6 +1,7 @@
 // The collection editor's window, change tracking and its own three files.
 #include "Source/Game/tools/CollectionEditor.h"
 
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/TabBar.h"
 #include "core/BaseString.h"
@@ -273,8 +274,11 @@ bool CollectionEditor::SaveInitialEquipment()
     return document.SaveFile(path);
 }
 
-// The animation page comes with its own window; until then it shows an empty page.
-void CollectionEditor::DrawAnimationsTab() {}
+void CollectionEditor::DrawAnimationsTab()
+{
+    if (m_host)
+        m_host->DrawAnimationsTab(*this);
+}
 
 void CollectionEditor::DrawSoundsTab()
 {

@@ -81,6 +81,8 @@ std::vector<std::string> ICollectionEditorHost::PlanetNames() const { return {};
 
 void ICollectionEditorHost::DrawSoundsTab(CollectionEditor&) {}
 
+void ICollectionEditorHost::DrawAnimationsTab(CollectionEditor&) {}
+
 const std::vector<std::string>& CollectionEditor::LevelChoices()
 {
     static const std::vector<std::string> choices = [] {
