@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 using namespace std::string_literals;
 
@@ -101,6 +102,11 @@ void WorldEditorCollectionHost::DrawAnimationsTab(CollectionEditor& editor)
         if (!root.IsValid())
             root = document.AddDeclaration("root");
         engXmlNode animations = root.GetChild("animations");
+        // A document whose root is itself the list (the game's own form) gets no list inside
+        // it: the editor and the game would read only the inner one.
+        const char* rootName = root.GetName();
+        if (!animations.IsValid() && rootName && std::string_view(rootName) == "animations")
+            animations = root;
         if (!animations.IsValid())
             animations = root.AddChild("animations");
         engXmlNode element = animations.AddChild("new_animation");

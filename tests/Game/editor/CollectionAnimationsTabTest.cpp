@@ -270,6 +270,17 @@ TEST_F(CollectionAnimationsTabTest, DeletesMarkTheNextEntryAndMoveTheSelectionAn
     EXPECT_EQ(Elements(), 0);
 }
 
+TEST_F(CollectionAnimationsTabTest, NewInADocumentWhoseRootIsTheListAddsToIt)
+{
+    ASSERT_TRUE(editor->modAnimationsXml.Parse("<animations><bat path=\"gfx\" json=\"bat.json\"/></animations>"));
+    editor->modAnimations.clear();
+    New();
+    const engXmlNode root = editor->modAnimationsXml.GetRoot();
+    EXPECT_FALSE(root.GetChild("animations").IsValid()) << "no list inside the list";
+    EXPECT_TRUE(root.GetChild("new_animation").IsValid());
+    EXPECT_TRUE(root.GetChild("bat").IsValid());
+}
+
 TEST_F(CollectionAnimationsTabTest, TheFileFieldAndOpenSplitTheFileAndOpenReplacesThePreview)
 {
     New();

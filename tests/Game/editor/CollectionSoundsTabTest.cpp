@@ -3,6 +3,7 @@
 // selected, files added several at once and removed by their text, the property rows stored and
 // removed, and the loop and delay pairs as a table.
 #include "Source/Game/editor/EditorFileDialog.h"
+#include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/editor/WorldEditorCollectionHost.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -231,6 +232,10 @@ TEST_F(CollectionSoundsTabTest, FilesAddedAtOnceRemovedByTextAndPropertiesStored
     EditorSound& bell = editor->modSounds[0];
     EXPECT_EQ(bell.files, (Names{"%mod%/sfx/a.ogg", "%mod%/sfx/b.ogg"}));
     EXPECT_TRUE(collection->SoundsChanged);
+
+    dir.Write("sounds/chime.ogg", "x");
+    EXPECT_FALSE(EditorModPaths::ResolveStoredPath("sounds/chime.ogg", "lamps").empty())
+        << "the game's own sounds open for \"Play\"";
 
     bell.files = {"one.ogg", "two.ogg", "one.ogg"};
     ASSERT_TRUE(Click(RowLabel(2, "Remove")));
