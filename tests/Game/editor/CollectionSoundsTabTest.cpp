@@ -1,7 +1,8 @@
 // The collection editor's "Sounds" tab over the world editor driven headless: "New" with its
 // element and rename, Enter and Escape, "Delete..." from a line's context menu with no sound
 // selected, files added several at once and removed by their text, the property rows stored and
-// removed, and the loop and delay pairs as a table.
+// removed, the loop and delay pairs as a table, and "Play" and "Stop" through a recording audio
+// engine.
 #include "Source/Game/editor/EditorFileDialog.h"
 #include "Source/Game/editor/EditorModPaths.h"
 #include "Source/Game/editor/WorldEditor.h"
@@ -9,6 +10,8 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "framework/engBaseObject.h"
+#include "framework/engSound.h"
+#include "tests/framework/FakeAudioEngine.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/TempDir.h"
@@ -38,7 +41,8 @@ public:
     FileDialogChoice answer;
 };
 
-class CollectionSoundsTabTest : public ::testing::Test
+template <class Engine>
+class SoundsTabFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -125,7 +129,7 @@ protected:
         return editor->modSounds.back();
     }
 
-    FileLayerEngineOver<FakeImageEngine> engine;
+    Engine engine;
     testsupport::TempDir dir;
     Ref<WorldEditor> editor;
     std::unique_ptr<WorldEditorCollectionHost> host;
@@ -135,6 +139,9 @@ protected:
 private:
     std::filesystem::path m_previous;
 };
+
+using CollectionSoundsTabTest = SoundsTabFixture<FileLayerEngineOver<FakeImageEngine>>;
+using CollectionSoundPlayTest = SoundsTabFixture<FileLayerEngineOver<FakeAudioEngine>>;
 
 TEST(CollectionSoundPairs, ShownAsPairsAndStoredAsRangesOnlyWhenTheyDiffer)
 {
@@ -262,5 +269,34 @@ TEST_F(CollectionSoundsTabTest, FilesAddedAtOnceRemovedByTextAndPropertiesStored
     EXPECT_EQ(properties.FindValue(Prop_music).kind, PropertyValue::KindNone);
     ASSERT_TRUE(Click(Label("ambient")));
     EXPECT_FALSE(properties.HasFlag(Prop_ambient));
+}
+
+TEST_F(CollectionSoundPlayTest, PlayStartsOneFileStopEndsItAndAnEndedSoundIsLetGo)
+{
+    New();
+    Type("bell");
+    ASSERT_TRUE(Click(Label("Play")));
+    EXPECT_EQ(collection->PreviewSound, nullptr) << "a sound without files plays nothing";
+    EXPECT_TRUE(engine.soundLoads.empty());
+
+    dir.Write("sounds/chime.ogg", "x");
+    editor->modSounds[0].files = {"sounds/chime.ogg", "../outside.ogg"};
+    for (int attempt = 0; attempt < 20 && !collection->PreviewSound; ++attempt)
+        ASSERT_TRUE(Click(Label("Play")));
+    ASSERT_NE(collection->PreviewSound, nullptr) << "the file inside the game's sounds plays";
+    EXPECT_TRUE(collection->PreviewSound->IsPlaying());
+    for (const std::u16string& loaded : engine.soundLoads)
+        EXPECT_EQ(loaded.find(u"outside"), std::u16string::npos) << "a path outside the allowed folders opens nothing";
+    const int32_t channel = collection->PreviewSound->GetChannel();
+    ASSERT_TRUE(Click(Label("Stop")));
+    EXPECT_EQ(collection->PreviewSound, nullptr);
+    EXPECT_FALSE(engine.channels[channel].playing);
+
+    editor->modSounds[0].files = {"sounds/chime.ogg"};
+    ASSERT_TRUE(Click(Label("Play")));
+    ASSERT_NE(collection->PreviewSound, nullptr);
+    engine.channels[collection->PreviewSound->GetChannel()].playing = false;
+    Frame();
+    EXPECT_EQ(collection->PreviewSound, nullptr) << "a sound that ended is let go";
 }
 } // namespace
