@@ -16,6 +16,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -298,5 +299,52 @@ TEST_F(CollectionAnimationsTabTest, TheFileFieldAndOpenSplitTheFileAndOpenReplac
     EXPECT_EQ(dialog.asked.patterns, (Names{"*.json"}));
     ASSERT_NE(collection->PreviewEntity, nullptr);
     EXPECT_NE(collection->PreviewEntity.Get(), first) << "made again for the new file";
+}
+
+int64_t g_now = 0;
+int64_t TestClock() { return g_now; }
+
+// Whether the window's draw list holds a vertex of that colour within half a pixel of the point.
+bool HasVertex(const ImDrawList& list, ImVec2 at, ImU32 colour)
+{
+    for (const ImDrawVert& v : list.VtxBuffer)
+        if (v.col == colour && std::abs(v.pos.x - at.x) <= 0.6f && std::abs(v.pos.y - at.y) <= 0.6f)
+            return true;
+    return false;
+}
+
+TEST_F(CollectionAnimationsTabTest, ThePreviewClipsItsAreaCrossesAMissingBoneAtTheGroundAndAgesEvents)
+{
+    New();
+    Type("bat");
+    collection->SelectedBone = "no_such_bone";
+    int64_t (*previous)() = CollectionEditor::EventClock();
+    CollectionEditor::EventClock() = &TestClock;
+    g_now = 5000;
+    collection->EventLog = {{4990, "creak"}, {3000, "stale"}};
+    Frame();
+    CollectionEditor::EventClock() = previous;
+
+    ImGuiWindow* window = ImGui::FindWindowByName("host");
+    ASSERT_NE(window, nullptr);
+    const ImDrawList& list = *window->DrawList;
+    const ImDrawCmd* callback = nullptr;
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+        if (cmd.UserCallback == &CollectionEditor::DrawPreviewCallback)
+            callback = &cmd;
+    ASSERT_NE(callback, nullptr) << "the skeleton is drawn by the draw-list callback";
+    EXPECT_FLOAT_EQ(callback->ClipRect.z - callback->ClipRect.x, 360.0f);
+    EXPECT_FLOAT_EQ(callback->ClipRect.w - callback->ClipRect.y, 500.0f);
+    const CollectionEditor::PreviewDraw& draw = CollectionEditor::PreviewDrawState();
+    EXPECT_EQ(callback->UserCallbackData, &draw);
+    EXPECT_FLOAT_EQ(draw.position.x, callback->ClipRect.x + 180.0f);
+    EXPECT_FLOAT_EQ(draw.position.y, callback->ClipRect.y + 350.0f);
+
+    const ImU32 red = ImGui::GetColorU32(ImVec4(1.0f, 0.2f, 0.2f, 1.0f));
+    EXPECT_TRUE(HasVertex(list, ImVec2(draw.position.x - 10.0f, draw.position.y - 0.5f), red))
+        << "the cross stands on the ground point";
+    EXPECT_TRUE(HasVertex(list, ImVec2(draw.position.x - 0.5f, draw.position.y + 10.0f), red));
+    ASSERT_EQ(collection->EventLog.size(), 1u) << "the entry older than a second is gone";
+    EXPECT_EQ(collection->EventLog[0].second, "creak");
 }
 } // namespace
