@@ -76,7 +76,13 @@ std::string Join(const std::vector<std::string>& list, char separator)
 
 CollectionEditor::CollectionEditor(std::unique_ptr<ICollectionEditorHost> host) : m_host(std::move(host)) {}
 
-CollectionEditor::~CollectionEditor() = default;
+CollectionEditor::~CollectionEditor()
+{
+    // The preview's draw data must not name the skeleton this editor lets go.
+    PreviewDraw& draw = PreviewDrawState();
+    if (PreviewEntity && draw.entity == PreviewEntity.Get())
+        draw = PreviewDraw();
+}
 
 bool CollectionEditor::HasChanges() const
 {

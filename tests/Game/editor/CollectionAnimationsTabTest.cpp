@@ -346,5 +346,7 @@ TEST_F(CollectionAnimationsTabTest, ThePreviewClipsItsAreaCrossesAMissingBoneAtT
     EXPECT_TRUE(HasVertex(list, ImVec2(draw.position.x - 0.5f, draw.position.y + 10.0f), red));
     ASSERT_EQ(collection->EventLog.size(), 1u) << "the entry older than a second is gone";
     EXPECT_EQ(collection->EventLog[0].second, "creak");
+    collection.reset();
+    EXPECT_EQ(CollectionEditor::PreviewDrawState().entity, nullptr) << "no draw data names a freed skeleton";
 }
 } // namespace
