@@ -333,8 +333,9 @@ void WorldEditorCollectionHost::DrawSpinePreview(CollectionEditor& editor, Edito
     SpineAnimationEntity& skeleton = *editor.PreviewEntity;
     SpineAnimation* resource = skeleton.GetResource();
     const float dt = FrameSeconds();
-    skeleton.ClearCurrentEvent();
-    skeleton.Update(dt, false);
+    // Forced: the preview skeleton has no adapter that plays it, and an unforced update of such
+    // a skeleton stands still.
+    skeleton.Update(dt, true);
     if (!skeleton.GetCurrentEvent().empty())
         editor.EventLog.emplace_back(CollectionEditor::EventClock()(), skeleton.GetCurrentEvent().c_str());
 
