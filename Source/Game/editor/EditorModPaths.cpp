@@ -143,7 +143,8 @@ std::string ResolveStoredPath(const std::string& stored, const std::string& open
         return std::string();
     }
     const fs::path canonical = Canonical(root / relative);
-    std::vector<fs::path> allowed = {root / "gfx", root / "sfx", root / "data"};
+    // The game's own sounds live in its "sounds" folder.
+    std::vector<fs::path> allowed = {root / "gfx", root / "sfx", root / "sounds", root / "data"};
     if (!openMod.empty() && ModSystem::IsModName(String(openMod)))
         allowed.push_back(root / "mods" / openMod);
     std::vector<std::string> names;

@@ -37,8 +37,8 @@ std::string ToStoredPath(const std::string& path, const std::string& subFolder, 
 std::string Expand(const std::string& stored, const std::string& openMod);
 
 // The path to open for a stored path read from mod data: expanded, then accepted only when its
-// canonical form lies inside the open mod's folder or the game's "gfx", "sfx" or "data" folder.
-// Any other path (absolute, climbing out with "..", through a link that leads elsewhere, into
+// canonical form lies inside the open mod's folder or the game's "gfx", "sfx", "sounds" or "data"
+// folder. Any other path (absolute, climbing out with "..", through a link that leads elsewhere, into
 // another mod) gives the empty text, which opens nothing, as a missing file would; it is logged
 // once per path.
 std::string ResolveStoredPath(const std::string& stored, const std::string& openMod);

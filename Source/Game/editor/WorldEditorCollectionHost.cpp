@@ -52,6 +52,25 @@ void WorldEditorCollectionHost::RereadChangedAnimations()
             entry.Read(entry.node);
 }
 
+const Editor::SimpleResourceData& WorldEditorCollectionHost::FindResource(const std::string& name) const
+{
+    return m_editor.resourceIndex.Find(name);
+}
+
+std::string WorldEditorCollectionHost::PickResource(const char* popupName)
+{
+    return m_editor.ResourcePicker(popupName);
+}
+
+std::vector<std::string> WorldEditorCollectionHost::PlanetNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_editor.allPlanets.size());
+    for (const PlanetType& planet : m_editor.allPlanets)
+        names.emplace_back(planet.name.Text().c_str());
+    return names;
+}
+
 void WorldEditor::OpenCollectionEditor()
 {
     ImGui::OpenPopup(CollectionEditor::kPopupName);

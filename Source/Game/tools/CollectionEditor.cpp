@@ -1,6 +1,7 @@
 // The collection editor's window, change tracking and its own three files.
 #include "Source/Game/tools/CollectionEditor.h"
 
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/TabBar.h"
 #include "core/BaseString.h"
@@ -8,6 +9,7 @@
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
+#include "framework/engSound.h"
 #include "framework/engXml.h"
 
 #include <imgui.h>
@@ -74,7 +76,13 @@ std::string Join(const std::vector<std::string>& list, char separator)
 
 CollectionEditor::CollectionEditor(std::unique_ptr<ICollectionEditorHost> host) : m_host(std::move(host)) {}
 
-CollectionEditor::~CollectionEditor() = default;
+CollectionEditor::~CollectionEditor()
+{
+    // The preview's draw data must not name the skeleton this editor lets go.
+    PreviewDraw& draw = PreviewDrawState();
+    if (PreviewEntity && draw.entity == PreviewEntity.Get())
+        draw = PreviewDraw();
+}
 
 bool CollectionEditor::HasChanges() const
 {
@@ -272,9 +280,14 @@ bool CollectionEditor::SaveInitialEquipment()
     return document.SaveFile(path);
 }
 
-// The tabs' pages come with their own windows; until then each shows an empty page.
-void CollectionEditor::DrawAnimationsTab() {}
-void CollectionEditor::DrawSoundsTab() {}
-void CollectionEditor::DrawTechnologiesTab() {}
-void CollectionEditor::DrawRemovedItemsTab() {}
-void CollectionEditor::DrawInitialEquipmentTab() {}
+void CollectionEditor::DrawAnimationsTab()
+{
+    if (m_host)
+        m_host->DrawAnimationsTab(*this);
+}
+
+void CollectionEditor::DrawSoundsTab()
+{
+    if (m_host)
+        m_host->DrawSoundsTab(*this);
+}

@@ -14,12 +14,21 @@
 #pragma once
 
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/tools/SimpleResourceData.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class CollectionEditor;
+class engSound;
+class SpineAnimationEntity;
+struct ImDrawList;
+struct ImDrawCmd;
 
 // What the collection editor needs of the world editor that made it.
 class ICollectionEditorHost
@@ -42,6 +51,18 @@ public:
     virtual void ReloadTechnologyTitles() = 0;
     // Every animation entry marked changed read again from its element.
     virtual void RereadChangedAnimations() = 0;
+    // The resource list's entry of that name; a name it lacks gives its empty entry.
+    virtual const Editor::SimpleResourceData& FindResource(const std::string& name) const;
+    // The resource picker under that popup name: the chosen name in the frame it is accepted, else
+    // the empty text.
+    virtual std::string PickResource(const char* popupName);
+    // The names of the planet types in their order.
+    virtual std::vector<std::string> PlanetNames() const;
+    // The page of the "Sounds" tab over the world editor's sound entries (nothing by default).
+    virtual void DrawSoundsTab(CollectionEditor& editor);
+    // The page of the "Animations" tab over the world editor's animation entries (nothing by
+    // default).
+    virtual void DrawAnimationsTab(CollectionEditor& editor);
 };
 
 class CollectionEditor
@@ -106,6 +127,41 @@ public:
     void DrawRemovedItemsTab();
     void DrawInitialEquipmentTab();
 
+    // The level choices of the starting equipment: "1" to "20".
+    static const std::vector<std::string>& LevelChoices();
+    // An edited slot kept within -1 to 15, an edited count at 0 or more.
+    static int32_t ClampSlot(int32_t slot);
+    static int32_t ClampCount(int32_t count);
+    // A planet list holding "all" becomes the single word "all".
+    static void CollapseAllPlanets(std::vector<std::string>& planets);
+    // Per technology row whether another row has the same key (an empty row's key is empty).
+    static std::vector<bool> DuplicateTechnologyKeys(const std::vector<std::vector<std::string>>& rows);
+
+    // What the skeleton preview's draw-list callback draws: the skeleton at the ground point,
+    // offset, scaled and mirrored as the selected entry says.
+    struct PreviewDraw
+    {
+        SpineAnimationEntity* entity = nullptr;
+        vec2f position{0.0f, 0.0f};
+        vec2f offset{0.0f, 0.0f};
+        float scale = 1.0f;
+        bool mirror = false;
+    };
+    static PreviewDraw& PreviewDrawState();
+    // The draw-list callback of the skeleton preview; its user data is a PreviewDraw.
+    static void DrawPreviewCallback(const ImDrawList* list, const ImDrawCmd* command);
+    // The preview's geometry for an area whose top-left corner is (x0, y0): the x of each vertical
+    // grid line, the y of each horizontal one, the x of each belt tick.
+    static std::vector<float> GridColumns(float x0, float zoom);
+    static std::vector<float> GridRows(float y0, float zoom);
+    static std::vector<float> BeltTicks(float x0, float beltOffset, float zoom);
+    // The event log aged at now (milliseconds): entries one second old or older removed, the
+    // others' names with their ages in seconds (0 to 1).
+    static std::vector<std::pair<std::string, float>> AgeEventLog(std::vector<std::pair<int64_t, std::string>>& log,
+                                                                  int64_t now);
+    // The clock of the event log: the system clock in milliseconds unless a test sets another.
+    static int64_t (*&EventClock())();
+
     // The files this editor writes; empty without a host.
     std::string TechnologyTextsPath() const;
     std::string PackageFile(int kind) const;
@@ -123,6 +179,10 @@ public:
     std::vector<std::vector<std::string>> TechnologyRows;
     std::vector<std::string> RemovedItems;
     std::vector<InitialEquipEntry> InitialEquipment;
+    // The skeleton of the preview; none until the preview makes one for the selected entry.
+    Ref<SpineAnimationEntity> PreviewEntity;
+    // The sound "Play" started; none while nothing plays.
+    std::unique_ptr<engSound> PreviewSound;
     bool ShowBelt = false;
     float BeltOffset = 0.0f;
     float BeltSpeed = 50.0f;
