@@ -5,6 +5,7 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/TabBar.h"
 #include "core/BaseString.h"
+#include "core/TextFields.h"
 #include "core/XmlParam.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFile.h"
@@ -21,28 +22,6 @@ namespace
 constexpr float kButtonWidth = 100.0f;
 constexpr float kWindowWidth = 1300.0f;
 constexpr float kWindowHeight = 800.0f;
-
-// Each line up to its line feed, every carriage return dropped; a text ending with a line feed
-// has no empty line after it.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line;
-        line.reserve(end - start);
-        for (size_t i = start; i < end; ++i)
-            if (text[i] != '\r')
-                line.push_back(text[i]);
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool WriteText(const std::string& path, const std::string& text)
 {
@@ -186,7 +165,7 @@ void CollectionEditor::LoadTechnologyTexts()
     const std::string text = FileUtils::ReadWholeFile(TechnologyTextsPath(), &opened);
     if (!opened)
         return;
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitTextLines(text);
     for (size_t i = 1; i < lines.size(); ++i)
     {
         std::vector<std::string> row;
@@ -219,7 +198,7 @@ void CollectionEditor::LoadRemovedItems()
     bool opened = false;
     const std::string text = path.empty() ? std::string() : FileUtils::ReadWholeFile(path, &opened);
     if (opened)
-        RemovedItems = Lines(text);
+        RemovedItems = SplitTextLines(text);
 }
 
 bool CollectionEditor::SaveRemovedItems()
