@@ -135,7 +135,11 @@ public:
     void SendChat(const std::u16string& line) { m_sentChat.push_back(line.substr(0, kChatLimit)); }
     const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
     // Tells the lobby that the local side won.
-    void ReportWin() { ++m_winsReported; }
+    void ReportWin()
+    {
+        ++m_winsReported;
+        RecordWin();
+    }
     int GetWinsReported() const { return m_winsReported; }
 
     // The player's reputation among match partners, a store statistic: a session not ended
@@ -146,6 +150,25 @@ public:
     static constexpr const char* kDecreasesStat = "stat_g_dec_repu";
     void DecreaseReputation();
     void IncreaseReputation();
+
+    // The match statistics of the store user: wins and defeats each at most 30 (a further one
+    // takes one back from the other), complaints, and the version of the whole set (5); an older
+    // set is reset when an expedition starts.
+    static constexpr const char* kVersionStat = "stat_mversion";
+    static constexpr const char* kWinsStat = "stat_mwin";
+    static constexpr const char* kDefeatsStat = "stat_mdefeat";
+    static constexpr const char* kComplaintsStat = "stat_mcomplain";
+    static constexpr int32_t kStatisticsVersion = 5;
+    static constexpr int32_t kMaxWinsOrDefeats = 30;
+    void RecordWin();
+    void RecordDefeat();
+    // One complaint per expedition: a further one before the next ResetExpeditionStatistics adds
+    // nothing.
+    void AddComplaint();
+    // max(0, complaints - reputation), published with an own lobby and used by the search.
+    static int32_t FoulPlayScore();
+    // Clears the expedition's complaint mark and resets a statistics set older than version 5.
+    void ResetExpeditionStatistics();
 
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
@@ -165,6 +188,7 @@ private:
     std::u16string m_remoteName;
     int32_t m_sharedRandom = 0;
     int m_winsReported = 0;
+    bool m_complaintSent = false;
     std::vector<std::u16string> m_sentChat;
     bool m_dismissed = false;
     bool m_worldOwner = false;

@@ -1,0 +1,302 @@
+// The older lobby's reading of other players' chat entries and lobby values (short entries
+// dropped, numbers bounded, options masked, unknown modes refused), the options both players end
+// with, the list filters of the search phases, and the store user's match statistics.
+#include "Source/Game/net/LobbyEntries.h"
+#include "tests/Game/net/OlderNetFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace oldnettest;
+using namespace LobbyEntries;
+
+namespace
+{
+std::vector<uint8_t> EntryLine(const std::u16string& text, size_t size, bool terminate = true)
+{
+    std::vector<uint8_t> bytes(size, 0);
+    bytes[0] = 1;
+    for (size_t i = 0; i < text.size() && 4 + 2 * i + 1 < size; ++i)
+    {
+        bytes[4 + 2 * i] = static_cast<uint8_t>(text[i]);
+        bytes[5 + 2 * i] = static_cast<uint8_t>(text[i] >> 8);
+    }
+    if (!terminate)
+        for (size_t i = 4 + 2 * text.size(); i < size; ++i)
+            bytes[i] = 'x';
+    return bytes;
+}
+
+ValueReader ValuesOf(const std::map<std::string, std::string>& values)
+{
+    return [values](const std::string& key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    };
+}
+
+std::map<std::string, std::string> GoodLobbyValues()
+{
+    return {
+        {"user_id", "4294967295"}, {"options", "3"}, {"foul_play", "0"}, {"map", "beetles"}, {"md5", "abc"},
+        {"ver", "1.2.3"},          {"skill", "0"},   {"coop", "1"},      {"pvp", "1"},       {"lobby_type", "open"}};
+}
+
+class LobbyEntriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GameModes::Init(); }
+};
+} // namespace
+
+TEST_F(LobbyEntriesTest, EntriesShorterThanTheirKindOrOfAnotherKindAreDroppedAndALineStopsAtItsUnits)
+{
+    uint8_t options[kOptionsEntrySize];
+    BuildOptionsEntry(7, options);
+    Entry entry;
+    ASSERT_TRUE(ReadEntry(options, sizeof(options), entry));
+    EXPECT_EQ(entry.kind, kKindOptions);
+    EXPECT_EQ(entry.options, 3) << "options keep their two bits";
+    EXPECT_FALSE(ReadEntry(options, 7, entry));
+    EXPECT_FALSE(ReadEntry(options, 3, entry));
+    EXPECT_FALSE(ReadEntry(nullptr, 0, entry));
+
+    ASSERT_TRUE(ReadEntry(EntryLine(u"hello", 260).data(), 260, entry));
+    EXPECT_EQ(entry.kind, kKindLine);
+    EXPECT_EQ(entry.text, u"hello");
+    EXPECT_FALSE(ReadEntry(EntryLine(u"hello", 259).data(), 259, entry)) << "a line shorter than 260 bytes";
+    EXPECT_FALSE(ReadEntry(EntryLine(u"hello", 8).data(), 8, entry));
+    // No 0 unit within the 128: the text ends with the 128th unit, never past it.
+    const std::vector<uint8_t> unterminated = EntryLine(u"", 600, false);
+    ASSERT_TRUE(ReadEntry(unterminated.data(), unterminated.size(), entry));
+    EXPECT_EQ(entry.text.size(), kLineUnits);
+
+    std::vector<uint8_t> other = EntryLine(u"x", 260);
+    other[0] = 2;
+    EXPECT_FALSE(ReadEntry(other.data(), other.size(), entry));
+    other[0] = 0xFF, other[1] = 0xFF, other[2] = 0xFF, other[3] = 0xFF;
+    EXPECT_FALSE(ReadEntry(other.data(), other.size(), entry));
+}
+
+TEST_F(LobbyEntriesTest, NumbersReadOnlyAsPlainDecimalsInRange)
+{
+    struct Case
+    {
+        const char* text;
+        bool unsignedOk;
+        uint64_t unsignedValue;
+        bool signedOk;
+        int32_t signedValue;
+    };
+    const Case cases[] = {
+        {"0", true, 0, true, 0},
+        {"4294967295", true, 4294967295u, false, 0},
+        {"4294967296", false, 0, false, 0},
+        {"99999999999999999999999", false, 0, false, 0},
+        {"2147483647", true, 2147483647u, true, 2147483647},
+        {"2147483648", true, 2147483648u, false, 0},
+        {"-2147483648", false, 0, true, INT32_MIN},
+        {"-2147483649", false, 0, false, 0},
+        {"-1", false, 0, true, -1},
+        {"", false, 0, false, 0},
+        {"-", false, 0, false, 0},
+        {"+1", false, 0, false, 0},
+        {" 1", false, 0, false, 0},
+        {"1 ", false, 0, false, 0},
+        {"12a", false, 0, false, 0},
+        {"0x10", false, 0, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        uint64_t u = 0;
+        int32_t s = 0;
+        EXPECT_EQ(ParseUnsigned(c.text, UINT32_MAX, u), c.unsignedOk) << c.text;
+        if (c.unsignedOk)
+        {
+            EXPECT_EQ(u, c.unsignedValue) << c.text;
+        }
+        EXPECT_EQ(ParseSigned(c.text, s), c.signedOk) << c.text;
+        if (c.signedOk)
+        {
+            EXPECT_EQ(s, c.signedValue) << c.text;
+        }
+    }
+}
+
+TEST_F(LobbyEntriesTest, ALobbyWithABadValueIsRefused)
+{
+    LobbyValues values;
+    ASSERT_TRUE(ReadLobbyValues(ValuesOf(GoodLobbyValues()), values));
+    EXPECT_EQ(values.owner, 4294967295u);
+    EXPECT_EQ(values.options, 3);
+    EXPECT_EQ(values.mode, 1);
+    EXPECT_EQ(values.md5, "abc");
+
+    auto masked = GoodLobbyValues();
+    masked["options"] = "-1";
+    ASSERT_TRUE(ReadLobbyValues(ValuesOf(masked), values));
+    EXPECT_EQ(values.options, 3);
+
+    struct Bad
+    {
+        const char* key;
+        const char* value;
+    };
+    const Bad bad[] = {{"user_id", ""},    {"user_id", "x"},     {"user_id", "4294967296"},
+                       {"user_id", "-1"},  {"options", ""},      {"options", "99999999999"},
+                       {"options", "1.0"}, {"foul_play", "1e3"}, {"foul_play", "2147483648"},
+                       {"map", ""},        {"map", "nowhere"},   {"map", "Biome"}};
+    for (const Bad& b : bad)
+    {
+        auto lobby = GoodLobbyValues();
+        lobby[b.key] = b.value;
+        EXPECT_FALSE(ReadLobbyValues(ValuesOf(lobby), values)) << b.key << "=" << b.value;
+    }
+}
+
+TEST_F(LobbyEntriesTest, BothPlayersEndWithOneKindOfMatch)
+{
+    struct Case
+    {
+        int32_t lobby, own;
+        bool invited;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {3, 3, true, kOptionCoop}, {3, 3, false, kOptionPvp},  {0, 3, false, kOptionCoop}, {1, 2, false, kOptionCoop},
+        {2, 3, true, kOptionPvp},  {1, 3, false, kOptionCoop}, {7, 2, false, kOptionPvp},  {-1, 1, true, kOptionCoop},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HandshakeOptions(c.lobby, c.own, c.invited), c.expected)
+            << c.lobby << " " << c.own << " " << c.invited;
+}
+
+TEST_F(LobbyEntriesTest, ListFiltersFollowTheBoxesAndThePhase)
+{
+    const auto find = [](const std::vector<ListFilter>& filters, const std::string& key) {
+        std::vector<ListFilter> found;
+        for (const ListFilter& f : filters)
+            if (f.key == key)
+                found.push_back(f);
+        return found;
+    };
+    std::vector<ListFilter> both = BuildListFilters(3, 0, 1, 0, "abc", "1.2.3");
+    EXPECT_TRUE(find(both, "coop").empty());
+    EXPECT_TRUE(find(both, "pvp").empty());
+    ASSERT_EQ(find(both, "foul_play").size(), 2u);
+    EXPECT_EQ(find(both, "foul_play")[0].number, -10);
+    EXPECT_EQ(find(both, "foul_play")[0].comparison, kCompareAtLeast);
+    EXPECT_EQ(find(both, "foul_play")[1].number, 10);
+    EXPECT_EQ(find(both, "foul_play")[1].comparison, kCompareAtMost);
+    ASSERT_EQ(find(both, "map").size(), 1u);
+    EXPECT_EQ(find(both, "map")[0].text, "beetles");
+
+    const std::vector<ListFilter> coop = BuildListFilters(1, 1, 1, 4, "abc", "1.2.3");
+    ASSERT_EQ(find(coop, "coop").size(), 1u);
+    EXPECT_TRUE(find(coop, "pvp").empty());
+    EXPECT_EQ(find(coop, "foul_play")[0].number, -26);
+    EXPECT_EQ(find(coop, "foul_play")[1].number, 34);
+    EXPECT_EQ(find(coop, "map")[0].text, "beetles");
+    const std::vector<ListFilter> pvp = BuildListFilters(2, 2, 9, 0, "abc", "1.2.3");
+    EXPECT_EQ(find(pvp, "pvp").size(), 1u);
+    EXPECT_TRUE(find(pvp, "foul_play").empty()) << "no foul-play window from phase 2 on";
+    EXPECT_TRUE(find(pvp, "map").empty()) << "a position outside the order list names no mode";
+    // An extreme score does not wrap the window.
+    const std::vector<ListFilter> extreme = BuildListFilters(3, 1, 0, INT32_MAX, "abc", "1.2.3");
+    EXPECT_EQ(find(extreme, "foul_play")[1].number, INT32_MAX);
+
+    // The lobby of an equal game passes; another data hash or version, a full lobby, a
+    // foul-play score outside the window or a value that is no number does not.
+    EXPECT_TRUE(PassesFilters(both, ValuesOf(GoodLobbyValues()), 1));
+    EXPECT_FALSE(PassesFilters(both, ValuesOf(GoodLobbyValues()), 0));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"md5", "abd"}, {"ver", "1.2.4"}, {"map", "l1"}, {"foul_play", "11"}, {"foul_play", "x"}})
+    {
+        auto lobby = GoodLobbyValues();
+        lobby[key] = value;
+        EXPECT_FALSE(PassesFilters(both, ValuesOf(lobby), 1)) << key << "=" << value;
+    }
+    auto noCoop = GoodLobbyValues();
+    noCoop["coop"] = "0";
+    EXPECT_TRUE(PassesFilters(both, ValuesOf(noCoop), 1));
+    EXPECT_FALSE(PassesFilters(coop, ValuesOf(noCoop), 1));
+}
+
+TEST_F(OlderNetTest, WinsAndDefeatsStopAtTheirCapsAndTakeBackTheOther)
+{
+    Lobby* lobby = Lobby::Instance();
+    store->SetStat(hostId, Lobby::kWinsStat, 29);
+    store->SetStat(hostId, Lobby::kDefeatsStat, 2);
+    lobby->RecordWin();
+    EXPECT_EQ(Stat(hostId, Lobby::kWinsStat), 30);
+    EXPECT_EQ(Stat(hostId, Lobby::kDefeatsStat), 2);
+    lobby->RecordWin();
+    lobby->RecordWin();
+    lobby->RecordWin();
+    EXPECT_EQ(Stat(hostId, Lobby::kWinsStat), 30);
+    EXPECT_EQ(Stat(hostId, Lobby::kDefeatsStat), 0) << "taken back while above 0, then left";
+
+    store->SetStat(hostId, Lobby::kDefeatsStat, 30);
+    lobby->RecordDefeat();
+    EXPECT_EQ(Stat(hostId, Lobby::kDefeatsStat), 30);
+    EXPECT_EQ(Stat(hostId, Lobby::kWinsStat), 29);
+    store->SetStat(hostId, Lobby::kDefeatsStat, 0);
+    lobby->RecordDefeat();
+    EXPECT_EQ(Stat(hostId, Lobby::kDefeatsStat), 1);
+    EXPECT_EQ(Stat(hostId, Lobby::kWinsStat), 29);
+}
+
+TEST_F(OlderNetTest, OneComplaintPerExpeditionAndTheFoulPlayScore)
+{
+    Lobby* lobby = Lobby::Instance();
+    store->SetStat(hostId, Lobby::kVersionStat, Lobby::kStatisticsVersion);
+    lobby->AddComplaint();
+    lobby->AddComplaint();
+    EXPECT_EQ(Stat(hostId, Lobby::kComplaintsStat), 1);
+    lobby->ResetExpeditionStatistics();
+    lobby->AddComplaint();
+    EXPECT_EQ(Stat(hostId, Lobby::kComplaintsStat), 2);
+
+    struct Case
+    {
+        int32_t complaints, reputation, score;
+    };
+    for (const Case& c : {Case{2, 0, 2}, Case{2, 5, 0}, Case{0, -3, 3}, Case{INT32_MAX, INT32_MIN, INT32_MAX}})
+    {
+        store->SetStat(hostId, Lobby::kComplaintsStat, c.complaints);
+        store->SetStat(hostId, Lobby::kReputationStat, c.reputation);
+        EXPECT_EQ(Lobby::FoulPlayScore(), c.score) << c.complaints << " " << c.reputation;
+    }
+}
+
+TEST_F(OlderNetTest, AnOlderStatisticsSetIsResetAndVersionFiveIsLeftAlone)
+{
+    Lobby* lobby = Lobby::Instance();
+    const char* keys[] = {"stat_g_single_biome",  "stat_g_connectings",   Lobby::kIncreasesStat, Lobby::kDecreasesStat,
+                          Lobby::kComplaintsStat, Lobby::kReputationStat, Lobby::kWinsStat,      Lobby::kDefeatsStat};
+    for (int32_t version : {5, 6})
+    {
+        store->SetStat(hostId, Lobby::kVersionStat, version);
+        for (const char* key : keys)
+            store->SetStat(hostId, key, 7);
+        lobby->ResetExpeditionStatistics();
+        for (const char* key : keys)
+            EXPECT_EQ(Stat(hostId, key), 7) << version << " " << key;
+        EXPECT_EQ(Stat(hostId, Lobby::kVersionStat), version);
+    }
+    store->SetStat(hostId, Lobby::kVersionStat, 4);
+    LogLines().clear();
+    lobby->ResetExpeditionStatistics();
+    for (const char* key : keys)
+        EXPECT_EQ(Stat(hostId, key), 0) << key;
+    EXPECT_EQ(Stat(hostId, Lobby::kVersionStat), 5);
+    const std::vector<std::string> expected = {"Current stat version 4", "New stat version 5", "Reset stats.."};
+    std::vector<std::string> lines;
+    for (const auto& line : LogLines())
+        lines.push_back(line);
+    EXPECT_EQ(lines, expected);
+}
