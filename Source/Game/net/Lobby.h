@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+// The level file of the coming biome world, set by the options handshake.
+inline std::string BiomeLevelFile;
+// The store lobby an accepted invitation named, joined first by the search; 0 for none.
+inline uint64_t PendingJoinLobbyId = 0;
+
 class Lobby : public IInstanceManual<Lobby>
 {
 public:
@@ -132,7 +137,8 @@ public:
     // A lobby chat message (at most 128 wide characters; a longer line is cut). Stand-in: recorded
     // until the store lobby sends it.
     static constexpr size_t kChatLimit = 128;
-    void SendChat(const std::u16string& line) { m_sentChat.push_back(line.substr(0, kChatLimit)); }
+    // Sent to every member of the current store lobby.
+    void SendChat(const std::u16string& line);
     const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
     // Tells the lobby that the local side won.
     void ReportWin()
@@ -170,6 +176,32 @@ public:
     // Clears the expedition's complaint mark and resets a statistics set older than version 5.
     void ResetExpeditionStatistics();
 
+    // The store lobby this player is in (0 for none), its owner, and the kinds of match this
+    // player accepts (bit 0 coop, bit 1 pvp), narrowed by the options handshake to the one played.
+    uint64_t GetLobbyId() const { return m_lobbyId; }
+    bool IsInLobby() const { return m_lobbyId != 0; }
+    uint64_t GetLobbyOwnerId() const { return m_lobbyOwnerId; }
+    int32_t GetOptions() const { return m_options; }
+    void SetOptions(int32_t options) { m_options = options; }
+    bool IsOptionsReceived() const { return m_optionsReceived; }
+    bool IsHost() const { return m_host; }
+    // The data hash and version text a lobby must carry ("md5", "ver") to be joined.
+    void SetGameIdentity(std::string dataHash, std::string version)
+    {
+        m_dataHash = std::move(dataHash);
+        m_version = std::move(version);
+    }
+    // The store has let this player into a lobby: its values are read with bounds and its hash
+    // and version compared; a lobby that fails is not taken (false). Otherwise it becomes the
+    // current lobby, the options are narrowed by the handshake and sent to every member.
+    bool EnterLobby(uint64_t lobby);
+    // One lobby chat entry from a member of a lobby: an options entry narrows the options and
+    // picks the biome level, a chat line goes to the chat log with the sender's name. Entries of
+    // another lobby, shorter than their kind or of another kind are dropped.
+    void OnLobbyChatEntry(uint64_t lobby, uint64_t sender, const uint8_t* data, size_t size);
+    // Reads every lobby chat entry waiting for the current store user.
+    void PollLobbyChat();
+
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
@@ -189,6 +221,13 @@ private:
     int32_t m_sharedRandom = 0;
     int m_winsReported = 0;
     bool m_complaintSent = false;
+    uint64_t m_lobbyId = 0;
+    uint64_t m_lobbyOwnerId = 0;
+    int32_t m_options = 0;
+    bool m_optionsReceived = false;
+    bool m_host = false;
+    std::string m_dataHash;
+    std::string m_version;
     std::vector<std::u16string> m_sentChat;
     bool m_dismissed = false;
     bool m_worldOwner = false;

@@ -2,6 +2,8 @@
 // dropped, numbers bounded, options masked, unknown modes refused), the options both players end
 // with, the list filters of the search phases, and the store user's match statistics.
 #include "Source/Game/net/LobbyEntries.h"
+#include "Source/Game/net/GameChat.h"
+#include "Source/Game/saves/StoreServices.h"
 #include "tests/Game/net/OlderNetFixture.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +301,117 @@ TEST_F(OlderNetTest, AnOlderStatisticsSetIsResetAndVersionFiveIsLeftAlone)
     for (const auto& line : LogLines())
         lines.push_back(line);
     EXPECT_EQ(lines, expected);
+}
+
+namespace
+{
+// A lobby of the host's with good values, Ann a member of it, the store acting as Ann.
+class LobbyHandshakeTest : public OlderNetTest
+{
+protected:
+    void SetUp() override
+    {
+        OlderNetTest::SetUp();
+        GameModes::Init();
+        GameChat::Instance()->Clear();
+        ann = players[0];
+        lobbyId = store->CreateLobby(hostId);
+        for (const auto& [key, value] : GoodLobbyValues())
+            store->SetLobbyData(hostId, lobbyId, key, value);
+        store->JoinLobby(lobbyId, ann);
+        ActAs(ann);
+        lobby = Lobby::Instance();
+        lobby->SetGameIdentity("abc", "1.2.3");
+        lobby->SetOptions(3);
+        PendingJoinLobbyId = 0;
+        BiomeLevelFile.clear();
+    }
+    void TearDown() override
+    {
+        GameChat::ReleaseInstance();
+        PendingJoinLobbyId = 0;
+        BiomeLevelFile.clear();
+        OlderNetTest::TearDown();
+    }
+    void SendAs(Store::UserId user, const std::vector<uint8_t>& bytes)
+    {
+        store->SendLobbyChatMsg(user, lobbyId, bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    Store::UserId ann = 0;
+    uint64_t lobbyId = 0;
+    Lobby* lobby = nullptr;
+};
+} // namespace
+
+TEST_F(LobbyHandshakeTest, ALobbyOfAnotherGameOrWithBadValuesIsNotTaken)
+{
+    const std::pair<const char*, const char*> bad[] = {
+        {"md5", "abd"}, {"ver", "1.2.4"}, {"options", "x"}, {"user_id", "99999999999"}, {"map", "nowhere"}};
+    for (const auto& [key, value] : bad)
+    {
+        store->SetLobbyData(hostId, lobbyId, key, value);
+        PendingJoinLobbyId = lobbyId;
+        EXPECT_FALSE(lobby->EnterLobby(lobbyId)) << key;
+        EXPECT_FALSE(lobby->IsInLobby()) << key;
+        EXPECT_EQ(PendingJoinLobbyId, 0u) << "the invitation is dropped";
+        store->SetLobbyData(hostId, lobbyId, key, GoodLobbyValues()[key]);
+    }
+    EXPECT_EQ(LogLines().back(), "Failure to join lobby. Incorrect version of the game, or data file.");
+}
+
+TEST_F(LobbyHandshakeTest, TheJoinerSendsItsOptionsAndBothEndWithTheSameKindAndLevel)
+{
+    // Found by the search in a lobby of both kinds: pvp; by an invitation: coop.
+    ASSERT_TRUE(lobby->EnterLobby(lobbyId));
+    EXPECT_TRUE(lobby->IsInLobby());
+    EXPECT_EQ(lobby->GetLobbyOwnerId(), hostId);
+    EXPECT_FALSE(lobby->IsHost());
+    EXPECT_EQ(lobby->GetOptions(), LobbyEntries::kOptionPvp);
+    EXPECT_FALSE(lobby->IsOptionsReceived());
+    lobby->PollLobbyChat();
+    EXPECT_TRUE(lobby->IsOptionsReceived()) << "its own entry comes back";
+    EXPECT_EQ(BiomeLevelFile, "levels/biome_beetles_pvp.xml");
+
+    lobby->SetOptions(3);
+    PendingJoinLobbyId = lobbyId;
+    ASSERT_TRUE(lobby->EnterLobby(lobbyId));
+    EXPECT_EQ(lobby->GetOptions(), LobbyEntries::kOptionCoop);
+    EXPECT_EQ(PendingJoinLobbyId, 0u);
+    lobby->PollLobbyChat();
+    EXPECT_EQ(BiomeLevelFile, "levels/biome_beetles_coop.xml");
+
+    // The host's entry narrows the options further.
+    uint8_t pvpOnly[LobbyEntries::kOptionsEntrySize];
+    LobbyEntries::BuildOptionsEntry(LobbyEntries::kOptionPvp, pvpOnly);
+    lobby->SetOptions(3);
+    SendAs(hostId, std::vector<uint8_t>(pvpOnly, pvpOnly + sizeof(pvpOnly)));
+    lobby->PollLobbyChat();
+    EXPECT_EQ(lobby->GetOptions(), LobbyEntries::kOptionPvp);
+    EXPECT_EQ(BiomeLevelFile, "levels/biome_beetles_pvp.xml");
+}
+
+TEST_F(LobbyHandshakeTest, ChatLinesReachTheLogWithTheSendersNameAndShortEntriesAreDropped)
+{
+    ASSERT_TRUE(lobby->EnterLobby(lobbyId));
+    lobby->PollLobbyChat();
+    uint8_t line[kLobbyChatMessageSize];
+    BuildLobbyChatMessage(u"hello", line);
+    SendAs(hostId, std::vector<uint8_t>(line, line + sizeof(line)));
+    SendAs(hostId, std::vector<uint8_t>(line, line + sizeof(line) - 1));
+    uint8_t shortOptions[LobbyEntries::kOptionsEntrySize];
+    LobbyEntries::BuildOptionsEntry(0, shortOptions);
+    SendAs(hostId, std::vector<uint8_t>(shortOptions, shortOptions + 7));
+    lobby->SendChat(u"hi there");
+    lobby->PollLobbyChat();
+    const auto& lines = GameChat::Instance()->GetLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, u"hello");
+    EXPECT_EQ(lines[0].sender, u"<pvp>Host</pvp>");
+    EXPECT_EQ(lines[1].text, u"hi there");
+    EXPECT_EQ(lines[1].sender, u"Ann") << "the player's own line has no colour tag";
+    EXPECT_EQ(lobby->GetOptions(), LobbyEntries::kOptionPvp) << "the short options entry was dropped";
+
+    // Entries of a lobby this player is not in are ignored.
+    lobby->OnLobbyChatEntry(lobbyId + 1, hostId, line, sizeof(line));
+    EXPECT_EQ(lines.size(), 2u);
 }
