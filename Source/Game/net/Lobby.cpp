@@ -66,6 +66,7 @@ Lobby* Lobby::CreateInstance()
 void Lobby::Update(float dt)
 {
     ++m_updates;
+    m_clock += dt;
     if (m_network)
         m_network->Update(dt);
 }

@@ -35,8 +35,16 @@ public:
     static bool IsLayerDisabled() { return s_disabled; }
     static void SetLayerDisabled(bool disabled) { s_disabled = disabled; }
 
-    void Search() { ++m_searches; }
-    void Create() { ++m_creations; }
+    void Search()
+    {
+        ++m_searches;
+        RequestLobbyList();
+    }
+    void Create()
+    {
+        ++m_creations;
+        CreateLobby();
+    }
     void Join(uint64_t lobbyId) { m_joinedLobby = lobbyId; }
     void Update(float dt);
     bool CanRelease() const { return true; }
@@ -202,6 +210,40 @@ public:
     // Reads every lobby chat entry waiting for the current store user.
     void PollLobbyChat();
 
+    // Matchmaking. A store lobby's id and the name it is listed by ("Lobby " and the low 32 bits
+    // of its id as a signed number when it has none).
+    struct FoundLobby
+    {
+        uint64_t id = 0;
+        std::string name;
+    };
+    // The search's place: the mode's position in the order list and the phase of widening
+    // foul-play tolerance (0 to 2); after the third empty list the next enabled mode is tried.
+    int32_t GetSearchPhase() const { return m_searchPhase; }
+    int32_t GetModeIndex() const { return m_modeIndex; }
+    void SetSearchPlace(int32_t modeIndex, int32_t phase)
+    {
+        m_modeIndex = modeIndex;
+        m_searchPhase = phase;
+    }
+    // Lists the lobbies of equal games with room for one more by the boxes and the phase, the
+    // own lobby and those of avoided hosts left out; an empty list moves the search on.
+    void RequestLobbyList();
+    const std::vector<FoundLobby>& GetFoundLobbies() const { return m_found; }
+    // Makes an own lobby (friends only while inviting a friend, else public; two members) and
+    // writes its values; on failure the search goes on.
+    void CreateLobby();
+    // The joined lobby's host did not answer: its lobbies are left out of the lists for 180
+    // seconds unless its lobby is a friends-only one ("closed").
+    void MarkHostUnreachable();
+    static constexpr float kAvoidHostSeconds = 180.0f;
+    // Leaves the current store lobby (logged).
+    void LeaveStoreLobby();
+    // The session clock the avoided hosts are timed by.
+    void AdvanceClock(float dt) { m_clock += dt; }
+    // While set, the search makes an own lobby for an invited friend instead of looking.
+    static inline bool InviteFriendOption = false;
+
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
@@ -228,6 +270,18 @@ private:
     bool m_host = false;
     std::string m_dataHash;
     std::string m_version;
+    struct AvoidedHost
+    {
+        uint64_t host = 0;
+        float since = 0.0f;
+    };
+    std::vector<AvoidedHost> m_avoided;
+    std::vector<FoundLobby> m_found;
+    int32_t m_searchPhase = 0;
+    int32_t m_modeIndex = 0;
+    float m_clock = 0.0f;
+    void OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailure);
+    void OnLobbyCreated(uint64_t lobby);
     std::vector<std::u16string> m_sentChat;
     bool m_dismissed = false;
     bool m_worldOwner = false;

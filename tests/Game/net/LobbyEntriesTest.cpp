@@ -415,3 +415,88 @@ TEST_F(LobbyHandshakeTest, ChatLinesReachTheLogWithTheSendersNameAndShortEntries
     lobby->OnLobbyChatEntry(lobbyId + 1, hostId, line, sizeof(line));
     EXPECT_EQ(lines.size(), 2u);
 }
+
+TEST_F(LobbyHandshakeTest, AnOwnLobbyIsFoundByTheBoxesAndPhaseAndAnAvoidedHostIsLeftOutForAWhile)
+{
+    const Store::UserId cid = players[2];
+    const Store::UserId bob = players[1];
+    ActAs(cid);
+    lobby->SetOptions(LobbyEntries::kOptionPvp);
+    lobby->CreateLobby();
+    ASSERT_TRUE(lobby->IsInLobby());
+    EXPECT_TRUE(lobby->IsHost());
+    const uint64_t own = lobby->GetLobbyId();
+    const std::pair<const char*, std::string> written[] = {{"user_id", std::to_string(static_cast<uint32_t>(cid))},
+                                                           {"lobby_type", "open"},
+                                                           {"options", "2"},
+                                                           {"foul_play", "0"},
+                                                           {"skill", "0"},
+                                                           {"md5", "abc"},
+                                                           {"ver", "1.2.3"},
+                                                           {"pvp", "1"},
+                                                           {"coop", "0"},
+                                                           {"map", "biome"}};
+    for (const auto& [key, value] : written)
+        EXPECT_EQ(store->GetLobbyData(own, key), value) << key;
+    const std::string low = std::to_string(static_cast<int32_t>(static_cast<uint32_t>(own)));
+    EXPECT_EQ(LogLines().back(), "Done. Lobby: " + low + ". Map 'biome'");
+
+    // Bob searches: coop only does not find the pvp lobby; three empty phases move to the next
+    // mode. (The host's lobby in the fixture is full.)
+    Lobby::DestroyInstance();
+    lobby = Lobby::CreateInstance();
+    lobby->SetGameIdentity("abc", "1.2.3");
+    ActAs(bob);
+    lobby->SetOptions(LobbyEntries::kOptionCoop);
+    for (int32_t phase : {1, 2, 0})
+    {
+        lobby->RequestLobbyList();
+        EXPECT_TRUE(lobby->GetFoundLobbies().empty());
+        EXPECT_EQ(lobby->GetSearchPhase(), phase);
+    }
+    EXPECT_EQ(lobby->GetModeIndex(), 1);
+    EXPECT_EQ(LogLines().back(), "No lobbies found.");
+
+    // Both boxes: found, under its made-up name.
+    lobby->SetOptions(3);
+    lobby->SetSearchPlace(0, 0);
+    lobby->RequestLobbyList();
+    ASSERT_EQ(lobby->GetFoundLobbies().size(), 1u);
+    EXPECT_EQ(lobby->GetFoundLobbies()[0].id, own);
+    EXPECT_EQ(lobby->GetFoundLobbies()[0].name, "Lobby " + low);
+    EXPECT_EQ(LogLines().back(), "1 lobbies retrieved.");
+
+    // A foul-play score of 41 is outside the first two windows around 0, not the third.
+    store->SetStat(bob, Lobby::kComplaintsStat, 41);
+    for (int32_t phase : {0, 1, 2})
+    {
+        lobby->SetSearchPlace(0, phase);
+        lobby->RequestLobbyList();
+        EXPECT_EQ(lobby->GetFoundLobbies().size(), phase == 2 ? 1u : 0u) << phase;
+    }
+    store->SetStat(bob, Lobby::kComplaintsStat, 0);
+
+    // An unreachable host is avoided for 180 s; a friends-only lobby's host is not.
+    store->JoinLobby(own, bob);
+    ASSERT_TRUE(lobby->EnterLobby(own));
+    lobby->MarkHostUnreachable();
+    lobby->LeaveStoreLobby();
+    EXPECT_FALSE(lobby->IsInLobby());
+    lobby->SetSearchPlace(0, 0);
+    lobby->RequestLobbyList();
+    EXPECT_TRUE(lobby->GetFoundLobbies().empty());
+    lobby->AdvanceClock(181.0f);
+    lobby->SetSearchPlace(0, 0);
+    lobby->RequestLobbyList();
+    EXPECT_EQ(lobby->GetFoundLobbies().size(), 1u);
+
+    store->SetLobbyData(cid, own, "lobby_type", "closed");
+    store->JoinLobby(own, bob);
+    lobby->SetOptions(3);
+    ASSERT_TRUE(lobby->EnterLobby(own));
+    lobby->MarkHostUnreachable();
+    lobby->LeaveStoreLobby();
+    lobby->SetSearchPlace(0, 0);
+    lobby->RequestLobbyList();
+    EXPECT_EQ(lobby->GetFoundLobbies().size(), 1u);
+}
