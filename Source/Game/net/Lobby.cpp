@@ -67,8 +67,11 @@ void Lobby::Update(float dt)
 {
     ++m_updates;
     m_clock += dt;
+    if (m_lobbyId != 0)
+        PollLobbyChat();
     if (m_network)
         m_network->Update(dt);
+    UpdateSearch(dt);
 }
 
 void Lobby::DecreaseReputation()

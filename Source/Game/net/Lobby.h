@@ -88,11 +88,18 @@ public:
     // The gifts of a biome level: resource indices queued one unit each, sent together when the
     // inventory window closes. Stand-in: the sending is recorded (the batches sent) until the
     // multiplayer layer delivers them to the other players.
-    void AddGift(int32_t resource) { m_gifts.push_back(resource); }
+    void AddGift(int32_t resource)
+    {
+        if (resource != -1)
+            m_gifts.push_back(resource);
+    }
+    // Hands the queued items to the match object, when there is one, and empties the queue.
     void SendGifts()
     {
         if (m_gifts.empty())
             return;
+        if (m_network)
+            m_network->SendParcel(m_gifts);
         m_sentGifts.push_back(m_gifts);
         m_gifts.clear();
     }
@@ -241,6 +248,27 @@ public:
     void LeaveStoreLobby();
     // The session clock the avoided hosts are timed by.
     void AdvanceClock(float dt) { m_clock += dt; }
+    // The expedition's search: Start leaves what was joined and starts the search clock; each
+    // Update then reads the lobby chat and either starts the match (two members with the options
+    // handshake done), joins a pending invitation's or the first found lobby, lists lobbies mode
+    // by mode and phase by phase, or makes an own lobby and waits. Leave drops the match object
+    // and the store lobby and stops the search.
+    void Start();
+    void Leave();
+    bool IsSearching() const { return m_searchClock != -1.0f; }
+    float GetSearchClock() const { return m_searchClock; }
+    // Joins a store lobby (leaving the current one first); false when the store refuses or the
+    // lobby is not taken.
+    bool JoinLobby(uint64_t lobby);
+    bool JoinFoundLobby();
+    // The partner of a match, taken when it starts.
+    uint64_t GetPartnerId() const { return m_partnerId; }
+    // The biome's time ran out (or the host said so): a friend or single match ends as a return
+    // home; a war match keeps its result.
+    void TimeUp();
+    // A store lobby's member count (0 outside one).
+    int32_t GetMemberCount() const;
+
     // While set, the search makes an own lobby for an invited friend instead of looking.
     static inline bool InviteFriendOption = false;
 
@@ -280,6 +308,10 @@ private:
     int32_t m_searchPhase = 0;
     int32_t m_modeIndex = 0;
     float m_clock = 0.0f;
+    float m_searchClock = -1.0f;
+    uint64_t m_partnerId = 0;
+    void UpdateSearch(float dt);
+    void StartMatch();
     void OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailure);
     void OnLobbyCreated(uint64_t lobby);
     std::vector<std::u16string> m_sentChat;

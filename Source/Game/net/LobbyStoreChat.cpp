@@ -14,7 +14,7 @@
 
 namespace
 {
-void Info(const std::string& line) { CoreServices::Log(CoreServices::kInfo, line); }
+void EntryInfo(const std::string& line) { CoreServices::Log(CoreServices::kInfo, line); }
 } // namespace
 
 bool Lobby::EnterLobby(uint64_t lobby)
@@ -25,10 +25,10 @@ bool Lobby::EnterLobby(uint64_t lobby)
     if (!readable || values.md5 != m_dataHash || values.version != m_version)
     {
         PendingJoinLobbyId = 0;
-        Info("Failure to join lobby. Incorrect version of the game, or data file.");
+        EntryInfo("Failure to join lobby. Incorrect version of the game, or data file.");
         return false;
     }
-    Info("Done.");
+    EntryInfo("Done.");
     m_lobbyId = lobby;
     const std::vector<uint64_t> members = GetLobbyMembers(lobby);
     m_lobbyOwnerId = members.empty() ? 0 : members.front();

@@ -14,7 +14,7 @@ namespace
 {
 constexpr int32_t kMaxMembers = 2;
 
-void Info(const std::string& line) { CoreServices::Log(CoreServices::kInfo, line); }
+void SearchInfo(const std::string& line) { CoreServices::Log(CoreServices::kInfo, line); }
 
 // The low 32 bits of a store id as a signed decimal number, as the log and lobby names show it.
 std::string LowSigned(uint64_t id) { return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(id))); }
@@ -33,8 +33,8 @@ void Lobby::RequestLobbyList()
         return;
     const std::vector<LobbyEntries::ListFilter> filters =
         LobbyEntries::BuildListFilters(m_options, m_searchPhase, m_modeIndex, FoulPlayScore(), m_dataHash, m_version);
-    Info("Retrieving lobbies (map '" + ModeName(m_modeIndex) + "')(phase " + std::to_string(m_searchPhase + 1) +
-         ")...");
+    SearchInfo("Retrieving lobbies (map '" + ModeName(m_modeIndex) + "')(phase " + std::to_string(m_searchPhase + 1) +
+               ")...");
     std::vector<uint64_t> listed;
     for (const uint64_t lobby : backend->GetLobbies())
     {
@@ -72,7 +72,7 @@ void Lobby::OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailur
             continue;
         const std::string name = values.name.empty() ? "Lobby " + LowSigned(lobby) : values.name;
         m_found.push_back({lobby, name});
-        Info("lobby: " + name);
+        SearchInfo("lobby: " + name);
     }
     if (m_found.empty())
     {
@@ -81,10 +81,10 @@ void Lobby::OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailur
             m_modeIndex = GameModes::FirstEnabledFrom(m_modeIndex + 1);
             m_searchPhase = 0;
         }
-        Info("No lobbies found.");
+        SearchInfo("No lobbies found.");
         return;
     }
-    Info(std::to_string(m_found.size()) + " lobbies retrieved.");
+    SearchInfo(std::to_string(m_found.size()) + " lobbies retrieved.");
 }
 
 void Lobby::CreateLobby()
@@ -92,7 +92,7 @@ void Lobby::CreateLobby()
     Store::IStoreBackend* backend = Store::Backend();
     if (!backend)
         return;
-    Info("Creating new lobby...");
+    SearchInfo("Creating new lobby...");
     OnLobbyCreated(backend->CreateLobby(Store::GetCurrentUser()));
 }
 
@@ -100,8 +100,8 @@ void Lobby::OnLobbyCreated(uint64_t lobby)
 {
     if (lobby == 0)
     {
-        Info("Failure to create lobby.");
-        Info("your store client doesn't have a connection to the back-end");
+        SearchInfo("Failure to create lobby.");
+        SearchInfo("your store client doesn't have a connection to the back-end");
         return;
     }
     m_lobbyId = lobby;
@@ -121,7 +121,7 @@ void Lobby::OnLobbyCreated(uint64_t lobby)
     {
         const std::string mode = ModeName(GameModes::FirstEnabledFrom(0));
         write("map", mode);
-        Info("Done. Lobby: " + LowSigned(lobby) + ". Map '" + mode + "'");
+        SearchInfo("Done. Lobby: " + LowSigned(lobby) + ". Map '" + mode + "'");
     }
 }
 
@@ -136,7 +136,7 @@ void Lobby::LeaveStoreLobby()
 {
     if (m_lobbyId == 0)
         return;
-    Info("Leave lobby " + LowSigned(m_lobbyId));
+    SearchInfo("Leave lobby " + LowSigned(m_lobbyId));
     if (Store::IStoreBackend* backend = Store::Backend())
         backend->LeaveLobby(m_lobbyId, Store::GetCurrentUser());
     m_lobbyId = 0;

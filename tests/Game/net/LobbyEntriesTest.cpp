@@ -500,3 +500,96 @@ TEST_F(LobbyHandshakeTest, AnOwnLobbyIsFoundByTheBoxesAndPhaseAndAnAvoidedHostIs
     lobby->RequestLobbyList();
     EXPECT_EQ(lobby->GetFoundLobbies().size(), 1u);
 }
+
+TEST_F(LobbyHandshakeTest, TheSearchFindsJoinsAndStartsTheMatchOnceTheOptionsHaveArrived)
+{
+    const Store::UserId cid = players[2];
+    const Store::UserId bob = players[1];
+    const uint64_t cids = store->CreateLobby(cid);
+    auto values = GoodLobbyValues();
+    values["map"] = "biome";
+    values["user_id"] = std::to_string(static_cast<uint32_t>(cid));
+    for (const auto& [key, value] : values)
+        store->SetLobbyData(cid, cids, key, value);
+
+    ActAs(bob);
+    lobby->SetOptions(3);
+    lobby->Start();
+    EXPECT_TRUE(lobby->IsSearching());
+    lobby->Update(0.1f);
+    ASSERT_EQ(lobby->GetFoundLobbies().size(), 1u) << "the host's full lobby is not listed";
+    lobby->Update(0.1f);
+    EXPECT_EQ(lobby->GetLobbyId(), cids);
+    EXPECT_EQ(store->GetLobbyMembers(cids).size(), 2u);
+    EXPECT_EQ(lobby->GetNetwork(), nullptr) << "no match before the options entry has arrived";
+    lobby->Update(0.1f);
+    ASSERT_NE(lobby->GetNetwork(), nullptr);
+    EXPECT_FALSE(lobby->IsSearching());
+    EXPECT_EQ(LogLines().back(), "I am client.");
+    EXPECT_EQ(MatchKind, MatchStatistics::kMatchWar) << "a lobby found by the search plays pvp";
+    EXPECT_EQ(lobby->GetPartnerId(), cid);
+    EXPECT_EQ(BiomeLevelFile, "levels/biome_pvp.xml");
+
+    // The match's time runs out: a war match keeps its result.
+    MatchResult = MatchStatistics::kResultVictory;
+    lobby->TimeUp();
+    EXPECT_EQ(MatchResult, MatchStatistics::kResultVictory);
+    for (int32_t kind : {MatchStatistics::kMatchSingle, MatchStatistics::kMatchFriends})
+    {
+        MatchKind = kind;
+        MatchResult = MatchStatistics::kResultVictory;
+        lobby->TimeUp();
+        EXPECT_EQ(MatchResult, MatchStatistics::kResultReturnHome) << kind;
+    }
+    lobby->Leave();
+    EXPECT_EQ(lobby->GetNetwork(), nullptr);
+    EXPECT_FALSE(lobby->IsInLobby());
+    EXPECT_EQ(store->GetLobbyMembers(cids).size(), 1u);
+}
+
+TEST_F(LobbyHandshakeTest, AnInvitingPlayerWaitsInItsOwnLobbyAndHostsWhenThePartnerHasShakenHands)
+{
+    const Store::UserId dee = players[3];
+    const Store::UserId bob = players[1];
+    ActAs(dee);
+    Lobby::InviteFriendOption = true;
+    lobby->SetOptions(3);
+    lobby->Start();
+    lobby->Update(0.1f);
+    Lobby::InviteFriendOption = false;
+    ASSERT_TRUE(lobby->IsInLobby());
+    const uint64_t own = lobby->GetLobbyId();
+    EXPECT_EQ(store->GetLobbyData(own, "lobby_type"), "closed");
+    lobby->Update(0.1f);
+    EXPECT_TRUE(lobby->IsSearching()) << "alone it waits";
+
+    store->JoinLobby(own, bob);
+    lobby->Update(0.1f);
+    EXPECT_EQ(lobby->GetNetwork(), nullptr) << "two members without the options entry";
+    uint8_t coop[LobbyEntries::kOptionsEntrySize];
+    LobbyEntries::BuildOptionsEntry(LobbyEntries::kOptionCoop, coop);
+    store->SendLobbyChatMsg(bob, own, coop, sizeof(coop));
+    lobby->Update(0.1f);
+    ASSERT_NE(lobby->GetNetwork(), nullptr) << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(LogLines().back(), "I am server.");
+    EXPECT_EQ(MatchKind, MatchStatistics::kMatchFriends);
+    EXPECT_EQ(BiomeLevelFile, "levels/biome_coop.xml");
+    lobby->Leave();
+}
+
+TEST_F(LobbyHandshakeTest, AJoinerWhoseOwnerLeavesStopsAndTheParcelSkipsNoItem)
+{
+    ActAs(ann);
+    lobby->Start();
+    ASSERT_TRUE(lobby->EnterLobby(lobbyId));
+    store->LeaveLobby(lobbyId, hostId);
+    lobby->Update(0.1f);
+    EXPECT_FALSE(lobby->IsSearching());
+    EXPECT_FALSE(lobby->IsInLobby());
+
+    lobby->AddGift(-1);
+    EXPECT_TRUE(lobby->GetQueuedGifts().empty());
+    lobby->AddGift(4);
+    lobby->SendGifts();
+    EXPECT_TRUE(lobby->GetQueuedGifts().empty()) << "emptied without a match object too";
+}
