@@ -62,7 +62,9 @@ public:
 
     // The requests of the running game's windows: a named command ("start_game", "retry",
     // "return_to_home"), the end of the match, and opening its game with the chosen settings.
-    void SendCommand(const char* name) { m_lastCommand = name; }
+    // "start_game" starts the match (alone when no partner was found), "retry" starts the
+    // search over, "i_defeat" gives the match up; every command is recorded.
+    void SendCommand(const char* name);
     const std::string& GetLastCommand() const { return m_lastCommand; }
     void EndMatch() { ++m_matchEnds; }
     // Seconds until the lobby ends the finished match by itself; -1 for none.
@@ -312,6 +314,7 @@ private:
     uint64_t m_partnerId = 0;
     void UpdateSearch(float dt);
     void StartMatch();
+    void Surrender();
     void OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailure);
     void OnLobbyCreated(uint64_t lobby);
     std::vector<std::u16string> m_sentChat;

@@ -7,6 +7,8 @@
 #include "Source/Game/net/MatchClientLink.h"
 #include "Source/Game/net/MatchServerLink.h"
 #include "Source/Game/net/MatchStatistics.h"
+#include "Source/Game/net/NetMessages.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/StoreServices.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
@@ -132,9 +134,49 @@ void Lobby::UpdateSearch(float dt)
         CreateLobby();
 }
 
+void Lobby::SendCommand(const char* name)
+{
+    m_lastCommand = name;
+    if (m_lastCommand == "start_game")
+        StartMatch();
+    else if (m_lastCommand == "retry")
+    {
+        m_modeIndex = GameModes::FirstEnabledFrom(0);
+        m_searchPhase = 0;
+        m_searchClock = 0.0f;
+    }
+    else if (m_lastCommand == "i_defeat")
+        Surrender();
+}
+
+void Lobby::Surrender()
+{
+    MatchStatistics::Reset();
+    MatchResult = MatchStatistics::kResultDefeat;
+    RecordDefeat();
+    const uint8_t notice[2] = {53, 1};
+    NetworkHelper::Push(NetMessages::CopyMessage(notice, sizeof(notice)), false);
+}
+
 void Lobby::StartMatch()
 {
     m_searchClock = -1.0f;
+    if (!m_network)
+    {
+        // A single match: the lobby stays listed for a partner who may still join as a friend.
+        m_options = LobbyEntries::kOptionCoop;
+        SetLobbyData(m_lobbyId, "options", std::to_string(m_options));
+        SetLobbyData(m_lobbyId, "coop", "1");
+        const GameMode* mode = GameModes::AtOrder(GameModes::FirstEnabledFrom(0));
+        if (!mode)
+            mode = GameModes::AtOrder(0);
+        if (mode)
+        {
+            BiomeLevelFile = mode->coopLevel;
+            SetLobbyData(m_lobbyId, "map", mode->name);
+        }
+        m_optionsReceived = false;
+    }
     for (const uint64_t member : GetLobbyMembers(m_lobbyId))
         if (member != Store::GetCurrentUser())
         {

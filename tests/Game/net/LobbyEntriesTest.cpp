@@ -593,3 +593,38 @@ TEST_F(LobbyHandshakeTest, AJoinerWhoseOwnerLeavesStopsAndTheParcelSkipsNoItem)
     lobby->SendGifts();
     EXPECT_TRUE(lobby->GetQueuedGifts().empty()) << "emptied without a match object too";
 }
+
+TEST_F(LobbyHandshakeTest, TheRunningGamesCommandsStartAloneRetryAndGiveUp)
+{
+    const Store::UserId dee = players[3];
+    ActAs(dee);
+    store->SetStat(dee, Lobby::kVersionStat, Lobby::kStatisticsVersion);
+    lobby->SetOptions(3);
+    lobby->Start();
+    lobby->Update(0.1f);
+    lobby->SetSearchPlace(2, 2);
+    lobby->SendCommand("retry");
+    EXPECT_EQ(lobby->GetModeIndex(), 0);
+    EXPECT_EQ(lobby->GetSearchPhase(), 0);
+    EXPECT_TRUE(lobby->IsSearching());
+
+    lobby->CreateLobby();
+    const uint64_t own = lobby->GetLobbyId();
+    lobby->SendCommand("start_game");
+    EXPECT_FALSE(lobby->IsSearching());
+    EXPECT_EQ(lobby->GetNetwork(), nullptr);
+    EXPECT_TRUE(lobby->IsHost());
+    EXPECT_EQ(MatchKind, MatchStatistics::kMatchSingle);
+    EXPECT_EQ(lobby->GetOptions(), LobbyEntries::kOptionCoop);
+    EXPECT_EQ(BiomeLevelFile, "levels/biome_coop.xml");
+    EXPECT_EQ(store->GetLobbyData(own, "options"), "1");
+    EXPECT_EQ(store->GetLobbyData(own, "coop"), "1");
+    EXPECT_EQ(store->GetLobbyData(own, "map"), "biome");
+
+    lobby->SendCommand("i_defeat");
+    EXPECT_EQ(MatchResult, MatchStatistics::kResultDefeat);
+    EXPECT_EQ(Stat(dee, Lobby::kDefeatsStat), 1);
+    lobby->SendCommand("unknown");
+    EXPECT_EQ(lobby->GetLastCommand(), "unknown");
+    lobby->Leave();
+}
