@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/GameVersion.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/MPortalBiome.h"
@@ -746,6 +747,11 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
     // Stand-in: the game keeps no copy of the third switch until the multiplayer layer reads it.
     lobby->SetThirdOption(settings.GetOption(2));
     lobby->OpenGame();
+    // The expedition's search starts with the ticked kinds of match and the invitation choice.
+    lobby->SetOptions(lobby->GetGameMode());
+    Lobby::InviteFriendOption = settings.GetOption(2);
+    lobby->SetGameIdentity("", FormatVersionString());
+    lobby->Start();
     const CellPos home = m_world->GetStartCell();
     const float cell = static_cast<float>(m_world->GetCellSize());
     const vec2f homePoint((static_cast<float>(home.x) + 0.5f) * cell, (static_cast<float>(home.y) + 0.5f) * cell);

@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/app/GameVersion.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -186,7 +187,12 @@ void Game::UpdatePlay(float raw, float scaled)
         {
             if (Lobby* lobby = Lobby::Instance(); lobby && lobby->IsDismissed())
                 Lobby::DestroyInstance();
-            Lobby::CreateInstance()->Join(lobbyId);
+            // The search joins the invitation's lobby first.
+            Lobby* lobby = Lobby::CreateInstance();
+            lobby->Join(lobbyId);
+            lobby->SetGameIdentity("", FormatVersionString());
+            lobby->Start();
+            PendingJoinLobbyId = lobbyId;
             HLK_Listener::SetPendingLobby(0);
         }
     }

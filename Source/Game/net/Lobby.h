@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+// The level file of the coming biome world, set by the options handshake.
+inline std::string BiomeLevelFile;
+// The store lobby an accepted invitation named, joined first by the search; 0 for none.
+inline uint64_t PendingJoinLobbyId = 0;
+
 class Lobby : public IInstanceManual<Lobby>
 {
 public:
@@ -30,8 +35,16 @@ public:
     static bool IsLayerDisabled() { return s_disabled; }
     static void SetLayerDisabled(bool disabled) { s_disabled = disabled; }
 
-    void Search() { ++m_searches; }
-    void Create() { ++m_creations; }
+    void Search()
+    {
+        ++m_searches;
+        RequestLobbyList();
+    }
+    void Create()
+    {
+        ++m_creations;
+        CreateLobby();
+    }
     void Join(uint64_t lobbyId) { m_joinedLobby = lobbyId; }
     void Update(float dt);
     bool CanRelease() const { return true; }
@@ -49,7 +62,9 @@ public:
 
     // The requests of the running game's windows: a named command ("start_game", "retry",
     // "return_to_home"), the end of the match, and opening its game with the chosen settings.
-    void SendCommand(const char* name) { m_lastCommand = name; }
+    // "start_game" starts the match (alone when no partner was found), "retry" starts the
+    // search over, "i_defeat" gives the match up; every command is recorded.
+    void SendCommand(const char* name);
     const std::string& GetLastCommand() const { return m_lastCommand; }
     void EndMatch() { ++m_matchEnds; }
     // Seconds until the lobby ends the finished match by itself; -1 for none.
@@ -75,11 +90,18 @@ public:
     // The gifts of a biome level: resource indices queued one unit each, sent together when the
     // inventory window closes. Stand-in: the sending is recorded (the batches sent) until the
     // multiplayer layer delivers them to the other players.
-    void AddGift(int32_t resource) { m_gifts.push_back(resource); }
+    void AddGift(int32_t resource)
+    {
+        if (resource != -1)
+            m_gifts.push_back(resource);
+    }
+    // Hands the queued items to the match object, when there is one, and empties the queue.
     void SendGifts()
     {
         if (m_gifts.empty())
             return;
+        if (m_network)
+            m_network->SendParcel(m_gifts);
         m_sentGifts.push_back(m_gifts);
         m_gifts.clear();
     }
@@ -132,10 +154,15 @@ public:
     // A lobby chat message (at most 128 wide characters; a longer line is cut). Stand-in: recorded
     // until the store lobby sends it.
     static constexpr size_t kChatLimit = 128;
-    void SendChat(const std::u16string& line) { m_sentChat.push_back(line.substr(0, kChatLimit)); }
+    // Sent to every member of the current store lobby.
+    void SendChat(const std::u16string& line);
     const std::vector<std::u16string>& GetSentChat() const { return m_sentChat; }
     // Tells the lobby that the local side won.
-    void ReportWin() { ++m_winsReported; }
+    void ReportWin()
+    {
+        ++m_winsReported;
+        RecordWin();
+    }
     int GetWinsReported() const { return m_winsReported; }
 
     // The player's reputation among match partners, a store statistic: a session not ended
@@ -146,6 +173,106 @@ public:
     static constexpr const char* kDecreasesStat = "stat_g_dec_repu";
     void DecreaseReputation();
     void IncreaseReputation();
+
+    // The match statistics of the store user: wins and defeats each at most 30 (a further one
+    // takes one back from the other), complaints, and the version of the whole set (5); an older
+    // set is reset when an expedition starts.
+    static constexpr const char* kVersionStat = "stat_mversion";
+    static constexpr const char* kWinsStat = "stat_mwin";
+    static constexpr const char* kDefeatsStat = "stat_mdefeat";
+    static constexpr const char* kComplaintsStat = "stat_mcomplain";
+    static constexpr int32_t kStatisticsVersion = 5;
+    static constexpr int32_t kMaxWinsOrDefeats = 30;
+    void RecordWin();
+    void RecordDefeat();
+    // One complaint per expedition: a further one before the next ResetExpeditionStatistics adds
+    // nothing.
+    void AddComplaint();
+    // max(0, complaints - reputation), published with an own lobby and used by the search.
+    static int32_t FoulPlayScore();
+    // Clears the expedition's complaint mark and resets a statistics set older than version 5.
+    void ResetExpeditionStatistics();
+
+    // The store lobby this player is in (0 for none), its owner, and the kinds of match this
+    // player accepts (bit 0 coop, bit 1 pvp), narrowed by the options handshake to the one played.
+    uint64_t GetLobbyId() const { return m_lobbyId; }
+    bool IsInLobby() const { return m_lobbyId != 0; }
+    uint64_t GetLobbyOwnerId() const { return m_lobbyOwnerId; }
+    int32_t GetOptions() const { return m_options; }
+    void SetOptions(int32_t options) { m_options = options; }
+    bool IsOptionsReceived() const { return m_optionsReceived; }
+    bool IsHost() const { return m_host; }
+    // The data hash and version text a lobby must carry ("md5", "ver") to be joined.
+    void SetGameIdentity(std::string dataHash, std::string version)
+    {
+        m_dataHash = std::move(dataHash);
+        m_version = std::move(version);
+    }
+    // The store has let this player into a lobby: its values are read with bounds and its hash
+    // and version compared; a lobby that fails is not taken (false). Otherwise it becomes the
+    // current lobby, the options are narrowed by the handshake and sent to every member.
+    bool EnterLobby(uint64_t lobby);
+    // One lobby chat entry from a member of a lobby: an options entry narrows the options and
+    // picks the biome level, a chat line goes to the chat log with the sender's name. Entries of
+    // another lobby, shorter than their kind or of another kind are dropped.
+    void OnLobbyChatEntry(uint64_t lobby, uint64_t sender, const uint8_t* data, size_t size);
+    // Reads every lobby chat entry waiting for the current store user.
+    void PollLobbyChat();
+
+    // Matchmaking. A store lobby's id and the name it is listed by ("Lobby " and the low 32 bits
+    // of its id as a signed number when it has none).
+    struct FoundLobby
+    {
+        uint64_t id = 0;
+        std::string name;
+    };
+    // The search's place: the mode's position in the order list and the phase of widening
+    // foul-play tolerance (0 to 2); after the third empty list the next enabled mode is tried.
+    int32_t GetSearchPhase() const { return m_searchPhase; }
+    int32_t GetModeIndex() const { return m_modeIndex; }
+    void SetSearchPlace(int32_t modeIndex, int32_t phase)
+    {
+        m_modeIndex = modeIndex;
+        m_searchPhase = phase;
+    }
+    // Lists the lobbies of equal games with room for one more by the boxes and the phase, the
+    // own lobby and those of avoided hosts left out; an empty list moves the search on.
+    void RequestLobbyList();
+    const std::vector<FoundLobby>& GetFoundLobbies() const { return m_found; }
+    // Makes an own lobby (friends only while inviting a friend, else public; two members) and
+    // writes its values; on failure the search goes on.
+    void CreateLobby();
+    // The joined lobby's host did not answer: its lobbies are left out of the lists for 180
+    // seconds unless its lobby is a friends-only one ("closed").
+    void MarkHostUnreachable();
+    static constexpr float kAvoidHostSeconds = 180.0f;
+    // Leaves the current store lobby (logged).
+    void LeaveStoreLobby();
+    // The session clock the avoided hosts are timed by.
+    void AdvanceClock(float dt) { m_clock += dt; }
+    // The expedition's search: Start leaves what was joined and starts the search clock; each
+    // Update then reads the lobby chat and either starts the match (two members with the options
+    // handshake done), joins a pending invitation's or the first found lobby, lists lobbies mode
+    // by mode and phase by phase, or makes an own lobby and waits. Leave drops the match object
+    // and the store lobby and stops the search.
+    void Start();
+    void Leave();
+    bool IsSearching() const { return m_searchClock != -1.0f; }
+    float GetSearchClock() const { return m_searchClock; }
+    // Joins a store lobby (leaving the current one first); false when the store refuses or the
+    // lobby is not taken.
+    bool JoinLobby(uint64_t lobby);
+    bool JoinFoundLobby();
+    // The partner of a match, taken when it starts.
+    uint64_t GetPartnerId() const { return m_partnerId; }
+    // The biome's time ran out (or the host said so): a friend or single match ends as a return
+    // home; a war match keeps its result.
+    void TimeUp();
+    // A store lobby's member count (0 outside one).
+    int32_t GetMemberCount() const;
+
+    // While set, the search makes an own lobby for an invited friend instead of looking.
+    static inline bool InviteFriendOption = false;
 
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
@@ -165,6 +292,31 @@ private:
     std::u16string m_remoteName;
     int32_t m_sharedRandom = 0;
     int m_winsReported = 0;
+    bool m_complaintSent = false;
+    uint64_t m_lobbyId = 0;
+    uint64_t m_lobbyOwnerId = 0;
+    int32_t m_options = 0;
+    bool m_optionsReceived = false;
+    bool m_host = false;
+    std::string m_dataHash;
+    std::string m_version;
+    struct AvoidedHost
+    {
+        uint64_t host = 0;
+        float since = 0.0f;
+    };
+    std::vector<AvoidedHost> m_avoided;
+    std::vector<FoundLobby> m_found;
+    int32_t m_searchPhase = 0;
+    int32_t m_modeIndex = 0;
+    float m_clock = 0.0f;
+    float m_searchClock = -1.0f;
+    uint64_t m_partnerId = 0;
+    void UpdateSearch(float dt);
+    void StartMatch();
+    void Surrender();
+    void OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailure);
+    void OnLobbyCreated(uint64_t lobby);
     std::vector<std::u16string> m_sentChat;
     bool m_dismissed = false;
     bool m_worldOwner = false;

@@ -229,6 +229,14 @@ LobbyId OfflineStoreBackend::CreateLobby(UserId owner)
     return id;
 }
 
+std::vector<LobbyId> OfflineStoreBackend::GetLobbies() const
+{
+    std::vector<LobbyId> lobbies;
+    for (const auto& entry : m_lobbies)
+        lobbies.push_back(entry.first);
+    return lobbies;
+}
+
 bool OfflineStoreBackend::JoinLobby(LobbyId lobby, UserId user)
 {
     const auto found = m_lobbies.find(lobby);

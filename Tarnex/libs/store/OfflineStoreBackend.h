@@ -84,6 +84,7 @@ public:
     void LeaveLobby(LobbyId lobby, UserId user) override;
     std::string GetLobbyData(LobbyId lobby, const std::string& key) const override;
     std::vector<UserId> GetLobbyMembers(LobbyId lobby) const override;
+    std::vector<LobbyId> GetLobbies() const override;
     bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) override;
     bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) override;
     bool ReadLobbyChat(UserId member, LobbyChatEntry& out) override;

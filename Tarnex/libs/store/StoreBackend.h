@@ -116,6 +116,9 @@ public:
         (void)lobby;
         return {};
     }
+    // Every lobby this backend holds, in the order they were made (none by default); the caller
+    // applies its list filters to their data.
+    virtual std::vector<LobbyId> GetLobbies() const { return {}; }
     virtual bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) = 0;
     virtual bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) = 0;
     virtual bool ReadLobbyChat(UserId member, LobbyChatEntry& out) = 0;

@@ -113,11 +113,16 @@ TEST_F(ChatDialogTest, EnterSendsTheLineWithoutMarkupAndInSinglePlayStraightInto
         }
         else
         {
+            // The log ignores a line left empty.
             EXPECT_TRUE(host.sent.empty());
-            ASSERT_EQ(lines.size(), std::size(cases));
-            for (size_t i = 0; i < std::size(cases); ++i)
+            std::vector<std::u16string> kept;
+            for (const auto& c : cases)
+                if (c.sent[0] != u'\0')
+                    kept.push_back(c.sent);
+            ASSERT_EQ(lines.size(), kept.size());
+            for (size_t i = 0; i < kept.size(); ++i)
             {
-                EXPECT_EQ(lines[i].text, cases[i].sent);
+                EXPECT_EQ(lines[i].text, kept[i]);
                 EXPECT_EQ(lines[i].sender, u"Urist");
             }
         }
@@ -148,24 +153,33 @@ TEST_F(ChatDialogTest, TheLogKeepsTenLinesAndFadesThemOnlyInCompactMode)
     GameChat* chat = GameChat::Instance();
     for (int i = 0; i < 12; ++i)
         chat->AddLine(u"line " + Utf8ToWideString(std::to_string(i)), u"P");
+    // More than ten go one a frame.
+    EXPECT_EQ(chat->GetLines().size(), 12u);
+    chat->Update(0.0f);
+    chat->Update(0.0f);
     ASSERT_EQ(chat->GetLines().size(), GameChat::kMaxLines);
     EXPECT_EQ(chat->GetLines().front().text, u"line 2");
-    EXPECT_EQ(chat->GetLines().front().rows.front(), u"P: line 2");
+    EXPECT_EQ(chat->GetLines().front().sender, u"P");
+    // Shown for 6 seconds, then fading over 3.
     const struct
     {
         float step;
+        bool shown;
         float alpha;
-    } steps[] = {{2.0f, 1.0f}, {2.5f, 0.5f}, {1.5f, 0.0f}};
+    } steps[] = {{2.0f, true, 1.0f}, {4.0f, false, 1.0f}, {1.5f, false, 0.5f}, {2.0f, false, 0.0f}};
     for (const auto& s : steps)
     {
         chat->Update(s.step);
+        EXPECT_EQ(chat->GetLines().back().shown, s.shown) << s.step;
         EXPECT_NEAR(chat->GetLines().back().alpha, s.alpha, 1e-5f) << s.step;
     }
     chat->ShowAllLines();
+    EXPECT_TRUE(chat->GetLines().back().shown);
     EXPECT_FLOAT_EQ(chat->GetLines().back().alpha, 1.0f);
     EXPECT_FLOAT_EQ(chat->GetLines().back().timeLeft, GameChat::kShownAtLeast);
     chat->SetCompact(false);
     chat->Update(100.0f);
-    EXPECT_FLOAT_EQ(chat->GetLines().back().alpha, 1.0f) << "the full mode keeps every line";
+    EXPECT_TRUE(chat->GetLines().back().shown) << "the full mode keeps every line";
+    EXPECT_FLOAT_EQ(chat->GetLines().back().alpha, 1.0f);
 }
 } // namespace
