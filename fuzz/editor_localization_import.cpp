@@ -16,12 +16,12 @@
 
 namespace
 {
-std::string Part(std::string_view& rest)
+std::string NextField(std::string_view& rest)
 {
     const size_t end = rest.find('\0');
-    const std::string part(rest.substr(0, end));
+    const std::string field(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    return part;
+    return field;
 }
 
 bool IsOneCell(const std::string& text) { return text.find_first_of(";\r\n") == std::string::npos; }
@@ -30,9 +30,9 @@ bool IsOneCell(const std::string& text) { return text.find_first_of(";\r\n") == 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    const std::string imported = Part(rest);
-    const std::string strings = Part(rest);
-    const std::string local = Part(rest);
+    const std::string imported = NextField(rest);
+    const std::string strings = NextField(rest);
+    const std::string local = NextField(rest);
     const std::vector<std::string> known = {"local.csv", "quests.csv", "strings.csv"};
     const Editor::LocalizationImportFile file = Editor::ParseLocalizationImport(imported, known);
     fuzzsupport::Check(file.columns.size() == 11);

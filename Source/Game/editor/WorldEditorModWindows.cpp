@@ -48,7 +48,7 @@ std::string PictureTarget(const std::string& folder, const std::string& picked, 
     return folder + name + (hasExtension ? picked.substr(dot) : std::string());
 }
 
-// The Part's version text "major.minor": at least two pieces at "." give both numbers, else 1.0.
+// The version text "major.minor": at least two pieces at "." give both numbers, else 1.0.
 void ReadVersion(const std::string& text, int32_t& major, int32_t& minor)
 {
     std::vector<String> pieces;
