@@ -547,7 +547,7 @@ TEST_F(LobbyHandshakeTest, TheSearchFindsJoinsAndStartsTheMatchOnceTheOptionsHav
     EXPECT_EQ(store->GetLobbyMembers(cids).size(), 1u);
 }
 
-TEST_F(LobbyHandshakeTest, AnInvitingPlayerWaitsInItsOwnLobbyAndHostsWhenThePartnerHasShakenHands)
+TEST_F(LobbyHandshakeTest, AnInvitingPlayerWaitsInItsOwnLobbyAndHostsOnceTheOtherPlayerHasShakenHands)
 {
     const Store::UserId dee = players[3];
     const Store::UserId bob = players[1];
