@@ -37,13 +37,10 @@ std::vector<std::string> SceneState()
 {
     std::vector<std::string> lines;
     const GameObjectManager& objects = *GameObjectManager::Instance();
-    size_t wolfSpawners = 0;
-    size_t tentacleSpawners = 0;
-    for (const GameObject* object : objects.GetObjects())
-    {
-        wolfSpawners += object->GetComponents<WolfSpawner>().size();
-        tentacleSpawners += object->GetComponents<TentaclesSpawner>().size();
-    }
+    // Counted in the registry: an object's components include those of its children, and the
+    // kraken holds the tentacle spawner as its child.
+    const size_t wolfSpawners = objects.FindObjectsOfType(typeid(WolfSpawner)).size();
+    const size_t tentacleSpawners = objects.FindObjectsOfType(typeid(TentaclesSpawner)).size();
     lines.push_back("wolf spawners " + std::to_string(wolfSpawners));
     lines.push_back("tentacle spawners " + std::to_string(tentacleSpawners));
     if (const WolfSpawner* spawner = objects.FindObjectOfType<WolfSpawner>())

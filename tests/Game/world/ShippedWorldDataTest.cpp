@@ -277,6 +277,8 @@ struct ShippedArea
     float rangeTop, rangeBottom;
     const char* planet = nullptr;
     const char* item = nullptr;
+    // Solid rock through and through, the item buried in the middle: nothing is open inside.
+    bool solid = false;
 };
 constexpr ShippedArea kShippedAreas[] = {
     {"cellar.map", 12, 7, false, false, 10.0f, 60.0f},
@@ -285,10 +287,12 @@ constexpr ShippedArea kShippedAreas[] = {
     {"greenvale_store.map", 8, 6, false, false, 20.0f, 50.0f, "greenvale"},
     // The troll's cave, deep down in every world; its marker becomes the troll.
     {"troll_den.map", 14, 7, true, true, 55.0f, 90.0f, nullptr, "troll_den"},
+    // The kraken's rock, deep down in every world: big enough for the lair it carves when it wakes.
+    {"kraken_lair.map", 21, 21, true, false, 70.0f, 92.0f, nullptr, "kraken_den", true},
 };
 
 // With QM_AREA_FOLDER set to a folder, writes the shipped hand-made areas there (content/levels/):
-// rooms of stone walls with an open inside, a floor of stone and a ring of copper; ready for
+// rooms of stone walls with an open inside (or solid stone), a floor of stone and a ring of copper; ready for
 // every planet or the one they are bound to, at least 25 cells from the home. Made by the game's
 // own save code.
 TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
@@ -309,10 +313,12 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
             for (int32_t x = 0; x < a.width; ++x)
             {
                 WorldCell& cell = *area.GetCell(x, y);
-                cell.flags = 0;
+                // Unexplored, as every cell of a new world is: pasted into a world, the area stays
+                // hidden until the colony digs its way there.
+                cell.flags = CellFlags::kHidden;
                 cell.back = id("stone_wall");
                 const bool rim = x == 0 || y == 0 || x == a.width - 1 || y == a.height - 1;
-                const bool floor = y == a.height - 2;
+                const bool floor = y == a.height - 2 || a.solid;
                 cell.front = rim ? ((x + y) % 3 == 0 ? id("copper_vein") : id("stone")) : floor ? id("stone") : -1;
             }
         area.ComputeUsedBounds();
@@ -329,9 +335,8 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
         {
             // The marker is stored as itself: a world in play turns it into its creature.
             area.SetCreatureTemplatesEnabled(false);
-            ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString(a.item)), CellPos{a.width / 2, a.height - 3},
-                                            nullptr, -1),
-                      nullptr);
+            const CellPos at = a.solid ? CellPos{a.width / 2, a.height / 2} : CellPos{a.width / 2, a.height - 3};
+            ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString(a.item)), at, nullptr, -1), nullptr);
             area.SetCreatureTemplatesEnabled(true);
         }
         ASSERT_TRUE(area.SaveToFile(std::string(folder) + "/" + a.file));
@@ -664,8 +669,12 @@ TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
         World area;
         ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
         EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, a.width, a.height})) << path;
-        EXPECT_EQ(area.GetFrontBlockIndex(1, 1), -1) << path << ": the inside is open";
+        if (a.solid)
+            EXPECT_EQ(area.GetFrontBlockIndex(a.width / 2, a.height / 2), Block("stone").id) << path << ": solid rock";
+        else
+            EXPECT_EQ(area.GetFrontBlockIndex(1, 1), -1) << path << ": the inside is open";
         EXPECT_EQ(area.FindEntitiesByTemplate(HashString(a.item ? a.item : "")).size(), a.item ? 1u : 0u) << path;
+        EXPECT_TRUE(area.IsCellHidden(a.width / 2, a.height / 2)) << path << ": unexplored until the colony comes";
     }
 }
 
