@@ -2,9 +2,13 @@
 #include "Source/Game/net/GameSession.h"
 
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/saves/GameSettings.h"
 
 namespace
 {
+// On a biome map a colony holds at most the settings' biome limit of each resource.
+[[maybe_unused]] const bool s_biomeLimitInstalled = (GameSettings::SetBiomeTest(&GameSession::IsBiome), true);
+
 // A peer of a running match of the older lobby whose world-owner flag is as asked.
 bool IsOlderPeer(int32_t mode, const GameSession::Peers& peers, bool worldOwner)
 {

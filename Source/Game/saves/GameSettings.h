@@ -82,9 +82,16 @@ public:
         s_musicVolume = music;
         s_soundVolume = sound;
     }
-    // "game/max_resources_count": the most a colony holds of one resource.
-    static int32_t GetMaxResourcesCount() { return s_maxResourcesCount; }
+    // The most a colony holds of one resource: kBiomeMaxResourcesCount while the running game is on a
+    // biome map, else "game/max_resources_count".
+    static int32_t GetMaxResourcesCount()
+    {
+        return s_isBiome && s_isBiome() ? kBiomeMaxResourcesCount : s_maxResourcesCount;
+    }
     static void SetMaxResourcesCount(int32_t count) { s_maxResourcesCount = count; }
+    static constexpr int32_t kBiomeMaxResourcesCount = 200;
+    // The biome test lives with the session, above the settings: the session installs it.
+    static void SetBiomeTest(bool (*isBiome)()) { s_isBiome = isBiome; }
     // A touch device: the engine's device class (integer state 20) is 1 or 2.
     static bool IsTouchDevice();
     // A desktop: the engine's device class is 0 or 1.
@@ -96,6 +103,7 @@ public:
 
 private:
     static bool s_asianLanguage;
+    static inline bool (*s_isBiome)() = nullptr;
     static inline bool s_disableDetailDegradation = false;
     static inline bool s_twoTouchScroll = false;
     static inline bool s_pauseOnFocusLost = true;

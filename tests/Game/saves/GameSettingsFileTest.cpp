@@ -1,4 +1,5 @@
 // The settings file "config.xml" and the language file "lang.txt" of the user folder.
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Tarnex/portable/Portable.h"
 #include "framework/engBaseObject.h"
@@ -127,6 +128,24 @@ TEST_F(GameSettingsFileTest, ValuesAreReadByTheirPathsAndApplied)
            "<pause_on_focus_lost value='true'/></game>");
     GameSettings::Read();
     EXPECT_EQ(GameSettings::GetMaxResourcesCount(), 50);
+    {
+        // A running game on a biome map holds 200 of each resource, whatever the file says.
+        struct BiomeSource : GameSession::ISource
+        {
+            bool biome = true;
+            int32_t GetNetworkMode() const override { return GameSession::kNetworkAlone; }
+            GameSession::Peers GetPeers() const override { return {}; }
+            bool IsBiomeLevel() const override { return biome; }
+            bool IsFullLight() const override { return false; }
+            bool IsPointerLightOff() const override { return false; }
+            bool IsCrasherMode() const override { return false; }
+        } source;
+        GameSession::SetSource(&source);
+        EXPECT_EQ(GameSettings::GetMaxResourcesCount(), 200);
+        source.biome = false;
+        EXPECT_EQ(GameSettings::GetMaxResourcesCount(), 50);
+        GameSession::SetSource(nullptr);
+    }
     // No touch input here.
     EXPECT_FALSE(GameSettings::IsTwoTouchScroll());
     EXPECT_TRUE(GameSettings::IsPauseOnFocusLost());
