@@ -2,10 +2,12 @@
 // skeleton file reads, every picture it names is there, and the figure plays its events.
 #include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/render/SpineAttachmentLoader.h"
+#include "Source/Game/saves/ModSystem.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engImage.h"
 #include "framework/engTextConv.h"
+#include "framework/engXml.h"
 #include "tests/Game/render/SpineTestSupport.h"
 
 #include <algorithm>
@@ -130,6 +132,30 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
+}
+
+// A mod's catalogue (the sample mod's, in the form the collection editor saves) laid over the
+// game's own adds its entry to the game's: the menu's figures and the rest stay. (With the game's
+// list as the document's root the mod's list went inside it and was read alone.)
+TEST_F(ShippedSkeletonsTest, AModsSkeletonJoinsTheGamesOwn)
+{
+    engXml document;
+    ASSERT_TRUE(document.LoadFile("data/SpineAnimations.xml"));
+    engXml overlay;
+    ASSERT_TRUE(overlay.LoadFile("../tests/Game/saves/sample_mod/data/SpineAnimations.xml"));
+    ModSystem::MergeXml(document.GetRoot(), overlay.GetRoot(), String("stone_fields"), false);
+    // LoadFrom appends to the catalogue already read: what it read follows the shipped entries.
+    SpineAnimator* catalogue = SpineAnimator::Instance();
+    const size_t shipped = catalogue->GetResources().size();
+    catalogue->LoadFrom(document.GetRoot().Element());
+    const std::vector<Ref<SpineAnimation>>& all = catalogue->GetResources();
+    ASSERT_EQ(all.size(), 2 * shipped + 1);
+    std::vector<std::string> read;
+    for (size_t i = shipped; i < all.size(); ++i)
+        read.emplace_back(all[i]->name.Text().c_str());
+    for (const char* name : {"main_menu", "menu_goblin", "figure", "swinging_lantern"})
+        EXPECT_NE(std::find(read.begin(), read.end(), name), read.end()) << name;
+    EXPECT_EQ(read.back(), "swinging_lantern");
 }
 
 TEST_F(ShippedSkeletonsTest, TheHudButtonsCarryTheAnimationsTheHudPlays)
