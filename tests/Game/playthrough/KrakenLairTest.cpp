@@ -1,9 +1,10 @@
 // The kraken of a new colony: every generated world of the first level holds one, asleep in the
 // solid rock of its area deep down, its cell still unexplored. The first run notes it, then opens a
 // small pocket eight cells above it, as a dwarf's tunnel would, and puts a dwarf in it: the opened
-// cells wake the kraken, which carves its lair around itself (the dwarf drops into it) with its four
-// tentacles about it. The run plays on a while and saves; the second run, a new process on the same
-// user folder, loads that save and finds the kraken awake at the same cell with its lair still open.
+// cells wake the kraken, which carves its lair around itself (the dwarf drops to its floor) and goes
+// for the dwarf with its tentacles. The run saves once the dwarf was hurt; the second run, a new
+// process on the same user folder, loads that save and finds the kraken awake at the same cell with
+// its lair still open.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -30,8 +31,8 @@ constexpr uint32_t kSeed = 2718;
 constexpr int kQuietFrames = 40;
 // The pocket's floor lies this many cells above the kraken: inside the lair it carves.
 constexpr int32_t kPocketAbove = 8;
-// The run plays on this many frames after the wake before it saves.
-constexpr int kAwakeFrames = 100;
+// The fight is watched this many frames at most after the wake (a minute of play).
+constexpr int kAwakeFrames = 1200;
 
 std::vector<Kraken*> LivingKrakens()
 {
@@ -102,6 +103,7 @@ private:
                     RevealCellsInRadius(CellPos{cell.x, cell.y}, 1, world);
                 }
             dwarf->SetCell(at.x, at.y - kPocketAbove);
+            m_health = dwarf->GetHealth();
             return;
         }
         if (!kraken.IsAwake())
@@ -117,9 +119,11 @@ private:
             lines.push_back(LairOpen(world, at) ? "lair carved" : "no lair");
             lines.push_back("tentacles " + std::to_string(kraken.GetTentacles().size()));
         }
-        if (m_frames >= m_wokeAt + kAwakeFrames)
+        const bool hurt = dwarf->GetHealth() < m_health || dwarf->IsDead();
+        if (hurt || m_frames >= m_wokeAt + kAwakeFrames)
         {
             lines.push_back(dwarf->GetCell().y > at.y ? "the dwarf dropped into the lair" : "the dwarf stayed up");
+            lines.push_back(hurt ? "the dwarf was hurt" : "the dwarf was left alone");
             lines.push_back("kraken at " + CellText(at) + (kraken.IsAwake() ? " awake" : " asleep"));
             lines.push_back(LairOpen(world, at) ? "lair open" : "lair closed");
             const bool saved = game.SaveGame();
@@ -131,6 +135,7 @@ private:
     int m_phase;
     int m_frames = 0;
     int m_wokeAt = 0;
+    float m_health = 0.0f;
 };
 
 std::vector<std::string> RunPhase(int phase, const fs::path& home)
@@ -150,14 +155,20 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-TEST(KrakenLair, TheKrakenSleepsInTheRockWakesWhenATunnelComesNearAndStaysAwakeAfterARestart)
+TEST(KrakenLair, TheKrakenSleepsInTheRockWakesWhenATunnelComesNearFightsAndStaysAwakeAfterARestart)
 {
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    const std::vector<std::string> expected = {
-        "krakens 1", "asleep unexplored", "deep",        "in the rock",
-        "woke",      "lair carved",       "tentacles 4", "the dwarf dropped into the lair"};
+    const std::vector<std::string> expected = {"krakens 1",
+                                               "asleep unexplored",
+                                               "deep",
+                                               "in the rock",
+                                               "woke",
+                                               "lair carved",
+                                               "tentacles 4",
+                                               "the dwarf dropped into the lair",
+                                               "the dwarf was hurt"};
     ASSERT_GE(first.size(), expected.size() + 3);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(first[i], expected[i]) << "line " << i;
