@@ -208,7 +208,12 @@ public:
     }
     bool FindItemEntityAt(const World& world, const CellPos& cell) const override
     {
-        return world.FindItemEntityAt(cell, 0) != nullptr;
+        // A tornado does not shield the cells of its own funnel.
+        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+            if (entity && !entity->IsDestroyed() && !dynamic_cast<const TornadoEntity*>(entity.Get()) &&
+                entity->ContainsCell(vec2i(cell.x, cell.y)))
+                return true;
+        return false;
     }
     int32_t CheckDigPlacement(const World& world, const CellPos& cell) const override
     {

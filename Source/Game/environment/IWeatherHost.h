@@ -146,7 +146,7 @@ public:
         (void)creature;
         (void)velocity;
     }
-    // True when a placed entity stands on the cell (World::FindItemEntityAt).
+    // True when a placed entity other than a tornado stands on the cell.
     virtual bool FindItemEntityAt(const World& world, const CellPos& cell) const
     {
         (void)world;
