@@ -1,13 +1,14 @@
 // The running game's answers to the second layer's server: the stock of the shared warehouse,
 // the game speed the host asks for, the creatures' network messages, the wave controller's
-// timers and the tutorial.
-// Not yet done here: the weather's and water's pending event lists, lightning at a point, water
+// timers, the tutorial and a player's rain spell.
+// Not yet done here: the weather's and water's pending event lists, water
 // raised by a game event, scheduling a wave, the creatures' network control and packed state,
 // placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
 // world and its managers keep none of these yet, so the server asks and nothing answers.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -90,6 +91,12 @@ public:
         length = waves ? waves->GetSecondTimer() : 0.0f;
     }
     void ShowTutorial(const std::string& name) override { IHLK_ClientHost::Get().ShowTutorial(name); }
+    // The weather refuses a short spell or one outside the grid (and logs it).
+    void SummonRain(const uint8_t* data, uint32_t size) override
+    {
+        if (Weather* weather = Weather::InstanceIfExists())
+            weather->ApplySpellMessage(data, size);
+    }
 };
 
 GameHlkServerHost s_serverHost;

@@ -1,10 +1,14 @@
 // The running game's answers to the weather: the world's cells rain passes and snow settles on,
 // what stands on a cell, the built rooms, the day clock, and the tornado that starts instead of a
 // rain; and the rain spell's cast.
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/CombatTypes.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/SpellCasts.h"
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/IWeatherHost.h"
 #include "Source/Game/environment/TornadoEntity.h"
@@ -13,6 +17,8 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -20,6 +26,7 @@
 #include "core/Random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -145,7 +152,141 @@ public:
         }
     }
 
+    GameObject* CatchCreature(const World& world, const std::function<bool(const vec2f& at)>& accept,
+                              uint64_t& id) override
+    {
+        (void)world;
+        EnemyManager* enemies = EnemyManager::InstanceIfExists();
+        if (!enemies)
+            return nullptr;
+        for (IEnemyBase* object : enemies->GetActive())
+        {
+            auto* creature = dynamic_cast<AI*>(object);
+            if (!creature || !IsCatchable(*creature, *object) || !accept(creature->GetPosition()))
+                continue;
+            id = object->GetNetworkId();
+            Hold(*creature, *object, *enemies);
+            return creature;
+        }
+        return nullptr;
+    }
+    GameObject* CatchCreatureById(uint64_t id) override
+    {
+        EnemyManager* enemies = EnemyManager::InstanceIfExists();
+        IEnemyBase* object = enemies && id != 0 ? enemies->FindById(id) : nullptr;
+        auto* creature = dynamic_cast<AI*>(object);
+        if (!creature || !IsCatchable(*creature, *object))
+            return nullptr;
+        Hold(*creature, *object, *enemies);
+        return creature;
+    }
+    bool CarryCreature(GameObject& object, const vec2f& target, float share, float turn, vec2f& at) override
+    {
+        auto* creature = dynamic_cast<AI*>(&object);
+        if (!creature)
+            return false;
+        const vec2f& position = creature->GetExactPosition();
+        creature->SetExactPosition(position + (target - position) * share);
+        creature->SetRotation(std::fmod(creature->GetRotation() + turn, 360.0f));
+        SetCarriedFlags(*creature, false);
+        at = creature->GetExactPosition();
+        return true;
+    }
+    void ReleaseCreature(GameObject& object, const vec2f& velocity) override
+    {
+        auto* creature = dynamic_cast<AI*>(&object);
+        if (!creature)
+            return;
+        SetCarriedFlags(*creature, true);
+        creature->SetHeld(false);
+        creature->SetRotation(0.0f);
+        creature->SetVelocity(velocity);
+        // Back among the attackable objects, so that it can be fought and counted again.
+        if (auto* enemy = dynamic_cast<IEnemyBase*>(creature); enemy && !creature->IsDestroyed())
+            if (EnemyManager* enemies = EnemyManager::InstanceIfExists(); enemies && !enemies->Contains(enemy))
+                enemies->AddActive(enemy);
+    }
+    bool FindItemEntityAt(const World& world, const CellPos& cell) const override
+    {
+        // A tornado does not shield the cells of its own funnel.
+        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+            if (entity && !entity->IsDestroyed() && !dynamic_cast<const TornadoEntity*>(entity.Get()) &&
+                entity->ContainsCell(vec2i(cell.x, cell.y)))
+                return true;
+        return false;
+    }
+    int32_t CheckDigPlacement(const World& world, const CellPos& cell) const override
+    {
+        return world.CheckPlacement(cell, true, true);
+    }
+    void UprootBush(World& world, const CellPos& cell, bool back, std::vector<Entity*>& drops) override
+    {
+        const WorldCell* at = world.GetCell(cell.x, cell.y);
+        if (!at)
+            return;
+        const BlockType* type = world.GetBlockType(back ? at->back : at->front);
+        if (back)
+            world.SetBackBlock(cell.x, cell.y, -1);
+        else
+            world.SetFrontBlock(cell.x, cell.y, -1, false);
+        world.UpdateNeighbourMasks(cell.x, cell.y);
+        if (!type)
+            return;
+        const auto size = static_cast<float>(world.GetCellSize());
+        const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+        for (const BlockType::Drop& drop : type->drops)
+            if (Entity* made = world.SpawnDroppedResource(drop.resource, centre, -1))
+                drops.push_back(made);
+    }
+    Entity* TakeBuiltBlock(World& world, const CellPos& cell, bool back) override
+    {
+        const WorldCell* at = world.GetCell(cell.x, cell.y);
+        if (!at)
+            return nullptr;
+        const BlockType* type = world.GetBlockType(back ? at->back : at->front);
+        if (back)
+            world.SetBackBlock(cell.x, cell.y, -1);
+        else
+            world.SetFrontBlock(cell.x, cell.y, -1, false);
+        world.UpdateNeighbourMasks(cell.x, cell.y);
+        world.WakeWaterAround(cell.x, cell.y);
+        world.ClearCellFlags(cell.x, cell.y, kTakenCellFlags);
+        if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+            blocks->OnBlockRemoved(cell, false);
+        if (!type || type->firstDropResourceIndex < 0)
+            return nullptr;
+        const auto size = static_cast<float>(world.GetCellSize());
+        return world.SpawnDroppedResource(
+            type->firstDropResourceIndex,
+            vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size), -1);
+    }
+
 private:
+    // Slugs and toads, and ghosts, are never caught.
+    static constexpr int32_t kGhostType = 0x8C08;
+    // A taken block leaves its cell neither built nor lit.
+    static constexpr uint16_t kTakenCellFlags = 0x0040 | 0x0080 | 0x0008;
+
+    static bool IsCatchable(const AI& creature, const IEnemyBase& object)
+    {
+        const int32_t type = object.GetType();
+        return !creature.IsDestroyed() && !creature.IsHeld() && type != Combat::kTypeSlug && type != kGhostType;
+    }
+    static void Hold(AI& creature, IEnemyBase& object, EnemyManager& enemies)
+    {
+        creature.SetHeld(true);
+        if (auto* animal = dynamic_cast<Creature*>(&creature))
+            animal->SetCaughtByFarm(false);
+        enemies.RemoveActive(&object);
+    }
+    // While carried a creature neither collides, falls nor walks.
+    static void SetCarriedFlags(AI& creature, bool on)
+    {
+        creature.SetCollides(on);
+        creature.SetGravity(on);
+        creature.SetWalks(on);
+    }
+
     // A tornado starts at least this many columns inside the land.
     static constexpr int32_t kEdgeColumns = 20;
     static constexpr int32_t kTornadoEventKind = 44;

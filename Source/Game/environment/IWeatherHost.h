@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class Entity;
+class GameObject;
 class World;
 
 class IWeatherHost
@@ -105,6 +107,79 @@ public:
     {
         (void)drop;
         (void)velocity;
+    }
+
+    // ---- The creatures and blocks a tornado catches ----
+    // Catches the first active attackable creature of the enemy registry (a classic creature, not
+    // destroyed, not held already, no slug, toad or ghost) whose position the test accepts: it is
+    // held, leaves its farm and the active enemies. Null when none is caught; else its identity.
+    virtual GameObject* CatchCreature(const World& world, const std::function<bool(const vec2f& at)>& accept,
+                                      uint64_t& id)
+    {
+        (void)world;
+        (void)accept;
+        (void)id;
+        return nullptr;
+    }
+    // A loaded tornado's creature of the identity, caught again as above; null when none exists.
+    virtual GameObject* CatchCreatureById(uint64_t id)
+    {
+        (void)id;
+        return nullptr;
+    }
+    // The carried creature moves the share of its way towards the target, turns its drawing by the
+    // degrees and neither collides, falls nor walks; its new position comes back (false for an
+    // object that is no creature).
+    virtual bool CarryCreature(GameObject& creature, const vec2f& target, float share, float turn, vec2f& at)
+    {
+        (void)creature;
+        (void)target;
+        (void)share;
+        (void)turn;
+        (void)at;
+        return false;
+    }
+    // Lets the carried creature go with the velocity: colliding, falling and walking again, no
+    // longer held, upright, and back among the active enemies.
+    virtual void ReleaseCreature(GameObject& creature, const vec2f& velocity)
+    {
+        (void)creature;
+        (void)velocity;
+    }
+    // True when a placed entity other than a tornado stands on the cell.
+    virtual bool FindItemEntityAt(const World& world, const CellPos& cell) const
+    {
+        (void)world;
+        (void)cell;
+        return false;
+    }
+    // The world's dig placement check of the cell with its hidden and water tests
+    // (World::CheckPlacement): 5 when the block may go.
+    virtual int32_t CheckDigPlacement(const World& world, const CellPos& cell) const
+    {
+        (void)world;
+        (void)cell;
+        return 0;
+    }
+    // Takes the bush out of the cell's layer that holds it (the back layer when `back`) and spawns at
+    // the cell's centre a drop for each entry of the bush's drop list (those made are appended).
+    virtual void UprootBush(World& world, const CellPos& cell, bool back, std::vector<Entity*>& drops)
+    {
+        (void)world;
+        (void)cell;
+        (void)back;
+        (void)drops;
+    }
+    // Takes the colony's block (the back block when `back`) out of the cell: the block removed, the
+    // neighbour shapes redrawn, the water around woken, the cell's built and light flags cleared,
+    // its block instance gone, and a drop of the block's resource spawned at the cell's centre
+    // (null when none is made).
+    virtual Entity* TakeBuiltBlock(World& world, const CellPos& cell, bool back)
+    {
+        (void)world;
+        (void)cell;
+        (void)back;
+        return nullptr;
     }
 
     static void Set(IWeatherHost* host) { s_host = host; }

@@ -12,6 +12,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
@@ -60,6 +61,8 @@ constexpr uint32_t kCatchParam = HashName("NET_PARAM_CATCH_RESOURCE");
 constexpr uint32_t kFreeParam = HashName("NET_PARAM_CATCH_RESOURCE_FREE");
 // The built flag of a cell: the colony put its block there.
 constexpr uint16_t kBuiltCellFlag = 0x0008;
+// The world's dig placement check's answer for a block that may be taken.
+constexpr int32_t kPlacementReady = 5;
 
 // A 64-bit identity as two parameter words, low first, and back.
 NetParamValue IdValue(uint64_t id)
@@ -217,7 +220,7 @@ void TornadoEntity::AddPiece()
     piece.speedFactor = kPieceFactorBase + Random::Float() * kPieceFactorSpread;
     const Item* item = GetItem();
     piece.image = Random::Int(item ? static_cast<int>(item->images.size()) : 0);
-    m_pieces.push_back(piece);
+    m_pieces.push_back(std::move(piece));
 }
 
 void TornadoEntity::Update(float dt)
@@ -265,7 +268,12 @@ void TornadoEntity::UpdatePieces(float dt)
     {
         if (piece.entity && piece.entity->IsDestroyed())
             piece.entity.Reset();
-        const float r = RadiusAt(piece.height) * (piece.entity ? kCarriedWidening : 1.0f);
+        if (piece.creature && (!piece.GetCreature() || piece.GetCreature()->IsDestroyed()))
+        {
+            piece.SetCreature(nullptr);
+            piece.creatureId = 0;
+        }
+        const float r = RadiusAt(piece.height) * (piece.Carries() ? kCarriedWidening : 1.0f);
         const float circle = std::max(r, kMinimumTurnRadius) * 2.0f * std::numbers::pi_v<float> / kPieceSpeed;
         piece.angle += dt * (360.0f / circle) * piece.speedFactor;
         if (piece.angle >= 360.0f)
@@ -284,6 +292,8 @@ void TornadoEntity::UpdatePieces(float dt)
             if (OwnsTheWorld() && piece.height >= 2.0f * m_height / 3.0f && leading)
                 ThrowEntity(piece, true);
         }
+        if (piece.GetCreature())
+            CarryCreature(piece, at, dt);
         const bool fading = piece.fade >= 0.0f;
         if (!fading && (piece.height >= m_height || (lifetime <= 0.0f && m_livePieces < kFadeAllBelow)))
             piece.fade = kPieceFadeSeconds;
@@ -301,6 +311,34 @@ void TornadoEntity::UpdatePieces(float dt)
         return gone;
     });
     m_livePieces = live;
+}
+
+void TornadoEntity::CarryCreature(TornadoPiece& piece, const vec2f& at, float dt)
+{
+    IWeatherHost* host = IWeatherHost::Get();
+    const IGameWorld* cells = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
+    vec2f position;
+    if (!host || !cells ||
+        !host->CarryCreature(*piece.GetCreature(), vec2f(at.x + piece.x, at.y + piece.y), std::min(5.0f * dt, 1.0f),
+                             kCreatureTurnRate * dt * piece.speedFactor, position))
+        return;
+    // Thrown from two thirds of the funnel's height on the leading side, where it is free to move.
+    const bool leading = (m_speed < 0.0f && piece.angle > 180.0f) || (m_speed > 0.0f && piece.angle < 180.0f);
+    if (piece.height < 2.0f * m_height / 3.0f || !leading)
+        return;
+    const CellPos cell = cells->PointToCell(position);
+    if (cells->IsCellBlockedAt(cell.x, cell.y))
+        return;
+    ThrowCreature(piece, vec2f(piece.angle > 180.0f ? kThrowSpeed : -kThrowSpeed, kThrowLift));
+}
+
+void TornadoEntity::ThrowCreature(TornadoPiece& piece, const vec2f& velocity)
+{
+    if (GameObject* creature = piece.GetCreature())
+        if (IWeatherHost* host = IWeatherHost::Get())
+            host->ReleaseCreature(*creature, velocity);
+    piece.SetCreature(nullptr);
+    piece.creatureId = 0;
 }
 
 // ---- Catching ----
@@ -324,6 +362,14 @@ void TornadoEntity::ResolvePendingCaptures()
     m_pendingCaptures = false;
     // A carried drop that no longer exists leaves its piece empty.
     for (TornadoPiece& piece : m_pieces)
+    {
+        if (piece.creatureId != 0 && !piece.GetCreature())
+        {
+            IWeatherHost* host = IWeatherHost::Get();
+            piece.SetCreature(host ? host->CatchCreatureById(piece.creatureId) : nullptr);
+            if (!piece.GetCreature())
+                piece.creatureId = 0;
+        }
         if (piece.entityId != 0 && !piece.entity)
         {
             piece.entity = FindDropped(piece.entityId);
@@ -332,6 +378,7 @@ void TornadoEntity::ResolvePendingCaptures()
             else
                 piece.entityId = 0;
         }
+    }
 }
 
 void TornadoEntity::CaptureEntity(Entity* entity)
@@ -369,6 +416,7 @@ void TornadoEntity::ReleasePiece(TornadoPiece& piece)
             host->SetDropCaptured(*piece.entity, false);
     piece.entity.Reset();
     piece.entityId = 0;
+    ThrowCreature(piece, vec2f(0.0f, 0.0f));
 }
 
 bool TornadoEntity::TryCatch()
@@ -377,9 +425,39 @@ bool TornadoEntity::TryCatch()
         return false;
     const Item* item = GetItem();
     m_catchTimer = item ? item->properties.GetFloat(Prop_time, 0.0f, kDefaultCatchTime) : kDefaultCatchTime;
+    // Creatures are caught on every peer; the rest only where the world is owned.
+    if (CatchCreature())
+        return true;
     if (!OwnsTheWorld())
         return false;
-    return CatchDropped() || CatchLooseWater();
+    return CatchDropped() || CatchBush() || CatchLooseMatter();
+}
+
+bool TornadoEntity::CatchCreature()
+{
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* cells = IGameWorld::Of(world);
+    IWeatherHost* host = IWeatherHost::Get();
+    if (!cells || !host)
+        return false;
+    uint64_t id = 0;
+    GameObject* creature = host->CatchCreature(
+        *world,
+        [this, cells](const vec2f& at) {
+            const CellPos cell = cells->PointToCell(at);
+            return InFunnel(at) && !IsSheltered(vec2i(cell.x, cell.y));
+        },
+        id);
+    if (!creature)
+        return false;
+    vec2f at;
+    host->CarryCreature(*creature, vec2f(0.0f, 0.0f), 0.0f, 0.0f, at);
+    AddPiece();
+    TornadoPiece& piece = m_pieces.back();
+    piece.height = std::fabs(at.y - GetTransform()->GetPosition().y) + kCatchLift;
+    piece.SetCreature(creature);
+    piece.creatureId = id;
+    return true;
 }
 
 bool TornadoEntity::CatchDropped()
@@ -399,17 +477,62 @@ bool TornadoEntity::CatchDropped()
     return true;
 }
 
-bool TornadoEntity::CatchLooseWater()
+bool TornadoEntity::CatchBush()
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const IGameWorld* cells = IGameWorld::Of(world);
+    IWeatherHost* host = IWeatherHost::Get();
+    if (!cells || !host)
+        return false;
+    const int32_t cellSize = CellSizeOf(world);
+    const vec2i& at = GetCellPos();
+    const int32_t rows = static_cast<int32_t>(m_height) / cellSize;
+    for (int32_t k = 0; k < rows; ++k)
+    {
+        const int32_t w =
+            static_cast<int32_t>((RadiusAt(static_cast<float>(k * cellSize)) + 1.0f) / static_cast<float>(cellSize));
+        const int32_t y = at.y - k;
+        for (int32_t x = at.x - w; x < at.x + w; ++x)
+        {
+            const WorldCell* cell = cells->GetCell(x, y);
+            if (!cell)
+                continue;
+            const bool back = cell->front < 0;
+            const BlockType* type = cells->GetBlockType(back ? cell->back : cell->front);
+            if (!type || !type->HasPropertyOrBase(Prop_bush))
+                continue;
+            // The catch ends here, also when the bush drops nothing.
+            std::vector<Entity*> drops;
+            host->UprootBush(*world, CellPos{x, y}, back, drops);
+            for (Entity* drop : drops)
+                CaptureEntity(drop);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TornadoEntity::ResistsTheWind(const BlockType& type)
+{
+    for (int32_t property : {Prop_pyramid_block, Prop_tree, Prop_metallic, Prop_stone, Prop_stony, Prop_bricken,
+                             Prop_table, Prop_light, Prop_tornado_resist})
+        if (type.HasProperty(property))
+            return true;
+    return false;
+}
+
+bool TornadoEntity::CatchLooseMatter()
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     const IGameWorld* cells = IGameWorld::Of(world);
     Water* water = world ? Water::FindFor(*world) : nullptr;
     IWeatherHost* host = IWeatherHost::Get();
-    if (!cells || !water || !host)
+    if (!cells || !host)
         return false;
     const int32_t cellSize = CellSizeOf(world);
     const vec2i& at = GetCellPos();
     const int32_t rows = static_cast<int32_t>(m_height) / cellSize;
+    const vec2f centreOffset(0.5f * static_cast<float>(cellSize), 0.5f * static_cast<float>(cellSize));
     // The widest row's columns bound the pass; each row takes its own width.
     std::vector<uint8_t> shielded;
     for (int32_t k = rows - 1; k >= 0; --k)
@@ -423,28 +546,52 @@ bool TornadoEntity::CatchLooseWater()
         {
             // Columns are kept by their offset from the tornado's.
             const size_t slot = static_cast<size_t>(x - at.x + static_cast<int32_t>(shielded.size() / 2));
-            if (slot >= shielded.size() || shielded[slot] || x < 0 || y < 0 || x >= cells->GetWidth() ||
-                y >= cells->GetHeight())
+            if (slot >= shielded.size() || shielded[slot])
                 continue;
             const WorldCell* cell = cells->GetCell(x, y);
             if (!cell)
                 continue;
-            // What stands or lies here shields the cells below it; the colony's blocks are not
-            // taken yet, so they shield too.
+            const CellPos pos{x, y};
+            // What stands or lies here shields the cells below it.
+            if (host->FindItemEntityAt(*world, pos))
+                shielded[slot] = 1;
             const bool front = cell->front >= 0;
-            const bool built = (cells->GetCellFlags(x, y) & kBuiltCellFlag) != 0;
-            if (front || built || IsSheltered(vec2i(x, y - 2)))
+            if (front && cells->IsCellBlocked(x, y, false, false, CellPos{x, y - 1}))
+                shielded[slot] = 1;
+            const int32_t candidate = front ? cell->front : cell->back;
+            const BlockType* type = candidate >= 0 ? cells->GetBlockType(candidate) : nullptr;
+            if (candidate < 0 || !type)
+                continue;
+            if (ResistsTheWind(*type) || IsSheltered(vec2i(x, y - 2)))
             {
                 shielded[slot] = 1;
                 continue;
             }
-            if (!Water::CellHasWater(*world, CellPos{x, y}))
+            const vec2f centre =
+                vec2f(static_cast<float>(x * cellSize), static_cast<float>(y * cellSize)) + centreOffset;
+            if ((cells->GetCellFlags(x, y) & kBuiltCellFlag) == 0)
+            {
+                // A natural cell gives only its water.
+                if (!water || !Water::CellHasWater(*world, pos))
+                    continue;
+                water->TakeFromBody(pos);
+                water->ActivateCell(pos);
+                if (Entity* drop = host->SpawnDrop(*world, water->GetWaterResourceIndex(), centre))
+                    CaptureEntity(drop);
+                return true;
+            }
+            // The first block type and those nested in it hold on more often.
+            if ((type->id == 0 || type->parentId == 0) && Random::Float() > kBaseBlockChance)
+            {
+                shielded[slot] = 1;
                 continue;
-            water->TakeFromBody(CellPos{x, y});
-            water->ActivateCell(CellPos{x, y});
-            const vec2f centre((static_cast<float>(x) + 0.5f) * static_cast<float>(cellSize),
-                               (static_cast<float>(y) + 0.5f) * static_cast<float>(cellSize));
-            if (Entity* drop = host->SpawnDrop(*world, water->GetWaterResourceIndex(), centre))
+            }
+            if (host->CheckDigPlacement(*world, pos) != kPlacementReady)
+            {
+                shielded[slot] = 1;
+                continue;
+            }
+            if (Entity* drop = host->TakeBuiltBlock(*world, pos, !front))
                 CaptureEntity(drop);
             return true;
         }
@@ -604,8 +751,8 @@ bool TornadoEntity::LoadState(IByteStream& stream)
         if (!std::isfinite(piece.angle) || piece.angle < 0.0f || piece.angle >= 360.0f)
             piece.angle = std::isfinite(piece.angle) ? std::fmod(std::fabs(piece.angle), 360.0f) : 180.0f;
         piece.image = Random::Int(item ? static_cast<int>(item->images.size()) : 0);
-        m_pendingCaptures = m_pendingCaptures || piece.entityId != 0;
-        pieces.push_back(piece);
+        m_pendingCaptures = m_pendingCaptures || piece.entityId != 0 || piece.creatureId != 0;
+        pieces.push_back(std::move(piece));
     }
     m_strength = strength;
     m_speed = speed;

@@ -4,10 +4,11 @@
 // lasts three times the level's longest rain; then its debris fades and it removes itself.
 // The live tornadoes are listed, so that the path search avoids their funnels, the dwarves flee
 // the nearest one and the trees lean away from it.
-// At full strength it catches, one at a time, dropped resources lying in its funnel and the
-// water of natural cells in it, carries them up and throws them out on its leading side.
-// Not built yet: catching creatures, bushes and the colony's blocks, and a network game's
-// position sync. The end of its life reaches the other players as the parameter
+// At full strength it catches, one at a time, creatures standing in its funnel, dropped resources
+// lying in it, bushes, the water of natural cells and the blocks the colony built, carries them up
+// and throws them out on its leading side (a block or bush as a drop of its resource).
+// Not built yet: a network game's position sync, and the fading colour of a carried creature
+// (creatures have no drawing colour yet). The end of its life reaches the other players as the parameter
 // "NET_PARAM_FINISH", what it catches and lets go as "NET_PARAM_CATCH_RESOURCE" and
 // "NET_PARAM_CATCH_RESOURCE_FREE" (the entity's 64-bit identity as a pair of words, low first).
 #pragma once
@@ -15,9 +16,14 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/render/SoundInstance.h"
+#include "core/SafeRef.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class BlockType;
+class GameObject;
 
 // One piece of the funnel's debris, or an object it carries.
 struct TornadoPiece
@@ -40,6 +46,14 @@ struct TornadoPiece
     uint64_t entityId = 0;
     // The carried dropped entity, once found.
     Ref<Entity> entity;
+    // The carried creature, once found: a safe link, which the creature's end clears.
+    std::unique_ptr<SafeRef<GameObject>> creature;
+    GameObject* GetCreature() const { return creature ? creature->Get() : nullptr; }
+    void SetCreature(GameObject* object)
+    {
+        creature = object ? std::make_unique<SafeRef<GameObject>>(object) : nullptr;
+    }
+    bool Carries() const { return entity || GetCreature(); }
 };
 
 class TornadoEntity : public ItemEntity, public NetworkParamsManager
@@ -137,16 +151,28 @@ public:
     // the peers hear of it.
     void CaptureEntity(Entity* entity);
     // At most one catch, when the tornado is at full strength, its catch timer has run out and it
-    // lasts: a free dropped entity in the funnel, else the water of a natural cell in it (on the
-    // host or in single play). True when something was caught.
+    // lasts: a creature in the funnel; then, on the host or in single play, a free dropped entity in
+    // it, a bush, or the loose matter of its cells (the water of a natural cell, a block the colony
+    // built). True when something was caught.
     bool TryCatch();
+    // A carried creature turns this many degrees a second (times its piece's factor).
+    static constexpr float kCreatureTurnRate = 130.0f;
+    // A colony's block of the first type of the block table, or nested in it, is taken only with
+    // this chance.
+    static constexpr float kBaseBlockChance = 0.2f;
 
 private:
     void ResolvePendingCaptures();
+    bool CatchCreature();
     bool CatchDropped();
-    bool CatchLooseWater();
+    bool CatchBush();
+    bool CatchLooseMatter();
+    // Whether a candidate block of the loose-matter pass stands up to the wind.
+    static bool ResistsTheWind(const BlockType& type);
+    void CarryCreature(TornadoPiece& piece, const vec2f& at, float dt);
     // The piece's entity thrown outwards: velocity, captured flag cleared, the peers told.
     void ThrowEntity(TornadoPiece& piece, bool tellPeers);
+    void ThrowCreature(TornadoPiece& piece, const vec2f& velocity);
     void ReleasePiece(TornadoPiece& piece);
     Entity* FindDropped(uint64_t id) const;
     void UpdatePieces(float dt);

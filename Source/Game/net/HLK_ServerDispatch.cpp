@@ -95,7 +95,7 @@ void HLK_Server::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         Send(sender, HLK_ServerMessages::Clock(clock, phaseTime, phase), Store::kSendReliable);
         break;
     }
-    case 21: host.StrikeLightning(static_cast<float>(ReadI32(data + 1)), static_cast<float>(ReadI32(data + 5))); break;
+    case 21: host.SummonRain(data, size); break;
     case 22:
         if (data[31] != 0 && HLK_Client::Running())
             Send(HLK_Client::Running()->GetOwnStoreId(), data, size, Store::kSendReliable);

@@ -81,7 +81,8 @@ public:
         phaseTime = 0.0f;
         dayPhase = 0;
     }
-    virtual void StrikeLightning(float x, float y) { (void)x, (void)y; }
+    // Message 21, a player's rain spell: the weather checks the point and calls the rain there.
+    virtual void SummonRain(const uint8_t* data, uint32_t size) { (void)data, (void)size; }
     // Message 40's water kinds (0 a water body, 10 the unit above the column top).
     virtual void ApplyWaterEvent(int32_t kind, float x, float y) { (void)kind, (void)x, (void)y; }
     // The stock of the resource of the index and its id field; false for no such resource.

@@ -1,9 +1,11 @@
 // The running game's answers to the second layer's server: a player's stock change reaches the
 // world's resource and every player, the host's requested speed goes out once, and a creature's
-// network message reaches only a creature that exists.
+// network message reaches only a creature that exists; a player's rain spell reaches the weather.
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
 
@@ -90,4 +92,27 @@ TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
     const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
     IHLK_ServerHost::Get().ScheduleWave();
     EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves(), before + 1);
+}
+
+TEST_F(GameHlkServerHostTest, APlayersRainSpellCallsTheRainAtItsPointAndOneOutsideTheGridIsRefused)
+{
+    Game* game = Paint({"......", "......"});
+    auto* weather = new Weather();
+    const int32_t cell = IGameWorld::Of(game->GetWorld())->GetCellSize();
+    uint8_t spell[Weather::kSpellMessageSize];
+    struct Case
+    {
+        vec2i point;
+        size_t showers;
+    };
+    for (const Case& c : {Case{vec2i(-5, cell), 0}, Case{vec2i(cell * 6, cell), 0}, Case{vec2i(cell * 2, cell), 1}})
+    {
+        Weather::WriteSpellMessage(c.point, spell);
+        IHLK_ServerHost::Get().SummonRain(spell, sizeof spell);
+        for (int i = 0; i < 41; ++i)
+            weather->Update(0.05f);
+        EXPECT_EQ(weather->GetPrecipitations().size(), c.showers) << c.point.x;
+    }
+    EXPECT_EQ(weather->GetCentreX(), static_cast<float>(cell * 2));
+    Weather::ReleaseInstance();
 }

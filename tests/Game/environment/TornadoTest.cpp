@@ -1,6 +1,9 @@
 // The tornado: its funnel's radius and the cells it covers, its first heading, the debris that
 // rises, fades at the top and all fades once its life is over, its end, its turn at the land's
 // edges, a remote copy's life, and its record.
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/CombatTypes.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -386,12 +389,14 @@ TEST_F(TornadoCatchTest, TheWaterOfANaturalCellIsTakenButNotUnderCoverOrOfABuilt
         const char* what;
         bool roof;
         bool built;
+        bool wall;
         bool taken;
     };
     const Case cases[] = {
-        {"a natural cell", false, false, true},
-        {"under a block two rows up", true, false, false},
-        {"a cell the colony built", false, true, false},
+        {"a natural cell before its wall", false, false, true, true},
+        {"water in the open, with neither block nor wall", false, false, false, false},
+        {"under a block two rows up", true, false, true, false},
+        {"a cell the colony built, without a block", false, true, false, false},
     };
     for (const Case& c : cases)
     {
@@ -402,6 +407,7 @@ TEST_F(TornadoCatchTest, TheWaterOfANaturalCellIsTakenButNotUnderCoverOrOfABuilt
         const CellPos cell{at.x + 1, at.y};
         world.GetCell(cell.x, cell.y)->water = 0x1F;
         world.GetCell(cell.x, cell.y)->flags = c.built ? 0x0008 : 0;
+        world.GetCell(cell.x, cell.y)->back = c.wall ? static_cast<int16_t>(Block("rock").id) : -1;
         world.GetCell(cell.x, cell.y - 2)->front = c.roof ? static_cast<int16_t>(Block("rock").id) : -1;
         const size_t drops = world.GetDroppedEntities().size();
         OneCatch(tornado);
@@ -414,6 +420,7 @@ TEST_F(TornadoCatchTest, TheWaterOfANaturalCellIsTakenButNotUnderCoverOrOfABuilt
             EXPECT_EQ(drop->GetResource(), water.GetWaterResourceIndex());
         }
         world.GetCell(cell.x, cell.y)->water = 0;
+        world.GetCell(cell.x, cell.y)->back = -1;
         world.GetCell(cell.x, cell.y - 2)->front = -1;
         GameObject::Destroy(&tornado);
         tornadoes.clear();
@@ -448,4 +455,233 @@ TEST_F(TornadoCatchTest, ALoadedTornadoFindsTheDropItCarriedAndForgetsOneThatIsG
     EXPECT_NE(Carrying(loaded, kept), nullptr);
     EXPECT_FALSE(gone->IsCaptured()) << "its identity is not found";
     EXPECT_EQ(Carrying(loaded, gone), nullptr);
+}
+
+namespace
+{
+constexpr uint16_t kBuilt = 0x0008;
+
+class TornadoBlockCatchTest : public TornadoCatchTest
+{
+protected:
+    // The cell beside the tornado's own, on its row.
+    CellPos Beside(const TornadoEntity& tornado) const
+    {
+        const vec2i at = tornado.GetCellPos();
+        return CellPos{at.x + 1, at.y};
+    }
+    int16_t Id(const char* name) { return static_cast<int16_t>(Block(name).id); }
+    // The drops a catch made and carries.
+    size_t CarriedDrops(const TornadoEntity& tornado) const
+    {
+        size_t count = 0;
+        for (const TornadoPiece& piece : tornado.GetPieces())
+            count += piece.entity ? 1u : 0u;
+        return count;
+    }
+    int32_t Wood() const { return world.FindResourceIndex(HashString("wood")); }
+};
+
+class TornadoCreatureCatchTest : public TornadoCatchTest
+{
+protected:
+    void SetUp() override
+    {
+        TornadoCatchTest::SetUp();
+        EnemyManager::Instance();
+    }
+    void TearDown() override
+    {
+        creatures.clear();
+        TornadoCatchTest::TearDown();
+        EnemyManager::ReleaseInstance();
+    }
+    Battle& Creature(const vec2f& at, int32_t type = Combat::kCategoryMonster)
+    {
+        creatures.push_back(std::make_unique<Battle>(String("test_creature"), &world));
+        Battle& creature = *creatures.back();
+        const CellPos cell = world.PointToCell(at);
+        creature.SetCell(cell.x, cell.y);
+        creature.SetExactPosition(at);
+        creature.SetTypeCode(type);
+        EnemyManager::Instance()->AddActive(&creature);
+        return creature;
+    }
+    static const TornadoPiece* Carrying(const TornadoEntity& tornado, const Battle& creature)
+    {
+        for (const TornadoPiece& piece : tornado.GetPieces())
+            if (piece.GetCreature() == static_cast<const GameObject*>(&creature))
+                return &piece;
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<Battle>> creatures;
+};
+} // namespace
+
+TEST_F(TornadoBlockCatchTest, ABushIsUprootedFromItsOwnLayerAndItsDropsAreCarried)
+{
+    for (const bool back : {false, true})
+    {
+        SCOPED_TRACE(back ? "a bush in the back layer" : "a bush in the front layer");
+        TornadoEntity& tornado = Strong();
+        const CellPos cell = Beside(tornado);
+        WorldCell* at = world.GetCell(cell.x, cell.y);
+        (back ? at->back : at->front) = Id("bush");
+        const size_t drops = world.GetDroppedEntities().size();
+        OneCatch(tornado);
+        EXPECT_EQ(at->front, -1);
+        EXPECT_EQ(at->back, -1);
+        ASSERT_EQ(world.GetDroppedEntities().size(), drops + 1u) << "one drop for its one drop entry";
+        const DynamicEntity* drop = world.GetDroppedEntities().back().Get();
+        EXPECT_TRUE(drop->IsCaptured());
+        EXPECT_EQ(drop->GetResource(), Wood());
+        EXPECT_EQ(CarriedDrops(tornado), 1u);
+        OneCatch(tornado);
+        EXPECT_EQ(world.GetDroppedEntities().size(), drops + 1u) << "an uprooted bush gives nothing more";
+        GameObject::Destroy(&tornado);
+        tornadoes.clear();
+    }
+}
+
+TEST_F(TornadoBlockCatchTest, TheColonysBlocksAreTakenUnlessTheyResistTheWindOrAreShielded)
+{
+    struct Case
+    {
+        const char* what;
+        const char* front;
+        const char* back;
+        uint16_t flags;
+        // A block one row up in the same column (built).
+        const char* above;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a built plank", "plank", nullptr, kBuilt, nullptr, true},
+        {"a built plank wall", nullptr, "plank", kBuilt, nullptr, true},
+        {"a natural plank", "plank", nullptr, 0, nullptr, false},
+        {"a metallic block", "iron", nullptr, kBuilt, nullptr, false},
+        {"a built plank under a block that resists", "plank", nullptr, kBuilt, "anchor", false},
+        {"a built plank under a built plank", "plank", nullptr, kBuilt, "plank", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TornadoEntity& tornado = Strong();
+        const CellPos cell = Beside(tornado);
+        WorldCell* at = world.GetCell(cell.x, cell.y);
+        at->front = c.front ? Id(c.front) : -1;
+        at->back = c.back ? Id(c.back) : -1;
+        at->flags = c.flags;
+        WorldCell* up = world.GetCell(cell.x, cell.y - 1);
+        up->front = c.above ? Id(c.above) : -1;
+        up->flags = c.above ? kBuilt : 0;
+        const size_t drops = world.GetDroppedEntities().size();
+        OneCatch(tornado);
+        EXPECT_EQ(world.GetDroppedEntities().size(), drops + (c.taken ? 1u : 0u));
+        if (c.taken)
+        {
+            EXPECT_EQ(world.GetDroppedEntities().back()->GetResource(), Wood());
+            EXPECT_TRUE(world.GetDroppedEntities().back()->IsCaptured());
+            // The upper block goes first; its cell's flags with it.
+            const WorldCell* taken = c.above ? up : at;
+            EXPECT_EQ(taken->front, -1);
+            EXPECT_EQ(taken->back, -1);
+            EXPECT_EQ(taken->flags & kBuilt, 0);
+        }
+        else
+        {
+            EXPECT_EQ(at->front, c.front ? Id(c.front) : -1);
+            EXPECT_EQ(at->back, c.back ? Id(c.back) : -1);
+        }
+        at->front = at->back = up->front = -1;
+        at->flags = up->flags = 0;
+        GameObject::Destroy(&tornado);
+        tornadoes.clear();
+    }
+}
+
+TEST_F(TornadoBlockCatchTest, TheFirstBlockTypeOfTheTableHoldsOnFourTimesInFive)
+{
+    TornadoEntity& tornado = Strong();
+    const CellPos cell = Beside(tornado);
+    WorldCell* at = world.GetCell(cell.x, cell.y);
+    int32_t taken = 0;
+    constexpr int32_t kTries = 400;
+    for (int32_t i = 0; i < kTries; ++i)
+    {
+        at->front = Id("rock");
+        at->flags = kBuilt;
+        OneCatch(tornado);
+        taken += at->front < 0 ? 1 : 0;
+    }
+    EXPECT_GT(taken, kTries / 10);
+    EXPECT_LT(taken, kTries * 3 / 10);
+}
+
+TEST_F(TornadoCreatureCatchTest, ACreatureInTheFunnelIsCaughtCarriedAndThrownOutOnTheLeadingSide)
+{
+    TornadoEntity& tornado = Strong();
+    tornado.SetSpeed(60.0f);
+    Battle& beside = Creature(Near(tornado, 400.0f, -10.0f));
+    Battle& slug = Creature(Near(tornado, 10.0f, -10.0f), Combat::kTypeSlug);
+    Battle& creature = Creature(Near(tornado, 20.0f, -10.0f));
+    OneCatch(tornado);
+    EXPECT_FALSE(beside.IsHeld()) << "outside the funnel";
+    EXPECT_FALSE(slug.IsHeld()) << "slugs and toads stay";
+    ASSERT_TRUE(creature.IsHeld());
+    EXPECT_FALSE(EnemyManager::Instance()->Contains(&creature)) << "out of the active enemies";
+    const TornadoPiece* piece = Carrying(tornado, creature);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_GE(piece->height, 10.0f + TornadoEntity::kCatchLift - 1.0f) << "from its own height";
+    float highest = 0.0f;
+    float lowestY = creature.GetExactPosition().y;
+    for (int32_t i = 0; i < 600 && creature.IsHeld(); ++i)
+    {
+        tornado.Update(0.05f);
+        if (const TornadoPiece* carried = Carrying(tornado, creature))
+        {
+            highest = carried->height;
+            EXPECT_FALSE(creature.Collides() || creature.HasGravity() || creature.Walks());
+        }
+        lowestY = std::min(lowestY, creature.GetExactPosition().y);
+    }
+    ASSERT_FALSE(creature.IsHeld()) << "thrown out";
+    EXPECT_GE(highest, 2.0f * tornado.GetHeight() / 3.0f - 10.0f) << "from two thirds of the funnel";
+    EXPECT_LT(lowestY, tornado.GetTransform()->GetPosition().y - 300.0f) << "it went up the funnel";
+    EXPECT_EQ(Carrying(tornado, creature), nullptr);
+    EXPECT_EQ(std::fabs(creature.GetVelocity().x), TornadoEntity::kThrowSpeed);
+    EXPECT_EQ(creature.GetVelocity().y, TornadoEntity::kThrowLift);
+    EXPECT_TRUE(creature.Collides() && creature.HasGravity() && creature.Walks());
+    EXPECT_EQ(creature.GetRotation(), 0.0f);
+    EXPECT_TRUE(EnemyManager::Instance()->Contains(&creature)) << "back among the attackable objects";
+}
+
+TEST_F(TornadoCreatureCatchTest, ATornadoThatGoesLetsGoAndALoadedOneFindsItsCreatureAgain)
+{
+    TornadoEntity& tornado = Strong();
+    Battle& creature = Creature(Near(tornado, 20.0f, -10.0f));
+    creature.SetNetworkId(0x77);
+    OneCatch(tornado);
+    ASSERT_TRUE(creature.IsHeld());
+    MemoryByteStream stream;
+    tornado.SaveState(stream);
+    GameObject::Destroy(&tornado);
+    tornadoes.clear();
+    EXPECT_FALSE(creature.IsHeld());
+    EXPECT_TRUE(EnemyManager::Instance()->Contains(&creature));
+
+    TornadoEntity& loaded = Strong();
+    stream.Rewind();
+    {
+        FileUtils::LoadVersionScope version(SaveVersion::kCurrent);
+        ASSERT_TRUE(loaded.LoadState(stream));
+    }
+    loaded.Update(0.01f);
+    EXPECT_TRUE(creature.IsHeld());
+    EXPECT_NE(Carrying(loaded, creature), nullptr);
+    // A creature that ends while carried leaves its piece empty.
+    creatures.clear();
+    loaded.Update(0.01f);
+    for (const TornadoPiece& piece : loaded.GetPieces())
+        EXPECT_EQ(piece.GetCreature(), nullptr);
 }

@@ -25,8 +25,12 @@ protected:
         LevelPrism::ReleaseInstance();
         LevelConfig::ReleaseInstance();
         Random::Seed(11);
-        Resources("<resource name=\"water\"/><resource name=\"snow\"/>");
-        Blocks(R"(<block name="rock"/><block name="snow" resource="snow"/>)");
+        Resources("<resource name=\"water\"/><resource name=\"snow\"/><resource name=\"wood\"/>");
+        // Rock comes first in the block table; the rest serve the tornado's catches.
+        Blocks(R"(<block name="rock"/><block name="snow" resource="snow"/>)"
+               R"(<block name="plank" resource="wood"/><block name="bush" resource="wood" properties="bush"/>)"
+               R"(<block name="iron" resource="wood" properties="metallic"/>)"
+               R"(<block name="anchor" resource="wood" properties="tornado_resist"/>)");
         LoadResourcesAndBlocks();
         Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
         Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);

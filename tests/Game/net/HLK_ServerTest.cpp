@@ -264,6 +264,7 @@ TEST_F(HlkServerTest, TheHandlerTableAnswersAppliesRelaysOrDropsEachId)
         {4, ToAll, 4},
         {17, AnsweredToSender, 17},
         {18, AnsweredToSender, 18},
+        {21, Kept, 0},
         {23, RelayedToOthers, 23},
         {32, RelayedToOthers, 32},
         {33, Dropped, 0},
@@ -320,6 +321,9 @@ TEST_F(HlkServerTest, TheHandlerTableAnswersAppliesRelaysOrDropsEachId)
         }
     }
     EXPECT_TRUE(server->GetSlots()[0].worldWanted);
+    // The rain spell reaches the host whole, once: its short copy was never read.
+    ASSERT_EQ(host.rainSpells.size(), 1u);
+    EXPECT_EQ(host.rainSpells[0].size(), HLK_ServerMessages::MinLength(21));
     // A stranger is heard only for the greeting, the join request, the leave notice and the ping.
     for (uint8_t id : {4, 17, 23, 69, 75, 101})
     {

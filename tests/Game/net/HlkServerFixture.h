@@ -112,7 +112,7 @@ public:
         return it == creatures.end() ? HLK_CreatureControl{} : it->second;
     }
     void ReleaseCreatureControl(uint64_t id) override { released.push_back(id); }
-    void StrikeLightning(float x, float y) override { lightnings.push_back({x, y}); }
+    void SummonRain(const uint8_t* data, uint32_t size) override { rainSpells.emplace_back(data, data + size); }
     void OnPlayerLevelChange(int32_t level) override { levelEvents.push_back(level); }
     bool PlaceEntity(uint32_t templateHash, float x, float y, int32_t ownerSlot, uint64_t networkId, int32_t variant,
                      uint32_t& shownHash) override
@@ -158,7 +158,7 @@ public:
     std::map<int32_t, int32_t> stocks;
     std::map<uint64_t, HLK_CreatureControl> creatures;
     std::vector<uint64_t> released;
-    std::vector<std::pair<float, float>> lightnings;
+    std::vector<std::vector<uint8_t>> rainSpells;
     std::vector<int32_t> levelEvents;
 };
 
