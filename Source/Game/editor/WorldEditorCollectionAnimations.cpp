@@ -365,13 +365,14 @@ void WorldEditorCollectionHost::DrawSpinePreview(CollectionEditor& editor, Edito
     draw.entity = &skeleton;
     draw.position = ground;
     draw.offset = vec2f(entry.offsetX, entry.offsetY);
-    draw.scale = entry.scale * tab.zoom;
+    draw.scale = entry.PreviewScale() * tab.zoom;
     draw.mirror = entry.mirror;
     list->AddCallback(&CollectionEditor::DrawPreviewCallback, &draw);
 
     if (!editor.SelectedBone.empty())
     {
-        const vec2f bone = skeleton.GetBonePosition(editor.SelectedBone, entry.mirror ? -1 : 1, entry.scale * tab.zoom);
+        const vec2f bone =
+            skeleton.GetBonePosition(editor.SelectedBone, entry.mirror ? -1 : 1, entry.PreviewScale() * tab.zoom);
         const ImVec2 at(ground.x + bone.x, ground.y + bone.y);
         const ImU32 red = Colour(1.0f, 0.2f, 0.2f, 1.0f);
         list->AddLine(ImVec2(at.x - 10.0f, at.y), ImVec2(at.x + 10.0f, at.y), red, 1.0f);
