@@ -1,4 +1,5 @@
-// The shipped fonts: the list names "system" and "FatNumbers", "system" has a glyph for every
+// The shipped fonts: the list names "system" and "FatNumbers" (which writes printable ASCII),
+// "system" has a glyph for every
 // character of the string table's two languages, kerning pairs in the order the lookup needs, and
 // each font saves back to the very bytes it was read from.
 #include "framework/engFont.h"
@@ -55,6 +56,9 @@ TEST_F(ContentFontsTest, TheListNamesTheDefaultFontAndTheNumbers)
         EXPECT_TRUE(numbers->HasGlyph(c)) << char(c);
     EXPECT_GT(numbers->GetHeight(), fonts.GetFont(0)->GetHeight()) << "the numbers are the bigger font";
     EXPECT_TRUE(numbers->HasGlyph(u'\u2212')) << "the minus sign stands in for the hyphen";
+    // The tools write names in it too (the frame-animation editor's layer list, "^^^", "|").
+    for (char16_t c = 33; c < 127; ++c)
+        EXPECT_TRUE(numbers->HasGlyph(c)) << char(c);
 }
 
 TEST_F(ContentFontsTest, TheDefaultFontWritesBothLanguages)

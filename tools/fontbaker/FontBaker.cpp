@@ -102,11 +102,13 @@ std::vector<FontSpec> DefaultFonts()
     numbers.fontName = "DejaVu Sans Bold";
     numbers.description = "FatNumbers";
     numbers.weight = 700;
-    numbers.codes = Sorted({u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'+', u'-', u'.', u',', u':',
-                            u'%', u'/', u'!', u'?', u'(', u')', u'x', u'\u00D7',
-                            // The unit letters of the countdowns ("01h 02m", "45s").
-                            u' ', u'h', u'm', u's'});
-    numbers.pageWidth = 256;
+    // Printable ASCII and the multiplication sign: the counters and countdowns ("01h 02m",
+    // "x3") and the tools that write names in this font (the frame-animation editor's layer
+    // list and status line, its "^^^" scroll marks and "|" group marks).
+    std::vector<char16_t> numberCodes = Range(32, 126);
+    numberCodes.push_back(u'\u00D7');
+    numbers.codes = Sorted(numberCodes);
+    numbers.pageWidth = 512;
     numbers.substitutions = {u"\u2212\u2012\u2013\u2014=-"};
     numbers.base = "fonts/font_001";
     return {system, numbers};

@@ -1,6 +1,6 @@
 // The pictures of the shipped skeletons (content/gfx/spine): a bird, a flight of bats, the test
 // skeleton, a walking figure, a hanging lantern and a creature's parachute, one picture per
-// attachment.
+// attachment; and the equipment skin that retextures the dwarf's torso.
 #pragma once
 
 #include "tools/picturegen/Pictures.h"
@@ -48,7 +48,7 @@ inline std::vector<Output> SkeletonOutputs()
     const uint8_t red[3] = {220, 30, 30}, green[3] = {30, 200, 50}, blue[3] = {40, 70, 230};
     const uint8_t cloth[3] = {60, 110, 160}, clothEdge[3] = {25, 45, 70}, skin[3] = {225, 180, 140};
     const uint8_t skinEdge[3] = {120, 80, 50}, iron[3] = {150, 155, 165}, ironEdge[3] = {60, 62, 70};
-    const uint8_t flame[3] = {255, 210, 96};
+    const uint8_t flame[3] = {255, 210, 96}, bronze[3] = {190, 120, 60}, bronzeEdge[3] = {90, 50, 20};
     const uint8_t wheatEar[3] = {225, 185, 80}, wheatStraw[3] = {150, 120, 50};
     const uint8_t canopy[3] = {200, 60, 50}, canopyEdge[3] = {90, 25, 20}, cord[3] = {230, 220, 190};
 
@@ -76,6 +76,8 @@ inline std::vector<Output> SkeletonOutputs()
         // The figure's limbs lie along their bones (the width runs from joint to end).
         {"gfx/spine/figure/torso.png", Ellipse(22, 16, cloth, clothEdge), {}},
         {"gfx/spine/figure/torso_iron.png", Ellipse(22, 16, iron, ironEdge), {}},
+        // An equipment skin: the picture that takes the place of the dwarf's torso in the bronze vest.
+        {"gfx/equip_skins/bronze_vest.png", Ellipse(22, 16, bronze, bronzeEdge), {}},
         {"gfx/spine/figure/head.png", Ellipse(14, 14, skin, skinEdge), {}},
         {"gfx/spine/figure/arm.png", Polygon(14, 6, {{0, 1}, {14, 0}, {14, 6}, {0, 5}}, skin, skinEdge), {}},
         {"gfx/spine/figure/leg.png", Polygon(20, 7, {{0, 0}, {20, 1}, {20, 6}, {0, 7}}, clothEdge, kBlack), {}},

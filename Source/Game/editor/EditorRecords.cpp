@@ -21,3 +21,10 @@ void EditorAnimationSpine::Read(const engXmlNode& element)
     offsetX = offset.x;
     offsetY = offset.y;
 }
+
+float EditorAnimationSpine::PreviewScale() const
+{
+    if (scale == 0.0f && !(node.IsValid() && node.GetAttributeText("scale")))
+        return 1.0f;
+    return scale;
+}

@@ -212,6 +212,10 @@ struct EditorAnimationSpine
     // "scale" (0 when absent), "mirror", "mod" and the two floats of "offset" ((0, 0) when
     // absent); the node is the element, both flags cleared.
     void Read(const engXmlNode& element);
+    // The scale its skeleton is previewed at: `scale`, or 1 while that is 0 and the element has
+    // no "scale" (the game draws such a skeleton at 1; at 0 a preview would show nothing). The
+    // value itself stays as read, so that a save writes back what was there.
+    float PreviewScale() const;
 
     std::string name;
     std::string path;

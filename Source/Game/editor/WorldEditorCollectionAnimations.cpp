@@ -23,6 +23,19 @@ namespace CollectionAnimationsTab
 {
 constexpr float kPreviewWidth = 360.0f;
 constexpr float kPreviewHeight = 500.0f;
+// The ground line's place in the preview's height (350 of 500), and the least height kept.
+constexpr float kGroundShare = 350.0f / kPreviewHeight;
+constexpr float kLeastPreviewHeight = 120.0f;
+
+// The preview's height from its top at y: 500, or what is left above the window's last row
+// (the buttons under the tabs) when less, but never under the least height.
+float PreviewHeight(float y)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float bottom =
+        ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - style.WindowPadding.y - ImGui::GetFrameHeightWithSpacing();
+    return std::clamp(bottom - y, kLeastPreviewHeight, kPreviewHeight);
+}
 
 bool ListsAnimation(const std::string& name, const char* filter)
 {
@@ -357,21 +370,25 @@ void WorldEditorCollectionHost::DrawSpinePreview(CollectionEditor& editor, Edito
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float x0 = origin.x;
     const float y0 = origin.y;
-    const vec2f ground(x0 + 180.0f, y0 + 350.0f);
+    // The preview reaches down to the window's "Save" row at most: on a short screen the window
+    // is cut to the screen, and a ground line below it would hide the skeleton standing on it.
+    const float height = PreviewHeight(y0);
+    const vec2f ground(x0 + 180.0f, y0 + height * kGroundShare);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->PushClipRect(ImVec2(x0, y0), ImVec2(x0 + kPreviewWidth, y0 + kPreviewHeight), false);
+    list->PushClipRect(ImVec2(x0, y0), ImVec2(x0 + kPreviewWidth, y0 + height), false);
 
     CollectionEditor::PreviewDraw& draw = CollectionEditor::PreviewDrawState();
     draw.entity = &skeleton;
     draw.position = ground;
     draw.offset = vec2f(entry.offsetX, entry.offsetY);
-    draw.scale = entry.scale * tab.zoom;
+    draw.scale = entry.PreviewScale() * tab.zoom;
     draw.mirror = entry.mirror;
     list->AddCallback(&CollectionEditor::DrawPreviewCallback, &draw);
 
     if (!editor.SelectedBone.empty())
     {
-        const vec2f bone = skeleton.GetBonePosition(editor.SelectedBone, entry.mirror ? -1 : 1, entry.scale * tab.zoom);
+        const vec2f bone =
+            skeleton.GetBonePosition(editor.SelectedBone, entry.mirror ? -1 : 1, entry.PreviewScale() * tab.zoom);
         const ImVec2 at(ground.x + bone.x, ground.y + bone.y);
         const ImU32 red = Colour(1.0f, 0.2f, 0.2f, 1.0f);
         list->AddLine(ImVec2(at.x - 10.0f, at.y), ImVec2(at.x + 10.0f, at.y), red, 1.0f);
@@ -390,8 +407,9 @@ void WorldEditorCollectionHost::DrawSpinePreview(CollectionEditor& editor, Edito
                       Colour(0.2f, 0.9f, 0.2f, 1.0f), 0.0f, 0, 2.0f);
         const ImU32 line = Colour(0.1f, 0.5f, 0.1f, 0.5f);
         for (float x : CollectionEditor::GridColumns(x0, tab.zoom))
-            list->AddLine(ImVec2(x, y0), ImVec2(x, y0 + kPreviewHeight), line, 1.0f);
-        for (float y : CollectionEditor::GridRows(y0, tab.zoom))
+            list->AddLine(ImVec2(x, y0), ImVec2(x, y0 + height), line, 1.0f);
+        // The rows keep their places around the ground line, also in a shortened preview.
+        for (float y : CollectionEditor::GridRows(ground.y - kGroundShare * kPreviewHeight, tab.zoom))
             list->AddLine(ImVec2(x0, y), ImVec2(x0 + kPreviewWidth, y), line, 1.0f);
     }
     list->PopClipRect();

@@ -161,7 +161,7 @@ void WorldEditor::DrawItemPreview(const vec2f& position, float cell, bool withBo
                     Ref<SpineAnimation> resource = new SpineAnimation();
                     if (!path.empty())
                         resource->InitFromPath(path);
-                    resource->scale = entry->scale;
+                    resource->scale = entry->PreviewScale();
                     block.animation = new SpineAnimationEntity(resource.Get());
                     static_cast<ReferenceCount*>(block.animation)->AddRef();
                     block.animation->EnsureLoaded();

@@ -174,8 +174,11 @@ void WorldEditor::DrawRecipe()
     ImGui::PushItemWidth(110.0f);
     if (ImGui::BeginCombo("voduv device", device))
     {
+        int32_t index = 0;
         for (const char* choice : kCraftingDevices)
         {
+            // The empty choice has no label to make an id of: each entry gets its own scope.
+            ImGui::PushID(index++);
             const bool selected = std::strcmp(choice, device) == 0;
             if (ImGui::Selectable(choice, selected))
             {
@@ -184,6 +187,7 @@ void WorldEditor::DrawRecipe()
             }
             if (selected)
                 ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
         }
         ImGui::EndCombo();
     }

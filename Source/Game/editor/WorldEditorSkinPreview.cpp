@@ -182,7 +182,7 @@ void WorldEditor::BuildSkinPreview()
             {
                 Ref<SpineAnimation> resource(new SpineAnimation());
                 resource->LoadFromXml(record->node.Element());
-                resource->scale = record->scale;
+                resource->scale = record->PreviewScale();
                 Ref<SpineAnimationEntity> held(new SpineAnimationEntity(resource.Get()));
                 held->EnsureLoaded();
                 if (idle)

@@ -42,16 +42,29 @@ void SpineAnimator::Load()
 
 void SpineAnimator::LoadFrom(const TiXmlElement* root)
 {
-    const TiXmlElement* list = XmlParam::FindByPath(root, "animations");
-    // The document's root may itself be the list.
-    if (!list && root && std::string_view(root->Value()) == "animations")
-        list = root;
+    // The document's root may itself be the list (the game's file, with the mods' lists laid
+    // over it as children); else the list is its "animations" child.
+    const TiXmlElement* list =
+        root && std::string_view(root->Value()) == "animations" ? root : XmlParam::FindByPath(root, "animations");
     if (!list)
         return;
+    LoadEntries(list);
+}
+
+void SpineAnimator::LoadEntries(const TiXmlElement* list)
+{
     for (const TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement())
     {
         if (e->FirstChildElement("disabled"))
             continue;
+        // A mod's file keeps its entries in an "animations" list under its own root; laid over
+        // the game's list that list becomes one of its children, and its entries count after
+        // the game's (read as one entry, it hid every other skeleton of the game).
+        if (std::string_view(e->Value()) == "animations")
+        {
+            LoadEntries(e);
+            continue;
+        }
         Ref<SpineAnimation> resource(new SpineAnimation());
         resource->LoadFromXml(e);
         m_resources.push_back(resource);

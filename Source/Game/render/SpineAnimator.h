@@ -37,8 +37,9 @@ public:
 
     // Reads the equipment skins and the catalogue document of the game and the enabled mods.
     void Load();
-    // Reads the resources from a catalogue document's root: every child of its "animations"
-    // element, in order, except those holding a "disabled" element.
+    // Reads the resources from a catalogue document's root (itself the "animations" list, or
+    // holding it): every child of the list, in order, except those holding a "disabled" element;
+    // a child "animations" list (a mod's, laid over the game's) gives its own entries there.
     void LoadFrom(const TiXmlElement* root);
     // Reads the equipment skin table from CSV text (a header line, then "a;b;c" lines).
     void ReadEquipSkins(const std::string& text);
@@ -65,6 +66,8 @@ public:
     const std::vector<EquipSkins>& GetEquipSkins() const { return m_equipSkins; }
 
 private:
+    // The entries of one list, a nested list's in its place.
+    void LoadEntries(const TiXmlElement* list);
     void LoadEquipSkins();
 
     std::vector<Ref<SpineAnimation>> m_resources;

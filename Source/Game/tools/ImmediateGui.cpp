@@ -297,7 +297,6 @@ void RenderDrawLists(ImDrawData* data)
             vertices[static_cast<size_t>(i)] =
                 BatchVertex{v.pos.x, v.pos.y, v.uv.x, v.uv.y, ImmediateGui::ToEngineColour(v.col)};
         }
-        const ImDrawIdx* indices = list->IdxBuffer.Data;
         for (const ImDrawCmd& cmd : list->CmdBuffer)
         {
             const ImVec4& clip = cmd.ClipRect;
@@ -310,8 +309,13 @@ void RenderDrawLists(ImDrawData* data)
                 if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
                     cmd.UserCallback(list, &cmd);
             }
-            else if (cmd.ElemCount >= 3)
+            else if (cmd.ElemCount >= 3 &&
+                     static_cast<size_t>(cmd.IdxOffset) + cmd.ElemCount <= static_cast<size_t>(list->IdxBuffer.Size))
             {
+                // Each command names where its indices start: the commands need not follow their
+                // indices in order (a modal window's dimmed backdrop is moved to the front of its
+                // list), so counting them up from the first would draw a later command's triangles.
+                const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
                 const int image = static_cast<int>(reinterpret_cast<intptr_t>(cmd.GetTexID()));
                 const int vertexCount = list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset);
                 // The batch counts triangles in 16 bits: a long command goes in pieces.
@@ -323,7 +327,6 @@ void RenderDrawLists(ImDrawData* data)
                     done += triangles;
                 }
             }
-            indices += cmd.ElemCount;
         }
     }
     engine->SetClipRect(0, 0, 0, 0);

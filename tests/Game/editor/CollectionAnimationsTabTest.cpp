@@ -71,14 +71,16 @@ protected:
         std::filesystem::current_path(m_previous);
         engSetEngine(nullptr);
     }
+    // The host window covers the screen.
+    vec2i screen{1600, 1000};
     void Frame(ImVec2 pointer = ImVec2(1, 1), bool down = false, bool right = false)
     {
         ImmediateGui::SetMouseButton(0, down && !right);
         ImmediateGui::SetMouseButton(1, down && right);
         ImmediateGui::NewFrame(0.016f, vec2i(static_cast<int32_t>(pointer.x), static_cast<int32_t>(pointer.y)), false,
-                               false, false, vec2i(1600, 1000));
+                               false, false, screen);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1600, 1000));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(screen.x), static_cast<float>(screen.y)));
         ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoTitleBar);
         host->DrawAnimationsTab(*collection);
         ImGui::End();
@@ -311,6 +313,30 @@ bool HasVertex(const ImDrawList& list, ImVec2 at, ImU32 colour)
         if (v.col == colour && std::abs(v.pos.x - at.x) <= 0.6f && std::abs(v.pos.y - at.y) <= 0.6f)
             return true;
     return false;
+}
+
+// On the default 800 x 600 window the collection window is cut to the screen: the preview ends
+// above the window's last row, and the ground line the skeleton stands on stays in view.
+TEST_F(CollectionAnimationsTabTest, OnAShortWindowThePreviewEndsAboveTheButtonsWithItsGroundInView)
+{
+    New();
+    Type("bat");
+    screen = vec2i(800, 600);
+    Frame();
+    Frame();
+    ImGuiWindow* window = ImGui::FindWindowByName("host");
+    ASSERT_NE(window, nullptr);
+    const ImDrawCmd* callback = nullptr;
+    for (const ImDrawCmd& cmd : window->DrawList->CmdBuffer)
+        if (cmd.UserCallback == &CollectionEditor::DrawPreviewCallback)
+            callback = &cmd;
+    ASSERT_NE(callback, nullptr);
+    const float height = callback->ClipRect.w - callback->ClipRect.y;
+    EXPECT_LT(height, 500.0f);
+    EXPECT_LE(callback->ClipRect.w, 600.0f - ImGui::GetFrameHeightWithSpacing());
+    const CollectionEditor::PreviewDraw& draw = CollectionEditor::PreviewDrawState();
+    EXPECT_FLOAT_EQ(draw.position.y, callback->ClipRect.y + height * 0.7f);
+    EXPECT_LT(draw.position.y, callback->ClipRect.w);
 }
 
 TEST_F(CollectionAnimationsTabTest, ThePreviewClipsItsAreaCrossesAMissingBoneAtTheGroundAndAgesEvents)

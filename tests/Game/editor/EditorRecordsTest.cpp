@@ -223,6 +223,38 @@ TEST(EditorRecordsTest, ElementHelpersKeepOnlyWhatTheyMust)
     EXPECT_EQ(ChildNames(item).size(), 3u);
 }
 
+// A skeleton entry read without "scale" keeps 0 as its value (a save writes back what was there)
+// but is previewed at the game's own 1: at 0 the previews showed nothing of most shipped skeletons.
+TEST(EditorRecordsTest, AnEntryWithoutAScaleIsPreviewedAtOne)
+{
+    const struct
+    {
+        const char* element;
+        float scale;
+        float preview;
+    } cases[] = {
+        {R"(<lantern path="gfx/spine/lantern" json="lantern.json"/>)", 0.0f, 1.0f},
+        {R"(<lantern path="p" json="j" scale="0.5"/>)", 0.5f, 0.5f},
+        {R"(<lantern path="p" json="j" scale="0"/>)", 0.0f, 0.0f},
+        {R"(<lantern path="p" json="j" scale="-2"/>)", -2.0f, -2.0f},
+    };
+    for (const auto& c : cases)
+    {
+        engXml document;
+        ASSERT_TRUE(document.Parse(c.element));
+        EditorAnimationSpine entry;
+        entry.Read(document.GetRoot());
+        EXPECT_EQ(entry.scale, c.scale) << c.element;
+        EXPECT_EQ(entry.PreviewScale(), c.preview) << c.element;
+    }
+    // An entry made in the editor ("New") has no element and the scale it was given.
+    EditorAnimationSpine made;
+    made.scale = 0.0f;
+    EXPECT_EQ(made.PreviewScale(), 1.0f);
+    made.scale = 2.0f;
+    EXPECT_EQ(made.PreviewScale(), 2.0f);
+}
+
 TEST(EditorRecordsTest, SplitAnyCutsAtEveryDelimiter)
 {
     const struct

@@ -212,6 +212,39 @@ TEST_F(ItemRecipeTest, PlusMakesTheRecipeAndPickedIdsRemoveAndClearRewriteIngred
     EXPECT_TRUE(Item().recipeElement.IsValid());
 }
 
+// The device list opens with its empty first entry (an empty label at the root of the list's
+// window stopped the program) and each entry, the empty one too, is chosen by a click.
+TEST_F(ItemRecipeTest, TheDeviceListOpensAndSetsTheDeviceIncludingNone)
+{
+    const auto draw = [&]() { editor->DrawRecipe(); };
+    ASSERT_TRUE(Click(draw, [&]() { return HostId("+##0"); }));
+    WorldEditor::GetResourcePicker().selected = "iron";
+    Frame(draw, ImVec2(1, 1), false, {kEnter});
+    ASSERT_TRUE(Item().recipeElement.IsValid());
+    const auto entryId = [](int index, const char* label) -> ImGuiID {
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (g.OpenPopupStack.empty() || !g.OpenPopupStack.back().Window)
+            return 0;
+        return ImHashStr(label, 0, g.OpenPopupStack.back().Window->GetID(index));
+    };
+    const struct
+    {
+        int index;
+        const char* label;
+    } choices[] = {{5, "workbench"}, {0, ""}, {2, "smithy"}};
+    for (const auto& choice : choices)
+    {
+        ASSERT_TRUE(Click(
+            draw, [&]() { return HostId("voduv device"); }, 400.0f, 500.0f))
+            << choice.label;
+        ASSERT_TRUE(Click(
+            draw, [&]() { return entryId(choice.index, choice.label); }, 400.0f, 700.0f))
+            << choice.label;
+        EXPECT_STREQ(Item().recipeElement.GetAttributeText("voduv_need"), choice.label);
+    }
+    EXPECT_TRUE(Item().changed);
+}
+
 TEST_F(ItemRecipeTest, TheTechnologyListOffersAnEmptyEntryForAnItemWithout)
 {
     Reciper::TechNameTable()[HashName("tech_fire")] = {"tech_fire", "Fire"};

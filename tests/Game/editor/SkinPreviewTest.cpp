@@ -4,6 +4,8 @@
 // once and re-dressed, and an item with nothing to show.
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Tarnex/libs/skeleton/Attachment.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engBaseObject.h"
 #include "framework/engXml.h"
@@ -151,6 +153,27 @@ TEST_F(SkinPreviewTest, DwarvesAreMadeOnceAndPlayTheirViewsAnimations)
     Item().equipType.clear();
     editor->BuildSkinPreview();
     EXPECT_EQ(made[0]->GetAnimationName(), String("female_main_12(inventory)"));
+}
+
+// The dwarves are drawn by what their slots hold: the shipped preview skeletons name each body
+// slot's attachment, so that a dressed dwarf holds its body, head and cloth (without those names no
+// slot held anything and the running editor showed no dwarf at all).
+TEST_F(SkinPreviewTest, TheDressedDwarvesHoldTheirBodyParts)
+{
+    Item().equipType = "boots";
+    editor->BuildSkinPreview();
+    ASSERT_EQ(editor->previewAnimations.size(), 3u);
+    for (size_t v = 0; v < 3; ++v)
+    {
+        Skel::Skeleton* skeleton = editor->previewAnimations[v]->GetSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        std::set<std::string> held;
+        for (const Skel::Slot& slot : skeleton->GetSlots())
+            if (slot.GetAttachment())
+                held.insert(slot.GetAttachment()->GetName());
+        for (const char* part : {"leg", "arm", "body", "head", "cloth"})
+            EXPECT_TRUE(held.count(part)) << "dwarf " << v << " holds no " << part;
+    }
 }
 
 TEST_F(SkinPreviewTest, AWeaponIsHeldByItsKind)

@@ -63,6 +63,24 @@ TEST_F(SpineAnimatorTest, EntriesLookUpsAndInstancesByNameOrPath)
     EXPECT_EQ(catalogue->GetEntities().size(), 1u) << "a destroyed instance leaves the list";
 }
 
+// A mod keeps its entries in an "animations" list under a root of its own; laid over the game's
+// list it becomes a child list, whose entries join the game's after them (read as one entry it
+// hid every skeleton of the game, and the start menu's figure with them).
+TEST_F(SpineAnimatorTest, AModsListLaidOverTheGamesAddsItsEntriesAfterThem)
+{
+    Catalogue(R"(<figure path="spine/figure" json="figure.json"/>
+        <animations><lantern path="spine/figure" json="figure.json"/><old path="p" json="j"><disabled/></old>
+        </animations><ghost path="spine/none" json="none.json"/>)");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"figure", "lantern", "ghost"}));
+    // A document whose root holds the list, as a mod's file alone reads.
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<root><animations><bird path="b" json="b.json"/></animations></root>)"));
+    SpineAnimator::ReleaseInstance();
+    Catalogue("");
+    SpineAnimator::Instance()->LoadFrom(document.GetRoot().Element());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"bird"}));
+}
+
 TEST_F(SpineAnimatorTest, AMissingOrBrokenCatalogueIsEmpty)
 {
     EXPECT_TRUE(Names().empty());

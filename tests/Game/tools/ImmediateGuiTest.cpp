@@ -216,6 +216,29 @@ TEST_F(ImmediateGuiTest, EachCommandIsOneBatchFromItsFirstIndexAndCallbacksDrawN
     EXPECT_EQ(engine.clips, (std::vector<std::array<int, 4>>{clip, clip, clip, {0, 0, 0, 0}}));
 }
 
+TEST_F(ImmediateGuiTest, ACommandMovedAheadOfItsIndicesDrawsItsOwnTriangles)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    ImGui::GetIO().DisplaySize = ImVec2(800.0f, 600.0f);
+    // As the GUI does with a modal window's dimmed backdrop: the last command goes to the front.
+    HandList hand({6, 12, 6});
+    const ImDrawCmd backdrop = hand.list.CmdBuffer.back();
+    hand.list.CmdBuffer.pop_back();
+    hand.list.CmdBuffer.push_front(backdrop);
+    // A command whose indices lie past the list's draws nothing (and reads nothing there).
+    ImDrawCmd past = backdrop;
+    past.IdxOffset = 20;
+    hand.list.CmdBuffer.push_back(past);
+    ImGuiBinding::RenderDrawLists(&hand.data);
+    ASSERT_EQ(engine.batches.size(), 3u);
+    EXPECT_EQ(engine.batches[0].firstIndex, 18);
+    EXPECT_EQ(engine.batches[0].triangles, 2);
+    EXPECT_EQ(engine.batches[1].firstIndex, 0);
+    EXPECT_EQ(engine.batches[1].triangles, 2);
+    EXPECT_EQ(engine.batches[2].firstIndex, 6) << "from its own first index, not after the backdrop's";
+    EXPECT_EQ(engine.batches[2].triangles, 4);
+}
+
 TEST_F(ImmediateGuiTest, AScreenOfNoSizeDrawsNothingAndKeepsTheClip)
 {
     ASSERT_TRUE(ImmediateGui::Setup());
