@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/combat/MissileLaunch.h"
 #include "Source/Game/dwarves/ILycanthropy.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -778,6 +779,51 @@ TEST_F(WorkerElixirsTest, AStaffFightsFromAfarOnlyWithASpellAndEachCastChoosesAn
         ASSERT_FALSE(caster.GetHealingLog().empty());
         EXPECT_EQ(caster.GetHealingLog().back().resource, Def(c.stocked));
     }
+}
+
+namespace
+{
+struct StaffFlight
+{
+    vec2f from;
+    vec2f to;
+    std::string missileClass;
+    IEnemyBase* caster = nullptr;
+    float power = 0.0f;
+};
+std::vector<StaffFlight> g_staffFlights;
+} // namespace
+
+TEST_F(WorkerElixirsTest, AStaffsFireScrollFliesAsAFireballFromTheStaffToTheTarget)
+{
+    dir.Write("data/items.xml", R"(<items><item name="ball" properties="magic_fireball"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    MissileLaunch::Set([](const vec2f& from, const vec2f& to, Item*, IEnemyBase* caster, const char* missileClass,
+                          float power, float) {
+        g_staffFlights.push_back({from, to, missileClass ? missileClass : "", caster, power});
+        return true;
+    });
+    g_staffFlights.clear();
+    Stock("heal_scroll", 0);
+    Stock("spark", 0);
+    Stock("fire_scroll", 1);
+    Worker& caster = Dwarf(CellPos{2, 8});
+    caster.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
+    Worker& foe = Dwarf(CellPos{7, 8}, 5.0f);
+    foe.SetTypeCode(IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9);
+    foe.SetSide(2);
+    caster.SetAttackTarget(&foe);
+    caster.EngageTarget();
+    ASSERT_TRUE(caster.IsRangedStance());
+    caster.SetHealCountdown(0.0f);
+    caster.Hit();
+    MissileLaunch::Set(nullptr);
+    ASSERT_EQ(g_staffFlights.size(), 1u);
+    EXPECT_EQ(g_staffFlights[0].missileClass, "MFireball");
+    EXPECT_EQ(g_staffFlights[0].from, caster.GetExactPosition()) << "no cast animation: from the dwarf";
+    EXPECT_EQ(g_staffFlights[0].to, foe.GetExactPosition());
+    EXPECT_EQ(g_staffFlights[0].caster, static_cast<IEnemyBase*>(&caster));
+    EXPECT_FLOAT_EQ(g_staffFlights[0].power, 1.0f) << "the staff's attack 1, no mage skill";
 }
 
 TEST_F(WorkerElixirsTest, DropsOnAFreeAndABlockedCell)
