@@ -9,6 +9,7 @@
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkParamsManager.h"
@@ -1099,7 +1100,7 @@ TEST_F(WorkerFightTest, MonksOfFireWaterAndAirSendTheirSpellsAtTheTarget)
     XmlLoader::ReleaseInstance();
     dir.Write("data/items.xml", R"(<items><item name="ball" properties="magic_fireball"/>
         <item name="frost" properties="magic_icearrow"/>
-        <item name="zap" properties="magic_spark,healt=2,creature=35841"/></items>)");
+        <item name="zap" properties="magic_spark,healt=2,creature=monster"/></items>)");
     world.LoadItems(String("data/items.xml"));
     MissileLaunch::Set(&RecordFlight);
     g_flights.clear();
