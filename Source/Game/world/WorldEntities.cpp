@@ -191,7 +191,9 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
     placed->SetBlockIndex(blockIndex);
     const bool hasCell = !(cell == InvalidCellPosition);
     const float size = static_cast<float>(m_grid.cellSize);
-    if (NetNotifyFlag)
+    // An entity made without a cell is read from a file or copied, and placed afterwards: the
+    // peers have their own (a record without a place would name an id the load replaces).
+    if (NetNotifyFlag && hasCell)
         AnnounceCreatedEntity(*this, *placed, *item, cell);
     if (hasCell && placed->HasProperty(Prop_create_sound))
         if (Sounds* sounds = Sounds::InstanceIfExists())

@@ -254,6 +254,9 @@ TEST_F(GameHlkEntityAnnouncementTest, OnlyNetworkedGamesAnnounceAndNotEveryTempl
     Make("notice", CellPos{3, 1});
     Make("horn", CellPos{4, 1});
     EXPECT_TRUE(queue.empty());
+    // An entity read from a file is made without a cell: the peers load their own.
+    Make("crate", InvalidCellPosition);
+    EXPECT_TRUE(queue.empty());
     GameSession::SetSource(nullptr);
     Make("crate", CellPos{2, 2});
     EXPECT_TRUE(queue.empty());
