@@ -141,6 +141,37 @@ bool GameHlkWorldChanges::CreateItemEntity(World& world, const HLK_ItemEntitySpa
     return true;
 }
 
+std::array<uint8_t, 82> GameHlkWorldChanges::EntityRecord(const World& world, const WorldEntityChange& change)
+{
+    // Bytes 1-82 of message 34: owner, id, template, position, block, action, own state.
+    std::array<uint8_t, 82> record{};
+    uint8_t* out = record.data();
+    float x = change.x;
+    float y = change.y;
+    int32_t value = change.value;
+    if (const ItemEntity* entity = change.id != 0 ? world.FindItemEntityByGuid(change.id) : nullptr)
+    {
+        x = entity->GetTransform()->GetPosition().x;
+        y = entity->GetTransform()->GetPosition().y;
+        value = entity->GetBlockIndex();
+        uint8_t* state = out + kEntityStateAt;
+        if (const auto* spell = dynamic_cast<const MTimeredSpell*>(entity))
+            spell->WriteSpawnData(state, kEntityStateSize);
+        else if (const auto* attackable = dynamic_cast<const IEnemyBase*>(entity))
+            attackable->WriteNetState(state, kEntityStateSize);
+    }
+    const int32_t owner =
+        change.kind == WorldEntityChange::kCreated ? change.owner : NetworkHelper::GetLocalPlayerIndex();
+    NetMessages::PutU32(out + 0, static_cast<uint32_t>(owner));
+    NetMessages::PutU64(out + 4, change.id);
+    NetMessages::PutU32(out + 12, change.templateHash);
+    NetMessages::PutF32(out + 16, x);
+    NetMessages::PutF32(out + 20, y);
+    NetMessages::PutU32(out + 24, static_cast<uint32_t>(value));
+    NetMessages::PutU32(out + 28, static_cast<uint32_t>(change.kind));
+    return record;
+}
+
 bool GameHlkWorldChanges::RemoveItemEntity(World& world, uint64_t id)
 {
     ItemEntity* entity = world.FindItemEntityByGuid(id);
@@ -357,6 +388,10 @@ public:
         for (const CellFlagsChange& change : queue)
             batches.cellFlags.push_back({change.x, change.y, change.value, 0, change.sent != 0});
         queue.clear();
+        std::vector<WorldEntityChange>& entities = world->GetEntityChangeQueue();
+        for (const WorldEntityChange& change : entities)
+            batches.itemEntities.push_back(GameHlkWorldChanges::EntityRecord(*world, change));
+        entities.clear();
     }
     bool GetOwnView(NetworkHelper::PlayerView& view) const override
     {

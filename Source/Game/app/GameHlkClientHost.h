@@ -5,9 +5,11 @@
 
 #include "Source/Game/net/HLK_ClientHost.h"
 
+#include <array>
 #include <cstdint>
 
 class World;
+struct WorldEntityChange;
 
 namespace GameHlkWorldChanges
 {
@@ -32,4 +34,12 @@ bool CreateItemEntity(World& world, const HLK_ItemEntitySpawn& spawn);
 bool RemoveItemEntity(World& world, uint64_t id);
 // Message 34, changed: the entity takes the point and its own state. False when there is none.
 bool ChangeItemEntity(World& world, uint64_t id, float x, float y, const uint8_t* state, uint32_t size);
+// Where an entity's own state starts in bytes 1-82 of message 34, and its room.
+constexpr size_t kEntityStateAt = 32;
+constexpr size_t kEntityStateSize = 50;
+// Bytes 1-82 of message 34 for a queued change of a placed entity: the owner slot (this player's
+// for a removal), the id, the template, the position, the block it stands for, the action and,
+// while the entity exists, its current position and block and its own state (a spell's creation
+// record, an attackable entity's extra state; the rest 0).
+std::array<uint8_t, 82> EntityRecord(const World& world, const WorldEntityChange& change);
 } // namespace GameHlkWorldChanges

@@ -17,6 +17,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/BehaviourSetDesc.h"
@@ -49,6 +50,8 @@ constexpr float kCostPerRow = 0.035f;
 constexpr float kFactorAlone = 0.13f;
 constexpr float kFactorAuthority = 0.4f;
 constexpr float kFactorPeer = 1.0f;
+// The factors of a game of the second layer by its mana price setting 1 to 3.
+constexpr float kSecondLayerFactors[] = {0.3f, 0.7f, 1.1f};
 // The level description's multiplayer flag.
 constexpr const char* kMultiplayerLevelKey = "params/multiplayer";
 // The quest event of a cast, with the spell kind.
@@ -77,6 +80,15 @@ int64_t SquaredCellDistance(const CellPos& a, const CellPos& b)
 }
 
 // The resource's own "use_mana" and its spell template's, the larger; -1 without either.
+// This player's main building: the main portal that this machine's player owns.
+const ItemEntity* FindOwnMainEntity(const World& world)
+{
+    for (const ItemEntity* entity : world.CollectItemEntities(Prop_main_portal))
+        if (NetworkHelper::IsLocalPlayer(entity->GetOwner()))
+            return entity;
+    return nullptr;
+}
+
 float SpellBaseCost(const VoduvResource& resource, const Item* spell)
 {
     float cost = resource.properties.GetFloat(Prop_use_mana, 0.0f, 0.0f);
@@ -165,7 +177,22 @@ float GameMana::ManaCostByDistance(const CellPos& cell, float cost) const
                            (networkMode == GameSession::kNetworkOlderLobby && GameSession::IsNetworkGame()) ||
                            (level && level->Has(kMultiplayerLevelKey)) || GameSession::IsBiome();
     if (networked)
+    {
         factor = NetworkHelper::IsRemoteClient() ? kFactorPeer : kFactorAuthority;
+        // In a game of the second layer the game's mana price setting decides, measured from this
+        // player's own main building.
+        const HLK_Client* client = networkMode == GameSession::kNetworkSecondLayer ? HLK_Client::Running() : nullptr;
+        if (client)
+        {
+            const int32_t setting = client->GetServerInfo().manaReduction;
+            if (setting <= 0)
+                return cost;
+            if (setting <= static_cast<int32_t>(std::size(kSecondLayerFactors)))
+                factor = kSecondLayerFactors[setting - 1];
+            if (const ItemEntity* home = world ? FindOwnMainEntity(*world) : nullptr)
+                reference = CellPos{home->GetCellPos().x, home->GetCellPos().y};
+        }
+    }
     if (world)
     {
         int64_t best = SquaredCellDistance(reference, cell);

@@ -2,6 +2,7 @@
 // fighting. Its movement on walls is in BaseMobClimbing.cpp.
 #include "Source/Game/creatures/BaseMob.h"
 
+#include "Source/Game/combat/AttackablesNear.h"
 #include "Source/Game/combat/BaseBattleBehaviour.h"
 #include "Source/Game/creatures/BaseMobInterfaces.h"
 #include "Source/Game/objects/GameObjectFactory.h"
@@ -255,7 +256,10 @@ IEnemyBase* BaseMob::FindEnemy()
     const int64_t radiusSq = static_cast<int64_t>(radius) * radius;
     std::vector<IEnemyBase*>& near = m_nearScratch;
     near.clear();
-    CollectAttackablesNear(from, radius, near);
+    // The creatures, dwarves and attackable buildings around the mob, by the object quadtree.
+    if (world)
+        AttackablesNear::Collect(from, radius, world->GetCellSize(), AttackablesNear::kCreaturesAndBuildings,
+                                 m_foundScratch, near);
     m_candidateCount = 0;
     IEnemyBase* best = nullptr;
     int64_t bestDistance = kSearchBound;

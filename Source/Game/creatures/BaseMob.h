@@ -13,6 +13,7 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/creatures/Monster.h"
+#include "core/QuadTree.h"
 
 #include <cstdint>
 #include <functional>
@@ -163,6 +164,7 @@ private:
     // The attackables near the mob in its last enemy search, kept for the list's capacity: the
     // search runs at every think step of every mob.
     std::vector<IEnemyBase*> m_nearScratch;
+    QuadTrees::QuadTree::PointList m_foundScratch;
     int32_t m_hostility = kHostile;
     int32_t m_clan = kClanMonsters;
     int32_t m_typeCode = kTypeBaseMob;

@@ -9,6 +9,7 @@
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/dwarves/FoeCell.h"
 #include "Source/Game/dwarves/WorkerFightSupport.h"
+#include "Source/Game/dwarves/WorkerSpellFlights.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -33,6 +34,9 @@ namespace
 {
 // The dwarf's staff cast animation.
 constexpr int32_t kCastAnimation = 57;
+// A staff's spark reaches its "distance" taken relative to 6 cells, 4 cells without one.
+constexpr float kStaffSparkReachBase = 6.0f;
+constexpr float kStaffSparkReach = 4.0f;
 
 bool FightIsRemote(const Worker& dwarf)
 {
@@ -129,9 +133,22 @@ void Worker::MonkSuperAttack(IEnemyBase* target)
     auto* creature = dynamic_cast<Battle*>(target);
     if (!creature)
         return;
-    // The flights of the air, fire and water monks' spells (a spark, a fireball, an ice arrow)
-    // come with the spells' missiles; the earth monk pushes.
-    if (m_record.monkKind == 2 && !target->IsType(kTypeVampireGuard))
+    // The air monk strikes with a spark, the fire monk throws a fireball, the water monk an ice
+    // arrow; the earth monk pushes.
+    World* world = FightWorld(*this);
+    const auto cast = [&](int32_t kind) {
+        if (world)
+            WorkerSpellFlights::Launch(kind, world->FindItemWithProperty(kind), GetExactPosition(), target, this,
+                                       kind == Prop_magic_spark ? WorkerSpellFlights::kMonkSparkPower : 1.0f,
+                                       WorkerSpellFlights::kMonkSparkJumps, WorkerSpellFlights::kMonkSparkRadius);
+    };
+    if (m_record.monkKind == 0)
+        cast(Prop_magic_spark);
+    else if (m_record.monkKind == 1)
+        cast(Prop_magic_fireball);
+    else if (m_record.monkKind == 3)
+        cast(Prop_magic_icearrow);
+    else if (m_record.monkKind == 2 && !target->IsType(kTypeVampireGuard))
     {
         const vec2f delta = creature->GetExactPosition() - GetExactPosition();
         const float d = std::sqrt(delta.x * delta.x + delta.y * delta.y);
@@ -196,12 +213,18 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
         if (world && world->FindItemWithProperty(spell))
         {
             GrowSkill(Prop_mage, FightIsTrainingDevice(target) ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
-            // The transformation strikes at the target's point with the power.
+            // The transformation strikes at the target's point with the power; the other spells
+            // fly from the staff to the target with it, a spark with the staff's jumps and reach.
             if (spell == Prop_magic_transform && target)
+            {
                 if (const auto cast = GetTaskServices().castMagicTransform)
                     cast(FightPositionOf(target), world->FindItemWithProperty(spell), power);
-            // The flight of the other spells from here to the target (a fireball, an ice arrow, a
-            // spark), made with the power, comes with the spells' missiles.
+            }
+            else
+                WorkerSpellFlights::Launch(
+                    spell, world->FindItemWithProperty(spell), from, target, this, power,
+                    ClampedInt(staff->properties.GetFloat(Prop_magic_staff, 0.0f, 0.0f)),
+                    ClampedInt(staff->properties.GetFloat(Prop_distance, kStaffSparkReachBase, kStaffSparkReach)));
         }
     }
     SetHealingItem(nullptr);

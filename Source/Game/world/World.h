@@ -163,8 +163,10 @@ public:
     // Places an entity of the template (or the entity given) at the cell with the block index and
     // appends it to the placed entities; null without a template or when none could be made. At a
     // real cell (not InvalidCellPosition) the template's "create_sound" plays and a lit template
-    // adds its static light. Stand-in: the network announcements and creature templates come
-    // with the multiplayer layer and the creature factory.
+    // adds its static light. In a networked game, with the network send switch on, the peers are
+    // told of the new entity through the entity change queue (not for signs, horns and the
+    // players' own entities). Stand-in: the server's entities (message 83) and creature templates
+    // come with the server side and the creature factory.
     ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex) override;
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);

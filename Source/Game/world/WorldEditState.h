@@ -20,12 +20,20 @@ struct CellFlagsChange
 };
 
 // A change of a placed entity queued for the network peers: the entity's object id and the kind
-// of change.
+// of change; a creation also carries the owner's player index, the hashed name of the template the
+// peers make, the position of its cell and the block it stands for (-1 none). The sender fills in
+// the position, the block and the entity's own state again when the entity still exists.
 struct WorldEntityChange
 {
+    static constexpr int32_t kCreated = 0;
     static constexpr int32_t kRemoved = 1;
     uint64_t id = 0;
     int32_t kind = 0;
+    int32_t owner = -1;
+    uint32_t templateHash = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t value = -1;
 };
 
 struct WorldEditState

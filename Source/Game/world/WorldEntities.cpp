@@ -6,6 +6,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/Scale.h"
@@ -146,6 +147,38 @@ Ref<ItemEntity> World::NewEntityForTemplate(Item* item)
     return entity;
 }
 
+namespace
+{
+// In a networked game the peers learn of a placed entity made here: a creation record joins the
+// world's queue of entity changes, which the network layer sends as message 34.
+void AnnounceCreatedEntity(World& world, const ItemEntity& entity, const Item& item, const CellPos& cell)
+{
+    // Entities the players make for themselves stay on their machine: on a biome level those
+    // whose template says so, on a joined client of the second layer the ones it warns about.
+    const bool joinedClient = !NetworkHelper::IsHost() && NetworkHelper::IsHLKClient();
+    const bool ownEntity =
+        joinedClient ? item.HasProperty(Prop_beware) : GameSession::IsBiome() && item.HasProperty(Prop_user_entity);
+    // A joined client asks the server for the server's own entities (message 83, with the server
+    // side): they are not announced as made here.
+    if (joinedClient && item.HasProperty(Prop_server_entity))
+        return;
+    if (!GameSession::IsNetworkGame() || ownEntity || item.HasProperty(Prop_sign) || item.HasProperty(Prop_magic_horn))
+        return;
+    // The peers make the template's stand-in for other players when there is one.
+    const Item* fake = world.FindItem(HashString((std::string(item.name.Text().c_str()) + "_fake").c_str()));
+    const float size = static_cast<float>(world.GetCellSize());
+    WorldEntityChange change;
+    change.id = entity.GetIdentifier();
+    change.kind = WorldEntityChange::kCreated;
+    change.owner = NetworkHelper::GetLocalPlayerIndex();
+    change.templateHash = (fake ? fake->name : item.name).Hash();
+    change.x = static_cast<float>(cell.x) * size;
+    change.y = static_cast<float>(cell.y) * size;
+    change.value = entity.GetBlockIndex();
+    world.GetEntityChangeQueue().push_back(change);
+}
+} // namespace
+
 ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex)
 {
     if (!item)
@@ -156,9 +189,12 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
     if (!placed)
         return nullptr;
     placed->SetBlockIndex(blockIndex);
-    // The announcements to the peers come with the multiplayer layer.
     const bool hasCell = !(cell == InvalidCellPosition);
     const float size = static_cast<float>(m_grid.cellSize);
+    // An entity made without a cell is read from a file or copied, and placed afterwards: the
+    // peers have their own (a record without a place would name an id the load replaces).
+    if (NetNotifyFlag && hasCell)
+        AnnounceCreatedEntity(*this, *placed, *item, cell);
     if (hasCell && placed->HasProperty(Prop_create_sound))
         if (Sounds* sounds = Sounds::InstanceIfExists())
             sounds->Play(item->properties.GetString(Prop_create_sound),

@@ -1,15 +1,20 @@
 // The world's half of the shared messages another player's machine sends: blocks placed, placed
 // entities made, removed and changed, dropped entities made or refreshed from their records.
 #include "Source/Game/app/GameHlkClientHost.h"
+#include "Source/Game/combat/MFireball.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetMessages.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/World.h"
+#include "core/NetNotifyFlag.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -155,3 +160,113 @@ TEST_F(GameHlkWorldChangesTest, DroppedEntitiesAreMadeOnlyWhenTheMessageAsks)
     EXPECT_EQ(made->GetTransform()->GetPosition(), (vec2f{200.0f, 100.0f}));
 }
 } // namespace
+
+namespace
+{
+// A game of the second layer for the world's announcements.
+class SecondLayerSession final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
+class GameHlkEntityAnnouncementTest : public GameHlkWorldChangesTest
+{
+protected:
+    void SetUp() override
+    {
+        GameHlkWorldChangesTest::SetUp();
+        dir.Write("data/items.xml", R"(<items><item name="fireball" properties="magic_fireball"/>
+            <item name="crate"/><item name="crate_fake"/><item name="notice" properties="sign"/>
+            <item name="horn" properties="magic_horn"/></items>)");
+        world.LoadItems(String("data/items.xml"));
+        NetworkHelper::SetRole(NetworkHelper::Role::Host);
+        GameSession::SetSource(&m_session);
+    }
+    void TearDown() override
+    {
+        GameSession::SetSource(nullptr);
+        GameHlkWorldChangesTest::TearDown();
+    }
+    ItemEntity* Make(const char* name, const CellPos& cell)
+    {
+        return world.CreateItemEntity(world.FindItem(HashString(name)), cell, nullptr, -1);
+    }
+    SecondLayerSession m_session;
+};
+} // namespace
+
+TEST_F(GameHlkEntityAnnouncementTest, ASpellMadeInANetworkedGameGoesOutWithItsCreationRecord)
+{
+    auto* ball = dynamic_cast<MFireball*>(Make("fireball", CellPos{2, 1}));
+    ASSERT_NE(ball, nullptr);
+    ball->SetTarget(vec2f(250.0f, 40.0f));
+    ball->SetFlightTime(1.5f);
+    ball->GetTransform()->SetPosition(vec2f(130.0f, 95.0f));
+    std::vector<WorldEntityChange>& queue = world.GetEntityChangeQueue();
+    ASSERT_EQ(queue.size(), 1u);
+
+    // Filled in when it is sent: where the ball is then and its own record.
+    const std::array<uint8_t, 82> record = GameHlkWorldChanges::EntityRecord(world, queue[0]);
+    EXPECT_EQ(NetMessages::GetU32(record.data() + 0), 3u) << "this player's slot";
+    EXPECT_EQ(NetMessages::GetU64(record.data() + 4), ball->GetIdentifier());
+    EXPECT_EQ(NetMessages::GetU32(record.data() + 12), HashString("fireball").Hash());
+    EXPECT_EQ(NetMessages::GetF32(record.data() + 16), 130.0f);
+    EXPECT_EQ(NetMessages::GetF32(record.data() + 20), 95.0f);
+    EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(record.data() + 24)), -1);
+    EXPECT_EQ(NetMessages::GetU32(record.data() + 28), 0u) << "created";
+    std::array<uint8_t, 50> own{};
+    ASSERT_EQ(ball->WriteSpawnData(own.data(), own.size()), MFireball::kSpawnDataSize);
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), record.begin() + GameHlkWorldChanges::kEntityStateAt));
+
+    // The receiving machine makes the ball from the record and reads its flight from it.
+    queue.clear();
+    world.TakeItemEntity(ball);
+    HLK_ItemEntitySpawn spawn = Spawn("fireball", 1, NetMessages::GetU64(record.data() + 4), 130.0f, 95.0f);
+    spawn.state = record.data() + GameHlkWorldChanges::kEntityStateAt;
+    spawn.stateSize = GameHlkWorldChanges::kEntityStateSize;
+    PushNetworkSendSwitch();
+    ASSERT_TRUE(GameHlkWorldChanges::CreateItemEntity(world, spawn));
+    PopNetworkSendSwitch();
+    auto* copy = dynamic_cast<MFireball*>(world.FindItemEntityByGuid(spawn.id));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTarget(), vec2f(250.0f, 40.0f));
+    EXPECT_EQ(copy->GetFlightTime(), 1.5f);
+    EXPECT_TRUE(queue.empty()) << "what a peer made is not announced back";
+}
+
+TEST_F(GameHlkEntityAnnouncementTest, OnlyNetworkedGamesAnnounceAndNotEveryTemplate)
+{
+    // The peers make the stand-in of a template that has one.
+    const ItemEntity* crate = Make("crate", CellPos{1, 1});
+    std::vector<WorldEntityChange>& queue = world.GetEntityChangeQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].templateHash, HashString("crate_fake").Hash());
+    EXPECT_EQ(queue[0].id, crate->GetIdentifier());
+    queue.clear();
+
+    // Signs and horns stay on their machine, and so does everything outside a networked game.
+    Make("notice", CellPos{3, 1});
+    Make("horn", CellPos{4, 1});
+    EXPECT_TRUE(queue.empty());
+    // An entity read from a file is made without a cell: the peers load their own.
+    Make("crate", InvalidCellPosition);
+    EXPECT_TRUE(queue.empty());
+    GameSession::SetSource(nullptr);
+    Make("crate", CellPos{2, 2});
+    EXPECT_TRUE(queue.empty());
+
+    // A removal goes out with this player's slot and no template; the entity is gone by then.
+    const std::array<uint8_t, 82> removal =
+        GameHlkWorldChanges::EntityRecord(world, WorldEntityChange{77, WorldEntityChange::kRemoved});
+    EXPECT_EQ(NetMessages::GetU32(removal.data() + 0), 3u);
+    EXPECT_EQ(NetMessages::GetU64(removal.data() + 4), 77u);
+    EXPECT_EQ(NetMessages::GetU32(removal.data() + 28), 1u);
+    EXPECT_TRUE(std::all_of(removal.begin() + GameHlkWorldChanges::kEntityStateAt, removal.end(),
+                            [](uint8_t b) { return b == 0; }));
+}

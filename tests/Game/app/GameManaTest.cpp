@@ -11,6 +11,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -141,6 +142,38 @@ TEST_F(GameManaTest, TheCostGrowsWithTheDistanceFromHomeOrTheNearestWell)
     // The authority of a networked game pays more.
     game->SetNetworkMode(Game::kNetworkSecondLayer);
     EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 111.0f);
+}
+
+TEST_F(GameManaTest, InAGameOfTheSecondLayerItsPriceSettingDecidesFromThePlayersMainBuilding)
+{
+    dir.Write("data/items.xml", R"(<items><item name="portal" properties="main_portal"/></items>)");
+    Game* game = Paint({"..........", ".........."});
+    World* world = game->GetWorld();
+    world->SetStartCell(CellPos{0, 0});
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    HLK_Client* client = HLK_Client::CreateInstance();
+    ServerInfo settings;
+    const auto price = [&](int32_t setting) {
+        settings.manaReduction = setting;
+        client->SetServerInfo(settings);
+        return game->ManaCostByDistance(CellPos{5, 0}, 100.0f);
+    };
+    // floor(2^((0.09 x 5) x factor) x 100) from the home cell; 0 or less asks the plain cost, a
+    // setting past 3 keeps the factor of a joined player, 1.0 (a client runs here, no server).
+    const std::pair<int32_t, float> cases[] = {{0, 100.0f}, {-2, 100.0f}, {1, 109.0f},
+                                               {2, 124.0f}, {3, 140.0f},  {7, 136.0f}};
+    for (const auto& [setting, expected] : cases)
+        EXPECT_FLOAT_EQ(price(setting), expected) << setting;
+    // This player's main building is the reference, another player's is not: one column and one
+    // row from (4, 1) at 0.3 is floor(2^(0.125 x 0.3) x 100).
+    NetworkHelper::SetLocalPlayerIndex(2);
+    Item* portal = world->FindItemByHash(HashString("portal").Hash());
+    world->CreateItemEntity(portal, CellPos{9, 0}, nullptr, -1)->SetOwner(1);
+    EXPECT_FLOAT_EQ(price(1), 109.0f);
+    world->CreateItemEntity(portal, CellPos{4, 1}, nullptr, -1)->SetOwner(2);
+    EXPECT_FLOAT_EQ(price(1), 102.0f);
+    NetworkHelper::SetLocalPlayerIndex(-1);
+    HLK_Client::DestroyInstance();
 }
 
 TEST_F(GameManaTest, RegenerationAddsAPointEachIntervalBelowTheMaximum)

@@ -171,6 +171,7 @@ TEST_F(BaseMobTest, TheEnemySearchTakesTheNearestTargetInSightAndRadius)
     BaseMob* near = Target(0x0001, vec2i(4, 2));
     Target(0x8C03, vec2i(3, 2)); // not a target type
     Target(0x0001, vec2i(9, 2)); // outside the radius of 6
+    m_objects->FlushPending();
     EXPECT_EQ(gnaw->FindEnemy(), near);
     EXPECT_EQ(gnaw->GetCandidateCount(), 2);
 
@@ -503,7 +504,32 @@ TEST_F(BaseMobTest, TheMainWarehouseIsABuildingTheSearchFinds)
     BaseMob* gnaw = Mob("gnaw", vec2i(2, 2));
     Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
     warehouse->SetCellXY(5, 2);
+    m_objects->FlushPending();
     EXPECT_EQ(gnaw->FindEnemy(), static_cast<IEnemyBase*>(warehouse.Get()));
     Target(0x0001, vec2i(4, 2));
+    m_objects->FlushPending();
     EXPECT_NE(gnaw->FindEnemy(), static_cast<IEnemyBase*>(warehouse.Get())) << "a nearer dwarf comes first";
+}
+
+TEST_F(BaseMobTest, TheEnemySearchAsksTheObjectQuadtreeAroundTheMob)
+{
+    Paint({"............", "............", "............", "............", "............", "############"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(1, 0));
+    // Five columns and three rows away (34 < 36), standing in the far corner of its cell: its
+    // position lies farther than the radius from the mob's cell, its cell does not.
+    BaseMob* corner = Target(0x0001, vec2i(6, 3));
+    const float size = Size();
+    corner->PlaceAtPoint(vec2f(6.0f * size + size - 1.0f, 3.0f * size + size - 1.0f));
+    // Registered as attackable, but its object is on none of the layers attackables are found on.
+    BaseMob* offLayer = Target(0x0001, vec2i(2, 0));
+    offLayer->SetLayerMask(0x4);
+    m_objects->FlushPending();
+    EXPECT_EQ(gnaw->FindEnemy(), corner);
+    EXPECT_EQ(gnaw->GetCandidateCount(), 1);
+
+    // One more column puts its cell outside the radius (41 > 36).
+    corner->PlaceAtPoint(vec2f(7.0f * size + 1.0f, 3.0f * size + size - 1.0f));
+    GameObjectManager::GetQuadTree()->Relocate();
+    EXPECT_EQ(gnaw->FindEnemy(), nullptr);
+    EXPECT_EQ(gnaw->GetCandidateCount(), 0);
 }

@@ -3,11 +3,13 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/combat/MSpark.h"
 #include "Source/Game/dwarves/ILycanthropy.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
@@ -98,7 +100,8 @@ protected:
             <resource name="knife" class="weapon" properties="attack=0.5"/>
             <resource name="twig" class="weapon" properties="attack=0.4"/>
             <resource name="tunic" class="armor" properties="base_cloth"/>
-            <resource name="resource_pack" properties="resource_pack"/>)");
+            <resource name="resource_pack" properties="resource_pack"/>
+            <resource name="spark_scroll" properties="magic_elexir,attack,magic_item=magic_spark"/>)");
         Blocks(R"(<block name="rock" resource="stone"/><block name="desk" through="true" properties="table"/>
                   <block name="cot" through="true" properties="bed"/>)");
         LoadResourcesAndBlocks();
@@ -734,7 +737,7 @@ TEST_F(WorkerElixirsTest, SpellChoiceAsATableOfCandidates)
     }
     // An empty "ammo" takes every magic elixir with attack, in table order.
     EXPECT_EQ(caster.GetSpellCandidates(),
-              (std::vector<int32_t>{Res("heal_scroll"), Res("fire_scroll"), Res("spark")}));
+              (std::vector<int32_t>{Res("heal_scroll"), Res("fire_scroll"), Res("spark"), Res("spark_scroll")}));
 }
 
 TEST_F(WorkerElixirsTest, AStaffFightsFromAfarOnlyWithASpellAndEachCastChoosesAndSpendsOne)
@@ -778,6 +781,36 @@ TEST_F(WorkerElixirsTest, AStaffFightsFromAfarOnlyWithASpellAndEachCastChoosesAn
         ASSERT_FALSE(caster.GetHealingLog().empty());
         EXPECT_EQ(caster.GetHealingLog().back().resource, Def(c.stocked));
     }
+}
+
+TEST_F(WorkerElixirsTest, AStaffsSparkScrollStrikesTheTargetFromTheStaff)
+{
+    // The spark's template takes the foe's kind.
+    dir.Write("data/items.xml",
+              R"(<items><item name="zap" properties="magic_spark,healt=4,creature=monster"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    for (const char* name : {"heal_scroll", "fire_scroll", "spark"})
+        Stock(name, 0);
+    Stock("spark_scroll", 1);
+    Worker& caster = Dwarf(CellPos{2, 8});
+    caster.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
+    Worker& foe = Dwarf(CellPos{7, 8}, 5.0f);
+    foe.SetTypeCode(IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9);
+    foe.SetSide(2);
+    foe.SetSlotItem(Worker::kWeaponSlot, Res("knife"));
+    caster.SetAttackTarget(&foe);
+    caster.EngageTarget();
+    ASSERT_TRUE(caster.IsRangedStance());
+    caster.SetHealCountdown(0.0f);
+    caster.Hit();
+    EXPECT_EQ(Def("spark_scroll")->GetStockCount(), 0);
+    const MSpark* spark = nullptr;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (const auto* found = dynamic_cast<const MSpark*>(entity.Get()))
+            spark = found;
+    ASSERT_NE(spark, nullptr) << "the scroll's spark struck";
+    EXPECT_EQ(spark->GetTarget(), static_cast<const IEnemyBase*>(&foe));
+    EXPECT_EQ(spark->GetTransform()->GetPosition(), caster.GetExactPosition()) << "no cast animation: from the dwarf";
 }
 
 TEST_F(WorkerElixirsTest, DropsOnAFreeAndABlockedCell)

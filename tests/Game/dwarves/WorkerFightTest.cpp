@@ -5,9 +5,11 @@
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MissileLaunch.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkParamsManager.h"
@@ -1066,4 +1068,73 @@ TEST_F(WorkerFightTest, TheAppearanceNoticeAndMovementModeMessagesReachTheDwarf)
     off.kind = NetParamValue::kBool;
     held->ReceiveParam(HashName(Worker::kParamCatchByRider), off);
     EXPECT_FALSE(held->IsHeldByRider());
+}
+
+namespace
+{
+// The flights the spells' launch was asked for.
+struct Flight
+{
+    vec2f from;
+    vec2f to;
+    std::string missileClass;
+    IEnemyBase* caster = nullptr;
+    float power = 0.0f;
+    float arcHeight = 0.0f;
+};
+std::vector<Flight> g_flights;
+
+bool RecordFlight(const vec2f& from, const vec2f& to, Item*, IEnemyBase* caster, const char* missileClass, float power,
+                  float arcHeight)
+{
+    g_flights.push_back({from, to, missileClass ? missileClass : "", caster, power, arcHeight});
+    return true;
+}
+} // namespace
+
+TEST_F(WorkerFightTest, MonksOfFireWaterAndAirSendTheirSpellsAtTheTarget)
+{
+    dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
+        <width value="30"/><height value="50"/></params><monk><attack value="3"/>
+        <super_attack_chance value="1"/></monk></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    dir.Write("data/items.xml", R"(<items><item name="ball" properties="magic_fireball"/>
+        <item name="frost" properties="magic_icearrow"/>
+        <item name="zap" properties="magic_spark,healt=2,creature=monster"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    MissileLaunch::Set(&RecordFlight);
+    g_flights.clear();
+    Foe* foe = Creature(6, 8);
+    Index();
+    struct Case
+    {
+        int32_t kind;
+        const char* missileClass;
+    };
+    for (const Case& c : {Case{1, "MFireball"}, Case{3, "MIceArrow"}})
+    {
+        SCOPED_TRACE(c.kind);
+        g_flights.clear();
+        Worker* monk = Dwarf(2, 8);
+        monk->SetMonkKind(c.kind);
+        monk->SetAttackTarget(foe);
+        monk->Hit();
+        ASSERT_EQ(g_flights.size(), 1u);
+        EXPECT_EQ(g_flights[0].missileClass, c.missileClass);
+        EXPECT_EQ(g_flights[0].from, monk->GetExactPosition());
+        EXPECT_EQ(g_flights[0].to, foe->GetExactPosition());
+        EXPECT_EQ(g_flights[0].caster, static_cast<IEnemyBase*>(monk));
+        EXPECT_FLOAT_EQ(g_flights[0].power, 1.0f);
+        EXPECT_FLOAT_EQ(g_flights[0].arcHeight, 0.0f) << "a straight flight";
+    }
+    // The air monk's spark strikes at once: its blow of 3, then the spark's 2 six times over.
+    g_flights.clear();
+    Worker* air = Dwarf(2, 8);
+    air->SetMonkKind(0);
+    air->SetAttackTarget(foe);
+    const float before = foe->GetDamageTaken();
+    air->Hit();
+    EXPECT_TRUE(g_flights.empty());
+    EXPECT_FLOAT_EQ(foe->GetDamageTaken() - before, 3.0f + 12.0f);
+    MissileLaunch::Set(nullptr);
 }

@@ -320,6 +320,10 @@ TEST_F(WorldUpdateTest, ARemovedEntityTakesItsLightItsJobAndItsPlaceInTheListWit
     Ref<CountingEntity> crate = Place("crate", 4, 2);
     Ref<CountingEntity> other = Place("lamp", 6, 2);
     Ref<CountingEntity> last = Place("crate", 5, 5);
+    // The networked game announced the four as they were placed.
+    ASSERT_EQ(world.GetEntityChangeQueue().size(), 4u);
+    EXPECT_EQ(world.GetEntityChangeQueue()[0].kind, WorldEntityChange::kCreated);
+    world.GetEntityChangeQueue().clear();
     ASSERT_EQ(world.GetStaticLights().size(), 2u);
     CharTask* lampJob = AIManager::Instance()->AddDigEntityTask(CellPos{2, 2}, lamp.Get());
     AIManager::Instance()->AddDigEntityTask(CellPos{4, 2}, crate.Get());
