@@ -21,6 +21,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "framework/engFontManager.h"
 #include "framework/engInput.h"
+#include "framework/engStringTable.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutHint.h"
@@ -393,6 +394,42 @@ TEST_F(InventoryDialogTest, ResourcesInTheGridShowTheirTitleWhileThePointerRests
     EXPECT_EQ(tooltips.count(grid->GetChild(3)), 0u);
 }
 
+// The cell tooltip writes the title as the argument of its "title" text: the shipped layout's
+// text must hold the string table's placeholder, or the panel shows up empty.
+TEST_F(InventoryDialogTest, ResourcesInTheCellsShowTheirTitleOnTheCellTooltip)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::filesystem::create_directories("lang");
+    std::filesystem::copy_file(source / "content/lang/strings.csv", "lang/strings.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(engStringTable::Instance()->Load("lang/strings.csv"));
+    dialog->GetLayout()->RefreshTexts();
+    LayoutHintEquip* tooltip = dialog->GetEquipHint();
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_NE(tooltip->GetHintObject(), nullptr);
+    auto* title = dynamic_cast<engLayoutText*>(tooltip->GetHintObject()->FindByVar("title"));
+    ASSERT_NE(title, nullptr);
+    auto shown = [&] {
+        std::u16string text;
+        for (int i = 0; i < title->GetRunCount(); ++i)
+            text += title->GetRun(i).text;
+        return text;
+    };
+    for (const auto& [cell, name] : {std::pair{1, "coal"}, std::pair{0, "stone"}})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tooltip->GetObjectResource(Cell(cell)), Index(name));
+        const vec2i at = At(Cell(cell));
+        dialog->OnPointer(engLayoutObject::kMove, at.x, at.y);
+        dialog->Update(0.1f);
+        EXPECT_TRUE(tooltip->IsShown());
+        EXPECT_EQ(tooltip->GetCurrentObject(), Cell(cell));
+        EXPECT_EQ(shown(), Utf8ToWideString(Res(name).title.c_str()));
+        EXPECT_GT(title->GetElementCount(), 0) << "the title's glyphs are drawn";
+    }
+    // The table is the process's: leave it empty, as the other tests find it.
+    engStringTable::Instance()->Load("lang/missing.csv");
+}
 TEST_F(InventoryDialogTest, ARefusedCraftShowsItsReasonOnTheWindowsHelpNote)
 {
     Load(std::string(kRecipes) + R"(<recipe name="rune" produce="rune" ingredients="coal-1"/>)",
