@@ -11,6 +11,8 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/portable/Portable.h"
+#include "framework/engDraw.h"
+#include "framework/engGameApp.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutImageHolder.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -363,4 +366,25 @@ TEST_F(ShopDialogTest, WithNothingOnOfferNoCategoryIsShownAndNothingHappens)
     EXPECT_EQ(world.GetStockCount(ResourceIndex("money")), 1000);
     EXPECT_TRUE(window.GetBoughtItems().empty());
     EXPECT_EQ(window.GetPage(), 0);
+}
+
+// The window larger than the screen is shrunk to fit it, keeping its sides' ratio; the slide-in
+// grows it to that scale and centres it.
+TEST_F(ShopDialogTest, AWindowLargerThanTheScreenIsShrunkToFitIt)
+{
+    engGameApp app(u"Quarrymoot", u"test", 0);
+    const vec2i screen = engGetScreenSize();
+    ASSERT_EQ(screen, vec2i(640, 480));
+    Ref<ShopDialog> window(new ShopDialog());
+    const vec2f size = window->GetLayout()->GetSize();
+    ASSERT_GT(size.x, static_cast<float>(screen.x));
+    const float fit = std::min(640.0f / size.x, 480.0f / size.y);
+    EXPECT_FLOAT_EQ(window->GetLayout()->GetScale().x, fit);
+    EXPECT_FLOAT_EQ(window->GetLayout()->GetScale().y, fit);
+    window->Show();
+    const vec2f at = window->GetLayout()->GetPosition();
+    EXPECT_GE(at.x, 0.0f);
+    EXPECT_GE(at.y, 0.0f);
+    EXPECT_LE(at.x + size.x * fit, 640.0f + 1.0f);
+    EXPECT_LE(at.y + size.y * fit, 480.0f + 1.0f);
 }
