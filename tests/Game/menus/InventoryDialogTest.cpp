@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,35 @@ TEST_F(InventoryDialogTest, TwentyItemsMakeOnePageAndTwentyOneMakeTwo)
             EXPECT_EQ(dialog->GetCurrentPage(), 1);
             EXPECT_EQ(InventoryDialog::GetCurrentGroup(), 0);
         }
+    }
+}
+
+// The selected panel names the selection: a title given as plain text shows as it is, a title
+// given by its "%" key shows that key's text (here, with no table, the key itself).
+TEST_F(InventoryDialogTest, TheSelectedPanelShowsTheSelectionsTitle)
+{
+    Load(kRecipes, std::string(kResources) + R"(<resource name="rune" title="%RuneTitle" application="mining"/>)");
+    for (const char* name : {"stone", "coal", "gold", "rune"})
+        Res(name).SetStockCount(5);
+    InventoryDialog::SetCurrentGroup(0);
+    Open();
+    auto* text = dynamic_cast<engLayoutText*>(Element("inv_selected_text"));
+    ASSERT_NE(text, nullptr);
+    auto shown = [&] { return text->GetStringId() >= 0 ? text->GetArgument(1) : text->GetText(); };
+    const struct
+    {
+        const char* name;
+        const char16_t* title;
+    } cases[] = {{"coal", u"Coal"}, {"stone", u"Stone"}, {"rune", u"RuneTitle"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto items = Items(0);
+        const auto at = std::find(items.begin(), items.end(), Index(c.name));
+        ASSERT_NE(at, items.end());
+        dialog->CheckCell(static_cast<int>(at - items.begin()));
+        ASSERT_EQ(dialog->GetSelected(), Index(c.name));
+        EXPECT_EQ(shown(), c.title);
     }
 }
 
