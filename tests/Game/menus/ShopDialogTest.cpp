@@ -23,6 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -387,4 +391,26 @@ TEST_F(ShopDialogTest, AWindowLargerThanTheScreenIsShrunkToFitIt)
     EXPECT_GE(at.y, 0.0f);
     EXPECT_LE(at.x + size.x * fit, 640.0f + 1.0f);
     EXPECT_LE(at.y + size.y * fit, 480.0f + 1.0f);
+}
+
+// On the shipped layout the page marks of a category of two pages stand side by side, each at
+// its own place, and the current page's mark is checked.
+TEST_F(ShopDialogTest, TheShippedLayoutsPageMarksStandSideBySide)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::ifstream shipped(source / "content/Layouts/ui_shop.xml", std::ios::binary);
+    std::stringstream text;
+    text << shipped.rdbuf();
+    dir.Write("Layouts/ui_shop.xml", text.str());
+    ShopDialog& window = Open();
+    Select(2, -1);
+    window.GetLayout()->Update(0.0f);
+    engLayoutObject* marks = window.FindElement("pages");
+    ASSERT_EQ(marks->GetChildCount(), 3);
+    const float first = marks->GetChild(1)->GetWorldPosition().x;
+    const float second = marks->GetChild(2)->GetWorldPosition().x;
+    EXPECT_GE(second - first, marks->GetChild(1)->GetSize().x) << "the marks do not overlap";
+    EXPECT_FLOAT_EQ(marks->GetChild(1)->GetWorldPosition().y, marks->GetChild(2)->GetWorldPosition().y);
+    EXPECT_TRUE(dynamic_cast<engLayoutButton*>(marks->GetChild(1))->IsChecked());
+    EXPECT_FALSE(dynamic_cast<engLayoutButton*>(marks->GetChild(2))->IsChecked());
 }
