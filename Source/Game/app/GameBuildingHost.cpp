@@ -46,6 +46,9 @@ void GameBuildingHost::PostNewDwarf(Worker& dwarf)
     (void)kBuildingHostInstalled;
     if (EventsManager* events = EventsManager::InstanceIfExists())
         events->AddEvent(new WorkerNewCharEvent(&dwarf));
+    // The HUD's population panel counts the newcomer.
+    if (Game* game = Game::InstanceIfExists())
+        game->NotifyPopulationChanged();
 }
 
 void GameBuildingHost::PostHealth(const std::string& text)

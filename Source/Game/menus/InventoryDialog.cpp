@@ -412,7 +412,7 @@ void InventoryDialog::Select(engLayoutObject* object)
         }
         if (d)
         {
-            SetText(Element("inv_selected_text"), Localize(std::string(d->titleKey.c_str())));
+            SetText(Element("inv_selected_text"), SelectedTitle(*d));
             SetVisibleOf("voduv_but", info);
         }
     }

@@ -27,6 +27,7 @@
 class engLayoutButton;
 class engLayoutHint;
 class engParticleEmitterRef;
+class VoduvResource;
 
 // One tab's list.
 struct InventoryGroup
@@ -140,6 +141,9 @@ public:
     int32_t ResourceAtCell(int32_t position) const;
     // The group of an application number (money goes to the first); -1 for none.
     static int32_t GroupOfApplication(int32_t application);
+    // The selected panel's title of a resource: the localised text of its title key (kept with
+    // the "%" that marked it in the data), or the title itself when the data gave it as plain text.
+    static std::u16string SelectedTitle(const VoduvResource& resource);
 
     // Shared by every inventory window of the program: the tab shown (-1 before the first Show)
     // and the page last chosen with the page buttons (-1 none).

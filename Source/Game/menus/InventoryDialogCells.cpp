@@ -114,7 +114,7 @@ void InventoryDialog::FillCell(engLayoutObject* cell, int32_t resource)
         if (Element("inv_selected_icon"))
             m_selectedIcon = IconSprite(resource);
         SetVisibleOf("inv_selected_icon", true);
-        SetText(Element("inv_selected_text"), Localize(std::string(d->titleKey.c_str())));
+        SetText(Element("inv_selected_text"), SelectedTitle(*d));
         SetVisibleOf("voduv_but", info || magic);
     }
     const int32_t manaCost = magic ? ManaCost(*d) : 0;
@@ -151,6 +151,14 @@ void InventoryDialog::FillCell(engLayoutObject* cell, int32_t resource)
     if (!warehouseText.empty())
         SetText(master, warehouseText);
     ShowChild(CellChild(cell, "first_time"), newMark);
+}
+
+std::u16string InventoryDialog::SelectedTitle(const VoduvResource& resource)
+{
+    const std::string key(resource.titleKey.c_str());
+    if (key.empty())
+        return Utf8ToWideString(resource.title.c_str());
+    return Localize(key.front() == '%' ? key.substr(1) : key);
 }
 
 void InventoryDialog::ClearCell(engLayoutObject* cell)

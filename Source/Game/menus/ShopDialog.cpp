@@ -9,6 +9,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
 #include "core/TextFormat.h"
+#include "framework/engDraw.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutImageHolder.h"
@@ -53,6 +54,16 @@ ShopDialog::ShopDialog() : Dialog(String("ui_shop"), true, false)
 {
     for (int32_t i = 0; i < kCategoryCount; ++i)
         categories[static_cast<size_t>(i)].id = i;
+    // A layout larger than the screen is shrunk to fit it, so that the categories, the pages and
+    // "buy" stay on the screen; the slide-in grows the window to that scale.
+    const vec2i screen = engGetScreenSize();
+    const vec2f size = GetLayout()->GetSize();
+    if (screen.x > 0 && screen.y > 0 && size.x > 0.0f && size.y > 0.0f)
+    {
+        const float fit = std::min(static_cast<float>(screen.x) / size.x, static_cast<float>(screen.y) / size.y);
+        if (fit < 1.0f)
+            SetScale(fit);
+    }
 }
 
 ShopDialog::~ShopDialog()

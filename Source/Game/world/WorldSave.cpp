@@ -15,6 +15,7 @@
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "framework/engFile.h"
@@ -520,6 +521,10 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     if (!FileUtils::ReadInt(stream, m_level.horizonRow) || !LoadItemEntities(stream) ||
         !WsReadRegionMarks(stream, version, m_level.regionMarks))
         return false;
+    // The shop's cell is not stored: it is the cell of the shop the file brings, and the corner
+    // when it brings none, as when the world was made.
+    const ItemEntity* shop = FindItemEntity(Prop_shop);
+    m_level.shopCell = shop ? CellPos{shop->GetCellPos().x, shop->GetCellPos().y} : CellPos{0, 0};
     if (version >= SaveVersion::kStampPoints && !WsReadStampPoints(stream, m_level.stampPoints))
         return false;
     if (version >= SaveVersion::kPendingCellMarks && !WsDropPendingCellMarks(stream, *this))

@@ -27,6 +27,7 @@
 #include "core/XmlLoader.h"
 #include "framework/engFontManager.h"
 #include "framework/engLocal.h"
+#include "framework/engStringTable.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutBar.h"
@@ -166,7 +167,7 @@ protected:
         </skills>)");
         Skills::LoadDefinitions();
         Resources(R"(<resource name="stone"/>
-            <resource name="helmet" application="equip" class="helmet" properties="armor=0.26"/>
+            <resource name="helmet" title="Helmet" application="equip" class="helmet" properties="armor=0.26"/>
             <resource name="plate" application="equip" class="armor" properties="armor=0.3"/>
             <resource name="tunic" application="equip" class="armor" properties="base_cloth"/>
             <resource name="pick" application="equip" class="pick" properties="attack=1"/>
@@ -1130,6 +1131,12 @@ TEST_F(CharInvHostTest, FilledCellsCarryTheItemTooltipAndTheGamesMessagesShowOnT
     dwarf->SetSlotItem(0, Res("helmet"));
     dwarf->SetSlotItem(1, -1);
     Stock("axe", 1);
+    // The panel's title shows through the string table's placeholder of the shipped layout.
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::filesystem::create_directories("lang");
+    std::filesystem::copy_file(source / "content/lang/strings.csv", "lang/strings.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(engStringTable::Instance()->Load("lang/strings.csv"));
     CharInvDialog& window = Open();
     LayoutHintEquip* tooltip = window.GetEquipHint();
     ASSERT_NE(tooltip, nullptr);
@@ -1146,7 +1153,11 @@ TEST_F(CharInvHostTest, FilledCellsCarryTheItemTooltipAndTheGamesMessagesShowOnT
     auto* title = dynamic_cast<engLayoutText*>(tooltip->GetHintObject()->FindByVar("title"));
     ASSERT_NE(title, nullptr);
     const std::u16string helmet = Utf8ToWideString(VoduvResource::Get(Res("helmet"))->title.c_str());
-    EXPECT_EQ(title->GetText(), helmet);
+    std::u16string shown;
+    for (int i = 0; i < title->GetRunCount(); ++i)
+        shown += title->GetRun(i).text;
+    EXPECT_EQ(shown, helmet);
+    EXPECT_FALSE(helmet.empty());
     // Taking the helmet off unbinds its cell.
     dwarf->SetSlotItem(0, -1);
     window.RefreshPage();
@@ -1168,6 +1179,8 @@ TEST_F(CharInvHostTest, FilledCellsCarryTheItemTooltipAndTheGamesMessagesShowOnT
     dialog = Ref<CharInvDialog>();
     EXPECT_TRUE(Helper::Instance()->GetHints().empty());
     Helper::ReleaseInstance();
+    // The table is the process's: leave it empty, as the other tests find it.
+    engStringTable::Instance()->Load("lang/missing.csv");
 }
 
 namespace

@@ -21,6 +21,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "framework/engFontManager.h"
 #include "framework/engInput.h"
+#include "framework/engStringTable.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutHint.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +300,35 @@ TEST_F(InventoryDialogTest, TwentyItemsMakeOnePageAndTwentyOneMakeTwo)
     }
 }
 
+// The selected panel names the selection: a title given as plain text shows as it is, a title
+// given by its "%" key shows that key's text (here, with no table, the key itself).
+TEST_F(InventoryDialogTest, TheSelectedPanelShowsTheSelectionsTitle)
+{
+    Load(kRecipes, std::string(kResources) + R"(<resource name="rune" title="%RuneTitle" application="mining"/>)");
+    for (const char* name : {"stone", "coal", "gold", "rune"})
+        Res(name).SetStockCount(5);
+    InventoryDialog::SetCurrentGroup(0);
+    Open();
+    auto* text = dynamic_cast<engLayoutText*>(Element("inv_selected_text"));
+    ASSERT_NE(text, nullptr);
+    auto shown = [&] { return text->GetStringId() >= 0 ? text->GetArgument(1) : text->GetText(); };
+    const struct
+    {
+        const char* name;
+        const char16_t* title;
+    } cases[] = {{"coal", u"Coal"}, {"stone", u"Stone"}, {"rune", u"RuneTitle"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto items = Items(0);
+        const auto at = std::find(items.begin(), items.end(), Index(c.name));
+        ASSERT_NE(at, items.end());
+        dialog->CheckCell(static_cast<int>(at - items.begin()));
+        ASSERT_EQ(dialog->GetSelected(), Index(c.name));
+        EXPECT_EQ(shown(), c.title);
+    }
+}
+
 TEST_F(InventoryDialogTest, BackspaceWalksBackThroughTheSelections)
 {
     dialog->OnKey(8, true);
@@ -393,6 +424,42 @@ TEST_F(InventoryDialogTest, ResourcesInTheGridShowTheirTitleWhileThePointerRests
     EXPECT_EQ(tooltips.count(grid->GetChild(3)), 0u);
 }
 
+// The cell tooltip writes the title as the argument of its "title" text: the shipped layout's
+// text must hold the string table's placeholder, or the panel shows up empty.
+TEST_F(InventoryDialogTest, ResourcesInTheCellsShowTheirTitleOnTheCellTooltip)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::filesystem::create_directories("lang");
+    std::filesystem::copy_file(source / "content/lang/strings.csv", "lang/strings.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(engStringTable::Instance()->Load("lang/strings.csv"));
+    dialog->GetLayout()->RefreshTexts();
+    LayoutHintEquip* tooltip = dialog->GetEquipHint();
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_NE(tooltip->GetHintObject(), nullptr);
+    auto* title = dynamic_cast<engLayoutText*>(tooltip->GetHintObject()->FindByVar("title"));
+    ASSERT_NE(title, nullptr);
+    auto shown = [&] {
+        std::u16string text;
+        for (int i = 0; i < title->GetRunCount(); ++i)
+            text += title->GetRun(i).text;
+        return text;
+    };
+    for (const auto& [cell, name] : {std::pair{1, "coal"}, std::pair{0, "stone"}})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tooltip->GetObjectResource(Cell(cell)), Index(name));
+        const vec2i at = At(Cell(cell));
+        dialog->OnPointer(engLayoutObject::kMove, at.x, at.y);
+        dialog->Update(0.1f);
+        EXPECT_TRUE(tooltip->IsShown());
+        EXPECT_EQ(tooltip->GetCurrentObject(), Cell(cell));
+        EXPECT_EQ(shown(), Utf8ToWideString(Res(name).title.c_str()));
+        EXPECT_GT(title->GetElementCount(), 0) << "the title's glyphs are drawn";
+    }
+    // The table is the process's: leave it empty, as the other tests find it.
+    engStringTable::Instance()->Load("lang/missing.csv");
+}
 TEST_F(InventoryDialogTest, ARefusedCraftShowsItsReasonOnTheWindowsHelpNote)
 {
     Load(std::string(kRecipes) + R"(<recipe name="rune" produce="rune" ingredients="coal-1"/>)",

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,3 +269,35 @@ TEST_F(RecipeDialogTest, AnIndexOutsideTheListLeavesTheLayoutAsItIs)
     EXPECT_TRUE(dialog->GetIngredientIcons().empty());
 }
 } // namespace
+
+// On the shipped layout every cell of the crafting grid has its own place in "recipe": the draw
+// hook puts each ingredient's icon at the place of its own cell, not all at the first one's.
+TEST_F(RecipeDialogTest, TheShippedLayoutDrawsEachIngredientAtItsOwnCell)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::ifstream shipped(source / "content/Layouts/mess_recipe_new.xml", std::ios::binary);
+    std::stringstream text;
+    text << shipped.rdbuf();
+    dir.Write("Layouts/mess_recipe_new.xml", text.str());
+    Ref<RecipeDialog> dialog = Open("plank", true);
+    engLayoutObject* grid = dialog->FindElement("recipe");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetChildCount(), 9);
+    const auto& icons = dialog->GetIngredientIcons();
+    ASSERT_EQ(icons.size(), 9u);
+    engLayout::Listener* hook = dialog->GetLayout()->GetListener();
+    ASSERT_NE(hook, nullptr);
+    dialog->GetLayout()->Update(0.0f);
+    for (int k = 0; k < 9; ++k)
+    {
+        SCOPED_TRACE(k);
+        engLayoutObject* place = grid->GetChild(k);
+        EXPECT_EQ(place->GetVar(), "ico");
+        hook->OnDrawObject(place, false);
+        if (icons[static_cast<size_t>(k)].icon)
+        {
+            EXPECT_EQ(icons[static_cast<size_t>(k)].icon->GetPosition(), place->GetWorldPosition());
+        }
+    }
+    EXPECT_NE(grid->GetChild(0)->GetWorldPosition(), grid->GetChild(4)->GetWorldPosition());
+}

@@ -11,6 +11,8 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/portable/Portable.h"
+#include "framework/engDraw.h"
+#include "framework/engGameApp.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutImageHolder.h"
@@ -20,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -363,4 +370,47 @@ TEST_F(ShopDialogTest, WithNothingOnOfferNoCategoryIsShownAndNothingHappens)
     EXPECT_EQ(world.GetStockCount(ResourceIndex("money")), 1000);
     EXPECT_TRUE(window.GetBoughtItems().empty());
     EXPECT_EQ(window.GetPage(), 0);
+}
+
+// The window larger than the screen is shrunk to fit it, keeping its sides' ratio; the slide-in
+// grows it to that scale and centres it.
+TEST_F(ShopDialogTest, AWindowLargerThanTheScreenIsShrunkToFitIt)
+{
+    engGameApp app(u"Quarrymoot", u"test", 0);
+    const vec2i screen = engGetScreenSize();
+    ASSERT_EQ(screen, vec2i(640, 480));
+    Ref<ShopDialog> window(new ShopDialog());
+    const vec2f size = window->GetLayout()->GetSize();
+    ASSERT_GT(size.x, static_cast<float>(screen.x));
+    const float fit = std::min(640.0f / size.x, 480.0f / size.y);
+    EXPECT_FLOAT_EQ(window->GetLayout()->GetScale().x, fit);
+    EXPECT_FLOAT_EQ(window->GetLayout()->GetScale().y, fit);
+    window->Show();
+    const vec2f at = window->GetLayout()->GetPosition();
+    EXPECT_GE(at.x, 0.0f);
+    EXPECT_GE(at.y, 0.0f);
+    EXPECT_LE(at.x + size.x * fit, 640.0f + 1.0f);
+    EXPECT_LE(at.y + size.y * fit, 480.0f + 1.0f);
+}
+
+// On the shipped layout the page marks of a category of two pages stand side by side, each at
+// its own place, and the current page's mark is checked.
+TEST_F(ShopDialogTest, TheShippedLayoutsPageMarksStandSideBySide)
+{
+    const std::filesystem::path source = std::filesystem::path(std::getenv("QM_SOURCE_DIR"));
+    std::ifstream shipped(source / "content/Layouts/ui_shop.xml", std::ios::binary);
+    std::stringstream text;
+    text << shipped.rdbuf();
+    dir.Write("Layouts/ui_shop.xml", text.str());
+    ShopDialog& window = Open();
+    Select(2, -1);
+    window.GetLayout()->Update(0.0f);
+    engLayoutObject* marks = window.FindElement("pages");
+    ASSERT_EQ(marks->GetChildCount(), 3);
+    const float first = marks->GetChild(1)->GetWorldPosition().x;
+    const float second = marks->GetChild(2)->GetWorldPosition().x;
+    EXPECT_GE(second - first, marks->GetChild(1)->GetSize().x) << "the marks do not overlap";
+    EXPECT_FLOAT_EQ(marks->GetChild(1)->GetWorldPosition().y, marks->GetChild(2)->GetWorldPosition().y);
+    EXPECT_TRUE(dynamic_cast<engLayoutButton*>(marks->GetChild(1))->IsChecked());
+    EXPECT_FALSE(dynamic_cast<engLayoutButton*>(marks->GetChild(2))->IsChecked());
 }

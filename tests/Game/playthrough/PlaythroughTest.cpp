@@ -21,6 +21,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
@@ -31,6 +32,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
+#include "framework/layout/engLayoutText.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
@@ -835,6 +837,60 @@ private:
         }
     }
 
+    // The number a HUD text shows (its placeholder's argument, else its own text); -1 when the
+    // HUD has no such text or it shows no number.
+    static long long HudNumber(const FastPanelDialog& hud, const char* name)
+    {
+        const auto* text = dynamic_cast<const engLayoutText*>(hud.FindElement(name));
+        if (!text)
+            return -1;
+        const std::u16string shown = text->GetStringId() >= 0 ? text->GetArgument(1) : text->GetText();
+        long long value = -1;
+        for (char16_t c : shown)
+            if (c >= u'0' && c <= u'9')
+                value = (value < 0 ? 0 : value * 10) + (c - u'0');
+        return value;
+    }
+
+    // What the HUD's panels show against what the game holds, each frame of the wave: the money
+    // stock, the living dwarves and the wave bar. A value that changed may show a frame late, so
+    // the frames where the panel differs are counted against the changes of the value.
+    void WatchTheHud(const MonstersWaves& waves)
+    {
+        const Game* game = GetGame();
+        const FastPanelDialog* hud = game ? game->GetHud() : nullptr;
+        if (!hud)
+            return;
+        const VoduvResource* money = VoduvResource::FindByName(HashString("money"));
+        const struct
+        {
+            const char* key;
+            long long held;
+            long long shown;
+        } panels[] = {
+            {"money", money ? std::max(money->GetStockCount(), 0) : 0, HudNumber(*hud, "money")},
+            {"population", AIManager::Instance()->CountLivingWorkers(), HudNumber(*hud, "char_count")},
+        };
+        for (const auto& panel : panels)
+        {
+            const std::string key(panel.key);
+            ++report["hud_" + key + "_frames"];
+            if (panel.shown != panel.held)
+                ++report["hud_" + key + "_differs"];
+            if (report.count(key + "_last") && report[key + "_last"] != panel.held)
+                ++report[key + "_changes"];
+            report[key + "_last"] = panel.held;
+            report["hud_" + key + "_last"] = panel.shown;
+        }
+        if (waves.IsWaveRunning())
+        {
+            ++report["hud_wave_frames"];
+            const engLayoutObject* bar = hud->FindElement("wave_bar");
+            if (bar && bar->IsVisibleInTree())
+                ++report["hud_wave_bar_frames"];
+        }
+    }
+
     // A level that asks for a wave: night falls with the wave's countdown running out and the
     // wave spawns at its portals.
     bool PlayWave()
@@ -922,6 +978,7 @@ private:
                 }
             CastAtTheFirstComer(*waves);
             WatchTheFight(*waves);
+            WatchTheHud(*waves);
             if ((reached && report.count("skeletons_risen")) || Seconds(m_frames - m_startFrame) >= kWaveSeconds)
             {
                 m_fightFrame = m_frames;
@@ -933,6 +990,7 @@ private:
         {
             // The colony fights the wave until the wave is over or the watch's time has passed.
             WatchTheFight(*waves);
+            WatchTheHud(*waves);
             report["wave_live_end"] = static_cast<long long>(waves->GetLiveCount());
             report["wave_running_end"] = waves->IsWaveRunning() ? 1 : 0;
             report["dwarves_end"] = AIManager::Instance()->CountLivingWorkers();
@@ -1192,6 +1250,20 @@ TEST_P(WavePlaythrough, AWaveCalledAtDuskReachesTheColonyAndIsFoughtByTowerSpell
     EXPECT_EQ(At(run, "tower_hurt"), 1) << "a tower's arrow struck";
     EXPECT_GT(At(run, "wave_hurt"), 0) << "the colony fought the wave";
     EXPECT_EQ(At(run, "wave_running_end"), 0) << "the wave ended";
+    // The HUD showed what the game held: the money stock and the living dwarves (a changed value
+    // at most a frame late), and the wave bar while the wave ran.
+    for (const char* panel : {"money", "population"})
+    {
+        SCOPED_TRACE(panel);
+        const std::string key(panel);
+        EXPECT_GT(At(run, "hud_" + key + "_frames"), 0);
+        const long long differs = run.count("hud_" + key + "_differs") ? At(run, "hud_" + key + "_differs") : 0;
+        const long long changes = run.count(key + "_changes") ? At(run, key + "_changes") : 0;
+        EXPECT_LE(differs, 2 * changes + 1);
+        EXPECT_EQ(At(run, "hud_" + key + "_last"), At(run, key + "_last")) << "the last frame's value";
+    }
+    EXPECT_GT(At(run, "hud_wave_frames"), 0);
+    EXPECT_GE(At(run, "hud_wave_bar_frames"), At(run, "hud_wave_frames") - 1) << "the wave bar showed the wave";
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));

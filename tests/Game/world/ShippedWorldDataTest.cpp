@@ -2,6 +2,7 @@
 // warning, every name in it resolves, and it holds the blocks a world needs to start.
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -718,4 +719,38 @@ TEST_F(ShippedWorldDataTest, ThePlanetsSceneryAndTheBordersAreShipped)
     Backgrounds::ReleaseInstance();
     Parallax::ReleaseInstance();
     Borderer::ReleaseInstance();
+}
+
+// The shop of a generated first level: one shop, on the surface one screen from the home,
+// standing on the ground with open sky above it, so that the player finds it and the dwarves walk
+// to it. The screen is the game window's 800 pixels in cells of 60, as the game shows it.
+TEST_F(ShippedWorldDataTest, TheFirstLevelsShopStandsOnTheSurfaceOneScreenFromTheHome)
+{
+    RunLoadingStages();
+    const int32_t columns = 800 / 60;
+    world.SetScreenSize(columns * world.GetCellSize(), 10 * world.GetCellSize());
+    for (uint32_t seed : {31u, 7u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String("levels/1.xml"));
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+        const std::vector<ItemEntity*> shops = world.FindEntitiesByTemplate(HashString("shop"));
+        ASSERT_EQ(shops.size(), 1u);
+        const CellPos shop{shops[0]->GetCellPos().x, shops[0]->GetCellPos().y};
+        EXPECT_EQ(world.GetShopCell(), shop);
+        const CellPos home = world.GetStartCell();
+        EXPECT_EQ(std::abs(shop.x - home.x), columns) << "one screen from the home";
+        EXPECT_LE(std::abs(shop.y - home.y), 10) << "on the home's stretch of surface";
+        EXPECT_TRUE(world.IsCellBlockedAt(shop.x, shop.y + 1)) << "ground below the shop";
+        for (int32_t y = 0; y <= shop.y; ++y)
+            EXPECT_FALSE(world.IsCellBlockedAt(shop.x, y)) << "open above the shop, row " << y;
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
 }

@@ -28,7 +28,9 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/>)");
-        dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="den" spawn="beast"/></items>)");
+        dir.Write(
+            "data/items.xml",
+            R"(<items><item name="crate"/><item name="den" spawn="beast"/><item name="shop" properties="shop"/></items>)");
         Blocks(R"(
             <block name="rock" resource="stone"/>
             <block name="soil" properties="dirt"/>
@@ -264,4 +266,21 @@ TEST_F(WorldReadyTest, AnEntityNamingACreatureBecomesItWhenPlacedOrOnceTheReadWo
     EXPECT_EQ(made[0].second, (CellPos{5, 3}));
     EXPECT_TRUE(loaded.FindEntitiesByTemplate(HashString("den")).empty());
     WorldCreatureSpawn::Set(previous);
+}
+
+// A saved world keeps no shop cell of its own: reading the world takes the cell of the shop it
+// brings (a click there opens the shop in a loaded game), and the corner when it brings none.
+TEST_F(WorldReadyTest, AReadWorldTakesItsShopCellFromItsShop)
+{
+    const std::string withShop = std::string(dir.Path()) + "/shop.map";
+    const std::string withoutShop = std::string(dir.Path()) + "/plain.map";
+    ASSERT_TRUE(world.SaveToFile(withoutShop));
+    ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString("shop")), CellPos{5, 6}, nullptr, -1), nullptr);
+    ASSERT_TRUE(world.SaveToFile(withShop));
+
+    World loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(withShop, &world));
+    EXPECT_EQ(loaded.GetShopCell(), (CellPos{5, 6})) << "before any ready pass";
+    ASSERT_TRUE(loaded.LoadFromFile(withoutShop, &world));
+    EXPECT_EQ(loaded.GetShopCell(), (CellPos{0, 0})) << "the last world's shop is not kept";
 }
