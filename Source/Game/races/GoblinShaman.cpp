@@ -43,6 +43,11 @@ bool GoblinShaman::CanMoveUp(const vec2i& neighbour, const SearchNode& node) con
     return false;
 }
 
+bool GoblinShaman::IsNotHeld(const vec2i& neighbour, const SearchNode& node) const
+{
+    return CanMoveUp(neighbour, node);
+}
+
 bool GoblinShaman::CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const
 {
     return CanMoveUp(neighbour, node);
