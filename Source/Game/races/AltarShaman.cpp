@@ -22,6 +22,8 @@
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -493,4 +495,62 @@ int32_t AltarShaman::Summon(int32_t count)
         ++made;
     }
     return made;
+}
+
+bool AltarShaman::MustBlastCell(const vec2i& cell) const
+{
+    const IGameWorld* cells = IGameWorld::Of(GetMoveWorld());
+    if (!cells || !Inside(*cells, cell))
+        return false;
+    const BlockType* front = cells->GetFrontBlock(cell.x, cell.y);
+    if (front && front->HasProperty(Prop_path_permeable))
+        return true;
+    const WorldCell* at = cells->GetCell(cell.x, cell.y);
+    if (!at || (at->flags & CellFlags::kBuilt) == 0)
+        return false;
+    const vec2i from = GetCell();
+    const bool blocked = cells->IsCellBlocked(cell.x, cell.y, false, false, CellPos{from.x, from.y});
+    const bool staging = front && front->HasPropertyOrBase(Prop_staging);
+    return blocked && !staging;
+}
+
+void AltarShaman::BlastBlock(const vec2i& cell)
+{
+    // Put ahead of the current task; the last one added runs first.
+    AddDuringUpdate(new AI_TaskSetState(this, GetActivity(), GetState()));
+    AddDuringUpdate(new AI_TaskSendMessageValue(
+        this, String("destroy"), SimpleVariant(vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)))));
+    AddDuringUpdate(new AI_TaskWait(1.3f));
+    if (const IGameWorld* cells = IGameWorld::Of(GetMoveWorld()))
+    {
+        const float size = static_cast<float>(cells->GetCellSize());
+        PlayPortal(
+            vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+    }
+    SetActivity(kActivityFight);
+    SetState(kStateAttacking);
+}
+
+void AltarShaman::UpdateMovement()
+{
+    const int32_t state = GetState();
+    if (IsOnGround() && (state == kStateWalking || state == kStateClimbing))
+    {
+        const vec2i next = GetNextCell();
+        if (!(next == kNoCell) && MustBlastCell(next))
+        {
+            BlastBlock(next);
+            return;
+        }
+    }
+    Monster::UpdateMovement();
+}
+
+bool AltarShaman::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
+{
+    if (flag)
+        if (const IGameWorld* cells = IGameWorld::Of(GetMoveWorld()); cells && Inside(*cells, vec2i(x, y)))
+            if (const BlockType* front = cells->GetFrontBlock(x, y); front && front->HasProperty(Prop_path_permeable))
+                return false;
+    return Monster::IsCellBlocked(x, y, flag, from);
 }

@@ -3,6 +3,7 @@
 // again and answers whether it can come.
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -419,4 +420,57 @@ TEST_F(AltarCreaturesTest, TheFireRainLandsNearTheShamanInItsTenColumnsAndNeverF
     EXPECT_GT(launched, 40) << "all but the shaft's fireballs";
     EXPECT_LT(launched, 60);
     EXPECT_EQ(columns.size(), 9u) << "columns x - 5 to x + 4 but the shaft";
+}
+
+TEST_F(AltarCreaturesTest, AColonyBuiltBlockInTheWayIsBlastedAndFloodedAfterTheCast)
+{
+    Paint({"..#..#", "######"});
+    world.GetCell(2, 0)->flags |= CellFlags::kBuilt;
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    EXPECT_TRUE(shaman->MustBlastCell(vec2i(2, 0))) << "built by the colony and in the way";
+    EXPECT_FALSE(shaman->MustBlastCell(vec2i(5, 0))) << "the ground's own rock";
+    EXPECT_FALSE(shaman->MustBlastCell(vec2i(3, 0))) << "nothing to blast";
+
+    shaman->SetActivity(AltarShaman::kActivityWalk);
+    shaman->SetStateRaw(Activities::kStateWalking);
+    shaman->BlastBlock(vec2i(2, 0));
+    EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFight);
+    EXPECT_EQ(shaman->GetState(), Activities::kStateAttacking);
+    ASSERT_EQ(shaman->GetQueue().size(), 3u);
+    EXPECT_NE(dynamic_cast<AI_TaskWait*>(shaman->GetQueue()[0]), nullptr) << "1.3 s first";
+    auto* destroy = dynamic_cast<AI_TaskSendMessageValue*>(shaman->GetQueue()[1]);
+    ASSERT_NE(destroy, nullptr);
+    EXPECT_EQ(destroy->message, String("destroy"));
+    shaman->OnMessage(destroy->message, destroy->value);
+    EXPECT_LT(world.GetFrontBlockIndex(2, 0), 0) << "the block is gone";
+    shaman->OnMessage(String("destroy"), SimpleVariant(vec2f(-4.0f, 99.0f)));
+}
+
+TEST_F(AltarCreaturesTest, SummonsComeOutOnTheStandableCellsNearestTheShaman)
+{
+    Paint({"..............", "##############"});
+    // The three summoned kinds, staged as creatures of a known class.
+    dir.Write("data/creatures.xml", R"(<creatures>
+        <creature name="altar_shaman"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="cave_goblin_green"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="orc"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="orc_boss"><params><ai value="altar_shaman"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(6, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    const size_t before = MonstersManager::Instance()->GetCreatures().size();
+    EXPECT_EQ(shaman->Summon(4), 4);
+    const auto& creatures = MonstersManager::Instance()->GetCreatures();
+    ASSERT_EQ(creatures.size(), before + 4);
+    for (size_t i = before; i < creatures.size(); ++i)
+    {
+        EXPECT_EQ(creatures[i]->GetCell().y, 0) << "on the ground row";
+        EXPECT_LE(std::abs(creatures[i]->GetCell().x - 6), 2) << "nearest first";
+        EXPECT_EQ(creatures[i]->GetActivity(), Activities::kActivityTimedIdle) << "resting as it appears";
+    }
+    EXPECT_EQ(shaman->Summon(0), 0);
 }
