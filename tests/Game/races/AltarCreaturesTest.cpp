@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
+#include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -473,4 +474,69 @@ TEST_F(AltarCreaturesTest, SummonsComeOutOnTheStandableCellsNearestTheShaman)
         EXPECT_EQ(creatures[i]->GetActivity(), Activities::kActivityTimedIdle) << "resting as it appears";
     }
     EXPECT_EQ(shaman->Summon(0), 0);
+}
+
+namespace
+{
+// An attackable god altar whose god is near.
+class NearGodAltar : public BattleEntity
+{
+public:
+    SimpleVariant Query(const String& message) override
+    {
+        return message == "time_left" ? SimpleVariant(timeLeft) : SimpleVariant();
+    }
+    float timeLeft = 30.0f;
+};
+} // namespace
+
+TEST_F(AltarCreaturesTest, AtTheAltarTheShamanWandersOrPerformsTheRitualWhenTheGodIsNear)
+{
+    Paint({"..............", "##############"});
+    auto* altar = new NearGodAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{6, 0}, altar, -1);
+    if (altar->GetNetworkId() == 0)
+        altar->SetNetworkId(0x5107);
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(6, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->Update(0.0f);
+    shaman->Clear();
+    ASSERT_EQ(shaman->GetAltarCell(), vec2i(6, 0));
+    ASSERT_NE(shaman->GetAltarId(), 0u);
+    shaman->SetCell(6, 0);
+    shaman->SetVisitTimer(100.0f);
+    shaman->SetTalkCooldown(100.0f);
+
+    // The god comes in 30 s: the ritual beside the altar, facing it, until 10 s after.
+    shaman->Think();
+    EXPECT_TRUE(shaman->IsInRitual());
+    EXPECT_FLOAT_EQ(shaman->GetTalkCooldown(), AltarShaman::kQuiet);
+    ASSERT_EQ(shaman->GetQueue().size(), 5u);
+    auto* wait = dynamic_cast<AI_TaskWait*>(shaman->GetQueue()[3]);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FLOAT_EQ(wait->duration, 40.0f);
+
+    // A hit in the ritual's casting state ends it; the first hit then casts.
+    shaman->Clear();
+    shaman->SetActivity(Activities::kActivityFight);
+    shaman->SetStateRaw(Activities::kStateAttacking);
+    shaman->AI::SetMaxHealth(60.0f);
+    shaman->AI::SetHealth(60.0f);
+    shaman->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_FALSE(shaman->IsInRitual());
+    EXPECT_EQ(shaman->GetState(), Activities::kStateStanding);
+    EXPECT_EQ(shaman->GetQueue().size(), 4u) << "the cast";
+
+    // With the god far off, a wander of five cells and a rest.
+    shaman->Clear();
+    shaman->SetActivity(Activities::kActivityNone);
+    shaman->SetStateRaw(Activities::kStateStanding);
+    altar->timeLeft = 500.0f;
+    shaman->Think();
+    EXPECT_FALSE(shaman->IsInRitual());
+    ASSERT_EQ(shaman->GetQueue().size(), 2u);
+    EXPECT_NE(dynamic_cast<AI_TaskGoto*>(shaman->GetQueue()[0]), nullptr);
+    EXPECT_NE(dynamic_cast<AI_TaskIdle*>(shaman->GetQueue()[1]), nullptr);
 }
