@@ -540,3 +540,29 @@ TEST_F(AltarCreaturesTest, AtTheAltarTheShamanWandersOrPerformsTheRitualWhenTheG
     EXPECT_NE(dynamic_cast<AI_TaskGoto*>(shaman->GetQueue()[0]), nullptr);
     EXPECT_NE(dynamic_cast<AI_TaskIdle*>(shaman->GetQueue()[1]), nullptr);
 }
+
+TEST_F(AltarCreaturesTest, ALoadedShamanStandsIdleAndWritesTheCreaturesRecordOnly)
+{
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->SetActivity(AltarShaman::kActivityWalk);
+    shaman->SetStateRaw(Activities::kStateWalking);
+    shaman->SetMagicCountdown(7.0f);
+    testsupport::MemoryByteStream stream;
+    shaman->SaveState(stream);
+    testsupport::MemoryByteStream plain;
+    shaman->Creature::SaveState(plain);
+    EXPECT_EQ(stream.Bytes(), plain.Bytes()) << "nothing of its own is saved";
+
+    auto* copy = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(3, 0), true, nullptr));
+    ASSERT_NE(copy, nullptr);
+    testsupport::MemoryByteStream reread(stream.Bytes());
+    ASSERT_TRUE(copy->LoadState(reread));
+    EXPECT_EQ(copy->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(copy->GetState(), Activities::kStateStanding);
+    EXPECT_FLOAT_EQ(copy->GetMagicCountdown(), 0.0f);
+    testsupport::MemoryByteStream cut(std::vector<uint8_t>(stream.Bytes().begin(), stream.Bytes().begin() + 5));
+    EXPECT_FALSE(copy->LoadState(cut)) << "a short record fails";
+}
