@@ -733,6 +733,16 @@ TEST_F(GoblinRaidsTest, TheShamanKeepsToTheFirstCampFacesDwarvesInSightAndFleesW
     shaman->SetStateRaw(Activities::kStateStanding);
     shaman->ApplyDamage(nullptr, 1.0f, 0);
     EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFleeing);
+    EXPECT_EQ(shaman->GetState(), Activities::kStateWaitingForPath);
+    shaman->Update(0.01f);
+    EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFleeing) << "while its walk is on the way";
+
+    // Arrived at the end of its flight, it stands, and looks about and walks again.
+    shaman->CancelRequests();
+    shaman->SetStateRaw(Activities::kStateArrived);
+    shaman->Update(0.01f);
+    EXPECT_NE(shaman->GetActivity(), Activities::kActivityFleeing);
+    EXPECT_NE(shaman->GetState(), Activities::kStateArrived) << "it rests before its next walk";
 }
 
 TEST_F(GoblinRaidsTest, ARaiderCalledOffByARetreatIdlesTwiceItsWaitAndAHomecomingHandsTheBagOver)
