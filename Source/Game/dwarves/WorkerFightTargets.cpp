@@ -127,6 +127,12 @@ IEnemyBase* Worker::FindTarget()
     const vec2i here = GetOccupiedCell();
     if (!IsCellAllowed(here))
         return nullptr;
+    // Held up by a ledge over a cell it cannot stand in (where a wall climb ends, or over a gap):
+    // the dwarf is still climbing. It takes no target until it has stepped onto firm ground, for
+    // waiting there for its path to the foe would drop it off the ledge and back down.
+    if (const vec2i at = GetPositionCell();
+        HasPlatform() && GetPlatformCell() == at && !CanEnterCell(at.x, at.y, true, true))
+        return nullptr;
     World* world = FightWorld(*this);
     const int32_t radius = GameSession::IsBiome() ? 3 : GetRadius();
     m_fight.visibleEnemies = 0;

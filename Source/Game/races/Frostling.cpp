@@ -2,7 +2,6 @@
 #include "Source/Game/races/Frostling.h"
 
 #include "Source/Game/ai/PathMan.h"
-#include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -13,6 +12,7 @@
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingWorld.h"
 #include "Source/Game/races/PathFrostlingRetreat.h"
+#include "Source/Game/races/PathGoblinWalk.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
@@ -233,7 +233,7 @@ void Frostling::StartTour()
     SetState(kStateWaitingForPath);
     CancelRequests();
     const int32_t range = Random::Range(m_tourMin, m_tourMax) * m_tourDirection;
-    auto* maker = new PathWalk(this, GetPath(), range);
+    auto* maker = new PathGoblinWalk(this, GetPath(), range);
     if (PathInstance* request = AddRequest(maker, GetCell(), vec2i(0, 0), PathContainer::kOnGoal))
     {
         request->requester = this;

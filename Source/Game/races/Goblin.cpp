@@ -55,6 +55,7 @@ Goblin::Goblin(const String& kindName, World* world) : Monster(kindName, world)
 {
     SetTypeCode(kTypeGoblin);
     SetCanSwim(true);
+    SetDiving(false);
     SetWaterImmune(false);
     // The goblin walks through its own requests, not the creature's go-to handling.
     SetUseGoToHandling(false);
@@ -200,6 +201,7 @@ void Goblin::Update(float dt)
         if (commander.GetRaidState() == GoblinRaidState::Retreat)
         {
             ResetToIdle(2.0f * m_waitTime, kActivityNone, kStateStanding, false);
+            SetDiving(false);
         }
         break;
     case kActivityReturnToCamp:

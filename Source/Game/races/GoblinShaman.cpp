@@ -43,6 +43,11 @@ bool GoblinShaman::CanMoveUp(const vec2i& neighbour, const SearchNode& node) con
     return false;
 }
 
+bool GoblinShaman::IsNotHeld(const vec2i& neighbour, const SearchNode& node) const
+{
+    return CanMoveUp(neighbour, node);
+}
+
 bool GoblinShaman::CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const
 {
     return CanMoveUp(neighbour, node);
@@ -80,6 +85,11 @@ void GoblinShaman::StartCampWalk()
 void GoblinShaman::Update(float dt)
 {
     ResetMovementTimers();
+    // A flight walk ends arrived: the shaman stands there, and the monster's step below ends
+    // the flight of a standing shaman. Left arrived, it would stay in flight for good, neither
+    // facing dwarves nor walking again.
+    if (GetActivity() == kActivityFleeing && GetState() == kStateArrived && !HasPendingRequest())
+        SetStateRaw(kStateStanding);
     SetSpeedFactor(GetActivity() == kActivityFleeing ? kFlightSpeed : 1.0f);
     Monster::Update(dt);
     if (GetState() == kStateDead || IsDead() || IsRemoved())
@@ -137,4 +147,8 @@ void GoblinShaman::ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind)
         return;
     SetActivity(kActivityFleeing);
     StartCampWalk();
+    // It waits for its walk in flight: standing, the monster's step would end the flight before
+    // the walk began, and the shaman would never run.
+    if (HasPendingRequest() && GetState() == kStateStanding)
+        SetState(kStateWaitingForPath);
 }

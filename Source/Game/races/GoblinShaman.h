@@ -24,8 +24,12 @@ public:
     void Update(float dt) override;
     // The damage; unless already walking or waiting for a walk, it flees along a camp walk.
     void ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
-    // It never climbs or steps diagonally.
+    // The fighters' class of the shaman: the class that dwarves attack however hurt they are.
+    static constexpr int32_t kTargetClass = 16;
+    int32_t GetHostility() const override { return kTargetClass; }
+    // It never climbs, steps straight down or steps diagonally.
     bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool IsNotHeld(const vec2i& neighbour, const SearchNode& node) const override;
     bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const override;
     bool CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const override;
 

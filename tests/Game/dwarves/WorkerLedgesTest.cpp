@@ -4,8 +4,11 @@
 // and the jump off a wall.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/Game/world/GridTable.h"
@@ -430,5 +433,76 @@ TEST_F(WorkerLedgesTest, ADwarfWithoutAPullUpClimbsOutOfAPitOverTheWallsTop)
                          << dwarf.GetState();
     EXPECT_EQ(lowest, At(2, 3).y) << "no fall back into the pit";
     manager->RemoveWorker(&dwarf);
+}
+
+// A foe that stays where it is put.
+class LedgeFoe : public Battle
+{
+public:
+    LedgeFoe()
+    {
+        SetGravity(false);
+        SetSize(40, 40);
+    }
+};
+
+TEST_F(WorkerLedgesTest, AFoeInSightWaitsUntilTheDwarfHasSteppedOffTheLedge)
+{
+    // The pit of the climb above, with a foe on the wall's top that the dwarf first sees from the
+    // ledge (four cells of sight). A dwarf that stopped on the ledge to wait for its path to the
+    // foe would lose the ledge and drop back into the pit, pick up its load and climb again, for
+    // as long as the foe stood there: it takes the foe on once it stands on the wall's top.
+    Paint({"......", "#..###", "#..###", "##.###", "######"}, {}, 1);
+    Worker& dwarf = Dwarf(At(2, 3));
+    manager->AddWorker(&dwarf);
+    dwarf.SetMonkKind(0); // an air monk fights bare-handed
+    dwarf.SetHealth(40.0f, 40.0f);
+    GameObjectManager* objects = GameObjectManager::Instance();
+    auto* foe = new LedgeFoe();
+    IEnemyBase* target = foe;
+    foe->SetCell(At(5, 0).x, At(5, 0).y);
+    foe->SetTypeCode(0x8C01);
+    foe->SetSide(2);
+    foe->SetKind(2);
+    foe->SetAttack(2.0f, 1.0f);
+    foe->SetCurrentHealth(20.0f);
+    foe->SetMaxHealth(20.0f);
+    foe->SetLayerMask(8);
+    objects->FlushPending();
+    Walk(dwarf, {At(2, 3), At(2, 2), At(2, 1), At(2, 0), At(3, 0), At(4, 0)});
+    dwarf.AI::SetActivity(Worker::kActivityUnload);
+    int32_t lowest = At(2, 3).y;
+    bool onLedge = false;
+    bool engaged = false;
+    bool busyFrame = false;
+    for (int32_t frame = 0; frame < 600 && !engaged; ++frame)
+    {
+        PathSearchBudget::Reset();
+        // Other searches take the first frame's steps of the dwarf's search for its way to the
+        // foe: it waits a frame for its path, as in a busy colony.
+        if (dwarf.GetState() == AI::kStateWaitingForPath && !busyFrame)
+        {
+            busyFrame = true;
+            for (int32_t i = 0; i <= PathSearchBudget::GetSearchCap(); ++i)
+                PathSearchBudget::CountSearch();
+        }
+        dwarf.Update(1.0f / 30.0f);
+        const vec2i at = dwarf.GetPositionCell();
+        onLedge = onLedge || (dwarf.HasPlatform() && at.y == At(2, 0).y && at.x == At(2, 0).x);
+        engaged = dwarf.GetActivity() == Worker::kActivityFight && dwarf.GetAttackTarget() == target &&
+                  at.y == At(3, 0).y && at.x >= At(3, 0).x && dwarf.IsOnGround();
+        if (dwarf.GetState() == AI::kStateFalling)
+            lowest = std::max(lowest, at.y);
+    }
+    EXPECT_TRUE(onLedge) << "the climb ends on the ledge";
+    EXPECT_TRUE(engaged) << "at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y << " state "
+                         << dwarf.GetState() << " activity " << dwarf.GetActivity();
+    EXPECT_EQ(lowest, At(2, 3).y) << "no fall back into the pit";
+    EXPECT_LE(dwarf.GetPositionCell().x, At(5, 0).x);
+    manager->RemoveWorker(&dwarf);
+    delete foe;
+    dwarves.clear();
+    delete GameObjectManager::InstanceIfExists();
+    EnemyManager::ReleaseInstance();
 }
 } // namespace

@@ -1,7 +1,12 @@
 // The god altar's creatures: the "altar_shaman" row makes the shaman, which reads the altar's time
 // left; the cave god comes out at the altar, judges the offerings, blesses or blows the land, hides
 // again and answers whether it can come.
+#include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/AI_TaskMessages.h"
+#include "Source/Game/ai/AI_TaskWaits.h"
+#include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MFireball.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -256,9 +261,21 @@ TEST_F(AltarCreaturesTest, TheShamanSaysFiveLinesPausesAndFallsSilentAfterTheLas
     EXPECT_FALSE(shaman->Talk()) << "no talk before the first cool-down has run out";
     shaman->SetTalkCooldown(0.0f);
     std::vector<std::string> said;
-    for (int i = 0; i < 5; ++i)
+    // A talk step stands the shaman talking and queues the line, a 6 s wait and the idle state;
+    // the line is said when the queued message arrives.
+    ASSERT_TRUE(shaman->Talk());
+    EXPECT_EQ(shaman->GetState(), AltarShaman::kStateTalking);
+    ASSERT_EQ(shaman->GetQueue().size(), 3u);
+    auto* send = dynamic_cast<AI_TaskSendMessage*>(shaman->GetQueue().front());
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->message, String("dialog"));
+    shaman->Clear();
+    shaman->OnMessage(String("dialog"), SimpleVariant());
+    said.push_back(shaman->GetLastLine());
+    for (int i = 1; i < 5; ++i)
     {
         ASSERT_TRUE(shaman->Talk()) << i;
+        shaman->OnMessage(String("dialog"), SimpleVariant());
         said.push_back(shaman->GetLastLine());
     }
     EXPECT_FALSE(shaman->Talk()) << "the sixth in a row is a pause";
@@ -267,9 +284,285 @@ TEST_F(AltarCreaturesTest, TheShamanSaysFiveLinesPausesAndFallsSilentAfterTheLas
     for (int i = 0; i < 2; ++i)
     {
         ASSERT_TRUE(shaman->Talk());
+        shaman->OnMessage(String("dialog"), SimpleVariant());
         said.push_back(shaman->GetLastLine());
     }
     EXPECT_EQ(said, (std::vector<std::string>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
     EXPECT_FLOAT_EQ(shaman->GetTalkCooldown(), AltarShaman::kAllSaid);
     EXPECT_EQ(shaman->GetDialogIndex(), 0);
+}
+
+TEST_F(AltarCreaturesTest, APeersLineIsSaidHereWithoutBeingSentBack)
+{
+    dir.Write(AltarShaman::kDialogFile, "k0\nk1");
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    const uint32_t dialog = HashName("NET_PARAM_DIALOG");
+    shaman->OnMessage(String("dialog"), SimpleVariant());
+    EXPECT_EQ(shaman->GetIntParam(dialog, -1), 0) << "a line said here is told to the peers";
+    EXPECT_TRUE(shaman->IsParamDirty(dialog));
+    shaman->OnNetParamChanged(dialog, 0);
+    EXPECT_EQ(shaman->GetLastLine(), "k1") << "the receiving shaman says its own next line";
+    EXPECT_EQ(shaman->GetIntParam(dialog, -1), 0) << "and does not send it back";
+    shaman->OnMessage(String("other"), SimpleVariant());
+    EXPECT_EQ(shaman->GetDialogIndex(), 0);
+}
+
+TEST_F(AltarCreaturesTest, HitsCastMagicAtOnceThenMakeTheShamanRunUntilTheCastRestIsOver)
+{
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->AI::SetMaxHealth(60.0f);
+    shaman->AI::SetHealth(60.0f);
+    EXPECT_EQ(shaman->GetTypeCode(), AltarShaman::kTypeShaman);
+    EXPECT_EQ(shaman->GetKind(), IEnemyBase::kNeutral);
+    EXPECT_EQ(shaman->MagicStrength(), 1) << "at full health";
+
+    // The first hit: the countdown 0 - 1 is below 0, the cast is queued and rests 15 s.
+    shaman->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_FLOAT_EQ(shaman->GetMagicCountdown(), 15.0f);
+    EXPECT_FLOAT_EQ(shaman->GetTalkCooldown(), AltarShaman::kQuiet);
+    ASSERT_EQ(shaman->GetQueue().size(), 4u);
+    auto* cast = dynamic_cast<AI_TaskSendMessage*>(shaman->GetQueue()[2]);
+    ASSERT_NE(cast, nullptr);
+    EXPECT_EQ(cast->message, String("magic"));
+
+    // Five seconds on, a hit finds 15 - 5 - 1 = 9: the shaman runs off, at double speed.
+    shaman->Clear();
+    shaman->SetMagicCountdown(10.0f);
+    shaman->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_FLOAT_EQ(shaman->GetMagicCountdown(), 9.0f);
+    ASSERT_EQ(shaman->GetQueue().size(), 1u);
+    EXPECT_NE(dynamic_cast<AI_TaskGoto*>(shaman->GetQueue().front()), nullptr);
+    shaman->SetActivity(Activities::kActivityFleeing);
+    EXPECT_FLOAT_EQ(shaman->GetSpeedFactor(), 2.0f);
+    shaman->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_EQ(shaman->GetQueue().size(), 1u) << "a running shaman keeps running";
+
+    // Hurt, it casts stronger: 1 at full health, 3 below a third of it.
+    shaman->AI::SetMaxHealth(60.0f);
+    shaman->AI::SetHealth(6.0f);
+    EXPECT_EQ(shaman->MagicStrength(), 3);
+    shaman->AI::SetMaxHealth(60.0f);
+    shaman->AI::SetHealth(0.5f);
+    EXPECT_EQ(shaman->MagicStrength(), 3);
+    EXPECT_EQ(shaman->RainFireballs(5), 0) << "no fireballs without their template";
+}
+
+TEST_F(AltarCreaturesTest, AStrayMoreThanTenCellsFromTheAltarGoesHomeThroughThePortal)
+{
+    Paint({"..........................", "..........................", "##########################"});
+    auto* altar = new FakeAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{2, 1}, altar, -1);
+    for (const auto& [cell, home] : {std::pair{vec2i(12, 1), false}, std::pair{vec2i(12, 0), true}})
+    {
+        auto* shaman = dynamic_cast<AltarShaman*>(
+            MonstersManager::Instance()->CreateCreature(String("altar_shaman"), cell, true, nullptr));
+        ASSERT_NE(shaman, nullptr);
+        shaman->Update(0.0f);
+        shaman->Clear();
+        ASSERT_EQ(shaman->GetAltarCell(), vec2i(2, 1));
+        shaman->SetCell(cell.x, cell.y);
+        shaman->SetVisitTimer(100.0f);
+        shaman->SetTalkCooldown(100.0f);
+        shaman->Think();
+        ASSERT_FALSE(shaman->GetQueue().empty());
+        auto* send = dynamic_cast<AI_TaskSendMessage*>(shaman->GetQueue().front());
+        EXPECT_EQ(send && send->message == String("b_portal"), home) << cell.x << "," << cell.y;
+        if (home)
+        {
+            ASSERT_EQ(shaman->GetQueue().size(), 3u);
+            shaman->Clear();
+            shaman->OnMessage(String("e_portal"), SimpleVariant());
+            EXPECT_EQ(shaman->GetCell(), vec2i(2, 1)) << "out of the portal at the altar";
+        }
+        else
+            EXPECT_NE(dynamic_cast<AI_TaskGoto*>(shaman->GetQueue().front()), nullptr) << "it walks back";
+    }
+}
+
+TEST_F(AltarCreaturesTest, TheFireRainLandsNearTheShamanInItsTenColumnsAndNeverFarBelowIt)
+{
+    // Flat ground on row 30 under the shaman's row 29; a deep shaft at column 7.
+    std::vector<std::string> rows(45, std::string(30, '.'));
+    for (size_t y = 30; y < rows.size(); ++y)
+        rows[y] = std::string(30, '#');
+    for (size_t y = 30; y < rows.size(); ++y)
+        rows[y][7] = '.';
+    Paint(rows);
+    dir.Write("data/items.xml", R"(<items><item name="shaman_fire" size="1" properties="magic_fireball"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(10, 29), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->Update(0.01f);
+    shaman->Clear();
+    ASSERT_EQ(shaman->GetPositionCell().x, 10);
+    const int32_t launched = shaman->RainFireballs(60);
+    std::set<int32_t> columns;
+    int32_t seen = 0;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (auto* fireball = dynamic_cast<MFireball*>(entity.Get()))
+        {
+            ++seen;
+            EXPECT_TRUE(fireball->IsLaunched());
+            const int32_t column = static_cast<int32_t>(fireball->GetTarget().x) / world.GetCellSize();
+            const int32_t row = static_cast<int32_t>(fireball->GetTarget().y) / world.GetCellSize();
+            columns.insert(column);
+            EXPECT_GE(column, 5);
+            EXPECT_LE(column, 14);
+            EXPECT_NE(column, 7) << "the shaft's floor lies more than ten rows down";
+            EXPECT_EQ(row, 29) << "on the ground beside the shaman";
+        }
+    EXPECT_EQ(seen, launched);
+    EXPECT_GT(launched, 40) << "all but the shaft's fireballs";
+    EXPECT_LT(launched, 60);
+    EXPECT_EQ(columns.size(), 9u) << "columns x - 5 to x + 4 but the shaft";
+}
+
+TEST_F(AltarCreaturesTest, AColonyBuiltBlockInTheWayIsBlastedAndFloodedAfterTheCast)
+{
+    Paint({"..#..#", "######"});
+    world.GetCell(2, 0)->flags |= CellFlags::kBuilt;
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    EXPECT_TRUE(shaman->MustBlastCell(vec2i(2, 0))) << "built by the colony and in the way";
+    EXPECT_FALSE(shaman->MustBlastCell(vec2i(5, 0))) << "the ground's own rock";
+    EXPECT_FALSE(shaman->MustBlastCell(vec2i(3, 0))) << "nothing to blast";
+
+    shaman->SetActivity(AltarShaman::kActivityWalk);
+    shaman->SetStateRaw(Activities::kStateWalking);
+    shaman->BlastBlock(vec2i(2, 0));
+    EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFight);
+    EXPECT_EQ(shaman->GetState(), Activities::kStateAttacking);
+    ASSERT_EQ(shaman->GetQueue().size(), 3u);
+    EXPECT_NE(dynamic_cast<AI_TaskWait*>(shaman->GetQueue()[0]), nullptr) << "1.3 s first";
+    auto* destroy = dynamic_cast<AI_TaskSendMessageValue*>(shaman->GetQueue()[1]);
+    ASSERT_NE(destroy, nullptr);
+    EXPECT_EQ(destroy->message, String("destroy"));
+    shaman->OnMessage(destroy->message, destroy->value);
+    EXPECT_LT(world.GetFrontBlockIndex(2, 0), 0) << "the block is gone";
+    shaman->OnMessage(String("destroy"), SimpleVariant(vec2f(-4.0f, 99.0f)));
+}
+
+TEST_F(AltarCreaturesTest, SummonsComeOutOnTheStandableCellsNearestTheShaman)
+{
+    Paint({"..............", "##############"});
+    // The three summoned kinds, staged as creatures of a known class.
+    dir.Write("data/creatures.xml", R"(<creatures>
+        <creature name="altar_shaman"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="cave_goblin_green"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="orc"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="orc_boss"><params><ai value="altar_shaman"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(6, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    const size_t before = MonstersManager::Instance()->GetCreatures().size();
+    EXPECT_EQ(shaman->Summon(4), 4);
+    const auto& creatures = MonstersManager::Instance()->GetCreatures();
+    ASSERT_EQ(creatures.size(), before + 4);
+    for (size_t i = before; i < creatures.size(); ++i)
+    {
+        EXPECT_EQ(creatures[i]->GetCell().y, 0) << "on the ground row";
+        EXPECT_LE(std::abs(creatures[i]->GetCell().x - 6), 2) << "nearest first";
+        EXPECT_EQ(creatures[i]->GetActivity(), Activities::kActivityTimedIdle) << "resting as it appears";
+    }
+    EXPECT_EQ(shaman->Summon(0), 0);
+}
+
+namespace
+{
+// An attackable god altar whose god is near.
+class NearGodAltar : public BattleEntity
+{
+public:
+    SimpleVariant Query(const String& message) override
+    {
+        return message == "time_left" ? SimpleVariant(timeLeft) : SimpleVariant();
+    }
+    float timeLeft = 30.0f;
+};
+} // namespace
+
+TEST_F(AltarCreaturesTest, AtTheAltarTheShamanWandersOrPerformsTheRitualWhenTheGodIsNear)
+{
+    Paint({"..............", "##############"});
+    auto* altar = new NearGodAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{6, 0}, altar, -1);
+    if (altar->GetNetworkId() == 0)
+        altar->SetNetworkId(0x5107);
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(6, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->Update(0.0f);
+    shaman->Clear();
+    ASSERT_EQ(shaman->GetAltarCell(), vec2i(6, 0));
+    ASSERT_NE(shaman->GetAltarId(), 0u);
+    shaman->SetCell(6, 0);
+    shaman->SetVisitTimer(100.0f);
+    shaman->SetTalkCooldown(100.0f);
+
+    // The god comes in 30 s: the ritual beside the altar, facing it, until 10 s after.
+    shaman->Think();
+    EXPECT_TRUE(shaman->IsInRitual());
+    EXPECT_FLOAT_EQ(shaman->GetTalkCooldown(), AltarShaman::kQuiet);
+    ASSERT_EQ(shaman->GetQueue().size(), 5u);
+    auto* wait = dynamic_cast<AI_TaskWait*>(shaman->GetQueue()[3]);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FLOAT_EQ(wait->duration, 40.0f);
+
+    // A hit in the ritual's casting state ends it; the first hit then casts.
+    shaman->Clear();
+    shaman->SetActivity(Activities::kActivityFight);
+    shaman->SetStateRaw(Activities::kStateAttacking);
+    shaman->AI::SetMaxHealth(60.0f);
+    shaman->AI::SetHealth(60.0f);
+    shaman->ApplyDamage(nullptr, 1.0f, 0);
+    EXPECT_FALSE(shaman->IsInRitual());
+    EXPECT_EQ(shaman->GetState(), Activities::kStateStanding);
+    EXPECT_EQ(shaman->GetQueue().size(), 4u) << "the cast";
+
+    // With the god far off, a wander of five cells and a rest.
+    shaman->Clear();
+    shaman->SetActivity(Activities::kActivityNone);
+    shaman->SetStateRaw(Activities::kStateStanding);
+    altar->timeLeft = 500.0f;
+    shaman->Think();
+    EXPECT_FALSE(shaman->IsInRitual());
+    ASSERT_EQ(shaman->GetQueue().size(), 2u);
+    EXPECT_NE(dynamic_cast<AI_TaskGoto*>(shaman->GetQueue()[0]), nullptr);
+    EXPECT_NE(dynamic_cast<AI_TaskIdle*>(shaman->GetQueue()[1]), nullptr);
+}
+
+TEST_F(AltarCreaturesTest, ALoadedShamanStandsIdleAndWritesTheCreaturesRecordOnly)
+{
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->SetActivity(AltarShaman::kActivityWalk);
+    shaman->SetStateRaw(Activities::kStateWalking);
+    shaman->SetMagicCountdown(7.0f);
+    testsupport::MemoryByteStream stream;
+    shaman->SaveState(stream);
+    testsupport::MemoryByteStream plain;
+    shaman->Creature::SaveState(plain);
+    EXPECT_EQ(stream.Bytes(), plain.Bytes()) << "nothing of its own is saved";
+
+    auto* copy = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(3, 0), true, nullptr));
+    ASSERT_NE(copy, nullptr);
+    testsupport::MemoryByteStream reread(stream.Bytes());
+    ASSERT_TRUE(copy->LoadState(reread));
+    EXPECT_EQ(copy->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(copy->GetState(), Activities::kStateStanding);
+    EXPECT_FLOAT_EQ(copy->GetMagicCountdown(), 0.0f);
+    testsupport::MemoryByteStream cut(std::vector<uint8_t>(stream.Bytes().begin(), stream.Bytes().begin() + 5));
+    EXPECT_FALSE(copy->LoadState(cut)) << "a short record fails";
 }

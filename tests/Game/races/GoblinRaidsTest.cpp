@@ -707,10 +707,16 @@ TEST_F(GoblinRaidsTest, TheShamanKeepsToTheFirstCampFacesDwarvesInSightAndFleesW
     AI::SearchNode node;
     node.node = vec2i(20, 9);
     EXPECT_FALSE(shaman->CanMoveUp(vec2i(20, 8), node));
+    EXPECT_FALSE(shaman->IsNotHeld(vec2i(20, 10), node)) << "no step straight down";
     EXPECT_FALSE(shaman->CanMoveDiagonalUp(vec2i(21, 8), node));
+    EXPECT_FALSE(shaman->CanMoveDiagonalDown(vec2i(21, 10), node));
 
     // A dwarf in sight: it stands facing it; out of sight: back to its walks.
     Worker* dwarf = Dwarf(vec2i(24, 9));
+    // The shaman is of the fighters' class 16, which a dwarf attacks however hurt it is.
+    EXPECT_EQ(shaman->GetKind(), 16);
+    dwarf->SetHealth(1.0f, 40.0f);
+    EXPECT_TRUE(dwarf->WantsToAttack(shaman));
     shaman->Update(0.01f);
     EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFight);
     EXPECT_EQ(shaman->GetState(), Activities::kStateAttacking);
@@ -727,6 +733,16 @@ TEST_F(GoblinRaidsTest, TheShamanKeepsToTheFirstCampFacesDwarvesInSightAndFleesW
     shaman->SetStateRaw(Activities::kStateStanding);
     shaman->ApplyDamage(nullptr, 1.0f, 0);
     EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFleeing);
+    EXPECT_EQ(shaman->GetState(), Activities::kStateWaitingForPath);
+    shaman->Update(0.01f);
+    EXPECT_EQ(shaman->GetActivity(), Activities::kActivityFleeing) << "while its walk is on the way";
+
+    // Arrived at the end of its flight, it stands, and looks about and walks again.
+    shaman->CancelRequests();
+    shaman->SetStateRaw(Activities::kStateArrived);
+    shaman->Update(0.01f);
+    EXPECT_NE(shaman->GetActivity(), Activities::kActivityFleeing);
+    EXPECT_NE(shaman->GetState(), Activities::kStateArrived) << "it rests before its next walk";
 }
 
 TEST_F(GoblinRaidsTest, ARaiderCalledOffByARetreatIdlesTwiceItsWaitAndAHomecomingHandsTheBagOver)
@@ -738,7 +754,10 @@ TEST_F(GoblinRaidsTest, ARaiderCalledOffByARetreatIdlesTwiceItsWaitAndAHomecomin
     Commander().AddToBand(goblin);
     ASSERT_TRUE(goblin->OrderRaid(true));
     Commander().SetRaidState(GoblinRaidState::Retreat);
+    EXPECT_FALSE(goblin->IsDiving()) << "a goblin swims but does not dive";
+    goblin->SetDiving(true);
     goblin->Update(0.01f);
+    EXPECT_FALSE(goblin->IsDiving()) << "a raider called off stops diving";
     EXPECT_EQ(goblin->GetActivity(), Activities::kActivityTimedIdle);
     EXPECT_FLOAT_EQ(goblin->GetIdleTimer(), 24.0f) << "twice the wait time of 12 seconds";
 
