@@ -56,6 +56,16 @@ void CountCapped(const char* gain, const char* other)
 }
 } // namespace
 
+Lobby::Lobby()
+{
+    m_memberChangeHandle =
+        Store::RegisterCallback<Store::LobbyChatUpdate>([this](const Store::LobbyChatUpdate& update) {
+            OnLobbyMemberChange(update.lobby, update.changed, update.change);
+        });
+}
+
+Lobby::~Lobby() { Store::UnregisterCallback(m_memberChangeHandle); }
+
 Lobby* Lobby::CreateInstance()
 {
     if (!Instance())

@@ -277,8 +277,16 @@ public:
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
+    // The owner opens or closes the current store lobby to joins and lists.
+    bool SetJoinable(bool joinable);
+    // A member of the current store lobby entered (1), left (2) or lost its connection (4): logged
+    // with the member's name.
+    void OnLobbyMemberChange(uint64_t lobby, uint64_t member, uint32_t change);
+    ~Lobby() override;
+
 private:
-    Lobby() = default;
+    Lobby();
+    uint64_t m_memberChangeHandle = 0;
 
     static inline bool s_releaseRequested = false;
     static inline bool s_disabled = false;

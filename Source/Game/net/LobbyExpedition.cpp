@@ -13,6 +13,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -87,7 +88,18 @@ void Lobby::UpdateSearch(float dt)
     m_searchClock += dt;
     if (m_lobbyId != 0)
     {
-        const int32_t members = GetMemberCount();
+        const std::vector<uint64_t> present = GetLobbyMembers(m_lobbyId);
+        if (std::find(present.begin(), present.end(), Store::GetCurrentUser()) == present.end())
+        {
+            // The store did not keep this player in the lobby (a join refused, the lobby gone with
+            // the connection): the search goes on without it.
+            ExpeditionInfo("Failure to join lobby.");
+            m_lobbyId = 0;
+            m_host = false;
+            m_optionsReceived = false;
+            return;
+        }
+        const int32_t members = static_cast<int32_t>(present.size());
         if (members == 1 && !m_host)
         {
             // The owner has gone.
