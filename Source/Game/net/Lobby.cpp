@@ -73,17 +73,6 @@ Lobby* Lobby::CreateInstance()
     return Instance();
 }
 
-void Lobby::Update(float dt)
-{
-    ++m_updates;
-    m_clock += dt;
-    if (m_lobbyId != 0)
-        PollLobbyChat();
-    if (m_network)
-        m_network->Update(dt);
-    UpdateSearch(dt);
-}
-
 void Lobby::DecreaseReputation()
 {
     const int32_t reputation = AddStat(kReputationStat, -2);

@@ -5,6 +5,7 @@
 #include "Source/Game/net/LobbyEntries.h"
 #include "Source/Game/saves/StoreServices.h"
 #include "Tarnex/libs/store/LobbyTable.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
 
@@ -124,6 +125,11 @@ void Lobby::OnLobbyCreated(uint64_t lobby)
         const std::string mode = ModeName(GameModes::FirstEnabledFrom(0));
         write("map", mode);
         SearchInfo("Done. Lobby: " + LowSigned(lobby) + ". Map '" + mode + "'");
+    }
+    if (m_invitePending)
+    {
+        m_invitePending = false;
+        Store::ActivateGameOverlayInviteDialog(lobby);
     }
 }
 
