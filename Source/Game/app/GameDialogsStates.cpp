@@ -750,6 +750,7 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
     // The expedition's search starts with the ticked kinds of match and the invitation choice.
     lobby->SetOptions(lobby->GetGameMode());
     Lobby::InviteFriendOption = settings.GetOption(2);
+    lobby->SetInvitePending(settings.GetOption(2));
     lobby->SetGameIdentity("", FormatVersionString());
     lobby->Start();
     const CellPos home = m_world->GetStartCell();
