@@ -273,3 +273,22 @@ TEST_F(LobbyMatchTest, APartnerJoinsTheOpenSingleMatchAndOnDroppingOutTheLobbyRe
     EXPECT_EQ(store->GetLobbies(), std::vector<Store::LobbyId>{own}) << "open again";
     lobby->Leave();
 }
+
+TEST_F(LobbyMatchTest, AnInvitationWaitsForTheOwnLobbyAndGivesTheSearchTenSeconds)
+{
+    // Searching alone, every mode tried: the own lobby waits for a partner.
+    lobby->Start();
+    Run(25.0f, 1.0f);
+    ASSERT_TRUE(lobby->IsInLobby());
+    lobby->InviteFriend();
+    EXPECT_FLOAT_EQ(lobby->GetSearchClock(), 10.0f) << "the search clock starts again at 10 s";
+    EXPECT_FALSE(lobby->IsInvitePending()) << "in a lobby the invitation goes out at once";
+    lobby->Leave();
+    EXPECT_FALSE(lobby->IsInLobby());
+    lobby->InviteFriend();
+    EXPECT_TRUE(lobby->IsInvitePending()) << "no lobby yet: the invitation waits";
+    lobby->CreateLobby();
+    ASSERT_TRUE(lobby->IsInLobby());
+    EXPECT_FALSE(lobby->IsInvitePending()) << "the own lobby's invitation went out";
+    lobby->Leave();
+}
