@@ -60,7 +60,7 @@ public:
             return 0;
         for (const Worker* worker : colony->GetWorkers())
         {
-            if (!worker || worker->IsDead() || worker->GetDeathNumber() != 0 || IsHero(*worker))
+            if (!worker || worker->IsDead() || worker->GetSoulState() != 0 || IsHero(*worker))
                 continue;
             AIManager::QueuedDwarf copy;
             copy.id = static_cast<int32_t>(m_party.size());
