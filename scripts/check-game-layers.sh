@@ -33,6 +33,7 @@ net/HLK_Players.                          net-identities   11
 net/PlayerColorTable.                     net-identities   11
 net/MatchStatistics.                      net-identities   11
 net/INetwork.h                            net-identities   11
+net/GameModes.                            net-identities   11
 objects/                                  objects          12
 render/                                   render           13
 net/GameChat.                             net-chat         14

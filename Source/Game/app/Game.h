@@ -335,6 +335,14 @@ public:
     // publishes no map name yet (the current description's file is used), and its humidity key
     // and header settings and the chat window wait for the lobby.
     void StartLobbyGame(bool generate);
+    // The older lobby's match in the world: the cells around the home cell revealed (radius 5)
+    // and the party (at most six; a negative size sends none) sent on its way; one item of a resource dropped at the home
+    // cell; the joining player's received world made ready with the camera on its home; the home
+    // cell ({0, 0} without a world).
+    void OpenLobbyHome(int32_t partySize);
+    void DropResourceAtHome(int32_t resource);
+    void ReadyJoinedLobbyWorld();
+    CellPos GetLobbyHomeCell() const;
     // A world for a game of the second network layer: its client, network mode 2, the current
     // description kept, the per-world managers and the first zoom; generate (the host) makes the
     // world with the starting stock, a joining client gets an emptied world. No money in stock;

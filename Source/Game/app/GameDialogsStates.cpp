@@ -29,6 +29,7 @@
 #include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
@@ -110,6 +111,7 @@ void LeaveOlderLobby()
     Lobby* lobby = Lobby::Instance();
     if (lobby && !lobby->IsDismissed())
     {
+        lobby->Leave();
         lobby->SetDismissed(true);
         Lobby::RequestRelease();
     }
@@ -750,6 +752,7 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
     // The expedition's search starts with the ticked kinds of match and the invitation choice.
     lobby->SetOptions(lobby->GetGameMode());
     Lobby::InviteFriendOption = settings.GetOption(2);
+    lobby->SetInvitePending(settings.GetOption(2));
     lobby->SetGameIdentity("", FormatVersionString());
     lobby->Start();
     const CellPos home = m_world->GetStartCell();
@@ -889,12 +892,19 @@ void Game::QuitToStartMenu()
     CloseDialogsAboveBottom();
     if (IsBiome())
     {
-        // Stand-in: the end-of-game window's shown mark and the match statistics come with the
-        // multiplayer layer; a running match of the older layer is ended.
-        if (Lobby* lobby = OpenOlderLobby(); lobby && (NetworkResultCode == 1 || NetworkResultCode == 2))
-            lobby->EndMatch();
+        // Leaving a war or friend match that is not over counts as a defeat and lowers the
+        // reputation; the match's counters start again.
+        Lobby* lobby = OpenOlderLobby();
+        if (lobby && !MatchOverFlag &&
+            (MatchKind == MatchStatistics::kMatchWar || MatchKind == MatchStatistics::kMatchFriends))
+        {
+            lobby->DecreaseReputation();
+            lobby->RecordDefeat();
+        }
+        MatchStatistics::Reset();
     }
     LeaveOlderLobby();
+    MatchKind = MatchStatistics::kMatchNone;
     HLK_Client::RequestRelease();
     if (m_hud)
         m_hud->UpdateExpBars();

@@ -255,8 +255,8 @@ void GameLinks::InviteFriends()
 {
     if (HLK_Client* client = HLK_Client::Running())
         client->OpenInviteDialog();
-    else if (const Lobby* lobby = Lobby::Instance(); lobby && lobby->GetJoinedLobby() != 0)
-        Store::ActivateGameOverlayInviteDialog(lobby->GetJoinedLobby());
+    else if (Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
+        lobby->InviteFriend();
 }
 
 IHudHost::ZombiePrize GameLinks::GetZombiePrize() const

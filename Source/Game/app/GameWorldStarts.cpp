@@ -24,6 +24,7 @@
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/QuestsManager.h"
@@ -44,6 +45,7 @@
 #include "core/Properties.h"
 #include "core/Random.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -176,13 +178,13 @@ void Game::StartLobbyGame(bool generate)
     // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
     SetNetworkMode(kNetworkOlderLobby);
-    // The lobby's map: the older lobby does not publish a map name yet, so the current
+    // The lobby's biome level file (the options handshake picked it); without one the current
     // description's file stands for it.
     const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
     const int32_t levelNumber = previous ? previous->levelNumber : 1;
     const int32_t opened = previous ? previous->openedLevel : 0;
     // A copy: the new description replaces (and releases) the current one while it is built.
-    const String map = LevelConfig::Instance()->GetLevelId();
+    const String map = BiomeLevelFile.empty() ? LevelConfig::Instance()->GetLevelId() : String(BiomeLevelFile.c_str());
     LevelConfig* config = new LevelConfig(map);
     GameSaveHeader* header = config->GetHeader();
     header->gameKind = 2;
@@ -216,6 +218,34 @@ void Game::StartLobbyGame(bool generate)
     LuaGameScript::Instance()->Create();
     OnWorldReady();
 }
+
+void Game::OpenLobbyHome(int32_t partySize)
+{
+    if (m_world)
+        m_world->RevealCells(m_world->GetStartCell(), 5);
+    if (m_aiManager && partySize >= 0)
+        m_aiManager->SetWorkersOnTheWay(0, std::min(partySize, Lobby::kLargestParty));
+}
+
+void Game::DropResourceAtHome(int32_t resource)
+{
+    if (!m_world)
+        return;
+    std::vector<DynamicEntity*> dropped;
+    const CellPos home = m_world->GetStartCell();
+    m_world->DropResourceAtCell(dropped, home.x, home.y, resource);
+}
+
+void Game::ReadyJoinedLobbyWorld()
+{
+    if (!m_world)
+        return;
+    m_world->OnWorldReady();
+    const CellPos home = m_world->GetStartCell();
+    m_world->CenterCameraOnCell(home.x, home.y);
+}
+
+CellPos Game::GetLobbyHomeCell() const { return m_world ? m_world->GetStartCell() : CellPos{0, 0}; }
 
 void Game::StartNetworkWorld(bool generate)
 {

@@ -56,22 +56,21 @@ void CountCapped(const char* gain, const char* other)
 }
 } // namespace
 
+Lobby::Lobby()
+{
+    m_memberChangeHandle =
+        Store::RegisterCallback<Store::LobbyChatUpdate>([this](const Store::LobbyChatUpdate& update) {
+            OnLobbyMemberChange(update.lobby, update.changed, update.change);
+        });
+}
+
+Lobby::~Lobby() { Store::UnregisterCallback(m_memberChangeHandle); }
+
 Lobby* Lobby::CreateInstance()
 {
     if (!Instance())
         new Lobby();
     return Instance();
-}
-
-void Lobby::Update(float dt)
-{
-    ++m_updates;
-    m_clock += dt;
-    if (m_lobbyId != 0)
-        PollLobbyChat();
-    if (m_network)
-        m_network->Update(dt);
-    UpdateSearch(dt);
 }
 
 void Lobby::DecreaseReputation()

@@ -66,9 +66,16 @@ public:
     // search over, "i_defeat" gives the match up; every command is recorded.
     void SendCommand(const char* name);
     const std::string& GetLastCommand() const { return m_lastCommand; }
-    void EndMatch() { ++m_matchEnds; }
-    // Seconds until the lobby ends the finished match by itself; -1 for none.
-    void SetEndCountdown(float seconds) { m_endCountdown = seconds; }
+    // The match ends (unless none runs): windows closed, the session ended, the result's banner,
+    // the wait screen, and after 6 seconds the return home.
+    void EndMatch();
+    // Seconds until the lobby ends the finished match by itself; -1 for none. It is the biome
+    // timer's.
+    void SetEndCountdown(float seconds)
+    {
+        m_endCountdown = seconds;
+        SetBiomeTimer(seconds);
+    }
     float GetEndCountdown() const { return m_endCountdown; }
     int GetMatchEnds() const { return m_matchEnds; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
@@ -274,11 +281,64 @@ public:
     // While set, the search makes an own lobby for an invited friend instead of looking.
     static inline bool InviteFriendOption = false;
 
+    // The match: the biome timer (remaining and total seconds, -1 for none) and the second last
+    // shown on the HUD; the single match open to a partner and waiting for one, the delay before
+    // it opens again after a partner dropped out; the party that went; the timers of the departure
+    // (6 s to the biome) and of the return (6 s home), -1 while they do not run.
+    void SetBiomeTimer(float seconds)
+    {
+        m_biomeRemaining = seconds;
+        m_biomeTotal = seconds;
+    }
+    float GetBiomeTimeRemaining() const { return m_biomeRemaining; }
+    float GetLastShownSecond() const { return m_lastShownSecond; }
+    bool IsOpenForPartner() const { return m_openForPartner; }
+    bool IsWaitingForPartner() const { return m_waitingForPartner; }
+    float GetReopenDelay() const { return m_reopenDelay; }
+    int32_t GetPartySize() const { return m_partySize; }
+    bool IsDeparting() const { return m_startTimer >= 0.0f; }
+    bool IsReturning() const { return m_returnTimer >= 0.0f; }
+    static constexpr float kTimerSeconds = 6.0f;
+    static constexpr float kBiomeQuestionSeconds = 120.0f;
+    static constexpr float kEarlyReturnSeconds = 1800.0f;
+    static constexpr int32_t kSmallestParty = 5;
+    static constexpr int32_t kLargestParty = 6;
+    // The partner dropped out and the lobby reopens after this delay, or a match that went on
+    // alone has this long left.
+    static constexpr float kReopenSeconds = 60.0f;
+    static constexpr float kAloneSeconds = 300.0f;
+    // Takes the party's copies from the running game (alive, not marked by death, no hero).
+    void CollectParty();
+    // The departure timer fired: the biome world starts; a single match begins at once, one with a
+    // partner starts its network object.
+    void LaunchBiome();
+    // The return timer fired: home is loaded and what the party gathered is dropped there.
+    void ReturnHome();
+    // The kind of the live lobby's match is coop (its options' bit 0).
+    static bool IsCoop()
+    {
+        const Lobby* lobby = Instance();
+        return lobby && !lobby->IsDismissed() && (lobby->m_options & 1) != 0;
+    }
+    // The invitation of a friend: the overlay (here: every friend invited) for the current lobby,
+    // else as soon as an own lobby exists; the search then waits 10 s for the friend.
+    void InviteFriend();
+    bool IsInvitePending() const { return m_invitePending; }
+    void SetInvitePending(bool pending) { m_invitePending = pending; }
+
     // A lobby exists and the older layer is not switched off.
     static bool IsActive() { return Instance() && !s_disabled; }
 
+    // The owner opens or closes the current store lobby to joins and lists.
+    bool SetJoinable(bool joinable);
+    // A member of the current store lobby entered (1), left (2) or lost its connection (4): logged
+    // with the member's name.
+    void OnLobbyMemberChange(uint64_t lobby, uint64_t member, uint32_t change);
+    ~Lobby() override;
+
 private:
-    Lobby() = default;
+    Lobby();
+    uint64_t m_memberChangeHandle = 0;
 
     static inline bool s_releaseRequested = false;
     static inline bool s_disabled = false;
@@ -313,6 +373,23 @@ private:
     float m_searchClock = -1.0f;
     uint64_t m_partnerId = 0;
     void UpdateSearch(float dt);
+    void UpdateTimers(float dt);
+    void UpdateMatchClock(float dt);
+    void UpdateNetworkUpkeep(float dt);
+    // True when a partner joined the single match (the frame's search is skipped).
+    bool UpdatePartnerJoining();
+    void ReturnToHomeCommand();
+    float m_biomeRemaining = -1.0f;
+    float m_biomeTotal = -1.0f;
+    float m_lastShownSecond = -1.0f;
+    bool m_openForPartner = false;
+    bool m_waitingForPartner = false;
+    float m_reopenDelay = -1.0f;
+    bool m_surrendered = false;
+    bool m_invitePending = false;
+    int32_t m_partySize = 0;
+    float m_startTimer = -1.0f;
+    float m_returnTimer = -1.0f;
     void StartMatch();
     void Surrender();
     void OnLobbyMatchList(const std::vector<uint64_t>& lobbies, bool ioFailure);

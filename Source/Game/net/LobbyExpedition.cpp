@@ -1,5 +1,6 @@
 // The older lobby's expedition: starting and leaving the search, joining store lobbies, the
 // search step of every frame and the start of a match once both players have shaken hands.
+#include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/GameChat.h"
 #include "Source/Game/net/GameModes.h"
 #include "Source/Game/net/Lobby.h"
@@ -13,6 +14,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -29,6 +31,9 @@ void Lobby::Start()
     m_modeIndex = GameModes::FirstEnabledFrom(0);
     m_optionsReceived = false;
     m_partnerId = 0;
+    m_surrendered = false;
+    m_openForPartner = false;
+    m_waitingForPartner = false;
     GameChat::Instance()->Clear();
     ResetExpeditionStatistics();
 }
@@ -43,6 +48,8 @@ void Lobby::Leave()
     m_searchClock = -1.0f;
     m_host = false;
     m_optionsReceived = false;
+    m_openForPartner = false;
+    m_waitingForPartner = false;
     LeaveStoreLobby();
 }
 
@@ -87,7 +94,18 @@ void Lobby::UpdateSearch(float dt)
     m_searchClock += dt;
     if (m_lobbyId != 0)
     {
-        const int32_t members = GetMemberCount();
+        const std::vector<uint64_t> present = GetLobbyMembers(m_lobbyId);
+        if (std::find(present.begin(), present.end(), Store::GetCurrentUser()) == present.end())
+        {
+            // The store did not keep this player in the lobby (a join refused, the lobby gone with
+            // the connection): the search goes on without it.
+            ExpeditionInfo("Failure to join lobby.");
+            m_lobbyId = 0;
+            m_host = false;
+            m_optionsReceived = false;
+            return;
+        }
+        const int32_t members = static_cast<int32_t>(present.size());
         if (members == 1 && !m_host)
         {
             // The owner has gone.
@@ -112,6 +130,7 @@ void Lobby::UpdateSearch(float dt)
                 ExpeditionInfo("I am client.");
                 m_network = std::make_unique<MatchClientLink>(m_lobbyOwnerId);
             }
+            SetJoinable(false);
             StartMatch();
             return;
         }
@@ -132,6 +151,9 @@ void Lobby::UpdateSearch(float dt)
     }
     if (m_lobbyId == 0)
         CreateLobby();
+    // After two minutes alone the player is asked whether to go without a partner.
+    if (m_searchClock > kBiomeQuestionSeconds && !IExpeditionHost::Get().HasOwnDialog())
+        IExpeditionHost::Get().ShowBiomeEnterQuestion();
 }
 
 void Lobby::SendCommand(const char* name)
@@ -147,49 +169,16 @@ void Lobby::SendCommand(const char* name)
     }
     else if (m_lastCommand == "i_defeat")
         Surrender();
+    else if (m_lastCommand == "return_to_home")
+        ReturnToHomeCommand();
 }
 
 void Lobby::Surrender()
 {
     MatchStatistics::Reset();
     MatchResult = MatchStatistics::kResultDefeat;
+    m_surrendered = true;
     RecordDefeat();
     const uint8_t notice[2] = {53, 1};
     NetworkHelper::Push(NetMessages::CopyMessage(notice, sizeof(notice)), false);
-}
-
-void Lobby::StartMatch()
-{
-    m_searchClock = -1.0f;
-    if (!m_network)
-    {
-        // A single match: the lobby stays listed for a partner who may still join as a friend.
-        m_options = LobbyEntries::kOptionCoop;
-        SetLobbyData(m_lobbyId, "options", std::to_string(m_options));
-        SetLobbyData(m_lobbyId, "coop", "1");
-        const GameMode* mode = GameModes::AtOrder(GameModes::FirstEnabledFrom(0));
-        if (!mode)
-            mode = GameModes::AtOrder(0);
-        if (mode)
-        {
-            BiomeLevelFile = mode->coopLevel;
-            SetLobbyData(m_lobbyId, "map", mode->name);
-        }
-        m_optionsReceived = false;
-    }
-    for (const uint64_t member : GetLobbyMembers(m_lobbyId))
-        if (member != Store::GetCurrentUser())
-        {
-            m_partnerId = member;
-            break;
-        }
-    if (m_network)
-        MatchKind =
-            (m_options & LobbyEntries::kOptionCoop) ? MatchStatistics::kMatchFriends : MatchStatistics::kMatchWar;
-    else
-    {
-        m_host = true;
-        MatchKind = MatchStatistics::kMatchSingle;
-    }
-    MatchStatistics::Reset();
 }

@@ -4,6 +4,8 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/LobbyEntries.h"
 #include "Source/Game/saves/StoreServices.h"
+#include "Tarnex/libs/store/LobbyTable.h"
+#include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/CoreServices.h"
 
@@ -93,7 +95,8 @@ void Lobby::CreateLobby()
     if (!backend)
         return;
     SearchInfo("Creating new lobby...");
-    OnLobbyCreated(backend->CreateLobby(Store::GetCurrentUser()));
+    OnLobbyCreated(backend->CreateLobby(
+        Store::GetCurrentUser(), InviteFriendOption ? Store::kLobbyFriendsOnly : Store::kLobbyPublic, kMaxMembers));
 }
 
 void Lobby::OnLobbyCreated(uint64_t lobby)
@@ -123,6 +126,11 @@ void Lobby::OnLobbyCreated(uint64_t lobby)
         write("map", mode);
         SearchInfo("Done. Lobby: " + LowSigned(lobby) + ". Map '" + mode + "'");
     }
+    if (m_invitePending)
+    {
+        m_invitePending = false;
+        Store::ActivateGameOverlayInviteDialog(lobby);
+    }
 }
 
 void Lobby::MarkHostUnreachable()
@@ -140,4 +148,28 @@ void Lobby::LeaveStoreLobby()
     if (Store::IStoreBackend* backend = Store::Backend())
         backend->LeaveLobby(m_lobbyId, Store::GetCurrentUser());
     m_lobbyId = 0;
+}
+
+bool Lobby::SetJoinable(bool joinable)
+{
+    Store::IStoreBackend* backend = Store::Backend();
+    return backend && m_lobbyId != 0 && backend->SetLobbyJoinable(Store::GetCurrentUser(), m_lobbyId, joinable);
+}
+
+void Lobby::OnLobbyMemberChange(uint64_t lobby, uint64_t member, uint32_t change)
+{
+    if (lobby == 0 || lobby != m_lobbyId || member == Store::GetCurrentUser())
+        return;
+    const std::vector<uint64_t> members = GetLobbyMembers(lobby);
+    // Only a member still listed is named; the update itself notices the count through the
+    // member list.
+    if (std::find(members.begin(), members.end(), member) == members.end())
+        return;
+    const std::string name = GetFriendPersonaName(member);
+    if (change == Store::kLobbyMemberEntered)
+        SearchInfo(name + " join.");
+    else if (change == Store::kLobbyMemberLeft)
+        SearchInfo(name + " left lobby.");
+    else if (change == Store::kLobbyMemberDisconnected)
+        SearchInfo(name + " disconnected.");
 }

@@ -25,6 +25,9 @@ constexpr uint8_t kTicketOk = 0;
 constexpr uint8_t kTicketCanceled = 6;
 constexpr uint8_t kTicketUsed = 7;
 constexpr uint8_t kTicketInvalid = 8;
+// Lobbies the broker keeps, and lobbies one game may be a member of at once.
+constexpr size_t kMaxLobbies = 256;
+constexpr size_t kMaxLobbiesPerUser = 8;
 } // namespace
 
 bool AcquireEnet()
@@ -83,6 +86,7 @@ void LoopbackBroker::Stop()
     m_games.clear();
     m_byUser.clear();
     m_tickets.clear();
+    m_lobbies.Clear();
     m_port = 0;
     if (m_enet)
     {
@@ -163,6 +167,12 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
         }
         m_games[peer] = Game{record.user, record.name, 0, {}};
         m_byUser[record.user] = peer;
+        // The newcomer's lists find the lobbies already here.
+        for (const auto& [lobby, held] : m_lobbies.All())
+        {
+            const std::vector<uint8_t> snapshot = LoopbackWire::LobbySnapshot(lobby, held);
+            SendTo(peer, snapshot.data(), snapshot.size());
+        }
         CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + record.name + "' joined");
         return;
     }
@@ -205,6 +215,16 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
     case LoopbackWire::kTicketCancelled:
     case LoopbackWire::kTicketCheck:
         OnTicketRecord(peer, from, record.kind, record.user, record.packet, record.packetSize);
+        enet_packet_destroy(packet);
+        return;
+    case LoopbackWire::kLobbyCreate:
+    case LoopbackWire::kLobbyJoin:
+    case LoopbackWire::kLobbyLeave:
+    case LoopbackWire::kLobbySetData:
+    case LoopbackWire::kLobbyChat:
+    case LoopbackWire::kLobbyJoinable:
+    case LoopbackWire::kLobbyInvite:
+        OnLobbyRecord(peer, from, record);
         enet_packet_destroy(packet);
         return;
     case LoopbackWire::kSend:
@@ -292,6 +312,8 @@ void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
     m_byUser.erase(left.user);
     std::erase_if(m_tickets, [peer](const auto& entry) { return entry.second.issuer == peer; });
     const uint8_t error = graceful ? kSessionErrorNoConnection : kSessionErrorTimeout;
+    for (const uint64_t lobby : m_lobbies.LobbiesOf(left.user))
+        LeaveLobby(lobby, left.user, graceful ? kLobbyMemberLeft : kLobbyMemberDisconnected);
     Announce(nullptr, LoopbackWire::PeerLeft(left.user, error));
     if (left.server != 0)
     {
@@ -299,5 +321,121 @@ void LoopbackBroker::OnLeave(ENetPeer* peer, bool graceful)
         Announce(nullptr, LoopbackWire::PeerLeft(left.server, error));
     }
     CoreServices::Log(CoreServices::kInfo, "Loopback broker: '" + left.name + "' left");
+}
+
+void LoopbackBroker::PublishLobby(uint64_t lobby)
+{
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    Announce(nullptr, record ? LoopbackWire::LobbySnapshot(lobby, *record)
+                             : LoopbackWire::LobbyOnly(LoopbackWire::kLobbyGone, lobby));
+}
+
+void LoopbackBroker::TellMembers(uint64_t lobby, const std::vector<uint8_t>& notice)
+{
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    if (!record)
+        return;
+    for (const uint64_t member : record->members)
+    {
+        const auto peer = m_byUser.find(member);
+        if (peer != m_byUser.end())
+            SendTo(peer->second, notice.data(), notice.size());
+    }
+}
+
+void LoopbackBroker::LeaveLobby(uint64_t lobby, uint64_t user, uint8_t change)
+{
+    if (!m_lobbies.Leave(lobby, user))
+        return;
+    PublishLobby(lobby);
+    TellMembers(lobby, LoopbackWire::LobbyMemberChange(lobby, user, change));
+}
+
+void LoopbackBroker::OnLobbyRecord(ENetPeer* peer, const Game& game, const LoopbackWire::Record& record)
+{
+    const uint64_t lobby = record.lobby;
+    switch (record.kind)
+    {
+    case LoopbackWire::kLobbyCreate:
+        // Under the maker's own account number only, and not without bound.
+        if (!LoopbackWire::IsLobbyIdOf(lobby, game.user) || m_lobbies.Size() >= kMaxLobbies ||
+            m_lobbies.LobbiesOf(game.user).size() >= kMaxLobbiesPerUser ||
+            !m_lobbies.Create(lobby, game.user, record.code, record.channel))
+        {
+            ++m_dropped;
+            // The maker's copy of a lobby it could not make goes.
+            const std::vector<uint8_t> gone = LoopbackWire::LobbyOnly(LoopbackWire::kLobbyGone, lobby);
+            if (!m_lobbies.Find(lobby))
+                SendTo(peer, gone.data(), gone.size());
+            return;
+        }
+        PublishLobby(lobby);
+        return;
+    case LoopbackWire::kLobbyJoin:
+    {
+        const bool member = m_lobbies.IsMember(lobby, game.user);
+        uint8_t response = m_lobbies.LobbiesOf(game.user).size() >= kMaxLobbiesPerUser && !member
+                               ? kLobbyEnterError
+                               : m_lobbies.Join(lobby, game.user);
+        const std::vector<uint8_t> answer = LoopbackWire::LobbyByte(LoopbackWire::kLobbyEnterAnswer, lobby, response);
+        SendTo(peer, answer.data(), answer.size());
+        if (response == kLobbyEnterSuccess && !member)
+        {
+            PublishLobby(lobby);
+            TellMembers(lobby, LoopbackWire::LobbyMemberChange(lobby, game.user, kLobbyMemberEntered));
+        }
+        return;
+    }
+    case LoopbackWire::kLobbyLeave:
+        if (!m_lobbies.IsMember(lobby, game.user))
+        {
+            ++m_dropped;
+            return;
+        }
+        LeaveLobby(lobby, game.user, kLobbyMemberLeft);
+        return;
+    case LoopbackWire::kLobbySetData:
+        if (!m_lobbies.SetData(game.user, lobby, record.key, record.value))
+        {
+            ++m_dropped;
+            return;
+        }
+        PublishLobby(lobby);
+        return;
+    case LoopbackWire::kLobbyJoinable:
+        if (record.code > 1 || !m_lobbies.SetJoinable(game.user, lobby, record.code == 1))
+        {
+            ++m_dropped;
+            return;
+        }
+        PublishLobby(lobby);
+        return;
+    case LoopbackWire::kLobbyChat:
+        // Only a member chats; every member hears it, the sender included.
+        if (!m_lobbies.IsMember(lobby, game.user))
+        {
+            ++m_dropped;
+            return;
+        }
+        TellMembers(lobby, LoopbackWire::LobbyChat(LoopbackWire::kLobbyChatDeliver, lobby, game.user, record.packet,
+                                                   record.packetSize));
+        return;
+    case LoopbackWire::kLobbyInvite:
+    {
+        // A member invites the user of another game (not a game server).
+        const auto invitee = m_byUser.find(record.user);
+        const auto target = invitee == m_byUser.end() ? m_games.end() : m_games.find(invitee->second);
+        if (!m_lobbies.IsMember(lobby, game.user) || target == m_games.end() || target->second.user != record.user ||
+            record.user == game.user)
+        {
+            ++m_dropped;
+            return;
+        }
+        const std::vector<uint8_t> invited = LoopbackWire::LobbyUser(LoopbackWire::kLobbyInvited, lobby, game.user);
+        SendTo(invitee->second, invited.data(), invited.size());
+        return;
+    }
+    default: ++m_dropped; return;
+    }
 }
 } // namespace Store

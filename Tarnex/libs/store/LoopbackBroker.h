@@ -4,9 +4,16 @@
 // the sender the broker knows from the connection, never one the packet names. Packets keep their
 // reliability and their order per sender. A game may host one game server, whose own id travels
 // on the game's connection, and the broker checks the store tickets a game's user handed out
-// when another game's server asks (once each, for that user only). It runs in the program "qm-broker" or inside a game (or
+// when another game's server asks (once each, for that user only). It keeps the store's lobbies
+// of the machine: a game makes one under its own account number, joins, leaves, writes the data of
+// one it owns and chats with the members; every game receives each lobby as it changes, so that
+// its lists find the lobbies of the others, and the members hear of each other's comings and
+// goings. A game that leaves the broker leaves its lobbies. It runs in the program "qm-broker" or inside a game (or
 // a test) that services it.
 #pragma once
+
+#include "Tarnex/libs/store/LobbyTable.h"
+#include "Tarnex/libs/store/LoopbackWire.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +59,8 @@ public:
     void Service(uint32_t waitMs = 0);
     // The games that said hello.
     size_t GameCount() const { return m_games.size(); }
+    // The lobbies the games keep here.
+    const LobbyTable& Lobbies() const { return m_lobbies; }
     // Records refused since the start: malformed, before a hello, or for an unknown recipient.
     uint64_t GetDroppedCount() const { return m_dropped; }
 
@@ -80,6 +89,14 @@ private:
     };
     void OnTicketRecord(_ENetPeer* peer, const Game& game, uint8_t kind, uint64_t user, const uint8_t* ticket,
                         uint32_t size);
+
+    // The store's lobbies: a record of a game about one, every game told of a lobby that
+    // changed, the members of a member's change.
+    void OnLobbyRecord(_ENetPeer* peer, const Game& game, const LoopbackWire::Record& record);
+    void PublishLobby(uint64_t lobby);
+    void TellMembers(uint64_t lobby, const std::vector<uint8_t>& notice);
+    void LeaveLobby(uint64_t lobby, uint64_t user, uint8_t change);
+    LobbyTable m_lobbies;
 
     _ENetHost* m_host = nullptr;
     uint16_t m_port = 0;

@@ -8,6 +8,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -235,6 +236,19 @@ void LoopbackStoreBackend::OnRecord(const uint8_t* data, size_t size, bool relia
         }
         PostCallback(ValidateAuthTicketResponse{record.user, record.code});
         break;
+    case LoopbackWire::kLobbySnapshot:
+    case LoopbackWire::kLobbyGone:
+    case LoopbackWire::kLobbyEnterAnswer:
+    case LoopbackWire::kLobbyMemberChange:
+    case LoopbackWire::kLobbyChatDeliver:
+    case LoopbackWire::kLobbyInvited:
+        if (!m_welcomed)
+        {
+            ++m_dropped;
+            break;
+        }
+        OnLobbyRecord(record, data, size);
+        break;
     case LoopbackWire::kServerDeliver:
         // A packet for the game server this game hosts, from a game the broker announced.
         if (GetGameServer() == 0 || !m_peers.count(record.user) ||
@@ -305,6 +319,8 @@ void LoopbackStoreBackend::OnBrokerLost()
     m_peers.clear();
     m_server = nullptr;
     m_welcomed = false;
+    m_remote.Clear();
+    m_joining.clear();
 }
 
 void LoopbackStoreBackend::Close()
@@ -320,10 +336,224 @@ void LoopbackStoreBackend::Close()
     m_server = nullptr;
     m_welcomed = false;
     m_peers.clear();
+    m_remote.Clear();
+    m_joining.clear();
     if (m_enet)
     {
         m_enet = false;
         ReleaseEnet();
+    }
+}
+
+namespace
+{
+// Lobby chat messages kept for the user before it reads them.
+constexpr size_t kMaxQueuedLobbyChat = 256;
+} // namespace
+
+bool LoopbackStoreBackend::AtBroker(LobbyId lobby, UserId user) const
+{
+    return IsConnected() && user == GetLoggedOnUser() && m_remote.Find(lobby);
+}
+
+LobbyId LoopbackStoreBackend::CreateLobby(UserId owner) { return CreateLobby(owner, kLobbyPublic, kMaxLobbyMembers); }
+
+LobbyId LoopbackStoreBackend::CreateLobby(UserId owner, int32_t type, int32_t maxMembers)
+{
+    if (!IsConnected() || owner != GetLoggedOnUser())
+        return OfflineStoreBackend::CreateLobby(owner, type, maxMembers);
+    LobbyId lobby = 0;
+    for (int tries = 0; tries < 0x10000 && (lobby == 0 || m_remote.Find(lobby)); ++tries)
+        lobby = LoopbackWire::LobbyIdFor(owner, ++m_lobbyCounter);
+    if (!m_remote.Create(lobby, owner, type, maxMembers))
+        return 0;
+    SendRecord(LoopbackWire::LobbyCreate(lobby, static_cast<uint8_t>(type), static_cast<uint8_t>(maxMembers)));
+    return lobby;
+}
+
+bool LoopbackStoreBackend::JoinLobby(LobbyId lobby, UserId user)
+{
+    if (!m_remote.Find(lobby))
+        return OfflineStoreBackend::JoinLobby(lobby, user);
+    if (!AtBroker(lobby, user))
+        return false;
+    const bool member = m_remote.IsMember(lobby, user);
+    if (m_remote.Join(lobby, user) != kLobbyEnterSuccess)
+        return false;
+    if (!member)
+    {
+        m_joining.insert(lobby);
+        SendRecord(LoopbackWire::LobbyOnly(LoopbackWire::kLobbyJoin, lobby));
+    }
+    return true;
+}
+
+void LoopbackStoreBackend::LeaveLobby(LobbyId lobby, UserId user)
+{
+    if (!m_remote.Find(lobby))
+        return OfflineStoreBackend::LeaveLobby(lobby, user);
+    if (!AtBroker(lobby, user) || !m_remote.Leave(lobby, user))
+        return;
+    m_joining.erase(lobby);
+    SendRecord(LoopbackWire::LobbyOnly(LoopbackWire::kLobbyLeave, lobby));
+}
+
+std::string LoopbackStoreBackend::GetLobbyData(LobbyId lobby, const std::string& key) const
+{
+    const LobbyRecord* record = m_remote.Find(lobby);
+    if (!record)
+        return OfflineStoreBackend::GetLobbyData(lobby, key);
+    const auto value = record->data.find(key);
+    return value == record->data.end() ? std::string() : value->second;
+}
+
+std::vector<UserId> LoopbackStoreBackend::GetLobbyMembers(LobbyId lobby) const
+{
+    const LobbyRecord* record = m_remote.Find(lobby);
+    return record ? record->members : OfflineStoreBackend::GetLobbyMembers(lobby);
+}
+
+std::vector<LobbyId> LoopbackStoreBackend::GetLobbies() const
+{
+    std::vector<LobbyId> lobbies = OfflineStoreBackend::GetLobbies();
+    const std::vector<LobbyId> remote = m_remote.Listed();
+    lobbies.insert(lobbies.end(), remote.begin(), remote.end());
+    return lobbies;
+}
+
+int32_t LoopbackStoreBackend::GetLobbyMemberLimit(LobbyId lobby) const
+{
+    const LobbyRecord* record = m_remote.Find(lobby);
+    return record ? record->maxMembers : OfflineStoreBackend::GetLobbyMemberLimit(lobby);
+}
+
+bool LoopbackStoreBackend::SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value)
+{
+    if (!m_remote.Find(lobby))
+        return OfflineStoreBackend::SetLobbyData(self, lobby, key, value);
+    if (!AtBroker(lobby, self) || !m_remote.SetData(self, lobby, key, value))
+        return false;
+    SendRecord(LoopbackWire::LobbySetData(lobby, key, value));
+    return true;
+}
+
+bool LoopbackStoreBackend::SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable)
+{
+    if (!m_remote.Find(lobby))
+        return OfflineStoreBackend::SetLobbyJoinable(self, lobby, joinable);
+    if (!AtBroker(lobby, self) || !m_remote.SetJoinable(self, lobby, joinable))
+        return false;
+    SendRecord(LoopbackWire::LobbyByte(LoopbackWire::kLobbyJoinable, lobby, joinable ? 1 : 0));
+    return true;
+}
+
+bool LoopbackStoreBackend::SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size)
+{
+    if (!m_remote.Find(lobby))
+        return OfflineStoreBackend::SendLobbyChatMsg(self, lobby, data, size);
+    if (!AtBroker(lobby, self) || !m_remote.IsMember(lobby, self) || !data || size <= 0 || size > kMaxLobbyChatSize)
+        return false;
+    SendRecord(LoopbackWire::LobbyChat(LoopbackWire::kLobbyChat, lobby, 0, static_cast<const uint8_t*>(data),
+                                       static_cast<size_t>(size)));
+    return true;
+}
+
+bool LoopbackStoreBackend::ReadLobbyChat(UserId member, LobbyChatEntry& out)
+{
+    if (OfflineStoreBackend::ReadLobbyChat(member, out))
+        return true;
+    if (member != GetLoggedOnUser() || m_lobbyChat.empty())
+        return false;
+    out = std::move(m_lobbyChat.front());
+    m_lobbyChat.pop_front();
+    return true;
+}
+
+bool LoopbackStoreBackend::InviteUserToLobby(UserId self, LobbyId lobby, UserId invitee)
+{
+    if (!AtBroker(lobby, self) || !m_remote.IsMember(lobby, self) || !m_peers.count(invitee))
+        return false;
+    SendRecord(LoopbackWire::LobbyUser(LoopbackWire::kLobbyInvite, lobby, invitee));
+    return true;
+}
+
+std::vector<UserId> LoopbackStoreBackend::GetFriends(UserId self) const
+{
+    std::vector<UserId> friends;
+    if (self != GetLoggedOnUser())
+        return friends;
+    // Every other game's user; the game servers they host are none.
+    for (const UserId peer : m_peers)
+        if ((peer & 0xFFFFFFFF00000000ULL) == kUserIdBase)
+            friends.push_back(peer);
+    return friends;
+}
+
+void LoopbackStoreBackend::OnLobbyRecord(const LoopbackWire::Record& record, const uint8_t* data, size_t size)
+{
+    const UserId self = GetLoggedOnUser();
+    const LobbyId lobby = record.lobby;
+    switch (record.kind)
+    {
+    case LoopbackWire::kLobbySnapshot:
+    {
+        LobbyRecord snapshot;
+        uint64_t id = 0;
+        if (!LoopbackWire::ParseLobbySnapshot(data, size, id, snapshot))
+        {
+            ++m_dropped;
+            return;
+        }
+        // A join not yet answered keeps the user in the copy.
+        if (m_joining.count(id) &&
+            std::find(snapshot.members.begin(), snapshot.members.end(), self) == snapshot.members.end())
+            snapshot.members.push_back(self);
+        m_remote.Put(id, std::move(snapshot));
+        return;
+    }
+    case LoopbackWire::kLobbyGone:
+        m_remote.Erase(lobby);
+        m_joining.erase(lobby);
+        return;
+    case LoopbackWire::kLobbyEnterAnswer:
+        if (!m_joining.erase(lobby))
+            return;
+        if (record.code != kLobbyEnterSuccess)
+        {
+            CoreServices::Log(CoreServices::kInfo, "Loopback store: the broker refused the join of lobby " +
+                                                       std::to_string(lobby) + " (" + std::to_string(record.code) +
+                                                       ")");
+            m_remote.Leave(lobby, self);
+        }
+        return;
+    case LoopbackWire::kLobbyMemberChange:
+        if (record.code != kLobbyMemberEntered && record.code != kLobbyMemberLeft &&
+            record.code != kLobbyMemberDisconnected)
+        {
+            ++m_dropped;
+            return;
+        }
+        PostCallback(LobbyChatUpdate{lobby, record.user, record.user, record.code});
+        return;
+    case LoopbackWire::kLobbyChatDeliver:
+        // Only the lobbies this user is in, and only so many waiting.
+        if (!m_remote.IsMember(lobby, self) || m_lobbyChat.size() >= kMaxQueuedLobbyChat)
+        {
+            ++m_dropped;
+            return;
+        }
+        m_lobbyChat.push_back(
+            LobbyChatEntry{lobby, record.user, std::vector<uint8_t>(record.packet, record.packet + record.packetSize)});
+        return;
+    case LoopbackWire::kLobbyInvited:
+        if (!m_peers.count(record.user))
+        {
+            ++m_dropped;
+            return;
+        }
+        PostCallback(GameRichPresenceJoinRequested{record.user, "+connect_lobby " + std::to_string(lobby)});
+        return;
+    default: ++m_dropped; return;
     }
 }
 } // namespace Store

@@ -6,11 +6,17 @@
 // reads on the main thread. A game joining the broker raises the session request for it
 // (P2PSessionRequest), a game leaving or lost the connection failure (P2PSessionConnectFail,
 // error 3 when it left or the broker closed, 4 when it stopped answering).
+// While connected, the logged-on user's lobbies live at the broker: this game keeps a copy of
+// every lobby the broker publishes, so that lists, data and members answer at once, and sends the
+// user's creations, joins, leaves, data, chat and invitations there; the broker's answers correct
+// the copy. Every other game's user counts as a friend. Without a broker the lobbies stay in this
+// process, as in the offline store.
 #pragma once
 
 #include "Tarnex/libs/store/LoopbackBroker.h"
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -60,7 +66,27 @@ public:
     void OnTicketCancelled(const uint8_t* ticket, uint32_t size) override;
     bool CheckRemoteTicket(UserId server, UserId user, const uint8_t* ticket, uint32_t size) override;
 
+    LobbyId CreateLobby(UserId owner) override;
+    LobbyId CreateLobby(UserId owner, int32_t type, int32_t maxMembers) override;
+    bool JoinLobby(LobbyId lobby, UserId user) override;
+    void LeaveLobby(LobbyId lobby, UserId user) override;
+    std::string GetLobbyData(LobbyId lobby, const std::string& key) const override;
+    std::vector<UserId> GetLobbyMembers(LobbyId lobby) const override;
+    std::vector<LobbyId> GetLobbies() const override;
+    int32_t GetLobbyMemberLimit(LobbyId lobby) const override;
+    bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) override;
+    bool SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable) override;
+    bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) override;
+    bool ReadLobbyChat(UserId member, LobbyChatEntry& out) override;
+    bool InviteUserToLobby(UserId self, LobbyId lobby, UserId invitee) override;
+    std::vector<UserId> GetFriends(UserId self) const override;
+    // The copy of the broker's lobbies.
+    const LobbyTable& GetBrokerLobbies() const { return m_remote; }
+
 private:
+    // The lobby is one of the broker's and the user this game's, while connected.
+    bool AtBroker(LobbyId lobby, UserId user) const;
+    void OnLobbyRecord(const LoopbackWire::Record& record, const uint8_t* data, size_t size);
     void ServiceOnce(uint32_t waitMs);
     void OnRecord(const uint8_t* data, size_t size, bool reliable);
     void OnBrokerLost();
@@ -76,5 +102,10 @@ private:
     std::set<UserId> m_peers;
     std::unique_ptr<LoopbackBroker> m_broker;
     uint64_t m_dropped = 0;
+    LobbyTable m_remote;
+    // Joins the broker has not answered yet: the user stays in their copies meanwhile.
+    std::set<LobbyId> m_joining;
+    std::deque<LobbyChatEntry> m_lobbyChat;
+    uint32_t m_lobbyCounter = 0;
 };
 } // namespace Store

@@ -4,6 +4,8 @@
 // joining and leaving, and delivers packets with the sender it knows from the connection.
 #pragma once
 
+#include "Tarnex/libs/store/LobbyTable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,27 @@ constexpr uint8_t kTicketIssued = 12;    // ticket
 constexpr uint8_t kTicketCancelled = 13; // ticket
 constexpr uint8_t kTicketCheck = 14;     // user (u64), ticket
 constexpr uint8_t kTicketAnswer = 15;    // user (u64), the store's auth response (u8)
+// A game to the broker for the store's lobbies: a lobby of an id the game makes from its user
+// (see LobbyIdFor), joining, leaving, the owner's data and joinable switch, a chat message to the
+// members, and an invitation of another game's user.
+constexpr uint8_t kLobbyCreate = 20;   // lobby (u64), type (u8), member limit (u8)
+constexpr uint8_t kLobbyJoin = 21;     // lobby (u64)
+constexpr uint8_t kLobbyLeave = 22;    // lobby (u64)
+constexpr uint8_t kLobbySetData = 23;  // lobby (u64), key length (u8), key, value length (u16), value
+constexpr uint8_t kLobbyChat = 24;     // lobby (u64), message
+constexpr uint8_t kLobbyJoinable = 25; // lobby (u64), joinable (u8)
+constexpr uint8_t kLobbyInvite = 26;   // lobby (u64), invitee (u64)
+// The broker to the games: a lobby as it now is (to every game, which keeps a copy for its lists),
+// a lobby gone, the answer to a join, a member's change, a chat message (to every member) and an
+// invitation (to the invitee).
+constexpr uint8_t kLobbySnapshot = 30;     // lobby (u64), owner (u64), type (u8), limit (u8), joinable (u8),
+                                           // member count (u8), members (u64 each), key count (u8), keys
+                                           // as in kLobbySetData
+constexpr uint8_t kLobbyGone = 31;         // lobby (u64)
+constexpr uint8_t kLobbyEnterAnswer = 32;  // lobby (u64), response (u8)
+constexpr uint8_t kLobbyMemberChange = 33; // lobby (u64), member (u64), change (u8)
+constexpr uint8_t kLobbyChatDeliver = 34;  // lobby (u64), sender (u64), message
+constexpr uint8_t kLobbyInvited = 35;      // lobby (u64), inviter (u64)
 // The broker to a game.
 constexpr uint8_t kWelcome = 3;    // nothing
 constexpr uint8_t kRefused = 4;    // reason (u8)
@@ -59,12 +82,38 @@ struct Record
     std::string name;
     const uint8_t* packet = nullptr;
     uint32_t packetSize = 0;
+    // Lobby records: the lobby, and a data key with its value.
+    uint64_t lobby = 0;
+    std::string key;
+    std::string value;
 };
 
 // Reads a record: false unless the kind is known, the record holds every field of its kind
 // (nothing more for the fixed ones), a user id is not 0, a name is 1 to kMaxNameLength bytes
 // without control characters and a packet is at most the store's longest.
 bool Parse(const uint8_t* data, size_t size, Record& out);
+// Reads a lobby snapshot: false unless it holds exactly its fields, the lobby and owner are not 0,
+// the type is 0 to 3, the limit 1 to 250, the members at most the limit and not 0, and every key
+// and value as lobby data may carry them (LobbyTable.h).
+bool ParseLobbySnapshot(const uint8_t* data, size_t size, uint64_t& lobby, LobbyRecord& out);
+std::vector<uint8_t> LobbySnapshot(uint64_t lobby, const LobbyRecord& record);
+// The id of a user's n-th lobby on the loopback store: the lobby ids' high half, the user's
+// account number and the counter's low 16 bits; the broker takes a lobby only under its
+// maker's account number.
+uint64_t LobbyIdFor(uint64_t user, uint32_t counter);
+bool IsLobbyIdOf(uint64_t lobby, uint64_t user);
+std::vector<uint8_t> LobbyCreate(uint64_t lobby, uint8_t type, uint8_t limit);
+// kLobbyJoin, kLobbyLeave and kLobbyGone: the kind and the lobby.
+std::vector<uint8_t> LobbyOnly(uint8_t kind, uint64_t lobby);
+std::vector<uint8_t> LobbySetData(uint64_t lobby, const std::string& key, const std::string& value);
+// kLobbyChat (no user) and kLobbyChatDeliver (the sender): the message follows.
+std::vector<uint8_t> LobbyChat(uint8_t kind, uint64_t lobby, uint64_t sender, const uint8_t* message, size_t size);
+// kLobbyJoinable, kLobbyEnterAnswer: the lobby and one byte.
+std::vector<uint8_t> LobbyByte(uint8_t kind, uint64_t lobby, uint8_t value);
+// kLobbyInvite, kLobbyInvited, kLobbyMemberChange (with the change byte): the lobby and a user.
+std::vector<uint8_t> LobbyUser(uint8_t kind, uint64_t lobby, uint64_t user);
+std::vector<uint8_t> LobbyMemberChange(uint64_t lobby, uint64_t member, uint8_t change);
+
 // True for a name a hello may carry.
 bool IsValidName(const std::string& name);
 

@@ -218,82 +218,83 @@ bool OfflineStoreBackend::ReadP2PPacket(UserId self, void* dest, uint32_t capaci
     return false;
 }
 
-LobbyId OfflineStoreBackend::CreateLobby(UserId owner)
+LobbyId OfflineStoreBackend::CreateLobby(UserId owner) { return CreateLobby(owner, kLobbyPublic, kMaxLobbyMembers); }
+
+LobbyId OfflineStoreBackend::CreateLobby(UserId owner, int32_t type, int32_t maxMembers)
 {
     if (!FindUser(owner))
         return 0;
-    const LobbyId id = kLobbyIdBase | m_nextLobby++;
-    Lobby& lobby = m_lobbies[id];
-    lobby.owner = owner;
-    lobby.members.push_back(owner);
+    const LobbyId id = kLobbyIdBase | m_nextLobby;
+    if (!m_lobbies.Create(id, owner, type, maxMembers))
+        return 0;
+    ++m_nextLobby;
     return id;
 }
 
-std::vector<LobbyId> OfflineStoreBackend::GetLobbies() const
+std::vector<LobbyId> OfflineStoreBackend::GetLobbies() const { return m_lobbies.Listed(); }
+
+int32_t OfflineStoreBackend::GetLobbyMemberLimit(LobbyId lobby) const
 {
-    std::vector<LobbyId> lobbies;
-    for (const auto& entry : m_lobbies)
-        lobbies.push_back(entry.first);
-    return lobbies;
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    return record ? record->maxMembers : 0;
+}
+
+bool OfflineStoreBackend::SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable)
+{
+    return m_lobbies.SetJoinable(self, lobby, joinable);
+}
+
+void OfflineStoreBackend::PostMemberChange(LobbyId lobby, UserId changed, uint8_t change)
+{
+    if (m_lobbies.Find(lobby))
+        PostCallback(LobbyChatUpdate{lobby, changed, changed, change});
 }
 
 bool OfflineStoreBackend::JoinLobby(LobbyId lobby, UserId user)
 {
-    const auto found = m_lobbies.find(lobby);
-    if (found == m_lobbies.end() || !FindUser(user))
+    if (!FindUser(user))
         return false;
-    std::vector<UserId>& members = found->second.members;
-    if (std::find(members.begin(), members.end(), user) == members.end())
-        members.push_back(user);
+    const bool member = m_lobbies.IsMember(lobby, user);
+    if (m_lobbies.Join(lobby, user) != kLobbyEnterSuccess)
+        return false;
+    if (!member)
+        PostMemberChange(lobby, user, kLobbyMemberEntered);
     return true;
 }
 
 void OfflineStoreBackend::LeaveLobby(LobbyId lobby, UserId user)
 {
-    const auto found = m_lobbies.find(lobby);
-    if (found == m_lobbies.end())
-        return;
-    std::vector<UserId>& members = found->second.members;
-    members.erase(std::remove(members.begin(), members.end(), user), members.end());
-    if (members.empty())
-        m_lobbies.erase(found);
-    else if (found->second.owner == user)
-        found->second.owner = members.front();
+    if (m_lobbies.Leave(lobby, user))
+        PostMemberChange(lobby, user, kLobbyMemberLeft);
 }
 
 std::vector<UserId> OfflineStoreBackend::GetLobbyMembers(LobbyId lobby) const
 {
-    const auto found = m_lobbies.find(lobby);
-    return found == m_lobbies.end() ? std::vector<UserId>() : found->second.members;
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    return record ? record->members : std::vector<UserId>();
 }
 
 std::string OfflineStoreBackend::GetLobbyData(LobbyId lobby, const std::string& key) const
 {
-    const auto found = m_lobbies.find(lobby);
-    if (found == m_lobbies.end())
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    if (!record)
         return {};
-    const auto value = found->second.data.find(key);
-    return value == found->second.data.end() ? std::string() : value->second;
+    const auto value = record->data.find(key);
+    return value == record->data.end() ? std::string() : value->second;
 }
 
 bool OfflineStoreBackend::SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value)
 {
-    const auto found = m_lobbies.find(lobby);
     // Only the lobby's owner writes its data.
-    if (found == m_lobbies.end() || found->second.owner != self || key.empty())
-        return false;
-    found->second.data[key] = value;
-    return true;
+    return m_lobbies.SetData(self, lobby, key, value);
 }
 
 bool OfflineStoreBackend::SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size)
 {
-    const auto found = m_lobbies.find(lobby);
-    if (found == m_lobbies.end() || size <= 0 || size > kMaxLobbyChatSize || !data)
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    if (!record || size <= 0 || size > kMaxLobbyChatSize || !data || !m_lobbies.IsMember(lobby, self))
         return false;
-    const std::vector<UserId>& members = found->second.members;
-    if (std::find(members.begin(), members.end(), self) == members.end())
-        return false;
+    const std::vector<UserId>& members = record->members;
     LobbyChatEntry entry;
     entry.lobby = lobby;
     entry.sender = self;

@@ -11,6 +11,7 @@
 // submission copies the content tree and the preview into the item's folder.
 #pragma once
 
+#include "Tarnex/libs/store/LobbyTable.h"
 #include "Tarnex/libs/store/StoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/libs/store/StoreStatsFile.h"
@@ -80,6 +81,9 @@ public:
                        int32_t channel) override;
 
     LobbyId CreateLobby(UserId owner) override;
+    LobbyId CreateLobby(UserId owner, int32_t type, int32_t maxMembers) override;
+    int32_t GetLobbyMemberLimit(LobbyId lobby) const override;
+    bool SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable) override;
     bool JoinLobby(LobbyId lobby, UserId user) override;
     void LeaveLobby(LobbyId lobby, UserId user) override;
     std::string GetLobbyData(LobbyId lobby, const std::string& key) const override;
@@ -174,12 +178,8 @@ private:
         // Unlocked since the last StoreStats, in the order set.
         std::vector<std::string> unlockedSinceStore;
     };
-    struct Lobby
-    {
-        UserId owner = 0;
-        std::vector<UserId> members;
-        std::map<std::string, std::string> data;
-    };
+    // Tells the lobby's members of a member's change (LobbyChatUpdate).
+    void PostMemberChange(LobbyId lobby, UserId changed, uint8_t change);
 
     User* FindUser(UserId user);
     const User* FindUser(UserId user) const;
@@ -241,7 +241,7 @@ private:
     ApiCall m_nextCall = 1;
     std::map<UserId, User> m_users;
     UserId m_gameServer = 0;
-    std::map<LobbyId, Lobby> m_lobbies;
+    LobbyTable m_lobbies;
     std::vector<SchemaAchievement> m_schema;
     UserId m_loggedOn = 0;
     uint32_t m_nextAccount = 1;

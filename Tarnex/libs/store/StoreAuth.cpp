@@ -197,6 +197,13 @@ void ActivateGameOverlayInviteDialog(LobbyId lobby)
 {
     CoreServices::Log(CoreServices::kInfo, "Store: no overlay exists here; the invite window asked for is of lobby " +
                                                std::to_string(lobby));
+    // Without a window to pick from, every friend the backend knows is invited.
+    IStoreBackend* backend = Backend();
+    if (!backend)
+        return;
+    for (const UserId friendId : backend->GetFriends(GetCurrentUser()))
+        if (backend->InviteUserToLobby(GetCurrentUser(), lobby, friendId))
+            CoreServices::Log(CoreServices::kInfo, "Store: invited " + backend->GetPersonaName(friendId));
 }
 
 void ResetAuth() { Auth() = AuthState{}; }

@@ -112,7 +112,8 @@ bool HasAuthSession(UserId user);
 // Rich presence of the current user by key ("" removes the key); what a friend would read.
 void SetRichPresence(const std::string& key, const std::string& value);
 std::string GetRichPresence(UserId user, const std::string& key);
-// The overlay's invite window for the lobby; no overlay exists here, so the request is logged.
+// The overlay's invite window for the lobby; no overlay exists here, so the request is logged and
+// every friend the backend knows (on the loopback store: every other game's user) is invited.
 void ActivateGameOverlayInviteDialog(LobbyId lobby);
 
 // Drops every ticket, auth session, rich presence and the game server's log-on (Shutdown calls

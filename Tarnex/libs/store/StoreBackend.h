@@ -31,6 +31,16 @@ constexpr uint32_t kMaxPacketSize = 1024 * 1024;
 constexpr int32_t kMaxLobbyChatSize = 4096;
 
 // The answers delivered by the callback pump, each with the store's callback id.
+// A member of a lobby this user is in entered, left or lost its connection (LobbyTable.h names
+// the changes); every member hears of it.
+struct LobbyChatUpdate
+{
+    static constexpr int kCallbackId = 506;
+    uint64_t lobby = 0;
+    UserId changed = 0;
+    UserId makingChange = 0;
+    uint32_t change = 0;
+};
 struct UserStatsReceived
 {
     static constexpr int kCallbackId = 1101;
@@ -107,6 +117,38 @@ public:
     // Lobbies: made by their owner, joined by others; the data is kept per lobby, the chat goes to
     // every member, the sender included.
     virtual LobbyId CreateLobby(UserId owner) = 0;
+    // A lobby of the type (LobbyTable.h: 0 private, 1 friends only, 2 public, 3 invisible) for at
+    // most the number of members; a backend without types makes a plain one.
+    virtual LobbyId CreateLobby(UserId owner, int32_t type, int32_t maxMembers)
+    {
+        (void)type, (void)maxMembers;
+        return CreateLobby(owner);
+    }
+    // The lobby's member limit (0 when the backend keeps none or holds no such lobby).
+    virtual int32_t GetLobbyMemberLimit(LobbyId lobby) const
+    {
+        (void)lobby;
+        return 0;
+    }
+    // The owner opens or closes the lobby to joins and lists; false for anyone else.
+    virtual bool SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable)
+    {
+        (void)self, (void)lobby, (void)joinable;
+        return false;
+    }
+    // A member invites a friend: the friend's game hears of it as a rich-presence join request
+    // carrying "+connect_lobby" and the lobby's id. False when the backend cannot carry it.
+    virtual bool InviteUserToLobby(UserId self, LobbyId lobby, UserId invitee)
+    {
+        (void)self, (void)lobby, (void)invitee;
+        return false;
+    }
+    // The user's friends the backend knows (none by default).
+    virtual std::vector<UserId> GetFriends(UserId self) const
+    {
+        (void)self;
+        return {};
+    }
     virtual bool JoinLobby(LobbyId lobby, UserId user) = 0;
     virtual void LeaveLobby(LobbyId lobby, UserId user) = 0;
     virtual std::string GetLobbyData(LobbyId lobby, const std::string& key) const = 0;
@@ -116,8 +158,8 @@ public:
         (void)lobby;
         return {};
     }
-    // Every lobby this backend holds, in the order they were made (none by default); the caller
-    // applies its list filters to their data.
+    // The lobbies a list request finds (public and joinable ones), in the order they were made
+    // (none by default); the caller applies its list filters to their data.
     virtual std::vector<LobbyId> GetLobbies() const { return {}; }
     virtual bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) = 0;
     virtual bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) = 0;

@@ -15,6 +15,8 @@
 #include "Source/Game/menus/SkillDescDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestInstance.h"
 #include "Source/Game/quests/QuestsHost.h"
@@ -23,6 +25,7 @@
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
 #include "core/Container.h"
@@ -143,6 +146,65 @@ TEST_F(GameDialogsTest, QuittingSavesLeavesTheNetworkGameAndShowsTheStartMenu)
     EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkAlone);
     EXPECT_EQ(NetworkResultCode, 3);
     EXPECT_TRUE(HLK_Client::IsReleaseRequested());
+}
+
+namespace
+{
+// Quits a biome level to the start menu during a match of the kind; the defeats counted.
+int32_t QuitBiomeDefeats(Game& game, const testsupport::TempDir& dir,
+                         const std::function<void(Game::DialogSlot, const char*)>& answer, int32_t kind, bool over)
+{
+    dir.Write("levels/biome.xml", R"(<level name="b" horizont="10"><params><isBiome value="1"/></params></level>)");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    LevelConfig::ReleaseInstance();
+    new LevelConfig(String("levels/biome.xml"));
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(game.IsBiome());
+    Lobby* lobby = Lobby::CreateInstance();
+    const bool started = Store::IsStarted();
+    if (!started)
+        Store::Init();
+    Store::IStoreBackend* store = Store::Backend();
+    if (!store)
+        return -1;
+    store->RequestCurrentStats(Store::GetCurrentUser());
+    Store::RunCallbacks();
+    store->SetStat(Store::GetCurrentUser(), Lobby::kDefeatsStat, 0);
+    MatchKind = kind;
+    MatchOverFlag = over;
+    game.ShowGameMenu();
+    answer(Game::kSlotGameMenu, "quit");
+    answer(Game::kSlotQuestion, "ok");
+    game.WaitForSaves();
+    int32_t defeats = -1;
+    store->GetStat(Store::GetCurrentUser(), Lobby::kDefeatsStat, defeats);
+    EXPECT_EQ(MatchKind, MatchStatistics::kMatchNone);
+    EXPECT_TRUE(lobby->IsDismissed()) << "the lobby is let go";
+    EXPECT_EQ(game.GetScreenState(), Game::kScreenStartDialog);
+    Lobby::DestroyInstance();
+    Lobby::ClearReleaseRequest();
+    MatchOverFlag = false;
+    if (!started)
+        Store::Shutdown();
+    return defeats;
+}
+} // namespace
+
+TEST_F(GameDialogsTest, QuittingABiomeDuringAWarMatchCountsADefeat)
+{
+    EXPECT_EQ(QuitBiomeDefeats(
+                  *game, dir, [this](Game::DialogSlot slot, const char* result) { Answer(slot, result); },
+                  MatchStatistics::kMatchWar, false),
+              1);
+}
+
+TEST_F(GameDialogsTest, QuittingABiomeAfterTheMatchIsOverOrAloneCountsNoDefeat)
+{
+    EXPECT_EQ(QuitBiomeDefeats(
+                  *game, dir, [this](Game::DialogSlot slot, const char* result) { Answer(slot, result); },
+                  MatchStatistics::kMatchWar, true),
+              0);
 }
 
 TEST_F(GameDialogsTest, MessagesDoNotPauseAndCloseOnEveryAnswer)

@@ -6,6 +6,7 @@
 
 #include "Source/Game/net/BaseClient.h"
 #include "Source/Game/net/BaseServer.h"
+#include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchClientLink.h"
 #include "Source/Game/net/MatchNetHost.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,64 @@ public:
     MatchEnvironmentChanges environment;
 };
 
+// The running game as the expedition sees it: a party of a given size, a biome flag, dwarves alive
+// and arriving, and a record of what the lobby asked.
+class FakeExpeditionHost : public IExpeditionHost
+{
+public:
+    bool IsBiome() const override { return biome; }
+    bool HasOwnDialog() const override { return ownDialog; }
+    float GetPlayTime() const override { return playTime; }
+    int32_t CountLivingWorkers() const override { return living; }
+    int32_t CountArrivingWorkers() const override { return arriving; }
+    int32_t CollectParty() override { return party; }
+    void CloseAllDialogs() override { ++closings; }
+    bool SaveGame() override
+    {
+        ++saves;
+        return true;
+    }
+    void StartBiome(const std::string& levelFile, bool host) override
+    {
+        biomeStarts.push_back({levelFile, host});
+        biome = true;
+    }
+    void BeginSingleMatch(int32_t partySize) override { singleMatches.push_back(partySize); }
+    bool LoadHomeGame() override
+    {
+        ++homeLoads;
+        biome = false;
+        return homeLoads <= loadsThatWork;
+    }
+    void GoToMainMenu() override { ++menus; }
+    void EndBiomeLook() override { ++biomeLookEnds; }
+    void FadeWaitScreen(bool in, float, float) override { waitScreens.push_back(in); }
+    void ShowBanner(const std::u16string& text, const char* skin, const char*, float) override
+    {
+        banners.push_back(std::string(skin) + ":" + std::string(text.begin(), text.end()));
+    }
+    void ShowBiomeTimer(int32_t seconds, float) override { timers.push_back(seconds); }
+    void ShowBiomeEnterQuestion() override { ++questions; }
+    void ShowMatchEnd() override { ++matchEnds; }
+    bool IsMiningResource(int32_t resource) const override { return resource < 10; }
+    void DropResourceAtHome(int32_t resource) override { ++dropped[resource]; }
+
+    bool biome = false;
+    bool ownDialog = false;
+    float playTime = 0.0f;
+    int32_t living = 6;
+    int32_t arriving = 0;
+    int32_t party = 6;
+    int loadsThatWork = 100;
+    int closings = 0, saves = 0, homeLoads = 0, menus = 0, biomeLookEnds = 0, questions = 0, matchEnds = 0;
+    std::vector<std::pair<std::string, bool>> biomeStarts;
+    std::vector<int32_t> singleMatches;
+    std::vector<bool> waitScreens;
+    std::vector<std::string> banners;
+    std::vector<int32_t> timers;
+    std::map<int32_t, int32_t> dropped;
+};
+
 // The store with the host (logged on) and the players Ann, Bob, Cid and Dee, the hosts and the
 // log; the store client acts as the host until a test says otherwise.
 class OlderNetTest : public ::testing::Test
@@ -175,6 +235,7 @@ protected:
         world.blocks = {{0xB000u, 0}, {0xB001u, 1}, {0xB002u, 2}, {0xB003u, 3}};
         IHLK_ClientHost::Set(&recording);
         IMatchNetHost::Set(&match);
+        IExpeditionHost::Set(&expedition);
         NetworkHelper::GetPlayerViews().clear();
         NetworkHelper::GetQueue().Clear();
         LogLines().clear();
@@ -188,9 +249,12 @@ protected:
         Lobby::DestroyInstance();
         CoreServices::SetLog(nullptr);
         IMatchNetHost::Set(nullptr);
+        IExpeditionHost::Set(nullptr);
         IHLK_ClientHost::Set(nullptr);
         NetworkHelper::GetPlayerViews().clear();
         NetworkHelper::GetQueue().Clear();
+        GatheredResources.clear();
+        MatchOverFlag = false;
         MatchKind = MatchStatistics::kMatchNone;
         MatchStatistics::Reset();
         Store::Shutdown();
@@ -244,5 +308,6 @@ protected:
     hlktest::RecordingHost recording;
     hlktest::FixtureWorld world;
     FakeMatchHost match;
+    FakeExpeditionHost expedition;
 };
 } // namespace oldnettest

@@ -769,11 +769,14 @@ TEST_F(OlderNetTest, TheLobbyDrivesItsNetworkObjectEveryFrame)
     lobby->Update(0.1f);
     EXPECT_EQ(lobby->GetConnectionState(), INetwork::kReadySync);
     EXPECT_EQ(raw->GetTimeout(), 30.0f);
-    // Outside PLAYING the timeout gives the match up and drops the players.
-    for (int frame = 0; frame < 301 && raw->IsRunning(); ++frame)
+    // Outside PLAYING the timeout gives the match up and drops the players; the lobby then lets
+    // the object go.
+    int frame = 0;
+    for (; frame < 301 && lobby->GetNetwork(); ++frame)
         lobby->Update(0.1f);
-    EXPECT_FALSE(raw->IsRunning());
-    lobby->SetNetwork(nullptr);
+    EXPECT_GT(frame, 290);
+    EXPECT_EQ(lobby->GetNetwork(), nullptr);
+    EXPECT_EQ(LogLines().back(), "Reset network.");
     EXPECT_EQ(lobby->GetConnectionState(), 0);
 }
 

@@ -1,0 +1,234 @@
+// The running game as the older lobby's expedition and match see it: the party taken from the
+// colony, the save before departure, the biome world started from the lobby's level file, the
+// home game reloaded afterwards, the banners, wait screen, dimmer and HUD biome timer, the
+// biome-enter question and the end-of-match window, and the gathered things dropped at home; for
+// the older layer, the joining player's world set-up, the host's match start and the lobby's
+// time-up. Installed at program start; without a running game every call keeps to its default.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/dwarves/IHero.h"
+#include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/ExpeditionHost.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/MatchNetHost.h"
+#include "Source/Game/render/SpineScreenMessage.h"
+#include "Source/Game/saves/StoreAchievements.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+Game* RunningGame() { return Game::InstanceIfExists(); }
+
+AIManager* Colony() { return AIManager::InstanceIfExists(); }
+
+class GameExpeditionHost final : public IExpeditionHost, public IMatchNetHost
+{
+public:
+    // ---- The expedition ----
+    bool IsBiome() const override { return GameSession::IsBiome(); }
+    bool HasOwnDialog() const override
+    {
+        const Game* game = RunningGame();
+        return game && game->GetScreenState() != GameScreens::kScreenPlay;
+    }
+    float GetPlayTime() const override
+    {
+        const Game* game = RunningGame();
+        return game ? game->GetPlayTime() : 0.0f;
+    }
+    int32_t CountLivingWorkers() const override
+    {
+        const AIManager* colony = Colony();
+        return colony ? colony->CountLivingWorkers() : 0;
+    }
+    int32_t CountArrivingWorkers() const override
+    {
+        const AIManager* colony = Colony();
+        return colony ? colony->GetWorkersOnTheWay(0) + colony->GetWorkersOnTheWay(1) : 0;
+    }
+    int32_t CollectParty() override
+    {
+        m_party.clear();
+        const AIManager* colony = Colony();
+        if (!colony)
+            return 0;
+        for (const Worker* worker : colony->GetWorkers())
+        {
+            if (!worker || worker->IsDead() || worker->GetSoulState() != 0 || IsHero(*worker))
+                continue;
+            AIManager::QueuedDwarf copy;
+            copy.id = static_cast<int32_t>(m_party.size());
+            for (const SkillEntry& skill : worker->GetSkills().GetEntries())
+                if (skill.definition)
+                    copy.skills.push_back({skill.definition->name, skill.value.Get()});
+            m_party.push_back(std::move(copy));
+        }
+        return static_cast<int32_t>(m_party.size());
+    }
+    void CloseAllDialogs() override
+    {
+        if (Game* game = RunningGame())
+            game->CloseAllDialogs();
+    }
+    bool SaveGame() override
+    {
+        Game* game = RunningGame();
+        return game && game->SaveGame();
+    }
+    void StartBiome(const std::string& levelFile, bool host) override
+    {
+        (void)levelFile;
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        // The world's start reads the lobby's level file.
+        game->StartLobbyGame(host);
+        // The party's copies arrive as the biome's new dwarves.
+        if (AIManager* colony = Colony())
+            colony->GetLobbyQueue() = m_party;
+        if (FastPanelDialog* hud = game->GetHud())
+            hud->ShowBiomeTimerBar();
+    }
+    void BeginSingleMatch(int32_t partySize) override
+    {
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        game->OpenLobbyHome(partySize);
+        game->FadeOutWaitScreen(0.0f, 1.0f, true);
+    }
+    bool LoadHomeGame() override
+    {
+        Game* game = RunningGame();
+        return game && game->LoadSlot(true, -1);
+    }
+    void GoToMainMenu() override
+    {
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        game->CloseDialogsAboveBottom();
+        game->FadeOutWaitScreen(0.0f, 0.0f, false);
+        EndBiomeLook();
+        game->ShowStartMenu();
+    }
+    void EndBiomeLook() override
+    {
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        if (FastPanelDialog* hud = game->GetHud())
+            hud->UpdateExpBars();
+        game->SetNetworkMode(0);
+    }
+    void FadeWaitScreen(bool in, float delay, float duration) override
+    {
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        if (in)
+            game->FadeInWaitScreen(delay, duration, true);
+        else
+            game->FadeOutWaitScreen(delay, duration, true);
+    }
+    void FadeScreen(bool on) override
+    {
+        if (Game* game = RunningGame())
+            game->FadeScreen(on);
+    }
+    void ShowBanner(const std::u16string& text, const char* skin, const char* animation, float seconds) override
+    {
+        SpineScreenMessage::Instance()->Show(skin, animation, text, seconds, false);
+    }
+    void ShowBiomeTimer(int32_t seconds, float fraction) override
+    {
+        Game* game = RunningGame();
+        if (FastPanelDialog* hud = game ? game->GetHud() : nullptr)
+            hud->SetBiomeTimer(seconds, fraction);
+    }
+    void ShowBiomeEnterQuestion() override
+    {
+        if (Game* game = RunningGame())
+            game->ShowBiomeEnter();
+    }
+    bool IsMiningResource(int32_t resource) const override
+    {
+        const VoduvResource* found = VoduvResource::Get(resource);
+        return found && found->application == VoduvResource::kAppMining;
+    }
+    void DropResourceAtHome(int32_t resource) override
+    {
+        if (Game* game = RunningGame())
+            game->DropResourceAtHome(resource);
+    }
+    void UnlockAchievement(const char* name) override { StoreAchievements::SetAchievement(name); }
+
+    // ---- The older layer ----
+    void ShowMatchEnd() override
+    {
+        if (Game* game = RunningGame())
+            game->ShowMultiplayerEndStatistics();
+    }
+    void GetHomeCell(int32_t& x, int32_t& y) const override
+    {
+        const Game* game = RunningGame();
+        const CellPos home = game ? game->GetLobbyHomeCell() : CellPos{0, 0};
+        x = home.x;
+        y = home.y;
+    }
+    void OnGameEvent(int32_t kind, float x, float y, int32_t value) override
+    {
+        (void)x, (void)y, (void)value;
+        // The host's time ran out: so did this player's.
+        if (kind == 1)
+            if (Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
+                lobby->TimeUp();
+    }
+    void SetUpMatchWorld(const std::u16string& opponent) override
+    {
+        (void)opponent;
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        game->ReadyJoinedLobbyWorld();
+        const Lobby* lobby = Lobby::Instance();
+        game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);
+    }
+    void BeginHostMatch(const std::u16string& opponent) override
+    {
+        (void)opponent;
+        Game* game = RunningGame();
+        if (!game)
+            return;
+        const Lobby* lobby = Lobby::Instance();
+        // The cells around home; the dimmer and the party unless a partner may still join.
+        game->OpenLobbyHome(-1);
+        if (lobby && !lobby->IsOpenForPartner())
+        {
+            game->FadeScreen(true);
+            game->OpenLobbyHome(lobby->GetPartySize());
+        }
+        game->FadeOutWaitScreen(0.0f, 1.0f, true);
+    }
+
+private:
+    static bool IsHero(const Worker& worker)
+    {
+        for (const GameBehaviour* behaviour : worker.GetBehaviours())
+            if (dynamic_cast<const IHero*>(behaviour))
+                return true;
+        return false;
+    }
+    std::vector<AIManager::QueuedDwarf> m_party;
+};
+
+GameExpeditionHost s_expeditionHost;
+const bool kExpeditionHostInstalled =
+    (IExpeditionHost::Set(&s_expeditionHost), IMatchNetHost::Set(&s_expeditionHost), true);
+} // namespace
