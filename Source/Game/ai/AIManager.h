@@ -818,24 +818,44 @@ private:
     void DropTaskCandidatesOf(const ITaskWorker* dwarf);
 
     std::vector<TaskCandidate> m_taskCandidates;
-    // The sort's keys: the key and build position it sorts by (an upper dig job takes those of
-    // the dig job below it), its row and its own build position.
-    // Packed for a cheap comparison: the high word orders by (key, anchor), the low word breaks
-    // ties by (row, build position); signed values are biased so that unsigned order is theirs.
+    // The last pass's records while a pass runs (the published list is empty then): the new
+    // records overwrite them in place, so that a record naming the same job or item as before
+    // changes no reference count. Empty between passes.
+    std::vector<TaskCandidate> m_formerCandidates;
+    // The candidates are ordered by (key, anchor, row, build position): the anchor is the build
+    // position, except that an upper dig job takes the key and anchor of the dig job below it.
+    // A sort entry is small, so that the sort moves little: the key (biased, so that unsigned
+    // order is the signed one) and the build position, whose top bit marks an entry that took
+    // another's place; the anchors of those are kept with the dig entries.
     struct SortEntry
     {
-        uint64_t high;
-        uint64_t low;
+        uint32_t key;
+        uint32_t index;
     };
+    static constexpr uint32_t kMovedEntry = 0x80000000u;
     struct DigEntry
     {
         int32_t y;
         int32_t x;
         uint32_t index;
+        // The (biased) key and anchor the entry sorts by: its own, or those of a job below.
+        uint32_t key;
+        uint32_t anchor;
+    };
+    // A run of equal keys that holds a moved entry is sorted by these.
+    struct TieEntry
+    {
+        uint32_t anchor;
+        int32_t y;
+        uint32_t index;
     };
     std::vector<SortEntry> m_sortEntries;
     std::vector<SortEntry> m_sortEntriesScratch;
     std::vector<DigEntry> m_digEntries;
+    // The moved entries' build positions and anchors, by build position.
+    std::vector<std::pair<uint32_t, uint32_t>> m_movedAnchors;
+    std::vector<TieEntry> m_tieEntries;
+    void OrderTiedRuns();
     // The rows of the sorted dig entries: a row and its first and end position.
     std::vector<std::array<int32_t, 3>> m_digRows;
     // What the pass reads of a dropped item that no dwarf's step changes, read once per pass.
@@ -855,8 +875,17 @@ private:
         bool atCap;
         bool linkedBlocked;
         bool hostileNear;
+        // None of the flags above is set, the collect state is 0 and the resource is no
+        // equipment: nothing but the dwarf's own tests can pass the drop over (no step of the
+        // pass changes that).
+        bool plain;
+        // What the drop's value takes off its key.
+        int32_t valueBonus;
     };
     std::vector<DropView> m_dropViews;
+    // Whether some view was read with an overflow mark or at its resource's cap: the drops' own
+    // upkeep in the dwarves' steps (returning marks, fading) may have work then.
+    bool m_dropsNeedUpkeep = false;
     std::vector<CellPos> m_hostileCells;
     void ReadDropViews(class World& world);
     // The once-a-second step's storage-path part: the template dwarf takes the colony's swimming

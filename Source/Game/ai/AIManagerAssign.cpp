@@ -127,11 +127,46 @@ int32_t ReachingCategory(const std::array<int32_t, 9>& largest, const Weights& w
     return -1;
 }
 
+// ReachingCategory for one category k and a fixed preset, largest costs and reach weight, as the
+// drops of one dwarf ask it: the categories that can let a job in at all are found once, each
+// with its left side of the test (the same float operations in the same order, so the same
+// answers).
+class CategoryReach
+{
+public:
+    CategoryReach(const std::array<int32_t, 9>& largest, const Weights& weights, float reach, int32_t k)
+    {
+        const float wk = WeightOf(weights, k);
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            const float gap = weights[static_cast<size_t>(i)] - wk;
+            if (largest[static_cast<size_t>(i)] > 0 && gap > 0.0f)
+                m_entries[m_count++] = {i, static_cast<float>(largest[static_cast<size_t>(i)]) * reach, gap};
+        }
+    }
+    // Whether some cost lets a job in through another category.
+    bool Any() const { return m_count > 0; }
+    // ReachingCategory(largest, weights, reach, k, cost).
+    int32_t First(float cost) const
+    {
+        for (int32_t n = 0; n < m_count; ++n)
+            if (m_entries[n].limit >= cost * 10.0f * m_entries[n].gap)
+                return m_entries[n].category;
+        return -1;
+    }
+
+private:
+    struct Entry
+    {
+        int32_t category;
+        float limit;
+        float gap;
+    };
+    std::array<Entry, 8> m_entries{};
+    int32_t m_count = 0;
+};
+
 uint64_t Biased(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); }
-
-uint64_t PackPair(int32_t first, uint32_t second) { return (Biased(first) << 32) | second; }
-
-uint32_t IndexOf(uint64_t low) { return static_cast<uint32_t>(low); }
 
 bool ItemValid(const DynamicEntity& item)
 {
@@ -223,10 +258,11 @@ void AIManager::MakeCandidate(ITaskWorker* dwarf, CharTask* job, bool carried, i
 void AIManager::AddCandidateSeed(ITaskWorker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig)
 {
     const auto index = static_cast<uint32_t>(m_candidateSeeds.size());
+    const auto biased = static_cast<uint32_t>(Biased(key));
     m_candidateSeeds.push_back({dwarf, source, key});
-    m_sortEntries.push_back({PackPair(key, index), PackPair(cell.y, index)});
+    m_sortEntries.push_back({biased, index});
     if (dig)
-        m_digEntries.push_back({cell.y, cell.x, index});
+        m_digEntries.push_back({cell.y, cell.x, index, biased, index});
 }
 
 template <class Visit>
@@ -453,6 +489,7 @@ void AIManager::ReadDropViews(World& world)
     // Nothing the candidate steps do lands, readies, destroys or moves an item, changes a stock
     // or a dwarf's current job: these answers hold for the whole pass.
     m_dropViews.clear();
+    m_dropsNeedUpkeep = false;
     CollectHostileCells(m_hostileCells);
     const int32_t cap = GameSettings::GetMaxResourcesCount();
     for (const Ref<DynamicEntity>& entry : world.GetDroppedEntities())
@@ -470,7 +507,9 @@ void AIManager::ReadDropViews(World& world)
                       item.GetFreshTime() > 0.0f,
                       false,
                       false,
-                      false};
+                      false,
+                      false,
+                      0};
         view.atCap = view.resource && view.resource->GetStockCount() >= cap;
         // A living monster within 2 cells keeps the dwarves away.
         view.hostileNear = std::any_of(m_hostileCells.begin(), m_hostileCells.end(), [&](const CellPos& at) {
@@ -497,6 +536,12 @@ void AIManager::ReadDropViews(World& world)
         }
         if (ColonyDebugLog::IsEnabled())
             LogUncollectedDrop(item, view);
+        m_dropsNeedUpkeep = m_dropsNeedUpkeep || view.overflow || view.atCap;
+        // Valuable drops are collected a little sooner.
+        view.valueBonus = view.resource ? std::min(std::max(3 * view.resource->shopCost, 0), 15) : 0;
+        view.plain = view.collectState == 0 && !view.overflow && !view.hasExcluded && !view.fresh && !view.atCap &&
+                     !view.linkedBlocked && !view.hostileNear &&
+                     !(view.resource && view.resource->application == VoduvResource::kAppEquip);
         m_dropViews.push_back(view);
     }
     // An item that no dwarf could reach waits out its timer: no dwarf may collect it meanwhile.
@@ -608,36 +653,54 @@ void AIManager::CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, con
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
     const bool siege = IsSiegeMode();
     const bool busy = worker.IsBusyForCollecting();
+    const CategoryReach reaching(largest, weights, reach, TaskPresets::kCollectCategory);
+    // A dwarf drawn for another kind of work is offered drops only through a category that lets
+    // them in; without one, the drops' own upkeep below (overflow marks, fading at the cap) is
+    // all the loop does for it.
+    const bool offered = category == TaskPresets::kCollectCategory || (reach > 0.0f && reaching.Any());
+    if (!offered && !m_dropsNeedUpkeep)
+        return;
+    // A dwarf without collect notes is not asked about each cell; a note made in this loop
+    // (below) makes it ask again, as a later drop on the same cell must be passed over.
+    bool mayBeExcluded = worker.MayExcludeCollect();
+    const auto exclude = [&](const CellPos& cell, float seconds) {
+        worker.ExcludeCollect(cell, seconds);
+        mayBeExcluded = true;
+    };
     for (size_t v = 0; v < m_dropViews.size(); ++v)
     {
         DropView& view = m_dropViews[v];
-        // An earlier dwarf's step may have faded the item.
-        if (view.collectState != 0)
-            continue;
-        DynamicEntity& item = *view.item;
-        if (view.overflow)
-        {
-            if (m_previousCandidates >= kOverflowReturnBelow || m_overflowBudget <= 0)
-                continue;
-            item.SetOverflowMark(false);
-            view.overflow = false;
-            --m_overflowBudget;
-        }
         const CellPos cell = view.cell;
-        if (view.fresh && worker.TaskDistance(cell) > 2)
-            continue;
-        // The dwarves that must not collect the item, by their object id.
-        if (view.hasExcluded && std::find(item.scratch.begin(), item.scratch.end(),
-                                          creature->GetTransform()->GetId()) != item.scratch.end())
-            continue;
-        if (view.atCap)
+        // A plain drop skips the tests of the flags it does not have.
+        if (!view.plain)
         {
-            item.SetCollectState(3);
-            view.collectState = 3;
-            item.SetLifeTime(1.0f, 1.0f);
-            continue;
+            // An earlier dwarf's step may have faded the item.
+            if (view.collectState != 0)
+                continue;
+            DynamicEntity& item = *view.item;
+            if (view.overflow)
+            {
+                if (m_previousCandidates >= kOverflowReturnBelow || m_overflowBudget <= 0)
+                    continue;
+                item.SetOverflowMark(false);
+                view.overflow = false;
+                --m_overflowBudget;
+            }
+            if (view.fresh && worker.TaskDistance(cell) > 2)
+                continue;
+            // The dwarves that must not collect the item, by their object id.
+            if (view.hasExcluded && std::find(item.scratch.begin(), item.scratch.end(),
+                                              creature->GetTransform()->GetId()) != item.scratch.end())
+                continue;
+            if (view.atCap)
+            {
+                item.SetCollectState(3);
+                view.collectState = 3;
+                item.SetLifeTime(1.0f, 1.0f);
+                continue;
+            }
         }
-        if (worker.IsCollectExcluded(cell))
+        if (!offered || (mayBeExcluded && worker.IsCollectExcluded(cell)))
             continue;
         int32_t d = DistanceThroughPortals(worker, cell, nearestPortal, m_portalCells);
         if (d == 0)
@@ -646,69 +709,42 @@ void AIManager::CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, con
         {
             if (reach <= 0.0f)
                 continue;
-            const int32_t i =
-                ReachingCategory(largest, weights, reach, TaskPresets::kCollectCategory, static_cast<float>(d));
+            const int32_t i = reaching.First(static_cast<float>(d));
             if (i < 0)
                 continue;
             d = static_cast<int32_t>((WeightOf(weights, i) - w2) * 10.0f * static_cast<float>(d));
         }
         if (siege && !IsShelterCell(cell))
         {
-            worker.ExcludeCollect(cell, kCollectRefusal);
+            exclude(cell, kCollectRefusal);
             continue;
         }
         if (busy)
         {
-            worker.ExcludeCollect(cell, kCollectRefusal);
+            exclude(cell, kCollectRefusal);
             continue;
         }
-        if (view.hostileNear)
+        if (!view.plain)
         {
-            worker.ExcludeCollect(cell, kHostileRefusal);
-            continue;
+            if (view.hostileNear)
+            {
+                exclude(cell, kHostileRefusal);
+                continue;
+            }
+            const VoduvResource* resource = view.resource;
+            if (resource && resource->application == VoduvResource::kAppEquip && d > collectReach * collectReach)
+                continue;
+            if (view.linkedBlocked)
+                continue;
         }
-        const VoduvResource* resource = view.resource;
-        if (resource && resource->application == VoduvResource::kAppEquip && d > collectReach * collectReach)
-            continue;
-        if (view.linkedBlocked)
-            continue;
         int32_t key = d + kItemKeyPenalty;
-        // Valuable drops are collected a little sooner.
-        if (resource)
-            key -= std::min(std::max(3 * resource->shopCost, 0), 15);
+        key -= view.valueBonus;
         AddCandidateSeed(dwarf, static_cast<uint32_t>(v), key, cell, false);
     }
 }
 
 namespace
 {
-// Sorts the entries by their high word, then by their low word: a stable radix sort by the bytes
-// of the high word's upper half, the key (bytes all entries share are skipped), then each run of
-// one key by both words. Entries are built in the order of their index, which is the high word's
-// lower half, so a run is already in order unless the upper-row rule moved an entry into it; the
-// run is then sorted. The same order as a comparison sort, without its mispredicted branches.
-template <class Entry>
-void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
-{
-    RadixSortByKey32(entries, scratch, [](const Entry& entry) { return static_cast<uint32_t>(entry.high >> 32); });
-    const size_t count = entries.size();
-    const auto before = [](const Entry& a, const Entry& b) {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
-    };
-    for (size_t first = 0; first < count;)
-    {
-        const uint64_t key = entries[first].high >> 32;
-        size_t last = first + 1;
-        while (last < count && entries[last].high >> 32 == key)
-            ++last;
-        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(first);
-        const auto to = entries.begin() + static_cast<std::ptrdiff_t>(last);
-        if (last - first > 1 && !std::is_sorted(from, to, before))
-            std::sort(from, to, before);
-        first = last;
-    }
-}
-
 // Orders the dig entries row by row, the lowest row (the largest y) first, and by column within a
 // row, as the upper-row rule reads them: a radix sort by the bytes of a key made of both (rows and
 // columns inside 0..65535, as every grid's are; other cells take the comparison sort). Entries of
@@ -759,44 +795,60 @@ void AIManager::SortCandidates()
                                           [](const std::array<int32_t, 3>& r, int32_t v) { return r[0] > v; });
         if (row == m_digRows.end() || (*row)[0] != y)
             return std::pair{m_digEntries.end(), m_digEntries.end()};
-        return std::equal_range(m_digEntries.begin() + (*row)[1], m_digEntries.begin() + (*row)[2], DigEntry{y, x, 0},
+        return std::equal_range(m_digEntries.begin() + (*row)[1], m_digEntries.begin() + (*row)[2],
+                                DigEntry{y, x, 0, 0, 0},
                                 [](const DigEntry& a, const DigEntry& b) { return a.x < b.x; });
     };
-    for (const DigEntry& upper : m_digEntries)
+    const auto place = [](const DigEntry& e) { return (static_cast<uint64_t>(e.key) << 32) | e.anchor; };
+    m_movedAnchors.clear();
+    for (DigEntry& upper : m_digEntries)
     {
-        SortEntry& own = m_sortEntries[upper.index];
         const std::array<std::pair<int32_t, int32_t>, 4> below{
             {{upper.y + 1, upper.x - 1}, {upper.y + 1, upper.x}, {upper.y + 1, upper.x + 1}, {upper.y + 2, upper.x}}};
+        uint64_t own = place(upper);
         for (const auto& [y, x] : below)
         {
             const auto [first, last] = find(y, x);
+            // Taking the lower (key, anchor) takes the lower one's place.
             for (auto it = first; it != last; ++it)
-            {
-                // (key, anchor) is the high word: taking the lower one's takes its place.
-                const uint64_t lower = m_sortEntries[it->index].high;
-                if (lower < own.high)
-                    own.high = lower;
-            }
+                own = std::min(own, place(*it));
+        }
+        upper.key = static_cast<uint32_t>(own >> 32);
+        upper.anchor = static_cast<uint32_t>(own);
+        if (upper.anchor != upper.index)
+        {
+            m_sortEntries[upper.index] = {upper.key, upper.index | kMovedEntry};
+            m_movedAnchors.emplace_back(upper.index, upper.anchor);
         }
     }
-    SortByWords(m_sortEntries, m_sortEntriesScratch);
+    std::sort(m_movedAnchors.begin(), m_movedAnchors.end());
+    // By key, in build order within a key (the sort is stable); a run of one key with a moved
+    // entry is then put in the order of (anchor, row, build position).
+    RadixSortByKey32(m_sortEntries, m_sortEntriesScratch, [](const SortEntry& entry) { return entry.key; });
+    if (!m_movedAnchors.empty())
+        OrderTiedRuns();
     // Each candidate's full record is made once, in sorted order; the seeds are read in that
     // order, that is at random: the next ones are fetched ahead.
+    // They overwrite the last pass's records in place: a job or item named at the same place
+    // as before is not counted again (most are, from pass to pass).
     constexpr size_t kAhead = 8;
-    m_taskCandidates.reserve(count);
+    std::vector<TaskCandidate>& records = m_formerCandidates;
+    records.resize(count);
     for (size_t n = 0; n < count; ++n)
     {
         if (n + kAhead < count)
-            __builtin_prefetch(&m_candidateSeeds[IndexOf(m_sortEntries[n + kAhead].low)]);
-        const CandidateSeed& seed = m_candidateSeeds[IndexOf(m_sortEntries[n].low)];
-        TaskCandidate& candidate = m_taskCandidates.emplace_back();
+            __builtin_prefetch(&m_candidateSeeds[m_sortEntries[n + kAhead].index & ~kMovedEntry]);
+        const CandidateSeed& seed = m_candidateSeeds[m_sortEntries[n].index & ~kMovedEntry];
+        TaskCandidate& candidate = records[n];
         candidate.dwarf = seed.dwarf;
+        candidate.carrier = nullptr;
         candidate.key = seed.key;
         candidate.valid = 1;
         if (seed.source & kJobSeed)
         {
             const JobSeed& job = m_jobSeeds[seed.source & ~kJobSeed];
-            candidate.task = Ref<CharTask>(job.job);
+            candidate.task = job.job;
+            candidate.item = nullptr;
             candidate.cell = job.cell;
             candidate.storage = job.storage;
             candidate.skillBonus = job.skillBonus;
@@ -805,9 +857,53 @@ void AIManager::SortCandidates()
         else
         {
             const DropView& view = m_dropViews[seed.source];
+            candidate.task = nullptr;
             candidate.item = view.item;
             candidate.cell = view.cell;
+            candidate.storage = CellPos{0, 0};
+            candidate.skillBonus = 0;
+            candidate.carried = 0;
         }
+    }
+    m_taskCandidates.swap(records);
+}
+
+void AIManager::OrderTiedRuns()
+{
+    const size_t count = m_sortEntries.size();
+    const auto rowOf = [this](uint32_t index) {
+        const CandidateSeed& seed = m_candidateSeeds[index];
+        return seed.source & kJobSeed ? m_jobSeeds[seed.source & ~kJobSeed].cell.y : m_dropViews[seed.source].cell.y;
+    };
+    for (size_t first = 0; first < count;)
+    {
+        const uint32_t key = m_sortEntries[first].key;
+        size_t last = first;
+        bool moved = false;
+        for (; last < count && m_sortEntries[last].key == key; ++last)
+            moved = moved || (m_sortEntries[last].index & kMovedEntry) != 0;
+        if (moved && last - first > 1)
+        {
+            m_tieEntries.clear();
+            for (size_t n = first; n < last; ++n)
+            {
+                const uint32_t index = m_sortEntries[n].index & ~kMovedEntry;
+                uint32_t anchor = index;
+                if (m_sortEntries[n].index & kMovedEntry)
+                    anchor = std::lower_bound(m_movedAnchors.begin(), m_movedAnchors.end(),
+                                              std::pair<uint32_t, uint32_t>{index, 0})
+                                 ->second;
+                m_tieEntries.push_back({anchor, rowOf(index), index});
+            }
+            std::sort(m_tieEntries.begin(), m_tieEntries.end(), [](const TieEntry& a, const TieEntry& b) {
+                if (a.anchor != b.anchor)
+                    return a.anchor < b.anchor;
+                return a.y != b.y ? a.y < b.y : a.index < b.index;
+            });
+            for (size_t n = first; n < last; ++n)
+                m_sortEntries[n].index = m_tieEntries[n - first].index;
+        }
+        first = last;
     }
 }
 
@@ -824,7 +920,10 @@ void AIManager::DropTaskCandidatesOf(const ITaskWorker* dwarf)
 void AIManager::CollectCandidates()
 {
     m_previousCandidates = m_taskCandidates.size();
-    // The list keeps its capacity from run to run: the pass allocates nothing once it has grown.
+    // The lists keep their capacity from run to run: the pass allocates nothing once it has
+    // grown. The published list is empty while the pass runs; its records wait to be overwritten
+    // by the new ones (SortCandidates), or go when the pass ends early.
+    m_formerCandidates.swap(m_taskCandidates);
     m_taskCandidates.clear();
     m_candidateSeeds.clear();
     m_jobSeeds.clear();
@@ -833,7 +932,10 @@ void AIManager::CollectCandidates()
     m_overflowBudget = kOverflowReturnBudget;
     World* world = CurrentWorld;
     if (!world)
+    {
+        m_formerCandidates.clear();
         return;
+    }
 
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
@@ -849,7 +951,10 @@ void AIManager::CollectCandidates()
     if (ColonyDebugLog::IsEnabled())
         m_idleTallies.assign(m_freeDwarves.size(), IdleTally{static_cast<int32_t>(m_tasks.size())});
     if (m_freeDwarves.empty())
+    {
+        m_formerCandidates.clear();
         return;
+    }
 
     m_presentCategories.clear();
     for (const Ref<CharTask>& task : m_tasks)

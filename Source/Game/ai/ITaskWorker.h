@@ -54,6 +54,9 @@ public:
     // The dwarf's note of a collect job at the cell it leaves alone for a while.
     virtual bool IsCollectExcluded(const CellPos& cell) { return (void)cell, false; }
     virtual void ExcludeCollect(const CellPos& cell, float seconds) { (void)cell, (void)seconds; }
+    // False when IsCollectExcluded answers no for every cell (the dwarf keeps no such note), so
+    // that the pass need not ask it of each drop.
+    virtual bool MayExcludeCollect() const { return true; }
     // How many of the last entries of the dwarf's job history are dig entries, up to the limit.
     virtual int32_t CountTrailingDigs(int32_t limit) const { return (void)limit, 0; }
     // Takes the pass's offer; false when nothing was started.

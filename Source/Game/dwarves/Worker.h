@@ -634,6 +634,7 @@ public:
     bool IsBusyForCollecting() const override { return m_record.orderFlag != 0; }
     bool IsCollectExcluded(const CellPos& cell) override;
     void ExcludeCollect(const CellPos& cell, float seconds) override;
+    bool MayExcludeCollect() const override { return m_jobNotes.HasCollectNotes(); }
     int32_t CountTrailingDigs(int32_t limit) const override;
     bool TakeCandidate(const TaskCandidate& candidate) override;
     bool TakeBuildTaskForCarriedUnits() override { return TakeBuildTaskForCarried(); }

@@ -132,10 +132,19 @@ bool Worker::CanReachJobCell(CharTask* job)
         return false;
     const int32_t X = job->GetCell().x;
     const int32_t Y = job->GetCell().y;
-    const bool helmetInReach = IsDivingHelmetAvailable();
-    const bool helmetAccess =
-        HasDivingHelmetAccess() ||
-        (m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm));
+    // The helmet questions read the stock: asked only once a cell with water needs them.
+    bool helmetAsked = false;
+    bool helmetInReach = false;
+    bool helmetAccess = false;
+    const auto askHelmet = [&] {
+        if (!helmetAsked)
+        {
+            helmetAsked = true;
+            helmetInReach = IsDivingHelmetAvailable();
+            helmetAccess = HasDivingHelmetAccess() ||
+                           (m_record.headgear >= 0 && VoduvResource::HasProperty(m_record.headgear, Prop_diver_helm));
+        }
+    };
     bool allClosed = true;
     bool deepNeighbour = false;
     for (int32_t y = Y - 1; y <= Y + 1; ++y)
@@ -147,11 +156,16 @@ bool Worker::CanReachJobCell(CharTask* job)
             if (x != X && y != Y && world->IsCellBlocked(X, y, false, false, from) &&
                 world->IsCellBlocked(x, Y, false, false, from))
                 continue;
+            // A dry cell to stand in answers at once; the closed test matters only without one.
+            const bool enter = AI::CanEnterCell(x, y, true, true);
+            if (enter && !Water::HasWater(*world, from, 3))
+                return true;
             if (allClosed && !AI::IsCellBlocked(x, y, true, vec2i(x, y)))
                 allClosed = false;
-            if (!AI::CanEnterCell(x, y, true, true))
+            if (!enter)
                 continue;
-            if ((helmetInReach && helmetAccess) || !Water::HasWater(*world, from, 3))
+            askHelmet();
+            if (helmetInReach && helmetAccess)
                 return true;
             deepNeighbour = true;
         }

@@ -24,6 +24,8 @@ public:
     // The same for collect jobs, by their cell.
     void ExcludeCollect(const CellPos& cell, float seconds, float now);
     bool IsCollectExcluded(const CellPos& cell, float now);
+    // Whether any collect note is kept, ended ones included (IsCollectExcluded forgets those).
+    bool HasCollectNotes() const { return !m_excludedCollects.empty(); }
 
     // The job kept for the dwarf as a specialist; null for none.
     CharTask* GetReservedTask() const { return m_reservedTask.Get(); }

@@ -455,6 +455,54 @@ TEST_F(AIManagerAssignTest, DroppedItemsAreOfferedFadedAtTheCapOrRefusedInSiege)
     EXPECT_TRUE(manager->GetTaskCandidates().empty()) << "still excluded";
 }
 
+TEST_F(AIManagerAssignTest, APassListsNothingOfTheLastPassAndLetsGoOfItemsNoLongerListed)
+{
+    // The records of a pass are made over those of the one before: a drop's record where a job's
+    // was, a job's where a drop's was, and fewer records than before.
+    Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    Ref<DynamicEntity> gem(Drop("gem", CellPos{4, 8}));
+    // Fresh drops are offered within a cell or so of the dwarf only.
+    Ref<DynamicEntity> stone(Drop("stone", CellPos{2, 8}));
+    const int32_t unlisted = gem->GetRefCount();
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 2u);
+    EXPECT_EQ(gem->GetRefCount(), unlisted + 1) << "the pass's record holds the item";
+
+    GameObject::Destroy(gem.Get());
+    GameObject::Destroy(stone.Get());
+    CharTask* dig = Job(CellPos{5, 9}, CharTask::kDig);
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 1u);
+    const TaskCandidate& job = manager->GetTaskCandidates()[0];
+    EXPECT_EQ(job.task.Get(), dig);
+    EXPECT_EQ(job.item.Get(), nullptr) << "nothing of the drop's record before it";
+    EXPECT_EQ(job.dwarf, static_cast<ITaskWorker*>(&dwarf));
+    EXPECT_EQ(job.cell, (CellPos{5, 9}));
+    EXPECT_EQ(gem->GetRefCount(), unlisted) << "an item no longer listed is let go";
+    EXPECT_EQ(stone->GetRefCount(), unlisted);
+
+    dig->active = 0;
+    Ref<DynamicEntity> fresh(Drop("stone", CellPos{4, 8}));
+    Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 1u);
+    const TaskCandidate& drop = manager->GetTaskCandidates()[0];
+    EXPECT_EQ(drop.item.Get(), fresh.Get());
+    EXPECT_EQ(drop.task.Get(), nullptr) << "nothing of the job's record before it";
+    EXPECT_EQ(drop.storage, (CellPos{0, 0}));
+    EXPECT_EQ(drop.skillBonus, 0);
+    EXPECT_EQ(drop.carried, 0);
+    EXPECT_EQ(drop.valid, 1);
+
+    // A pass that ends early (no free dwarf) lists nothing and holds nothing.
+    dwarf.AI::SetState(AI::kStateWaitingForPath);
+    manager->CollectCandidates();
+    EXPECT_TRUE(manager->GetTaskCandidates().empty());
+    EXPECT_EQ(fresh->GetRefCount(), unlisted);
+}
+
 TEST_F(AIManagerAssignTest, ADropForbiddenToTheDwarfOrNearAMonsterIsNotOffered)
 {
     Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
