@@ -30,6 +30,20 @@
 
 namespace
 {
+// Empties the cell's back or front layer and mends its neighbours' borders; the block type that
+// stood there, null for none. The cell lies in the grid.
+const BlockType* EmptyLayer(World& world, const CellPos& cell, bool back)
+{
+    const WorldCell* at = world.GetCell(cell.x, cell.y);
+    const BlockType* type = world.GetBlockType(back ? at->back : at->front);
+    if (back)
+        world.SetBackBlock(cell.x, cell.y, -1);
+    else
+        world.SetFrontBlock(cell.x, cell.y, -1, false);
+    world.UpdateNeighbourMasks(cell.x, cell.y);
+    return type;
+}
+
 class GameWeatherHost final : public IWeatherHost
 {
 public:
@@ -221,15 +235,9 @@ public:
     }
     void UprootBush(World& world, const CellPos& cell, bool back, std::vector<Entity*>& drops) override
     {
-        const WorldCell* at = world.GetCell(cell.x, cell.y);
-        if (!at)
+        if (!world.GetCell(cell.x, cell.y))
             return;
-        const BlockType* type = world.GetBlockType(back ? at->back : at->front);
-        if (back)
-            world.SetBackBlock(cell.x, cell.y, -1);
-        else
-            world.SetFrontBlock(cell.x, cell.y, -1, false);
-        world.UpdateNeighbourMasks(cell.x, cell.y);
+        const BlockType* type = EmptyLayer(world, cell, back);
         if (!type)
             return;
         const auto size = static_cast<float>(world.GetCellSize());
@@ -240,15 +248,9 @@ public:
     }
     Entity* TakeBuiltBlock(World& world, const CellPos& cell, bool back) override
     {
-        const WorldCell* at = world.GetCell(cell.x, cell.y);
-        if (!at)
+        if (!world.GetCell(cell.x, cell.y))
             return nullptr;
-        const BlockType* type = world.GetBlockType(back ? at->back : at->front);
-        if (back)
-            world.SetBackBlock(cell.x, cell.y, -1);
-        else
-            world.SetFrontBlock(cell.x, cell.y, -1, false);
-        world.UpdateNeighbourMasks(cell.x, cell.y);
+        const BlockType* type = EmptyLayer(world, cell, back);
         world.WakeWaterAround(cell.x, cell.y);
         world.ClearCellFlags(cell.x, cell.y, kTakenCellFlags);
         if (BlocksManager* blocks = BlocksManager::InstanceIfExists())

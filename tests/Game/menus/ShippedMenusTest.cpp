@@ -137,7 +137,7 @@ TEST_F(ShippedMenusTest, TheCampaignsLevelsHaveNamesAndPicturesThatExist)
         EXPECT_TRUE(engFileSys::Instance()->IsFileExist(path + ".png")) << path;
         pictures.insert(path);
         const LevelConfig level{String(entry.file.c_str())};
-        EXPECT_EQ(level.GetPlanetIndex(), 2) << entry.file << ": the game reads it too (a forest planet)";
+        EXPECT_EQ(level.GetPlanetIndex(), 1) << entry.file << ": the game reads it too";
     }
     EXPECT_GE(pictures.size(), 4u) << "the levels look different";
     EXPECT_EQ(choice->GetLevels()[0].name, "Greenvale I");

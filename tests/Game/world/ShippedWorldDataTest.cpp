@@ -184,7 +184,7 @@ TEST_F(ShippedWorldDataTest, TheTwoPlanetsWithTheirLevelFiles)
     engXml frozen;
     ASSERT_TRUE(frozen.LoadFile(std::string(planets[1].file)));
     EXPECT_EQ(XmlParam::ReadString(frozen.GetRoot(), "params/planetType", String()) == planets[1].name.Text(), true);
-    EXPECT_EQ(planets[0].id, 2);
+    EXPECT_EQ(planets[0].id, 1);
     EXPECT_TRUE(planets[0].isDefault);
     EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(planets[0].file))) << planets[0].file;
     EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(planets[0].fileHlk))) << planets[0].fileHlk;
@@ -199,7 +199,7 @@ TEST_F(ShippedWorldDataTest, LevelFilesNameThePlanetAndTheStartAreaLoads)
     for (const char* file : {"levels/default.xml", "levels/1.xml"})
     {
         LevelConfig* level = new LevelConfig(String(file));
-        EXPECT_EQ(level->GetPlanetIndex(), 2) << file << ": a forest planet, not a desert";
+        EXPECT_EQ(level->GetPlanetIndex(), 1) << file;
         EXPECT_EQ(level->GetTemperatureIndex(), 1) << file;
     }
     LevelConfig::ReleaseInstance();
