@@ -1,0 +1,173 @@
+// The job pass's ordering of its candidates: by key, stable, with the upper-row rule for dig jobs
+// (a dig job within two cells above another comes just before it, whatever the keys).
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/RadixSort.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Orders the dig entries row by row, the lowest row (the largest y) first, and by column within a
+// row, as the upper-row rule reads them: a radix sort by the bytes of a key made of both (rows and
+// columns inside 0..65535, as every grid's are; other cells take the comparison sort). Entries of
+// one cell may end in any order, as with the comparison sort: the rule reads only rows below an
+// entry's own and takes the least of a cell's entries.
+template <class Entry>
+void SortDigEntries(std::vector<Entry>& entries)
+{
+    const auto before = [](const Entry& a, const Entry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; };
+    constexpr int32_t kMaxCoordinate = 0xFFFF;
+    const bool fits = std::all_of(entries.begin(), entries.end(), [](const Entry& e) {
+        return e.x >= 0 && e.y >= 0 && e.x <= kMaxCoordinate && e.y <= kMaxCoordinate;
+    });
+    constexpr size_t kFewEntries = 64;
+    if (!fits || entries.size() < kFewEntries)
+    {
+        std::sort(entries.begin(), entries.end(), before);
+        return;
+    }
+    const auto key = [](const Entry& e) {
+        return (static_cast<uint32_t>(kMaxCoordinate - e.y) << 16) | static_cast<uint32_t>(e.x);
+    };
+    // The thread's scratch list keeps its size from pass to pass.
+    thread_local std::vector<Entry> scratch;
+    RadixSortByKey32(entries, scratch, key);
+}
+} // namespace
+
+void AIManager::SortCandidates()
+{
+    // A stable order by key: ties keep the order in which the candidates were built. The sort
+    // and dig entries were made with the seeds.
+    const size_t count = m_candidateSeeds.size();
+    // The upper-row rule: a dig job within two cells above another dig job comes first whatever
+    // the keys. Each such dig candidate takes the place of the earliest dig candidate below it
+    // (lower rows are settled first, so a column of jobs chains upwards) and sorts just before
+    // it, the upper row first.
+    SortDigEntries(m_digEntries);
+    // The rows present, lowest first, so that a look-up searches only its own row.
+    m_digRows.clear();
+    for (size_t i = 0; i < m_digEntries.size(); ++i)
+        if (m_digRows.empty() || m_digRows.back()[0] != m_digEntries[i].y)
+            m_digRows.push_back({m_digEntries[i].y, static_cast<int32_t>(i), static_cast<int32_t>(i + 1)});
+        else
+            m_digRows.back()[2] = static_cast<int32_t>(i + 1);
+    const auto find = [&](int32_t y, int32_t x) {
+        const auto row = std::lower_bound(m_digRows.begin(), m_digRows.end(), y,
+                                          [](const std::array<int32_t, 3>& r, int32_t v) { return r[0] > v; });
+        if (row == m_digRows.end() || (*row)[0] != y)
+            return std::pair{m_digEntries.end(), m_digEntries.end()};
+        return std::equal_range(m_digEntries.begin() + (*row)[1], m_digEntries.begin() + (*row)[2],
+                                DigEntry{y, x, 0, 0, 0},
+                                [](const DigEntry& a, const DigEntry& b) { return a.x < b.x; });
+    };
+    const auto place = [](const DigEntry& e) { return (static_cast<uint64_t>(e.key) << 32) | e.anchor; };
+    m_movedAnchors.clear();
+    for (DigEntry& upper : m_digEntries)
+    {
+        const std::array<std::pair<int32_t, int32_t>, 4> below{
+            {{upper.y + 1, upper.x - 1}, {upper.y + 1, upper.x}, {upper.y + 1, upper.x + 1}, {upper.y + 2, upper.x}}};
+        uint64_t own = place(upper);
+        for (const auto& [y, x] : below)
+        {
+            const auto [first, last] = find(y, x);
+            // Taking the lower (key, anchor) takes the lower one's place.
+            for (auto it = first; it != last; ++it)
+                own = std::min(own, place(*it));
+        }
+        upper.key = static_cast<uint32_t>(own >> 32);
+        upper.anchor = static_cast<uint32_t>(own);
+        if (upper.anchor != upper.index)
+        {
+            m_sortEntries[upper.index] = {upper.key, upper.index | kMovedEntry};
+            m_movedAnchors.emplace_back(upper.index, upper.anchor);
+        }
+    }
+    std::sort(m_movedAnchors.begin(), m_movedAnchors.end());
+    // By key, in build order within a key (the sort is stable); a run of one key with a moved
+    // entry is then put in the order of (anchor, row, build position).
+    RadixSortByKey32(m_sortEntries, m_sortEntriesScratch, [](const SortEntry& entry) { return entry.key; });
+    if (!m_movedAnchors.empty())
+        OrderTiedRuns();
+    // Each candidate's full record is made once, in sorted order; the seeds are read in that
+    // order, that is at random: the next ones are fetched ahead.
+    // They overwrite the last pass's records in place: a job or item named at the same place
+    // as before is not counted again (most are, from pass to pass).
+    constexpr size_t kAhead = 8;
+    std::vector<TaskCandidate>& records = m_formerCandidates;
+    records.resize(count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        if (n + kAhead < count)
+            __builtin_prefetch(&m_candidateSeeds[m_sortEntries[n + kAhead].index & ~kMovedEntry]);
+        const CandidateSeed& seed = m_candidateSeeds[m_sortEntries[n].index & ~kMovedEntry];
+        TaskCandidate& candidate = records[n];
+        candidate.dwarf = seed.dwarf;
+        candidate.carrier = nullptr;
+        candidate.key = seed.key;
+        candidate.valid = 1;
+        if (seed.source & kJobSeed)
+        {
+            const JobSeed& job = m_jobSeeds[seed.source & ~kJobSeed];
+            candidate.task = job.job;
+            candidate.item = nullptr;
+            candidate.cell = job.cell;
+            candidate.storage = job.storage;
+            candidate.skillBonus = job.skillBonus;
+            candidate.carried = job.carried;
+        }
+        else
+        {
+            const DropView& view = m_dropViews[seed.source];
+            candidate.task = nullptr;
+            candidate.item = view.item;
+            candidate.cell = view.cell;
+            candidate.storage = CellPos{0, 0};
+            candidate.skillBonus = 0;
+            candidate.carried = 0;
+        }
+    }
+    m_taskCandidates.swap(records);
+}
+
+void AIManager::OrderTiedRuns()
+{
+    const size_t count = m_sortEntries.size();
+    const auto rowOf = [this](uint32_t index) {
+        const CandidateSeed& seed = m_candidateSeeds[index];
+        return seed.source & kJobSeed ? m_jobSeeds[seed.source & ~kJobSeed].cell.y : m_dropViews[seed.source].cell.y;
+    };
+    for (size_t first = 0; first < count;)
+    {
+        const uint32_t key = m_sortEntries[first].key;
+        size_t last = first;
+        bool moved = false;
+        for (; last < count && m_sortEntries[last].key == key; ++last)
+            moved = moved || (m_sortEntries[last].index & kMovedEntry) != 0;
+        if (moved && last - first > 1)
+        {
+            m_tieEntries.clear();
+            for (size_t n = first; n < last; ++n)
+            {
+                const uint32_t index = m_sortEntries[n].index & ~kMovedEntry;
+                uint32_t anchor = index;
+                if (m_sortEntries[n].index & kMovedEntry)
+                    anchor = std::lower_bound(m_movedAnchors.begin(), m_movedAnchors.end(),
+                                              std::pair<uint32_t, uint32_t>{index, 0})
+                                 ->second;
+                m_tieEntries.push_back({anchor, rowOf(index), index});
+            }
+            std::sort(m_tieEntries.begin(), m_tieEntries.end(), [](const TieEntry& a, const TieEntry& b) {
+                if (a.anchor != b.anchor)
+                    return a.anchor < b.anchor;
+                return a.y != b.y ? a.y < b.y : a.index < b.index;
+            });
+            for (size_t n = first; n < last; ++n)
+                m_sortEntries[n].index = m_tieEntries[n - first].index;
+        }
+        first = last;
+    }
+}
