@@ -445,6 +445,8 @@ public:
     // "goblin_horn" exists); nothing while they are up.
     void ShowShop() { m_screens.ShowShop(); }
     void ShowRecruit() { m_screens.ShowRecruit(); }
+    // A click on a goblin horn: the recruit window, grown from the first horn of the world.
+    void UseGoblinHorn(ItemEntity*) { ShowRecruit(); }
     // The diary (8) on the tab (0 tasks, 1 bestiary, 2 notes), the inventory (11) and the
     // character window (10): each closes the others first and hides the HUD. The inventory opened
     // again refreshes (open false) or closes (open true); the character window opened again

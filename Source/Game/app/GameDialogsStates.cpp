@@ -379,8 +379,9 @@ int32_t Game::HireRecruits(const std::vector<RecruitOrder>& order)
         {
             if (money < 0 || !world->ChangeResourceStock(money, -entry.price, true))
                 continue;
-            // The recruits come one a second from 6 s on, spread a little around the point.
-            const vec2i from(arrival.x + kRecruitSpread - Random::Int(2 * kRecruitSpread), arrival.y);
+            // The recruits come one a second from 6 s on, from the top row a little to either side
+            // of the point, and walk to it.
+            const vec2i from(arrival.x + kRecruitSpread - Random::Int(2 * kRecruitSpread), 0);
             m_recruitRecords.push_back(
                 RecruitRecord{kRecruitFirstDelay + static_cast<float>(hired), 1, from, arrival, String(entry.name)});
             ++hired;

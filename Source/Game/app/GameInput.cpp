@@ -532,6 +532,13 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
             m_host->ShowSignDialog(sign);
             return true;
         }
+    // A goblin horn at the cell opens the recruit window.
+    for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
+        if (!entity->IsRemoveMarked() && entity->HasProperty(Prop_goblin_horn))
+        {
+            m_host->UseGoblinHorn(entity);
+            return true;
+        }
     // A chosen resource of which the colony holds some is offered to a god altar at the cell.
     if (const VoduvResource* chosen = world->GetResource(ChosenResource()); chosen && chosen->GetStockCount() > 0)
         for (ItemEntity* entity : world->FindEntitiesAtCell(cell))

@@ -64,6 +64,8 @@ public:
         virtual void SetActionMenu(ActionMenu* menu) = 0;
         virtual Worker* GetSelectedWorker() const = 0;
         virtual void ShowSignDialog(SignEntity* sign) = 0;
+        // Opens the recruit window of a goblin horn.
+        virtual void UseGoblinHorn(ItemEntity* horn) = 0;
         virtual bool CastSpell(const CellPos& cell, const VoduvResource* resource) = 0;
     };
 

@@ -325,6 +325,7 @@ ActionMenu* GameLinks::GetActionMenu() const { return m_game.GetActionMenu(); }
 void GameLinks::SetActionMenu(ActionMenu* menu) { m_game.SetActionMenu(menu); }
 Worker* GameLinks::GetSelectedWorker() const { return m_game.GetSelectedWorker(); }
 void GameLinks::ShowSignDialog(SignEntity* sign) { m_game.ShowSignDialog(sign); }
+void GameLinks::UseGoblinHorn(ItemEntity* horn) { m_game.UseGoblinHorn(horn); }
 bool GameLinks::CastSpell(const CellPos& cell, const VoduvResource* resource)
 {
     return m_game.CastSpell(cell, resource);

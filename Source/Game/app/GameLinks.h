@@ -99,6 +99,7 @@ public:
     void SetActionMenu(ActionMenu* menu) override;
     Worker* GetSelectedWorker() const override;
     void ShowSignDialog(SignEntity* sign) override;
+    void UseGoblinHorn(ItemEntity* horn) override;
     bool CastSpell(const CellPos& cell, const VoduvResource* resource) override;
 
     void RestoreHud() override;

@@ -32,6 +32,7 @@ public:
     }
     Worker* GetSelectedWorker() const override { return nullptr; }
     void ShowSignDialog(SignEntity*) override {}
+    void UseGoblinHorn(ItemEntity*) override {}
     bool CastSpell(const CellPos&, const VoduvResource*) override { return false; }
 
     bool loading = false;

@@ -80,6 +80,19 @@ TEST_F(GameRecruitTest, TheWindowOpensOnlyWhereAHornStandsAndGrowsOutOfIt)
     EXPECT_EQ(Open(), window) << "a second opening keeps the window";
 }
 
+TEST_F(GameRecruitTest, AClickOnTheHornOpensTheWindowAndAClickBesideItDoesNot)
+{
+    Horn(2, 2);
+    const vec2i beside = Centre(5, 2);
+    game->OnWorldClick(static_cast<float>(beside.x), static_cast<float>(beside.y), true);
+    EXPECT_EQ(game->GetDialog(Game::kSlotRecruit), nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    const vec2i horn = Centre(2, 2);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(horn.x), static_cast<float>(horn.y), true));
+    EXPECT_NE(dynamic_cast<RecruitDialog*>(game->GetDialog(Game::kSlotRecruit)), nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenRecruit);
+}
+
 TEST_F(GameRecruitTest, OkPaysEachUnitAndQueuesTheArrivalsThatTheMoneyCovers)
 {
     struct Case
@@ -132,7 +145,7 @@ TEST_F(GameRecruitTest, OkPaysEachUnitAndQueuesTheArrivalsThatTheMoneyCovers)
             EXPECT_EQ(records[i].arrival, vec2i(200, 120)) << c.name;
             EXPECT_GE(records[i].position.x, 200 - 7) << c.name;
             EXPECT_LE(records[i].position.x, 200 + 8) << c.name;
-            EXPECT_EQ(records[i].position.y, 120) << c.name;
+            EXPECT_EQ(records[i].position.y, 0) << c.name;
         }
         std::string kinds;
         for (const Game::RecruitRecord& record : records)
