@@ -23,6 +23,12 @@
 // "update", those of the update instead. With QM_WORST_FRAMES set, the ten slowest updates print
 // their steady-clock spans, to pick their samples out of a profile; with QM_KEEP_HOME set, the
 // run's user folder (its log) is kept.
+// BM_DefendedColonyFrame is the same colony of 50 dwarves and 300 creatures defended by 20 arrow
+// towers on the surface, with a spring pouring water over the land and wooden walls burning (lit
+// again whenever the fire has gone out); its goals: the update under 2 ms a frame on average and
+// under 5 ms at the 99th percentile, the drawing under 3 ms of CPU with no allocation in the steady
+// state. Its figure also stands only when, in the measured frames, the towers all stood, water
+// flowed ("water_frames": frames with moving water) and fire burned ("fire_frames").
 // One run per process, as the engine is made once per process: run each argument with its own
 // --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
@@ -32,6 +38,9 @@
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
@@ -91,6 +100,10 @@ constexpr int kCreatures = 300;
 constexpr int32_t kFieldWidth = 6;
 constexpr int32_t kFieldDepth = 10;
 constexpr uint32_t kSeed = 113;
+// The defended colony's towers, the spring's fifths of water and the burning walls.
+constexpr int kTowers = 20;
+constexpr int32_t kSpringFifths = 1000000;
+constexpr int32_t kWoodWalls = 6;
 
 // The first row with a front block in the column, from the top; -1 when none.
 int32_t SurfaceRow(const World& world, int32_t x)
@@ -151,7 +164,7 @@ double Percentile(std::vector<double> v, double p)
 class ColonyApp : public QuarrymootApp
 {
 public:
-    explicit ColonyApp(int dwarves) : m_dwarves(dwarves) {}
+    ColonyApp(int dwarves, bool defended) : m_dwarves(dwarves), m_defended(defended) {}
 
     void Init() override
     {
@@ -184,11 +197,17 @@ public:
             figures.updateAllocations += made;
             figures.searchesWaiting += static_cast<long long>(PathSearchBudget::CountWaiting());
             CountTakenJobs();
+            if (m_defended)
+                WatchDefences();
         }
         Game* game = GetGame();
         if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
             benchsupport::AnswerStartMenu(*game))
             return;
+        // The windows that pause the game on their own (a level reached, a task finished) are
+        // answered as they show, as a player would: a paused colony does no work.
+        playsupport::AnswerLevelUp(*game);
+        playsupport::AnswerTaskComplete(*game);
         if (!m_placed)
         {
             PlaceColony(*CurrentWorld);
@@ -224,6 +243,8 @@ public:
             for (const Worker* dwarf : AIManager::Instance()->GetWorkers())
                 waitingForPath += dwarf->GetState() == Activities::kStateWaitingForPath ? 1 : 0;
             cellsDug = CountDugCells(*CurrentWorld);
+            for (const Ref<ItemEntity>& tower : m_towers)
+                towersStanding += tower && !tower->IsDestroyed() && !tower->IsRemoved() ? 1 : 0;
             if (IEngine* engine = engGetEngine())
                 engine->RequestShutdown();
         }
@@ -258,6 +279,10 @@ public:
     int waitingForPath = 0;
     int width = 0;
     int creaturesPlaced = 0;
+    // The defended colony: towers standing at the end, frames with moving water and with fire.
+    int towersStanding = 0;
+    int waterFrames = 0;
+    int fireFrames = 0;
     // The colony's work in the measured frames.
     int cellsDug = 0;
     int jobsTaken = 0;
@@ -330,6 +355,9 @@ private:
                 *world.GetCell(x, y) = *world.GetCell(sx, sy);
             }
         world.UpdateAllNeighbourMasks();
+        // The fire's grid is sized when it is made: made again for the grown world.
+        if (m_defended && FireManager::InstanceIfExists())
+            new FireManager();
         LevelPrism::Build(kSize, kSize, CellPos{0, SurfaceRow(world, 0)}, CellPos{kSize - 1, kSize - 1});
         width = world.GetWidth();
 
@@ -377,9 +405,72 @@ private:
                     ++creaturesPlaced;
             }
         }
+        if (m_defended)
+            PlaceDefences(world);
+    }
+
+    // The towers on the surface, spread between the dwarves; the spring on the land left of the
+    // middle; the wooden walls on the surface right of it, the first lit.
+    void PlaceDefences(World& world)
+    {
+        Item* tower = world.FindItem(HashString("arrow_tower"));
+        for (int i = 0; i < kTowers; ++i)
+        {
+            const int32_t x = 9 + i * (kSize - 18) / kTowers;
+            const int32_t ground = SurfaceRow(world, x);
+            if (ground > 0)
+                if (ItemEntity* made = world.CreateItemEntity(tower, CellPos{x, ground - 1}, nullptr, -1))
+                    m_towers.emplace_back(made);
+        }
+        const int32_t springX = kSize / 2 - 20;
+        const int32_t springGround = SurfaceRow(world, springX);
+        if (springGround > 3)
+            Water::For(world).AddSource(CellPos{springX, springGround - 3}, kSpringFifths);
+        const int32_t woodX = kSize / 2 + 13;
+        m_woodGround = SurfaceRow(world, woodX);
+        m_woodX = woodX;
+        LightWalls(world);
+    }
+
+    // Wooden walls stacked on the surface where none stands, and the lowest lit.
+    void LightWalls(World& world)
+    {
+        const int32_t wood = world.FindBlockTypeIndex(HashString("wooden_wall"));
+        if (wood < 0 || m_woodGround <= kWoodWalls)
+            return;
+        for (int32_t y = m_woodGround - kWoodWalls; y < m_woodGround; ++y)
+            if (world.GetFrontBlockIndex(m_woodX, y) < 0)
+                world.PlaceBlock(m_woodX, y, wood, true);
+        if (FireManager* fires = FireManager::InstanceIfExists())
+            fires->StartFire(vec2i(m_woodX, m_woodGround - 1), false);
+    }
+
+    // Each measured frame: whether water moved and fire burned; a fire gone out is lit again.
+    void WatchDefences()
+    {
+        World* world = CurrentWorld;
+        if (!world)
+            return;
+        if (const Water* water = Water::FindFor(*world); water && !water->GetActiveUnits().empty())
+            ++waterFrames;
+        if (FireManager* fires = FireManager::InstanceIfExists())
+        {
+            if (fires->GetFireCount() > 0)
+                ++fireFrames;
+            else if (++m_framesWithoutFire >= 60)
+            {
+                m_framesWithoutFire = 0;
+                LightWalls(*world);
+            }
+        }
     }
 
     const int m_dwarves;
+    const bool m_defended;
+    std::vector<Ref<ItemEntity>> m_towers;
+    int32_t m_woodX = 0;
+    int32_t m_woodGround = -1;
+    int m_framesWithoutFire = 0;
     std::vector<CellPos> m_orderedCells;
     std::vector<std::pair<const Worker*, const CharTask*>> m_lastTasks;
     bool m_placed = false;
@@ -389,7 +480,7 @@ private:
     int m_playFrames = 0;
 };
 
-void BM_ColonyFrame(benchmark::State& state)
+void RunColony(benchmark::State& state, int dwarves, bool defended)
 {
     for (auto _ : state)
     {
@@ -399,7 +490,7 @@ void BM_ColonyFrame(benchmark::State& state)
         static char program[] = "quarrymoot";
         static char* argv[] = {program, nullptr};
         Tarnex::LinuxEngine::Create(1, argv);
-        ColonyApp app(static_cast<int>(state.range(0)));
+        ColonyApp app(dwarves, defended);
         app.Run();
         if (!getenv("QM_KEEP_HOME"))
             std::filesystem::remove_all(home);
@@ -441,7 +532,22 @@ void BM_ColonyFrame(benchmark::State& state)
             state.SkipWithError(why.c_str());
             return;
         }
+        if (defended && (app.towersStanding < kTowers || app.waterFrames == 0 || app.fireFrames == 0))
+        {
+            const std::string why = "the defences did not stand or act: " + std::to_string(app.towersStanding) +
+                                    " towers standing, " + std::to_string(app.waterFrames) +
+                                    " frames with water moving, " + std::to_string(app.fireFrames) +
+                                    " frames with fire";
+            state.SkipWithError(why.c_str());
+            return;
+        }
         const double frames = static_cast<double>(f.update.size());
+        if (defended)
+        {
+            state.counters["towers"] = app.towersStanding;
+            state.counters["water_frames"] = app.waterFrames;
+            state.counters["fire_frames"] = app.fireFrames;
+        }
         state.SetIterationTime(Mean(f.update) / 1000.0);
         state.counters["update_mean_ms"] = Mean(f.update);
         state.counters["update_p99_ms"] = Percentile(f.update, 0.99);
@@ -466,5 +572,8 @@ void BM_ColonyFrame(benchmark::State& state)
         state.counters["width"] = app.width;
     }
 }
+void BM_ColonyFrame(benchmark::State& state) { RunColony(state, static_cast<int>(state.range(0)), false); }
+void BM_DefendedColonyFrame(benchmark::State& state) { RunColony(state, 50, true); }
+BENCHMARK(BM_DefendedColonyFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyFrame)->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,9 +2,7 @@
 // user folder of its own, and the build folder with main.pak as the working folder.
 #pragma once
 
-#include "Source/Game/app/Game.h"
-#include "Source/Game/hud/Dialog.h"
-#include "core/HashString.h"
+#include "tests/Game/playthrough/WindowAnswers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,15 +13,8 @@
 namespace benchsupport
 {
 // The main menu waits for the player: a run goes on with the world the loading sequence made
-// behind it, as the menu's "ok" does. True when the menu was up and got the answer (the game
-// enters play in its next frame).
-inline bool AnswerStartMenu(Game& game)
-{
-    Dialog* menu = game.GetScreenState() == GameScreens::kScreenStartDialog ? game.GetStartDialog() : nullptr;
-    if (menu)
-        menu->SetResult(HashString("ok"));
-    return menu != nullptr;
-}
+// behind it, as the menu's "ok" does (the play-throughs' player's answer).
+using playsupport::AnswerStartMenu;
 
 // The folder holding main.pak: the build folder above the program's.
 inline std::filesystem::path BuildFolder()

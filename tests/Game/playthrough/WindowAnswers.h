@@ -22,6 +22,20 @@ inline bool AnswerLevelUp(Game& game)
     return true;
 }
 
+// A finished task's window pauses the game until the player presses its "ok" (which pays the
+// task's award). A run's player that is not watching the quests presses it as soon as it shows:
+// left alone, the first task finished (the first stone dug) held the game paused to the run's end.
+inline bool AnswerTaskComplete(Game& game)
+{
+    if (game.GetScreenState() != GameScreens::kScreenTaskComplete)
+        return false;
+    Dialog* window = game.GetDialog(GameScreens::kSlotTaskComplete);
+    if (!window)
+        return false;
+    window->SetResult(HashString("ok"));
+    return true;
+}
+
 // The main menu waits for the player. A run's player goes on with the world the loading sequence
 // made behind it, as the menu's "ok" does once the game it continues is loaded. True when the menu
 // was up and got its answer; the game enters play in its next frame.
