@@ -7,6 +7,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Borderer.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
@@ -1071,6 +1072,9 @@ void WorldEditor::SetPreviewMode(bool on)
         world->SetCameraOffset(previewWorld->GetCameraOffset());
         CurrentWorld = world.Get();
         previewWorld = nullptr;
+        // The sky layers of the preview's planet go with it: the edited world shows none.
+        if (Backgrounds* backgrounds = Backgrounds::InstanceIfExists())
+            backgrounds->LoadLayers(nullptr);
     }
     // Rebuilt for the world now current at its next use.
     Frustum::ReleaseInstance();

@@ -7,6 +7,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/tools/BrushCategory.h"
@@ -292,7 +293,8 @@ TEST_F(BrushesWindowTest, ThePreviewIsAMarkedCopyLaidOutFromTheSegmentsAndTheEdi
 TEST_F(BrushesWindowTest, ThePreviewShowsTheBackgroundsOfTheFirstBoundPlanet)
 {
     dir.Write("data/templates.xml", R"(<templates><planets><planet id="1" name="greenvale"/>
-        <planet id="2" name="frostvale"/><planet id="3" name="ashland"/></planets></templates>)");
+        <planet id="2" name="frostvale"/><planet id="3" name="ashland"/></planets>
+        <backgrounds><frostvale><layers><layer type="static"/></layers></frostvale></backgrounds></templates>)");
     GameXmlDataSource::Install();
     XmlLoader::ReleaseInstance();
     PlanetTypes::ReleaseInstance();
@@ -322,7 +324,10 @@ TEST_F(BrushesWindowTest, ThePreviewShowsTheBackgroundsOfTheFirstBoundPlanet)
     editor->SetPreviewMode(true);
     ASSERT_TRUE(editor->previewWorld);
     EXPECT_EQ(std::string(editor->previewWorld->GetPlanetTypeName().c_str()), "frostvale");
+    EXPECT_EQ(Backgrounds::Instance()->GetLayers().size(), 1u) << "the planet's sky layers";
     editor->SetPreviewMode(false);
+    EXPECT_TRUE(Backgrounds::Instance()->GetLayers().empty()) << "the edited world shows no sky layers";
+    Backgrounds::ReleaseInstance();
     XmlLoader::ReleaseInstance();
     PlanetTypes::ReleaseInstance();
     IXmlDataSource::Install(nullptr);
