@@ -268,11 +268,12 @@ public:
     // The open mod's area files ("levels/*.map") with their placement settings, each header read
     // into a scratch world; a file that cannot be read is listed with no settings.
     static void ScanAreas(std::vector<Editor::AreaData>& areas);
-    // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
-    // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
-    // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),
-    // Package (a new data package, the package to edit), Localization, Help, and the store's
-    // login status; then the popups its commands open.
+    // The main menu bar: File in the items editor (save while changed, reload), File and Edit in
+    // the rooms editor (a new area of a typed size, undo, eraser, the brush layers, crop, centre),
+    // Tools (the three editors, a mod's files opened with the desktop's program), Mods (a new mod,
+    // the game's own data or an installed mod to edit), Package (a new data package, the package
+    // to edit), Localization, Help, and the store's login status; then the popups its commands
+    // open.
     void DrawMainMenu();
     // The used cells moved to the middle of the grid, the camera centred on the start.
     void CenterWorld();
