@@ -7,6 +7,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Borderer.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
@@ -158,6 +159,8 @@ void WorldEditor::Start()
     world->SetShowGrid(true);
     // An editor world also keeps the entities that stand on hidden cells when it is loaded.
     world->SetEditorWorld(true);
+    // Every cell shows as painted (a new grid's cells are hidden) and the camera may leave the grid.
+    world->SetFogOfWar(false);
 
     ReloadItemData();
     Water::For(*world);
@@ -397,6 +400,8 @@ void WorldEditor::DrawPlacedAreas(World& shown)
     const float scale = zoom * 0.4f;
     engFont* labels = ReadyFont(1);
     engFont* numbers = ReadyFont(0);
+    if (!shown.IsPreviewWorld())
+        return;
     const std::vector<RegionMark>& placed = shown.GetStretchMarks();
     for (size_t i = 0; i < placed.size(); ++i)
     {
@@ -1047,12 +1052,17 @@ void WorldEditor::SetPreviewMode(bool on)
         Ref<World> preview(new World());
         preview->Reset();
         preview->SetShowGrid(false);
-        // Like the edited world, the preview keeps what stands on hidden cells and is never
-        // clamped to its edges.
-        preview->SetEditorWorld(true);
+        // Without fog of war the camera is not held over the grid and every cell shows; not an
+        // editor world, so that it takes the backgrounds a game world has.
+        preview->SetFogOfWar(false);
+        preview->SetPreviewWorld(true);
         preview->SetScreenSize(screenWidth, screenHeight);
         preview->CopyFrom(*world);
         preview->InitServices();
+        preview->LoadImages();
+        if (const HashString planet = PreviewPlanet(world->GetVariables()); !planet.Text().empty())
+            preview->SetPlanetType(planet);
+        preview->BuildSegmentPreview();
         preview->SetCameraOffset(world->GetCameraOffset());
         previewWorld = preview;
         CurrentWorld = previewWorld.Get();
@@ -1062,6 +1072,9 @@ void WorldEditor::SetPreviewMode(bool on)
         world->SetCameraOffset(previewWorld->GetCameraOffset());
         CurrentWorld = world.Get();
         previewWorld = nullptr;
+        // The sky layers of the preview's planet go with it: the edited world shows none.
+        if (Backgrounds* backgrounds = Backgrounds::InstanceIfExists())
+            backgrounds->LoadLayers(nullptr);
     }
     // Rebuilt for the world now current at its next use.
     Frustum::ReleaseInstance();

@@ -246,10 +246,15 @@ public:
     // The rooms editor's "Tools" window: the world resized keeping its cells, the preview mode,
     // the alpha of the placed items and the grid switch.
     void ToolsWindow();
-    // On: a preview world made from the edited world becomes the current world (replacing any
-    // earlier preview); off: the edited world is current again with the preview's camera and the
+    // On: a preview world made from the edited world (marked as a preview, without fog of war or
+    // grid, with the sky pictures and the backgrounds of PreviewPlanet, laid out from the region
+    // marks by BuildSegmentPreview) becomes the current world (replacing any earlier preview); off: the edited world is current again with the preview's camera and the
     // preview is let go. Either way the view's frustum is rebuilt for the current world.
     void SetPreviewMode(bool on);
+    // The planet whose backgrounds the preview shows (WorldEditorPreview.cpp): the first planet
+    // type, in list order, that the area's "planet_<name>" binds; for an area bound to every planet
+    // ("planet_all") the first planet type; none (an empty name) otherwise.
+    static HashString PreviewPlanet(const WorldVariables& variables);
     static ToolsWindowState& GetToolsWindow();
     // The brush categories' blocks loaded into the edited world: its item templates and its block
     // table replaced by those of the open mod (of "default" for the game's own data) that have the
@@ -263,11 +268,12 @@ public:
     // The open mod's area files ("levels/*.map") with their placement settings, each header read
     // into a scratch world; a file that cannot be read is listed with no settings.
     static void ScanAreas(std::vector<Editor::AreaData>& areas);
-    // The main menu bar: File and Edit in the rooms editor (a new area of a typed size, undo,
-    // eraser, the brush layers, crop, centre), Tools (the three editors, a mod's files opened with
-    // the desktop's program), Mods (a new mod, the game's own data or an installed mod to edit),
-    // Package (a new data package, the package to edit), Localization, Help, and the store's
-    // login status; then the popups its commands open.
+    // The main menu bar: File in the items editor (save while changed, reload), File and Edit in
+    // the rooms editor (a new area of a typed size, undo, eraser, the brush layers, crop, centre),
+    // Tools (the three editors, a mod's files opened with the desktop's program), Mods (a new mod,
+    // the game's own data or an installed mod to edit), Package (a new data package, the package
+    // to edit), Localization, Help, and the store's login status; then the popups its commands
+    // open.
     void DrawMainMenu();
     // The used cells moved to the middle of the grid, the camera centred on the start.
     void CenterWorld();
@@ -960,7 +966,7 @@ private:
     void AddAreaFromDrag();
     static void SortAreas(std::vector<RegionMark>& areas);
     static std::vector<ItemEntity*> EntitiesAt(const World& shown, const CellPos& cell);
-    // The strips and labels of the preview world's placed areas.
+    // The strips and labels of the placed areas of a world marked as a preview.
     void DrawPlacedAreas(World& shown);
     // The technology-tree editor's grid of the selected tree, one cell of it (its column width and
     // the number of cells drawn before it in this frame) and the cell's properties popup.

@@ -103,6 +103,15 @@ void WorldEditor::DrawMainMenu()
     std::string pending;
     if (ImGui::BeginMainMenuBar())
     {
+        if (screen == kItemsScreen && ImGui::BeginMenu("File"))
+        {
+            if (ImGui::MenuItem("Save", "Ctrl+S", false, resourcesChanged))
+                SaveItems();
+            // Unsaved changes are dropped with the records.
+            if (ImGui::MenuItem("Load", "Ctrl+O"))
+                ReloadItemData();
+            ImGui::EndMenu();
+        }
         if (screen == kRoomsScreen && ImGui::BeginMenu("File"))
         {
             if (ImGui::MenuItem("New..."))

@@ -149,6 +149,10 @@ public:
     std::vector<ItemEntity*> PasteArea(int32_t x, int32_t y, const World& area, bool anchorAtStart, int32_t thirdIndex);
     static std::array<int32_t, 4> AreaRect(const World& area);
     void StretchByRegionMarks();
+    // The world editor's preview laid out from its region marks the way level generation lays out
+    // an area before placing it: each mark repeated a count drawn from its range, one mark of a
+    // group chosen (StretchByRegionMarks); the stretched marks stay for the view to show.
+    void BuildSegmentPreview();
 
     // ---- Entities ----
     // A new entity for the template, given the template: an object of the class the template

@@ -64,6 +64,7 @@ std::vector<ItemEntity*> World::PasteArea(int32_t x, int32_t y, const World& are
 std::array<int32_t, 4> World::AreaRect(const World& area) { return WorldAreaPaste::AreaRect(area); }
 
 void World::StretchByRegionMarks() { WorldAreaPaste(*this).StretchByRegionMarks(); }
+void World::BuildSegmentPreview() { WorldAreaPaste(*this).StretchByRegionMarks(); }
 
 // ---- Drops (WorldDrops.h) ----
 

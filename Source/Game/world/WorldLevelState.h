@@ -99,6 +99,9 @@ struct WorldLevelState : WorldDaylight
     int32_t horizonRow = 0;
     int32_t skyLight = 255;
     uint8_t editorFlag = 0;
+    // The world editor's preview: a copy of its edited world laid out as the game places it (not
+    // saved).
+    uint8_t previewFlag = 0;
     uint8_t resetFlag = 0;
     // Fog of war: hidden cells stay dark and the camera stays over the grid. Set for every world
     // the game makes; the world editor clears it on the worlds it edits.

@@ -74,6 +74,8 @@ public:
     void SetStartObjectId(uint64_t id) { m_level.startObjectId = id; }
     bool IsEditorWorld() const { return m_level.editorFlag != 0; }
     void SetEditorWorld(bool editor) { m_level.editorFlag = editor ? 1 : 0; }
+    bool IsPreviewWorld() const { return m_level.previewFlag != 0; }
+    void SetPreviewWorld(bool preview) { m_level.previewFlag = preview ? 1 : 0; }
     bool IsResetPending() const { return m_level.resetFlag != 0; }
     // The world editor holds the flag while it rebuilds its world.
     void SetResetPending(bool on) { m_level.resetFlag = on ? 1 : 0; }

@@ -7,15 +7,21 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/tools/BrushCategory.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "Source/Game/tools/TabBar.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldLevelState.h"
 #include "Source/Game/world/WorldVariables.h"
+#include "core/IXmlDataSource.h"
 #include "core/SimpleVariant.h"
+#include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/support/TempDir.h"
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -239,6 +246,91 @@ TEST_F(BrushesWindowTest, ThePreviewWorldIsCurrentWhileOnAndTheBrushesWindowIsOf
     EXPECT_EQ(w.GetCameraOffset(), vec2f(-10.0f, -5.0f));
     Frame();
     EXPECT_TRUE(ImGui::FindWindowByName("Brushes")->Active);
+}
+
+TEST_F(BrushesWindowTest, ThePreviewIsAMarkedCopyLaidOutFromTheSegmentsAndTheEditedWorldKeepsItsOwn)
+{
+    Frame();
+    World& w = *editor->world;
+    const int32_t stone = w.FindBlockTypeByName(HashString("stone"))->id;
+    const int32_t dirt = w.FindBlockTypeByName(HashString("dirt"))->id;
+    for (int32_t y = 0; y < 8; ++y)
+        w.GetCell(2, y)->front = static_cast<int16_t>(stone);
+    w.GetCell(5, 1)->front = static_cast<int16_t>(dirt);
+    RegionMark column;
+    column.x = 2;
+    column.width = 1;
+    column.height = 8;
+    column.group = 0;
+    column.repeatMin = column.repeatMax = 3;
+    w.GetRegionMarks().push_back(column);
+
+    editor->SetPreviewMode(true);
+    ASSERT_TRUE(editor->previewWorld);
+    World& preview = *editor->previewWorld;
+    EXPECT_TRUE(preview.IsPreviewWorld());
+    EXPECT_FALSE(preview.IsEditorWorld()) << "it takes the backgrounds a game world takes";
+    EXPECT_FALSE(preview.IsFogOfWar()) << "its camera is free and every cell shows";
+    // The column stands three times and what lay right of it moved along.
+    ASSERT_EQ(preview.GetWidth(), 15);
+    for (int32_t x = 2; x <= 4; ++x)
+        EXPECT_EQ(preview.GetCell(x, 7)->front, stone) << "column " << x;
+    EXPECT_EQ(preview.GetCell(7, 1)->front, dirt);
+    EXPECT_EQ(preview.GetCell(5, 1)->front, -1);
+    ASSERT_EQ(preview.GetStretchMarks().size(), 1u);
+    EXPECT_EQ(preview.GetStretchMarks()[0].repeatCount, 3) << "the strips drawn over the preview";
+    EXPECT_EQ(w.GetWidth(), 12) << "the edited world is not stretched";
+    EXPECT_EQ(w.GetCell(5, 1)->front, dirt);
+    EXPECT_FALSE(w.IsPreviewWorld());
+
+    // Switched on again it is made anew from the edited world, not stretched twice.
+    editor->SetPreviewMode(true);
+    EXPECT_EQ(editor->previewWorld->GetWidth(), 15);
+    editor->SetPreviewMode(false);
+    EXPECT_EQ(CurrentWorld, &w);
+}
+
+TEST_F(BrushesWindowTest, ThePreviewShowsTheBackgroundsOfTheFirstBoundPlanet)
+{
+    dir.Write("data/templates.xml", R"(<templates><planets><planet id="1" name="greenvale"/>
+        <planet id="2" name="frostvale"/><planet id="3" name="ashland"/></planets>
+        <backgrounds><frostvale><layers><layer type="static"/></layers></frostvale></backgrounds></templates>)");
+    GameXmlDataSource::Install();
+    XmlLoader::ReleaseInstance();
+    PlanetTypes::ReleaseInstance();
+    ASSERT_EQ(PlanetTypes::Instance()->GetTypes().size(), 3u);
+    struct Case
+    {
+        std::vector<const char*> set;
+        const char* planet;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"planet_all"}, "greenvale"},
+        {{"planet_ashland"}, "ashland"},
+        {{"planet_all", "planet_ashland", "planet_frostvale"}, "frostvale"},
+        {{"planet_nowhere"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        WorldVariables variables;
+        for (const char* name : c.set)
+            variables.Set(HashString(name), SimpleVariant(true));
+        variables.Set(HashString("planet_greenvale"), SimpleVariant(false));
+        EXPECT_EQ(std::string(WorldEditor::PreviewPlanet(variables).Text().c_str()), c.planet)
+            << (c.set.empty() ? "none" : c.set.back());
+    }
+    editor->world->GetVariables().Set(HashString("planet_frostvale"), SimpleVariant(true));
+    editor->SetPreviewMode(true);
+    ASSERT_TRUE(editor->previewWorld);
+    EXPECT_EQ(std::string(editor->previewWorld->GetPlanetTypeName().c_str()), "frostvale");
+    EXPECT_EQ(Backgrounds::Instance()->GetLayers().size(), 1u) << "the planet's sky layers";
+    editor->SetPreviewMode(false);
+    EXPECT_TRUE(Backgrounds::Instance()->GetLayers().empty()) << "the edited world shows no sky layers";
+    Backgrounds::ReleaseInstance();
+    XmlLoader::ReleaseInstance();
+    PlanetTypes::ReleaseInstance();
+    IXmlDataSource::Install(nullptr);
 }
 
 TEST_F(BrushesWindowTest, ItemsAlphaTintsEveryPlacedItem)

@@ -19,12 +19,16 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 namespace
 {
+namespace fs = std::filesystem;
+
 class EditorMenuTest : public ::testing::Test
 {
 protected:
@@ -158,6 +162,103 @@ TEST_F(EditorMenuTest, TheMenuBarIsDrawnHeadlessInEveryTool)
     }
     EXPECT_FLOAT_EQ(brush.properties.GetFloat(Prop_ani_time_offset, 0.0f, 0.0f), 0.25f);
     editor->brushBlock = nullptr;
+}
+
+// One GUI frame of the main menu bar with the pointer where given.
+void MenuFrame(WorldEditor& editor, ImVec2 pointer, bool left = false)
+{
+    ImmediateGui::SetMouseButton(0, left);
+    ImmediateGui::NewFrame(0.016f, vec2i(static_cast<int32_t>(pointer.x), static_cast<int32_t>(pointer.y)), false,
+                           false, false, vec2i(800, 600));
+    editor.DrawMainMenu();
+    ImmediateGui::EndFrame();
+}
+
+ImGuiWindow* ActiveWindow(const char* name)
+{
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (window->Active && std::strcmp(window->Name, name) == 0)
+            return window;
+    return nullptr;
+}
+
+// The point of a window where the pointer hovers the item of that id, searched in rows 4 pixels
+// apart; (-1, -1) when none hovers it.
+ImVec2 FindItem(WorldEditor& editor, ImGuiWindow* window, ImGuiID id)
+{
+    const ImVec2 pos = window->Pos;
+    const ImVec2 size = window->Size;
+    for (float y = pos.y + 2.0f; y < pos.y + size.y; y += 4.0f)
+        for (float x = pos.x + 4.0f; x < pos.x + size.x; x += 8.0f)
+        {
+            MenuFrame(editor, ImVec2(x, y));
+            if (ImGui::GetCurrentContext()->HoveredId == id)
+                return ImVec2(x, y);
+        }
+    return ImVec2(-1, -1);
+}
+
+TEST_F(EditorMenuTest, TheItemsEditorsFileMenuSavesOnlyAfterAChangeAndLoadsTheRecordsAgain)
+{
+    ASSERT_TRUE(ImmediateGui::Setup());
+    editor->screen = WorldEditor::kItemsScreen;
+    editor->LoadItemRecords();
+    ASSERT_EQ(editor->resources.size(), 1u);
+    MenuFrame(*editor, ImVec2(1, 300));
+    ImGuiWindow* bar = ActiveWindow("##MainMenuBar");
+    ASSERT_NE(bar, nullptr);
+    const ImVec2 file = FindItem(*editor, bar, ImHashStr("File", 0, ImHashStr("##menubar", 0, bar->ID)));
+    ASSERT_GE(file.x, 0.0f) << "the items editor has a File menu";
+    // Opens the menu and answers the point of its item, or (-1, -1).
+    const auto open = [&](const char* item) {
+        // A press outside closes a menu left open.
+        MenuFrame(*editor, ImVec2(400, 400));
+        MenuFrame(*editor, ImVec2(400, 400), true);
+        MenuFrame(*editor, ImVec2(400, 400));
+        MenuFrame(*editor, file);
+        MenuFrame(*editor, file, true);
+        MenuFrame(*editor, file);
+        ImGuiWindow* menu = ActiveWindow("##Menu_00");
+        EXPECT_NE(menu, nullptr);
+        return menu ? FindItem(*editor, menu, menu->GetID(item)) : ImVec2(-1, -1);
+    };
+    const auto click = [&](ImVec2 at) {
+        MenuFrame(*editor, at);
+        MenuFrame(*editor, at, true);
+        MenuFrame(*editor, at);
+    };
+
+    // After a change "Save" writes the package's resources.
+    editor->resourcesChanged = true;
+    fs::remove("data/voduv_resources.xml");
+    const ImVec2 save = open("Save");
+    ASSERT_GE(save.x, 0.0f);
+    click(save);
+    EXPECT_TRUE(fs::exists("data/voduv_resources.xml"));
+    EXPECT_FALSE(editor->resourcesChanged);
+    // Without one it is shown but takes no press.
+    fs::remove("data/voduv_resources.xml");
+    EXPECT_EQ(open("Save").y, save.y);
+    EXPECT_TRUE(ImGui::GetCurrentContext()->HoveredIdDisabled);
+    click(save);
+    EXPECT_FALSE(fs::exists("data/voduv_resources.xml"));
+
+    // "Load" reads the records again, dropping unsaved changes.
+    dir.Write("data/voduv_resources.xml",
+              R"(<resources name="base"><resource name="stone"/><resource name="clay"/></resources>)");
+    editor->resourcesChanged = true;
+    const ImVec2 load = open("Load");
+    ASSERT_GE(load.x, 0.0f);
+    click(load);
+    MenuFrame(*editor, ImVec2(1, 300));
+    editor->LoadItemRecords();
+    EXPECT_EQ(editor->resources.size(), 2u);
+    EXPECT_FALSE(editor->resourcesChanged);
+
+    // The rooms editor's File menu is another.
+    editor->screen = WorldEditor::kRoomsScreen;
+    EXPECT_LT(open("Save").x, 0.0f);
+    EXPECT_GE(open("Open...").x, 0.0f);
 }
 
 TEST_F(EditorMenuTest, TheOverlayCallsAWindowsDrawCallbackButNotTheResetMarker)

@@ -12,6 +12,7 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
+#include "core/Color3i.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "framework/engBaseObject.h"
@@ -116,6 +117,10 @@ TEST_F(WorldEditorStartTest, StartMakesTheEditorsWorldSwitchesOffWhatItDoesNotUs
     EXPECT_TRUE(world.IsEditorWorld());
     EXPECT_EQ(world.GetWidth(), 30);
     EXPECT_EQ(world.GetHeight(), 30);
+    // A new grid's cells are hidden: under fog of war a painted cell below the horizon showed
+    // black, and the camera was held over the grid.
+    EXPECT_FALSE(world.IsFogOfWar());
+    EXPECT_EQ(world.GetLightAtCell(CellPos{4, 25}, CellFlags::kHidden, -1), Color3i(255, 255, 255));
     EXPECT_EQ(editor->levelName, "unknown");
     EXPECT_NE(Frustum::InstanceIfExists(), nullptr) << "the grid comes with a view of its own";
     EXPECT_NE(Water::FindFor(world), nullptr);

@@ -202,7 +202,7 @@ TEST_F(WorldEditorViewTest, ThePreviewWorldShowsItsPlacedAreasAndNoBrush)
     editor->screen = WorldEditor::kRoomsScreen;
     editor->previewWorld = new World();
     World& preview = *editor->previewWorld;
-    preview.SetEditorWorld(true);
+    preview.SetPreviewWorld(true);
     preview.Resize(12, 8);
     RegionMark placed = Area(1, 1, 2, 2, Color3i(9, 8, 7));
     placed.repeatCount = 3;
