@@ -5,6 +5,8 @@
 // planned, half of them flooded), the area pass over an empty catalogue, the boost niches, the
 // pyramid's corridors and treasury, and the end steps that make the world ready. The goal is under 1 s in the optimised build;
 // "peak_rss_mb" is the program's largest resident size, with the goal of under 50 MB.
+// "times_plain_fill" sets the run against a plain fill of the same grid (every cell's front and back
+// block and its water set from a seeded random source, "plain_fill_ms"): the goal is within 20 times.
 // A room world of the same size has the same goals: a schema of ten rows of 46 slots of 10 x 46
 // cells (460 x 460 cells) filled from three room files of 10 x 8 cells, in borders of 20 cells,
 // with the builder's outline, land, hills, ponds, veins, snow and trees around the rooms.
@@ -23,6 +25,10 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
 
 // Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
 __attribute__((weak)) IEngine* GetEngine() { return nullptr; }
@@ -105,20 +111,53 @@ World& GeneratorWorld()
     return *s_world;
 }
 
+// The plain fill of the generated grid: each cell's front and back block and its water from a
+// seeded random source, through the world's own setters. Answers its mean time in milliseconds.
+double PlainFillMilliseconds(World& world)
+{
+    constexpr int kFills = 5;
+    std::mt19937 random(20260101u);
+    const int32_t blocks = std::max(static_cast<int32_t>(world.GetBlockTypes().size()), 1);
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < kFills; ++n)
+        for (int32_t y = 0; y < world.GetHeight(); ++y)
+            for (int32_t x = 0; x < world.GetWidth(); ++x)
+            {
+                const uint32_t draw = random();
+                world.SetFrontBlock(x, y, static_cast<int32_t>(draw % static_cast<uint32_t>(blocks + 1)) - 1, false);
+                world.SetBackBlock(x, y, static_cast<int32_t>((draw >> 8) % static_cast<uint32_t>(blocks + 1)) - 1);
+                world.GetCell(x, y)->water = static_cast<uint8_t>((draw >> 16) & 0x1F);
+            }
+    benchmark::DoNotOptimize(world.GetCell(250, 250));
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / kFills;
+}
+
 void BM_GenerateLargestWorld(benchmark::State& state)
 {
     World& world = GeneratorWorld();
     bool built = true;
+    double generating = 0.0;
+    int64_t runs = 0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         LevelGenerator generator;
         generator.SetSeed(20260101u);
         int32_t status = 0;
         built = generator.Generate(&world, "levels/bench.xml", status) && built;
         benchmark::DoNotOptimize(world.GetCell(250, 250));
+        generating += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
     }
     if (!built || world.GetWidth() != 500 || world.GetHeight() != 500)
+    {
         state.SkipWithError("the level generator did not build a 500 x 500 world");
+        return;
+    }
+    const double plain = PlainFillMilliseconds(world);
+    state.counters["plain_fill_ms"] = plain;
+    state.counters["times_plain_fill"] = generating / static_cast<double>(std::max<int64_t>(runs, 1)) / plain;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
