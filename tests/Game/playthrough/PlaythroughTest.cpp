@@ -173,7 +173,7 @@ public:
         ++m_frames;
         WatchDrops();
         const bool done = m_play == Play::kUnattended ? PlayUnattended()
-                          : m_play == Play::kWave     ? PlayWave()
+                          : m_play == Play::kWave     ? (m_phase == 1 ? PlayWave(*game) : PlayWaveRestart())
                           : m_phase == 1              ? PlayFirstRun(*game)
                                                       : PlaySecondRun();
         if (done)
@@ -893,7 +893,48 @@ private:
 
     // A level that asks for a wave: night falls with the wave's countdown running out and the
     // wave spawns at its portals.
-    bool PlayWave()
+    // The towers as a reload must give them back: their number, and each one's cell and health.
+    void TowersSnapshot(const std::string& prefix)
+    {
+        int i = 0;
+        for (ItemEntity* entity : CurrentWorld->CollectItemEntities(Prop_arrow_tower))
+            if (auto* tower = dynamic_cast<ArrowTowerEntity*>(entity))
+            {
+                const std::string key = prefix + ".tower" + std::to_string(i++);
+                const vec2i& cell = tower->GetCellPos();
+                report[key + "_cell"] = CellKey(cell.x, cell.y);
+                report[key + "_health"] = static_cast<long long>(tower->GetHealth());
+            }
+        report[prefix + "_towers"] = i;
+    }
+
+    // The wave's night continued after a restart: the towers and creatures came back as saved,
+    // and the next wave, called at dusk, is met by the tower's arrows.
+    bool PlayWaveRestart()
+    {
+        World& world = *CurrentWorld;
+        MonstersWaves* waves = MonstersWaves::InstanceIfExists();
+        if (m_stage == 0)
+        {
+            Snapshot("loaded");
+            TowersSnapshot("loaded");
+            report["loaded_waves"] = waves ? 1 : 0;
+            if (!waves)
+                return true;
+            waves->ScheduleNextWave();
+            waves->SetState(true, MonstersWaves::kPhaseCountdown, 0.5f);
+            world.JumpToDusk();
+            m_startFrame = m_frames;
+            m_stage = 1;
+            return false;
+        }
+        report["reloaded_wave_spawned"] = waves->GetSpawned();
+        WatchTheTower(*waves);
+        return (report.count("tower_shots") && report.count("tower_hurt")) ||
+               Seconds(m_frames - m_startFrame) >= kFightSeconds;
+    }
+
+    bool PlayWave(Game& game)
     {
         World& world = *CurrentWorld;
         MonstersWaves* waves = MonstersWaves::InstanceIfExists();
@@ -997,7 +1038,14 @@ private:
             report["fight_seconds"] = static_cast<long long>(Seconds(m_frames - m_fightFrame));
             report["wave_phase_end"] = waves->GetPhase();
             report["wave_gone"] = waves->GetGone();
-            return !waves->IsWaveRunning() || Seconds(m_frames - m_fightFrame) >= kFightSeconds;
+            if (waves->IsWaveRunning() && Seconds(m_frames - m_fightFrame) < kFightSeconds)
+                return false;
+            // The night's end is saved, to be continued after a restart.
+            Snapshot("played");
+            TowersSnapshot("played");
+            report["saved"] = game.SaveGame() ? 1 : 0;
+            game.WaitForSaves();
+            return true;
         }
         default: return true;
         }
@@ -1264,6 +1312,31 @@ TEST_P(WavePlaythrough, AWaveCalledAtDuskReachesTheColonyAndIsFoughtByTowerSpell
     }
     EXPECT_GT(At(run, "hud_wave_frames"), 0);
     EXPECT_GE(At(run, "hud_wave_bar_frames"), At(run, "hud_wave_frames") - 1) << "the wave bar showed the wave";
+
+    // Restarted: the towers, dwarves, stock and creatures came back as saved, and the tower met
+    // the next wave.
+    ASSERT_EQ(At(run, "saved"), 1);
+    const Report again = RunPhase(2, GetParam(), Play::kWave, home.Path());
+    SCOPED_TRACE("after the restart: " + Describe(again));
+    ASSERT_EQ(At(again, "exit"), 0);
+    ASSERT_EQ(At(again, "loaded_waves"), 1);
+    EXPECT_GE(At(run, "played_towers"), 1);
+    EXPECT_EQ(At(again, "loaded_towers"), At(run, "played_towers"));
+    EXPECT_EQ(At(again, "loaded_dwarves"), At(run, "played_dwarves"));
+    EXPECT_EQ(At(again, "loaded_stock"), At(run, "played_stock"));
+    EXPECT_EQ(At(again, "loaded_creatures"), At(run, "played_creatures"));
+    std::set<std::string> watched;
+    for (const auto& [key, value] : run)
+        if (key.rfind("played.", 0) == 0)
+            watched.insert(key.substr(7));
+    for (const auto& [key, value] : again)
+        if (key.rfind("loaded.", 0) == 0)
+            watched.insert(key.substr(7));
+    for (const std::string& what : watched)
+        EXPECT_EQ(At(again, "loaded." + what), At(run, "played." + what)) << what;
+    EXPECT_GT(At(again, "reloaded_wave_spawned"), 0) << "the next wave came";
+    EXPECT_GT(At(again, "tower_shots"), 0) << "the restored tower shot at it";
+    EXPECT_EQ(At(again, "tower_hurt"), 1) << "and struck";
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));
