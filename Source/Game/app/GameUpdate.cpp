@@ -175,18 +175,25 @@ void Game::UpdateGameSpeed()
 
 void Game::UpdatePlay(float raw, float scaled)
 {
-    if (PendingJoinLobbyId != 0 && m_screens.GetScreenState() == kScreenPlay)
+    if (const uint64_t lobbyId = PendingJoinLobbyId)
     {
-        // An older expedition lobby the listener handed on: the expedition's search joins it
-        // first. A search already under way takes it up itself.
-        if (Lobby* lobby = Lobby::Instance(); lobby && lobby->IsDismissed())
-            Lobby::DestroyInstance();
-        Lobby* lobby = Lobby::Instance();
-        if (!lobby || !lobby->IsSearching())
+        // An expedition lobby the listener handed on: the slot choice comes first at the start
+        // menu; in free play the expedition's search joins it first (a search already under way
+        // takes it up itself).
+        if (m_screens.GetScreenState() == kScreenStartDialog)
+            ShowSelectSlot();
+        else if (m_screens.GetScreenState() == kScreenPlay)
         {
-            lobby = Lobby::CreateInstance();
-            lobby->SetGameIdentity(HLK_Lobby::ComputeDataHash(), FormatVersionString());
-            lobby->Start();
+            if (Lobby* lobby = Lobby::Instance(); lobby && lobby->IsDismissed())
+                Lobby::DestroyInstance();
+            Lobby* lobby = Lobby::Instance();
+            if (!lobby || !lobby->IsSearching())
+            {
+                lobby = Lobby::CreateInstance();
+                lobby->Join(lobbyId);
+                lobby->SetGameIdentity(HLK_Lobby::ComputeDataHash(), FormatVersionString());
+                lobby->Start();
+            }
         }
     }
     UpdateManaRegeneration(scaled);

@@ -100,14 +100,14 @@ void HLK_Lobby::WriteLobbyData()
     SendGlobalEvent(HashString("Hearthlink_ServerLobbyCreated"));
 }
 
-std::string HLK_Lobby::ComputeDataFilesHash()
+std::string HLK_Lobby::ComputeDataFilesHash(const std::string& folder)
 {
     MD5 digest;
     char block[1024];
     for (const std::string& name : DataHashFiles())
     {
         engFile file;
-        if (!file.Open("data/" + name, engFile::kRead))
+        if (!file.Open(folder + name, engFile::kRead))
             continue;
         for (;;)
         {

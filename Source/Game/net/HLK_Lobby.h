@@ -56,7 +56,8 @@ public:
     // system in 1024-byte blocks; a file that cannot be opened adds nothing) and kept for the run;
     // every call logs it.
     static const std::string& ComputeDataHash();
-    static std::string ComputeDataFilesHash();
+    // The hash of the twelve files under the folder ("data/" for the game's own).
+    static std::string ComputeDataFilesHash(const std::string& folder = "data/");
     // Tests: the number of hash computations so far, and a cleared cache.
     static int GetDataHashComputations() { return s_hashComputations; }
     static void ResetDataHash()
