@@ -19,6 +19,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -190,12 +191,16 @@ public:
             if (Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
                 lobby->TimeUp();
     }
+    // The start cells of the host's world (the own first), kept for the world's set-up.
+    void AddStartCell(int32_t x, int32_t y) override { m_startCells.push_back(CellPos{x, y}); }
     void SetUpMatchWorld(const std::u16string& opponent) override
     {
         (void)opponent;
         Game* game = RunningGame();
+        const std::vector<CellPos> startCells = std::exchange(m_startCells, {});
         if (!game)
             return;
+        game->PlaceLobbyHomes(startCells);
         game->ReadyJoinedLobbyWorld();
         const Lobby* lobby = Lobby::Instance();
         game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);
@@ -226,6 +231,7 @@ private:
         return false;
     }
     std::vector<AIManager::QueuedDwarf> m_party;
+    std::vector<CellPos> m_startCells;
 };
 
 GameExpeditionHost s_expeditionHost;

@@ -245,6 +245,18 @@ void Game::ReadyJoinedLobbyWorld()
     m_world->CenterCameraOnCell(home.x, home.y);
 }
 
+void Game::PlaceLobbyHomes(const std::vector<CellPos>& startCells)
+{
+    if (!m_world)
+        return;
+    World& world = *m_world;
+    if (Item* home = world.FindItem(HashString("home")))
+        world.CreateItemEntity(home, world.GetHomeCell(), nullptr, -1);
+    Item* enemy = startCells.size() >= 2 ? world.FindItem(HashString("home_enemy")) : nullptr;
+    for (size_t i = 1; enemy && i < startCells.size(); ++i)
+        world.CreateItemEntity(enemy, startCells[i], nullptr, -1);
+}
+
 CellPos Game::GetLobbyHomeCell() const { return m_world ? m_world->GetStartCell() : CellPos{0, 0}; }
 
 void Game::StartNetworkWorld(bool generate)

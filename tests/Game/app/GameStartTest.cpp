@@ -15,6 +15,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -202,6 +203,35 @@ TEST_F(StartTest, TheHomeStandsOnTheSurfaceInTheMiddleAndTheViewOpensOnIt)
     EXPECT_EQ(world->GetStartObjectId(), 0u);
     EXPECT_EQ(world->GetStartCell().x, 64);
     EXPECT_LT(world->GetFrontBlockIndex(64, world->GetStartCell().y), 0);
+}
+
+TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartCells)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="home_enemy" size="3,2"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    const auto homesAt = [&](const char* name) {
+        std::vector<CellPos> cells;
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+            if (entity && entity->GetItem() && entity->GetItem()->name == HashString(name))
+                cells.push_back(CellPos{entity->GetCellPos().x, entity->GetCellPos().y});
+        return cells;
+    };
+    // The host's message names the home cell and the start cells, the own one first.
+    world->SetHomeCell(CellPos{10, 20});
+    IMatchNetHost& host = IMatchNetHost::Get();
+    host.AddStartCell(10, 20);
+    host.AddStartCell(40, 22);
+    host.SetUpMatchWorld(u"Bo");
+    EXPECT_EQ(homesAt("home"), std::vector<CellPos>{(CellPos{10, 20})});
+    EXPECT_EQ(homesAt("home_enemy"), std::vector<CellPos>{(CellPos{40, 22})});
+    // With one start cell (a single match) there is no opponent's home; the cells of a set-up are
+    // not kept for the next.
+    game->PlaceLobbyHomes({CellPos{10, 20}});
+    EXPECT_EQ(homesAt("home_enemy").size(), 1u);
+    host.SetUpMatchWorld(u"Bo");
+    EXPECT_EQ(homesAt("home_enemy").size(), 1u);
 }
 
 TEST_F(StartTest, AWorldFileOfTheLowestLevelNumberLoadsAndTheNextLevelStarts)
