@@ -234,6 +234,36 @@ TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartC
     EXPECT_EQ(homesAt("home_enemy").size(), 1u);
 }
 
+TEST_F(StartTest, TheHostAnnouncesItsPlacedEntitiesAtTheMatchStartButNotHomesSignsOrOwnOnes)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="crate_fake"/><item name="rock"/>
+        <item name="home" properties="warehouse"/><item name="home_enemy"/><item name="notice" properties="sign"/>
+        <item name="trap" properties="user_entity"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    const char* const placed[] = {"crate", "rock", "home", "home_enemy", "notice", "trap"};
+    std::vector<uint64_t> ids;
+    for (size_t i = 0; i < std::size(placed); ++i)
+    {
+        ItemEntity* entity = world->CreateItemEntity(world->FindItem(HashString(placed[i])),
+                                                     CellPos{4 + 4 * static_cast<int32_t>(i), 20}, nullptr, -1);
+        ASSERT_NE(entity, nullptr) << placed[i];
+        ids.push_back(entity->GetIdentifier());
+    }
+    world->GetEntityChangeQueue().clear();
+    IMatchNetHost::Get().AnnounceMatchWorld(u"Bo");
+    const std::vector<WorldEntityChange>& queue = world->GetEntityChangeQueue();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].id, ids[0]);
+    EXPECT_EQ(queue[0].templateHash, HashString("crate_fake").Hash()) << "the stand-in where the data has one";
+    EXPECT_EQ(queue[0].kind, WorldEntityChange::kCreated);
+    EXPECT_EQ(queue[0].x, 4.0f * static_cast<float>(world->GetCellSize()));
+    EXPECT_EQ(queue[1].id, ids[1]);
+    EXPECT_EQ(queue[1].templateHash, HashString("rock").Hash());
+    world->GetEntityChangeQueue().clear();
+}
+
 TEST_F(StartTest, AWorldFileOfTheLowestLevelNumberLoadsAndTheNextLevelStarts)
 {
     Game* game = Loaded();
