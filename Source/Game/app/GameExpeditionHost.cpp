@@ -231,12 +231,11 @@ public:
     void AddStartCell(int32_t x, int32_t y) override { m_startCells.push_back(CellPos{x, y}); }
     void SetUpMatchWorld(const std::u16string& opponent) override
     {
-        (void)opponent;
         Game* game = RunningGame();
         const std::vector<CellPos> startCells = std::exchange(m_startCells, {});
         if (!game)
             return;
-        game->PlaceLobbyHomes(startCells);
+        game->PlaceLobbyHomes(startCells, opponent);
         game->ReadyJoinedLobbyWorld();
         const Lobby* lobby = Lobby::Instance();
         game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);

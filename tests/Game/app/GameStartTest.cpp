@@ -2,6 +2,7 @@
 // the starting stock and the stock top-up, the managers, zoom and tutorial of a new world, and
 // the achievement rewards of a ready world.
 #include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
@@ -209,8 +210,12 @@ TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartC
 {
     Game* game = Loaded();
     World* world = game->GetWorld();
-    dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="home_enemy" size="3,2"/></items>)");
+    dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="home_enemy" size="3,2"/>)"
+                                R"(<item name="notice" properties="sign"/></items>)");
     world->LoadItems(String("data/items.xml"));
+    // A sign of the level stands where the opponent's name goes.
+    ItemEntity* old = world->CreateItemEntity(world->FindItem(HashString("notice")), CellPos{40, 21}, nullptr, -1);
+    ASSERT_NE(old, nullptr);
     const auto homesAt = [&](const char* name) {
         std::vector<CellPos> cells;
         for (const Ref<ItemEntity>& entity : world->GetItemEntities())
@@ -226,9 +231,17 @@ TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartC
     host.SetUpMatchWorld(u"Bo");
     EXPECT_EQ(homesAt("home"), std::vector<CellPos>{(CellPos{10, 20})});
     EXPECT_EQ(homesAt("home_enemy"), std::vector<CellPos>{(CellPos{40, 22})});
+    EXPECT_TRUE(old->IsRemoveMarked());
+    std::vector<SignEntity*> signs;
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (auto* sign = dynamic_cast<SignEntity*>(entity.Get());
+            sign && !sign->IsRemoveMarked() && sign->GetCellPos() == vec2i(40, 21))
+            signs.push_back(sign);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0]->GetText(), u"Bo") << "the opponent's name";
     // With one start cell (a single match) there is no opponent's home; the cells of a set-up are
     // not kept for the next.
-    game->PlaceLobbyHomes({CellPos{10, 20}});
+    game->PlaceLobbyHomes({CellPos{10, 20}}, u"Bo");
     EXPECT_EQ(homesAt("home_enemy").size(), 1u);
     host.SetUpMatchWorld(u"Bo");
     EXPECT_EQ(homesAt("home_enemy").size(), 1u);
