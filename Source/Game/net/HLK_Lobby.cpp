@@ -157,7 +157,8 @@ void HLK_LobbyStore::Create(const HLK_HostSettings& settings)
     if (call != 0)
         m_created.Set(call, [this](const Store::LobbyCreated& answer) { OnLobbyCreated(answer, false); });
     else
-        m_created.Cancel();
+        // No store to ask: a failed call at once, so that the lobby is not left waiting.
+        OnLobbyCreated(Store::LobbyCreated{0, Store::kResultNoConnection, 0}, true);
 }
 
 std::string HLK_LobbyStore::CreateFailureReason(int32_t result)
@@ -204,7 +205,7 @@ void HLK_LobbyStore::Join(uint64_t lobbyId)
             OnLobbyEnter(answer, answer.response != Store::kLobbyEnterSuccess);
         });
     else
-        m_entered.Cancel();
+        OnLobbyEnter(Store::LobbyEnter{0, lobbyId, Store::kLobbyEnterError}, true);
 }
 
 void HLK_LobbyStore::OnLobbyEnter(const Store::LobbyEnter& answer, bool ioFailure)

@@ -325,6 +325,17 @@ TEST_F(HostedLobbyTest, AFailedCreationLogsItsReasonAndWritesNothing)
     HLK_LobbyStore lobby;
     lobby.OnLobbyCreated(Store::LobbyCreated{1, Store::kResultOk, 77}, true);
     EXPECT_EQ(lobby.GetLobbyId(), 0u) << "a failed call is a failure whatever its code";
+
+    // Without a store the requests fail at once instead of waiting for ever.
+    Store::Shutdown();
+    testsupport::CoreLogCapture log;
+    HLK_LobbyStore alone;
+    alone.Create(Settings("Alone"));
+    EXPECT_FALSE(alone.IsBusy());
+    EXPECT_EQ(log.Containing("Failure to create lobby.").size(), 1u);
+    alone.Join(1234);
+    EXPECT_FALSE(alone.IsBusy());
+    EXPECT_EQ(log.Containing("Failure to join lobby.").size(), 1u);
 }
 
 TEST_F(HostedLobbyTest, EnteringALobbyChecksItsHashAndVersionByteForByte)
