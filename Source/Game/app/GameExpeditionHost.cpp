@@ -20,6 +20,7 @@
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "core/PropertyEnum.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -69,6 +70,8 @@ public:
                 continue;
             AIManager::QueuedDwarf copy;
             copy.id = static_cast<int32_t>(m_party.size());
+            // The copy goes by the name the dwarf shows.
+            copy.name = WideToUtf8(worker->GetDisplayName()).c_str();
             for (const SkillEntry& skill : worker->GetSkills().GetEntries())
                 if (skill.definition)
                     copy.skills.push_back({skill.definition->name, skill.value.Get()});

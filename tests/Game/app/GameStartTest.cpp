@@ -1,11 +1,13 @@
 // Starting worlds: the description file of each campaign level, the stand-in generator's world,
 // the starting stock and the stock top-up, the managers, zoom and tutorial of a new world, and
 // the achievement rewards of a ready world.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/DynamicEntityNotify.h"
@@ -16,6 +18,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
@@ -31,6 +34,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
 #include "core/Random.h"
+#include "core/Utf8.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
@@ -275,6 +279,30 @@ TEST_F(StartTest, TheHostAnnouncesItsPlacedEntitiesAtTheMatchStartButNotHomesSig
     EXPECT_EQ(queue[1].id, ids[1]);
     EXPECT_EQ(queue[1].templateHash, HashString("rock").Hash());
     world->GetEntityChangeQueue().clear();
+}
+
+TEST_F(StartTest, TheExpeditionsPartyCopiesTheLivingDwarvesWithTheirNames)
+{
+    Game* game = Loaded();
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>)"
+              R"(<height value="50"/><width value="30"/></params></creature></creatures>)");
+    GameXmlDataSource::Install();
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    (void)game;
+    AIManager* colony = AIManager::Instance();
+    Worker* named = colony->CreateWorker(String("worker"), CellPos{6, 20}, true);
+    Worker* other = colony->CreateWorker(String("worker"), CellPos{8, 20}, true);
+    ASSERT_TRUE(named && other);
+    named->SetNameText("Brokk");
+    ASSERT_EQ(IExpeditionHost::Get().CollectParty(), 2);
+    // The party arrives in the biome as the new colony's queued dwarves.
+    IExpeditionHost::Get().StartBiome("levels/1.xml", true);
+    const std::vector<AIManager::QueuedDwarf>& queued = AIManager::Instance()->GetLobbyQueue();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].name, "Brokk");
+    EXPECT_EQ(queued[1].name, std::string(WideToUtf8(other->GetDisplayName()).c_str()));
 }
 
 TEST_F(StartTest, AWorldFileOfTheLowestLevelNumberLoadsAndTheNextLevelStarts)
