@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case Wire::kLobbyInvite:
     case Wire::kLobbyInvited: again = Wire::LobbyUser(record.kind, record.lobby, record.user); break;
     case Wire::kLobbyMemberChange: again = Wire::LobbyMemberChange(record.lobby, record.user, record.code); break;
+    case Wire::kLobbyGameServer: again = Wire::LobbyGameServer(record.lobby, record.user); break;
     case Wire::kLobbySetData:
         Check(Store::LobbyTable::IsValidKey(record.key) && record.value.size() <= Store::kMaxLobbyValueLength);
         again = Wire::LobbySetData(record.lobby, record.key, record.value);
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(Wire::ParseLobbySnapshot(written.data(), written.size(), lobbyAgain, readAgain));
         Check(lobbyAgain == lobby && readAgain.owner == read.owner && readAgain.members == read.members &&
               readAgain.data == read.data && readAgain.type == read.type && readAgain.maxMembers == read.maxMembers &&
-              readAgain.joinable == read.joinable && written.size() == size);
+              readAgain.joinable == read.joinable && readAgain.gameServer == read.gameServer && written.size() == size);
         return 0;
     }
     default: return 0;

@@ -34,7 +34,7 @@ void CmdListingLANServer::Execute(const std::vector<std::string>&)
 
 void CmdListingInetServer::Execute(const std::vector<std::string>&)
 {
-    HLK_Client::CreateInstance()->GetServerBrowser().RequestInternetList();
+    HLK_Client::CreateInstance()->GetServerBrowser().RequestList();
     ReportUnavailable();
 }
 

@@ -342,6 +342,13 @@ public:
     void OpenLobbyHome(int32_t partySize);
     void DropResourceAtHome(int32_t resource);
     void ReadyJoinedLobbyWorld();
+    // A joined match world's homes: the own "home" at the home cell and, when the host named two
+    // or more start cells, a "home_enemy" at every start cell after the first (the own one), with
+    // the name sign one row above it showing the opponent's name.
+    void PlaceLobbyHomes(const std::vector<CellPos>& startCells, const std::u16string& opponent);
+    // The signs at the cell go; a sign of the first sign template (when the data has one) shows
+    // the text there.
+    void ReplaceNameSign(const CellPos& cell, const std::u16string& text);
     CellPos GetLobbyHomeCell() const;
     // A world for a game of the second network layer: its client, network mode 2, the current
     // description kept, the per-world managers and the first zoom; generate (the host) makes the

@@ -28,6 +28,7 @@
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/YesNoDialog.h"
 #include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -754,7 +755,7 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
     lobby->SetOptions(lobby->GetGameMode());
     Lobby::InviteFriendOption = settings.GetOption(2);
     lobby->SetInvitePending(settings.GetOption(2));
-    lobby->SetGameIdentity("", FormatVersionString());
+    lobby->SetGameIdentity(HLK_Lobby::ComputeDataHash(), FormatVersionString());
     lobby->Start();
     const CellPos home = m_world->GetStartCell();
     const float cell = static_cast<float>(m_world->GetCellSize());

@@ -10,15 +10,21 @@
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchNetHost.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "core/PropertyEnum.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -64,6 +70,8 @@ public:
                 continue;
             AIManager::QueuedDwarf copy;
             copy.id = static_cast<int32_t>(m_party.size());
+            // The copy goes by the name the dwarf shows.
+            copy.name = WideToUtf8(worker->GetDisplayName()).c_str();
             for (const SkillEntry& skill : worker->GetSkills().GetEntries())
                 if (skill.definition)
                     copy.skills.push_back({skill.definition->name, skill.value.Get()});
@@ -102,6 +110,38 @@ public:
             return;
         game->OpenLobbyHome(partySize);
         game->FadeOutWaitScreen(0.0f, 1.0f, true);
+    }
+    // The host's placed entities go to the partner as creation records (message 34 of the next
+    // batch), under the host's player index and as their "_fake" stand-ins where the data has
+    // them; the opponent's home, signs, the players' own entities and warehouses are not sent.
+    void AnnounceMatchWorld(const std::u16string& opponent) override
+    {
+        (void)opponent;
+        Game* game = RunningGame();
+        World* world = game ? game->GetWorld() : nullptr;
+        if (!world)
+            return;
+        const float size = static_cast<float>(world->GetCellSize());
+        const HashString enemyHome("home_enemy");
+        std::vector<WorldEntityChange>& queue = world->GetEntityChangeQueue();
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        {
+            const Item* item = entity ? entity->GetItem() : nullptr;
+            if (!item || item->name == enemyHome || item->HasProperty(Prop_sign) ||
+                item->HasProperty(Prop_user_entity) || item->HasProperty(Prop_warehouse))
+                continue;
+            const Item* fake = world->FindItem(HashString((std::string(item->name.Text().c_str()) + "_fake").c_str()));
+            WorldEntityChange change;
+            change.id = entity->GetIdentifier();
+            change.kind = WorldEntityChange::kCreated;
+            change.owner = NetworkHelper::GetLocalPlayerIndex();
+            change.templateHash = (fake ? fake->name : item->name).Hash();
+            const vec2i cell = entity->GetCellPos();
+            change.x = static_cast<float>(cell.x) * size;
+            change.y = static_cast<float>(cell.y) * size;
+            change.value = entity->GetBlockIndex();
+            queue.push_back(change);
+        }
     }
     bool LoadHomeGame() override
     {
@@ -190,12 +230,15 @@ public:
             if (Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
                 lobby->TimeUp();
     }
+    // The start cells of the host's world (the own first), kept for the world's set-up.
+    void AddStartCell(int32_t x, int32_t y) override { m_startCells.push_back(CellPos{x, y}); }
     void SetUpMatchWorld(const std::u16string& opponent) override
     {
-        (void)opponent;
         Game* game = RunningGame();
+        const std::vector<CellPos> startCells = std::exchange(m_startCells, {});
         if (!game)
             return;
+        game->PlaceLobbyHomes(startCells, opponent);
         game->ReadyJoinedLobbyWorld();
         const Lobby* lobby = Lobby::Instance();
         game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);
@@ -226,6 +269,7 @@ private:
         return false;
     }
     std::vector<AIManager::QueuedDwarf> m_party;
+    std::vector<CellPos> m_startCells;
 };
 
 GameExpeditionHost s_expeditionHost;

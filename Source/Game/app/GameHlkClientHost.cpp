@@ -9,6 +9,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameVersion.h"
 #include "Source/Game/combat/MTimeredSpell.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -419,6 +420,17 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->ShowTutorial(String(name.c_str()));
+    }
+    std::string GetVersionText() override { return FormatVersionString(); }
+    void SaveRunningGame() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->SaveGame();
+    }
+    void ShowJoinWaitScreen() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->FadeInWaitScreen(0.0f, 0.0f, true);
     }
     void EnterRecentGame(uint64_t key) override
     {

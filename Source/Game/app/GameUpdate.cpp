@@ -20,7 +20,7 @@
 #include "Source/Game/hud/SpineLayoutManager.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/GameChat.h"
-#include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Scale.h"
@@ -175,25 +175,25 @@ void Game::UpdateGameSpeed()
 
 void Game::UpdatePlay(float raw, float scaled)
 {
-    if (const uint64_t lobbyId = HLK_Listener::GetPendingLobby())
+    if (const uint64_t lobbyId = PendingJoinLobbyId)
     {
+        // An expedition lobby the listener handed on: the slot choice comes first at the start
+        // menu; in free play the expedition's search joins it first (a search already under way
+        // takes it up itself).
         if (m_screens.GetScreenState() == kScreenStartDialog)
-        {
-            // The join stays pending until free play, where it is made; the slot choice comes
-            // first.
             ShowSelectSlot();
-        }
         else if (m_screens.GetScreenState() == kScreenPlay)
         {
             if (Lobby* lobby = Lobby::Instance(); lobby && lobby->IsDismissed())
                 Lobby::DestroyInstance();
-            // The search joins the invitation's lobby first.
-            Lobby* lobby = Lobby::CreateInstance();
-            lobby->Join(lobbyId);
-            lobby->SetGameIdentity("", FormatVersionString());
-            lobby->Start();
-            PendingJoinLobbyId = lobbyId;
-            HLK_Listener::SetPendingLobby(0);
+            Lobby* lobby = Lobby::Instance();
+            if (!lobby || !lobby->IsSearching())
+            {
+                lobby = Lobby::CreateInstance();
+                lobby->Join(lobbyId);
+                lobby->SetGameIdentity(HLK_Lobby::ComputeDataHash(), FormatVersionString());
+                lobby->Start();
+            }
         }
     }
     UpdateManaRegeneration(scaled);

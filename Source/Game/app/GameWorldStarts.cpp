@@ -7,6 +7,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
@@ -243,6 +244,34 @@ void Game::ReadyJoinedLobbyWorld()
     m_world->OnWorldReady();
     const CellPos home = m_world->GetStartCell();
     m_world->CenterCameraOnCell(home.x, home.y);
+}
+
+void Game::PlaceLobbyHomes(const std::vector<CellPos>& startCells, const std::u16string& opponent)
+{
+    if (!m_world)
+        return;
+    World& world = *m_world;
+    if (Item* home = world.FindItem(HashString("home")))
+        world.CreateItemEntity(home, world.GetHomeCell(), nullptr, -1);
+    Item* enemy = startCells.size() >= 2 ? world.FindItem(HashString("home_enemy")) : nullptr;
+    for (size_t i = 1; enemy && i < startCells.size(); ++i)
+    {
+        world.CreateItemEntity(enemy, startCells[i], nullptr, -1);
+        ReplaceNameSign(CellPos{startCells[i].x, startCells[i].y - 1}, opponent);
+    }
+}
+
+void Game::ReplaceNameSign(const CellPos& cell, const std::u16string& text)
+{
+    if (!m_world)
+        return;
+    World& world = *m_world;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (entity && entity->HasProperty(Prop_sign) && entity->GetCellPos() == vec2i(cell.x, cell.y))
+            entity->MarkRemoved();
+    if (Item* sign = world.FindItemWithProperty(Prop_sign))
+        if (auto* placed = dynamic_cast<SignEntity*>(world.CreateItemEntity(sign, cell, nullptr, -1)))
+            placed->SetText(text);
 }
 
 CellPos Game::GetLobbyHomeCell() const { return m_world ? m_world->GetStartCell() : CellPos{0, 0}; }

@@ -89,8 +89,7 @@ void ReadLobbyToJoin()
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (second != "+connect_lobby")
         return;
-    if (!HLK_Listener::Instance())
-        HLK_Listener::CreateInstance();
+    // The listener, made once a game has loaded, takes the queued join on its next frame.
     HLK_Listener::SetPendingLobby(std::strtoull(words[2].c_str(), nullptr, 10));
 }
 

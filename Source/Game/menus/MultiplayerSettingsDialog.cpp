@@ -3,6 +3,7 @@
 
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameModes.h"
+#include "Source/Game/saves/Profile.h"
 #include "framework/engDraw.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutObject.h"
@@ -59,6 +60,12 @@ void MultiplayerSettingsDialog::SetOption(size_t index, bool on)
 
 void MultiplayerSettingsDialog::Show()
 {
+    // The player profile keeps the last two choices between runs.
+    if (const Profile* profile = Profile::InstanceIfExists())
+    {
+        s_savedCoop = profile->GetCoopChoice();
+        s_savedPvp = profile->GetPvpChoice();
+    }
     m_coop = s_savedCoop;
     m_pvp = s_savedPvp;
     Dialog::Show();
@@ -133,6 +140,8 @@ uint32_t MultiplayerSettingsDialog::OnRequest(const engRequest& request)
             m_pvp = s_savedPvp = checked;
         else if (Named(request.sender, "invite_friend"))
             m_invite = checked;
+        if (Profile* profile = Profile::InstanceIfExists())
+            profile->SetChoices(s_savedCoop, s_savedPvp);
     }
     std::string event;
     if (request.id == engLayoutObject::kRequestEvent && request.sender && request.value.ToString(event) &&

@@ -4,6 +4,7 @@
 
 #include "Source/Game/net/HLK_ClientLink.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
+#include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/saves/StoreServices.h"
@@ -55,6 +56,8 @@ HLK_Client::HLK_Client()
             client->AddStatistic(index, amount);
     });
     RegisterEvents();
+    // The hash exists before any lobby is written, listed or checked.
+    HLK_Lobby::ComputeDataHash();
     engTimerManager::Instance()->StartTimer(
         new engCallMethodTimer<HLK_Client>(HashString(kLatencyTimer), this, &HLK_Client::OnLatencyTimer),
         kLatencyPeriod, -1, true);
@@ -70,6 +73,10 @@ HLK_Client::~HLK_Client()
     }
     if (m_localServer)
         HLK_Server::DestroyInstance();
+    HLK_Lobby::DestroyInstance();
+    if (m_browser && m_browser == HLK_ServerBrowser::Instance())
+        HLK_ServerBrowser::DestroyInstance();
+    m_browser = nullptr;
     ClientLog("Remove instance of HLK_Client");
     RemoveGlobalEventListeners(this);
     engTimerManager::Instance()->Remove(HashString(kLatencyTimer));
@@ -100,6 +107,14 @@ void HLK_Client::Init()
 {
     m_localServer = false;
     SetHostApplies(false);
+    m_browser = HLK_ServerBrowser::CreateInstance();
+}
+
+HLK_ServerBrowser& HLK_Client::GetServerBrowser()
+{
+    if (!m_browser || m_browser != HLK_ServerBrowser::Instance())
+        m_browser = HLK_ServerBrowser::CreateInstance();
+    return *m_browser;
 }
 
 void HLK_Client::SendToServer(const NetMessages::Buffer& message, int32_t sendType)
@@ -113,6 +128,8 @@ void HLK_Client::Update(float dt)
 {
     m_lastUpdateTime = dt;
     ++m_updates;
+    if (m_browser && m_browser == HLK_ServerBrowser::Instance())
+        m_browser->Update(dt);
     NetNotifyFlag = true;
     // The hosting machine's server runs first, from the client's own step.
     if (HLK_Server* server = m_localServer ? HLK_Server::Running() : nullptr)
@@ -146,9 +163,15 @@ void HLK_Client::UpdateByState()
             settings.name = m_hostedSettings.serverName.empty() ? std::string(HLK_Server::kDefaultName)
                                                                 : std::string(m_hostedSettings.serverName);
             settings.password = m_hostedSettings.password;
+            HLK_Lobby* lobby = HLK_Lobby::Instance();
+            if (lobby && lobby->GetLobbyId() != 0)
+                m_joinedLobby = lobby->GetLobbyId();
             HLK_Server* server = HLK_Server::CreateInstance();
             server->Init(settings);
             server->SetLobbyId(m_joinedLobby);
+            // A game that ended takes no more players.
+            if (lobby && server->IsEndGame())
+                lobby->SetEnabled(false);
             SetLocalServer(true);
         }
         SetState(HLK_ClientState::kIdle);
@@ -213,6 +236,8 @@ void HLK_Client::JoinLobby(uint64_t lobbyId, bool skipPassword)
     m_skipPassword = skipPassword;
     m_joinedLobby = lobbyId;
     m_hasLobby = true;
+    HLK_Lobby::DestroyInstance();
+    HLK_Lobby::CreateInstance()->Join(lobbyId);
 }
 
 void HLK_Client::Shutdown()
@@ -226,6 +251,7 @@ void HLK_Client::Shutdown()
     m_localServer = false;
     SetHostApplies(false);
     m_hasLobby = false;
+    HLK_Lobby::DestroyInstance();
 }
 
 void HLK_Client::Close()
@@ -407,12 +433,23 @@ void HLK_Client::OnMinute() { AddPlayTimeStatistics(); }
 void HLK_Client::OnStartNewServer(ServerInfo settings)
 {
     SetServerInfo(settings);
-    // The lobby is a mark until the store lobby of a hosted game exists; creating it answers
-    // "Hearthlink_ServerLobbyCreated".
     m_hasLobby = true;
+    // The store lobby of the hosted game; once made it answers "Hearthlink_ServerLobbyCreated".
+    HLK_HostSettings hosted;
+    hosted.params = settings;
+    hosted.name = m_hostedSettings.serverName.empty() ? std::string(HLK_Server::kDefaultName)
+                                                      : std::string(m_hostedSettings.serverName);
+    hosted.password = m_hostedSettings.password;
+    HLK_Lobby::DestroyInstance();
+    HLK_Lobby::CreateInstance()->Create(hosted);
 }
 
-void HLK_Client::OnServerLobbyCreated() { SetState(HLK_ClientState::kStartingServer); }
+void HLK_Client::OnServerLobbyCreated()
+{
+    // The server starts once; a second notice of the lobby finds it running.
+    if (!m_localServer)
+        SetState(HLK_ClientState::kStartingServer);
+}
 
 void HLK_Client::OnClientJoinedLobby(uint64_t serverId) { Connect(serverId, false); }
 

@@ -5,8 +5,9 @@
 // does not come, and leaves cleanly. The transport (reading packets, the connect request with its
 // ticket, the store's callbacks) is HLK_ClientLink, the only kind ever made.
 // On the hosting machine the client starts the server once the lobby exists and runs the server's
-// step first in its own. Stand-ins kept until the lobby exists: the lobby is a mark; HostGame
-// records the settings the console or the host window asks for.
+// step first in its own. Hosting makes the store lobby (HLK_Lobby) from the settings; joining
+// enters one, whose game server the client then greets. HostGame records the name and password
+// the console or the host window asks for.
 #pragma once
 
 #include "Source/Game/net/GameSession.h"
@@ -90,7 +91,7 @@ public:
     virtual void Disconnect();
     // Connection status 0, state 4, no server.
     virtual void ResetConnection();
-    // Stores the flag and joins the store lobby (a mark until the lobby exists).
+    // Stores the flag and enters the store lobby through a new lobby object.
     virtual void JoinLobby(uint64_t lobbyId, bool skipPassword);
     virtual void OpenInviteDialog() {}
     // Nothing when the state is the current one; otherwise the state's times, message 70 and the
@@ -165,7 +166,11 @@ public:
     void SetDismissed(bool dismissed) { m_closed = dismissed; }
     bool HasLobby() const { return m_hasLobby; }
     void SetHasLobby(bool has) { m_hasLobby = has; }
-    HLK_ServerBrowser& GetServerBrowser() { return m_browser; }
+    // The browser the client took at its start (made again when it was deleted meanwhile).
+    HLK_ServerBrowser& GetServerBrowser();
+    // The name of the game joined, from its lobby.
+    const std::string& GetServerName() const { return m_serverName; }
+    void SetServerName(const std::string& name) { m_serverName = name; }
     int GetHostedGames() const { return m_hostedGames; }
     const HLK_GameSettings& GetHostedSettings() const { return m_hostedSettings; }
     int GetUpdates() const { return m_updates; }
@@ -226,7 +231,8 @@ private:
     bool m_localServer = false;
     bool m_hasLobby = false;
     uint64_t m_joinedLobby = 0;
-    HLK_ServerBrowser m_browser;
+    HLK_ServerBrowser* m_browser = nullptr;
+    std::string m_serverName;
     int32_t m_ownSlot = 0;
     // A server granted a slot: the local player's index is this client's until it goes.
     bool m_slotGranted = false;

@@ -282,6 +282,12 @@ public:
     virtual std::u16string Localize(const std::string& key);
     // A slot was granted: the running game starts its network world.
     virtual void StartNetworkWorld() {}
+    // The game's version text, which lobbies publish and compare ("" when the game gives none).
+    virtual std::string GetVersionText() { return {}; }
+    // Before joining a hosted game from single play: the running game is saved into its slot.
+    virtual void SaveRunningGame() {}
+    // Joining: the wait screen shown at once, its watch visible.
+    virtual void ShowJoinWaitScreen() {}
     virtual void ShowTutorial(const std::string& name) { (void)name; }
     // The game's entry (bytes 0-7 of the settings) moves to the front of the profile's
     // recent-game list (at most 5 entries) and the profile is saved.

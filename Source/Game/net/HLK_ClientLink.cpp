@@ -3,6 +3,7 @@
 
 #include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/saves/StoreServices.h"
 #include "core/CoreServices.h"
 
@@ -94,6 +95,9 @@ void HLK_ClientLink::SendConnectRequest(uint64_t serverId, bool secure, const st
     (void)secure;
     SetConnectionStatus(HLK_Connection::kRequestSent);
     SetServerStoreId(serverId);
+    // The lobby names the game server its players connect to.
+    if (HLK_Lobby* lobby = HLK_Lobby::Instance())
+        lobby->SetGameServer(serverId);
     UpdateRichPresence();
     // A ticket held from before is replaced; the store lets it lapse with its session.
     std::array<uint8_t, Store::kMaxTicketSize> ticket{};
@@ -147,7 +151,8 @@ uint64_t HLK_ClientLink::ParseConnectLobby(const std::string& connect)
 
 void HLK_ClientLink::OnGameJoinRequested(const Store::GameRichPresenceJoinRequested& answer)
 {
-    HLK_Listener::CreateInstance();
+    if (!HLK_Listener::Instance())
+        HLK_Listener::CreateInstance();
     HLK_Listener::SetPendingLobby(ParseConnectLobby(answer.connect));
 }
 

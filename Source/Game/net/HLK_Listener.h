@@ -1,30 +1,47 @@
-// The lobby-join listener: it takes the store's requests to join a lobby (and a lobby named on
-// the command line) and leaves the lobby's id for the running game to join.
-// Stand-in: the pending lobby id; listening to the store client comes with the multiplayer layer.
+// The lobby-join listener: it turns a join asked for outside the game's own windows (an accepted
+// invitation, a lobby named on the command line, a friend's rich-presence join) into a join. It
+// asks the store for the lobby's data, decides from the "guid" key whether the lobby is a hosted
+// game of this layer or an older expedition lobby, and for a hosted game saves a running single
+// game, makes the client and lets it join the lobby. An older lobby's id is left in
+// PendingJoinLobbyId, which the running game hands to the expedition.
 #pragma once
 
+#include "Tarnex/libs/store/StoreMatchmaking.h"
+#include "core/AutoUpdate.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
 
-class HLK_Listener : public IInstanceManual<HLK_Listener>
+class HLK_Listener : public IInstanceManual<HLK_Listener>, public AutoUpdate
 {
 public:
-    // The listener; made when there is none.
-    static HLK_Listener* CreateInstance()
-    {
-        if (!Instance())
-            new HLK_Listener();
-        return Instance();
-    }
+    // A new listener, which replaces (deletes) the one before.
+    static HLK_Listener* CreateInstance();
     static void DestroyInstance() { delete Instance(); }
+    ~HLK_Listener() override;
 
-    // The lobby to join (0 for none), process-wide: the command line sets it before the listener
-    // exists.
-    static uint64_t GetPendingLobby() { return s_pendingLobby; }
-    static void SetPendingLobby(uint64_t lobby) { s_pendingLobby = lobby; }
+    // The queued join (0 for none), process-wide: the command line and the client's join requests
+    // set it before or while the listener exists; the listener's next frame takes it.
+    static uint64_t GetPendingLobby() { return s_queuedLobby; }
+    static void SetPendingLobby(uint64_t lobby) { s_queuedLobby = lobby; }
+
+    // Takes the queued join.
+    void OnFrame(float dt) override;
+    void OnGameLobbyJoinRequested(const Store::GameLobbyJoinRequested& request);
+    void OnLobbyDataUpdate(const Store::LobbyDataUpdate& update);
+    // Asks for the lobby's data and waits for it (a new request replaces the one waiting).
+    void RequestJoin(uint64_t lobby);
+    // The data of the lobby arrived: an older lobby is handed on; a hosted game is joined unless a
+    // client is already in a lobby or in a session.
+    void JoinRequestedLobby(uint64_t lobby);
+
+    uint64_t GetRequestedLobby() const { return m_requested; }
 
 private:
-    HLK_Listener() = default;
-    static inline uint64_t s_pendingLobby = 0;
+    HLK_Listener();
+
+    static inline uint64_t s_queuedLobby = 0;
+    Store::CallbackHandle m_joinRequests = 0;
+    Store::CallbackHandle m_dataUpdates = 0;
+    uint64_t m_requested = 0;
 };

@@ -3,6 +3,7 @@
 #include "Source/Game/net/HLK_Server.h"
 
 #include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/HLK_ServerLink.h"
 #include "Source/Game/net/HLK_ServerMessages.h"
@@ -614,8 +615,10 @@ void HLK_Server::OnThirtySecondsTick()
 {
     IHLK_ServerHost& host = IHLK_ServerHost::Get();
     const float seconds = host.GetPlayTime();
-    if (std::isfinite(seconds))
-        host.SetLobbyTime(static_cast<int32_t>(std::clamp(seconds, 0.0f, 2.0e9f)));
+    if (!std::isfinite(seconds))
+        return;
+    if (HLK_Lobby* lobby = HLK_Lobby::Instance())
+        lobby->SetTime(static_cast<int32_t>(std::clamp(seconds, 0.0f, 2.0e9f)));
 }
 
 void HLK_Server::OnEndGame(bool result)

@@ -67,8 +67,6 @@ public:
     // The level configuration's wave level ("params/monstersWaveLevel").
     virtual int32_t GetWaveLevel() { return 0x7fffffff; }
     virtual void ShowTutorial(const std::string& name) { (void)name; }
-    // The lobby's play time in whole seconds; nothing without a lobby.
-    virtual void SetLobbyTime(int32_t seconds) { (void)seconds; }
     virtual float GetPlayTime() { return 0.0f; }
     // The AI manager's extra-dwarf allowance.
     virtual void SetExtraDwarfs(int32_t count) { (void)count; }

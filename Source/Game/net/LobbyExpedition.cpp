@@ -138,7 +138,9 @@ void Lobby::UpdateSearch(float dt)
     if (PendingJoinLobbyId != 0)
     {
         m_options = LobbyEntries::kOptionsMask;
-        JoinLobby(PendingJoinLobbyId);
+        // A lobby that cannot be joined is given up, so that the search goes on.
+        if (!JoinLobby(PendingJoinLobbyId))
+            PendingJoinLobbyId = 0;
         return;
     }
     if (!InviteFriendOption && m_searchPhase < 3 && m_modeIndex < static_cast<int32_t>(GameModes::GetOrder().size()))

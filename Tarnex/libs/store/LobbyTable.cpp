@@ -83,6 +83,15 @@ bool LobbyTable::SetJoinable(UserId self, LobbyId lobby, bool joinable)
     return true;
 }
 
+bool LobbyTable::SetGameServer(UserId self, LobbyId lobby, UserId server)
+{
+    const auto found = m_lobbies.find(lobby);
+    if (found == m_lobbies.end() || found->second.owner != self)
+        return false;
+    found->second.gameServer = server;
+    return true;
+}
+
 bool LobbyTable::IsMember(LobbyId lobby, UserId user) const
 {
     const LobbyRecord* record = Find(lobby);

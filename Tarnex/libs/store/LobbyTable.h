@@ -47,6 +47,8 @@ struct LobbyRecord
     int32_t type = kLobbyPublic;
     int32_t maxMembers = kMaxLobbyMembers;
     bool joinable = true;
+    // The game server the owner names for the lobby's session (0 until set).
+    UserId gameServer = 0;
     std::vector<UserId> members;
     std::map<std::string, std::string> data;
 };
@@ -68,6 +70,7 @@ public:
     // The owner's writes; false for anyone else, a bad key or value, or one key too many.
     bool SetData(UserId self, LobbyId lobby, const std::string& key, const std::string& value);
     bool SetJoinable(UserId self, LobbyId lobby, bool joinable);
+    bool SetGameServer(UserId self, LobbyId lobby, UserId server);
     bool IsMember(LobbyId lobby, UserId user) const;
     const LobbyRecord* Find(LobbyId lobby) const;
     // The lobbies a list request finds: public and joinable ones, in the order of their ids.

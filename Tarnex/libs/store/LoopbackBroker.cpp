@@ -223,6 +223,7 @@ void LoopbackBroker::OnReceive(ENetPeer* peer, ENetPacket* packet)
     case LoopbackWire::kLobbySetData:
     case LoopbackWire::kLobbyChat:
     case LoopbackWire::kLobbyJoinable:
+    case LoopbackWire::kLobbyGameServer:
     case LoopbackWire::kLobbyInvite:
         OnLobbyRecord(peer, from, record);
         enet_packet_destroy(packet);
@@ -404,6 +405,14 @@ void LoopbackBroker::OnLobbyRecord(ENetPeer* peer, const Game& game, const Loopb
         return;
     case LoopbackWire::kLobbyJoinable:
         if (record.code > 1 || !m_lobbies.SetJoinable(game.user, lobby, record.code == 1))
+        {
+            ++m_dropped;
+            return;
+        }
+        PublishLobby(lobby);
+        return;
+    case LoopbackWire::kLobbyGameServer:
+        if (!m_lobbies.SetGameServer(game.user, lobby, record.user))
         {
             ++m_dropped;
             return;

@@ -4,6 +4,7 @@
 #include "Tarnex/libs/store/LoopbackWire.h"
 #include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "Tarnex/libs/store/StoreMatchmaking.h"
 #include "core/CoreServices.h"
 
 #include <enet/enet.h>
@@ -447,6 +448,28 @@ bool LoopbackStoreBackend::SetLobbyJoinable(UserId self, LobbyId lobby, bool joi
     return true;
 }
 
+UserId LoopbackStoreBackend::GetLobbyOwner(LobbyId lobby) const
+{
+    const LobbyRecord* record = m_remote.Find(lobby);
+    return record ? record->owner : OfflineStoreBackend::GetLobbyOwner(lobby);
+}
+
+bool LoopbackStoreBackend::SetLobbyGameServer(UserId self, LobbyId lobby, UserId server)
+{
+    if (!m_remote.Find(lobby))
+        return OfflineStoreBackend::SetLobbyGameServer(self, lobby, server);
+    if (!AtBroker(lobby, self) || !m_remote.SetGameServer(self, lobby, server))
+        return false;
+    SendRecord(LoopbackWire::LobbyGameServer(lobby, server));
+    return true;
+}
+
+UserId LoopbackStoreBackend::GetLobbyGameServer(LobbyId lobby) const
+{
+    const LobbyRecord* record = m_remote.Find(lobby);
+    return record ? record->gameServer : OfflineStoreBackend::GetLobbyGameServer(lobby);
+}
+
 bool LoopbackStoreBackend::SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size)
 {
     if (!m_remote.Find(lobby))
@@ -551,7 +574,8 @@ void LoopbackStoreBackend::OnLobbyRecord(const LoopbackWire::Record& record, con
             ++m_dropped;
             return;
         }
-        PostCallback(GameRichPresenceJoinRequested{record.user, "+connect_lobby " + std::to_string(lobby)});
+        // No overlay asks the player here: an invitation is taken as accepted.
+        PostCallback(GameLobbyJoinRequested{lobby, record.user});
         return;
     default: ++m_dropped; return;
     }

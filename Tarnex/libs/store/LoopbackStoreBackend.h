@@ -76,6 +76,9 @@ public:
     int32_t GetLobbyMemberLimit(LobbyId lobby) const override;
     bool SetLobbyData(UserId self, LobbyId lobby, const std::string& key, const std::string& value) override;
     bool SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable) override;
+    UserId GetLobbyOwner(LobbyId lobby) const override;
+    bool SetLobbyGameServer(UserId self, LobbyId lobby, UserId server) override;
+    UserId GetLobbyGameServer(LobbyId lobby) const override;
     bool SendLobbyChatMsg(UserId self, LobbyId lobby, const void* data, int32_t size) override;
     bool ReadLobbyChat(UserId member, LobbyChatEntry& out) override;
     bool InviteUserToLobby(UserId self, LobbyId lobby, UserId invitee) override;

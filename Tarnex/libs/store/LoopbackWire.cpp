@@ -175,6 +175,12 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
         if (record.user == 0)
             return false;
         break;
+    case kLobbyGameServer:
+        if (size != 17)
+            return false;
+        record.lobby = ReadU64(data + 1);
+        record.user = ReadU64(data + 9);
+        break;
     case kLobbyMemberChange:
         if (size != 18)
             return false;
@@ -232,7 +238,7 @@ bool Parse(const uint8_t* data, size_t size, Record& out)
 
 bool ParseLobbySnapshot(const uint8_t* data, size_t size, uint64_t& lobby, LobbyRecord& out)
 {
-    if (!data || size < 30 || data[0] != kLobbySnapshot)
+    if (!data || size < 38 || data[0] != kLobbySnapshot)
         return false;
     LobbyRecord record;
     lobby = ReadU64(data + 1);
@@ -266,8 +272,9 @@ bool ParseLobbySnapshot(const uint8_t* data, size_t size, uint64_t& lobby, Lobby
             return false;
         record.data.emplace(std::move(key), std::move(value));
     }
-    if (at != size)
+    if (at + 8 != size)
         return false;
+    record.gameServer = ReadU64(data + at);
     out = std::move(record);
     return true;
 }
@@ -291,6 +298,18 @@ std::vector<uint8_t> LobbySnapshot(uint64_t lobby, const LobbyRecord& record)
     out.push_back(static_cast<uint8_t>(record.data.size()));
     for (const auto& [key, value] : record.data)
         PutKeyValue(out, key, value);
+    const size_t at = out.size();
+    out.resize(at + 8);
+    PutU64(out.data() + at, record.gameServer);
+    return out;
+}
+
+std::vector<uint8_t> LobbyGameServer(uint64_t lobby, uint64_t server)
+{
+    std::vector<uint8_t> out = LobbyOnly(kLobbyGameServer, lobby);
+    const size_t at = out.size();
+    out.resize(at + 8);
+    PutU64(out.data() + at, server);
     return out;
 }
 

@@ -30,19 +30,20 @@ constexpr uint8_t kTicketAnswer = 15;    // user (u64), the store's auth respons
 // A game to the broker for the store's lobbies: a lobby of an id the game makes from its user
 // (see LobbyIdFor), joining, leaving, the owner's data and joinable switch, a chat message to the
 // members, and an invitation of another game's user.
-constexpr uint8_t kLobbyCreate = 20;   // lobby (u64), type (u8), member limit (u8)
-constexpr uint8_t kLobbyJoin = 21;     // lobby (u64)
-constexpr uint8_t kLobbyLeave = 22;    // lobby (u64)
-constexpr uint8_t kLobbySetData = 23;  // lobby (u64), key length (u8), key, value length (u16), value
-constexpr uint8_t kLobbyChat = 24;     // lobby (u64), message
-constexpr uint8_t kLobbyJoinable = 25; // lobby (u64), joinable (u8)
-constexpr uint8_t kLobbyInvite = 26;   // lobby (u64), invitee (u64)
+constexpr uint8_t kLobbyCreate = 20;     // lobby (u64), type (u8), member limit (u8)
+constexpr uint8_t kLobbyJoin = 21;       // lobby (u64)
+constexpr uint8_t kLobbyLeave = 22;      // lobby (u64)
+constexpr uint8_t kLobbySetData = 23;    // lobby (u64), key length (u8), key, value length (u16), value
+constexpr uint8_t kLobbyChat = 24;       // lobby (u64), message
+constexpr uint8_t kLobbyJoinable = 25;   // lobby (u64), joinable (u8)
+constexpr uint8_t kLobbyInvite = 26;     // lobby (u64), invitee (u64)
+constexpr uint8_t kLobbyGameServer = 27; // lobby (u64), game server (u64, 0 for none)
 // The broker to the games: a lobby as it now is (to every game, which keeps a copy for its lists),
 // a lobby gone, the answer to a join, a member's change, a chat message (to every member) and an
 // invitation (to the invitee).
 constexpr uint8_t kLobbySnapshot = 30;     // lobby (u64), owner (u64), type (u8), limit (u8), joinable (u8),
                                            // member count (u8), members (u64 each), key count (u8), keys
-                                           // as in kLobbySetData
+                                           // as in kLobbySetData, game server (u64)
 constexpr uint8_t kLobbyGone = 31;         // lobby (u64)
 constexpr uint8_t kLobbyEnterAnswer = 32;  // lobby (u64), response (u8)
 constexpr uint8_t kLobbyMemberChange = 33; // lobby (u64), member (u64), change (u8)
@@ -113,6 +114,7 @@ std::vector<uint8_t> LobbyByte(uint8_t kind, uint64_t lobby, uint8_t value);
 // kLobbyInvite, kLobbyInvited, kLobbyMemberChange (with the change byte): the lobby and a user.
 std::vector<uint8_t> LobbyUser(uint8_t kind, uint64_t lobby, uint64_t user);
 std::vector<uint8_t> LobbyMemberChange(uint64_t lobby, uint64_t member, uint8_t change);
+std::vector<uint8_t> LobbyGameServer(uint64_t lobby, uint64_t server);
 
 // True for a name a hello may carry.
 bool IsValidName(const std::string& name);

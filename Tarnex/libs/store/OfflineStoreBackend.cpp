@@ -244,6 +244,23 @@ bool OfflineStoreBackend::SetLobbyJoinable(UserId self, LobbyId lobby, bool join
     return m_lobbies.SetJoinable(self, lobby, joinable);
 }
 
+UserId OfflineStoreBackend::GetLobbyOwner(LobbyId lobby) const
+{
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    return record ? record->owner : 0;
+}
+
+bool OfflineStoreBackend::SetLobbyGameServer(UserId self, LobbyId lobby, UserId server)
+{
+    return m_lobbies.SetGameServer(self, lobby, server);
+}
+
+UserId OfflineStoreBackend::GetLobbyGameServer(LobbyId lobby) const
+{
+    const LobbyRecord* record = m_lobbies.Find(lobby);
+    return record ? record->gameServer : 0;
+}
+
 void OfflineStoreBackend::PostMemberChange(LobbyId lobby, UserId changed, uint8_t change)
 {
     if (m_lobbies.Find(lobby))

@@ -84,6 +84,9 @@ public:
     LobbyId CreateLobby(UserId owner, int32_t type, int32_t maxMembers) override;
     int32_t GetLobbyMemberLimit(LobbyId lobby) const override;
     bool SetLobbyJoinable(UserId self, LobbyId lobby, bool joinable) override;
+    UserId GetLobbyOwner(LobbyId lobby) const override;
+    bool SetLobbyGameServer(UserId self, LobbyId lobby, UserId server) override;
+    UserId GetLobbyGameServer(LobbyId lobby) const override;
     bool JoinLobby(LobbyId lobby, UserId user) override;
     void LeaveLobby(LobbyId lobby, UserId user) override;
     std::string GetLobbyData(LobbyId lobby, const std::string& key) const override;

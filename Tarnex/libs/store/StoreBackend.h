@@ -149,6 +149,24 @@ public:
         (void)self;
         return {};
     }
+    // The lobby's owner (0 for a lobby this backend does not hold).
+    virtual UserId GetLobbyOwner(LobbyId lobby) const
+    {
+        (void)lobby;
+        return 0;
+    }
+    // The owner names the game server of the lobby's session (0 for none); false for anyone else.
+    virtual bool SetLobbyGameServer(UserId self, LobbyId lobby, UserId server)
+    {
+        (void)self, (void)lobby, (void)server;
+        return false;
+    }
+    // The game server the owner named (0 until named, or for a lobby this backend does not hold).
+    virtual UserId GetLobbyGameServer(LobbyId lobby) const
+    {
+        (void)lobby;
+        return 0;
+    }
     virtual bool JoinLobby(LobbyId lobby, UserId user) = 0;
     virtual void LeaveLobby(LobbyId lobby, UserId user) = 0;
     virtual std::string GetLobbyData(LobbyId lobby, const std::string& key) const = 0;

@@ -89,7 +89,9 @@ TEST_F(ConsoleTest, ConnectChecksItsServerNumber)
         {"con 3", "   error: invalid server num\n"},     {"con 99", "   error: invalid server num\n"},
     };
     HLK_Client* client = HLK_Client::CreateInstance();
-    client->GetServerBrowser().GetEntries() = {{101}, {202}};
+    client->GetServerBrowser().GetEntries().resize(2);
+    client->GetServerBrowser().GetEntries()[0].lobbyId = 101;
+    client->GetServerBrowser().GetEntries()[1].lobbyId = 202;
     for (const Case& c : cases)
     {
         const std::string out = Run(c.line);
@@ -117,11 +119,11 @@ TEST_F(ConsoleTest, TheServerCommandsDriveTheClientAndSayTheyAreNotAvailable)
     EXPECT_EQ(client->GetHostedGames(), 1);
     EXPECT_EQ(client->GetHostedSettings().serverName, "");
     EXPECT_EQ(client->GetHostedSettings().maxPlayers, 0);
+    client->GetServerBrowser().GetEntries().resize(3);
     Run("lan");
+    EXPECT_TRUE(client->GetServerBrowser().GetEntries().empty()) << "no local list: empty at once";
     Run("inet");
-    Run("inet");
-    EXPECT_EQ(client->GetServerBrowser().GetLanRequests(), 1);
-    EXPECT_EQ(client->GetServerBrowser().GetInternetRequests(), 2);
+    EXPECT_FALSE(client->GetServerBrowser().IsRefreshing()) << "no store to ask: an empty answer";
     Run("dis");
     EXPECT_EQ(client->GetState(), HLK_ClientState::kIdle);
     Run("close");

@@ -120,7 +120,8 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
     Game* game = Game::Instance();
     const int frames = LoadGame(game);
     EXPECT_FALSE(game->IsLoading());
-    EXPECT_EQ(LoadingLines(), Concat(kDataSteps, {"Generate new map..", "Post loading.."}));
+    EXPECT_EQ(LoadingLines(),
+              Concat(kDataSteps, {"Generate new map..", "Post loading..", "Create instance of HLK_Listener"}));
     // Logo (2 frames), downloads (-3, then -1 once the store answered), steps 0 to 10, then 12
     // and 13 (11 is skipped).
     EXPECT_EQ(frames, 2 + 2 + 11 + 2);
@@ -178,7 +179,8 @@ TEST_F(FrameTest, ALobbyJoinAskedAtTheStartMenuIsMadeInFreePlay)
     Game* game = Game::Instance();
     LoadGame(game);
     ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
-    HLK_Listener::SetPendingLobby(4711);
+    // An expedition lobby the listener handed on.
+    PendingJoinLobbyId = 4711;
     // The slot choice comes first, over the start menu. The join waits for free play.
     game->Update(kFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots);
@@ -187,7 +189,7 @@ TEST_F(FrameTest, ALobbyJoinAskedAtTheStartMenuIsMadeInFreePlay)
     EXPECT_EQ(slots->GetLayoutName(), String("choose_game"));
     game->Update(kFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots) << "the window stays for the player";
-    EXPECT_EQ(HLK_Listener::GetPendingLobby(), 4711u) << "the join is kept until free play";
+    EXPECT_EQ(PendingJoinLobbyId, 4711u) << "the join is kept until free play";
     EXPECT_EQ(Lobby::Instance(), nullptr);
     // A slot's game loaded from the window leads into play, where the join is made.
     slots->SetResult(HashString("load"));
@@ -197,7 +199,14 @@ TEST_F(FrameTest, ALobbyJoinAskedAtTheStartMenuIsMadeInFreePlay)
     game->Update(kFrame);
     ASSERT_NE(Lobby::Instance(), nullptr);
     EXPECT_EQ(Lobby::Instance()->GetJoinedLobby(), 4711u);
-    EXPECT_EQ(HLK_Listener::GetPendingLobby(), 0u);
+    EXPECT_TRUE(Lobby::Instance()->IsSearching());
+    // The search (run by the application's frame) tried the lobby, which no store holds, and
+    // went on without it; the game's frame starts no second search meanwhile.
+    Lobby* lobby = Lobby::Instance();
+    lobby->Update(kFrame);
+    EXPECT_EQ(PendingJoinLobbyId, 0u);
+    game->Update(kFrame);
+    EXPECT_EQ(Lobby::Instance(), lobby);
     Lobby::DestroyInstance();
 }
 
@@ -219,7 +228,8 @@ TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
     ASSERT_TRUE(GameSaves::HasSlot(0));
     Game* game = Game::Instance();
     LoadGame(game);
-    EXPECT_EQ(LoadingLines(), Concat(kDataSteps, {"Loading gamesave..", "Post loading..", "Start game.."}));
+    EXPECT_EQ(LoadingLines(), Concat(kDataSteps, {"Loading gamesave..", "Post loading..", "Start game..",
+                                                  "Create instance of HLK_Listener"}));
     EXPECT_EQ(game->GetWorldStartedCount(), 2);
     EXPECT_EQ(game->GetWorld()->GetWidth(), 12);
     EXPECT_EQ(QuestsManager::Instance()->GetRefreshCount(), 1);

@@ -1,10 +1,13 @@
 // Starting worlds: the description file of each campaign level, the stand-in generator's world,
 // the starting stock and the stock top-up, the managers, zoom and tutorial of a new world, and
 // the achievement rewards of a ready world.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/DynamicEntityNotify.h"
@@ -15,6 +18,8 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/net/ExpeditionHost.h"
+#include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -29,6 +34,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
 #include "core/Random.h"
+#include "core/Utf8.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
@@ -202,6 +208,101 @@ TEST_F(StartTest, TheHomeStandsOnTheSurfaceInTheMiddleAndTheViewOpensOnIt)
     EXPECT_EQ(world->GetStartObjectId(), 0u);
     EXPECT_EQ(world->GetStartCell().x, 64);
     EXPECT_LT(world->GetFrontBlockIndex(64, world->GetStartCell().y), 0);
+}
+
+TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartCells)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="home_enemy" size="3,2"/>)"
+                                R"(<item name="notice" properties="sign"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    // A sign of the level stands where the opponent's name goes.
+    ItemEntity* old = world->CreateItemEntity(world->FindItem(HashString("notice")), CellPos{40, 21}, nullptr, -1);
+    ASSERT_NE(old, nullptr);
+    const auto homesAt = [&](const char* name) {
+        std::vector<CellPos> cells;
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+            if (entity && entity->GetItem() && entity->GetItem()->name == HashString(name))
+                cells.push_back(CellPos{entity->GetCellPos().x, entity->GetCellPos().y});
+        return cells;
+    };
+    // The host's message names the home cell and the start cells, the own one first.
+    world->SetHomeCell(CellPos{10, 20});
+    IMatchNetHost& host = IMatchNetHost::Get();
+    host.AddStartCell(10, 20);
+    host.AddStartCell(40, 22);
+    host.SetUpMatchWorld(u"Bo");
+    EXPECT_EQ(homesAt("home"), std::vector<CellPos>{(CellPos{10, 20})});
+    EXPECT_EQ(homesAt("home_enemy"), std::vector<CellPos>{(CellPos{40, 22})});
+    EXPECT_TRUE(old->IsRemoveMarked());
+    std::vector<SignEntity*> signs;
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (auto* sign = dynamic_cast<SignEntity*>(entity.Get());
+            sign && !sign->IsRemoveMarked() && sign->GetCellPos() == vec2i(40, 21))
+            signs.push_back(sign);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0]->GetText(), u"Bo") << "the opponent's name";
+    // With one start cell (a single match) there is no opponent's home; the cells of a set-up are
+    // not kept for the next.
+    game->PlaceLobbyHomes({CellPos{10, 20}}, u"Bo");
+    EXPECT_EQ(homesAt("home_enemy").size(), 1u);
+    host.SetUpMatchWorld(u"Bo");
+    EXPECT_EQ(homesAt("home_enemy").size(), 1u);
+}
+
+TEST_F(StartTest, TheHostAnnouncesItsPlacedEntitiesAtTheMatchStartButNotHomesSignsOrOwnOnes)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="crate_fake"/><item name="rock"/>
+        <item name="home" properties="warehouse"/><item name="home_enemy"/><item name="notice" properties="sign"/>
+        <item name="trap" properties="user_entity"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    const char* const placed[] = {"crate", "rock", "home", "home_enemy", "notice", "trap"};
+    std::vector<uint64_t> ids;
+    for (size_t i = 0; i < std::size(placed); ++i)
+    {
+        ItemEntity* entity = world->CreateItemEntity(world->FindItem(HashString(placed[i])),
+                                                     CellPos{4 + 4 * static_cast<int32_t>(i), 20}, nullptr, -1);
+        ASSERT_NE(entity, nullptr) << placed[i];
+        ids.push_back(entity->GetIdentifier());
+    }
+    world->GetEntityChangeQueue().clear();
+    IMatchNetHost::Get().AnnounceMatchWorld(u"Bo");
+    const std::vector<WorldEntityChange>& queue = world->GetEntityChangeQueue();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].id, ids[0]);
+    EXPECT_EQ(queue[0].templateHash, HashString("crate_fake").Hash()) << "the stand-in where the data has one";
+    EXPECT_EQ(queue[0].kind, WorldEntityChange::kCreated);
+    EXPECT_EQ(queue[0].x, 4.0f * static_cast<float>(world->GetCellSize()));
+    EXPECT_EQ(queue[1].id, ids[1]);
+    EXPECT_EQ(queue[1].templateHash, HashString("rock").Hash());
+    world->GetEntityChangeQueue().clear();
+}
+
+TEST_F(StartTest, TheExpeditionsPartyCopiesTheLivingDwarvesWithTheirNames)
+{
+    Game* game = Loaded();
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>)"
+              R"(<height value="50"/><width value="30"/></params></creature></creatures>)");
+    GameXmlDataSource::Install();
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    (void)game;
+    AIManager* colony = AIManager::Instance();
+    Worker* named = colony->CreateWorker(String("worker"), CellPos{6, 20}, true);
+    Worker* other = colony->CreateWorker(String("worker"), CellPos{8, 20}, true);
+    ASSERT_TRUE(named && other);
+    named->SetNameText("Brokk");
+    ASSERT_EQ(IExpeditionHost::Get().CollectParty(), 2);
+    // The party arrives in the biome as the new colony's queued dwarves.
+    IExpeditionHost::Get().StartBiome("levels/1.xml", true);
+    const std::vector<AIManager::QueuedDwarf>& queued = AIManager::Instance()->GetLobbyQueue();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].name, "Brokk");
+    EXPECT_EQ(queued[1].name, std::string(WideToUtf8(other->GetDisplayName()).c_str()));
 }
 
 TEST_F(StartTest, AWorldFileOfTheLowestLevelNumberLoadsAndTheNextLevelStarts)

@@ -131,6 +131,7 @@ inline void ReleaseGameSingletons()
     CharLevels::ReleaseInstance();
     HLK_Listener::DestroyInstance();
     HLK_Listener::SetPendingLobby(0);
+    PendingJoinLobbyId = 0;
     LuaGameScript::ReleaseInstance();
     PrizeManager::ReleaseInstance();
     MonstersManager::ReleaseInstance();

@@ -200,7 +200,7 @@ TEST_F(AppTest, ALobbyNamedOnTheCommandLineIsLeftForTheGameToJoin)
         engine.SetCommandLine(c.line);
         Start();
         EXPECT_EQ(HLK_Listener::GetPendingLobby(), c.lobby) << WideToUtf8String(c.line);
-        EXPECT_EQ(HLK_Listener::Instance() != nullptr, c.lobby != 0) << WideToUtf8String(c.line);
+        EXPECT_EQ(HLK_Listener::Instance(), nullptr) << "the listener comes once a game has loaded";
         m_app->Shutdown();
         m_app.reset();
     }

@@ -5,6 +5,7 @@
 // 0.2 s after a change.
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/net/GameModes.h"
+#include "Source/Game/saves/Profile.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engRequest.h"
@@ -174,4 +175,17 @@ TEST_F(MultiplayerSettingsDialogTest, ADroppedTileTakesItsSlotOrTheEndAndTheOrde
     // Dropped back on its own slot, nothing changes.
     Drag(*window, window->GetTiles()[2].object, On(example->GetChild(2)));
     EXPECT_FALSE(window->IsChanged());
+}
+
+TEST_F(MultiplayerSettingsDialogTest, TheProfileKeepsTheLastPvpAndCoopChoices)
+{
+    Profile* profile = Profile::Instance();
+    profile->SetChoices(false, true);
+    Ref<MultiplayerSettingsDialog> window = Open();
+    EXPECT_FALSE(window->GetOption(MultiplayerSettingsDialog::kOptionCoop)) << "restored from the profile";
+    EXPECT_TRUE(window->GetOption(MultiplayerSettingsDialog::kOptionPvp));
+    Tick(*window, "coop", true);
+    Tick(*window, "pvp", false);
+    EXPECT_TRUE(profile->GetCoopChoice());
+    EXPECT_FALSE(profile->GetPvpChoice());
 }

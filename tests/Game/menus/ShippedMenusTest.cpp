@@ -263,7 +263,13 @@ TEST_F(ShippedMenusTest, TheSmallWindowsLayoutsHoldTheirElementsAndFitTheSmalles
     }
     Ref<Dialog> secrets(new Dialog(String("mess_secret_recipes")));
     ExpectElements(*secrets, {"template", "ico", "title", "close", "voduv_tree", "Hint", "HintText"});
-    const Dialog* const windows[] = {passing.Get(), restart.Get(), recruit.Get(), secrets.Get()};
+    // The expedition's questions: set out alone, search on or give up; return home or stay.
+    Ref<Dialog> biomeEnter(new Dialog(String("mess_biome_enter")));
+    ExpectElements(*biomeEnter, {"text", "ok", "retry", "cancel"});
+    Ref<Dialog> returnHome(new Dialog(String("mess_return_home")));
+    ExpectElements(*returnHome, {"text", "ok", "cancel"});
+    const Dialog* const windows[] = {passing.Get(), restart.Get(),    recruit.Get(),
+                                     secrets.Get(), biomeEnter.Get(), returnHome.Get()};
     for (const Dialog* dialog : windows)
     {
         const vec2f size = dialog->GetLayout()->GetSize();

@@ -76,6 +76,7 @@ TEST_F(ShippedTutorialTest, EveryTutorialHasItsTextPanelAndVoice)
                              "activate_biome_portal",
                              "expedition_begin_1",
                              "how_to_play_multiplayer",
+                             "pvp_or_coop",
                              "first_goblin_warning"})
         EXPECT_GE(TutorialDialog::FindTutorial(name), 0) << name;
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const TutorialInfo& i) { return i.startOnClose == "start"; }));

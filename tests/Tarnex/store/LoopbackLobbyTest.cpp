@@ -8,6 +8,7 @@
 #include "Tarnex/libs/store/LoopbackWire.h"
 #include "Tarnex/libs/store/StoreAuth.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "Tarnex/libs/store/StoreMatchmaking.h"
 #include "tests/support/LoopbackGames.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,15 @@ using Members = std::vector<Store::UserId>;
 struct MemberChanges
 {
     std::vector<Store::LobbyChatUpdate> seen;
-    std::vector<Store::GameRichPresenceJoinRequested> invitations;
+    std::vector<Store::GameLobbyJoinRequested> invitations;
     Store::CallbackHandle changes = 0;
     Store::CallbackHandle invites = 0;
     MemberChanges()
     {
         changes = Store::RegisterCallback<Store::LobbyChatUpdate>(
             [this](const Store::LobbyChatUpdate& update) { seen.push_back(update); });
-        invites = Store::RegisterCallback<Store::GameRichPresenceJoinRequested>(
-            [this](const Store::GameRichPresenceJoinRequested& request) { invitations.push_back(request); });
+        invites = Store::RegisterCallback<Store::GameLobbyJoinRequested>(
+            [this](const Store::GameLobbyJoinRequested& request) { invitations.push_back(request); });
     }
     bool Saw(Store::LobbyId lobby, Store::UserId member, uint32_t change) const
     {
@@ -259,9 +260,77 @@ TEST_F(LoopbackLobbyTest, AnInvitationReachesEveryOtherGameAsAJoinRequestWithThe
     games.ActAs(ann);
     Store::ActivateGameOverlayInviteDialog(lobby);
     ASSERT_TRUE(Until([&] { return changes.invitations.size() == 2; }));
-    for (const Store::GameRichPresenceJoinRequested& request : changes.invitations)
+    for (const Store::GameLobbyJoinRequested& request : changes.invitations)
     {
         EXPECT_EQ(request.friendId, annId);
-        EXPECT_EQ(request.connect, "+connect_lobby " + std::to_string(lobby));
+        EXPECT_EQ(request.lobby, lobby);
     }
+}
+
+TEST_F(LoopbackLobbyTest, MatchmakingCallsAnswerAtTheNextPumpAndTheOwnersGameServerReachesTheOthers)
+{
+    games.ActAs(ann);
+    Store::CallResult<Store::LobbyCreated> created;
+    Store::LobbyCreated made;
+    const Store::ApiCall call = Store::CreateLobbyCall(Store::kLobbyPublic, 5);
+    ASSERT_NE(call, 0u);
+    created.Set(call, [&](const Store::LobbyCreated& answer) { made = answer; });
+    EXPECT_TRUE(created.IsPending()) << "answered by the pump, not at once";
+    ASSERT_TRUE(Until([&] { return !created.IsPending(); }));
+    ASSERT_EQ(made.result, Store::kResultOk);
+    const Store::LobbyId lobby = made.lobby;
+    EXPECT_EQ(Store::GetLobbyOwner(lobby), annId);
+    EXPECT_EQ(Store::GetLobbyGameServer(lobby), 0u) << "none until the owner names one";
+    ASSERT_TRUE(ann->SetLobbyData(annId, lobby, "ver", "1.8.003"));
+    ASSERT_TRUE(Store::SetLobbyGameServer(lobby, 0x0190000000000123ULL));
+    ASSERT_TRUE(Until([&] { return bo->GetLobbyGameServer(lobby) == 0x0190000000000123ULL; }));
+    EXPECT_EQ(bo->GetLobbyOwner(lobby), annId);
+
+    // Bo's list keeps the lobbies whose values pass every string filter; the distance is ignored.
+    games.ActAs(bo);
+    EXPECT_FALSE(Store::SetLobbyGameServer(lobby, 7)) << "only the owner names it";
+    const struct
+    {
+        const char* value;
+        int32_t comparison;
+        uint32_t listed;
+    } filters[] = {{"1.8.003", Store::kLobbyCompareEqual, 1},
+                   {"1.8.00", Store::kLobbyCompareEqual, 0},
+                   {"1.8.003", Store::kLobbyCompareNotEqual, 0},
+                   {"2.0.000", Store::kLobbyCompareNotEqual, 1}};
+    for (const auto& c : filters)
+    {
+        Store::CallResult<Store::LobbyMatchList> list;
+        uint32_t count = 99;
+        Store::AddRequestLobbyListDistanceFilter(3);
+        Store::AddRequestLobbyListStringFilter("ver", c.value, c.comparison);
+        list.Set(Store::RequestLobbyListCall(), [&](const Store::LobbyMatchList& answer) { count = answer.count; });
+        ASSERT_TRUE(Until([&] { return !list.IsPending(); })) << c.value;
+        EXPECT_EQ(count, c.listed) << c.value << " " << c.comparison;
+        EXPECT_EQ(Store::GetLobbyByIndex(0), c.listed ? lobby : 0u) << c.value;
+        EXPECT_EQ(Store::GetLobbyByIndex(1), 0u);
+    }
+
+    // The data request answers for a known lobby only; the join answers with the store's response.
+    std::vector<Store::LobbyDataUpdate> updates;
+    const Store::CallbackHandle handle = Store::RegisterCallback<Store::LobbyDataUpdate>(
+        [&](const Store::LobbyDataUpdate& update) { updates.push_back(update); });
+    ASSERT_TRUE(Store::RequestLobbyData(lobby));
+    ASSERT_TRUE(Store::RequestLobbyData(lobby + 999));
+    ASSERT_TRUE(Until([&] { return updates.size() == 2; }));
+    Store::UnregisterCallback(handle);
+    EXPECT_TRUE(updates[0].success);
+    EXPECT_EQ(updates[0].lobby, lobby);
+    EXPECT_FALSE(updates[1].success);
+
+    Store::CallResult<Store::LobbyEnter> entered;
+    Store::LobbyEnter enter;
+    entered.Set(Store::JoinLobbyCall(lobby), [&](const Store::LobbyEnter& answer) { enter = answer; });
+    ASSERT_TRUE(Until([&] { return !entered.IsPending(); }));
+    EXPECT_EQ(enter.lobby, lobby);
+    EXPECT_EQ(enter.response, Store::kLobbyEnterSuccess);
+    EXPECT_EQ(Store::GetNumLobbyMembers(lobby), 2);
+    entered.Set(Store::JoinLobbyCall(lobby + 999), [&](const Store::LobbyEnter& answer) { enter = answer; });
+    ASSERT_TRUE(Until([&] { return !entered.IsPending(); }));
+    EXPECT_EQ(enter.response, Store::kLobbyEnterDoesntExist);
 }
