@@ -181,8 +181,9 @@ void BeetleChild::BreakPermeableAhead()
 
 void BeetleChild::Think()
 {
+    // A new plan only once the last one has run out (the queue thinks every half second).
     const int32_t activity = GetActivity();
-    if (activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
+    if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
         return;
     // The draw that would make a water body where the child stands: the water keeps no body that
     // can be made from outside yet, so the draw is taken and nothing follows.

@@ -173,8 +173,10 @@ BeetleEgg* BeetleQueen::LayEgg(const vec2i& cell)
 
 void BeetleQueen::Think()
 {
+    // A new plan only once the last one has run out: thinking every half second on a busy queue
+    // would pile plans up and never let one finish.
     const int32_t activity = GetActivity();
-    if (activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
+    if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
         return;
     const BeetleHive* hive = Hive();
     vec2i spot(0, 0);
