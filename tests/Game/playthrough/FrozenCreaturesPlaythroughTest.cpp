@@ -1,7 +1,8 @@
 // The creatures of a frozen world in play, and a restart keeps them: the first run starts a custom
 // world of the frozen planet on the shipped content and notes its beholders (each asleep in a cell
 // nobody has explored yet) and the elves of the camp in the great ice cave (archers, spearmen and
-// witches, each kind answering to its own specialisation and keeping a home cell); it then opens the
+// witches, each kind answering to its own specialisation and keeping a home cell) and the frost folk's
+// camp on the surface with its first frostlings (the frozen world's fauna has them); it then opens the
 // cells around the first beholder as a dwarf's exploring would, and the beholder wakes. The run saves;
 // the second run, a new process on the same user folder, continues that save as the main menu's
 // "Continue" does (the slot loaded again: the world behind the menu has lost its monsters) and finds
@@ -9,6 +10,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/races/Beholder.h"
 #include "Source/Game/races/Elfs.h"
+#include "Source/Game/races/Frostling.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
@@ -85,6 +87,18 @@ std::vector<std::string> Elves()
     return lines;
 }
 
+// The frost folk: its camps on the surface and its frostlings and knights.
+std::vector<std::string> FrostFolk()
+{
+    int frostlings = 0;
+    int knights = 0;
+    for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+        if (const auto* frostling = dynamic_cast<const Frostling*>(creature); frostling && !frostling->IsDead())
+            ++(creature->GetCreatureName() == HashString(Frostling::kKnightKind) ? knights : frostlings);
+    return {"camps " + std::to_string(CurrentWorld->FindEntitiesByTemplate(HashString("frostling_camp")).size()),
+            "frostlings " + std::to_string(frostlings) + " knights " + std::to_string(knights)};
+}
+
 std::string BeholderLine(const Beholder& beholder, const World& world)
 {
     const vec2i cell = beholder.GetCell();
@@ -118,6 +132,8 @@ private:
             if (++m_frames < kLoadedFrames)
                 return;
             lines = Elves();
+            for (const std::string& line : FrostFolk())
+                lines.push_back(line);
             for (const Beholder* beholder : Beholders())
                 lines.push_back(BeholderLine(*beholder, world));
             End("loaded");
@@ -141,6 +157,8 @@ private:
         if (m_frames == kFramesBeforeLook)
         {
             lines = Elves();
+            for (const std::string& line : FrostFolk())
+                lines.push_back(line);
             lines.push_back("beholders " + std::to_string(beholders.size()));
             for (const Beholder* beholder : beholders)
                 lines.push_back(BeholderLine(*beholder, world));
@@ -189,7 +207,7 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 TEST(FrozenCreaturesPlaythrough,
-     AFrozenWorldHasSleepingBeholdersThatWakeWhenExploredAndTheElvesCampAndARestartKeepsThem)
+     AFrozenWorldHasSleepingBeholdersThatWakeWhenExploredTheElvesAndTheFrostFolksCampsAndARestartKeepsThem)
 {
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
@@ -205,24 +223,28 @@ TEST(FrozenCreaturesPlaythrough,
     }
     EXPECT_EQ(first[3], "specialisations 3") << "archer, spearman and witch each their own";
     EXPECT_EQ(first[4], "every elf has a home");
-    ASSERT_TRUE(first[5].starts_with("beholders "));
-    const size_t beholders = static_cast<size_t>(std::stoi(first[5].substr(10)));
+    // The folk's camp is placed on the first frame: four frostlings (the least population) and
+    // a knight, as no guard lives yet.
+    EXPECT_EQ(first[5], "camps 1");
+    EXPECT_EQ(first[6], "frostlings 4 knights 1");
+    ASSERT_TRUE(first[7].starts_with("beholders "));
+    const size_t beholders = static_cast<size_t>(std::stoi(first[7].substr(10)));
     ASSERT_GE(beholders, 1u);
-    ASSERT_EQ(first.size(), 6 + beholders + 1 + beholders + 1);
+    ASSERT_EQ(first.size(), 8 + beholders + 1 + beholders + 1);
     for (size_t i = 0; i < beholders; ++i)
-        EXPECT_TRUE(first[6 + i].ends_with(" asleep unexplored")) << first[6 + i];
-    const size_t after = 6 + beholders + 1;
+        EXPECT_TRUE(first[8 + i].ends_with(" asleep unexplored")) << first[8 + i];
+    const size_t after = 8 + beholders + 1;
     EXPECT_TRUE(first[after].ends_with(" awake explored")) << "the explored beholder woke: " << first[after];
     for (size_t i = 1; i < beholders; ++i)
         EXPECT_TRUE(first[after + i].ends_with(" asleep unexplored")) << first[after + i];
 
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    ASSERT_EQ(second.size(), 5 + beholders + 1);
+    ASSERT_EQ(second.size(), 7 + beholders + 1);
     EXPECT_EQ(second.back(), "loaded");
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(second[i], first[i]) << "the same elves";
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(second[i], first[i]) << "the same elves and frost folk";
     for (size_t i = 0; i < beholders; ++i)
-        EXPECT_EQ(second[5 + i], first[after + i]) << "the same beholder, awake or asleep as saved";
+        EXPECT_EQ(second[7 + i], first[after + i]) << "the same beholder, awake or asleep as saved";
 }
 } // namespace frozencreatures
