@@ -95,7 +95,8 @@ std::vector<std::string> FrostFolk()
     for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
         if (const auto* frostling = dynamic_cast<const Frostling*>(creature); frostling && !frostling->IsDead())
             ++(creature->GetCreatureName() == HashString(Frostling::kKnightKind) ? knights : frostlings);
-    return {"camps " + std::to_string(CurrentWorld->FindEntitiesByTemplate(HashString("frostling_camp")).size()),
+    return {"fauna " + std::string(MonstersManager::Instance()->GetFaunaName().c_str()),
+            "camps " + std::to_string(CurrentWorld->FindEntitiesByTemplate(HashString("frostling_camp")).size()),
             "frostlings " + std::to_string(frostlings) + " knights " + std::to_string(knights)};
 }
 
@@ -225,26 +226,27 @@ TEST(FrozenCreaturesPlaythrough,
     EXPECT_EQ(first[4], "every elf has a home");
     // The folk's camp is placed on the first frame: four frostlings (the least population) and
     // a knight, as no guard lives yet.
-    EXPECT_EQ(first[5], "camps 1");
-    EXPECT_EQ(first[6], "frostlings 4 knights 1");
-    ASSERT_TRUE(first[7].starts_with("beholders "));
-    const size_t beholders = static_cast<size_t>(std::stoi(first[7].substr(10)));
+    EXPECT_EQ(first[5], "fauna frostvale") << "the frozen world's own kinds, not those of the menu's world";
+    EXPECT_EQ(first[6], "camps 1");
+    EXPECT_EQ(first[7], "frostlings 4 knights 1");
+    ASSERT_TRUE(first[8].starts_with("beholders "));
+    const size_t beholders = static_cast<size_t>(std::stoi(first[8].substr(10)));
     ASSERT_GE(beholders, 1u);
-    ASSERT_EQ(first.size(), 8 + beholders + 1 + beholders + 1);
+    ASSERT_EQ(first.size(), 9 + beholders + 1 + beholders + 1);
     for (size_t i = 0; i < beholders; ++i)
-        EXPECT_TRUE(first[8 + i].ends_with(" asleep unexplored")) << first[8 + i];
-    const size_t after = 8 + beholders + 1;
+        EXPECT_TRUE(first[9 + i].ends_with(" asleep unexplored")) << first[9 + i];
+    const size_t after = 9 + beholders + 1;
     EXPECT_TRUE(first[after].ends_with(" awake explored")) << "the explored beholder woke: " << first[after];
     for (size_t i = 1; i < beholders; ++i)
         EXPECT_TRUE(first[after + i].ends_with(" asleep unexplored")) << first[after + i];
 
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    ASSERT_EQ(second.size(), 7 + beholders + 1);
+    ASSERT_EQ(second.size(), 8 + beholders + 1);
     EXPECT_EQ(second.back(), "loaded");
-    for (size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(second[i], first[i]) << "the same elves and frost folk";
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(second[i], first[i]) << "the same elves, fauna and frost folk";
     for (size_t i = 0; i < beholders; ++i)
-        EXPECT_EQ(second[7 + i], first[after + i]) << "the same beholder, awake or asleep as saved";
+        EXPECT_EQ(second[8 + i], first[after + i]) << "the same beholder, awake or asleep as saved";
 }
 } // namespace frozencreatures
