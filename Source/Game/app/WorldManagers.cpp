@@ -182,9 +182,16 @@ const Entry kEntries[] = {
     // A new colony starts without the hives of an earlier world; a loaded world reads its hives
     // with its creatures.
     {.name = "BeetleHiveRegistry", .reset = BeetleHiveRegistry::Reset, .resetStep = 3},
-    // The creature registry: made on first use; at the program's end it goes after the job manager,
-    // before the game objects.
+    // The creature registry: made on first use, and kept from world to world; each world's start
+    // has it read the new level's fauna (a frozen world does not keep a temperate world's kinds).
+    // At the program's end it goes after the job manager, before the game objects.
     {.name = "MonstersManager",
+     .make =
+         [] {
+             if (MonstersManager* creatures = MonstersManager::InstanceIfExists())
+                 creatures->LoadFaunaConfig();
+         },
+     .made = {World(1), World(1), World(1), World(1)},
      .releaseStage = Release::kBeforeObjects,
      .releaseStep = 2,
      .release = MonstersManager::ReleaseInstance},

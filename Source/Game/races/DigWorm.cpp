@@ -273,7 +273,10 @@ void DigWorm::Start()
     RecomputeStats();
     if (m_homeCell == vec2i(0, 0))
         m_homeCell = GetTransform()->GetCell();
-    m_visited.push_back(m_homeCell);
+    // A new worm has visited its home cell; a loaded one has its visited cells from its record,
+    // the home cell first, and must not count it twice.
+    if (m_visited.empty())
+        m_visited.push_back(m_homeCell);
     m_lastCell = GetTransform()->GetCell();
 
     m_tasks = new TaskBehaviour();

@@ -335,6 +335,28 @@ TEST_F(DigWormTest, TheRecordRoundTripsAndDropsUnknownResources)
     }
 }
 
+TEST_F(DigWormTest, AWormLoadedFromItsRecordStartsWithTheVisitedCellsItSaved)
+{
+    DigWorm* worm = Worm();
+    ASSERT_NE(worm, nullptr);
+    MoveTo(*worm, vec2i(11, 24));
+    worm->OnEnterCell();
+    const std::vector<vec2i> visited = worm->GetVisitedCells();
+    ASSERT_EQ(visited.size(), 2u) << "the home cell, then the cell entered";
+    const std::vector<uint8_t> saved = Saved(*worm);
+
+    // As a world load makes it: the record is read before the worm's first update starts it.
+    GameObject* object = nullptr;
+    MonstersManager::Instance()->CreateCreature(String("worm_dig"), vec2i(11, 24), true, &object);
+    auto* loaded = dynamic_cast<DigWorm*>(object);
+    ASSERT_NE(loaded, nullptr);
+    MemoryByteStream in(saved);
+    ASSERT_TRUE(loaded->LoadState(in));
+    Step(0.0f);
+    Step(0.0f);
+    EXPECT_EQ(loaded->GetVisitedCells(), visited) << "the home cell is not counted a second time";
+}
+
 TEST_F(DigWormTest, TheWormFieldsFollowTheMobRecordFieldByField)
 {
     DigWorm* worm = Worm();
