@@ -7,6 +7,7 @@
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/ai/PassRights.h"
+#include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -113,12 +114,13 @@ void MadnessRider::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityBusy)
         return;
-    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), GetPortalTarget(), kActivityRoam, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), GetPortalTarget(), kActivityRoam, 0));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
     const int32_t side = Random::Int(2) == 0 ? -1 : 1;
     const int32_t reach = side * Random::Range(4, 8);
     const vec2i cell = GetCell();
-    Add(new AI_TaskGoto(this, new PathWalk(this, nullptr, reach), vec2i(cell.x + reach, cell.y), kActivityRoam, 0));
+    Add(new AI_TaskGoto(this, new PathWalk(this, new PathContainer(), reach), vec2i(cell.x + reach, cell.y),
+                        kActivityRoam, 0));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
 }
 

@@ -8,6 +8,7 @@
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
+#include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -115,12 +116,13 @@ void ThrowerGiant::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
         return;
-    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), FindPatrolCell(), kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), FindPatrolCell(), kActivityWalkTo, 0));
     Add(new AI_TaskIdle(this, 5.0f + 5.0f * Random::Float()));
     const int32_t side = Random::Int(2) == 0 ? -1 : 1;
     const int32_t reach = side * Random::Range(10, 15);
     const vec2i cell = GetCell();
-    Add(new AI_TaskGoto(this, new PathWalk(this, nullptr, reach), vec2i(cell.x + reach, cell.y), kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathWalk(this, new PathContainer(), reach), vec2i(cell.x + reach, cell.y),
+                        kActivityWalkTo, 0));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
 }
 
@@ -573,7 +575,7 @@ bool ThrowerGiant::WalkTo(const vec2i& cell, bool force)
     if (m_scriptedMove)
         return false;
     Clear();
-    Add(new AI_TaskGoto(this, new PathMaker(this, nullptr), cell, kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), cell, kActivityWalkTo, 0));
     return true;
 }
 

@@ -278,6 +278,17 @@ TEST_F(MadnessRiderTest, WithoutAWaveTargetItRoamsTowardsTheCornerCell)
     EXPECT_EQ(walk->activity, MadnessRider::kActivityRoam);
     rider->Think();
     EXPECT_EQ(rider->GetQueue().size(), 4u) << "no new plan while one is queued";
+    // The walk's search runs within a few frames; a request with no path to fill was never
+    // searched, and the rider waited for it until the walk's time-out.
+    bool waited = false;
+    bool answered = false;
+    for (int i = 0; i < 10 && !answered; ++i)
+    {
+        rider->Update(0.05f);
+        waited = waited || rider->GetState() == AI::kStateWaitingForPath;
+        answered = waited && rider->GetState() != AI::kStateWaitingForPath;
+    }
+    EXPECT_TRUE(answered) << "the walk's search ran";
 }
 
 TEST_F(MadnessRiderTest, APermeableBlockIsOpenToItsDiggingSearch)
