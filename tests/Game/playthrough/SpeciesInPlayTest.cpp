@@ -25,6 +25,7 @@
 #include "Source/Game/races/VivernBoss.h"
 #include "Source/Game/races/WeredwarfLogic.h"
 #include "Source/Game/races/Werewolf.h"
+#include "Source/Game/races/WolfSpawner.h"
 #include "Source/Game/races/Worm.h"
 #include "Source/Game/races/Yak.h"
 #include "Source/Game/world/WorldCellEdits.h"
@@ -284,6 +285,8 @@ bool PlayGuardians(Game& game, int frame, std::vector<std::string>& out, Guardia
     return true;
 }
 
+// Read from the scene's objects: the start menu that opens over the loaded world releases the
+// monsters of the creature registry.
 bool CheckGuardiansAfterLoad(std::vector<std::string>& out)
 {
     const std::vector<VampireGuard*> guards = ObjectsOf<VampireGuard>();
@@ -328,6 +331,149 @@ TEST(SpeciesInPlay, TheGuardWakesWhenUncoveredTheTrollRoamsToadsAndYaksLiveOnThe
     const std::string guardAt = first[first.size() - 2].substr(std::string("guard at ").size());
     const std::vector<std::string> after = {"guards 1", "awake guard at " + guardAt, "trolls 1", "worms 0", "loaded"};
     EXPECT_EQ(second, after) << "the woken guard stays awake where it stood";
+}
+
+// ---- The blood-moon night ----
+
+constexpr uint32_t kBloodMoonSeed = 4179;
+// The blood moon's level of the shipped scene and the most sunsets it counts.
+constexpr int32_t kBloodMoonLevel = 8;
+constexpr int kMostSunsets = 20;
+// Frames watched for the pack and the change after the night came, and for the walk to a click.
+constexpr int kNightFrames = 1200;
+constexpr int kClickFrames = 600;
+// The click lands this many columns beside the werewolf: inside the click radius.
+constexpr int32_t kClickColumns = 3;
+
+struct BloodMoonRun
+{
+    int nightAt = 0;
+    bool packNoted = false;
+    bool packFar = true;
+    int clickedAt = 0;
+    CellPos clicked{0, 0};
+};
+
+Werewolf* FirstWerewolf()
+{
+    const std::vector<Werewolf*> found = ObjectsOf<Werewolf>();
+    return found.empty() ? nullptr : found.front();
+}
+
+bool PlayBloodMoon(Game& game, int frame, std::vector<std::string>& out, BloodMoonRun& run)
+{
+    (void)game;
+    World& world = *CurrentWorld;
+    if (frame == 20)
+    {
+        // The colony has reached the blood moon's level; its first dwarf carries the disease.
+        CharLevels::Instance()->SetLevel(kBloodMoonLevel);
+        Worker* dwarf = AIManager::Instance()->GetWorkers().front();
+        if (auto* disease = dwarf->GetComponent<LycanthropyBehaviour>())
+            disease->AddInfection(1.0f);
+        auto* moon = GameObjectManager::Instance()->FindObjectOfType<BloodMoonBehaviour>();
+        out.push_back(moon ? "the blood moon counts sunsets" : "no blood moon");
+        if (!moon)
+            return true;
+        // Sunsets pass until the moon rises.
+        const HashString bloodMoon("bloodmoon_active");
+        int sunsets = 0;
+        while (!Blackboard::GetValue(bloodMoon).AsBool(false) && sunsets < kMostSunsets)
+        {
+            moon->OnSunset();
+            ++sunsets;
+        }
+        out.push_back(sunsets >= moon->GetPeriodMin() && sunsets <= moon->GetPeriodMax()
+                          ? "the blood moon rose within its period"
+                          : "the blood moon rose after " + std::to_string(sunsets) + " sunsets");
+        world.JumpToDusk();
+        run.nightAt = frame;
+        return false;
+    }
+    if (run.nightAt == 0)
+        return false;
+    const std::vector<Creature*> wolves = CreaturesOf("wolf");
+    if (!run.packNoted && !wolves.empty())
+    {
+        run.packNoted = true;
+        const WolfSpawner* spawner = GameObjectManager::Instance()->FindObjectOfType<WolfSpawner>();
+        const int32_t least = spawner ? spawner->GetPopulationMin() : 0;
+        const int32_t most = spawner ? spawner->GetPopulationMax() : 0;
+        const int32_t count = static_cast<int32_t>(wolves.size());
+        out.push_back(count >= least && count <= most ? "a pack came" : "wolves " + std::to_string(count));
+        const CellPos home = world.GetHomeCell();
+        for (Creature* wolf : wolves)
+        {
+            const vec2i at = wolf->GetOccupiedCell();
+            const int64_t dx = at.x - home.x;
+            const int64_t dy = at.y - home.y;
+            run.packFar = run.packFar && dx * dx + dy * dy >= 25 * 25;
+        }
+        out.push_back(run.packFar ? "far from the home" : "near the home");
+    }
+    Werewolf* werewolf = FirstWerewolf();
+    if (run.clickedAt == 0)
+    {
+        if (!(run.packNoted && werewolf))
+        {
+            if (frame < run.nightAt + kNightFrames)
+                return false;
+            out.push_back(run.packNoted ? "no dwarf turned" : "no pack came");
+            return true;
+        }
+        out.push_back("the dwarf turned into a werewolf");
+        // The player clicks beside it, on its row.
+        const vec2i at = CellOf(*werewolf);
+        run.clicked = CellPos{at.x + kClickColumns, at.y};
+        AIManager::Instance()->PointAndClickAt(run.clicked);
+        run.clickedAt = frame;
+        const auto* logic = werewolf->GetComponent<WeredwarfLogic>();
+        out.push_back(logic && logic->GetClickPoint().x == run.clicked.x && logic->GetClickPoint().y == run.clicked.y
+                          ? "the click reached it"
+                          : "the click went elsewhere");
+        return false;
+    }
+    const bool there = werewolf && std::abs(CellOf(*werewolf).x - run.clicked.x) <= 1;
+    if (!there && frame < run.clickedAt + kClickFrames)
+        return false;
+    out.push_back(there ? "it walked to the click" : "it stayed away from the click");
+    out.push_back("wolves " + std::to_string(wolves.size()));
+    return true;
+}
+
+TEST(SpeciesInPlay, OnABloodMoonNightAPackComesAndAnInfectedDwarfTurnsIntoAWerewolfThatWalksWhereThePlayerClicks)
+{
+    testsupport::TempDir home;
+    auto run = std::make_shared<BloodMoonRun>();
+    const std::vector<std::string> first =
+        RunPhase(kBloodMoonSeed, 1, home.Path(), [run](Game& game, int frame, std::vector<std::string>& out) {
+            return PlayBloodMoon(game, frame, out, *run);
+        });
+    SCOPED_TRACE("first run:" + Joined(first));
+    const std::vector<std::string> expected = {"the blood moon counts sunsets",
+                                               "the blood moon rose within its period",
+                                               "a pack came",
+                                               "far from the home",
+                                               "the dwarf turned into a werewolf",
+                                               "the click reached it",
+                                               "it walked to the click"};
+    ASSERT_EQ(first.size(), expected.size() + 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(first[i], expected[i]) << "line " << i;
+    ASSERT_EQ(first.back(), "saved");
+
+    const std::vector<std::string> second =
+        RunPhase(kBloodMoonSeed, 2, home.Path(), [](Game&, int frame, std::vector<std::string>& out) {
+            if (frame < 40)
+                return false;
+            out.push_back(FirstWerewolf() ? "a werewolf" : "no werewolf");
+            return true;
+        });
+    SCOPED_TRACE("second run:" + Joined(second));
+    // The start menu that opens over the loaded world releases every monster of the registry (the
+    // wolves among them), so only the werewolf, an object of the scene, is looked for here.
+    const std::vector<std::string> after = {"a werewolf", "loaded"};
+    EXPECT_EQ(second, after) << "the werewolf is still there";
 }
 
 } // namespace speciesinplay
