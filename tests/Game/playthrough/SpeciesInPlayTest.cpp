@@ -7,8 +7,6 @@
 // - The blood-moon night: the colony at the blood moon's level sees the moon after its sunsets; on
 //   its night a wolf pack comes over the surface and an infected dwarf turns into a werewolf that
 //   walks where the player clicks; after a restart the pack and the werewolf are still there.
-// - The goblins: at the raid level the camp's band raids the colony; the destroyed camp spills its
-//   loot, the next day brings a new camp, and its destruction brings the wyvern and its rider.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/dwarves/BloodMoonBehaviour.h"
@@ -16,13 +14,9 @@
 #include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/races/Goblin.h"
-#include "Source/Game/races/GoblinCommander.h"
-#include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/Toad.h"
 #include "Source/Game/races/Troll.h"
 #include "Source/Game/races/VampireGuard.h"
-#include "Source/Game/races/VivernBoss.h"
 #include "Source/Game/races/WeredwarfLogic.h"
 #include "Source/Game/races/Werewolf.h"
 #include "Source/Game/races/WolfSpawner.h"
