@@ -160,6 +160,10 @@ void Worm::Travel(float dt)
     if (!world || !cells)
         return;
     m_shaking = true;
+    // The crossing runs on the worm's own clock, not along a path: the registry's rule for walkers
+    // that run too long toward their path point (it changes state 4 to a broken path) would stop
+    // it for good after two seconds, in the rock, where no walk ever resumes it.
+    ResetMovementTimers();
     if (GetAnimationIndex() != kAnimMoveWorm)
     {
         SetAnimation(kAnimMoveWorm);
