@@ -118,6 +118,10 @@ void TempleEntity::SetItem(Item* item)
     if (!item)
         return;
     AddStates(item->states);
+    // The entity starts in the first state its template describes ("disabled", dormant): a
+    // temple without a state would never call its guardians out nor activate.
+    if (GetCurrentState().Hash() == 0 && !item->states.empty())
+        SetState(item->states.front().name);
     // A template of one element names it; the world generator may choose another afterwards.
     const String named = item->GetParam(HashString("element"));
     for (int32_t element = 0; element < kElementCount; ++element)

@@ -152,18 +152,23 @@ void Worker::UpdateMovedSteps()
         }
     static const HashString s_lastVisitTime("Worker_LastVisitTime");
     SendGlobalEvent(s_lastVisitTime, Arguments2<int32_t, int32_t>(at.x, at.y));
-    // The cells within sight (one cell less than the sight radius) count as visited now in the
-    // visit history. (The world's per-cell time is the grass regrowth clock, not a visit mark.)
+    // The cells within sight (one cell less than the sight radius) count as visited now: their
+    // last-visit time in the grid (read by the rat nests and the tentacles) becomes the world
+    // clock, and the visit history notes them.
     const int32_t reach = std::max(GetRadius() - 1, 0);
-    if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists())
-        for (int32_t dy = -reach; dy <= reach; ++dy)
-            for (int32_t dx = -reach; dx <= reach; ++dx)
-            {
-                const int32_t x = at.x + dx;
-                const int32_t y = at.y + dy;
-                if (dx * dx + dy * dy <= reach * reach && world->IsInside(x, y))
-                    history->Touch(world->CellToIndex(x, y));
-            }
+    CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists();
+    for (int32_t dy = -reach; dy <= reach; ++dy)
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+        {
+            const int32_t x = at.x + dx;
+            const int32_t y = at.y + dy;
+            if (dx * dx + dy * dy > reach * reach || !world->IsInside(x, y))
+                continue;
+            if (WorldCell* cell = world->GetCell(x, y))
+                cell->visitTime = WorldClock;
+            if (history)
+                history->Touch(world->CellToIndex(x, y));
+        }
     // A danger object under or over the goal, with no wall between, turns the dwarf back.
     if (!MayTakeJobs() || !MHorn::GetHorns().empty())
         return;

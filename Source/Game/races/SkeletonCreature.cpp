@@ -183,6 +183,11 @@ void SkeletonCreature::Update(float dt)
     const int32_t activity = GetActivity();
     if (activity == kActivityRising)
     {
+        // The rise's tween carries the skeleton: a reborn one keeps falling on, and without this
+        // its fall speed would build up under the tween and drop it into the ground below its
+        // bones, with its block collision still off, the moment the tween ends.
+        if (Count() != 0)
+            SetPhysicsVelocity(vec2f(0.0f, 0.0f));
         if (Count() == 0)
         {
             SetCollides(true);

@@ -144,6 +144,26 @@ TEST_F(TempleEntityTest, AHiddenTempleWaitsAndAnExploredOneIsDiscoveredOnce)
     EXPECT_TRUE(temple->AreGuardiansPrepared());
 }
 
+TEST_F(TempleEntityTest, ATempleStartsDormantInItsTemplatesFirstStateAndWakesForADwarf)
+{
+    // As the world makes it: the template's states and nothing else set.
+    Temple(TempleEntity::kGround, At(5, 3));
+    Ref<TempleEntity> temple(new TempleEntity());
+    temple->SetItem(item.Get());
+    temple->SetCellXY(At(5, 3).x, At(5, 3).y);
+    temple->SetElement(TempleEntity::kGround);
+    EXPECT_TRUE(temple->IsState(TempleEntity::kDisabled));
+    Dwarf(At(5, 3));
+    temple->OnSecondTick(1.0f);
+    EXPECT_TRUE(temple->AreGuardiansPrepared());
+
+    // A template without states leaves the entity without one.
+    Ref<Item> bare(new Item());
+    Ref<TempleEntity> plain(new TempleEntity());
+    plain->SetItem(bare.Get());
+    EXPECT_EQ(plain->GetCurrentState().Hash(), 0u);
+}
+
 TEST_F(TempleEntityTest, OnlyADwarfInsideTheBoxWakesTheTemple)
 {
     struct Case

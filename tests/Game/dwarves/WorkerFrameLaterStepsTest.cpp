@@ -341,6 +341,10 @@ TEST_F(WorkerFrameLaterStepsTest, AWalkingDwarfMarksTheCellsInItsSightAsVisitedA
     ASSERT_EQ(history.GetEntries().size(), 2u);
     EXPECT_FLOAT_EQ(history.GetEntries()[0].time, 100.0f) << "within sight";
     EXPECT_FLOAT_EQ(history.GetEntries()[1].time, 0.0f) << "beyond sight";
+    // The grid's last-visit time (the rat nests' footsteps) follows the same sight.
+    EXPECT_FLOAT_EQ(world.GetCell(8, 8 - reach)->visitTime, 100.0f) << "within sight";
+    EXPECT_FLOAT_EQ(world.GetCell(8, 8 - reach - 1)->visitTime, 0.0f) << "beyond sight";
+    EXPECT_FLOAT_EQ(world.GetCell(8, 8)->visitTime, 100.0f) << "the dwarf's own cell";
     CrashVisitHistory::ReleaseInstance();
 }
 

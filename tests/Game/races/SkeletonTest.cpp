@@ -50,9 +50,11 @@ protected:
     {
         CreatureWorldTest::SetUp();
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bones" properties="bone"/>)" +
+               R"(<block name="bone_pile" through="true" properties="bone"/>)" +
                R"(<block name="bone_bridge" stayon="true"/>)");
         LoadResourcesAndBlocks();
         legendFront['B'] = Index("bones");
+        legendFront['P'] = Index("bone_pile");
         legendFront['='] = Index("bone_bridge");
         Ground(std::string(30, '#'));
         Creatures(kDefinitions);
@@ -421,6 +423,39 @@ TEST_F(SkeletonTest, ANightPassRaisesOneSkeletonPerDwarfAtTheNearestBones)
     EXPECT_EQ(SkeletonCreature::SpawnPass(), 0);
     EXPECT_EQ(s_messages.back(), "No skeletons spawned.");
     EXPECT_FALSE(SkeletonCreature::IsArmed());
+}
+
+TEST_F(SkeletonTest, SkeletonsRiseOutOfAPileInTheGroundAndStandInItsCellAlive)
+{
+    // A pile of bones that does not block, in the ground row with rock below it: the night's
+    // skeleton (falling off while it rises) and a sentry's replacement (falling on) both end up
+    // standing in the pile's cell, out of the ground and alive.
+    // The rise measures the game's cells of 60 units.
+    Config::Instance()->blocksize = 60;
+    for (const bool rebirth : {false, true})
+    {
+        Ground(std::string(12, '#') + "P" + std::string(17, '#'));
+        ASSERT_EQ(world.GetCellSize(), 60);
+        world.SetDayPhase(SkeletonCreature::kPhaseNight);
+        SkeletonCreature::ResetSpecies();
+        if (rebirth)
+            SkeletonCreature::RaiseFromBones(false);
+        else
+            EXPECT_EQ(SkeletonCreature::SpawnPass(), 1);
+        SkeletonCreature* risen = nullptr;
+        for (Creature* creature : MonstersManager::Instance()->GetCreatures())
+            if (auto* skeleton = dynamic_cast<SkeletonCreature*>(creature); skeleton && !skeleton->IsDestroyed())
+                risen = skeleton;
+        ASSERT_NE(risen, nullptr);
+        EXPECT_EQ(risen->HasGravity(), rebirth) << "a replacement keeps falling while it rises";
+        for (int frame = 0; frame < 60; ++frame)
+            risen->Update(0.05f);
+        EXPECT_FALSE(risen->IsDead()) << (rebirth ? "replacement" : "night");
+        EXPECT_EQ(risen->GetCell(), vec2i(12, 8)) << (rebirth ? "replacement" : "night");
+        EXPECT_NE(risen->GetActivity(), SkeletonCreature::kActivityRising);
+        GameObject::Destroy(risen);
+        m_objects->FlushPending();
+    }
 }
 
 TEST_F(SkeletonTest, TheNightArmsOnlyInItsFirstSecondAndASpawnTimeOfZeroGivesOnePassANight)

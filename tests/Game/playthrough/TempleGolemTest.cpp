@@ -1,0 +1,155 @@
+// The guardians of a ground temple, met in a custom world of the greenvale planet at the hard
+// difficulty: the temple stands dormant until a dwarf comes near it (the dwarf is put beside it,
+// the cells around seen, as one who dug his way there); then it calls its guardians out, a golem
+// among them. The run saves; the second run, a new process on the same user folder, loads that
+// save and finds the golem again.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/TempleEntity.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/Golem.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldCellEdits.h"
+#include "tests/Game/playthrough/PlaySupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A named namespace: the folder's tests are compiled as one unit.
+namespace templegolem
+{
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSeed = 11;
+// The custom game window's "Hard" difficulty.
+constexpr int32_t kHardDifficulty = 3;
+constexpr int kQuietFrames = 40;
+// The golem is waited for this many frames at most (a minute of play).
+constexpr int kWatchFrames = 1200;
+
+std::vector<Golem*> LivingGolems()
+{
+    std::vector<Golem*> found;
+    for (GameObject* object : GameObjectManager::Instance()->GetObjects())
+        if (auto* golem = dynamic_cast<Golem*>(object); golem && !golem->IsDestroyed() && !golem->IsDead())
+            found.push_back(golem);
+    return found;
+}
+
+TempleEntity* GroundTemple()
+{
+    for (GameObject* object : GameObjectManager::Instance()->GetObjects())
+        if (auto* temple = dynamic_cast<TempleEntity*>(object);
+            temple && !temple->IsDestroyed() && temple->GetElement() == TempleEntity::kGround)
+            return temple;
+    return nullptr;
+}
+
+class GolemApp : public playsupport::SeededApp
+{
+public:
+    explicit GolemApp(int phase) : SeededApp(kSeed), m_phase(phase) { SetAnswersStartMenu(phase != 2); }
+
+private:
+    void Play(Game& game) override
+    {
+        if (m_phase == 1 && !m_started)
+        {
+            // As the custom game's set-up starts a world of the chosen planet and difficulty.
+            LevelConfig* config = new LevelConfig(String("levels/greenvale.xml"));
+            config->SetPlanetType(HashString("greenvale"));
+            config->ApplyTemplates();
+            config->GetHeader()->customWorld = 1;
+            config->GetHeader()->gameKind = 2;
+            config->GetHeader()->difficulty = kHardDifficulty;
+            config->GetHeader()->planetTypeName = "greenvale";
+            game.StartLevel(false, true);
+            m_started = true;
+            return;
+        }
+        if (AIManager::Instance()->CountLivingWorkers() == 0)
+            return;
+        ++m_frames;
+        if (m_phase == 2)
+        {
+            if (m_frames < 10)
+                return;
+            lines.push_back("golems " + std::to_string(LivingGolems().size()));
+            End("loaded");
+            return;
+        }
+        if (m_frames < kQuietFrames)
+            return;
+        TempleEntity* temple = GroundTemple();
+        if (!temple)
+        {
+            End("no ground temple");
+            return;
+        }
+        const vec2i at = temple->GetCellPos();
+        if (m_frames == kQuietFrames)
+        {
+            lines.push_back(temple->IsState(TempleEntity::kDisabled) ? "dormant" : "awake");
+            lines.push_back(LivingGolems().empty() ? "no golem yet" : "a golem already");
+            RevealCellsInRadius(CellPos{at.x, at.y}, 6, *CurrentWorld);
+            AIManager::Instance()->GetWorkers().front()->SetCell(at.x + 2, at.y);
+            return;
+        }
+        const std::vector<Golem*> golems = LivingGolems();
+        if (golems.empty())
+        {
+            if (m_frames > kQuietFrames + kWatchFrames)
+                End(temple->AreGuardiansPrepared() ? "no golem" : "guardians not called");
+            return;
+        }
+        lines.push_back(temple->AreGuardiansPrepared() ? "guardians called" : "guardians not called");
+        const vec2i cell = golems.front()->GetCell();
+        lines.push_back(std::abs(cell.x - at.x) <= 3 && std::abs(cell.y - at.y) <= 3 ? "a golem at the temple"
+                                                                                     : "a golem elsewhere");
+        const bool saved = game.SaveGame();
+        game.WaitForSaves();
+        End(saved ? "saved" : "not saved");
+    }
+
+    int m_phase;
+    bool m_started = false;
+    int m_frames = 0;
+};
+
+std::vector<std::string> RunPhase(int phase, const fs::path& home)
+{
+    const fs::path file = home / ("golem" + std::to_string(phase) + ".txt");
+    const pid_t pid = playsupport::StartApp(home, file, [phase] { return std::make_unique<GolemApp>(phase); });
+    if (playsupport::WaitChild(pid) != 0)
+        return {"the run failed"};
+    return playsupport::ReadLines(file);
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+TEST(TempleGolem, ADormantGroundTempleCallsOutItsGolemWhenADwarfComesNearAndARestartKeepsIt)
+{
+    testsupport::TempDir home;
+    const std::vector<std::string> first = RunPhase(1, home.Path());
+    SCOPED_TRACE("first run:" + Joined(first));
+    EXPECT_EQ(first, (std::vector<std::string>{"dormant", "no golem yet", "guardians called", "a golem at the temple",
+                                               "saved"}));
+    if (first.empty() || first.back() != "saved")
+        return;
+    const std::vector<std::string> second = RunPhase(2, home.Path());
+    SCOPED_TRACE("second run:" + Joined(second));
+    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", "loaded"}));
+}
+} // namespace templegolem
