@@ -549,11 +549,9 @@ bool HLK_SetupDialog::OnKey(int32_t key, bool pressed)
 
 void HLK_SetupDialog::Draw()
 {
+    // A held question or mod list is a dialog of its own above the window: the dialog manager
+    // draws it.
     Dialog::Draw();
-    if (m_prompt)
-        m_prompt->Draw();
-    if (m_modList)
-        m_modList->Draw();
 }
 
 // ---- The join page ----

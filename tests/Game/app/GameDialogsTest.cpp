@@ -403,6 +403,8 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         {"return home", [](Game& g) { g.ShowReturnHome(); }, Game::kSlotQuestion, Game::kScreenReturnHome, true, "ok", 0, false},
         {"multiplayer settings", [](Game& g) { g.ShowMultiplayerSettings(); }, Game::kSlotMultiplayerSettings, Game::kScreenMultiplayerSettings, true, "cancel", 0, false},
         {"host set-up", [](Game& g) { g.ShowMultiplayerSetup(0); }, Game::kSlotNetworkSetup, Game::kScreenNetworkSetup, true, "no", 0, false},
+        // Hosting from the set-up window leaves the game waiting for its own server.
+        {"host set-up hosting", [](Game& g) { g.ShowMultiplayerSetup(0); }, Game::kSlotNetworkSetup, Game::kScreenNetworkSetup, true, "close", Game::kScreenNetworkWait, false},
         {"end statistics", [](Game& g) { g.ShowMultiplayerEndStatistics(); }, Game::kSlotNetworkEndStatistics, Game::kScreenNetworkEndStatistics, true, "ok", 0, false},
         {"level choice", [](Game& g) { g.ShowChooseLevel(false, -1); }, Game::kSlotLevelChoice, Game::kScreenLevelChoice, false, "cancel", 0, false},
         {"custom game", [](Game& g) { g.ShowCustomGame(0); }, Game::kSlotCustomGame, Game::kScreenCustomGame, true, "ok", 0, false},
