@@ -934,6 +934,15 @@ void HLK_SetupDialog::ApplySlot()
     RefreshHost("personal_res_count", -1, static_cast<uint32_t>(slot.personalResourceCount));
     RefreshHost("mana_count", -1, static_cast<uint32_t>(slot.manaCount));
     RefreshHost("planets", -1, HashString(slot.planet.c_str()).Hash());
+    // A slot naming a planet this game does not offer (the empty slot's default among them) takes
+    // the planet the selector shows, so that the world hosted is the one the player sees.
+    if (const UI_SelectLeftRight* planets = FindSelector("planets"); planets && !planets->GetItems().empty())
+    {
+        const uint32_t wanted = HashString(slot.planet.c_str()).Hash();
+        const auto& items = planets->GetItems();
+        if (std::none_of(items.begin(), items.end(), [wanted](const UIItem& item) { return item.value == wanted; }))
+            slot.planet = PlanetName(planets->GetCurrent().value);
+    }
     // The size selector announces its choice, which ends the pending default name.
     const std::string size = slot.size;
     BuildSizeSelector(slot.planet, size);

@@ -411,6 +411,8 @@ TEST_F(HLK_SetupDialogTest, AnEmptySlotGetsItsDefaultsAndThePersonaNameOnce)
     EXPECT_FALSE(slot.defaultNamePending) << "the size selector's announcement ends the pending name";
     EXPECT_EQ(slot.maxPlayers, 5);
     EXPECT_EQ(slot.techMode, 2);
+    EXPECT_EQ(slot.planet, "greenvale") << "a planet the game does not offer gives way to the one shown";
+    EXPECT_EQ(slot.size, "normal");
     EXPECT_EQ(window.FindElement("slots")->GetChildCount(), 6);
     // An empty slot: "play_host" shown, "delete" and "continue_host" hidden, the world's kind
     // editable.
