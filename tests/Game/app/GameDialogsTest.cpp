@@ -15,6 +15,8 @@
 #include "Source/Game/menus/SkillDescDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_SetupDialog.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -929,6 +931,28 @@ TEST_F(GameDialogsTest, TheRestartQuestionFromTheMenuStartsTheLevelAnewAndABiome
     Answer(Game::kSlotGameMenu, "new");
     EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu);
     EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr);
+}
+
+TEST_F(GameDialogsTest, TheInGameMenusNetworkSettingsShowTheRunningHostedSessionOrTheExpeditionSettings)
+{
+    IMenuHost* host = IMenuHost::Get();
+    ASSERT_NE(host, nullptr);
+    game->SetScreenState(Game::kScreenPlay);
+    host->ShowNetSettings(1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenMultiplayerSettings) << "no hosted session: the expedition's";
+    Answer(Game::kSlotMultiplayerSettings, "cancel");
+    HLK_Client::CreateInstance();
+    game->SetScreenState(Game::kScreenPlay);
+    host->ShowNetSettings(1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenNetworkSetup);
+    const auto* setup = dynamic_cast<const HLK_SetupDialog*>(game->GetDialog(Game::kSlotNetworkSetup));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->GetMode(), HLK_SetupDialog::kModeInGame);
+    EXPECT_EQ(setup->GetPage(), HLK_SetupDialog::kPageHost);
+    Answer(Game::kSlotNetworkSetup, "cancel");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_NE(HLK_Client::Instance(), nullptr) << "the running session keeps its client";
+    HLK_Client::DestroyInstance();
 }
 
 TEST_F(GameDialogsTest, TheSecretRecipesPanelOpensTheTreeWithItsRecipesMarkedOrTheInventory)
