@@ -518,3 +518,44 @@ TEST_F(HLK_SetupDialogTest, TheInGameViewShowsTheRunningSessionWithEveryControlD
     EXPECT_FALSE(Find("delete")->IsVisible());
 }
 } // namespace
+
+namespace
+{
+TEST_F(HLK_SetupDialogTest, TheModListHoldsTheWindowAndTheWheelScrollsOnlyTheJoinPage)
+{
+    HLK_SetupDialog& window = Open();
+    std::vector<ServerBrowserEntry> entries;
+    for (uint64_t i = 1; i <= 30; ++i)
+        entries.push_back(Entry(i, "Game " + std::to_string(i)));
+    entries[0].mods = {"beards"};
+    entries[0].modIds = {"77"};
+    Answer(entries);
+    // The wheel moves the list on the join page.
+    const float start = window.FindElement("container")->GetPosition().y;
+    window.OnPointer(HLK_SetupDialog::kWheelKind, 0, -1);
+    EXPECT_LT(window.FindElement("container")->GetPosition().y, start);
+    // On the host page it does not.
+    Click("create_host");
+    const float host = window.FindElement("container")->GetPosition().y;
+    window.OnPointer(HLK_SetupDialog::kWheelKind, 0, 1);
+    EXPECT_EQ(window.FindElement("container")->GetPosition().y, host);
+    Click("back");
+    Answer(entries); // the join page asked for a new list
+    // The selected row with mods opens their list, which holds the window until it closes.
+    for (int32_t i = 0; i < static_cast<int32_t>(window.GetRows().size()); ++i)
+        if (window.GetRows()[static_cast<size_t>(i)].guid == 1)
+        {
+            while (window.GetSelectedRow() < i)
+                window.OnKey(40, true);
+        }
+    Click("show_mods");
+    ASSERT_NE(window.GetModList(), nullptr);
+    ASSERT_EQ(window.GetModList()->GetGameMods().size(), 1u);
+    EXPECT_EQ(window.GetModList()->GetGameMods()[0].id, 77u);
+    window.SetResult(HashString("cancel"));
+    EXPECT_EQ(Frame(), 0u) << "the window's own answer waits behind the mod list";
+    window.GetModList()->SetResult(HashString("ok"));
+    EXPECT_EQ(Frame(), kCancel) << "the frame the mod list closes runs the window again";
+    EXPECT_EQ(window.GetModList(), nullptr);
+}
+} // namespace
