@@ -35,6 +35,7 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/HLK_SetupDialog.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
@@ -266,9 +267,11 @@ void GameDialogs::ShowMultiplayerSettings()
 
 void GameDialogs::ShowMultiplayerSetup(int32_t value)
 {
-    // Stand-in: the set-up window uses its value once the menus grow it.
-    (void)value;
-    OpenDialog(GameScreens::kSlotNetworkSetup, new Dialog(String("hlk_setup")), GameScreens::kScreenNetworkSetup, true);
+    // Mode 0 from the start menu (the join page first), 1 from the in-game menu (the running
+    // session's settings, read-only).
+    auto* setup = new HLK_SetupDialog(value);
+    OpenDialog(GameScreens::kSlotNetworkSetup, setup, GameScreens::kScreenNetworkSetup, true);
+    setup->Show();
 }
 
 void GameDialogs::ShowMultiplayerEndStatistics()

@@ -58,6 +58,7 @@ namespace
 {
 const uint32_t kOk = HashString("ok").Hash();
 const uint32_t kCancel = HashString("cancel").Hash();
+const uint32_t kClose = HashString("close").Hash();
 const uint32_t kYes = HashString("yes").Hash();
 const uint32_t kNo = HashString("no").Hash();
 const uint32_t kNew = HashString("new").Hash();
@@ -150,6 +151,13 @@ bool Game::UpdateDialogState(float raw)
             if (result == kOk || IsCancel(result))
             {
                 DismissDialog(kSlotNetworkSetup);
+                m_screens.SetPaused(0);
+            }
+            else if (result == kClose)
+            {
+                // Hosting started: the game waits for its own server and world.
+                DismissDialog(kSlotNetworkSetup);
+                m_screens.SetScreenState(kScreenNetworkWait);
                 m_screens.SetPaused(0);
             }
         }

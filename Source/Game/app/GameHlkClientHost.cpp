@@ -19,6 +19,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/net/PlayerColorTable.h"
@@ -413,7 +414,15 @@ class GameHlkClientHost final : public IHLK_ClientHost
 public:
     void StartNetworkWorld() override
     {
-        if (Game* game = Game::InstanceIfExists())
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return;
+        // The host's own client, granted its slot while the game waits after hosting from the
+        // set-up window: the hosted game begins (its world made or loaded here). A joining client
+        // gets an empty world that the host fills.
+        if (game->GetScreenState() == GameScreens::kScreenNetworkWait && HLK_Server::Running())
+            game->BeginMultiplayerGame();
+        else
             game->StartNetworkWorld(false);
     }
     void ShowTutorial(const std::string& name) override

@@ -112,9 +112,14 @@ public:
     }
     void ShowNetSettings(int32_t mode) override
     {
-        // Stand-in: the multiplayer settings window has one mode until the network layer grows it.
-        (void)mode;
-        if (Game* game = Game::InstanceIfExists())
+        Game* game = Game::InstanceIfExists();
+        if (!game)
+            return;
+        // A session of the second network layer shows its settings in the host/join window;
+        // otherwise the expedition's settings window opens.
+        if (HLK_Client::Running())
+            game->ShowMultiplayerSetup(mode);
+        else
             game->ShowMultiplayerSettings();
     }
     bool IsNetworkGame() const override

@@ -189,6 +189,11 @@ public:
     // The value of the first control of the name; 0 when none has it.
     int32_t GetUIElementValue(std::string_view name) const;
     void SetUIElementValue(std::string_view name, int32_t value);
+    size_t GetUIElementCount() const { return m_controls.size(); }
+    IUIElement* GetUIElement(size_t index) const
+    {
+        return index < m_controls.size() ? m_controls[index].get() : nullptr;
+    }
     // Appends a behaviour and returns it; the dialog owns it.
     IDialogBehaviour* AddBehaviour(IDialogBehaviour* behaviour);
 

@@ -568,8 +568,19 @@ void HLK_Client::SendDwarfTargetAction(uint64_t target, uint64_t dwarf, bool sta
     SendToServer(HLK_ClientMessages::DwarfTargetAction(dwarf, start, target, duration), Store::kSendReliable);
 }
 
+bool HLK_Client::WasPinged(uint64_t peer) const
+{
+    return peer != 0 && std::find(m_pinged.begin(), m_pinged.end(), peer) != m_pinged.end();
+}
+
 void HLK_Client::SendPing(uint64_t peer)
 {
+    if (!WasPinged(peer))
+    {
+        if (m_pinged.size() >= kPingedPeers)
+            m_pinged.erase(m_pinged.begin());
+        m_pinged.push_back(peer);
+    }
     const NetMessages::Buffer message = HLK_ClientMessages::PingRequest(IHLK_ClientHost::Get().GetEngineTime());
     SendP2PMessage(peer, message.data(), message.size, Store::kSendUnreliable);
 }

@@ -123,6 +123,8 @@ public:
     void SendChat(const std::u16string& line);
     void SendDwarfTargetAction(uint64_t target, uint64_t dwarf, bool start, float duration);
     void SendPing(uint64_t peer);
+    // Whether the peer was sent a ping: its time answer is heard even though it is not the server.
+    bool WasPinged(uint64_t peer) const;
 
     // ---- What the host window and the console ask for ----
     void HostGame(const HLK_GameSettings& settings);
@@ -232,6 +234,9 @@ private:
     bool m_hasLobby = false;
     uint64_t m_joinedLobby = 0;
     HLK_ServerBrowser* m_browser = nullptr;
+    // The servers of the list pinged lately (at most kPingedPeers, the oldest dropped first).
+    std::vector<uint64_t> m_pinged;
+    static constexpr size_t kPingedPeers = 256;
     std::string m_serverName;
     int32_t m_ownSlot = 0;
     // A server granted a slot: the local player's index is this client's until it goes.

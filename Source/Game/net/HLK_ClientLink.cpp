@@ -54,9 +54,14 @@ void HLK_ClientLink::Init()
 void HLK_ClientLink::ReceiveLoop()
 {
     const uint64_t server = GetServerStoreId();
+    // Only the server is heard, and a listed server this client pinged with its time answer alone.
     NetMessages::ReceiveLoop(
-        NetMessages::Layer::Current, [server](uint64_t sender) { return server != 0 && sender == server; },
-        [this](uint8_t id, const uint8_t* data, uint32_t size, uint64_t sender) { Dispatch(id, data, size, sender); });
+        NetMessages::Layer::Current,
+        [this, server](uint64_t sender) { return (server != 0 && sender == server) || WasPinged(sender); },
+        [this, server](uint8_t id, const uint8_t* data, uint32_t size, uint64_t sender) {
+            if ((server != 0 && sender == server) || id == HLK_MessageId::kPingTime)
+                Dispatch(id, data, size, sender);
+        });
 }
 
 void HLK_ClientLink::Disconnect()

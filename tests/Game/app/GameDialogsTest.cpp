@@ -15,6 +15,8 @@
 #include "Source/Game/menus/SkillDescDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_SetupDialog.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -403,6 +405,8 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         {"return home", [](Game& g) { g.ShowReturnHome(); }, Game::kSlotQuestion, Game::kScreenReturnHome, true, "ok", 0, false},
         {"multiplayer settings", [](Game& g) { g.ShowMultiplayerSettings(); }, Game::kSlotMultiplayerSettings, Game::kScreenMultiplayerSettings, true, "cancel", 0, false},
         {"host set-up", [](Game& g) { g.ShowMultiplayerSetup(0); }, Game::kSlotNetworkSetup, Game::kScreenNetworkSetup, true, "no", 0, false},
+        // Hosting from the set-up window leaves the game waiting for its own server.
+        {"host set-up hosting", [](Game& g) { g.ShowMultiplayerSetup(0); }, Game::kSlotNetworkSetup, Game::kScreenNetworkSetup, true, "close", Game::kScreenNetworkWait, false},
         {"end statistics", [](Game& g) { g.ShowMultiplayerEndStatistics(); }, Game::kSlotNetworkEndStatistics, Game::kScreenNetworkEndStatistics, true, "ok", 0, false},
         {"level choice", [](Game& g) { g.ShowChooseLevel(false, -1); }, Game::kSlotLevelChoice, Game::kScreenLevelChoice, false, "cancel", 0, false},
         {"custom game", [](Game& g) { g.ShowCustomGame(0); }, Game::kSlotCustomGame, Game::kScreenCustomGame, true, "ok", 0, false},
@@ -927,6 +931,28 @@ TEST_F(GameDialogsTest, TheRestartQuestionFromTheMenuStartsTheLevelAnewAndABiome
     Answer(Game::kSlotGameMenu, "new");
     EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu);
     EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr);
+}
+
+TEST_F(GameDialogsTest, TheInGameMenusNetworkSettingsShowTheRunningHostedSessionOrTheExpeditionSettings)
+{
+    IMenuHost* host = IMenuHost::Get();
+    ASSERT_NE(host, nullptr);
+    game->SetScreenState(Game::kScreenPlay);
+    host->ShowNetSettings(1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenMultiplayerSettings) << "no hosted session: the expedition's";
+    Answer(Game::kSlotMultiplayerSettings, "cancel");
+    HLK_Client::CreateInstance();
+    game->SetScreenState(Game::kScreenPlay);
+    host->ShowNetSettings(1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenNetworkSetup);
+    const auto* setup = dynamic_cast<const HLK_SetupDialog*>(game->GetDialog(Game::kSlotNetworkSetup));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->GetMode(), HLK_SetupDialog::kModeInGame);
+    EXPECT_EQ(setup->GetPage(), HLK_SetupDialog::kPageHost);
+    Answer(Game::kSlotNetworkSetup, "cancel");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_NE(HLK_Client::Instance(), nullptr) << "the running session keeps its client";
+    HLK_Client::DestroyInstance();
 }
 
 TEST_F(GameDialogsTest, TheSecretRecipesPanelOpensTheTreeWithItsRecipesMarkedOrTheInventory)

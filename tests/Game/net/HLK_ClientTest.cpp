@@ -11,6 +11,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/net/HLK_ServerMessages.h"
 #include "Source/Game/world/World.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
@@ -1062,4 +1063,36 @@ TEST_F(HlkClientTest, WaterSurfacePeerCellsLevelUpsAndBlockInstances)
     FromServer(level);
     EXPECT_EQ(levels->GetLevel(), 2);
     CharLevels::ReleaseInstance();
+}
+
+TEST_F(HlkClientTest, AListedServersTimeAnswerIsHeardOnlyOnceItWasPingedAndNothingElseOfIt)
+{
+    const Store::UserId listed = m_store->CreateUser("Listed");
+    struct Heard
+    {
+        void On(uint64_t sender, float) { senders.push_back(sender); }
+        std::vector<uint64_t> senders;
+    } heard;
+    AddGlobalEventListener(HashString("Hearthlink_PingTime"),
+                           {new Container<Heard, void(uint64_t, float)>(&heard, &Heard::On), &heard});
+    const auto fromListed = [&](const NetMessages::Buffer& message) {
+        m_store->SendP2PPacket(listed, m_ann, message.data(), message.size, Store::kSendReliable, 0);
+        m_client->ReceiveLoop();
+    };
+    const NetMessages::Buffer answer = HLK_ServerMessages::PingAnswer(m_host.engineTime - 0.05f);
+    fromListed(answer);
+    EXPECT_TRUE(heard.senders.empty()) << "a server never pinged is not heard";
+    m_client->SendPing(listed);
+    const auto state = m_client->GetState();
+    const size_t sentBefore = TakeSent().size();
+    const int before = CountEvents("Hearthlink_ClientConnected", [&] {
+        fromListed(HLK_ClientMessages::Bare(HLK_MessageId::kPing));
+        fromListed(answer);
+    });
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(heard.senders, (std::vector<uint64_t>{listed}));
+    EXPECT_EQ(m_client->GetState(), state) << "nothing but the time answer reaches the client";
+    EXPECT_EQ(TakeSent().size(), 0u) << "the listed server's other message got no answer";
+    EXPECT_EQ(sentBefore, 1u) << "the ping itself";
+    RemoveGlobalEventListeners(&heard);
 }

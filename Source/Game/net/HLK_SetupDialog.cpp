@@ -1,0 +1,1151 @@
+#include "Source/Game/net/HLK_SetupDialog.h"
+
+#include "Source/Game/menus/DelegateYesNoDialog.h"
+#include "Source/Game/menus/IMenuHost.h"
+#include "Source/Game/menus/ModListDialog.h"
+#include "Source/Game/menus/YesNoDialog.h"
+#include "Source/Game/net/GameChat.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_HostSlots.h"
+#include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "Tarnex/portable/Portable.h"
+#include "core/Container.h"
+#include "core/GlobalEvents.h"
+#include "core/HashString.h"
+#include "core/IArguments.h"
+#include "core/XmlLoader.h"
+#include "framework/engDraw.h"
+#include "framework/engFileSys.h"
+#include "framework/engGameApp.h"
+#include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutObject.h"
+#include "framework/layout/engLayoutSlider.h"
+#include "framework/layout/engRequest.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kKeyReturn = 13;
+constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeyPageUp = 33;
+constexpr int32_t kKeyPageDown = 34;
+constexpr int32_t kKeyUp = 38;
+constexpr int32_t kKeyDown = 40;
+constexpr const char* kChangeEvent = "OnHostChange";
+constexpr const char* kRefreshEvent = "RefreshHost";
+constexpr const char* kSortHeaders[] = {"name_sort", "type_sort", "pass_sort", "players_sort", "ping_sort"};
+constexpr const char* kDifficulties[] = {"VeryEasy", "Easy", "Normal", "Hard", "VeryHard", "Nightmare"};
+constexpr const char* kSlotSelectors[] = {
+    "game_type",  "planets", "sizes",     "tech_mode", "max_players",        "max_dwarfs", "respawn_time",
+    "mana_count", "weather", "difficult", "mana_nerf", "personal_res_count", "wave_freq"};
+
+uint32_t Hash(const char* name) { return HashString(name).Hash(); }
+
+bool Named(const engLayoutObject* object, std::string_view name)
+{
+    return object && engLayoutObject::SameText(object->GetVar(), name);
+}
+
+std::vector<UIItem> Numbers(const std::vector<int32_t>& values)
+{
+    std::vector<UIItem> items;
+    items.reserve(values.size());
+    for (int32_t value : values)
+        items.push_back(UIItem{static_cast<uint32_t>(value), std::to_string(value), std::string()});
+    return items;
+}
+
+std::vector<int32_t> Steps(int32_t from, int32_t to, int32_t step)
+{
+    std::vector<int32_t> values;
+    for (int32_t v = from; v <= to; v += step)
+        values.push_back(v);
+    return values;
+}
+
+void SetPressed(engLayoutObject* object, bool pressed)
+{
+    if (auto* button = dynamic_cast<engLayoutButton*>(object))
+        button->SetChecked(pressed);
+}
+
+void PutInt(std::array<uint8_t, 12>& bytes, size_t at, int32_t value)
+{
+    const auto u = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+std::vector<HLK_HostSlots::SizeChoice> DataSizes()
+{
+    std::vector<HLK_HostSlots::SizeChoice> sizes;
+    XmlLoader* loader = XmlLoader::Instance();
+    const TiXmlElement* root = loader ? loader->templates.RootElement() : nullptr;
+    const TiXmlElement* list = root ? root->FirstChildElement("sizes") : nullptr;
+    for (const TiXmlElement* child = list ? list->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement())
+    {
+        HLK_HostSlots::SizeChoice size;
+        size.name = child->Value();
+        const char* local = child->Attribute("local");
+        const char* include = child->Attribute("include");
+        const char* exclude = child->Attribute("exclude");
+        const char* ios = child->Attribute("ios");
+        size.local = local ? local : "";
+        size.include = include ? include : "";
+        size.exclude = exclude ? exclude : "";
+        size.ios = ios && engLayoutObject::SameText(ios, "true");
+        sizes.push_back(std::move(size));
+    }
+    return sizes;
+}
+} // namespace
+
+// ---- Construction ----
+
+HLK_SetupDialog::HLK_SetupDialog(int32_t mode) : Dialog(String(kLayout), true, false), m_mode(mode)
+{
+    GetLayout()->SetListener(new ItemDrawListener(this));
+    AddGlobalEventListener(
+        HashString("OnFilterChange"),
+        {new Container<HLK_SetupDialog, void(const char*, int32_t)>(this, &HLK_SetupDialog::OnFilterChange), this});
+    AddGlobalEventListener(HashString(kChangeEvent),
+                           {new Container<HLK_SetupDialog, void(const std::string&, int, const UIItem&)>(
+                                this, &HLK_SetupDialog::OnHostChange),
+                            this});
+    AddGlobalEventListener(
+        HashString("Hearthlink_PingTime"),
+        {new Container<HLK_SetupDialog, void(uint64_t, float)>(this, &HLK_SetupDialog::OnPingTime), this});
+    AddGlobalEventListener(HashString("FiveSecondsTicker"),
+                           {new Container<HLK_SetupDialog, void()>(this, &HLK_SetupDialog::OnFiveSecondsTick), this});
+}
+
+HLK_SetupDialog::~HLK_SetupDialog()
+{
+    if (HLK_ServerBrowser* browser = HLK_ServerBrowser::Instance())
+        browser->SetCompletion(nullptr);
+    RemoveGlobalEventListeners(this);
+    if (Profile* profile = Profile::Instance())
+    {
+        profile->SetSort(m_sortColumn, m_sortAscending);
+        profile->Save();
+    }
+    GetLayout()->SetListener(nullptr);
+    m_prompt.Reset();
+    m_modList.Reset();
+}
+
+bool HLK_SetupDialog::ItemDrawListener::OnDrawObject(engLayoutObject* object, bool before)
+{
+    if (!object || object != m_dialog->m_rowContainer)
+        return object && object->IsVisible();
+    if (!before)
+    {
+        engDraw::Instance()->ClearClipRect();
+        return true;
+    }
+    if (m_dialog->m_listArea)
+    {
+        int32_t rect[4];
+        ModListDialog::ScreenRect(*m_dialog->m_listArea, rect);
+        engDraw::Instance()->SetClipRect(rect[0], rect[1], rect[2], rect[3]);
+    }
+    return true;
+}
+
+// ---- Helpers ----
+
+void HLK_SetupDialog::Send(int32_t kind, std::string_view element, const engRequestParam& value)
+{
+    if (FindElement(element))
+        GetLayout()->ThrowRequest(kind, element, value);
+}
+
+void HLK_SetupDialog::SendUnder(engLayoutObject* parent, int32_t kind, std::string_view element,
+                                const engRequestParam& value)
+{
+    if (parent && parent->FindByVar(element))
+        parent->ThrowRequest(kind, element, value);
+}
+
+bool HLK_SetupDialog::IsClick(const engRequest& request) const
+{
+    std::string event;
+    return request.id == engLayoutObject::kRequestEvent && request.sender && request.value.ToString(event) &&
+           engLayoutObject::SameText(event, "unclick") && request.sender->IsHovered();
+}
+
+std::string HLK_SetupDialog::Text(const std::string& key) const
+{
+    return WideToUtf8String(IHLK_ClientHost::Get().Localize(key));
+}
+
+std::string HLK_SetupDialog::PlanetName(uint32_t hash) const
+{
+    const PlanetTypes* planets = PlanetTypes::Instance();
+    return planets ? std::string(planets->FindNameByHash(hash).Text()) : std::string();
+}
+
+UI_SelectLeftRight* HLK_SetupDialog::FindSelector(std::string_view name) const
+{
+    for (size_t i = 0; i < GetUIElementCount(); ++i)
+        if (auto* selector = dynamic_cast<UI_SelectLeftRight*>(GetUIElement(i)); selector && selector->HasName(name))
+            return selector;
+    return nullptr;
+}
+
+void HLK_SetupDialog::AddSelector(std::string_view name, const std::vector<UIItem>& items, int32_t index)
+{
+    RemoveUIElement(name);
+    AddUIElement(new UI_SelectLeftRight(FindElement(name), items, index, kChangeEvent, kRefreshEvent));
+}
+
+void HLK_SetupDialog::AddLayoutSelector(std::string_view name, int32_t index)
+{
+    RemoveUIElement(name);
+    AddUIElement(new UI_SelectLeftRight(FindElement(name), index, kChangeEvent, kRefreshEvent));
+}
+
+void HLK_SetupDialog::RefreshHost(std::string_view name, int32_t index, uint32_t value)
+{
+    SendGlobalEvent(HashString(kRefreshEvent), Arguments3<std::string, int, uint32_t>(std::string(name), index, value));
+}
+
+void HLK_SetupDialog::LeaveClient()
+{
+    if (HLK_Client::Instance())
+        HLK_Client::DestroyInstance();
+}
+
+void HLK_SetupDialog::OpenPrompt(Dialog* prompt)
+{
+    m_prompt = Ref<Dialog>(prompt);
+    m_prompt->Show();
+}
+
+// ---- Dialog operations ----
+
+void HLK_SetupDialog::Show()
+{
+    HLK_Client* client = HLK_Client::CreateInstance();
+    client->GetServerBrowser().SetCompletion([this] { OnServerList(); });
+    Dialog::Show();
+    if (const Profile* profile = Profile::Instance(); profile && profile->GetSortColumn() != -1)
+    {
+        m_sortColumn = profile->GetSortColumn();
+        m_sortAscending = profile->GetSortAscending();
+    }
+    if (engLayoutObject* black = FindElement("black_screen"))
+    {
+        const vec2i screen = engGetScreenSize();
+        black->SetSize(vec2f(static_cast<float>(screen.x), static_cast<float>(screen.y)));
+        if (m_mode == kModeInGame)
+            black->SetVisible(false);
+    }
+    m_rowContainer = FindElement("container");
+    m_listArea = FindElement("server_list");
+    m_selectedSlot = Profile::Instance() ? Profile::Instance()->GetSetupSlot() : 0;
+    m_page = kPageNone;
+    SetPage(kPageJoin);
+    m_listFilter = 1;
+
+    AddLayoutSelector("game_type", 0);
+    AddSelector("max_players", Numbers(Steps(1, 5, 1)), 4);
+    AddSelector("max_dwarfs", Numbers(Steps(3, 10, 1)), 7);
+    AddSelector("respawn_time", Numbers({1, 2, 3, 4, 5, 8, 10, 15, 20, 25, 30, 40, 50, 60}), 0);
+    AddSelector("personal_res_count", Numbers(Steps(20, 500, 10)), 3);
+    AddSelector("mana_count", Numbers(Steps(50, 900, 50)), 2);
+    std::vector<UIItem> planets;
+    if (const PlanetTypes* types = PlanetTypes::Instance())
+        for (const PlanetType& planet : types->GetTypes())
+            if (planet.show && !engLayoutObject::SameText(planet.name.Text(), "lonely_mountain") &&
+                !engLayoutObject::SameText(planet.fileHlk.c_str(), "levels/lonely_mountain.xml"))
+                planets.push_back(UIItem{planet.name.Hash(), Text(planet.local.c_str()), planet.name.Text()});
+    AddSelector("planets", planets, 0);
+    std::vector<UIItem> weathers;
+    XmlLoader* loader = XmlLoader::Instance();
+    const TiXmlElement* root = loader ? loader->templates.RootElement() : nullptr;
+    const TiXmlElement* humidity = root ? root->FirstChildElement("humidity") : nullptr;
+    for (const TiXmlElement* child = humidity ? humidity->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement())
+    {
+        const char* local = child->Attribute("local");
+        weathers.push_back(UIItem{Hash(child->Value()), Text(local ? local : ""), child->Value()});
+    }
+    AddSelector("weather", weathers, 0);
+    std::vector<UIItem> difficulties;
+    for (int32_t i = 0; i < 6; ++i)
+        difficulties.push_back(UIItem{static_cast<uint32_t>(i), Text(kDifficulties[i]), kDifficulties[i]});
+    AddSelector("difficult", difficulties, 2);
+    AddLayoutSelector("mana_nerf", 0);
+    BuildWaveFrequencySelector();
+    BuildTechModeSelector();
+
+    for (const char* button : {"join", "refresh", "favorites", "show_mods"})
+        Send(engLayoutObject::kRequestEnabled, button, engRequestParam(false));
+    if (m_mode == kModeMenu)
+    {
+        SortRows();
+        RefreshServerList();
+    }
+    else
+        SetPage(kPageHost);
+}
+
+void HLK_SetupDialog::SetPage(int32_t page)
+{
+    if (page == m_page || (page != kPageHost && page != kPageJoin))
+        return;
+    m_page = page;
+    Send(engLayoutObject::kRequestVisible, "page_join", engRequestParam(page == kPageJoin));
+    Send(engLayoutObject::kRequestVisible, "page_host", engRequestParam(page == kPageHost));
+    if (page == kPageJoin)
+    {
+        RefreshServerList();
+        return;
+    }
+    m_selectedSlot = Profile::Instance() ? Profile::Instance()->GetSetupSlot() : 0;
+    LoadSlots();
+    UpdateHostControls();
+}
+
+uint32_t HLK_SetupDialog::OnRequest(const engRequest& request)
+{
+    const engLayoutObject* sender = request.sender;
+    if (Named(sender, "cancel"))
+    {
+        if (m_mode == kModeMenu)
+            LeaveClient();
+        return HashString("cancel").Hash();
+    }
+    if (m_page == kPageHost && sender && ValidSlot())
+    {
+        SlotSettings& slot = m_slots[static_cast<size_t>(m_selectedSlot)];
+        std::string text;
+        bool on = false;
+        if ((Named(sender, "load") || Named(sender, "create_new")) && sender->GetParent() &&
+            Named(sender->GetParent(), "slots"))
+        {
+            const int32_t index = sender->GetIndexInParent();
+            if (index != m_selectedSlot && index >= 0 && index < static_cast<int32_t>(m_slots.size()))
+            {
+                m_selectedSlot = index;
+                ApplySlot();
+                UpdateHostControls();
+            }
+        }
+        else if (request.id == engLayoutObject::kRequestCustom && Named(sender, "world_name") &&
+                 request.value.ToString(text))
+            slot.worldName = text;
+        else if (request.id == engLayoutObject::kRequestCustom && Named(sender, "password") &&
+                 request.value.ToString(text))
+            slot.password = text;
+        else if (request.id == engLayoutObject::kRequestCustom && Named(sender, "unlim_res") &&
+                 request.value.ToBool(on))
+        {
+            slot.unlimitedResources = on;
+            BuildTechModeSelector();
+        }
+    }
+    if (IsClick(request))
+    {
+        if (m_page == kPageHost)
+        {
+            if (Named(sender, "play_host") || Named(sender, "continue_host"))
+            {
+                if (m_mode == kModeMenu && StartHosting())
+                    return HashString("close").Hash();
+            }
+            else if (Named(sender, "back"))
+            {
+                if (m_mode == kModeInGame)
+                    Close();
+                else
+                    SetPage(kPageJoin);
+            }
+            else if (Named(sender, "delete") && ValidSlot() && m_mode == kModeMenu)
+            {
+                auto* question = new DelegateYesNoDialog(String("mess_remove_host"));
+                question->SetValue(SimpleVariant(m_selectedSlot));
+                question->SetOkDelegate(
+                    new Container<HLK_SetupDialog, void(SimpleVariant)>(this, &HLK_SetupDialog::OnDeleteSlotConfirmed));
+                OpenPrompt(question);
+            }
+        }
+        else if (m_page == kPageJoin)
+        {
+            if (Named(sender, "show_mods") && ValidRow())
+            {
+                std::vector<ModSystem::ModInfo> mods;
+                for (const std::string& id : m_rows[static_cast<size_t>(m_selectedRow)].modIds)
+                {
+                    ModSystem::ModInfo mod;
+                    mod.id = std::strtoull(id.c_str(), nullptr, 10);
+                    mods.push_back(mod);
+                }
+                m_modList = Ref<ModListDialog>(new ModListDialog(mods, false, true));
+                m_modList->Show();
+            }
+            else if (Named(sender, "favorites") && ValidRow())
+            {
+                if (Profile* profile = Profile::Instance())
+                    HLK_ServerRows::ToggleFavourite(m_rows[static_cast<size_t>(m_selectedRow)],
+                                                    profile->GetFavouriteServers());
+                SortRows();
+                UpdateRows(-1);
+            }
+            else if (Named(sender, "join") && ValidRow())
+                BeginJoin(true);
+            else if (Named(sender, "create_host"))
+                SetPage(kPageHost);
+            else if (Named(sender, "refresh"))
+                RefreshServerList();
+            else
+                for (int32_t column = 0; column < 5; ++column)
+                    if (Named(sender, kSortHeaders[column]))
+                    {
+                        if (column == m_sortColumn)
+                            m_sortAscending = !m_sortAscending;
+                        else
+                        {
+                            m_sortColumn = column;
+                            m_sortAscending = true;
+                        }
+                        SortRows();
+                        UpdateRows(-1);
+                    }
+        }
+    }
+    if (m_page == kPageJoin && request.id == engLayoutObject::kRequestCustom && sender)
+    {
+        bool on = false;
+        float position = 0.0f;
+        if (Named(sender, "item") && request.value.ToBool(on) && on && sender->GetParent() == m_rowContainer)
+        {
+            m_selectedRow = sender->GetIndexInParent();
+            UpdateJoinButtons();
+        }
+        else if (Named(sender, "scroll") && request.value.ToFloat(position))
+        {
+            if (m_rowContainer)
+                m_rowContainer->SetPosition(vec2f(0.0f, -m_scrollExtent * position));
+            UpdateRowVisibility();
+        }
+    }
+    return 0;
+}
+
+uint32_t HLK_SetupDialog::Update(float dt)
+{
+    if (HLK_Client* client = HLK_Client::Instance())
+        m_ping.Update(dt, m_rows, m_sortColumn, [client](uint64_t serverId) { client->SendPing(serverId); });
+    else
+        m_ping.Update(dt, m_rows, m_sortColumn, [](uint64_t) {});
+    if (m_modList)
+    {
+        const uint32_t result = m_modList->Update(dt);
+        if (result != HashString("ok").Hash() && result != HashString("cancel").Hash())
+            return 0;
+        m_modList->SetShown(false);
+        m_modList.Reset();
+    }
+    if (m_prompt)
+    {
+        const uint32_t result = m_prompt->Update(dt);
+        if (result != HashString("ok").Hash() && result != HashString("cancel").Hash() &&
+            result != HashString("yes").Hash() && result != HashString("no").Hash())
+            return 0;
+        m_prompt->SetShown(false);
+        m_prompt.Reset();
+    }
+    if (m_pendingJoin)
+    {
+        m_pendingJoin = false;
+        BeginJoin(false);
+        if (m_prompt)
+            return 0;
+    }
+    return Dialog::Update(dt);
+}
+
+bool HLK_SetupDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
+{
+    if (m_modList)
+        return m_modList->OnPointer(kind, x, y);
+    if (m_prompt)
+        return m_prompt->OnPointer(kind, x, y);
+    if (kind == kWheelKind && m_page == kPageJoin && m_scrollExtent > 0.0f)
+    {
+        // The wheel's step is the event's third value.
+        float position = 0.0f;
+        if (auto* scroll = dynamic_cast<engLayoutSlider*>(FindElement("scroll")))
+        {
+            position = scroll->GetValue();
+            {
+                position = std::clamp(position - (static_cast<float>(y) * 100.0f) / m_scrollExtent, 0.0f, 1.0f);
+                Send(engLayoutObject::kRequestCustom, "scroll", engRequestParam(position));
+                if (m_rowContainer)
+                    m_rowContainer->SetPosition(vec2f(0.0f, -m_scrollExtent * position));
+                UpdateRowVisibility();
+            }
+        }
+        return true;
+    }
+    if (kind == kPressKind && m_listArea)
+        m_listArea->SetEnabled(IsPointOnElement(vec2i(x, y), "server_list"));
+    return Dialog::OnPointer(kind, x, y);
+}
+
+bool HLK_SetupDialog::OnKey(int32_t key, bool pressed)
+{
+    if (!IsShown())
+        return false;
+    if (m_prompt)
+        return m_prompt->OnKey(key, pressed);
+    if (pressed)
+    {
+        if (key == kKeyEscape)
+        {
+            if (m_mode == kModeMenu)
+                LeaveClient();
+            SetResult(HashString("cancel"));
+            return true;
+        }
+        if (m_page == kPageHost && key == kKeyReturn)
+        {
+            // Hosting needs the start menu's window; the in-game view only shows the session.
+            if (m_mode == kModeMenu && StartHosting())
+                SetResult(HashString("close"));
+            return true;
+        }
+        if (m_page == kPageJoin)
+        {
+            const int32_t last = static_cast<int32_t>(m_rows.size()) - 1;
+            if (key == kKeyReturn && ValidRow())
+                BeginJoin(false);
+            else if (key == kKeyPageUp)
+                SelectRow(m_selectedRow - kPageStep);
+            else if (key == kKeyPageDown)
+                SelectRow(m_selectedRow + kPageStep);
+            else if (key == kKeyUp && m_selectedRow > 0)
+                SelectRow(m_selectedRow - 1);
+            else if (key == kKeyDown && m_selectedRow < last)
+                SelectRow(m_selectedRow + 1);
+            UpdateJoinButtons();
+        }
+    }
+    return false;
+}
+
+void HLK_SetupDialog::Draw()
+{
+    // A held question or mod list is a dialog of its own above the window: the dialog manager
+    // draws it.
+    Dialog::Draw();
+}
+
+// ---- The join page ----
+
+void HLK_SetupDialog::RefreshServerList()
+{
+    HLK_Client* client = HLK_Client::CreateInstance();
+    Send(engLayoutObject::kRequestEnabled, "refresh", engRequestParam(false));
+    HLK_ServerBrowser& browser = client->GetServerBrowser();
+    if (m_listFilter != 0)
+        browser.RequestList();
+    else
+        browser.RequestLanList();
+}
+
+void HLK_SetupDialog::OnFilterChange(const char* name, int32_t value)
+{
+    if (m_page == kPageJoin && name && engLayoutObject::SameText(name, "filter_global"))
+        m_listFilter = value;
+}
+
+void HLK_SetupDialog::OnServerList()
+{
+    Send(engLayoutObject::kRequestEnabled, "refresh", engRequestParam(true));
+    m_rows.clear();
+    if (HLK_ServerBrowser* browser = HLK_ServerBrowser::Instance())
+    {
+        std::vector<uint64_t> none;
+        Profile* profile = Profile::Instance();
+        m_rows =
+            HLK_ServerRows::RowsFromEntries(browser->GetEntries(), profile ? profile->GetFavouriteServers() : none);
+    }
+    SortRows();
+    LayoutRows();
+    m_ping.Start(m_rows.size());
+}
+
+void HLK_SetupDialog::LayoutRows()
+{
+    engLayoutObject* templates = FindElement("templates");
+    engLayoutObject* item = templates ? templates->FindByVar("item") : nullptr;
+    if (item && m_listArea && m_rowContainer)
+    {
+        const float areaHeight = m_listArea->GetSize().y;
+        m_bandTop = -areaHeight / 2 - item->GetSize().y;
+        m_bandBottom = areaHeight / 2 + item->GetSize().y;
+        const int32_t wanted = static_cast<int32_t>(m_rows.size());
+        const int32_t d = wanted - m_rowContainer->GetChildCount();
+        float running = m_rowContainer->GetChildCount() > 0 ? m_scrollExtent + areaHeight : 0.0f;
+        while (m_rowContainer->GetChildCount() > wanted)
+        {
+            engLayoutObject* last = m_rowContainer->GetChild(m_rowContainer->GetChildCount() - 1);
+            running -= last->GetSize().y;
+            m_rowContainer->RemoveChild(last, false);
+            delete last;
+        }
+        while (m_rowContainer->GetChildCount() < wanted)
+        {
+            engLayoutObject* copy = item->Clone();
+            if (!copy)
+                break;
+            copy->SetVisible(true);
+            const float height = copy->GetSize().y;
+            copy->SetPosition(vec2f(0.0f, running + height / 2 - areaHeight / 2));
+            running += height;
+            m_rowContainer->AddChild(copy, false, false);
+        }
+        if (d != 0)
+        {
+            m_scrollExtent = running - areaHeight;
+            m_rowContainer->SetPosition(vec2f(0.0f, 0.0f));
+        }
+        m_selectedRow = 0;
+        UpdateJoinButtons();
+        UpdateRows(-1);
+    }
+    UpdateRowVisibility();
+    Send(engLayoutObject::kRequestVisible, "scroll", engRequestParam(m_scrollExtent > 0.0f));
+    if (m_scrollExtent > 0.0f)
+        Send(engLayoutObject::kRequestCustom, "scroll", engRequestParam(0.0f));
+}
+
+void HLK_SetupDialog::UpdateRows(int32_t index)
+{
+    if (!m_rowContainer)
+        return;
+    const int32_t count = std::min(m_rowContainer->GetChildCount(), static_cast<int32_t>(m_rows.size()));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (index != -1 && index != i)
+            continue;
+        engLayoutObject* item = m_rowContainer->GetChild(i);
+        const ServerRow& row = m_rows[static_cast<size_t>(i)];
+        SetPressed(item, i == m_selectedRow);
+        SendUnder(item, engLayoutObject::kRequestCustom, "name", engRequestParam(Utf8ToWideString(row.name)));
+        SendUnder(item, engLayoutObject::kRequestVisible, "t_creative", engRequestParam(row.type == 1));
+        SendUnder(item, engLayoutObject::kRequestVisible, "t_survival", engRequestParam(row.type == 0));
+        SendUnder(item, engLayoutObject::kRequestVisible, "lock", engRequestParam(row.hasPassword));
+        SendUnder(item, engLayoutObject::kRequestVisible, "fav", engRequestParam(row.favourite));
+        SendUnder(item, engLayoutObject::kRequestVisible, "last",
+                  engRequestParam(row.recentIndex != -1 && !row.favourite));
+        SendUnder(item, engLayoutObject::kRequestVisible, "mods", engRequestParam(!row.modNames.empty()));
+        SendUnder(item, engLayoutObject::kRequestCustom, "players", engRequestParam(row.players));
+        SendUnder(item, kRequestSecondValue, "players", engRequestParam(row.maxPlayers));
+        SendUnder(item, engLayoutObject::kRequestCustom, "ping",
+                  engRequestParam(Utf8ToWideString(HLK_ServerRows::PingText(row.ping))));
+    }
+    GetLayout()->Update(0.0f);
+}
+
+void HLK_SetupDialog::UpdateRowVisibility()
+{
+    if (m_rowContainer)
+    {
+        const float base = m_rowContainer->GetPosition().y;
+        for (int32_t i = 0; i < m_rowContainer->GetChildCount(); ++i)
+        {
+            engLayoutObject* child = m_rowContainer->GetChild(i);
+            const float y = child->GetPosition().y + base;
+            child->SetVisible(m_bandTop <= y && y <= m_bandBottom);
+        }
+    }
+    GetLayout()->Update(0.0f);
+}
+
+void HLK_SetupDialog::SelectRow(int32_t index)
+{
+    if (!m_rowContainer || !m_listArea)
+        return;
+    const int32_t target = index < 0 ? 0 : std::min(index, static_cast<int32_t>(m_rows.size()) - 1);
+    if (target == m_selectedRow || target < 0)
+        return;
+    const float half = m_listArea->GetSize().y / 2;
+    for (int32_t i = 0; i < m_rowContainer->GetChildCount(); ++i)
+    {
+        engLayoutObject* item = m_rowContainer->GetChild(i);
+        SetPressed(item, i == target);
+        if (i != target)
+            continue;
+        const float c = item->GetPosition().y + m_rowContainer->GetPosition().y;
+        const float h = item->GetSize().y;
+        if (c - h / 2 < -half || c + h / 2 > half)
+        {
+            const float shift = target < m_selectedRow ? -half - (c - h / 2) : half - (c + h / 2);
+            m_rowContainer->SetPosition(vec2f(0.0f, m_rowContainer->GetPosition().y + shift));
+            if (m_scrollExtent > 0.0f)
+                Send(engLayoutObject::kRequestCustom, "scroll",
+                     engRequestParam(std::clamp(-m_rowContainer->GetPosition().y / m_scrollExtent, 0.0f, 1.0f)));
+        }
+    }
+    m_selectedRow = target;
+    UpdateRowVisibility();
+}
+
+void HLK_SetupDialog::UpdateJoinButtons()
+{
+    if (!ValidRow())
+        return;
+    Send(engLayoutObject::kRequestEnabled, "join", engRequestParam(true));
+    Send(engLayoutObject::kRequestEnabled, "favorites", engRequestParam(true));
+    Send(engLayoutObject::kRequestEnabled, "show_mods",
+         engRequestParam(!m_rows[static_cast<size_t>(m_selectedRow)].modNames.empty()));
+}
+
+void HLK_SetupDialog::SortRows()
+{
+    for (int32_t column = 0; column < 5; ++column)
+    {
+        const std::string header = kSortHeaders[column];
+        Send(engLayoutObject::kRequestVisible, header + "_up",
+             engRequestParam(column == m_sortColumn && m_sortAscending));
+        Send(engLayoutObject::kRequestVisible, header + "_down",
+             engRequestParam(column == m_sortColumn && !m_sortAscending));
+    }
+    GetLayout()->Update(0.0f);
+    std::vector<uint64_t> none;
+    Profile* profile = Profile::Instance();
+    const int32_t before = m_selectedRow;
+    m_selectedRow = HLK_ServerRows::SortRows(m_rows, profile ? profile->GetRecentGames() : none, m_sortColumn,
+                                             m_sortAscending, m_selectedRow);
+    if (m_selectedRow != before || ValidRow())
+        UpdateJoinButtons();
+}
+
+void HLK_SetupDialog::OnFiveSecondsTick() { m_ping.OnTick(m_rows.size()); }
+
+void HLK_SetupDialog::OnPingTime(uint64_t serverId, float seconds)
+{
+    const int32_t index = m_ping.OnPingTime(m_rows, serverId, seconds);
+    if (index >= 0 && m_sortColumn != HLK_ServerRows::kColumnPing)
+        UpdateRows(index);
+    if (m_ping.TakeResort())
+    {
+        SortRows();
+        UpdateRows(-1);
+    }
+}
+
+void HLK_SetupDialog::BeginJoin(bool checkMods)
+{
+    if (!ValidRow())
+        return;
+    const ServerRow& row = m_rows[static_cast<size_t>(m_selectedRow)];
+    if (checkMods)
+    {
+        std::vector<std::string> local;
+        for (const String& name : ModSystem::GetEnabledModNames())
+            local.emplace_back(name.c_str());
+        if (!HLK_ServerRows::ModsMatch(row.modNames, local))
+        {
+            auto* notice =
+                new FuncYesNoDialog(String(local.empty() ? "mess_join_with_mods" : "mess_join_with_diff_mods"));
+            // Whatever the answer, the join goes on at the next update (the notice only informs).
+            notice->SetAnswerFunction([this](bool, SimpleVariant) { m_pendingJoin = true; });
+            OpenPrompt(notice);
+            return;
+        }
+    }
+    if (row.hasPassword)
+    {
+        auto* prompt = new TextInputDialog(String("mess_password"));
+        prompt->SetOkDelegate(
+            new Container<HLK_SetupDialog, void(SimpleVariant)>(this, &HLK_SetupDialog::OnPasswordEntered));
+        OpenPrompt(prompt);
+        return;
+    }
+    JoinSelectedServer();
+}
+
+void HLK_SetupDialog::OnPasswordEntered(SimpleVariant value)
+{
+    // The password goes to the client only, never to the log.
+    HLK_Client::CreateInstance()->SetPassword(value.ToString(String(), ' ').c_str());
+    JoinSelectedServer();
+}
+
+void HLK_SetupDialog::JoinSelectedServer()
+{
+    if (!ValidRow())
+        return;
+    const ServerRow& row = m_rows[static_cast<size_t>(m_selectedRow)];
+    HLK_Client* client = HLK_Client::CreateInstance();
+    if (row.lobbyId != 0)
+        client->JoinLobby(row.lobbyId, false);
+    else
+        client->Connect(row.serverId, false);
+    client->SetServerName(row.name);
+    SendGlobalEvent(HashString("CloseAllDialogs"));
+    IHLK_ClientHost::Get().ShowJoinWaitScreen();
+    GameChat::Instance()->Clear();
+}
+
+// ---- The host page ----
+
+void HLK_SetupDialog::LoadSlots()
+{
+    if (m_mode == kModeMenu)
+    {
+        HLK_Saves* saves = HLK_Saves::Instance();
+        saves->RefreshSlots();
+        m_slots = saves->GetSlots();
+        const IMenuHost* host = IMenuHost::Get();
+        const std::string persona = host ? WideToUtf8String(host->GetOwnPersonaName()) : std::string();
+        for (SlotSettings& slot : m_slots)
+            if (slot.empty)
+                HLK_HostSlots::ApplyEmptySlotDefaults(slot, persona);
+    }
+    else
+    {
+        if (NetworkHelper::IsRemoteClient())
+            m_selectedSlot = 0;
+        m_slots.assign(HLK_Saves::kSlotCount, SlotSettings());
+        m_selectedSlot = std::clamp(m_selectedSlot, 0, HLK_Saves::kSlotCount - 1);
+        for (SlotSettings& slot : m_slots)
+            slot.hidden = true;
+        SlotSettings& running = m_slots[static_cast<size_t>(m_selectedSlot)];
+        running.hidden = false;
+        running.empty = false;
+        running.defaultNamePending = false;
+        if (const HLK_Client* client = HLK_Client::Instance())
+        {
+            const ServerInfo& info = client->GetServerInfo();
+            running.gameType = info.gameType;
+            running.maxPlayers = info.maxPlayers;
+            running.maxDwarfs = info.maxDwarfs;
+            running.respawnTime = info.respawnTime;
+            running.personalResourceCount = info.personalResources;
+            running.manaCount = info.manaCount;
+            running.unlimitedResources = info.unlimitedResources != 0;
+            running.techMode = info.technologyMode;
+            running.manaNerf = info.manaReduction;
+            running.difficulty = info.difficulty;
+            running.waveFrequency = info.further[0];
+            running.planet = PlanetName(static_cast<uint32_t>(info.planet));
+            running.worldName = client->GetServerName();
+        }
+        if (const HLK_Server* server = HLK_Server::Instance())
+        {
+            running.worldName = server->GetSettings().name;
+            running.password = server->GetSettings().password;
+        }
+        if (const IMenuHost* host = IMenuHost::Get())
+            running.playedTime = host->GetPlayTime();
+    }
+    BuildSlotList();
+    ApplySlot();
+}
+
+void HLK_SetupDialog::BuildSlotList()
+{
+    engLayoutObject* list = FindElement("slots");
+    engLayoutObject* holders[3] = {FindElement("empty_saves"), FindElement("creative_saves"),
+                                   FindElement("survival_saves")};
+    if (!list || !holders[0] || !holders[1] || !holders[2])
+        return;
+    while (list->GetChildCount() > 0)
+    {
+        engLayoutObject* last = list->GetChild(list->GetChildCount() - 1);
+        list->RemoveChild(last, false);
+        delete last;
+    }
+    for (size_t i = 0; i < m_slots.size(); ++i)
+    {
+        const SlotSettings& slot = m_slots[i];
+        engLayoutObject* holder = slot.empty ? holders[0] : slot.gameType == 1 ? holders[1] : holders[2];
+        const engLayoutObject* model = holder->GetChild(static_cast<int32_t>(i));
+        engLayoutObject* item = model ? model->Clone() : nullptr;
+        if (!item)
+            continue;
+        list->AddChild(item, false, false);
+        item->SetVisible(!slot.hidden);
+        SetPressed(item, static_cast<int32_t>(i) == m_selectedSlot);
+        if (slot.hidden || slot.empty)
+            continue;
+        SendUnder(item, engLayoutObject::kRequestCustom, "slot_title",
+                  engRequestParam(Utf8ToWideString(slot.worldName)));
+        std::string map;
+        if (const PlanetTypes* planets = PlanetTypes::Instance())
+        {
+            const PlanetType& type = planets->FindByName(HashString(slot.planet.c_str()).Hash());
+            map = type.local.empty() ? std::string() : Text(type.local.c_str());
+        }
+        if (map.empty() || map == "NOT_FOUND")
+            map = "---";
+        SendUnder(item, engLayoutObject::kRequestCustom, "slot_map", engRequestParam(Utf8ToWideString(map)));
+        const auto [hours, minutes] = HLK_HostSlots::PlayedTimeTexts(slot.playedTime);
+        SendUnder(item, engLayoutObject::kRequestCustom, "slot_time", engRequestParam(Utf8ToWideString(hours)));
+        SendUnder(item, kRequestSecondValue, "slot_time", engRequestParam(Utf8ToWideString(minutes)));
+    }
+    GetLayout()->Update(0.0f);
+}
+
+void HLK_SetupDialog::ShowTypeTitles(int32_t gameType)
+{
+    if (engLayoutObject* spine = FindElement("title_spine"))
+        spine->ThrowRequest(engLayoutObject::kRequestCustom, "title_spine",
+                            engRequestParam::FromTextC(gameType == 1 ? "creative" : "survive"));
+    Send(engLayoutObject::kRequestVisible, "survival_title", engRequestParam(gameType == 0));
+    Send(engLayoutObject::kRequestVisible, "creative_title", engRequestParam(gameType == 1));
+}
+
+void HLK_SetupDialog::ApplySlot()
+{
+    if (!ValidSlot())
+        return;
+    SlotSettings& slot = m_slots[static_cast<size_t>(m_selectedSlot)];
+    if (slot.defaultNamePending)
+    {
+        const IMenuHost* host = IMenuHost::Get();
+        const std::string persona = host ? WideToUtf8String(host->GetOwnPersonaName()) : std::string();
+        slot.worldName = persona + "`s world";
+        slot.password.clear();
+    }
+    RefreshHost("game_type", slot.gameType, 0);
+    ShowTypeTitles(slot.gameType);
+    BuildTechModeSelector();
+    RefreshHost("max_players", -1, static_cast<uint32_t>(slot.maxPlayers));
+    RefreshHost("max_dwarfs", -1, static_cast<uint32_t>(slot.maxDwarfs));
+    RefreshHost("respawn_time", -1, static_cast<uint32_t>(slot.respawnTime));
+    RefreshHost("personal_res_count", -1, static_cast<uint32_t>(slot.personalResourceCount));
+    RefreshHost("mana_count", -1, static_cast<uint32_t>(slot.manaCount));
+    RefreshHost("planets", -1, HashString(slot.planet.c_str()).Hash());
+    // A slot naming a planet this game does not offer (the empty slot's default among them) takes
+    // the planet the selector shows, so that the world hosted is the one the player sees.
+    if (const UI_SelectLeftRight* planets = FindSelector("planets"); planets && !planets->GetItems().empty())
+    {
+        const uint32_t wanted = HashString(slot.planet.c_str()).Hash();
+        const auto& items = planets->GetItems();
+        if (std::none_of(items.begin(), items.end(), [wanted](const UIItem& item) { return item.value == wanted; }))
+            slot.planet = PlanetName(planets->GetCurrent().value);
+    }
+    // The size selector announces its choice, which ends the pending default name.
+    const std::string size = slot.size;
+    BuildSizeSelector(slot.planet, size);
+    if (!ValidSlot())
+        return;
+    SlotSettings& current = m_slots[static_cast<size_t>(m_selectedSlot)];
+    RefreshHost("sizes", -1, HashString(current.size.c_str()).Hash());
+    RefreshHost("weather", -1, HashString(current.weather.c_str()).Hash());
+    RefreshHost("tech_mode", -1, static_cast<uint32_t>(current.techMode));
+    RefreshHost("difficult", -1, static_cast<uint32_t>(current.difficulty));
+    RefreshHost("mana_nerf", current.manaNerf, 0);
+    RefreshHost("wave_freq", -1, static_cast<uint32_t>(current.waveFrequency));
+    Send(engLayoutObject::kRequestCustom, "world_name", engRequestParam(Utf8ToWideString(current.worldName)));
+    Send(engLayoutObject::kRequestCustom, "password", engRequestParam(Utf8ToWideString(current.password)));
+    Send(engLayoutObject::kRequestCustom, "unlim_res", engRequestParam(current.unlimitedResources));
+    Send(engLayoutObject::kRequestVisible, "unlim_res_group", engRequestParam(current.gameType == 1));
+    Send(engLayoutObject::kRequestVisible, "delete", engRequestParam(!current.empty));
+    SetUIElementValue("wave_freq", current.difficulty != 0 ? 1 : 0);
+}
+
+void HLK_SetupDialog::UpdateHostControls()
+{
+    if (m_mode == kModeInGame)
+    {
+        for (const char* name : kSlotSelectors)
+            SetUIElementValue(name, 0);
+        for (const char* name : {"world_name", "password", "unlim_res"})
+            Send(engLayoutObject::kRequestEnabled, name, engRequestParam(false));
+        for (const char* name : {"continue_host", "play_host", "delete"})
+            Send(engLayoutObject::kRequestVisible, name, engRequestParam(false));
+        return;
+    }
+    if (!ValidSlot())
+        return;
+    const bool empty = m_slots[static_cast<size_t>(m_selectedSlot)].empty;
+    for (const char* name : {"game_type", "planets", "sizes", "tech_mode"})
+        SetUIElementValue(name, empty ? 1 : 0);
+    // A creative world with unlimited resources keeps its technology mode locked.
+    const SlotSettings& slot = m_slots[static_cast<size_t>(m_selectedSlot)];
+    if (slot.gameType == 1 && slot.unlimitedResources)
+        SetUIElementValue("tech_mode", 0);
+    Send(engLayoutObject::kRequestEnabled, "world_name", engRequestParam(empty));
+    Send(engLayoutObject::kRequestEnabled, "unlim_res", engRequestParam(empty));
+    Send(engLayoutObject::kRequestVisible, "play_host", engRequestParam(empty));
+    Send(engLayoutObject::kRequestVisible, "continue_host", engRequestParam(!empty));
+}
+
+void HLK_SetupDialog::OnHostChange(const std::string& name, int32_t index, const UIItem& item)
+{
+    if (m_page != kPageHost || !ValidSlot())
+        return;
+    SlotSettings& slot = m_slots[static_cast<size_t>(m_selectedSlot)];
+    slot.defaultNamePending = false;
+    const auto is = [&name](std::string_view element) { return engLayoutObject::SameText(name, element); };
+    const auto value = static_cast<int32_t>(item.value);
+    if (is("game_type"))
+    {
+        slot.gameType = index;
+        Send(engLayoutObject::kRequestVisible, "unlim_res_group", engRequestParam(index == 1));
+        Send(engLayoutObject::kRequestCustom, "unlim_res", engRequestParam(slot.unlimitedResources));
+        ShowTypeTitles(index);
+        BuildTechModeSelector();
+    }
+    else if (is("max_players"))
+        slot.maxPlayers = value;
+    else if (is("max_dwarfs"))
+        slot.maxDwarfs = value;
+    else if (is("respawn_time"))
+        slot.respawnTime = value;
+    else if (is("personal_res_count"))
+        slot.personalResourceCount = value;
+    else if (is("mana_count"))
+        slot.manaCount = value;
+    else if (is("planets"))
+    {
+        slot.planet = PlanetName(item.value);
+        const std::string planet = slot.planet;
+        const std::string size = slot.size;
+        BuildSizeSelector(planet, size);
+    }
+    else if (is("sizes"))
+        slot.size = item.tag;
+    else if (is("weather"))
+        slot.weather = item.tag;
+    else if (is("tech_mode"))
+        slot.techMode = value;
+    else if (is("difficult"))
+    {
+        slot.difficulty = value;
+        SetUIElementValue("wave_freq", value != 0 ? 1 : 0);
+    }
+    else if (is("mana_nerf"))
+        slot.manaNerf = index;
+    else if (is("wave_freq"))
+        slot.waveFrequency = value;
+}
+
+void HLK_SetupDialog::BuildTechModeSelector()
+{
+    const bool locked = ValidSlot() && m_slots[static_cast<size_t>(m_selectedSlot)].gameType == 1 &&
+                        m_slots[static_cast<size_t>(m_selectedSlot)].unlimitedResources;
+    std::vector<UIItem> items;
+    for (int32_t mode : HLK_HostSlots::TechModeChoices(locked ? 1 : 0, locked))
+    {
+        const char* key = mode == 3 ? "OpenedTechTree" : "TechTree";
+        items.push_back(UIItem{static_cast<uint32_t>(mode), Text(key), key});
+    }
+    AddSelector("tech_mode", items, locked ? 0 : 1);
+    SetUIElementValue("tech_mode", locked ? 0 : 1);
+    if (locked)
+        m_slots[static_cast<size_t>(m_selectedSlot)].techMode = 3;
+}
+
+void HLK_SetupDialog::BuildWaveFrequencySelector() { AddSelector("wave_freq", Numbers({1, 2, 3}), 0); }
+
+void HLK_SetupDialog::BuildSizeSelector(const std::string& planet, const std::string& size)
+{
+    const std::vector<HLK_HostSlots::SizeChoice> offered = HLK_HostSlots::OfferedSizes(DataSizes(), planet);
+    std::vector<UIItem> items;
+    for (const HLK_HostSlots::SizeChoice& choice : offered)
+        items.push_back(UIItem{Hash(choice.name.c_str()), Text(choice.local), choice.name});
+    AddSelector("sizes", items, HLK_HostSlots::SizeIndex(offered, size));
+    // Reading the value makes the selector announce its choice: the slot's size follows it.
+    GetUIElementValue("sizes");
+}
+
+void HLK_SetupDialog::DeleteSlotFiles(int32_t slot)
+{
+    const std::string folder = HLK_Saves::GetSlotFolder(slot);
+    if (folder.empty())
+        return;
+    engFileSys* files = engFileSys::Instance();
+    if (files)
+    {
+        for (const char* name : {"mp.sav", "mpgame.sav", "mpgame.sav.bak", "server.sav"})
+            files->DeleteFile(folder + name);
+        for (int32_t i = 1; i <= 20; ++i)
+            files->DeleteFile(folder + "player" + std::to_string(i) + ".sav");
+    }
+    LoadSlots();
+    UpdateHostControls();
+    ApplySlot();
+}
+
+void HLK_SetupDialog::OnDeleteSlotConfirmed(SimpleVariant value) { DeleteSlotFiles(value.AsInt(-1)); }
+
+HLK_SetupDialog::HostedGame HLK_SetupDialog::MakeHostedGame(const SlotSettings& slot) const
+{
+    HostedGame game;
+    ServerInfo& info = game.info;
+    info.gameId = static_cast<int32_t>(static_cast<uint32_t>(slot.guid));
+    info.gameId2 = static_cast<int32_t>(static_cast<uint32_t>(slot.guid >> 32));
+    info.gameType = slot.gameType;
+    info.planet = static_cast<int32_t>(HashString(slot.planet.c_str()).Hash());
+    info.maxPlayers = slot.maxPlayers;
+    info.technologyMode = slot.techMode;
+    info.difficulty = slot.difficulty;
+    info.maxDwarfs = slot.maxDwarfs;
+    info.respawnTime = slot.respawnTime;
+    info.personalResources = slot.personalResourceCount;
+    info.manaCount = slot.manaCount;
+    info.manaReduction = slot.manaNerf;
+    info.unlimitedResources = slot.unlimitedResources ? 1 : 0;
+    game.waveFrequency = slot.waveFrequency;
+    game.weatherCode = HLK_HostSlots::WeatherCode(slot.weather);
+    // The wave frequency and the weather code follow the resource byte's padding.
+    PutInt(info.further, 0, game.waveFrequency);
+    PutInt(info.further, 4, game.weatherCode);
+    game.slot = m_selectedSlot;
+    game.name = HLK_HostSlots::HostedName(slot.worldName);
+    game.password = slot.password;
+    return game;
+}
+
+bool HLK_SetupDialog::StartHosting()
+{
+    if (!ValidSlot())
+        return false;
+    SlotSettings copy = m_slots[static_cast<size_t>(m_selectedSlot)];
+    if (copy.empty)
+        DeleteSlotFiles(m_selectedSlot);
+    copy.worldName = HLK_HostSlots::HostedName(copy.worldName);
+    const HostedGame game = MakeHostedGame(copy);
+    if (HLK_Saves::MakeSlotFolder(game.slot))
+        HLK_Saves::WriteSlotHeader(HLK_Saves::GetSlotFolder(game.slot) + HLK_Saves::kHeaderName, copy);
+    if (Profile* profile = Profile::Instance())
+    {
+        profile->SetSetupSlot(game.slot);
+        profile->Save();
+    }
+    HLK_Client* client = HLK_Client::CreateInstance();
+    HLK_GameSettings settings;
+    settings.serverName = String(game.name.c_str());
+    settings.password = String(game.password.c_str());
+    settings.maxPlayers = game.info.maxPlayers;
+    settings.mode = game.info.gameType;
+    settings.difficulty = game.info.difficulty;
+    client->HostGame(settings);
+    client->SetPassword(game.password);
+    SendGlobalEvent(HashString("Hearthlink_StartNewServer"), Arguments1<ServerInfo>(game.info));
+    SendGlobalEvent(HashString("CloseAllDialogs"));
+    IHLK_ClientHost::Get().ShowJoinWaitScreen();
+    GameChat::Instance()->Clear();
+    // The game dismisses the window on the "close" this answers.
+    return true;
+}
