@@ -41,6 +41,10 @@ void StartWorld(Game& game, const char* planet, const char* file)
 {
     LevelConfig* config = new LevelConfig(String(file));
     config->SetPlanetType(HashString(planet));
+    // The planet's own words follow from the chosen planet type, as in the custom game.
+    for (const char* key :
+         {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate", "params/vegetationTemplate"})
+        config->SetText(key, String());
     config->ApplyTemplates();
     config->GetHeader()->customWorld = 1;
     config->GetHeader()->gameKind = 2;
@@ -103,7 +107,8 @@ private:
         std::set<std::pair<int32_t, int32_t>> trees;
         if (Trees* all = CurrentWorld->GetTrees())
             for (int32_t x = cell.x - 5; x <= cell.x + 4; ++x)
-                if (const TreeRec* tree = all->FindTreeAt(CellPos{x, cell.y}))
+                if (const TreeRec* tree = all->FindTreeAt(CellPos{x, cell.y});
+                    tree && tree->height > 0 && CurrentWorld->GetFrontBlockIndex(tree->x, tree->y) != -1)
                     trees.emplace(tree->x, tree->y);
         lines.push_back(std::string("grove ") + (ent.IsGroveBuilt() ? "built" : "not built") + " trees " +
                         std::to_string(trees.size()));
