@@ -19,6 +19,7 @@
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/PlanetTypes.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFileSys.h"
 #include "framework/engLocal.h"
@@ -156,7 +157,8 @@ TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWith
     EXPECT_EQ(keys(CustomGameDialog::kRowSize), (std::vector<std::string>{"small", "normal", "large", "huge"}))
         << "no handheld size on a desktop";
     EXPECT_EQ(keys(CustomGameDialog::kRowHumidity), (std::vector<std::string>{"low", "normal", "high"}));
-    EXPECT_EQ(keys(CustomGameDialog::kRowWorldType), (std::vector<std::string>{"greenvale", "frostvale"}));
+    EXPECT_EQ(keys(CustomGameDialog::kRowWorldType),
+              (std::vector<std::string>{"greenvale", "frostvale", "wildwood", "stonedeep"}));
     EXPECT_EQ(keys(CustomGameDialog::kRowHumidity)[1], "normal") << "the first choice";
     // Every title the rows show has its text (read apart from the process's texts).
     engLocal local;
@@ -176,6 +178,13 @@ TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWith
         bool found = false;
         local.Localize(key, &found);
         EXPECT_TRUE(found) << key;
+    }
+    // Every planet the world type row shows has its title.
+    for (const PlanetType& planet : PlanetTypes::Instance()->GetTypes())
+    {
+        bool found = false;
+        local.Localize(planet.local.c_str(), &found);
+        EXPECT_TRUE(found) << planet.local.c_str();
     }
 }
 } // namespace

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -174,16 +175,30 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
     EXPECT_EQ(Block("dirt").build, 1) << "it drops a block resource";
 }
 
-TEST_F(ShippedWorldDataTest, TheTwoPlanetsWithTheirLevelFiles)
+TEST_F(ShippedWorldDataTest, TheShippedPlanetsWithTheirLevelFiles)
 {
     const std::vector<PlanetType>& planets = PlanetTypes::Instance()->GetTypes();
-    ASSERT_EQ(planets.size(), 2u);
-    EXPECT_EQ(planets[1].id, 5) << "the frozen planet";
-    EXPECT_FALSE(planets[1].isDefault);
-    EXPECT_EQ(PlanetTypes::Instance()->GetBaseName(5), String("greenvale")) << "its scenery";
-    engXml frozen;
-    ASSERT_TRUE(frozen.LoadFile(std::string(planets[1].file)));
-    EXPECT_EQ(XmlParam::ReadString(frozen.GetRoot(), "params/planetType", String()) == planets[1].name.Text(), true);
+    ASSERT_EQ(planets.size(), 4u);
+    // The frozen, forest and deep planets after greenvale, each on greenvale's scenery, each with
+    // a level file that names it.
+    const struct
+    {
+        int32_t id;
+        const char* name;
+    } others[] = {{5, "frostvale"}, {2, "wildwood"}, {3, "stonedeep"}};
+    for (size_t i = 0; i < std::size(others); ++i)
+    {
+        const PlanetType& planet = planets[i + 1];
+        SCOPED_TRACE(others[i].name);
+        EXPECT_EQ(planet.id, others[i].id);
+        EXPECT_EQ(planet.name.Text(), String(others[i].name));
+        EXPECT_FALSE(planet.isDefault);
+        EXPECT_EQ(PlanetTypes::Instance()->GetBaseName(planet.id), String("greenvale")) << "its scenery";
+        engXml file;
+        ASSERT_TRUE(file.LoadFile(std::string(planet.file)));
+        EXPECT_EQ(XmlParam::ReadString(file.GetRoot(), "params/planetType", String()) == planet.name.Text(), true);
+        EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(planet.fileHlk))) << planet.fileHlk;
+    }
     EXPECT_EQ(planets[0].id, 1);
     EXPECT_TRUE(planets[0].isDefault);
     EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(planets[0].file))) << planets[0].file;

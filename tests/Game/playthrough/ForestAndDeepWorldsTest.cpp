@@ -1,0 +1,250 @@
+// The forest planet and the deep planet in play, each started as the custom game starts a world of
+// the chosen planet type on the shipped content. In a forest world the generator places an ent:
+// it shapes its grove of trees where it stands and brings its spawner, and after the ent is killed
+// the spawner, once its countdown ends, makes a new ent where the first stood. In a deep world the
+// generator digs the shaft down to the god altar, with the cave god beside it, and the altar, woken
+// out of view, lets out its shaman.
+#include "Source/Game/buildings/GodAltarEntity.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/Ent.h"
+#include "Source/Game/races/EntSpawner.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
+#include "tests/Game/playthrough/PlaySupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// A named namespace: the folder's tests are compiled as one unit.
+namespace forestanddeep
+{
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSeed = 5180;
+// Frames of play before the first look: the ent shapes its grove at its first update.
+constexpr int kFramesBeforeLook = 20;
+// Frames given to the dead ent's spawner (its countdown cut short) and to the woken altar.
+constexpr int kFramesToSpawn = 40;
+
+// Starts a world of the planet type as the custom game's set-up does.
+void StartWorld(Game& game, const char* planet, const char* file)
+{
+    LevelConfig* config = new LevelConfig(String(file));
+    config->SetPlanetType(HashString(planet));
+    // The planet's own words follow from the chosen planet type, as in the custom game.
+    for (const char* key :
+         {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate", "params/vegetationTemplate"})
+        config->SetText(key, String());
+    config->ApplyTemplates();
+    config->GetHeader()->customWorld = 1;
+    config->GetHeader()->gameKind = 2;
+    config->GetHeader()->planetTypeName = planet;
+    game.StartLevel(false, true);
+}
+
+std::vector<Ent*> LiveEnts()
+{
+    std::vector<Ent*> ents;
+    for (Ent* ent : Ent::GetLiveEnts())
+        if (!ent->IsDestroyed() && ent->IsAlive())
+            ents.push_back(ent);
+    return ents;
+}
+
+std::string CellText(const vec2i& cell) { return std::to_string(cell.x) + "," + std::to_string(cell.y); }
+
+class ForestApp : public playsupport::SeededApp
+{
+public:
+    ForestApp() : SeededApp(kSeed) {}
+
+private:
+    void Play(Game& game) override
+    {
+        if (!m_started)
+        {
+            StartWorld(game, "wildwood", "levels/wildwood.xml");
+            m_started = true;
+            return;
+        }
+        ++m_frames;
+        if (m_frames == kFramesBeforeLook)
+            Look();
+        else if (m_frames == kFramesBeforeLook + kFramesToSpawn)
+        {
+            std::string line = "after respawn";
+            for (const Ent* ent : LiveEnts())
+                line += " " + CellText(ent->GetTransform()->GetCell());
+            lines.push_back(line);
+            End("done");
+        }
+    }
+
+    // The planet, the ents with their groves' trees, the spawner; then the ent is killed and its
+    // spawner's countdown cut short.
+    void Look()
+    {
+        lines.push_back("planet " + std::to_string(LevelConfig::Instance()->GetPlanetIndex()));
+        const std::vector<Ent*> ents = LiveEnts();
+        lines.push_back("ents " + std::to_string(ents.size()));
+        if (ents.empty())
+        {
+            End("no ent");
+            return;
+        }
+        Ent& ent = *ents.front();
+        const vec2i cell = ent.GetTransform()->GetCell();
+        std::set<std::pair<int32_t, int32_t>> trees;
+        if (Trees* all = CurrentWorld->GetTrees())
+            for (int32_t x = cell.x - 5; x <= cell.x + 4; ++x)
+                if (const TreeRec* tree = all->FindTreeAt(CellPos{x, cell.y});
+                    tree && tree->height > 0 && CurrentWorld->GetFrontBlockIndex(tree->x, tree->y) != -1)
+                    trees.emplace(tree->x, tree->y);
+        lines.push_back(std::string("grove ") + (ent.IsGroveBuilt() ? "built" : "not built") + " trees " +
+                        std::to_string(trees.size()));
+        lines.push_back("ent at " + CellText(cell) + " spawn point " + CellText(ent.GetSpawnPoint()));
+        const auto& spawners = GameObjectManager::Instance()->FindObjectsOfType(typeid(EntSpawner));
+        lines.push_back("spawners " + std::to_string(spawners.size()));
+        auto* spawner = spawners.empty() ? nullptr : static_cast<EntSpawner*>(spawners.front());
+        lines.push_back("spawner cell " + (spawner ? CellText(spawner->GetCell()) : std::string("none")) + " kind " +
+                        (spawner ? std::string(spawner->GetSpawnKind().c_str()) : std::string()));
+        // A deadly blow; the dying ent wakes its spawner, whose countdown of game days is cut short.
+        ent.ApplyDamage(nullptr, ent.GetMaxHealt() * 10.0f, 0);
+        if (spawner)
+            spawner->SetTimer(0.1f);
+    }
+
+    bool m_started = false;
+    int m_frames = 0;
+};
+
+class DeepApp : public playsupport::SeededApp
+{
+public:
+    DeepApp() : SeededApp(kSeed) {}
+
+private:
+    void Play(Game& game) override
+    {
+        if (!m_started)
+        {
+            StartWorld(game, "stonedeep", "levels/stonedeep.xml");
+            m_started = true;
+            return;
+        }
+        ++m_frames;
+        if (m_frames == kFramesBeforeLook)
+            Look();
+        else if (m_frames == kFramesBeforeLook + kFramesToSpawn)
+        {
+            int shamans = 0;
+            for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+                shamans += creature->GetCreatureName() == String("altar_shaman") ? 1 : 0;
+            lines.push_back("shamans " + std::to_string(shamans));
+            End("done");
+        }
+    }
+
+    // The planet, the altar and the god, the shaft's floor around the altar; then the altar is
+    // woken.
+    void Look()
+    {
+        lines.push_back("planet " + std::to_string(LevelConfig::Instance()->GetPlanetIndex()));
+        World& world = *CurrentWorld;
+        const std::vector<ItemEntity*> altars = world.FindEntitiesByTemplate(HashString("god_altar"));
+        const std::vector<ItemEntity*> gods = world.FindEntitiesByTemplate(HashString("cave_god"));
+        lines.push_back("altars " + std::to_string(altars.size()) + " gods " + std::to_string(gods.size()));
+        if (altars.empty())
+        {
+            End("no altar");
+            return;
+        }
+        const vec2i at = altars.front()->GetCellPos();
+        lines.push_back("altar row " + std::to_string(at.y) + " horizon " + std::to_string(world.GetHorizonRow()));
+        lines.push_back("god beside " + std::string(!gods.empty() && gods.front()->GetCellPos() == at ? "yes" : "no"));
+        // The shaft's floor beside the altar is dug out down to the altar's row, on solid ground
+        // (the altar's own cell may hold a tree the vegetation planted there).
+        const auto open = [&](int32_t x, int32_t y) { return world.GetFrontBlockIndex(x, y) == -1; };
+        lines.push_back(std::string("floor beside ") +
+                        (open(at.x - 1, at.y) && open(at.x + 1, at.y) ? "open" : "blocked") + " ground below " +
+                        (!open(at.x, at.y + 1) ? "solid" : "open"));
+        if (auto* altar = dynamic_cast<GodAltarEntity*>(altars.front()))
+        {
+            lines.push_back("altar asleep " + std::string(altar->IsActivated() ? "no" : "yes"));
+            altar->OnMessage(String("activate"), SimpleVariant());
+        }
+        else
+            lines.push_back("altar not an altar");
+    }
+
+    bool m_started = false;
+    int m_frames = 0;
+};
+
+template <class App>
+std::vector<std::string> RunApp(const fs::path& home, const char* name)
+{
+    const fs::path file = home / (std::string(name) + ".txt");
+    const pid_t pid = playsupport::StartApp(home, file, [] { return std::make_unique<App>(); });
+    if (playsupport::WaitChild(pid) != 0)
+        return {"the run failed"};
+    return playsupport::ReadLines(file);
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+int NumberAfter(const std::string& line, const std::string& prefix)
+{
+    return line.starts_with(prefix) ? std::stoi(line.substr(prefix.size())) : -1;
+}
+
+TEST(ForestAndDeepWorlds, AForestWorldHoldsAnEntInItsGroveWhoseSpawnerBringsItBack)
+{
+    testsupport::TempDir home;
+    const std::vector<std::string> lines = RunApp<ForestApp>(home.Path(), "forest");
+    SCOPED_TRACE("run:" + Joined(lines));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "planet 2");
+    EXPECT_EQ(lines[1], "ents 1") << "one grove";
+    EXPECT_TRUE(lines[2].starts_with("grove built trees ")) << lines[2];
+    EXPECT_GE(NumberAfter(lines[2], "grove built trees "), 5) << "trees along the grove";
+    const std::string cell = lines[3].substr(std::string("ent at ").size(), lines[3].find(" spawn point") - 7);
+    EXPECT_EQ(lines[3], "ent at " + cell + " spawn point " + cell);
+    EXPECT_EQ(lines[4], "spawners 1");
+    EXPECT_EQ(lines[5], "spawner cell " + cell + " kind ent") << "the spawner keeps the ent's cell";
+    EXPECT_EQ(lines[6], "after respawn " + cell) << "a new ent where the first stood";
+    EXPECT_EQ(lines[7], "done");
+}
+
+TEST(ForestAndDeepWorlds, ADeepWorldDigsTheShaftDownToTheGodAltarWhoseShamanComesWhenItWakes)
+{
+    testsupport::TempDir home;
+    const std::vector<std::string> lines = RunApp<DeepApp>(home.Path(), "deep");
+    SCOPED_TRACE("run:" + Joined(lines));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "planet 3");
+    EXPECT_EQ(lines[1], "altars 1 gods 1");
+    EXPECT_EQ(lines[3], "god beside yes");
+    EXPECT_EQ(lines[2], "altar row 40 horizon 40") << "on the horizon row, at the bottom of the shaft";
+    EXPECT_EQ(lines[4], "floor beside open ground below solid");
+    EXPECT_EQ(lines[5], "altar asleep yes");
+    EXPECT_EQ(lines[6], "shamans 1");
+    EXPECT_EQ(lines[7], "done");
+}
+} // namespace forestanddeep
