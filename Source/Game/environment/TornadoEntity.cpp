@@ -1,8 +1,6 @@
 // The tornado: its funnel, its debris, its travel along the land and its record.
 #include "Source/Game/environment/TornadoEntity.h"
 
-#include "Source/Game/net/NetPositionSync.h"
-
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/IWeatherHost.h"
 #include "Source/Game/environment/Water.h"
