@@ -172,7 +172,7 @@ public:
             return;
         }
         ++m_frames;
-        if (m_play == Play::kColony)
+        if (m_play != Play::kWave)
             KeepTornadoesAway();
         WatchDrops();
         const bool done = m_play == Play::kUnattended ? PlayUnattended()
@@ -183,9 +183,9 @@ public:
             End("ended");
     }
 
-    // The colony play measures digging and carrying on fixed seeds: its weather starts no
-    // tornado (the dwarves would flee one and leave their marks). The weather's roll and its
-    // column are drawn as ever; only the template is not found.
+    // The colony plays, watched and unattended, measure digging and carrying on fixed seeds: their
+    // weather starts no tornado (the dwarves would flee one and leave their marks). The weather's
+    // roll and its column are drawn as ever; only the template is not found.
     void KeepTornadoesAway()
     {
         if (Item* tornado = CurrentWorld->FindItemWithProperty(Prop_tornado))
