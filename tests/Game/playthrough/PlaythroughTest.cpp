@@ -172,8 +172,7 @@ public:
             return;
         }
         ++m_frames;
-        if (m_play != Play::kWave)
-            KeepTornadoesAway();
+        KeepTornadoesAway();
         WatchDrops();
         const bool done = m_play == Play::kUnattended ? PlayUnattended()
                           : m_play == Play::kWave     ? PlayWave()
@@ -183,8 +182,8 @@ public:
             End("ended");
     }
 
-    // The colony plays, watched and unattended, measure digging and carrying on fixed seeds: their
-    // weather starts no tornado (the dwarves would flee one and leave their marks). The weather's
+    // The plays measure digging, carrying and the wave's fight on fixed seeds: their weather starts
+    // no tornado (the dwarves would flee one and leave their marks or their fight). The weather's
     // roll and its column are drawn as ever; only the template is not found.
     void KeepTornadoesAway()
     {
