@@ -184,6 +184,25 @@ inline Picture HornMarker()
     return p;
 }
 
+// 12 × 12: the horn's close control, a white cross on a dark red disc.
+inline Picture HornCloseMark()
+{
+    Picture p(12, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const double cx = x + 0.5 - 6.0, cy = y + 0.5 - 6.0;
+            if (std::hypot(cx, cy) > 6.0)
+                continue;
+            const bool cross = std::abs(std::abs(cx) - std::abs(cy)) < 1.2 && std::hypot(cx, cy) < 4.2;
+            if (cross)
+                p.Set(x, y, 250, 245, 240);
+            else
+                p.Set(x, y, 150, 30, 25);
+        }
+    return p;
+}
+
 // 60 × 120: a monster wave's portal, a dark violet oval with a glowing rim on two stone feet,
 // standing on the bottom edge.
 inline Picture HellPortal()
@@ -417,6 +436,8 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/level_tiles/voduv_res/shine.png", Shine(), {}},
         {"gfx/items/light_spell.png", LightOrb(), {}},
         {"gfx/items/horn_spell.png", HornMarker(), {}},
+        {"gfx/spine/horn/horn.png", HornMarker(), {}},
+        {"gfx/spine/horn/close.png", HornCloseMark(), {}},
         {"gfx/items/fireball.png", SpellBall(235, 90, 25), {}},
         {"gfx/items/ice_arrow.png", SpellBall(110, 180, 240), {}},
         {"gfx/items/hell_portal.png", HellPortal(), {}},

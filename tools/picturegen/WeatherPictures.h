@@ -40,6 +40,27 @@ inline Picture SnowFlake(int size)
     return p;
 }
 
+// A tornado's debris: a ragged clump of dust and grit, lighter at its heart, seeded per picture.
+inline Picture Debris(int size, uint8_t r, uint8_t g, uint8_t b, unsigned seed)
+{
+    Picture p(size, size);
+    const double centre = (size - 1) / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const double angle = std::atan2(y - centre, x - centre);
+            // The rim wobbles with the angle, differently for each seed.
+            const double rim = 0.75 + 0.25 * std::sin(angle * 3.0 + seed) * std::cos(angle * 2.0 - seed * 0.5);
+            const double d = std::hypot(x - centre, y - centre) / (size / 2.0) / rim;
+            if (d >= 1.0)
+                continue;
+            const double light = 1.0 - 0.35 * d;
+            p.Set(x, y, static_cast<uint8_t>(r * light), static_cast<uint8_t>(g * light),
+                  static_cast<uint8_t>(b * light), static_cast<uint8_t>(std::clamp(255.0 * (1.2 - d), 0.0, 255.0)));
+        }
+    return p;
+}
+
 inline std::vector<Output> WeatherOutputs()
 {
     const std::string folder = "gfx/level_tiles/weather/";
@@ -48,6 +69,9 @@ inline std::vector<Output> WeatherOutputs()
         {folder + "rain_drope1.png", RainStreak(3, 18), {}},
         {folder + "snow.png", SnowFlake(8), {}},
         {folder + "snow1.png", SnowFlake(6), {}},
+        {"gfx/items/tornado_debris1.png", Debris(12, 150, 130, 105, 1), {}},
+        {"gfx/items/tornado_debris2.png", Debris(9, 120, 110, 95, 4), {}},
+        {"gfx/items/tornado_debris3.png", Debris(14, 170, 160, 140, 7), {}},
     };
 }
 } // namespace picturegen

@@ -7,10 +7,13 @@
 #include "Source/Game/ai/Activities.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/menus/ChatDialog.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/render/Scale.h"
 #include "framework/engInput.h"
 
@@ -83,6 +86,15 @@ void Game::OnKey(int32_t key, bool pressed)
 void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
 {
     const bool ctrl = engInput::Instance()->IsCtrlDown() != 0;
+    // The debug cheat "storm rain" (debug mode only): a shower starts at once as a storm and
+    // never stops.
+    if (ctrl && DebugMode::IsOn() && IsLetter(key, 'W'))
+    {
+        WeatherStormRain = !WeatherStormRain;
+        Messager::AddMessage(
+            String(std::string("Cheat 'storm rain' ") + (WeatherStormRain ? "enabled" : "disabled") + "."), -1);
+        return;
+    }
     if (key == kKeyEnter)
         OpenChat();
     else if (key == kKeyEscape)

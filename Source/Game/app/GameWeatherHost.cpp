@@ -194,7 +194,8 @@ public:
         Hold(*creature, *object, *enemies);
         return creature;
     }
-    bool CarryCreature(GameObject& object, const vec2f& target, float share, float turn, vec2f& at) override
+    bool CarryCreature(GameObject& object, const vec2f& target, float share, float turn, float visibility,
+                       vec2f& at) override
     {
         auto* creature = dynamic_cast<AI*>(&object);
         if (!creature)
@@ -202,6 +203,7 @@ public:
         const vec2f& position = creature->GetExactPosition();
         creature->SetExactPosition(position + (target - position) * share);
         creature->SetRotation(std::fmod(creature->GetRotation() + turn, 360.0f));
+        creature->SetColor(Color4i(255, 255, 255, static_cast<int32_t>(std::clamp(visibility, 0.0f, 1.0f) * 255.0f)));
         SetCarriedFlags(*creature, false);
         at = creature->GetExactPosition();
         return true;
@@ -214,6 +216,8 @@ public:
         SetCarriedFlags(*creature, true);
         creature->SetHeld(false);
         creature->SetRotation(0.0f);
+        // Let go behind the funnel it would stay unseen: it is drawn in full again.
+        creature->SetColor(Color4i(255, 255, 255, 255));
         creature->SetVelocity(velocity);
         // Back among the attackable objects, so that it can be fought and counted again.
         if (auto* enemy = dynamic_cast<IEnemyBase*>(creature); enemy && !creature->IsDestroyed())

@@ -7,6 +7,7 @@
 #include "Source/Game/world/WorldTypes.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class Item;
@@ -34,6 +35,26 @@ public:
     // dismisses the horn. Goes when its time has run out.
     void Update(float dt) override;
 
+    // The horn picks a point only through its skeleton: the point lies on a shown slot of the
+    // skeleton placed as it is drawn (at zoom 1). Without a skeleton nothing is picked.
+    bool HitTest(const vec2f& point) override;
+    // A left press on its shown close control (the skeleton's slot "close") plays the skeleton's
+    // "close" animation once, whose "click" then dismisses the horn; the press is taken.
+    bool OnPointer(int32_t kind, int32_t x, int32_t y) override;
+    // The close control is shown while the horn is switched on (always, for a horn); then the
+    // entity's drawing.
+    void DrawImage(float dx, float dy, int32_t index) override;
+
+    // The skeleton's slot "close" once the media are made; -1 without one.
+    int32_t GetCloseControl();
+    bool IsSwitchedOn() const { return m_switchedOn; }
+
 private:
+    // The skeleton's point test at the world point, limited to a slot when one is named.
+    bool SkeletonHit(const vec2f& point, std::string_view slot);
+
     static inline std::vector<MHorn*> s_horns;
+    int32_t m_closeControl = -1;
+    bool m_closeLooked = false;
+    bool m_switchedOn = true;
 };

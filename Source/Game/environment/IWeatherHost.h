@@ -128,19 +128,22 @@ public:
         return nullptr;
     }
     // The carried creature moves the share of its way towards the target, turns its drawing by the
-    // degrees and neither collides, falls nor walks; its new position comes back (false for an
-    // object that is no creature).
-    virtual bool CarryCreature(GameObject& creature, const vec2f& target, float share, float turn, vec2f& at)
+    // degrees, is drawn white at the visibility (0 unseen behind the funnel, 1 in full) and neither
+    // collides, falls nor walks; its new position comes back (false for an object that is no
+    // creature).
+    virtual bool CarryCreature(GameObject& creature, const vec2f& target, float share, float turn, float visibility,
+                               vec2f& at)
     {
         (void)creature;
         (void)target;
         (void)share;
         (void)turn;
+        (void)visibility;
         (void)at;
         return false;
     }
     // Lets the carried creature go with the velocity: colliding, falling and walking again, no
-    // longer held, upright, and back among the active enemies.
+    // longer held, upright, opaque white, and back among the active enemies.
     virtual void ReleaseCreature(GameObject& creature, const vec2f& velocity)
     {
         (void)creature;

@@ -6,6 +6,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
@@ -82,6 +83,10 @@ uint64_t IdOf(const NetParamValue& value)
 
 // Only the host and a single player catch and throw drops and water.
 bool OwnsTheWorld() { return !GameSession::IsNetworkPeerWithoutLobby(); }
+// The position sync: samples kept, the jump (world units) that snaps, the send interval.
+constexpr int32_t kSyncSamples = 5;
+constexpr int32_t kSyncSnapDistance = 100;
+constexpr float kSyncInterval = 0.05f;
 
 int32_t CellSizeOf(const World* world)
 {
@@ -313,6 +318,17 @@ void TornadoEntity::UpdatePieces(float dt)
     m_livePieces = live;
 }
 
+float TornadoEntity::CarriedVisibility(float angle)
+{
+    if (angle <= 180.0f)
+        return 0.0f;
+    if (angle > 330.0f)
+        return 1.0f - (angle - 330.0f) / 30.0f;
+    if (angle < 210.0f)
+        return (angle - 180.0f) / 30.0f;
+    return 1.0f;
+}
+
 void TornadoEntity::CarryCreature(TornadoPiece& piece, const vec2f& at, float dt)
 {
     IWeatherHost* host = IWeatherHost::Get();
@@ -320,7 +336,7 @@ void TornadoEntity::CarryCreature(TornadoPiece& piece, const vec2f& at, float dt
     vec2f position;
     if (!host || !cells ||
         !host->CarryCreature(*piece.GetCreature(), vec2f(at.x + piece.x, at.y + piece.y), std::min(5.0f * dt, 1.0f),
-                             kCreatureTurnRate * dt * piece.speedFactor, position))
+                             kCreatureTurnRate * dt * piece.speedFactor, CarriedVisibility(piece.angle), position))
         return;
     // Thrown from two thirds of the funnel's height on the leading side, where it is free to move.
     const bool leading = (m_speed < 0.0f && piece.angle > 180.0f) || (m_speed > 0.0f && piece.angle < 180.0f);
@@ -451,7 +467,8 @@ bool TornadoEntity::CatchCreature()
     if (!creature)
         return false;
     vec2f at;
-    host->CarryCreature(*creature, vec2f(0.0f, 0.0f), 0.0f, 0.0f, at);
+    // Held where it stands; a new piece starts behind the funnel, where it is not seen.
+    host->CarryCreature(*creature, vec2f(0.0f, 0.0f), 0.0f, 0.0f, CarriedVisibility(180.0f), at);
     AddPiece();
     TornadoPiece& piece = m_pieces.back();
     piece.height = std::fabs(at.y - GetTransform()->GetPosition().y) + kCatchLift;
@@ -632,11 +649,32 @@ void TornadoEntity::UpdateTravel(float dt)
     const vec2i& cell = GetCellPos();
     const int32_t target = std::min(host->GetTornadoGroundRow(*world, cell.x), cells->GetHorizonRow());
     const float rise = static_cast<float>(target - cell.y) * kGroundFollowRate;
-    // A remote copy follows the host's position (its sync comes with the network layer).
-    if (!GameSession::IsNetworkPeerWithoutLobby())
+    if (!GameSession::IsNetworkGame())
     {
         const vec2f& at = GetTransform()->GetPosition();
         SetPosition(at.x + m_speed * dt, at.y + rise * dt);
+    }
+    else
+    {
+        // The host moves and sends its position; a remote copy follows what it receives.
+        if (!m_positionSync)
+        {
+            const BaseIdentifierItem* identity = GetIdentity();
+            m_positionSync = std::make_unique<NetPositionSync>(
+                identity ? identity->GetIdentifier() : 0, kSyncSamples, kSyncSnapDistance, kSyncInterval,
+                NetPositionSync::kMessageId, [this](const vec2f& position) { SetPosition(position.x, position.y); });
+        }
+        if (OwnsTheWorld())
+        {
+            const vec2f& at = GetTransform()->GetPosition();
+            SetPosition(at.x + m_speed * dt, at.y + rise * dt);
+            m_positionSync->SetPosition(GetTransform()->GetPosition());
+            m_positionSync->Send(dt);
+        }
+        else
+        {
+            m_positionSync->Apply(dt);
+        }
     }
     const auto [left, right] = host->GetLandRange(*world);
     const int32_t column = GetCellPos().x;

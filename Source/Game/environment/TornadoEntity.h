@@ -7,8 +7,8 @@
 // At full strength it catches, one at a time, creatures standing in its funnel, dropped resources
 // lying in it, bushes, the water of natural cells and the blocks the colony built, carries them up
 // and throws them out on its leading side (a block or bush as a drop of its resource).
-// Not built yet: a network game's position sync, and the fading colour of a carried creature
-// (creatures have no drawing colour yet). The end of its life reaches the other players as the parameter
+// In a network game the host drives its position and the other players' copies follow it through
+// a position sync (message 35). The end of its life reaches the other players as the parameter
 // "NET_PARAM_FINISH", what it catches and lets go as "NET_PARAM_CATCH_RESOURCE" and
 // "NET_PARAM_CATCH_RESOURCE_FREE" (the entity's 64-bit identity as a pair of words, low first).
 #pragma once
@@ -17,6 +17,8 @@
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "core/SafeRef.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <memory>
@@ -155,6 +157,8 @@ public:
     // it, a bush, or the loose matter of its cells (the water of a natural cell, a block the colony
     // built). True when something was caught.
     bool TryCatch();
+    // The sync that carries the host's position to the other players; null outside a network game.
+    NetPositionSync* GetPositionSync() const override { return m_positionSync.get(); }
     // A carried creature turns this many degrees a second (times its piece's factor).
     static constexpr float kCreatureTurnRate = 130.0f;
     // A colony's block of the first type of the block table, or nested in it, is taken only with
@@ -170,6 +174,9 @@ private:
     // Whether a candidate block of the loose-matter pass stands up to the wind.
     static bool ResistsTheWind(const BlockType& type);
     void CarryCreature(TornadoPiece& piece, const vec2f& at, float dt);
+    // How much of a carried object shows at the piece's angle: none behind the funnel (0 to 180
+    // degrees), fading in over 180 to 210 and out over 330 to 360, in full between.
+    static float CarriedVisibility(float angle);
     // The piece's entity thrown outwards: velocity, captured flag cleared, the peers told.
     void ThrowEntity(TornadoPiece& piece, bool tellPeers);
     void ThrowCreature(TornadoPiece& piece, const vec2f& velocity);
@@ -189,6 +196,8 @@ private:
     float m_height = 0.0f;
     bool m_pendingCaptures = false;
     Ref<SoundInstance> m_sound;
+    // Made on first need in a network game.
+    std::unique_ptr<NetPositionSync> m_positionSync;
 };
 
 // The tornado nearest to the cell (TornadoEntity::FindNearest).

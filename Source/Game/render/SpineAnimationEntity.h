@@ -183,6 +183,15 @@ public:
     // The oldest waiting event becomes the current one (none: the current event is cleared).
     const String& PopEvent();
 
+    // The point test, the one kind of hit test a skeleton answers.
+    static constexpr int32_t kHitTestPoint = 4;
+    // Kind kHitTestPoint: 1 when the point lies on what a shown slot shows, with the skeleton
+    // placed as Draw places it at p (mirrored, turned by angle degrees) at the given scale: inside
+    // a bounding box's polygon, or inside the box around another attachment's corners. 0 for a
+    // miss, another kind or a skeleton that cannot load. A slot name limits the test to that slot.
+    int32_t HitTest(int32_t kind, const vec2f& point, const vec2f& p, float scale, bool mirror, float angle,
+                    std::string_view slotName = {});
+
     // Draws the skeleton at p (screen units), mirrored or not, turned by angle degrees. The first
     // draw of a new instance draws nothing.
     virtual void Draw(const vec2f& p, bool mirror, float angle);

@@ -31,6 +31,25 @@ const char* const kHornJson = R"({
   ]
 })";
 
+// A horn with a body (a 20 x 30 region on a bone 15 units off the root) and a close control (a
+// bounding box of 8 x 8 around a bone 30 units off the root, 10 to the side), an idle loop and a
+// "close" animation (0.3 s) that fires "click" at 0.2 s.
+const char* const kPointedHornJson = R"({
+  "bones": [{"name": "root"}, {"name": "body", "parent": "root", "y": 15},
+            {"name": "close", "parent": "root", "x": 10, "y": 30}],
+  "slots": [{"name": "body", "bone": "body", "attachment": "body"},
+            {"name": "close", "bone": "close", "attachment": "close"}],
+  "skins": [{"name": "default", "attachments": [
+    {"slot": "body", "name": "body", "width": 20, "height": 30},
+    {"slot": "close", "name": "close", "type": "boundingbox", "vertices": [-4, -4, 4, -4, 4, 4, -4, 4]}]}],
+  "events": [{"name": "click"}],
+  "animations": [
+    {"name": "idle", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "close", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 0.3, "angle": 0}]}],
+     "events": [{"time": 0.2, "name": "click"}]}
+  ]
+})";
+
 class MHornTest : public WorldDataTest
 {
 protected:
@@ -39,12 +58,16 @@ protected:
         WorldDataTest::SetUp();
         SpineAnimator::ReleaseInstance();
         dir.Write("spine/horn/horn.json", kHornJson);
-        dir.Write("data/SpineAnimations.xml", R"(<animations><horn path="spine/horn" json="horn.json"/></animations>)");
+        dir.Write("spine/pointed_horn/pointed_horn.json", kPointedHornJson);
+        dir.Write("data/SpineAnimations.xml", R"(<animations><horn path="spine/horn" json="horn.json"/>)"
+                                              R"(<pointed_horn path="spine/pointed_horn" json="pointed_horn.json"/>)"
+                                              R"(</animations>)");
         Resources(R"(<resource name="stone"/>)");
         SpineAnimator::Instance();
         dir.Write("data/items.xml",
                   R"(<items><item name="horn" properties="magic_horn,time=5"/>)"
                   R"(<item name="closing_horn" spine="horn" spine_ani="close" properties="magic_horn"/>)"
+                  R"(<item name="pointed_horn" spine="pointed_horn" spine_ani="idle" properties="magic_horn"/>)"
                   R"(<item name="banner" spine="horn" spine_ani="close" properties="user_color_slot=flag"/>)"
                   R"(</items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
@@ -160,5 +183,102 @@ TEST_F(MHornTest, APlacedSkeletonStartsAtARandomPointAndTakesAnOwnerColourAtItsL
     }
     EXPECT_NE(*std::min_element(starts.begin(), starts.end()), *std::max_element(starts.begin(), starts.end()))
         << "equal entities do not move in step";
+}
+} // namespace
+
+namespace
+{
+// The skeleton's point test as placed: mirrored, turned, at a scale, hidden slots and one slot.
+TEST_F(MHornTest, ASkeletonAnswersThePointTestOnItsShownSlotsAsPlaced)
+{
+    SpineAnimator* skeletons = SpineAnimator::Instance();
+    Ref<SpineAnimationEntity> horn =
+        skeletons->CreateEntityFromResource(skeletons->FindResource(HashString("pointed_horn")), 0);
+    ASSERT_TRUE(horn && horn->EnsureLoaded());
+    // The body's centre is 15 units off the origin along the skeleton's y; find which way it is
+    // drawn from the close control's side, then test around it.
+    const vec2f origin(100.0f, 100.0f);
+    const float ySign =
+        horn->HitTest(SpineAnimationEntity::kHitTestPoint, vec2f(100.0f, 85.0f), origin, 1.0f, false, 0.0f) == 1 ? -1.0f
+                                                                                                                 : 1.0f;
+    auto at = [&](float x, float y) { return vec2f(origin.x + x, origin.y + ySign * y); };
+    struct Case
+    {
+        const char* what;
+        int32_t kind;
+        vec2f point;
+        float scale;
+        bool mirror;
+        float angle;
+        const char* slot;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"the body's centre", 4, at(0.0f, 15.0f), 1.0f, false, 0.0f, "", 1},
+        {"inside the body's edge", 4, at(9.0f, 29.0f), 1.0f, false, 0.0f, "", 1},
+        {"beside the body", 4, at(-11.0f, 15.0f), 1.0f, false, 0.0f, "", 0},
+        {"the close control", 4, at(10.0f, 30.0f), 1.0f, false, 0.0f, "", 1},
+        {"the close control by name", 4, at(10.0f, 30.0f), 1.0f, false, 0.0f, "CLOSE", 1},
+        {"the body is not the close control", 4, at(0.0f, 15.0f), 1.0f, false, 0.0f, "close", 0},
+        {"past the close control's corner", 4, at(15.0f, 30.0f), 1.0f, false, 0.0f, "", 0},
+        {"the close control mirrored", 4, at(-10.0f, 30.0f), 1.0f, true, 0.0f, "close", 1},
+        {"the unmirrored side when mirrored", 4, at(10.0f, 30.0f), 1.0f, true, 0.0f, "close", 0},
+        {"twice the size", 4, at(20.0f, 60.0f), 2.0f, false, 0.0f, "close", 1},
+        {"turned half round", 4, at(-10.0f, -30.0f), 1.0f, false, 180.0f, "close", 1},
+        {"another kind", 1, at(0.0f, 15.0f), 1.0f, false, 0.0f, "", 0},
+        {"a slot it does not have", 4, at(0.0f, 15.0f), 1.0f, false, 0.0f, "flag", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(horn->HitTest(c.kind, c.point, origin, c.scale, c.mirror, c.angle, c.slot), c.expected) << c.what;
+    ASSERT_TRUE(horn->SetSlotVisible(HashString("close"), false));
+    EXPECT_EQ(horn->HitTest(4, at(13.0f, 30.0f), origin, 1.0f, false, 0.0f), 0) << "a hidden slot is not hit";
+}
+
+// The horn is picked through its skeleton, and a press on its close control plays "close", whose
+// click dismisses it; a press elsewhere on it is not taken.
+TEST_F(MHornTest, APressOnTheCloseControlPlaysItsCloseAnimationAndItsClickDismissesTheHorn)
+{
+    ASSERT_TRUE(MHorn::Cast(world, CellPos{1, 0}, Horn()));
+    MHorn* plain = MHorn::GetHorns().back();
+    EXPECT_FALSE(plain->HitTest(plain->GetTransform()->GetPosition())) << "no skeleton: nothing is picked";
+    EXPECT_EQ(plain->GetCloseControl(), -1);
+
+    ASSERT_TRUE(MHorn::Cast(world, CellPos{4, 1}, Horn("pointed_horn")));
+    MHorn* horn = MHorn::GetHorns().back();
+    ASSERT_TRUE(horn->PrecacheMedia());
+    ASSERT_GE(horn->GetCloseControl(), 0);
+    SpineAnimationEntity* skeleton = horn->GetSkeleton()->GetInstance();
+    // The skeleton stands on the bottom edge of the horn's cell.
+    const vec2f foot = horn->GetTransform()->GetPosition() + vec2f(0.0f, world.GetCellSize() * 0.5f);
+    const float ySign = skeleton->HitTest(4, foot + vec2f(0.0f, -15.0f), foot, 1.0f, false, 0.0f) == 1 ? -1.0f : 1.0f;
+    const vec2f body = foot + vec2f(0.0f, ySign * 15.0f);
+    const vec2f close = foot + vec2f(13.0f, ySign * 30.0f);
+    EXPECT_TRUE(horn->HitTest(body));
+    EXPECT_TRUE(horn->HitTest(close));
+    EXPECT_FALSE(horn->HitTest(foot + vec2f(30.0f, ySign * 15.0f)));
+
+    auto press = [&](const vec2f& point, int32_t kind = 4) {
+        const vec2f screen = world.WorldToScreen(point);
+        return horn->OnPointer(kind, static_cast<int32_t>(std::lround(screen.x)),
+                               static_cast<int32_t>(std::lround(screen.y)));
+    };
+    EXPECT_FALSE(press(body)) << "the body is not the close control";
+    EXPECT_FALSE(press(close, 1)) << "a release does not close";
+    EXPECT_EQ(skeleton->GetCurrentAnimationName(), String("idle"));
+    EXPECT_TRUE(press(close));
+    EXPECT_EQ(skeleton->GetCurrentAnimationName(), String("close"));
+    EXPECT_TRUE(press(close)) << "a second press is taken and changes nothing";
+    for (int i = 0; i < 3 && !horn->IsRemoveMarked(); ++i)
+    {
+        SpineAnimator::Instance()->Update(0.05f);
+        horn->Update(0.05f);
+    }
+    EXPECT_FALSE(horn->IsRemoveMarked()) << "before the click";
+    for (int i = 0; i < 4 && !horn->IsRemoveMarked(); ++i)
+    {
+        SpineAnimator::Instance()->Update(0.05f);
+        horn->Update(0.05f);
+    }
+    EXPECT_TRUE(horn->IsRemoveMarked());
 }
 } // namespace

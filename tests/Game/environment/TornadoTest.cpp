@@ -7,6 +7,7 @@
 #include "Source/Game/environment/EnvironmentRecordVersions.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/FileUtils.h"
 #include "tests/Game/environment/WaterGrid.h"
@@ -170,6 +171,41 @@ TEST_F(TornadoTest, ARemoteCopysLifeIsTheHosts)
     finish.a = 1;
     tornado.ReceiveParam(HashName("NET_PARAM_FINISH"), finish);
     EXPECT_EQ(tornado.lifetime, 0.0f) << "the host's end";
+}
+
+// In a network game the host moves and sends its position; a remote copy stays where it is until
+// the host's position comes, then goes there.
+TEST_F(TornadoTest, InANetworkGameTheHostDrivesThePositionAndACopyFollowsIt)
+{
+    {
+        TornadoEntity& alone = Make(vec2i(60, 29));
+        alone.Update(0.5f);
+        EXPECT_EQ(alone.GetPositionSync(), nullptr) << "no sync in single play";
+        EXPECT_GT(alone.GetSpeed(), 0.0f) << "it heads for the start column";
+    }
+    {
+        watertest::NetworkRole host(true);
+        TornadoEntity& tornado = Make(vec2i(60, 29));
+        const float x = tornado.GetTransform()->GetPosition().x;
+        tornado.Update(0.5f);
+        ASSERT_NE(tornado.GetPositionSync(), nullptr);
+        EXPECT_FLOAT_EQ(tornado.GetTransform()->GetPosition().x, x + 30.0f) << "the host moves";
+        EXPECT_EQ(tornado.GetPositionSync()->GetPosition(), tornado.GetTransform()->GetPosition());
+        EXPECT_FLOAT_EQ(tornado.GetPositionSync()->GetInterval(), 0.05f);
+        EXPECT_EQ(tornado.GetPositionSync()->GetMessageId(), NetPositionSync::kMessageId);
+    }
+    {
+        watertest::NetworkRole client(false);
+        TornadoEntity& copy = Make(vec2i(60, 29));
+        const vec2f at = copy.GetTransform()->GetPosition();
+        copy.Update(0.5f);
+        ASSERT_NE(copy.GetPositionSync(), nullptr);
+        EXPECT_EQ(copy.GetTransform()->GetPosition(), at) << "a copy does not move itself";
+        const vec2f sent(at.x + 400.0f, at.y);
+        copy.GetPositionSync()->AddSample(sent, 1.0f);
+        copy.Update(0.05f);
+        EXPECT_NEAR(copy.GetTransform()->GetPosition().x, sent.x, 1.0f) << "a far jump is taken at once";
+    }
 }
 
 TEST_F(TornadoTest, TheHostsEndIsMarkedForThePlayers)
@@ -635,6 +671,7 @@ TEST_F(TornadoCreatureCatchTest, ACreatureInTheFunnelIsCaughtCarriedAndThrownOut
     EXPECT_GE(piece->height, 10.0f + TornadoEntity::kCatchLift - 1.0f) << "from its own height";
     float highest = 0.0f;
     float lowestY = creature.GetExactPosition().y;
+    bool seenHidden = false, seenFull = false;
     for (int32_t i = 0; i < 600 && creature.IsHeld(); ++i)
     {
         tornado.Update(0.05f);
@@ -642,6 +679,18 @@ TEST_F(TornadoCreatureCatchTest, ACreatureInTheFunnelIsCaughtCarriedAndThrownOut
         {
             highest = carried->height;
             EXPECT_FALSE(creature.Collides() || creature.HasGravity() || creature.Walks());
+            // Drawn white, unseen behind the funnel and fading in and out at its sides.
+            const float a = carried->angle;
+            const float visibility = a <= 180.0f  ? 0.0f
+                                     : a > 330.0f ? 1.0f - (a - 330.0f) / 30.0f
+                                     : a < 210.0f ? (a - 180.0f) / 30.0f
+                                                  : 1.0f;
+            const Color4i* colour = creature.GetColor();
+            EXPECT_EQ(colour->r, 255);
+            EXPECT_EQ(colour->b, 255);
+            EXPECT_NEAR(colour->a, visibility * 255.0f, 1.0f) << "at " << a << " degrees";
+            seenHidden = seenHidden || colour->a == 0;
+            seenFull = seenFull || colour->a == 255;
         }
         lowestY = std::min(lowestY, creature.GetExactPosition().y);
     }
@@ -653,6 +702,8 @@ TEST_F(TornadoCreatureCatchTest, ACreatureInTheFunnelIsCaughtCarriedAndThrownOut
     EXPECT_EQ(creature.GetVelocity().y, TornadoEntity::kThrowLift);
     EXPECT_TRUE(creature.Collides() && creature.HasGravity() && creature.Walks());
     EXPECT_EQ(creature.GetRotation(), 0.0f);
+    EXPECT_TRUE(seenHidden && seenFull) << "it went round the funnel";
+    EXPECT_EQ(creature.GetColor()->a, 255) << "drawn in full again";
     EXPECT_TRUE(EnemyManager::Instance()->Contains(&creature)) << "back among the attackable objects";
 }
 
@@ -665,9 +716,11 @@ TEST_F(TornadoCreatureCatchTest, ATornadoThatGoesLetsGoAndALoadedOneFindsItsCrea
     ASSERT_TRUE(creature.IsHeld());
     MemoryByteStream stream;
     tornado.SaveState(stream);
+    creature.SetColor(Color4i(255, 255, 255, 0));
     GameObject::Destroy(&tornado);
     tornadoes.clear();
     EXPECT_FALSE(creature.IsHeld());
+    EXPECT_EQ(creature.GetColor()->a, 255) << "let go behind the funnel, it is seen again";
     EXPECT_TRUE(EnemyManager::Instance()->Contains(&creature));
 
     TornadoEntity& loaded = Strong();

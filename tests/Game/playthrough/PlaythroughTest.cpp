@@ -23,6 +23,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -171,6 +172,7 @@ public:
             return;
         }
         ++m_frames;
+        KeepTornadoesAway();
         WatchDrops();
         const bool done = m_play == Play::kUnattended ? PlayUnattended()
                           : m_play == Play::kWave     ? (m_phase == 1 ? PlayWave(*game) : PlayWaveRestart())
@@ -178,6 +180,15 @@ public:
                                                       : PlaySecondRun();
         if (done)
             End("ended");
+    }
+
+    // The plays measure digging, carrying and the wave's fight on fixed seeds: their weather starts
+    // no tornado (the dwarves would flee one and leave their marks or their fight). The weather's
+    // roll and its column are drawn as ever; only the template is not found.
+    void KeepTornadoesAway()
+    {
+        if (Item* tornado = CurrentWorld->FindItemWithProperty(Prop_tornado))
+            tornado->properties.Remove(Prop_tornado);
     }
 
     // Every tenth frame is drawn: the software renderer takes most of a frame's time in the

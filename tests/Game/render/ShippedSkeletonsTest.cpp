@@ -66,6 +66,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "mana_generator",
                                                "spawn_cube",
                                                "trap",
+                                               "horn",
                                                "cannon",
                                                "incubator",
                                                "egg",

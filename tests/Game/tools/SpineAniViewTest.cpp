@@ -263,6 +263,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/mana_generator/mana_generator.json",
                                                "gfx/spine/spawn_cube/spawn_cube.json",
                                                "gfx/spine/trap/trap.json",
+                                               "gfx/spine/horn/horn.json",
                                                "gfx/spine/cannon/cannon.json",
                                                "gfx/spine/incubator/incubator.json",
                                                "gfx/spine/egg/egg.json",
