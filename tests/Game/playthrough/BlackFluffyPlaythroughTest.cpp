@@ -35,15 +35,6 @@ constexpr int kHuntFrames = 1200;
 // The second run looks after this many frames.
 constexpr int kLoadedFrames = 3;
 
-std::vector<BlackFluffy*> LiveFluffies()
-{
-    std::vector<BlackFluffy*> found;
-    for (Creature* creature : MonstersManager::Instance()->GetCreatures())
-        if (auto* fluffy = dynamic_cast<BlackFluffy*>(creature); fluffy && !fluffy->IsGone())
-            found.push_back(fluffy);
-    return found;
-}
-
 class FluffyApp : public playsupport::SeededApp
 {
 public:
@@ -68,7 +59,7 @@ private:
                 return;
             if (++m_frames < kLoadedFrames)
                 return;
-            lines.push_back("fluffies " + std::to_string(LiveFluffies().size()));
+            lines.push_back("fluffies " + std::to_string(playsupport::RegisteredCreatures<BlackFluffy>().size()));
             End("loaded");
             return;
         }
@@ -80,7 +71,7 @@ private:
             return;
         if (m_frames == kQuietFrames)
         {
-            lines.push_back("fluffies " + std::to_string(LiveFluffies().size()));
+            lines.push_back("fluffies " + std::to_string(playsupport::RegisteredCreatures<BlackFluffy>().size()));
             // The dwarves' digging opens dark, explored wall cells underground: a corridor beside
             // the start, its rock left as the back wall.
             const CellPos& start = world.GetStartCell();
@@ -125,7 +116,7 @@ private:
             AIManager::Instance()->GetWorkers().front()->SetCell(stand.x, stand.y);
             return;
         }
-        const std::vector<BlackFluffy*> fluffies = LiveFluffies();
+        const std::vector<BlackFluffy*> fluffies = playsupport::RegisteredCreatures<BlackFluffy>();
         if (fluffies.empty())
         {
             if (!spawner.pending)

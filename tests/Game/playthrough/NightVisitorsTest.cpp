@@ -55,17 +55,6 @@ std::vector<Kind*> Living()
     return found;
 }
 
-// The living creatures of a class in the creature registry, which updates them.
-template <class Kind>
-std::vector<Kind*> Registered()
-{
-    std::vector<Kind*> found;
-    for (Creature* creature : MonstersManager::Instance()->GetCreatures())
-        if (auto* kind = dynamic_cast<Kind*>(creature); kind && !creature->IsGone())
-            found.push_back(kind);
-    return found;
-}
-
 int64_t SquaredToHome(const Creature& creature)
 {
     const CellPos& home = CurrentWorld->GetHomeCell();
@@ -189,13 +178,13 @@ private:
         const std::vector<Sheep*> sheep = Living<Sheep>();
         lines.push_back(sheep.empty() ? "no sheep" : "sheep on the meadow");
         lines.push_back(Living<Pet>().empty() ? "no pet" : "a pet came");
-        lines.push_back("zombies by day " + std::to_string(Registered<Zombie>().size()));
-        lines.push_back("ghosts by day " + std::to_string(Registered<Ghost>().size()));
+        lines.push_back("zombies by day " + std::to_string(playsupport::RegisteredCreatures<Zombie>().size()));
+        lines.push_back("ghosts by day " + std::to_string(playsupport::RegisteredCreatures<Ghost>().size()));
     }
 
     void WatchTheNight()
     {
-        for (Zombie* zombie : Registered<Zombie>())
+        for (Zombie* zombie : playsupport::RegisteredCreatures<Zombie>())
         {
             m_zombieRose = true;
             const int64_t now = SquaredToHome(*zombie);
@@ -203,7 +192,7 @@ private:
             if (!fresh && now + 25 < it->second)
                 m_zombieCloser = true;
         }
-        for (Ghost* ghost : Registered<Ghost>())
+        for (Ghost* ghost : playsupport::RegisteredCreatures<Ghost>())
         {
             m_ghostSeen = true;
             if (ghost->IsRobbed())

@@ -34,15 +34,6 @@ constexpr int kDayFrames = 600;
 // The second run looks after this many frames.
 constexpr int kLoadedFrames = 3;
 
-std::vector<Banshee*> LiveBanshees()
-{
-    std::vector<Banshee*> found;
-    for (Creature* creature : MonstersManager::Instance()->GetCreatures())
-        if (auto* banshee = dynamic_cast<Banshee*>(creature); banshee && !banshee->IsGone())
-            found.push_back(banshee);
-    return found;
-}
-
 class NightApp : public playsupport::SeededApp
 {
 public:
@@ -65,7 +56,8 @@ private:
             return;
         if (m_frames == kQuietFrames)
         {
-            lines.push_back(LiveBanshees().empty() ? "no banshee by day" : "a banshee by day");
+            lines.push_back(playsupport::RegisteredCreatures<Banshee>().empty() ? "no banshee by day"
+                                                                                : "a banshee by day");
             if (!waves)
             {
                 End("no waves");
@@ -77,7 +69,7 @@ private:
             world.JumpToDusk();
             return;
         }
-        const std::vector<Banshee*> banshees = LiveBanshees();
+        const std::vector<Banshee*> banshees = playsupport::RegisteredCreatures<Banshee>();
         for (const Banshee* banshee : banshees)
         {
             const vec2i cell = banshee->GetCell();
@@ -122,7 +114,7 @@ private:
             return;
         if (m_frames == kLoadedFrames)
         {
-            lines.push_back("banshees " + std::to_string(LiveBanshees().size()));
+            lines.push_back("banshees " + std::to_string(playsupport::RegisteredCreatures<Banshee>().size()));
             world.JumpToDawn();
             return;
         }
@@ -135,9 +127,9 @@ private:
         }
         if (m_dayAt == 0)
             m_dayAt = m_frames;
-        if (!LiveBanshees().empty() && m_frames < m_dayAt + kDayFrames)
+        if (!playsupport::RegisteredCreatures<Banshee>().empty() && m_frames < m_dayAt + kDayFrames)
             return;
-        lines.push_back("banshees in the day " + std::to_string(LiveBanshees().size()));
+        lines.push_back("banshees in the day " + std::to_string(playsupport::RegisteredCreatures<Banshee>().size()));
         End("loaded");
     }
 

@@ -43,6 +43,17 @@ constexpr float kStep = 0.05f;
 // The loading sequence must end within this many frames.
 constexpr int kLoadingFrameLimit = 3000;
 
+// The living creatures of a class in the creature registry, which updates them.
+template <class Kind>
+std::vector<Kind*> RegisteredCreatures()
+{
+    std::vector<Kind*> found;
+    for (Creature* creature : MonstersManager::Instance()->GetCreatures())
+        if (auto* kind = dynamic_cast<Kind*>(creature); kind && !creature->IsGone())
+            found.push_back(kind);
+    return found;
+}
+
 // Seeds every generator that the course of a game draws from: the game's shared generator, the C
 // runtime's and the identifiers' (whose order sorts the attackable registry). The running game
 // seeds the first two from the clock when it is made, so a run seeds again once it exists; the
