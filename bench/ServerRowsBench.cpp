@@ -1,5 +1,5 @@
 // The join page's list without its window: 200 listed lobbies turned into rows and sorted with the
-// favourites and recent games first (the part of a list answer before the rows are laid out), and
+// favourites and recent games first (the work of a list answer before the rows are laid out), and
 // a frame of the ping round with its answer, which allocates nothing.
 #include "Source/Game/net/HLK_ServerRows.h"
 #include "bench/AllocationCount.h"

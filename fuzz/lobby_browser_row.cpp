@@ -5,8 +5,8 @@
 // fuzz-link: game
 #include "Source/Game/net/HLK_ServerBrowser.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/ZeroEndedValues.h"
 
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,21 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* const kKeys[] = {"guid",       "map",      "max_players", "is_pass",   "server_name",
                                         "owner_name", "owner_id", "difficulty",  "tech_mode", "mana_nerf",
                                         "time",       "tags",     "mods",        "mods_ids"};
-    std::map<std::string, std::string> values;
-    size_t key = 0;
-    std::string current;
-    for (size_t i = 0; i < size && key < std::size(kKeys); ++i)
-    {
-        if (data[i] == 0)
-        {
-            values[kKeys[key++]] = current;
-            current.clear();
-        }
-        else
-            current.push_back(static_cast<char>(data[i]));
-    }
-    if (key < std::size(kKeys))
-        values[kKeys[key]] = current;
+    std::map<std::string, std::string> values = fuzzsupport::ZeroEndedValues(data, size, kKeys);
     const auto read = [&](const std::string& name) {
         const auto found = values.find(name);
         return found == values.end() ? std::string() : found->second;

@@ -6,8 +6,8 @@
 // fuzz-link: game
 #include "Source/Game/net/LobbyEntries.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/ZeroEndedValues.h"
 
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -19,21 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         "ver",     "coop",    "pvp",       "lobby_type"};
     if (GameModes::GetModes().empty())
         GameModes::Init();
-    std::map<std::string, std::string> values;
-    size_t key = 0;
-    std::string current;
-    for (size_t i = 0; i < size && key < std::size(kKeys); ++i)
-    {
-        if (data[i] == 0)
-        {
-            values[kKeys[key++]] = current;
-            current.clear();
-        }
-        else
-            current.push_back(static_cast<char>(data[i]));
-    }
-    if (key < std::size(kKeys))
-        values[kKeys[key]] = current;
+    std::map<std::string, std::string> values = fuzzsupport::ZeroEndedValues(data, size, kKeys);
     const LobbyEntries::ValueReader read = [&](const std::string& name) {
         const auto found = values.find(name);
         return found == values.end() ? std::string() : found->second;

@@ -72,7 +72,7 @@ public:
     // Unsigned decimal digits at the start, 0 when there are none, saturated at the type's limit.
     static uint32_t ReadUnsigned32(const std::string& text);
     static uint64_t ReadUnsigned64(const std::string& text);
-    // The parts between "," that are not empty.
+    // The non-empty pieces of a list split at ",".
     static std::vector<std::string> SplitList(const std::string& text);
 
     // Invoked once a list is complete (RequestList's answer, or RequestLanList at once).

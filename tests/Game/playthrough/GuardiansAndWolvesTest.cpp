@@ -293,7 +293,7 @@ bool CheckGuardiansAfterLoad(std::vector<std::string>& out)
     return true;
 }
 
-TEST(SpeciesInPlay, TheGuardWakesWhenUncoveredTheTrollRoamsToadsAndYaksLiveOnTheSurfaceAndDeepDiggingRaisesTheWorm)
+TEST(GuardiansAndWolves, TheGuardWakesWhenUncoveredTheTrollRoamsToadsAndYaksLiveOnTheSurfaceAndDeepDiggingRaisesTheWorm)
 {
     testsupport::TempDir home;
     auto run = std::make_shared<GuardiansRun>();
@@ -435,7 +435,7 @@ bool PlayBloodMoon(Game& game, int frame, std::vector<std::string>& out, BloodMo
     return true;
 }
 
-TEST(SpeciesInPlay, OnABloodMoonNightAPackComesAndAnInfectedDwarfTurnsIntoAWerewolfThatWalksWhereThePlayerClicks)
+TEST(GuardiansAndWolves, OnABloodMoonNightAPackComesAndAnInfectedDwarfTurnsIntoAWerewolfThatWalksWhereThePlayerClicks)
 {
     testsupport::TempDir home;
     auto run = std::make_shared<BloodMoonRun>();
