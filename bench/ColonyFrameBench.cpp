@@ -13,6 +13,9 @@
 // the dwarves took in the measured frames ("cells_dug", "jobs_taken") and refuses its figure when
 // either is 0. "searches_waiting" is the mean number of path searches left waiting for a step at
 // the end of an update (the frame's search steps ran out before they were served).
+// "searches_found", "searches_exhausted" (ended without reaching the goal), "searches_given_up"
+// (at the iteration cap) and "searches_restarted" count the path searches of the measured frames;
+// "search_steps_per_frame" and "search_nodes_per_frame" what the frame's search budget carried.
 // Goals: the update under 1.5 ms a frame on average and under 4 ms at the 99th percentile; the
 // drawing under 2 ms of CPU a frame with no allocation in the steady state. The colony scales
 // linearly: 200 dwarves cost under 4 times what 50 cost, and no frame takes over 3 times the mean
@@ -222,6 +225,7 @@ public:
         {
             engLog::Instance()->SaveToFile();
             StartCountingWork();
+            PathSearchBudget::Counts() = {};
             m_measuring = true;
             if (const char* trace = getenv("QM_TRACE_ALLOCATIONS"))
             {
@@ -243,6 +247,7 @@ public:
             for (const Worker* dwarf : AIManager::Instance()->GetWorkers())
                 waitingForPath += dwarf->GetState() == Activities::kStateWaitingForPath ? 1 : 0;
             cellsDug = CountDugCells(*CurrentWorld);
+            searches = PathSearchBudget::Counts();
             for (const Ref<ItemEntity>& tower : m_towers)
                 towersStanding += tower && !tower->IsDestroyed() && !tower->IsRemoved() ? 1 : 0;
             if (IEngine* engine = engGetEngine())
@@ -283,7 +288,8 @@ public:
     int towersStanding = 0;
     int waterFrames = 0;
     int fireFrames = 0;
-    // The colony's work in the measured frames.
+    // The colony's work in the measured frames, and what its path searches did in them.
+    PathSearchBudget::Tally searches;
     int cellsDug = 0;
     int jobsTaken = 0;
 
@@ -569,6 +575,12 @@ void RunColony(benchmark::State& state, int dwarves, bool defended)
         state.counters["jobs"] = app.jobs;
         state.counters["cells_dug"] = app.cellsDug;
         state.counters["jobs_taken"] = app.jobsTaken;
+        state.counters["searches_found"] = static_cast<double>(app.searches.found);
+        state.counters["searches_exhausted"] = static_cast<double>(app.searches.exhausted);
+        state.counters["searches_given_up"] = static_cast<double>(app.searches.gaveUp);
+        state.counters["searches_restarted"] = static_cast<double>(app.searches.restarted);
+        state.counters["search_steps_per_frame"] = static_cast<double>(app.searches.steps) / frames;
+        state.counters["search_nodes_per_frame"] = static_cast<double>(app.searches.expansions) / frames;
         state.counters["width"] = app.width;
     }
 }

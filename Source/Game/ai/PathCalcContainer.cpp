@@ -81,6 +81,7 @@ void PathCalcContainer::Update()
                 continue;
             }
             maker->FinishWithPartialPath();
+            ++PathSearchBudget::Counts().gaveUp;
             path->gaveUp = 1;
             PathSearchBudget::ShowGaveUpLine();
         }

@@ -271,6 +271,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
     }
     // A slice moves nothing in the world: the move tests' entity questions read the entities'
     // cells gathered once for the slice instead of walking the list each time.
+    ++PathSearchBudget::Counts().steps;
     const ItemEntityCellScope entityCells(m_world);
     // Nor does it change the creature: the answers of its cell tests are kept for the slice.
     const PathCellAnswers::Scope cellAnswers(m_owner, m_world);
@@ -291,6 +292,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
     const vec2i startCell = start == kZeroCell && m_owner ? m_owner->GetPathCell() : start;
     if (m_open.Empty())
     {
+        ++PathSearchBudget::Counts().begun;
         Reset();
         path.Clear();
         path.found = 0;
@@ -336,6 +338,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
         if (!m_startNode || (!goal && !noGoal))
         {
             // The mover left every cell of the search, or the goal changed: start afresh.
+            ++PathSearchBudget::Counts().restarted;
             Reset();
             return SearchStep(done, slice, start);
         }
@@ -378,6 +381,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
             if (path.points.size() > 1)
                 path.index = 1;
             m_open.Clear();
+            ++PathSearchBudget::Counts().found;
             return found;
         }
         m_open.Remove(cur);
@@ -409,6 +413,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
             }
         }
         ++m_iterations;
+        ++PathSearchBudget::Counts().expansions;
         ++sliceCount;
         if (sliceCount > slice && !m_open.Empty())
         {
@@ -431,6 +436,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
     ReconstructPath(first, GetPartialTarget());
     MarkGoalIfNeverGoal();
     m_open.Clear();
+    ++PathSearchBudget::Counts().exhausted;
     return false;
 }
 

@@ -9,6 +9,23 @@
 
 namespace PathSearchBudget
 {
+// What the searches did since the tally was last cleared, for the benchmarks' figures of how
+// far the frame's budget carries the movers: steps taken, searches begun (each start from the
+// mover's cell, also one made again because the mover left the search's cells or its goal
+// changed, counted in "restarted" too), searches that found their goal, that ran out of nodes
+// without it, that were given up at the iteration cap, and nodes expanded.
+struct Tally
+{
+    long long steps = 0;
+    long long begun = 0;
+    long long restarted = 0;
+    long long found = 0;
+    long long exhausted = 0;
+    long long gaveUp = 0;
+    long long expansions = 0;
+};
+inline Tally s_counts;
+inline Tally& Counts() { return s_counts; }
 // Used when the parameter file gives no value of 1 or more: the iteration budget of one search
 // step, and the number of search steps a frame allows (the slice formula divides by it).
 constexpr int32_t kDefaultIterations = 2000;

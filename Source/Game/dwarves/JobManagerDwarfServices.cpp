@@ -413,8 +413,13 @@ AI* AIManager::FindEnemiesAtCell(const CellPos& cell, const GameObject* excluded
     const std::vector<IEnemyBase*>* registry = Registry();
     if (!registry)
         return nullptr;
+    const vec2i wanted(cell.x, cell.y);
     for (IEnemyBase* entry : *registry)
     {
+        // A creature's entry answers its occupied cell: the cheap test first, the cast only for
+        // an entry at the cell.
+        if (!entry || entry->GetCell() != wanted)
+            continue;
         AI* creature = CreatureOfEntry(entry);
         if (!creature || creature == excluded || creature->IsUnavailable() || CellOf(*creature) != cell)
             continue;

@@ -562,6 +562,9 @@ bool SkeletonCreature::HasSentryAtCell(const vec2i& cell) const
         return false;
     for (Creature* creature : registry->GetCreatures())
     {
+        // The cell first: the cast only for a creature standing there.
+        if (!creature || creature->GetCell() != cell)
+            continue;
         const auto* other = dynamic_cast<const SkeletonCreature*>(creature);
         if (other && other != this && other->m_sentry && other->GetCell() == cell)
             return true;

@@ -163,8 +163,24 @@ RenderVertex* RenderQueue::AppendIndexed(const std::shared_ptr<IShader>& program
 void RenderQueue::AddQuad(const std::shared_ptr<IShader>& program, const RenderVertex& c0, const RenderVertex& c1,
                           const RenderVertex& c2, const RenderVertex& c3, const std::shared_ptr<ITexture>& texture)
 {
-    AddTriangle(program, c0, c1, c3, texture);
-    AddTriangle(program, c3, c1, c2, texture);
+    // Both triangles in one go: one batch look-up for the six corners. Near the queue's limit,
+    // where only the first may fit, each takes its own room as before.
+    if (!Reserve(6))
+    {
+        AddTriangle(program, c0, c1, c3, texture);
+        AddTriangle(program, c3, c1, c2, texture);
+        return;
+    }
+    RenderBatch& batch = GetBatch(0, program, texture);
+    RenderVertex* out = m_vertices.data() + m_count;
+    out[0] = c0;
+    out[1] = c1;
+    out[2] = c3;
+    out[3] = c3;
+    out[4] = c1;
+    out[5] = c2;
+    m_count += 6;
+    batch.vertexCount += 6;
 }
 
 void RenderQueue::SetClip(const ClipRect& rect)

@@ -144,6 +144,24 @@ TEST_F(RenderQueueTest, PrimitivesAtTheLimitVanish)
     EXPECT_EQ(queue.VertexCount(), RenderQueue::kMaxVertices - 1);
     queue.AddPoint(plain, RenderVertex());
     EXPECT_EQ(queue.VertexCount(), RenderQueue::kMaxVertices - 1);
+    // A quad is two triangles: where only the first fits, the first is kept and the second
+    // vanishes, at the limit and one short of it; a quad that fits whole fills its six places.
+    for (const uint32_t room : {3u, 4u, 5u, 6u, 7u})
+    {
+        queue.Reset();
+        many.assign(RenderQueue::kMaxVertices - room, RenderVertex());
+        queue.AddPoints(plain, many.data(), uint32_t(many.size()));
+        RenderVertex c[4];
+        for (int i = 0; i < 4; ++i)
+            c[i] = RenderVertex(float(i), 0, 0, 0, 0, Color());
+        queue.AddQuad(plain, c[0], c[1], c[2], c[3], nullptr);
+        const uint32_t added = room > 6 ? 6u : room > 3 ? 3u : 0u;
+        ASSERT_EQ(queue.VertexCount(), RenderQueue::kMaxVertices - room + added) << room;
+        if (added > 0)
+        {
+            EXPECT_EQ(queue.Vertices()[RenderQueue::kMaxVertices - room + 2].x, 3.0f) << room;
+        }
+    }
     queue.Reset();
     EXPECT_EQ(queue.VertexCount(), 0u);
     EXPECT_TRUE(queue.Batches().empty());
