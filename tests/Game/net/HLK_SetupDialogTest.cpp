@@ -344,6 +344,54 @@ TEST_F(HLK_SetupDialogTest, SortHeadersFavouritesAndPingsFollowTheSelection)
     EXPECT_TRUE(Profile::Instance()->GetSortAscending());
 }
 
+TEST_F(HLK_SetupDialogTest, TheFilterElementChoosesTheListAndRowsCarryTheirTooltip)
+{
+    HLK_SetupDialog& window = Open();
+    ServerBrowserEntry entry = Entry(1, "Ann's world");
+    entry.ownerName = "Ann";
+    entry.time = 3725;
+    entry.techMode = 2;
+    entry.difficulty = 3;
+    Answer({entry, Entry(2, "other")});
+    // Every row is bound to its server in the row tooltip.
+    LayoutHintServer* hint = window.GetServerHint();
+    ASSERT_NE(hint, nullptr);
+    int32_t ann = -1;
+    for (int32_t i = 0; i < 2; ++i)
+        if (window.GetRows()[static_cast<size_t>(i)].guid == 1)
+            ann = i;
+    ASSERT_GE(ann, 0);
+    const LayoutHintServer::Record* record = hint->FindServer(Row(ann));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->ownerName, "Ann");
+    EXPECT_EQ(record->time, 3725);
+    EXPECT_EQ(record->techTree, 2);
+    EXPECT_EQ(record->difficulty, 3);
+    // Resting on the row shows the tooltip after half a second, through the window's frames.
+    const vec2f at = Row(ann)->GetBounds().GetCenter();
+    window.OnPointer(engLayoutObject::kMove, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+    Frame(0.3f);
+    EXPECT_FALSE(window.FindElement("ServerHint")->IsVisible());
+    Frame(0.3f);
+    EXPECT_TRUE(window.FindElement("ServerHint")->IsVisible());
+    EXPECT_EQ(TextOf(window.FindElement("ServerHint"), "owner"), u"Ann");
+
+    // Clearing the filter element asks for the local-network list at the next refresh (which
+    // answers at once with no game); the host page does not take the filter.
+    engLayoutObject* filter = Find("filter_global");
+    ASSERT_NE(filter, nullptr);
+    window.OnRequest(engRequest(filter, engLayoutObject::kRequestCustom, "filter_global", engRequestParam(false)));
+    EXPECT_EQ(window.GetListFilter(), 0);
+    EXPECT_EQ(window.GetRows().size(), 2u) << "nothing before the refresh";
+    Click("refresh");
+    EXPECT_TRUE(window.GetRows().empty());
+    window.OnRequest(engRequest(filter, engLayoutObject::kRequestCustom, "filter_global", engRequestParam(true)));
+    EXPECT_EQ(window.GetListFilter(), 1);
+    window.SetPage(HLK_SetupDialog::kPageHost);
+    SendGlobalEvent(HashString("OnFilterChange"), Arguments2<const char*, int32_t>("filter_global", 0));
+    EXPECT_EQ(window.GetListFilter(), 1);
+}
+
 TEST_F(HLK_SetupDialogTest, APingRoundSendsOnePingEveryTenthOfASecond)
 {
     HLK_SetupDialog& window = Open();
