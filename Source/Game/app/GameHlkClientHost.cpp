@@ -441,6 +441,11 @@ public:
         if (Game* game = Game::InstanceIfExists())
             game->FadeInWaitScreen(0.0f, 0.0f, true);
     }
+    void ShowHostWaitScreen() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->FadeInWaitScreen(0.0f, 1.0f, true);
+    }
     void EnterRecentGame(uint64_t key) override
     {
         Profile* profile = Profile::InstanceIfExists();

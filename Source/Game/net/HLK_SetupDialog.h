@@ -100,6 +100,10 @@ public:
     HostedGame MakeHostedGame(const SlotSettings& slot) const;
     // Writes the slot's settings and asks the client to host; false without a valid slot.
     bool StartHosting();
+    // The current level description and slot header for hosting the slot: read from the planet's
+    // multiplayer level file, with the slot's planet, weather, size, technology mode and
+    // difficulty.
+    static void PrepareHostedLevel(const SlotSettings& slot);
 
     int32_t GetPage() const { return m_page; }
     int32_t GetMode() const { return m_mode; }

@@ -12,6 +12,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -434,6 +435,7 @@ TEST_F(HLK_SetupDialogTest, JoinsWithTheModsNoticeThePasswordAndWithoutALobby)
     EXPECT_EQ(window.GetPrompt(), nullptr);
     EXPECT_EQ(HLK_Client::Instance()->GetServerName(), "modded");
     EXPECT_EQ(HLK_Client::Instance()->GetJoinedLobby(), 1001u);
+    EXPECT_EQ(host.waitScreens, std::vector<std::string>{"join"}) << "the joining form shows at once";
 
     // Enter joins without the mods notice; a row without a lobby is joined through its server.
     HLK_Client::DestroyInstance();
@@ -522,6 +524,23 @@ TEST_F(HLK_SetupDialogTest, HostingWritesTheSlotWithTheTrimmedNameAndAsksForALob
         EXPECT_EQ(written.password, "secret");
         ASSERT_NE(HLK_Lobby::Instance(), nullptr) << "the client asked for the store lobby";
         EXPECT_EQ(HLK_Client::Instance()->GetServerInfo().maxPlayers, 5);
+        EXPECT_EQ(host.waitScreens, std::vector<std::string>{"host"}) << "the hosting form fades in";
+        // The hosted world is described by the planet's multiplayer level file and the slot.
+        const SlotSettings& hosted = window.GetSlots()[0];
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->GetLevelId(), String("levels/" + hosted.planet + ".xml"));
+        EXPECT_EQ(level->GetPlanetType().Hash(), HashString(hosted.planet.c_str()).Hash());
+        const GameSaveHeader* header = level->GetHeader();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->customWorld, 1);
+        EXPECT_EQ(header->gameKind, hosted.techMode);
+        EXPECT_EQ(header->secondValue, 0);
+        EXPECT_EQ(header->difficulty, hosted.difficulty);
+        EXPECT_EQ(header->planetTypeName, String(hosted.planet.c_str()));
+        EXPECT_EQ(header->sizeTemplate, String(hosted.size.c_str()));
+        EXPECT_EQ(header->humidityTemplate, String(hosted.weather.c_str()));
+        host.waitScreens.clear();
         HLK_Client::DestroyInstance();
         HLK_Lobby::DestroyInstance();
         if (c.hosted != std::string("Deep halls"))
@@ -552,12 +571,14 @@ TEST_F(HLK_SetupDialogTest, TheInGameViewShowsTheRunningSessionWithEveryControlD
     info.maxDwarfs = 8;
     client->SetServerInfo(info);
     client->SetServerName("Running hall");
+    client->SetPassword("hunter2");
     HLK_SetupDialog& view = Open(HLK_SetupDialog::kModeInGame);
     ASSERT_EQ(view.GetSlots().size(), 6u);
     const SlotSettings& running = view.GetSlots()[0];
     EXPECT_FALSE(running.hidden);
     EXPECT_TRUE(view.GetSlots()[1].hidden);
     EXPECT_EQ(running.worldName, "Running hall");
+    EXPECT_EQ(running.password, "hunter2") << "a joined client's password";
     EXPECT_EQ(running.maxPlayers, 3);
     EXPECT_FALSE(view.FindElement("black_screen")->IsVisible());
     for (const char* name : {"game_type", "max_players", "difficult", "wave_freq", "tech_mode"})
