@@ -45,6 +45,7 @@ class DelegateYesNoDialog;
 class QuestInstance;
 class SignEntity;
 class Dialog;
+struct HLK_EndStatisticsData;
 class IByteStream;
 class Properties;
 class engLayout;
@@ -441,6 +442,7 @@ public:
     void ShowMultiplayerSettings() { m_screens.ShowMultiplayerSettings(); }
     void ShowMultiplayerSetup(int32_t value) { m_screens.ShowMultiplayerSetup(value); }
     void ShowMultiplayerEndStatistics() { m_screens.ShowMultiplayerEndStatistics(); }
+    void ShowHostedEndStatistics(const HLK_EndStatisticsData& data) { m_screens.ShowHostedEndStatistics(data); }
     // The window of the end of a networked game: "end_net_game" (state 28); nothing while it
     // is up.
     void ShowNetworkGameEndWindow() { m_screens.ShowNetworkGameEndWindow(); }

@@ -35,6 +35,7 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/HLK_EndStatistic.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/QuestsManager.h"
@@ -280,6 +281,15 @@ void GameDialogs::ShowMultiplayerEndStatistics()
         return;
     OpenDialog(GameScreens::kSlotNetworkEndStatistics, new Dialog(String("hlk_end_statistic")),
                GameScreens::kScreenNetworkEndStatistics, true);
+}
+
+void GameDialogs::ShowHostedEndStatistics(const HLK_EndStatisticsData& data)
+{
+    if (m_screenState == GameScreens::kScreenNetworkEndStatistics && m_slots[GameScreens::kSlotNetworkEndStatistics])
+        return;
+    auto* statistics = new HLK_EndStatistic(data);
+    OpenDialog(GameScreens::kSlotNetworkEndStatistics, statistics, GameScreens::kScreenNetworkEndStatistics, true);
+    statistics->Show();
 }
 
 void GameDialogs::ShowNetworkGameEndWindow()

@@ -18,6 +18,7 @@
 class AnimationContainer;
 class DelegateYesNoDialog;
 class Dialog;
+struct HLK_EndStatisticsData;
 class FastPanelDialog;
 class QuestInstance;
 class Recipe;
@@ -100,6 +101,9 @@ public:
     void ShowMultiplayerSettings();
     void ShowMultiplayerSetup(int32_t value);
     void ShowMultiplayerEndStatistics();
+    // A hosted game's end: every player's statistics ranked with medals; a second end while one
+    // is open changes nothing.
+    void ShowHostedEndStatistics(const HLK_EndStatisticsData& data);
     void ShowNetworkGameEndWindow();
     // The description of the resource at the index (its recipe's, or a spell's) over the game.
     void ShowRecipeDialog(int32_t resource);

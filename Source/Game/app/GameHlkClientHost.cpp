@@ -28,6 +28,8 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "core/PropertyEnum.h"
+#include "framework/engTimer.h"
+#include "framework/engTimerManager.h"
 
 #include <algorithm>
 
@@ -409,6 +411,25 @@ public:
     }
 };
 
+// Shows the end-of-game statistics of a hosted game once its delay has passed. One timer name:
+// a second end queued meanwhile replaces the first.
+class EndStatisticsTimer final : public engTimer
+{
+public:
+    explicit EndStatisticsTimer(const HLK_EndStatisticsData& data)
+        : engTimer(HashString("hlk_end_statistics")), m_data(data)
+    {
+    }
+    void OnTimer() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->ShowHostedEndStatistics(m_data);
+    }
+
+private:
+    HLK_EndStatisticsData m_data;
+};
+
 class GameHlkClientHost final : public IHLK_ClientHost
 {
 public:
@@ -440,6 +461,15 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->FadeInWaitScreen(0.0f, 0.0f, true);
+    }
+    void QueueEndStatistics(const HLK_EndStatisticsData& data, float delay) override
+    {
+        engTimerManager::Instance()->StartTimer(new EndStatisticsTimer(data), delay, 1, true);
+    }
+    void ShowHostWaitScreen() override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->FadeInWaitScreen(0.0f, 1.0f, true);
     }
     void EnterRecentGame(uint64_t key) override
     {

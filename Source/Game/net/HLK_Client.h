@@ -178,6 +178,9 @@ public:
     int GetUpdates() const { return m_updates; }
     float GetLastUpdateTime() const { return m_lastUpdateTime; }
     const HLK_EndStatisticsData& GetEndStatistics() const { return m_endStatistics; }
+    // The password of the joined or hosted game: sent in the hello and shown, disabled, in the
+    // in-game view of the session's settings; never logged.
+    const std::string& GetPassword() const { return m_password; }
 
 protected:
     HLK_Client();
@@ -186,7 +189,6 @@ protected:
     void SetOwnStoreId(uint64_t id) { m_ownId = id; }
     void SetConnectionStatus(int32_t status) { m_connection = status; }
     void SetServerStoreId(uint64_t id) { m_serverId = id; }
-    const std::string& GetPassword() const { return m_password; }
     bool IsSkipPasswordSet() const { return m_skipPassword; }
 
 private:

@@ -288,6 +288,8 @@ public:
     virtual void SaveRunningGame() {}
     // Joining: the wait screen shown at once, its watch visible.
     virtual void ShowJoinWaitScreen() {}
+    // Hosting: the wait screen faded in over a second, its watch visible.
+    virtual void ShowHostWaitScreen() {}
     virtual void ShowTutorial(const std::string& name) { (void)name; }
     // The game's entry (bytes 0-7 of the settings) moves to the front of the profile's
     // recent-game list (at most 5 entries) and the profile is saved.

@@ -23,6 +23,7 @@
 #include "framework/engFileSys.h"
 #include "framework/engGameApp.h"
 #include "framework/layout/engLayoutButton.h"
+#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engLayoutSlider.h"
 #include "framework/layout/engRequest.h"
@@ -42,6 +43,7 @@ using namespace hlk_setup;
 HLK_SetupDialog::HLK_SetupDialog(int32_t mode) : Dialog(String(kLayout), true, false), m_mode(mode)
 {
     GetLayout()->SetListener(new ItemDrawListener(this));
+    m_hint = std::make_shared<engLayoutHint>(GetLayout(), "", 0.0f, 1, 1, 2);
     AddGlobalEventListener(
         HashString("OnFilterChange"),
         {new Container<HLK_SetupDialog, void(const char*, int32_t)>(this, &HLK_SetupDialog::OnFilterChange), this});
@@ -67,6 +69,8 @@ HLK_SetupDialog::~HLK_SetupDialog()
         profile->Save();
     }
     GetLayout()->SetListener(nullptr);
+    m_serverHint.Reset();
+    m_hint.reset();
     m_prompt.Reset();
     m_modList.Reset();
 }
@@ -226,6 +230,7 @@ void HLK_SetupDialog::Show()
     }
     else
         SetPage(kPageHost);
+    m_hint->RegisterAll();
 }
 
 void HLK_SetupDialog::SetPage(int32_t page)
@@ -361,6 +366,11 @@ uint32_t HLK_SetupDialog::OnRequest(const engRequest& request)
             m_selectedRow = sender->GetIndexInParent();
             UpdateJoinButtons();
         }
+        else if (Named(sender, "filter_global") && request.value.ToBool(on))
+            // The filter element's state goes out as the list filter's change; the next refresh
+            // asks for the internet or the local-network list by it.
+            SendGlobalEvent(HashString("OnFilterChange"),
+                            Arguments2<const char*, int32_t>("filter_global", on ? 1 : 0));
         else if (Named(sender, "scroll") && request.value.ToFloat(position))
         {
             if (m_rowContainer)
@@ -377,6 +387,9 @@ uint32_t HLK_SetupDialog::Update(float dt)
         m_ping.Update(dt, m_rows, m_sortColumn, [client](uint64_t serverId) { client->SendPing(serverId); });
     else
         m_ping.Update(dt, m_rows, m_sortColumn, [](uint64_t) {});
+    m_hint->Update(dt);
+    if (m_serverHint)
+        m_serverHint->Update(dt);
     if (m_modList)
     {
         const uint32_t result = m_modList->Update(dt);
@@ -429,6 +442,9 @@ bool HLK_SetupDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
     }
     if (kind == kPressKind && m_listArea)
         m_listArea->SetEnabled(IsPointOnElement(vec2i(x, y), "server_list"));
+    m_hint->HandleInput(kind, x, y);
+    if (m_serverHint)
+        m_serverHint->HandleInput(kind, x, y);
     return Dialog::OnPointer(kind, x, y);
 }
 
@@ -476,7 +492,7 @@ bool HLK_SetupDialog::OnKey(int32_t key, bool pressed)
 void HLK_SetupDialog::Draw()
 {
     // A held question or mod list is a dialog of its own above the window: the dialog manager
-    // draws it.
+    // draws it. The hints are elements of the window's layout, drawn with it.
     Dialog::Draw();
 }
 
@@ -562,6 +578,8 @@ void HLK_SetupDialog::LayoutRows()
 
 void HLK_SetupDialog::UpdateRows(int32_t index)
 {
+    if (index == -1)
+        m_serverHint = Ref<LayoutHintServer>(new LayoutHintServer(GetLayout(), "Server", 0.5f, 1, 1, 0));
     if (!m_rowContainer)
         return;
     const int32_t count = std::min(m_rowContainer->GetChildCount(), static_cast<int32_t>(m_rows.size()));
@@ -572,6 +590,8 @@ void HLK_SetupDialog::UpdateRows(int32_t index)
         engLayoutObject* item = m_rowContainer->GetChild(i);
         const ServerRow& row = m_rows[static_cast<size_t>(i)];
         SetPressed(item, i == m_selectedRow);
+        if (m_serverHint)
+            m_serverHint->SetServer(item, HintRecord(row));
         SendUnder(item, engLayoutObject::kRequestCustom, "name", engRequestParam(Utf8ToWideString(row.name)));
         SendUnder(item, engLayoutObject::kRequestVisible, "t_creative", engRequestParam(row.type == 1));
         SendUnder(item, engLayoutObject::kRequestVisible, "t_survival", engRequestParam(row.type == 0));
@@ -586,6 +606,17 @@ void HLK_SetupDialog::UpdateRows(int32_t index)
                   engRequestParam(Utf8ToWideString(HLK_ServerRows::PingText(row.ping))));
     }
     GetLayout()->Update(0.0f);
+}
+
+LayoutHintServer::Record HLK_SetupDialog::HintRecord(const ServerRow& row)
+{
+    LayoutHintServer::Record record;
+    record.ownerName = row.ownerName;
+    record.worldType = row.map;
+    record.techTree = row.techMode;
+    record.time = row.time;
+    record.difficulty = row.difficulty;
+    return record;
 }
 
 void HLK_SetupDialog::UpdateRowVisibility()

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/LayoutHintServer.h"
 #include "Source/Game/hud/UI_SelectLeftRight.h"
 #include "Source/Game/net/HLK_ClientTypes.h"
 #include "Source/Game/net/HLK_Saves.h"
@@ -18,10 +19,12 @@
 #include "framework/layout/engLayout.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class engLayoutHint;
 class engLayoutObject;
 class ModListDialog;
 
@@ -97,6 +100,10 @@ public:
     HostedGame MakeHostedGame(const SlotSettings& slot) const;
     // Writes the slot's settings and asks the client to host; false without a valid slot.
     bool StartHosting();
+    // The current level description and slot header for hosting the slot: read from the planet's
+    // multiplayer level file, with the slot's planet, weather, size, technology mode and
+    // difficulty.
+    static void PrepareHostedLevel(const SlotSettings& slot);
 
     int32_t GetPage() const { return m_page; }
     int32_t GetMode() const { return m_mode; }
@@ -116,6 +123,10 @@ public:
     Dialog* GetPrompt() const { return m_prompt.Get(); }
     ModListDialog* GetModList() const { return m_modList.Get(); }
     UI_SelectLeftRight* FindSelector(std::string_view name) const;
+    engLayoutHint* GetHint() const { return m_hint.get(); }
+    LayoutHintServer* GetServerHint() const { return m_serverHint.Get(); }
+    // What the row tooltip shows of a row.
+    static LayoutHintServer::Record HintRecord(const ServerRow& row);
 
     // Clips the drawing of the row container to the list area.
     class ItemDrawListener : public engLayout::Listener
@@ -161,4 +172,6 @@ private:
     int32_t m_mode = kModeMenu;
     Ref<ModListDialog> m_modList;
     Ref<Dialog> m_prompt;
+    std::shared_ptr<engLayoutHint> m_hint;
+    Ref<LayoutHintServer> m_serverHint;
 };

@@ -13,6 +13,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
@@ -81,6 +82,8 @@ void HLK_SetupDialog::LoadSlots()
             running.waveFrequency = info.further[0];
             running.planet = PlanetName(static_cast<uint32_t>(info.planet));
             running.worldName = client->GetServerName();
+            // The password this player typed to join (shown in the disabled input, never logged).
+            running.password = client->GetPassword();
         }
         if (const HLK_Server* server = HLK_Server::Instance())
         {
@@ -351,6 +354,36 @@ HLK_SetupDialog::HostedGame HLK_SetupDialog::MakeHostedGame(const SlotSettings& 
     return game;
 }
 
+void HLK_SetupDialog::PrepareHostedLevel(const SlotSettings& slot)
+{
+    const HashString planetName(slot.planet.c_str());
+    String file;
+    if (const PlanetTypes* planets = PlanetTypes::Instance())
+        file = planets->FindByName(planetName.Hash()).fileHlk;
+    if (file.empty())
+        file = String("levels/default.xml");
+    // The new description becomes the current one and brings a fresh slot header.
+    LevelConfig* config = new LevelConfig(file);
+    config->SetPlanetType(planetName);
+    config->SetText("params/humidityTemplate", String(slot.weather.c_str()));
+    config->SetText("params/sizeTemplate", String(slot.size.c_str()));
+    // The planet's own words follow from the chosen planet type.
+    for (const char* key :
+         {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate", "params/vegetationTemplate"})
+        config->SetText(key, String());
+    config->ApplyTemplates();
+    GameSaveHeader* header = config->GetHeader();
+    if (!header)
+        return;
+    header->customWorld = 1;
+    header->gameKind = slot.techMode;
+    header->secondValue = 0;
+    header->difficulty = slot.difficulty;
+    header->planetTypeName = slot.planet.c_str();
+    header->humidityTemplate = slot.weather.c_str();
+    header->sizeTemplate = slot.size.c_str();
+}
+
 bool HLK_SetupDialog::StartHosting()
 {
     if (!ValidSlot())
@@ -358,6 +391,7 @@ bool HLK_SetupDialog::StartHosting()
     SlotSettings copy = m_slots[static_cast<size_t>(m_selectedSlot)];
     if (copy.empty)
         DeleteSlotFiles(m_selectedSlot);
+    PrepareHostedLevel(copy);
     copy.worldName = HLK_HostSlots::HostedName(copy.worldName);
     const HostedGame game = MakeHostedGame(copy);
     if (HLK_Saves::MakeSlotFolder(game.slot))
@@ -378,7 +412,7 @@ bool HLK_SetupDialog::StartHosting()
     client->SetPassword(game.password);
     SendGlobalEvent(HashString("Hearthlink_StartNewServer"), Arguments1<ServerInfo>(game.info));
     SendGlobalEvent(HashString("CloseAllDialogs"));
-    IHLK_ClientHost::Get().ShowJoinWaitScreen();
+    IHLK_ClientHost::Get().ShowHostWaitScreen();
     GameChat::Instance()->Clear();
     // The game dismisses the window on the "close" this answers.
     return true;

@@ -16,6 +16,7 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_EndStatistic.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchStatistics.h"
@@ -32,6 +33,7 @@
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/SimpleVariant.h"
+#include "framework/engTimerManager.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engRequest.h"
@@ -408,6 +410,7 @@ TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
         // Hosting from the set-up window leaves the game waiting for its own server.
         {"host set-up hosting", [](Game& g) { g.ShowMultiplayerSetup(0); }, Game::kSlotNetworkSetup, Game::kScreenNetworkSetup, true, "close", Game::kScreenNetworkWait, false},
         {"end statistics", [](Game& g) { g.ShowMultiplayerEndStatistics(); }, Game::kSlotNetworkEndStatistics, Game::kScreenNetworkEndStatistics, true, "ok", 0, false},
+        {"hosted end statistics", [](Game& g) { g.ShowHostedEndStatistics(HLK_EndStatisticsData{true, {{1, "Ann", 3, 0, 40, 2, 90}}}); }, Game::kSlotNetworkEndStatistics, Game::kScreenNetworkEndStatistics, true, "ok", 0, false},
         {"level choice", [](Game& g) { g.ShowChooseLevel(false, -1); }, Game::kSlotLevelChoice, Game::kScreenLevelChoice, false, "cancel", 0, false},
         {"custom game", [](Game& g) { g.ShowCustomGame(0); }, Game::kSlotCustomGame, Game::kScreenCustomGame, true, "ok", 0, false},
         // The slot choice's "ok" dismisses it and leaves the pause to the state it returns to.
@@ -995,4 +998,28 @@ TEST_F(GameDialogsTest, TheSecretRecipesPanelOpensTheTreeWithItsRecipesMarkedOrT
     ASSERT_NE(inventory, nullptr);
     EXPECT_EQ(host->ShowInventory(), inventory);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenInventory);
+}
+
+TEST_F(GameDialogsTest, AHostedGamesEndShowsItsStatisticsAfterTheDelayOnce)
+{
+    HLK_EndStatisticsData data;
+    data.result = true;
+    data.rows = {{0, "Ann", 3, 1, 40, 2, 90}, {1, "Bo", 1, 2, 10, 0, 30}};
+    IHLK_ClientHost::Get().QueueEndStatistics(data, 5.0f);
+    // A second end queued meanwhile replaces the first.
+    data.rows.pop_back();
+    IHLK_ClientHost::Get().QueueEndStatistics(data, 5.0f);
+    engTimerManager::Instance()->Update(4.9f);
+    EXPECT_EQ(game->GetDialog(Game::kSlotNetworkEndStatistics), nullptr) << "not before the delay";
+    engTimerManager::Instance()->Update(0.2f);
+    auto* statistics = dynamic_cast<HLK_EndStatistic*>(game->GetDialog(Game::kSlotNetworkEndStatistics));
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenNetworkEndStatistics);
+    EXPECT_EQ(statistics->GetLines().size(), 1u);
+    // Another end while the table is open keeps it.
+    game->ShowHostedEndStatistics(data);
+    EXPECT_EQ(game->GetDialog(Game::kSlotNetworkEndStatistics), statistics);
+    Answer(Game::kSlotNetworkEndStatistics, "cancel");
+    EXPECT_EQ(game->GetDialog(Game::kSlotNetworkEndStatistics), nullptr);
+    engTimerManager::Instance()->Update(5.0f);
 }

@@ -1,11 +1,12 @@
 // The layout hints of the game: the box tooltip's delay, following and hiding; the object
 // behaviour's delay from its configuration; the cell-box hints' entries and pointer rules; the
-// equipment tooltip's title and property rows.
+// equipment tooltip's title and property rows; the server row tooltip's texts and delay.
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/LayoutHintBbox.h"
 #include "Source/Game/hud/LayoutHintEquip.h"
 #include "Source/Game/hud/LayoutHintInGameObj.h"
+#include "Source/Game/hud/LayoutHintServer.h"
 #include "Source/Game/hud/LayoutTitleHintBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/render/Scale.h"
@@ -36,6 +37,13 @@ constexpr const char* kHintsLayout = R"(<root size="800|600">
         </obj>
       </obj>
       <obj class="image" name="cell" var="cell" center="400|400" size="80|80"/>
+      <obj class="image" name="row" var="row" center="400|100" size="200|30"/>
+      <obj class="image" name="ServerHint" var="ServerHint" center="600|300" size="200|160">
+        <obj class="text" name="owner" var="owner" center="0|-60" size="180|20" font="system" width="180" text="%1"/>
+        <obj class="text" name="world_type" var="world_type" center="0|-30" size="180|20" font="system" width="180" text="%1"/>
+        <obj class="text" name="tech_tree" var="tech_tree" center="0|0" size="180|20" font="system" width="180" text="%1"/>
+        <obj class="text" name="game_time" var="game_time" center="0|30" size="180|20" font="system" width="180" text="%1:%2"/>
+      </obj>
     </obj>
 </root>)";
 
@@ -213,4 +221,59 @@ TEST_F(LayoutHintsTest, TheEquipmentTooltipFillsTitleAndTheRowsItHas)
     EXPECT_EQ(equip->GetObjectResource(cell), -1);
     equip->ForgetCurrent();
     EXPECT_EQ(equip->GetCurrentObject(), nullptr);
+}
+
+TEST_F(LayoutHintsTest, TheServerTooltipWritesPlayTimeAsHoursAndMinutes)
+{
+    struct Case
+    {
+        int32_t seconds;
+        const char16_t* hours;
+        const char16_t* minutes;
+    };
+    for (const Case& c :
+         {Case{3725, u"01", u"02"}, Case{36000, u"10", u"00"}, Case{0, u"00", u"00"}, Case{599, u"00", u"09"},
+          Case{600, u"00", u"10"}, Case{35999, u"09", u"59"}, Case{90061, u"25", u"01"}})
+    {
+        EXPECT_EQ(LayoutHintServer::HoursText(c.seconds), c.hours) << c.seconds;
+        EXPECT_EQ(LayoutHintServer::MinutesText(c.seconds), c.minutes) << c.seconds;
+    }
+}
+
+TEST_F(LayoutHintsTest, TheServerTooltipShowsItsRowsServerAfterTheDelay)
+{
+    Ref<LayoutHintServer> hint(new LayoutHintServer(layout, "Server", 0.5f, 1, 1, 0));
+    engLayoutObject* row = layout->FindObject("row");
+    engLayoutObject* panel = layout->FindObject("ServerHint");
+    const auto text = [this](const char* name, int32_t n = 1) {
+        return static_cast<engLayoutText*>(layout->FindObject(name))->GetArgument(n);
+    };
+    ASSERT_FALSE(panel->IsVisible()) << "hidden when the hint is made";
+    LayoutHintServer::Record record;
+    record.ownerName = "Ann";
+    record.worldType = "no_such_planet";
+    record.techTree = 7;
+    record.time = 3725;
+    hint->SetServer(row, record);
+
+    const vec2i centre(static_cast<int32_t>(row->GetBounds().GetCenter().x),
+                       static_cast<int32_t>(row->GetBounds().GetCenter().y));
+    hint->HandleInput(10, centre.x, centre.y);
+    hint->HandleInput(10, centre.x + 1, centre.y);
+    EXPECT_FALSE(panel->IsVisible()) << "a move over the row waits for the delay";
+    hint->Update(0.3f);
+    EXPECT_FALSE(panel->IsVisible());
+    hint->Update(0.3f);
+    ASSERT_TRUE(panel->IsVisible());
+    EXPECT_EQ(text("owner"), u"Ann");
+    EXPECT_EQ(text("world_type"), u"---") << "an unknown world type";
+    EXPECT_EQ(text("tech_tree"), u"") << "a tree outside 0 to 3";
+    EXPECT_EQ(text("game_time", 1), u"01");
+    EXPECT_EQ(text("game_time", 2), u"02");
+
+    record.ownerName = "Bo";
+    hint->SetServer(row, record); // shown for the row: shown again
+    EXPECT_EQ(text("owner"), u"Bo");
+    hint->HandleInput(10, 10, 590);
+    EXPECT_FALSE(panel->IsVisible()) << "hidden once the pointer leaves the row";
 }

@@ -12,6 +12,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Lobby.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -344,6 +345,54 @@ TEST_F(HLK_SetupDialogTest, SortHeadersFavouritesAndPingsFollowTheSelection)
     EXPECT_TRUE(Profile::Instance()->GetSortAscending());
 }
 
+TEST_F(HLK_SetupDialogTest, TheFilterElementChoosesTheListAndRowsCarryTheirTooltip)
+{
+    HLK_SetupDialog& window = Open();
+    ServerBrowserEntry entry = Entry(1, "Ann's world");
+    entry.ownerName = "Ann";
+    entry.time = 3725;
+    entry.techMode = 2;
+    entry.difficulty = 3;
+    Answer({entry, Entry(2, "other")});
+    // Every row is bound to its server in the row tooltip.
+    LayoutHintServer* hint = window.GetServerHint();
+    ASSERT_NE(hint, nullptr);
+    int32_t ann = -1;
+    for (int32_t i = 0; i < 2; ++i)
+        if (window.GetRows()[static_cast<size_t>(i)].guid == 1)
+            ann = i;
+    ASSERT_GE(ann, 0);
+    const LayoutHintServer::Record* record = hint->FindServer(Row(ann));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->ownerName, "Ann");
+    EXPECT_EQ(record->time, 3725);
+    EXPECT_EQ(record->techTree, 2);
+    EXPECT_EQ(record->difficulty, 3);
+    // Resting on the row shows the tooltip after half a second, through the window's frames.
+    const vec2f at = Row(ann)->GetBounds().GetCenter();
+    window.OnPointer(engLayoutObject::kMove, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+    Frame(0.3f);
+    EXPECT_FALSE(window.FindElement("ServerHint")->IsVisible());
+    Frame(0.3f);
+    EXPECT_TRUE(window.FindElement("ServerHint")->IsVisible());
+    EXPECT_EQ(TextOf(window.FindElement("ServerHint"), "owner"), u"Ann");
+
+    // Clearing the filter element asks for the local-network list at the next refresh (which
+    // answers at once with no game); the host page does not take the filter.
+    engLayoutObject* filter = Find("filter_global");
+    ASSERT_NE(filter, nullptr);
+    window.OnRequest(engRequest(filter, engLayoutObject::kRequestCustom, "filter_global", engRequestParam(false)));
+    EXPECT_EQ(window.GetListFilter(), 0);
+    EXPECT_EQ(window.GetRows().size(), 2u) << "nothing before the refresh";
+    Click("refresh");
+    EXPECT_TRUE(window.GetRows().empty());
+    window.OnRequest(engRequest(filter, engLayoutObject::kRequestCustom, "filter_global", engRequestParam(true)));
+    EXPECT_EQ(window.GetListFilter(), 1);
+    window.SetPage(HLK_SetupDialog::kPageHost);
+    SendGlobalEvent(HashString("OnFilterChange"), Arguments2<const char*, int32_t>("filter_global", 0));
+    EXPECT_EQ(window.GetListFilter(), 1);
+}
+
 TEST_F(HLK_SetupDialogTest, APingRoundSendsOnePingEveryTenthOfASecond)
 {
     HLK_SetupDialog& window = Open();
@@ -386,6 +435,7 @@ TEST_F(HLK_SetupDialogTest, JoinsWithTheModsNoticeThePasswordAndWithoutALobby)
     EXPECT_EQ(window.GetPrompt(), nullptr);
     EXPECT_EQ(HLK_Client::Instance()->GetServerName(), "modded");
     EXPECT_EQ(HLK_Client::Instance()->GetJoinedLobby(), 1001u);
+    EXPECT_EQ(host.waitScreens, std::vector<std::string>{"join"}) << "the joining form shows at once";
 
     // Enter joins without the mods notice; a row without a lobby is joined through its server.
     HLK_Client::DestroyInstance();
@@ -474,6 +524,23 @@ TEST_F(HLK_SetupDialogTest, HostingWritesTheSlotWithTheTrimmedNameAndAsksForALob
         EXPECT_EQ(written.password, "secret");
         ASSERT_NE(HLK_Lobby::Instance(), nullptr) << "the client asked for the store lobby";
         EXPECT_EQ(HLK_Client::Instance()->GetServerInfo().maxPlayers, 5);
+        EXPECT_EQ(host.waitScreens, std::vector<std::string>{"host"}) << "the hosting form fades in";
+        // The hosted world is described by the planet's multiplayer level file and the slot.
+        const SlotSettings& hosted = window.GetSlots()[0];
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->GetLevelId(), String("levels/" + hosted.planet + ".xml"));
+        EXPECT_EQ(level->GetPlanetType().Hash(), HashString(hosted.planet.c_str()).Hash());
+        const GameSaveHeader* header = level->GetHeader();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->customWorld, 1);
+        EXPECT_EQ(header->gameKind, hosted.techMode);
+        EXPECT_EQ(header->secondValue, 0);
+        EXPECT_EQ(header->difficulty, hosted.difficulty);
+        EXPECT_EQ(header->planetTypeName, String(hosted.planet.c_str()));
+        EXPECT_EQ(header->sizeTemplate, String(hosted.size.c_str()));
+        EXPECT_EQ(header->humidityTemplate, String(hosted.weather.c_str()));
+        host.waitScreens.clear();
         HLK_Client::DestroyInstance();
         HLK_Lobby::DestroyInstance();
         if (c.hosted != std::string("Deep halls"))
@@ -504,12 +571,14 @@ TEST_F(HLK_SetupDialogTest, TheInGameViewShowsTheRunningSessionWithEveryControlD
     info.maxDwarfs = 8;
     client->SetServerInfo(info);
     client->SetServerName("Running hall");
+    client->SetPassword("hunter2");
     HLK_SetupDialog& view = Open(HLK_SetupDialog::kModeInGame);
     ASSERT_EQ(view.GetSlots().size(), 6u);
     const SlotSettings& running = view.GetSlots()[0];
     EXPECT_FALSE(running.hidden);
     EXPECT_TRUE(view.GetSlots()[1].hidden);
     EXPECT_EQ(running.worldName, "Running hall");
+    EXPECT_EQ(running.password, "hunter2") << "a joined client's password";
     EXPECT_EQ(running.maxPlayers, 3);
     EXPECT_FALSE(view.FindElement("black_screen")->IsVisible());
     for (const char* name : {"game_type", "max_players", "difficult", "wave_freq", "tech_mode"})

@@ -300,6 +300,8 @@ public:
         return u"[" + std::u16string(key.begin(), key.end()) + u"]";
     }
     void StartNetworkWorld() override { ++worldsStarted; }
+    void ShowJoinWaitScreen() override { waitScreens.emplace_back("join"); }
+    void ShowHostWaitScreen() override { waitScreens.emplace_back("host"); }
     void ShowTutorial(const std::string& name) override { tutorials.push_back(name); }
     void EnterRecentGame(uint64_t key) override { recentGames.push_back(key); }
     void AddStoreStatistic(int32_t index, const char* key, float amount) override
@@ -355,6 +357,7 @@ public:
     std::vector<std::u16string> banners;
     std::vector<std::u16string> chat;
     int worldsStarted = 0;
+    std::vector<std::string> waitScreens;
     std::vector<std::string> tutorials;
     std::vector<uint64_t> recentGames;
     std::vector<Statistic> statistics;
