@@ -62,9 +62,6 @@ bool GroupBoxContains(const CreepPlantsManager::PlantGroup& group, const CellPos
 {
     return c.x >= group.minX && c.x <= group.maxX && c.y >= group.minY && c.y <= group.maxY;
 }
-
-// The predator plants' seeding, which comes with their species; nothing until then.
-void SeedPredatorPlants(float elapsed) { (void)elapsed; }
 } // namespace
 
 float CreepPlantsManager::GetSeedTimer() { return s_seedTimer; }
@@ -297,7 +294,8 @@ void CreepPlantsManager::Update(float elapsed)
             return;
         ++i;
     }
-    SeedPredatorPlants(elapsed);
+    if (s_predatorSeeder)
+        s_predatorSeeder(elapsed);
     Seed(elapsed);
     m_firstUpdate = 0;
 }

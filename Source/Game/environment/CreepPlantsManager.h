@@ -78,6 +78,10 @@ public:
     // The process-wide seeding timer (it outlives the managers of each world).
     static float GetSeedTimer();
     static void SetSeedTimer(float seconds);
+    // The predator plants' sprouting, which their species installs at program start; the update
+    // runs it with its seconds after the groups spread, before the harmless seeding.
+    using PredatorSeeder = void (*)(float elapsed);
+    static void SetPredatorSeeder(PredatorSeeder seeder) { s_predatorSeeder = seeder; }
 
 private:
     // The cells of the first few rows of walls that are dark, empty and away from rooms and
@@ -93,4 +97,5 @@ private:
     std::vector<BasePlant*> m_pending;
     // Scratch lists, kept so that the once-a-second update allocates little once warm.
     std::vector<CellPos> m_cells;
+    static inline PredatorSeeder s_predatorSeeder = nullptr;
 };
