@@ -101,6 +101,25 @@ bool CreepPlantsManager::LoadState(IByteStream& stream)
     return FileUtils::ReadInt(stream, marker);
 }
 
+void CreepPlantsManager::RestorePlants()
+{
+    World* world = CurrentWorld;
+    const IGameWorld* game = IGameWorld::Of(world);
+    IVegetationHost* host = IVegetationHost::Get();
+    if (!game || !host)
+        return;
+    for (int32_t y = 0; y < game->GetHeight(); ++y)
+        for (int32_t x = 0; x < game->GetWidth(); ++x)
+        {
+            const WorldCell* cell = game->GetCell(x, y);
+            if (!cell || cell->front < 0)
+                continue;
+            const BlockType* type = game->GetBlockType(cell->front);
+            if (type && (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant)))
+                host->OnBlockPlaced(*world, CellPos{x, y}, cell->front);
+        }
+}
+
 void CreepPlantsManager::AddPlant(BasePlant* plant)
 {
     const CellPos c = plant->GetCell();

@@ -50,6 +50,10 @@ public:
     // Empties the cooldowns and reads them back; false on a failed read or a count that does not
     // fit what remains.
     bool LoadState(IByteStream& stream);
+    // A loaded world's plants: every cell whose front block is a creeping or predator plant gets
+    // its block instance again (the grid is read back without them), and so joins a group at the
+    // next update.
+    void RestorePlants();
     // Once a second with the seconds since the last call: the new plants join their groups, the
     // cooldowns run down, the groups spread, and the seeding runs.
     void Update(float elapsed);

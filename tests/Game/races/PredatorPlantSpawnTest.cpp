@@ -1,6 +1,6 @@
 // The predator plants' sprouting: the dark, empty wall cells below the horizon that may take one,
-// the placement once the timer runs out (the block and its plant), the retry of a refused cell
-// and the cells near a recent growth that are passed over.
+// the placement once the timer runs out (the block and its plant), the retry of a refused cell,
+// the cells near a recent growth that are passed over, and the plants of a loaded grid.
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/IVegetationHost.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -163,4 +163,18 @@ TEST_F(PredatorPlantSpawnTest, ARefusedCellIsTriedAgainInTwoSecondsAndCellsNearA
     }
     EXPECT_EQ(world.GetFrontBlockIndex(12, 14), -1);
     EXPECT_EQ(world.GetFrontBlockIndex(22, 14), Index("predator"));
+}
+
+TEST_F(PredatorPlantSpawnTest, ALoadedGridsPlantsGetTheirInstancesBackOnce)
+{
+    // The grid read back from a file: the plant's block without its instance.
+    world.GetCell(CellPos{12, 14})->front = static_cast<int16_t>(Index("predator"));
+    ASSERT_FALSE(BlocksManager::Instance()->GetInstanceAt(CellPos{12, 14}));
+    plants->RestorePlants();
+    const Ref<BlockInstance> made = BlocksManager::Instance()->GetInstanceAt(CellPos{12, 14});
+    ASSERT_NE(dynamic_cast<PredatorPlant*>(made.Get()), nullptr);
+    EXPECT_EQ(plants->GetPending().size(), 1u) << "it joins a group at the next update";
+    plants->RestorePlants();
+    EXPECT_EQ(BlocksManager::Instance()->GetInstanceAt(CellPos{12, 14}).Get(), made.Get()) << "made once";
+    EXPECT_EQ(plants->GetPending().size(), 1u);
 }
