@@ -84,10 +84,13 @@ private:
                 return;
             const std::vector<std::string> saved = playsupport::ReadLines(m_cellFile);
             const std::string at = saved.empty() ? std::string() : saved.front();
-            bool there = false;
+            const PredatorPlant* there = nullptr;
             for (const PredatorPlant* plant : Plants())
-                there = there || CellText(plant->GetCell()) == at;
+                if (CellText(plant->GetCell()) == at)
+                    there = plant;
             lines.push_back(there ? "the plant in its cell" : "no plant at " + at);
+            if (there)
+                lines.push_back(there->GetSkeleton() && there->DrawsCell() ? "drawn by its skeleton" : "no skeleton");
             End("loaded");
             return;
         }
@@ -194,6 +197,6 @@ TEST(PredatorPlants, APlantSproutsInADarkCaveSnapsAtTheDwarfWhoDigsItAndARestart
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    EXPECT_EQ(second, (std::vector<std::string>{"the plant in its cell", "loaded"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"the plant in its cell", "drawn by its skeleton", "loaded"}));
 }
 } // namespace predatorplants
