@@ -41,6 +41,8 @@ const bool s_predatorMakerInstalled =
 float s_spawnTimer = PredatorPlant::kFirstSpawnSeconds;
 uint8_t s_spawnPending = 0;
 CellPos s_spawnCell;
+// The scan's list, kept so that a scan allocates nothing once it has grown.
+std::vector<CellPos> s_spawnCells;
 
 const String& PickRandomPlantName(const std::vector<String>& names)
 {
@@ -219,7 +221,7 @@ void PredatorPlant::UpdateSpawning(float dt)
         s_spawnPending = 0;
         const LevelConfig* level = LevelConfig::InstanceIfExists();
         s_spawnTimer = static_cast<float>(level ? level->GetInt("params/plantPredatorSpawnTime") : 100);
-        std::vector<CellPos> cells;
+        std::vector<CellPos>& cells = s_spawnCells;
         CollectSpawnCells(cells);
         while (!cells.empty())
         {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Source/Game/environment/BasePlant.h"
+#include "core/BaseString.h"
 #include "core/ReferenceCount.h"
 
 #include <cstdint>
