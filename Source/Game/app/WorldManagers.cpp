@@ -84,7 +84,14 @@ const Entry kEntries[] = {
      .made = {World(1), World(1), World(1), World(7)},
      .section = 5,
      .save = [](IByteStream& s) { return CreepPlantsManager::Instance()->SaveState(s); },
-     .load = [](IByteStream& s) { return CreepPlantsManager::Instance()->LoadState(s); }},
+     .load =
+         [](IByteStream& s) {
+             // The plants' blocks came back with the grid, their instances did not.
+             if (!CreepPlantsManager::Instance()->LoadState(s))
+                 return false;
+             CreepPlantsManager::Instance()->RestorePlants();
+             return true;
+         }},
     // The world's first farm block makes the farms' manager (on first use). The last world's goes once
     // the new blocks manager has let its farm blocks go (they forget their runs on the way), so that
     // the new world reads its own farm kinds.

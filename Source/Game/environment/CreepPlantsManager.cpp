@@ -62,9 +62,6 @@ bool GroupBoxContains(const CreepPlantsManager::PlantGroup& group, const CellPos
 {
     return c.x >= group.minX && c.x <= group.maxX && c.y >= group.minY && c.y <= group.maxY;
 }
-
-// The predator plants' seeding, which comes with their species; nothing until then.
-void SeedPredatorPlants(float elapsed) { (void)elapsed; }
 } // namespace
 
 float CreepPlantsManager::GetSeedTimer() { return s_seedTimer; }
@@ -102,6 +99,25 @@ bool CreepPlantsManager::LoadState(IByteStream& stream)
     }
     int32_t marker = 0;
     return FileUtils::ReadInt(stream, marker);
+}
+
+void CreepPlantsManager::RestorePlants()
+{
+    World* world = CurrentWorld;
+    const IGameWorld* game = IGameWorld::Of(world);
+    IVegetationHost* host = IVegetationHost::Get();
+    if (!game || !host)
+        return;
+    for (int32_t y = 0; y < game->GetHeight(); ++y)
+        for (int32_t x = 0; x < game->GetWidth(); ++x)
+        {
+            const WorldCell* cell = game->GetCell(x, y);
+            if (!cell || cell->front < 0)
+                continue;
+            const BlockType* type = game->GetBlockType(cell->front);
+            if (type && (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant)))
+                host->OnBlockPlaced(*world, CellPos{x, y}, cell->front);
+        }
 }
 
 void CreepPlantsManager::AddPlant(BasePlant* plant)
@@ -297,7 +313,8 @@ void CreepPlantsManager::Update(float elapsed)
             return;
         ++i;
     }
-    SeedPredatorPlants(elapsed);
+    if (s_predatorSeeder)
+        s_predatorSeeder(elapsed);
     Seed(elapsed);
     m_firstUpdate = 0;
 }

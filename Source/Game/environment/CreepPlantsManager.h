@@ -50,6 +50,10 @@ public:
     // Empties the cooldowns and reads them back; false on a failed read or a count that does not
     // fit what remains.
     bool LoadState(IByteStream& stream);
+    // A loaded world's plants: every cell whose front block is a creeping or predator plant gets
+    // its block instance again (the grid is read back without them), and so joins a group at the
+    // next update.
+    void RestorePlants();
     // Once a second with the seconds since the last call: the new plants join their groups, the
     // cooldowns run down, the groups spread, and the seeding runs.
     void Update(float elapsed);
@@ -78,6 +82,10 @@ public:
     // The process-wide seeding timer (it outlives the managers of each world).
     static float GetSeedTimer();
     static void SetSeedTimer(float seconds);
+    // The predator plants' sprouting, which their species installs at program start; the update
+    // runs it with its seconds after the groups spread, before the harmless seeding.
+    using PredatorSeeder = void (*)(float elapsed);
+    static void SetPredatorSeeder(PredatorSeeder seeder) { s_predatorSeeder = seeder; }
 
 private:
     // The cells of the first few rows of walls that are dark, empty and away from rooms and
@@ -93,4 +101,5 @@ private:
     std::vector<BasePlant*> m_pending;
     // Scratch lists, kept so that the once-a-second update allocates little once warm.
     std::vector<CellPos> m_cells;
+    static inline PredatorSeeder s_predatorSeeder = nullptr;
 };

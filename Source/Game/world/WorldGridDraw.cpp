@@ -486,6 +486,12 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
 void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                           const Color3i colours[4], bool lit)
 {
+    // A predator plant draws its own cell.
+    if (front.HasProperty(Prop_predator_plant))
+        if (const BlocksManager* blocks = BlocksManager::InstanceIfExists())
+            if (const Ref<BlockInstance>& instance = blocks->GetInstanceAt(CellPos{x, y});
+                instance && instance->DrawsCell())
+                return;
     Render* render = Render::Instance();
     const float s = static_cast<float>(m_grid.cellSize);
     const int32_t layer = GetFrontLayer(front);

@@ -124,6 +124,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "spider",
                                                "scorpion",
                                                "tentacles",
+                                               "predator_plant",
                                                "yeti",
                                                "giant_worm",
                                                "vampire_guard",
@@ -256,6 +257,15 @@ TEST_F(ShippedSkeletonsTest, TheWheatPlaysItsPlantingAndEveryStage)
     // The names the wheat block gives in its params 2 to 6.
     for (const char* name : {"planted", "stage_1", "stage_2", "stage_3", "frozen"})
         EXPECT_NE(wheat->FindAnimation(name), nullptr) << name;
+}
+
+TEST_F(ShippedSkeletonsTest, ThePredatorPlantPlaysTheIdlesAndAttacksItsBlockNames)
+{
+    Ref<SpineAnimationEntity> plant = SpineAnimator::Instance()->CreateEntityByName("predator_plant", 1);
+    ASSERT_TRUE(plant);
+    // The names the "predator" block gives in its params 2 and 3.
+    for (const char* name : {"idle_1", "idle_2", "attack_1", "attack_2"})
+        EXPECT_NE(plant->FindAnimation(name), nullptr) << name;
 }
 
 TEST_F(ShippedSkeletonsTest, TheBarrelTreeShopAndMineTableCarryWhatTheirEntitiesAskFor)

@@ -321,6 +321,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/spider/spider.json",
                                                "gfx/spine/scorpion/scorpion.json",
                                                "gfx/spine/tentacles/tentacles.json",
+                                               "gfx/spine/predator_plant/predator_plant.json",
                                                "gfx/spine/yeti/yeti.json",
                                                "gfx/spine/worm/giant_worm.json",
                                                "gfx/spine/figure/vampire_guard.json",
