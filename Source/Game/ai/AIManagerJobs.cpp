@@ -82,6 +82,15 @@ void ClearRemovalOrder(CharTask& job)
         entity->SetRemovalOrdered(false);
 }
 
+// A hidden cell came in sight: a revealed lava cell founds the little dragons.
+void NoteCellRevealed(const CellPos& cell)
+{
+    if (CellRevealHooks::lavaRevealed)
+        if (const IGameWorld* world = IGameWorld::Of(CurrentWorld);
+            world && world->IsInside(cell.x, cell.y) && world->FrontBlockHasProperty(cell.x, cell.y, Prop_lava))
+            CellRevealHooks::lavaRevealed(cell);
+}
+
 // The world's cell notices reach the job manager in use.
 class JobManagerCellHooks final : public IWorldJobHooks
 {
@@ -91,6 +100,7 @@ public:
         if (AIManager* jobs = AIManager::InstanceIfExists())
             jobs->OnCellFlagsCleared(cell, bits);
     }
+    void OnCellRevealed(const CellPos& cell) override { NoteCellRevealed(cell); }
     void OnCellChanged(const CellPos& cell) override
     {
         if (AIManager* jobs = AIManager::InstanceIfExists())
@@ -428,12 +438,8 @@ void AIManager::OnCellFlagsCleared(const CellPos& cell, uint16_t flags)
         TaskCells().EndRenewal();
     if (!(flags & CellFlags::kHidden))
         return;
-    // A revealed lava cell founds the little dragons. Stand-in: the quest manager's watched cells
-    // come with their subsystem.
-    if (CellRevealHooks::lavaRevealed)
-        if (const IGameWorld* world = IGameWorld::Of(CurrentWorld);
-            world && world->IsInside(cell.x, cell.y) && world->FrontBlockHasProperty(cell.x, cell.y, Prop_lava))
-            CellRevealHooks::lavaRevealed(cell);
+    // Stand-in: the quest manager's watched cells come with their subsystem.
+    NoteCellRevealed(cell);
     if (GameSession::IsNetworkGame() && !NetworkHelper::HasAuthority())
     {
         const std::vector<uint8_t> message = CellRevealedMessage(cell);

@@ -27,7 +27,12 @@ namespace
 constexpr int32_t kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 } // namespace
 
-Flyes::Flyes(const String& kindName, World* world) : Creature(kindName, world) { SetTypeCode(0); }
+Flyes::Flyes(const String& kindName, World* world) : Creature(kindName, world)
+{
+    SetTypeCode(0);
+    // A fly hangs in any open cell: nothing pulls it down between its flights.
+    SetGravity(false);
+}
 
 TiXmlElement* Flyes::LoadParams()
 {

@@ -13,6 +13,9 @@ class IWorldJobHooks
 public:
     // Cell flags were cleared at the cell (bits: the flags that were set and are now clear).
     virtual void OnCellFlagsCleared(const CellPos& cell, uint16_t bits) = 0;
+    // A hidden cell came in sight as a dwarf's exploring reveals cells (its hidden flag is
+    // cleared without the job renewal that a cleared flag starts).
+    virtual void OnCellRevealed(const CellPos& cell) { (void)cell; }
     // The cell's block went: the jobs whose path runs through the cell, and those near it, plan
     // again.
     virtual void OnCellChanged(const CellPos& cell) = 0;

@@ -211,9 +211,11 @@ void RevealCell(World& world, const CellPos& c)
     // Made once: a moving dwarf reveals cells every few frames.
     static const HashString s_removeBlockOption("RemoveBlockOption");
     SendGlobalEvent(s_removeBlockOption, Arguments2<vec2i, uint16_t>(vec2i(c.x, c.y), old));
-    // The job system's reveal hook joins here once dwarves' jobs exist.
     cell->flags = static_cast<uint16_t>(old & ~CellFlags::kHidden);
     world.NoteCellRevealed();
+    // What the colony finds in sight (the lava of the deep founds the little dragons).
+    if (IWorldJobHooks* hooks = IWorldJobHooks::Get())
+        hooks->OnCellRevealed(c);
 }
 
 void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world)
