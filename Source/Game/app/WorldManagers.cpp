@@ -191,12 +191,20 @@ const Entry kEntries[] = {
     {.name = "BeetleHiveRegistry", .reset = BeetleHiveRegistry::Reset, .resetStep = 3},
     // The creature registry: made on first use, and kept from world to world; each world's start
     // has it read the new level's fauna (a frozen world does not keep a temperate world's kinds).
+    // A changed fauna reads the spawn tables again too, as they skip the kinds it switches off:
+    // otherwise a frozen world started from the menu's temperate one kept the frost folk's
+    // values unread. The same fauna keeps the running values.
     // At the program's end it goes after the job manager, before the game objects.
     {.name = "MonstersManager",
      .make =
          [] {
              if (MonstersManager* creatures = MonstersManager::InstanceIfExists())
+             {
+                 const HashString before = creatures->GetFaunaHash();
                  creatures->LoadFaunaConfig();
+                 if (creatures->GetFaunaHash() != before)
+                     creatures->LoadSpawnTables();
+             }
          },
      .made = {World(1), World(1), World(1), World(1)},
      .releaseStage = Release::kBeforeObjects,

@@ -819,7 +819,13 @@ void DigWorm::CheckLeave()
 
 void DigWorm::Render()
 {
-    MobGameObject::Render();
+    // The mob's part of the drawing without its own skeleton: that one is made from the same
+    // "spine" as the head segment and would stand unrotated over the head, a second head beside
+    // the body whenever the worm heads sideways. The segments are the worm's picture.
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    const vec2i& cell = GetTransform()->GetCell();
+    if (Frustum::Instance()->IsRectVisible(GetSizeRect()) && !(world && world->IsCellHidden(cell.x, cell.y)))
+        GameObject::Render();
     if (m_segments.empty() || !Render::InstanceIfExists())
         return;
     PushFnDrawer(kSegmentLayer, [this] { DrawSegments(); });

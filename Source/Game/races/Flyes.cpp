@@ -36,6 +36,8 @@ Flyes::Flyes(const String& kindName, World* world) : Creature(kindName, world)
 
 TiXmlElement* Flyes::LoadParams()
 {
+    // The green hearts of the monsters' health bar.
+    EnergyUI::Init("gfx/characters/extra/heart_green");
     TiXmlElement* definition = Creature::LoadParams();
     m_homeRadius = XmlParam::ReadInt(definition, "params/home_center_radius", 0);
     return definition;

@@ -1,7 +1,7 @@
 // Flies: small flying creatures that drift in short free flights, kept within a radius of their
 // home centre when they have one. They fly through any open cell, never cut a corner past a
-// colliding block, and give the dwarves kill experience once.
-// Not built yet: the green-heart health bar (the health bars come with the creature drawing).
+// colliding block, show the monsters' green hearts over them and give the dwarves kill
+// experience once.
 #pragma once
 
 #include "Source/Game/creatures/Creature.h"
@@ -19,7 +19,8 @@ public:
     int32_t GetHostility() const override { return kNeutral; }
     int32_t GetClan() const override { return kSideNeutral; }
 
-    // The creature's keys, then the home radius "params/home_center_radius" (0 when absent).
+    // The green hearts of the health bar, the creature's keys, then the home radius
+    // "params/home_center_radius" (0 when absent).
     TiXmlElement* LoadParams() override;
     // An idle fly starts its next free flight once its last request has ended; a flying one aims
     // at its next path cell; a dead one counts its kill once.

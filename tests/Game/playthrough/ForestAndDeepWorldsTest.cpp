@@ -1,9 +1,12 @@
 // The forest planet and the deep planet in play, each started as the custom game starts a world of
 // the chosen planet type on the shipped content. In a forest world the generator places an ent:
-// it shapes its grove of trees where it stands and brings its spawner, and after the ent is killed
-// the spawner, once its countdown ends, makes a new ent where the first stood. In a deep world the
+// it shapes its grove of trees where it stands and brings its spawner; a dwarf sent to fell a tree
+// of the grove turns the ent on the dwarves, and after the ent is killed the spawner, once its
+// countdown ends, makes a new ent where the first stood. In a deep world the
 // generator digs the shaft down to the god altar, with the cave god beside it, and the altar, woken
 // out of view, lets out its shaman.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/buildings/GodAltarEntity.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Trees.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -35,6 +39,8 @@ constexpr uint32_t kSeed = 5180;
 constexpr int kFramesBeforeLook = 20;
 // Frames given to the dead ent's spawner (its countdown cut short) and to the woken altar.
 constexpr int kFramesToSpawn = 40;
+// Frames given to the dwarves to walk to the grove and strike the ordered tree.
+constexpr int kFramesToFell = 4000;
 
 // Starts a world of the planet type as the custom game's set-up does.
 void StartWorld(Game& game, const char* planet, const char* file)
@@ -80,7 +86,9 @@ private:
         ++m_frames;
         if (m_frames == kFramesBeforeLook)
             Look();
-        else if (m_frames == kFramesBeforeLook + kFramesToSpawn)
+        else if (m_frames > kFramesBeforeLook && m_killedAt < 0)
+            WaitForTheFelling();
+        else if (m_killedAt >= 0 && m_frames == m_killedAt + kFramesToSpawn)
         {
             std::string line = "after respawn";
             for (const Ent* ent : LiveEnts())
@@ -88,6 +96,33 @@ private:
             lines.push_back(line);
             End("done");
         }
+    }
+
+    // Once a dwarf struck the ordered tree, the ent turns on the dwarves; it is then killed and its
+    // spawner's countdown cut short.
+    void WaitForTheFelling()
+    {
+        const std::vector<Ent*> ents = LiveEnts();
+        if (ents.empty())
+        {
+            End("the ent is gone");
+            return;
+        }
+        Ent& ent = *ents.front();
+        const IEnemyBase* target = ent.GetTarget();
+        if (ent.GetState() != Ent::State::Aggressive || !target)
+        {
+            if (m_frames > kFramesBeforeLook + kFramesToFell)
+                End("the ent stayed calm");
+            return;
+        }
+        lines.push_back(std::string("the ent turned on ") + (target->GetTypeCode() == 1 ? "a dwarf" : "another"));
+        // A deadly blow; the dying ent wakes its spawner, whose countdown of game days is cut short.
+        ent.ApplyDamage(nullptr, ent.GetMaxHealt() * 10.0f, 0);
+        const auto& spawners = GameObjectManager::Instance()->FindObjectsOfType(typeid(EntSpawner));
+        if (!spawners.empty())
+            static_cast<EntSpawner*>(spawners.front())->SetTimer(0.1f);
+        m_killedAt = m_frames;
     }
 
     // The planet, the ents with their groves' trees, the spawner; then the ent is killed and its
@@ -118,14 +153,24 @@ private:
         auto* spawner = spawners.empty() ? nullptr : static_cast<EntSpawner*>(spawners.front());
         lines.push_back("spawner cell " + (spawner ? CellText(spawner->GetCell()) : std::string("none")) + " kind " +
                         (spawner ? std::string(spawner->GetSpawnKind().c_str()) : std::string()));
-        // A deadly blow; the dying ent wakes its spawner, whose countdown of game days is cut short.
-        ent.ApplyDamage(nullptr, ent.GetMaxHealt() * 10.0f, 0);
-        if (spawner)
-            spawner->SetTimer(0.1f);
+        // The dwarves are sent to fell the grove's tree nearest the ent.
+        bool ordered = false;
+        int32_t nearest = 0;
+        CellPos felled;
+        for (const auto& [x, y] : trees)
+            if (!ordered || std::abs(x - cell.x) < nearest)
+            {
+                ordered = true;
+                nearest = std::abs(x - cell.x);
+                felled = CellPos{x, y};
+            }
+        lines.push_back(ordered && AIManager::Instance()->AddDigTask(felled) ? "a tree of the grove ordered felled"
+                                                                             : "no tree ordered");
     }
 
     bool m_started = false;
     int m_frames = 0;
+    int m_killedAt = -1;
 };
 
 class DeepApp : public playsupport::SeededApp
@@ -219,7 +264,7 @@ TEST(ForestAndDeepWorlds, AForestWorldHoldsAnEntInItsGroveWhoseSpawnerBringsItBa
     testsupport::TempDir home;
     const std::vector<std::string> lines = RunApp<ForestApp>(home.Path(), "forest");
     SCOPED_TRACE("run:" + Joined(lines));
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "planet 2");
     EXPECT_EQ(lines[1], "ents 1") << "one grove";
     EXPECT_TRUE(lines[2].starts_with("grove built trees ")) << lines[2];
@@ -228,8 +273,10 @@ TEST(ForestAndDeepWorlds, AForestWorldHoldsAnEntInItsGroveWhoseSpawnerBringsItBa
     EXPECT_EQ(lines[3], "ent at " + cell + " spawn point " + cell);
     EXPECT_EQ(lines[4], "spawners 1");
     EXPECT_EQ(lines[5], "spawner cell " + cell + " kind ent") << "the spawner keeps the ent's cell";
-    EXPECT_EQ(lines[6], "after respawn " + cell) << "a new ent where the first stood";
-    EXPECT_EQ(lines[7], "done");
+    EXPECT_EQ(lines[6], "a tree of the grove ordered felled");
+    EXPECT_EQ(lines[7], "the ent turned on a dwarf") << "a dwarf struck a tree of its grove";
+    EXPECT_EQ(lines[8], "after respawn " + cell) << "a new ent where the first stood";
+    EXPECT_EQ(lines[9], "done");
 }
 
 TEST(ForestAndDeepWorlds, ADeepWorldDigsTheShaftDownToTheGodAltarWhoseShamanComesWhenItWakes)

@@ -97,7 +97,9 @@ std::vector<std::string> FrostFolk()
             ++(creature->GetCreatureName() == HashString(Frostling::kKnightKind) ? knights : frostlings);
     return {"fauna " + std::string(MonstersManager::Instance()->GetFaunaName().c_str()),
             "camps " + std::to_string(CurrentWorld->FindEntitiesByTemplate(HashString("frostling_camp")).size()),
-            "frostlings " + std::to_string(frostlings) + " knights " + std::to_string(knights)};
+            "frostlings " + std::to_string(frostlings) + " knights " + std::to_string(knights),
+            // The folk's spawn element as read from the creature file.
+            "frostlings per 100 dwarves " + std::to_string(Frostling::Folk().spawnPercent)};
 }
 
 std::string BeholderLine(const Beholder& beholder, const World& world)
@@ -229,24 +231,25 @@ TEST(FrozenCreaturesPlaythrough,
     EXPECT_EQ(first[5], "fauna frostvale") << "the frozen world's own kinds, not those of the menu's world";
     EXPECT_EQ(first[6], "camps 1");
     EXPECT_EQ(first[7], "frostlings 4 knights 1");
-    ASSERT_TRUE(first[8].starts_with("beholders "));
-    const size_t beholders = static_cast<size_t>(std::stoi(first[8].substr(10)));
+    EXPECT_EQ(first[8], "frostlings per 100 dwarves 50") << "the spawn element's value, not the creature's";
+    ASSERT_TRUE(first[9].starts_with("beholders "));
+    const size_t beholders = static_cast<size_t>(std::stoi(first[9].substr(10)));
     ASSERT_GE(beholders, 1u);
-    ASSERT_EQ(first.size(), 9 + beholders + 1 + beholders + 1);
+    ASSERT_EQ(first.size(), 10 + beholders + 1 + beholders + 1);
     for (size_t i = 0; i < beholders; ++i)
-        EXPECT_TRUE(first[9 + i].ends_with(" asleep unexplored")) << first[9 + i];
-    const size_t after = 9 + beholders + 1;
+        EXPECT_TRUE(first[10 + i].ends_with(" asleep unexplored")) << first[10 + i];
+    const size_t after = 10 + beholders + 1;
     EXPECT_TRUE(first[after].ends_with(" awake explored")) << "the explored beholder woke: " << first[after];
     for (size_t i = 1; i < beholders; ++i)
         EXPECT_TRUE(first[after + i].ends_with(" asleep unexplored")) << first[after + i];
 
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    ASSERT_EQ(second.size(), 8 + beholders + 1);
+    ASSERT_EQ(second.size(), 9 + beholders + 1);
     EXPECT_EQ(second.back(), "loaded");
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 9; ++i)
         EXPECT_EQ(second[i], first[i]) << "the same elves, fauna and frost folk";
     for (size_t i = 0; i < beholders; ++i)
-        EXPECT_EQ(second[8 + i], first[after + i]) << "the same beholder, awake or asleep as saved";
+        EXPECT_EQ(second[9 + i], first[after + i]) << "the same beholder, awake or asleep as saved";
 }
 } // namespace frozencreatures

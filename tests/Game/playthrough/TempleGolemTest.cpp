@@ -1,12 +1,14 @@
 // The guardians of a ground temple, met in a custom world of the greenvale planet at the hard
 // difficulty: the temple stands dormant until a dwarf comes near it (the dwarf is put beside it,
 // the cells around seen, as one who dug his way there); then it calls its guardians out, a golem
-// among them. The run saves; the second run, a new process on the same user folder, loads that
-// save and finds the golem again.
+// among them, and cave beasts, which guard the temple. The run saves; the second run,
+// a new process on the same user folder, loads that save and finds the golem and the cave beasts
+// again.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/CaveBeast.h"
 #include "Source/Game/races/Golem.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -42,6 +44,22 @@ std::vector<Golem*> LivingGolems()
     return found;
 }
 
+// The living cave beasts, and how many of them guard a post near the cell.
+std::string CaveBeasts(const vec2i& at)
+{
+    const std::vector<CaveBeast*> beasts = playsupport::RegisteredCreatures<CaveBeast>();
+    int guarding = 0;
+    for (const CaveBeast* beast : beasts)
+    {
+        const vec2i post = beast->GetGuardCell();
+        guarding += beast->IsGuardian() && beast->GetHostility() == CaveBeast::kHostile &&
+                            std::abs(post.x - at.x) <= 3 && std::abs(post.y - at.y) <= 3
+                        ? 1
+                        : 0;
+    }
+    return "cave beasts " + std::to_string(beasts.size()) + " guarding " + std::to_string(guarding);
+}
+
 TempleEntity* GroundTemple()
 {
     for (GameObject* object : GameObjectManager::Instance()->GetObjects())
@@ -73,15 +91,32 @@ private:
             m_started = true;
             return;
         }
+        if (m_phase == 2 && m_reloaded)
+        {
+            // The world the menu's "Continue" loaded again: the cave beasts are back (the menu
+            // dropped them from the world behind it).
+            if (playsupport::AnswerStartMenu(game) || AIManager::Instance()->CountLivingWorkers() == 0)
+                return;
+            if (++m_frames < 10)
+                return;
+            const TempleEntity* temple = GroundTemple();
+            lines.push_back(CaveBeasts(temple ? temple->GetCellPos() : vec2i(-100, -100)));
+            End("loaded");
+            return;
+        }
         if (AIManager::Instance()->CountLivingWorkers() == 0)
             return;
         ++m_frames;
         if (m_phase == 2)
         {
+            // The world behind the main menu keeps the golem.
             if (m_frames < 10)
                 return;
             lines.push_back("golems " + std::to_string(LivingGolems().size()));
-            End("loaded");
+            m_reloaded = true;
+            m_frames = 0;
+            if (!game.LoadSlot(true, -1))
+                End("not loaded");
             return;
         }
         if (m_frames < kQuietFrames)
@@ -108,10 +143,19 @@ private:
                 End(temple->AreGuardiansPrepared() ? "no golem" : "guardians not called");
             return;
         }
+        // The temple lets its guardians out one by one, in a shuffled order: the run looks once
+        // the last is out.
+        if (!temple->GetPendingGuardians().empty())
+        {
+            if (m_frames > kQuietFrames + kWatchFrames)
+                End("guardians still waiting");
+            return;
+        }
         lines.push_back(temple->AreGuardiansPrepared() ? "guardians called" : "guardians not called");
         const vec2i cell = golems.front()->GetCell();
         lines.push_back(std::abs(cell.x - at.x) <= 3 && std::abs(cell.y - at.y) <= 3 ? "a golem at the temple"
                                                                                      : "a golem elsewhere");
+        lines.push_back(CaveBeasts(at));
         const bool saved = game.SaveGame();
         game.WaitForSaves();
         End(saved ? "saved" : "not saved");
@@ -119,6 +163,7 @@ private:
 
     int m_phase;
     bool m_started = false;
+    bool m_reloaded = false;
     int m_frames = 0;
 };
 
@@ -144,12 +189,20 @@ TEST(TempleGolem, ADormantGroundTempleCallsOutItsGolemWhenADwarfComesNearAndARes
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"dormant", "no golem yet", "guardians called", "a golem at the temple",
-                                               "saved"}));
-    if (first.empty() || first.back() != "saved")
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 4),
+              (std::vector<std::string>{"dormant", "no golem yet", "guardians called", "a golem at the temple"}));
+    // The temple's cave beasts come out with its golem, each hostile and guarding its post by the
+    // temple.
+    const std::string beasts = first[4];
+    const std::string count = beasts.substr(0, beasts.find(" guarding"));
+    EXPECT_NE(count, "cave beasts 0");
+    EXPECT_EQ(beasts, count + " guarding " + count.substr(std::string("cave beasts ").size()));
+    EXPECT_EQ(first[5], "saved");
+    if (first.back() != "saved")
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", "loaded"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", beasts, "loaded"}));
 }
 } // namespace templegolem

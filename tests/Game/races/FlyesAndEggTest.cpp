@@ -95,6 +95,7 @@ TEST_F(FlyesTest, FlightsStayWithinTheHomeRadiusAndNeverCutACollidingCorner)
     Flyes* fly = Fly(vec2i(8, 3));
     ASSERT_NE(fly, nullptr);
     EXPECT_EQ(fly->GetHomeRadius(), 3);
+    EXPECT_NE(fly->GetHeartSprite(), nullptr) << "its health bar's hearts";
     fly->SetHomeCentre(vec2i(8, 3));
     int flights = 0;
     for (int i = 0; i < 12; ++i)
