@@ -6,11 +6,15 @@
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/CaveGoblin.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/PathCaveGoblin.h"
 #include "Source/Game/races/Sheep.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
@@ -21,6 +25,8 @@
 namespace
 {
 constexpr int32_t kSheepType = 0x4C05;
+// The cell flag of the colony's built structures.
+constexpr int32_t kBuiltCellFlag = 0x8;
 // Sheep being sheared by a goblin now (their busy flag), by network id.
 std::vector<uint64_t> s_busySheep;
 
@@ -435,8 +441,17 @@ bool CaveGoblin::TaskDig(AI_TaskInstance& task)
     World* world = GetWorld();
     if (!world || !world->IsInside(cell.x, cell.y))
         return true;
+    // A colony building dug into out of view makes a notice, where this machine may act.
+    if (world->TestCellFlags(cell.x, cell.y, kBuiltCellFlag) &&
+        (GameSession::ActsAtAnyCell() || GameSession::CanActAtCellOf(world->GetCellPlayer(cell.x, cell.y))))
+    {
+        const Frustum* frustum = Frustum::InstanceIfExists();
+        if (!frustum || !frustum->IsPointVisible(GetPosition()))
+            ReportBuildingAttackAt(cell, true);
+    }
     if (const BlockType* block = world->GetFrontBlock(cell.x, cell.y))
-        (void)block;
+        if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && block->sounds[BlockType::kSoundHit])
+            sounds->PlaySound(block->sounds[BlockType::kSoundHit].Get(), GetExactPosition(), vec2f(0.0f, 0.0f));
     if (!dig->StrikeBlock(2.0f * GetAttack()))
         return false;
     const int32_t ladder = BlockNamed(*world, "cave_ladder");

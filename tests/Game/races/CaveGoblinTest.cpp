@@ -16,6 +16,7 @@
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -678,3 +679,46 @@ TEST_F(CaveGoblinRegistryTest, TheMainBuildingDropsTheStoreAtTheCentreAndTakesIt
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<vec2i> s_buildingNotices;
+} // namespace
+
+TEST_F(CaveGoblinBuilderTest, ADigStrikeIntoAColonyBuildingOutOfViewLeavesANoticeAndAPlainCellNone)
+{
+    Monster::SetBuildingAttackHook([](const vec2i& cell, bool offScreen) {
+        if (offScreen)
+            s_buildingNotices.push_back(cell);
+    });
+    struct Case
+    {
+        bool built;
+        size_t notices;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.built ? "a built cell" : "a plain cell");
+        s_buildingNotices.clear();
+        Paint({"BBBBBBBB", "B......B", "B....B.B", "BBBBBBBB"});
+        world.SetCellFlags(5, 2, c.built ? 0x8 : 0);
+        CaveGoblin* goblin = Goblin(vec2i(4, 2));
+        auto* animation = new FakeAnimation();
+        goblin->AddTask(CaveGoblin::kTaskDig, {CaveGoblin::CellValue(vec2i(5, 2))});
+        goblin->AI_TaskManager::Update(0.1f);
+        // In the digging state the strike comes with the animation's "attack".
+        goblin->SetState(AI::kStateDigging);
+        goblin->GetAnimations().assign(1, Ref<IAnimation>(animation));
+        goblin->SetAnimationIndex(0);
+        goblin->AI_TaskManager::Update(0.1f);
+        EXPECT_TRUE(s_buildingNotices.empty()) << "no strike before the event";
+        animation->event = String("attack");
+        goblin->AI_TaskManager::Update(0.1f);
+        ASSERT_EQ(s_buildingNotices.size(), c.notices);
+        if (c.notices)
+        {
+            EXPECT_EQ(s_buildingNotices.front(), vec2i(5, 2));
+        }
+    }
+    Monster::SetBuildingAttackHook(nullptr);
+}
