@@ -6,6 +6,7 @@
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/CaveGoblin.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
@@ -21,10 +22,13 @@
 #include "core/Random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 constexpr int32_t kSheepType = 0x4C05;
+// A collected drop flies to the goblin's hand for this long, then goes.
+constexpr float kCollectSeconds = 0.2f;
 // The cell flag of the colony's built structures.
 constexpr int32_t kBuiltCellFlag = 0x8;
 // Sheep being sheared by a goblin now (their busy flag), by network id.
@@ -300,17 +304,31 @@ bool CaveGoblin::TaskCollect(AI_TaskInstance& task)
     }
     if (!m_carried.empty())
         return true;
+    // The drop is taken at a point beside the goblin, on the side it faces away from.
+    const vec2f& position = GetPosition();
+    const float side = GetFacing() < 0 ? 1.0f : -1.0f;
+    const vec2f point(std::floor(position.x + side * 0.35f * static_cast<float>(GetHeight()) + 0.5f),
+                      std::floor(position.y + 0.5f));
     for (const Ref<DynamicEntity>& drop : world->GetDroppedEntities())
     {
-        if (!drop || drop->GetCollectState() != 0 || !drop->IsActive() || drop->GetClaimant() != this)
+        if (!drop || drop->GetCollectState() != 0 || !drop->IsActive() || drop->IsAnyAnimationPlaying() ||
+            drop->GetClaimant() != this)
             continue;
         const CellPos at = world->PointToCell(drop->GetTransform()->GetPosition());
         if (SquaredCells(vec2i(at.x, at.y), GetCell()) > 2)
             continue;
+        // A resource that comes in a container is not for goblins: it is given up.
+        if (VoduvResource::GetLinkedResource(drop->GetResource()))
+        {
+            drop->SetClaimant(nullptr);
+            break;
+        }
         PlaySoundHere(String("gnome_collect"));
         m_carried.push_back(drop->GetResource());
         drop->SetCollectState(3);
-        drop->SetLifeTime(0.2f, 0.0f);
+        drop->Stop();
+        drop->FlyTo(point, kCollectSeconds);
+        drop->SetLifeTime(kCollectSeconds, 0.0f);
         break;
     }
     return true;

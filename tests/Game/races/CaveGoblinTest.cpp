@@ -722,3 +722,49 @@ TEST_F(CaveGoblinBuilderTest, ADigStrikeIntoAColonyBuildingOutOfViewLeavesANotic
     }
     Monster::SetBuildingAttackHook(nullptr);
 }
+
+TEST_F(CaveGoblinTest, ACollectTakesOneReservedDropInFlightToItsHandAndGivesUpAResourceThatComesInAContainer)
+{
+    Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="water"/>
+        <resource name="bucket" properties="container_for=water"/>)");
+    LoadResourcesAndBlocks();
+    Paint({"..........", "..........", "..........", "##########"});
+    CaveGoblin* goblin = Goblin(vec2i(4, 2));
+    const float size = Size();
+    auto drop = [&](const char* resource) {
+        std::vector<DynamicEntity*> dropped;
+        world.DropResources(dropped, ResourceIndex(resource), 1, 4.5f * size, 2.5f * size, 0);
+        EXPECT_EQ(dropped.size(), 1u);
+        dropped[0]->Stop();
+        dropped[0]->SetCollectState(0);
+        dropped[0]->SetClaimant(goblin);
+        return dropped[0];
+    };
+    auto collect = [&] {
+        goblin->AddTask(CaveGoblin::kTaskCollect);
+        goblin->AI_TaskManager::Update(0.1f);
+        // Done in one call: no cancel gives anything up afterwards.
+        EXPECT_TRUE(goblin->GetInstances().empty());
+    };
+    DynamicEntity* water = drop("water");
+    collect();
+    EXPECT_TRUE(goblin->GetCarried().empty());
+    EXPECT_EQ(water->GetClaimant(), nullptr) << "a resource that comes in a container is given up";
+    water->SetCollectState(3);
+
+    DynamicEntity* meat = drop("meat");
+    DynamicEntity* bone = drop("bone");
+    collect();
+    EXPECT_EQ(goblin->GetCarried(), std::vector<int32_t>{ResourceIndex("meat")});
+    EXPECT_TRUE(meat->IsFlying()) << "it flies to the goblin's hand";
+    EXPECT_FALSE(bone->IsFlying());
+    collect();
+    EXPECT_EQ(goblin->GetCarried().size(), 1u) << "a goblin that carries something takes nothing more";
+
+    // A drop still in flight is not taken, though reserved.
+    goblin->GetCarried().clear();
+    ASSERT_EQ(bone->GetClaimant(), goblin);
+    bone->FlyTo(bone->GetTransform()->GetPosition(), 1.0f);
+    collect();
+    EXPECT_TRUE(goblin->GetCarried().empty());
+}
