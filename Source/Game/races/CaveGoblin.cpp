@@ -103,8 +103,14 @@ void CaveGoblin::Update(float dt)
             const auto next = static_cast<size_t>(GetPathIndex() + 1);
             const bool digging =
                 !GetPending().empty() || (!GetInstances().empty() && GetInstances().front().id == kTaskDig);
-            if (!digging && next < path->points.size() && MustBlast(path->points[next]->Cell()))
-                Interrupt(kTaskDig, {CellValue(path->points[next]->Cell())});
+            vec2i cell;
+            if (!digging && next < path->points.size())
+            {
+                const vec2i after = next + 1 < path->points.size() ? path->points[next + 1]->Cell() : vec2i();
+                if (FindBlastCell(GetCell(), path->points[next]->Cell(),
+                                  next + 1 < path->points.size() ? &after : nullptr, cell))
+                    Interrupt(kTaskDig, {CellValue(cell)});
+            }
         }
     if (m_parachute)
         m_parachute->UpdateFall(dt);

@@ -143,6 +143,14 @@ private:
     bool IsRestCell(const vec2i& cell) const;
     bool MustBlast(const vec2i& cell) const;
 
+public:
+    // The cell of its way that the goblin must blast before it walks on from own, given the next
+    // point and the one after it (null at the way's end): on a straight climb that turns sideways
+    // (the next point right above, the one after beside it) the cell it turns into, else the next
+    // point. False when neither must be blasted.
+    bool FindBlastCell(const vec2i& own, const vec2i& next, const vec2i* after, vec2i& cell) const;
+
+private:
     std::unique_ptr<ParachuteImpl> m_parachute;
     uint64_t m_villageId = 0;
     int32_t m_specialization = kSpecCommon;

@@ -108,6 +108,21 @@ bool CaveGoblin::MustBlast(const vec2i& cell) const
            !world->BlockHasAnyProperty(cell.x, cell.y, true, {Prop_staging});
 }
 
+bool CaveGoblin::FindBlastCell(const vec2i& own, const vec2i& next, const vec2i* after, vec2i& cell) const
+{
+    const bool climbsThenTurns = next.x == own.x && next.y == own.y - 1 && after && after->y == next.y &&
+                                 (after->x == next.x - 1 || after->x == next.x + 1);
+    if (climbsThenTurns && MustBlast(*after))
+    {
+        cell = *after;
+        return true;
+    }
+    if (!MustBlast(next))
+        return false;
+    cell = next;
+    return true;
+}
+
 bool CaveGoblin::PlaceLadder(const vec2i& cell)
 {
     World* world = GetWorld();

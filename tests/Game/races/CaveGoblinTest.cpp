@@ -768,3 +768,39 @@ TEST_F(CaveGoblinTest, ACollectTakesOneReservedDropInFlightToItsHandAndGivesUpAR
     collect();
     EXPECT_TRUE(goblin->GetCarried().empty());
 }
+
+TEST_F(CaveGoblinTest, OnAStraightClimbThatTurnsTheGoblinBlastsTheCellItTurnsIntoElseTheNextPoint)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="web" properties="path_permeable"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['W'] = Index("web");
+    // Webs at (4, 1), (2, 2) and (4, 3); the goblin stands at (3, 3).
+    Paint({"......", "....W.", "..W...", "....W.", "######"});
+    CaveGoblin* goblin = Goblin(vec2i(3, 3));
+    const vec2i own(3, 3);
+    struct Case
+    {
+        const char* name;
+        vec2i next;
+        bool hasAfter;
+        vec2i after;
+        bool found;
+        vec2i cell;
+    } cases[] = {
+        {"a climb turning into a web", vec2i(3, 2), true, vec2i(2, 2), true, vec2i(2, 2)},
+        {"a climb turning into open air", vec2i(3, 2), true, vec2i(4, 2), false, vec2i()},
+        {"a climb going on straight up", vec2i(3, 2), true, vec2i(3, 1), false, vec2i()},
+        {"a web as the next point", vec2i(4, 3), true, vec2i(5, 3), true, vec2i(4, 3)},
+        {"a web as the next point at the way's end", vec2i(4, 3), false, vec2i(), true, vec2i(4, 3)},
+        {"a web two cells away, not on a turn", vec2i(4, 2), true, vec2i(4, 1), false, vec2i()},
+    };
+    for (const Case& c : cases)
+    {
+        vec2i cell(-1, -1);
+        EXPECT_EQ(goblin->FindBlastCell(own, c.next, c.hasAfter ? &c.after : nullptr, cell), c.found) << c.name;
+        if (c.found)
+        {
+            EXPECT_EQ(cell, c.cell) << c.name;
+        }
+    }
+}
