@@ -9,6 +9,7 @@
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CarriedBag.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/PathCaveGoblin.h"
 #include "Source/Game/world/GridGeometry.h"
@@ -16,6 +17,7 @@
 #include "core/QuadTree.h"
 #include "core/SaveVersion.h"
 #include "core/XmlParam.h"
+#include "framework/engDraw.h"
 
 #include <string>
 
@@ -31,6 +33,10 @@ QuadTrees::QuadTree::PointList s_goblinSight;
 // cave goblins, black fluffy and the zombie form.
 constexpr int32_t kTargetTypes[] = {1, 35874, 41, 35863, 35855, 35857, 0x4000, 35870, 35842, 35883};
 constexpr int32_t kDwarfTypes[] = {1, 35874, 41};
+// The animation in which the carried bag is drawn in front of the body, and the state in which
+// none is drawn.
+constexpr int32_t kAnimBagInFront = 4;
+constexpr int32_t kStateNoBag = 5;
 
 int64_t SquaredCells(const vec2i& a, const vec2i& b)
 {
@@ -152,6 +158,27 @@ void CaveGoblin::Update(float dt)
         }
     }
     UpdateBattle(dt);
+}
+
+void CaveGoblin::Draw(const vec2f& offset)
+{
+    vec2f shift = offset;
+    if (m_parachute && !m_parachute->IsIdle())
+    {
+        engDraw* draw = engDraw::Instance();
+        const Color4i before = draw ? draw->GetColor() : Color4i();
+        const vec2f end = GetBonePoint(String("end")) - GetPosition();
+        shift = shift + m_parachute->GetAnchorPosition(shift.x + end.x, shift.y + end.y, GetPosition());
+        if (draw)
+            draw->SetColor(before);
+    }
+    const bool carries = !m_carried.empty() && GetState() != kStateDead;
+    const auto iconSize = static_cast<int32_t>(0.55f * static_cast<float>(GetWidth()));
+    if (carries && !IsSwimming() && GetAnimationIndex() != kAnimBagInFront && GetState() != kStateNoBag)
+        DrawCarriedBag(*this, m_carried, iconSize, shift);
+    Monster::Draw(shift);
+    if (carries && GetAnimationIndex() == kAnimBagInFront)
+        DrawCarriedBag(*this, m_carried, iconSize, shift);
 }
 
 void CaveGoblin::PlayStepEffect(float dt)

@@ -65,6 +65,9 @@ public:
     // another goblin, unstacking, the invasion ladders and the battle step.
     void Update(float dt) override;
     void PlayStepEffect(float dt) override;
+    // Under an open parachute the body hangs from its "end" bone; the carried bag is drawn behind
+    // the body, or in front of it in animation 4.
+    void Draw(const vec2f& offset) override;
     void SetActivity(int32_t code) override;
     void ApplySkin() override;
     void Die() override;
