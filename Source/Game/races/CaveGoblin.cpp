@@ -12,13 +12,18 @@
 #include "Source/Game/races/CarriedBag.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/PathCaveGoblin.h"
+#include "Source/Game/render/IAnimation.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
 #include "core/SaveVersion.h"
 #include "core/XmlParam.h"
-#include "framework/engDraw.h"
 
+#include "framework/engDraw.h"
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace
@@ -37,6 +42,9 @@ constexpr int32_t kDwarfTypes[] = {1, 35874, 41};
 // none is drawn.
 constexpr int32_t kAnimBagInFront = 4;
 constexpr int32_t kStateNoBag = 5;
+// The names of the goblin's own animation slots from 40 on.
+constexpr const char* kOwnAnimationNames[] = {"attack_spear", "voduv_back", "voduv_back1", "voduv_back2", "voduv_back3",
+                                              "voduv_back4",  "fly",        "landing",     "climb_idle"};
 
 int64_t SquaredCells(const vec2i& a, const vec2i& b)
 {
@@ -86,6 +94,20 @@ TiXmlElement* CaveGoblin::LoadParams()
     m_digRadius = XmlParam::ReadInt(definition, "params/dig_radius", kDefaultDigRadius);
     const std::string spec = XmlParam::ReadString(definition, "params/specialization", "common").c_str();
     m_specialization = spec == "warrior" ? kSpecWarrior : spec == "invasion" ? kSpecInvasion : kSpecCommon;
+    // The goblin's own animations take their slots by name from its animation list.
+    std::vector<Ref<IAnimation>>& animations = GetAnimations();
+    if (animations.size() < static_cast<size_t>(kAnimationSlots))
+        animations.resize(static_cast<size_t>(kAnimationSlots));
+    if (const TiXmlElement* list = XmlParam::FindByPath(definition, "animations"))
+        for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
+        {
+            const char* name = ani->Attribute("name");
+            const char* value = ani->Attribute("ani");
+            for (size_t i = 0; name && value && i < std::size(kOwnAnimationNames); ++i)
+                if (std::string(name) == kOwnAnimationNames[i])
+                    if (Ref<IAnimation> made = MakeListedAnimation(value))
+                        animations[static_cast<size_t>(kAnimSpear) + i] = made;
+        }
     if (m_specialization == kSpecInvasion)
     {
         m_parachute = std::make_unique<ParachuteImpl>(this);
@@ -98,6 +120,75 @@ TiXmlElement* CaveGoblin::LoadParams()
 }
 
 // ---- The frame ----
+
+void CaveGoblin::OnAnimationEvent(float dt)
+{
+    IAnimation* current = GetCurrentAnimation();
+    const int32_t index = GetAnimationIndex();
+    const int32_t state = GetState();
+    if (m_parachute)
+    {
+        if (m_parachute->IsLanded() && !m_parachuteWasLanded)
+            m_landingPending = true;
+        m_parachuteWasLanded = m_parachute->IsLanded();
+    }
+    if (m_specialization == kSpecInvasion && m_parachute && !m_parachute->IsLanded() && !IsOnGround() &&
+        GetAnimation(kAnimFly))
+    {
+        if (index != kAnimFly)
+            SetAnimation(kAnimFly);
+    }
+    else if (m_parachute && m_parachute->IsActive() && m_landingPending && GetAnimation(kAnimLanding))
+    {
+        if (index != kAnimLanding)
+        {
+            SetAnimation(kAnimLanding);
+            PlayCurrentAnimation(false);
+        }
+        else if (!current || current->IsFinished())
+            m_landingPending = false;
+    }
+    else if (state == kStateAttacking)
+    {
+        if (m_specialization == kSpecCommon && GetAnimation(kAnimSpear))
+        {
+            if (index != kAnimSpear)
+                SetAnimation(kAnimSpear);
+        }
+        else if (index >= kAnimSpear)
+            SetAnimationIndex(kAnimStop);
+    }
+    else if (state == kStateTimedWork)
+    {
+        const bool crafting = index >= kAnimCraftFirst && index <= kAnimCraftLast && current && !current->IsFinished();
+        if (!crafting)
+        {
+            int32_t present[kAnimCraftLast - kAnimCraftFirst + 1];
+            int32_t count = 0;
+            for (int32_t slot = kAnimCraftFirst; slot <= kAnimCraftLast; ++slot)
+                if (GetAnimation(slot))
+                    present[count++] = slot;
+            if (count > 0)
+            {
+                SetAnimation(present[std::rand() % count]);
+                PlayCurrentAnimation(false);
+            }
+            else if (index >= kAnimSpear)
+                SetAnimationIndex(kAnimStop);
+        }
+    }
+    else if (state == kStateTimedIdle && IsOnLadder() && GetAnimation(kAnimClimbIdle))
+    {
+        if (index != kAnimClimbIdle)
+        {
+            SetAnimation(kAnimClimbIdle);
+            PlayCurrentAnimation(true);
+        }
+    }
+    else if (index >= kAnimSpear)
+        SetAnimationIndex(kAnimStop);
+    Monster::OnAnimationEvent(dt);
+}
 
 void CaveGoblin::Update(float dt)
 {

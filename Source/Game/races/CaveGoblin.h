@@ -25,6 +25,14 @@ class CaveGoblin : public Monster, public AI_TaskManager
 {
 public:
     static constexpr int32_t kTypeCaveGoblin = 0x8C1E;
+    // The goblin's own animation slots, above the framework's names.
+    static constexpr int32_t kAnimSpear = 40;
+    static constexpr int32_t kAnimCraftFirst = 41;
+    static constexpr int32_t kAnimCraftLast = 45;
+    static constexpr int32_t kAnimFly = 46;
+    static constexpr int32_t kAnimLanding = 47;
+    static constexpr int32_t kAnimClimbIdle = 48;
+    static constexpr int32_t kAnimationSlots = 49;
     static constexpr const char* kKind = "cave_goblin";
     static constexpr int32_t kSpecCommon = 0;
     static constexpr int32_t kSpecWarrior = 1;
@@ -59,6 +67,9 @@ public:
     // The monster's keys, then "params/activity_radius", "params/dig_radius" and
     // "params/specialization" (exactly "warrior" or "invasion"; anything else a worker).
     TiXmlElement* LoadParams() override;
+    // Its own animations: the spear attack of workers, the craft animations while working, the
+    // flight and landing of an invasion goblin, the idle on a ladder; the framework's otherwise.
+    void OnAnimationEvent(float dt) override;
 
     // ---- The frame ----
     // The alarm cool-down, the parachute, the task queue, the monster's frame, the wait behind
@@ -155,6 +166,9 @@ public:
 
 private:
     std::unique_ptr<ParachuteImpl> m_parachute;
+    // The parachute's landing animation is still to play out; the parachute had landed last frame.
+    bool m_landingPending = false;
+    bool m_parachuteWasLanded = true;
     uint64_t m_villageId = 0;
     int32_t m_specialization = kSpecCommon;
     String m_tool;

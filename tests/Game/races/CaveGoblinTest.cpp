@@ -804,3 +804,68 @@ TEST_F(CaveGoblinTest, OnAStraightClimbThatTurnsTheGoblinBlastsTheCellItTurnsInt
         }
     }
 }
+
+TEST_F(CaveGoblinTest, TheGoblinsOwnAnimationsComeByStateAndFallBackToStandingWhereTheyDoNotBelong)
+{
+    auto give = [](CaveGoblin* goblin, std::initializer_list<int32_t> slots) {
+        auto& animations = goblin->GetAnimations();
+        ASSERT_GE(animations.size(), static_cast<size_t>(CaveGoblin::kAnimationSlots));
+        for (int32_t slot : slots)
+            animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+    };
+    struct Case
+    {
+        const char* name;
+        const char* kind;
+        int32_t state;
+        int32_t startIndex;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"a worker fights with its spear", "cave_goblin", AI::kStateAttacking, AI::kAnimStop, {CaveGoblin::kAnimSpear}},
+        // Left to the framework's choice, below the goblin's own slots.
+        {"a warrior has no spear animation", "cave_goblin_warrior", AI::kStateAttacking, CaveGoblin::kAnimSpear, {}},
+        {"work picks a craft animation the goblin has",
+         "cave_goblin",
+         AI::kStateTimedWork,
+         AI::kAnimStop,
+         {CaveGoblin::kAnimCraftFirst, CaveGoblin::kAnimCraftFirst + 2}},
+        {"standing leaves the goblin's own slots",
+         "cave_goblin",
+         AI::kStateStanding,
+         CaveGoblin::kAnimCraftFirst,
+         {AI::kAnimStop}},
+    };
+    for (const Case& c : cases)
+    {
+        CaveGoblin* goblin = Goblin(vec2i(3, 2), c.kind);
+        give(goblin,
+             {AI::kAnimStop, CaveGoblin::kAnimSpear, CaveGoblin::kAnimCraftFirst, CaveGoblin::kAnimCraftFirst + 2});
+        goblin->SetState(c.state);
+        goblin->SetAnimationIndex(c.startIndex);
+        goblin->CaveGoblin::OnAnimationEvent(0.1f);
+        const int32_t index = goblin->GetAnimationIndex();
+        if (c.expected.empty())
+        {
+            EXPECT_LT(index, CaveGoblin::kAnimSpear) << c.name;
+        }
+        else
+        {
+            EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), index), c.expected.end())
+                << c.name << ": " << index;
+        }
+    }
+    // A craft animation that still plays is kept; one that finished gives way to another pick.
+    CaveGoblin* worker = Goblin(vec2i(3, 2));
+    give(worker, {AI::kAnimStop, CaveGoblin::kAnimCraftFirst + 1});
+    worker->SetState(AI::kStateTimedWork);
+    worker->CaveGoblin::OnAnimationEvent(0.1f);
+    ASSERT_EQ(worker->GetAnimationIndex(), CaveGoblin::kAnimCraftFirst + 1);
+    auto* craft = static_cast<FakeAnimation*>(worker->GetCurrentAnimation());
+    const int plays = craft->plays;
+    EXPECT_FALSE(craft->looping) << "played once";
+    worker->CaveGoblin::OnAnimationEvent(0.1f);
+    EXPECT_EQ(craft->plays, plays) << "still playing";
+    craft->finished = true;
+    worker->CaveGoblin::OnAnimationEvent(0.1f);
+    EXPECT_EQ(craft->plays, plays + 1) << "played again once finished";
+}
