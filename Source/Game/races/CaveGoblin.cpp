@@ -13,6 +13,7 @@
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/PathCaveGoblin.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
@@ -22,6 +23,7 @@
 #include "framework/engDraw.h"
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -108,6 +110,30 @@ TiXmlElement* CaveGoblin::LoadParams()
                     if (Ref<IAnimation> made = MakeListedAnimation(value))
                         animations[static_cast<size_t>(kAnimSpear) + i] = made;
         }
+    // The tool list is read once.
+    if (m_toolSlots.empty() && m_toolTable.empty())
+        if (const TiXmlElement* tools = XmlParam::FindByPath(definition, "ani_tools"))
+            for (const TiXmlElement* slot = tools->FirstChildElement("slot"); slot;
+                 slot = slot->NextSiblingElement("slot"))
+            {
+                const char* slotName = slot->Attribute("value");
+                if (!slotName)
+                    continue;
+                m_toolSlots.emplace_back(slotName);
+                for (const TiXmlElement* tool = slot->FirstChildElement("tool"); tool;
+                     tool = tool->NextSiblingElement("tool"))
+                {
+                    const char* alias = tool->Attribute("alias");
+                    const char* attachment = tool->Attribute("ani");
+                    if (!alias || !attachment)
+                        continue;
+                    auto entry = std::find_if(m_toolTable.begin(), m_toolTable.end(),
+                                              [&](const auto& row) { return row.first == alias; });
+                    if (entry == m_toolTable.end())
+                        entry = m_toolTable.insert(m_toolTable.end(), {std::string(alias), {}});
+                    entry->second.emplace_back(slotName, attachment);
+                }
+            }
     if (m_specialization == kSpecInvasion)
     {
         m_parachute = std::make_unique<ParachuteImpl>(this);
@@ -117,6 +143,35 @@ TiXmlElement* CaveGoblin::LoadParams()
     else
         m_parachute.reset();
     return definition;
+}
+
+void CaveGoblin::SetTool(const String& name)
+{
+    if (name == m_tool)
+        return;
+    const std::string wanted(name.c_str());
+    const auto entry = std::find_if(m_toolTable.begin(), m_toolTable.end(),
+                                    [&](const auto& row) { return !wanted.empty() && row.first == wanted; });
+    std::vector<SpineAnimationEntity*> skeletons;
+    CollectSkeletons(skeletons);
+    for (const std::string& slot : m_toolSlots)
+    {
+        const std::string* attachment = nullptr;
+        if (entry != m_toolTable.end())
+            for (const auto& [slotName, shown] : entry->second)
+                if (slotName == slot)
+                {
+                    attachment = &shown;
+                    break;
+                }
+        for (SpineAnimationEntity* skeleton : skeletons)
+        {
+            if (attachment)
+                skeleton->SetAttachment(slot, *attachment);
+            skeleton->SetSlotVisible(HashString(slot.c_str()), attachment != nullptr);
+        }
+    }
+    m_tool = name;
 }
 
 // ---- The frame ----

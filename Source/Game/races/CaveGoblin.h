@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IByteStream;
@@ -118,7 +119,11 @@ public:
     const vec2i& GetMoveTarget() const { return m_moveTarget; }
     bool IsParachuteEnabled() const { return m_parachute != nullptr; }
     // The tool shown now ("pick", "weapon" or empty).
-    void SetTool(const String& name) { m_tool = name; }
+    // Shows the tool's attachments in the skeleton slots the tool list gives it and hides the
+    // other tool slots; a name the list lacks (or the empty one) hides them all. The same name
+    // again changes nothing.
+    void SetTool(const String& name);
+    const std::vector<std::string>& GetToolSlots() const { return m_toolSlots; }
     const String& GetTool() const { return m_tool; }
     // The goblin's own network id, 0 without an identity.
     uint64_t GetOwnId() const;
@@ -172,6 +177,10 @@ private:
     uint64_t m_villageId = 0;
     int32_t m_specialization = kSpecCommon;
     String m_tool;
+    // "ani_tools": the skeleton slots tools occupy, and per tool name its (slot, attachment)
+    // pairs.
+    std::vector<std::string> m_toolSlots;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_toolTable;
     std::vector<int32_t> m_carried;
     vec2i m_homeCell{0, 0};
     int32_t m_digRadius = kDefaultDigRadius;

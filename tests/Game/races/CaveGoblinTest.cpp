@@ -48,6 +48,9 @@ protected:
             <creature name="goblin_odd"><params><ai value="cave_goblin"/><specialization value="Warrior"/></params></creature>
             <creature name="goblin_invader"><params><ai value="cave_goblin"/><specialization value="invasion"/></params></creature>
             <creature name="goblin_near"><params><ai value="cave_goblin"/><dig_radius value="3"/></params></creature>
+            <creature name="goblin_tools"><params><ai value="cave_goblin"/></params><ani_tools>
+                <slot value="hand"><tool ani="pick_head" alias="pick"/><tool ani="spear_head" alias="weapon"/></slot>
+                <slot value="belt"><tool ani="pick_belt" alias="pick"/></slot></ani_tools></creature>
             <creature name="sheep"><params><ai value="sheep"/><healt value="10"/><can_cut value="true"/>
                 <growing_stage_max value="2"/></params></creature>
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
@@ -868,4 +871,18 @@ TEST_F(CaveGoblinTest, TheGoblinsOwnAnimationsComeByStateAndFallBackToStandingWh
     craft->finished = true;
     worker->CaveGoblin::OnAnimationEvent(0.1f);
     EXPECT_EQ(craft->plays, plays + 1) << "played again once finished";
+}
+
+TEST_F(CaveGoblinTest, TheToolListIsReadOnceAndAWorkerShowsItsPickAndAFighterItsWeapon)
+{
+    CaveGoblin* goblin = Goblin(vec2i(3, 2), "goblin_tools");
+    EXPECT_EQ(goblin->GetToolSlots(), (std::vector<std::string>{"hand", "belt"}));
+    goblin->LoadParams();
+    EXPECT_EQ(goblin->GetToolSlots().size(), 2u) << "a second read adds nothing";
+    goblin->ApplySkin();
+    EXPECT_EQ(goblin->GetTool(), String("pick")) << "a worker's skin comes with its pick";
+    goblin->SetActivity(AI::kActivityAttack);
+    EXPECT_EQ(goblin->GetTool(), String("weapon"));
+    goblin->SetTool(String("saw"));
+    EXPECT_EQ(goblin->GetTool(), String("saw")) << "a name the list lacks hides the tools and is kept";
 }
