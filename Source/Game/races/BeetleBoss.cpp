@@ -322,6 +322,20 @@ void BeetleBoss::OnLanded()
     SetFallHeight(std::numeric_limits<int32_t>::max());
 }
 
+void BeetleBoss::LightUpdate()
+{
+    const int32_t state = GetState();
+    IAnimation* fall = GetAnimation(kAnimFall);
+    if ((state != kStateFalling && state != kStateLanding) || !fall)
+        return;
+    if (fall->GetEvent() == String("jump_end"))
+    {
+        fall->ClearEvent();
+        fall->SetPaused(true);
+    }
+    RefreshEquipmentSlots(false);
+}
+
 void BeetleBoss::PlayStepEffect(float dt)
 {
     Monster::PlayStepEffect(dt);

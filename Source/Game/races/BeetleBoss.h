@@ -65,6 +65,8 @@ public:
     void OnLanded() override;
     // Then the end of a biome match once stage two lies dead.
     void PlayStepEffect(float dt) override;
+    // A frame the registry skips: a falling boss still holds its fall animation at "jump_end".
+    void LightUpdate() override;
 
     // Where a biome match's end goes when stage two has died (its position); none installed:
     // nowhere.

@@ -17,6 +17,7 @@
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -951,4 +952,32 @@ TEST_F(BeetleHiveTest, TheShippedContentMakesEveryKindOfTheBiomeAndItsEgg)
     for (const auto& state : egg->GetStates())
         states.emplace_back(state.name.Text().c_str());
     EXPECT_EQ(states, (std::vector<std::string>{"stage1", "stage2", "stage3", "stage4", "hatch"}));
+}
+
+TEST_F(BeetleHiveTest, ASkippedFrameOfAFallingBossHoldsItsFallAnimationAtItsEndEventAndALandingResumesIt)
+{
+    struct Case
+    {
+        int32_t state;
+        bool held;
+    } cases[] = {{AI::kStateFalling, true}, {BeetleBoss::kStateLanding, true}, {AI::kStateStanding, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(20, 20));
+        ASSERT_NE(boss, nullptr);
+        auto* fall = new FakeAnimation();
+        boss->GetAnimations()[static_cast<size_t>(BeetleBoss::kAnimFall)] = Ref<IAnimation>(fall);
+        boss->SetAnimationIndex(BeetleBoss::kAnimFall);
+        boss->SetState(c.state);
+        fall->event = String("jump_end");
+        boss->LightUpdate();
+        EXPECT_EQ(fall->paused, c.held);
+        EXPECT_EQ(fall->event.empty(), c.held);
+        if (c.held)
+        {
+            boss->OnLanded();
+            EXPECT_FALSE(fall->paused) << "the landing resumes it";
+        }
+    }
 }
