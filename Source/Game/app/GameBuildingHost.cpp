@@ -10,6 +10,7 @@
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/WarehouseHealtEvent.h"
 #include "Source/Game/quests/WorkerNewCharEvent.h"
+#include "Source/Game/races/BeetleBoss.h"
 #include "Source/Game/world/AncientSpawner.h"
 #include "Source/Game/world/WorldTypes.h"
 
@@ -33,6 +34,9 @@ const bool kBuildingHostInstalled =
 // The biome crystal's prize ends the networked game like the main chest.
 [[maybe_unused]] const bool kCrystalGameEndInstalled =
     (Biome1CrystalEntity::SetGameEndHook([](const vec2f& at) { s_buildingHost.ShowNetworkGameEnd(at); }), true);
+// So does the death of the beetle boss's second stage.
+[[maybe_unused]] const bool kBeetleBossGameEndInstalled =
+    (BeetleBoss::SetGameEndHook([](const vec2f& at) { s_buildingHost.ShowNetworkGameEnd(at); }), true);
 
 // What attackable entities count (damage dealt, kills) goes into the match statistics.
 [[maybe_unused]] const bool kEntityStatisticsInstalled =

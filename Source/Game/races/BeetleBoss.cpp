@@ -8,6 +8,7 @@
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleEgg.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace
@@ -99,6 +101,12 @@ TiXmlElement* BeetleBoss::LoadParams()
 
 void BeetleBoss::Update(float dt)
 {
+    if (m_keptFallHeight >= 0)
+    {
+        SetFallHeight(m_keptFallHeight);
+        m_keptFallHeight = -1;
+    }
+    CheckGameEnd();
     SetVelocity(vec2f(0.0f, GetVelocity().y));
     if (m_stage == 0)
         SetCollides(false);
@@ -299,6 +307,52 @@ void BeetleBoss::OnMessage(const String& message, const SimpleVariant& value)
     second->SetBaseDrawLayer(kOutsideLayer);
     second->SetHiveId(m_hiveId);
     second->SetState(kStateFalling);
+    // The fall ends in the landing state, whose fall animation plays out before it stands.
+    second->SetStateBeforeFall(kStateLanding);
+}
+
+void BeetleBoss::OnLanded()
+{
+    if (IAnimation* animation = GetCurrentAnimation(); animation && animation->IsPaused())
+        animation->SetPaused(false);
+    // The landing's damage check follows this call and compares the cells fallen with the fall
+    // height: lifted for this one check, the height is restored on the next frame.
+    if (m_keptFallHeight < 0)
+        m_keptFallHeight = GetFallHeight();
+    SetFallHeight(std::numeric_limits<int32_t>::max());
+}
+
+void BeetleBoss::LightUpdate()
+{
+    const int32_t state = GetState();
+    IAnimation* fall = GetAnimation(kAnimFall);
+    if ((state != kStateFalling && state != kStateLanding) || !fall)
+        return;
+    if (fall->GetEvent() == String("jump_end"))
+    {
+        fall->ClearEvent();
+        fall->SetPaused(true);
+    }
+    RefreshEquipmentSlots(false);
+}
+
+void BeetleBoss::PlayStepEffect(float dt)
+{
+    Monster::PlayStepEffect(dt);
+    CheckGameEnd();
+}
+
+void BeetleBoss::CheckGameEnd()
+{
+    if (m_endShown || m_stage != 1 || (GetState() != kStateDead && !IsDead()) || !GameSession::IsBiome())
+        return;
+    const IAnimation* animation = GetCurrentAnimation();
+    if (animation && !animation->IsFinished())
+        return;
+    // The end is shown once: each call restarts the match's end countdown.
+    m_endShown = true;
+    if (s_gameEnd)
+        s_gameEnd(GetPosition());
 }
 
 // ---- Stage two's fight ----

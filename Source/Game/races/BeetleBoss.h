@@ -61,6 +61,18 @@ public:
     void OnAnimationEvent(float dt) override;
     // Stage one turns; stage two dies as a monster.
     void Die() override;
+    // A fall's end resumes the animation held at its "jump_end"; the boss takes no fall damage.
+    void OnLanded() override;
+    // Then the end of a biome match once stage two lies dead.
+    void PlayStepEffect(float dt) override;
+    // A frame the registry skips: a falling boss still holds its fall animation at "jump_end".
+    void LightUpdate() override;
+
+    // Where a biome match's end goes when stage two has died (its position); none installed:
+    // nowhere.
+    using GameEndHook = void (*)(const vec2f& at);
+    static void SetGameEndHook(GameEndHook hook) { s_gameEnd = hook; }
+    bool HasShownGameEnd() const { return m_endShown; }
 
     // ---- Stage two's fight ----
     IEnemyBase* FindTarget() override;
@@ -110,6 +122,10 @@ private:
     void DealHits();
     void UpdateStageTwoBody();
     void WalkToGoal();
+    // Once: stage two dead with its animation over, in a biome level.
+    void CheckGameEnd();
+
+    static inline GameEndHook s_gameEnd = nullptr;
 
     uint64_t m_hiveId = 0;
     int32_t m_stage = 0;
@@ -119,4 +135,6 @@ private:
     // Stage one has died and waits to turn.
     bool m_turning = false;
     bool m_endShown = false;
+    // The fall height to restore on the frame after a landing that was spared its damage.
+    int32_t m_keptFallHeight = -1;
 };

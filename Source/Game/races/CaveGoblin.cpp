@@ -9,14 +9,23 @@
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CarriedBag.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/PathCaveGoblin.h"
+#include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
 #include "core/SaveVersion.h"
 #include "core/XmlParam.h"
 
+#include "framework/engDraw.h"
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace
@@ -31,6 +40,13 @@ QuadTrees::QuadTree::PointList s_goblinSight;
 // cave goblins, black fluffy and the zombie form.
 constexpr int32_t kTargetTypes[] = {1, 35874, 41, 35863, 35855, 35857, 0x4000, 35870, 35842, 35883};
 constexpr int32_t kDwarfTypes[] = {1, 35874, 41};
+// The animation in which the carried bag is drawn in front of the body, and the state in which
+// none is drawn.
+constexpr int32_t kAnimBagInFront = 4;
+constexpr int32_t kStateNoBag = 5;
+// The names of the goblin's own animation slots from 40 on.
+constexpr const char* kOwnAnimationNames[] = {"attack_spear", "voduv_back", "voduv_back1", "voduv_back2", "voduv_back3",
+                                              "voduv_back4",  "fly",        "landing",     "climb_idle"};
 
 int64_t SquaredCells(const vec2i& a, const vec2i& b)
 {
@@ -80,6 +96,44 @@ TiXmlElement* CaveGoblin::LoadParams()
     m_digRadius = XmlParam::ReadInt(definition, "params/dig_radius", kDefaultDigRadius);
     const std::string spec = XmlParam::ReadString(definition, "params/specialization", "common").c_str();
     m_specialization = spec == "warrior" ? kSpecWarrior : spec == "invasion" ? kSpecInvasion : kSpecCommon;
+    // The goblin's own animations take their slots by name from its animation list.
+    std::vector<Ref<IAnimation>>& animations = GetAnimations();
+    if (animations.size() < static_cast<size_t>(kAnimationSlots))
+        animations.resize(static_cast<size_t>(kAnimationSlots));
+    if (const TiXmlElement* list = XmlParam::FindByPath(definition, "animations"))
+        for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
+        {
+            const char* name = ani->Attribute("name");
+            const char* value = ani->Attribute("ani");
+            for (size_t i = 0; name && value && i < std::size(kOwnAnimationNames); ++i)
+                if (std::string(name) == kOwnAnimationNames[i])
+                    if (Ref<IAnimation> made = MakeListedAnimation(value))
+                        animations[static_cast<size_t>(kAnimSpear) + i] = made;
+        }
+    // The tool list is read once.
+    if (m_toolSlots.empty() && m_toolTable.empty())
+        if (const TiXmlElement* tools = XmlParam::FindByPath(definition, "ani_tools"))
+            for (const TiXmlElement* slot = tools->FirstChildElement("slot"); slot;
+                 slot = slot->NextSiblingElement("slot"))
+            {
+                const char* slotName = slot->Attribute("value");
+                if (!slotName)
+                    continue;
+                m_toolSlots.emplace_back(slotName);
+                for (const TiXmlElement* tool = slot->FirstChildElement("tool"); tool;
+                     tool = tool->NextSiblingElement("tool"))
+                {
+                    const char* alias = tool->Attribute("alias");
+                    const char* attachment = tool->Attribute("ani");
+                    if (!alias || !attachment)
+                        continue;
+                    auto entry = std::find_if(m_toolTable.begin(), m_toolTable.end(),
+                                              [&](const auto& row) { return row.first == alias; });
+                    if (entry == m_toolTable.end())
+                        entry = m_toolTable.insert(m_toolTable.end(), {std::string(alias), {}});
+                    entry->second.emplace_back(slotName, attachment);
+                }
+            }
     if (m_specialization == kSpecInvasion)
     {
         m_parachute = std::make_unique<ParachuteImpl>(this);
@@ -91,7 +145,105 @@ TiXmlElement* CaveGoblin::LoadParams()
     return definition;
 }
 
+void CaveGoblin::SetTool(const String& name)
+{
+    if (name == m_tool)
+        return;
+    const std::string wanted(name.c_str());
+    const auto entry = std::find_if(m_toolTable.begin(), m_toolTable.end(),
+                                    [&](const auto& row) { return !wanted.empty() && row.first == wanted; });
+    std::vector<SpineAnimationEntity*> skeletons;
+    CollectSkeletons(skeletons);
+    for (const std::string& slot : m_toolSlots)
+    {
+        const std::string* attachment = nullptr;
+        if (entry != m_toolTable.end())
+            for (const auto& [slotName, shown] : entry->second)
+                if (slotName == slot)
+                {
+                    attachment = &shown;
+                    break;
+                }
+        for (SpineAnimationEntity* skeleton : skeletons)
+        {
+            if (attachment)
+                skeleton->SetAttachment(slot, *attachment);
+            skeleton->SetSlotVisible(HashString(slot.c_str()), attachment != nullptr);
+        }
+    }
+    m_tool = name;
+}
+
 // ---- The frame ----
+
+void CaveGoblin::OnAnimationEvent(float dt)
+{
+    IAnimation* current = GetCurrentAnimation();
+    const int32_t index = GetAnimationIndex();
+    const int32_t state = GetState();
+    if (m_parachute)
+    {
+        if (m_parachute->IsLanded() && !m_parachuteWasLanded)
+            m_landingPending = true;
+        m_parachuteWasLanded = m_parachute->IsLanded();
+    }
+    if (m_specialization == kSpecInvasion && m_parachute && !m_parachute->IsLanded() && !IsOnGround() &&
+        GetAnimation(kAnimFly))
+    {
+        if (index != kAnimFly)
+            SetAnimation(kAnimFly);
+    }
+    else if (m_parachute && m_parachute->IsActive() && m_landingPending && GetAnimation(kAnimLanding))
+    {
+        if (index != kAnimLanding)
+        {
+            SetAnimation(kAnimLanding);
+            PlayCurrentAnimation(false);
+        }
+        else if (!current || current->IsFinished())
+            m_landingPending = false;
+    }
+    else if (state == kStateAttacking)
+    {
+        if (m_specialization == kSpecCommon && GetAnimation(kAnimSpear))
+        {
+            if (index != kAnimSpear)
+                SetAnimation(kAnimSpear);
+        }
+        else if (index >= kAnimSpear)
+            SetAnimationIndex(kAnimStop);
+    }
+    else if (state == kStateTimedWork)
+    {
+        const bool crafting = index >= kAnimCraftFirst && index <= kAnimCraftLast && current && !current->IsFinished();
+        if (!crafting)
+        {
+            int32_t present[kAnimCraftLast - kAnimCraftFirst + 1];
+            int32_t count = 0;
+            for (int32_t slot = kAnimCraftFirst; slot <= kAnimCraftLast; ++slot)
+                if (GetAnimation(slot))
+                    present[count++] = slot;
+            if (count > 0)
+            {
+                SetAnimation(present[std::rand() % count]);
+                PlayCurrentAnimation(false);
+            }
+            else if (index >= kAnimSpear)
+                SetAnimationIndex(kAnimStop);
+        }
+    }
+    else if (state == kStateTimedIdle && IsOnLadder() && GetAnimation(kAnimClimbIdle))
+    {
+        if (index != kAnimClimbIdle)
+        {
+            SetAnimation(kAnimClimbIdle);
+            PlayCurrentAnimation(true);
+        }
+    }
+    else if (index >= kAnimSpear)
+        SetAnimationIndex(kAnimStop);
+    Monster::OnAnimationEvent(dt);
+}
 
 void CaveGoblin::Update(float dt)
 {
@@ -103,8 +255,14 @@ void CaveGoblin::Update(float dt)
             const auto next = static_cast<size_t>(GetPathIndex() + 1);
             const bool digging =
                 !GetPending().empty() || (!GetInstances().empty() && GetInstances().front().id == kTaskDig);
-            if (!digging && next < path->points.size() && MustBlast(path->points[next]->Cell()))
-                Interrupt(kTaskDig, {CellValue(path->points[next]->Cell())});
+            vec2i cell;
+            if (!digging && next < path->points.size())
+            {
+                const vec2i after = next + 1 < path->points.size() ? path->points[next + 1]->Cell() : vec2i();
+                if (FindBlastCell(GetCell(), path->points[next]->Cell(),
+                                  next + 1 < path->points.size() ? &after : nullptr, cell))
+                    Interrupt(kTaskDig, {CellValue(cell)});
+            }
         }
     if (m_parachute)
         m_parachute->UpdateFall(dt);
@@ -146,6 +304,27 @@ void CaveGoblin::Update(float dt)
         }
     }
     UpdateBattle(dt);
+}
+
+void CaveGoblin::Draw(const vec2f& offset)
+{
+    vec2f shift = offset;
+    if (m_parachute && !m_parachute->IsIdle())
+    {
+        engDraw* draw = engDraw::Instance();
+        const Color4i before = draw ? draw->GetColor() : Color4i();
+        const vec2f end = GetBonePoint(String("end")) - GetPosition();
+        shift = shift + m_parachute->GetAnchorPosition(shift.x + end.x, shift.y + end.y, GetPosition());
+        if (draw)
+            draw->SetColor(before);
+    }
+    const bool carries = !m_carried.empty() && GetState() != kStateDead;
+    const auto iconSize = static_cast<int32_t>(0.55f * static_cast<float>(GetWidth()));
+    if (carries && !IsSwimming() && GetAnimationIndex() != kAnimBagInFront && GetState() != kStateNoBag)
+        DrawCarriedBag(*this, m_carried, iconSize, shift);
+    Monster::Draw(shift);
+    if (carries && GetAnimationIndex() == kAnimBagInFront)
+        DrawCarriedBag(*this, m_carried, iconSize, shift);
 }
 
 void CaveGoblin::PlayStepEffect(float dt)

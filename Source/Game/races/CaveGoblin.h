@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IByteStream;
@@ -25,6 +26,14 @@ class CaveGoblin : public Monster, public AI_TaskManager
 {
 public:
     static constexpr int32_t kTypeCaveGoblin = 0x8C1E;
+    // The goblin's own animation slots, above the framework's names.
+    static constexpr int32_t kAnimSpear = 40;
+    static constexpr int32_t kAnimCraftFirst = 41;
+    static constexpr int32_t kAnimCraftLast = 45;
+    static constexpr int32_t kAnimFly = 46;
+    static constexpr int32_t kAnimLanding = 47;
+    static constexpr int32_t kAnimClimbIdle = 48;
+    static constexpr int32_t kAnimationSlots = 49;
     static constexpr const char* kKind = "cave_goblin";
     static constexpr int32_t kSpecCommon = 0;
     static constexpr int32_t kSpecWarrior = 1;
@@ -59,12 +68,18 @@ public:
     // The monster's keys, then "params/activity_radius", "params/dig_radius" and
     // "params/specialization" (exactly "warrior" or "invasion"; anything else a worker).
     TiXmlElement* LoadParams() override;
+    // Its own animations: the spear attack of workers, the craft animations while working, the
+    // flight and landing of an invasion goblin, the idle on a ladder; the framework's otherwise.
+    void OnAnimationEvent(float dt) override;
 
     // ---- The frame ----
     // The alarm cool-down, the parachute, the task queue, the monster's frame, the wait behind
     // another goblin, unstacking, the invasion ladders and the battle step.
     void Update(float dt) override;
     void PlayStepEffect(float dt) override;
+    // Under an open parachute the body hangs from its "end" bone; the carried bag is drawn behind
+    // the body, or in front of it in animation 4.
+    void Draw(const vec2f& offset) override;
     void SetActivity(int32_t code) override;
     void ApplySkin() override;
     void Die() override;
@@ -104,7 +119,11 @@ public:
     const vec2i& GetMoveTarget() const { return m_moveTarget; }
     bool IsParachuteEnabled() const { return m_parachute != nullptr; }
     // The tool shown now ("pick", "weapon" or empty).
-    void SetTool(const String& name) { m_tool = name; }
+    // Shows the tool's attachments in the skeleton slots the tool list gives it and hides the
+    // other tool slots; a name the list lacks (or the empty one) hides them all. The same name
+    // again changes nothing.
+    void SetTool(const String& name);
+    const std::vector<std::string>& GetToolSlots() const { return m_toolSlots; }
     const String& GetTool() const { return m_tool; }
     // The goblin's own network id, 0 without an identity.
     uint64_t GetOwnId() const;
@@ -143,10 +162,25 @@ private:
     bool IsRestCell(const vec2i& cell) const;
     bool MustBlast(const vec2i& cell) const;
 
+public:
+    // The cell of its way that the goblin must blast before it walks on from own, given the next
+    // point and the one after it (null at the way's end): on a straight climb that turns sideways
+    // (the next point right above, the one after beside it) the cell it turns into, else the next
+    // point. False when neither must be blasted.
+    bool FindBlastCell(const vec2i& own, const vec2i& next, const vec2i* after, vec2i& cell) const;
+
+private:
     std::unique_ptr<ParachuteImpl> m_parachute;
+    // The parachute's landing animation is still to play out; the parachute had landed last frame.
+    bool m_landingPending = false;
+    bool m_parachuteWasLanded = true;
     uint64_t m_villageId = 0;
     int32_t m_specialization = kSpecCommon;
     String m_tool;
+    // "ani_tools": the skeleton slots tools occupy, and per tool name its (slot, attachment)
+    // pairs.
+    std::vector<std::string> m_toolSlots;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_toolTable;
     std::vector<int32_t> m_carried;
     vec2i m_homeCell{0, 0};
     int32_t m_digRadius = kDefaultDigRadius;

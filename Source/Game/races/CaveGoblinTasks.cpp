@@ -6,21 +6,31 @@
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/CaveGoblin.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
 #include "Source/Game/races/PathCaveGoblin.h"
 #include "Source/Game/races/Sheep.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 constexpr int32_t kSheepType = 0x4C05;
+// A collected drop flies to the goblin's hand for this long, then goes.
+constexpr float kCollectSeconds = 0.2f;
+// The cell flag of the colony's built structures.
+constexpr int32_t kBuiltCellFlag = 0x8;
 // Sheep being sheared by a goblin now (their busy flag), by network id.
 std::vector<uint64_t> s_busySheep;
 
@@ -96,6 +106,21 @@ bool CaveGoblin::MustBlast(const vec2i& cell) const
     return world->TestCellFlags(cell.x, cell.y, 0x8) &&
            world->IsCellBlocked(cell.x, cell.y, false, false, InvalidCellPosition) &&
            !world->BlockHasAnyProperty(cell.x, cell.y, true, {Prop_staging});
+}
+
+bool CaveGoblin::FindBlastCell(const vec2i& own, const vec2i& next, const vec2i* after, vec2i& cell) const
+{
+    const bool climbsThenTurns = next.x == own.x && next.y == own.y - 1 && after && after->y == next.y &&
+                                 (after->x == next.x - 1 || after->x == next.x + 1);
+    if (climbsThenTurns && MustBlast(*after))
+    {
+        cell = *after;
+        return true;
+    }
+    if (!MustBlast(next))
+        return false;
+    cell = next;
+    return true;
 }
 
 bool CaveGoblin::PlaceLadder(const vec2i& cell)
@@ -294,17 +319,31 @@ bool CaveGoblin::TaskCollect(AI_TaskInstance& task)
     }
     if (!m_carried.empty())
         return true;
+    // The drop is taken at a point beside the goblin, on the side it faces away from.
+    const vec2f& position = GetPosition();
+    const float side = GetFacing() < 0 ? 1.0f : -1.0f;
+    const vec2f point(std::floor(position.x + side * 0.35f * static_cast<float>(GetHeight()) + 0.5f),
+                      std::floor(position.y + 0.5f));
     for (const Ref<DynamicEntity>& drop : world->GetDroppedEntities())
     {
-        if (!drop || drop->GetCollectState() != 0 || !drop->IsActive() || drop->GetClaimant() != this)
+        if (!drop || drop->GetCollectState() != 0 || !drop->IsActive() || drop->IsAnyAnimationPlaying() ||
+            drop->GetClaimant() != this)
             continue;
         const CellPos at = world->PointToCell(drop->GetTransform()->GetPosition());
         if (SquaredCells(vec2i(at.x, at.y), GetCell()) > 2)
             continue;
+        // A resource that comes in a container is not for goblins: it is given up.
+        if (VoduvResource::GetLinkedResource(drop->GetResource()))
+        {
+            drop->SetClaimant(nullptr);
+            break;
+        }
         PlaySoundHere(String("gnome_collect"));
         m_carried.push_back(drop->GetResource());
         drop->SetCollectState(3);
-        drop->SetLifeTime(0.2f, 0.0f);
+        drop->Stop();
+        drop->FlyTo(point, kCollectSeconds);
+        drop->SetLifeTime(kCollectSeconds, 0.0f);
         break;
     }
     return true;
@@ -435,8 +474,17 @@ bool CaveGoblin::TaskDig(AI_TaskInstance& task)
     World* world = GetWorld();
     if (!world || !world->IsInside(cell.x, cell.y))
         return true;
+    // A colony building dug into out of view makes a notice, where this machine may act.
+    if (world->TestCellFlags(cell.x, cell.y, kBuiltCellFlag) &&
+        (GameSession::ActsAtAnyCell() || GameSession::CanActAtCellOf(world->GetCellPlayer(cell.x, cell.y))))
+    {
+        const Frustum* frustum = Frustum::InstanceIfExists();
+        if (!frustum || !frustum->IsPointVisible(GetPosition()))
+            ReportBuildingAttackAt(cell, true);
+    }
     if (const BlockType* block = world->GetFrontBlock(cell.x, cell.y))
-        (void)block;
+        if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && block->sounds[BlockType::kSoundHit])
+            sounds->PlaySound(block->sounds[BlockType::kSoundHit].Get(), GetExactPosition(), vec2f(0.0f, 0.0f));
     if (!dig->StrikeBlock(2.0f * GetAttack()))
         return false;
     const int32_t ladder = BlockNamed(*world, "cave_ladder");

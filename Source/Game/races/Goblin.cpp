@@ -10,6 +10,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CarriedBag.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingWorld.h"
 #include "Source/Game/races/GoblinCommander.h"
@@ -374,46 +375,7 @@ void Goblin::StealResources()
 
 void Goblin::DrawBag(const vec2f& offset)
 {
-    const auto iconSize = static_cast<int32_t>(0.55f * static_cast<float>(GetHeight()));
-    const Color4i* colour = GetColor();
-    vec2f bone(0.0f, 0.0f);
-    if (const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(GetAnimation(GetAnimationIndex())))
-        bone = skeleton->GetBonePosition("bag", GetFacing(), 1.0f);
-    const bool left = GetFacing() < 0;
-    const vec2f at = GetPosition();
-    const float bob = std::sin(3.0f * at.x * 3.14159265f / 180.0f);
-    for (size_t i = 0; i < m_bag.size(); ++i)
-    {
-        // An index outside the table has no icon.
-        const VoduvResource* resource = VoduvResource::GetLinkedResource(m_bag[i]);
-        if (!resource)
-            resource = VoduvResource::Get(m_bag[i]);
-        if (!resource)
-            continue;
-        Sprite* sprite = resource->sprites.size() > 1 && resource->properties.Has(1, Prop_light)
-                             ? resource->sprites[1].Get()
-                             : (resource->sprites.empty() ? resource->icon.Get() : resource->sprites[0].Get());
-        if (!sprite || !sprite->GetImage())
-            continue;
-        vec2f point(at.x + offset.x + bone.x, at.y + offset.y + bone.y + bob);
-        if (i == 1)
-        {
-            point.y -= 7.0f;
-            point.x += left ? 1.0f : -1.0f;
-        }
-        else if (i == 2)
-            point.y -= 14.0f;
-        sprite->SetPosition(point);
-        sprite->FitToSize(iconSize, true);
-        if (left)
-            sprite->SetScale(vec2f(-sprite->engSprite::GetScale().x, sprite->engSprite::GetScale().y));
-        sprite->SetAngle(left ? -15.0f : 15.0f);
-        if (colour)
-            sprite->SetColor(*colour);
-        sprite->Draw(true);
-        sprite->SetAngle(0.0f);
-        sprite->SetUniformScale(1.0f);
-    }
+    DrawCarriedBag(*this, m_bag, static_cast<int32_t>(0.55f * static_cast<float>(GetHeight())), offset);
 }
 
 void Goblin::Draw(const vec2f& offset)

@@ -3,7 +3,8 @@
 // one, as a dwarf's tunnel would bring it there, and watches the village being built around the
 // cave's centre, its population scan and the goblins that come out of it and go about their
 // tasks. The run saves; the second run, a new process on the same user folder, loads that save
-// and finds the same village with its main building and the list of its goblins.
+// and finds the same village with its main building and the list of its goblins, and once it
+// continues the save as the menu's "Continue" does, the village's goblins in play again.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
@@ -32,6 +33,8 @@ constexpr uint32_t kSeed = 3331;
 constexpr int kQuietFrames = 40;
 // The village must be built within this many frames of the dwarf's arrival.
 constexpr int kBuildFrames = 100;
+// Frames of play after the continued save before the goblins are counted.
+constexpr int kLoadedFrames = 20;
 // The goblins are watched this many frames after the village was built (a minute of play).
 constexpr int kWatchFrames = 1200;
 
@@ -81,7 +84,23 @@ private:
     {
         if (m_phase == 2)
         {
-            lines = VillageState(false);
+            // Behind the main menu the world has lost its monsters (the menu drops them): the
+            // record is read there; the menu's "Continue" then loads the slot again, as the
+            // run's player does, and the goblins are back in play.
+            if (!m_reloaded)
+            {
+                m_reloaded = true;
+                lines = VillageState(false);
+                if (!game.LoadSlot(true, -1))
+                    End("not loaded");
+                return;
+            }
+            if (playsupport::AnswerStartMenu(game))
+                return;
+            if (++m_frames < kLoadedFrames)
+                return;
+            for (const std::string& line : VillageState(true))
+                lines.push_back("continued: " + line);
             End("loaded");
             return;
         }
@@ -146,6 +165,7 @@ private:
     }
 
     int m_phase;
+    bool m_reloaded = false;
     int m_frames = 0;
     int m_builtAt = 0;
     int m_firstGoblinAt = 0;
@@ -171,7 +191,8 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The menu that a restarted game opens with releases every monster of the registry, the goblins
-// among them; the village keeps its record, its main building and its list of goblins.
+// among them; the village keeps its record, its main building and its list of goblins, and the
+// continued save has every listed goblin back in play.
 TEST(GoblinVillage, ADwarfInALargeCaveHasAVillageBuiltThereWhoseGoblinsComeOutAndARestartKeepsTheVillage)
 {
     testsupport::TempDir home;
@@ -194,11 +215,17 @@ TEST(GoblinVillage, ADwarfInALargeCaveHasAVillageBuiltThereWhoseGoblinsComeOutAn
 
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    ASSERT_EQ(second.size(), 5u);
+    ASSERT_EQ(second.size(), 10u);
     EXPECT_EQ(second[0], "villages 1");
     EXPECT_EQ(second[1], first[7]) << "the same village";
     EXPECT_EQ(second[2], "main building stands");
     EXPECT_EQ(second[3], listed) << "its goblins";
-    EXPECT_EQ(second[4], "loaded");
+    // Continued, the village's goblins walk again.
+    EXPECT_EQ(second[4], "continued: villages 1");
+    EXPECT_EQ(second[5], "continued: " + first[7]);
+    EXPECT_EQ(second[6], "continued: main building stands");
+    EXPECT_EQ(second[7], "continued: " + listed);
+    EXPECT_EQ(second[8], "continued: living goblins of the village " + std::to_string(count));
+    EXPECT_EQ(second[9], "loaded");
 }
 } // namespace goblinvillage

@@ -4,6 +4,7 @@
 // hive list in the creature block with its older layouts.
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/BeetleBoss.h"
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleEgg.h"
@@ -16,6 +17,7 @@
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -638,8 +640,82 @@ TEST_F(BeetleHiveTest, StageOneKilledStaysAndStageTwoFallsInFiveRowsAboveFiveSec
             EXPECT_EQ(second->GetHiveId(), 15u);
             EXPECT_FLOAT_EQ(second->GetPosition().y, 20.0f * Size());
             EXPECT_EQ(second->GetState(), AI::kStateFalling);
+            // Its fall ends in the landing state, where the fall animation plays out.
+            EXPECT_EQ(second->GetStateBeforeFall(), BeetleBoss::kStateLanding);
             EXPECT_FALSE(second->Collides());
         }
+}
+
+namespace
+{
+// A running game's session on a biome level or off it.
+class BiomeSession : public GameSession::ISource
+{
+public:
+    explicit BiomeSession(bool biome) : m_biome(biome) {}
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkAlone; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return m_biome; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+
+private:
+    bool m_biome;
+};
+
+int s_gameEnds = 0;
+vec2f s_gameEndAt;
+} // namespace
+
+TEST_F(BeetleHiveTest, StageTwosDeathEndsABiomeMatchOnceAndNoOtherLevel)
+{
+    BeetleBoss::SetGameEndHook([](const vec2f& at) { ++s_gameEnds, s_gameEndAt = at; });
+    struct Case
+    {
+        const char* kind;
+        bool biome;
+        int ends;
+    } cases[] = {{"beetle_boss_stage2", true, 1}, {"beetle_boss_stage2", false, 0}, {"beetle_boss_stage1", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + (c.biome ? " on a biome" : " elsewhere"));
+        BiomeSession session(c.biome);
+        GameSession::SetSource(&session);
+        s_gameEnds = 0;
+        auto* boss = Make<BeetleBoss>(c.kind, vec2i(20, 20));
+        ASSERT_NE(boss, nullptr);
+        boss->PlayStepEffect(0.05f);
+        EXPECT_EQ(s_gameEnds, 0) << "alive";
+        boss->Die();
+        // Called from the frame and from the step effect, frame after frame.
+        for (int i = 0; i < 5; ++i)
+        {
+            boss->PlayStepEffect(0.05f);
+            boss->Update(0.05f);
+        }
+        EXPECT_EQ(s_gameEnds, c.ends);
+        if (c.ends)
+        {
+            EXPECT_TRUE(boss->HasShownGameEnd());
+            EXPECT_FLOAT_EQ(s_gameEndAt.x, boss->GetPosition().x);
+        }
+        GameSession::SetSource(nullptr);
+    }
+    BeetleBoss::SetGameEndHook(nullptr);
+}
+
+TEST_F(BeetleHiveTest, StageTwoTakesNoDamageFromItsLandingAndKeepsItsFallHeightAfterwards)
+{
+    auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(20, 20));
+    ASSERT_NE(boss, nullptr);
+    boss->SetFallHeight(3);
+    boss->OnLanded();
+    // The landing's check that follows compares the cells fallen with this height.
+    EXPECT_GT(boss->GetFallHeight(), 1000);
+    boss->OnLanded();
+    boss->Update(0.05f);
+    EXPECT_EQ(boss->GetFallHeight(), 3);
 }
 
 TEST_F(BeetleHiveTest, StageTwosStrikeBoxesLieBehindBesideAndAheadOfItsFacing)
@@ -876,4 +952,32 @@ TEST_F(BeetleHiveTest, TheShippedContentMakesEveryKindOfTheBiomeAndItsEgg)
     for (const auto& state : egg->GetStates())
         states.emplace_back(state.name.Text().c_str());
     EXPECT_EQ(states, (std::vector<std::string>{"stage1", "stage2", "stage3", "stage4", "hatch"}));
+}
+
+TEST_F(BeetleHiveTest, ASkippedFrameOfAFallingBossHoldsItsFallAnimationAtItsEndEventAndALandingResumesIt)
+{
+    struct Case
+    {
+        int32_t state;
+        bool held;
+    } cases[] = {{AI::kStateFalling, true}, {BeetleBoss::kStateLanding, true}, {AI::kStateStanding, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(20, 20));
+        ASSERT_NE(boss, nullptr);
+        auto* fall = new FakeAnimation();
+        boss->GetAnimations()[static_cast<size_t>(BeetleBoss::kAnimFall)] = Ref<IAnimation>(fall);
+        boss->SetAnimationIndex(BeetleBoss::kAnimFall);
+        boss->SetState(c.state);
+        fall->event = String("jump_end");
+        boss->LightUpdate();
+        EXPECT_EQ(fall->paused, c.held);
+        EXPECT_EQ(fall->event.empty(), c.held);
+        if (c.held)
+        {
+            boss->OnLanded();
+            EXPECT_FALSE(fall->paused) << "the landing resumes it";
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -47,6 +48,9 @@ protected:
             <creature name="goblin_odd"><params><ai value="cave_goblin"/><specialization value="Warrior"/></params></creature>
             <creature name="goblin_invader"><params><ai value="cave_goblin"/><specialization value="invasion"/></params></creature>
             <creature name="goblin_near"><params><ai value="cave_goblin"/><dig_radius value="3"/></params></creature>
+            <creature name="goblin_tools"><params><ai value="cave_goblin"/></params><ani_tools>
+                <slot value="hand"><tool ani="pick_head" alias="pick"/><tool ani="spear_head" alias="weapon"/></slot>
+                <slot value="belt"><tool ani="pick_belt" alias="pick"/></slot></ani_tools></creature>
             <creature name="sheep"><params><ai value="sheep"/><healt value="10"/><can_cut value="true"/>
                 <growing_stage_max value="2"/></params></creature>
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
@@ -678,3 +682,207 @@ TEST_F(CaveGoblinRegistryTest, TheMainBuildingDropsTheStoreAtTheCentreAndTakesIt
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<vec2i> s_buildingNotices;
+} // namespace
+
+TEST_F(CaveGoblinBuilderTest, ADigStrikeIntoAColonyBuildingOutOfViewLeavesANoticeAndAPlainCellNone)
+{
+    Monster::SetBuildingAttackHook([](const vec2i& cell, bool offScreen) {
+        if (offScreen)
+            s_buildingNotices.push_back(cell);
+    });
+    struct Case
+    {
+        bool built;
+        size_t notices;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.built ? "a built cell" : "a plain cell");
+        s_buildingNotices.clear();
+        Paint({"BBBBBBBB", "B......B", "B....B.B", "BBBBBBBB"});
+        world.SetCellFlags(5, 2, c.built ? 0x8 : 0);
+        CaveGoblin* goblin = Goblin(vec2i(4, 2));
+        auto* animation = new FakeAnimation();
+        goblin->AddTask(CaveGoblin::kTaskDig, {CaveGoblin::CellValue(vec2i(5, 2))});
+        goblin->AI_TaskManager::Update(0.1f);
+        // In the digging state the strike comes with the animation's "attack".
+        goblin->SetState(AI::kStateDigging);
+        goblin->GetAnimations().assign(1, Ref<IAnimation>(animation));
+        goblin->SetAnimationIndex(0);
+        goblin->AI_TaskManager::Update(0.1f);
+        EXPECT_TRUE(s_buildingNotices.empty()) << "no strike before the event";
+        animation->event = String("attack");
+        goblin->AI_TaskManager::Update(0.1f);
+        ASSERT_EQ(s_buildingNotices.size(), c.notices);
+        if (c.notices)
+        {
+            EXPECT_EQ(s_buildingNotices.front(), vec2i(5, 2));
+        }
+    }
+    Monster::SetBuildingAttackHook(nullptr);
+}
+
+TEST_F(CaveGoblinTest, ACollectTakesOneReservedDropInFlightToItsHandAndGivesUpAResourceThatComesInAContainer)
+{
+    Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="water"/>
+        <resource name="bucket" properties="container_for=water"/>)");
+    LoadResourcesAndBlocks();
+    Paint({"..........", "..........", "..........", "##########"});
+    CaveGoblin* goblin = Goblin(vec2i(4, 2));
+    const float size = Size();
+    auto drop = [&](const char* resource) {
+        std::vector<DynamicEntity*> dropped;
+        world.DropResources(dropped, ResourceIndex(resource), 1, 4.5f * size, 2.5f * size, 0);
+        EXPECT_EQ(dropped.size(), 1u);
+        dropped[0]->Stop();
+        dropped[0]->SetCollectState(0);
+        dropped[0]->SetClaimant(goblin);
+        return dropped[0];
+    };
+    auto collect = [&] {
+        goblin->AddTask(CaveGoblin::kTaskCollect);
+        goblin->AI_TaskManager::Update(0.1f);
+        // Done in one call: no cancel gives anything up afterwards.
+        EXPECT_TRUE(goblin->GetInstances().empty());
+    };
+    DynamicEntity* water = drop("water");
+    collect();
+    EXPECT_TRUE(goblin->GetCarried().empty());
+    EXPECT_EQ(water->GetClaimant(), nullptr) << "a resource that comes in a container is given up";
+    water->SetCollectState(3);
+
+    DynamicEntity* meat = drop("meat");
+    DynamicEntity* bone = drop("bone");
+    collect();
+    EXPECT_EQ(goblin->GetCarried(), std::vector<int32_t>{ResourceIndex("meat")});
+    EXPECT_TRUE(meat->IsFlying()) << "it flies to the goblin's hand";
+    EXPECT_FALSE(bone->IsFlying());
+    collect();
+    EXPECT_EQ(goblin->GetCarried().size(), 1u) << "a goblin that carries something takes nothing more";
+
+    // A drop still in flight is not taken, though reserved.
+    goblin->GetCarried().clear();
+    ASSERT_EQ(bone->GetClaimant(), goblin);
+    bone->FlyTo(bone->GetTransform()->GetPosition(), 1.0f);
+    collect();
+    EXPECT_TRUE(goblin->GetCarried().empty());
+}
+
+TEST_F(CaveGoblinTest, OnAStraightClimbThatTurnsTheGoblinBlastsTheCellItTurnsIntoElseTheNextPoint)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="web" properties="path_permeable"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['W'] = Index("web");
+    // Webs at (4, 1), (2, 2) and (4, 3); the goblin stands at (3, 3).
+    Paint({"......", "....W.", "..W...", "....W.", "######"});
+    CaveGoblin* goblin = Goblin(vec2i(3, 3));
+    const vec2i own(3, 3);
+    struct Case
+    {
+        const char* name;
+        vec2i next;
+        bool hasAfter;
+        vec2i after;
+        bool found;
+        vec2i cell;
+    } cases[] = {
+        {"a climb turning into a web", vec2i(3, 2), true, vec2i(2, 2), true, vec2i(2, 2)},
+        {"a climb turning into open air", vec2i(3, 2), true, vec2i(4, 2), false, vec2i()},
+        {"a climb going on straight up", vec2i(3, 2), true, vec2i(3, 1), false, vec2i()},
+        {"a web as the next point", vec2i(4, 3), true, vec2i(5, 3), true, vec2i(4, 3)},
+        {"a web as the next point at the way's end", vec2i(4, 3), false, vec2i(), true, vec2i(4, 3)},
+        {"a web two cells away, not on a turn", vec2i(4, 2), true, vec2i(4, 1), false, vec2i()},
+    };
+    for (const Case& c : cases)
+    {
+        vec2i cell(-1, -1);
+        EXPECT_EQ(goblin->FindBlastCell(own, c.next, c.hasAfter ? &c.after : nullptr, cell), c.found) << c.name;
+        if (c.found)
+        {
+            EXPECT_EQ(cell, c.cell) << c.name;
+        }
+    }
+}
+
+TEST_F(CaveGoblinTest, TheGoblinsOwnAnimationsComeByStateAndFallBackToStandingWhereTheyDoNotBelong)
+{
+    auto give = [](CaveGoblin* goblin, std::initializer_list<int32_t> slots) {
+        auto& animations = goblin->GetAnimations();
+        ASSERT_GE(animations.size(), static_cast<size_t>(CaveGoblin::kAnimationSlots));
+        for (int32_t slot : slots)
+            animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+    };
+    struct Case
+    {
+        const char* name;
+        const char* kind;
+        int32_t state;
+        int32_t startIndex;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"a worker fights with its spear", "cave_goblin", AI::kStateAttacking, AI::kAnimStop, {CaveGoblin::kAnimSpear}},
+        // Left to the framework's choice, below the goblin's own slots.
+        {"a warrior has no spear animation", "cave_goblin_warrior", AI::kStateAttacking, CaveGoblin::kAnimSpear, {}},
+        {"work picks a craft animation the goblin has",
+         "cave_goblin",
+         AI::kStateTimedWork,
+         AI::kAnimStop,
+         {CaveGoblin::kAnimCraftFirst, CaveGoblin::kAnimCraftFirst + 2}},
+        {"standing leaves the goblin's own slots",
+         "cave_goblin",
+         AI::kStateStanding,
+         CaveGoblin::kAnimCraftFirst,
+         {AI::kAnimStop}},
+    };
+    for (const Case& c : cases)
+    {
+        CaveGoblin* goblin = Goblin(vec2i(3, 2), c.kind);
+        give(goblin,
+             {AI::kAnimStop, CaveGoblin::kAnimSpear, CaveGoblin::kAnimCraftFirst, CaveGoblin::kAnimCraftFirst + 2});
+        goblin->SetState(c.state);
+        goblin->SetAnimationIndex(c.startIndex);
+        goblin->CaveGoblin::OnAnimationEvent(0.1f);
+        const int32_t index = goblin->GetAnimationIndex();
+        if (c.expected.empty())
+        {
+            EXPECT_LT(index, CaveGoblin::kAnimSpear) << c.name;
+        }
+        else
+        {
+            EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), index), c.expected.end())
+                << c.name << ": " << index;
+        }
+    }
+    // A craft animation that still plays is kept; one that finished gives way to another pick.
+    CaveGoblin* worker = Goblin(vec2i(3, 2));
+    give(worker, {AI::kAnimStop, CaveGoblin::kAnimCraftFirst + 1});
+    worker->SetState(AI::kStateTimedWork);
+    worker->CaveGoblin::OnAnimationEvent(0.1f);
+    ASSERT_EQ(worker->GetAnimationIndex(), CaveGoblin::kAnimCraftFirst + 1);
+    auto* craft = static_cast<FakeAnimation*>(worker->GetCurrentAnimation());
+    const int plays = craft->plays;
+    EXPECT_FALSE(craft->looping) << "played once";
+    worker->CaveGoblin::OnAnimationEvent(0.1f);
+    EXPECT_EQ(craft->plays, plays) << "still playing";
+    craft->finished = true;
+    worker->CaveGoblin::OnAnimationEvent(0.1f);
+    EXPECT_EQ(craft->plays, plays + 1) << "played again once finished";
+}
+
+TEST_F(CaveGoblinTest, TheToolListIsReadOnceAndAWorkerShowsItsPickAndAFighterItsWeapon)
+{
+    CaveGoblin* goblin = Goblin(vec2i(3, 2), "goblin_tools");
+    EXPECT_EQ(goblin->GetToolSlots(), (std::vector<std::string>{"hand", "belt"}));
+    goblin->LoadParams();
+    EXPECT_EQ(goblin->GetToolSlots().size(), 2u) << "a second read adds nothing";
+    goblin->ApplySkin();
+    EXPECT_EQ(goblin->GetTool(), String("pick")) << "a worker's skin comes with its pick";
+    goblin->SetActivity(AI::kActivityAttack);
+    EXPECT_EQ(goblin->GetTool(), String("weapon"));
+    goblin->SetTool(String("saw"));
+    EXPECT_EQ(goblin->GetTool(), String("saw")) << "a name the list lacks hides the tools and is kept";
+}

@@ -17,6 +17,7 @@
 #include "tests/Game/render/RecordingRenderEngine.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cmath>
 #include <cstdio>
@@ -361,4 +362,43 @@ TEST_F(CaveOrcColonyTest, TheDebugViewArrowsPointAtThePopulation)
     for (const float* side : {side1, side2})
         EXPECT_NEAR(std::hypot(side[0] - to.x, side[1] - to.y), 10.0f, 0.01f);
     EXPECT_NEAR(std::hypot(side1[0] - side2[0], side1[1] - side2[1]), 20.0f * std::sin(15.0f * 0.017453292f), 0.01f);
+}
+
+TEST_F(CaveOrcColonyTest, TheShippedOrcRaisesItsColonysLostTotemThereAndTheTotemWakesTheColony)
+{
+    EnterShippedContent();
+    // The shipped cave orc names the totem it raises, and the items hold it.
+    TiXmlDocument creatures;
+    ASSERT_TRUE(creatures.LoadFile("data/creatures.xml"));
+    std::string named;
+    for (const TiXmlElement* creature = creatures.RootElement()->FirstChildElement("creature"); creature;
+         creature = creature->NextSiblingElement("creature"))
+        if (creature->Attribute("name") && std::string(creature->Attribute("name")) == "cave_orc")
+            for (const TiXmlElement* behaviour = creature->FirstChildElement("behaviours")->FirstChildElement();
+                 behaviour; behaviour = behaviour->NextSiblingElement())
+                if (const TiXmlElement* item = behaviour->FirstChildElement("totem_item"))
+                    named = item->Attribute("value");
+    ASSERT_EQ(named, "monster_colony_totem");
+    world.LoadItems(String("data/items.xml"));
+    ASSERT_NE(world.FindItem(HashString(named.c_str())), nullptr);
+
+    GameObject* colony = Colony(vec2i(2, 2), false);
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), "<totem_item value=\"" + named + "\"/>", colony);
+    orc->Command(1);
+    ASSERT_EQ(orc->GetState(), CaveOrcLogic::StateBuildTotem);
+    // The walk to the colony's cell, then 7.5 to 12.5 s of waiting.
+    Run(6.0f);
+    EXPECT_EQ(colony->GetComponentInChildren<TotemColonyBehaviour>(), nullptr) << "still waiting";
+    Run(8.0f);
+    auto* totem = colony->GetComponentInChildren<TotemColonyBehaviour>();
+    ASSERT_NE(totem, nullptr);
+    EXPECT_TRUE(totem->IsColonyActive()) << "woken at once";
+    EXPECT_EQ(totem->GetTransform()->GetParent(), colony->GetTransform());
+    EXPECT_EQ(totem->GetTransform()->GetCell(), vec2i(2, 2));
+    EXPECT_NE(orc->GetState(), CaveOrcLogic::StateBuildTotem);
+
+    // A second order at a colony that has its totem builds nothing more.
+    orc->Command(1);
+    Run(14.0f);
+    EXPECT_EQ(colony->GetComponents<TotemColonyBehaviour>().size(), 1u);
 }
