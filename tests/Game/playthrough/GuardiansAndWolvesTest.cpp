@@ -8,9 +8,9 @@
 //   its night a wolf pack comes over the surface and an infected dwarf turns into a werewolf that
 //   walks where the player clicks; after a restart the pack and the werewolf are still there.
 // - The goblins: below the raid level no camp stands; at it a day brings the camp and its shaman,
-//   and the camp's band raids the colony; the destroyed camp is counted, the next day brings a new
-//   camp, and the second camp destroyed brings the wyvern, which flies down over the colony; after
-//   a restart the count and the wyvern are still there.
+//   and the camp, looked at, lights its fire; its band raids the colony; the destroyed camp is
+//   counted, the next day brings a new camp, and the second camp destroyed brings the wyvern,
+//   which flies down over the colony; after a restart the count and the wyvern are still there.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/dwarves/BloodMoonBehaviour.h"
@@ -502,6 +502,7 @@ constexpr int kRaidFrames = 4000;
 constexpr int32_t kNearHomeColumns = 12;
 constexpr int kCampFrames = 2400;
 constexpr int kFlightFrames = 1600;
+constexpr int kFireFrames = 40;
 constexpr const char* kCampKills = "goblins_camp_kill_count";
 
 struct GoblinsRun
@@ -566,6 +567,19 @@ bool PlayGoblins(Game& game, int frame, std::vector<std::string>& out, GoblinsRu
         for (Creature* creature : CreaturesOf(GoblinCommander::kShamanKind))
             shaman = shaman || std::abs(creature->GetOccupiedCell().x - at.x) <= 8;
         out.push_back(shaman ? "its shaman by it" : "no shaman by it");
+        // The player looks at the camp: drawn on dry ground, it lights its fire.
+        world.CenterCameraAt(camp->GetTransform()->GetPosition());
+        run.step = 11;
+        run.since = frame;
+        return false;
+    }
+    case 11:
+    {
+        auto* camp = dynamic_cast<GoblinsCampEntity*>(GoblinCommander::FindCamp());
+        const bool burning = camp && camp->GetFireEffect() != -1;
+        if (!burning && frame < run.since + kFireFrames)
+            return false;
+        out.push_back(burning ? "its fire burns" : "no fire");
         run.step = 1;
         run.since = frame;
         return false;
@@ -648,6 +662,7 @@ TEST(GuardiansAndWolves, AtTheRaidLevelTheCampsBandRaidsAndTheSecondCampDestroye
                                                "the day brought a goblin camp",
                                                "beyond the camp distance",
                                                "its shaman by it",
+                                               "its fire burns",
                                                "the band raided the colony",
                                                "camps destroyed 1",
                                                "the next day brought a new camp",

@@ -162,10 +162,10 @@ public:
         // menu; a level-up window is answered as a player would, and the game runs on from its
         // next frame.
         playsupport::AnswerLevelUp(*game);
-        // The colony's second run goes on as the menu's "Continue" does: the slot is loaded again
-        // (the world behind the main menu has released its monsters) and the menu closed at once.
-        if (m_play == Play::kColony && m_phase == 2 && !m_reloaded && !game->IsLoading() && CurrentWorld &&
-            AIManager::InstanceIfExists())
+        // A second run goes on as the menu's "Continue" does: the slot is loaded again (the world
+        // behind the main menu has released its monsters and its dwarves' jobs) and the menu closed
+        // at once.
+        if (m_phase == 2 && !m_reloaded && !game->IsLoading() && CurrentWorld && AIManager::InstanceIfExists())
         {
             m_reloaded = true;
             if (!game->LoadSlot(true, -1))
@@ -273,7 +273,12 @@ private:
         {
             const std::string key = prefix + ".dwarf" + std::to_string(i++);
             report[key + "_cell"] = CellKey(dwarf->GetOccupiedCell().x, dwarf->GetOccupiedCell().y);
+            // A job of the job list: a walk to a drop is the dwarf's own, not listed and not saved.
             const CharTask* job = dwarf->GetTask();
+            const auto& listed = jobs.GetTasks();
+            if (job && std::none_of(listed.begin(), listed.end(),
+                                    [job](const Ref<CharTask>& task) { return task.Get() == job; }))
+                job = nullptr;
             report[key + "_job_cell"] = job ? CellKey(job->GetCell().x, job->GetCell().y) : -1;
             report[key + "_job_kind"] = job ? static_cast<long long>(job->GetType()) : -1;
         }
