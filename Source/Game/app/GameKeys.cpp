@@ -95,6 +95,18 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             String(std::string("Cheat 'storm rain' ") + (WeatherStormRain ? "enabled" : "disabled") + "."), -1);
         return;
     }
+    // The debug keys of the day clock (debug mode only): Ctrl+N brings the dusk, Ctrl+D the dawn.
+    if (ctrl && DebugMode::IsOn() && (IsLetter(key, 'N') || IsLetter(key, 'D')))
+    {
+        if (m_world)
+        {
+            if (IsLetter(key, 'N'))
+                m_world->JumpToDusk();
+            else
+                m_world->JumpToDawn();
+        }
+        return;
+    }
     if (key == kKeyEnter)
         OpenChat();
     else if (key == kKeyEscape)

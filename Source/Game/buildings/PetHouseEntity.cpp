@@ -8,6 +8,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AniFadeIn.h"
@@ -238,8 +239,15 @@ void PetHouseEntity::OnFiveSeconds()
     if (m_creature == 0)
         return;
     const EnemyManager* enemies = EnemyManager::InstanceIfExists();
-    if (!enemies || !enemies->FindByIdRef(m_creature))
-        Clear();
+    if (enemies && enemies->FindByIdRef(m_creature))
+        return;
+    // A pet a tornado carries is out of the enemy registry until it is let go; it still lives and
+    // comes back to this house.
+    if (const GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+        if (const auto* carried = dynamic_cast<const AI*>(objects->FindByIdentifier(m_creature)))
+            if (carried->IsHeld() && !carried->IsDestroyed())
+                return;
+    Clear();
 }
 
 void PetHouseEntity::OnMessage(const String& message, const SimpleVariant& value)

@@ -4,6 +4,7 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/menus/ChatDialog.h"
 #include "Source/Game/menus/DiaryDialog.h"
+#include "Source/Game/objects/DebugMode.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "framework/layout/engLayout.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -446,4 +447,25 @@ TEST_F(KeysTest, TheModifierBytesFollowTheEngine)
     input->alt = 1;
     Press('Q');
     EXPECT_EQ(m_game->GetModifierKeys()[6], 1);
+}
+
+TEST_F(KeysTest, InDebugModeCtrlNBringsTheDuskAndCtrlDTheDawn)
+{
+    World* world = m_game->GetWorld();
+    world->Create(20, 20);
+    engInput::Instance()->ctrl = 1;
+    // Outside debug mode the keys leave the day clock alone.
+    DebugMode::Set(false);
+    Press('N');
+    EXPECT_EQ(world->GetDayPhase(), World::kPhaseDay);
+    DebugMode::Set(true);
+    Press('N');
+    EXPECT_EQ(world->GetDayPhase(), World::kPhaseDusk);
+    Press('D');
+    EXPECT_EQ(world->GetDayPhase(), World::kPhaseSunrise);
+    // Without Ctrl they are no day-clock keys.
+    engInput::Instance()->ctrl = 0;
+    Press('N');
+    EXPECT_EQ(world->GetDayPhase(), World::kPhaseSunrise);
+    DebugMode::Set(false);
 }

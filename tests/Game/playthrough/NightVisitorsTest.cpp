@@ -40,6 +40,10 @@ constexpr uint32_t kSeed = 4177;
 // Frames of day play before the night is called, and the most frames watched after it.
 constexpr int kDayFrames = 3000;
 constexpr int kNightFrames = 4000;
+// Nights called at most: a night's zombies rise on far surface cells, and where those lie in
+// unexplored ground under a cave's back wall they doze until a dwarf comes; the next night brings
+// a new group.
+constexpr int kMostNights = 3;
 // Frames the pet is watched by day once it came.
 constexpr int kPetFrames = 600;
 
@@ -108,6 +112,13 @@ private:
         }
         WatchTheNight();
         const bool seen = m_zombieRose && m_zombieCloser && m_ghostRobbed;
+        if (!seen && m_frames >= m_duskFrame + kNightFrames && m_nights < kMostNights)
+        {
+            ++m_nights;
+            m_duskFrame = m_frames;
+            world.JumpToDusk();
+            return;
+        }
         if (seen || m_frames >= m_duskFrame + kNightFrames)
         {
             lines.push_back(m_sheepWalked ? "a sheep walked" : "the sheep stood");
@@ -219,6 +230,7 @@ private:
     int m_frames = 0;
     int m_duskFrame = 0;
     int m_petFrame = 0;
+    int m_nights = 1;
     bool m_zombieRose = false;
     bool m_zombieCloser = false;
     bool m_ghostSeen = false;

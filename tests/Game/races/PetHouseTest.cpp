@@ -191,8 +191,18 @@ TEST_F(PetHouseTest, ADeadOrVanishedPetEmptiesItsHouse)
     ASSERT_EQ(house->GetCreature(), IdOf(other));
     house->OnFiveSeconds();
     EXPECT_EQ(house->GetCreature(), IdOf(other));
+    // A pet carried off by a tornado is out of the registry while it is held, and still its
+    // house's.
+    auto* objects = new GameObjectManager();
+    other->SetExternallyOwned(true);
+    objects->AddObject(other);
     EnemyManager::Instance()->RemoveActive(other);
+    other->SetHeld(true);
     house->OnFiveSeconds();
+    EXPECT_EQ(house->GetCreature(), IdOf(other)) << "a carried pet keeps its house";
+    other->SetHeld(false);
+    house->OnFiveSeconds();
+    delete objects;
     EXPECT_EQ(house->GetCreature(), 0u);
     EXPECT_TRUE(house->IsState(PetHouseEntity::kEmpty));
 }
