@@ -340,7 +340,12 @@ void MonstersManager::Forget(Creature* creature)
 
 void MonstersManager::RemoveAllMonsters()
 {
-    std::erase_if(m_creatures, [](const Creature* creature) { return creature->IsType(kCategoryMonster); });
+    std::erase_if(m_creatures, [this](Creature* creature) {
+        if (!creature->IsType(kCategoryMonster))
+            return false;
+        m_menuDropped.push_back(std::make_unique<SafeRef<Creature>>(creature));
+        return true;
+    });
 }
 
 void MonstersManager::DropFlaggedCreatures(uint32_t flag)

@@ -10,10 +10,12 @@
 
 #include "Source/Game/ai/TimedTaskServices.h"
 #include "core/HashString.h"
+#include "core/SafeRef.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,6 +289,9 @@ private:
     // While a block is read: the creature of each record, null for one skipped or dropped.
     std::vector<Creature*> m_loadedRecords;
     bool m_loadingBlock = false;
+    // The monsters the start menu dropped from the registry: they still stand in the scene behind
+    // it, and a block read later removes them as it removes the registry's own.
+    std::vector<std::unique_ptr<SafeRef<Creature>>> m_menuDropped;
 
 public:
     // ---- Creature game objects ----

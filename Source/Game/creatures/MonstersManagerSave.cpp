@@ -108,6 +108,15 @@ bool MonstersManager::LoadState(IByteStream& stream)
 {
     while (!m_creatures.empty())
         RemoveAt(m_creatures.size() - 1);
+    // The monsters the start menu dropped go too: otherwise each would stand, never updated,
+    // beside its loaded record.
+    for (const std::unique_ptr<SafeRef<Creature>>& dropped : m_menuDropped)
+        if (Creature* creature = dropped->Get())
+        {
+            creature->OnRemoved();
+            creature->SetActive(false);
+        }
+    m_menuDropped.clear();
     const int version = FileUtils::GetLoadVersion();
     BlockLoadingScope loading(m_loadedRecords, m_loadingBlock);
 

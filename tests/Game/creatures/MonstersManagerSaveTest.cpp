@@ -212,3 +212,28 @@ TEST_F(CreatureBlockTest, BrokenBlocksAreRefused)
         EXPECT_FALSE(monsters->LoadState(in));
     }
 }
+
+// The start menu drops the monsters from the registry while they still stand in its world; a
+// block read afterwards (the menu's "Continue") switches them off with the registry's own, so no
+// copy stands frozen beside the loaded record. The rest of the world is left as it is.
+TEST_F(CreatureBlockTest, MonstersTheMenuDroppedGoWhenABlockIsRead)
+{
+    auto* monster = static_cast<RecordingCreature*>(Create("grunt", vec2i(2, 2)));
+    monster->SetTypeCode(MonstersManager::kCategoryMonster | 1);
+    Creature* animal = Create("brute", vec2i(4, 2));
+    const std::vector<uint8_t> bytes = Save();
+
+    monsters->DropFlaggedCreatures(static_cast<uint32_t>(MonstersManager::kCategoryMonster));
+    ASSERT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{animal}));
+    EXPECT_TRUE(monster->IsActiveSelf()) << "the menu's world keeps showing it";
+
+    MemoryByteStream in(bytes);
+    ASSERT_TRUE(monsters->LoadState(in));
+    EXPECT_FALSE(monster->IsActiveSelf()) << "the dropped monster went with the old world";
+    EXPECT_FALSE(animal->IsActiveSelf());
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"grunt", "brute"})) << "the file's creatures, once each";
+    // A second read finds no dropped monster left to remove.
+    MemoryByteStream again(bytes);
+    ASSERT_TRUE(monsters->LoadState(again));
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"grunt", "brute"}));
+}

@@ -37,6 +37,8 @@ constexpr int kBuildFrames = 100;
 constexpr int kLoadedFrames = 20;
 // The goblins are watched this many frames after the village was built (a minute of play).
 constexpr int kWatchFrames = 1200;
+// The narrowest room the village carves in its cave, in columns.
+constexpr int32_t kRoomColumns = 12;
 
 std::vector<CaveGoblin*> LivingGoblins()
 {
@@ -124,6 +126,10 @@ private:
             const vec2f at = area.box.GetPosition();
             m_cave =
                 vec2i(static_cast<int32_t>(std::floor(at.x + 0.5f)), static_cast<int32_t>(std::floor(at.y + 0.5f)));
+            m_caveMin = vec2i(static_cast<int32_t>(std::floor(area.box.GetMin().x + 0.5f)),
+                              static_cast<int32_t>(std::floor(area.box.GetMin().y + 0.5f)));
+            m_caveMax = vec2i(static_cast<int32_t>(std::floor(area.box.GetMax().x + 0.5f)),
+                              static_cast<int32_t>(std::floor(area.box.GetMax().y + 0.5f)));
             lines.push_back(std::string("cave ") + area.name.c_str());
             dwarf->SetCell(m_cave.x, m_cave.y);
             return;
@@ -139,9 +145,13 @@ private:
             }
             m_builtAt = m_frames;
             lines.push_back("village built");
+            // The village's centre is its main building, which the layout puts anywhere in the
+            // room carved in the cave (at least kRoomColumns wide, on the cave's floor).
             const vec2i centre = villages.front().centre;
-            const int64_t dx = centre.x - m_cave.x, dy = centre.y - m_cave.y;
-            lines.push_back(dx * dx + dy * dy <= 4 ? "at the cave" : "elsewhere at " + CellText(centre));
+            const bool inRoom = centre.x >= m_caveMin.x - kRoomColumns / 2 &&
+                                centre.x <= m_caveMax.x + kRoomColumns / 2 && centre.y >= m_caveMin.y - 1 &&
+                                centre.y <= m_caveMax.y + 1;
+            lines.push_back(inRoom ? "at the cave" : "elsewhere at " + CellText(centre));
             return;
         }
         const std::vector<CaveGoblin*> goblins = LivingGoblins();
@@ -170,6 +180,8 @@ private:
     int m_builtAt = 0;
     int m_firstGoblinAt = 0;
     vec2i m_cave{0, 0};
+    vec2i m_caveMin{0, 0};
+    vec2i m_caveMax{0, 0};
     vec2i m_firstCell{0, 0};
 };
 

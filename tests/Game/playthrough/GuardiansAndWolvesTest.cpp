@@ -7,6 +7,10 @@
 // - The blood-moon night: the colony at the blood moon's level sees the moon after its sunsets; on
 //   its night a wolf pack comes over the surface and an infected dwarf turns into a werewolf that
 //   walks where the player clicks; after a restart the pack and the werewolf are still there.
+// - The goblins: below the raid level no camp stands; at it a day brings the camp and its shaman,
+//   and the camp, looked at, lights its fire; its band raids the colony; the destroyed camp is
+//   counted, the next day brings a new camp, and the second camp destroyed brings the wyvern,
+//   which flies down over the colony; after a restart the count and the wyvern are still there.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/dwarves/BloodMoonBehaviour.h"
@@ -14,9 +18,13 @@
 #include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/Goblin.h"
+#include "Source/Game/races/GoblinCommander.h"
+#include "Source/Game/races/GoblinsCampEntity.h"
 #include "Source/Game/races/Toad.h"
 #include "Source/Game/races/Troll.h"
 #include "Source/Game/races/VampireGuard.h"
+#include "Source/Game/races/VivernBoss.h"
 #include "Source/Game/races/WeredwarfLogic.h"
 #include "Source/Game/races/Werewolf.h"
 #include "Source/Game/races/WolfSpawner.h"
@@ -54,13 +62,13 @@ std::vector<Creature*> CreaturesOf(const char* kind)
     return found;
 }
 
-// The live game objects of a class.
+// The live game objects of a class: a removed creature stays in the scene, switched off.
 template <class T>
 std::vector<T*> ObjectsOf()
 {
     std::vector<T*> found;
     for (GameObject* object : GameObjectManager::Instance()->GetObjects())
-        if (auto* typed = dynamic_cast<T*>(object); typed && !object->IsDestroyed())
+        if (auto* typed = dynamic_cast<T*>(object); typed && !object->IsDestroyed() && object->IsActiveSelf())
             found.push_back(typed);
     return found;
 }
@@ -91,6 +99,19 @@ public:
 private:
     void Play(Game& game) override
     {
+        // The second run goes on as the main menu's "Continue" does: the slot is loaded again (the
+        // world behind the menu has released the registry's monsters) and the menu closed.
+        if (m_phase == 2 && !m_reloaded)
+        {
+            m_reloaded = true;
+            if (!game.LoadSlot(true, -1))
+                End("not loaded");
+            else
+                playsupport::AnswerStartMenu(game);
+            return;
+        }
+        if (m_phase == 2 && playsupport::AnswerStartMenu(game))
+            return;
         if (AIManager::Instance()->CountLivingWorkers() == 0 && m_phase == 1)
             return;
         AnswerTaskComplete(game);
@@ -109,6 +130,7 @@ private:
     int m_phase;
     Script m_script;
     int m_frames = 0;
+    bool m_reloaded = false;
 };
 
 std::vector<std::string> RunPhase(uint32_t seed, int phase, const fs::path& home, ScriptApp::Script script)
@@ -279,8 +301,7 @@ bool PlayGuardians(Game& game, int frame, std::vector<std::string>& out, Guardia
     return true;
 }
 
-// Read from the scene's objects: the start menu that opens over the loaded world releases the
-// monsters of the creature registry.
+// The guard and the troll are objects of the scene; the worm a creature of the registry.
 bool CheckGuardiansAfterLoad(std::vector<std::string>& out)
 {
     const std::vector<VampireGuard*> guards = ObjectsOf<VampireGuard>();
@@ -461,13 +482,205 @@ TEST(GuardiansAndWolves, OnABloodMoonNightAPackComesAndAnInfectedDwarfTurnsIntoA
             if (frame < 40)
                 return false;
             out.push_back(FirstWerewolf() ? "a werewolf" : "no werewolf");
+            out.push_back("wolves " + std::to_string(CreaturesOf("wolf").size()));
             return true;
         });
     SCOPED_TRACE("second run:" + Joined(second));
-    // The start menu that opens over the loaded world releases every monster of the registry (the
-    // wolves among them), so only the werewolf, an object of the scene, is looked for here.
-    const std::vector<std::string> after = {"a werewolf", "loaded"};
-    EXPECT_EQ(second, after) << "the werewolf is still there";
+    // The continued slot brings back the registry's monsters: the pack as it was saved.
+    const std::vector<std::string> after = {"a werewolf", first[first.size() - 2], "loaded"};
+    EXPECT_EQ(second, after) << "the werewolf and the pack are still there";
+}
+
+// ---- The goblins ----
+
+constexpr uint32_t kGoblinsSeed = 4161;
+// The raid level of the shipped spawn element.
+constexpr int32_t kRaidLevel = 3;
+// Frames allowed for the band to come within this many columns of the home, for the next camp
+// and for the wyvern's flight to the warehouse.
+constexpr int kRaidFrames = 4000;
+constexpr int32_t kNearHomeColumns = 12;
+constexpr int kCampFrames = 2400;
+constexpr int kFlightFrames = 1600;
+constexpr int kFireFrames = 40;
+constexpr const char* kCampKills = "goblins_camp_kill_count";
+
+struct GoblinsRun
+{
+    int step = 0;
+    int since = 0;
+    int32_t closest = 1 << 20;
+    int32_t lowest = 0;
+};
+// The wyvern, made in the sky's second row, counts as over the colony once it has come this many
+// rows down within this many columns of the home.
+constexpr int32_t kOverHomeColumns = 12;
+constexpr int32_t kDescentRows = 10;
+
+int32_t ColumnsFromHome(const World& world, const vec2i& cell) { return std::abs(cell.x - world.GetHomeCell().x); }
+
+// The dwarves' blows: the camp's health at once.
+void DestroyCamp()
+{
+    if (auto* camp = dynamic_cast<GoblinsCampEntity*>(GoblinCommander::FindCamp()))
+        camp->ApplyDamage(nullptr, camp->GetHealth() + 1.0f, 0);
+}
+
+bool PlayGoblins(Game& game, int frame, std::vector<std::string>& out, GoblinsRun& run)
+{
+    (void)game;
+    World& world = *CurrentWorld;
+    GoblinCommander& commander = *GoblinCommander::Instance();
+    switch (run.step)
+    {
+    case 0:
+    {
+        if (frame < 20)
+            return false;
+        out.push_back(GoblinCommander::FindCamp() ? "a camp below the raid level" : "no camp below the raid level");
+        // The colony reaches the raid level; the next day begins with its dwarves at work away
+        // from home.
+        CharLevels::Instance()->SetLevel(kRaidLevel);
+        for (Worker* dwarf : AIManager::Instance()->GetWorkers())
+            dwarf->SetCell(world.GetHomeCell().x + 8, world.GetHomeCell().y + 3);
+        world.JumpToDawn();
+        run.step = 10;
+        run.since = frame;
+        return false;
+    }
+    case 10:
+    {
+        // The dwarves stay at work in the ground: a camp comes only while none stands at home.
+        for (Worker* dwarf : AIManager::Instance()->GetWorkers())
+            if (std::abs(dwarf->GetCell().x - world.GetHomeCell().x) <= 6)
+                dwarf->SetCell(world.GetHomeCell().x + 8, world.GetHomeCell().y + 3);
+        ItemEntity* camp = GoblinCommander::FindCamp();
+        if (!camp && frame < run.since + kCampFrames)
+            return false;
+        out.push_back(camp ? "the day brought a goblin camp" : "no camp");
+        if (!camp)
+            return true;
+        const vec2i at(camp->GetCellPos().x, camp->GetCellPos().y);
+        out.push_back(ColumnsFromHome(world, at) >= GoblinCommander::Params().distance ? "beyond the camp distance"
+                                                                                       : "near the home");
+        bool shaman = false;
+        for (Creature* creature : CreaturesOf(GoblinCommander::kShamanKind))
+            shaman = shaman || std::abs(creature->GetOccupiedCell().x - at.x) <= 8;
+        out.push_back(shaman ? "its shaman by it" : "no shaman by it");
+        // The player looks at the camp: drawn on dry ground, it lights its fire.
+        world.CenterCameraAt(camp->GetTransform()->GetPosition());
+        run.step = 11;
+        run.since = frame;
+        return false;
+    }
+    case 11:
+    {
+        auto* camp = dynamic_cast<GoblinsCampEntity*>(GoblinCommander::FindCamp());
+        const bool burning = camp && camp->GetFireEffect() != -1;
+        if (!burning && frame < run.since + kFireFrames)
+            return false;
+        out.push_back(burning ? "its fire burns" : "no fire");
+        run.step = 1;
+        run.since = frame;
+        return false;
+    }
+    case 1:
+    {
+        bool near = false;
+        for (size_t i = 0; i < commander.GetBandSize(); ++i)
+            if (Goblin* goblin = commander.GetBandMember(i))
+                near = near || ColumnsFromHome(world, goblin->GetOccupiedCell()) <= kNearHomeColumns;
+        if (!near && frame < run.since + kRaidFrames)
+            return false;
+        out.push_back(near ? "the band raided the colony" : "no raid came");
+        if (!near)
+            return true;
+        DestroyCamp();
+        out.push_back("camps destroyed " + std::to_string(Blackboard::GetValue(HashString(kCampKills)).AsInt(0)));
+        // The band falls to the dwarves; the days to the next raid pass, and a day begins with
+        // every dwarf away from home.
+        for (size_t i = 0; i < commander.GetBandSize(); ++i)
+            if (Goblin* goblin = commander.GetBandMember(i))
+                goblin->ApplyDamage(nullptr, goblin->GetHealth() + 1.0f, 0);
+        for (Worker* dwarf : AIManager::Instance()->GetWorkers())
+            dwarf->SetCell(world.GetHomeCell().x + 8, world.GetHomeCell().y + 3);
+        world.JumpToDawn();
+        run.step = 2;
+        run.since = frame;
+        return false;
+    }
+    case 2:
+    {
+        if (commander.GetBandSize() == 0 && commander.GetTimer() > GoblinCommander::kRetrySeconds)
+            commander.SetTimer(GoblinCommander::kRetrySeconds);
+        ItemEntity* camp = GoblinCommander::FindCamp();
+        if (!camp && frame < run.since + kCampFrames)
+            return false;
+        out.push_back(camp ? "the next day brought a new camp" : "no new camp");
+        if (!camp)
+            return true;
+        DestroyCamp();
+        out.push_back("camps destroyed " + std::to_string(Blackboard::GetValue(HashString(kCampKills)).AsInt(0)));
+        const std::vector<VivernBoss*> bosses = ObjectsOf<VivernBoss>();
+        out.push_back(bosses.size() == 1 ? "the wyvern came" : "wyverns " + std::to_string(bosses.size()));
+        if (bosses.size() != 1)
+            return true;
+        run.step = 3;
+        run.since = frame;
+        return false;
+    }
+    default:
+    {
+        const std::vector<VivernBoss*> bosses = ObjectsOf<VivernBoss>();
+        if (!bosses.empty())
+        {
+            const vec2i at = CellOf(*bosses.front());
+            run.closest = std::min(run.closest, ColumnsFromHome(world, at));
+            run.lowest = std::max(run.lowest, at.y);
+        }
+        const bool there = run.closest <= kOverHomeColumns && run.lowest >= 2 + kDescentRows;
+        if (!there && frame < run.since + kFlightFrames)
+            return false;
+        out.push_back(there ? "it flew down over the colony" : "it never reached the warehouse");
+        if (!there)
+            out.push_back("closest " + std::to_string(run.closest) + " lowest row " + std::to_string(run.lowest));
+        return true;
+    }
+    }
+}
+
+TEST(GuardiansAndWolves, AtTheRaidLevelTheCampsBandRaidsAndTheSecondCampDestroyedBringsTheWyvern)
+{
+    testsupport::TempDir home;
+    auto run = std::make_shared<GoblinsRun>();
+    const std::vector<std::string> first =
+        RunPhase(kGoblinsSeed, 1, home.Path(), [run](Game& game, int frame, std::vector<std::string>& out) {
+            return PlayGoblins(game, frame, out, *run);
+        });
+    SCOPED_TRACE("first run:" + Joined(first));
+    const std::vector<std::string> expected = {"no camp below the raid level",
+                                               "the day brought a goblin camp",
+                                               "beyond the camp distance",
+                                               "its shaman by it",
+                                               "its fire burns",
+                                               "the band raided the colony",
+                                               "camps destroyed 1",
+                                               "the next day brought a new camp",
+                                               "camps destroyed 2",
+                                               "the wyvern came",
+                                               "it flew down over the colony",
+                                               "saved"};
+    EXPECT_EQ(first, expected);
+
+    const std::vector<std::string> second =
+        RunPhase(kGoblinsSeed, 2, home.Path(), [](Game&, int, std::vector<std::string>& out) {
+            out.push_back("camps destroyed " + std::to_string(Blackboard::GetValue(HashString(kCampKills)).AsInt(0)));
+            out.push_back("wyverns " + std::to_string(ObjectsOf<VivernBoss>().size()));
+            return true;
+        });
+    SCOPED_TRACE("second run:" + Joined(second));
+    const std::vector<std::string> after = {"camps destroyed 2", "wyverns 1", "loaded"};
+    EXPECT_EQ(second, after) << "the count of destroyed camps and the wyvern are kept";
 }
 
 } // namespace speciesinplay

@@ -162,6 +162,18 @@ public:
         // menu; a level-up window is answered as a player would, and the game runs on from its
         // next frame.
         playsupport::AnswerLevelUp(*game);
+        // A second run goes on as the menu's "Continue" does: the slot is loaded again (the world
+        // behind the main menu has released its monsters and its dwarves' jobs) and the menu closed
+        // at once.
+        if (m_phase == 2 && !m_reloaded && !game->IsLoading() && CurrentWorld && AIManager::InstanceIfExists())
+        {
+            m_reloaded = true;
+            if (!game->LoadSlot(true, -1))
+                End("not_loaded");
+            else
+                playsupport::AnswerStartMenu(*game);
+            return;
+        }
         if (!game->IsLoading())
             playsupport::AnswerStartMenu(*game);
         if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
@@ -233,15 +245,23 @@ private:
         report[prefix + "_stock"] = StockTotal(world);
         report[prefix + "_skills_x100"] = static_cast<long long>(SkillTotal(jobs) * 100.0);
         report[prefix + "_miner_x100"] = static_cast<long long>(MinerTotal(jobs) * 100.0);
-        // The monsters are counted apart: the start menu that a continued game passes through
-        // drops them from the registry (a generated pyramid's guardians, for one).
+        // The monsters are counted apart, by number (a generated pyramid's guardians, for one).
         const MonstersManager* creatures = MonstersManager::InstanceIfExists();
-        const auto isMonster = [](const Creature* c) { return c->IsType(MonstersManager::kCategoryMonster); };
+        // A creature that is gone (eaten, say) still waits in the registry for its removal; it is
+        // not saved and not counted.
+        const auto isGone = [](const Creature* c) { return c->IsGone(); };
+        const auto isMonster = [](const Creature* c) {
+            return !c->IsGone() && c->IsType(MonstersManager::kCategoryMonster);
+        };
         long long monsters = 0;
+        long long gone = 0;
         if (creatures)
+        {
             monsters = std::count_if(creatures->GetCreatures().begin(), creatures->GetCreatures().end(), isMonster);
+            gone = std::count_if(creatures->GetCreatures().begin(), creatures->GetCreatures().end(), isGone);
+        }
         report[prefix + "_creatures"] =
-            creatures ? static_cast<long long>(creatures->GetCreatures().size()) - monsters : -1;
+            creatures ? static_cast<long long>(creatures->GetCreatures().size()) - monsters - gone : -1;
         report[prefix + "_monsters"] = creatures ? monsters : -1;
         if (prefix != "played" && prefix != "loaded")
             return;
@@ -253,7 +273,12 @@ private:
         {
             const std::string key = prefix + ".dwarf" + std::to_string(i++);
             report[key + "_cell"] = CellKey(dwarf->GetOccupiedCell().x, dwarf->GetOccupiedCell().y);
+            // A job of the job list: a walk to a drop is the dwarf's own, not listed and not saved.
             const CharTask* job = dwarf->GetTask();
+            const auto& listed = jobs.GetTasks();
+            if (job && std::none_of(listed.begin(), listed.end(),
+                                    [job](const Ref<CharTask>& task) { return task.Get() == job; }))
+                job = nullptr;
             report[key + "_job_cell"] = job ? CellKey(job->GetCell().x, job->GetCell().y) : -1;
             report[key + "_job_kind"] = job ? static_cast<long long>(job->GetType()) : -1;
         }
@@ -266,7 +291,7 @@ private:
             i = 0;
             for (const Creature* creature : creatures->GetCreatures())
             {
-                if (isMonster(creature))
+                if (isMonster(creature) || isGone(creature))
                     continue;
                 const std::string key = prefix + ".creature" + std::to_string(i++);
                 report[key + "_kind"] = creature->GetCreatureName().Hash();
@@ -1076,6 +1101,7 @@ private:
     uint32_t m_seed;
     Play m_play;
     bool m_ended = false;
+    bool m_reloaded = false;
     int m_drawCount = 0;
     int m_loadingFrames = 0;
     int m_frames = 0;
@@ -1198,7 +1224,7 @@ void ExpectColonyPlayed(const ColonyPlay& play)
     EXPECT_EQ(At(second, "loaded_stock"), At(first, "played_stock"));
     EXPECT_EQ(At(second, "loaded_skills_x100"), At(first, "played_skills_x100"));
     EXPECT_EQ(At(second, "loaded_creatures"), At(first, "played_creatures"));
-    EXPECT_EQ(At(second, "loaded_monsters"), 0) << "the start menu of a continued game drops the monsters";
+    EXPECT_EQ(At(second, "loaded_monsters"), At(first, "played_monsters")) << "the continued slot keeps its monsters";
     // The open orders came back with their cells, kinds and cell marks.
     EXPECT_EQ(At(second, "loaded_jobs"), At(first, "played_jobs"));
     ASSERT_EQ(At(second, "loaded_orders"), At(first, "saved_orders"));

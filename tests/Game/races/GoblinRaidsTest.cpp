@@ -22,6 +22,7 @@
 #include "core/HashNoCaseSdbm.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
@@ -159,6 +160,48 @@ protected:
     static inline int32_t s_living = 1;
 };
 } // namespace
+
+// The shipped creature file holds a raider kind and a spawn element both named "goblin": the spawn
+// tables take the raid values from the spawn element, and the raider kind (with the kinds that
+// inherit it) keeps its own values.
+TEST_F(GoblinRaidsTest, TheShippedSpawnElementGivesTheRaidValuesBesideTheRaiderKindOfTheSameName)
+{
+    EnterShippedContent();
+    XmlLoader::ReleaseInstance();
+    XmlLoader* loader = XmlLoader::Instance();
+    MonstersManager::Instance()->LoadSpawnTables();
+    const GoblinRaidParams& params = GoblinCommander::Params();
+    EXPECT_EQ(params.level, 3);
+    EXPECT_EQ(params.spawnCount, 100);
+    EXPECT_EQ(params.distance, 20);
+    EXPECT_EQ(params.successRaidDays, 1);
+    EXPECT_EQ(params.killedRaidDays, 2);
+    EXPECT_EQ(params.raidDaysMin, 1);
+    EXPECT_EQ(params.raidDaysMax, 2);
+
+    struct Case
+    {
+        const char* kind;
+        int healt;
+    };
+    for (const Case& c : {Case{"goblin", 40}, Case{"goblin_elf", 40}, Case{"vivern_escort", 30}})
+    {
+        SCOPED_TRACE(c.kind);
+        const TiXmlElement* kind = loader->creatureIndex[HashString(c.kind)];
+        ASSERT_NE(kind, nullptr);
+        const TiXmlElement* values = kind->FirstChildElement("params");
+        ASSERT_NE(values, nullptr);
+        const auto value = [values](const char* key) {
+            const TiXmlElement* entry = values->FirstChildElement(key);
+            const char* text = entry ? entry->Attribute("value") : nullptr;
+            return std::string(text ? text : "");
+        };
+        EXPECT_EQ(value("ai"), "goblin");
+        EXPECT_EQ(value("healt"), std::to_string(c.healt));
+        EXPECT_EQ(value("attack_healt"), "30");
+        EXPECT_EQ(value("walk_speed"), "70");
+    }
+}
 
 TEST_F(GoblinRaidsTest, ANewBandHasSpawnCountGoblinsPerHundredLivingDwarves)
 {
