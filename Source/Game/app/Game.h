@@ -538,6 +538,9 @@ public:
     // Marks every active attackable object of the owner (the index of the player whose machine
     // runs it; -1 for all) dead.
     void MarkEnemiesDead(int32_t ownerKey);
+    // Marks every registered attackable object of the player slot (-1 for all) for removal: the
+    // objects of a player who left the network game.
+    void RemovePlayerEntities(int32_t slot);
     // Sends the first living dwarf of the job list with the network id to training.
     void SendWorkerToTraining(uint64_t id);
     // The start of a game of the second network layer on its client: the waiting screen fades, the

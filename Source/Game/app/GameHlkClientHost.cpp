@@ -472,6 +472,11 @@ public:
         world->CenterCameraOnCell(world->GetHomeCell().x, world->GetHomeCell().y);
         world->RevealCells(world->GetHomeCell(), 5);
     }
+    void RemovePlayerEntities(int32_t slot) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->RemovePlayerEntities(slot);
+    }
     void OnWorldComplete(bool host) override
     {
         if (World* world = RunningWorld(); world && !host)

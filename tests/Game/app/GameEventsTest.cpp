@@ -114,6 +114,28 @@ TEST_F(GameEventsTest, WithoutAManaViewTheChangeIsShownWithoutAFloatingText)
     EXPECT_FLOAT_EQ(Game::LastShownMana(), 5.0f);
 }
 
+TEST_F(GameEventsTest, APlayerWhoLeftLosesTheRegisteredObjectsOfItsSlot)
+{
+    Game* game = Paint({"."});
+    struct Case
+    {
+        int32_t slot;
+        const char* kept; // of the owners 0, 1, 1, -1
+    };
+    for (const Case& c : {Case{1, "y..y"}, Case{0, ".yyy"}, Case{-1, "...."}, Case{5, "yyyy"}})
+    {
+        Target targets[] = {Target(0), Target(1), Target(1), Target(-1)};
+        game->RemovePlayerEntities(c.slot);
+        std::string kept;
+        for (Target& t : targets)
+        {
+            kept += t.IsOutOfPlay() ? '.' : 'y';
+            EnemyManager::Instance()->RemoveActive(&t);
+        }
+        EXPECT_EQ(kept, c.kept) << c.slot;
+    }
+}
+
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)
 {
     Game* game = Paint({"."});

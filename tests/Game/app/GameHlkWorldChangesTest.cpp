@@ -162,7 +162,7 @@ TEST_F(GameHlkWorldChangesTest, DroppedEntitiesAreMadeOnlyWhenTheMessageAsks)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetResource(), 1);
     EXPECT_EQ(made->GetTransform()->GetPosition(), (vec2f{200.0f, 100.0f}));
-    EXPECT_EQ(made->GetOwner(), 0) << "the second layer's message names no owner";
+    EXPECT_EQ(made->GetOwner(), -1) << "the second layer's message names no owner";
     // The older layer's entity takes the sender's slot when it is made, and only then; a slot
     // outside the game makes none.
     ASSERT_TRUE(

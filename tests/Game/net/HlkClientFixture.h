@@ -316,7 +316,11 @@ public:
     {
         statistics.push_back({index, std::string(key), amount});
     }
-    void RemovePlayerEntities(int32_t slot) override { removedSlots.push_back(slot); }
+    void RemovePlayerEntities(int32_t slot) override
+    {
+        removedSlots.push_back(slot);
+        removedWhileSending = removedWhileSending || NetNotifyFlag;
+    }
     void ApplySettings(const ServerInfo& settings, bool saveFound, bool host) override
     {
         applied.push_back({settings.maxDwarfs, saveFound, host});
@@ -369,6 +373,7 @@ public:
     std::vector<uint64_t> recentGames;
     std::vector<Statistic> statistics;
     std::vector<int32_t> removedSlots;
+    bool removedWhileSending = false;
     std::vector<Applied> applied;
     std::vector<bool> worldComplete;
     bool sendSwitchAtComplete = true;
