@@ -23,6 +23,8 @@
 #include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/net/PlayerColorTable.h"
+#include "Source/Game/quests/INotify.h"
+#include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
@@ -418,6 +420,34 @@ public:
     }
 };
 
+HLK_EndStatisticsData s_lastEndStatistics;
+
+// Fires after the client's delay: the statistics are kept and the game's end-of-game window
+// opens.
+class EndStatisticsNotify final : public INotify
+{
+public:
+    EndStatisticsNotify(Game* game, HLK_EndStatisticsData data, float delay)
+        : INotify(delay), m_game(game), m_data(std::move(data))
+    {
+    }
+    void Fire() override
+    {
+        s_lastEndStatistics = m_data;
+        if (m_game)
+            m_game->ShowMultiplayerEndStatistics();
+    }
+    bool Equals(const INotify& other) const override
+    {
+        const auto* o = dynamic_cast<const EndStatisticsNotify*>(&other);
+        return o && o->m_game.Get() == m_game.Get();
+    }
+
+private:
+    Ref<Game> m_game;
+    HLK_EndStatisticsData m_data;
+};
+
 class GameHlkClientHost final : public IHLK_ClientHost
 {
 public:
@@ -472,6 +502,12 @@ public:
         world->CenterCameraOnCell(world->GetHomeCell().x, world->GetHomeCell().y);
         world->RevealCells(world->GetHomeCell(), 5);
     }
+    void QueueEndStatistics(const HLK_EndStatisticsData& data, float delay) override
+    {
+        // A newer set of statistics takes the place of one still waiting.
+        if (Game* game = Game::InstanceIfExists())
+            NotifyManager::Instance()->Add(Ref<INotify>(new EndStatisticsNotify(game, data, delay)), true);
+    }
     void RemovePlayerEntities(int32_t slot) override
     {
         if (Game* game = Game::InstanceIfExists())
@@ -515,3 +551,5 @@ private:
 GameHlkClientHost s_clientHost;
 const bool s_clientHostInstalled = (IHLK_ClientHost::Set(&s_clientHost), true);
 } // namespace
+
+const HLK_EndStatisticsData& GameHlkEndStatistics::GetLast() { return s_lastEndStatistics; }

@@ -47,3 +47,10 @@ constexpr size_t kEntityStateSize = 50;
 // record, an attackable entity's extra state; the rest 0).
 std::array<uint8_t, 82> EntityRecord(const World& world, const WorldEntityChange& change);
 } // namespace GameHlkWorldChanges
+
+namespace GameHlkEndStatistics
+{
+// The end-of-game statistics the server sent last, kept when their notification fires (after the
+// client's delay), just before the running game opens its end-of-game window.
+const HLK_EndStatisticsData& GetLast();
+} // namespace GameHlkEndStatistics

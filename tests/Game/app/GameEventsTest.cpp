@@ -1,5 +1,6 @@
 // The running game's own events: the mana ticker's display, the world start's set-up, the reload
 // of game data, marking attackable objects dead and sending a dwarf to training.
+#include "Source/Game/app/GameHlkClientHost.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -134,6 +135,28 @@ TEST_F(GameEventsTest, APlayerWhoLeftLosesTheRegisteredObjectsOfItsSlot)
         }
         EXPECT_EQ(kept, c.kept) << c.slot;
     }
+}
+
+TEST_F(GameEventsTest, TheServersEndStatisticsOpenTheEndWindowAfterTheirDelay)
+{
+    Game* game = Paint({"."});
+    HLK_EndStatisticsData first;
+    first.rows.push_back({1, "Ann", 3, 0, 1, 2, 28});
+    HLK_EndStatisticsData second = first;
+    second.result = true;
+    second.rows.push_back({2, "Bo", 0, 1, 0, 0, -100});
+    IHLK_ClientHost::Get().QueueEndStatistics(first, 5.0f);
+    // A newer set waiting takes the place of the first, with its own delay.
+    IHLK_ClientHost::Get().QueueEndStatistics(second, 7.0f);
+    NotifyManager::Instance()->Update(6.9f);
+    EXPECT_NE(game->GetScreenState(), Game::kScreenNetworkEndStatistics);
+    NotifyManager::Instance()->Update(0.2f);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenNetworkEndStatistics);
+    const HLK_EndStatisticsData& shown = GameHlkEndStatistics::GetLast();
+    EXPECT_TRUE(shown.result);
+    ASSERT_EQ(shown.rows.size(), 2u);
+    EXPECT_EQ(shown.rows[1].name, "Bo");
+    EXPECT_EQ(shown.rows[1].score, -100);
 }
 
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)
