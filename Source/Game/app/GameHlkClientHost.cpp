@@ -377,17 +377,19 @@ public:
         World* world = RunningWorld();
         if (!world)
             return;
-        (void)dayTime;
         (void)landTop;
         world->SetDayPhase(dayPhase);
+        world->SetDayTime(dayTime);
         world->SetShopCell(CellPos{shopX, shopY});
         world->SetHomeCell(CellPos{homeX, homeY});
     }
     void SetDayClock(float dayTime, int32_t dayPhase) override
     {
-        (void)dayTime;
         if (World* world = RunningWorld())
+        {
             world->SetDayPhase(dayPhase);
+            world->SetDayTime(dayTime);
+        }
     }
     void AddBackgroundRegion(float, float, float, float, int32_t) override {}
     void AddPortalCell(int32_t, int32_t) override {}

@@ -159,6 +159,19 @@ TEST_F(GameEventsTest, TheServersEndStatisticsOpenTheEndWindowAfterTheirDelay)
     EXPECT_EQ(shown.rows[1].score, -100);
 }
 
+TEST_F(GameEventsTest, AJoinedGameTakesTheHostsDayPhaseAndClock)
+{
+    Game* game = Paint({"."});
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetWorldState(World::kPhaseNight, 12.5f, 0, 1, 1, 0, 0);
+    EXPECT_EQ(game->GetWorld()->GetDayPhase(), World::kPhaseNight);
+    EXPECT_FLOAT_EQ(game->GetWorld()->GetDayNight().GetClock().phaseTimer, 12.5f);
+    world->SetDayClock(3.0f, World::kPhaseDawn);
+    EXPECT_EQ(game->GetWorld()->GetDayPhase(), World::kPhaseDawn);
+    EXPECT_FLOAT_EQ(game->GetWorld()->GetDayNight().GetClock().phaseTimer, 3.0f);
+}
+
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)
 {
     Game* game = Paint({"."});
