@@ -540,6 +540,9 @@ public:
     // Marks every active attackable object of the owner (the index of the player whose machine
     // runs it; -1 for all) dead.
     void MarkEnemiesDead(int32_t ownerKey);
+    // Marks every registered attackable object of the player slot (-1 for all) for removal: the
+    // objects of a player who left the network game.
+    void RemovePlayerEntities(int32_t slot);
     // Sends the first living dwarf of the job list with the network id to training.
     void SendWorkerToTraining(uint64_t id);
     // The start of a game of the second network layer on its client: the waiting screen fades, the
@@ -623,6 +626,12 @@ public:
         m_gameSpeed = speed;
         m_requestedSpeed = speed;
     }
+    // The speed a networked match agreed on: the effective speed only, the player's own choice
+    // stays requested (the older layer sets it while its match runs, when the frame leaves it).
+    void SetEffectiveSpeed(float speed) { m_gameSpeed = speed; }
+    // The smallest speed the other players of a match want.
+    float GetOthersSpeed() const { return m_othersSpeed; }
+    void SetOthersSpeed(float speed) { m_othersSpeed = speed; }
     int32_t GetCurrentLevel() const { return m_currentLevel; }
     // The campaign level the next StartLevel starts (the level dialog's choice).
     void SetCurrentLevel(int32_t level) { m_currentLevel = level; }
@@ -843,6 +852,7 @@ private:
     GameInput m_input;
     float m_gameSpeed = 1.0f;
     float m_requestedSpeed = 1.0f;
+    float m_othersSpeed = 1.0f;
     std::array<int32_t, 2> m_networkClock{0, 0};
     std::shared_ptr<engLayout> m_fadeLayout;
     uint8_t m_blockInput = 0;

@@ -32,6 +32,7 @@
 #include "framework/layout/engLayout.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,18 @@ void Game::MarkEnemiesDead(int32_t ownerKey)
     for (IEnemyBase* object : enemies->GetActive())
         if (ownerKey == -1 || object->GetOwnerPlayerIndex() == ownerKey)
             object->MarkDead();
+}
+
+void Game::RemovePlayerEntities(int32_t slot)
+{
+    EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    if (!enemies)
+        return;
+    // A removal may change the registry's list; act on a copy.
+    const std::vector<IEnemyBase*> objects = enemies->GetActive();
+    for (IEnemyBase* object : objects)
+        if (object && (slot == -1 || object->GetOwnerPlayerIndex() == slot))
+            object->Remove();
 }
 
 void Game::SendWorkerToTraining(uint64_t id)

@@ -210,6 +210,24 @@ public:
     void UnlockAchievement(const char* name) override { StoreAchievements::SetAchievement(name); }
 
     // ---- The older layer ----
+    // The match's speeds: the player's own choice is read, the agreed speed and the others'
+    // smallest are set (the frame leaves the game speed to the match while it runs).
+    float GetWantedSpeed() const override
+    {
+        const Game* game = RunningGame();
+        return game ? game->GetRequestedSpeed() : 1.0f;
+    }
+    void SetEffectiveSpeed(float speed) override
+    {
+        // The layer hands on only finite speeds of at least 0.
+        if (Game* game = RunningGame())
+            game->SetEffectiveSpeed(speed);
+    }
+    void SetOthersSpeed(float speed) override
+    {
+        if (Game* game = RunningGame())
+            game->SetOthersSpeed(speed);
+    }
     void ShowMatchEnd() override
     {
         if (Game* game = RunningGame())

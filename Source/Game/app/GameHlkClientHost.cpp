@@ -104,17 +104,19 @@ void GameHlkWorldChanges::PlaceBlock(World& world, const HLK_BlockPlacement& pla
 }
 
 bool GameHlkWorldChanges::ApplyDroppedState(World& world, uint64_t id, float x, float y, const uint8_t* record,
-                                            uint32_t size, bool create)
+                                            uint32_t size, bool create, int32_t createdOwner)
 {
     DynamicEntity* entity = world.FindDroppedByGuid(id);
     if (!entity)
     {
-        if (!create)
+        if (!create || (createdOwner != kKeepOwner && !IsSlot(createdOwner)))
             return false;
         const int32_t resource = static_cast<int32_t>(NetMessages::GetU32(record + 58));
         entity = world.SpawnDroppedResource(resource, vec2f(x, y), -1);
         if (!entity)
             return false;
+        if (createdOwner != kKeepOwner)
+            entity->SetOwner(createdOwner);
     }
     entity->SetIdentifier(id);
     entity->SyncPosition(vec2f(x, y));
@@ -123,7 +125,7 @@ bool GameHlkWorldChanges::ApplyDroppedState(World& world, uint64_t id, float x, 
 
 bool GameHlkWorldChanges::CreateItemEntity(World& world, const HLK_ItemEntitySpawn& spawn)
 {
-    if (!IsSlot(spawn.owner) || world.FindItemEntityByGuid(spawn.id))
+    if ((!spawn.alwaysRemote && !IsSlot(spawn.owner)) || world.FindItemEntityByGuid(spawn.id))
         return false;
     Item* item = world.FindItem(HashString::FromHash(spawn.templateHash));
     const CellPos cell = world.PointToCell(vec2f(spawn.x, spawn.y));
@@ -134,11 +136,12 @@ bool GameHlkWorldChanges::CreateItemEntity(World& world, const HLK_ItemEntitySpa
     ItemEntity* entity = world.CreateItemEntity(item, cell, nullptr, block);
     if (!entity)
         return false;
-    entity->SetOwner(spawn.owner);
+    if (!spawn.alwaysRemote)
+        entity->SetOwner(spawn.owner);
     entity->SetPosition(vec2f(spawn.x, spawn.y));
     entity->SetIdentifier(spawn.id);
     ApplyOwnState(*entity, spawn.state, spawn.stateSize);
-    if (NetworkHelper::IsLocalPlayer(spawn.owner) &&
+    if (!spawn.alwaysRemote && NetworkHelper::IsLocalPlayer(spawn.owner) &&
         (!NetworkHelper::IsRemoteClient() || !entity->HasProperty(kJoinedClientControlled)))
         return true;
     entity->SetFlag(1);
@@ -296,6 +299,12 @@ public:
         World* world = RunningWorld();
         return world && GameHlkWorldChanges::ApplyDroppedState(*world, id, x, y, record, size, create);
     }
+    bool ApplyOwnedDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create,
+                                int32_t owner) override
+    {
+        World* world = RunningWorld();
+        return world && GameHlkWorldChanges::ApplyDroppedState(*world, id, x, y, record, size, create, owner);
+    }
     bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn) override
     {
         World* world = RunningWorld();
@@ -368,17 +377,19 @@ public:
         World* world = RunningWorld();
         if (!world)
             return;
-        (void)dayTime;
         (void)landTop;
         world->SetDayPhase(dayPhase);
+        world->SetDayTime(dayTime);
         world->SetShopCell(CellPos{shopX, shopY});
         world->SetHomeCell(CellPos{homeX, homeY});
     }
     void SetDayClock(float dayTime, int32_t dayPhase) override
     {
-        (void)dayTime;
         if (World* world = RunningWorld())
+        {
             world->SetDayPhase(dayPhase);
+            world->SetDayTime(dayTime);
+        }
     }
     void AddBackgroundRegion(float, float, float, float, int32_t) override {}
     void AddPortalCell(int32_t, int32_t) override {}
@@ -493,6 +504,11 @@ public:
         world->CenterCameraOnCell(world->GetHomeCell().x, world->GetHomeCell().y);
         world->RevealCells(world->GetHomeCell(), 5);
     }
+    void RemovePlayerEntities(int32_t slot) override
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->RemovePlayerEntities(slot);
+    }
     void OnWorldComplete(bool host) override
     {
         if (World* world = RunningWorld(); world && !host)
@@ -531,3 +547,4 @@ private:
 GameHlkClientHost s_clientHost;
 const bool s_clientHostInstalled = (IHLK_ClientHost::Set(&s_clientHost), true);
 } // namespace
+

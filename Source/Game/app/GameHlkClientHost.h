@@ -21,7 +21,11 @@ void PlaceBlock(World& world, const HLK_BlockPlacement& placement);
 // Message 25: the dropped entity of the id, made first from the record's resource when it is
 // missing and create is set, takes the id, the position rule and the 91-byte record. False when
 // there is none or the record is refused.
-bool ApplyDroppedState(World& world, uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create);
+// With an owner slot (-1 for none, 0-15) an entity made here takes it (the older layer); with a
+// slot outside the game none is made; kKeepOwner makes it as it is.
+constexpr int32_t kKeepOwner = INT32_MIN;
+bool ApplyDroppedState(World& world, uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create,
+                       int32_t createdOwner = kKeepOwner);
 // Message 34, created: a placed entity of the template at the cell under the point, with the
 // owner slot, the block it stands for (none when the table lacks it), the point, the id and its
 // own state (a spell's creation record, an attackable entity's extra state); marked as another

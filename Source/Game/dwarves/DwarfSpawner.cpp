@@ -49,9 +49,12 @@ bool SpawnerOnBiome()
 
 int32_t SpawnerColonyLevel() { return CharLevels::Instance()->GetLevel(); }
 
-// The wait of the arrivals that are not urgent.
+// The wait of the arrivals that are not urgent: a joined game's respawn time, otherwise the
+// tuning's.
 float SpawnerLongWait()
 {
+    if (GameSession::FollowsHlkColonyLimits())
+        return static_cast<float>(GameSession::GetHlkColonyLimits().respawnMinutes) * 60.0f;
     const Config* config = Config::InstanceIfExists();
     return config ? config->respawnworkertimefreq : 0.0f;
 }
@@ -246,7 +249,6 @@ void DwarfSpawner::Replan()
         return;
     const int32_t level = SpawnerColonyLevel();
     const float shortWait = level == 1 ? 0.0f : kShortWait;
-    // The networked game's own respawn time comes with the multiplayer layer.
     const float longWait = SpawnerLongWait();
     if (s_requested > 0)
     {
@@ -296,8 +298,10 @@ void DwarfSpawner::Replan()
                 ++c0;
         }
         const int32_t m0 = q[kDwarf] + c0, m1 = q[kMonk] + c1, m2 = q[kHero] + c2;
-        // The networked game's dwarf limit comes with the multiplayer layer.
-        const int32_t wantedLevel = level;
+        // A joined game's dwarf limit caps the colony's level.
+        const int32_t wantedLevel = GameSession::FollowsHlkColonyLimits()
+                                        ? std::min(level, GameSession::GetHlkColonyLimits().maxDwarfs)
+                                        : level;
         const int32_t temples = TempleEntity::CountActivated();
         const int32_t oldLevel = m_highestLevel, oldTemples = m_highestTemples, oldStatues = m_highestStatues;
         m_highestLevel = std::max(m_highestLevel, wantedLevel);

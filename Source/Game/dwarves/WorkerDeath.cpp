@@ -109,7 +109,9 @@ void Worker::Die()
     AbortTask();
     ItemEntity* soulKeeper = world ? world->FindItemEntity(Prop_soul_keep) : nullptr;
     if (jobs->GetArrivalCountdown() <= 0.0f && !soulKeeper)
-        jobs->SetArrivalCountdown(Config::Instance()->respawnworkertimeinterval);
+        jobs->SetArrivalCountdown(GameSession::FollowsHlkColonyLimits()
+                                      ? static_cast<float>(GameSession::GetHlkColonyLimits().respawnMinutes) * 60.0f
+                                      : Config::Instance()->respawnworkertimeinterval);
     SetState(kStateDead);
     m_frame.drawLayer = kBodyDrawLayer;
     m_frame.deathPending = true;

@@ -17,6 +17,11 @@ bool IsOlderPeer(int32_t mode, const GameSession::Peers& peers, bool worldOwner)
 }
 } // namespace
 
+bool GameSession::FollowsHlkColonyLimits()
+{
+    return GetNetworkMode() == kNetworkSecondLayer && NetworkHelper::IsHLKClient();
+}
+
 bool GameSession::IsNetworkGame()
 {
     const int32_t mode = GetNetworkMode();

@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+// What a second-layer game's settings allow a colony (GameSession::FollowsHlkColonyLimits).
+struct HlkColonyLimits
+{
+    int32_t maxDwarfs = 10;
+    int32_t respawnMinutes = 60;
+};
+
 class GameSession
 {
 public:
@@ -76,11 +83,20 @@ public:
     static bool IsUnlimitedResources() { return s_unlimitedResources; }
     static void SetUnlimitedResources(bool on) { s_unlimitedResources = on; }
 
+    // The second layer's game settings a joined colony follows: the most dwarves and the minutes
+    // between arrivals. The client sets them from the server's game settings; they apply only
+    // while a client of that layer runs the game (network mode 2).
+    using ColonyLimits = HlkColonyLimits;
+    static void SetHlkColonyLimits(const ColonyLimits& limits) { s_colonyLimits = limits; }
+    static const ColonyLimits& GetHlkColonyLimits() { return s_colonyLimits; }
+    static bool FollowsHlkColonyLimits();
+
 private:
     static Peers Read() { return s_source ? s_source->GetPeers() : Peers{}; }
 
     static inline const ISource* s_source = nullptr;
     static inline bool s_unlimitedResources = false;
+    static inline ColonyLimits s_colonyLimits;
 };
 
 // The debug cheat switch (a spell cast anywhere), switched off by every frame of the game.

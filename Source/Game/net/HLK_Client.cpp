@@ -457,6 +457,7 @@ void HLK_Client::SetServerInfo(const ServerInfo& settings)
 {
     m_settings = settings;
     GameSession::SetUnlimitedResources(settings.gameType == 1 && settings.unlimitedResources != 0);
+    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{settings.maxDwarfs, settings.respawnTime});
 }
 
 void HLK_Client::EnterRecentGame()

@@ -563,7 +563,10 @@ void HLK_Client::OnPlayerLeft(const uint8_t* data, uint32_t size)
     int32_t slot = 0;
     if (!M::ReadSlot(data, size, Id::kPlayerLeft, slot))
         return;
-    IHLK_ClientHost::Get().RemovePlayerEntities(slot);
+    {
+        QuietApply quiet;
+        IHLK_ClientHost::Get().RemovePlayerEntities(slot);
+    }
     std::erase_if(NetworkHelper::GetPlayerViews(),
                   [slot](const NetworkHelper::PlayerView& v) { return v.slot == slot; });
 }

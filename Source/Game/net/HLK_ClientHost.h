@@ -118,6 +118,9 @@ struct HLK_ItemEntitySpawn
     int32_t value = -1;
     const uint8_t* state = nullptr;
     uint32_t stateSize = 0;
+    // The older layer's rule: the entity takes no owner slot from the message and is always a
+    // remote copy.
+    bool alwaysRemote = false;
 };
 
 class IEnemyBase;
@@ -213,6 +216,14 @@ public:
     {
         (void)id, (void)x, (void)y, (void)record, (void)size, (void)create;
         return false;
+    }
+    // The older layer's message 25: as above, and a dropped entity made here takes the sender's
+    // owner slot (nothing is made for a slot outside the game).
+    virtual bool ApplyOwnedDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size,
+                                        bool create, int32_t owner)
+    {
+        (void)owner;
+        return ApplyDroppedState(id, x, y, record, size, create);
     }
     // Message 34, created: a placed entity of the template at the cell under the point, with the
     // owner, value, position, network id and own state; marked remote unless it is this player's

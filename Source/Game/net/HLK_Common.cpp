@@ -249,8 +249,13 @@ void HLK_Common::ApplyDroppedState(const uint8_t* data, uint32_t size)
         !VoduvResource::Get(GetI32(data + 59)))
         return;
     CommonQuiet quiet;
-    world->ApplyDroppedState(id, NetMessages::GetF32(data + 9), NetMessages::GetF32(data + 13), data + 1,
-                             kDroppedRecordSize, data[75] != 0);
+    const float x = NetMessages::GetF32(data + 9);
+    const float y = NetMessages::GetF32(data + 13);
+    // The older layer's sender puts its slot at bytes 92-95: the owner of an entity made here.
+    if (m_olderLayer)
+        world->ApplyOwnedDroppedState(id, x, y, data + 1, kDroppedRecordSize, data[75] != 0, GetI32(data + 92));
+    else
+        world->ApplyDroppedState(id, x, y, data + 1, kDroppedRecordSize, data[75] != 0);
 }
 
 void HLK_Common::ApplyDwarf(const uint8_t* data, uint32_t size)
@@ -310,6 +315,7 @@ void HLK_Common::ApplyItemEntity(const uint8_t* data, uint32_t size)
         spawn.value = GetI32(data + 25);
         spawn.state = state;
         spawn.stateSize = stateSize;
+        spawn.alwaysRemote = m_olderLayer;
         CommonQuiet quiet;
         world->CreateNetItemEntity(spawn);
         break;

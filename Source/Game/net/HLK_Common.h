@@ -22,6 +22,10 @@ public:
     virtual void OnMissingObject(uint64_t id) { (void)id; }
 
     bool IsHostApplies() const { return m_hostApplies; }
+    // The older layer's variants: a placed entity made by message 34 is always a remote copy
+    // and takes no owner slot from the message; a dropped entity made by 25 takes the sender's
+    // slot of bytes 92-95.
+    void SetOlderLayerRules(bool on) { m_olderLayer = on; }
 
 protected:
     void SetHostApplies(bool on) { m_hostApplies = on; }
@@ -42,4 +46,5 @@ private:
     void ApplyCreature(const uint8_t* data, uint32_t size);
 
     bool m_hostApplies = false;
+    bool m_olderLayer = false;
 };

@@ -50,7 +50,7 @@ bool BaseInGrid(const IHLK_ClientWorld& world, int32_t x, int32_t y)
 }
 } // namespace
 
-NetworkBase::NetworkBase() = default;
+NetworkBase::NetworkBase() { m_common.SetOlderLayerRules(true); }
 NetworkBase::~NetworkBase() = default;
 
 void NetworkBase::Start()

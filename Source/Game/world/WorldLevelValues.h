@@ -60,6 +60,8 @@ public:
     const Color3i& GetAmbientColour() const { return m_level.baseColour; }
     void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
     void SetDayPhase(int32_t phase) { m_level.dayPhase = phase; }
+    // The seconds into the day cycle's phase (a host's clock taken over by a joined game).
+    void SetDayTime(float seconds) { m_level.running.phaseTimer = seconds; }
 
     const String& GetPlanetTypeName() const { return m_level.planetTypeName; }
     void SetPlanetTypeName(const String& name) { m_level.planetTypeName = name; }

@@ -1,5 +1,6 @@
 // The running game's own events: the mana ticker's display, the world start's set-up, the reload
 // of game data, marking attackable objects dead and sending a dwarf to training.
+#include "Source/Game/app/GameHlkClientHost.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -112,6 +113,41 @@ TEST_F(GameEventsTest, WithoutAManaViewTheChangeIsShownWithoutAFloatingText)
     EXPECT_TRUE(game->GetFlyAwayTexts().empty());
     EXPECT_TRUE(game->GetHud()->IsManaRefreshMarked());
     EXPECT_FLOAT_EQ(Game::LastShownMana(), 5.0f);
+}
+
+TEST_F(GameEventsTest, APlayerWhoLeftLosesTheRegisteredObjectsOfItsSlot)
+{
+    Game* game = Paint({"."});
+    struct Case
+    {
+        int32_t slot;
+        const char* kept; // of the owners 0, 1, 1, -1
+    };
+    for (const Case& c : {Case{1, "y..y"}, Case{0, ".yyy"}, Case{-1, "...."}, Case{5, "yyyy"}})
+    {
+        Target targets[] = {Target(0), Target(1), Target(1), Target(-1)};
+        game->RemovePlayerEntities(c.slot);
+        std::string kept;
+        for (Target& t : targets)
+        {
+            kept += t.IsOutOfPlay() ? '.' : 'y';
+            EnemyManager::Instance()->RemoveActive(&t);
+        }
+        EXPECT_EQ(kept, c.kept) << c.slot;
+    }
+}
+
+TEST_F(GameEventsTest, AJoinedGameTakesTheHostsDayPhaseAndClock)
+{
+    Game* game = Paint({"."});
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetWorldState(World::kPhaseNight, 12.5f, 0, 1, 1, 0, 0);
+    EXPECT_EQ(game->GetWorld()->GetDayPhase(), World::kPhaseNight);
+    EXPECT_FLOAT_EQ(game->GetWorld()->GetDayNight().GetClock().phaseTimer, 12.5f);
+    world->SetDayClock(3.0f, World::kPhaseDawn);
+    EXPECT_EQ(game->GetWorld()->GetDayPhase(), World::kPhaseDawn);
+    EXPECT_FLOAT_EQ(game->GetWorld()->GetDayNight().GetClock().phaseTimer, 3.0f);
 }
 
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)

@@ -9,6 +9,7 @@
 #include "Source/Game/menus/StartDialog.h"
 #include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/Config.h"
@@ -424,6 +425,27 @@ TEST_F(PlayTest, TheOlderLayerRaisesTheRequestedSpeedEveryFrame)
     game->SetRequestedSpeed(2.0f);
     game->Update(kFrame);
     EXPECT_FLOAT_EQ(game->GetRequestedSpeed(), 2.0f);
+}
+
+TEST_F(PlayTest, AMatchSetsTheAgreedSpeedAndKeepsThePlayersOwnChoice)
+{
+    Game* game = Play();
+    game->SetNetworkMode(1);
+    Lobby::CreateInstance()->SetConnectionState(Lobby::kStateInGame);
+    game->SetRequestedSpeed(2.0f);
+    IMatchNetHost& match = IMatchNetHost::Get();
+    // The layer reads the player's choice and sets what the players agreed on.
+    EXPECT_FLOAT_EQ(match.GetWantedSpeed(), 2.0f);
+    match.SetEffectiveSpeed(1.5f);
+    match.SetOthersSpeed(1.5f);
+    game->Update(kFrame);
+    EXPECT_FLOAT_EQ(game->GetGameSpeed(), 1.5f) << "the frame leaves the agreed speed";
+    EXPECT_FLOAT_EQ(game->GetRequestedSpeed(), 2.0f);
+    EXPECT_FLOAT_EQ(game->GetOthersSpeed(), 1.5f);
+    // Out of the match the player's choice governs again.
+    Lobby::Instance()->SetConnectionState(0);
+    game->Update(kFrame);
+    EXPECT_FLOAT_EQ(game->GetGameSpeed(), 2.0f);
 }
 
 TEST_F(PlayTest, TheAutosaveRestartsFromTheConfiguredInterval)

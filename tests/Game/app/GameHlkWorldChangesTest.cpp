@@ -108,6 +108,16 @@ TEST_F(GameHlkWorldChangesTest, PlacedEntitiesAreAnotherMachinesUnlessTheyAreThi
     EXPECT_EQ(mine->GetFlag(), 0);
     EXPECT_EQ(theirs->GetOwner(), 2);
     EXPECT_EQ(theirs->GetCellPos(), (vec2i{1, 2}));
+    // The older layer's entities are always remote and keep no owner slot of the message, even
+    // one naming this player or no player at all.
+    HLK_ItemEntitySpawn older = Spawn("crate", 3, 0x78);
+    older.alwaysRemote = true;
+    ASSERT_TRUE(GameHlkWorldChanges::CreateItemEntity(world, older));
+    EXPECT_EQ(world.FindItemEntityByGuid(0x78)->GetFlag(), 1);
+    EXPECT_EQ(world.FindItemEntityByGuid(0x78)->GetOwner(), 0);
+    older = Spawn("crate", 16, 0x79);
+    older.alwaysRemote = true;
+    EXPECT_TRUE(GameHlkWorldChanges::CreateItemEntity(world, older));
     // On a joined client an entity whose template keeps it with the server is another machine's,
     // even when it is this player's.
     NetworkHelper::SetRole(NetworkHelper::Role::JoinedClient);
@@ -152,6 +162,18 @@ TEST_F(GameHlkWorldChangesTest, DroppedEntitiesAreMadeOnlyWhenTheMessageAsks)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetResource(), 1);
     EXPECT_EQ(made->GetTransform()->GetPosition(), (vec2f{200.0f, 100.0f}));
+    EXPECT_EQ(made->GetOwner(), -1) << "the second layer's message names no owner";
+    // The older layer's entity takes the sender's slot when it is made, and only then; a slot
+    // outside the game makes none.
+    ASSERT_TRUE(
+        GameHlkWorldChanges::ApplyDroppedState(world, 0x82, 200.0f, 100.0f, record.data(), record.size(), true, 2));
+    EXPECT_EQ(world.FindDroppedByGuid(0x82)->GetOwner(), 2);
+    EXPECT_TRUE(
+        GameHlkWorldChanges::ApplyDroppedState(world, 0x82, 200.0f, 100.0f, record.data(), record.size(), true, 3));
+    EXPECT_EQ(world.FindDroppedByGuid(0x82)->GetOwner(), 2);
+    EXPECT_FALSE(
+        GameHlkWorldChanges::ApplyDroppedState(world, 0x83, 200.0f, 100.0f, record.data(), record.size(), true, 16));
+    EXPECT_EQ(world.FindDroppedByGuid(0x83), nullptr);
     // A second message refreshes the same entity; a near point does not move it.
     const size_t count = world.GetDroppedEntities().size();
     EXPECT_TRUE(

@@ -12,6 +12,8 @@
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
@@ -203,6 +205,35 @@ TEST_F(DwarfSpawnerTest, ATransformedDwarfIsNoMemberUnlessItCarriesACreature)
             mob->GetTransform()->SetParent(nullptr);
     }
     dwarf->SetCreatureActive(true);
+}
+
+TEST_F(DwarfSpawnerTest, AJoinedGamesLimitCapsTheColonyAndItsRespawnTimeIsTheLongWait)
+{
+    struct JoinedSession final : GameSession::ISource
+    {
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return false; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } session;
+    AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    CharLevels::Instance()->SetLevel(5);
+    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{2, 3});
+    GameSession::SetSource(&session);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 2.0f}, {0, 2.0f}, {0, 2.0f}, {0, 2.0f}}))
+        << "without a client the level counts in full";
+    spawner.GetTasks().clear();
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetHlkClientSetUp(true);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 180.0f}})) << "two dwarves at most, three minutes apart";
+    NetworkHelper::SetHlkClientSetUp(false);
+    NetworkHelper::SetHlkClientExists(false);
+    GameSession::SetSource(nullptr);
+    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{});
 }
 
 TEST_F(DwarfSpawnerTest, CalledAndOwedDwarvesAreQueued)

@@ -291,6 +291,22 @@ TEST_F(WorkerDeathTest, ARemoteCopysDeathChangesNothing)
     NetworkHelper::SetLocalPlayerIndex(0);
 }
 
+TEST_F(WorkerDeathTest, TheNextArrivalWaitsAJoinedGamesRespawnMinutes)
+{
+    // The game's settings count only while a client of the second layer runs the game.
+    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{4, 5});
+    NewDwarf()->Die();
+    EXPECT_FLOAT_EQ(AIManager::Instance()->GetArrivalCountdown(), 180.0f) << "alone: the tuning's wait";
+    AIManager::Instance()->SetArrivalCountdown(0.0f);
+    session.mode = 2;
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::SetHlkClientExists(true);
+    NewDwarf()->Die();
+    EXPECT_FLOAT_EQ(AIManager::Instance()->GetArrivalCountdown(), 300.0f);
+    session.mode = 0;
+    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{});
+}
+
 TEST_F(WorkerDeathTest, TheTenthDeathGetsNumberTenAndBiomeRecordsKeepTheNewestThirty)
 {
     session.biome = true;

@@ -597,6 +597,7 @@ TEST_F(HlkClientTest, WhatTheClientCannotTrustIsDropped)
     FromServer(left);
     EXPECT_EQ(NetworkHelper::GetPlayerViews().size(), views);
     EXPECT_EQ(m_host.removedSlots, (std::vector<int32_t>{2}));
+    EXPECT_FALSE(m_host.removedWhileSending) << "the removals are not sent back";
 
     // The texts of 71 and 73 without a NUL end at their fields.
     std::vector<uint8_t> record = Msg(73, 270);

@@ -348,6 +348,14 @@ TEST_F(HlkCommonTest, DroppedEntitiesAreMadeOrRefreshedFromACheckedRecord)
     EXPECT_EQ(m_world.droppedStates,
               (std::vector<FixtureWorld::DroppedState>{{0x70, 120.0f, 60.0f, 0x70, 91, true, false},
                                                        {0x71, 120.0f, 60.0f, 0x71, 91, false, false}}));
+    // The older layer's sender puts its slot at bytes 92-95, the owner of an entity made here.
+    m_world.droppedStates.clear();
+    m_common.SetOlderLayerRules(true);
+    std::vector<uint8_t> owned = dropped(0x74, 1, 1);
+    Put32(owned, 92, 2);
+    Send(owned);
+    EXPECT_EQ(m_world.droppedStates,
+              (std::vector<FixtureWorld::DroppedState>{{0x74, 120.0f, 60.0f, 0x74, 91, true, false, 2}}));
     CurrentWorld = previous;
 }
 

@@ -167,10 +167,16 @@ public:
         droppedStates.push_back({id, x, y, record[0], size, create, NetNotifyFlag});
         return true;
     }
+    bool ApplyOwnedDroppedState(uint64_t id, float x, float y, const uint8_t* record, uint32_t size, bool create,
+                                int32_t owner) override
+    {
+        droppedStates.push_back({id, x, y, record[0], size, create, NetNotifyFlag, owner});
+        return true;
+    }
     bool CreateNetItemEntity(const HLK_ItemEntitySpawn& spawn) override
     {
         itemSpawns.push_back({spawn.templateHash, spawn.owner, spawn.id, spawn.x, spawn.y, spawn.value,
-                              spawn.stateSize ? spawn.state[0] : uint8_t{0}, spawn.stateSize});
+                              spawn.stateSize ? spawn.state[0] : uint8_t{0}, spawn.stateSize, spawn.alwaysRemote});
         return true;
     }
     bool RemoveNetItemEntity(uint64_t id) override
@@ -253,7 +259,10 @@ public:
         uint8_t firstByte;
         uint32_t size;
         bool create, sending;
+        // The older layer's owner slot for a made entity; kNoOwner from the second layer.
+        int32_t owner = kNoOwner;
         bool operator==(const DroppedState&) const = default;
+        static constexpr int32_t kNoOwner = -1000;
     };
     std::vector<DroppedState> droppedStates;
     // Creations (template hash set) and changes (hash 0) of placed entities.
@@ -266,6 +275,7 @@ public:
         int32_t value;
         uint8_t firstStateByte;
         uint32_t stateSize;
+        bool alwaysRemote = false;
         bool operator==(const ItemSpawn&) const = default;
     };
     std::vector<ItemSpawn> itemSpawns;
@@ -308,7 +318,11 @@ public:
     {
         statistics.push_back({index, std::string(key), amount});
     }
-    void RemovePlayerEntities(int32_t slot) override { removedSlots.push_back(slot); }
+    void RemovePlayerEntities(int32_t slot) override
+    {
+        removedSlots.push_back(slot);
+        removedWhileSending = removedWhileSending || NetNotifyFlag;
+    }
     void ApplySettings(const ServerInfo& settings, bool saveFound, bool host) override
     {
         applied.push_back({settings.maxDwarfs, saveFound, host});
@@ -362,6 +376,7 @@ public:
     std::vector<uint64_t> recentGames;
     std::vector<Statistic> statistics;
     std::vector<int32_t> removedSlots;
+    bool removedWhileSending = false;
     std::vector<Applied> applied;
     std::vector<bool> worldComplete;
     bool sendSwitchAtComplete = true;

@@ -243,6 +243,16 @@ TEST_F(OlderNetTest, MessagesBothEndsApplyAndTheirBadCountsAndCells)
     dwarf[125] = 1;
     base.Dispatch(31, dwarf.data(), 129, players[0]);
     EXPECT_EQ(world.dwarfSpawns, (std::vector<hlktest::FixtureWorld::DwarfSpawn>{{true, 0x3FE900, false, 0x77}}));
+    // 34: a placed entity the partner made is a remote copy here, whatever slot the message names.
+    auto entity = Msg(34, 83);
+    Put32(entity, 1, 0);
+    Put64(entity, 5, 0x88);
+    Put32(entity, 13, 0x1234u);
+    PutF(entity, 17, 90.0f);
+    PutF(entity, 21, 30.0f);
+    base.Dispatch(34, entity.data(), 83, players[0]);
+    ASSERT_EQ(world.itemSpawns.size(), 1u);
+    EXPECT_TRUE(world.itemSpawns[0].alwaysRemote);
     // 5: the partner's disconnect ends a war match; the banner tells in any match.
     for (int32_t kind : {MatchStatistics::kMatchFriends, MatchStatistics::kMatchWar})
     {
