@@ -116,6 +116,7 @@ public:
     static bool IsCharacterWrap() { return s_characterWrap; }
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     // Called after a colour change altered runs; nothing here.
     virtual void OnRunsRecoloured() {}
     virtual void OnRunsRecolouredAfter() {}
