@@ -137,6 +137,12 @@ void engLayoutText::SetArgument(int32_t n, const std::u16string& text)
     Rebuild();
 }
 
+bool engLayoutText::HasArgument(int32_t n, std::u16string_view text) const
+{
+    const auto it = m_arguments.find(n);
+    return it != m_arguments.end() && it->second == text;
+}
+
 std::u16string engLayoutText::GetArgument(int32_t n) const
 {
     const auto it = m_arguments.find(n);
