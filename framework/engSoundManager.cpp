@@ -60,7 +60,17 @@ std::unique_ptr<engSound> engSoundManager::LoadSound(const std::u16string& name)
 
 std::unique_ptr<engSound> engSoundManager::LoadSound(const std::string& name)
 {
-    return LoadSound(engTextConv::Instance()->ToWide(name));
+    // A name that gave a sample before finds it as given: no conversion and no new text each
+    // time a sound starts. The samples stay for the catalogue's life.
+    if (HasAudio(engGetEngine()))
+        if (auto known = m_samplesByName.find(name); known != m_samplesByName.end())
+            if (std::unique_ptr<engSound> sound = known->second->CreateSound())
+                return sound;
+    const std::u16string wide = engTextConv::Instance()->ToWide(name);
+    std::unique_ptr<engSound> sound = LoadSound(wide);
+    if (auto found = m_samples.find(NormalizeName(wide)); found != m_samples.end())
+        m_samplesByName.emplace(name, found->second.get());
+    return sound;
 }
 
 std::unique_ptr<engMusic> engSoundManager::LoadMusic(const std::u16string& name)

@@ -53,4 +53,6 @@ private:
     // Sounds are owned by whoever asked for them; they register and unregister themselves.
     std::set<engSound*> m_sounds;
     std::map<std::u16string, std::unique_ptr<engSample>> m_samples;
+    // The samples by the names callers gave in UTF-8, filled as they are met.
+    std::map<std::string, engSample*, std::less<>> m_samplesByName;
 };

@@ -47,10 +47,10 @@ engLayout::~engLayout()
     // Everything that refers to objects goes before the objects, while this document is whole.
     m_listener.reset();
     ForgetAll();
-    m_index.clear();
+    ClearIndex();
     m_cacheValid = false;
     DestroyChildren();
-    m_requests.clear();
+    ClearQueue();
 }
 
 std::string engLayout::PathOf(const std::string& name) { return "Layouts/" + name + ".xml"; }
@@ -139,6 +139,7 @@ void engLayout::Release()
     m_listener.reset();
     ForgetAll();
     engLayoutObject::Release();
+    // The children are gone: each took its own entry out as it went.
     m_index.clear();
     m_cacheValid = false;
 }
@@ -154,6 +155,7 @@ void engLayout::ForgetAll()
     }
     for (engRequest& request : m_requests)
         request.sender = nullptr;
+    m_queuedBySender.clear();
 }
 
 void engLayout::ForgetObject(engLayoutObject* object, bool alive)
@@ -175,10 +177,28 @@ void engLayout::ForgetObject(engLayoutObject* object, bool alive)
         animation->Unbind();
         Discard(std::move(animation));
     }
-    for (engRequest& request : m_requests)
-        if (request.sender == object)
-            request.sender = nullptr;
-    std::erase_if(m_index, [object](const auto& entry) { return entry.second == object; });
+    if (auto queued = m_queuedBySender.find(object); queued != m_queuedBySender.end())
+    {
+        m_queuedBySender.erase(queued);
+        for (engRequest& request : m_requests)
+            if (request.sender == object)
+                request.sender = nullptr;
+    }
+    if (object->m_indexed > 0)
+    {
+        // Indexed under its var, unless the var changed since the index was built.
+        auto it = m_index.find(HashName(object->GetVar()));
+        size_t erased = 0;
+        if (it != m_index.end() && it->second == object)
+        {
+            m_index.erase(it);
+            erased = 1;
+        }
+        else
+            erased = std::erase_if(m_index, [object](const auto& entry) { return entry.second == object; });
+        if (erased > 0)
+            --object->m_indexed;
+    }
     if (m_cachedObject == object)
         m_cacheValid = false;
 }
@@ -205,7 +225,7 @@ void engLayout::UnloadAll()
     m_precached = 0;
     for (size_t i = 0; i < m_children.size(); ++i)
         m_children[i]->UnloadAll();
-    m_requests.clear();
+    ClearQueue();
 }
 
 void engLayout::Update(float dt)
@@ -359,6 +379,8 @@ void engLayout::PushRequest(const engRequest& request)
     if (m_listener && !m_listener->OnRequest(request))
         return;
     m_requests.push_back(request);
+    if (request.sender)
+        ++m_queuedBySender[request.sender];
 }
 
 bool engLayout::PopRequest(engRequest& out)
@@ -367,13 +389,31 @@ bool engLayout::PopRequest(engRequest& out)
         return false;
     out = std::move(m_requests.front());
     m_requests.pop_front();
+    Dequeued(out);
     return true;
 }
 
 void engLayout::RemoveRequest(int index)
 {
-    if (index >= 0 && index < GetRequestCount())
-        m_requests.erase(m_requests.begin() + index);
+    if (index < 0 || index >= GetRequestCount())
+        return;
+    Dequeued(m_requests[static_cast<size_t>(index)]);
+    m_requests.erase(m_requests.begin() + index);
+}
+
+void engLayout::Dequeued(const engRequest& request)
+{
+    if (!request.sender)
+        return;
+    auto it = m_queuedBySender.find(request.sender);
+    if (it != m_queuedBySender.end() && --it->second == 0)
+        m_queuedBySender.erase(it);
+}
+
+void engLayout::ClearQueue()
+{
+    m_requests.clear();
+    m_queuedBySender.clear();
 }
 
 const engRequest* engLayout::GetRequest(int index) const
@@ -594,17 +634,25 @@ engLayoutObject* engLayout::FindObject(std::string_view var)
     return m_cachedObject;
 }
 
+void engLayout::ClearIndex()
+{
+    for (const auto& entry : m_index)
+        if (entry.second->m_indexed > 0)
+            --entry.second->m_indexed;
+    m_index.clear();
+}
+
 void engLayout::RebuildIndex()
 {
-    m_index.clear();
+    ClearIndex();
     m_cacheValid = false;
     IndexTree(this);
 }
 
 void engLayout::IndexTree(engLayoutObject* object)
 {
-    if (!object->GetVar().empty())
-        m_index.emplace(HashName(object->GetVar()), object);
+    if (!object->GetVar().empty() && m_index.emplace(HashName(object->GetVar()), object).second)
+        ++object->m_indexed;
     for (int i = 0; i < object->GetChildCount(); ++i)
         IndexTree(object->GetChild(i));
 }

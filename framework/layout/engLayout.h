@@ -94,7 +94,7 @@ public:
     // Moves the oldest event into out; false when the queue is empty.
     virtual bool PopRequest(engRequest& out);
     virtual int GetRequestCount() const { return static_cast<int>(m_requests.size()); }
-    virtual void ClearRequests() { m_requests.clear(); }
+    virtual void ClearRequests() { ClearQueue(); }
     virtual void RemoveRequest(int index);
     // Null past the end.
     virtual const engRequest* GetRequest(int index) const;
@@ -151,6 +151,12 @@ private:
     void LoadDocument(const engXmlNode& root);
     void ResetPlacement();
     void RebuildIndex();
+    // Empties the index; its objects no longer count as indexed.
+    void ClearIndex();
+    // Empties the request queue and its counts of senders.
+    void ClearQueue();
+    // The sender of a request leaving the queue has one fewer queued.
+    void Dequeued(const engRequest& request);
     void IndexTree(engLayoutObject* object);
     bool ForEachBelow(engLayoutObject* object, ObjectVisitor visitor, void* userData);
     // Clears the focus, the running animations and the senders of queued events.
@@ -169,6 +175,9 @@ private:
     bool Guarded(engLayoutAnimation* animation, F&& run);
 
     std::deque<engRequest> m_requests;
+    // How many queued requests each sender has, so that forgetting an object that sent none
+    // (most of a list's rows) does not walk the queue.
+    std::unordered_map<const engLayoutObject*, uint32_t> m_queuedBySender;
     std::unique_ptr<Listener> m_listener;
     // Hash of a var to the object bearing it.
     std::unordered_map<uint32_t, engLayoutObject*> m_index;

@@ -346,3 +346,26 @@ void engLayoutArrange::SaveXml(engXmlNode& element) const
     if (m_maximum != vec2i(0, 0))
         element.SetAttribute2i("max", m_maximum.x, m_maximum.y);
 }
+
+void engLayoutArrange::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutArrange&>(object);
+    m_orient = source.m_orient;
+    if (source.m_spacing != 0)
+        m_spacing = source.m_spacing;
+    std::copy(std::begin(source.m_border), std::end(source.m_border), std::begin(m_border));
+    if (source.m_resizeParent)
+    {
+        m_resizeParent = 1;
+        m_saveCentre = 0;
+        // As for a loaded arranger: the copy was attached before it knew to size its parent.
+        OnAttached();
+    }
+    m_align = source.m_align;
+    if (source.m_minimum != vec2i(0, 0))
+        m_minimum = source.m_minimum;
+    if (source.m_maximum != vec2i(0, 0))
+        m_maximum = source.m_maximum;
+    CollectChildren();
+}

@@ -70,6 +70,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnPositionChanged() override;
     void OnSizeChanged() override { ResizeParent(); }
     void OnScaleChanged() override { ResizeParent(); }

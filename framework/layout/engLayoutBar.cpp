@@ -214,3 +214,13 @@ void engLayoutBar::SaveXml(engXmlNode& element) const
     if (!m_animName.empty())
         element.SetAttribute("anim", m_animName.c_str());
 }
+
+void engLayoutBar::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutImageHolder::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutBar&>(object);
+    if (source.m_deadzone > 0)
+        m_deadzone = source.m_deadzone;
+    if (!source.m_animName.empty() && IsDataFileName(source.m_animName))
+        SetAnim(source.m_animName);
+}

@@ -43,6 +43,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnUpdate(float dt) override;
     void OnDraw() override;
     // 9: a value that reads as a number sets the value, another asks for it (answered as event

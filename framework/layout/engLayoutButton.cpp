@@ -222,3 +222,19 @@ void engLayoutButton::OnCustomRequest(const engRequest& request)
     default: break;
     }
 }
+
+void engLayoutButton::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutImageHolder::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutButton&>(object);
+    if (source.m_checkable)
+        m_checkable = 1;
+    if (source.m_checked)
+        m_checked = 1;
+    if (!source.m_value.empty())
+        m_value = source.m_value;
+    if (source.m_pixelMask)
+        m_pixelMask = 1;
+    if (m_checkable && m_checked)
+        m_buttonState = kStatePressed;
+}

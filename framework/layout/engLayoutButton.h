@@ -48,6 +48,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     // A checked checkable button reports its state to its parent and the layout; no "init" event
     // of its own.
     bool OnInit() override;

@@ -34,3 +34,11 @@ void engLayoutCheckbox::OnDraw()
     if (m_checked)
         DrawImage(kImagePressed, vec2f(0, 0));
 }
+
+void engLayoutCheckbox::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutButton::CopyFrom(object);
+    m_checkable = 1;
+    if (m_checked)
+        m_buttonState = kStatePressed;
+}

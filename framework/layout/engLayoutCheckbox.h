@@ -14,5 +14,6 @@ public:
     void LoadXml(const engXmlNode& element) override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnDraw() override;
 };

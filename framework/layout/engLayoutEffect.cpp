@@ -209,3 +209,25 @@ void engLayoutEffect::CollectResources(std::vector<std::string>& list)
     if (!m_maskName.empty())
         list.push_back(m_maskName);
 }
+
+void engLayoutEffect::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutEffect&>(object);
+    if (!source.m_effectName.empty() && IsDataFileName(source.m_effectName))
+        SetEffect(source.m_effectName);
+    m_play = source.m_play ? 1 : 0;
+    if (!source.m_maskName.empty() && IsDataFileName(source.m_maskName))
+        m_maskName = source.m_maskName;
+    if (source.m_resizeable)
+    {
+        m_resizeable = 1;
+        SetFlag(kFlagResizable, true);
+        if (m_emitter)
+            m_emitter->SetUseEffectArea(false);
+    }
+    if (source.m_scaleable)
+        m_scaleable = 1;
+    if (source.m_transpose)
+        m_transpose = 1;
+}

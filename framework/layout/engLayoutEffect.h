@@ -44,6 +44,7 @@ public:
     void CollectResources(std::vector<std::string>& list) override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnUpdate(float dt) override;
     void OnTransformChanged() override;
     void OnDraw() override;

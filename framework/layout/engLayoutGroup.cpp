@@ -127,3 +127,14 @@ void engLayoutGroup::SaveXml(engXmlNode& element) const
     if (m_columns > 0)
         element.SetAttributeInt("cols", m_columns);
 }
+
+void engLayoutGroup::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutGroup&>(object);
+    m_role = source.m_role;
+    if (source.m_align)
+        m_align = 1;
+    if (source.m_columns > 0)
+        SetColumns(source.m_columns);
+}

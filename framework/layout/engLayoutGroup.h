@@ -34,6 +34,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     bool OnInit() override;
     void OnTransformChanged() override { Arrange(); }
     void OnChildAdded(engLayoutObject*) override { Arrange(); }

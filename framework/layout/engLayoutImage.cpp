@@ -82,3 +82,10 @@ void engLayoutImage::OnCustomRequest(const engRequest& request)
     default: break;
     }
 }
+
+void engLayoutImage::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutImageHolder::CopyFrom(object);
+    if (static_cast<const engLayoutImage&>(object).m_noAlpha)
+        m_noAlpha = 1;
+}

@@ -16,6 +16,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnDraw() override;
     void OnHoverChanged(bool inside) override;
     // 9: a value that reads as text is the new picture; another value asks for the picture's name

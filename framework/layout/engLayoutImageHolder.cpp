@@ -600,3 +600,50 @@ void engLayoutImageHolder::CollectResources(std::vector<std::string>& list)
     if (!m_effectName.empty())
         list.push_back("gfx/particles/" + m_effectName);
 }
+
+void engLayoutImageHolder::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutImageHolder&>(object);
+    for (int i = 0; i < GetImageCount() && i < source.GetImageCount(); ++i)
+    {
+        const std::string& name = source.m_images[static_cast<size_t>(i)]->name;
+        if (IsDataFileName(name))
+        {
+            ImageSlot& s = *m_images[static_cast<size_t>(i)];
+            s.name = name;
+            s.image.Load(name);
+        }
+    }
+    for (int i = 0; i < GetSoundCount() && i < source.GetSoundCount(); ++i)
+        if (IsDataFileName(source.m_sounds[static_cast<size_t>(i)].name))
+            m_sounds[static_cast<size_t>(i)].name = source.m_sounds[static_cast<size_t>(i)].name;
+    if (!source.m_effectName.empty())
+    {
+        if (IsDataFileName(source.m_effectName))
+        {
+            SetEffect(source.m_effectName);
+            if (m_effect)
+            {
+                m_effect->SetAlpha(m_alpha);
+                m_effect->SetUseEffectArea(false);
+            }
+        }
+        m_effectBefore = source.m_effectBefore != 0 ? 1 : 0;
+    }
+    if (source.m_flipX || source.m_flipY)
+    {
+        m_flipX = source.m_flipX ? 1 : 0;
+        m_flipY = source.m_flipY ? 1 : 0;
+    }
+    if (!source.m_resizeLocked && !m_resizeLocked)
+    {
+        m_resize = source.m_resize ? 1 : 0;
+        SetFlag(kFlagResizable, m_resize != 0);
+    }
+    if (source.m_resizeType != kRepeat)
+        m_resizeType = source.m_resizeType;
+    if (source.m_borders != kAllBorders)
+        for (int32_t bit = kBorderTop; bit <= kBorderCentre; ++bit)
+            m_borders = source.GetBorder(bit) ? (m_borders | (1 << bit)) : (m_borders & ~(1 << bit));
+}

@@ -125,6 +125,7 @@ public:
     static void DefaultSlice(int32_t s, float& border, float& centre);
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     bool OnInit() override;
     void OnUpdate(float dt) override;
     void OnTransformChanged() override;

@@ -137,3 +137,16 @@ void engLayoutImageScroll::SaveXml(engXmlNode& element) const
     if (m_scrollOffset != 0.0f)
         element.SetAttributeFloat("pos", m_position);
 }
+
+void engLayoutImageScroll::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutImage::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutImageScroll&>(object);
+    if (source.m_play)
+        m_play = 1;
+    if (source.m_speed != 0.0f)
+        m_speed = source.m_speed;
+    // The file form holds the position only once the picture has scrolled.
+    if (source.m_scrollOffset != 0.0f)
+        m_position = source.m_position;
+}

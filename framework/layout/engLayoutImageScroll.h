@@ -27,6 +27,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnUpdate(float dt) override;
     void OnDraw() override;
     // The height is the picture's; the width is free.

@@ -475,3 +475,17 @@ void engLayoutInput::SaveXml(engXmlNode& element) const
     if (m_caretOffset != vec2f(0, 0))
         element.SetAttribute2f("offset", m_caretOffset.x, m_caretOffset.y);
 }
+
+void engLayoutInput::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutText::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutInput&>(object);
+    if (source.m_type != 0)
+        m_type = source.m_type;
+    if (source.m_maxLength > 0)
+        m_maxLength = source.m_maxLength;
+    if (!source.m_caretImageName.empty() && IsDataFileName(source.m_caretImageName))
+        SetCaretImage(source.m_caretImageName);
+    if (source.m_caretOffset != vec2f(0, 0))
+        m_caretOffset = source.m_caretOffset;
+}

@@ -71,6 +71,7 @@ public:
     static bool TypeAccepts(int32_t type, char32_t character);
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnUpdate(float dt) override;
     void OnDraw() override;
     void OnPointerButton(int32_t button, bool pressed) override;

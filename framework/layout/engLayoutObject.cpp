@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 #include <utility>
 
 ENG_LAYOUT_CLASS(engLayoutObject, "object");
@@ -732,14 +733,77 @@ engLayoutObject* engLayoutObject::Clone() const
     engLayoutFactory* factory = engLayoutFactoryManager::Instance()->Find(m_className);
     if (!factory)
         return nullptr;
+    engLayoutObject* copy = factory->Create(GetName());
+    copy->CopyTree(*this);
+    return copy;
+}
+
+void engLayoutObject::CopyTree(const engLayoutObject& source)
+{
+    if (typeid(*this) == typeid(source))
+    {
+        CopyFrom(source);
+        return;
+    }
+    // A class the factory does not make itself (a game's own object under a standard class name)
+    // is copied as its file form describes it.
     engXml scratch;
     engXmlNode root = scratch.AddDeclaration("root");
-    SaveXml(root);
-    std::string name;
-    root.GetAttribute("name", name);
-    engLayoutObject* copy = factory->Create(name);
-    copy->LoadXml(root);
-    return copy;
+    source.SaveXml(root);
+    LoadXml(root);
+}
+
+void engLayoutObject::CopyFrom(const engLayoutObject& source)
+{
+    if (!source.m_className.empty())
+    {
+        const auto finite = [](const vec2f& v) { return std::isfinite(v.x) && std::isfinite(v.y); };
+        const vec2f centre = source.m_local.GetPosition();
+        if (source.m_saveCentre && !(source.m_parent && source.m_parent->PlacesChildren()) && finite(centre))
+            m_local.SetPosition(centre);
+        const bool sizedByChild =
+            std::any_of(source.m_children.begin(), source.m_children.end(),
+                        [](const std::unique_ptr<engLayoutObject>& c) { return c->SizesParent(); });
+        if (source.m_saveSize && !sizedByChild && finite(source.m_size) && source.m_size.x >= 0.0f &&
+            source.m_size.y >= 0.0f)
+            m_size = source.m_size;
+        if (std::isfinite(source.m_local.GetAngle()))
+            m_local.SetAngle(source.m_local.GetAngle());
+        const vec2f scale = source.m_local.GetScale();
+        if (finite(scale) && scale.x > 0.0f && scale.y > 0.0f)
+            m_local.SetScale(scale);
+        const Color4i& colour = source.m_color;
+        SetColor(Color4i(std::clamp(colour.r, 0, 255), std::clamp(colour.g, 0, 255), std::clamp(colour.b, 0, 255),
+                         std::clamp(colour.a, 0, 255)));
+        if (!source.m_var.empty())
+            m_var = source.m_var;
+        if (source.m_hint >= 0)
+            m_hint = source.m_hint;
+        m_before = source.m_before ? 1 : 0;
+        for (int32_t bit : {kFlagVisible, kFlagEnabled, kFlagLocked, kFlagPaused})
+            SetFlag(bit, source.GetFlag(bit));
+    }
+    m_loaded = 1;
+    m_transformDirty = 1;
+    m_bounds.SetSize(m_size);
+    m_boundsDirty = 1;
+
+    int depth = 0;
+    for (const engLayoutObject* p = this; p; p = p->m_parent)
+        ++depth;
+    engLayoutFactoryManager* factories = engLayoutFactoryManager::Instance();
+    for (const std::unique_ptr<engLayoutObject>& child : source.m_children)
+    {
+        // A child without a class has no file form: the copy leaves it out, as a reload would.
+        engLayoutFactory* factory = child->m_className.empty() ? nullptr : factories->Find(child->m_className);
+        if (!factory)
+            continue;
+        if (depth >= kMaxLoadDepth)
+            return;
+        engLayoutObject* object = factory->Create(child->GetName());
+        AddChild(object, false, true);
+        object->CopyTree(*child);
+    }
 }
 
 void engLayoutObject::Notify(int32_t id, const engRequestParam& value, std::string_view var)
@@ -916,12 +980,14 @@ bool engLayoutObject::ReadSwitchRequest(const engRequest& request, bool state, b
     return false;
 }
 
+bool engLayoutObject::IsDataFileName(std::string_view name) { return name.empty() || engDataPath::IsRelative(name); }
+
 bool engLayoutObject::ReadFileName(const engXmlNode& element, const char* attribute, std::string& out) const
 {
     const char* text = element.GetAttributeText(attribute);
     if (!text)
         return false;
-    if (*text && !engDataPath::IsRelative(std::string_view(text)))
+    if (!IsDataFileName(text))
     {
         WarnAttribute(attribute, text, "is not a relative path inside the data folders; ignored");
         return false;

@@ -202,7 +202,8 @@ public:
     virtual void LoadXml(const engXmlNode& element);
     virtual void SaveXml(engXmlNode& element) const;
     // A detached, not yet initialised copy made through the factory of the class name (with the
-    // children); null when no factory makes the class.
+    // children), holding what writing the object to its file form and reading it back would give;
+    // null when no factory makes the class.
     virtual engLayoutObject* Clone() const;
     // Queues an event in the owning layout under var (the object's own var when var is empty);
     // nothing without a layout or without any var.
@@ -275,6 +276,11 @@ protected:
     // Requests other than 2 to 8.
     virtual void OnCustomRequest(const engRequest&) {}
 
+    // Takes over from source, an object of this object's own type, what LoadXml reads back of its
+    // SaveXml, in LoadXml's order (the base's attributes, copies of the children, then a widget's
+    // own), without writing any text. A widget that reads attributes of its own extends it.
+    virtual void CopyFrom(const engLayoutObject& source);
+
     // An arranger places its children itself, so their centres are not saved.
     virtual bool PlacesChildren() const { return false; }
     // An arranger that sizes its parent: the parent's size is not saved.
@@ -286,6 +292,8 @@ protected:
     // Reads a file name attribute (a picture, a sound ...): it must be one relative path inside
     // the data folders. Another name is logged and refused. False when absent or refused.
     bool ReadFileName(const engXmlNode& element, const char* attribute, std::string& out) const;
+    // Whether ReadFileName takes the name: empty, or one relative path inside the data folders.
+    static bool IsDataFileName(std::string_view name);
     // Logs a warning about an attribute value of this object, naming the object and its layout;
     // what says what was wrong and what was done about it.
     void WarnAttribute(const char* attribute, const char* value, const char* what) const;
@@ -317,11 +325,15 @@ protected:
     uint8_t m_boundsDirty = 0;
     uint8_t m_saveCentre = 1;
     uint8_t m_saveSize = 1;
+    // How many layouts' var indexes hold the object (one, but for a document inside another).
+    uint16_t m_indexed = 0;
 
 private:
     friend class engLayout;
 
     void SetLayoutTree(engLayout* layout);
+    // CopyFrom when source is of this object's type, else the file form written and read back.
+    void CopyTree(const engLayoutObject& source);
     // Renames child until no object of the context bears its name, then its children likewise.
     static void MakeUniqueName(engLayoutObject* child, const engLayoutObject* context);
     // The sums of the rounded local positions of this object and its ancestors.

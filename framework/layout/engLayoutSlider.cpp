@@ -189,3 +189,15 @@ void engLayoutSlider::SaveXml(engXmlNode& element) const
     if (m_deadzone > 0)
         element.SetAttributeInt("deadzone", m_deadzone);
 }
+
+void engLayoutSlider::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutImageHolder::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutSlider&>(object);
+    if (source.m_value > 0.0f)
+        m_value = source.m_value;
+    if (source.m_offset > 0)
+        m_offset = source.m_offset;
+    if (source.m_deadzone > 0)
+        m_deadzone = source.m_deadzone;
+}

@@ -45,6 +45,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     // Queues the value as event 9 instead of the picture widgets' "init".
     bool OnInit() override;
     void OnUpdate(float dt) override;

@@ -236,3 +236,25 @@ void engLayoutSpine::SetUpInstance()
     if (m_play && !m_animation.empty())
         m_instance->Play(m_animation, m_loop != 0);
 }
+
+void engLayoutSpine::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutSpine&>(object);
+    if (!source.m_spine.empty() && IsDataFileName(source.m_spine))
+        SetSpine(source.m_spine);
+    if (!source.m_animation.empty())
+        SetAnimation(source.m_animation);
+    if (!source.m_skin.empty())
+        SetSkin(source.m_skin);
+    if (source.m_play)
+        m_play = 1;
+    m_loop = source.m_loop ? 1 : 0;
+    if (!source.m_stop)
+        m_stop = 0;
+    if (source.m_flipX || source.m_flipY)
+    {
+        m_flipX = source.m_flipX ? 1 : 0;
+        m_flipY = source.m_flipY ? 1 : 0;
+    }
+}

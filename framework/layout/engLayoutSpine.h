@@ -43,6 +43,7 @@ public:
     void OnColorChanged() override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnDraw() override;
     void OnCustomRequest(const engRequest& request) override;
     bool OnLoadResources() override;

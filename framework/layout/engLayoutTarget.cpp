@@ -83,3 +83,19 @@ void engLayoutTarget::SaveXml(engXmlNode& element) const
     if (m_invertY)
         element.SetAttributeInt("invY", 1);
 }
+
+void engLayoutTarget::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutTarget&>(object);
+    m_once = source.m_once ? 1 : 0;
+    if (!source.m_anchor)
+        return;
+    m_anchor = 1;
+    if (m_parent)
+        m_parentSize = m_parent->GetSize();
+    if (source.m_invertX)
+        m_invertX = 1;
+    if (source.m_invertY)
+        m_invertY = 1;
+}

@@ -27,6 +27,7 @@ public:
     void SaveXml(engXmlNode& element) const override;
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     void OnTransformChanged() override;
     void OnParentSizeChanged() override;
 

@@ -137,6 +137,12 @@ void engLayoutText::SetArgument(int32_t n, const std::u16string& text)
     Rebuild();
 }
 
+bool engLayoutText::HasArgument(int32_t n, std::u16string_view text) const
+{
+    const auto it = m_arguments.find(n);
+    return it != m_arguments.end() && it->second == text;
+}
+
 std::u16string engLayoutText::GetArgument(int32_t n) const
 {
     const auto it = m_arguments.find(n);
@@ -750,4 +756,35 @@ void engLayoutText::OnColorChanged()
         OnRunsRecoloured();
         OnRunsRecolouredAfter();
     }
+}
+
+void engLayoutText::CopyFrom(const engLayoutObject& object)
+{
+    engLayoutObject::CopyFrom(object);
+    const auto& source = static_cast<const engLayoutText&>(object);
+    SetFont(source.m_fontName);
+    m_align = source.m_align;
+    if (source.m_width > 0)
+        m_width = source.m_width;
+    if (source.m_height > 0)
+        m_height = source.m_height;
+    if (source.m_stringId >= 0)
+    {
+        m_stringId = source.m_stringId;
+        TakeLocalisedText();
+    }
+    if (source.m_effectType != kEffectNone)
+    {
+        m_effectType = source.m_effectType;
+        if (source.m_effectValue > 0)
+            SetEffectValue(source.m_effectValue);
+    }
+    if (source.m_expand > 0)
+    {
+        m_expand = source.m_expand;
+        SetFlag(kFlagResizable, m_expand == kExpandNotify || m_expand == kExpandShrink || m_expand == kExpandNone);
+    }
+    if (source.m_spacing != 0)
+        m_spacing = source.m_spacing;
+    UpdateScale();
 }

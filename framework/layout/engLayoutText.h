@@ -82,6 +82,8 @@ public:
     virtual int32_t GetEffectValue() const { return m_effectValue; }
     // The text of the placeholder "%n".
     virtual void SetArgument(int32_t n, const std::u16string& text);
+    // Whether argument n is set and reads text (no copy made).
+    bool HasArgument(int32_t n, std::u16string_view text) const;
     virtual std::u16string GetArgument(int32_t n) const;
     virtual void SetExpand(int32_t mode);
     virtual int32_t GetExpand() const { return m_expand; }
@@ -116,6 +118,7 @@ public:
     static bool IsCharacterWrap() { return s_characterWrap; }
 
 protected:
+    void CopyFrom(const engLayoutObject& source) override;
     // Called after a colour change altered runs; nothing here.
     virtual void OnRunsRecoloured() {}
     virtual void OnRunsRecolouredAfter() {}

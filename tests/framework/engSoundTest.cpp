@@ -205,6 +205,29 @@ TEST_F(SoundTest, AMissingFileGivesAnEmptySoundAndAWarningEachTime)
     EXPECT_TRUE(Catalogue()->LoadSound(Run() + u"sfx/absent")->IsLoaded());
 }
 
+// The game starts its sounds by UTF-8 names, the same ones again and again: each start of a name
+// met before shares its sample, a name in other letter case too, and a name that failed is tried
+// again each time until its file is there.
+TEST_F(SoundTest, Utf8NamesShareTheirSampleAndAFailedOneIsTriedAgain)
+{
+    const std::string run = WideToUtf8String(Run());
+    auto first = Catalogue()->LoadSound(run + "sfx/Step");
+    auto again = Catalogue()->LoadSound(run + "sfx/Step");
+    auto upper = Catalogue()->LoadSound(run + "SFX/STEP.ogg");
+    ASSERT_TRUE(first->IsLoaded() && again->IsLoaded() && upper->IsLoaded());
+    EXPECT_EQ(engine.soundLoads, std::vector<std::u16string>{Run() + u"sfx/step.ogg"}) << "one engine load";
+    EXPECT_EQ(again->GetSample(), first->GetSample());
+    EXPECT_EQ(upper->GetSample(), first->GetSample());
+    EXPECT_NE(again.get(), first.get()) << "each start has a sound of its own";
+
+    engine.missing.insert(Run() + u"sfx/late.ogg");
+    EXPECT_FALSE(Catalogue()->LoadSound(run + "sfx/late")->IsLoaded());
+    EXPECT_FALSE(Catalogue()->LoadSound(run + "sfx/late")->IsLoaded());
+    engine.missing.clear();
+    EXPECT_TRUE(Catalogue()->LoadSound(run + "sfx/late")->IsLoaded());
+    EXPECT_EQ(engine.soundLoads.size(), 4u) << "the failed name was tried each time";
+}
+
 TEST_F(SoundTest, WithoutAudioEveryCallIsHarmless)
 {
     for (bool withEngine : {true, false})

@@ -11,10 +11,12 @@
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutAnimation.h"
+#include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <typeinfo>
 
 namespace
 {
@@ -50,8 +52,13 @@ void AddScaleStep(engLayoutAnimation& animation, const char* easing, bool fromZe
     track->SetTime(time);
 }
 
+// The column sends its entries' texts every frame: a plain text that already shows the text is
+// left alone rather than laid out again to the same result.
 void SetObjectText(engLayout& layout, const std::string& name, std::u16string text)
 {
+    if (const engLayoutObject* object = layout.FindObject(name); object && typeid(*object) == typeid(engLayoutText))
+        if (static_cast<const engLayoutText*>(object)->HasArgument(1, text))
+            return;
     layout.ThrowRequest(engLayoutObject::kRequestCustom, name, engRequestParam(std::move(text)));
 }
 } // namespace

@@ -65,7 +65,22 @@ std::vector<BlockWaterPond> Fish::FindPonds(int32_t stepX, int32_t stepY, int32_
     const IGameWorld* grid = IGameWorld::Of(world);
     if (!grid || stepX <= 0 || stepY <= 0)
         return ponds;
-    std::vector<uint8_t> taken(static_cast<size_t>(grid->GetWidth()) * static_cast<size_t>(grid->GetHeight()), 0);
+    // The taken marks and the pond being flooded keep their storage from look to look: a spawner
+    // looks over the whole world each time, and most ponds it floods are too small to keep. A cell
+    // is taken in this look when its mark is the look's.
+    thread_local std::vector<uint32_t> t_taken;
+    thread_local uint32_t t_look = 0;
+    thread_local BlockWaterPond t_pond;
+    const size_t cells = static_cast<size_t>(grid->GetWidth()) * static_cast<size_t>(grid->GetHeight());
+    if (t_taken.size() < cells)
+        t_taken.resize(cells, 0);
+    if (++t_look == 0)
+    {
+        std::fill(t_taken.begin(), t_taken.end(), 0u);
+        t_look = 1;
+    }
+    const uint32_t look = t_look;
+    std::vector<uint32_t>& taken = t_taken;
     const auto index = [&](const CellPos& c) {
         return static_cast<size_t>(c.x) + static_cast<size_t>(c.y) * static_cast<size_t>(grid->GetWidth());
     };
@@ -73,14 +88,14 @@ std::vector<BlockWaterPond> Fish::FindPonds(int32_t stepX, int32_t stepY, int32_
         for (int32_t x = 0; x < grid->GetWidth(); x += stepX)
         {
             const CellPos start{x, y};
-            if (taken[index(start)] || !Water::HasWater(*world, start, kFullWater))
+            if (taken[index(start)] == look || !Water::HasWater(*world, start, kFullWater))
                 continue;
-            BlockWaterPond pond;
+            BlockWaterPond& pond = t_pond;
             pond.Build(start, kFullWater);
             for (const CellPos& cell : pond.GetCells())
-                taken[index(cell)] = 1;
+                taken[index(cell)] = look;
             if (static_cast<int32_t>(pond.GetCells().size()) >= minimum)
-                ponds.push_back(std::move(pond));
+                ponds.push_back(pond);
         }
     return ponds;
 }

@@ -7,15 +7,23 @@
 #include "framework/engFileSys.h"
 #include "framework/engXmlNode.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-String Folded(String text)
+// Whether the texts are equal once A to Z are lower-cased (as String::ToLower folds them), compared
+// in place: a sound is looked up by name each time one starts.
+bool SameFolded(std::string_view a, std::string_view b)
 {
-    text.ToLower();
-    return text;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&fold](char x, char y) { return fold(x) == fold(y); });
 }
+
+// The text up to its first NUL, as a copy of a String holds it.
+std::string_view View(const String& text) { return std::string_view(text.c_str()); }
 
 // The path with its numbered variants that exist: stem + 0, 1, 2 ... + extension, the search
 // ending at the first missing number above 2.
@@ -73,10 +81,10 @@ void Sound::LoadFromXml(const engXmlNode& node)
 
 bool Sound::IsNamed(const String& text) const
 {
-    return HashName(std::string_view(text.c_str())) == name.Hash() && Folded(text) == Folded(name.Text());
+    return HashName(std::string_view(text.c_str())) == name.Hash() && SameFolded(View(text), View(name.Text()));
 }
 
 bool Sound::IsNamed(const HashString& other) const
 {
-    return other.Hash() == name.Hash() && Folded(other.Text()) == Folded(name.Text());
+    return other.Hash() == name.Hash() && SameFolded(View(other.Text()), View(name.Text()));
 }

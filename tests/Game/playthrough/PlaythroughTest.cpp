@@ -21,10 +21,13 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/quests/QuestInstance.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
@@ -84,12 +87,22 @@ constexpr long long kNearStart = 15;
 constexpr int kDrawEvery = 10;
 // The skill that digging dirt, stone and sand grows.
 constexpr int32_t kMinerSkill = 204;
+// The first quest task's pit: its columns beside the first dwarf (on the side away from the
+// tower's site, which lies right of the home), its deepest row below it, and the stone cells it
+// must hold (the task asks for five); the game seconds the task may take.
+constexpr int32_t kPitLeft = -4;
+constexpr int32_t kPitWidth = 3;
+constexpr int32_t kPitDepth = 30;
+constexpr int kPitStones = 8;
+constexpr float kQuestSeconds = 900.0f;
 
 enum class Play
 {
     kColony,
     kUnattended,
     kWave,
+    // The first quest task done and paid, then the night of kWave.
+    kQuestWave,
 };
 
 using Report = std::map<std::string, long long>;
@@ -176,6 +189,8 @@ public:
         }
         if (!game->IsLoading())
             playsupport::AnswerStartMenu(*game);
+        if (m_play == Play::kQuestWave)
+            AnswerTaskWindows(*game);
         if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
             game->GetScreenState() != GameScreens::kScreenPlay)
         {
@@ -186,10 +201,11 @@ public:
         ++m_frames;
         KeepTornadoesAway();
         WatchDrops();
-        const bool done = m_play == Play::kUnattended ? PlayUnattended()
-                          : m_play == Play::kWave     ? (m_phase == 1 ? PlayWave(*game) : PlayWaveRestart())
-                          : m_phase == 1              ? PlayFirstRun(*game)
-                                                      : PlaySecondRun();
+        const bool done = m_play == Play::kUnattended  ? PlayUnattended()
+                          : m_play == Play::kWave      ? (m_phase == 1 ? PlayWave(*game) : PlayWaveRestart())
+                          : m_play == Play::kQuestWave ? (m_phase == 1 ? PlayQuestThenWave(*game) : PlayWaveRestart())
+                          : m_phase == 1               ? PlayFirstRun(*game)
+                                                       : PlaySecondRun();
         if (done)
             End("ended");
     }
@@ -954,6 +970,8 @@ private:
         {
             Snapshot("loaded");
             TowersSnapshot("loaded");
+            if (m_play == Play::kQuestWave)
+                QuestsSnapshot("loaded");
             report["loaded_waves"] = waves ? 1 : 0;
             if (!waves)
                 return true;
@@ -968,6 +986,125 @@ private:
         WatchTheTower(*waves);
         return (report.count("tower_shots") && report.count("tower_hurt")) ||
                Seconds(m_frames - m_startFrame) >= kFightSeconds;
+    }
+
+    // Each quest task as a reload must give it back: 2 finished, 1 active, 0 neither.
+    void QuestsSnapshot(const std::string& prefix)
+    {
+        int finished = 0;
+        for (const Ref<QuestInstance>& task : QuestsManager::Instance()->GetTasks())
+        {
+            report[prefix + ".quest_" + task->GetName()] = task->IsFinished() ? 2 : task->IsActive() ? 1 : 0;
+            finished += task->IsFinished() ? 1 : 0;
+        }
+        report[prefix + "_quests_finished"] = finished;
+    }
+
+    static int32_t Coal()
+    {
+        const VoduvResource* coal = VoduvResource::Get(CurrentWorld->FindResourceIndex(HashString("coal")));
+        return coal ? coal->GetStockCount() : 0;
+    }
+
+    // A finished task's window is closed as a player closes it; the first one's award is watched.
+    void AnswerTaskWindows(Game& game)
+    {
+        if (game.GetScreenState() != GameScreens::kScreenTaskComplete)
+            return;
+        Dialog* window = game.GetDialog(GameScreens::kSlotTaskComplete);
+        if (!window)
+            return;
+        if (!m_taskAnswered)
+        {
+            report["quest_window"] = 1;
+            m_coalBefore = Coal();
+            m_taskAnswered = true;
+        }
+        ++report["quest_windows"];
+        window->SetResult(HashString("ok"));
+    }
+
+    // Orders a pit dug beside the first dwarf, row by row down to the stone, for the first task.
+    void OrderQuestPit(const Worker& first)
+    {
+        World& world = *CurrentWorld;
+        AIManager& jobs = *AIManager::Instance();
+        const int32_t stone = world.FindResourceIndex(HashString("stone"));
+        const vec2i at = first.GetOccupiedCell();
+        int ordered = 0;
+        int stones = 0;
+        for (int32_t dy = 0; dy <= kPitDepth && stones < kPitStones; ++dy)
+            for (int32_t dx = kPitLeft; dx < kPitLeft + kPitWidth; ++dx)
+            {
+                const CellPos cell{at.x + dx, at.y + dy};
+                const BlockType* type = world.IsInside(cell) ? world.GetFrontBlock(cell.x, cell.y) : nullptr;
+                if (!type || jobs.FindTask(cell, CharTask::kOrderMask) || !jobs.AddDigTask(cell))
+                    continue;
+                ++ordered;
+                stones += type->firstDropResourceIndex == stone ? 1 : 0;
+            }
+        report["quest_pit_cells"] = ordered;
+        report["quest_pit_stones"] = stones;
+    }
+
+    // The day's work before the night: the first quest task, a pit dug down to the stone. Once its
+    // window was closed and its award paid (the HUD's money panel read a frame later, as the
+    // panel shows it), the night of PlayWave follows.
+    bool PlayQuestThenWave(Game& game)
+    {
+        switch (m_questStage)
+        {
+        case 0:
+        {
+            const Worker* first = FirstDwarf();
+            if (!first)
+            {
+                if (Now() > kArrivalSeconds)
+                {
+                    report["no_dwarves"] = 1;
+                    return true;
+                }
+                return false;
+            }
+            OrderQuestPit(*first);
+            m_questFrame = m_frames;
+            m_questStage = 1;
+            return false;
+        }
+        case 1:
+        {
+            QuestsManager& quests = *QuestsManager::Instance();
+            for (const Ref<QuestInstance>& task : quests.GetActive())
+                if (task->GetName() == "dig_stone")
+                    report["quest_active"] = 1;
+            if (Seconds(m_frames - m_questFrame) >= kQuestSeconds)
+            {
+                report["quest_timed_out"] = 1;
+                return true;
+            }
+            if (!m_taskAnswered || game.GetScreenState() != GameScreens::kScreenPlay)
+                return false;
+            report["quest_coal_rise"] = Coal() - m_coalBefore;
+            for (const Ref<QuestInstance>& task : quests.GetTasks())
+                if (task->GetName() == "dig_stone")
+                    report["quest_finished"] = task->IsFinished() ? 1 : 0;
+            report["quest_seconds"] = static_cast<long long>(Seconds(m_frames - m_questFrame));
+            m_questStage = 2;
+            return false;
+        }
+        case 2:
+        {
+            const VoduvResource* money = VoduvResource::FindByName(HashString("money"));
+            if (const FastPanelDialog* hud = game.GetHud())
+            {
+                report["quest_money_held"] = money ? std::max(money->GetStockCount(), 0) : 0;
+                report["quest_money_shown"] = HudNumber(*hud, "money");
+            }
+            m_questStage = 3;
+            return false;
+        }
+        default: return PlayWave(game);
+        }
     }
 
     bool PlayWave(Game& game)
@@ -1079,6 +1216,8 @@ private:
             // The night's end is saved, to be continued after a restart.
             Snapshot("played");
             TowersSnapshot("played");
+            if (m_play == Play::kQuestWave)
+                QuestsSnapshot("played");
             report["saved"] = game.SaveGame() ? 1 : 0;
             game.WaitForSaves();
             return true;
@@ -1126,6 +1265,10 @@ private:
     float m_towerTimer = 0.0f;
     std::map<const Creature*, float> m_towerDamage;
     int64_t m_fightFrame = 0;
+    int m_questStage = 0;
+    int m_questFrame = 0;
+    bool m_taskAnswered = false;
+    int32_t m_coalBefore = 0;
 };
 
 // Runs one phase in a child process with the user folder home; answers the child's report, with
@@ -1378,4 +1521,63 @@ TEST_P(WavePlaythrough, AWaveCalledAtDuskReachesTheColonyAndIsFoughtByTowerSpell
 
 INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));
 INSTANTIATE_TEST_SUITE_P(SeedB, WavePlaythrough, ::testing::Values(3u));
+
+// A day's quest and a defended night in one play: the colony digs the first quest task's stones,
+// its window is closed and the award paid into the stock, with the HUD's money panel showing the
+// game's money; then the night of the wave play-through follows in the same game: the tower built,
+// the wave fought until it ends. Saved and restarted: the towers, creatures and quests come back.
+TEST(QuestAndWavePlaythrough, TheFirstTaskIsPaidAndTheNightAfterIsDefendedAndBothSurviveARestart)
+{
+    constexpr uint32_t kSeed = 424242;
+    testsupport::TempDir home;
+    const Report run = RunPhase(1, kSeed, Play::kQuestWave, home.Path());
+    SCOPED_TRACE(Describe(run));
+    ASSERT_EQ(At(run, "exit"), 0);
+    ASSERT_EQ(At(run, "no_dwarves"), -999) << "the first dwarf arrived";
+    ASSERT_EQ(At(run, "quest_timed_out"), -999) << "the first task was done in time";
+    EXPECT_GE(At(run, "quest_pit_stones"), 5);
+    EXPECT_EQ(At(run, "quest_active"), 1);
+    EXPECT_EQ(At(run, "quest_window"), 1);
+    EXPECT_EQ(At(run, "quest_finished"), 1);
+    EXPECT_EQ(At(run, "quest_coal_rise"), 3) << "the award's coal went into the stock";
+    EXPECT_EQ(At(run, "quest_money_shown"), At(run, "quest_money_held")) << "the HUD shows the money held";
+    EXPECT_GE(At(run, "played_quests_finished"), 1);
+
+    ASSERT_EQ(At(run, "waves"), 1);
+    EXPECT_EQ(At(run, "tower_built"), 1) << "the dwarves built the ordered tower";
+    EXPECT_GT(At(run, "wave_spawned"), 0) << "the wave's creatures came out of its portals";
+    EXPECT_GT(At(run, "tower_shots"), 0) << "the tower shot at the wave";
+    EXPECT_GE(At(run, "spell_casts"), 1);
+    EXPECT_GT(At(run, "wave_hurt"), 0) << "the colony fought the wave";
+    EXPECT_EQ(At(run, "wave_running_end"), 0) << "the wave ended";
+    EXPECT_GT(At(run, "hud_money_frames"), 0);
+    EXPECT_EQ(At(run, "hud_money_last"), At(run, "money_last")) << "the HUD's money on the last frame";
+
+    ASSERT_EQ(At(run, "saved"), 1);
+    const Report again = RunPhase(2, kSeed, Play::kQuestWave, home.Path());
+    SCOPED_TRACE("after the restart: " + Describe(again));
+    ASSERT_EQ(At(again, "exit"), 0);
+    ASSERT_EQ(At(again, "loaded_waves"), 1);
+    EXPECT_GE(At(run, "played_towers"), 1);
+    EXPECT_EQ(At(again, "loaded_towers"), At(run, "played_towers"));
+    EXPECT_EQ(At(again, "loaded_creatures"), At(run, "played_creatures"));
+    EXPECT_EQ(At(again, "loaded_stock"), At(run, "played_stock"));
+    EXPECT_EQ(At(again, "loaded_quests_finished"), At(run, "played_quests_finished"));
+    std::set<std::string> watched;
+    for (const auto& [key, value] : run)
+        if (key.rfind("played.", 0) == 0)
+            watched.insert(key.substr(7));
+    for (const auto& [key, value] : again)
+        if (key.rfind("loaded.", 0) == 0)
+            watched.insert(key.substr(7));
+    // The dwarves' jobs held at the save are the colony play-throughs' to compare; this play
+    // compares the dwarves' cells, the stock, each creature and tower, and the quests.
+    for (const std::string& what : watched)
+        if (what.find("_job_") == std::string::npos)
+        {
+            EXPECT_EQ(At(again, "loaded." + what), At(run, "played." + what)) << what;
+        }
+    EXPECT_GT(At(again, "reloaded_wave_spawned"), 0) << "the next wave came";
+    EXPECT_GT(At(again, "tower_shots"), 0) << "the restored tower shot at it";
+}
 } // namespace

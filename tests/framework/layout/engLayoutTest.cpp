@@ -380,6 +380,54 @@ TEST_F(LayoutFixture, AnimationsThatCannotStartAreLogged)
     EXPECT_EQ(layout.GetAnimation(1)->GetTarget(), layout.GetRoot()) << "no object means the root";
 }
 
+// Deleting objects leaves no index entry or queued sender behind, however the queue and the vars
+// changed meanwhile; the sanitizers catch a use after free.
+TEST_F(LayoutFixture, DeletedObjectsLeaveTheIndexAndTheQueue)
+{
+    WriteLayout("forget", R"(<root>
+        <obj class="probe" name="a" var="a"/><obj class="probe" name="b" var="b"/><obj class="probe" name="c" var="c"/>
+    </root>)");
+    engLayout layout("forget");
+    Drain(layout);
+    engLayoutObject* a = layout.FindObject("a");
+    engLayoutObject* b = layout.FindObject("b");
+    engLayoutObject* c = layout.FindObject("c");
+    ASSERT_TRUE(a && b && c);
+
+    // a sends twice and one of its events is taken; b sends once and that event is removed.
+    a->Notify(1, P::FromTextC("first"));
+    b->Notify(1, P::FromTextC("only"));
+    a->Notify(1, P::FromTextC("second"));
+    engRequest taken;
+    ASSERT_TRUE(layout.PopRequest(taken));
+    layout.RemoveRequest(0);
+    ASSERT_EQ(layout.GetRequestCount(), 1);
+    // b's var changes after the index was built: its entry stays under the old var.
+    b->SetVar("renamed");
+    // Added after the index was built: c2 is not indexed.
+    engLayoutObject* c2 = Probe("c2");
+    c2->SetVar("c");
+    layout.AddChild(c2, false, false);
+
+    for (engLayoutObject* gone : {a, b, c2})
+    {
+        layout.RemoveChild(gone, false);
+        delete gone;
+    }
+    EXPECT_EQ(layout.GetRequest(0)->sender, nullptr) << "a's remaining event stays, without its sender";
+    EXPECT_EQ(layout.FindObject("a"), nullptr);
+    EXPECT_EQ(layout.FindObject("b"), nullptr) << "the entry under the old var went with the object";
+    EXPECT_EQ(layout.FindObject("c"), c) << "a deleted object bearing an indexed var leaves that entry alone";
+
+    // The queue's counts start over once it is cleared: a later sender is still forgotten.
+    layout.ClearRequests();
+    c->Notify(1, P::FromTextC("late"));
+    layout.RemoveChild(c, false);
+    delete c;
+    EXPECT_EQ(layout.GetRequest(0)->sender, nullptr);
+    EXPECT_EQ(layout.FindObject("c"), nullptr);
+}
+
 // Release, reload and deletion forget every reference to the objects they delete; the sanitizers
 // catch a use after free.
 TEST_F(LayoutFixture, NothingOutlivesTheObjectsItRefersTo)
