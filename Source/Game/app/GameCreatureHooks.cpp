@@ -46,7 +46,7 @@ bool InstallCreatureHooks()
     MonstersManager::Services& services = MonstersManager::GetServices();
     services.isHalloweenSeason = &IsHalloweenSeason;
     services.isNewYearSeason = &IsNewYearSeason;
-    services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->OpenPortals(dt); };
+    services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->Update(dt); };
     MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
     ShipCannonBehaviour::SetDiscoverHook(&Beastiary::DiscoverCreature);
     MonstersManager::InstallFarmAnimals();
