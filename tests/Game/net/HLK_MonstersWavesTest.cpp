@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -681,4 +685,30 @@ TEST_F(HlkWavesTest, OlderLayoutsAndTheVersionRule)
     testsupport::MemoryByteStream stream(bad);
     FileUtils::LoadVersionScope version(420);
     EXPECT_FALSE(waves->LoadState(stream));
+}
+
+TEST(HlkWavesRules, ShippedWaveFileHasEveryKindOfKnownCreatures)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    const std::filesystem::path root(source ? source : ".");
+    std::ifstream waveFile(root / "content/data/hlk_wave.xml");
+    std::ifstream creatureFile(root / "content/data/creatures.xml");
+    ASSERT_TRUE(waveFile && creatureFile);
+    const std::string waveText((std::istreambuf_iterator<char>(waveFile)), std::istreambuf_iterator<char>());
+    const std::string creatures((std::istreambuf_iterator<char>(creatureFile)), std::istreambuf_iterator<char>());
+    engXml document;
+    ASSERT_TRUE(document.Parse(waveText.c_str()));
+    const std::vector<HLK_WaveRatio> ratios = HLK_MonstersWaves::ParseRatios(document.GetRoot().Element());
+    std::set<int32_t> kinds;
+    int bloodMoon = 0;
+    for (const HLK_WaveRatio& ratio : ratios)
+    {
+        kinds.insert(ratio.type);
+        bloodMoon += ratio.mode == String("blood_moon") ? 1 : 0;
+        EXPECT_NE(creatures.find("<creature name=\"" + std::string(ratio.name.c_str()) + "\""), std::string::npos)
+            << ratio.name.c_str();
+        EXPECT_GT(ratio.weight, 0);
+    }
+    EXPECT_EQ(kinds, (std::set<int32_t>{0, 1, 2}));
+    EXPECT_EQ(bloodMoon, 1);
 }
