@@ -180,6 +180,7 @@ protected:
     void SetUp() override
     {
         Random::Seed(11);
+        m_previous = HLK_MonstersWaves::GetWorld();
         HLK_MonstersWaves::SetWorld(&world);
         waves = new HLK_MonstersWaves();
         waves->SetRatios({Ratio("bat", 1, 0), Ratio("grunt", 1, 1), Ratio("worm", 1, 2)});
@@ -187,8 +188,9 @@ protected:
     void TearDown() override
     {
         HLK_MonstersWaves::ReleaseInstance();
-        HLK_MonstersWaves::SetWorld(nullptr);
+        HLK_MonstersWaves::SetWorld(m_previous);
     }
+    IHLK_WavesWorld* m_previous = nullptr;
     // A wave started at night, planned for the fake world.
     void StartAtNight()
     {
