@@ -4,12 +4,15 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/ShipCannonBehaviour.h"
 #include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/Seasons.h"
+#include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 
 namespace
 {
@@ -47,6 +50,18 @@ bool InstallCreatureHooks()
     services.isHalloweenSeason = &IsHalloweenSeason;
     services.isNewYearSeason = &IsNewYearSeason;
     services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->Update(dt); };
+    // The hosted game's wave record: written while the program's version carries it, read from
+    // the files that do; any other file keeps a fresh controller.
+    HostedWavesRecord::save = [](IByteStream& stream) {
+        return !HLK_MonstersWaves::FileHasRecord(SaveVersion::kCurrent) ||
+               HLK_MonstersWaves::Instance()->SaveState(stream);
+    };
+    HostedWavesRecord::load = [](IByteStream& stream) {
+        if (HLK_MonstersWaves::FileHasRecord(FileUtils::GetLoadVersion()))
+            return HLK_MonstersWaves::Instance()->LoadState(stream);
+        new HLK_MonstersWaves();
+        return true;
+    };
     MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
     ShipCannonBehaviour::SetDiscoverHook(&Beastiary::DiscoverCreature);
     MonstersManager::InstallFarmAnimals();
