@@ -59,7 +59,8 @@ bool InstallCreatureHooks()
     HostedWavesRecord::load = [](IByteStream& stream) {
         if (HLK_MonstersWaves::FileHasRecord(FileUtils::GetLoadVersion()))
             return HLK_MonstersWaves::Instance()->LoadState(stream);
-        new HLK_MonstersWaves();
+        // The next use makes a fresh controller.
+        HLK_MonstersWaves::ReleaseInstance();
         return true;
     };
     MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);

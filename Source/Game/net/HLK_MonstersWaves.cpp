@@ -76,7 +76,9 @@ struct HlkWavesBase
 HLK_MonstersWaves::HLK_MonstersWaves()
 {
     LoadWaves();
-    if (s_world)
+    // The bar is the single-player waves' outside a hosted game: a controller made there (a
+    // file's load or save) leaves it alone.
+    if (s_world && s_world->HasClient())
         s_world->SetWaveBar(false, -1.0f, 1.0f);
     AddGlobalEventListener(
         HashString("OneSecondTicker"),
@@ -574,9 +576,11 @@ void HLK_MonstersWaves::OnDayHasCome()
 void HLK_MonstersWaves::OnOneSecondTicker()
 {
     IHLK_WavesWorld* world = s_world;
-    if (!world)
+    // Without a hosted game's client the bar is the single-player waves' (a controller left from
+    // a hosted game shows nothing there).
+    if (!world || !world->HasClient())
         return;
-    if (world->HasClient() && !world->IsHost())
+    if (!world->IsHost())
     {
         if (m_timeLeft > 0.0f && m_countdownLength > 0.0f)
             world->SetWaveBar(true, m_timeLeft, 1.0f - m_timeLeft / m_countdownLength);

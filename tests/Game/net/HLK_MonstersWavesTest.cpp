@@ -310,6 +310,15 @@ TEST_F(HlkWavesTest, ScheduleRefusedWhereNoWaveCanCome)
     ASSERT_FALSE(world.bars.empty());
     EXPECT_TRUE(world.bars.back().visible);
     EXPECT_FLOAT_EQ(world.bars.back().fill, 0.0f);
+    // The host's bar follows the countdown; once the hosted game's client is gone a controller
+    // left armed shows nothing (the bar is the single-player waves' then).
+    waves->Update(100.0f);
+    waves->OnOneSecondTicker();
+    EXPECT_NEAR(world.bars.back().fill, 100.0f / 840.0f, 1e-5f);
+    const size_t shown = world.bars.size();
+    world.client = false;
+    waves->OnOneSecondTicker();
+    EXPECT_EQ(world.bars.size(), shown);
 }
 
 TEST_F(HlkWavesTest, CountdownEndingByDayReArmsWithoutAWave)
