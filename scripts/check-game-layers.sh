@@ -25,7 +25,6 @@ net/NetworkHelper.                        net-identities   11
 net/SynchronizersFactory.                 net-identities   11
 net/GameSession.                          net-identities   11
 net/NetworkParamsManager.                 net-identities   11
-net/HLK_ImportResourcesManager.           net-identities   11
 net/Lobby.                                net-identities   11
 net/NetPositionSync.                      net-identities   11
 net/NetMessages.                          net-identities   11
@@ -54,6 +53,7 @@ items/TechNode.                           definitions      20
 items/VoduvTreeEntry.                     definitions      20
 items/VoduvResource.                      definitions      20
 net/HLK_CargoController.                  definitions      20
+net/HLK_ImportResourcesManager.           definitions      20
 world/                                    world            30
 items/ItemEntity                          world            30
 items/DynamicEntity                       world            30

@@ -4,12 +4,15 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/ShipCannonBehaviour.h"
 #include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/Seasons.h"
+#include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 
 namespace
 {
@@ -46,7 +49,20 @@ bool InstallCreatureHooks()
     MonstersManager::Services& services = MonstersManager::GetServices();
     services.isHalloweenSeason = &IsHalloweenSeason;
     services.isNewYearSeason = &IsNewYearSeason;
-    services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->OpenPortals(dt); };
+    services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->Update(dt); };
+    // The hosted game's wave record: written while the program's version carries it, read from
+    // the files that do; any other file keeps a fresh controller.
+    HostedWavesRecord::save = [](IByteStream& stream) {
+        return !HLK_MonstersWaves::FileHasRecord(SaveVersion::kCurrent) ||
+               HLK_MonstersWaves::Instance()->SaveState(stream);
+    };
+    HostedWavesRecord::load = [](IByteStream& stream) {
+        if (HLK_MonstersWaves::FileHasRecord(FileUtils::GetLoadVersion()))
+            return HLK_MonstersWaves::Instance()->LoadState(stream);
+        // The next use makes a fresh controller.
+        HLK_MonstersWaves::ReleaseInstance();
+        return true;
+    };
     MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
     ShipCannonBehaviour::SetDiscoverHook(&Beastiary::DiscoverCreature);
     MonstersManager::InstallFarmAnimals();

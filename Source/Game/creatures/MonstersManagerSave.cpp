@@ -1,8 +1,9 @@
 // The creatures' block of the world file: the living creatures as self-delimiting records, the
 // species' spawning states in their fixed order, the waves' record and the end marker.
-// The multiplayer waves' and the beetle biome's states follow the waves in files above 297 and
-// 284; the multiplayer waves' state comes with its subsystem, and until then the block holds none.
+// The hosted game's wave record and the beetle biome's state follow the waves; their registered
+// readers know the versions that carry them.
 #include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "core/CoreServices.h"
@@ -99,6 +100,8 @@ bool MonstersManager::SaveState(IByteStream& stream) const
     for (const SpawnStateEntry& entry : SpawnStates())
         ok = entry.save(stream) && ok;
     ok = MonstersWaves::Instance()->SaveState(stream) && ok;
+    if (HostedWavesRecord::save)
+        ok = HostedWavesRecord::save(stream) && ok;
     if (s_biomeSave)
         ok = s_biomeSave(stream) && ok;
     return FileUtils::WriteInt(stream, FileUtils::kEndMarker) && ok;
@@ -181,6 +184,8 @@ bool MonstersManager::LoadState(IByteStream& stream)
         if (version > entry.readAbove && !entry.load(stream))
             return false;
     if (!MonstersWaves::Instance()->LoadState(stream))
+        return false;
+    if (HostedWavesRecord::load && !HostedWavesRecord::load(stream))
         return false;
     if (s_biomeLoad && !s_biomeLoad(stream))
         return false;

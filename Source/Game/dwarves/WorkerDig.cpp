@@ -430,8 +430,9 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
     {
         const uint64_t targetId = target->GetIdentifier();
         const size_t before = world->GetDroppedEntities().size();
+        const bool ownWarehouse = WorkerDigHooks::ownWarehouseDug && WorkerDigHooks::ownWarehouseDug(*target);
         // An object without an id is never crashed: the world would take the cell's block instead.
-        if (targetId != 0)
+        if (targetId != 0 && !ownWarehouse)
             world->CrashBlock(cell.x, cell.y, -1, digger, targetId, digger == 0, true);
         const std::vector<Ref<DynamicEntity>>& drops = world->GetDroppedEntities();
         for (size_t i = before; i < drops.size(); ++i)

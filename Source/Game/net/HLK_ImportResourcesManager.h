@@ -1,10 +1,10 @@
-// This player's side of the exchange with its shared warehouse in a game of the second network
-// layer: the units the warehouse has granted and that are not shipped yet, the stock-change
-// requests still unanswered, the flag that leaves the shipping of the granted units to the last
-// answer, and the warehouse's identity sent with every request.
-// Stand-in: it keeps that state and counts the units in the pipeline; the warehouse's answers,
-// the travelling packs and cargo carriers and the deferred shipping come with the multiplayer
-// layer, which grows this class (the packs' and carriers' cargo is a count set from outside).
+// This player's side of the exchange with the shared stock in a hosted game: the units the stock
+// has granted and that are not delivered yet, the stock-change requests still unanswered, the flag
+// that leaves the delivery of the granted units to the last answer, and the requester id that
+// every request carries. The manager hears the stock's answers ("Hearthlink_GlobalResourceChange")
+// and keeps only those of this machine's requests; once the last one is answered a deferred
+// delivery is packed at the home cell. The cargo of travelling packs and carriers is a count set
+// from outside.
 #pragma once
 
 #include <algorithm>
@@ -15,11 +15,16 @@
 class HLK_ImportResourcesManager
 {
 public:
-    static HLK_ImportResourcesManager& Get()
-    {
-        static HLK_ImportResourcesManager s_manager;
-        return s_manager;
-    }
+    static HLK_ImportResourcesManager& Get();
+    HLK_ImportResourcesManager(const HLK_ImportResourcesManager&) = delete;
+    HLK_ImportResourcesManager& operator=(const HLK_ImportResourcesManager&) = delete;
+
+    // The stock's answer to a request (the new stock is not used here): ignored unless it
+    // carries this machine's requester id; a taken unit (delta below 0) joins the delivery list,
+    // the request counts as answered, and the last answer packs a deferred delivery.
+    void OnGlobalResourceChange(int32_t resource, int32_t newStock, int32_t delta, uint64_t requester);
+    // The 64-bit djb2 hash of 64 random bytes from 1 to 255, each taken as a signed byte.
+    static uint64_t DrawRequesterId();
 
     // Resource indices, one entry per granted unit not yet shipped.
     std::vector<int32_t>& GetImportList() { return m_importList; }
@@ -50,10 +55,13 @@ public:
     int32_t GetResourceLimit() const { return m_resourceLimit; }
     void SetResourceLimit(int32_t limit) { m_resourceLimit = limit; }
 
-    // A new game's empty exchange.
-    void Reset() { *this = HLK_ImportResourcesManager(); }
+    // A new game's empty exchange; the requester id and the listener stay.
+    void Reset();
 
 private:
+    HLK_ImportResourcesManager();
+    ~HLK_ImportResourcesManager();
+
     std::vector<int32_t> m_importList;
     int32_t m_requestCount = 0;
     bool m_shippingDeferred = false;

@@ -31,4 +31,12 @@ constexpr int kServerSlotStatistics = 313;
 constexpr int kServerEndGameByte = 314;
 // The multiplayer slot header names the planet type (before: the sdbm hash of its name).
 constexpr int kSlotHeaderPlanetName = 427;
+// The creature block carries the hosted game's wave record after the single-player waves from
+// here to the version before kHlkWavesRecordMissing.
+constexpr int kHlkWavesRecordOlder = 298;
+// This project's own files from here to the version before kHlkWavesRecord carry no hosted-game
+// wave record: the controller was not built yet when they were written.
+constexpr int kHlkWavesRecordMissing = 532;
+// The creature block carries the hosted game's wave record again.
+constexpr int kHlkWavesRecord = 601;
 } // namespace SaveVersion

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/creatures/WaveRecordVersions.h"
+#include "Source/Game/net/HlkRecordVersions.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 
 #include <cstdint>
@@ -133,6 +134,14 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
     const std::vector<uint8_t> waves = EmptyWaveRecord(version);
     bytes.insert(bytes.end(), waves.begin(), waves.end());
+    // The hosted game's wave record of a fresh controller (all zero, empty lists, the marker), in
+    // the older game's files that carry it and in this project's from its version on.
+    if ((version >= SaveVersion::kHlkWavesRecordOlder && version < SaveVersion::kHlkWavesRecordMissing) ||
+        version >= SaveVersion::kHlkWavesRecord)
+    {
+        bytes.insert(bytes.end(), 4 * 4 + 1 + 4 + 4 * 4 + 1 + 4 + 4 + 4 + 4 + 4, 0);
+        bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    }
     // The beetle hive list without hives, from the version that writes it again.
     if (version >= SaveVersion::kBeetleHives)
         bytes.insert(bytes.end(), 4, 0);

@@ -1,11 +1,14 @@
 // The exchange's resource packs: exports and imports packed in list order, the default and a
 // given count per pack, no warehouse, a pack that cannot be made, and the cancelling of every
-// transfer with and without packs, twice in a row.
+// transfer with and without packs, twice in a row; the shared stock's answers to this machine's
+// requests in and out of order, foreign requester ids and no warehouse.
 #include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "core/GlobalEvents.h"
+#include "core/IArguments.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +201,75 @@ TEST_F(CargoControllerTest, RemovePackTakesTheFirstEntryOffAndIgnoresAnUnknownOn
     Cargo().RemovePack(nullptr);
     ASSERT_EQ(Cargo().GetPacks().size(), 1u);
     EXPECT_EQ(Cargo().GetPacks()[0], second);
+}
+
+// ---- The shared stock's answers to this machine's requests ----
+
+TEST_F(CargoControllerTest, AnswersOfOwnRequestsDeliverOnTheLastInAnyOrder)
+{
+    HLK_ImportResourcesManager& imports = HLK_ImportResourcesManager::Get();
+    const uint64_t own = imports.GetWarehouseIdentity();
+    auto answer = [&](int32_t resource, int32_t delta, uint64_t requester) {
+        SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+                        Arguments4<int32_t, int32_t, int32_t, uint64_t>(resource, 7, delta, requester));
+    };
+    // Two units taken and one put back, answered in any order while the delivery waits for the
+    // last answer: the two taken units are packed together at the home cell.
+    const int32_t orders[][3] = {{-1, -1, 1}, {1, -1, -1}, {-1, 1, -1}};
+    for (const auto& order : orders)
+    {
+        imports.Reset();
+        imports.AddRequests(3);
+        imports.SetShippingDeferred(true);
+        const int32_t pendingBefore = world.GetResource(wood)->sharedPending;
+        answer(wood, order[0], own);
+        answer(wood, order[1], own);
+        EXPECT_TRUE(Cargo().GetPacks().empty());
+        EXPECT_EQ(imports.GetRequestCount(), 1);
+        answer(wood, order[2], own);
+        EXPECT_EQ(imports.GetRequestCount(), 0);
+        EXPECT_EQ(PackSizes(), std::vector<size_t>{2});
+        EXPECT_TRUE(imports.GetImportList().empty());
+        EXPECT_EQ(world.GetResource(wood)->sharedPending, pendingBefore - 1);
+        world.ClearContents();
+    }
+    // 25 units at once: packs of 10, 10 and 5.
+    imports.Reset();
+    imports.AddRequests(1);
+    imports.SetShippingDeferred(true);
+    answer(stone, -25, own);
+    EXPECT_EQ(PackSizes(), (std::vector<size_t>{10, 10, 5}));
+    world.ClearContents();
+    // Without deferred delivery the list stays for the inventory to ship.
+    imports.Reset();
+    imports.AddRequests(1);
+    answer(stone, -1, own);
+    EXPECT_TRUE(Cargo().GetPacks().empty());
+    EXPECT_EQ(imports.GetImportList(), std::vector<int32_t>{stone});
+    // An unknown resource still counts as answered.
+    imports.Reset();
+    imports.AddRequests(1);
+    answer(999, -1, own);
+    EXPECT_EQ(imports.GetRequestCount(), 0);
+    EXPECT_TRUE(imports.GetImportList().empty());
+}
+
+TEST_F(CargoControllerTest, ForeignAnswersAndNoWarehouseDeliverNothing)
+{
+    HLK_ImportResourcesManager& imports = HLK_ImportResourcesManager::Get();
+    const uint64_t own = imports.GetWarehouseIdentity();
+    EXPECT_NE(own, HLK_ImportResourcesManager::DrawRequesterId());
+    imports.AddRequests(1);
+    imports.SetShippingDeferred(true);
+    SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+                    Arguments4<int32_t, int32_t, int32_t, uint64_t>(wood, 3, -1, own + 1));
+    EXPECT_EQ(imports.GetRequestCount(), 1);
+    EXPECT_TRUE(imports.GetImportList().empty());
+    // The last answer while the player has no warehouse: no pack, and the list is emptied.
+    NetworkHelper::SetOwnSharedWarehouse(false);
+    SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+                    Arguments4<int32_t, int32_t, int32_t, uint64_t>(wood, 3, -1, own));
+    EXPECT_EQ(imports.GetRequestCount(), 0);
+    EXPECT_TRUE(Cargo().GetPacks().empty());
+    EXPECT_TRUE(imports.GetImportList().empty());
 }
