@@ -547,4 +547,3 @@ private:
 GameHlkClientHost s_clientHost;
 const bool s_clientHostInstalled = (IHLK_ClientHost::Set(&s_clientHost), true);
 } // namespace
-

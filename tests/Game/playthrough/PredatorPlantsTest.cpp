@@ -110,14 +110,19 @@ private:
         }
         if (!m_found)
         {
-            const std::vector<PredatorPlant*> plants = Plants();
-            if (plants.empty())
+            // A plant on the tunnel's floor row: the dwarf strikes it from the floor beside it (beside
+            // one on the upper row there is no floor to stand on, and the dwarf finds no way to it).
+            PredatorPlant* onFloor = nullptr;
+            for (PredatorPlant* plant : Plants())
+                if (!onFloor && plant->GetCell().y == m_tunnel.y)
+                    onFloor = plant;
+            if (!onFloor)
             {
                 if (m_frames > kQuietFrames + kWatchFrames)
                     End("no plant");
                 return;
             }
-            PredatorPlant& plant = *plants.front();
+            PredatorPlant& plant = *onFloor;
             m_plant = plant.GetCell();
             m_found = true;
             lines.push_back("a plant");
