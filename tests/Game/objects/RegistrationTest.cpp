@@ -145,6 +145,7 @@
 #include "Source/Game/items/TreeBlockBehaviour.h"
 #include "Source/Game/menus/SecretRecipesListener.h"
 #include "Source/Game/menus/TechnologyScrollBehaviour.h"
+#include "Source/Game/net/HLK_Warehouse.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/ClickListenerBehaviour.h"
@@ -488,6 +489,8 @@ const Registration kWorldEntities[] = {
     {"SpawnCubeEntity", typeid(SpawnCubeEntity)},
     {"StaticPortalEntity", typeid(StaticPortalEntity)},
     {"TornadoEntity", typeid(TornadoEntity)},
+    // A player's warehouse in a hosted game.
+    {"HLK_Warehouse", typeid(HLK_Warehouse)},
     {"ArrowTowerEntity", typeid(ArrowTowerEntity)},
     {"CannonEntity", typeid(CannonEntity)},
     {"ManaGeneratorEntity", typeid(ManaGeneratorEntity)},
