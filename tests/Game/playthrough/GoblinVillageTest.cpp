@@ -194,13 +194,7 @@ std::vector<std::string> RunPhase(int phase, const fs::path& home)
     return playsupport::ReadLines(file);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 // The menu that a restarted game opens with releases every monster of the registry, the goblins
 // among them; the village keeps its record, its main building and its list of goblins, and the

@@ -143,13 +143,7 @@ std::vector<std::string> RunPhase(uint32_t seed, int phase, const fs::path& home
     return playsupport::ReadLines(file);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
 {

@@ -125,13 +125,7 @@ private:
     std::set<const LittleDragon*> m_first;
 };
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 std::vector<std::string> RunPhase(int phase, const fs::path& home)
 {

@@ -140,9 +140,7 @@ private:
     void StartTheColony(World& world)
     {
         CharLevels& levels = *CharLevels::Instance();
-        if (!levels.GetRows().empty())
-            levels.AddPoints(levels.GetRows()[static_cast<size_t>(levels.GetLevel())].threshold -
-                             levels.GetExperience());
+        playsupport::RaiseColonyLevel();
         lines.push_back("colony level " + std::to_string(levels.GetLevel()));
         AIManager& jobs = *AIManager::Instance();
         const int32_t house = world.FindResourceIndex(HashString("pet_house"));
@@ -251,13 +249,7 @@ std::vector<std::string> RunPhase(int phase, const fs::path& home)
     return playsupport::ReadLines(file);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 TEST(NightVisitors, SheepAndAPetByDayZombiesAndAGhostAtNightAndTheAnimalsAfterARestart)
 {

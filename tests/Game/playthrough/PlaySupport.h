@@ -10,6 +10,7 @@
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
@@ -197,6 +198,23 @@ pid_t StartApp(const std::filesystem::path& home, const std::filesystem::path& f
 }
 
 // The lines of a file; none when it cannot be read.
+// Gives the colony the experience its next level asks, as a level-up in play would.
+inline void RaiseColonyLevel()
+{
+    CharLevels& levels = *CharLevels::Instance();
+    if (!levels.GetRows().empty())
+        levels.AddPoints(levels.GetRows()[static_cast<size_t>(levels.GetLevel())].threshold - levels.GetExperience());
+}
+
+// The lines of a run, one to a line and indented, for a failure's trace.
+inline std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
 inline std::vector<std::string> ReadLines(const std::filesystem::path& file)
 {
     std::vector<std::string> lines;

@@ -183,13 +183,7 @@ std::vector<std::string> RunPhase(int phase, const fs::path& home)
     return playsupport::ReadLines(file);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 TEST(PredatorPlants, APlantSproutsInADarkCaveSnapsAtTheDwarfWhoDigsItAndARestartKeepsIt)
 {

@@ -7,7 +7,6 @@
 // process on the same user folder, continues that save as the main menu's "Continue" does and finds
 // the same giants again.
 #include "Source/Game/creatures/MonstersWaves.h"
-#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/races/ThrowerGiant.h"
 #include "Source/Game/world/World.h"
 #include "tests/Game/playthrough/PlaySupport.h"
@@ -53,10 +52,7 @@ private:
         ++m_frames;
         if (m_frames == 20)
         {
-            CharLevels& levels = *CharLevels::Instance();
-            if (!levels.GetRows().empty())
-                levels.AddPoints(levels.GetRows()[static_cast<size_t>(levels.GetLevel())].threshold -
-                                 levels.GetExperience());
+            playsupport::RaiseColonyLevel();
         }
         if (m_frames < kDayFrames)
             return;
@@ -143,13 +139,7 @@ std::vector<std::string> RunPhase(int phase, const fs::path& home)
     return playsupport::ReadLines(file);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 TEST(ThrowerGiantWave, ANightsWaveBringsAGiantThatARestartKeeps)
 {

@@ -3,7 +3,6 @@
 // saves in the night with them out. The second run, a new process on the same user folder, continues
 // that save as the main menu's "Continue" does, finds zombies again, brings the dawn on and sees a
 // zombie in the daylight catch fire and none stay out in the sun.
-#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/races/Zombie.h"
 #include "Source/Game/world/World.h"
 #include "tests/Game/playthrough/PlaySupport.h"
@@ -50,10 +49,7 @@ private:
         ++m_frames;
         if (m_frames == 20)
         {
-            CharLevels& levels = *CharLevels::Instance();
-            if (!levels.GetRows().empty())
-                levels.AddPoints(levels.GetRows()[static_cast<size_t>(levels.GetLevel())].threshold -
-                                 levels.GetExperience());
+            playsupport::RaiseColonyLevel();
         }
         if (m_frames < kDayFrames)
             return;
@@ -134,13 +130,7 @@ std::vector<std::string> RunPhase(int phase, const fs::path& home)
     return playsupport::ReadLines(file);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
+using playsupport::Joined;
 
 TEST(ZombieDawn, ZombiesOfTheNightOutlastARestartAndBurnInTheMorningSun)
 {
