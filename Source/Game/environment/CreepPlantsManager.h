@@ -82,7 +82,7 @@ public:
     // The process-wide seeding timer (it outlives the managers of each world).
     static float GetSeedTimer();
     static void SetSeedTimer(float seconds);
-    // The predator plants' sprouting, which their species installs at program start; the update
+    // The predator plants' sprouting, which the creature code installs at program start; the update
     // runs it with its seconds after the groups spread, before the harmless seeding.
     using PredatorSeeder = void (*)(float elapsed);
     static void SetPredatorSeeder(PredatorSeeder seeder) { s_predatorSeeder = seeder; }
