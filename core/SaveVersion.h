@@ -497,6 +497,7 @@ constexpr int kVampireGuardRecords = 576;
 constexpr int kEnemyBuildingRecordMissing = 532;
 // Enemy buildings carry their state name and health before the placed entity's record.
 constexpr int kEnemyBuildingRecord = 577;
-// The version every writer writes.
-constexpr int kCurrent = 582;
+// The version every writer writes: from here on the creature block carries the hosted game's
+// wave record (kHlkWavesRecord in Source/Game/net/HlkRecordVersions.h).
+constexpr int kCurrent = 601;
 } // namespace SaveVersion

@@ -1,6 +1,7 @@
 // The creatures' block of the world file: creatures written and read back, kinds the factory now
 // refuses skipped by their end offsets, dead and NaN creatures dropped, species' states in their
 // order with their version gates, the waves' record inside, and broken blocks refused.
+#include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "core/FileUtils.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -153,6 +154,9 @@ TEST_F(CreatureBlockTest, AStateThatCannotBeReadIsLoggedAndTheCreatureKept)
     {
         MemoryByteStream stream;
         MonstersWaves::Instance()->SaveState(stream);
+        // The hosted game's wave record follows where the running game registered it.
+        if (HostedWavesRecord::save)
+            HostedWavesRecord::save(stream);
         waves.Append(stream.Bytes());
     }
     block.Append(waves.v).I32(0x7FFFFFFF);
