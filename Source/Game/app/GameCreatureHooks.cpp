@@ -1,8 +1,10 @@
 // What the creatures ask of the layers above them: whether a living dwarf is near, the
-// calendar's seasons, the multiplayer client's waves and the bestiary; and what the dropped
-// resources ask: whether a unit of the colony is near, which makes a drop known to the colony.
+// calendar's seasons, the multiplayer client's waves (and the losses their monsters cause) and
+// the bestiary; and what the dropped resources ask: whether a unit of the colony is near, which
+// makes a drop known to the colony.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/ShipCannonBehaviour.h"
+#include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -35,8 +37,20 @@ bool IsLivingDwarfNear(const vec2i& cell, int64_t radiusSquared)
     return false;
 }
 
+// A loss the attacker caused counts for the hosted game's wave when the attacker came out of one
+// of its portals.
+void CountHostedWaveLoss(IEnemyBase* attacker)
+{
+    const auto* creature = dynamic_cast<const Creature*>(attacker);
+    if (!creature || !creature->IsBornInPortal())
+        return;
+    if (HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists())
+        waves->AddLoss();
+}
+
 bool InstallCreatureHooks()
 {
+    WaveLossHook::Set(&CountHostedWaveLoss);
     Creature::SetDwarfNearSource(&IsLivingDwarfNear);
     // The colony's living units are its dwarves until the attackable registry's spatial queries
     // list the others (pets, carriers).

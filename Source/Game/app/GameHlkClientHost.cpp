@@ -19,6 +19,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
@@ -496,8 +497,11 @@ public:
     }
     void ApplySettings(const ServerInfo& settings, bool playerSaveFound, bool host) override
     {
-        (void)settings;
         (void)playerSaveFound;
+        // Settings of the lowest difficulty call off an armed wave countdown.
+        if (settings.difficulty == 0)
+            if (HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists(); waves && waves->IsCountdownArmed())
+                waves->Cancel();
         World* world = RunningWorld();
         if (host || !world)
             return;

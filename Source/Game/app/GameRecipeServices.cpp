@@ -241,6 +241,9 @@ public:
     }
     int32_t WaveDays() const override
     {
+        // The host plays the wave frequency its host page chose.
+        if (const HLK_Server* server = HLK_Server::Instance())
+            return server->GetServerInfo().WaveFrequency();
         const LevelConfig* level = HlkWavesLevel();
         const int32_t days =
             level && level->Has("params/monstersWaveTime") ? level->GetInt("params/monstersWaveTime") : 5;

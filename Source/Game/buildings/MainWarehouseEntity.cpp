@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/BuildingRecordVersions.h"
+#include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -278,9 +279,13 @@ void MainWarehouseEntity::ApplyDamage(IEnemyBase* attacker, float amount, int32_
 {
     if (GetHealth() <= 0.0f)
         return;
-    // The portal monsters' hit counter of the networked waves comes with the multiplayer layer.
-    if (amount > 0.0f && IsState(kIdle))
-        SetState(kCut);
+    if (amount > 0.0f)
+    {
+        // Each hit of a hosted game's wave monster is a loss of its wave.
+        WaveLossHook::Report(attacker);
+        if (IsState(kIdle))
+            SetState(kCut);
+    }
     if (m_damageToday > kDailyDamageLimit)
         amount *= kLateHitFactor;
     m_damageToday += amount;

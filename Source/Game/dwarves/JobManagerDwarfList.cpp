@@ -7,6 +7,7 @@
 #include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Tarnex/src/IEngine.h"
@@ -19,6 +20,8 @@ AIManager::AIManager()
 {
     // A new colony: what the debug log noted of the last one's dwarves and drops goes.
     ColonyDebugLog::Reset();
+    // A new colony also starts a new exchange with a hosted game's shared stock.
+    HLK_ImportResourcesManager::Create(this);
     Init();
 }
 
@@ -30,6 +33,7 @@ AIManager::~AIManager()
     for (int32_t image : m_clouds)
         if (engine && image >= 0)
             engine->ReleaseImage(image);
+    HLK_ImportResourcesManager::Destroy(this);
 }
 
 ITaskWorker* AIManager::AsTaskWorker(Worker* worker) { return worker; }

@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/combat/TimedDamageBehaviour.h"
+#include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -136,6 +137,8 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
         Die();
         if (attacker)
         {
+            // A dwarf a hosted game's wave monster killed is a loss of its wave.
+            WaveLossHook::Report(attacker);
             attacker->OnKill(this, kDamageClose);
             if (attacker->IsType(kTypeMite))
                 StoreAchievements::SetAchievement("ACH_DWARF_KILLED_BY_MITE");

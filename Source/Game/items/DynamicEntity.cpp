@@ -5,6 +5,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AniFadeOut.h"
@@ -101,6 +102,27 @@ void CancelCargoPack(DynamicEntity* pack, std::vector<int32_t>& returns, std::ve
     HLK_CargoController::GetServices().fillPack =
         [](DynamicEntity* pack, std::vector<int32_t> units) { pack->SetContents(std::move(units)); },
     HLK_CargoController::GetServices().cancelPack = CancelCargoPack, true);
+
+// The exchange's units lying in the running world's packs of the state.
+int32_t CountUnitsInPacks(int32_t state, int32_t resource)
+{
+    const World* world = CurrentWorld;
+    if (!world)
+        return 0;
+    int32_t count = 0;
+    for (const Ref<DynamicEntity>& entity : world->GetDroppedEntities())
+    {
+        if (!entity || entity->GetCollectState() != state)
+            continue;
+        const std::vector<int32_t>& contents = entity->GetContents();
+        count += resource < 0 ? static_cast<int32_t>(contents.size())
+                              : static_cast<int32_t>(std::count(contents.begin(), contents.end(), resource));
+    }
+    return count;
+}
+
+[[maybe_unused]] const bool s_packCountInstalled =
+    (HLK_ImportResourcesManager::GetTransitSources().inPacks = CountUnitsInPacks, true);
 } // namespace
 
 DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(resource), m_recipe(recipe)

@@ -31,6 +31,15 @@ struct ServerInfo
 
     void Write(uint8_t* out) const;
     static ServerInfo Read(const uint8_t* in);
+    // The host's days between monster waves: the first four bytes after the padding, where the
+    // host page writes its choice (little-endian).
+    int32_t WaveFrequency() const
+    {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(further[i]) << (8 * i);
+        return static_cast<int32_t>(value);
+    }
     // Bytes 0-7: the game's entry of the recent-game list.
     uint64_t RecentGameKey() const
     {

@@ -16,12 +16,64 @@ namespace
 // The most units one answer delivers. An answer is for one unit; a count far beyond it is no
 // answer the server sends, and would fill memory.
 constexpr int64_t kMostUnitsPerAnswer = 1000000;
+
+// Never freed at exit: the global events it leaves may already be gone by then.
+HLK_ImportResourcesManager* s_manager = nullptr;
+const void* s_owner = nullptr;
 } // namespace
 
 HLK_ImportResourcesManager& HLK_ImportResourcesManager::Get()
 {
-    static HLK_ImportResourcesManager s_manager;
-    return s_manager;
+    if (!s_manager)
+    {
+        s_manager = new HLK_ImportResourcesManager();
+        s_owner = nullptr;
+    }
+    return *s_manager;
+}
+
+void HLK_ImportResourcesManager::Create(const void* owner)
+{
+    delete s_manager;
+    s_manager = new HLK_ImportResourcesManager();
+    s_owner = owner;
+}
+
+void HLK_ImportResourcesManager::Destroy(const void* owner)
+{
+    if (!s_manager || owner != s_owner)
+        return;
+    delete s_manager;
+    s_manager = nullptr;
+    s_owner = nullptr;
+}
+
+HLK_ImportResourcesManager::TransitSources& HLK_ImportResourcesManager::GetTransitSources()
+{
+    static TransitSources s_sources;
+    return s_sources;
+}
+
+int32_t HLK_ImportResourcesManager::CountResourceInTransit(int32_t resource) const
+{
+    const TransitSources& sources = GetTransitSources();
+    int32_t count = 0;
+    if (sources.inPacks)
+        count += sources.inPacks(kTravellingPackState, resource);
+    if (sources.inCarriers)
+        count += sources.inCarriers(kTravellingCarryingState, resource);
+    return count;
+}
+
+int32_t HLK_ImportResourcesManager::CountPendingImports() const
+{
+    const TransitSources& sources = GetTransitSources();
+    int32_t count = static_cast<int32_t>(m_importList.size());
+    if (sources.inPacks)
+        count += sources.inPacks(kPendingPackState, -1);
+    if (sources.inCarriers)
+        count += sources.inCarriers(kPendingCarryingState, -1);
+    return count;
 }
 
 HLK_ImportResourcesManager::HLK_ImportResourcesManager() : m_warehouseIdentity(DrawRequesterId())

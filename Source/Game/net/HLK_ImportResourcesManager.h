@@ -3,8 +3,8 @@
 // that leaves the delivery of the granted units to the last answer, and the requester id that
 // every request carries. The manager hears the stock's answers ("Hearthlink_GlobalResourceChange")
 // and keeps only those of this machine's requests; once the last one is answered a deferred
-// delivery is packed at the home cell. The cargo of travelling packs and carriers is a count set
-// from outside.
+// delivery is packed at the home cell. The units in travelling packs and cargo carriers are
+// counted through the sources the world's folders install.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +15,14 @@
 class HLK_ImportResourcesManager
 {
 public:
+    // The current manager; one is made when none exists.
     static HLK_ImportResourcesManager& Get();
+    // The job manager makes a new manager with each colony (a fresh requester id and an empty
+    // exchange) and destroys it with the colony; a destroyed manager hears no more answers. Only
+    // the owner that made the current manager destroys it (an older colony's job manager that
+    // outlives the new one leaves it alone).
+    static void Create(const void* owner);
+    static void Destroy(const void* owner);
     HLK_ImportResourcesManager(const HLK_ImportResourcesManager&) = delete;
     HLK_ImportResourcesManager& operator=(const HLK_ImportResourcesManager&) = delete;
 
@@ -36,15 +43,34 @@ public:
     uint64_t GetWarehouseIdentity() const { return m_warehouseIdentity; }
     void SetWarehouseIdentity(uint64_t identity) { m_warehouseIdentity = identity; }
 
-    // The units in the exchange pipeline: the import list and the cargo of loaded export packs
-    // and cargo carriers.
-    int32_t CountUnitsInTransit() const { return static_cast<int32_t>(m_importList.size()) + m_cargoInTransit; }
+    // Where the travelling units are. Each source counts the units of the resource (-1: every
+    // unit) in the placed packs of the pack state, or in the cargo of the carriers of the carrying
+    // state. The dropped entities and the cargo carriers install theirs; without one it counts 0.
+    struct TransitSources
+    {
+        int32_t (*inPacks)(int32_t packState, int32_t resource) = nullptr;
+        int32_t (*inCarriers)(int32_t carryingState, int32_t resource) = nullptr;
+    };
+    static TransitSources& GetTransitSources();
+    // The pack states and carrying states the counts read.
+    static constexpr int32_t kPendingPackState = 5;
+    static constexpr int32_t kTravellingPackState = 6;
+    static constexpr int32_t kPendingCarryingState = 1;
+    static constexpr int32_t kTravellingCarryingState = 2;
+    // The units of the resource in placed packs of state 6 and with carriers of state 2.
+    int32_t CountResourceInTransit(int32_t resource) const;
+    // The delivery list, the units in placed packs of state 5 and with carriers of state 1.
+    int32_t CountPendingImports() const;
+
+    // The units in the exchange pipeline: the pending imports, plus a count set from outside (the
+    // tests and the debug tools).
+    int32_t CountUnitsInTransit() const { return CountPendingImports() + m_cargoInTransit; }
     void SetCargoInTransit(int32_t units) { m_cargoInTransit = std::max(units, 0); }
-    // The units of the resource travelling to this colony.
+    // The units of the resource travelling to this colony, plus a count set from outside.
     int32_t CountArriving(int32_t resource) const
     {
         const auto it = m_arriving.find(resource);
-        return it == m_arriving.end() ? 0 : it->second;
+        return CountResourceInTransit(resource) + (it == m_arriving.end() ? 0 : it->second);
     }
     void SetArriving(int32_t resource, int32_t units) { m_arriving[resource] = std::max(units, 0); }
 

@@ -288,6 +288,12 @@ public:
         m_growth = growth;
     }
     void SetSpawns(std::vector<HLK_WaveSpawn> spawns) { m_spawns = std::move(spawns); }
+    void ArmCountdown(float timeLeft, float length)
+    {
+        m_countdownArmed = true;
+        m_timeLeft = timeLeft;
+        m_countdownLength = length;
+    }
 
 private:
     void OpenDuePortals(float dt);

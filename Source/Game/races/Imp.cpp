@@ -12,6 +12,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
@@ -41,6 +42,19 @@ namespace
 
 [[maybe_unused]] const bool s_impSources = [] {
     DynamicEntity::GetServices().anyImp = [] { return Imp::GetLiveCount() > 0; };
+    // The exchange's units in the cargo of the cargo imps; an imp's owner is its carrying state.
+    HLK_ImportResourcesManager::GetTransitSources().inCarriers = [](int32_t state, int32_t resource) {
+        int32_t count = 0;
+        for (const Imp* imp : Imp::GetAll())
+        {
+            if (!imp || imp->GetOwner() != state)
+                continue;
+            const std::vector<int32_t>& cargo = imp->GetCargo();
+            count += resource < 0 ? static_cast<int32_t>(cargo.size())
+                                  : static_cast<int32_t>(std::count(cargo.begin(), cargo.end(), resource));
+        }
+        return count;
+    };
     return true;
 }();
 

@@ -3,6 +3,7 @@
 // older files; the shipped warehouse's skeleton.
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/BuildingRecordVersions.h"
+#include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/render/SpineAniWrapper.h"
@@ -185,6 +186,41 @@ TEST_F(MainWarehouseEntityTest, HitsBeyondAHundredADayCountAFifthUntilTheNextDay
     EXPECT_FLOAT_EQ(warehouse->GetDamageToday(), 0.0f);
     warehouse->ApplyDamage(nullptr, 30.0f, 0);
     EXPECT_FLOAT_EQ(warehouse->GetHealth(), 844.0f) << "a new day counts fully again";
+}
+
+namespace
+{
+std::vector<IEnemyBase*> s_lossAttackers;
+void RecordLoss(IEnemyBase* attacker) { s_lossAttackers.push_back(attacker); }
+} // namespace
+
+TEST_F(MainWarehouseEntityTest, EveryDamagingHitWithAnAttackerIsReportedAsAWaveLoss)
+{
+    const WaveLossHook::CountFn previous = WaveLossHook::Get();
+    WaveLossHook::Set(&RecordLoss);
+    Ref<MainWarehouseEntity> attacker = Make("healt=10");
+    Ref<MainWarehouseEntity> warehouse = Make("healt=100");
+    struct Case
+    {
+        bool withAttacker;
+        float amount;
+        size_t reported;
+    };
+    // In order on one warehouse: a hit of no damage or without an attacker is no loss; the hit
+    // that fells it is one; a fallen warehouse ignores the next hit and reports nothing.
+    for (const Case& c :
+         {Case{true, 5.0f, 1}, Case{true, 0.0f, 0}, Case{false, 5.0f, 0}, Case{true, 200.0f, 1}, Case{true, 5.0f, 0}})
+    {
+        s_lossAttackers.clear();
+        warehouse->ApplyDamage(c.withAttacker ? attacker.Get() : nullptr, c.amount, 0);
+        ASSERT_EQ(s_lossAttackers.size(), c.reported) << c.withAttacker << " " << c.amount;
+        if (c.reported == 1)
+        {
+            EXPECT_EQ(s_lossAttackers[0], attacker.Get());
+        }
+    }
+    EXPECT_LE(warehouse->GetHealth(), 0.0f);
+    WaveLossHook::Set(previous);
 }
 
 TEST_F(MainWarehouseEntityTest, TheFallEndsTheGameOnceAndNeverRemovesTheWarehouse)

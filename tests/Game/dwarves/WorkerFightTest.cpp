@@ -7,6 +7,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MissileLaunch.h"
 #include "Source/Game/combat/MissileWeapon.h"
+#include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
@@ -661,6 +662,39 @@ TEST_F(WorkerFightTest, AKilledDwarfCreditsItsKillerAndAMiteUnlocksItsAchievemen
     WorldClock += 6.0f;
     second->ApplyDamage(mite, 20.0f, 0);
     EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_DWARF_KILLED_BY_MITE"));
+}
+
+namespace
+{
+std::vector<IEnemyBase*> s_lossAttackers;
+void RecordLoss(IEnemyBase* attacker) { s_lossAttackers.push_back(attacker); }
+} // namespace
+
+TEST_F(WorkerFightTest, OnlyTheKillingBlowReportsItsAttackerAsAWaveLoss)
+{
+    const WaveLossHook::CountFn previous = WaveLossHook::Get();
+    WaveLossHook::Set(&RecordLoss);
+    s_lossAttackers.clear();
+    Worker* victim = Armed(2, 8, "sword");
+    Foe* foe = Creature(3, 8);
+    victim->ApplyDamage(foe, 20.0f, 0);
+    EXPECT_TRUE(s_lossAttackers.empty()) << "a wounded dwarf is no loss";
+    WorldClock += 6.0f;
+    victim->ApplyDamage(foe, 20.0f, 0);
+    ASSERT_FALSE(victim->IsAlive());
+    EXPECT_EQ(s_lossAttackers, std::vector<IEnemyBase*>{foe});
+    victim->ApplyDamage(foe, 20.0f, 0);
+    EXPECT_EQ(s_lossAttackers.size(), 1u) << "a dead dwarf is not killed again";
+
+    // A dwarf that falls without an attacker reports nothing.
+    s_lossAttackers.clear();
+    Worker* lone = Armed(5, 8, "sword");
+    lone->ApplyDamage(nullptr, 20.0f, 0);
+    WorldClock += 6.0f;
+    lone->ApplyDamage(nullptr, 20.0f, 0);
+    ASSERT_FALSE(lone->IsAlive());
+    EXPECT_TRUE(s_lossAttackers.empty());
+    WaveLossHook::Set(previous);
 }
 
 TEST_F(WorkerFightTest, TheResearchBonusRaisesTheMaximumHealth)

@@ -273,3 +273,75 @@ TEST_F(CargoControllerTest, ForeignAnswersAndNoWarehouseDeliverNothing)
     EXPECT_TRUE(Cargo().GetPacks().empty());
     EXPECT_TRUE(imports.GetImportList().empty());
 }
+
+TEST_F(CargoControllerTest, TheCountsInTransitReadTheWorldsPacksAndTheCarriersByState)
+{
+    // The carriers' source is the cargo imps' (a layer above); a fake one shows the states asked.
+    HLK_ImportResourcesManager::TransitSources& sources = HLK_ImportResourcesManager::GetTransitSources();
+    ASSERT_NE(sources.inPacks, nullptr) << "the dropped entities install the packs' count";
+    const auto savedCarriers = sources.inCarriers;
+    sources.inCarriers = [](int32_t state, int32_t resource) {
+        // State 1 carries 7 units, 2 of them wood; state 2 carries 4 units, 3 of them stone.
+        if (state == 1)
+            return resource < 0 ? 7 : 2;
+        if (state == 2)
+            return resource < 0 ? 4 : 3;
+        return 1000;
+    };
+    HLK_ImportResourcesManager& imports = HLK_ImportResourcesManager::Get();
+    Cargo().ThrowImports({stone, stone, wood, stone}, HLK_CargoController::kNoPoint, 2);
+    Cargo().ThrowExports({wood, wood, wood, stone, wood}, HLK_CargoController::kNoPoint);
+    imports.GetImportList() = {wood, wood};
+    struct Case
+    {
+        int32_t resource;
+        int32_t inTransit;
+    };
+    // The import packs hold 3 stone and 1 wood; the carriers of state 2 add 3.
+    for (const Case& c : {Case{stone, 3 + 3}, Case{wood, 1 + 3}})
+        EXPECT_EQ(imports.CountResourceInTransit(c.resource), c.inTransit) << c.resource;
+    // The delivery list, the 5 units of the export pack and the 7 of the carriers of state 1.
+    EXPECT_EQ(imports.CountPendingImports(), 2 + 5 + 7);
+    EXPECT_EQ(imports.CountUnitsInTransit(), 2 + 5 + 7);
+    EXPECT_EQ(imports.CountArriving(stone), 6);
+
+    // A cancelled pack is in transit no more; without a world the packs count nothing.
+    sources.inCarriers = nullptr;
+    for (DynamicEntity* pack : std::vector<DynamicEntity*>(Cargo().GetPacks()))
+        if (pack->GetCollectState() == HLK_CargoController::kExportPack)
+            pack->SetCollectState(HLK_CargoController::kCancelledPack);
+    EXPECT_EQ(imports.CountPendingImports(), 2);
+    World* const running = CurrentWorld;
+    CurrentWorld = nullptr;
+    EXPECT_EQ(imports.CountResourceInTransit(stone), 0);
+    CurrentWorld = running;
+    sources.inCarriers = savedCarriers;
+}
+
+TEST_F(CargoControllerTest, EachColonyHasAFreshExchangeAndOnlyItsOwnerEndsIt)
+{
+    int owner = 0;
+    int other = 0;
+    HLK_ImportResourcesManager::Create(&owner);
+    HLK_ImportResourcesManager& first = HLK_ImportResourcesManager::Get();
+    first.GetImportList().push_back(stone);
+    first.AddRequests(1);
+    const uint64_t id = first.GetWarehouseIdentity();
+    HLK_ImportResourcesManager::Destroy(&other);
+    EXPECT_EQ(&HLK_ImportResourcesManager::Get(), &first) << "another owner leaves it alone";
+    EXPECT_EQ(HLK_ImportResourcesManager::Get().GetRequestCount(), 1);
+
+    HLK_ImportResourcesManager::Destroy(&owner);
+    // An answer to the ended colony's request reaches no one.
+    SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+                    Arguments4<int32_t, int32_t, int32_t, uint64_t>(stone, 0, -1, id));
+    HLK_ImportResourcesManager& next = HLK_ImportResourcesManager::Get();
+    EXPECT_TRUE(next.GetImportList().empty());
+    EXPECT_EQ(next.GetRequestCount(), 0);
+    EXPECT_NE(next.GetWarehouseIdentity(), id) << "a new requester id";
+
+    // A new colony replaces the exchange made on demand.
+    HLK_ImportResourcesManager::Create(&other);
+    EXPECT_TRUE(HLK_ImportResourcesManager::Get().GetImportList().empty());
+    HLK_ImportResourcesManager::Destroy(&other);
+}

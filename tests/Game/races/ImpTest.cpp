@@ -9,6 +9,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -400,4 +401,26 @@ TEST_F(ImpTest, ACargoImpGrabsAResourcePackWholeAndIsOfferedPacksOfItsKindOnly)
     EXPECT_EQ(imp->GetCarriedResource(), -1);
     EXPECT_EQ(pack->GetCollectState(), Imp::kItemTaken);
     EXPECT_FALSE(imp->IsFreeForJob());
+}
+
+TEST_F(ImpTest, TheExchangeCountsTheCargoOfTheImpsOfEachCarryingState)
+{
+    const auto count = HLK_ImportResourcesManager::GetTransitSources().inCarriers;
+    ASSERT_NE(count, nullptr) << "the cargo imps install the carriers' count";
+    MakeImp(vec2i(2, 8))->GetCargo() = {Res("wool"), Res("bone"), Res("wool")};
+    Imp* home = MakeImp(vec2i(3, 8));
+    home->SetOwner(Imp::kOwnerHome);
+    home->GetCargo() = {Res("wool"), Res("meat")};
+    Imp* warehouse = MakeImp(vec2i(4, 8));
+    warehouse->SetOwner(Imp::kOwnerWarehouse);
+    warehouse->GetCargo() = {Res("bone"), Res("wool"), Res("wool"), Res("bone")};
+    struct Case
+    {
+        int32_t state;
+        int32_t resource;
+        int32_t units;
+    };
+    for (const Case& c :
+         {Case{1, -1, 2}, Case{1, Res("wool"), 1}, Case{2, -1, 4}, Case{2, Res("bone"), 2}, Case{2, Res("meat"), 0}})
+        EXPECT_EQ(count(c.state, c.resource), c.units) << c.state << " " << c.resource;
 }
