@@ -19,6 +19,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 
@@ -30,6 +31,11 @@
 namespace
 {
 Game* RunningGame() { return Game::InstanceIfExists(); }
+World* RunningWorld()
+{
+    Game* game = RunningGame();
+    return game ? game->GetWorld() : nullptr;
+}
 
 AIManager* Colony() { return AIManager::InstanceIfExists(); }
 
@@ -116,11 +122,13 @@ public:
     // them; the opponent's home, signs, the players' own entities and warehouses are not sent.
     void AnnounceMatchWorld(const std::u16string& opponent) override
     {
-        (void)opponent;
         Game* game = RunningGame();
         World* world = game ? game->GetWorld() : nullptr;
         if (!world)
             return;
+        // The sign above the opponent's start cell shows the opponent's name.
+        if (const std::vector<CellPos>& starts = world->GetStartPoints(); starts.size() >= 2)
+            game->ReplaceNameSign(CellPos{starts[1].x, starts[1].y - 1}, opponent);
         const float size = static_cast<float>(world->GetCellSize());
         const HashString enemyHome("home_enemy");
         std::vector<WorldEntityChange>& queue = world->GetEntityChangeQueue();
@@ -248,8 +256,73 @@ public:
             if (Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
                 lobby->TimeUp();
     }
-    // The start cells of the host's world (the own first), kept for the world's set-up.
-    void AddStartCell(int32_t x, int32_t y) override { m_startCells.push_back(CellPos{x, y}); }
+    // The start cells of the host's world (the own first): the world lists them, and the world's
+    // set-up places the opponents' homes at them.
+    void AddStartCell(int32_t x, int32_t y) override
+    {
+        m_startCells.push_back(CellPos{x, y});
+        if (World* world = RunningWorld())
+            world->GetStartPoints().push_back(CellPos{x, y});
+    }
+    // The host's spot lists as its world holds them: the effect spots (their kind is the value)
+    // and the plain spots; a joining player's world gains them in order.
+    void AddSpot(const MatchSpot& spot) override
+    {
+        if (World* world = RunningWorld())
+        {
+            const size_t index = world->AddEffectSpot(CellPos{spot.x, spot.y}, spot.value);
+            world->SetEffectSpotActive(index, spot.active != 0);
+        }
+    }
+    void AddSecondSpot(const MatchSpot& spot) override
+    {
+        if (World* world = RunningWorld())
+            world->GetFrameState().plainSpots.push_back(WorldPlainSpot{spot.x, spot.y, spot.active, spot.extra});
+    }
+    bool DeactivateSpot(int32_t x, int32_t y) override
+    {
+        World* world = RunningWorld();
+        if (!world)
+            return false;
+        const WorldEffectSpots& spots = world->GetFrameState().effectSpots;
+        for (size_t i = 0; i < spots.size(); ++i)
+            if (spots[i].x == x && spots[i].y == y)
+            {
+                world->SetEffectSpotActive(i, false);
+                return true;
+            }
+        return false;
+    }
+    bool DeactivateSecondSpot(int32_t x, int32_t y) override
+    {
+        World* world = RunningWorld();
+        if (!world)
+            return false;
+        for (WorldPlainSpot& spot : world->GetFrameState().plainSpots)
+            if (spot.x == x && spot.y == y)
+            {
+                spot.active = 0;
+                return true;
+            }
+        return false;
+    }
+    // What the host sends of its world beyond the grids: both spot lists and its start cells
+    // (the home cell first).
+    bool GetWorldExtras(MatchWorldExtras& extras) override
+    {
+        World* world = RunningWorld();
+        if (!world)
+            return false;
+        const WorldEffectSpots& spots = world->GetFrameState().effectSpots;
+        for (size_t i = 0; i < spots.size(); ++i)
+            extras.spots.push_back(
+                MatchSpot{spots[i].x, spots[i].y, spots[i].kind, spots[i].effect, spots[i].active, 0});
+        for (const WorldPlainSpot& spot : world->GetFrameState().plainSpots)
+            extras.secondSpots.push_back(MatchSpot{spot.x, spot.y, 0, 0, spot.active, spot.extra});
+        for (const CellPos& cell : world->GetStartPoints())
+            extras.startCells.emplace_back(cell.x, cell.y);
+        return true;
+    }
     void SetUpMatchWorld(const std::u16string& opponent) override
     {
         Game* game = RunningGame();

@@ -76,7 +76,7 @@ int32_t HLK_ImportResourcesManager::CountPendingImports() const
     return count;
 }
 
-HLK_ImportResourcesManager::HLK_ImportResourcesManager() : m_warehouseIdentity(DrawRequesterId())
+HLK_ImportResourcesManager::HLK_ImportResourcesManager()
 {
     AddGlobalEventListener(
         HashString("Hearthlink_GlobalResourceChange"),
@@ -112,7 +112,8 @@ void HLK_ImportResourcesManager::OnGlobalResourceChange(int32_t resource, int32_
                                                         uint64_t requester)
 {
     (void)newStock;
-    if (requester != m_warehouseIdentity)
+    // No request of this machine carries an id that was never drawn.
+    if (!m_identityDrawn || requester != m_warehouseIdentity)
         return;
     if (VoduvResource* d = VoduvResource::Get(resource))
     {

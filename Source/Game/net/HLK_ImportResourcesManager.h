@@ -40,8 +40,22 @@ public:
     void AddRequests(int32_t count) { m_requestCount += count; }
     bool IsShippingDeferred() const { return m_shippingDeferred; }
     void SetShippingDeferred(bool deferred) { m_shippingDeferred = deferred; }
-    uint64_t GetWarehouseIdentity() const { return m_warehouseIdentity; }
-    void SetWarehouseIdentity(uint64_t identity) { m_warehouseIdentity = identity; }
+    // The requester id, drawn at its first use: a colony that never asks the shared stock takes
+    // nothing from the game's random sequence.
+    uint64_t GetWarehouseIdentity() const
+    {
+        if (!m_identityDrawn)
+        {
+            m_warehouseIdentity = DrawRequesterId();
+            m_identityDrawn = true;
+        }
+        return m_warehouseIdentity;
+    }
+    void SetWarehouseIdentity(uint64_t identity)
+    {
+        m_warehouseIdentity = identity;
+        m_identityDrawn = true;
+    }
 
     // Where the travelling units are. Each source counts the units of the resource (-1: every
     // unit) in the placed packs of the pack state, or in the cargo of the carriers of the carrying
@@ -91,7 +105,8 @@ private:
     std::vector<int32_t> m_importList;
     int32_t m_requestCount = 0;
     bool m_shippingDeferred = false;
-    uint64_t m_warehouseIdentity = 0;
+    mutable uint64_t m_warehouseIdentity = 0;
+    mutable bool m_identityDrawn = false;
     int32_t m_cargoInTransit = 0;
     std::map<int32_t, int32_t> m_arriving;
     int32_t m_resourceLimit = kDefaultResourceLimit;

@@ -30,6 +30,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
@@ -279,6 +280,77 @@ TEST_F(StartTest, TheHostAnnouncesItsPlacedEntitiesAtTheMatchStartButNotHomesSig
     EXPECT_EQ(queue[1].id, ids[1]);
     EXPECT_EQ(queue[1].templateHash, HashString("rock").Hash());
     world->GetEntityChangeQueue().clear();
+}
+
+TEST_F(StartTest, TheHostsSpotListsAndStartCellsAreWhatItSendsAndWhatTheJoinerKeeps)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    IMatchNetHost& host = IMatchNetHost::Get();
+    dir.Write("data/items.xml", R"(<items><item name="notice" properties="sign"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    // The host's world: two effect spots (the second switched off), a plain spot, two start cells.
+    world->RemoveEffectSpots();
+    world->AddEffectSpot(CellPos{5, 6}, 2);
+    world->SetEffectSpotActive(world->AddEffectSpot(CellPos{7, 8}, 9), false);
+    world->GetFrameState().plainSpots = {WorldPlainSpot{3, 4, 1, 7}};
+    world->GetStartPoints() = {CellPos{10, 20}, CellPos{40, 22}};
+    MatchWorldExtras extras;
+    ASSERT_TRUE(host.GetWorldExtras(extras));
+    ASSERT_EQ(extras.spots.size(), 2u);
+    EXPECT_EQ(
+        (std::array<int32_t, 4>{extras.spots[0].x, extras.spots[0].y, extras.spots[0].value, extras.spots[0].active}),
+        (std::array<int32_t, 4>{5, 6, 2, 1}));
+    EXPECT_EQ(
+        (std::array<int32_t, 4>{extras.spots[1].x, extras.spots[1].y, extras.spots[1].value, extras.spots[1].active}),
+        (std::array<int32_t, 4>{7, 8, 9, 0}));
+    ASSERT_EQ(extras.secondSpots.size(), 1u);
+    EXPECT_EQ((std::array<int32_t, 4>{extras.secondSpots[0].x, extras.secondSpots[0].y, extras.secondSpots[0].active,
+                                      extras.secondSpots[0].extra}),
+              (std::array<int32_t, 4>{3, 4, 1, 7}));
+    EXPECT_EQ(extras.startCells, (std::vector<std::pair<int32_t, int32_t>>{{10, 20}, {40, 22}}));
+
+    // The host's match start puts the opponent's name on the sign above the second start cell.
+    host.AnnounceMatchWorld(u"Bo");
+    size_t named = 0;
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (auto* sign = dynamic_cast<SignEntity*>(entity.Get());
+            sign && !sign->IsRemoveMarked() && sign->GetCellPos() == vec2i(40, 21))
+        {
+            EXPECT_EQ(sign->GetText(), u"Bo");
+            ++named;
+        }
+    EXPECT_EQ(named, 1u);
+    world->GetEntityChangeQueue().clear();
+
+    // A joining player's world gains the records in order; a cell's record is switched off once
+    // found, a cell of no record is refused.
+    world->RemoveEffectSpots();
+    world->GetFrameState().plainSpots.clear();
+    world->GetStartPoints().clear();
+    host.AddSpot(MatchSpot{5, 6, 2, 77, 1, 0});
+    host.AddSpot(MatchSpot{7, 8, 9, 78, 0, 0});
+    host.AddSecondSpot(MatchSpot{3, 4, 0, 0, 1, 7});
+    const WorldEffectSpots& spots = world->GetFrameState().effectSpots;
+    ASSERT_EQ(spots.size(), 2u);
+    EXPECT_EQ(spots[0].kind, 2);
+    EXPECT_EQ(spots[0].effect, -1) << "the host's effect handle is no effect here";
+    EXPECT_EQ(spots[1].active, 0);
+    EXPECT_TRUE(host.DeactivateSpot(5, 6));
+    EXPECT_EQ(spots[0].active, 0);
+    EXPECT_FALSE(host.DeactivateSpot(50, 60));
+    ASSERT_EQ(world->GetFrameState().plainSpots.size(), 1u);
+    EXPECT_TRUE(host.DeactivateSecondSpot(3, 4));
+    EXPECT_EQ(world->GetFrameState().plainSpots[0].active, 0);
+    EXPECT_FALSE(host.DeactivateSecondSpot(5, 6));
+    host.AddStartCell(40, 22);
+    host.AddStartCell(10, 20);
+    EXPECT_EQ(world->GetStartPoints(), (std::vector<CellPos>{CellPos{40, 22}, CellPos{10, 20}}));
+    // A new world forgets the plain spots with the effect spots.
+    world->ClearContents();
+    EXPECT_TRUE(world->GetFrameState().plainSpots.empty());
+    EXPECT_EQ(world->GetFrameState().effectSpots.size(), 0u);
+    host.SetUpMatchWorld(u"Bo");
 }
 
 TEST_F(StartTest, TheExpeditionsPartyCopiesTheLivingDwarvesWithTheirNames)
