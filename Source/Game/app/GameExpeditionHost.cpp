@@ -20,6 +20,7 @@
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/WorldFrameState.h"
+#include "Source/Game/worldgen/WorldBuilder.h"
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 
@@ -330,6 +331,9 @@ public:
         if (!game)
             return;
         game->PlaceLobbyHomes(startCells, opponent);
+        // The land outline for the received world's size, as the host's world builder made its.
+        if (const World* world = game->GetWorld())
+            WorldBuilder::BuildOutline(*world);
         game->ReadyJoinedLobbyWorld();
         const Lobby* lobby = Lobby::Instance();
         game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);

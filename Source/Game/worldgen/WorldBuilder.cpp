@@ -144,15 +144,21 @@ void WorldBuilder::SetBoth(int32_t x, int32_t y, int32_t block)
     m_world->SetFrontBlock(x, y, block, true);
 }
 
+const LevelPrism* WorldBuilder::BuildOutline(const World& world)
+{
+    const int32_t height = world.GetHeight();
+    const vec2i coast = LevelPair("params/coastline", vec2i(3, 15));
+    return LevelPrism::Build(world.GetWidth(), height, CellPos{coast.y, world.GetHorizonRow() + 3},
+                             CellPos{coast.x, height - 1});
+}
+
 WorldBuilder& WorldBuilder::BuildPrism()
 {
     World& world = *m_world;
     const int32_t width = world.GetWidth();
     const int32_t height = world.GetHeight();
     const int32_t horizon = world.GetHorizonRow();
-    const vec2i coast = LevelPair("params/coastline", vec2i(3, 15));
-    const LevelPrism* prism =
-        LevelPrism::Build(width, height, CellPos{coast.y, horizon + 3}, CellPos{coast.x, height - 1});
+    const LevelPrism* prism = BuildOutline(world);
     const bool nosea = LevelConfig::InstanceIfExists() && LevelConfig::InstanceIfExists()->Has("params/nosea");
     const auto range = [prism](int32_t row) { return prism ? prism->GetRowRange(row) : std::pair<int32_t, int32_t>{}; };
 

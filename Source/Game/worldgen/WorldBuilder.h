@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class LevelPrism;
 class World;
 
 class WorldBuilder
@@ -37,6 +38,9 @@ public:
     // list. Bands of no rows (more layers than ground rows) give the last layer.
     int32_t LandBlockAt(int32_t x, int32_t y, const std::vector<int32_t>& layers) const;
     static int32_t LandBlockIn(const World& world, int32_t x, int32_t y, const std::vector<int32_t>& layers);
+    // The land outline alone, for the world's size and horizon by the level's "params/coastline"
+    // (3, 15 without it), as BuildPrism makes it; the new outline.
+    static const LevelPrism* BuildOutline(const World& world);
     // The land layers of the world as the builder lists them.
     static std::vector<int32_t> ListLandLayers(const World& world, bool limitByLevel);
     // sin of the angle in degrees by the builder's table (the angle brought into [0, 360)).

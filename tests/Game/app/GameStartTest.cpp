@@ -233,7 +233,12 @@ TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartC
     IMatchNetHost& host = IMatchNetHost::Get();
     host.AddStartCell(10, 20);
     host.AddStartCell(40, 22);
+    LevelPrism::ReleaseInstance();
     host.SetUpMatchWorld(u"Bo");
+    // The land outline for the received world's size.
+    ASSERT_NE(LevelPrism::InstanceIfExists(), nullptr);
+    EXPECT_EQ(LevelPrism::InstanceIfExists()->GetWidth(), world->GetWidth());
+    EXPECT_EQ(LevelPrism::InstanceIfExists()->GetRows(), world->GetHeight());
     EXPECT_EQ(homesAt("home"), std::vector<CellPos>{(CellPos{10, 20})});
     EXPECT_EQ(homesAt("home_enemy"), std::vector<CellPos>{(CellPos{40, 22})});
     EXPECT_TRUE(old->IsRemoveMarked());
