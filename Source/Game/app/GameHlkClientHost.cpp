@@ -408,6 +408,10 @@ public:
         for (const WorldEntityChange& change : entities)
             batches.itemEntities.push_back(GameHlkWorldChanges::EntityRecord(*world, change));
         entities.clear();
+        std::vector<BAEContainer::PendingEffect>& effects = world->GetBlockEffects().GetEffectsToSend();
+        for (const BAEContainer::PendingEffect& effect : effects)
+            batches.blockEffects.push_back({effect.x, effect.y, effect.kind});
+        effects.clear();
     }
     bool GetOwnView(NetworkHelper::PlayerView& view) const override
     {

@@ -506,6 +506,8 @@ void HLK_Client::SendBatches()
     if (!world)
         return;
     world->TakePending(m_batches);
+    // This layer's block effects go out as they start (NetworkHelper), never from the batches.
+    m_batches.blockEffects.clear();
     // Each batch goes with buffering, its last message with the flush.
     auto typeOf = [](size_t i, size_t n) {
         return i + 1 == n ? Store::kSendReliable : Store::kSendReliableWithBuffering;

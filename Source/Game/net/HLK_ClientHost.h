@@ -59,10 +59,12 @@ struct HLK_PendingBatches
     std::vector<std::array<uint8_t, 27>> droppedMoved;
     // Bytes 1-82 of message 34, with the entity's position, value and state filled in.
     std::vector<std::array<uint8_t, 82>> itemEntities;
+    // The block effects (quakes) to tell the peers: cell x, cell y and kind (message 33).
+    std::vector<std::array<int32_t, 3>> blockEffects;
     bool Empty() const
     {
         return cellFlags.empty() && blockAttacks.empty() && sounds.empty() && droppedCreated.empty() &&
-               droppedMoved.empty() && itemEntities.empty();
+               droppedMoved.empty() && itemEntities.empty() && blockEffects.empty();
     }
 };
 

@@ -241,7 +241,17 @@ void NetworkBase::SendBatches()
         SendReliable(message.data(), message.size, i + 1 == attacks.size());
     }
     m_batches.blockAttacks.clear();
-    // 8. The three-int32 records (quakes) have no list in this world yet; 9. placed entities.
+    // 8. Block effects (quakes): cell x, cell y and kind.
+    const auto& effects = m_batches.blockEffects;
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        NetMessages::Buffer message = NetMessages::MakeMessage(33, 13);
+        for (size_t k = 0; k < 3; ++k)
+            NetMessages::PutU32(message.bytes.get() + 1 + 4 * k, static_cast<uint32_t>(effects[i][k]));
+        SendReliable(message.data(), message.size, i + 1 == effects.size());
+    }
+    m_batches.blockEffects.clear();
+    // 9. Placed entities.
     SendRecords(34, m_batches.itemEntities.empty() ? nullptr : m_batches.itemEntities[0].data(), 82,
                 m_batches.itemEntities.size());
     m_batches.itemEntities.clear();

@@ -14,6 +14,7 @@
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/Container.h"
@@ -22,6 +23,7 @@
 #include "framework/layout/engLayout.h"
 #include "tests/Game/app/PaintedGameTest.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -148,6 +150,21 @@ TEST_F(GameEventsTest, AJoinedGameTakesTheHostsDayPhaseAndClock)
     world->SetDayClock(3.0f, World::kPhaseDawn);
     EXPECT_EQ(game->GetWorld()->GetDayPhase(), World::kPhaseDawn);
     EXPECT_FLOAT_EQ(game->GetWorld()->GetDayNight().GetClock().phaseTimer, 3.0f);
+}
+
+TEST_F(GameEventsTest, TheWorldsBlockEffectsToTellGoToTheBatchesOnce)
+{
+    Game* game = Paint({"."});
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    std::vector<BAEContainer::PendingEffect>& queued = game->GetWorld()->GetBlockEffects().GetEffectsToSend();
+    queued = {{4, 5, 1}, {6, 7, 2}};
+    HLK_PendingBatches batches;
+    world->TakePending(batches);
+    EXPECT_EQ(batches.blockEffects, (std::vector<std::array<int32_t, 3>>{{4, 5, 1}, {6, 7, 2}}));
+    EXPECT_TRUE(queued.empty());
+    world->TakePending(batches);
+    EXPECT_EQ(batches.blockEffects.size(), 2u) << "taken once";
 }
 
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)

@@ -104,6 +104,8 @@ public:
             batches.blockAttacks.push_back(attack);
         for (const auto& moved : pending.droppedMoved)
             batches.droppedMoved.push_back(moved);
+        for (const auto& effect : pending.blockEffects)
+            batches.blockEffects.push_back(effect);
         pending = HLK_PendingBatches{};
     }
     void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger, uint64_t entity, bool credited) override

@@ -156,6 +156,7 @@ TEST_F(OlderNetTest, APlayingFrameSendsTheBatchesInOrderThenTheHelpersQueues)
     EnemyManager::Instance()->QueuePositionRecord(second);
     world.pending.cellFlags = {{1, 2, 0x0104, 7, false}, {3, 4, 1, 0, true}, {5, 6, 2, 1, false}};
     world.pending.sounds = {{9, 10.0f, 20.0f}};
+    world.pending.blockEffects = {{7, 8, 3}, {-1, 9, 0x102}};
     NetworkHelper::Push(NetMessages::MakeMessage(57, 6), false);
     NetworkHelper::Push(NetMessages::MakeMessage(44, 22), false);
     NetworkHelper::Push(NetMessages::MakeMessage(35, 21), true);
@@ -167,7 +168,7 @@ TEST_F(OlderNetTest, APlayingFrameSendsTheBatchesInOrderThenTheHelpersQueues)
     std::vector<uint8_t> ids;
     for (const RecordingBase::Send& send : base.sends)
         ids.push_back(send.bytes[0]);
-    EXPECT_EQ(ids, (std::vector<uint8_t>{28, 28, 26, 26, 38, 35, 57, 44}));
+    EXPECT_EQ(ids, (std::vector<uint8_t>{28, 28, 26, 26, 33, 33, 38, 35, 57, 44}));
     // Position records go from the end, each with the session clock.
     EXPECT_EQ(base.sends[0].bytes[5], 2);
     EXPECT_EQ(NetMessages::GetF32(base.sends[0].bytes.data() + 1), 42.0f);
@@ -177,10 +178,19 @@ TEST_F(OlderNetTest, APlayingFrameSendsTheBatchesInOrderThenTheHelpersQueues)
     EXPECT_EQ(base.sends[2].bytes[10], 0x01);
     EXPECT_FALSE(base.sends[2].flag);
     EXPECT_TRUE(base.sends[3].flag);
-    EXPECT_FALSE(base.sends[5].reliable);
-    EXPECT_TRUE(base.sends[6].reliable);
-    EXPECT_FALSE(base.sends[6].flag);
-    EXPECT_TRUE(base.sends[7].flag);
+    // The block effects: cell and kind, the last of the list flushing.
+    EXPECT_EQ(base.sends[4].bytes.size(), 13u);
+    EXPECT_EQ(NetMessages::GetU32(base.sends[4].bytes.data() + 5), 8u);
+    EXPECT_EQ(base.sends[4].bytes[9], 3);
+    EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(base.sends[5].bytes.data() + 1)), -1);
+    EXPECT_EQ(base.sends[5].bytes[9], 0x02) << "the kind's low byte";
+    EXPECT_TRUE(base.sends[4].reliable);
+    EXPECT_FALSE(base.sends[4].flag);
+    EXPECT_TRUE(base.sends[5].flag);
+    EXPECT_FALSE(base.sends[7].reliable);
+    EXPECT_TRUE(base.sends[8].reliable);
+    EXPECT_FALSE(base.sends[8].flag);
+    EXPECT_TRUE(base.sends[9].flag);
     EXPECT_EQ(NetworkHelper::GetQueue().ReliableCount(), 0u);
     base.EndSession();
     EnemyManager::ReleaseInstance();
