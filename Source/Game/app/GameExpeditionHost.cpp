@@ -121,6 +121,7 @@ public:
     // The host's placed entities go to the partner as creation records (message 34 of the next
     // batch), under the host's player index and as their "_fake" stand-ins where the data has
     // them; the opponent's home, signs, the players' own entities and warehouses are not sent.
+    // The creatures and dwarves do not announce themselves to the partner yet.
     void AnnounceMatchWorld(const std::u16string& opponent) override
     {
         Game* game = RunningGame();
