@@ -4,9 +4,10 @@
 // switches the mod on in the mods window (the game data is read again: a dwarf's digging text and
 // the zombie's health are the mod's), picks the third save slot, starts the campaign's first level
 // from the level card, opens every window the game's keys open, calls the night (a zombie with the
-// mod's health rises; killed beside a dwarf it is in the bestiary), quits to the menu through the
-// game menu (which saves) and ends with the menu's "Quit". The second run, a new process on the
-// same folders, finds the volume and the mod kept and the menu's "Continue" back in the saved game.
+// mod's health rises; put beside a dwarf, which meets it and kills it, it is in the bestiary and
+// among the dwarf's kills), quits to the menu through the game menu (which saves) and ends with
+// the menu's "Quit". The second run, a new process on the same folders, finds the volume and the
+// mod kept, and the menu's "Play" continues the saved game of the slot.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -326,7 +327,8 @@ private:
             }
             break;
         case 16:
-            if (Waited("the menu after quitting", [&] { return MenuUp(game); }))
+            // The save's files are written by the save writer's worker while the frames go on.
+            if (Waited("the menu after quitting and the save", [&] { return MenuUp(game) && SlotSaved(); }))
             {
                 lines.push_back("menu again saved=" + std::to_string(SlotSaved()));
                 Click(*game.GetStartDialog(), "quit");
@@ -375,8 +377,8 @@ private:
         }
     }
 
-    // The night's zombies rise with the mod's health; one is put beside a dwarf, which meets it,
-    // and killed.
+    // The night's zombies rise with the mod's health; one is put beside a dwarf, which meets it
+    // and deals it its last blow.
     void NightStep(Game& game)
     {
         (void)game;
@@ -397,18 +399,23 @@ private:
             }
             return;
         }
+        Worker* dwarf =
+            AIManager::Instance()->GetWorkers().empty() ? nullptr : AIManager::Instance()->GetWorkers().front();
+        if (!dwarf)
+            return;
         if (m_zombieFrame == 0)
         {
-            const auto& workers = AIManager::Instance()->GetWorkers();
-            if (!workers.empty())
-                m_zombie->SetPosition(workers.front()->GetPosition());
+            m_zombie->SetPosition(dwarf->GetPosition());
+            m_killsBefore = dwarf->GetKills();
         }
         ++m_zombieFrame;
+        // The dwarf's blow takes the zombie's last health.
         if (m_zombieFrame == 10)
-            m_zombie->Kill();
+            m_zombie->ApplyDamage(dwarf, m_zombie->GetHealth() + 1.0f, 0);
         if (m_zombieFrame >= 40)
         {
-            lines.push_back("zombie killed=" + std::to_string(m_zombie->IsKilled()) + " bestiary=" +
+            lines.push_back("zombie dead=" + std::to_string(m_zombie->GetHealth() <= 0.0f) +
+                            " kills=" + std::to_string(dwarf->GetKills() - m_killsBefore) + " bestiary=" +
                             std::to_string(Profile::Instance()->HasBestiaryEntry(HashString("zombie").Hash())));
             m_zombie = nullptr;
             Next();
@@ -482,6 +489,7 @@ private:
     int m_windowFrame = 0;
     int m_nightFrames = 0;
     int m_zombieFrame = 0;
+    int32_t m_killsBefore = 0;
     Zombie* m_zombie = nullptr;
 };
 
@@ -573,7 +581,8 @@ TEST(MenusPlaythroughTest, FromTheMenusThroughAModdedNightAndBackToContinue)
                                        line.substr(head.size(), expected - head.size()) == line.substr(expected + 10);
                             }))
         << "a night's zombie has the mod's health" << trace;
-    EXPECT_TRUE(Has(first, "zombie killed=1 bestiary=1")) << trace;
+    EXPECT_TRUE(Has(first, "zombie dead=1 kills=1 bestiary=1"))
+        << "the zombie a dwarf killed counts among its kills and is in the bestiary" << trace;
     EXPECT_TRUE(Has(first, "menu again saved=1")) << "quitting saved the game" << trace;
 
     const std::vector<std::string> second = RunOnce(home, work, 2);
