@@ -464,12 +464,14 @@ private:
                 return false;
         return true;
     }
-    // The world's size, start cell and dwarves, which a continued game finds as they were saved.
+    // The world's size, start and home cells and dwarves, which a continued game finds as they
+    // were saved.
     static std::string WorldLine()
     {
         const World& world = *CurrentWorld;
+        const auto cell = [](const CellPos& at) { return std::to_string(at.x) + "," + std::to_string(at.y); };
         return "world " + std::to_string(world.GetWidth()) + "x" + std::to_string(world.GetHeight()) + " start " +
-               std::to_string(world.GetStartCell().x) + "," + std::to_string(world.GetStartCell().y) + " dwarves " +
+               cell(world.GetStartCell()) + " home " + cell(world.GetHomeCell()) + " dwarves " +
                std::to_string(AIManager::Instance()->CountLivingWorkers());
     }
     // Whether the picked slot holds a saved game, which the menu's "Play" continues.
