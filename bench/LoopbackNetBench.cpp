@@ -2,8 +2,10 @@
 // of 10,000 messages (35 and 58, half each) from one game's network helper to the other game's
 // copies, and a frame of 500 synchronised entities with parameters: moving (each sends its
 // position at the visible interval, a tenth change a parameter) and standing still; neither may
-// allocate once warmed up (message buffers and the store's packets reuse their storage). ENet's
-// own packet buffers come from malloc and are not counted; a standing frame sends no packet.
+// allocate once warmed up (message buffers and the store's packets reuse their storage); and how
+// far the joining game's copies of 350 walking entities stand behind the host's at 60 frames a
+// second. ENet's own packet buffers come from malloc and are not counted; a standing frame sends
+// no packet.
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetMessages.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string_view>
@@ -288,4 +291,60 @@ void BM_LoopbackFrame500(benchmark::State& state)
         state.SkipWithError(moving ? "a moving frame allocated" : "a standing frame allocated");
 }
 BENCHMARK(BM_LoopbackFrame500)->Arg(1)->Arg(0)->ArgNames({"moving"})->Unit(benchmark::kMicrosecond);
+
+// The joining game's view of a colony that moves: 50 dwarves and 300 creatures of the host walk at
+// 60 units a second, every one in view, at 60 frames a second; each frame the host sends, the
+// broker relays and the joiner reads and glides its copies. lag_max_s is the most any copy stood
+// behind its original over 600 frames after a warm-up (its distance over the speed), lag_mean_s
+// the mean; the time is one frame of both games.
+void BM_JoinedViewLag(benchmark::State& state)
+{
+    constexpr int kWalkers = 50 + 300;
+    constexpr float kSpeed = 60.0f;
+    TwoGames games;
+    if (!games.Connected())
+    {
+        state.SkipWithError("the games did not meet");
+        return;
+    }
+    World sent(kWalkers);
+    World copies(kWalkers);
+    const float start = s_clock;
+    const auto frame = [&](bool measure, double& worst, double& total, int64_t& counted) {
+        s_clock += kFrame;
+        games.ActAs(games.ann);
+        for (int i = 0; i < kWalkers; ++i)
+        {
+            Entity& entity = *sent.entities[static_cast<size_t>(i)];
+            entity.sync.SetPosition({kSpeed * (s_clock - start), static_cast<float>(i)});
+            entity.sync.Send(kFrame);
+        }
+        games.Flush();
+        games.Receive(copies, 0);
+        for (int i = 0; i < kWalkers; ++i)
+        {
+            Entity& copy = *copies.entities[static_cast<size_t>(i)];
+            copy.sync.Apply(kFrame);
+            if (!measure)
+                continue;
+            const double behind =
+                (sent.entities[static_cast<size_t>(i)]->sync.GetPosition().x - copy.sync.GetPosition().x) / kSpeed;
+            worst = std::max(worst, behind);
+            total += behind;
+            ++counted;
+        }
+    };
+    double worst = 0.0;
+    double total = 0.0;
+    int64_t counted = 0;
+    for (int i = 0; i < 120; ++i)
+        frame(false, worst, total, counted);
+    for (auto _ : state)
+        frame(true, worst, total, counted);
+    state.counters["lag_max_s"] = worst;
+    state.counters["lag_mean_s"] = counted ? total / static_cast<double>(counted) : 0.0;
+    if (worst > 0.2)
+        state.SkipWithError("the joining game's view fell more than 0.2 s behind");
+}
+BENCHMARK(BM_JoinedViewLag)->Iterations(600)->Unit(benchmark::kMicrosecond);
 } // namespace

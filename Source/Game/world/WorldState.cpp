@@ -304,5 +304,8 @@ bool World::LoadState(IByteStream& stream)
     Trees* trees = m_data->trees ? m_data->trees : IWorldEnvironment::Get().MakeTrees(*this, spareOwner);
     if (!IWorldEnvironment::Get().LoadTrees(*trees, stream, treesBlock))
         return fail();
+    // The home cell is not in the file: the colony's home stands at the saved start cell, as a new
+    // world's start entity gives both.
+    m_level.homeCell = m_level.startCell;
     return true;
 }

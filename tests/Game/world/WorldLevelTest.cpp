@@ -299,12 +299,16 @@ TEST_F(WorldLevelTest, StateBlockRoundTripsAndChecksItsMarker)
     world.GetRunningState().digHistory.push_back({5, 1.5f});
     world.GetRunningState().zombiePoints.push_back({CellPos{1, 2}, 7, -1, 1, 0});
     world.GetRunningState().timedRemovals.Insert({3, 4, 1, 9.0f});
+    world.SetStartCell(CellPos{2, 1});
+    world.SetHomeCell(CellPos{2, 1});
     MemoryByteStream s;
     world.SaveState(s);
     World loaded;
     MemoryByteStream in(s.Bytes());
     ASSERT_TRUE(loaded.LoadState(in));
     EXPECT_EQ(loaded.GetAmbientLight(), 50);
+    EXPECT_EQ(loaded.GetStartCell(), (CellPos{2, 1}));
+    EXPECT_EQ(loaded.GetHomeCell(), (CellPos{2, 1})) << "the home stands at the saved start cell";
     EXPECT_EQ(loaded.GetPlanetTypeName(), String("usual_medium"));
     EXPECT_EQ(loaded.GetWorldObjectId(), 0x1122334455667788ull);
     EXPECT_EQ(loaded.GetRunningState().zombiePoints.at(0).value, 7);
