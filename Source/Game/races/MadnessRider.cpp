@@ -114,13 +114,14 @@ void MadnessRider::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityBusy)
         return;
-    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), GetPortalTarget(), kActivityRoam, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), GetPortalTarget(), kActivityRoam,
+                        PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
     const int32_t side = Random::Int(2) == 0 ? -1 : 1;
     const int32_t reach = side * Random::Range(4, 8);
     const vec2i cell = GetCell();
     Add(new AI_TaskGoto(this, new PathWalk(this, new PathContainer(), reach), vec2i(cell.x + reach, cell.y),
-                        kActivityRoam, 0));
+                        kActivityRoam, PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
 }
 

@@ -116,13 +116,14 @@ void ThrowerGiant::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
         return;
-    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), FindPatrolCell(), kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), FindPatrolCell(), kActivityWalkTo,
+                        PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 5.0f + 5.0f * Random::Float()));
     const int32_t side = Random::Int(2) == 0 ? -1 : 1;
     const int32_t reach = side * Random::Range(10, 15);
     const vec2i cell = GetCell();
     Add(new AI_TaskGoto(this, new PathWalk(this, new PathContainer(), reach), vec2i(cell.x + reach, cell.y),
-                        kActivityWalkTo, 0));
+                        kActivityWalkTo, PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
 }
 
@@ -575,7 +576,7 @@ bool ThrowerGiant::WalkTo(const vec2i& cell, bool force)
     if (m_scriptedMove)
         return false;
     Clear();
-    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), cell, kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), cell, kActivityWalkTo, PathContainer::kOnGoal));
     return true;
 }
 
