@@ -14,6 +14,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/GroundShaping.h"
+#include "Source/Game/races/RiderMoveRules.h"
 #include "Source/Game/races/Zombie.h"
 #include "Source/Game/render/AniShake.h"
 #include "Source/Game/render/AnimationContainer.h"
@@ -422,6 +423,29 @@ void ThrowerGiant::UpdateMovement()
     if (GetState() == kStateWalking && IsOnGround() && !m_scriptedMove && TryLedgeStep())
         return;
     Monster::UpdateMovement();
+}
+
+bool ThrowerGiant::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
+{
+    if (RiderMoveRules::CountsAsOpen(*this, x, y, flag))
+        return false;
+    return Monster::IsCellBlocked(x, y, flag, from);
+}
+
+bool ThrowerGiant::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
+{
+    return RiderMoveRules::CanMoveBetween(*this, neighbour, node);
+}
+
+bool ThrowerGiant::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    return RiderMoveRules::CanMoveUp(*this, neighbour, node);
+}
+
+bool ThrowerGiant::CanJumpGap(const vec2i& next) const
+{
+    (void)next;
+    return false;
 }
 
 bool ThrowerGiant::TryLedgeStep()
