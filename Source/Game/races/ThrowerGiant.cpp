@@ -499,8 +499,9 @@ bool ThrowerGiant::AcceptsTarget(const IEnemyBase* candidate) const
 {
     if (!candidate || !candidate->IsAlive() || candidate == this || IsRememberedAttacker(candidate))
         return false;
+    // The main warehouse only for a giant the waves sent to attack it.
     if (candidate->GetType() == kTypeMainWarehouse)
-        return false;
+        return IsPortalMarchDone();
     if (candidate->GetSide() == kClanDwarfs && !AttacksDevices() &&
         (candidate->GetType() == kTypeDevice || candidate->IsType(kCategoryBuilding)))
         return false;
@@ -519,6 +520,9 @@ IEnemyBase* ThrowerGiant::FindTarget()
     {
         if (!AcceptsTarget(candidate) || candidate->GetHostility() == Monster::kHostile)
             continue;
+        // A warehouse in range is taken at once.
+        if (candidate->GetType() == kTypeMainWarehouse)
+            return candidate;
         const int64_t sq = candidate->CellDistanceSqTo(GetCell());
         if (!best || sq < bestSq)
         {
