@@ -461,6 +461,12 @@ public:
     // creature may be bound for the cell it ends in) that the update runs in state 31.
     virtual bool StartEscapeFromCell(AI* other);
     void StartJump();
+    // Whether the creature may jump across the open cell before the next path point of its walk.
+    virtual bool CanJumpGap(const vec2i& next) const
+    {
+        (void)next;
+        return true;
+    }
     bool FollowsPath() const { return m_followsPath; }
     void SetFollowsPath(bool follows) { m_followsPath = follows; }
 

@@ -329,7 +329,7 @@ bool AI::TryJumps()
     const vec2i& th = m_thirdCell;
     // Across a gap.
     if (s.sideways && s.nextLevel && !s.targetBelow && !IsGroundAt(t.x, t.y + 1) &&
-        CanEnterCell(n.x, n.y, false, true) && n.y == occ.y)
+        CanEnterCell(n.x, n.y, false, true) && n.y == occ.y && CanJumpGap(n))
     {
         SetJump(m_inLiquid ? vec2f(140.0f, -60.0f) : vec2f(180.0f, -100.0f), MoveSign(t.x - occ.x));
         if (m_targetOffset.x < 1)

@@ -240,6 +240,8 @@ FastPanelDialog::~FastPanelDialog()
 {
     if (s_current == this)
         s_current = nullptr;
+    // What was on its way lands: a kill the zombie meter was to count is counted.
+    LandFlyingIcons();
     m_taskPanel.reset();
     RemoveGlobalEventListeners(this);
     // The indicators' timers call back into this HUD: none of them fires after it.

@@ -16,6 +16,7 @@
 
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/render/Sprite.h"
 #include "core/SafeRef.h"
 
 #include <array>
@@ -65,6 +66,16 @@ public:
 
     // The HUD of the running game, or null.
     static FastPanelDialog* Current() { return s_current; }
+
+    // ---- Flying icons ----
+    // A copy of the icon flies from the screen point to the element (the screen's corner when the
+    // layout has no such element) in 1.3 s, turning five times on the way, growing in over its
+    // first 0.3 s and fading out over the last 0.3 s; its arrival calls back once. Icons still in
+    // flight when the HUD goes arrive at once.
+    void FlyIcon(const Sprite& icon, const vec2f& from, std::string_view element, std::function<void()> onArrival);
+    size_t CountFlyingIcons() const { return m_flyingIcons.size(); }
+    // Moves the icons in flight by the seconds and calls back those that arrived.
+    void UpdateFlyingIcons(float dt);
 
     // Shows the HUD without centring or fading it: the side columns stacked, the skeleton-drawn
     // buttons made and registered, the selected-dwarf panel refreshed.
@@ -612,6 +623,15 @@ private:
     std::vector<engLayoutObject*> m_craftingMarkers;
     std::vector<engLayoutObject*> m_trainingMarkers;
     float m_markerRefresh = 0.0f;
+    struct FlyingIcon
+    {
+        Ref<Sprite> sprite;
+        float age = 0.0f;
+        std::function<void()> onArrival;
+    };
+    std::vector<FlyingIcon> m_flyingIcons;
+    void DrawFlyingIcons();
+    void LandFlyingIcons();
     std::unique_ptr<engImage> m_arrowImage;
     std::unique_ptr<engImage> m_arrowAimImage;
     int32_t m_moneyShown = -1;

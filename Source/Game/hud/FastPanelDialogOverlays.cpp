@@ -162,6 +162,8 @@ void FastPanelDialog::Render(float dt)
     layout->Update(0.0f);
     Dialog::Draw();
     DrawFireflies();
+    UpdateFlyingIcons(dt);
+    DrawFlyingIcons();
 }
 
 void FastPanelDialog::PlaceSelectedMarker()

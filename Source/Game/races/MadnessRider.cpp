@@ -12,9 +12,11 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/FrameRate.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/CreatureAnimationTable.h"
+#include "Source/Game/races/RiderMoveRules.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -114,13 +116,14 @@ void MadnessRider::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityBusy)
         return;
-    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), GetPortalTarget(), kActivityRoam, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), GetPortalTarget(), kActivityRoam,
+                        PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
     const int32_t side = Random::Int(2) == 0 ? -1 : 1;
     const int32_t reach = side * Random::Range(4, 8);
     const vec2i cell = GetCell();
     Add(new AI_TaskGoto(this, new PathWalk(this, new PathContainer(), reach), vec2i(cell.x + reach, cell.y),
-                        kActivityRoam, 0));
+                        kActivityRoam, PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
 }
 
@@ -275,17 +278,45 @@ void MadnessRider::ReleaseDwarf()
 
 bool MadnessRider::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
 {
-    const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
-    if (flag && world && world->IsInside(x, y))
-        if (const BlockType* front = world->GetFrontBlock(x, y))
-        {
-            if (front->HasProperty(Prop_path_permeable))
-                return false;
-            if (GetActivity() != kActivityAttack && world->TestCellFlags(x, y, kBuiltFlag) &&
-                front->HasProperty(Prop_door))
-                return false;
-        }
+    if (RiderMoveRules::CountsAsOpen(*this, x, y, flag))
+        return false;
     return Monster::IsCellBlocked(x, y, flag, from);
+}
+
+bool MadnessRider::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
+{
+    return RiderMoveRules::CanMoveBetween(*this, neighbour, node);
+}
+
+bool MadnessRider::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    return RiderMoveRules::CanMoveUp(*this, neighbour, node);
+}
+
+bool MadnessRider::CanJumpGap(const vec2i& next) const
+{
+    (void)next;
+    return false;
+}
+
+void MadnessRider::UpdateMovement()
+{
+    RiderMoveRules::Leap leap;
+    if (GetState() == kStateWalking && IsOnGround() && RiderMoveRules::FindLeap(*this, leap))
+    {
+        bool deep = false;
+        if (IsInLiquid())
+            if (const PathContainer* path = GetPath())
+                if (const PathPoint* next = path->GetPoint(0))
+                    if (const World* world = GetMoveWorld())
+                        deep =
+                            Water::GetWaterLevel(*world, CellPos{next->x, next->y}) > RiderMoveRules::kDeepWaterLevel;
+        SetFacing(static_cast<int8_t>(leap.side));
+        SetOwnJump(vec2f(20.0f * static_cast<float>(leap.side), RiderMoveRules::LeapSpeed(leap.cells, deep)), leap.side,
+                   kJumpDelay, kStateJumpUp);
+        return;
+    }
+    Monster::UpdateMovement();
 }
 
 // ---- Fighting ----

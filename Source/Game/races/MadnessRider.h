@@ -73,6 +73,13 @@ public:
     // With digging allowed a path-permeable front block, and outside a fight a built door, count
     // as open; otherwise the world's test with its pass rules.
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    // The rider's sideways and upward steps (RiderMoveRules); it never jumps across a gap.
+    bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanJumpGap(const vec2i& next) const override;
+    // Walking its path on the ground, it leaps a climb of up to three cells in one jump; else the
+    // base movement.
+    void UpdateMovement() override;
 
     // ---- Fighting ----
     // The nearest dwarf in its view radius that is alive and not given up; none while riding.

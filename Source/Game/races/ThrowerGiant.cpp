@@ -14,6 +14,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/GroundShaping.h"
+#include "Source/Game/races/RiderMoveRules.h"
 #include "Source/Game/races/Zombie.h"
 #include "Source/Game/render/AniShake.h"
 #include "Source/Game/render/AnimationContainer.h"
@@ -116,13 +117,14 @@ void ThrowerGiant::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
         return;
-    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), FindPatrolCell(), kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), FindPatrolCell(), kActivityWalkTo,
+                        PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 5.0f + 5.0f * Random::Float()));
     const int32_t side = Random::Int(2) == 0 ? -1 : 1;
     const int32_t reach = side * Random::Range(10, 15);
     const vec2i cell = GetCell();
     Add(new AI_TaskGoto(this, new PathWalk(this, new PathContainer(), reach), vec2i(cell.x + reach, cell.y),
-                        kActivityWalkTo, 0));
+                        kActivityWalkTo, PathContainer::kOnGoal));
     Add(new AI_TaskIdle(this, 1.0f + 2.0f * Random::Float()));
 }
 
@@ -423,6 +425,29 @@ void ThrowerGiant::UpdateMovement()
     Monster::UpdateMovement();
 }
 
+bool ThrowerGiant::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
+{
+    if (RiderMoveRules::CountsAsOpen(*this, x, y, flag))
+        return false;
+    return Monster::IsCellBlocked(x, y, flag, from);
+}
+
+bool ThrowerGiant::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
+{
+    return RiderMoveRules::CanMoveBetween(*this, neighbour, node);
+}
+
+bool ThrowerGiant::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    return RiderMoveRules::CanMoveUp(*this, neighbour, node);
+}
+
+bool ThrowerGiant::CanJumpGap(const vec2i& next) const
+{
+    (void)next;
+    return false;
+}
+
 bool ThrowerGiant::TryLedgeStep()
 {
     const PathContainer* path = GetPath();
@@ -474,8 +499,9 @@ bool ThrowerGiant::AcceptsTarget(const IEnemyBase* candidate) const
 {
     if (!candidate || !candidate->IsAlive() || candidate == this || IsRememberedAttacker(candidate))
         return false;
+    // The main warehouse only for a giant the waves sent to attack it.
     if (candidate->GetType() == kTypeMainWarehouse)
-        return false;
+        return IsPortalMarchDone();
     if (candidate->GetSide() == kClanDwarfs && !AttacksDevices() &&
         (candidate->GetType() == kTypeDevice || candidate->IsType(kCategoryBuilding)))
         return false;
@@ -494,6 +520,9 @@ IEnemyBase* ThrowerGiant::FindTarget()
     {
         if (!AcceptsTarget(candidate) || candidate->GetHostility() == Monster::kHostile)
             continue;
+        // A warehouse in range is taken at once.
+        if (candidate->GetType() == kTypeMainWarehouse)
+            return candidate;
         const int64_t sq = candidate->CellDistanceSqTo(GetCell());
         if (!best || sq < bestSq)
         {
@@ -575,7 +604,7 @@ bool ThrowerGiant::WalkTo(const vec2i& cell, bool force)
     if (m_scriptedMove)
         return false;
     Clear();
-    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), cell, kActivityWalkTo, 0));
+    Add(new AI_TaskGoto(this, new PathMaker(this, new PathContainer()), cell, kActivityWalkTo, PathContainer::kOnGoal));
     return true;
 }
 

@@ -48,6 +48,12 @@ public:
     void Think() override;
     // Ledge jumps of 2 or 3 cells (1 in water below a high ledge), the ledge step, then the base.
     void UpdateMovement() override;
+    // The madness rider's cell and move tests (RiderMoveRules): path-permeable blocks and, outside
+    // a fight, built doors are open to it; no jumps across gaps.
+    bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanJumpGap(const vec2i& next) const override;
     // In the catch or state 1 only the attachments; its own animations fall back to "stop".
     void OnAnimationEvent(float dt) override;
     // The step hook: the carried zombie at the hand, then the base.

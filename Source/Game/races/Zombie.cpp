@@ -11,6 +11,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/CreatureAnimationTable.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -280,7 +281,10 @@ void Zombie::Update(float dt)
                     if (GetBoneLight() && RandomChance(kDigFireChance))
                         if (FireManager* fire = FireManager::InstanceIfExists())
                             fire->StartFire(cell, false);
-                    if (cells && cells->TestCellFlags(cell.x, cell.y, kBuiltFlag))
+                    // A built cell reports the attack where this machine may act at the cell.
+                    if (cells && cells->TestCellFlags(cell.x, cell.y, kBuiltFlag) &&
+                        (GameSession::ActsAtAnyCell() ||
+                         GameSession::CanActAtCellOf(cells->GetCellPlayer(cell.x, cell.y))))
                     {
                         const Frustum* frustum = Frustum::InstanceIfExists();
                         ReportBuildingAttackAt(cell, !frustum || !frustum->IsPointVisible(GetPosition()));

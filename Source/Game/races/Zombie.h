@@ -6,7 +6,7 @@
 // the giant's throws and the network hook in ZombieFight.cpp; the night spawner in ZombieSpawner.cpp.
 // The parachute is a member component rather than a second base: its state accessors would clash
 // with the creature's own names.
-// Stand-ins: the HUD's flying icon and the zombie meter are reached through the services below,
+// The HUD's flying icon and the zombie meter are reached through the services below,
 // which the running game fills; without them a kill at night feeds nothing.
 #pragma once
 

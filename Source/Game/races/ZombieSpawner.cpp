@@ -13,6 +13,7 @@
 #include "Source/Game/races/SkeletonCreature.h"
 #include "Source/Game/races/Zombie.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/Random.h"
@@ -156,43 +157,11 @@ bool IsBossPosition(int32_t i, int32_t bossRatio) { return bossRatio >= 1 && i %
 void CollectSpawnCells(int32_t spawnRadius, std::vector<vec2i>& out)
 {
     out.clear();
-    World* world = CurrentWorld;
-    const IGameWorld* cells = IGameWorld::Of(world);
-    if (!world || !cells)
-        return;
-    static std::vector<vec2i> s_rooms;
-    GroundShaping::CollectHouseCells(*world, s_rooms);
-    const CellPos home = cells->GetHomeCell();
-    const int64_t radiusSq = static_cast<int64_t>(spawnRadius) * spawnRadius;
-    const Frustum* frustum = Frustum::InstanceIfExists();
-    const float size = static_cast<float>(cells->GetCellSize());
-    const auto farFrom = [radiusSq](const vec2i& a, const vec2i& b) {
-        const int64_t dx = a.x - b.x;
-        const int64_t dy = a.y - b.y;
-        return dx * dx + dy * dy >= radiusSq;
-    };
-    for (int32_t x = 0; x < cells->GetWidth(); ++x)
-    {
-        // The surface: the row above the first blocked cell from the top.
-        int32_t y = 0;
-        while (y < cells->GetHeight() && !cells->IsCellBlockedAt(x, y))
-            ++y;
-        if (y <= 0 || y >= cells->GetHeight())
-            continue;
-        const vec2i cell(x, y - 1);
-        if (cell == vec2i(0, 0) || !farFrom(cell, vec2i(home.x, home.y)))
-            continue;
-        bool nearRoom = false;
-        for (const vec2i& room : s_rooms)
-            nearRoom = nearRoom || !farFrom(cell, room);
-        if (nearRoom)
-            continue;
-        const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
-                           static_cast<float>(cell.y) * size + size * 0.5f);
-        if (frustum && frustum->IsPointVisible(centre))
-            continue;
-        out.push_back(cell);
-    }
+    static std::vector<CellPos> s_cells;
+    s_cells.clear();
+    ::CollectSpawnCells(CurrentWorld, s_cells, spawnRadius);
+    for (const CellPos& cell : s_cells)
+        out.emplace_back(cell.x, cell.y);
 }
 
 int32_t SpawnGroup()
@@ -210,13 +179,7 @@ int32_t SpawnGroup()
             const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
                                static_cast<float>(cell.y) * size + size * 0.5f);
             bool drop = frustum && frustum->IsPointVisibleToAnyPlayer(centre, kViewFactor);
-            if (cells)
-            {
-                const CellPos home = cells->GetHomeCell();
-                const int64_t dx = cell.x - home.x;
-                const int64_t dy = cell.y - home.y;
-                drop = drop || dx * dx + dy * dy < kPlayerHomeSq;
-            }
+            drop = drop || IsNearPlayerStart(CurrentWorld, CellPos{cell.x, cell.y}, kPlayerHomeSq);
             if (drop)
                 RemoveCandidate(s_candidates, i);
         }

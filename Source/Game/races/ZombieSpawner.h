@@ -55,7 +55,8 @@ int32_t GroupSize(int32_t dwarves);
 // Whether the i-th zombie of a group is a boss (bosses enabled): every bossRatio-th from the first;
 // a ratio below 1 gives none.
 bool IsBossPosition(int32_t i, int32_t bossRatio);
-// The free surface cells not on screen, at least spawnRadius from the home cell and from rooms.
+// The world's surface spawn cells not on screen, at least spawnRadius from the home cell and from
+// every built room beyond its radius.
 void CollectSpawnCells(int32_t spawnRadius, std::vector<vec2i>& out);
 // One spawn attempt: the candidates, the group and its message; the number of zombies tried.
 int32_t SpawnGroup();

@@ -1,7 +1,7 @@
 // The heads-up display's world overlays on the shipped layout: the markers' fade by zoom, the
 // path arrows' angles and pictures, the progress markers over crafting dwarves (made, kept and
 // removed, their bars refreshed every half second), the skill marker over a training dwarf, the
-// new-sign cursor and the selected dwarf's toggles.
+// new-sign cursor and the selected dwarf's toggles, and the icons that fly to an element.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/ai/CharTask.h"
@@ -18,6 +18,7 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "core/Config.h"
+#include "core/HashString.h"
 #include "framework/engFontManager.h"
 #include "framework/engInput.h"
 #include "framework/engTimerManager.h"
@@ -381,4 +382,30 @@ TEST_F(HudOverlaysTest, TheSelectedDwarfsMarkerSitsOnItAndItsToggleFollowsQuietl
     hud->Render(0.0f);
     EXPECT_EQ(control->IsChecked(), dwarf.IsPlayerControlled());
     EXPECT_EQ(hud->GetLayout()->GetRequestCount(), 0);
+}
+
+TEST_F(HudOverlaysTest, AFlyingIconLandsOnItsElementOnceAndWhatIsInFlightLandsWhenTheHudGoes)
+{
+    const VoduvResource* sword = VoduvResource::FindByName(HashString("sword"));
+    ASSERT_TRUE(sword && sword->icon);
+    int landed = 0;
+    hud->FlyIcon(*sword->icon, vec2f(900.0f, 500.0f), "zombie_meter", [&landed] { ++landed; });
+    ASSERT_EQ(hud->CountFlyingIcons(), 1u);
+    // Halfway it is on its way; after 1.3 s it has landed, once.
+    for (int i = 0; i < 6; ++i)
+        hud->Render(0.1f);
+    EXPECT_EQ(landed, 0);
+    EXPECT_EQ(hud->CountFlyingIcons(), 1u);
+    for (int i = 0; i < 8; ++i)
+        hud->Render(0.1f);
+    EXPECT_EQ(landed, 1);
+    EXPECT_EQ(hud->CountFlyingIcons(), 0u);
+    hud->Render(0.5f);
+    EXPECT_EQ(landed, 1);
+
+    // An icon still flying when the HUD is gone has landed all the same.
+    hud->FlyIcon(*sword->icon, vec2f(10.0f, 10.0f), "no_such_element", [&landed] { ++landed; });
+    hud->Render(0.2f);
+    hud.Reset();
+    EXPECT_EQ(landed, 2);
 }

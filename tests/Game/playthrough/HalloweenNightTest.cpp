@@ -42,6 +42,9 @@ constexpr int kDawnFrames = 100;
 constexpr int kNightTry = 240;
 constexpr int kNights = 8;
 constexpr int kLoadedFrames = 3;
+// The killed zombie's icon flies to the meter for 1.3 s before the kill counts; the run looks after
+// this many frames.
+constexpr int kMeterFrames = 40;
 
 // The last day of October, a Saturday: inside the season.
 SeasonDate HalloweenDay() { return SeasonDate{10, 31, 6}; }
@@ -164,13 +167,13 @@ private:
             }
             return;
         }
-        if (m_frames == m_killFrame + 20)
+        if (m_frames == m_killFrame + kMeterFrames)
         {
             lines.push_back(prizes.IsMeterFull() ? "the meter is full" : "the meter is not full");
             world.JumpToDawn();
             return;
         }
-        if (m_frames < m_killFrame + 20 + kDawnFrames)
+        if (m_frames < m_killFrame + kMeterFrames + kDawnFrames)
             return;
         lines.push_back(prizes.IsZombieNight() ? "still a zombie night" : "the night is over");
         lines.push_back(PrizeLine(prizes));

@@ -1,19 +1,21 @@
 // The thrower giant of a night's wave: on a generated world of the first level, lifted to the
 // colony's second level, the run calls the night and the next wave at dusk, as its countdown would,
 // with the wave table's giant row as the only one it deals (the shipped table brings the giant by
-// weight among others). The giant comes out of the wave; the run notes whether it moved from its
-// first cell within half a minute (its climbing and jumping rules are not there yet, so it may stand
-// at the cell it came to) and how many giants are out, and saves at night. The second run, a new
+// weight among others). The giant comes out of the wave and walks towards the wave's target cell:
+// after ten seconds it stands nearer to it than where it came out. The run notes how many giants
+// are out and saves at night. The second run, a new
 // process on the same user folder, continues that save as the main menu's "Continue" does and finds
 // the same giants again.
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/races/ThrowerGiant.h"
 #include "Source/Game/world/World.h"
+#include "core/SafeRef.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -86,18 +88,25 @@ private:
                 End("no giant came");
             return;
         }
-        const ThrowerGiant& giant = *giants.front();
         if (m_firstSeen == 0)
         {
             m_firstSeen = m_frames;
-            m_firstCell = giant.GetCell();
+            m_giant.Set(giants.front());
+            m_firstCell = giants.front()->GetCell();
             lines.push_back("a giant came");
         }
-        if (giant.GetCell() != m_firstCell)
-            m_moved = true;
-        if (m_frames < m_firstSeen + kWatchFrames && !m_moved)
+        if (m_frames < m_firstSeen + kWatchFrames)
             return;
-        lines.push_back(m_moved ? "the giant walked" : "the giant stood");
+        const ThrowerGiant* giant = m_giant.Get();
+        if (!giant)
+            lines.push_back("the giant is gone");
+        else
+        {
+            const vec2i target = giant->GetPortalTarget();
+            const auto away = [&target](const vec2i& cell) { return std::abs(cell.x - target.x); };
+            lines.push_back(away(giant->GetCell()) < away(m_firstCell) ? "the giant walked towards its target"
+                                                                       : "the giant stood");
+        }
         lines.push_back("giants " + std::to_string(giants.size()));
         const bool saved = game.SaveGame();
         game.WaitForSaves();
@@ -125,8 +134,8 @@ private:
     int m_phase;
     int m_frames = 0;
     int m_firstSeen = 0;
+    SafeRef<ThrowerGiant> m_giant;
     vec2i m_firstCell;
-    bool m_moved = false;
     bool m_reloaded = false;
 };
 
@@ -148,6 +157,7 @@ TEST(ThrowerGiantWave, ANightsWaveBringsAGiantThatARestartKeeps)
     SCOPED_TRACE("first run:" + Joined(first));
     ASSERT_EQ(first.size(), 4u);
     EXPECT_EQ(first[0], "a giant came");
+    EXPECT_EQ(first[1], "the giant walked towards its target");
     EXPECT_NE(first[2], "giants 0");
     ASSERT_EQ(first[3], "saved");
     const std::vector<std::string> second = RunPhase(2, home.Path());

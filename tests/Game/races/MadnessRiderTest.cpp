@@ -1,10 +1,12 @@
 // The madness rider: the catch chance by frame rate, the catch on contact, the leap and the glue,
 // the drain's timing, the releases by hits, death and destruction, no targets while riding, the
-// network copy's caught object and the roam plan.
+// network copy's caught object and the roam plan, and its movement rules: the walls its search
+// climbs and the climbs it leaps.
 #include "Source/Game/races/MadnessRider.h"
 
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMoves.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/FrameRate.h"
@@ -17,6 +19,9 @@
 #include "tests/Game/dwarves/FakeAnimation.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace creaturetest;
 
@@ -308,4 +313,73 @@ TEST_F(MadnessRiderTest, APermeableBlockIsOpenToItsDiggingSearch)
     EXPECT_FALSE(rider->IsCellBlocked(7, 4, true, from)) << "also in a fight";
     EXPECT_FALSE(rider->IsCellBlocked(9, 4, true, from)) << "a built door";
     EXPECT_TRUE(rider->IsCellBlocked(7, 5, true, from)) << "rock stays rock";
+}
+
+namespace
+{
+// A wall of the height (in cells) standing on the floor in column 8, in the open (no back walls).
+std::vector<std::string> WallOf(int32_t height)
+{
+    std::vector<std::string> rows(5, std::string(20, '.'));
+    for (int32_t k = 0; k < height; ++k)
+        rows[static_cast<size_t>(4 - k)][8] = '#';
+    rows.emplace_back(20, '#');
+    return rows;
+}
+} // namespace
+
+TEST_F(MadnessRiderTest, ItsSearchClimbsWallsThatItCanLeapAndNoHigher)
+{
+    struct Case
+    {
+        int32_t height;
+        bool found;
+    };
+    // A wall of one is a hop; two are climbed from the ground in one go (a leap); three and more
+    // need a hold that the open air does not give.
+    const Case cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}};
+    for (const Case& c : cases)
+    {
+        Paint(WallOf(c.height));
+        PathSearchBudget::Reset();
+        MadnessRider* rider = MakeRider(vec2i(5, 4));
+        EXPECT_EQ(rider->RunPathSearchNow(vec2i(12, 4), AI::kArriveOnGoal), c.found) << "a wall of " << c.height;
+        delete rider;
+    }
+}
+
+TEST_F(MadnessRiderTest, ItLeapsAClimbOfTwoOrThreeCellsOnLandAndNeverFour)
+{
+    struct Case
+    {
+        int32_t climb;
+        int32_t side;
+        bool leaps;
+    };
+    const Case cases[] = {{1, 1, false}, {2, 1, true}, {3, -1, true}, {4, 1, false}};
+    for (const Case& c : cases)
+    {
+        Paint({"....................", "....................", "....................", "....................",
+               "....................", "####################"});
+        MadnessRider* rider = MakeRider(vec2i(5, 4));
+        std::vector<vec2i> path{vec2i(5, 4)};
+        for (int32_t k = 1; k <= c.climb; ++k)
+            path.emplace_back(5, 4 - k);
+        path.emplace_back(5 + c.side, 4 - c.climb);
+        rider->SetPath(path, path.back(), AI::kArriveOnGoal, true);
+        rider->SetPathIndex(1);
+        rider->SetStateRaw(AI::kStateWalking);
+        rider->SetOnGround(true);
+        rider->UpdateMovement();
+        const bool leapt = rider->GetPendingState() == AI::kStateJumpUp;
+        EXPECT_EQ(leapt, c.leaps) << "a climb of " << c.climb;
+        if (leapt)
+        {
+            const float lift = c.climb == 2 ? -300.0f : -370.0f;
+            EXPECT_FLOAT_EQ(rider->GetJumpVelocity().y, lift * 1.312f);
+            EXPECT_FLOAT_EQ(rider->GetJumpVelocity().x, 20.0f * static_cast<float>(c.side));
+            EXPECT_EQ(rider->GetJumpDirection(), c.side);
+        }
+        delete rider;
+    }
 }

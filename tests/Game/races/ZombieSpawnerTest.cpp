@@ -42,7 +42,8 @@ protected:
         Paint({"..............................", "..............................", "..............................",
                "##############################", "##############################"});
         world.SetHorizonRow(3);
-        world.SetStartCell(CellPos{0, 2});
+        // As a level's start sets it, the home cell is the start cell.
+        world.SetStartCell(CellPos{2, 2});
         world.SetHomeCell(CellPos{2, 2});
         CurrentWorld = &world;
         Creatures(kSpawnerDefinitions);
