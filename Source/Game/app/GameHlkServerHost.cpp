@@ -1,13 +1,15 @@
 // The running game's answers to the second layer's server: the stock of the shared warehouse,
 // the game speed the host asks for, the creatures' network messages, the wave controller's
-// timers, the tutorial and a player's rain spell.
+// timers, the tutorial, a player's rain spell, the scheduling of a wave, the wave level and
+// whether the wave countdown runs, and the burning cells and game speed a joining player is sent.
 // Not yet done here: the weather's and water's pending event lists, water
-// raised by a game event, scheduling a wave, the creatures' network control and packed state,
+// raised by a game event, the creatures' network control and packed state,
 // placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
 // world and its managers keep none of these yet, so the server asks and nothing answers.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_ClientHost.h"
@@ -15,6 +17,7 @@
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelConfig.h"
 
 namespace
 {
@@ -55,6 +58,26 @@ public:
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;
     }
+    void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
+    {
+        const FireManager* fires = FireManager::InstanceIfExists();
+        if (!fires)
+            return;
+        std::vector<FireManager::GameEvent> events;
+        fires->AppendWorldEvents(events);
+        for (const FireManager::GameEvent& event : events)
+        {
+            NetMessages::Buffer message = NetMessages::MakeMessage(
+                FireManager::kGameEventMessage, static_cast<uint32_t>(FireManager::kGameEventMessageSize));
+            FireManager::WriteGameEvent(event, message.bytes.get());
+            out.push_back(std::move(message));
+        }
+    }
+    float GetAppliedSpeed() override
+    {
+        const Game* game = Game::InstanceIfExists();
+        return game ? game->GetGameSpeed() : IHLK_ServerHost::GetAppliedSpeed();
+    }
     bool GetStock(int32_t index, int32_t& stock, int32_t& resourceId) override
     {
         const VoduvResource* resource = VoduvResource::Get(index);
@@ -84,6 +107,17 @@ public:
         return control;
     }
     void ScheduleWave() override { HLK_MonstersWaves::Instance()->ScheduleWave(); }
+    bool IsWaveArmed() override
+    {
+        const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();
+        return waves && waves->IsCountdownArmed();
+    }
+    // The colony level from which waves come: the level description's; none without one.
+    int32_t GetWaveLevel() override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level ? level->GetInt("params/monstersWaveLevel") : IHLK_ServerHost::GetWaveLevel();
+    }
     void GetWaveCountdown(float& timeLeft, float& length) override
     {
         const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();

@@ -6,6 +6,7 @@
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
 
@@ -92,6 +93,39 @@ TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
     const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
     IHLK_ServerHost::Get().ScheduleWave();
     EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves(), before + 1);
+}
+
+TEST_F(GameHlkServerHostTest, AJoiningPlayerAtTheLevelsWaveLevelHasAWaveScheduled)
+{
+    Paint({".."});
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    EXPECT_EQ(host.GetWaveLevel(), LevelConfig::Instance()->GetInt("params/monstersWaveLevel"));
+    EXPECT_FALSE(host.IsWaveArmed());
+    const int32_t waveLevel = host.GetWaveLevel();
+    for (const int32_t level : {waveLevel - 1, waveLevel, waveLevel + 2})
+    {
+        auto* server = new hlkserver::FakeServer();
+        HLK_HostSettings settings;
+        settings.params.maxPlayers = 4;
+        settings.params.difficulty = 2;
+        server->Init(settings);
+        const auto nonce = server->IssueNonce(7);
+        const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 7);
+        const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+        server->Dispatch(65, request.data(), request.size, 7);
+        server->OnAuthCompleted(true, 0);
+        server->SetState(HLK_ServerState::kPlay);
+        std::vector<uint8_t> levelUp = hlkserver::Packet(85, 9);
+        hlkserver::Set32(levelUp, 1, level);
+        server->Dispatch(85, levelUp.data(), 9, 7);
+        // The world the player asked for goes out in the next step, and with it the wave.
+        const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
+        std::vector<uint8_t> ask = hlkserver::Packet(69, 1);
+        server->Dispatch(69, ask.data(), 1, 7);
+        server->Update(0.0f);
+        EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves() - before, level >= waveLevel ? 1 : 0) << level;
+        HLK_Server::DestroyInstance();
+    }
 }
 
 TEST_F(GameHlkServerHostTest, APlayersRainSpellCallsTheRainAtItsPointAndOneOutsideTheGridIsRefused)
