@@ -1,26 +1,39 @@
 // The running game's answers to the second layer's server: the stock of the shared warehouse,
 // the game speed the host asks for, the creatures' network messages, the wave controller's
 // timers, the tutorial, a player's rain spell, the scheduling of a wave, the wave level and
-// whether the wave countdown runs, and the burning cells and game speed a joining player is sent.
+// whether the wave countdown runs; the creatures and dwarves, the burning cells and the game speed
+// a joining player is sent.
 // Not yet done here: the weather's and water's pending event lists, water
-// raised by a game event, the creatures' network control and packed state,
+// raised by a game event, the creatures' network control,
 // placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
 // world and its managers keep none of these yet, so the server asks and nothing answers.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 
+#include <array>
+
 namespace
 {
+// The creatures of this type category are not sent with the world.
+constexpr int32_t kSentWithoutCategory = 0x2000;
+
 class GameHlkServerHost final : public IHLK_ServerHost
 {
 public:
@@ -57,6 +70,42 @@ public:
         for (const VoduvResource& resource : world->GetResources())
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;
+    }
+    // The creatures as made here (43) with their packed state (50), and the dwarves with their
+    // appearance (31) and position (28). Not sent yet: the creatures' and dwarves' state objects
+    // (29), the network parameters (58), the dropped entities (25) and the placed ones (34): the
+    // game keeps no state list or packer for them.
+    void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
+    {
+        (void)slot;
+        if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+            for (Creature* creature : creatures->GetCreatures())
+            {
+                if (!creature || creature->IsType(kSentWithoutCategory))
+                    continue;
+                const uint64_t id = creature->GetNetworkId();
+                const vec2f at = creature->GetPosition();
+                out.push_back(NetAnnouncements::CreatureMade(id, creature->GetCreatureName().Text().c_str(),
+                                                             NetworkHelper::GetLocalPlayerIndex(), at.x, at.y));
+                uint8_t packed[NetAnnouncements::kCreatureStateBytes] = {};
+                const size_t length = creature->WriteNetState(packed, sizeof packed);
+                if (NetMessages::Buffer state = NetAnnouncements::CreatureState(id, packed, length); state.bytes)
+                    out.push_back(std::move(state));
+            }
+        const float clock = WorldClock;
+        if (const AIManager* jobs = AIManager::InstanceIfExists())
+            for (Worker* dwarf : jobs->GetWorkers())
+            {
+                if (!dwarf)
+                    continue;
+                const uint64_t id = dwarf->GetNetworkId();
+                std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+                // Made on the receiver, as the dwarf's own first announcement is.
+                dwarf->FillAppearanceRecord(1, 0, record);
+                out.push_back(NetAnnouncements::DwarfAppearance(id, record.data()));
+                const vec2f at = dwarf->GetPosition();
+                out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
+            }
     }
     void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
     {

@@ -1,6 +1,9 @@
 // The running game's answers to the second layer's server: a player's stock change reaches the
 // world's resource and every player, the host's requested speed goes out once, and a creature's
-// network message reaches only a creature that exists; a player's rain spell reaches the weather.
+// network message reaches only a creature that exists; a player's rain spell reaches the weather;
+// the world's dwarves and the wave level are what a joining player is sent and judged by.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -85,6 +88,26 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
     EXPECT_EQ(snapshot.homeY, 1);
     ASSERT_FALSE(snapshot.resources.empty());
     EXPECT_EQ(snapshot.resources[0].globalStock, 9);
+}
+
+TEST_F(GameHlkServerHostTest, TheWorldsDwarvesGoWithTheirAppearanceAndPlaceAndTheSpeedIsTheGames)
+{
+    Game* game = Paint({"....", "...."});
+    Worker* dwarf = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    ASSERT_NE(dwarf, nullptr);
+    std::vector<NetMessages::Buffer> objects;
+    IHLK_ServerHost::Get().CollectWorldObjects(1, objects);
+    std::vector<uint8_t> ids;
+    for (const NetMessages::Buffer& m : objects)
+        ids.push_back(m.bytes[0]);
+    ASSERT_EQ(ids, (std::vector<uint8_t>{31, 28}));
+    EXPECT_EQ(objects[0].size, 129u);
+    EXPECT_EQ(NetMessages::GetU64(objects[0].data() + 1), dwarf->GetNetworkId());
+    EXPECT_EQ(objects[0].bytes[9], 1) << "made on the receiver";
+    EXPECT_EQ(NetMessages::GetU64(objects[1].data() + 5), dwarf->GetNetworkId());
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(objects[1].data() + 13), dwarf->GetPosition().x);
+    game->SetGameSpeed(2.0f);
+    EXPECT_FLOAT_EQ(IHLK_ServerHost::Get().GetAppliedSpeed(), 2.0f);
 }
 
 TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
