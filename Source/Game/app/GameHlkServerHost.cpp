@@ -9,6 +9,7 @@
 // world and its managers keep none of these yet, so the server asks and nothing answers.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameHlkClientHost.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/Creature.h"
@@ -16,6 +17,8 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -26,13 +29,20 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldEditState.h"
+#include "core/PropertyEnum.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace
 {
 // The creatures of this type category are not sent with the world.
 constexpr int32_t kSentWithoutCategory = 0x2000;
+// A placed entity made: its id and its 82-byte record.
+constexpr uint8_t kPlacedEntity = 34;
+constexpr uint32_t kPlacedEntitySize = 83;
 
 class GameHlkServerHost final : public IHLK_ServerHost
 {
@@ -71,13 +81,12 @@ public:
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;
     }
-    // The creatures as made here (43) with their packed state (50), and the dwarves with their
-    // appearance (31) and position (28). Not sent yet: the creatures' and dwarves' state objects
-    // (29), the network parameters (58), the dropped entities (25) and the placed ones (34): the
-    // game keeps no state list or packer for them.
+    // The creatures as made here (43) with their packed state (50), the dwarves with their
+    // appearance (31) and position (28), and the placed entities (34). Not sent yet: the
+    // creatures' and dwarves' state objects (29), the network parameters (58) and the dropped
+    // entities (25): the game keeps no state list or packer for them.
     void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
     {
-        (void)slot;
         if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
             for (Creature* creature : creatures->GetCreatures())
             {
@@ -106,6 +115,42 @@ public:
                 const vec2f at = dwarf->GetPosition();
                 out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
             }
+        if (const World* world = CurrentWorld)
+            CollectPlacedEntities(*world, slot, out);
+    }
+    // The placed entities (34) as the joining slot's player sees them: its own copies under the
+    // template's own name, another player's under the "_fake" copy, each under its own name when
+    // no such template exists; signs, warnings and the opponent's home stay here.
+    static void CollectPlacedEntities(const World& world, int32_t slot, std::vector<NetMessages::Buffer>& out)
+    {
+        static const HashString kEnemyHome("home_enemy");
+        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        {
+            const Item* item = entity ? entity->GetItem() : nullptr;
+            if (!item || entity->IsRemoved() || item->HasProperty(Prop_sign) || item->HasProperty(Prop_beware) ||
+                item->name == kEnemyHome)
+                continue;
+            const std::string own(item->name.Text().c_str());
+            std::string shown = own + "_fake";
+            if (entity->GetOwner() == slot)
+            {
+                const size_t fake = own.rfind("_fake");
+                shown = fake == std::string::npos ? own : own.substr(0, fake);
+            }
+            const Item* template_ = world.FindItem(HashString(shown.c_str()));
+            WorldEntityChange change;
+            change.id = entity->GetIdentifier();
+            change.kind = WorldEntityChange::kCreated;
+            change.owner = entity->GetOwner();
+            change.templateHash = (template_ ? template_->name : item->name).Hash();
+            change.x = entity->GetTransform()->GetPosition().x;
+            change.y = entity->GetTransform()->GetPosition().y;
+            change.value = entity->GetBlockIndex();
+            const std::array<uint8_t, 82> record = GameHlkWorldChanges::EntityRecord(world, change);
+            NetMessages::Buffer message = NetMessages::MakeMessage(kPlacedEntity, kPlacedEntitySize);
+            std::copy(record.begin(), record.end(), message.bytes.get() + 1);
+            out.push_back(std::move(message));
+        }
     }
     void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
     {

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
@@ -108,6 +109,48 @@ TEST_F(GameHlkServerHostTest, TheWorldsDwarvesGoWithTheirAppearanceAndPlaceAndTh
     EXPECT_FLOAT_EQ(NetMessages::GetF32(objects[1].data() + 13), dwarf->GetPosition().x);
     game->SetGameSpeed(2.0f);
     EXPECT_FLOAT_EQ(IHLK_ServerHost::Get().GetAppliedSpeed(), 2.0f);
+}
+
+TEST_F(GameHlkServerHostTest, PlacedEntitiesGoUnderTheNameTheirReceiverSees)
+{
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="crate_fake"/><item name="lone"/>)"
+                                R"(<item name="notice" properties="sign"/><item name="home_enemy"/></items>)");
+    Game* game = Paint({"........", "........"});
+    World* world = game->GetWorld();
+    struct Case
+    {
+        const char* name;
+        int32_t owner;
+        const char* shown;
+    };
+    // The receiver is slot 1.
+    const Case cases[] = {
+        {"crate", 1, "crate"}, {"crate", 2, "crate_fake"}, {"crate_fake", 1, "crate"}, {"crate_fake", 2, "crate_fake"},
+        {"lone", 2, "lone"},   {"notice", 2, nullptr},     {"home_enemy", 2, nullptr},
+    };
+    std::vector<uint64_t> ids;
+    int32_t x = 0;
+    for (const Case& c : cases)
+    {
+        ItemEntity* entity = world->CreateItemEntity(world->FindItem(HashString(c.name)), CellPos{x++, 1}, nullptr, -1);
+        ASSERT_NE(entity, nullptr) << c.name;
+        entity->SetOwner(c.owner);
+        ids.push_back(entity->GetIdentifier());
+    }
+    std::vector<NetMessages::Buffer> objects;
+    IHLK_ServerHost::Get().CollectWorldObjects(1, objects);
+    std::vector<std::pair<uint64_t, uint32_t>> sent;
+    for (const NetMessages::Buffer& m : objects)
+        if (m.bytes[0] == 34)
+        {
+            ASSERT_EQ(m.size, 83u);
+            sent.emplace_back(NetMessages::GetU64(m.data() + 5), NetMessages::GetU32(m.data() + 13));
+        }
+    std::vector<std::pair<uint64_t, uint32_t>> expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].shown)
+            expected.emplace_back(ids[i], HashString(cases[i].shown).Hash());
+    EXPECT_EQ(sent, expected);
 }
 
 TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
