@@ -20,6 +20,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
@@ -30,6 +31,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldEditState.h"
+#include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -40,6 +42,8 @@ namespace
 {
 // The creatures of this type category are not sent with the world.
 constexpr int32_t kSentWithoutCategory = 0x2000;
+// The most units a removed player's belongings drop as.
+constexpr size_t kMostDroppedUnits = 1000000;
 // A placed entity made: its id and its 82-byte record.
 constexpr uint8_t kPlacedEntity = 34;
 constexpr uint32_t kPlacedEntitySize = 83;
@@ -151,6 +155,56 @@ public:
             std::copy(record.begin(), record.end(), message.bytes.get() + 1);
             out.push_back(std::move(message));
         }
+    }
+    // The leaving player's copies of portals go. The creatures keep no network control yet, so
+    // none is given up.
+    void OnPlayerLeft(int32_t slot) override
+    {
+        if (const World* world = CurrentWorld)
+            for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+                if (entity && entity->GetOwner() == slot && entity->HasProperty(Prop_magic_portal_fake))
+                    entity->MarkRemoved();
+    }
+    // A removed player's warehouses, staging and portals go, and what it held drops as packs at
+    // its last warehouse, else at the home cell's centre. Not done yet: the return of the slot's
+    // blocks of kind 34 (the block registry keeps no such kind).
+    void RemovePlayerBelongings(int32_t slot, const std::vector<HLK_PersonalResource>& resources) override
+    {
+        const World* world = CurrentWorld;
+        if (!world)
+            return;
+        const float size = static_cast<float>(world->GetCellSize());
+        vec2f drop(static_cast<float>(world->GetHomeCell().x) * size + size * 0.5f,
+                   static_cast<float>(world->GetHomeCell().y) * size + size * 0.5f);
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        {
+            if (!entity || entity->GetOwner() != slot)
+                continue;
+            if (entity->HasProperty(Prop_hearthlink_warehouse) || entity->HasProperty(Prop_hearthlink_warehouse_fake))
+            {
+                drop = entity->GetTransform()->GetPosition();
+                entity->MarkRemoved();
+            }
+            else if (entity->HasProperty(Prop_staging) || entity->HasProperty(Prop_magic_portal))
+                entity->MarkRemoved();
+        }
+        std::vector<int32_t> units;
+        for (const HLK_PersonalResource& entry : resources)
+        {
+            const VoduvResource* resource = VoduvResource::Get(entry.resourceId);
+            if (!resource || resource->HasProperty(Prop_comfort) || resource->HasProperty(Prop_skill_scroll) ||
+                resource->HasProperty(Prop_magic) || resource->HasProperty(Prop_infinity_count) ||
+                resource->HasProperty(Prop_hearthlink_warehouse))
+                continue;
+            // A count a peer sent is bounded by what one drop can hold.
+            const size_t room = kMostDroppedUnits - units.size();
+            const size_t count = std::min(static_cast<size_t>(std::max(entry.count, 0)), room);
+            if (count < static_cast<size_t>(std::max(entry.count, 0)))
+                CoreServices::Log(CoreServices::kError, "A removed player's stock beyond one drop is not dropped");
+            units.insert(units.end(), count, resource->index);
+        }
+        if (!units.empty())
+            HLK_CargoController::Get().ThrowExports(std::move(units), drop);
     }
     void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
     {

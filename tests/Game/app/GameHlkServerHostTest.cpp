@@ -5,8 +5,10 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -151,6 +153,66 @@ TEST_F(GameHlkServerHostTest, PlacedEntitiesGoUnderTheNameTheirReceiverSees)
         if (cases[i].shown)
             expected.emplace_back(ids[i], HashString(cases[i].shown).Hash());
     EXPECT_EQ(sent, expected);
+}
+
+TEST_F(GameHlkServerHostTest, ALeavingPlayersPortalCopiesGoAndARemovedPlayersStockDropsAtItsWarehouse)
+{
+    dir.Write("data/voduv_resources.xml",
+              R"(<resources><resource name="stone" application="block" build="rock"/>)"
+              R"(<resource name="chair" properties="comfort"/><resource name="resource_pack"/></resources>)");
+    dir.Write("data/items.xml", R"(<items><item name="portal_copy" properties="magic_portal_fake"/>)"
+                                R"(<item name="store_copy" properties="hearthlink_warehouse_fake"/>)"
+                                R"(<item name="crate"/></items>)");
+    Game* game = Paint({"........", "........", "........"});
+    World* world = game->GetWorld();
+    world->SetHomeCell(CellPos{1, 1});
+    const auto place = [&](const char* name, int32_t x, int32_t owner) {
+        ItemEntity* entity = world->CreateItemEntity(world->FindItem(HashString(name)), CellPos{x, 1}, nullptr, -1);
+        entity->SetOwner(owner);
+        return entity;
+    };
+    // A leave: only the leaving slot's portal copies go.
+    ItemEntity* mine = place("portal_copy", 1, 2);
+    ItemEntity* theirs = place("portal_copy", 2, 3);
+    ItemEntity* crate = place("crate", 3, 2);
+    IHLK_ServerHost::Get().OnPlayerLeft(2);
+    EXPECT_TRUE(mine->IsRemoveMarked());
+    EXPECT_FALSE(theirs->IsRemoveMarked());
+    EXPECT_FALSE(crate->IsRemoveMarked());
+
+    const int32_t stone = world->FindResourceIndex(HashString("stone"));
+    const int32_t chair = world->FindResourceIndex(HashString("chair"));
+    const std::vector<HLK_PersonalResource> held = {{stone, 12, 0, 0}, {chair, 3, 0, 0}, {999, 5, 0, 0}};
+    const float size = static_cast<float>(world->GetCellSize());
+    struct Case
+    {
+        bool warehouse;
+        vec2f drop;
+    };
+    for (const Case& c : {Case{false, vec2f(1.5f * size, 1.5f * size)}, Case{true, vec2f()}})
+    {
+        HLK_CargoController& cargo = HLK_CargoController::Get();
+        const size_t before = cargo.GetPacks().size();
+        vec2f drop = c.drop;
+        ItemEntity* store = nullptr;
+        if (c.warehouse)
+        {
+            store = place("store_copy", 6, 4);
+            drop = store->GetTransform()->GetPosition();
+        }
+        IHLK_ServerHost::Get().RemovePlayerBelongings(4, held);
+        if (store)
+        {
+            EXPECT_TRUE(store->IsRemoveMarked());
+        }
+        // Twelve stones in packs of at most ten; the comfort and the unknown resource stay out.
+        ASSERT_EQ(cargo.GetPacks().size() - before, 2u) << c.warehouse;
+        for (size_t i = before; i < cargo.GetPacks().size(); ++i)
+        {
+            EXPECT_NEAR(cargo.GetPacks()[i]->GetTransform()->GetPosition().x, drop.x, size) << c.warehouse;
+            EXPECT_NEAR(cargo.GetPacks()[i]->GetTransform()->GetPosition().y, drop.y, size) << c.warehouse;
+        }
+    }
 }
 
 TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
