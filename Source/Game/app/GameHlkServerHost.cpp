@@ -17,6 +17,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -44,6 +45,9 @@ namespace
 constexpr int32_t kSentWithoutCategory = 0x2000;
 // The most units a removed player's belongings drop as.
 constexpr size_t kMostDroppedUnits = 1000000;
+// A dropped entity: its id, its 91-byte state record and its resource.
+constexpr uint8_t kDroppedEntity = 25;
+constexpr uint32_t kDroppedEntitySize = 96;
 // A placed entity made: its id and its 82-byte record.
 constexpr uint8_t kPlacedEntity = 34;
 constexpr uint32_t kPlacedEntitySize = 83;
@@ -85,10 +89,10 @@ public:
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;
     }
-    // The creatures as made here (43) with their packed state (50), the dwarves with their
-    // appearance (31) and position (28), and the placed entities (34). Not sent yet: the
-    // creatures' and dwarves' state objects (29), the network parameters (58) and the dropped
-    // entities (25): the game keeps no state list or packer for them.
+    // The creatures as made here (43) with their packed state (50) and network parameters (58),
+    // the dwarves with their appearance (31) and position (28), the dropped entities (25) and the
+    // placed entities (34). Not sent yet: the creatures' and dwarves' state objects (29): the game
+    // keeps no state list for them.
     void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
     {
         if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
@@ -104,6 +108,7 @@ public:
                 const size_t length = creature->WriteNetState(packed, sizeof packed);
                 if (NetMessages::Buffer state = NetAnnouncements::CreatureState(id, packed, length); state.bytes)
                     out.push_back(std::move(state));
+                creature->CollectParamMessages(out);
             }
         const float clock = WorldClock;
         if (const AIManager* jobs = AIManager::InstanceIfExists())
@@ -120,7 +125,21 @@ public:
                 out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
             }
         if (const World* world = CurrentWorld)
+        {
+            // The dropped entities: each one's state record and its resource.
+            for (const Ref<DynamicEntity>& dropped : world->GetDroppedEntities())
+            {
+                if (!dropped || dropped->IsRemoved())
+                    continue;
+                NetMessages::Buffer message = NetMessages::MakeMessage(kDroppedEntity, kDroppedEntitySize);
+                const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped->GetNetState();
+                std::copy(state.begin(), state.end(), message.bytes.get() + 1);
+                NetMessages::PutU32(message.bytes.get() + 1 + DynamicEntity::kNetStateSize,
+                                    static_cast<uint32_t>(dropped->GetResource()));
+                out.push_back(std::move(message));
+            }
             CollectPlacedEntities(*world, slot, out);
+        }
     }
     // The placed entities (34) as the joining slot's player sees them: its own copies under the
     // template's own name, another player's under the "_fake" copy, each under its own name when

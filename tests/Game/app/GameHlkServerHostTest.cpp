@@ -16,6 +16,9 @@
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
 
+#include <algorithm>
+#include <array>
+
 namespace
 {
 using GameHlkServerHostTest = gametest::PaintedGameTest;
@@ -93,17 +96,26 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
     EXPECT_EQ(snapshot.resources[0].globalStock, 9);
 }
 
-TEST_F(GameHlkServerHostTest, TheWorldsDwarvesGoWithTheirAppearanceAndPlaceAndTheSpeedIsTheGames)
+TEST_F(GameHlkServerHostTest, TheWorldsDwarvesAndDropsGoWithTheirRecordsAndTheSpeedIsTheGames)
 {
     Game* game = Paint({"....", "...."});
     Worker* dwarf = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
     ASSERT_NE(dwarf, nullptr);
+    const int32_t stone = game->GetWorld()->FindResourceIndex(HashString("stone"));
+    std::vector<DynamicEntity*> dropped;
+    game->GetWorld()->DropResourceAtCell(dropped, 2, 0, stone);
+    ASSERT_EQ(dropped.size(), 1u);
     std::vector<NetMessages::Buffer> objects;
     IHLK_ServerHost::Get().CollectWorldObjects(1, objects);
     std::vector<uint8_t> ids;
     for (const NetMessages::Buffer& m : objects)
         ids.push_back(m.bytes[0]);
-    ASSERT_EQ(ids, (std::vector<uint8_t>{31, 28}));
+    ASSERT_EQ(ids, (std::vector<uint8_t>{31, 28, 25}));
+    // The dropped stone: its state record, then its resource.
+    ASSERT_EQ(objects[2].size, 96u);
+    const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped[0]->GetNetState();
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), objects[2].data() + 1));
+    EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(objects[2].data() + 92)), stone);
     EXPECT_EQ(objects[0].size, 129u);
     EXPECT_EQ(NetMessages::GetU64(objects[0].data() + 1), dwarf->GetNetworkId());
     EXPECT_EQ(objects[0].bytes[9], 1) << "made on the receiver";
