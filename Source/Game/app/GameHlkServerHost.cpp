@@ -1,23 +1,57 @@
 // The running game's answers to the second layer's server: the stock of the shared warehouse,
 // the game speed the host asks for, the creatures' network messages, the wave controller's
-// timers, the tutorial and a player's rain spell.
+// timers, the tutorial, a player's rain spell, the scheduling of a wave, the wave level and
+// whether the wave countdown runs; the creatures and dwarves, the burning cells and the game speed
+// a joining player is sent.
 // Not yet done here: the weather's and water's pending event lists, water
-// raised by a game event, scheduling a wave, the creatures' network control and packed state,
+// raised by a game event, the creatures' network control,
 // placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
 // world and its managers keep none of these yet, so the server asks and nothing answers.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameHlkClientHost.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldEditState.h"
+#include "core/CoreServices.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
 
 namespace
 {
+// The creatures of this type category are not sent with the world.
+constexpr int32_t kSentWithoutCategory = 0x2000;
+// The most units a removed player's belongings drop as.
+constexpr size_t kMostDroppedUnits = 1000000;
+// A dropped entity: its id, its 91-byte state record and its resource.
+constexpr uint8_t kDroppedEntity = 25;
+constexpr uint32_t kDroppedEntitySize = 96;
+// A placed entity made: its id and its 82-byte record.
+constexpr uint8_t kPlacedEntity = 34;
+constexpr uint32_t kPlacedEntitySize = 83;
+
 class GameHlkServerHost final : public IHLK_ServerHost
 {
 public:
@@ -55,6 +89,162 @@ public:
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;
     }
+    // The creatures as made here (43) with their packed state (50) and network parameters (58),
+    // the dwarves with their appearance (31) and position (28), the dropped entities (25) and the
+    // placed entities (34). Not sent yet: the creatures' and dwarves' state objects (29): the game
+    // keeps no state list for them.
+    void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
+    {
+        if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+            for (Creature* creature : creatures->GetCreatures())
+            {
+                if (!creature || creature->IsType(kSentWithoutCategory))
+                    continue;
+                const uint64_t id = creature->GetNetworkId();
+                const vec2f at = creature->GetPosition();
+                out.push_back(NetAnnouncements::CreatureMade(id, creature->GetCreatureName().Text().c_str(),
+                                                             NetworkHelper::GetLocalPlayerIndex(), at.x, at.y));
+                uint8_t packed[NetAnnouncements::kCreatureStateBytes] = {};
+                const size_t length = creature->WriteNetState(packed, sizeof packed);
+                if (NetMessages::Buffer state = NetAnnouncements::CreatureState(id, packed, length); state.bytes)
+                    out.push_back(std::move(state));
+                creature->CollectParamMessages(out);
+            }
+        const float clock = WorldClock;
+        if (const AIManager* jobs = AIManager::InstanceIfExists())
+            for (Worker* dwarf : jobs->GetWorkers())
+            {
+                if (!dwarf)
+                    continue;
+                const uint64_t id = dwarf->GetNetworkId();
+                std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+                // Made on the receiver, as the dwarf's own first announcement is.
+                dwarf->FillAppearanceRecord(1, 0, record);
+                out.push_back(NetAnnouncements::DwarfAppearance(id, record.data()));
+                const vec2f at = dwarf->GetPosition();
+                out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
+            }
+        if (const World* world = CurrentWorld)
+        {
+            // The dropped entities: each one's state record and its resource.
+            for (const Ref<DynamicEntity>& dropped : world->GetDroppedEntities())
+            {
+                if (!dropped || dropped->IsRemoved())
+                    continue;
+                NetMessages::Buffer message = NetMessages::MakeMessage(kDroppedEntity, kDroppedEntitySize);
+                const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped->GetNetState();
+                std::copy(state.begin(), state.end(), message.bytes.get() + 1);
+                NetMessages::PutU32(message.bytes.get() + 1 + DynamicEntity::kNetStateSize,
+                                    static_cast<uint32_t>(dropped->GetResource()));
+                out.push_back(std::move(message));
+            }
+            CollectPlacedEntities(*world, slot, out);
+        }
+    }
+    // The placed entities (34) as the joining slot's player sees them: its own copies under the
+    // template's own name, another player's under the "_fake" copy, each under its own name when
+    // no such template exists; signs, warnings and the opponent's home stay here.
+    static void CollectPlacedEntities(const World& world, int32_t slot, std::vector<NetMessages::Buffer>& out)
+    {
+        static const HashString kEnemyHome("home_enemy");
+        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        {
+            const Item* item = entity ? entity->GetItem() : nullptr;
+            if (!item || entity->IsRemoved() || item->HasProperty(Prop_sign) || item->HasProperty(Prop_beware) ||
+                item->name == kEnemyHome)
+                continue;
+            const std::string own(item->name.Text().c_str());
+            std::string shown = own + "_fake";
+            if (entity->GetOwner() == slot)
+            {
+                const size_t fake = own.rfind("_fake");
+                shown = fake == std::string::npos ? own : own.substr(0, fake);
+            }
+            const Item* template_ = world.FindItem(HashString(shown.c_str()));
+            WorldEntityChange change;
+            change.id = entity->GetIdentifier();
+            change.kind = WorldEntityChange::kCreated;
+            change.owner = entity->GetOwner();
+            change.templateHash = (template_ ? template_->name : item->name).Hash();
+            change.x = entity->GetTransform()->GetPosition().x;
+            change.y = entity->GetTransform()->GetPosition().y;
+            change.value = entity->GetBlockIndex();
+            const std::array<uint8_t, 82> record = GameHlkWorldChanges::EntityRecord(world, change);
+            NetMessages::Buffer message = NetMessages::MakeMessage(kPlacedEntity, kPlacedEntitySize);
+            std::copy(record.begin(), record.end(), message.bytes.get() + 1);
+            out.push_back(std::move(message));
+        }
+    }
+    // The leaving player's copies of portals go. The creatures keep no network control yet, so
+    // none is given up.
+    void OnPlayerLeft(int32_t slot) override
+    {
+        if (const World* world = CurrentWorld)
+            for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+                if (entity && entity->GetOwner() == slot && entity->HasProperty(Prop_magic_portal_fake))
+                    entity->MarkRemoved();
+    }
+    // A removed player's warehouses, staging and portals go, and what it held drops as packs at
+    // its last warehouse, else at the home cell's centre. Not done yet: the return of the slot's
+    // blocks of kind 34 (the block registry keeps no such kind).
+    void RemovePlayerBelongings(int32_t slot, const std::vector<HLK_PersonalResource>& resources) override
+    {
+        const World* world = CurrentWorld;
+        if (!world)
+            return;
+        const float size = static_cast<float>(world->GetCellSize());
+        vec2f drop(static_cast<float>(world->GetHomeCell().x) * size + size * 0.5f,
+                   static_cast<float>(world->GetHomeCell().y) * size + size * 0.5f);
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        {
+            if (!entity || entity->GetOwner() != slot)
+                continue;
+            if (entity->HasProperty(Prop_hearthlink_warehouse) || entity->HasProperty(Prop_hearthlink_warehouse_fake))
+            {
+                drop = entity->GetTransform()->GetPosition();
+                entity->MarkRemoved();
+            }
+            else if (entity->HasProperty(Prop_staging) || entity->HasProperty(Prop_magic_portal))
+                entity->MarkRemoved();
+        }
+        std::vector<int32_t> units;
+        for (const HLK_PersonalResource& entry : resources)
+        {
+            const VoduvResource* resource = VoduvResource::Get(entry.resourceId);
+            if (!resource || resource->HasProperty(Prop_comfort) || resource->HasProperty(Prop_skill_scroll) ||
+                resource->HasProperty(Prop_magic) || resource->HasProperty(Prop_infinity_count) ||
+                resource->HasProperty(Prop_hearthlink_warehouse))
+                continue;
+            // A count a peer sent is bounded by what one drop can hold.
+            const size_t room = kMostDroppedUnits - units.size();
+            const size_t count = std::min(static_cast<size_t>(std::max(entry.count, 0)), room);
+            if (count < static_cast<size_t>(std::max(entry.count, 0)))
+                CoreServices::Log(CoreServices::kError, "A removed player's stock beyond one drop is not dropped");
+            units.insert(units.end(), count, resource->index);
+        }
+        if (!units.empty())
+            HLK_CargoController::Get().ThrowExports(std::move(units), drop);
+    }
+    void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
+    {
+        const FireManager* fires = FireManager::InstanceIfExists();
+        if (!fires)
+            return;
+        std::vector<FireManager::GameEvent> events;
+        fires->AppendWorldEvents(events);
+        for (const FireManager::GameEvent& event : events)
+        {
+            NetMessages::Buffer message = NetMessages::MakeMessage(
+                FireManager::kGameEventMessage, static_cast<uint32_t>(FireManager::kGameEventMessageSize));
+            FireManager::WriteGameEvent(event, message.bytes.get());
+            out.push_back(std::move(message));
+        }
+    }
+    float GetAppliedSpeed() override
+    {
+        const Game* game = Game::InstanceIfExists();
+        return game ? game->GetGameSpeed() : IHLK_ServerHost::GetAppliedSpeed();
+    }
     bool GetStock(int32_t index, int32_t& stock, int32_t& resourceId) override
     {
         const VoduvResource* resource = VoduvResource::Get(index);
@@ -84,6 +274,17 @@ public:
         return control;
     }
     void ScheduleWave() override { HLK_MonstersWaves::Instance()->ScheduleWave(); }
+    bool IsWaveArmed() override
+    {
+        const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();
+        return waves && waves->IsCountdownArmed();
+    }
+    // The colony level from which waves come: the level description's; none without one.
+    int32_t GetWaveLevel() override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level ? level->GetInt("params/monstersWaveLevel") : IHLK_ServerHost::GetWaveLevel();
+    }
     void GetWaveCountdown(float& timeLeft, float& length) override
     {
         const HLK_MonstersWaves* waves = HLK_MonstersWaves::InstanceIfExists();

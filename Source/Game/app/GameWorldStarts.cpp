@@ -306,7 +306,12 @@ void Game::StartNetworkWorld(bool generate)
     m_start.SetFailedSlot(false);
     OnWorldStarted();
     if (generate)
+    {
         PrepareGeneratedNetworkWorld();
+        // The hosting machine's colony lives in the world made here: its dwarves arrive through
+        // its home by the spawner's plan, as in a new single game (the home shows with the first).
+        DwarfSpawner::StartInScene();
+    }
     ClearMoneyStock();
     LuaGameScript::Instance()->Create();
 }

@@ -245,7 +245,7 @@ bool DwarfSpawner::StartArrival(Task& task)
 void DwarfSpawner::Replan()
 {
     // A client of the second network layer plans only while it plays.
-    if (NetworkHelper::HlkClientExists() && !NetworkHelper::IsHlkClientSetUp())
+    if (NetworkHelper::HlkClientExists() && !NetworkHelper::IsHlkClientPlaying())
         return;
     const int32_t level = SpawnerColonyLevel();
     const float shortWait = level == 1 ? 0.0f : kShortWait;

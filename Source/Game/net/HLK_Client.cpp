@@ -50,6 +50,7 @@ bool HLK_Client::IsCreativeGame()
 HLK_Client::HLK_Client()
 {
     NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetHlkClientPlaying(false);
     NetworkHelper::SetHlkClientQueue(&m_queue);
     NetworkHelper::SetClientStatisticSink([](int32_t index, float amount) {
         if (HLK_Client* client = Running())
@@ -83,6 +84,7 @@ HLK_Client::~HLK_Client()
     NetworkHelper::SetHlkClientQueue(nullptr);
     NetworkHelper::SetClientStatisticSink(nullptr);
     NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetHlkClientPlaying(false);
     NetworkHelper::SetHlkClientColor(NetworkHelper::kWhite);
     // Alone again: this machine's player takes part in no networked game.
     if (m_slotGranted)
@@ -271,6 +273,7 @@ void HLK_Client::SetState(int32_t state)
     if (state == m_state)
         return;
     m_state = state;
+    NetworkHelper::SetHlkClientPlaying(state == HLK_ClientState::kPlaying);
     IHLK_ClientHost& host = IHLK_ClientHost::Get();
     if (state == HLK_ClientState::kConnecting)
         m_connectStart = host.GetEngineTime();

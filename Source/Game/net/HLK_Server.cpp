@@ -503,13 +503,16 @@ void HLK_Server::SendWorld(int32_t slot)
         send(HLK_ServerMessages::WorldState(world));
     }
     const std::string playerFile = GetPlayerFilePath(slot);
-    send(HLK_ServerMessages::Settings(m_settings.params, engFileSys::Instance()->IsFileExist(playerFile)));
+    const bool hasPlayerFile = engFileSys::Instance()->IsFileExist(playerFile);
+    send(HLK_ServerMessages::Settings(m_settings.params, hasPlayerFile));
     // Creatures, characters and the dynamic and placed entities, as the running game packs them.
     std::vector<NetMessages::Buffer> objects;
     host.CollectWorldObjects(slot, objects);
     for (size_t i = 0; i < objects.size(); ++i)
         send(objects[i]);
-    if (!LoadPlayerState(playerFile, slot))
+    // A player new to this game has no file yet and starts afresh; only a file that does not
+    // load is an error.
+    if (!LoadPlayerState(playerFile, slot) && hasPlayerFile)
         ServerLog("Error loading player data for " + host.GetPersonaName(peer));
     // The player's stock: what it holds, and the world's stock it may see.
     const HLK_PlayerData& data = m_data[static_cast<size_t>(slot)];
@@ -532,6 +535,15 @@ void HLK_Server::SendWorld(int32_t slot)
     send(HLK_ServerMessages::WorldComplete());
     player.clientState = HLK_ClientState::kPlaying;
     player.stateTime = host.GetEngineTime();
+    if (!toHost)
+    {
+        // What burns now, and the speed the game runs at.
+        std::vector<NetMessages::Buffer> fires;
+        host.CollectBurningCells(fires);
+        for (const NetMessages::Buffer& fire : fires)
+            send(fire);
+        send(HLK_ServerMessages::GameSpeed(host.GetAppliedSpeed()));
+    }
     BroadcastPlayerList();
     if (GetDifficulty() != 0 && data.level >= host.GetWaveLevel() && !host.IsWaveArmed())
         host.ScheduleWave();

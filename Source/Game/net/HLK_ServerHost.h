@@ -132,6 +132,11 @@ public:
     // entities (34, with the "_fake" names) as messages for the joining slot's player. The default
     // has none (what the running game does not answer yet).
     virtual void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) { (void)slot, (void)out; }
+    // The world's burning cells as the fire's own game events (messages 40, kind 11), sent after
+    // the end of the world to a player that is not the host's own client. The default has none.
+    virtual void CollectBurningCells(std::vector<NetMessages::Buffer>& out) { (void)out; }
+    // The game speed the host's game applies (message 39 after the fires); 1 without a game.
+    virtual float GetAppliedSpeed() { return 1.0f; }
 
     // ---- The player administration ----
     // The slot's player left: its copies of portals ("magic_portal_fake") are marked for removal

@@ -414,6 +414,12 @@ uint32_t HLK_SetupDialog::Update(float dt)
         if (m_prompt)
             return 0;
     }
+    if (m_pendingHost)
+    {
+        m_pendingHost = false;
+        if (m_page == kPageHost && StartHosting())
+            return HashString("close").Hash();
+    }
     return Dialog::Update(dt);
 }
 
@@ -465,9 +471,11 @@ bool HLK_SetupDialog::OnKey(int32_t key, bool pressed)
         }
         if (m_page == kPageHost && key == kKeyReturn)
         {
-            // Hosting needs the start menu's window; the in-game view only shows the session.
-            if (m_mode == kModeMenu && StartHosting())
-                SetResult(HashString("close"));
+            // Hosting needs the start menu's window; the in-game view only shows the session. The
+            // window's next step hosts and answers "close", as the host button does: hosting
+            // closes every window, which would otherwise answer before it.
+            if (m_mode == kModeMenu)
+                m_pendingHost = true;
             return true;
         }
         if (m_page == kPageJoin)

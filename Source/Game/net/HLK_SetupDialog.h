@@ -156,6 +156,8 @@ private:
 
     int32_t m_page = kPageNone;
     bool m_pendingJoin = false;
+    // Return on the host page: the next step hosts.
+    bool m_pendingHost = false;
     std::vector<ServerRow> m_rows;
     float m_scrollExtent = 0.0f;
     float m_bandTop = 0.0f;

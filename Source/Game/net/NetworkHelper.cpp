@@ -17,6 +17,7 @@ int32_t s_gameNetworkMode = 0;
 bool s_hlkClient = false;
 bool s_hlkClientShuttingDown = false;
 bool s_hlkClientSetUp = false;
+bool s_hlkClientPlaying = false;
 bool s_ownSharedWarehouse = false;
 NetMessages::Queue* s_serverQueue = nullptr;
 NetMessages::Queue* s_clientQueue = nullptr;
@@ -62,6 +63,9 @@ void SetHlkClientShuttingDown(bool shuttingDown) { s_hlkClientShuttingDown = shu
 bool IsHLKClient() { return ClientLive(); }
 void SetHlkClientSetUp(bool setUp) { s_hlkClientSetUp = setUp; }
 bool IsHlkClientSetUp() { return s_hlkClientSetUp; }
+
+void SetHlkClientPlaying(bool playing) { s_hlkClientPlaying = playing; }
+bool IsHlkClientPlaying() { return s_hlkClientPlaying; }
 
 void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
 

@@ -45,6 +45,10 @@ void SetHlkClientShuttingDown(bool shuttingDown);
 // the game hands over whenever it changes.
 void SetHlkClientSetUp(bool setUp);
 bool IsHlkClientSetUp();
+// The client of the second network layer has received its world and plays (its state 7); the
+// client tells whenever its state changes and clears it when it goes.
+void SetHlkClientPlaying(bool playing);
+bool IsHlkClientPlaying();
 int32_t GetGameNetworkMode();
 // This machine's player index; -1 when it takes part in no networked game.
 int32_t GetLocalPlayerIndex();

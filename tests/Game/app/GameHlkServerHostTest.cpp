@@ -1,13 +1,23 @@
 // The running game's answers to the second layer's server: a player's stock change reaches the
 // world's resource and every player, the host's requested speed goes out once, and a creature's
-// network message reaches only a creature that exists; a player's rain spell reaches the weather.
+// network message reaches only a creature that exists; a player's rain spell reaches the weather;
+// the world's dwarves and the wave level are what a joining player is sent and judged by.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
+
+#include <algorithm>
+#include <array>
 
 namespace
 {
@@ -86,12 +96,176 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
     EXPECT_EQ(snapshot.resources[0].globalStock, 9);
 }
 
+TEST_F(GameHlkServerHostTest, TheWorldsDwarvesAndDropsGoWithTheirRecordsAndTheSpeedIsTheGames)
+{
+    Game* game = Paint({"....", "...."});
+    Worker* dwarf = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    ASSERT_NE(dwarf, nullptr);
+    const int32_t stone = game->GetWorld()->FindResourceIndex(HashString("stone"));
+    std::vector<DynamicEntity*> dropped;
+    game->GetWorld()->DropResourceAtCell(dropped, 2, 0, stone);
+    ASSERT_EQ(dropped.size(), 1u);
+    std::vector<NetMessages::Buffer> objects;
+    IHLK_ServerHost::Get().CollectWorldObjects(1, objects);
+    std::vector<uint8_t> ids;
+    for (const NetMessages::Buffer& m : objects)
+        ids.push_back(m.bytes[0]);
+    ASSERT_EQ(ids, (std::vector<uint8_t>{31, 28, 25}));
+    // The dropped stone: its state record, then its resource.
+    ASSERT_EQ(objects[2].size, 96u);
+    const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped[0]->GetNetState();
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), objects[2].data() + 1));
+    EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(objects[2].data() + 92)), stone);
+    EXPECT_EQ(objects[0].size, 129u);
+    EXPECT_EQ(NetMessages::GetU64(objects[0].data() + 1), dwarf->GetNetworkId());
+    EXPECT_EQ(objects[0].bytes[9], 1) << "made on the receiver";
+    EXPECT_EQ(NetMessages::GetU64(objects[1].data() + 5), dwarf->GetNetworkId());
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(objects[1].data() + 13), dwarf->GetPosition().x);
+    game->SetGameSpeed(2.0f);
+    EXPECT_FLOAT_EQ(IHLK_ServerHost::Get().GetAppliedSpeed(), 2.0f);
+}
+
+TEST_F(GameHlkServerHostTest, PlacedEntitiesGoUnderTheNameTheirReceiverSees)
+{
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="crate_fake"/><item name="lone"/>)"
+                                R"(<item name="notice" properties="sign"/><item name="home_enemy"/></items>)");
+    Game* game = Paint({"........", "........"});
+    World* world = game->GetWorld();
+    struct Case
+    {
+        const char* name;
+        int32_t owner;
+        const char* shown;
+    };
+    // The receiver is slot 1.
+    const Case cases[] = {
+        {"crate", 1, "crate"}, {"crate", 2, "crate_fake"}, {"crate_fake", 1, "crate"}, {"crate_fake", 2, "crate_fake"},
+        {"lone", 2, "lone"},   {"notice", 2, nullptr},     {"home_enemy", 2, nullptr},
+    };
+    std::vector<uint64_t> ids;
+    int32_t x = 0;
+    for (const Case& c : cases)
+    {
+        ItemEntity* entity = world->CreateItemEntity(world->FindItem(HashString(c.name)), CellPos{x++, 1}, nullptr, -1);
+        ASSERT_NE(entity, nullptr) << c.name;
+        entity->SetOwner(c.owner);
+        ids.push_back(entity->GetIdentifier());
+    }
+    std::vector<NetMessages::Buffer> objects;
+    IHLK_ServerHost::Get().CollectWorldObjects(1, objects);
+    std::vector<std::pair<uint64_t, uint32_t>> sent;
+    for (const NetMessages::Buffer& m : objects)
+        if (m.bytes[0] == 34)
+        {
+            ASSERT_EQ(m.size, 83u);
+            sent.emplace_back(NetMessages::GetU64(m.data() + 5), NetMessages::GetU32(m.data() + 13));
+        }
+    std::vector<std::pair<uint64_t, uint32_t>> expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].shown)
+            expected.emplace_back(ids[i], HashString(cases[i].shown).Hash());
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(GameHlkServerHostTest, ALeavingPlayersPortalCopiesGoAndARemovedPlayersStockDropsAtItsWarehouse)
+{
+    dir.Write("data/voduv_resources.xml",
+              R"(<resources><resource name="stone" application="block" build="rock"/>)"
+              R"(<resource name="chair" properties="comfort"/><resource name="resource_pack"/></resources>)");
+    dir.Write("data/items.xml", R"(<items><item name="portal_copy" properties="magic_portal_fake"/>)"
+                                R"(<item name="store_copy" properties="hearthlink_warehouse_fake"/>)"
+                                R"(<item name="crate"/></items>)");
+    Game* game = Paint({"........", "........", "........"});
+    World* world = game->GetWorld();
+    world->SetHomeCell(CellPos{1, 1});
+    const auto place = [&](const char* name, int32_t x, int32_t owner) {
+        ItemEntity* entity = world->CreateItemEntity(world->FindItem(HashString(name)), CellPos{x, 1}, nullptr, -1);
+        entity->SetOwner(owner);
+        return entity;
+    };
+    // A leave: only the leaving slot's portal copies go.
+    ItemEntity* mine = place("portal_copy", 1, 2);
+    ItemEntity* theirs = place("portal_copy", 2, 3);
+    ItemEntity* crate = place("crate", 3, 2);
+    IHLK_ServerHost::Get().OnPlayerLeft(2);
+    EXPECT_TRUE(mine->IsRemoveMarked());
+    EXPECT_FALSE(theirs->IsRemoveMarked());
+    EXPECT_FALSE(crate->IsRemoveMarked());
+
+    const int32_t stone = world->FindResourceIndex(HashString("stone"));
+    const int32_t chair = world->FindResourceIndex(HashString("chair"));
+    const std::vector<HLK_PersonalResource> held = {{stone, 12, 0, 0}, {chair, 3, 0, 0}, {999, 5, 0, 0}};
+    const float size = static_cast<float>(world->GetCellSize());
+    struct Case
+    {
+        bool warehouse;
+        vec2f drop;
+    };
+    for (const Case& c : {Case{false, vec2f(1.5f * size, 1.5f * size)}, Case{true, vec2f()}})
+    {
+        HLK_CargoController& cargo = HLK_CargoController::Get();
+        const size_t before = cargo.GetPacks().size();
+        vec2f drop = c.drop;
+        ItemEntity* store = nullptr;
+        if (c.warehouse)
+        {
+            store = place("store_copy", 6, 4);
+            drop = store->GetTransform()->GetPosition();
+        }
+        IHLK_ServerHost::Get().RemovePlayerBelongings(4, held);
+        if (store)
+        {
+            EXPECT_TRUE(store->IsRemoveMarked());
+        }
+        // Twelve stones in packs of at most ten; the comfort and the unknown resource stay out.
+        ASSERT_EQ(cargo.GetPacks().size() - before, 2u) << c.warehouse;
+        for (size_t i = before; i < cargo.GetPacks().size(); ++i)
+        {
+            EXPECT_NEAR(cargo.GetPacks()[i]->GetTransform()->GetPosition().x, drop.x, size) << c.warehouse;
+            EXPECT_NEAR(cargo.GetPacks()[i]->GetTransform()->GetPosition().y, drop.y, size) << c.warehouse;
+        }
+    }
+}
+
 TEST_F(GameHlkServerHostTest, AWaveTheServerSchedulesReachesTheWaveController)
 {
     Paint({".."});
     const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
     IHLK_ServerHost::Get().ScheduleWave();
     EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves(), before + 1);
+}
+
+TEST_F(GameHlkServerHostTest, AJoiningPlayerAtTheLevelsWaveLevelHasAWaveScheduled)
+{
+    Paint({".."});
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    EXPECT_EQ(host.GetWaveLevel(), LevelConfig::Instance()->GetInt("params/monstersWaveLevel"));
+    EXPECT_FALSE(host.IsWaveArmed());
+    const int32_t waveLevel = host.GetWaveLevel();
+    for (const int32_t level : {waveLevel - 1, waveLevel, waveLevel + 2})
+    {
+        auto* server = new hlkserver::FakeServer();
+        HLK_HostSettings settings;
+        settings.params.maxPlayers = 4;
+        settings.params.difficulty = 2;
+        server->Init(settings);
+        const auto nonce = server->IssueNonce(7);
+        const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 7);
+        const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+        server->Dispatch(65, request.data(), request.size, 7);
+        server->OnAuthCompleted(true, 0);
+        server->SetState(HLK_ServerState::kPlay);
+        std::vector<uint8_t> levelUp = hlkserver::Packet(85, 9);
+        hlkserver::Set32(levelUp, 1, level);
+        server->Dispatch(85, levelUp.data(), 9, 7);
+        // The world the player asked for goes out in the next step, and with it the wave.
+        const int32_t before = HLK_MonstersWaves::Instance()->GetScheduledWaves();
+        std::vector<uint8_t> ask = hlkserver::Packet(69, 1);
+        server->Dispatch(69, ask.data(), 1, 7);
+        server->Update(0.0f);
+        EXPECT_EQ(HLK_MonstersWaves::Instance()->GetScheduledWaves() - before, level >= waveLevel ? 1 : 0) << level;
+        HLK_Server::DestroyInstance();
+    }
 }
 
 TEST_F(GameHlkServerHostTest, APlayersRainSpellCallsTheRainAtItsPointAndOneOutsideTheGridIsRefused)

@@ -227,10 +227,12 @@ TEST_F(DwarfSpawnerTest, AJoinedGamesLimitCapsTheColonyAndItsRespawnTimeIsTheLon
         << "without a client the level counts in full";
     spawner.GetTasks().clear();
     NetworkHelper::SetHlkClientExists(true);
-    NetworkHelper::SetHlkClientSetUp(true);
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "a client plans nothing before it plays";
+    NetworkHelper::SetHlkClientPlaying(true);
     spawner.Replan();
     EXPECT_EQ(Plan(spawner), (Plan_t{{0, 180.0f}})) << "two dwarves at most, three minutes apart";
-    NetworkHelper::SetHlkClientSetUp(false);
+    NetworkHelper::SetHlkClientPlaying(false);
     NetworkHelper::SetHlkClientExists(false);
     GameSession::SetSource(nullptr);
     GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{});

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -373,6 +374,36 @@ TEST_F(HlkServerSavesTest, ForeignIdsShortFilesAndBadOffsetsAreRefused)
     // No file: the votes are counted and the load fails.
     EXPECT_FALSE(server->LoadPlayerState(server->GetPlayerFilePath(0), 0));
     EXPECT_FALSE(log.Containing("   no file.").empty());
+}
+
+TEST_F(HlkServerSavesTest, TheWorldTransferLogsAFileThatDoesNotLoadButNotAMissingOne)
+{
+    ASSERT_EQ(AdmitPlaying(10), 0);
+    ASSERT_TRUE(HLK_Saves::MakeSlotFolder(0));
+    const std::string file = server->GetPlayerFilePath(0);
+    const auto transfer = [&] {
+        log.Clear();
+        server->SetState(HLK_ServerState::kPlay);
+        Deliver(hlkserver::Packet(69, 1), 10);
+        server->Update(0.0f);
+        return server->Take();
+    };
+    // New to the game: no file, a fresh start.
+    std::filesystem::remove(file);
+    transfer();
+    EXPECT_FALSE(log.Containing("   no file.").empty());
+    EXPECT_TRUE(log.Containing("Error loading player data").empty());
+    // Another player's file under this slot's name: refused and logged; the player still plays.
+    {
+        const std::vector<uint8_t> bytes = PlayerFile(SaveVersion::kCurrent, 99, 18);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::vector<hlkserver::Sent> sent = transfer();
+    EXPECT_FALSE(log.Containing("Error loading player data for").empty());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().id(), 73); // the player list after the end of the world
+    EXPECT_EQ(server->GetSlots()[0].clientState, HLK_ClientState::kPlaying);
 }
 
 TEST_F(HlkServerSavesTest, APlayerWhoLeavesWithinTenSecondsOfPlayingGetsNoFile)

@@ -1,9 +1,10 @@
 // A hosted game and a joiner in two processes over the loopback broker: the hosting machine's
 // client joins its own server first, then the joiner of the other process proves the password,
-// has its store ticket checked through the broker, gets its slot, receives the host's world and
-// plays, and the host's client hears that it joined.
+// has its store ticket checked through the broker, gets its slot, receives the host's world with
+// its creature and plays, and the host's client hears that it joined.
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "tests/Game/net/HlkClientFixture.h"
@@ -44,6 +45,12 @@ public:
         out = world;
         return true;
     }
+    // One creature of the host's world, announced as the running game announces it.
+    void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
+    {
+        (void)slot;
+        out.push_back(NetAnnouncements::CreatureMade(0x5150ull, "rockgnaw", 0, 96.0f, 160.0f));
+    }
     std::vector<WorldCell> cells;
     std::vector<BackgroundCell> background;
     HLK_WorldSnapshot world;
@@ -83,8 +90,10 @@ public:
             Store::RunCallbacks();
             if (client->GetState() == HLK_ClientState::kPlaying)
             {
+                const bool creature = world.creatureSpawns.size() == 1 && world.creatureSpawns[0].kind == "rockgnaw" &&
+                                      world.creatureSpawns[0].x == 96.0f && world.creatureSpawns[0].y == 160.0f;
                 const bool ok = client->GetOwnSlot() == 1 && world.GetWidth() == kWorldWidth &&
-                                world.GetHeight() == kWorldHeight && world.cells.back().front == 3;
+                                world.GetHeight() == kWorldHeight && world.cells.back().front == 3 && creature;
                 // Let the last packets leave before the connection goes.
                 for (int i = 0; i < 50; ++i)
                 {
@@ -169,7 +178,7 @@ TEST(HlkServerTwoProcessTest, TheHostsClientAndAJoinerOfAnotherProcessPassTheHan
         waitpid(child, &status, 0);
     }
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the joiner's world or slot differs, 4: it never played";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the joiner's world, its creature or its slot differs, 4: it never played";
     // The host's client may have shut its server down on a failure: ask for it again.
     ASSERT_NE(HLK_Server::Instance(), nullptr);
     EXPECT_EQ(HLK_Server::Instance()->GetSlots()[1].clientState, HLK_ClientState::kPlaying);

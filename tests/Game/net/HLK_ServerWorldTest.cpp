@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -141,6 +142,8 @@ TEST_F(HlkServerWorldTest, TheTransferEndsWithTheStockAndTheEndAndThePlayerPlays
     MakeWorld(4, 4, 1, 0);
     host.world->resources = {{1, 0}, {2, 5}, {3, 0}, {4, 0}};
     host.objectIds = {43, 31, 34};
+    host.burningCells = 2;
+    host.appliedSpeed = 2.5f;
     ASSERT_EQ(Admit(5), 0);
     host.engineTime = 80.0f;
     const std::vector<hlkserver::Sent> sent = Transfer(5);
@@ -150,8 +153,22 @@ TEST_F(HlkServerWorldTest, TheTransferEndsWithTheStockAndTheEndAndThePlayerPlays
     for (const hlkserver::Sent& m : sent)
         if (order.empty() || order.back() != m.id())
             order.push_back(m.id());
-    const std::vector<uint8_t> expected = {8, 7, 9, 96, 103, 14, 13, 43, 31, 34, 77, 79, 73};
+    // After the end: what burns (40) and the game's speed (39), then the player list.
+    const std::vector<uint8_t> expected = {8, 7, 9, 96, 103, 14, 13, 43, 31, 34, 77, 79, 40, 39, 73};
     EXPECT_EQ(order, expected);
+    size_t fires = 0;
+    for (const hlkserver::Sent& m : sent)
+    {
+        fires += m.id() == 40 ? 1 : 0;
+        if (m.id() == 39)
+        {
+            ASSERT_EQ(m.bytes.size(), 5u);
+            float speed = 0.0f;
+            std::memcpy(&speed, m.bytes.data() + 1, 4);
+            EXPECT_FLOAT_EQ(speed, 2.5f);
+        }
+    }
+    EXPECT_EQ(fires, 2u);
     // Without entries: resource 1 (no stock, flag A 1) is skipped, 2 (stock 5) goes; 3 and 4 skipped.
     std::vector<int32_t> stock;
     for (const hlkserver::Sent& m : sent)
@@ -178,7 +195,9 @@ TEST_F(HlkServerWorldTest, TheTransferEndsWithTheStockAndTheEndAndThePlayerPlays
     EXPECT_EQ(server->GetSlots()[0].clientState, HLK_ClientState::kPlaying);
     EXPECT_EQ(server->GetSlots()[0].stateTime, 80.0f);
     EXPECT_FALSE(server->GetSlots()[0].worldWanted);
-    EXPECT_FALSE(log.Containing("Error loading player data for user5").empty());
+    // A player new to the game has no file: a fresh start, not an error.
+    EXPECT_FALSE(log.Containing("   no file.").empty());
+    EXPECT_TRUE(log.Containing("Error loading player data").empty());
 }
 
 TEST_F(HlkServerWorldTest, APlayersOwnStockAndFlagsDecideWhatItIsSent)
@@ -214,9 +233,12 @@ TEST_F(HlkServerWorldTest, TheHostsOwnClientGetsNoPairsOrTrees)
     Deliver(ConnectRequest(own, "", false, true), own);
     server->OnAuthCompleted(true, 0);
     ASSERT_EQ(server->FindSlotById(own), 0);
+    host.burningCells = 3;
     auto sent = ById(Transfer(own));
     EXPECT_TRUE(sent[96].empty());
     EXPECT_TRUE(sent[103].empty());
+    EXPECT_TRUE(sent[40].empty());
+    EXPECT_TRUE(sent[39].empty());
     EXPECT_EQ(sent[79].size(), 1u);
     HLK_Client::DestroyInstance();
     Store::Shutdown();

@@ -504,6 +504,21 @@ TEST_F(HLK_SetupDialogTest, CreativeWithUnlimitedResourcesLocksTheOpenedTreeAndD
     EXPECT_TRUE(window.FindSelector("wave_freq")->IsEnabled());
 }
 
+TEST_F(HLK_SetupDialogTest, ReturnOnTheHostPageHostsAsTheButtonDoes)
+{
+    HLK_SetupDialog& window = Open();
+    Click("create_host");
+    // The key only asks; the window's next step hosts and answers "close" although hosting closes
+    // every window (a window closed so answers "cancel", and the game would not wait for its world).
+    EXPECT_TRUE(window.OnKey(13, true));
+    EXPECT_EQ(HLK_Lobby::Instance(), nullptr);
+    EXPECT_EQ(Frame(), kClose);
+    ASSERT_NE(HLK_Lobby::Instance(), nullptr);
+    EXPECT_EQ(host.waitScreens, std::vector<std::string>{"host"});
+    Frame();
+    EXPECT_EQ(host.waitScreens.size(), 1u) << "asked once, hosted once";
+}
+
 TEST_F(HLK_SetupDialogTest, HostingWritesTheSlotWithTheTrimmedNameAndAsksForALobby)
 {
     struct Case

@@ -92,6 +92,12 @@ public:
         for (uint8_t id : objectIds)
             out.push_back(NetMessages::MakeMessage(id, 9));
     }
+    void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
+    {
+        for (size_t i = 0; i < burningCells; ++i)
+            out.push_back(NetMessages::MakeMessage(40, 17));
+    }
+    float GetAppliedSpeed() override { return appliedSpeed; }
     bool IsWaveArmed() override { return waveArmed; }
     void ScheduleWave() override { ++wavesScheduled; }
     void ShowTutorial(const std::string& name) override { tutorials.push_back(name); }
@@ -146,6 +152,8 @@ public:
     float playTime = 0.0f;
     std::optional<HLK_WorldSnapshot> world;
     std::vector<uint8_t> objectIds;
+    size_t burningCells = 0;
+    float appliedSpeed = 1.0f;
     uint32_t dateStamp = 1000;
     std::vector<std::pair<int32_t, std::string>> achievements;
     HLK_WorldEvents events;
