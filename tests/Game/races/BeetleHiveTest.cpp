@@ -629,8 +629,10 @@ TEST_F(BeetleHiveTest, StageOneKilledStaysAndStageTwoFallsInFiveRowsAboveFiveSec
     first->Die();
     EXPECT_EQ(first->GetState(), AI::kStateDead);
     EXPECT_EQ(Count("beetle_boss_stage2"), 0u);
+    // Whole frames: its animations are held for 7 s.
     for (int i = 0; i < 60; ++i)
-        first->AI_TaskManagerV2::Update(0.1f);
+        first->Update(0.1f);
+    EXPECT_TRUE(first->IsAnyPlaying()) << "held for 7 s";
     ASSERT_EQ(Count("beetle_boss_stage2"), 1u);
     EXPECT_EQ(Count("beetle_boss_stage1"), 1u);
     for (Creature* creature : MonstersManager::Instance()->GetCreatures())
@@ -644,6 +646,33 @@ TEST_F(BeetleHiveTest, StageOneKilledStaysAndStageTwoFallsInFiveRowsAboveFiveSec
             EXPECT_EQ(second->GetStateBeforeFall(), BeetleBoss::kStateLanding);
             EXPECT_FALSE(second->Collides());
         }
+    // After the hold the body stays where it fell: it is not removed as a corpse.
+    for (int i = 0; i < 60; ++i)
+        first->Update(0.1f);
+    m_objects->FlushPending();
+    EXPECT_FALSE(first->IsAnyPlaying());
+    EXPECT_FALSE(first->IsDead());
+    EXPECT_FALSE(first->IsRemovable());
+    EXPECT_EQ(Count("beetle_boss_stage1"), 1u);
+    EXPECT_EQ(first->GetCell(), vec2i(20, 25));
+}
+
+TEST_F(BeetleHiveTest, StageOneNeverLeavesTheCellItWasPlacedOn)
+{
+    // Over open air, in rock and on a floor: it passes through blocks but does not fall.
+    for (const char* under : {".", "#", "="})
+    {
+        SCOPED_TRACE(under);
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage1", vec2i(10, 20));
+        ASSERT_NE(boss, nullptr);
+        world.GetCell(10, 21)->front = under[0] == '.' ? int16_t(-1) : Index(under[0] == '#' ? "rock" : "plank");
+        world.GetCell(10, 20)->front = under[0] == '#' ? Index("rock") : int16_t(-1);
+        const vec2f placed = boss->GetExactPosition();
+        for (int i = 0; i < 50; ++i)
+            boss->Update(0.1f);
+        EXPECT_EQ(boss->GetCell(), vec2i(10, 20));
+        EXPECT_FLOAT_EQ(boss->GetExactPosition().y, placed.y);
+    }
 }
 
 namespace
