@@ -13,11 +13,14 @@
 #include "Source/Game/races/BeetleQueen.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
+#include "tests/framework/ParticleTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -1008,5 +1011,54 @@ TEST_F(BeetleHiveTest, ASkippedFrameOfAFallingBossHoldsItsFallAnimationAtItsEndE
             boss->OnLanded();
             EXPECT_FALSE(fall->paused) << "the landing resumes it";
         }
+    }
+}
+
+TEST_F(BeetleHiveTest, AnotherMachinesCopyOfAQueenShowsTheCloseStrikeFromItsAttackEvent)
+{
+    dir.Write("data/items.xml", R"(<items><item name="queen_fire"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    particletest::EffectText effect;
+    dir.Write(std::string("gfx/particles/") + BeetleQueen::kStrikeEffect + ".xml", effect.Text());
+    auto catalogue = std::make_unique<engParticleManager>();
+    new Effecter();
+    Effecter::Instance()->SetCatalogue(catalogue.get());
+    struct Release
+    {
+        ~Release() { Effecter::ReleaseInstance(); }
+    } release;
+    const auto played = [] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < Effecter::Instance()->GetSlotCount(); ++i)
+            if (const Effecter::Record* record = Effecter::Instance()->GetRecord(i); record && record->emitter)
+                n += record->nameHash == HashName(BeetleQueen::kStrikeEffect) ? 1 : 0;
+        return n;
+    };
+    struct Case
+    {
+        bool copy;
+        int32_t slot;
+        const char* event;
+        int32_t effects;
+    };
+    const Case cases[] = {{true, BeetleQueen::kAnimAction, "attack", 1},
+                          {true, BeetleQueen::kAnimAction, "egg_arrive", 0},
+                          {true, BeetleQueen::kAnimActionUp, "attack", 0},
+                          {false, BeetleQueen::kAnimAction, "attack", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.copy) + " " + std::to_string(c.slot) + " " + c.event);
+        auto* queen = Make<BeetleQueen>("beetle_queen", vec2i(20, 20));
+        ASSERT_NE(queen, nullptr);
+        queen->SetNetworkReplica(c.copy);
+        auto* action = new FakeAnimation();
+        queen->GetAnimations()[static_cast<size_t>(c.slot)] = Ref<IAnimation>(action);
+        queen->SetAnimationIndex(c.slot);
+        action->event = String(c.event);
+        const int32_t before = played();
+        queen->PlayStepEffect(0.1f);
+        queen->PlayStepEffect(0.1f);
+        EXPECT_EQ(played() - before, c.effects) << "once per event";
+        EXPECT_EQ(action->event.empty(), c.effects == 1);
     }
 }
