@@ -1062,3 +1062,57 @@ TEST_F(BeetleHiveTest, AnotherMachinesCopyOfAQueenShowsTheCloseStrikeFromItsAtta
         EXPECT_EQ(action->event.empty(), c.effects == 1);
     }
 }
+
+TEST_F(BeetleHiveTest, AMovingChildWalksSidewaysAndClimbsUpOrDownAndStillGivesUpItsOwnAnimations)
+{
+    struct Case
+    {
+        const char* kind;
+        vec2f velocity;
+        int32_t current;
+        int32_t shown;
+        int32_t plays;
+    };
+    const Case cases[] = {
+        {"beetle_worker", vec2f(50.0f, 10.0f), 2, BeetleChild::kAnimWalk, 1},
+        {"beetle_worker", vec2f(30.0f, -30.0f), 2, BeetleChild::kAnimWalk, 1},
+        {"beetle_worker", vec2f(10.0f, -50.0f), 2, BeetleChild::kAnimClimb, 1},
+        {"beetle_warrior", vec2f(-5.0f, 40.0f), 2, BeetleChild::kAnimClimb, 1},
+        // Already shown: not started again.
+        {"beetle_warrior", vec2f(-60.0f, 0.0f), BeetleChild::kAnimWalk, BeetleChild::kAnimWalk, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.velocity.x) + " " + std::to_string(c.velocity.y));
+        auto* child = Make<BeetleChild>(c.kind, vec2i(20, 20));
+        ASSERT_NE(child, nullptr);
+        FakeAnimation* shown[BeetleChild::kFirstOwnAnimation + 2] = {};
+        if (child->GetAnimations().size() < std::size(shown))
+            child->GetAnimations().resize(std::size(shown));
+        for (int32_t slot : {BeetleChild::kAnimWalk, BeetleChild::kAnimIdle, BeetleChild::kAnimClimb,
+                             BeetleChild::kFirstOwnAnimation + 1})
+        {
+            shown[slot] = new FakeAnimation();
+            child->GetAnimations()[static_cast<size_t>(slot)] = Ref<IAnimation>(shown[slot]);
+        }
+        child->SetAnimationIndex(c.current);
+        child->SetVelocity(c.velocity);
+        child->OnAnimationEvent(0.1f);
+        EXPECT_EQ(child->GetAnimationIndex(), c.shown);
+        EXPECT_EQ(shown[c.shown]->plays, c.plays);
+        if (c.plays == 1)
+        {
+            EXPECT_TRUE(shown[c.shown]->looping);
+        }
+    }
+    // Still, an animation of its own gives way.
+    auto* child = Make<BeetleChild>("beetle_worker", vec2i(20, 20));
+    ASSERT_NE(child, nullptr);
+    if (child->GetAnimations().size() < BeetleChild::kFirstOwnAnimation + 2)
+        child->GetAnimations().resize(BeetleChild::kFirstOwnAnimation + 2);
+    child->GetAnimations()[BeetleChild::kFirstOwnAnimation + 1] = Ref<IAnimation>(new FakeAnimation());
+    child->SetAnimationIndex(BeetleChild::kFirstOwnAnimation + 1);
+    child->SetVelocity(vec2f(0.0f, 0.0f));
+    child->OnAnimationEvent(0.1f);
+    EXPECT_LT(child->GetAnimationIndex(), BeetleChild::kFirstOwnAnimation);
+}
