@@ -14,6 +14,7 @@ public:
     using Sayer = bool (*)(GameObject& owner, const String& key);
 
     static void SetSayer(Sayer sayer) { s_sayer = sayer; }
+    static Sayer GetSayer() { return s_sayer; }
     static bool SayIfSilent(GameObject& owner, const String& key) { return s_sayer && s_sayer(owner, key); }
 
 private:

@@ -234,14 +234,16 @@ std::vector<std::pair<const GameObject*, std::string>> s_said;
 TEST_F(CaveOrcColonyTest, TwoIdleOrcsTalkInTurnsAndAnOrcNeverTalksToItself)
 {
     s_said.clear();
+    const MobSpeech::Sayer installed = MobSpeech::GetSayer();
     MobSpeech::SetSayer([](GameObject& owner, const String& key) {
         s_said.emplace_back(&owner, key.c_str());
         return true;
     });
     struct Restore
     {
-        ~Restore() { MobSpeech::SetSayer(nullptr); }
-    } restore;
+        MobSpeech::Sayer sayer;
+        ~Restore() { MobSpeech::SetSayer(sayer); }
+    } restore{installed};
     CaveOrcLogic* lone = Orc(vec2i(1, 2), "");
     lone->SetState(CaveOrcLogic::StateTalk);
     lone->SearchTalkPartners();
