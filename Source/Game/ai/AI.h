@@ -194,6 +194,9 @@ public:
     bool IsRemovable() const { return m_removable; }
     // For creatures that choose their own death animation: the dead creature may go.
     void MarkRemovable() { m_removable = true; }
+    // True when a dead creature's body stays in the world once its death animation and its held
+    // animations have ended.
+    virtual bool KeepsBodyWhenDead() const { return false; }
     float GetHealth() const { return m_health.Get(); }
     void SetHealth(float health) { m_health.Set(health); }
     float GetMaxHealth() const { return m_maxHealth.Get(); }

@@ -132,12 +132,12 @@ void AI::PickDeathAnimation()
     {
         if (IsAnimationFinished(kDies) && HasAnimationAt(kDiesEnd))
             ShowOnce(kDiesEnd);
-        else if (!HasAnimationAt(kDiesEnd) && IsAnimationFinished(kDies))
+        else if (!HasAnimationAt(kDiesEnd) && IsAnimationFinished(kDies) && !KeepsBodyWhenDead())
             m_removable = true;
     }
     else if (m_animationIndex == kDiesEnd)
     {
-        if (IsAnimationFinished(kDiesEnd))
+        if (IsAnimationFinished(kDiesEnd) && !KeepsBodyWhenDead())
             m_removable = true;
     }
     else

@@ -52,6 +52,8 @@ public:
     // The base answers what the owner set (SetKind, SetSide).
     virtual int32_t GetHostility() const { return m_kind; }
     virtual int32_t GetClan() const { return m_side; }
+    // The way the object faces: -1 left, +1 right. The base faces right.
+    virtual int32_t GetWay() const { return 1; }
     // The names the fighters use for the clan and the hostility, and the code the owner sets.
     int32_t GetSide() const { return GetClan(); }
     int32_t GetKind() const { return GetHostility(); }

@@ -183,7 +183,7 @@ void Creature::Update(float dt)
         m_holdTimer = -1.0f;
 
     // The corpse goes once its fade has ended.
-    if (GetState() == kStateDead && !IsRemovable() && !IsAnyPlaying())
+    if (GetState() == kStateDead && !IsRemovable() && !IsAnyPlaying() && !KeepsBodyWhenDead())
         AI::Die();
 
     UpdatePortalMarch();

@@ -73,6 +73,7 @@ public:
     float GetWalkSpeed() const { return m_walkSpeed; }
     float GetFacing() const { return m_facing; }
     void SetFacing(float facing) { m_facing = facing; }
+    int32_t GetWay() const override { return m_facing < 0.0f ? -1 : 1; }
     float GetShotTime() const { return m_shotTime; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float seconds) { m_lifeTime = seconds; }

@@ -196,7 +196,7 @@ void MonstersManager::UpdateCreature(size_t i, float dt, bool& removed)
 
     if (IsDrowsy(c, isLocalAnimal, i))
     {
-        if (c->GetState() == AI::kStateDead || c->IsRemovable())
+        if ((c->GetState() == AI::kStateDead && !c->KeepsBodyWhenDead()) || c->IsRemovable())
             c->AI::Die();
         const vec2f push = c->GetPendingPush();
         if (push.x == 0.0f && push.y == 0.0f)

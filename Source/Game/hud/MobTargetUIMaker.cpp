@@ -1,4 +1,4 @@
-// Installs the HUD's target mark as the mark of behaviour-based mobs.
+// Installs the HUD's target mark as the mark of behaviour-based mobs, and the move of a mark.
 #include "Source/Game/creatures/MobTargetUI.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
@@ -14,5 +14,12 @@ void AttachTargetUI(GameObject& owner, const vec2f& offset, float size)
     owner.AddComponent(mark);
 }
 
+void MoveTargetUI(GameObject& owner, const vec2f& offset)
+{
+    if (auto* mark = owner.GetComponent<TargetUIBehaviour>())
+        mark->SetOffset(offset);
+}
+
 [[maybe_unused]] const bool s_mobTargetUIInstalled = (MobTargetUI::SetMaker(&AttachTargetUI), true);
+[[maybe_unused]] const bool s_mobTargetUIMover = (MobTargetUI::SetMover(&MoveTargetUI), true);
 } // namespace

@@ -1,5 +1,6 @@
 // Speech clouds and speech hints of creatures and devices.
 #include "Source/Game/hud/UISpeakerBehaviour.h"
+#include "Source/Game/creatures/MobSpeech.h"
 
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
@@ -173,3 +174,18 @@ void UISpeakerBehaviour::DrawCloud(const vec2f& point, const vec2f& lightPoint) 
         m_iconImage->DrawScaled(vec2f(point.x * zoom, (point.y - 5.0f) * zoom), 0.0f, vec2f(scale, scale), 0);
     }
 }
+
+namespace
+{
+// A creature's words go to its speaker while that is silent.
+bool SayIfSilent(GameObject& owner, const String& key)
+{
+    auto* speaker = owner.GetComponent<UISpeakerBehaviour>();
+    if (!speaker || speaker->GetCurrent() != -1)
+        return false;
+    speaker->Say(key);
+    return true;
+}
+
+[[maybe_unused]] const bool s_mobSpeech = (MobSpeech::SetSayer(&SayIfSilent), true);
+} // namespace

@@ -7,6 +7,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/races/Ent.h"
 #include "Source/Game/races/Kraken.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/Troll.h"
@@ -33,6 +34,8 @@ namespace
 [[maybe_unused]] const bool s_vampireGuardBanner = (VampireGuard::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
 // And so does the troll's.
 [[maybe_unused]] const bool s_trollBanner = (Troll::SetBossDeathHook(&Beastiary::ShowBossDeath), true);
+// And so does the ent's.
+[[maybe_unused]] const bool s_entBanner = (Ent::SetBossDeathShower(&Beastiary::ShowBossDeath), true);
 // The texts follow every reload of the game's and the mods' data.
 [[maybe_unused]] const bool s_textsReload = (ModSystem::SetDefaultDataHook(&Beastiary::LoadTexts), true);
 

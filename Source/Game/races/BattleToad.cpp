@@ -37,6 +37,9 @@ constexpr int32_t kToadDwarfTypeAlt = 41;
 // Water deeper than this (in fifths) at the aim weakens the jump.
 constexpr int32_t kToadDeepWater = 2;
 constexpr float kToadWaterWeakening = 1.5f;
+// Further than this from the centre of the next point's column, the toad has a sideways move to make
+// even below a point straight above it.
+constexpr float kToadOffCentre = 5.0f;
 
 template <class... Nodes>
 std::vector<NodePtr> ToadList(Nodes&&... nodes)
@@ -200,7 +203,9 @@ BattleToad::Jump BattleToad::ChooseJump() const
     const vec2i next = GetTargetCell();
     const vec2i second = GetNextCell();
     const bool hasSecond = GetPath() && GetPath()->GetPointAt(GetPathIndex() + 1) != nullptr;
-    const bool horizontal = next.x != cell.x;
+    const float size = CellSize();
+    const float columnCentre = static_cast<float>(next.x) * size + size * 0.5f;
+    const bool horizontal = next.x != cell.x || std::fabs(GetExactPosition().x - columnCentre) > kToadOffCentre;
     const bool nextBelow = next.x == cell.x && next.y > cell.y;
     const bool nextAbove = next.x == cell.x && next.y < cell.y;
     const bool secondLevel = hasSecond && second.y == next.y;

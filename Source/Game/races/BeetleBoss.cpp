@@ -13,6 +13,7 @@
 #include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/render/AniWait.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -114,12 +115,20 @@ void BeetleBoss::Update(float dt)
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     if (m_stage == 1 && world)
         UpdateStageTwoBody();
+    const vec2f placed = GetExactPosition();
     if (m_stage == 0)
     {
         SetVelocity(vec2f(0.0f, 0.0f));
         SetPushVelocity(vec2f(0.0f, 0.0f));
     }
     Monster::Update(dt);
+    // Stage one passes through blocks, so the body's fall would sink it out of its pocket: it stays
+    // where it was placed, alive or dead.
+    if (m_stage == 0 && !(GetExactPosition() == placed))
+    {
+        SetPhysicsVelocity(vec2f(0.0f, 0.0f));
+        PlaceAtPoint(placed);
+    }
     if (m_stage == 1)
     {
         UpdateBattle(dt);
@@ -281,6 +290,7 @@ void BeetleBoss::Die()
     if (EnemyManager* enemies = EnemyManager::InstanceIfExists())
         enemies->RemoveActive(this);
     SetState(kStateDead);
+    AddAnimation(new AniWait(kTurnHold));
     AI_TaskManagerV2::Clear();
     Add(new AI_TaskWait(kTurnDelay));
     Add(new AI_TaskSendMessage(this, String("spawn")));

@@ -34,6 +34,8 @@ public:
     static constexpr float kLayOdds = 0.1f;
     // Stage two comes this long after stage one's death, this many rows above it.
     static constexpr float kTurnDelay = 5.0f;
+    // Stage one's animations are held this long after its death.
+    static constexpr float kTurnHold = 7.0f;
     static constexpr int32_t kTurnRows = 5;
     // Stage two's draw layers: one while it passes through blocks, the creatures' own once under
     // cover. Both are the creature pass of this renderer, which draws no creature on other layers.
@@ -110,6 +112,8 @@ public:
     const vec2i& GetGoalCell() const { return m_goalCell; }
     void SetGoalCell(const vec2i& cell) { m_goalCell = cell; }
     bool IsTurning() const { return m_turning; }
+    // Stage one's dead body stays where it fell: it is never removed as a corpse.
+    bool KeepsBodyWhenDead() const override { return m_stage == 0; }
 
     // The hive id (8 bytes, 4 in files before 64-bit ids), the goal cell, the revealed flag, the
     // attack animation and the draw layer, then the creature.

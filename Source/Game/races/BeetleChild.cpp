@@ -185,13 +185,37 @@ void BeetleChild::Think()
     const int32_t activity = GetActivity();
     if (!IsEmpty() || activity == kActivityFleeing || activity == kActivityAttack || activity == kActivityEscaping)
         return;
-    // The draw that would make a water body where the child stands: the water keeps no body that
-    // can be made from outside yet, so the draw is taken and nothing follows.
-    (void)(Random::Float() < kWaterOdds);
+    // Now and then the water the child stands in is woken as a body of its own. Stand-in, as the
+    // altar's pump: the flowing simulation keeps its bodies itself; the wake is what it sees of one.
+    if (Random::Float() < kWaterOdds)
+        if (World* world = GetWorld();
+            world && Water::HasWater(*world, CellPos{GetCell().x, GetCell().y}, kWaterWakeFifths))
+            Water::ActivateCell(*world, CellPos{GetCell().x, GetCell().y});
     if (m_warrior)
         ThinkWarrior();
     else
         ThinkWorker();
+}
+
+void BeetleChild::OnAnimationEvent(float dt)
+{
+    const vec2f velocity = GetVelocity();
+    if (velocity.x == 0.0f && velocity.y == 0.0f)
+    {
+        if (GetAnimationIndex() >= kFirstOwnAnimation)
+            SetAnimationIndex(kAnimIdle);
+        Monster::OnAnimationEvent(dt);
+    }
+    else
+    {
+        const int32_t wanted = std::fabs(velocity.x) >= std::fabs(velocity.y) ? kAnimWalk : kAnimClimb;
+        if (GetAnimationIndex() != wanted)
+        {
+            SetAnimation(wanted);
+            PlayCurrentAnimation(true);
+        }
+    }
+    RefreshEquipmentSlots(false);
 }
 
 vec2i BeetleChild::RaidGoal() const

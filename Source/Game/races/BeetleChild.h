@@ -27,6 +27,12 @@ public:
     static constexpr float kWaveOdds = 0.7f;
     static constexpr float kDigOdds = 0.04f;
     static constexpr int32_t kFlightDistance = 4;
+    // The water, in fifths, in which the child wakes the water where it stands.
+    static constexpr int32_t kWaterWakeFifths = 2;
+    static constexpr int32_t kAnimWalk = 1;
+    static constexpr int32_t kAnimIdle = 2;
+    static constexpr int32_t kAnimClimb = 4;
+    static constexpr int32_t kFirstOwnAnimation = 40;
     // A worker's flight velocity is set while the next point lies farther than this (squared).
     static constexpr float kArriveDistanceSq = 110.0f;
     static constexpr int64_t kNoTargetDistance = 10000;
@@ -46,6 +52,10 @@ public:
     void Think() override;
     // "dig" with a cell: the dig task for it when the child stands within one cell.
     void OnMessage(const String& message, const SimpleVariant& value) override;
+    // Moving, the walk (1) while it goes at least as fast sideways as up or down, else the climb
+    // (4), each looped; still, an animation of its own (slot 40 on) gives way to the idle (2) and
+    // the framework chooses. The equipment slots follow.
+    void OnAnimationEvent(float dt) override;
 
     // ---- Fighting ----
     // The nearest dwarf, flagged zombie, pet or other owner's beetle queen or child within

@@ -358,16 +358,33 @@ void BeetleQueen::Strike()
         ThrowAt(m_strikeCell, origin);
     else
     {
-        const IGameWorld* world = IGameWorld::Of(GetWorld());
-        const bool haveItem = world && world->FindItem(HashString(m_attackItem));
-        if (Effecter* effects = Effecter::InstanceIfExists(); effects && haveItem)
-        {
-            const vec2f at(GetPosition().x + origin.x, GetPosition().y + origin.y);
-            effects->Play(kStrikeEffect, &at, false, false, 2.0f, 97, 0.0f, false, true, 1.0f, 4.0f);
-        }
+        PlayStrikeEffect(origin);
         Monster::Strike();
     }
     BeginAttack();
+}
+
+void BeetleQueen::PlayStrikeEffect(const vec2f& origin) const
+{
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    const bool haveItem = world && world->FindItem(HashString(m_attackItem));
+    if (Effecter* effects = Effecter::InstanceIfExists(); effects && haveItem)
+    {
+        const vec2f at(GetPosition().x + origin.x, GetPosition().y + origin.y);
+        effects->Play(kStrikeEffect, &at, false, false, 2.0f, 97, 0.0f, false, true, 1.0f, 4.0f);
+    }
+}
+
+void BeetleQueen::PlayStepEffect(float dt)
+{
+    Monster::PlayStepEffect(dt);
+    if (!IsNetworkReplica() || GetAnimationIndex() != kAnimAction)
+        return;
+    IAnimation* action = GetCurrentAnimation();
+    if (!action || action->GetEvent() != String("attack"))
+        return;
+    action->ClearEvent();
+    PlayStrikeEffect(StrikeOrigin());
 }
 
 void BeetleQueen::TintForOwner(int32_t owner) { SetGlow(!NetworkHelper::IsLocalPlayer(owner)); }

@@ -80,6 +80,9 @@ public:
     void StepBack();
     // The throw or the close strike on the "attack" event, then the approach again.
     void Strike() override;
+    // On another machine's copy the close strike shows from the "attack" event of its "action"
+    // animation, as the queen's own strike shows it.
+    void PlayStepEffect(float dt) override;
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     // The monster's death, then the hive's queen link is cleared.
     void Die() override;
@@ -110,6 +113,8 @@ private:
     // The strike and throw origin: the "strike_point" bone, or half a cell ahead, half the height
     // up.
     vec2f StrikeOrigin() const;
+    // The close strike's effect at the origin, when the attack item exists.
+    void PlayStrikeEffect(const vec2f& origin) const;
     void ThrowAt(const vec2i& cell, const vec2f& origin);
     void TintForOwner(int32_t owner);
 

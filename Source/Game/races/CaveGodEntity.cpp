@@ -9,9 +9,11 @@
 #include "Source/Game/creatures/Animal.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntityDrawer.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/AniShake.h"
 #include "Source/Game/render/IGameCamera.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -354,11 +356,37 @@ void CaveGodEntity::GiveGifts()
     }
 }
 
+bool CaveGodEntity::Draw(const vec2f& offset)
+{
+    SetDrawLayer(kBackLayer);
+    return ItemEntity::Draw(offset);
+}
+
+void CaveGodEntity::QueueMoreDrawers(const vec2f& offset, const Color4i& colour)
+{
+    ::Render* render = ::Render::Instance();
+    render->PushDrawer(kFrontLayer, render->NewDrawer<ItemEntityDrawer>(offset, 1, this), colour);
+}
+
 void CaveGodEntity::DrawImage(float dx, float dy, int32_t index)
 {
     if (!m_shown)
         return;
-    ItemEntity::DrawImage(dx, dy, index);
+    SpineAniWrapper* skeleton = GetSkeleton();
+    SpineAnimationEntity* instance = skeleton ? skeleton->GetInstance() : nullptr;
+    const String divSlot = Text("div_slot");
+    const int32_t split = instance && !divSlot.empty() ? instance->FindSlotIndex(HashString(divSlot)) : -1;
+    // A range ending below 1 would draw to the end: a split at the first two slots draws whole.
+    if (split < 2)
+    {
+        if (index == 0)
+            ItemEntity::DrawImage(dx, dy, 0);
+        return;
+    }
+    instance->SetDrawRange(index == 0 ? 0 : split, index == 0 ? split - 1 : 0);
+    ItemEntity::DrawImage(dx, dy, 0);
+    // The whole skeleton again for anything else that draws it.
+    instance->SetDrawRange(0, 0);
 }
 
 // ---- The record ----

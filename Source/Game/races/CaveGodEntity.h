@@ -36,7 +36,15 @@ public:
     void Update(float dt) override;
     // With both arrived and ready and nothing queued: the offerings are taken and judged.
     void Think() override;
-    // Nothing while the god hides.
+    // The god is drawn in two layers: behind the altar (layer 5) and in front of the scene
+    // (layer 94), its skeleton split at the slot the template's "div_slot" names.
+    static constexpr int32_t kBackLayer = 5;
+    static constexpr int32_t kFrontLayer = 94;
+    bool Draw(const vec2f& offset) override;
+    void QueueMoreDrawers(const vec2f& offset, const Color4i& colour) override;
+    // Nothing while the god hides. Pass 0 draws the slots before the "div_slot" slot, pass 1 that
+    // slot and the ones after it; without a skeleton, or without that slot, pass 0 draws it whole
+    // and pass 1 nothing.
     void DrawImage(float dx, float dy, int32_t index) override;
 
     // Comes out at the altar: shows itself, then waits for the offerings. Nothing while it is out

@@ -8,6 +8,7 @@
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/creatures/MobSpeech.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
@@ -246,18 +247,21 @@ void CaveOrcLogic::BuildTree()
         "Sequence", OrcList(std::make_unique<Condition>("can`t talk",
                                                         [this] { return !m_talkPartner || !m_talkPartner->CanTalk(); }),
                             setState(StateIdle)));
-    auto talk = std::make_unique<Sequence>("Sequence", OrcList(std::make_unique<Action>("start talking with opponent",
-                                                                                        [this] {
-                                                                                            if (m_talkPartner)
-                                                                                                m_talkPartner->Listen();
-                                                                                        }),
-                                                               std::make_unique<WaitDelta>("", 3.0f, 0.9f),
-                                                               std::make_unique<Action>("finish talking with opponent",
-                                                                                        [this] {
-                                                                                            if (m_talkPartner)
-                                                                                                m_talkPartner->Talk();
-                                                                                        }),
-                                                               setState(StateIdle)));
+    auto talk = std::make_unique<Sequence>(
+        "Sequence", OrcList(std::make_unique<Action>("start talking with opponent",
+                                                     [this] {
+                                                         if (m_talkPartner)
+                                                             m_talkPartner->Listen();
+                                                         if (GameObject* owner = GetOwner())
+                                                             MobSpeech::SayIfSilent(*owner, String(kDialogKey));
+                                                     }),
+                            std::make_unique<WaitDelta>("", 3.0f, 0.9f),
+                            std::make_unique<Action>("finish talking with opponent",
+                                                     [this] {
+                                                         if (m_talkPartner)
+                                                             m_talkPartner->Talk();
+                                                     }),
+                            setState(StateIdle)));
     auto talking = branch(
         "talking", OrcList(check(StateTalk), std::make_unique<Selector>(std::move(cannotTalk), std::move(talk))));
     auto listen = branch("talk listen", OrcList(check(StateTalkListen), std::make_unique<WaitDelta>("", 5.0f, 0.5f),

@@ -48,6 +48,8 @@ public:
     static constexpr float kFirstDanceCooldown = 30.0f;
     static constexpr int32_t kDefaultActivityRadius = 15;
     static constexpr float kTalkRadius = 5.0f;
+    // What an orc says, through its speaker, when it starts to talk.
+    static constexpr const char* kDialogKey = "dialog";
 
     CaveOrcLogic();
     ~CaveOrcLogic() override;

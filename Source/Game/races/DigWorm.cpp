@@ -3,6 +3,7 @@
 #include "Source/Game/races/DigWorm.h"
 
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MobTargetUI.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -248,6 +249,8 @@ void DigWorm::Instantiate()
     if (m_baseHealth == 0.0f)
         m_baseHealth = 10.0f;
     m_baseDamage = GetDamage();
+    // The head is the worm's position: its mark sits on it, not half a body above.
+    MobTargetUI::Move(*this, vec2f(0.0f, 0.0f));
 }
 
 void DigWorm::Start()

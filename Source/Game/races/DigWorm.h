@@ -82,6 +82,8 @@ public:
 
     int32_t GetType() const override { return kTypeCode; }
     bool IsAlive() const override { return !m_leaving && IEnemyBase::IsAlive(); }
+    // A worm heads every way as it tunnels: it answers left whatever its heading.
+    int32_t GetWay() const override { return -1; }
 
     // Adds n segments behind the tail (n > 0) and dresses every segment; nothing for n <= 0.
     void ChangeLength(int32_t n);

@@ -1,5 +1,6 @@
 // Speech of creatures and devices: the configured items, what Say starts and ends, the speech
 // hint that follows the object, and when the picture cloud is drawn.
+#include "Source/Game/creatures/MobSpeech.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/UISpeakerBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -180,4 +181,21 @@ TEST_F(SpeechCloudTest, APictureCloudIsDrawnOnlyWhereDetailsShowYetItsTimeRuns)
     voice->Say(String("want"));
     voice->Render();
     EXPECT_TRUE(Render::Instance()->GetItems(98).empty());
+}
+
+TEST_F(SpeechCloudTest, ACreaturesWordsReachItsSpeakerOnlyWhileItIsSilent)
+{
+    EXPECT_TRUE(MobSpeech::SayIfSilent(*speaker, String("dialog")));
+    EXPECT_EQ(voice->GetCurrent(), 0);
+    speaker->Update(1.0f);
+    EXPECT_FALSE(MobSpeech::SayIfSilent(*speaker, String("want"))) << "speaking: the utterance runs on";
+    EXPECT_EQ(voice->GetCurrent(), 0);
+    EXPECT_FLOAT_EQ(voice->GetElapsed(), 1.0f);
+    speaker->Update(1.0f);
+    EXPECT_EQ(voice->GetCurrent(), -1);
+    EXPECT_TRUE(MobSpeech::SayIfSilent(*speaker, String("want")));
+    EXPECT_EQ(voice->GetCurrent(), 3);
+
+    GameObject mute(String("mute"), true, false);
+    EXPECT_FALSE(MobSpeech::SayIfSilent(mute, String("dialog"))) << "no speaker";
 }

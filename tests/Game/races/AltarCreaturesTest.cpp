@@ -12,6 +12,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/AltarShaman.h"
 #include "Source/Game/races/CaveGodEntity.h"
+#include "Source/Game/render/Render.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
@@ -565,4 +566,25 @@ TEST_F(AltarCreaturesTest, ALoadedShamanStandsIdleAndWritesTheCreaturesRecordOnl
     EXPECT_FLOAT_EQ(copy->GetMagicCountdown(), 0.0f);
     testsupport::MemoryByteStream cut(std::vector<uint8_t>(stream.Bytes().begin(), stream.Bytes().begin() + 5));
     EXPECT_FALSE(copy->LoadState(cut)) << "a short record fails";
+}
+
+TEST_F(AltarCreaturesTest, TheGodIsQueuedBehindTheAltarAndInFrontOfTheScene)
+{
+    world.SetScreenSize(1920, 1080);
+    auto* altar = new FakeAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{3, 0}, altar, -1);
+    Ref<CaveGodEntity> god(new CaveGodEntity());
+    god->SetItem(Template("cave_god"));
+    god->SetCellXY(0, 0);
+    god->Post(String("spawn"));
+    ASSERT_TRUE(god->IsShown());
+    ::Render* render = ::Render::Instance();
+    const size_t back = render->GetItems(CaveGodEntity::kBackLayer).size();
+    const size_t front = render->GetItems(CaveGodEntity::kFrontLayer).size();
+    ASSERT_TRUE(god->Draw(vec2f(0.0f, 0.0f)));
+    EXPECT_EQ(render->GetItems(CaveGodEntity::kBackLayer).size(), back + 1);
+    EXPECT_EQ(render->GetItems(CaveGodEntity::kFrontLayer).size(), front + 1);
+    for (int32_t layer : {CaveGodEntity::kBackLayer, CaveGodEntity::kFrontLayer})
+        render->ClearLayer(layer);
 }

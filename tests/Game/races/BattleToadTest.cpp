@@ -5,6 +5,7 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/IHealable.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/races/BattleToadEnemyBehaviour.h"
 #include "core/HashNoCaseSdbm.h"
@@ -41,6 +42,7 @@ protected:
             <creature name="patient"><params><ai value="BaseMob"/><healt value="50"/></params></creature>)");
         EnemyManager::Instance();
         Random::Seed(7);
+        legendFront['l'] = Index("ladder");
     }
     void TearDown() override
     {
@@ -197,6 +199,8 @@ TEST_F(BattleToadTest, TheJumpFollowsThePathShapeAndWaterWeakensIt)
         std::vector<vec2i> path;
         float horizontal;
         float vertical;
+        // How far right of its column's centre the toad stands.
+        float offCentre = 0.0f;
     };
     // The toad stands on (2, 2); the rock row is 3.
     const Row rows[] = {
@@ -210,11 +214,29 @@ TEST_F(BattleToadTest, TheJumpFollowsThePathShapeAndWaterWeakensIt)
          {{2, 2}, {3, 2}, {4, 2}},
          200.0f,
          -100.0f},
+        {"straight up a ladder",
+         {"..l.......", "..l.......", "..........", "##########"},
+         {{2, 2}, {2, 1}, {2, 0}},
+         0.0f,
+         -200.0f},
+        {"straight up a ladder to a ledge",
+         {"...=......", "..l.......", "..........", "##########"},
+         {{2, 2}, {2, 1}, {3, 0}},
+         0.0f,
+         -200.0f},
+        {"high and forward up the ladder when off its column's centre",
+         {"..l.......", "..l.......", "..........", "##########"},
+         {{2, 2}, {2, 1}, {1, 1}},
+         50.0f,
+         -220.0f,
+         10.0f},
     };
     for (const Row& row : rows)
     {
         Paint(row.picture);
         BattleToad* toad = Toad();
+        if (row.offCentre != 0.0f)
+            toad->PlaceAtPoint(toad->GetExactPosition() + vec2f(row.offCentre, 0.0f));
         toad->SetPath(row.path, row.path.back(), 0, true);
         toad->SetPathIndex(1);
         const BattleToad::Jump jump = toad->ChooseJump();
@@ -234,7 +256,67 @@ TEST_F(BattleToadTest, TheJumpFollowsThePathShapeAndWaterWeakensIt)
         {
             EXPECT_NEAR(std::fabs(toad->GetPhysicsVelocity().x), row.horizontal * k, 1e-3f) << row.what;
         }
-        EXPECT_GE(toad->GetPhysicsVelocity().x, 0.0f) << row.what << ": towards the aim or straight up";
+        if (row.offCentre == 0.0f)
+        {
+            EXPECT_GE(toad->GetPhysicsVelocity().x, 0.0f) << row.what << ": towards the aim or straight up";
+        }
+        else
+        {
+            EXPECT_LT(toad->GetPhysicsVelocity().x, 0.0f) << row.what << ": towards the aim on its left";
+        }
+    }
+}
+
+TEST_F(BattleToadTest, InDeepWaterAtTheNextPointEveryJumpIsWeakened)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<vec2i> path;
+        int32_t nextFifths;
+        float horizontal;
+        float vertical;
+    };
+    // The toad swims in the flooded pool of columns 1-4 under a ladder; the rock row is 3.
+    const Row rows[] = {
+        {"a hop to deep water", {{2, 2}, {3, 2}, {4, 2}}, 5, -1.0f, -80.0f / 1.5f},
+        {"a hop to water of 3 fifths", {{2, 2}, {3, 2}, {4, 2}}, 3, -1.0f, -80.0f / 1.5f},
+        {"a hop to water of 2 fifths", {{2, 2}, {3, 2}, {4, 2}}, 2, -1.0f, -80.0f},
+        {"straight up into deep water", {{2, 2}, {2, 1}, {2, 0}}, 5, 0.0f, -200.0f / 1.5f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Paint({"..l.......", "..l.......", "..........", "##########"});
+        for (int32_t x = 1; x <= 4; ++x)
+            for (int32_t y = 1; y <= 2; ++y)
+                Water::SetCellWater(world, CellPos{x, y}, 5);
+        const vec2i next = row.path[1];
+        Water::SetCellWater(world, CellPos{next.x, next.y}, row.nextFifths);
+        BattleToad* toad = Toad();
+        // A few body steps in the pool: it is in the water and back on the floor.
+        for (int32_t i = 0; i < 30; ++i)
+        {
+            toad->UpdateLiquidMeasures();
+            toad->UpdatePhysics(1.0f / 30.0f);
+        }
+        ASSERT_TRUE(toad->IsInLiquid());
+        toad->PlaceAtPoint(vec2f(2.0f * 60.0f + 30.0f, toad->GetExactPosition().y));
+        toad->SetOnGround(true);
+        toad->SetPath(row.path, row.path.back(), 0, true);
+        toad->SetPathIndex(1);
+        const BattleToad::Jump jump = toad->ChooseJump();
+        if (row.horizontal >= 0.0f)
+        {
+            EXPECT_FLOAT_EQ(jump.horizontal, row.horizontal);
+        }
+        else
+        {
+            const float factor = row.nextFifths > 2 ? 1.5f : 1.0f;
+            EXPECT_GE(jump.horizontal * factor, 140.0f - 1e-3f);
+            EXPECT_LE(jump.horizontal * factor, 160.0f + 1e-3f);
+        }
+        EXPECT_FLOAT_EQ(jump.vertical, row.vertical);
     }
 }
 

@@ -13,11 +13,14 @@
 #include "Source/Game/races/BeetleQueen.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
+#include "tests/framework/ParticleTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -629,8 +632,10 @@ TEST_F(BeetleHiveTest, StageOneKilledStaysAndStageTwoFallsInFiveRowsAboveFiveSec
     first->Die();
     EXPECT_EQ(first->GetState(), AI::kStateDead);
     EXPECT_EQ(Count("beetle_boss_stage2"), 0u);
+    // Whole frames: its animations are held for 7 s.
     for (int i = 0; i < 60; ++i)
-        first->AI_TaskManagerV2::Update(0.1f);
+        first->Update(0.1f);
+    EXPECT_TRUE(first->IsAnyPlaying()) << "held for 7 s";
     ASSERT_EQ(Count("beetle_boss_stage2"), 1u);
     EXPECT_EQ(Count("beetle_boss_stage1"), 1u);
     for (Creature* creature : MonstersManager::Instance()->GetCreatures())
@@ -644,6 +649,33 @@ TEST_F(BeetleHiveTest, StageOneKilledStaysAndStageTwoFallsInFiveRowsAboveFiveSec
             EXPECT_EQ(second->GetStateBeforeFall(), BeetleBoss::kStateLanding);
             EXPECT_FALSE(second->Collides());
         }
+    // After the hold the body stays where it fell: it is not removed as a corpse.
+    for (int i = 0; i < 60; ++i)
+        first->Update(0.1f);
+    m_objects->FlushPending();
+    EXPECT_FALSE(first->IsAnyPlaying());
+    EXPECT_FALSE(first->IsDead());
+    EXPECT_FALSE(first->IsRemovable());
+    EXPECT_EQ(Count("beetle_boss_stage1"), 1u);
+    EXPECT_EQ(first->GetCell(), vec2i(20, 25));
+}
+
+TEST_F(BeetleHiveTest, StageOneNeverLeavesTheCellItWasPlacedOn)
+{
+    // Over open air, in rock and on a floor: it passes through blocks but does not fall.
+    for (const char* under : {".", "#", "="})
+    {
+        SCOPED_TRACE(under);
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage1", vec2i(10, 20));
+        ASSERT_NE(boss, nullptr);
+        world.GetCell(10, 21)->front = under[0] == '.' ? int16_t(-1) : Index(under[0] == '#' ? "rock" : "plank");
+        world.GetCell(10, 20)->front = under[0] == '#' ? Index("rock") : int16_t(-1);
+        const vec2f placed = boss->GetExactPosition();
+        for (int i = 0; i < 50; ++i)
+            boss->Update(0.1f);
+        EXPECT_EQ(boss->GetCell(), vec2i(10, 20));
+        EXPECT_FLOAT_EQ(boss->GetExactPosition().y, placed.y);
+    }
 }
 
 namespace
@@ -980,4 +1012,107 @@ TEST_F(BeetleHiveTest, ASkippedFrameOfAFallingBossHoldsItsFallAnimationAtItsEndE
             EXPECT_FALSE(fall->paused) << "the landing resumes it";
         }
     }
+}
+
+TEST_F(BeetleHiveTest, AnotherMachinesCopyOfAQueenShowsTheCloseStrikeFromItsAttackEvent)
+{
+    dir.Write("data/items.xml", R"(<items><item name="queen_fire"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    particletest::EffectText effect;
+    dir.Write(std::string("gfx/particles/") + BeetleQueen::kStrikeEffect + ".xml", effect.Text());
+    auto catalogue = std::make_unique<engParticleManager>();
+    new Effecter();
+    Effecter::Instance()->SetCatalogue(catalogue.get());
+    struct Release
+    {
+        ~Release() { Effecter::ReleaseInstance(); }
+    } release;
+    const auto played = [] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < Effecter::Instance()->GetSlotCount(); ++i)
+            if (const Effecter::Record* record = Effecter::Instance()->GetRecord(i); record && record->emitter)
+                n += record->nameHash == HashName(BeetleQueen::kStrikeEffect) ? 1 : 0;
+        return n;
+    };
+    struct Case
+    {
+        bool copy;
+        int32_t slot;
+        const char* event;
+        int32_t effects;
+    };
+    const Case cases[] = {{true, BeetleQueen::kAnimAction, "attack", 1},
+                          {true, BeetleQueen::kAnimAction, "egg_arrive", 0},
+                          {true, BeetleQueen::kAnimActionUp, "attack", 0},
+                          {false, BeetleQueen::kAnimAction, "attack", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.copy) + " " + std::to_string(c.slot) + " " + c.event);
+        auto* queen = Make<BeetleQueen>("beetle_queen", vec2i(20, 20));
+        ASSERT_NE(queen, nullptr);
+        queen->SetNetworkReplica(c.copy);
+        auto* action = new FakeAnimation();
+        queen->GetAnimations()[static_cast<size_t>(c.slot)] = Ref<IAnimation>(action);
+        queen->SetAnimationIndex(c.slot);
+        action->event = String(c.event);
+        const int32_t before = played();
+        queen->PlayStepEffect(0.1f);
+        queen->PlayStepEffect(0.1f);
+        EXPECT_EQ(played() - before, c.effects) << "once per event";
+        EXPECT_EQ(action->event.empty(), c.effects == 1);
+    }
+}
+
+TEST_F(BeetleHiveTest, AMovingChildWalksSidewaysAndClimbsUpOrDownAndStillGivesUpItsOwnAnimations)
+{
+    struct Case
+    {
+        const char* kind;
+        vec2f velocity;
+        int32_t current;
+        int32_t shown;
+        int32_t plays;
+    };
+    const Case cases[] = {
+        {"beetle_worker", vec2f(50.0f, 10.0f), 2, BeetleChild::kAnimWalk, 1},
+        {"beetle_worker", vec2f(30.0f, -30.0f), 2, BeetleChild::kAnimWalk, 1},
+        {"beetle_worker", vec2f(10.0f, -50.0f), 2, BeetleChild::kAnimClimb, 1},
+        {"beetle_warrior", vec2f(-5.0f, 40.0f), 2, BeetleChild::kAnimClimb, 1},
+        // Already shown: not started again.
+        {"beetle_warrior", vec2f(-60.0f, 0.0f), BeetleChild::kAnimWalk, BeetleChild::kAnimWalk, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.velocity.x) + " " + std::to_string(c.velocity.y));
+        auto* child = Make<BeetleChild>(c.kind, vec2i(20, 20));
+        ASSERT_NE(child, nullptr);
+        FakeAnimation* shown[BeetleChild::kFirstOwnAnimation + 2] = {};
+        if (child->GetAnimations().size() < std::size(shown))
+            child->GetAnimations().resize(std::size(shown));
+        for (int32_t slot : {BeetleChild::kAnimWalk, BeetleChild::kAnimIdle, BeetleChild::kAnimClimb,
+                             BeetleChild::kFirstOwnAnimation + 1})
+        {
+            shown[slot] = new FakeAnimation();
+            child->GetAnimations()[static_cast<size_t>(slot)] = Ref<IAnimation>(shown[slot]);
+        }
+        child->SetAnimationIndex(c.current);
+        child->SetVelocity(c.velocity);
+        child->OnAnimationEvent(0.1f);
+        EXPECT_EQ(child->GetAnimationIndex(), c.shown);
+        EXPECT_EQ(shown[c.shown]->plays, c.plays);
+        if (c.plays == 1)
+        {
+            EXPECT_TRUE(shown[c.shown]->looping);
+        }
+    }
+    // Still, an animation of its own gives way.
+    auto* child = Make<BeetleChild>("beetle_worker", vec2i(20, 20));
+    ASSERT_NE(child, nullptr);
+    if (child->GetAnimations().size() < BeetleChild::kFirstOwnAnimation + 2)
+        child->GetAnimations().resize(BeetleChild::kFirstOwnAnimation + 2);
+    child->GetAnimations()[BeetleChild::kFirstOwnAnimation + 1] = Ref<IAnimation>(new FakeAnimation());
+    child->SetAnimationIndex(BeetleChild::kFirstOwnAnimation + 1);
+    child->SetVelocity(vec2f(0.0f, 0.0f));
+    child->OnAnimationEvent(0.1f);
+    EXPECT_LT(child->GetAnimationIndex(), BeetleChild::kFirstOwnAnimation);
 }

@@ -5,6 +5,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/IMonsterPortal.h"
+#include "Source/Game/creatures/MobSpeech.h"
 #include "Source/Game/creatures/Monster.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/races/CaveOrcLogic.h"
@@ -225,8 +226,24 @@ TEST_F(CaveOrcColonyTest, CommandsSendTheOrcBackOrToTheTotemAndOthersAreIgnored)
     }
 }
 
+namespace
+{
+std::vector<std::pair<const GameObject*, std::string>> s_said;
+} // namespace
+
 TEST_F(CaveOrcColonyTest, TwoIdleOrcsTalkInTurnsAndAnOrcNeverTalksToItself)
 {
+    s_said.clear();
+    const MobSpeech::Sayer installed = MobSpeech::GetSayer();
+    MobSpeech::SetSayer([](GameObject& owner, const String& key) {
+        s_said.emplace_back(&owner, key.c_str());
+        return true;
+    });
+    struct Restore
+    {
+        MobSpeech::Sayer sayer;
+        ~Restore() { MobSpeech::SetSayer(sayer); }
+    } restore{installed};
     CaveOrcLogic* lone = Orc(vec2i(1, 2), "");
     lone->SetState(CaveOrcLogic::StateTalk);
     lone->SearchTalkPartners();
@@ -244,6 +261,11 @@ TEST_F(CaveOrcColonyTest, TwoIdleOrcsTalkInTurnsAndAnOrcNeverTalksToItself)
     Step(0.1f);
     EXPECT_EQ(other->GetState(), CaveOrcLogic::StateTalkListen);
     EXPECT_EQ(lone->GetState(), CaveOrcLogic::StateTalk);
+    // The talker asks its speaker at every step of its turn: a speaker that is speaking lets it go.
+    ASSERT_EQ(s_said.size(), 1u) << "the talker speaks as it starts";
+    EXPECT_EQ(s_said[0].first, lone->GetOwner());
+    EXPECT_EQ(s_said[0].second, "dialog");
+    s_said.clear();
     std::vector<int32_t> entered;
     other->GetStateObject()->SetCallback(IStateMachine::kChangeCallback,
                                          [&entered](int32_t state) { entered.push_back(state); });
@@ -251,6 +273,12 @@ TEST_F(CaveOrcColonyTest, TwoIdleOrcsTalkInTurnsAndAnOrcNeverTalksToItself)
     ASSERT_FALSE(entered.empty());
     EXPECT_EQ(entered.front(), CaveOrcLogic::StateTalk) << "the listener takes its turn after 2.55 to 3.45 s";
     EXPECT_EQ(lone->GetState(), CaveOrcLogic::StateIdle);
+    ASSERT_FALSE(s_said.empty());
+    for (const auto& [speaker, key] : s_said)
+    {
+        EXPECT_EQ(speaker, lone->GetOwner()) << "the listener keeps quiet";
+        EXPECT_EQ(key, "dialog");
+    }
 }
 
 TEST_F(CaveOrcColonyTest, SleepersAndDancersWakeAndAHitOrcWakesItsCompanionsOncePerCell)

@@ -2,6 +2,7 @@
 // revisits, the tunnel refilled behind the tail, turning and the widening range, death, and its
 // record with older names and short streams.
 #include "Source/Game/races/DigWorm.h"
+#include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
@@ -90,6 +91,15 @@ TEST_F(DigWormTest, AFreshWormLaysItsBaseLengthToTheLeftOfItsHead)
     EXPECT_EQ(worm->GetVisitedCells(), std::vector<vec2i>{vec2i(10, 24)});
     EXPECT_EQ(worm->GetTypeCode(), DigWorm::kTypeCode);
     EXPECT_TRUE(worm->IsAlive());
+    EXPECT_EQ(worm->GetWay(), -1);
+    // The order mark sits on the head, where another mob's sits half its height above its feet.
+    const auto* mark = worm->GetComponent<TargetUIBehaviour>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetOffset().x, 0.0f);
+    EXPECT_EQ(mark->GetOffset().y, 0.0f);
+    const auto* stubMark = Spawn("stub", vec2i(3, 24))->GetComponent<TargetUIBehaviour>();
+    ASSERT_NE(stubMark, nullptr);
+    EXPECT_LT(stubMark->GetOffset().y, 0.0f);
     // The scene gets one slime overlay for all its worms.
     EXPECT_NE(worm->GetSlimeRenderer(), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/GlobalEvents.h"
@@ -25,7 +26,7 @@ using testsupport::MemoryByteStream;
 namespace
 {
 const char* kEntDefinitions = R"(
-    <creature name="ent"><params><ai value="Ent"/><healt value="300"/><attack value="10"/>
+    <creature name="ent"><params><ai value="Ent"/><healt value="300"/><attack value="10"/><beastiary_name value="warden"/>
         <ally value="stub"/><habitat_radius value="5"/><radius value="8"/></params>
         <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
         <state name="attack" ani="attack" next="idle"/><state name="die" ani="die"/></animation_states></creature>
@@ -391,4 +392,26 @@ TEST_F(EntTest, ASpawnerThatNeverSawAnEntMakesNoneAtTheCorner)
     ASSERT_TRUE(again.LoadState(in));
     EXPECT_EQ(again.GetCell(), vec2i(4, 4));
     EXPECT_FLOAT_EQ(again.GetTimer(), -77.5f);
+}
+
+TEST_F(EntTest, ItsDeathShowsTheBossBannerOnceAndItFacesItsTarget)
+{
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    EXPECT_EQ(ent->GetWay(), 1);
+    // A dwarf to its left that hits it: the ent turns on it and walks its way.
+    MobGameObject* dwarf = Dwarf(vec2i(12, 20));
+    ent->ApplyDamage(dwarf, 1.0f, 0);
+    for (int32_t i = 0; i < 30 && ent->GetWay() != -1; ++i)
+        Step(0.1f);
+    EXPECT_EQ(ent->GetWay(), -1);
+
+    Beastiary::ShowBossDeath(String("nobody"));
+    ent->SetHealt(0.0f);
+    Step(0.1f);
+    EXPECT_EQ(Beastiary::GetLastBossDeath(), String("warden"));
+    Beastiary::ShowBossDeath(String("nobody"));
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(Beastiary::GetLastBossDeath(), String("nobody")) << "the banner shows once";
 }
