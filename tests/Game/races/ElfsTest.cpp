@@ -1,12 +1,18 @@
 // The elves: the specialisations compared exactly and the witch count, the archers' retreat band,
 // the guard's leash and its target limit, the messages, the record's older layouts and the species
-// data of message 50.
+// data of message 50, and the witch spawner in a biome session.
 #include "Source/Game/races/Elfs.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/PlanetTypes.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
@@ -46,6 +52,10 @@ protected:
     }
     void TearDown() override
     {
+        // What the witch spawner's test sets up goes even when the test stops early.
+        GameSession::SetSource(nullptr);
+        LevelConfig::ReleaseInstance();
+        PlanetTypes::ReleaseInstance();
         Elfs::ResetSpecies();
         EnemyManager::ReleaseInstance();
         CurrentWorld = nullptr;
@@ -315,4 +325,79 @@ TEST_F(ElfsTest, Message50CarriesTheHoldAndHomeCellsAndAShortBlockIsIgnored)
     delete free;
     delete copy;
     delete elf;
+}
+
+namespace
+{
+// A running game on a biome level, or on any other level.
+class Session final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return 0; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return biome; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+    bool biome = true;
+};
+} // namespace
+
+TEST_F(ElfsTest, WitchesComeToTheCrystalEveryMinuteOfABiomeSessionOnTheElvesPlanetTwoAtMost)
+{
+    dir.Write("data/templates.xml",
+              R"(<templates><planets><planet name="greenvale" id="1"/><planet name="frostvale" id="5"/>
+                 </planets></templates>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    PlanetTypes::ReleaseInstance();
+    PlanetTypes::Instance();
+    const auto level = [this](const char* planet) {
+        dir.Write("levels/elves.xml",
+                  std::string("<level name=\"e\"><params><planetType value=\"") + planet + "\"/></params></level>");
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/elves.xml"));
+    };
+    Ref<Item> crystal(new Item());
+    crystal->properties.ParseText(String("biome1_crystal"));
+    auto* home = new ItemEntity();
+    home->SetItem(crystal.Get());
+    world.CreateItemEntity(crystal.Get(), CellPos{12, 10}, home, -1);
+    Session session;
+    GameSession::SetSource(&session);
+    const auto witches = [] {
+        int count = 0;
+        for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+            count += creature->GetCreatureName() == HashString(Elfs::kWitchKind) && creature->GetCell() == vec2i(12, 10)
+                         ? 1
+                         : 0;
+        return count;
+    };
+
+    // Not a biome session, or another planet: the timer stands and no witch comes.
+    level("frostvale");
+    session.biome = false;
+    Elfs::UpdateSpawning(100.0f);
+    level("greenvale");
+    session.biome = true;
+    Elfs::UpdateSpawning(100.0f);
+    EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
+    EXPECT_EQ(witches(), 0);
+
+    // The elves' planet in a biome session: a witch at the crystal once the minute has run out.
+    level("frostvale");
+    ASSERT_EQ(LevelConfig::Instance()->GetPlanetIndex(), Elfs::kElfPlanetIndex);
+    Elfs::UpdateSpawning(59.5f);
+    EXPECT_EQ(witches(), 0);
+    Elfs::UpdateSpawning(0.5f);
+    EXPECT_EQ(witches(), 1);
+    EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
+    Elfs::UpdateSpawning(60.0f);
+    EXPECT_EQ(witches(), 2);
+    EXPECT_EQ(Elfs::GetWitchCount(), 2);
+    // Two live: the timer stands still until one of them is gone.
+    Elfs::UpdateSpawning(30.0f);
+    EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
+    Elfs::UpdateSpawning(100.0f);
+    EXPECT_EQ(witches(), 2);
 }
