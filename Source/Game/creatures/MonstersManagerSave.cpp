@@ -112,15 +112,12 @@ bool MonstersManager::LoadState(IByteStream& stream)
     while (!m_creatures.empty())
         RemoveAt(m_creatures.size() - 1);
     // The monsters the start menu dropped go too: otherwise each would stand, never updated,
-    // beside its loaded record. They leave the scene as well: the loaded record brings the same
-    // creature back under the same identifier, and a switched-off copy left in the scene would
-    // still be found by whoever looks for that identifier or walks the scene's objects.
+    // beside its loaded record.
     for (const std::unique_ptr<SafeRef<Creature>>& dropped : m_menuDropped)
         if (Creature* creature = dropped->Get())
         {
             creature->OnRemoved();
             creature->SetActive(false);
-            GameObject::Destroy(creature);
         }
     m_menuDropped.clear();
     const int version = FileUtils::GetLoadVersion();

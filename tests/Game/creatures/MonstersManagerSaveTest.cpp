@@ -219,8 +219,7 @@ TEST_F(CreatureBlockTest, BrokenBlocksAreRefused)
 
 // The start menu drops the monsters from the registry while they still stand in its world; a
 // block read afterwards (the menu's "Continue") switches them off with the registry's own, so no
-// copy stands frozen beside the loaded record, and takes them out of the scene, so that no second
-// object carries the loaded creature's identifier. The rest of the world is left as it is.
+// copy stands frozen beside the loaded record. The rest of the world is left as it is.
 TEST_F(CreatureBlockTest, MonstersTheMenuDroppedGoWhenABlockIsRead)
 {
     auto* monster = static_cast<RecordingCreature*>(Create("grunt", vec2i(2, 2)));
@@ -235,7 +234,6 @@ TEST_F(CreatureBlockTest, MonstersTheMenuDroppedGoWhenABlockIsRead)
     MemoryByteStream in(bytes);
     ASSERT_TRUE(monsters->LoadState(in));
     EXPECT_FALSE(monster->IsActiveSelf()) << "the dropped monster went with the old world";
-    EXPECT_TRUE(monster->IsDestroyed()) << "and left the scene: its loaded record stands in its place";
     EXPECT_FALSE(animal->IsActiveSelf());
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"grunt", "brute"})) << "the file's creatures, once each";
     // A second read finds no dropped monster left to remove.

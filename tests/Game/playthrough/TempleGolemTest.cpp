@@ -3,7 +3,7 @@
 // the cells around seen, as one who dug his way there); then it calls its guardians out, a golem
 // among them, and cave beasts, which guard the temple. The run saves; the second run,
 // a new process on the same user folder, loads that save and finds the golem and the cave beasts
-// again, the golem once: the copy in the world behind the menu, loaded from the same save, goes.
+// again.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -101,9 +101,6 @@ private:
                 return;
             const TempleEntity* temple = GroundTemple();
             lines.push_back(CaveBeasts(temple ? temple->GetCellPos() : vec2i(-100, -100)));
-            // The golem of the world behind the menu left with it: the scene holds the loaded
-            // golem alone, not a second object under its identifier.
-            lines.push_back("golems after loading " + std::to_string(LivingGolems().size()));
             End("loaded");
             return;
         }
@@ -200,6 +197,6 @@ TEST(TempleGolem, ADormantGroundTempleCallsOutItsGolemWhenADwarfComesNearAndARes
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", beasts, "golems after loading 1", "loaded"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", beasts, "loaded"}));
 }
 } // namespace templegolem
