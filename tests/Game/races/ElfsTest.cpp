@@ -14,6 +14,7 @@
 #include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -400,4 +401,109 @@ TEST_F(ElfsTest, WitchesComeToTheCrystalEveryMinuteOfABiomeSessionOnTheElvesPlan
     EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
     Elfs::UpdateSpawning(100.0f);
     EXPECT_EQ(witches(), 2);
+}
+
+TEST_F(ElfsTest, AnArcherAimsLevelUpOrDownByTheTargetsAngleAndRow)
+{
+    struct Case
+    {
+        const char* what;
+        vec2f offset;
+        bool rowAbove;
+        int32_t aim;
+    };
+    const Case cases[] = {
+        {"level", {200.0f, 0.0f}, false, Elfs::kAnimBow},
+        {"45 degrees up is still level", {100.0f, -100.0f}, true, Elfs::kAnimBow},
+        {"steeply up", {50.0f, -200.0f}, true, Elfs::kAnimBowUp},
+        {"steeply down", {-50.0f, 200.0f}, false, Elfs::kAnimBowDown},
+        {"steep, the target's row not above", {50.0f, -200.0f}, false, Elfs::kAnimBowDown},
+        {"on the elf", {0.0f, 0.0f}, false, Elfs::kAnimBow},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Elfs::AimAnimation(c.offset, c.rowAbove), c.aim);
+    }
+
+    // Attacking, the archer switches to the aim and plays it looping; an aim still playing stays.
+    Elfs* archer = Elf(vec2i(10, 10));
+    std::vector<Ref<IAnimation>>& animations = archer->GetAnimations();
+    animations.resize(Elfs::kAnimationSlots);
+    for (int32_t slot : {Elfs::kAnimBow, Elfs::kAnimBowUp, Elfs::kAnimBowDown})
+        animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+    RecordingCreature* above = Colonist(vec2i(11, 5));
+    archer->SetAttackTarget(above);
+    archer->SetStateRaw(Activities::kStateAttacking);
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_EQ(archer->GetAnimationIndex(), Elfs::kAnimBowUp);
+    auto* up = static_cast<FakeAnimation*>(animations[Elfs::kAnimBowUp].Get());
+    EXPECT_TRUE(up->looping);
+    RecordingCreature* level = Colonist(vec2i(16, 10));
+    archer->SetAttackTarget(level);
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_EQ(archer->GetAnimationIndex(), Elfs::kAnimBowUp) << "the aim plays on until it has finished";
+    up->finished = true;
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_EQ(archer->GetAnimationIndex(), Elfs::kAnimBow);
+    // Out of the fight the aim goes.
+    archer->SetStateRaw(Activities::kStateWalking);
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_LT(archer->GetAnimationIndex(), Elfs::kAnimBow);
+    delete level;
+    delete above;
+    delete archer;
+}
+
+namespace
+{
+// A slave that counts the strokes it receives.
+class Slave : public RecordingCreature
+{
+public:
+    using RecordingCreature::RecordingCreature;
+    void OnMessage(const String& message, const SimpleVariant& value) override
+    {
+        strokes += message == String("damage") ? 1 : 0;
+        RecordingCreature::OnMessage(message, value);
+    }
+    int strokes = 0;
+};
+} // namespace
+
+TEST_F(ElfsTest, AWhipStrokeLandsWithTheWhipAnimationsEventAndEndsWithTheAnimation)
+{
+    std::vector<std::string> rows(11, std::string(40, '.'));
+    rows.push_back(std::string(40, '#'));
+    Paint(rows);
+    Elfs* spearman = Elf(vec2i(5, 10), "elf_spearman");
+    std::vector<Ref<IAnimation>>& animations = spearman->GetAnimations();
+    animations.resize(Elfs::kAnimationSlots);
+    auto* whip = new FakeAnimation();
+    animations[Elfs::kAnimWhip] = Ref<IAnimation>(whip);
+    auto* slave = new Slave(String("plain"), &world);
+    slave->LoadParams();
+    slave->SetCell(6, 10);
+    m_objects->FlushPending();
+    EnemyManager::Instance()->Register(slave);
+    spearman->OnMessage(String("slave"), SimpleVariant(slave->GetNetworkId()));
+    ASSERT_EQ(spearman->GetSlaveId(), slave->GetNetworkId());
+
+    spearman->Update(0.05f);
+    ASSERT_TRUE(spearman->IsWhipping()) << "the slave stands beside it in its row";
+    spearman->Update(0.05f);
+    EXPECT_EQ(spearman->GetAnimationIndex(), Elfs::kAnimWhip);
+    EXPECT_FALSE(whip->looping) << "one stroke";
+    EXPECT_EQ(slave->strokes, 0) << "nothing lands before the animation's event";
+    whip->event = String("whip");
+    spearman->Update(0.05f);
+    EXPECT_EQ(slave->strokes, 1);
+    spearman->Update(0.05f);
+    EXPECT_EQ(slave->strokes, 1) << "one event, one stroke";
+    whip->finished = true;
+    spearman->Update(0.05f);
+    EXPECT_FALSE(spearman->IsWhipping()) << "the stroke ends with its animation";
+    EnemyManager::Instance()->Unregister(slave);
+    delete slave;
+    delete spearman;
 }
