@@ -509,7 +509,9 @@ bool AltarShaman::MustBlastCell(const vec2i& cell) const
     if (!at || (at->flags & CellFlags::kBuilt) == 0)
         return false;
     const vec2i from = GetCell();
-    const bool blocked = cells->IsCellBlocked(cell.x, cell.y, false, false, CellPos{from.x, from.y});
+    // In the way: the world blocks the step, or the shaman's own pass rules refuse it.
+    const bool blocked = cells->IsCellBlocked(cell.x, cell.y, false, false, CellPos{from.x, from.y}) ||
+                         GetSolidRules().CanPass(*cells, nullptr, cell, from);
     const bool staging = front && front->HasPropertyOrBase(Prop_staging);
     return blocked && !staging;
 }
@@ -536,12 +538,22 @@ void AltarShaman::UpdateMovement()
     const int32_t state = GetState();
     if (IsOnGround() && (state == kStateWalking || state == kStateClimbing))
     {
-        const vec2i next = GetNextCell();
-        if (!(next == kNoCell) && MustBlastCell(next))
-        {
-            BlastBlock(next);
-            return;
-        }
+        // The next path cell is the waypoint walked to; once the shaman stands on it, the one
+        // after it.
+        const vec2i cell = GetCell();
+        const bool onTarget = GetTargetCell() == cell || GetTargetCell() == kNoCell;
+        const vec2i next = onTarget ? GetNextCell() : GetTargetCell();
+        const vec2i second = onTarget ? GetThirdCell() : GetNextCell();
+        // Two straight climbs ahead: the cell above the next one is looked at first, so that a
+        // block over the shaft goes before the shaman stands under it.
+        const bool climbs = !(next == kNoCell) && !(second == kNoCell) && next.x == cell.x && next.y < cell.y &&
+                            second.x == next.x && second.y < next.y;
+        for (const vec2i& ahead : {climbs ? second : kNoCell, next})
+            if (!(ahead == kNoCell) && MustBlastCell(ahead))
+            {
+                BlastBlock(ahead);
+                return;
+            }
     }
     Monster::UpdateMovement();
 }
@@ -550,7 +562,14 @@ bool AltarShaman::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& fr
 {
     if (flag)
         if (const IGameWorld* cells = IGameWorld::Of(GetMoveWorld()); cells && Inside(*cells, vec2i(x, y)))
-            if (const BlockType* front = cells->GetFrontBlock(x, y); front && front->HasProperty(Prop_path_permeable))
-                return false;
+            if (const BlockType* front = cells->GetFrontBlock(x, y))
+            {
+                if (front->HasProperty(Prop_path_permeable))
+                    return false;
+                // A block the colony built that nobody has seen yet: the shaman's path goes through
+                // it, and the shaman blasts it when it gets there.
+                if (cells->TestCellFlags(x, y, CellFlags::kBuilt) && cells->TestCellFlags(x, y, CellFlags::kHidden))
+                    return false;
+            }
     return Monster::IsCellBlocked(x, y, flag, from);
 }

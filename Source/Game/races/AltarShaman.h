@@ -78,15 +78,17 @@ public:
     void ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
     // Double speed while running off or escaping a cell.
     float GetSpeedFactor() const override;
-    // Walking or climbing on the ground, a cell ahead that must go is blasted instead of the step.
+    // Walking or climbing on the ground, a cell ahead that must go is blasted instead of the step:
+    // the second path cell first when both steps ahead climb straight up, then the next one.
     void UpdateMovement() override;
     // A block it may blast: one that paths pass ("path_permeable"), or a colony-built block in its
-    // way that is no staging.
+    // way (the world blocks the step or its pass rules refuse it) that is no staging.
     bool MustBlastCell(const vec2i& cell) const;
     // The blast: the shaman casts (activity and state 25), and after 1.3 s the cell is destroyed
     // and flooded and the shaman goes on with what it did.
     void BlastBlock(const vec2i& cell);
-    // With the flag, a block that paths pass counts as open (the shaman blasts it on the way).
+    // With the flag, a block that paths pass counts as open, and so does a colony-built block not
+    // yet explored (the shaman blasts them on the way).
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
     // The creature's record; afterwards it stands idle and finds its altar again.
     bool LoadState(IByteStream& stream) override;

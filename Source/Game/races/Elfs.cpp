@@ -23,8 +23,11 @@
 #include "core/Random.h"
 #include "core/XmlParam.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -152,6 +155,71 @@ void Elfs::Update(float dt)
     UpdateLeash(dt);
     if (m_specialization == kSpearman && m_slaveId != 0 && GetVelocity() == vec2f(0.0f, 0.0f))
         UpdateWhip(dt);
+    // The stroke lands with the whip animation's own event.
+    if (m_whipping && GetAnimationIndex() == kAnimWhip)
+        if (IAnimation* stroke = GetCurrentAnimation(); stroke && stroke->GetEvent() == String("whip"))
+        {
+            stroke->ClearEvent();
+            if (const EnemyManager* enemies = EnemyManager::InstanceIfExists())
+                if (auto* receiver = dynamic_cast<MsgExchange*>(enemies->FindByIdRef(m_whippedId)))
+                    receiver->OnMessage(String("damage"), SimpleVariant());
+        }
+}
+
+int32_t Elfs::AimAnimation(const vec2f& offset, bool targetRowAbove)
+{
+    const float horizontal = std::fabs(offset.x);
+    const float length = std::hypot(horizontal, offset.y);
+    if (length <= 0.0f)
+        return kAnimBow;
+    const float degrees = std::acos(std::clamp(horizontal / length, 0.0f, 1.0f)) * 180.0f / std::numbers::pi_v<float>;
+    if (degrees <= kAimLevelDegrees)
+        return kAnimBow;
+    return targetRowAbove ? kAnimBowUp : kAnimBowDown;
+}
+
+void Elfs::OnAnimationEvent(float dt)
+{
+    if (m_whipping)
+    {
+        if (GetAnimationIndex() == kAnimWhip)
+        {
+            const IAnimation* stroke = GetCurrentAnimation();
+            if (!stroke || stroke->IsFinished())
+                m_whipping = false;
+        }
+        // Without a whip animation the stroke ends at once.
+        else if (!GetAnimation(kAnimWhip))
+            m_whipping = false;
+        else
+        {
+            SetAnimation(kAnimWhip);
+            PlayCurrentAnimation(false);
+        }
+    }
+    else if (m_specialization == kArcher && GetState() == kStateAttacking)
+    {
+        const int32_t current = GetAnimationIndex();
+        const IAnimation* playing = GetCurrentAnimation();
+        const bool aiming = current >= kAnimBow && current <= kAnimBowDown && playing && !playing->IsFinished();
+        if (!aiming)
+        {
+            const IEnemyBase* target = GetAttackTarget();
+            const int32_t chosen =
+                target ? AimAnimation(target->GetPosition() - GetPosition(), target->GetCell().y < GetCell().y)
+                       : kAnimBow;
+            if (GetAnimation(chosen))
+            {
+                SetAnimation(chosen);
+                PlayCurrentAnimation(true);
+            }
+        }
+    }
+    // Out of the fight an aim gives way again to the animations of the movement states, which
+    // the monster's own step chooses only below the species' slots.
+    else if (GetAnimationIndex() >= kAnimBow && GetAnimationIndex() <= kAnimBowDown)
+        SetAnimation(kAnimStop);
+    Monster::OnAnimationEvent(dt);
 }
 
 void Elfs::UpdateLeash(float dt)
@@ -199,10 +267,6 @@ void Elfs::UpdateWhip(float dt)
     Add(new AI_TaskSetState(this, GetActivity(), previous));
     EndFrontInsert();
     CommitFrontInsert();
-    // The stroke lands at once: the whip's own animation event comes with its animation.
-    if (auto* receiver = dynamic_cast<MsgExchange*>(slave))
-        receiver->OnMessage(String("damage"), SimpleVariant());
-    m_whipping = false;
 }
 
 void Elfs::Die()

@@ -45,6 +45,13 @@ public:
     static constexpr float kWitchPeriod = 60.0f;
     static constexpr int32_t kElfPlanetIndex = 5;
     static constexpr int32_t kAnimationSlots = 46;
+    // The species' animation slots: the archer's aim level, up and down, and the whip stroke.
+    static constexpr int32_t kAnimBow = 40;
+    static constexpr int32_t kAnimBowUp = 41;
+    static constexpr int32_t kAnimBowDown = 42;
+    static constexpr int32_t kAnimWhip = 45;
+    // Beyond this angle (degrees) to the horizontal an archer aims up or down.
+    static constexpr float kAimLevelDegrees = 45.0f;
     static constexpr int64_t kNoTargetDistance = 10000;
     static constexpr size_t kSyncBytes = 16;
     static constexpr float kArrowHitChance = 0.9f;
@@ -75,6 +82,16 @@ public:
     // Message 50: hold cell and home cell as four int32 (16 bytes).
     size_t WriteNetState(uint8_t* buffer, size_t size) const override;
     bool ReadNetState(const uint8_t* data, size_t size) override;
+
+    // ---- Animations ----
+    // A whip stroke plays "whip" once and ends with it; an attacking archer aims by the target's
+    // angle to the horizontal ("bow", "bow_up", "bow_down", looping), and out of the fight the aim
+    // gives way again; then the monster's events.
+    void OnAnimationEvent(float dt) override;
+    // The archer's aim for a target at the offset from the elf: level within kAimLevelDegrees of
+    // the horizontal, else up when the target's row lies above the elf's, else down.
+    static int32_t AimAnimation(const vec2f& offset, bool targetRowAbove);
+    bool IsWhipping() const { return m_whipping; }
 
     // ---- Fighting ----
     // The nearest registered attackable within the radius and in sight; a guard takes only the

@@ -1,5 +1,5 @@
-// The fish's hooked state, bait, suffocation, idle swims, temple guarding and catch table, and its
-// row of the creature factory.
+// The fish's hooked state, bait, suffocation, idle swims, temple guarding, death, tilt and catch
+// table, and its row of the creature factory.
 #include "Source/Game/races/Fish.h"
 
 #include "Source/Game/combat/EnemyManager.h"
@@ -7,6 +7,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/Piranha.h"
+#include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Random.h"
@@ -14,7 +15,9 @@
 #include "core/XmlParam.h"
 #include "framework/engBaseObject.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -39,6 +42,33 @@ bool Fish::Hook(const vec2f& point)
     SetPosition(point);
     SetVelocity(vec2f(0.0f, 0.0f));
     return true;
+}
+
+void Fish::Die()
+{
+    const bool dying = GetState() != kStateDead;
+    Creature::Die();
+    // Once: the corpse's slow fade of every creature gives way to the fish's short one.
+    if (!dying)
+        return;
+    StopAll();
+    AddAnimation(new AniFadeOut(kDeathFade));
+}
+
+float Fish::TiltDegrees(const vec2f& velocity)
+{
+    if (velocity.x == 0.0f)
+        return 0.0f;
+    const float length = std::hypot(velocity.x, velocity.y);
+    const float degrees =
+        std::acos(std::min(1.0f, std::fabs(velocity.x) / length)) * 180.0f / std::numbers::pi_v<float>;
+    return velocity.x * velocity.y > 0.0f ? -degrees : degrees;
+}
+
+void Fish::Draw(const vec2f& offset)
+{
+    SetAngle(TiltDegrees(GetVelocity()));
+    Creature::Draw(offset);
 }
 
 void Fish::OnBait(const vec2i& cell)

@@ -2,8 +2,8 @@
 // swims about its pond in short idle swims (one fish at a time starts one, by a timer all fish
 // share), swims to a bait, suffocates out of the water, and, made a temple's guardian, nibbles at
 // dwarves wading into its water. The pond spawner (FishSpawn.cpp) keeps the ponds stocked.
-// Not built yet: the bubbles, the drawing tilt and the fade of a dead fish (it dies as every
-// creature does).
+// It is drawn tilted along its swimming direction, and a dead fish fades out over a second and is
+// gone. Not built yet: the bubbles.
 #pragma once
 
 #include "Source/Game/ai/BlockWaterPond.h"
@@ -50,6 +50,17 @@ public:
     // Hooked: the timer runs; swimming to a bait: the swim; otherwise the creature's frame. Out
     // of the water a living fish suffocates one second later.
     void Update(float dt) override;
+
+    // The creature's death, then the fish fades out over kDeathFade seconds (its other tweens
+    // stop) and the update removes it once the fade has ended.
+    void Die() override;
+    // Drawn tilted along its swimming direction (TiltDegrees of its velocity).
+    void Draw(const vec2f& offset) override;
+    // The angle between the velocity and the horizontal, in degrees: negative when the fish
+    // swims up-right or down-left (screen y grows downward), positive the other two ways, 0 with
+    // no horizontal speed.
+    static float TiltDegrees(const vec2f& velocity);
+    static constexpr float kDeathFade = 1.0f;
 
     // The temple's messages: "TempleGuardian" makes the fish a guardian of its current cell,
     // "GuardTemple" sends a guardian back to that cell.

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -211,6 +212,9 @@ void Frostling::Update(float dt)
         m_raidPhase = kRaidNone;
         GoHome(false);
     }
+    else if (GetActivity() == kActivityTour && !HasPendingRequest() && GetState() == kStateWalking &&
+             IsHeadingIntoWater())
+        GoHome(false);
     UpdateBattle(dt);
 }
 
@@ -225,6 +229,13 @@ void Frostling::Die()
         m_loot.clear();
     }
     Monster::Die();
+}
+
+bool Frostling::IsHeadingIntoWater() const
+{
+    const World* world = GetMoveWorld();
+    const vec2i heading = GetTargetCell();
+    return world && !(heading == kNoCell) && Water::HasWater(*world, CellPos{heading.x, heading.y}, kTourWaterFifths);
 }
 
 void Frostling::StartTour()

@@ -70,6 +70,8 @@ public:
     static constexpr int32_t kRetreatMaximum = 81;
     static constexpr size_t kCampStockLimit = 300;
     static constexpr int64_t kNoTargetDistance = 10000;
+    // A touring frostling turns home before a cell with this much water (fifths).
+    static constexpr int32_t kTourWaterFifths = 3;
     // The arrow's launch values.
     static constexpr float kArrowSize = 40.0f;
     static constexpr float kArrowArc = -0.02f;
@@ -189,6 +191,8 @@ private:
     void OnPathDone(bool found);
     void StartTour();
     bool HasPendingRequest() const;
+    // The cell the walk heads for holds at least the tour's water limit.
+    bool IsHeadingIntoWater() const;
 
     bool m_huntingEnabled = true;
     bool m_missileEnabled = true;

@@ -2,13 +2,15 @@
 // custom world of the greenvale planet, on a day of the season (the date source set), a colony past
 // the prize's level sees the night fall; the night turns into a zombie night, the zombies rise, and a
 // dwarf's kill of one fills the meter (the kills before it given, as a night of fighting would).
-// At dawn the full meter pays its prize parcels and counts the rewarded night. The run saves; the
-// second run, a new process on the same user folder, continues the save as the main menu's
-// "Continue" does and finds the rewarded night and the parcels.
+// At dawn the full meter pays its prize parcels, each announced in the event log, and counts the
+// rewarded night. The run saves; the second run, a new process on the same user folder, continues
+// the save as the main menu's "Continue" does and finds the rewarded night and the parcels.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/PackageEvent.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/Seasons.h"
 #include "Source/Game/races/Zombie.h"
@@ -50,6 +52,25 @@ constexpr int kMeterFrames = 40;
 SeasonDate HalloweenDay() { return SeasonDate{10, 31, 6}; }
 
 int Parcels() { return static_cast<int>(CurrentWorld->FindEntitiesByTemplate(HashString("parcel_halloween")).size()); }
+
+// Whether the event log announces every prize parcel of the world, each by a package entry that
+// holds it.
+bool ParcelsAnnounced()
+{
+    const EventsManager* log = EventsManager::InstanceIfExists();
+    if (!log)
+        return false;
+    for (const auto& parcel : CurrentWorld->FindEntitiesByTemplate(HashString("parcel_halloween")))
+    {
+        bool listed = false;
+        for (const Ref<InfoEvent>& event : log->GetEvents())
+            if (const auto* package = dynamic_cast<const PackageEvent*>(event.Get()))
+                listed = listed || (package->IsValid() && package->GetParcel() == parcel);
+        if (!listed)
+            return false;
+    }
+    return true;
+}
 
 std::string PrizeLine(const PrizeManager& prizes)
 {
@@ -178,6 +199,7 @@ private:
         lines.push_back(prizes.IsZombieNight() ? "still a zombie night" : "the night is over");
         lines.push_back(PrizeLine(prizes));
         lines.push_back(Parcels() > m_parcels ? "prize parcels fell" : "no prize parcel");
+        lines.push_back(ParcelsAnnounced() ? "each parcel in the event log" : "a parcel not announced");
         const bool saved = game.SaveGame();
         game.WaitForSaves();
         End(saved ? "saved" : "not saved");
@@ -212,10 +234,10 @@ TEST(HalloweenNight, AZombieNightsFullMeterPaysItsParcelsAtDawnAndARestartKeepsT
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first,
-              (std::vector<std::string>{"the season", "rewarded nights 0 kill target 20",
-                                        "a zombie night, the prize runs", "the meter is full", "the night is over",
-                                        "rewarded nights 1 kill target 21", "prize parcels fell", "saved"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"the season", "rewarded nights 0 kill target 20",
+                                               "a zombie night, the prize runs", "the meter is full",
+                                               "the night is over", "rewarded nights 1 kill target 21",
+                                               "prize parcels fell", "each parcel in the event log", "saved"}));
     if (first.empty() || first.back() != "saved")
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());

@@ -450,6 +450,97 @@ TEST_F(AltarCreaturesTest, AColonyBuiltBlockInTheWayIsBlastedAndFloodedAfterTheC
     shaman->OnMessage(String("destroy"), SimpleVariant(vec2f(-4.0f, 99.0f)));
 }
 
+// A pass rule that refuses the step into one cell.
+class RefuseCell : public PassRightsItem
+{
+public:
+    explicit RefuseCell(const vec2i& cell) : m_cell(cell) {}
+    bool Check(const IGameWorld&, const BlockType*, const vec2i& cell, const vec2i&) const override
+    {
+        return cell == m_cell;
+    }
+
+private:
+    vec2i m_cell;
+};
+
+TEST_F(AltarCreaturesTest, ItsPassRulesAndUnseenColonyBlocksDecideWhatTheShamanPassesOrBlasts)
+{
+    // Row 0: a built back wall (open to the world) at 2, a built rock at 3, the ground's rock at 4.
+    Paint({"..w#..", "######"});
+    world.GetCell(2, 0)->flags |= CellFlags::kBuilt;
+    world.GetCell(3, 0)->flags |= CellFlags::kBuilt;
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 0), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    EXPECT_FALSE(shaman->MustBlastCell(vec2i(2, 0))) << "a built wall the shaman walks past";
+    shaman->GetSolidRules().Add(new RefuseCell(vec2i(2, 0)));
+    EXPECT_TRUE(shaman->MustBlastCell(vec2i(2, 0))) << "its pass rules refuse the step: it is in the way";
+
+    // The blocked-cell test for paths: a colony block nobody has seen is open, a seen one or the
+    // ground's own unseen rock is not; without the flag everything solid blocks.
+    struct Case
+    {
+        const char* what;
+        vec2i cell;
+        bool hidden;
+        bool flag;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"built, unseen, for a path", {3, 0}, true, true, false},
+        {"built, seen, for a path", {3, 0}, false, true, true},
+        {"built, unseen, plain test", {3, 0}, true, false, true},
+        {"the ground's own, unseen, for a path", {4, 1}, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WorldCell* cell = world.GetCell(c.cell.x, c.cell.y);
+        cell->flags =
+            static_cast<uint16_t>(c.hidden ? (cell->flags | CellFlags::kHidden) : (cell->flags & ~CellFlags::kHidden));
+        EXPECT_EQ(shaman->IsCellBlocked(c.cell.x, c.cell.y, c.flag, vec2i(c.cell.x - 1, c.cell.y)), c.blocked);
+    }
+}
+
+TEST_F(AltarCreaturesTest, TwoStraightClimbsAheadBlastTheUpperCellFirst)
+{
+    // Built rock everywhere the paths below go: a shaft over the shaman at (1, 3), a cell beside
+    // the shaft's first cell, and two cells beside the shaman.
+    Paint({"......", ".#....", ".##...", "..##..", "######"});
+    for (const vec2i at : {vec2i(1, 1), vec2i(1, 2), vec2i(2, 2), vec2i(2, 3), vec2i(3, 3)})
+        world.GetCell(at.x, at.y)->flags |= CellFlags::kBuilt;
+    struct Case
+    {
+        const char* what;
+        std::vector<vec2i> path;
+        vec2i blasted;
+    };
+    const Case cases[] = {
+        {"up the shaft: the upper cell", {{1, 3}, {1, 2}, {1, 1}}, {1, 1}},
+        {"up, then sideways: the next cell", {{1, 3}, {1, 2}, {2, 2}}, {1, 2}},
+        {"sideways: the next cell", {{1, 3}, {2, 3}, {3, 3}}, {2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* shaman = dynamic_cast<AltarShaman*>(
+            MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(1, 3), true, nullptr));
+        ASSERT_NE(shaman, nullptr);
+        shaman->SetPath(c.path, c.path.back(), 1, true);
+        shaman->SetPathIndex(1);
+        shaman->SetOnGround(true);
+        shaman->SetStateRaw(Activities::kStateWalking);
+        shaman->UpdateMovement();
+        ASSERT_EQ(shaman->GetQueue().size(), 3u);
+        auto* destroy = dynamic_cast<AI_TaskSendMessageValue*>(shaman->GetQueue()[1]);
+        ASSERT_NE(destroy, nullptr);
+        EXPECT_EQ(destroy->value.AsVec2i(), c.blasted);
+        shaman->OnRemoved();
+        GameObject::Destroy(shaman);
+    }
+}
+
 TEST_F(AltarCreaturesTest, SummonsComeOutOnTheStandableCellsNearestTheShaman)
 {
     Paint({"..............", "##############"});

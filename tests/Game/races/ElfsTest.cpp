@@ -1,13 +1,20 @@
 // The elves: the specialisations compared exactly and the witch count, the archers' retreat band,
 // the guard's leash and its target limit, the messages, the record's older layouts and the species
-// data of message 50.
+// data of message 50, and the witch spawner in a biome session.
 #include "Source/Game/races/Elfs.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/PlanetTypes.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -46,6 +53,10 @@ protected:
     }
     void TearDown() override
     {
+        // What the witch spawner's test sets up goes even when the test stops early.
+        GameSession::SetSource(nullptr);
+        LevelConfig::ReleaseInstance();
+        PlanetTypes::ReleaseInstance();
         Elfs::ResetSpecies();
         EnemyManager::ReleaseInstance();
         CurrentWorld = nullptr;
@@ -315,4 +326,184 @@ TEST_F(ElfsTest, Message50CarriesTheHoldAndHomeCellsAndAShortBlockIsIgnored)
     delete free;
     delete copy;
     delete elf;
+}
+
+namespace
+{
+// A running game on a biome level, or on any other level.
+class Session final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return 0; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return biome; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+    bool biome = true;
+};
+} // namespace
+
+TEST_F(ElfsTest, WitchesComeToTheCrystalEveryMinuteOfABiomeSessionOnTheElvesPlanetTwoAtMost)
+{
+    dir.Write("data/templates.xml",
+              R"(<templates><planets><planet name="greenvale" id="1"/><planet name="frostvale" id="5"/>
+                 </planets></templates>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    PlanetTypes::ReleaseInstance();
+    PlanetTypes::Instance();
+    const auto level = [this](const char* planet) {
+        dir.Write("levels/elves.xml",
+                  std::string("<level name=\"e\"><params><planetType value=\"") + planet + "\"/></params></level>");
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/elves.xml"));
+    };
+    Ref<Item> crystal(new Item());
+    crystal->properties.ParseText(String("biome1_crystal"));
+    auto* home = new ItemEntity();
+    home->SetItem(crystal.Get());
+    world.CreateItemEntity(crystal.Get(), CellPos{12, 10}, home, -1);
+    Session session;
+    GameSession::SetSource(&session);
+    const auto witches = [] {
+        int count = 0;
+        for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+            count += creature->GetCreatureName() == HashString(Elfs::kWitchKind) && creature->GetCell() == vec2i(12, 10)
+                         ? 1
+                         : 0;
+        return count;
+    };
+
+    // Not a biome session, or another planet: the timer stands and no witch comes.
+    level("frostvale");
+    session.biome = false;
+    Elfs::UpdateSpawning(100.0f);
+    level("greenvale");
+    session.biome = true;
+    Elfs::UpdateSpawning(100.0f);
+    EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
+    EXPECT_EQ(witches(), 0);
+
+    // The elves' planet in a biome session: a witch at the crystal once the minute has run out.
+    level("frostvale");
+    ASSERT_EQ(LevelConfig::Instance()->GetPlanetIndex(), Elfs::kElfPlanetIndex);
+    Elfs::UpdateSpawning(59.5f);
+    EXPECT_EQ(witches(), 0);
+    Elfs::UpdateSpawning(0.5f);
+    EXPECT_EQ(witches(), 1);
+    EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
+    Elfs::UpdateSpawning(60.0f);
+    EXPECT_EQ(witches(), 2);
+    EXPECT_EQ(Elfs::GetWitchCount(), 2);
+    // Two live: the timer stands still until one of them is gone.
+    Elfs::UpdateSpawning(30.0f);
+    EXPECT_FLOAT_EQ(Elfs::GetWitchTimer(), Elfs::kWitchPeriod);
+    Elfs::UpdateSpawning(100.0f);
+    EXPECT_EQ(witches(), 2);
+}
+
+TEST_F(ElfsTest, AnArcherAimsLevelUpOrDownByTheTargetsAngleAndRow)
+{
+    struct Case
+    {
+        const char* what;
+        vec2f offset;
+        bool rowAbove;
+        int32_t aim;
+    };
+    const Case cases[] = {
+        {"level", {200.0f, 0.0f}, false, Elfs::kAnimBow},
+        {"45 degrees up is still level", {100.0f, -100.0f}, true, Elfs::kAnimBow},
+        {"steeply up", {50.0f, -200.0f}, true, Elfs::kAnimBowUp},
+        {"steeply down", {-50.0f, 200.0f}, false, Elfs::kAnimBowDown},
+        {"steep, the target's row not above", {50.0f, -200.0f}, false, Elfs::kAnimBowDown},
+        {"on the elf", {0.0f, 0.0f}, false, Elfs::kAnimBow},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Elfs::AimAnimation(c.offset, c.rowAbove), c.aim);
+    }
+
+    // Attacking, the archer switches to the aim and plays it looping; an aim still playing stays.
+    Elfs* archer = Elf(vec2i(10, 10));
+    std::vector<Ref<IAnimation>>& animations = archer->GetAnimations();
+    animations.resize(Elfs::kAnimationSlots);
+    for (int32_t slot : {Elfs::kAnimBow, Elfs::kAnimBowUp, Elfs::kAnimBowDown})
+        animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+    RecordingCreature* above = Colonist(vec2i(11, 5));
+    archer->SetAttackTarget(above);
+    archer->SetStateRaw(Activities::kStateAttacking);
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_EQ(archer->GetAnimationIndex(), Elfs::kAnimBowUp);
+    auto* up = static_cast<FakeAnimation*>(animations[Elfs::kAnimBowUp].Get());
+    EXPECT_TRUE(up->looping);
+    RecordingCreature* level = Colonist(vec2i(16, 10));
+    archer->SetAttackTarget(level);
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_EQ(archer->GetAnimationIndex(), Elfs::kAnimBowUp) << "the aim plays on until it has finished";
+    up->finished = true;
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_EQ(archer->GetAnimationIndex(), Elfs::kAnimBow);
+    // Out of the fight the aim goes.
+    archer->SetStateRaw(Activities::kStateWalking);
+    archer->OnAnimationEvent(0.0f);
+    EXPECT_LT(archer->GetAnimationIndex(), Elfs::kAnimBow);
+    delete level;
+    delete above;
+    delete archer;
+}
+
+namespace
+{
+// A slave that counts the strokes it receives.
+class Slave : public RecordingCreature
+{
+public:
+    using RecordingCreature::RecordingCreature;
+    void OnMessage(const String& message, const SimpleVariant& value) override
+    {
+        strokes += message == String("damage") ? 1 : 0;
+        RecordingCreature::OnMessage(message, value);
+    }
+    int strokes = 0;
+};
+} // namespace
+
+TEST_F(ElfsTest, AWhipStrokeLandsWithTheWhipAnimationsEventAndEndsWithTheAnimation)
+{
+    std::vector<std::string> rows(11, std::string(40, '.'));
+    rows.push_back(std::string(40, '#'));
+    Paint(rows);
+    Elfs* spearman = Elf(vec2i(5, 10), "elf_spearman");
+    std::vector<Ref<IAnimation>>& animations = spearman->GetAnimations();
+    animations.resize(Elfs::kAnimationSlots);
+    auto* whip = new FakeAnimation();
+    animations[Elfs::kAnimWhip] = Ref<IAnimation>(whip);
+    auto* slave = new Slave(String("plain"), &world);
+    slave->LoadParams();
+    slave->SetCell(6, 10);
+    m_objects->FlushPending();
+    EnemyManager::Instance()->Register(slave);
+    spearman->OnMessage(String("slave"), SimpleVariant(slave->GetNetworkId()));
+    ASSERT_EQ(spearman->GetSlaveId(), slave->GetNetworkId());
+
+    spearman->Update(0.05f);
+    ASSERT_TRUE(spearman->IsWhipping()) << "the slave stands beside it in its row";
+    spearman->Update(0.05f);
+    EXPECT_EQ(spearman->GetAnimationIndex(), Elfs::kAnimWhip);
+    EXPECT_FALSE(whip->looping) << "one stroke";
+    EXPECT_EQ(slave->strokes, 0) << "nothing lands before the animation's event";
+    whip->event = String("whip");
+    spearman->Update(0.05f);
+    EXPECT_EQ(slave->strokes, 1);
+    spearman->Update(0.05f);
+    EXPECT_EQ(slave->strokes, 1) << "one event, one stroke";
+    whip->finished = true;
+    spearman->Update(0.05f);
+    EXPECT_FALSE(spearman->IsWhipping()) << "the stroke ends with its animation";
+    EnemyManager::Instance()->Unregister(slave);
+    delete slave;
+    delete spearman;
 }

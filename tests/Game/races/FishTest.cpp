@@ -217,3 +217,46 @@ TEST_F(FishTest, TheDwarvesFishingServicesAskTheFish)
     services.collectCatchKinds(false, kinds);
     EXPECT_EQ(kinds, (std::vector<String>{String("minnow")}));
 }
+
+TEST_F(FishTest, AFishIsDrawnTiltedAlongItsSwimmingDirection)
+{
+    // Screen y grows downward: up-right and down-left tilt one way, up-left and down-right the
+    // other; a fish without horizontal speed is level.
+    struct Case
+    {
+        vec2f velocity;
+        float degrees;
+    };
+    const Case cases[] = {
+        {{40.0f, 0.0f}, 0.0f},      {{-40.0f, 0.0f}, 0.0f},
+        {{0.0f, 30.0f}, 0.0f},      {{40.0f, 40.0f}, -45.0f},
+        {{-40.0f, -40.0f}, -45.0f}, {{40.0f, -40.0f}, 45.0f},
+        {{-40.0f, 40.0f}, 45.0f},   {{30.0f, -10.0f * 1.7320508f}, 30.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.velocity.x) + ", " + std::to_string(c.velocity.y));
+        EXPECT_NEAR(Fish::TiltDegrees(c.velocity), c.degrees, 0.01f);
+    }
+    Fish* fish = Make(vec2i(2, 2));
+    ASSERT_NE(fish, nullptr);
+    fish->SetVelocity(vec2f(40.0f, -40.0f));
+    fish->Draw(vec2f(0.0f, 0.0f));
+    EXPECT_NEAR(fish->GetAngle(), 45.0f, 0.01f) << "the drawing takes the tilt";
+}
+
+TEST_F(FishTest, ADeadFishFadesOutOverASecondAndIsGone)
+{
+    Fish* fish = Make(vec2i(2, 2));
+    ASSERT_NE(fish, nullptr);
+    fish->Die();
+    EXPECT_EQ(fish->GetState(), AI::kStateDead);
+    EXPECT_EQ(fish->Count(), 1u) << "the fade alone";
+    fish->Die();
+    EXPECT_EQ(fish->Count(), 1u) << "a second death starts no second fade";
+    fish->Update(0.6f);
+    EXPECT_FALSE(fish->IsRemovable()) << "still fading";
+    fish->Update(0.6f);
+    fish->Update(0.0f);
+    EXPECT_TRUE(fish->IsRemovable()) << "the fade has ended: the fish is gone";
+}

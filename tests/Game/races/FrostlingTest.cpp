@@ -1,9 +1,10 @@
 // The frost folk: the archer's distances, the prey and fetch limits, the loot at death, the
 // hostility spreading and ending, the loot record's layouts, the population by dwarf count and the
 // camp's guard, the dawn hunt, the folk state by version, the camp's hostility and destruction,
-// and the camp sites and placement.
+// the camp sites and placement, and the tour's turn before deep water.
 #include "Source/Game/races/Frostling.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
@@ -195,6 +196,35 @@ TEST_F(FrostlingTest, PreyIsChosenWithinFiftyCellsAndADropIsFetchedBelowASquared
         delete fetcher;
     }
     delete hunter;
+}
+
+TEST_F(FrostlingTest, ATouringFrostlingTurnsHomeBeforeACellWithThreeFifthsOfWater)
+{
+    std::vector<std::string> rows(11, std::string(30, '.'));
+    rows.push_back(std::string(30, '#'));
+    Paint(rows);
+    struct Case
+    {
+        int32_t fifths;
+        bool home;
+    };
+    const Case cases[] = {{0, false}, {2, false}, {3, true}, {5, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("water " + std::to_string(c.fifths));
+        Water::SetCellWater(world, CellPos{5, 10}, c.fifths);
+        Frostling* frostling = Make(vec2i(4, 10));
+        frostling->SetPath({{4, 10}, {5, 10}, {6, 10}}, vec2i(6, 10), 1, true);
+        frostling->SetPathIndex(1);
+        frostling->SetActivity(Frostling::kActivityTour);
+        frostling->SetStateRaw(Activities::kStateWalking);
+        frostling->SetGoHomeCooldown(0.0f);
+        frostling->Update(0.0f);
+        // Sent home: the go-home cool-down starts again (no camp stands here to walk to).
+        EXPECT_EQ(frostling->GetGoHomeCooldown() > 0.0f, c.home);
+        GameObject::Destroy(frostling);
+        m_objects->FlushPending();
+    }
 }
 
 TEST_F(FrostlingTest, AFrostlingKilledWithThreeResourcesLeavesThemOneByOneAtItsCell)

@@ -113,6 +113,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "goblin",
                                                "pirate",
                                                "gargoyle",
+                                               "elf",
                                                "golem",
                                                "toad",
                                                "std_building",

@@ -23,7 +23,7 @@ TEST_F(SoundTest, TheShippedCatalogueNamesItsEntriesAndFindsNumberedSteps)
 {
     Sounds* sounds = Sounds::Instance();
     EXPECT_FLOAT_EQ(sounds->GetQuietTime(), 2.0f);
-    ASSERT_EQ(sounds->GetCatalogue().size(), 104u);
+    ASSERT_EQ(sounds->GetCatalogue().size(), 105u);
     EXPECT_EQ(sounds->GetCatalogue().front()->name.Text(), "menu");
 
     Sound* day = sounds->Find(String("day_gameplay"));
@@ -36,8 +36,8 @@ TEST_F(SoundTest, TheShippedCatalogueNamesItsEntriesAndFindsNumberedSteps)
               (std::vector<std::string>{"sounds/step.ogg", "sounds/step0.ogg", "sounds/step1.ogg"}));
     EXPECT_FALSE(sounds->Find(String("money_drop"))->ambient);
     EXPECT_EQ(sounds->Find(String("no_such_sound")), nullptr);
-    // The skeleton archer's shot and the scorpion sphinx's four sounds.
-    for (const char* name : {"bow", "sphinx_scream", "sphinx_attack", "sphinx_burp", "sphinx_death"})
+    // The skeleton archer's shot, the scorpion sphinx's four sounds and the altar shaman's speech.
+    for (const char* name : {"bow", "sphinx_scream", "sphinx_attack", "sphinx_burp", "sphinx_death", "goblin_speak"})
         EXPECT_NE(sounds->Find(String(name)), nullptr) << name;
     // The weather's showers, thunder and loops.
     for (const char* name : {"rain", "medium_rain", "strong_rain", "cave_water", "spell_thunder", "lighting_strike",

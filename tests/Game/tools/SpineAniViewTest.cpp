@@ -310,6 +310,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/goblin/goblin.json",
                                                "gfx/spine/figure/pirate.json",
                                                "gfx/spine/figure/gargoyle.json",
+                                               "gfx/spine/figure/elf.json",
                                                "gfx/spine/figure/golem.json",
                                                "gfx/spine/slug/toad.json",
                                                "gfx/spine/stay_tower/std_building.json",
