@@ -32,8 +32,6 @@
 // under 5 ms at the 99th percentile, the drawing under 3 ms of CPU with no allocation in the steady
 // state. Its figure also stands only when, in the measured frames, the towers all stood, water
 // flowed ("water_frames": frames with moving water) and fire burned ("fire_frames").
-// The game's clock moves by the fixed step (as in the play-throughs), so that a run repeats the
-// same work whatever the machine's load and two builds can be compared on it.
 // One run per process, as the engine is made once per process: run each argument with its own
 // --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
@@ -498,9 +496,6 @@ void RunColony(benchmark::State& state, int dwarves, bool defended)
         static char program[] = "quarrymoot";
         static char* argv[] = {program, nullptr};
         Tarnex::LinuxEngine::Create(1, argv);
-        // The game's clock moves by the fixed step, as in the play-throughs: the path search's time
-        // limits then follow the frames, not the machine's load, and a run repeats the same work.
-        Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
         ColonyApp app(dwarves, defended);
         app.Run();
         if (!getenv("QM_KEEP_HOME"))
