@@ -20,6 +20,12 @@ namespace
 int32_t TestSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 bool HasTestCell(const vec2i& c) { return !(c == AI::kNoCell); }
 CellPos TestPos(const vec2i& c) { return CellPos{c.x, c.y}; }
+// A placed entity a body at the cell stands on (one that carries it in the cell below) or stands
+// in (one that holds it in its own cell).
+bool HasEntityBelowOrIn(const World* world, int32_t x, int32_t y)
+{
+    return world && world->HasItemEntityAtEither(CellPos{x, y + 1}, Prop_stayon, CellPos{x, y}, Prop_stayin);
+}
 } // namespace
 
 // ---- Cell tests ----
@@ -108,7 +114,7 @@ AI::EnterFinding AI::FindEnterCellNow(const World& w, int32_t x, int32_t y, bool
         return EnterFinding::kEnter;
     const bool held = world->IsCellBlocked(x, y + 1, false, false, CellPos{x, y}) || IsGroundCreatureAt(x, y + 1) ||
                       m_solidRules.CanPass(*world, below, vec2i(x, y + 1), vec2i(x, y)) ||
-                      HasEntityWith(x, y + 1, Prop_stayon) || HasEntityWith(x, y, Prop_stayin);
+                      HasEntityBelowOrIn(GetMoveWorld(), x, y);
     return held ? EnterFinding::kEnter : EnterFinding::kNoFloor;
 }
 
@@ -140,7 +146,7 @@ bool AI::HasPlatformAt(int32_t x, int32_t y) const
     const BlockType* below = world->GetFrontBlock(x, y + 1);
     if (below && below->stayon && !world->IsCellBlocked(x, y, false, false, InvalidCellPosition))
         return true;
-    return IsGroundCreatureAt(x, y + 1) || HasEntityWith(x, y + 1, Prop_stayon) || HasEntityWith(x, y, Prop_stayin);
+    return IsGroundCreatureAt(x, y + 1) || HasEntityBelowOrIn(GetMoveWorld(), x, y);
 }
 
 bool AI::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
@@ -169,7 +175,7 @@ bool AI::IsGroundAt(int32_t x, int32_t y) const
         return answer;
     const BlockType* front = world->GetFrontBlock(x, y);
     const bool ground = world->IsCellBlocked(x, y, false, false, InvalidCellPosition) || (front && front->stayon) ||
-                        HasEntityWith(x, y, Prop_stayon) || HasEntityWith(x, y - 1, Prop_stayin);
+                        HasEntityBelowOrIn(GetMoveWorld(), x, y - 1);
     if (kept)
         kept->Set(PathCellAnswers::kGround, ground);
     return ground;

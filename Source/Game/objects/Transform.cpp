@@ -58,20 +58,16 @@ int32_t Transform::ConfiguredCellSize()
     return config && config->blocksize > 0 ? config->blocksize : kDefaultCellSize;
 }
 
-const vec2f& Transform::GetPosition() const
+const vec2f& Transform::RelativePosition() const
 {
-    if (!m_relative || !m_parent)
-        return m_position;
     const vec2f& parent = m_parent->GetPosition();
     const vec2f& scale = m_parent->m_scale;
     m_worldPosition = vec2f(parent.x + m_position.x * scale.x, parent.y + m_position.y * scale.y);
     return m_worldPosition;
 }
 
-const vec2i& Transform::GetCell() const
+const vec2i& Transform::RelativeCell() const
 {
-    if (!m_relative || !m_parent)
-        return m_cell;
     const vec2i& parent = m_parent->GetCell();
     const vec2f& scale = m_parent->m_scale;
     const float size = static_cast<float>(m_cellSize);

@@ -37,11 +37,11 @@ public:
     // World position: for a relative Transform with a parent, the parent's world position plus
     // the local position times the parent's scale (rotation plays no part); otherwise the local
     // position. The reference stays valid until the next call.
-    const vec2f& GetPosition() const;
+    const vec2f& GetPosition() const { return !m_relative || !m_parent ? m_position : RelativePosition(); }
     // World cell: for a relative Transform with a parent, the parent's world cell plus, per axis,
     // trunc(trunc(local) * parent scale / cell size); otherwise the stored cell. This can differ
     // by one from the cell of the world position.
-    const vec2i& GetCell() const;
+    const vec2i& GetCell() const { return !m_relative || !m_parent ? m_cell : RelativeCell(); }
     // The owner's size rectangle; a shared 60 by 60 box at the origin without owner.
     const BBox& GetSize() const;
     // The owner's layer mask; 0 without owner.
@@ -108,6 +108,10 @@ public:
     int32_t CellOfCoordinate(float v) const;
 
 private:
+    // The world position and cell of a relative Transform with a parent, kept in the caches below;
+    // the plain case is read in line, as entity walks ask for the cell of every entity.
+    const vec2f& RelativePosition() const;
+    const vec2i& RelativeCell() const;
     void CellFromPosition();
     void WriteRotationTerms();
     void WriteScaleTerms();

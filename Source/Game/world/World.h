@@ -630,6 +630,9 @@ public:
     std::vector<ItemEntity*> FindEntitiesAtCell(const CellPos& c) const;
     // The first placed entity at the cell (destroyed ones included) with the property; 0 any.
     ItemEntity* FindItemEntityAt(const CellPos& c, int32_t property) const;
+    // Whether FindItemEntityAt(a, propertyA) or FindItemEntityAt(b, propertyB) finds one, in a
+    // single walk of the list: a body's floor and footing are asked of two cells at once.
+    bool HasItemEntityAtEither(const CellPos& a, int32_t propertyA, const CellPos& b, int32_t propertyB) const;
     std::vector<ItemEntity*> FindEntitiesByTemplate(const HashString& name) const;
     ItemEntity* FindEntityByTemplate(const HashString& name) const;
     // Live placed entities with the property.

@@ -487,6 +487,37 @@ ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
     return nullptr;
 }
 
+bool World::HasItemEntityAtEither(const CellPos& a, int32_t propertyA, const CellPos& b, int32_t propertyB) const
+{
+    const std::vector<Ref<ItemEntity>>& entities = m_entities->itemEntities;
+    const auto matches = [](const ItemEntity& entity, int32_t property) {
+        return property == 0 || entity.HasProperty(property);
+    };
+    int32_t firstA = -1;
+    int32_t firstB = -1;
+    if (ItemEntityCellScope::FirstInCell(*this, entities, m_grid.width, m_grid.height, a.x, a.y, firstA) &&
+        ItemEntityCellScope::FirstInCell(*this, entities, m_grid.width, m_grid.height, b.x, b.y, firstB))
+    {
+        for (int32_t i = firstA; i >= 0; i = ItemEntityCellScope::NextInCell(i))
+            if (matches(*entities[static_cast<size_t>(i)], propertyA))
+                return true;
+        for (int32_t i = firstB; i >= 0; i = ItemEntityCellScope::NextInCell(i))
+            if (matches(*entities[static_cast<size_t>(i)], propertyB))
+                return true;
+        return false;
+    }
+    for (const Ref<ItemEntity>& entity : entities)
+    {
+        if (!entity)
+            continue;
+        const vec2i& at = entity->GetCellPos();
+        if ((at == vec2i(a.x, a.y) && matches(*entity, propertyA)) ||
+            (at == vec2i(b.x, b.y) && matches(*entity, propertyB)))
+            return true;
+    }
+    return false;
+}
+
 std::vector<ItemEntity*> World::FindEntitiesByTemplate(const HashString& name) const
 {
     std::vector<ItemEntity*> out;

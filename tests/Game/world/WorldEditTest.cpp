@@ -436,11 +436,19 @@ TEST_F(WorldEditTest, EntitySearchesInsideACellScopeAnswerAsWithout)
         ItemEntity* any;
         ItemEntity* stayon;
         ItemEntity* ladder;
+        // The two-cell question: the cell below with one property or the cell with another.
+        bool belowOrHere;
+        bool belowOrAnyHere;
         bool operator==(const Answers&) const = default;
     };
     const auto ask = [&](const CellPos& cell) {
-        return Answers{world.FindEntitiesAtCell(cell), world.FindItemEntityAt(cell, 0),
-                       world.FindItemEntityAt(cell, Prop_stayon), world.FindItemEntityAt(cell, Prop_ladder)};
+        const CellPos below{cell.x, cell.y + 1};
+        return Answers{world.FindEntitiesAtCell(cell),
+                       world.FindItemEntityAt(cell, 0),
+                       world.FindItemEntityAt(cell, Prop_stayon),
+                       world.FindItemEntityAt(cell, Prop_ladder),
+                       world.HasItemEntityAtEither(below, Prop_stayon, cell, Prop_ladder),
+                       world.HasItemEntityAtEither(below, Prop_ladder, cell, 0)};
     };
     std::vector<CellPos> cells;
     for (int32_t y = -1; y <= 4; ++y)
@@ -448,7 +456,17 @@ TEST_F(WorldEditTest, EntitySearchesInsideACellScopeAnswerAsWithout)
             cells.push_back(CellPos{x, y});
     std::vector<Answers> plain;
     for (const CellPos& cell : cells)
+    {
         plain.push_back(ask(cell));
+        // The two-cell question answers as the two single ones joined.
+        const CellPos below{cell.x, cell.y + 1};
+        EXPECT_EQ(plain.back().belowOrHere, world.FindItemEntityAt(below, Prop_stayon) != nullptr ||
+                                                world.FindItemEntityAt(cell, Prop_ladder) != nullptr)
+            << "cell (" << cell.x << ", " << cell.y << ")";
+        EXPECT_EQ(plain.back().belowOrAnyHere,
+                  world.FindItemEntityAt(below, Prop_ladder) != nullptr || world.FindItemEntityAt(cell, 0) != nullptr)
+            << "cell (" << cell.x << ", " << cell.y << ")";
+    }
     {
         const ItemEntityCellScope scope(&world);
         // A scope opened inside it leaves it in charge; closing the inner one keeps it open.
