@@ -305,7 +305,7 @@ IEnemyBase* MadnessRider::FindTarget()
     for (IEnemyBase* object : enemies->GetActive())
     {
         if (!object || !object->IsAnyTypeInRange(std::begin(kRiderDwarfTypes), std::end(kRiderDwarfTypes)) ||
-            !object->IsAlive())
+            !object->IsAlive() || object->IsOutOfReach())
             continue;
         const int64_t distance = RiderSquaredCells(object->GetCell(), own);
         if (distance >= radius * radius || IsRememberedAttacker(object))

@@ -117,6 +117,14 @@ TiXmlElement* Pet::LoadParams()
     return definition;
 }
 
+void Pet::PlayCurrentAnimation(bool loop)
+{
+    Creature::PlayCurrentAnimation(loop);
+    const int32_t purr = FindAnimationNumber(String(kAnimIdle03));
+    if (purr > 0 && GetAnimationIndex() == purr)
+        PlayPetSound("sounds/action2", GetPosition());
+}
+
 std::optional<vec2i> Pet::HouseCell() const
 {
     if (GetHouseId() == 0)

@@ -27,6 +27,7 @@ public:
     static constexpr int32_t kTypeRatNest = 0x1831;
     static constexpr int32_t kDrawLayer = 84;
     static constexpr const char* kHeartImage = "gfx/characters/extra/heart";
+    static constexpr const char* kAnimIdle03 = "idle_03";
     // Activities and movement states of its own.
     static constexpr int32_t kActivityRest = 5;
     static constexpr int32_t kActivityGoHome = 21;
@@ -77,6 +78,8 @@ public:
     // ---- Messages: "clearTasks", "escape", "cure", "cureMax", "forget_house", "go_home", "rub";
     // with a value: "attack" (an object id) ----
     void OnMessage(const String& message, const SimpleVariant& value) override;
+    // The base's play; the "idle_03" pose, where a definition names one, purrs ("sounds/action2").
+    void PlayCurrentAnimation(bool loop) override;
     // Its house hears of the death (its text, its emptying and the colony's maximum).
     void Die() override;
 
