@@ -492,6 +492,9 @@ void Imp::Update(float dt)
         AI::Die();
     if (GetState() == kStateDead || IsDead())
         return;
+    // The creature's timed idle runs out here too: a summoned imp appears in one and would
+    // otherwise stay in it for good.
+    UpdateIdleCountdown(dt);
     SetStandingTime(GetState() == kStateStanding ? GetStandingTime() + dt : 0.0f);
     SetVelocity(vec2f(0.0f, 0.0f));
 

@@ -401,3 +401,16 @@ TEST_F(ImpTest, ACargoImpGrabsAResourcePackWholeAndIsOfferedPacksOfItsKindOnly)
     EXPECT_EQ(pack->GetCollectState(), Imp::kItemTaken);
     EXPECT_FALSE(imp->IsFreeForJob());
 }
+
+TEST_F(ImpTest, ASummonedImpLeavesItsAppearingPauseAndIsOfferedWork)
+{
+    Imp* imp = MakeImp(vec2i(4, 5));
+    imp->SpawnAppear(1.0f);
+    EXPECT_EQ(imp->GetActivity(), AI::kActivityTimedIdle);
+    EXPECT_FALSE(imp->IsFreeForCarry());
+    Run(imp, 20);
+    EXPECT_EQ(imp->GetActivity(), AI::kActivityTimedIdle) << "1 s of the pause of 1.5 s";
+    Run(imp, 20);
+    EXPECT_EQ(imp->GetActivity(), Imp::kActivityIdle);
+    EXPECT_TRUE(imp->IsFreeForCarry());
+}
