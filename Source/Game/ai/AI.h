@@ -313,6 +313,8 @@ public:
     // The global name table: the number of an animation name, a new name taking the next free
     // number; the 39 base names are there from the start.
     static int32_t AnimationNumber(const String& name);
+    // The number of a name already in the table; -1 for a name no one numbered (nothing is added).
+    static int32_t FindAnimationNumber(const String& name);
     // Reads the "ani" entries of the definition's element into the animation array by the global
     // name table (every name is numbered, a new one taking the next free number). An entry is
     // filled only when its number lies inside the array and it is still empty, so a subclass that

@@ -775,8 +775,8 @@ void AIManager::CollectCandidates()
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
-    // The cargo imps' calls, the pet imps and the yetis come with their species and the network
-    // layer; the imps are offered their items before the dwarves (AIManagerCarriers.cpp).
+    // The cargo imps' calls and the yetis come with their species and the network layer; the imps
+    // and the pet imps are offered their items before the dwarves (AIManagerCarriers.cpp).
 
     m_freeDwarves.clear();
     for (ITaskWorker* dwarf : m_taskWorkers)

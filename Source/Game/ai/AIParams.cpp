@@ -89,6 +89,16 @@ int32_t AI::AnimationNumber(const String& name)
     return static_cast<int32_t>(table.size() - 1);
 }
 
+int32_t AI::FindAnimationNumber(const String& name)
+{
+    const std::vector<std::string>& table = AnimationNameTable();
+    const std::string key(name.c_str());
+    for (size_t i = 1; i < table.size(); ++i)
+        if (table[i] == key)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 namespace
 {
 // A definition's number that no float holds (infinite, not a number, past the float range) reads as

@@ -31,6 +31,16 @@ public:
                                PathMaker& maker) override;
     // A fly may hang in any open cell.
     bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const override;
+    // Every cell its flight search reaches may end a path: the walker's test (ground below, no
+    // liquid) would leave a fly over lava or in open air without a flight.
+    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override
+    {
+        (void)x;
+        (void)y;
+        (void)throughDoors;
+        (void)flag;
+        return true;
+    }
 
     // The home centre (8 bytes), then the creature's record.
     void SaveState(IByteStream& stream) override;

@@ -52,7 +52,7 @@ IEnemyBase* GetCanHealEnemyBehavoiur::ChooseEnemy()
         IEnemyBase* object = transform && transform->GetOwner() ? IEnemyBase::Of(transform->GetOwner()) : nullptr;
         if (!object || !object->IsAnyTypeInList(mob->GetTargets()) || object->IsAnyTypeInList(mob->GetTargetsExclude()))
             continue;
-        if (!object->IsAlive())
+        if (!object->IsAlive() || object->IsOutOfReach())
             continue;
         const auto* healable = dynamic_cast<const IHealable*>(object);
         if (!healable || !healable->NeedsHealing())

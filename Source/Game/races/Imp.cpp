@@ -18,6 +18,7 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/Elfs.h"
+#include "Source/Game/races/Gargoyley.h"
 #include "Source/Game/races/GroundShaping.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/MaskSprite.h"
@@ -174,7 +175,12 @@ Color3i Imp::PlayerColour(int32_t player)
 
 void Imp::DrawCarriedResource(const SpineAnimationEntity::SlotGeom& geom) const
 {
-    const VoduvResource* resource = m_carried != -1 ? VoduvResource::Get(m_carried) : nullptr;
+    DrawResourceAt(m_carried, geom, nullptr);
+}
+
+void Imp::DrawResourceAt(int32_t resourceIndex, const SpineAnimationEntity::SlotGeom& geom, const Color4i* tint)
+{
+    const VoduvResource* resource = resourceIndex != -1 ? VoduvResource::Get(resourceIndex) : nullptr;
     MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
     if (!icon)
         return;
@@ -183,12 +189,27 @@ void Imp::DrawCarriedResource(const SpineAnimationEntity::SlotGeom& geom) const
     const float wanted = static_cast<float>(Config::Instance()->resourcesize);
     icon->SetZoomedScale(larger > 0.0f && wanted > 0.0f ? wanted / larger : 1.0f, false);
     icon->SetPosition(vec2f(geom.x, geom.y));
+    if (!tint)
+    {
+        icon->Draw(false);
+        return;
+    }
+    // The icon is shared by every drawing of the resource: its own colour comes back afterwards.
+    const Color4i* own = icon->GetColor();
+    const Color4i kept = own ? *own : Color4i(255, 255, 255, 255);
+    icon->SetColor(*tint);
     icon->Draw(false);
+    icon->SetColor(kept);
 }
 
 void Imp::DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const
 {
-    const VoduvResource* resource = VoduvResource::Get(MostFrequentCargo());
+    DrawCargoIconOf(m_cargo, GetFacing(), geom);
+}
+
+void Imp::DrawCargoIconOf(const std::vector<int32_t>& cargo, int32_t facing, const SpineAnimationEntity::SlotGeom& geom)
+{
+    const VoduvResource* resource = VoduvResource::Get(MostFrequentOf(cargo));
     MaskSprite* icon = resource ? resource->icon.Get() : nullptr;
     if (!icon || geom.scaleX == 0.0f || geom.scaleY == 0.0f)
         return;
@@ -196,7 +217,7 @@ void Imp::DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const
     const float larger = static_cast<float>(std::max(size.x, size.y));
     icon->SetZoomedScale(larger > 15.0f ? 15.0f / larger : 1.0f, false);
     icon->SetPosition(vec2f(geom.x / geom.scaleX, geom.y / geom.scaleY));
-    icon->SetAngle(GetFacing() < 0 ? geom.rotation - 90.0f : geom.rotation);
+    icon->SetAngle(facing < 0 ? geom.rotation - 90.0f : geom.rotation);
     icon->Draw(false);
     icon->SetAngle(0.0f);
 }
@@ -233,8 +254,11 @@ void Imp::ReleaseJob()
     m_hasJob = false;
 }
 
+void Imp::ReadCeiling() { m_ceilingRow = Gargoyley::TopmostUsedRow(GetWorld()); }
+
 void Imp::RequestFlight(const vec2i& goal, void (Imp::*done)(bool))
 {
+    ReadCeiling();
     Ref<PathContainer> container(new PathContainer());
     Ref<PathMaker> maker(new FlyPath(this, container.Get()));
     if (PathInstance* request = AddRequest(maker.Get(), GetCell(), goal, PathContainer::kOnGoal))
@@ -276,25 +300,52 @@ void Imp::OnFetchPathDone(bool found)
     }
     // Released: the item and the drops around it wait again before they are offered.
     if (DynamicEntity* item = m_jobItem.Get())
-    {
-        item->SetClaimant(nullptr);
-        item->RestartWaitTimer();
-        const vec2i& at = item->GetTransform()->GetCell();
-        if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
-            for (const Ref<DynamicEntity>& other : world->GetDroppedEntities())
-            {
-                if (!other || other.Get() == item || other->GetCollectState() != 0)
-                    continue;
-                const vec2i& cell = other->GetTransform()->GetCell();
-                const int64_t dx = cell.x - at.x;
-                const int64_t dy = cell.y - at.y;
-                if (dx * dx + dy * dy <= 2)
-                    other->RestartWaitTimer();
-            }
-    }
+        RestartWaitAround(IGameWorld::Of(GetWorld()), *item);
     ReleaseJob();
     SetActivity(kActivityIdle);
     SetState(kStateStanding);
+}
+
+void Imp::RestartWaitAround(const IGameWorld* world, DynamicEntity& item)
+{
+    item.SetClaimant(nullptr);
+    item.RestartWaitTimer();
+    if (!world)
+        return;
+    const vec2i& at = item.GetTransform()->GetCell();
+    for (const Ref<DynamicEntity>& other : world->GetDroppedEntities())
+    {
+        if (!other || other.Get() == &item || other->GetCollectState() != 0)
+            continue;
+        const vec2i& cell = other->GetTransform()->GetCell();
+        const int64_t dx = cell.x - at.x;
+        const int64_t dy = cell.y - at.y;
+        if (dx * dx + dy * dy <= 2)
+            other->RestartWaitTimer();
+    }
+}
+
+bool Imp::NearestWarehouseCell(const IGameWorld& world, const vec2i& from, vec2i& goal)
+{
+    bool found = false;
+    int64_t best = 0;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+    {
+        if (!entity || entity->IsDestroyed() || !entity->HasProperty(Prop_warehouse))
+            continue;
+        const vec2i& cell = entity->GetCellPos();
+        if (world.TestCellFlags(cell.x, cell.y, 0x2))
+            continue;
+        const int64_t dx = cell.x - from.x;
+        const int64_t dy = cell.y - from.y;
+        if (!found || dx * dx + dy * dy < best)
+        {
+            found = true;
+            goal = cell;
+            best = dx * dx + dy * dy;
+        }
+    }
+    return found;
 }
 
 void Imp::GiveUpFetch()
@@ -314,27 +365,8 @@ void Imp::StartDelivery(bool forced)
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     if (!world)
         return;
-    const vec2i own = GetCell();
-    bool found = false;
     vec2i goal(0, 0);
-    int64_t best = 0;
-    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
-    {
-        if (!entity || entity->IsDestroyed() || !entity->HasProperty(Prop_warehouse))
-            continue;
-        const vec2i& cell = entity->GetCellPos();
-        if (world->TestCellFlags(cell.x, cell.y, 0x2))
-            continue;
-        const int64_t dx = cell.x - own.x;
-        const int64_t dy = cell.y - own.y;
-        if (!found || dx * dx + dy * dy < best)
-        {
-            found = true;
-            goal = cell;
-            best = dx * dx + dy * dy;
-        }
-    }
-    if (!found)
+    if (!NearestWarehouseCell(*world, GetCell(), goal))
     {
         OnDeliveryPathDone(false);
         return;
@@ -379,6 +411,7 @@ void Imp::EscapeFromCell(Creature* other)
     CancelRequests();
     SetStateRaw(kStateWaitingForPath);
     SetActivity(kActivityStepAside);
+    ReadCeiling();
     Ref<PathContainer> container(new PathContainer());
     Ref<PathMaker> maker(new PathImpEscapeCell(this, container.Get(), kTypeImp));
     if (PathInstance* request = AddRequest(maker.Get(), GetCell(), vec2i(0, 0), PathContainer::kOnGoal))
@@ -473,6 +506,9 @@ void Imp::Update(float dt)
         AI::Die();
     if (GetState() == kStateDead || IsDead())
         return;
+    // The creature's timed idle runs out here too: a summoned imp appears in one and would
+    // otherwise stay in it for good.
+    UpdateIdleCountdown(dt);
     SetStandingTime(GetState() == kStateStanding ? GetStandingTime() + dt : 0.0f);
     SetVelocity(vec2f(0.0f, 0.0f));
 
@@ -515,7 +551,7 @@ void Imp::Update(float dt)
         }
 
     if (GetState() == kStateWalking || GetState() == kStateCentring)
-        Steer(dt);
+        SteerFlier(*this, m_currentSpeed, dt, 0);
     if (GetState() == kStatePathBroken)
         AdvanceOwnPath();
 
@@ -537,60 +573,67 @@ void Imp::Update(float dt)
         PlaceAtPoint(GetPosition() + velocity * dt);
 }
 
-void Imp::Steer(float dt)
+void Imp::SteerFlier(Creature& flier, float speed, float dt, size_t leastPoints)
 {
-    const PathContainer* path = GetPath();
+    const PathContainer* path = flier.GetPath();
     const PathPoint* point = path ? path->GetPoint(0) : nullptr;
     if (!point)
     {
-        SetStateRaw(kStateArrived);
+        flier.SetStateRaw(kStateArrived);
         return;
     }
-    const float size = CellSize();
+    if (path->GetPoints().size() < leastPoints)
+    {
+        flier.SetStateRaw(kStatePathBroken);
+        return;
+    }
+    const float size = flier.CellSize();
     const vec2i cell = point->Cell();
     const vec2f aim((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
-    const vec2f d = aim - GetPosition();
+    const vec2f d = aim - flier.GetPosition();
     const float squared = d.x * d.x + d.y * d.y;
     if (squared > 4.0f)
     {
         const float length = std::sqrt(squared);
         // A long frame never carries it past the point (it would swing around it).
-        const float speed = dt > 0.0f ? std::min(m_currentSpeed, length / dt) : m_currentSpeed;
-        SetVelocity(vec2f(d.x / length, d.y / length) * speed);
-        if (GetCell() == path->GetTargetCell() && point == path->GetLastPoint())
+        const float step = dt > 0.0f ? std::min(speed, length / dt) : speed;
+        flier.SetVelocity(vec2f(d.x / length, d.y / length) * step);
+        if (flier.GetCell() == path->GetTargetCell() && point == path->GetLastPoint())
         {
-            SetVelocity(vec2f(0.0f, 0.0f));
-            SetStateRaw(kStatePathBroken);
+            flier.SetVelocity(vec2f(0.0f, 0.0f));
+            flier.SetStateRaw(kStatePathBroken);
         }
         return;
     }
-    SetStateRaw(kStatePathBroken);
+    flier.SetStateRaw(kStatePathBroken);
 }
 
-void Imp::AdvanceOwnPath()
+void Imp::AdvanceOwnPath() { AdvanceFlierPath(*this, m_recentCells); }
+
+void Imp::AdvanceFlierPath(Creature& flier, std::vector<vec2i>& recentCells)
 {
-    const PathContainer* path = GetPath();
+    const PathContainer* path = flier.GetPath();
     if (!path || path->GetPoints().empty())
     {
-        SetStateRaw(kStateArrived);
+        flier.SetStateRaw(kStateArrived);
         return;
     }
-    const int32_t index = GetPathIndex();
+    const int32_t index = flier.GetPathIndex();
     if (index < 0 || static_cast<size_t>(index) + 1 >= path->GetPoints().size())
     {
-        SetStateRaw(kStateArrived);
+        flier.SetStateRaw(kStateArrived);
         return;
     }
-    SetPathIndex(index + 1);
+    flier.SetPathIndex(index + 1);
     const vec2i next = path->GetPoints()[static_cast<size_t>(index + 1)]->Cell();
-    if (std::find(m_recentCells.begin(), m_recentCells.end(), next) == m_recentCells.end())
+    if (std::find(recentCells.begin(), recentCells.end(), next) == recentCells.end())
     {
-        ResetStuckFrames();
-        m_recentCells.push_back(next);
-        if (m_recentCells.size() > static_cast<size_t>(kRecentCells))
-            m_recentCells.erase(m_recentCells.begin());
+        flier.ResetStuckFrames();
+        recentCells.push_back(next);
+        if (recentCells.size() > static_cast<size_t>(kRecentCells))
+            recentCells.erase(recentCells.begin());
     }
-    SetStateRaw(kStateWalking);
+    flier.SetStateRaw(kStateWalking);
 }
 
 void Imp::UpdateFetching(float dt)
@@ -613,35 +656,11 @@ void Imp::UpdateFetching(float dt)
     }
     if (state == kStateGrabbing)
     {
-        SetCollides(false);
-        if (!item || item->IsDestroyed() || item->GetCollectState() == kItemTaken)
-        {
-            SetCollides(true);
+        const Grab grab = GrabStep(*this, item, dt, m_carried, m_cargo);
+        if (grab == Grab::Failed)
             GiveUpFetch();
+        if (grab != Grab::Taken)
             return;
-        }
-        vec2f bone(0.0f, 0.0f);
-        if (const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation()))
-            bone = skeleton->GetBonePosition("cargo", GetFacing(), 1.0f);
-        const vec2f target = item->GetTransform()->GetPosition();
-        const vec2f d = target - (GetPosition() + bone);
-        const float length = std::sqrt(d.x * d.x + d.y * d.y);
-        PlaceAtPoint(GetPosition() + d * (dt * 5.0f));
-        if (length >= 1.0f)
-            return;
-        item->SetClaimant(nullptr);
-        PlaceAtPoint(target - bone);
-        const int32_t kind = item->GetCollectState();
-        if (kind == kPackHome || kind == kPackWarehouse)
-            m_cargo = item->GetContents();
-        else
-            m_carried = item->GetResource();
-        item->SetCollectState(kItemTaken);
-        item->RestartWaitTimer();
-        item->SetLifeTime(0.8f);
-        if (GameSession::IsNetworkGame() && !NetworkHelper::IsLocalPlayer(item->GetOwner()) &&
-            StoreAchievements::AddProgress(kThiefRow, 1) >= kThiefCount)
-            StoreAchievements::SetAchievement(kThiefAchievement);
         ReleaseJob();
         SetStateRaw(kStateLifting);
         OnAnimationEvent(0.0f);
@@ -658,14 +677,49 @@ void Imp::UpdateFetching(float dt)
     }
 }
 
+Imp::Grab Imp::GrabStep(Creature& flier, DynamicEntity* item, float dt, int32_t& carried, std::vector<int32_t>& cargo)
+{
+    flier.SetCollides(false);
+    if (!item || item->IsDestroyed() || item->GetCollectState() == kItemTaken)
+    {
+        flier.SetCollides(true);
+        return Grab::Failed;
+    }
+    vec2f bone(0.0f, 0.0f);
+    if (const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(flier.GetCurrentAnimation()))
+        bone = skeleton->GetBonePosition("cargo", flier.GetFacing(), 1.0f);
+    const vec2f target = item->GetTransform()->GetPosition();
+    const vec2f d = target - (flier.GetPosition() + bone);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    flier.PlaceAtPoint(flier.GetPosition() + d * (dt * 5.0f));
+    if (length >= 1.0f)
+        return Grab::Moving;
+    item->SetClaimant(nullptr);
+    flier.PlaceAtPoint(target - bone);
+    const int32_t kind = item->GetCollectState();
+    if (kind == kPackHome || kind == kPackWarehouse)
+        cargo = item->GetContents();
+    else
+        carried = item->GetResource();
+    item->SetCollectState(kItemTaken);
+    item->RestartWaitTimer();
+    item->SetLifeTime(0.8f);
+    if (GameSession::IsNetworkGame() && !NetworkHelper::IsLocalPlayer(item->GetOwner()) &&
+        StoreAchievements::AddProgress(kThiefRow, 1) >= kThiefCount)
+        StoreAchievements::SetAchievement(kThiefAchievement);
+    return Grab::Taken;
+}
+
 bool Imp::AtWarehouse() const
 {
     const IGameWorld* world = IGameWorld::Of(GetWorld());
-    if (!world)
-        return false;
-    const vec2i own = GetCell();
-    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
-        if (entity && !entity->IsDestroyed() && entity->HasProperty(Prop_warehouse) && entity->GetCellPos() == own)
+    return world && IsWarehouseCell(*world, GetCell());
+}
+
+bool Imp::IsWarehouseCell(const IGameWorld& world, const vec2i& cell)
+{
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(Prop_warehouse) && entity->GetCellPos() == cell)
             return true;
     return false;
 }
@@ -779,16 +833,18 @@ void Imp::OnAnimationEvent(float dt)
     RefreshEquipmentSlots(false);
 }
 
-int32_t Imp::MostFrequentCargo() const
+int32_t Imp::MostFrequentCargo() const { return MostFrequentOf(m_cargo); }
+
+int32_t Imp::MostFrequentOf(const std::vector<int32_t>& cargo)
 {
     int32_t best = -1;
     int64_t bestCount = 0;
-    for (size_t i = 0; i < m_cargo.size(); ++i)
+    for (size_t i = 0; i < cargo.size(); ++i)
     {
-        const int64_t count = std::count(m_cargo.begin(), m_cargo.end(), m_cargo[i]);
+        const int64_t count = std::count(cargo.begin(), cargo.end(), cargo[i]);
         if (count > bestCount)
         {
-            best = m_cargo[i];
+            best = cargo[i];
             bestCount = count;
         }
     }
@@ -797,11 +853,11 @@ int32_t Imp::MostFrequentCargo() const
 
 // ---- The path search ----
 
-bool Imp::IsBlockedForImp(int32_t x, int32_t y) const
+bool Imp::IsBlockedForFlier(const Creature& flier, int32_t x, int32_t y)
 {
-    if (Creature::IsCellBlocked(x, y, false, vec2i(x, y)))
+    if (flier.Creature::IsCellBlocked(x, y, false, vec2i(x, y)))
         return true;
-    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    const IGameWorld* world = IGameWorld::Of(flier.GetWorld());
     return world && world->FrontBlockHasProperty(x, y, Prop_collide);
 }
 
@@ -830,12 +886,26 @@ bool Imp::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
     return Creature::CanStandAt(x, y, from);
 }
 
-int32_t Imp::CeilingRow() const { return 0; }
+bool Imp::FlierCanMoveUp(int32_t ceilingRow, const SearchNode& node) { return node.node.y >= ceilingRow - 2; }
+
+bool Imp::FlierCanMoveDiagonalUp(const Creature& flier, int32_t ceilingRow, const vec2i& neighbour,
+                                 const SearchNode& node)
+{
+    const vec2i& a = node.node;
+    return a.y >= ceilingRow - 2 && !IsBlockedForFlier(flier, a.x, neighbour.y) &&
+           !IsBlockedForFlier(flier, neighbour.x, a.y);
+}
+
+bool Imp::FlierCanMoveDiagonalDown(const Creature& flier, const vec2i& neighbour, const SearchNode& node)
+{
+    const vec2i& a = node.node;
+    return !IsBlockedForFlier(flier, a.x, neighbour.y) && !IsBlockedForFlier(flier, neighbour.x, a.y);
+}
 
 bool Imp::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
 {
     (void)neighbour;
-    return node.node.y >= CeilingRow() - 2;
+    return FlierCanMoveUp(m_ceilingRow, node);
 }
 
 bool Imp::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
@@ -847,14 +917,12 @@ bool Imp::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
 
 bool Imp::CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const
 {
-    const vec2i& a = node.node;
-    return a.y >= CeilingRow() - 2 && !IsBlockedForImp(a.x, neighbour.y) && !IsBlockedForImp(neighbour.x, a.y);
+    return FlierCanMoveDiagonalUp(*this, m_ceilingRow, neighbour, node);
 }
 
 bool Imp::CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const
 {
-    const vec2i& a = node.node;
-    return !IsBlockedForImp(a.x, neighbour.y) && !IsBlockedForImp(neighbour.x, a.y);
+    return FlierCanMoveDiagonalDown(*this, neighbour, node);
 }
 
 // ---- The record ----
@@ -864,14 +932,39 @@ void Imp::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, m_carried);
     FileUtils::WriteInt(stream, m_catchesLeft);
     FileUtils::WriteInt(stream, m_owner);
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_cargo.size()));
-    for (const int32_t index : m_cargo)
+    WriteCargoIds(stream, m_cargo);
+    Creature::SaveState(stream);
+}
+
+void Imp::WriteCargoIds(IByteStream& stream, const std::vector<int32_t>& cargo)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(cargo.size()));
+    for (const int32_t index : cargo)
     {
         // The resource's numeric id: the save hash of its name.
         const String name = VoduvResource::GetNameTextAt(index);
         FileUtils::WriteInt(stream, static_cast<int32_t>(HashNoCaseSdbm(std::string_view(name.c_str()))));
     }
-    Creature::SaveState(stream);
+}
+
+bool Imp::ReadCargoIds(IByteStream& stream, std::vector<int32_t>& cargo)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count))
+        return false;
+    // Each entry takes four bytes: a count beyond what remains is a broken record.
+    if (!FileUtils::CountFits(stream, count, 4))
+        return false;
+    cargo.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t id = 0;
+        if (!FileUtils::ReadInt(stream, id))
+            return false;
+        if (const VoduvResource* resource = VoduvResource::FindBySaveHash(static_cast<uint32_t>(id)))
+            cargo.push_back(resource->index);
+    }
+    return true;
 }
 
 bool Imp::LoadState(IByteStream& stream)
@@ -887,21 +980,8 @@ bool Imp::LoadState(IByteStream& stream)
     }
     if (version >= SaveVersion::kImpCargo)
     {
-        int32_t count = 0;
-        if (!FileUtils::ReadInt(stream, m_owner) || !FileUtils::ReadInt(stream, count))
+        if (!FileUtils::ReadInt(stream, m_owner) || !ReadCargoIds(stream, m_cargo))
             return false;
-        // Each entry takes four bytes: a count beyond what remains is a broken record.
-        if (!FileUtils::CountFits(stream, count, 4))
-            return false;
-        m_cargo.clear();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            int32_t id = 0;
-            if (!FileUtils::ReadInt(stream, id))
-                return false;
-            if (const VoduvResource* resource = VoduvResource::FindBySaveHash(static_cast<uint32_t>(id)))
-                m_cargo.push_back(resource->index);
-        }
     }
     return Creature::LoadState(stream);
 }

@@ -4,14 +4,14 @@
 // the multiplayer warehouse and the home cell. Imps take no part in fighting.
 // Stand-ins: the multiplayer warehouse and the cargo controller's list come with the network
 // layer (an imp bound for the warehouse finds none there yet); delivery flights go to the nearest
-// visible warehouse by distance rather than by a search over all of them; the climb ceiling (two
-// rows above the highest built row) is open until the world answers its highest used row.
+// visible warehouse by distance rather than by a search over all of them.
 #pragma once
 
 #include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/Color3i.h"
+#include "core/Color4i.h"
 #include "core/SafeRef.h"
 #include "core/Vec2.h"
 
@@ -20,6 +20,7 @@
 
 class DynamicEntity;
 class IByteStream;
+class IGameWorld;
 
 class Imp : public Creature, public ITaskCarrier
 {
@@ -161,6 +162,43 @@ public:
     // narrowed to 0.8, turned with the slot (less 90 degrees when the imp faces left).
     void DrawCargoIcon(const SpineAnimationEntity::SlotGeom& geom) const;
 
+    // ---- The flight and the load, shared with the pet imp ----
+    // Steers the flier towards its current path point at the speed; within two units of it, or
+    // with fewer path points than the least, the step goes to the next point.
+    static void SteerFlier(Creature& flier, float speed, float dt, size_t leastPoints);
+    // The path step of a flier: the next point, remembered among the recent cells.
+    static void AdvanceFlierPath(Creature& flier, std::vector<vec2i>& recentCells);
+    // The cell of the nearest warehouse whose cell is not hidden; false without one.
+    static bool NearestWarehouseCell(const IGameWorld& world, const vec2i& from, vec2i& cell);
+    static bool IsWarehouseCell(const IGameWorld& world, const vec2i& cell);
+    // A released item and the lying drops within a squared cell distance of 2 wait again.
+    static void RestartWaitAround(const IGameWorld* world, DynamicEntity& item);
+    // One step of grabbing the item with the "cargo" bone: moving to it, failing (the item is
+    // gone or taken) or taking it into the carried resource or the cargo list.
+    enum class Grab
+    {
+        Moving,
+        Failed,
+        Taken
+    };
+    static Grab GrabStep(Creature& flier, DynamicEntity* item, float dt, int32_t& carried, std::vector<int32_t>& cargo);
+    // A resource's icon at the slot, its larger side sized to the tuning value "resourcesize".
+    static void DrawResourceAt(int32_t resource, const SpineAnimationEntity::SlotGeom& geom, const Color4i* tint);
+    static void DrawCargoIconOf(const std::vector<int32_t>& cargo, int32_t facing,
+                                const SpineAnimationEntity::SlotGeom& geom);
+    static int32_t MostFrequentOf(const std::vector<int32_t>& cargo);
+    // The cargo list as a count and numeric resource ids; ids that name no resource are skipped.
+    static void WriteCargoIds(IByteStream& stream, const std::vector<int32_t>& cargo);
+    static bool ReadCargoIds(IByteStream& stream, std::vector<int32_t>& cargo);
+    // The movement rules of the imps: blocked cells, the ceiling two rows above the topmost used
+    // row (rows count downwards) and the diagonals' corners.
+    static bool IsBlockedForFlier(const Creature& flier, int32_t x, int32_t y);
+    static bool FlierCanMoveUp(int32_t ceilingRow, const SearchNode& node);
+    static bool FlierCanMoveDiagonalUp(const Creature& flier, int32_t ceilingRow, const vec2i& neighbour,
+                                       const SearchNode& node);
+    static bool FlierCanMoveDiagonalDown(const Creature& flier, const vec2i& neighbour, const SearchNode& node);
+    int32_t GetCeilingRow() const { return m_ceilingRow; }
+
 private:
     // Clears the item's claim and forgets the job.
     void ReleaseJob();
@@ -174,12 +212,10 @@ private:
     void UpdateFetching(float dt);
     void UpdateDelivering();
     void UpdateLeaving();
-    void Steer(float dt);
     // The cell of a visible warehouse the imp stands in.
     bool AtWarehouse() const;
-    bool IsBlockedForImp(int32_t x, int32_t y) const;
-    // The highest built row less two: the imp climbs no higher.
-    int32_t CeilingRow() const;
+    // The topmost used row, read when a search starts: the imp climbs at most two rows above it.
+    void ReadCeiling();
 
     float m_emptySpeed = kDefaultSpeed;
     float m_cargoSpeed = kDefaultSpeed;
@@ -195,6 +231,7 @@ private:
     float m_lifeLeft = -1.0f;
     float m_currentSpeed = kDefaultSpeed;
     bool m_offered = false;
+    int32_t m_ceilingRow = 0;
 
     static inline int32_t s_liveCount = 0;
     static inline std::vector<Imp*> s_all;

@@ -63,6 +63,17 @@ vec2f BoneOffset(const AI& creature, const char* bone)
     return skeleton->GetBonePosition(bone, creature.GetFacing(), 1.0f);
 }
 
+// The "head" bone of a caught dwarf: in its current animation, or else in the skeleton the dwarf
+// is drawn with (a dwarf's poses play on its own skeleton rather than as an animation of the base).
+vec2f DwarfHeadOffset(Worker& dwarf)
+{
+    if (dynamic_cast<const SpineAniWrapper*>(dwarf.GetCurrentAnimation()))
+        return BoneOffset(dwarf, "head");
+    if (SpineAnimationEntity* skeleton = dwarf.GetSpineEntity())
+        return skeleton->GetBonePosition("head", dwarf.GetFacing(), 1.0f);
+    return vec2f(0.0f, 0.0f);
+}
+
 void SendValue(AI* receiver, const char* message, int32_t value)
 {
     if (receiver)
@@ -182,10 +193,11 @@ void MadnessRider::StartCatch(Battle* target)
 
 vec2f MadnessRider::RidePoint() const
 {
-    const Battle* caught = m_caught.Get();
+    Battle* caught = m_caught.Get();
     if (!caught)
         return GetPosition();
-    const vec2f head = dynamic_cast<const Worker*>(caught) ? BoneOffset(*caught, "head") : vec2f(0.0f, 0.0f);
+    auto* dwarf = dynamic_cast<Worker*>(caught);
+    const vec2f head = dwarf ? DwarfHeadOffset(*dwarf) : vec2f(0.0f, 0.0f);
     return caught->GetPosition() + head - BoneOffset(*this, "dwarf_head");
 }
 
@@ -336,7 +348,7 @@ IEnemyBase* MadnessRider::FindTarget()
     for (IEnemyBase* object : enemies->GetActive())
     {
         if (!object || !object->IsAnyTypeInRange(std::begin(kRiderDwarfTypes), std::end(kRiderDwarfTypes)) ||
-            !object->IsAlive())
+            !object->IsAlive() || object->IsOutOfReach())
             continue;
         const int64_t distance = RiderSquaredCells(object->GetCell(), own);
         if (distance >= radius * radius || IsRememberedAttacker(object))

@@ -117,6 +117,14 @@ TiXmlElement* Pet::LoadParams()
     return definition;
 }
 
+void Pet::PlayCurrentAnimation(bool loop)
+{
+    Creature::PlayCurrentAnimation(loop);
+    const int32_t purr = FindAnimationNumber(String(kAnimIdle03));
+    if (purr > 0 && GetAnimationIndex() == purr)
+        PlayPetSound("sounds/action2", GetPosition());
+}
+
 std::optional<vec2i> Pet::HouseCell() const
 {
     if (GetHouseId() == 0)
@@ -708,11 +716,43 @@ void Pet::UpdateMovement()
             SetAnimation(s_animBigJump);
             PlayCurrentAnimation(false);
         }
-        else if (const IAnimation* animation = GetCurrentAnimation();
-                 animation && GetAnimationIndex() == s_animBigJump && animation->IsFinished())
-            m_jumping = false;
+        else if (IAnimation* animation = GetCurrentAnimation(); animation && GetAnimationIndex() == s_animBigJump)
+        {
+            if (animation->IsFinished())
+            {
+                // The leap is over: on with the path.
+                m_jumping = false;
+                m_landedOnEdge = false;
+                SetStateRaw(kStateWalking);
+                SetAnimation(kAnimStop);
+                PlayCurrentAnimation(true);
+            }
+            else
+                FollowJumpEdge(*animation);
+        }
     }
     Creature::UpdateMovement();
+}
+
+void Pet::FollowJumpEdge(IAnimation& animation)
+{
+    // "jump_end" holds the pose until the paws reach the landing height.
+    if (animation.GetEvent() == kJumpEndEvent)
+    {
+        animation.ClearEvent();
+        animation.SetPaused(true);
+    }
+    vec2f edge(0.0f, 0.0f);
+    if (const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(&animation))
+        edge = skeleton->GetBonePosition(kEdgeBone, GetFacing(), 1.0f);
+    if (!m_landedOnEdge && m_landingPoint.y >= GetPosition().y + edge.y)
+    {
+        animation.SetPaused(false);
+        m_landedOnEdge = true;
+    }
+    // Landed: the paws stay on the wall's edge while the pose pulls the body up.
+    if (m_landedOnEdge)
+        PlaceAtPoint(m_landingPoint - edge);
 }
 
 void Pet::UpdateSwimming()

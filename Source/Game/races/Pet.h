@@ -17,6 +17,7 @@
 #include <optional>
 
 class BBox;
+class IAnimation;
 class IByteStream;
 
 class Pet : public Creature, public PetInfo, public AI_TaskManagerV2
@@ -27,6 +28,9 @@ public:
     static constexpr int32_t kTypeRatNest = 0x1831;
     static constexpr int32_t kDrawLayer = 84;
     static constexpr const char* kHeartImage = "gfx/characters/extra/heart";
+    static constexpr const char* kAnimIdle03 = "idle_03";
+    static constexpr const char* kJumpEndEvent = "jump_end";
+    static constexpr const char* kEdgeBone = "edge";
     // Activities and movement states of its own.
     static constexpr int32_t kActivityRest = 5;
     static constexpr int32_t kActivityGoHome = 21;
@@ -65,7 +69,11 @@ public:
     // The path points from the current one that rise straight up from the pet's column before
     // the path turns to the side (-1 left, +1 right); 0 when it does not turn that way.
     int32_t CountClimbSteps(int32_t side) const;
+    // One frame of the leap's "big_jump" pose: "jump_end" holds it until the "edge" bone (the
+    // paws) reaches the landing height, after which the pet hangs by that bone on the landing point.
+    void FollowJumpEdge(IAnimation& animation);
     bool IsBigJumping() const { return m_jumping; }
+    bool HasLandedOnEdge() const { return m_landedOnEdge; }
     const vec2f& GetLandingPoint() const { return m_landingPoint; }
     float GetSpeedFactor() const override;
 
@@ -77,6 +85,8 @@ public:
     // ---- Messages: "clearTasks", "escape", "cure", "cureMax", "forget_house", "go_home", "rub";
     // with a value: "attack" (an object id) ----
     void OnMessage(const String& message, const SimpleVariant& value) override;
+    // The base's play; the "idle_03" pose, where a definition names one, purrs ("sounds/action2").
+    void PlayCurrentAnimation(bool loop) override;
     // Its house hears of the death (its text, its emptying and the colony's maximum).
     void Die() override;
 

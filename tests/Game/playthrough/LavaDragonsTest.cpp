@@ -3,7 +3,7 @@
 // below the home and reveals the cells around it, as a dwarf's sight at the end of a tunnel
 // reaching down there would: the dragon population is founded then, as many dragons as the
 // world's width and the colony's level allow, on the row above the lava. They stay up there, out of
-// the lava, and grow older. The run saves; the second run, a new process on the same user folder, loads the
+// the lava, fly about in free flights and grow older. The run saves; the second run, a new process on the same user folder, loads the
 // slot as the menu's "Continue" does and finds them again.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/races/GroundShaping.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,6 +80,7 @@ private:
             {
                 onTheRow += dragon->GetCell().y == world.GetHeight() - LittleDragon::kRowAboveBottom ? 1 : 0;
                 m_first.insert(dragon);
+                m_founded[dragon] = dragon->GetCell();
             }
             lines.push_back("on the row above the lava " + std::to_string(onTheRow));
             return;
@@ -87,6 +89,7 @@ private:
             return;
         int older = 0;
         int living = 0;
+        int flew = 0;
         for (LittleDragon* dragon : playsupport::RegisteredCreatures<LittleDragon>())
         {
             if (!m_first.count(dragon))
@@ -94,7 +97,10 @@ private:
             // A flier hangs in the open layer above the lava; one that fell would burn in it.
             living += world.FrontBlockHasProperty(dragon->GetCell().x, dragon->GetCell().y, Prop_lava) ? 0 : 1;
             older += dragon->GetAge() > 0.0f ? 1 : 0;
+            // Their idle flights carry them away from where they were founded.
+            flew += dragon->GetCell() != m_founded[dragon] ? 1 : 0;
         }
+        lines.push_back("flew " + std::to_string(flew));
         lines.push_back("living " + std::to_string(living));
         lines.push_back("grew older " + std::to_string(older));
         const bool saved = game.SaveGame();
@@ -123,6 +129,7 @@ private:
     int m_frames = 0;
     bool m_reloaded = false;
     std::set<const LittleDragon*> m_first;
+    std::map<const LittleDragon*, vec2i> m_founded;
 };
 
 using playsupport::Joined;
@@ -141,8 +148,9 @@ TEST(LavaDragons, LavaComingInSightFoundsTheLittleDragonsThatHangOverItAndGrowAn
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"dragons before 0", "lava 3 rows above the bottom", "dragons 3 of 3",
-                                               "on the row above the lava 3", "living 3", "grew older 3", "saved"}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"dragons before 0", "lava 3 rows above the bottom", "dragons 3 of 3",
+                                        "on the row above the lava 3", "flew 3", "living 3", "grew older 3", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
     EXPECT_EQ(second, (std::vector<std::string>{"dragons 3", "loaded"}));

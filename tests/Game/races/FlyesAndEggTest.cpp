@@ -169,6 +169,25 @@ TEST_F(FlyesTest, TheLittleDragonIsAFlyOfItsOwnWithItsLimit)
         EXPECT_EQ(LittleDragon::Limit(c.width, c.level), c.limit) << c.width << " " << c.level;
 }
 
+TEST_F(FlyesTest, EveryFreeFlightOfAnIdleLittleDragonEndsInTheOpenAir)
+{
+    // A tall open cave: flights that end in mid-air, far from any floor, are flights too.
+    std::vector<std::string> rows(14, std::string(40, '.'));
+    rows[0] = std::string(40, '#');
+    rows[12] = std::string(40, '#');
+    rows[13] = std::string(40, '#');
+    Paint(rows);
+    auto* dragon = dynamic_cast<LittleDragon*>(Fly(vec2i(20, 8), "little_dragon"));
+    ASSERT_NE(dragon, nullptr);
+    int flights = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::vector<vec2i> cells = Flight(*dragon);
+        flights += cells.size() > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(flights, 12);
+}
+
 TEST_F(FlyesTest, TheEggShowsItsStagesByThirdsOfItsTruncatedTime)
 {
     struct Case

@@ -21,6 +21,8 @@ public:
     using BaseMob::BaseMob;
     bool NeedsHealing() const override { return IsAlive() && GetHealth() < 0.8f * GetMaxHealth(); }
     void Heal(float, float, const String&) override {}
+    bool IsOutOfReach() const override { return outOfReach; }
+    bool outOfReach = false;
 };
 
 class HealTargetChooserTest : public MobWorldTest
@@ -96,6 +98,9 @@ TEST_F(HealTargetChooserTest, TheNearestWoundedInAFreeLineWithinTheRadiusWins)
     Target(vec2i(8, 2), 10.0f); // beyond the radius of 6 cells
     Step(0.0f);
     EXPECT_EQ(chooser->ChooseEnemy(), nearer) << "distance wins over the deeper wound";
+    nearer->outOfReach = true;
+    EXPECT_EQ(chooser->ChooseEnemy(), farther) << "an unreachable target is skipped";
+    nearer->outOfReach = false;
     nearer->SetHealth(0.0f);
     nearer->Die();
     Step(0.0f);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -423,4 +424,41 @@ TEST_F(ImpTest, TheExchangeCountsTheCargoOfTheImpsOfEachCarryingState)
     for (const Case& c :
          {Case{1, -1, 2}, Case{1, Res("wool"), 1}, Case{2, -1, 4}, Case{2, Res("bone"), 2}, Case{2, Res("meat"), 0}})
         EXPECT_EQ(count(c.state, c.resource), c.units) << c.state << " " << c.resource;
+}
+
+TEST_F(ImpTest, ASummonedImpLeavesItsAppearingPauseAndIsOfferedWork)
+{
+    Imp* imp = MakeImp(vec2i(4, 5));
+    imp->SpawnAppear(1.0f);
+    EXPECT_EQ(imp->GetActivity(), AI::kActivityTimedIdle);
+    EXPECT_FALSE(imp->IsFreeForCarry());
+    Run(imp, 20);
+    EXPECT_EQ(imp->GetActivity(), AI::kActivityTimedIdle) << "1 s of the pause of 1.5 s";
+    Run(imp, 20);
+    EXPECT_EQ(imp->GetActivity(), Imp::kActivityIdle);
+    EXPECT_TRUE(imp->IsFreeForCarry());
+}
+
+TEST_F(ImpTest, AnImpClimbsAtMostTwoRowsAboveTheTopmostUsedRow)
+{
+    // The topmost block is a post at row 7 (rows count downwards): the imp may rise to row 5.
+    std::vector<std::string> rows(12, std::string(40, '.'));
+    rows[7][30] = '#';
+    rows[8][30] = '#';
+    rows[9][30] = '#';
+    rows[10] = std::string(40, '#');
+    rows[11] = std::string(40, '#');
+    Paint(rows);
+    Imp* imp = MakeImp(vec2i(4, 9));
+    DynamicEntity* item = Drop("wool", vec2i(4, 1));
+    imp->TakeItemJob(item, vec2i(4, 1));
+    int highest = 9;
+    for (int i = 0; i < 400 && imp->GetActivity() != Imp::kActivityIdle; ++i)
+    {
+        Step(imp);
+        highest = std::min(highest, imp->GetCell().y);
+    }
+    EXPECT_EQ(imp->GetCeilingRow(), 7);
+    EXPECT_GE(highest, 5) << "never above two rows over the post";
+    EXPECT_EQ(imp->GetCarriedResource(), -1) << "the item up at row 1 is out of its reach";
 }

@@ -34,6 +34,13 @@ constexpr const char* kRiderDefinitions = R"(
 const uint32_t kCatchParam = HashName("NET_PARAM_CATCH_ENEMY");
 const uint32_t kHeldParam = HashName(Worker::kParamCatchByRider);
 
+// A dwarf that attackers cannot reach for now.
+class ReachlessDwarf : public Worker
+{
+public:
+    bool IsOutOfReach() const override { return true; }
+};
+
 class MadnessRiderTest : public CreatureWorldTest
 {
 protected:
@@ -69,9 +76,9 @@ protected:
         m_objects->FlushPending();
         return rider;
     }
-    Worker* MakeDwarf(const vec2f& at)
+    Worker* MakeDwarf(const vec2f& at, bool reachable = true)
     {
-        auto* dwarf = new Worker();
+        auto* dwarf = reachable ? new Worker() : new ReachlessDwarf();
         dwarf->SetLayerMask(8);
         dwarf->SetTypeCode(Properties::InitTypeNames("worker"));
         dwarf->SetHealth(100.0f, 100.0f);
@@ -382,4 +389,23 @@ TEST_F(MadnessRiderTest, ItLeapsAClimbOfTwoOrThreeCellsOnLandAndNeverFour)
         }
         delete rider;
     }
+}
+
+TEST_F(MadnessRiderTest, ItsTargetIsTheNearestReachableDwarfInItsViewRadius)
+{
+    MadnessRider* rider = MakeRider(vec2i(5, 4));
+    const float size = static_cast<float>(world.GetCellSize());
+    const auto dwarfAt = [&](int32_t x, bool reachable) {
+        Worker* dwarf = MakeDwarf(vec2f((static_cast<float>(x) + 0.5f) * size, 4.5f * size), reachable);
+        dwarf->SetCell(x, 4);
+        return dwarf;
+    };
+    EXPECT_EQ(rider->FindTarget(), nullptr) << "no dwarf";
+    Worker* farther = dwarfAt(9, true);
+    dwarfAt(6, false);
+    dwarfAt(5 + rider->GetRadius(), true); // on the view radius: outside it
+    EXPECT_EQ(rider->FindTarget(), farther) << "the nearer dwarf is out of reach";
+    EXPECT_EQ(rider->GetCandidateCount(), 1);
+    Worker* nearer = dwarfAt(7, true);
+    EXPECT_EQ(rider->FindTarget(), nearer);
 }

@@ -480,6 +480,47 @@ TEST_F(PetTest, ABigJumpTakesWallsOfTwoAndThreeCellsOnLandAndNeverFour)
     }
 }
 
+TEST_F(PetTest, TheLeapsPoseWaitsForTheLandingHeightThenHangsOnTheWallsEdgeAndEndsOnThePath)
+{
+    Pet* pet = MakePet(vec2i(5, 8));
+    const std::vector<vec2i> points{vec2i(5, 7), vec2i(5, 6), vec2i(6, 6)};
+    pet->SetPath(points, points.back(), 1, true);
+    pet->SetPathIndex(0);
+    pet->SetStateRaw(Pet::kStateWalking);
+    ASSERT_TRUE(pet->TryBigJump());
+    auto* leap = new FakeAnimation();
+    pet->GetAnimations().resize(static_cast<size_t>(std::max(Pet::AnimBigJump(), Pet::kAnimationSlots) + 1));
+    pet->GetAnimations()[static_cast<size_t>(Pet::AnimBigJump())] = Ref<IAnimation>(leap);
+    pet->SetAnimationIndex(Pet::AnimBigJump());
+    const vec2f landing = pet->GetLandingPoint();
+
+    // Still below the landing height: "jump_end" holds the pose.
+    pet->PlaceAtPoint(vec2f(landing.x, landing.y + 30.0f));
+    leap->SetEvent(String(Pet::kJumpEndEvent));
+    pet->FollowJumpEdge(*leap);
+    EXPECT_TRUE(leap->IsPaused());
+    EXPECT_TRUE(leap->GetEvent().empty()) << "the event is consumed";
+    EXPECT_FALSE(pet->HasLandedOnEdge());
+
+    // Risen to it (no skeleton: the edge bone is the pet's own point): the pose goes on and the pet
+    // keeps to the landing point.
+    pet->PlaceAtPoint(vec2f(landing.x - 7.0f, landing.y - 2.0f));
+    pet->FollowJumpEdge(*leap);
+    EXPECT_FALSE(leap->IsPaused());
+    EXPECT_TRUE(pet->HasLandedOnEdge());
+    EXPECT_EQ(pet->GetPosition(), landing);
+    pet->PlaceAtPoint(vec2f(landing.x + 5.0f, landing.y - 9.0f));
+    pet->FollowJumpEdge(*leap);
+    EXPECT_EQ(pet->GetPosition(), landing) << "latched";
+
+    // The pose ends: on with the path, the flags cleared.
+    leap->finished = true;
+    pet->UpdateMovement();
+    EXPECT_FALSE(pet->IsBigJumping());
+    EXPECT_FALSE(pet->HasLandedOnEdge());
+    EXPECT_NE(pet->GetAnimationIndex(), Pet::AnimBigJump());
+}
+
 TEST_F(PetTest, ABadlyHurtPetSleepsAtItsHouseToFullHealthButNotWhenPushedOffIt)
 {
     for (const bool pushed : {false, true})

@@ -132,6 +132,36 @@ TEST_F(ShippedWorldDataTest, EveryResourceAndBlockNameIsDefinedOnce)
     }
 }
 
+// A staff casts what its "ammo" names: each name is a shipped spell charge (an elixir with an
+// attack), and the spell a charge names has its item, without which the cast does nothing.
+TEST_F(ShippedWorldDataTest, EveryStaffsAmmunitionIsASpellChargeWhoseSpellHasItsItem)
+{
+    RunLoadingStages();
+    int staffs = 0;
+    for (const VoduvResource& staff : world.GetResources())
+    {
+        if (!staff.HasProperty(Prop_magic_staff))
+            continue;
+        ++staffs;
+        std::vector<String> names;
+        staff.GetParam("ammo").Split(',', names);
+        EXPECT_FALSE(names.empty()) << staff.name.Text();
+        for (const String& name : names)
+        {
+            const VoduvResource* charge = world.GetResource(world.FindResourceIndex(HashString(name)));
+            ASSERT_NE(charge, nullptr) << staff.name.Text() << " names " << name.c_str();
+            EXPECT_TRUE(charge->HasProperty(Prop_magic_elexir) && charge->HasProperty(Prop_attack)) << name.c_str();
+            if (!charge->HasProperty(Prop_magic_item))
+                continue;
+            const std::vector<PropertyEnum>& spells =
+                charge->properties.FindValue(static_cast<PropertyEnum>(Prop_magic_item)).props;
+            ASSERT_FALSE(spells.empty()) << name.c_str();
+            EXPECT_NE(world.FindItemWithProperty(static_cast<int32_t>(spells.front())), nullptr) << name.c_str();
+        }
+    }
+    EXPECT_GE(staffs, 2) << "the healing and the transforming staff";
+}
+
 TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
 {
     LoadResourcesAndBlocks();
