@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -204,17 +205,29 @@ TiXmlElement* XmlParam::FindByPath(Node node, const char* path)
 {
     if (!node)
         return nullptr;
-    std::string p(path ? path : "");
-    for (char& ch : p)
-        if (ch == '\\')
-            ch = '/';
     // Handles are not const-correct: the caller owns the document and may edit what it finds.
     TiXmlElement* current = const_cast<TiXmlElement*>(node);
-    for (const std::string& part : Parts(p.c_str(), '/', 5))
+    // The parts between slashes (a backslash counts as one; empty parts are skipped), each the
+    // first child element of that name, read in place: the definitions are looked up this way
+    // every time a creature is made, and nothing here allocates.
+    const std::string_view text(path ? path : "");
+    size_t start = 0;
+    while (start < text.size())
     {
-        current = current->FirstChildElement(part.c_str());
-        if (!current)
-            return nullptr;
+        size_t end = text.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+        {
+            const std::string_view part = text.substr(start, end - start);
+            TiXmlElement* child = current->FirstChildElement();
+            while (child && std::string_view(child->Value()) != part)
+                child = child->NextSiblingElement();
+            if (!child)
+                return nullptr;
+            current = child;
+        }
+        start = end + 1;
     }
     return current;
 }

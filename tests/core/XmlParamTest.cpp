@@ -240,6 +240,45 @@ TEST(XmlParam, ParameterPaths)
     EXPECT_EQ(XmlParam::ReadInt(nullptr, "params/hp", 3), 3);
 }
 
+// Each part of a path is the first child element of exactly that name: text, comments and other
+// elements before it are passed over, and a name that only starts the same does not match.
+TEST(XmlParam, ParameterPathsTakeTheFirstElementOfEachExactName)
+{
+    Doc d(R"(<c>
+        text
+        <!-- a comment -->
+        <param><v value="0"/></param>
+        <params_old><v value="1"/></params_old>
+        <params>
+          <v value="2"/>
+          <a><b><c><d><e><f value="6"/></e></d></c></b></a>
+        </params>
+        <params><v value="3"/><w value="4"/></params>
+      </c>)");
+    const TiXmlElement* r = d.Root();
+    struct Case
+    {
+        const char* path;
+        int value;
+    };
+    const Case cases[] = {
+        {"params/v", 2},
+        {"param/v", 0},
+        {"params_old/v", 1},
+        {"params/a/b/c/d/e/f", 6},
+        {"\\params\\a/b//c/d\\e/f", 6},
+        {"params/w", -1},
+        {"par/v", -1},
+        {"params/v/v", -1},
+        {"paramsx/v", -1},
+        {"params/a/b/x/d", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XmlParam::ReadInt(r, c.path, -1), c.value) << c.path;
+    EXPECT_EQ(XmlParam::FindByPath(r, nullptr), r);
+    EXPECT_EQ(XmlParam::FindByPath(r, "/"), r);
+}
+
 TEST(ParamMap, ReadsByNameOrTagAndKeepsSlots)
 {
     Doc d(R"(<m><p name="Speed" v="3"/><p name="armor"/><hp v="9"/></m>)");

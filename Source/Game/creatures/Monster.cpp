@@ -239,7 +239,11 @@ void Monster::FindBlockingTarget()
     const vec2i own = GetCell();
     const PathPoint* nextPoint = GetPath()->GetPointAt(GetPathIndex() + 1);
     const vec2i next = nextPoint ? nextPoint->Cell() : kNoCell;
-    std::vector<IEnemyBase*> near;
+    // The list's storage is kept from call to call (every monster asks this each frame); a call
+    // that starts while the list is in use finds it taken and makes its own.
+    thread_local std::vector<IEnemyBase*> t_spareNear;
+    std::vector<IEnemyBase*> near = std::move(t_spareNear);
+    near.clear();
     CollectAttackablesNear(own, 2, near);
     IEnemyBase* taken = nullptr;
     vec2i takenCell;
@@ -265,6 +269,7 @@ void Monster::FindBlockingTarget()
             break;
         }
     }
+    t_spareNear = std::move(near);
     if (!taken)
         return;
     // 3. A portal-spawned monster leaves the dwarves to its march.

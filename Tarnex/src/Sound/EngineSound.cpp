@@ -162,7 +162,9 @@ float EngineSound::GetSoundChannelPan(int channelId)
 void EngineSound::SetSoundVolume(float volume)
 {
     m_soundVolume = volume < 0.0f ? 0.0f : volume;
-    std::vector<int> ids;
+    // Called every frame: the list of channels keeps its storage from call to call.
+    thread_local std::vector<int> ids;
+    ids.clear();
     m_resources->ListByType(kResourceSoundChannel, ids);
     for (int id : ids)
         if (auto channel = ChannelOf(id))
