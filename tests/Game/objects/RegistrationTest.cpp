@@ -181,6 +181,7 @@
 #include "Source/Game/races/FrostlingCampEntity.h"
 #include "Source/Game/races/GetCanHealEnemyBehavoiur.h"
 #include "Source/Game/races/GoblinsCampEntity.h"
+#include "Source/Game/races/ImpPet.h"
 #include "Source/Game/races/Kraken.h"
 #include "Source/Game/races/KrakenPart.h"
 #include "Source/Game/races/KrakenTentacles.h"
@@ -442,6 +443,8 @@ const Registration kWorldEntities[] = {
     // The beast of a dwarf with lycanthropy.
     {"Werewolf", typeid(Werewolf)},
     {"BattleToad", typeid(BattleToad)},
+    // The tame imp of a pet house.
+    {"ImpPet", typeid(ImpPet)},
     {"PirateBoss", typeid(PirateBoss)},
     {"Pirate", typeid(Pirate)},
     {"LevelBossOrc", typeid(LevelBossOrc)},
