@@ -307,6 +307,8 @@ bool LoadWithBackup(const std::string& path, const std::function<bool(const std:
 bool Game::LoadSlot(bool interactive, int32_t level)
 {
     WaitForSaves();
+    // A single game's own world: no client game stays set up.
+    m_start.SetNetworkWorldReady(false);
     Helper::Instance()->HideAll();
     new LevelConfig();
     const int32_t slot = Profile::Instance()->GetCurrentSlot();

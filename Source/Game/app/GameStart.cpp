@@ -62,6 +62,12 @@ bool EqualsNoCase(const char* a, const char* b)
 }
 } // namespace
 
+void GameStart::SetNetworkWorldReady(bool ready)
+{
+    m_networkWorldReady = ready;
+    NetworkHelper::SetHlkClientSetUp(ready);
+}
+
 World* GameStart::HostWorld() const { return m_host ? m_host->GetWorld() : nullptr; }
 FastPanelDialog* GameStart::HostHud() const { return m_host ? m_host->GetHud() : nullptr; }
 

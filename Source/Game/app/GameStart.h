@@ -52,8 +52,10 @@ public:
     // True when the loading sequence's world was loaded from a save slot (not made new).
     bool IsWorldFromSlot() const { return m_worldFromSlot; }
     void SetWorldFromSlot(bool fromSlot) { m_worldFromSlot = fromSlot; }
+    // A client game of the second network layer set up (the host's hosted world loaded); the
+    // network helper is told of every change, for the parts that ask it.
     bool IsNetworkWorldReady() const { return m_networkWorldReady; }
-    void SetNetworkWorldReady(bool ready) { m_networkWorldReady = ready; }
+    void SetNetworkWorldReady(bool ready);
 
     // ---- A new colony ----
     // The description file of a campaign level: levels 1 to 4 their own, then again from 1

@@ -75,6 +75,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     // A client of the second network layer goes with the world it belonged to.
     if (HLK_Client::Instance())
         HLK_Client::DestroyInstance();
+    m_start.SetNetworkWorldReady(false);
     // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
     SetNetworkMode(kNetworkAlone);
@@ -285,6 +286,9 @@ void Game::StartNetworkWorld(bool generate)
     Helper::Instance()->HideAll();
     // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
+    // The new network world is not set up until it is made and loaded: a hosted world loaded
+    // before no longer stands.
+    m_start.SetNetworkWorldReady(false);
     SetNetworkMode(kNetworkSecondLayer);
     // The network game's settings prepared the current description; it is kept.
     WorldClock = 0.0f;

@@ -317,11 +317,18 @@ TEST_F(LoadTest, AServerLoadsTheWorldOfItsOwnSlotAndMarksTheNetworkWorldReady)
     EXPECT_FALSE(game->LoadMultiplayerWorld()); // nothing saved in the slot yet
     EXPECT_FALSE(game->IsNetworkWorldReady());
     Put("user/saves/MP/slot3/mpgame.sav", Build(WorldFile())); // slot 2 is the third folder
+    EXPECT_FALSE(NetworkHelper::IsHlkClientSetUp());
     ASSERT_TRUE(game->LoadMultiplayerWorld());
     EXPECT_TRUE(game->IsNetworkWorldReady());
+    // The parts that ask whether a client game is set up (spawners, skins, trees) are told.
+    EXPECT_TRUE(NetworkHelper::IsHlkClientSetUp());
     EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkSecondLayer);
     EXPECT_EQ(game->GetSiegeMode(), 0); // the file's siege mode ends on a server
     EXPECT_EQ(game->GetPlayTime(), 321.5f);
     EXPECT_EQ(game->GetGraphicsQualityApplied(), 1);
     HLK_Server::DestroyInstance();
+    // The player's own game again: no client game stays set up.
+    game->LoadSlot(false, -1);
+    EXPECT_FALSE(game->IsNetworkWorldReady());
+    EXPECT_FALSE(NetworkHelper::IsHlkClientSetUp());
 }

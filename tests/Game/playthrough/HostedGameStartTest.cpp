@@ -1,10 +1,12 @@
 // A game hosted from the start menu's host page: the host's own world is made, its home appears and
-// the colony's first dwarves arrive through it, and the host, new to the game, starts afresh
-// without an error for its missing player file.
+// the colony's first dwarves arrive through it, the world is made ready on the host as well (the
+// scripts' start hook runs), and the host, new to the game, starts afresh without an error for its
+// missing player file.
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
@@ -64,6 +66,13 @@ protected:
         if (home && !home->IsState(MainWarehouseEntity::kNone) && dwarves > 0)
         {
             lines.push_back("home shown, dwarves arrived");
+            // The world made ready on the host too: the scripts' "start" hook follows the
+            // hosted world's "create" (a world never made ready gets "create" alone).
+            const std::vector<std::string>& calls = LuaGameScript::Instance()->GetCalls();
+            const auto created = std::find(calls.rbegin(), calls.rend(), std::string("create"));
+            const bool started =
+                created != calls.rend() && std::find(calls.rbegin(), created, std::string("start")) != created;
+            lines.push_back(started ? "world made ready" : "world never made ready");
             End("ended");
         }
         else if (m_frame - m_askedAt > 1200)
@@ -89,7 +98,8 @@ TEST(HostedGameStart, TheHostGetsItsHomeAndDwarvesAndANewPlayerStartsWithoutAnEr
     const pid_t child = playsupport::StartApp(home.Path(), file, [] { return std::make_unique<HostedStartApp>(); });
     ASSERT_EQ(playsupport::WaitChild(child), 0);
     const std::vector<std::string> lines = playsupport::ReadLines(file);
-    const std::vector<std::string> expected = {"hosted world made", "home shown, dwarves arrived", "ended"};
+    const std::vector<std::string> expected = {"hosted world made", "home shown, dwarves arrived", "world made ready",
+                                               "ended"};
     EXPECT_EQ(lines, expected) << playsupport::Joined(lines);
     // The game's log: the host's world was sent, and a player without a file is no error.
     std::string log;
