@@ -109,15 +109,21 @@ bool MonstersManager::SaveState(IByteStream& stream) const
 
 bool MonstersManager::LoadState(IByteStream& stream)
 {
+    // The creatures of the world read over leave the scene: each loaded record brings its own
+    // object under the same id, and a switched-off copy would stay beside it.
     while (!m_creatures.empty())
+    {
+        Creature* creature = m_creatures.back();
         RemoveAt(m_creatures.size() - 1);
-    // The monsters the start menu dropped go too: otherwise each would stand, never updated,
-    // beside its loaded record.
+        GameObject::Destroy(creature);
+    }
+    // The monsters the start menu dropped go too.
     for (const std::unique_ptr<SafeRef<Creature>>& dropped : m_menuDropped)
         if (Creature* creature = dropped->Get())
         {
             creature->OnRemoved();
             creature->SetActive(false);
+            GameObject::Destroy(creature);
         }
     m_menuDropped.clear();
     const int version = FileUtils::GetLoadVersion();

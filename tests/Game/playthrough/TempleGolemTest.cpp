@@ -3,9 +3,10 @@
 // the cells around seen, as one who dug his way there); then it calls its guardians out, a golem
 // among them, and cave beasts, which guard the temple. The run saves; the second run,
 // a new process on the same user folder, loads that save and finds the golem and the cave beasts
-// again.
+// again, once, with no creature of the world behind the menu left beside its loaded copy.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/TempleEntity.h"
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/CaveBeast.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +45,17 @@ std::vector<Golem*> LivingGolems()
         if (auto* golem = dynamic_cast<Golem*>(object); golem && !golem->IsDestroyed() && !golem->IsDead())
             found.push_back(golem);
     return found;
+}
+
+// The ids that more than one creature standing in the scene holds.
+int IdsHeldTwice()
+{
+    std::map<int32_t, int> holders;
+    for (const GameObject* object : GameObjectManager::Instance()->GetObjects())
+        if (!object->IsDestroyed() && dynamic_cast<const Creature*>(object))
+            ++holders[object->GetTransform()->GetId()];
+    return static_cast<int>(
+        std::count_if(holders.begin(), holders.end(), [](const auto& id) { return id.second > 1; }));
 }
 
 // The living cave beasts, and how many of them guard a post near the cell.
@@ -100,7 +114,9 @@ private:
             if (++m_frames < 10)
                 return;
             const TempleEntity* temple = GroundTemple();
+            lines.push_back("golems " + std::to_string(LivingGolems().size()));
             lines.push_back(CaveBeasts(temple ? temple->GetCellPos() : vec2i(-100, -100)));
+            lines.push_back("creature ids held twice " + std::to_string(IdsHeldTwice()));
             End("loaded");
             return;
         }
@@ -197,6 +213,8 @@ TEST(TempleGolem, ADormantGroundTempleCallsOutItsGolemWhenADwarfComesNearAndARes
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", beasts, "loaded"}));
+    // Loaded again over the world behind the menu: one golem, and no id held by two creatures.
+    EXPECT_EQ(second,
+              (std::vector<std::string>{"golems 1", "golems 1", beasts, "creature ids held twice 0", "loaded"}));
 }
 } // namespace templegolem
