@@ -497,7 +497,13 @@ constexpr int kVampireGuardRecords = 576;
 constexpr int kEnemyBuildingRecordMissing = 532;
 // Enemy buildings carry their state name and health before the placed entity's record.
 constexpr int kEnemyBuildingRecord = 577;
+// This project's own files from the version above to the one before kOctopusSpawnState hold no
+// octopus spawn timer in the creature block: the octopuses were not built yet when they were written.
+constexpr int kOctopusSpawnStateMissing = 532;
+// The creature block carries the octopuses' spawn timer.
+constexpr int kOctopusSpawnState = 615;
 // The version every writer writes: from here on the creature block carries the hosted game's
-// wave record (kHlkWavesRecord in Source/Game/net/HlkRecordVersions.h).
-constexpr int kCurrent = 601;
+// wave record (kHlkWavesRecord in Source/Game/net/HlkRecordVersions.h) and the octopuses' spawn
+// timer.
+constexpr int kCurrent = 615;
 } // namespace SaveVersion

@@ -99,4 +99,6 @@ constexpr int kSpiderSkinLevelAbove = 277;
 // Sheep records carry the stage (files above 190) and the stage clock (files above 196).
 constexpr int kSheepStageAbove = 190;
 constexpr int kSheepStageTimeAbove = 196;
+// The creature block carries the octopuses' spawn timer (files above 255).
+constexpr int kOctopusSpawnStateFrom = 256;
 } // namespace SaveVersion

@@ -140,8 +140,8 @@ TEST_F(MonstersManagerTest, BindingsFaunaAndTheFactorysRefusals)
     EXPECT_EQ(Create("old"), nullptr) << "a definition marked disabled";
     EXPECT_EQ(Create("nobody"), nullptr) << "no definition";
     EXPECT_EQ(Create("troll"), nullptr) << "an ai value outside the table";
-    EXPECT_EQ(Create("octopus"), nullptr) << "a species not built yet";
-    EXPECT_EQ(monsters->GetCreatures().size(), 5u);
+    EXPECT_EQ(Kind(Create("octopus")), "octopus") << "the sky octopus's row of the table";
+    EXPECT_EQ(monsters->GetCreatures().size(), 6u);
 }
 
 TEST_F(MonstersManagerTest, AnObjectThatIsNoCreatureGoesOutWithADifficultyChanger)

@@ -37,7 +37,7 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
 // marker), the slugs' state, the skeletons' state, the goblin raids of a fresh commander, the
 // giant worms' spawner, the beholders' placeholder, the spiders' state, the beetles' state without nests, the larvae's flag
 // where the version has it (pending flag, spawn timer, nest count), the vampire guards' placement
-// flag, then the waves' record and,
+// flag, the cave goblin villages' state, the octopuses' spawn timer, then the waves' record and,
 // in this project's files that write it, the empty beetle hive list.
 inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
 {
@@ -132,6 +132,11 @@ inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
     if (version > SaveVersion::kBackgroundCells &&
         (version < SaveVersion::kCaveGoblinStateMissing || version >= SaveVersion::kCaveGoblinSpawnState))
         bytes.insert(bytes.end(), 1 + 4 + 4, 0);
+    // The octopuses' spawn timer at its fresh 180 s; not in the project's own files written before
+    // the octopuses.
+    if (version >= SaveVersion::kOctopusSpawnStateFrom &&
+        (version < SaveVersion::kOctopusSpawnStateMissing || version >= SaveVersion::kOctopusSpawnState))
+        bytes.insert(bytes.end(), {0x00, 0x00, 0x34, 0x43});
     const std::vector<uint8_t> waves = EmptyWaveRecord(version);
     bytes.insert(bytes.end(), waves.begin(), waves.end());
     // The hosted game's wave record of a fresh controller (all zero, empty lists, the marker), in
