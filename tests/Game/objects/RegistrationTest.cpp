@@ -190,6 +190,7 @@
 #include "Source/Game/races/LurkerColonyAwakener.h"
 #include "Source/Game/races/LurkerLogic.h"
 #include "Source/Game/races/LurkerSpawner.h"
+#include "Source/Game/races/OctopusNestBuildingEntity.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/Pirate.h"
 #include "Source/Game/races/PirateBehaviour.h"
@@ -445,6 +446,8 @@ const Registration kWorldEntities[] = {
     {"BattleToad", typeid(BattleToad)},
     // The tame imp of a pet house.
     {"ImpPet", typeid(ImpPet)},
+    // The sky octopus's nest.
+    {"OctopusNestBuildingEntity", typeid(OctopusNestBuildingEntity)},
     {"PirateBoss", typeid(PirateBoss)},
     {"Pirate", typeid(Pirate)},
     {"LevelBossOrc", typeid(LevelBossOrc)},
