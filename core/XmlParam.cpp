@@ -207,7 +207,7 @@ TiXmlElement* XmlParam::FindByPath(Node node, const char* path)
         return nullptr;
     // Handles are not const-correct: the caller owns the document and may edit what it finds.
     TiXmlElement* current = const_cast<TiXmlElement*>(node);
-    // The parts between slashes (a backslash counts as one; empty parts are skipped), each the
+    // The names between slashes (a backslash counts as one; empty names are skipped), each the
     // first child element of that name, read in place: the definitions are looked up this way
     // every time a creature is made, and nothing here allocates.
     const std::string_view text(path ? path : "");

@@ -53,7 +53,7 @@ public:
     bool IsWorldFromSlot() const { return m_worldFromSlot; }
     void SetWorldFromSlot(bool fromSlot) { m_worldFromSlot = fromSlot; }
     // A client game of the second network layer set up (the host's hosted world loaded); the
-    // network helper is told of every change, for the parts that ask it.
+    // network helper is told of every change, for the spawners, skins and trees that ask it.
     bool IsNetworkWorldReady() const { return m_networkWorldReady; }
     void SetNetworkWorldReady(bool ready);
 

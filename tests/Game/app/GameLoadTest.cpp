@@ -320,7 +320,7 @@ TEST_F(LoadTest, AServerLoadsTheWorldOfItsOwnSlotAndMarksTheNetworkWorldReady)
     EXPECT_FALSE(NetworkHelper::IsHlkClientSetUp());
     ASSERT_TRUE(game->LoadMultiplayerWorld());
     EXPECT_TRUE(game->IsNetworkWorldReady());
-    // The parts that ask whether a client game is set up (spawners, skins, trees) are told.
+    // The spawners, skins and trees that ask whether a client game is set up are told.
     EXPECT_TRUE(NetworkHelper::IsHlkClientSetUp());
     EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkSecondLayer);
     EXPECT_EQ(game->GetSiegeMode(), 0); // the file's siege mode ends on a server

@@ -437,7 +437,7 @@ TEST_F(OctopusTest, TheSpawnTimerIsReadOnlyFromFilesThatHoldIt)
         bool reads;
     };
     const Case cases[] = {
-        {"the Parts' layout", SaveVersion::kOctopusSpawnStateMissing - 1, true},
+        {"an older file that carries the timer", SaveVersion::kOctopusSpawnStateMissing - 1, true},
         {"a file written before the octopuses", SaveVersion::kOctopusSpawnStateMissing, false},
         {"the last one without", SaveVersion::kOctopusSpawnState - 1, false},
         {"the version that added it", SaveVersion::kOctopusSpawnState, true},
