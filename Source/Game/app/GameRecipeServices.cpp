@@ -6,10 +6,8 @@
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/buildings/House.h"
-#include "Source/Game/buildings/HouseItem.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
-#include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
@@ -483,25 +481,8 @@ public:
     std::vector<vec2i> TotemTargets() const override
     {
         std::vector<vec2i> targets;
-        const World* world = CurrentWorld;
-        if (!world)
-            return targets;
-        for (const TotemEntity* totem : TotemEntity::GetAll())
-        {
-            const vec2i at = totem->GetCellPos();
-            const CellPos stand = FindNearestStandableCell(world, HlkWavesAt(at.x, at.y));
-            targets.emplace_back(stand.x, stand.y);
-            if (const House* room = totem->GetRoom())
-                for (const auto* items : {&room->beds, &room->tables})
-                    for (const Ref<HouseItem>& item : *items)
-                    {
-                        if (!item)
-                            continue;
-                        const vec2i cell(item->cell.x, item->cell.y);
-                        if (std::find(targets.begin(), targets.end(), cell) == targets.end())
-                            targets.push_back(cell);
-                    }
-        }
+        if (const World* world = CurrentWorld)
+            MonstersWaves::AppendTotemTargets(*world, targets);
         return targets;
     }
     int32_t SavedIndexOf(ReferenceCount* object) const override

@@ -161,6 +161,9 @@ public:
     vec2i ChooseSpawnCell();
     // The home cell, then each totem's standable cell and its room's furniture.
     std::vector<vec2i> BuildTargetList() const;
+    // Appends, for each totem, the standable cell nearest to it and the beds and tables of its room
+    // that the list does not hold yet: the targets a wave marches on besides the home.
+    static void AppendTotemTargets(const World& world, std::vector<vec2i>& targets);
     // Deals the wave's entries over its groups.
     void BuildSpawnList(int32_t size);
     // The weighted pick among the candidates (each a ratio with a weight); empty when none.

@@ -160,10 +160,16 @@ std::vector<vec2i> MonstersWaves::BuildTargetList() const
     if (!world)
         return targets;
     targets.emplace_back(world->GetHomeCell().x, world->GetHomeCell().y);
+    AppendTotemTargets(*world, targets);
+    return targets;
+}
+
+void MonstersWaves::AppendTotemTargets(const World& world, std::vector<vec2i>& targets)
+{
     for (const TotemEntity* totem : TotemEntity::GetAll())
     {
         const vec2i at = totem->GetCellPos();
-        const CellPos stand = FindNearestStandableCell(world, WaveAt(at));
+        const CellPos stand = FindNearestStandableCell(&world, WaveAt(at));
         targets.emplace_back(stand.x, stand.y);
         if (const House* room = totem->GetRoom())
             for (const auto* items : {&room->beds, &room->tables})
@@ -176,7 +182,6 @@ std::vector<vec2i> MonstersWaves::BuildTargetList() const
                         targets.push_back(cell);
                 }
     }
-    return targets;
 }
 
 // ---- Which creatures come ----
