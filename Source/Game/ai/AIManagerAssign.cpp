@@ -645,7 +645,7 @@ void AIManager::CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, con
     const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
     const Weights& weights = presets.GetCurrent().weights;
     // No carriers exist yet, so the carrier count is 0 and never covers the free dwarves.
-    if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == Activities::kActivityDig ||
+    if (!world || !creature || !worker.CanCollectMoreUnits() || creature->GetActivity() == Activities::kActivityDig ||
         w2 == 0.0f || worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
         return;
     const int32_t nearestPortal = NearestPortal(worker, m_portalCells);

@@ -44,6 +44,9 @@ public:
     virtual void SetReservedTask(CharTask* job) { (void)job; }
     // Whether the dwarf's hands hold room for one more unit, and whether it carries anything.
     virtual bool CanCarryMoreUnits() const { return true; }
+    // Whether it may pick up one more dropped unit: room in its hands and, where the game says so,
+    // a warehouse of its own to bring it to.
+    virtual bool CanCollectMoreUnits() const { return CanCarryMoreUnits(); }
     virtual bool CarriesAnything() const { return false; }
     // Seconds the dwarf still waits before a full load sends it to unload.
     virtual float GetUnloadDelay() const { return 0.0f; }

@@ -623,8 +623,10 @@ public:
     CharTask* GetCurrentTask() const override { return GetTask(); }
     CharTask* GetReservedTask() const override { return m_jobNotes.GetReservedTask(); }
     void SetReservedTask(CharTask* job) override { m_jobNotes.SetReservedTask(job); }
-    // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
-    bool CanCarryMoreUnits() const override { return CanCollectMore(); }
+    // Room for another unit (capacity with the bags, no creature in tow): a dwarf without it is
+    // full and goes to unload. Whether it may pick up drops adds the network game's warehouse rule.
+    bool CanCarryMoreUnits() const override { return m_carry.HasRoomForMore(); }
+    bool CanCollectMoreUnits() const override { return CanCollectMore(); }
     bool CarriesAnything() const override { return !m_record.carried.empty(); }
     // The warehouse trips' cool-down: after an unload walk that found no way the dwarf waits it
     // out before it tries again, and meanwhile works like any other.

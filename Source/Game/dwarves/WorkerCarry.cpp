@@ -14,13 +14,13 @@ int32_t WorkerCarry::GetBaseCapacity() const
     return m_host ? m_host->GetCreatureCapacity() : 0;
 }
 
-bool WorkerCarry::CanCollectMore() const
+bool WorkerCarry::HasRoomForMore() const
 {
-    if (!m_host || static_cast<int32_t>(m_host->GetCarriedCount()) >= m_host->GetCarryCapacity() ||
-        m_host->HasCreatureInTow())
-        return false;
-    return m_host->MayCollectOnThisMachine();
+    return m_host && static_cast<int32_t>(m_host->GetCarriedCount()) < m_host->GetCarryCapacity() &&
+           !m_host->HasCreatureInTow();
 }
+
+bool WorkerCarry::CanCollectMore() const { return HasRoomForMore() && m_host->MayCollectOnThisMachine(); }
 
 size_t WorkerCarry::CountDrawnUnits() const
 {

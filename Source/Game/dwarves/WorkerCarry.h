@@ -39,8 +39,10 @@ public:
 
     // The creature's capacity parameter unless baseCapacity chose another (-1: the parameter).
     int32_t GetBaseCapacity() const;
-    // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
-    // its shared warehouse stands.
+    // Fewer carried units than the capacity, no creature in tow: the hands hold room, wherever
+    // the game runs.
+    bool HasRoomForMore() const;
+    // Room for more (HasRoomForMore); a second-layer client only while its shared warehouse stands.
     bool CanCollectMore() const;
     // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
     // more than the capacity; else each carried unit.

@@ -10,6 +10,8 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -330,6 +332,52 @@ TEST_F(AIManagerAssignTest, AFullDwarfThatFoundNoWayToUnloadWorksLikeAnyOtherWhi
     manager->AssignTasks();
     EXPECT_TRUE(Took(dwarf));
     EXPECT_EQ(Offered(dwarf), dig);
+}
+
+TEST_F(AIManagerAssignTest, WithoutItsOwnWarehouseANetworkedDwarfDigsButPicksUpNothing)
+{
+    // A game of the second network layer on this machine's client (the host is one too): until
+    // the player's own warehouse stands, its dwarves collect no drops, yet empty hands are no
+    // full load: the dwarf takes the dig job rather than going to unload for good.
+    struct SecondLayer : GameSession::ISource
+    {
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return false; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } source;
+    GameSession::SetSource(&source);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetOwnSharedWarehouse(false);
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    DynamicEntity* stone = Drop("stone", CellPos{4, 8});
+    Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
+    manager->CollectCandidates();
+    const bool dropOffered = !manager->GetTaskCandidates().empty();
+    EXPECT_TRUE(dwarf.CanCarryMoreUnits()) << "nothing in its hands";
+    CharTask* dig = Job(CellPos{5, 9}, CharTask::kDig);
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    manager->AssignTasks();
+    const bool tookDig = Took(dwarf) && Offered(dwarf) == dig;
+
+    // With the warehouse built the same drop is offered.
+    NetworkHelper::SetOwnSharedWarehouse(true);
+    manager->ResetForStartMenu();
+    manager->RemoveWorker(&dwarf);
+    Worker& other = Dwarf(CellPos{3, 8});
+    Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
+    manager->CollectCandidates();
+    const bool offeredWithWarehouse =
+        manager->GetTaskCandidates().size() == 1 && manager->GetTaskCandidates()[0].item.Get() == stone;
+    NetworkHelper::SetOwnSharedWarehouse(false);
+    NetworkHelper::SetHlkClientExists(false);
+    GameSession::SetSource(nullptr);
+    EXPECT_FALSE(dropOffered) << "no warehouse of its own: the drop stays";
+    EXPECT_TRUE(tookDig) << "the dig job is taken";
+    EXPECT_TRUE(offeredWithWarehouse);
+    EXPECT_EQ(CandidatesOf(other), 1u);
 }
 
 TEST_F(AIManagerAssignTest, WithTheDebugSwitchAnIdleDwarfAndAnUncollectedDropSayWhyOnce)

@@ -47,6 +47,7 @@ TEST(WorkerCarryHost, TheBaseCapacityIsTheCreaturesUnlessChosen)
     WorkerCarry alone;
     EXPECT_EQ(alone.GetBaseCapacity(), 0);
     EXPECT_FALSE(alone.CanCollectMore());
+    EXPECT_FALSE(alone.HasRoomForMore());
     EXPECT_EQ(alone.CountDrawnUnits(), 0u);
 }
 
@@ -60,16 +61,19 @@ TEST(WorkerCarryHost, CollectingAndTheDrawnLoadFollowTheCapacity)
         bool creature;
         bool mayCollect;
         bool collects;
+        bool room;
         size_t drawn;
     };
     const std::vector<Row> rows{
-        {"empty", Activities::kStateStanding, 0, false, true, true, 0},
-        {"below the capacity", Activities::kStateWalking, 5, false, true, true, 5},
-        {"at the capacity", Activities::kStateWalking, 6, false, true, false, 6},
-        {"over the capacity", Activities::kStateWalking, 7, false, true, false, 0},
-        {"a creature in tow", Activities::kStateWalking, 2, true, true, false, 0},
-        {"asleep", Activities::kStateSleeping, 2, false, true, true, 0},
-        {"no shared warehouse", Activities::kStateStanding, 2, false, false, false, 2},
+        {"empty", Activities::kStateStanding, 0, false, true, true, true, 0},
+        {"below the capacity", Activities::kStateWalking, 5, false, true, true, true, 5},
+        {"at the capacity", Activities::kStateWalking, 6, false, true, false, false, 6},
+        {"over the capacity", Activities::kStateWalking, 7, false, true, false, false, 0},
+        {"a creature in tow", Activities::kStateWalking, 2, true, true, false, false, 0},
+        {"asleep", Activities::kStateSleeping, 2, false, true, true, true, 0},
+        // Collecting waits for the warehouse; the hands still have room (no full load).
+        {"no shared warehouse", Activities::kStateStanding, 2, false, false, false, true, 2},
+        {"no shared warehouse, empty", Activities::kStateStanding, 0, false, false, false, true, 0},
     };
     for (const Row& row : rows)
     {
@@ -79,6 +83,7 @@ TEST(WorkerCarryHost, CollectingAndTheDrawnLoadFollowTheCapacity)
         f.host.creature = row.creature;
         f.host.mayCollect = row.mayCollect;
         EXPECT_EQ(f.carry.CanCollectMore(), row.collects) << row.what;
+        EXPECT_EQ(f.carry.HasRoomForMore(), row.room) << row.what;
         EXPECT_EQ(f.carry.CountDrawnUnits(), row.drawn) << row.what;
     }
 }

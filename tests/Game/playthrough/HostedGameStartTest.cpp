@@ -1,15 +1,20 @@
 // A game hosted from the start menu's host page: the host's own world is made, its home appears and
 // the colony's first dwarves arrive through it, the world is made ready on the host as well (the
 // scripts' start hook runs), and the host, new to the game, starts afresh without an error for its
-// missing player file.
+// missing player file. Then the hosted game played: the host's dwarves dig what the host marks
+// before its own warehouse stands.
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
+#include "Source/Game/app/GameInput.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
+#include "Source/Game/world/BlockType.h"
+#include "Tarnex/src/Event/EngineEvent.h"
+#include "core/PropertyEnum.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +70,11 @@ protected:
         const int32_t dwarves = jobs ? jobs->CountLivingWorkers() : 0;
         if (home && !home->IsState(MainWarehouseEntity::kNone) && dwarves > 0)
         {
-            lines.push_back("home shown, dwarves arrived");
+            if (!m_colony)
+                lines.push_back("home shown, dwarves arrived");
+            m_colony = true;
+            if (!PlayColony(game))
+                return;
             // The world made ready on the host too: the scripts' "start" hook follows the
             // hosted world's "create" (a world never made ready gets "create" alone).
             const std::vector<std::string>& calls = LuaGameScript::Instance()->GetCalls();
@@ -75,7 +84,7 @@ protected:
             lines.push_back(started ? "world made ready" : "world never made ready");
             End("ended");
         }
-        else if (m_frame - m_askedAt > 1200)
+        else if (!m_colony && m_frame - m_askedAt > 1200)
         {
             lines.push_back(std::string(home ? "home not shown" : "no home") + ", " + std::to_string(dwarves) +
                             " dwarves");
@@ -83,11 +92,112 @@ protected:
         }
     }
 
-private:
+    // One frame of the colony's play once the home shows with dwarves; true when the run may end.
+    virtual bool PlayColony(Game&) { return true; }
+
     int m_frame = 0;
+
+private:
     int m_askedAt = 0;
     bool m_asked = false;
     bool m_playing = false;
+    bool m_colony = false;
+};
+
+// The hosted game played: a right-button drag over ground beside the home gives dig orders as in a
+// single game, the host's dwarves dig the cells, and the cells are open in the world the server
+// sends to players.
+class HostedDigApp : public HostedStartApp
+{
+protected:
+    bool PlayColony(Game& game) override
+    {
+        World& world = *CurrentWorld;
+        if (m_cells.empty())
+        {
+            if (!MarkBesideHome(game, world))
+            {
+                End("no ground to dig beside the home");
+                return false;
+            }
+            m_markedAt = m_frame;
+            const AIManager& jobs = *AIManager::Instance();
+            int32_t ordered = 0;
+            for (const CellPos& cell : m_cells)
+                ordered += jobs.FindTask(cell, CharTask::kDig) ? 1 : 0;
+            lines.push_back(std::to_string(ordered) + " of " + std::to_string(m_cells.size()) + " ordered");
+            return false;
+        }
+        int32_t dug = 0;
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            dug += world.GetFrontBlockIndex(m_cells[i].x, m_cells[i].y) != m_blocks[i] ? 1 : 0;
+        if (dug == static_cast<int32_t>(m_cells.size()))
+        {
+            // The server keeps no world of its own: what it sends a joining player is this one.
+            lines.push_back("all dug");
+            End("ended");
+        }
+        else if (m_frame - m_markedAt > kDigFrames)
+        {
+            lines.push_back(std::to_string(dug) + " dug");
+            End("timed out");
+        }
+        return false;
+    }
+
+private:
+    // Thirty seconds of play.
+    static constexpr int kDigFrames = 600;
+
+    // The first two diggable cells of the ground beside the home, on either side, dragged over
+    // with the right button as a player marks them.
+    bool MarkBesideHome(Game& game, World& world)
+    {
+        const CellPos home = world.GetHomeCell();
+        for (int32_t dx : {3, -3, 4, -4, 5, -5})
+        {
+            const int32_t x = home.x + dx;
+            for (int32_t y = std::max(home.y - 6, 0); y < std::min(home.y + 8, world.GetHeight() - 1); ++y)
+            {
+                const CellPos top{x, y};
+                const CellPos below{x, y + 1};
+                if (!Diggable(world, top) || !Diggable(world, below) || world.GetFrontBlockIndex(x, y - 1) >= 0)
+                    continue;
+                m_cells = {top, below};
+                m_blocks = {world.GetFrontBlockIndex(x, y), world.GetFrontBlockIndex(x, y + 1)};
+                Drag(game, world, top, below);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool Diggable(const World& world, const CellPos& cell)
+    {
+        return world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0 &&
+               !world.FrontBlockHasProperty(cell.x, cell.y, Prop_no_break) &&
+               !world.GetFrontBlock(cell.x, cell.y)->through;
+    }
+
+    static void Drag(Game& game, World& world, const CellPos& from, const CellPos& to)
+    {
+        const float size = static_cast<float>(world.GetCellSize());
+        const auto centre = [size](const CellPos& cell) {
+            return vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+        };
+        world.CenterCameraAt(centre(from));
+        world.UpdateView();
+        const vec2f a = world.WorldToScreen(centre(from));
+        const vec2f b = world.WorldToScreen(centre(to));
+        GameInput& input = game.Input();
+        input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(a.x), static_cast<int32_t>(a.y));
+        input.OnTouch(Tarnex::kPointerDrag, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
+        input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
+    }
+
+    std::vector<CellPos> m_cells;
+    std::vector<int32_t> m_blocks;
+    int m_markedAt = 0;
 };
 } // namespace
 
@@ -109,4 +219,16 @@ TEST(HostedGameStart, TheHostGetsItsHomeAndDwarvesAndANewPlayerStartsWithoutAnEr
                 log += line + "\n";
     EXPECT_NE(log.find("Send world data to"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error loading player data"), std::string::npos) << log;
+}
+
+TEST(HostedGameStart, TheHostsDwarvesDigWhatTheHostMarks)
+{
+    testsupport::TempDir home;
+    const fs::path file = fs::path(home.Path()) / "dug.txt";
+    const pid_t child = playsupport::StartApp(home.Path(), file, [] { return std::make_unique<HostedDigApp>(); });
+    ASSERT_EQ(playsupport::WaitChild(child), 0);
+    const std::vector<std::string> lines = playsupport::ReadLines(file);
+    const std::vector<std::string> expected = {"hosted world made", "home shown, dwarves arrived", "2 of 2 ordered",
+                                               "all dug", "ended"};
+    EXPECT_EQ(lines, expected) << playsupport::Joined(lines);
 }
