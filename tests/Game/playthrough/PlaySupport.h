@@ -87,10 +87,10 @@ inline void ShuffleHeap()
 
 // Starts the body in a child process with the user folder home, SDL's dummy drivers, the build
 // folder (which holds main.pak) as working folder and the process's engine made with frames of
-// kStep seconds. The child ends with 0 once the body returns; the answer is its process id (-1
-// when none could be made).
+// kStep seconds, the command line's words after "-novsync" taken from extra. The child ends with 0
+// once the body returns; the answer is its process id (-1 when none could be made).
 template <class Body>
-pid_t StartChild(const std::filesystem::path& home, Body body)
+pid_t StartChild(const std::filesystem::path& home, Body body, const std::vector<std::string>& extra = {})
 {
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -104,8 +104,14 @@ pid_t StartChild(const std::filesystem::path& home, Body body)
     // Frames follow each other at once: no wait for a display's refresh.
     static char program[] = "quarrymoot";
     static char novsync[] = "-novsync";
-    static char* argv[] = {program, novsync, nullptr};
-    Tarnex::LinuxEngine::Create(2, argv);
+    static std::vector<std::string> words;
+    words = extra;
+    static std::vector<char*> argv;
+    argv = {program, novsync};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Tarnex::LinuxEngine::Create(static_cast<int>(argv.size() - 1), argv.data());
     Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
     body();
     std::fflush(nullptr);
@@ -178,23 +184,28 @@ private:
 };
 
 // Starts the application that make() returns in a child process on the user folder home (its heap
-// shuffled first when asked); the lines it noted go to the file, one a line.
+// shuffled first when asked); the lines it noted go to the file, one a line. The command line's
+// further words come from extra.
 template <class Make>
-pid_t StartApp(const std::filesystem::path& home, const std::filesystem::path& file, Make make, bool shuffled = false)
+pid_t StartApp(const std::filesystem::path& home, const std::filesystem::path& file, Make make, bool shuffled = false,
+               const std::vector<std::string>& extra = {})
 {
-    return StartChild(home, [file, make, shuffled]() {
-        if (shuffled)
-            ShuffleHeap();
-        std::vector<std::string> lines;
-        {
-            auto app = make();
-            app->Run();
-            lines = app->lines;
-        }
-        std::ofstream out(file);
-        for (const std::string& line : lines)
-            out << line << '\n';
-    });
+    return StartChild(
+        home,
+        [file, make, shuffled]() {
+            if (shuffled)
+                ShuffleHeap();
+            std::vector<std::string> lines;
+            {
+                auto app = make();
+                app->Run();
+                lines = app->lines;
+            }
+            std::ofstream out(file);
+            for (const std::string& line : lines)
+                out << line << '\n';
+        },
+        extra);
 }
 
 // The lines of a file; none when it cannot be read.
