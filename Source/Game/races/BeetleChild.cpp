@@ -162,6 +162,30 @@ void BeetleChild::Fly(float dt)
         m_standing = true;
 }
 
+void BeetleChild::UpdatePathProgress()
+{
+    const PathContainer* path = GetPath();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
+    if (m_warrior || !path || !world || path->points.empty())
+    {
+        Monster::UpdatePathProgress();
+        return;
+    }
+    BBox box = GetSizeRect();
+    box.SetPosition(GetPosition());
+    const float size = static_cast<float>(world->GetCellSize());
+    const size_t count = path->points.size();
+    for (size_t i = static_cast<size_t>(std::max(0, GetPathIndex() - 1)); i < count; ++i)
+    {
+        const vec2i cell = path->points[i]->Cell();
+        if (!box.Contains(
+                vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size)))
+            continue;
+        SetPathIndex(static_cast<int32_t>(i + 1 < count ? i + 1 : i));
+        return;
+    }
+}
+
 void BeetleChild::BreakPermeableAhead()
 {
     const int32_t state = GetState();

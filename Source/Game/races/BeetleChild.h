@@ -74,6 +74,10 @@ public:
     // A worker enters every cell and is never held up by one.
     bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    // A worker's path step: from the point before the current one on, the first point whose cell
+    // centre lies inside its box; the index moves to the point after it (the flight then aims at
+    // the one after that), or onto it when it is the last. Warriors take the framework's step.
+    void UpdatePathProgress() override;
     // A walking warrior breaks a "path_permeable" block on the next cell of its path instead of
     // waiting in front of it.
     void BreakPermeableAhead();

@@ -101,6 +101,15 @@ public:
 
     // ---- Movement rules ----
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    // Steps over air cost more, except for a goblin on its parachute, which glides like a flier.
+    bool UsesAirCost() const override { return !IsParachuteEnabled(); }
+    // An invasion goblin's own climb from one cell to the one above: with ladders left it climbs
+    // into deep water (3 fifths or more), or up its own column above the cell it stands on where
+    // no front block is in the way (it sets ladders there as it goes). False leaves the answer to
+    // the framework's climbing rules.
+    bool CanClimbBetween(const vec2i& from, const vec2i& to) const;
+    // The path search's step straight up: the goblin's own climb, else the framework's.
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
 
     // ---- The village ----
     CaveGoblinVillage* FindVillage() const;

@@ -5,6 +5,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -94,6 +95,23 @@ bool CaveGoblin::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& fro
         world->TestCellFlags(x, y, 0x8) && world->CheckPlacement(CellPos{x, y}, true, false) == 5)
         return false;
     return world->IsCellBlocked(x, y, false, false, CellPos{from.x, from.y});
+}
+
+bool CaveGoblin::CanClimbBetween(const vec2i& from, const vec2i& to) const
+{
+    (void)from;
+    const World* world = GetWorld();
+    if (m_specialization != kSpecInvasion || m_laddersLeft <= 0 || !world || !world->IsInside(to.x, to.y))
+        return false;
+    if (Water::GetWaterDepthAt(*world, CellPos{to.x, to.y}, 3) >= 3)
+        return true;
+    const vec2i support = GetCell();
+    return to.x == support.x && to.y < support.y && world->GetFrontBlockIndex(to.x, to.y) == -1;
+}
+
+bool CaveGoblin::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    return CanClimbBetween(node.node, neighbour) || Monster::CanMoveUp(neighbour, node);
 }
 
 bool CaveGoblin::MustBlast(const vec2i& cell) const

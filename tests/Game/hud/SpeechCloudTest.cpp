@@ -3,17 +3,27 @@
 #include "Source/Game/creatures/MobSpeech.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/UISpeakerBehaviour.h"
+#include "Source/Game/objects/BehaviourSetDesc.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "core/Config.h"
+#include "framework/engLocal.h"
+#include "framework/engTextConv.h"
 #include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -198,4 +208,64 @@ TEST_F(SpeechCloudTest, ACreaturesWordsReachItsSpeakerOnlyWhileItIsSilent)
 
     GameObject mute(String("mute"), true, false);
     EXPECT_FALSE(MobSpeech::SayIfSilent(mute, String("dialog"))) << "no speaker";
+}
+
+namespace
+{
+std::string ShippedFile(const std::string& relative)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/content/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// The shipped cave orc carries a speaker whose "dialog" lines, the key its talk says, are texts the
+// game's English texts hold; made as the creature's definition makes its behaviours, it shows one
+// of them when it speaks.
+TEST_F(SpeechCloudTest, TheShippedCaveOrcSpeaksOneOfItsOwnLinesWhenItTalks)
+{
+    TiXmlDocument creatures;
+    ASSERT_TRUE(creatures.Parse(ShippedFile("data/creatures.xml").c_str()));
+    const TiXmlElement* behaviours = nullptr;
+    for (const TiXmlElement* creature = creatures.RootElement()->FirstChildElement("creature"); creature;
+         creature = creature->NextSiblingElement("creature"))
+        if (creature->Attribute("name") && std::string(creature->Attribute("name")) == "cave_orc")
+            behaviours = creature->FirstChildElement("behaviours");
+    ASSERT_NE(behaviours, nullptr);
+
+    GameObject* orc = new GameObject(String("cave_orc"), true, false);
+    orc->GetTransform()->SetCell(1, 1);
+    orc->SyncSizeToTransform();
+    BehaviourSetDesc list;
+    list.Load(behaviours);
+    list.InstantiateOn(orc, true);
+    orc->SetAwoken(true);
+    orc->Update(0.0f);
+    auto* orcVoice = orc->GetComponent<UISpeakerBehaviour>();
+    ASSERT_NE(orcVoice, nullptr) << "the orc has a speaker";
+
+    std::vector<String> lines;
+    for (const SpeechItem& item : orcVoice->GetItems())
+        if (item.key == CaveOrcLogic::kDialogKey)
+            lines.insert(lines.end(), item.values.begin(), item.values.end());
+    ASSERT_GE(lines.size(), 2u);
+    TiXmlDocument texts;
+    ASSERT_TRUE(texts.Parse(ShippedFile("data/local.xml").c_str()));
+    std::vector<String> shown;
+    for (const String& line : lines)
+    {
+        const TiXmlElement* text = texts.RootElement()->FirstChildElement(line.c_str());
+        ASSERT_NE(text, nullptr) << line.c_str() << " is a text of the game";
+        ASSERT_NE(text->GetText(), nullptr);
+        engLocal::Instance()->SetText(std::string(line.c_str()), engTextConv::Instance()->ToWide(text->GetText()));
+        shown.push_back(String(text->GetText()));
+    }
+
+    ASSERT_TRUE(MobSpeech::SayIfSilent(*orc, String(CaveOrcLogic::kDialogKey)));
+    const HelpItem* hint = Helper::Instance()->Find(orcVoice->GetHintId());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), hint->text), shown.end()) << hint->text.c_str();
+    EXPECT_LT(hint->target.y, orc->GetTransform()->GetPosition().y) << "above the orc";
+    EXPECT_FALSE(MobSpeech::SayIfSilent(*orc, String(CaveOrcLogic::kDialogKey))) << "still speaking";
 }

@@ -1116,3 +1116,40 @@ TEST_F(BeetleHiveTest, AMovingChildWalksSidewaysAndClimbsUpOrDownAndStillGivesUp
     child->OnAnimationEvent(0.1f);
     EXPECT_LT(child->GetAnimationIndex(), BeetleChild::kFirstOwnAnimation);
 }
+
+// A flying worker's path step finds, from the point before its current one, the first point whose
+// centre lies in its box and moves the index past it (its flight aims at the point after the
+// index), or onto it at the path's end; a point behind that start is not looked at.
+TEST_F(BeetleHiveTest, AWorkersPathStepMovesPastThePointItsBoxHolds)
+{
+    auto* worker = Make<BeetleChild>("beetle_worker", vec2i(20, 20));
+    ASSERT_NE(worker, nullptr);
+    ASSERT_FALSE(worker->IsWarrior());
+    const std::vector<vec2i> points = {{20, 20}, {21, 20}, {22, 20}, {23, 20}, {23, 21}};
+    const float size = static_cast<float>(world.GetCellSize());
+    const auto centre = [size](const vec2i& cell) {
+        return vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+    };
+    const struct
+    {
+        const char* name;
+        vec2f at;
+        int32_t index;
+        int32_t after;
+    } cases[] = {
+        {"over the first point", centre({20, 20}), 0, 1},
+        {"over a point ahead of the index", centre({22, 20}), 1, 3},
+        {"between two points: the first of them", vec2f(21.0f * size, centre({20, 20}).y), 1, 1},
+        {"over the last point", centre({23, 21}), 3, 4},
+        {"over a point behind the search's start", centre({21, 20}), 3, 3},
+        {"over no point", centre({25, 25}), 2, 2},
+    };
+    for (const auto& c : cases)
+    {
+        worker->SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        worker->SetPathIndex(c.index);
+        worker->SetExactPosition(c.at);
+        worker->UpdatePathProgress();
+        EXPECT_EQ(worker->GetPathIndex(), c.after) << c.name;
+    }
+}

@@ -4,6 +4,7 @@
 #include "Source/Game/races/CaveBeast.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -280,4 +284,81 @@ TEST_F(CaveBeastTest, UnderAnOpenParachuteItIsDrawnHangingFromTheCanopy)
     EXPECT_FLOAT_EQ(body->lastPosition.x, standing.x + end.x);
     EXPECT_FLOAT_EQ(body->lastPosition.y, standing.y + end.y);
     SpineAnimator::ReleaseInstance();
+}
+
+namespace
+{
+std::string ShippedFile(const std::string& relative)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/content/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+// Moves the skeleton of the beast's current animation on by the seconds, as its drawing does.
+void Pose(CaveBeast& beast, float seconds)
+{
+    auto* skeleton = dynamic_cast<SpineAniWrapper*>(beast.GetCurrentAnimation());
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->GetInstance()->Update(seconds, true);
+}
+} // namespace
+
+// The shipped beast's own skeleton: in the leap its front paw ("edge") reaches up and ahead of its
+// body, so it catches the ledge's corner while the body is still below it and then hangs by the
+// paw; under the parachute it hangs by the middle of its back ("end").
+TEST_F(CaveBeastTest, TheShippedBeastCatchesTheLedgeWithItsPawAndHangsByItsBack)
+{
+    const std::string creatures = ShippedFile("data/creatures.xml");
+    const size_t begin = creatures.find(R"(<creature name="cave_beast")");
+    ASSERT_NE(begin, std::string::npos);
+    const size_t list = creatures.find("<animations>", begin);
+    const size_t listEnd = creatures.find("</animations>", begin);
+    ASSERT_LT(list, creatures.find("</creature>", begin));
+    Creatures(R"(<creature name="shipped_beast"><params><ai value="cave_beast"/><healt value="80"/><height value="50"/>
+        <width value="50"/><radius value="6"/><over_high value="1"/><climbs_speed value="40"/></params>)" +
+              creatures.substr(list, listEnd + 13 - list) + "</creature>");
+    const std::string catalogue = ShippedFile("data/SpineAnimations.xml");
+    ASSERT_NE(catalogue.find(R"(<cave_beast path="gfx/spine/figure" json="cave_beast.json")"), std::string::npos);
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><cave_beast path="spine/figure" json="cave_beast.json"/></animations>)");
+    dir.Write("spine/figure/cave_beast.json", ShippedFile("gfx/spine/figure/cave_beast.json"));
+    SpineAnimator::ReleaseInstance();
+    SpineAnimator::Instance();
+
+    CaveBeast* beast = MakeBeast(vec2i(10, 12), "shipped_beast");
+    const int32_t bigJump = CaveBeast::AnimationNumber(String("big_jump"));
+    const int32_t fly = CaveBeast::AnimationNumber(String("fly"));
+    for (int32_t number : {int32_t{CaveBeast::kAnimStop}, bigJump, fly})
+        ASSERT_NE(dynamic_cast<const SpineAniWrapper*>(beast->GetAnimation(number)), nullptr) << number;
+
+    // Hanging under the canopy: the back is above the body's point.
+    beast->SetAnimation(fly);
+    beast->PlayCurrentAnimation(true);
+    Pose(*beast, 0.1f);
+    const vec2f back = beast->GetBonePoint(String(CaveBeast::kEndBone)) - beast->GetPosition();
+    EXPECT_LT(back.y, -10.0f) << "the back is above the feet";
+
+    Rise(*beast, 2, 1);
+    beast->SetOnGround(true);
+    beast->SetStateRaw(CaveBeast::kStateWalking);
+    beast->UpdateMovement();
+    ASSERT_TRUE(beast->IsBigJumping());
+    const vec2f target = beast->GetJumpTarget();
+    // Into the rise: the paw reaches up and ahead.
+    Pose(*beast, 0.45f);
+    const vec2f paw = beast->EdgeOffset();
+    EXPECT_LT(paw.y, back.y) << "the paw reaches higher than the back";
+    EXPECT_GT(paw.x, 10.0f) << "ahead, on the side the beast leaps to";
+
+    // The body a little below the ledge, the paw over its corner: the beast catches it.
+    beast->SetExactPosition(vec2f(target.x - 20.0f, target.y - paw.y - 2.0f));
+    ASSERT_GT(beast->GetExactPosition().y, target.y) << "the body is below the ledge";
+    beast->UpdateMovement();
+    EXPECT_TRUE(beast->HasGrabbed());
+    EXPECT_TRUE(beast->GetCurrentAnimation()->IsPaused());
+    EXPECT_NEAR(beast->GetExactPosition().x, target.x - paw.x, 0.01f);
+    EXPECT_NEAR(beast->GetExactPosition().y, target.y - paw.y, 0.01f);
+    beast->UpdateMovement();
+    EXPECT_FALSE(beast->IsBigJumping());
+    EXPECT_EQ(beast->GetCell(), vec2i(11, 10)) << "on the ledge";
 }

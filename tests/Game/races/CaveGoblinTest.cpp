@@ -2,6 +2,7 @@
 // population scan's limits, the builder's room, untouched edge cells and the farm row, and the
 // goblin's specialization, targets by skin, the health rule, the think choices and its record.
 #include "Source/Game/races/CaveGoblin.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/Monster.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -885,4 +886,57 @@ TEST_F(CaveGoblinTest, TheToolListIsReadOnceAndAWorkerShowsItsPickAndAFighterIts
     EXPECT_EQ(goblin->GetTool(), String("weapon"));
     goblin->SetTool(String("saw"));
     EXPECT_EQ(goblin->GetTool(), String("saw")) << "a name the list lacks hides the tools and is kept";
+}
+
+// An invasion goblin with ladders climbs its own column through open air (setting ladders as it
+// goes), where the framework's rules find no hold; other goblins and one without ladders do not.
+// A goblin on its parachute glides: steps over air cost it nothing more.
+TEST_F(CaveGoblinTest, AnInvasionGoblinWithLaddersClimbsItsOwnColumnAndGlidesOverAir)
+{
+    // A wall four cells high at column 8 on a floor; the goblin stands beside it at (7, 4).
+    legendFront['l'] = Index("ladder");
+    std::vector<std::string> rows(5, std::string(16, '.'));
+    for (size_t y = 1; y < 5; ++y)
+        rows[y][8] = '#';
+    rows[2][5] = 'l';
+    rows.emplace_back(16, '#');
+    Paint(rows);
+
+    CaveGoblin* invader = Goblin(vec2i(7, 4), "goblin_invader");
+    struct Step
+    {
+        const char* name;
+        vec2i to;
+        bool climbs;
+    } steps[] = {
+        {"up its own column", vec2i(7, 3), true},
+        {"up its own column, far above", vec2i(7, 0), true},
+        {"another column", vec2i(6, 3), false},
+        {"its own cell", vec2i(7, 4), false},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(invader->CanClimbBetween(vec2i(s.to.x, s.to.y + 1), s.to), s.climbs) << s.name;
+    CaveGoblin* atLadder = Goblin(vec2i(5, 4), "goblin_invader");
+    EXPECT_TRUE(atLadder->CanClimbBetween(vec2i(5, 4), vec2i(5, 3)));
+    EXPECT_FALSE(atLadder->CanClimbBetween(vec2i(5, 3), vec2i(5, 2))) << "a front block is in the way";
+
+    PathSearchBudget::Reset();
+    EXPECT_TRUE(invader->RunPathSearchNow(vec2i(12, 4), AI::kArriveOnGoal)) << "over the wall";
+    CaveGoblin* warrior = Goblin(vec2i(7, 4), "cave_goblin_warrior");
+    PathSearchBudget::Reset();
+    EXPECT_FALSE(warrior->RunPathSearchNow(vec2i(12, 4), AI::kArriveOnGoal));
+    EXPECT_FALSE(warrior->CanClimbBetween(vec2i(7, 4), vec2i(7, 3)));
+
+    // Without ladders left the invader climbs no more than the framework lets it.
+    CaveGoblin* spent = Goblin(vec2i(7, 4), "goblin_invader");
+    for (int32_t i = 0; i < CaveGoblin::kLadders; ++i)
+        spent->PlaceLadder(vec2i(1 + i, 0));
+    ASSERT_EQ(spent->GetLaddersLeft(), 0);
+    EXPECT_FALSE(spent->CanClimbBetween(vec2i(7, 4), vec2i(7, 3)));
+    PathSearchBudget::Reset();
+    EXPECT_FALSE(spent->RunPathSearchNow(vec2i(12, 4), AI::kArriveOnGoal));
+
+    EXPECT_FALSE(invader->UsesAirCost()) << "on its parachute";
+    EXPECT_TRUE(warrior->UsesAirCost());
+    EXPECT_TRUE(Goblin(vec2i(2, 4))->UsesAirCost());
 }

@@ -130,6 +130,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "giant_worm",
                                                "vampire_guard",
                                                "troll",
+                                               "cave_beast",
                                                "main_menu",
                                                "menu_goblin"}));
     EXPECT_TRUE(log.lines.empty());

@@ -327,6 +327,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/worm/giant_worm.json",
                                                "gfx/spine/figure/vampire_guard.json",
                                                "gfx/spine/figure/troll.json",
+                                               "gfx/spine/figure/cave_beast.json",
                                                "gfx/spine/main_menu/main_menu.json",
                                                "gfx/spine/goblin/menu_goblin.json"}));
     view->SelectInstance(3);
