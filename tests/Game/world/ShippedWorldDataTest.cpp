@@ -534,6 +534,62 @@ TEST_F(ShippedWorldDataTest, WritesTheRoomFilesAndTheShipWhenAsked)
     ASSERT_TRUE(ship.SaveToFile(std::string(folder) + "/prefab_pirate_ship.map"));
 }
 
+// The sand court of the schema "levels/generate/sand_temple", in a folder of its own so that no
+// other level's rooms or areas reach it: 28 x 7 cells open to the sky, brick walls on its sides
+// below the top rows, a floor of sand on stone, the scorpion temple and the level's sphinx spawner
+// standing on the sand near its left wall and a long free stretch of sand beyond them.
+constexpr const char* kSandCourt = "scorpio/room_sand_court.map";
+constexpr int32_t kSandCourtWidth = 28;
+constexpr int32_t kSandCourtHeight = 7;
+constexpr CellPos kSandCourtTemple{4, 4};
+constexpr CellPos kSandCourtSpawner{8, 4};
+
+// With QM_SAND_COURT set to a file, writes the sand court there (the shipped one is
+// content/levels/scorpio/room_sand_court.map). Made by the game's own save code.
+TEST_F(ShippedWorldDataTest, WritesTheSandCourtWhenAsked)
+{
+    const char* path = std::getenv("QM_SAND_COURT");
+    if (!path)
+        GTEST_SKIP() << "QM_SAND_COURT not set";
+    RunLoadingStages();
+    const auto id = [&](const char* name) { return static_cast<int16_t>(Block(name).id); };
+    World& area = world;
+    area.ClearContents();
+    area.Create(kSandCourtWidth, kSandCourtHeight);
+    area.ResetAreaProperties();
+    for (int32_t y = 0; y < kSandCourtHeight; ++y)
+        for (int32_t x = 0; x < kSandCourtWidth; ++x)
+        {
+            WorldCell& cell = *area.GetCell(x, y);
+            cell.flags = 0;
+            const bool side = x == 0 || x == kSandCourtWidth - 1;
+            const bool sand = y == kSandCourtHeight - 2 && !side;
+            const bool floor = y == kSandCourtHeight - 1;
+            cell.front = floor ? id("stone") : sand ? id("sand") : side && y >= 3 ? id("brick_wall") : -1;
+            cell.back = floor || sand ? id("stone") : !side ? id("stone_wall") : -1;
+        }
+    for (const auto& [item, at] :
+         {std::pair{"scorpio_temple", kSandCourtTemple}, {"sphinx_spawner", kSandCourtSpawner}})
+        ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString(item)), at, nullptr, -1), nullptr) << item;
+    area.ComputeUsedBounds();
+    area.GetVariables().Clear();
+    ASSERT_TRUE(area.SaveToFile(path));
+}
+
+TEST_F(ShippedWorldDataTest, TheSandCourtHoldsTheScorpionTempleAndTheSphinxSpawnerOnItsSand)
+{
+    RunLoadingStages();
+    const std::string path = std::string("levels/") + kSandCourt;
+    World area;
+    ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
+    EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, kSandCourtWidth, kSandCourtHeight}));
+    EXPECT_FALSE(area.GetVariables().Get(HashString("ready")).AsBool(false)) << "no hand-made area";
+    EXPECT_EQ(area.FindEntitiesByTemplate(HashString("scorpio_temple")).size(), 1u);
+    EXPECT_EQ(area.FindEntitiesByTemplate(HashString("sphinx_spawner")).size(), 1u);
+    for (int32_t x = 1; x < kSandCourtWidth - 1; ++x)
+        EXPECT_EQ(area.GetFrontBlockIndex(x, kSandCourtHeight - 2), Block("sand").id) << x;
+}
+
 TEST_F(ShippedWorldDataTest, TheRoomFilesHoldTheirMarkersAndTheShipItsSpawner)
 {
     RunLoadingStages();
