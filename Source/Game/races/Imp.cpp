@@ -779,30 +779,33 @@ void Imp::UpdateDelivering()
     SetActivity(kActivityIdle);
 }
 
-void Imp::UpdateLeaving()
+void Imp::UpdateLeaving() { LeaveStep(*this); }
+
+void Imp::LeaveStep(Creature& flier)
 {
-    if (!IsNearView(static_cast<float>(GetWidth()) * 0.5f, false) || GetAlpha() <= 0)
+    if (!flier.IsNearView(static_cast<float>(flier.GetWidth()) * 0.5f, false) || flier.GetAlpha() <= 0)
     {
-        AI::Die();
+        flier.AI::Die();
         return;
     }
-    const PathContainer* path = GetPath();
-    if (GetState() == kStateArrived && !IsAnyPlaying())
+    const PathContainer* path = flier.GetPath();
+    if (flier.GetState() == kStateArrived && !flier.IsAnyPlaying())
     {
-        StopAll();
-        AddAnimation(new AniFadeOut(1.5f), 0.0f);
+        flier.StopAll();
+        flier.AddAnimation(new AniFadeOut(1.5f), 0.0f);
     }
-    else if (GetState() == kStateWalking && path && !IsAnyPlaying() &&
-             static_cast<int32_t>(path->GetPoints().size()) - GetPathIndex() < 3)
-        AddAnimation(new AniFadeOut(2.0f), 0.0f);
+    else if (flier.GetState() == kStateWalking && path && !flier.IsAnyPlaying() &&
+             static_cast<int32_t>(path->GetPoints().size()) - flier.GetPathIndex() < 3)
+        flier.AddAnimation(new AniFadeOut(2.0f), 0.0f);
 }
 
 // ---- Animations ----
 
-void Imp::OnAnimationEvent(float dt)
+void Imp::OnAnimationEvent(float dt) { PlayFlierAnimation(*this, m_carried == -1 && m_cargo.empty(), dt); }
+
+void Imp::PlayFlierAnimation(Creature& flier, bool empty, float dt)
 {
-    const bool empty = m_carried == -1 && m_cargo.empty();
-    const int32_t state = GetState();
+    const int32_t state = flier.GetState();
     int32_t chosen = -1;
     bool loop = true;
     float speed = 1.0f;
@@ -821,16 +824,16 @@ void Imp::OnAnimationEvent(float dt)
     }
     if (chosen < 0)
     {
-        Creature::OnAnimationEvent(dt);
+        flier.Creature::OnAnimationEvent(dt);
         return;
     }
-    if (GetAnimationIndex() != chosen && GetAnimation(chosen))
+    if (flier.GetAnimationIndex() != chosen && flier.GetAnimation(chosen))
     {
-        SetAnimation(chosen);
-        PlayCurrentAnimation(loop);
-        SetSpeedFactor(speed);
+        flier.SetAnimation(chosen);
+        flier.PlayCurrentAnimation(loop);
+        flier.SetSpeedFactor(speed);
     }
-    RefreshEquipmentSlots(false);
+    flier.RefreshEquipmentSlots(false);
 }
 
 int32_t Imp::MostFrequentCargo() const { return MostFrequentOf(m_cargo); }

@@ -168,6 +168,12 @@ public:
     static void SteerFlier(Creature& flier, float speed, float dt, size_t leastPoints);
     // The path step of a flier: the next point, remembered among the recent cells.
     static void AdvanceFlierPath(Creature& flier, std::vector<vec2i>& recentCells);
+    // The frame of a flier that leaves: it dies once out of view or faded out, and fades out at its
+    // path's end (or when fewer than three points are left).
+    static void LeaveStep(Creature& flier);
+    // The animation the imps' table gives the flier's state, empty-handed or loaded; a state without
+    // a row keeps the creature's own choice.
+    static void PlayFlierAnimation(Creature& flier, bool empty, float dt);
     // The cell of the nearest warehouse whose cell is not hidden; false without one.
     static bool NearestWarehouseCell(const IGameWorld& world, const vec2i& from, vec2i& cell);
     static bool IsWarehouseCell(const IGameWorld& world, const vec2i& cell);

@@ -529,59 +529,11 @@ void ImpPet::UpdateDelivering()
     SetActivity(Imp::kActivityIdle);
 }
 
-void ImpPet::UpdateLeaving()
-{
-    if (!IsNearView(static_cast<float>(GetWidth()) * 0.5f, false) || GetAlpha() <= 0)
-    {
-        AI::Die();
-        return;
-    }
-    const PathContainer* path = GetPath();
-    if (GetState() == kStateArrived && !IsAnyPlaying())
-    {
-        StopAll();
-        AddAnimation(new AniFadeOut(1.5f), 0.0f);
-    }
-    else if (GetState() == kStateWalking && path && !IsAnyPlaying() &&
-             static_cast<int32_t>(path->GetPoints().size()) - GetPathIndex() < 3)
-        AddAnimation(new AniFadeOut(2.0f), 0.0f);
-}
+void ImpPet::UpdateLeaving() { Imp::LeaveStep(*this); }
 
 // ---- Animations: the imp's table ----
 
-void ImpPet::OnAnimationEvent(float dt)
-{
-    const bool empty = m_carried == -1 && m_cargo.empty();
-    const int32_t state = GetState();
-    int32_t chosen = -1;
-    bool loop = true;
-    float speed = 1.0f;
-    if (state == kStateStanding || state == kStateArrived || state == kStatePathBroken)
-    {
-        chosen = empty ? Imp::kAnimIdle : Imp::kAnimStop;
-        if (empty)
-            speed = 1.1f - 0.1f * Random::Float();
-    }
-    else if (state == kStateWalking || state == Imp::kStateGrabbing)
-        chosen = empty ? Imp::kAnimRun : Imp::kAnimMove;
-    else if (state == Imp::kStateLifting)
-    {
-        chosen = Imp::kAnimAction;
-        loop = false;
-    }
-    if (chosen < 0)
-    {
-        Creature::OnAnimationEvent(dt);
-        return;
-    }
-    if (GetAnimationIndex() != chosen && GetAnimation(chosen))
-    {
-        SetAnimation(chosen);
-        PlayCurrentAnimation(loop);
-        SetSpeedFactor(speed);
-    }
-    RefreshEquipmentSlots(false);
-}
+void ImpPet::OnAnimationEvent(float dt) { Imp::PlayFlierAnimation(*this, m_carried == -1 && m_cargo.empty(), dt); }
 
 // ---- The path search ----
 

@@ -158,7 +158,7 @@ TEST_F(ShippedMenusTest, TheCustomGameOffersTheShippedSizesAndHumiditiesEachWith
         << "no handheld size on a desktop";
     EXPECT_EQ(keys(CustomGameDialog::kRowHumidity), (std::vector<std::string>{"low", "normal", "high"}));
     EXPECT_EQ(keys(CustomGameDialog::kRowWorldType),
-              (std::vector<std::string>{"greenvale", "frostvale", "wildwood", "stonedeep"}));
+              (std::vector<std::string>{"greenvale", "frostvale", "wildwood", "stonedeep", "skyreach"}));
     EXPECT_EQ(keys(CustomGameDialog::kRowHumidity)[1], "normal") << "the first choice";
     // Every title the rows show has its text (read apart from the process's texts).
     engLocal local;

@@ -124,6 +124,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "slug",
                                                "spider",
                                                "scorpion",
+                                               "octopus",
                                                "tentacles",
                                                "predator_plant",
                                                "yeti",

@@ -321,6 +321,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/slug/slug.json",
                                                "gfx/spine/spider/spider.json",
                                                "gfx/spine/scorpion/scorpion.json",
+                                               "gfx/spine/octopus/octopus.json",
                                                "gfx/spine/tentacles/tentacles.json",
                                                "gfx/spine/predator_plant/predator_plant.json",
                                                "gfx/spine/yeti/yeti.json",

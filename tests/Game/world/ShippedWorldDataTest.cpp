@@ -208,14 +208,14 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
 TEST_F(ShippedWorldDataTest, TheShippedPlanetsWithTheirLevelFiles)
 {
     const std::vector<PlanetType>& planets = PlanetTypes::Instance()->GetTypes();
-    ASSERT_EQ(planets.size(), 4u);
-    // The frozen, forest and deep planets after greenvale, each on greenvale's scenery, each with
+    ASSERT_EQ(planets.size(), 5u);
+    // The frozen, forest, deep and windy planets after greenvale, each on greenvale's scenery, each with
     // a level file that names it.
     const struct
     {
         int32_t id;
         const char* name;
-    } others[] = {{5, "frostvale"}, {2, "wildwood"}, {3, "stonedeep"}};
+    } others[] = {{5, "frostvale"}, {2, "wildwood"}, {3, "stonedeep"}, {4, "skyreach"}};
     for (size_t i = 0; i < std::size(others); ++i)
     {
         const PlanetType& planet = planets[i + 1];
