@@ -450,6 +450,22 @@ void PathMaker::Reset()
     m_iterations = 0;
 }
 
+void PathMaker::Renew(PathContainer* container)
+{
+    Reset();
+    m_world = m_owner ? m_owner->GetPathWorld() : nullptr;
+    m_keyWidth = m_world && m_world->GetWidth() > 0 ? m_world->GetWidth() : kKeyWidthWithoutWorld;
+    m_container = container;
+    m_goalNodes.clear();
+    m_neighbours.clear();
+    m_timeLimit = -1.0f;
+    m_pass = 1;
+    m_maxPass = kDefaultMaxPasses;
+    m_goalNode = nullptr;
+    m_startNode = nullptr;
+    m_turn = PathSearchBudget::Turn();
+}
+
 void PathMaker::FinishWithPartialPath()
 {
     ReconstructPath(m_startNode.Get(), GetPartialTarget());

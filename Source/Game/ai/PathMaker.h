@@ -24,6 +24,8 @@ public:
     static constexpr int32_t kNoGoalCost = 10000;
     // The most points a path may have; a longer one is refused.
     static constexpr size_t kMaxPathPoints = 1000;
+    // The region passes a search may make unless told otherwise.
+    static constexpr int32_t kDefaultMaxPasses = 3;
 
     // For the mover (its world is taken from it now), filling the container; the maker holds a
     // count of the container. No time limit, one pass and one node per cell to begin with, three
@@ -80,6 +82,11 @@ public:
     // Empties the open list, the frozen nodes and the node store and sets the iterations to 0; the
     // passes, the goal and start nodes and the container stay.
     void Reset();
+    // Makes the maker what a new one for the same owner filling the container would be: the
+    // owner's world and its width read again, no time limit, the default passes, no goal or start
+    // node, no place in the frame's turns of search steps, and the search emptied (its lists and
+    // nodes kept for reuse). A strategy's own settings stay.
+    void Renew(PathContainer* container);
     // Gives the search up: the path to the partial target, the container's goal mark, and the open
     // list emptied.
     void FinishWithPartialPath();
@@ -141,7 +148,7 @@ protected:
     PathNodeStore m_store;
     float m_timeLimit = -1.0f;
     int32_t m_pass = 1;
-    int32_t m_maxPass = 3;
+    int32_t m_maxPass = kDefaultMaxPasses;
     Ref<PathPoint> m_goalNode;
     Ref<PathPoint> m_startNode;
     int32_t m_keyWidth = 0;

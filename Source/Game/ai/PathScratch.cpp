@@ -3,6 +3,8 @@
 
 #include "Source/Game/ai/PathPoint.h"
 
+#include <functional>
+#include <mutex>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,25 +19,51 @@
 
 namespace
 {
-// Set once the thread's block shelf is gone: nodes deleted later (by objects that end after it)
-// go straight back to the heap.
+// Set once the thread's block shelf is gone: nodes made later (by objects that end after it) take
+// storage of their own from the heap.
 thread_local bool t_blocksGone = false;
 
-// The storage blocks of deleted nodes, given back to the heap when the thread ends.
+// The storage of nodes comes from the heap in runs of blocks, so that a search that needs more
+// nodes than were ever live at once allocates once per run rather than once per node. A run is
+// never given back while the program runs (its blocks are scattered over the nodes and shelves of
+// every thread): the nodes' storage stays at the most that was ever live at once.
+struct Runs
+{
+    std::mutex lock;
+    std::vector<void*> starts;
+};
+
+Runs& AllRuns()
+{
+    // Made once and kept to the end of the program: blocks of a run may be deleted by any thread,
+    // also after its own thread's shelf is gone.
+    static Runs* const runs = new Runs();
+    return *runs;
+}
+
+// Whether the block lies in one of the runs (only asked once the thread's shelf is gone).
+bool IsRunBlock(const void* block)
+{
+    Runs& runs = AllRuns();
+    const std::lock_guard<std::mutex> held(runs.lock);
+    const std::less<const void*> before;
+    for (const void* start : runs.starts)
+    {
+        const void* end = static_cast<const char*>(start) + PathScratch::kBlocksPerRun * sizeof(PathPoint);
+        if (!before(block, start) && before(block, end))
+            return true;
+    }
+    return false;
+}
+
+// The storage blocks of deleted nodes, and those of a new run not handed out yet.
 struct BlockShelf
 {
     BlockShelf() { blocks.reserve(PathScratch::kKeptNodeBlocks); }
     BlockShelf(const BlockShelf&) = delete;
     BlockShelf& operator=(const BlockShelf&) = delete;
-    ~BlockShelf()
-    {
-        t_blocksGone = true;
-        for (void* block : blocks)
-        {
-            QM_UNPOISON_BLOCK(block);
-            ::operator delete(block);
-        }
-    }
+    // The blocks stay in their runs, which outlive the thread.
+    ~BlockShelf() { t_blocksGone = true; }
     std::vector<void*> blocks;
 };
 
@@ -92,33 +120,49 @@ void GiveNode(PathPoint* node)
 
 void* PathPoint::operator new(size_t size)
 {
-    if (size == sizeof(PathPoint) && !t_blocksGone)
+    if (size != sizeof(PathPoint) || t_blocksGone)
+        return ::operator new(size);
+    std::vector<void*>& blocks = Blocks().blocks;
+    if (blocks.empty())
     {
-        std::vector<void*>& blocks = Blocks().blocks;
-        if (!blocks.empty())
+        // A new run: its first block is handed out, the others wait on the shelf, last first, so
+        // that blocks are handed out in the order of their addresses.
+        char* const run = static_cast<char*>(::operator new(PathScratch::kBlocksPerRun * sizeof(PathPoint)));
         {
-            void* block = blocks.back();
-            blocks.pop_back();
-            QM_UNPOISON_BLOCK(block);
-            return block;
+            Runs& runs = AllRuns();
+            const std::lock_guard<std::mutex> held(runs.lock);
+            runs.starts.push_back(run);
         }
+        for (size_t i = PathScratch::kBlocksPerRun; i-- > 1;)
+        {
+            void* block = run + i * sizeof(PathPoint);
+            QM_POISON_BLOCK(block);
+            blocks.push_back(block);
+        }
+        return run;
     }
-    return ::operator new(size);
+    void* block = blocks.back();
+    blocks.pop_back();
+    QM_UNPOISON_BLOCK(block);
+    return block;
 }
 
 void PathPoint::operator delete(void* block, size_t size)
 {
     if (!block)
         return;
-    if (size == sizeof(PathPoint) && !t_blocksGone)
+    if (size != sizeof(PathPoint))
     {
-        std::vector<void*>& blocks = Blocks().blocks;
-        if (blocks.size() < PathScratch::kKeptNodeBlocks)
-        {
-            QM_POISON_BLOCK(block);
-            blocks.push_back(block);
-            return;
-        }
+        ::operator delete(block);
+        return;
     }
-    ::operator delete(block);
+    if (t_blocksGone)
+    {
+        // A block of a run stays in its run; one the heap gave after the shelf went goes back.
+        if (!IsRunBlock(block))
+            ::operator delete(block);
+        return;
+    }
+    QM_POISON_BLOCK(block);
+    Blocks().blocks.push_back(block);
 }

@@ -1,7 +1,9 @@
 // The storage of ended path searches, kept for the next ones: the lists of a search (open list,
 // node store, neighbours) give their storage back when the search goes and the next search takes
-// it instead of allocating, and so do the nodes that no path holds any more. Kept per thread and
-// bounded, so that a burst of searches leaves no more than a few searches' worth behind.
+// it instead of allocating, and so do the nodes that no path holds any more. Kept per thread; the
+// lists and free nodes are bounded, so that a burst of searches leaves no more than a few
+// searches' worth of them behind, while the storage of deleted nodes is kept whole (it comes from
+// the heap in runs of blocks, PathScratch.cpp).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +18,11 @@ namespace PathScratch
 constexpr size_t kKeptLists = 32;
 // The free nodes kept for reuse.
 constexpr size_t kKeptNodes = 8192;
-// The storage blocks of deleted nodes kept for new ones.
+// The storage blocks of deleted nodes the shelf makes room for at once (it holds every block
+// that is free: node storage is not given back to the heap).
 constexpr size_t kKeptNodeBlocks = 8192;
+// The node storage blocks taken from the heap at once when none is free.
+constexpr size_t kBlocksPerRun = 256;
 
 template <class T>
 std::vector<std::vector<T>>& ListShelf()

@@ -18,6 +18,7 @@ public:
     PathPoint* GetPartialTarget() override;
 
     int32_t GetDirection() const { return m_direction; }
+    void SetDirection(int32_t direction) { m_direction = direction; }
 
 private:
     int32_t m_direction = 0;

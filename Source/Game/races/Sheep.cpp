@@ -276,6 +276,55 @@ void Sheep::RequestWalk(PathMaker* maker, void (*done)(Sheep*, bool))
     }
 }
 
+template <class Search, class... Settings>
+Search* Sheep::NextSearch(Ref<Search>& kept, Settings... settings)
+{
+    PathContainer* path = NextWalkPath();
+    if (kept && kept->GetRefCount() == 1)
+    {
+        kept->Renew(path);
+        if constexpr (sizeof...(settings) > 0)
+            kept->SetDirection(settings...);
+    }
+    else
+        kept = new Search(this, path, settings...);
+    return kept.Get();
+}
+
+PathContainer* Sheep::NextWalkPath()
+{
+    // The idle searches let go of their last paths, so that only the walk under way and a request
+    // not let go yet hold one.
+    const auto letGo = [](PathMaker* search) {
+        if (search && search->GetRefCount() == 1)
+            search->SetContainer(nullptr);
+    };
+    letGo(m_grassSearch.Get());
+    letGo(m_grassWalkSearch.Get());
+    letGo(m_walkSearch.Get());
+    for (Ref<PathContainer>& kept : m_walkPaths)
+    {
+        if (!kept)
+        {
+            kept = new PathContainer();
+            return kept.Get();
+        }
+        if (kept->GetRefCount() == 1)
+        {
+            // As a new path, keeping the storage of its lists.
+            std::vector<Ref<PathPoint>> points = std::move(kept->points);
+            std::vector<vec2i> goalCells = std::move(kept->goalCells);
+            points.clear();
+            goalCells.clear();
+            *kept = PathContainer();
+            kept->points = std::move(points);
+            kept->goalCells = std::move(goalCells);
+            return kept.Get();
+        }
+    }
+    return new PathContainer();
+}
+
 void Sheep::PlanWalk()
 {
     if (GetActivity() == kActivityFleeing)
@@ -290,8 +339,7 @@ void Sheep::PlanWalk()
     {
     case kModeSeekGrass:
         CancelRequests();
-        RequestWalk(new PathSheepGoGrass(this, new PathContainer()),
-                    [](Sheep* sheep, bool found) { sheep->OnGrassPathFound(found); });
+        RequestWalk(NextSearch(m_grassSearch), [](Sheep* sheep, bool found) { sheep->OnGrassPathFound(found); });
         break;
     case kModeWalkOnGrass:
     {
@@ -304,14 +352,12 @@ void Sheep::PlanWalk()
             PlanWalk();
             return;
         }
-        RequestWalk(new PathSheepWalkOnGrass(this, new PathContainer(), m_direction),
-                    [](Sheep* sheep, bool) { sheep->OnGrassWalkFound(); });
+        RequestWalk(NextSearch(m_grassWalkSearch, m_direction), [](Sheep* sheep, bool) { sheep->OnGrassWalkFound(); });
         break;
     }
     case kModeRoam:
         CancelRequests();
-        RequestWalk(new PathSheepWalk(this, new PathContainer(), m_direction),
-                    [](Sheep* sheep, bool) { sheep->OnWalkFound(); });
+        RequestWalk(NextSearch(m_walkSearch, m_direction), [](Sheep* sheep, bool) { sheep->OnWalkFound(); });
         break;
     default: break;
     }

@@ -3,6 +3,8 @@
 // dwarves shear it. The stage follows the host over the network and is saved with the sheep.
 #pragma once
 
+#include "Source/Game/ai/PathSheepGoGrass.h"
+#include "Source/Game/ai/PathSheepWalkOnGrass.h"
 #include "Source/Game/creatures/Animal.h"
 
 #include <array>
@@ -103,6 +105,12 @@ public:
 
 private:
     void RequestWalk(PathMaker* maker, void (*done)(Sheep*, bool));
+    // The sheep's search of the kind for its next walk, made the first time and renewed after: a
+    // new one while the last is still held elsewhere (a request not let go yet).
+    template <class Search, class... Settings>
+    Search* NextSearch(Ref<Search>& kept, Settings... settings);
+    // An empty path for the next walk that nothing else holds (the walk under way keeps its own).
+    PathContainer* NextWalkPath();
     void UpdateModes(float dt);
     void UpdateChangeSkin();
     // Whether the path (if any) holds more than the given number of points.
@@ -123,4 +131,9 @@ private:
     float m_growingTime = 1.0f;
     int32_t m_animChangeSkin = -1;
     float m_homeChance = 0.0f;
+    // The searches and the two paths the walks take turns with, kept from one walk to the next.
+    Ref<PathSheepGoGrass> m_grassSearch;
+    Ref<PathSheepWalkOnGrass> m_grassWalkSearch;
+    Ref<PathSheepWalk> m_walkSearch;
+    std::array<Ref<PathContainer>, 2> m_walkPaths;
 };

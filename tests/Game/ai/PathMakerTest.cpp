@@ -620,3 +620,50 @@ TEST_F(PathMakerTest, AContinuedSearchStartsAfreshWhenTheMoverLeftEveryCellOfIt)
     EXPECT_LE(maker->GetIterations(), 51);
 }
 } // namespace
+
+TEST_F(PathMakerTest, ARenewedMakerSearchesAsANewOne)
+{
+    Paint({"##########", "#........#", "#.####.#.#", "#......#.#", "##########"});
+    StubMover mover(&world);
+    struct Case
+    {
+        vec2i start;
+        vec2i goal;
+    };
+    // Each search after another on one maker, the earlier one left with a time limit, one pass
+    // and, for the second, given up half way.
+    const Case cases[] = {{{1, 3}, {8, 3}}, {{8, 1}, {1, 3}}, {{6, 3}, {6, 1}}, {{1, 1}, {1, 1}}, {{8, 3}, {2, 1}}};
+    // Frames long enough for a time limit left over to end a search at once.
+    PathSearchBudget::SetFrameTimeSource([] { return 0.1f; });
+    Ref<PathMaker> renewed = Maker(mover, vec2i(1, 1), vec2i(8, 1));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        Ref<PathMaker> fresh = Maker(mover, c.start, c.goal);
+        bool freshFound = false;
+        RunToEnd(*fresh, freshFound);
+
+        Ref<PathContainer> path(new PathContainer());
+        path->SetGoal(c.goal, PathContainer::kOnGoal);
+        path->start = c.start;
+        renewed->Renew(path.Get());
+        EXPECT_EQ(renewed->GetContainer(), path.Get());
+        bool found = false;
+        RunToEnd(*renewed, found);
+        EXPECT_EQ(found, freshFound);
+        EXPECT_EQ(Cells(*path), Cells(*fresh->GetContainer()));
+        EXPECT_EQ(renewed->GetIterations(), fresh->GetIterations());
+        renewed->SetTimeLimit(0.001f);
+        renewed->SetMaxPasses(1);
+        if (i == 1)
+        {
+            // A search left unfinished in its first slice.
+            renewed->Renew(path.Get());
+            bool done = true;
+            NewFrame();
+            renewed->Process(done, 1, c.start);
+        }
+    }
+    PathSearchBudget::SetFrameTimeSource(nullptr);
+}

@@ -375,3 +375,64 @@ TEST_F(SheepTest, ANewSheepLooksForGrassAndWalksThePathTheSearchGives)
     ASSERT_FALSE(sheep->GetPath()->GetPoints().empty());
     EXPECT_EQ(sheep->GetPath()->GetPoints().back()->Cell(), vec2i(5, 0)) << "the nearest cell over grass";
 }
+
+TEST_F(SheepTest, EachWalkPlannedLeavesThePathsStillHeldAsTheyWere)
+{
+    Paint({"..........", "dddddddddd"});
+    for (int32_t x = 5; x < 8; ++x)
+        world.GetCell(x, 1)->flags |= PathSheepGoGrass::kGrassMark;
+    Sheep* sheep = Make(kWoolly);
+    ASSERT_NE(sheep, nullptr);
+    sheep->SetCell(1, 0);
+    const auto runSearch = [sheep] {
+        for (int frame = 0; frame < 10 && sheep->GetState() == AI::kStateWaitingForPath; ++frame)
+        {
+            PathSearchBudget::Reset();
+            sheep->Update(1.0f / 30.0f);
+        }
+    };
+    const auto cells = [](const PathContainer& path) {
+        std::vector<vec2i> out;
+        for (const Ref<PathPoint>& point : path.GetPoints())
+            out.push_back(point->Cell());
+        return out;
+    };
+    sheep->Update(0.0f);
+    runSearch();
+    ASSERT_EQ(sheep->GetState(), AI::kStateWalking);
+    // The first walk's path, held here as well.
+    const Ref<PathContainer> first(sheep->GetPath());
+    const std::vector<vec2i> firstCells = cells(*first);
+    ASSERT_FALSE(firstCells.empty());
+
+    // Walks planned one after another, each kind of search three times: while a search waits
+    // the walk under way keeps its path, and no search refills a path that someone still holds.
+    const int32_t modes[] = {Sheep::kModeRoam,        Sheep::kModeWalkOnGrass, Sheep::kModeSeekGrass,
+                             Sheep::kModeRoam,        Sheep::kModeWalkOnGrass, Sheep::kModeSeekGrass,
+                             Sheep::kModeWalkOnGrass, Sheep::kModeRoam,        Sheep::kModeSeekGrass};
+    int32_t direction = 1;
+    int walksFound = 0;
+    for (const int32_t mode : modes)
+    {
+        SCOPED_TRACE(mode);
+        sheep->SetCell(5, 0);
+        sheep->SetMode(mode);
+        sheep->SetDirection(direction = -direction);
+        // Held by the sheep alone.
+        const PathContainer* const walking = sheep->GetPath();
+        ASSERT_NE(walking, nullptr);
+        const std::vector<vec2i> walkingCells = cells(*walking);
+        sheep->PlanWalk();
+        EXPECT_EQ(sheep->GetPath(), walking);
+        EXPECT_EQ(cells(*walking), walkingCells);
+        runSearch();
+        EXPECT_EQ(cells(*first), firstCells);
+        ASSERT_NE(sheep->GetPath(), nullptr);
+        if (!sheep->GetPath()->GetPoints().empty())
+        {
+            EXPECT_EQ(sheep->GetPath()->GetPoints().front()->Cell(), vec2i(5, 0));
+            ++walksFound;
+        }
+    }
+    EXPECT_GT(walksFound, 3);
+}
