@@ -140,7 +140,6 @@ void World::ClearContents()
     m_frame->soundAnchors.clear();
     m_frame->resourceGlows.clear();
     RemoveEffectSpots();
-    m_frame->plainSpots.clear();
     m_level.running = RunningState{};
     m_level.running.digHistorySwitch = 1;
     m_level.running.coinThreshold = -1;

@@ -62,6 +62,8 @@ struct WorldElfPoint
 {
     CellPos cell;
     uint8_t active = 0;
+    // The record's second byte, kept as a peer sends it.
+    uint8_t second = 0;
 };
 // The day and night cycle's clock comes first (WorldDayNight.h).
 struct WorldRunningState : WorldSkyClock
