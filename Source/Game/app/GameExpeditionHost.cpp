@@ -361,9 +361,9 @@ public:
         if (!game)
             return;
         game->PlaceLobbyHomes(startCells, opponent);
-        // The land outline for the received world's size, as the host's world builder made its.
+        // The land outline for the received world's size below the host's land top row.
         if (const World* world = game->GetWorld())
-            WorldBuilder::BuildOutline(*world);
+            WorldBuilder::BuildJoinedOutline(*world);
         game->ReadyJoinedLobbyWorld();
         const Lobby* lobby = Lobby::Instance();
         game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);
