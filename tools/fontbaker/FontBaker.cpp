@@ -111,7 +111,14 @@ std::vector<FontSpec> DefaultFonts()
     numbers.pageWidth = 512;
     numbers.substitutions = {u"\u2212\u2012\u2013\u2014=-"};
     numbers.base = "fonts/font_001";
-    return {system, numbers};
+
+    // The chat log's lines: the system font's letters, a size smaller, so that several lines
+    // fit beside the play.
+    FontSpec chat = system;
+    chat.pixelHeight = 18;
+    chat.description = "chat";
+    chat.base = "fonts/font_002";
+    return {system, numbers, chat};
 }
 
 bool Bake(const FontSpec& spec, const std::string& ttfPath, std::vector<Output>& out, std::string& error)

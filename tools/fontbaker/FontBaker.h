@@ -40,7 +40,7 @@ struct Output
     std::string bytes;
 };
 
-// The game's fonts: font_000 "system" and font_001 "FatNumbers".
+// The game's fonts: font_000 "system", font_001 "FatNumbers" and font_002 "chat".
 std::vector<FontSpec> DefaultFonts();
 // Bakes one font from the TrueType file; false with a reason when the file cannot be read or a
 // glyph does not fit the format.

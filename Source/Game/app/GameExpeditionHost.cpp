@@ -6,6 +6,8 @@
 // time-up. Installed at program start; without a running game every call keeps to its default.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -16,15 +18,20 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchNetHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/WorldFrameState.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/WorldBuilder.h"
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,16 +125,17 @@ public:
         game->OpenLobbyHome(partySize);
         game->FadeOutWaitScreen(0.0f, 1.0f, true);
     }
-    // The host's placed entities go to the partner as creation records (message 34 of the next
-    // batch), under the host's player index and as their "_fake" stand-ins where the data has
-    // them; the opponent's home, signs, the players' own entities and warehouses are not sent.
-    // The creatures and dwarves do not announce themselves to the partner yet.
+    // The host's creatures and dwarves announce themselves to the partner (see
+    // AnnounceCreaturesAndDwarves); its placed entities go as creation records (message 34 of the
+    // next batch), under the host's player index and as their "_fake" stand-ins where the data
+    // has them; the opponent's home, signs, the players' own entities and warehouses are not sent.
     void AnnounceMatchWorld(const std::u16string& opponent) override
     {
         Game* game = RunningGame();
         World* world = game ? game->GetWorld() : nullptr;
         if (!world)
             return;
+        AnnounceCreaturesAndDwarves();
         // The sign above the opponent's start cell shows the opponent's name.
         if (const std::vector<CellPos>& starts = world->GetStartPoints(); starts.size() >= 2)
             game->ReplaceNameSign(CellPos{starts[1].x, starts[1].y - 1}, opponent);
@@ -266,31 +274,37 @@ public:
         if (World* world = RunningWorld())
             world->GetStartPoints().push_back(CellPos{x, y});
     }
-    // The host's spot lists as its world holds them: the effect spots (their kind is the value)
-    // and the plain spots; a joining player's world gains them in order.
+    // The host's spot lists are the world's ambush points: the grave points (their value and
+    // second byte as the host keeps them; the effect handle of the host's machine means nothing
+    // here, so it stays -1) and the elf points. A joining player's world gains them in order and
+    // its own dwarves wake them as the host's would.
     void AddSpot(const MatchSpot& spot) override
     {
         if (World* world = RunningWorld())
         {
-            const size_t index = world->AddEffectSpot(CellPos{spot.x, spot.y}, spot.value);
-            world->SetEffectSpotActive(index, spot.active != 0);
+            World::ZombiePoint point;
+            point.cell = CellPos{spot.x, spot.y};
+            point.value = spot.value;
+            point.active = spot.active;
+            point.second = spot.extra;
+            world->GetRunningState().zombiePoints.push_back(point);
         }
     }
     void AddSecondSpot(const MatchSpot& spot) override
     {
         if (World* world = RunningWorld())
-            world->GetFrameState().plainSpots.push_back(WorldPlainSpot{spot.x, spot.y, spot.active, spot.extra});
+            world->GetRunningState().elfPoints.push_back(
+                WorldElfPoint{CellPos{spot.x, spot.y}, spot.active, spot.extra});
     }
     bool DeactivateSpot(int32_t x, int32_t y) override
     {
         World* world = RunningWorld();
         if (!world)
             return false;
-        const WorldEffectSpots& spots = world->GetFrameState().effectSpots;
-        for (size_t i = 0; i < spots.size(); ++i)
-            if (spots[i].x == x && spots[i].y == y)
+        for (World::ZombiePoint& point : world->GetRunningState().zombiePoints)
+            if (point.cell == CellPos{x, y})
             {
-                world->SetEffectSpotActive(i, false);
+                point.active = 0;
                 return true;
             }
         return false;
@@ -300,10 +314,10 @@ public:
         World* world = RunningWorld();
         if (!world)
             return false;
-        for (WorldPlainSpot& spot : world->GetFrameState().plainSpots)
-            if (spot.x == x && spot.y == y)
+        for (WorldElfPoint& point : world->GetRunningState().elfPoints)
+            if (point.cell == CellPos{x, y})
             {
-                spot.active = 0;
+                point.active = 0;
                 return true;
             }
         return false;
@@ -315,15 +329,30 @@ public:
         World* world = RunningWorld();
         if (!world)
             return false;
-        const WorldEffectSpots& spots = world->GetFrameState().effectSpots;
-        for (size_t i = 0; i < spots.size(); ++i)
+        for (const World::ZombiePoint& point : world->GetRunningState().zombiePoints)
             extras.spots.push_back(
-                MatchSpot{spots[i].x, spots[i].y, spots[i].kind, spots[i].effect, spots[i].active, 0});
-        for (const WorldPlainSpot& spot : world->GetFrameState().plainSpots)
-            extras.secondSpots.push_back(MatchSpot{spot.x, spot.y, 0, 0, spot.active, spot.extra});
+                MatchSpot{point.cell.x, point.cell.y, point.value, point.extra, point.active, point.second});
+        for (const WorldElfPoint& point : world->GetRunningState().elfPoints)
+            extras.secondSpots.push_back(MatchSpot{point.cell.x, point.cell.y, 0, 0, point.active, point.second});
         for (const CellPos& cell : world->GetStartPoints())
             extras.startCells.emplace_back(cell.x, cell.y);
+        // The level's award counts as drawn here, so that both players' end screens grant the same.
+        if (const LevelConfig* level = LevelConfig::InstanceIfExists())
+            for (const LevelConfig::Award& award : level->GetAwards())
+                extras.levelValues.push_back(award.count);
         return true;
+    }
+    // The joining player's level takes the host's award counts (message 59), each inside the range
+    // its own copy of the level file allows.
+    int32_t GetLevelRecordCount() const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level ? static_cast<int32_t>(level->GetAwards().size()) : 0;
+    }
+    void SetLevelRecordValue(int32_t index, int32_t value) override
+    {
+        if (LevelConfig* level = LevelConfig::InstanceIfExists(); level && index >= 0)
+            level->SetAwardCount(static_cast<size_t>(index), value);
     }
     void SetUpMatchWorld(const std::u16string& opponent) override
     {
@@ -332,9 +361,9 @@ public:
         if (!game)
             return;
         game->PlaceLobbyHomes(startCells, opponent);
-        // The land outline for the received world's size, as the host's world builder made its.
+        // The land outline for the received world's size below the host's land top row.
         if (const World* world = game->GetWorld())
-            WorldBuilder::BuildOutline(*world);
+            WorldBuilder::BuildJoinedOutline(*world);
         game->ReadyJoinedLobbyWorld();
         const Lobby* lobby = Lobby::Instance();
         game->OpenLobbyHome(lobby ? lobby->GetPartySize() : 0);
@@ -357,6 +386,46 @@ public:
     }
 
 private:
+    // Every creature this machine drives as made here (43) with its packed state (50) and its
+    // current animation (29), and every dwarf with its appearance record (31), all reliable in the
+    // order made, for the match's first batch.
+    static void AnnounceCreaturesAndDwarves()
+    {
+        const int32_t owner = NetworkHelper::GetLocalPlayerIndex();
+        if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+            for (Creature* creature : creatures->GetCreatures())
+            {
+                if (!creature || creature->IsReplica())
+                    continue;
+                const uint64_t id = creature->GetNetworkId();
+                const vec2f at = creature->GetPosition();
+                NetworkHelper::SendMessage(
+                    NetAnnouncements::CreatureMade(id, creature->GetCreatureName().Text().c_str(), owner, at.x, at.y),
+                    false);
+                uint8_t packed[NetAnnouncements::kCreatureStateBytes] = {};
+                NetworkHelper::SendMessage(
+                    NetAnnouncements::CreatureState(id, packed, creature->WriteNetState(packed, sizeof packed)), false);
+                // The animation's number travels in one byte.
+                const int32_t animation = creature->GetAnimationIndex();
+                if (animation < 0 || animation > UINT8_MAX)
+                    continue;
+                const IAnimation* current = creature->GetCurrentAnimation();
+                NetworkHelper::SendMessage(
+                    NetAnnouncements::ObjectState(id, static_cast<uint8_t>(animation), current && current->IsPlaying()),
+                    false);
+            }
+        if (const AIManager* colony = Colony())
+            for (Worker* dwarf : colony->GetWorkers())
+            {
+                if (!dwarf)
+                    continue;
+                std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+                // Made on the receiver, as the dwarf's own first announcement is.
+                dwarf->FillAppearanceRecord(1, 0, record);
+                NetworkHelper::SendMessage(NetAnnouncements::DwarfAppearance(dwarf->GetNetworkId(), record.data()),
+                                           false);
+            }
+    }
     static bool IsHero(const Worker& worker)
     {
         for (const GameBehaviour* behaviour : worker.GetBehaviours())

@@ -21,18 +21,23 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/NetMessages.h"
 #include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/net/PlayerColorTable.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/worldgen/WorldBuilder.h"
 #include "core/PropertyEnum.h"
 #include "framework/engTimer.h"
 #include "framework/engTimerManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace
 {
@@ -378,7 +383,7 @@ public:
         World* world = RunningWorld();
         if (!world)
             return;
-        (void)landTop;
+        world->SetLandTopRow(landTop);
         world->SetDayPhase(dayPhase);
         world->SetDayTime(dayTime);
         world->SetShopCell(CellPos{shopX, shopY});
@@ -393,7 +398,13 @@ public:
         }
     }
     void AddBackgroundRegion(float, float, float, float, int32_t) override {}
-    void AddPortalCell(int32_t, int32_t) override {}
+    // The host's portal-area cells (message 96) join this world's list; the searches that start
+    // at them walk the grid, so a cell outside it is left out.
+    void AddPortalCell(int32_t x, int32_t y) override
+    {
+        if (World* world = RunningWorld(); world && world->IsInside(CellPos{x, y}))
+            world->GetLairs().push_back(CellPos{x, y});
+    }
     void AddTreeId(uint64_t) override {}
     void TakePending(HLK_PendingBatches& batches) override
     {
@@ -412,6 +423,39 @@ public:
         for (const BAEContainer::PendingEffect& effect : effects)
             batches.blockEffects.push_back({effect.x, effect.y, effect.kind});
         effects.clear();
+        // The attacks on block cells (message 32's 40-byte records) and the positioned sounds
+        // (message 38) that this machine started.
+        if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        {
+            for (const BlocksManager::PendingAttack& attack : blocks->GetPendingAttacks())
+                batches.blockAttacks.push_back(AttackRecord(attack));
+            blocks->GetPendingAttacks().clear();
+        }
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+        {
+            for (const Sounds::NetworkSound& sound : sounds->GetPendingNetworkSounds())
+                batches.sounds.push_back({sound.nameHash, sound.x, sound.y});
+            sounds->GetPendingNetworkSounds().clear();
+        }
+    }
+    // The record as message 32 carries it: the attacker's position, 8 zero bytes, the cell, 16
+    // spare bytes, each word little-endian.
+    static std::array<uint8_t, 40> AttackRecord(const BlocksManager::PendingAttack& attack)
+    {
+        std::array<uint8_t, 40> record{};
+        const uint32_t words[10] = {attack.attacker[0],
+                                    attack.attacker[1],
+                                    static_cast<uint32_t>(attack.zero[0]),
+                                    static_cast<uint32_t>(attack.zero[1]),
+                                    static_cast<uint32_t>(attack.cellX),
+                                    static_cast<uint32_t>(attack.cellY),
+                                    attack.spare[0],
+                                    attack.spare[1],
+                                    attack.spare[2],
+                                    attack.spare[3]};
+        for (size_t i = 0; i < 10; ++i)
+            NetMessages::PutU32(record.data() + 4 * i, words[i]);
+        return record;
     }
     bool GetOwnView(NetworkHelper::PlayerView& view) const override
     {
@@ -509,6 +553,8 @@ public:
         World* world = RunningWorld();
         if (host || !world)
             return;
+        // The land outline for the received world, below the host's land top row (message 14).
+        WorldBuilder::BuildJoinedOutline(*world);
         world->CenterCameraOnCell(world->GetHomeCell().x, world->GetHomeCell().y);
         world->RevealCells(world->GetHomeCell(), 5);
     }

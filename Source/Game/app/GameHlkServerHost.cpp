@@ -81,10 +81,15 @@ public:
         float clock = 0.0f;
         GetClock(clock, out.phaseTime, out.dayPhase);
         out.dayPhase = world->GetDayPhase();
+        // A row below 0 or past 255 does not fit the byte: the nearest that does.
+        out.landTop = static_cast<uint8_t>(std::clamp(world->GetLandTopRow(), 0, 255));
         out.secondX = world->GetShopCell().x;
         out.secondY = world->GetShopCell().y;
         out.homeX = world->GetHomeCell().x;
         out.homeY = world->GetHomeCell().y;
+        // The portal-area cells, each a message 96.
+        for (const CellPos& cell : world->GetLairs())
+            out.pairs.emplace_back(cell.x, cell.y);
         for (const VoduvResource& resource : world->GetResources())
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;

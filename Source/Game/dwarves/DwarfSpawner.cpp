@@ -298,10 +298,12 @@ void DwarfSpawner::Replan()
                 ++c0;
         }
         const int32_t m0 = q[kDwarf] + c0, m1 = q[kMonk] + c1, m2 = q[kHero] + c2;
-        // A joined game's dwarf limit caps the colony's level.
-        const int32_t wantedLevel = GameSession::FollowsHlkColonyLimits()
-                                        ? std::min(level, GameSession::GetHlkColonyLimits().maxDwarfs)
-                                        : level;
+        // A joined game's dwarf limit caps the colony's level; a game of unlimited resources
+        // (which starts the colony with that many dwarves) forces the limit whatever the level.
+        const int32_t limit = GameSession::GetHlkColonyLimits().maxDwarfs;
+        const int32_t wantedLevel =
+            GameSession::FollowsHlkColonyLimits() && (limit < level || GameSession::IsUnlimitedResources()) ? limit
+                                                                                                            : level;
         const int32_t temples = TempleEntity::CountActivated();
         const int32_t oldLevel = m_highestLevel, oldTemples = m_highestTemples, oldStatues = m_highestStatues;
         m_highestLevel = std::max(m_highestLevel, wantedLevel);

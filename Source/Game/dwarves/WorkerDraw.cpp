@@ -3,6 +3,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/dwarves/WorkerLinks.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_Players.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/IActionUI.h"
@@ -14,6 +15,8 @@
 #include "core/PropertyEnum.h"
 #include "core/Utf8.h"
 #include "framework/engDraw.h"
+
+#include <array>
 
 namespace
 {
@@ -90,8 +93,11 @@ void Worker::Draw(const vec2f& offset)
 
 // The overlay pass at the offset (the camera's): the name plates (IActionUI behaviours) get
 // the action icon, the name and their colour, shown while the dwarf has a click target or is
-// the one the character panel shows (alive and not hidden); then the wish bubbles over the
-// head unless it sleeps or is out of play.
+// the one the character panel shows (alive and not hidden). In a client game of the second
+// network layer the plate names the player who owns the dwarf, in that player's colour, from the
+// client's player list: such a game always shows the players' names (no setting hides them), so
+// the plate shows while the dwarf is alive, not hidden and its owner is listed. Then the wish
+// bubbles over the head unless it sleeps or is out of play.
 void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
 {
     const bool dead = IsDead() || GetState() == kStateDead;
@@ -99,22 +105,40 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
     const bool named = !(m_record.clickTarget == CellPos{0, 0}) || shownInPanel;
     const bool ownText = !NetworkHelper::IsHlkGameRunning();
     const bool rename = ownText && !m_look.plateNamed;
-    const String name = rename ? WideToUtf8(GetDisplayName()) : String();
+    String name = rename ? WideToUtf8(GetDisplayName()) : String();
+    std::array<float, 4> colour{0.45f, 0.85f, 0.3f, 1.0f};
+    bool ownerListed = false;
+    if (!ownText)
+    {
+        const int32_t slot = GetOwnerPlayerIndex();
+        if (const IHlkPlayers* players = IHlkPlayers::Get();
+            players && slot >= 0 && static_cast<size_t>(slot) < NetworkHelper::kPlayerColours.size())
+            for (const HLK_PlayerEntry& player : players->GetPlayers())
+                if (player.colour == slot)
+                {
+                    name = WideToUtf8(player.name);
+                    const NetworkHelper::Colour& rgb = NetworkHelper::kPlayerColours[static_cast<size_t>(slot)];
+                    colour = {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
+                              static_cast<float>(rgb[2]) / 255.0f, 1.0f};
+                    ownerListed = true;
+                    break;
+                }
+        // Back in a game of its own the plate takes the dwarf's name again.
+        m_look.plateNamed = false;
+    }
     for (GameBehaviour* behaviour : GetBehaviours())
     {
         auto* plate = dynamic_cast<IActionUI*>(behaviour);
         if (!plate)
             continue;
         plate->SetAction(GetActionIcon());
-        // In a client game of the second network layer the plate names the owning player; the
-        // player list comes with that layer's client, so the plate stays empty there.
-        const bool shown = ownText && named && !dead && !hidden;
+        const bool shown = (ownText ? named : ownerListed) && !dead && !hidden;
         plate->SetVisible(shown);
         plate->SetShowText(shown);
-        if (rename)
+        if (rename || ownerListed)
         {
             plate->SetText(name);
-            plate->SetColor({0.45f, 0.85f, 0.3f, 1.0f});
+            plate->SetColor(colour);
         }
     }
     if (rename)

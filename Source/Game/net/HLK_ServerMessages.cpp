@@ -266,7 +266,7 @@ NetMessages::Buffer WorldState(const HLK_WorldSnapshot& world)
     NetMessages::Buffer message = MakeMessage(14, 47);
     message.bytes[1] = static_cast<uint8_t>(world.dayPhase);
     PutF32(message.bytes.get() + 2, world.phaseTime);
-    message.bytes[6] = world.phaseFlag;
+    message.bytes[6] = world.landTop;
     ServerPutI32(message.bytes.get() + 7, world.secondX);
     ServerPutI32(message.bytes.get() + 11, world.secondY);
     ServerPutI32(message.bytes.get() + 15, world.homeX);

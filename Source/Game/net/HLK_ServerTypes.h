@@ -116,7 +116,8 @@ struct HLK_WorldSnapshot
     std::vector<std::pair<int32_t, int32_t>> trees;
     int32_t dayPhase = 0;
     float phaseTime = 0.0f;
-    uint8_t phaseFlag = 0;
+    // The world's land top row, in the byte message 14 gives it.
+    uint8_t landTop = 0;
     int32_t secondX = 0;
     int32_t secondY = 0;
     int32_t homeX = 0;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <tinyxml.h>
+#include <utility>
 
 namespace
 {
@@ -328,13 +329,25 @@ void LevelConfig::ReadDescription(const String& levelId)
         float lo = 1, hi = 1;
         if (const char* count = award.GetAttributeText("count"))
             LevelTwoNumbers(count, lo, hi);
-        a.count = Random::Range(LevelInt(LevelRound(lo)), LevelInt(LevelRound(hi)));
+        a.least = LevelInt(LevelRound(lo));
+        a.most = LevelInt(LevelRound(hi));
+        a.count = Random::Range(a.least, a.most);
+        if (a.least > a.most)
+            std::swap(a.least, a.most);
         bool winner = false;
         award.GetAttributeBool("winner", winner);
         a.winner = winner ? 1 : 0;
         m_awards.push_back(a);
     }
     ApplyTemplates();
+}
+
+bool LevelConfig::SetAwardCount(size_t index, int32_t count)
+{
+    if (index >= m_awards.size() || count < m_awards[index].least || count > m_awards[index].most)
+        return false;
+    m_awards[index].count = count;
+    return true;
 }
 
 void LevelConfig::SetPlanetType(const HashString& type)

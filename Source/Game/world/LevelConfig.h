@@ -42,6 +42,9 @@ public:
         std::vector<String> resources;
         int32_t count = 0;
         uint8_t winner = 0;
+        // The range the count was drawn from ("count"), both ends included.
+        int32_t least = 0;
+        int32_t most = 0;
     };
 
     // An empty level: every key at zero, false or empty.
@@ -119,6 +122,10 @@ public:
     int32_t GetFrozenLine() const { return m_frozenLine; }
     GameSaveHeader* GetHeader() const { return m_header.Get(); }
     const std::vector<Award>& GetAwards() const { return m_awards; }
+    // Takes a count drawn on another machine for the award of the index (a biome match's host
+    // draws for both players); false, nothing changed, for an index outside the list or a count
+    // outside the award's range.
+    bool SetAwardCount(size_t index, int32_t count);
     const std::map<uint32_t, BlockReplacement>& GetBlockReplacements() const { return m_replacements; }
     // The replacements by block-name hash; the world's substitution table adds every block name.
     std::map<uint32_t, BlockReplacement>& BlockReplacements() { return m_replacements; }

@@ -18,6 +18,8 @@ public:
     // the bottom one (x1, y1), all in cells, and makes it the instance. Points outside the grid
     // are clamped into it; no row outside 0 .. rows - 1 is written.
     static LevelPrism* Build(int32_t width, int32_t rows, CellPos top, CellPos bottom);
+    // The level builders put the outline's top coast point this many rows below the horizon.
+    static constexpr int32_t kTopBelowHorizon = 3;
 
     // The row's (left, right); (0, 0) without an outline or outside it.
     std::pair<int32_t, int32_t> GetRowRange(int32_t row) const;

@@ -115,6 +115,7 @@ void World::ClearContents()
     m_grid.height = 0;
     m_grid.usedBounds = {0, 0, 0, 0};
     m_level.startCell = CellPos{};
+    m_level.landTopRow = -1;
     m_level.variables.Clear();
     m_level.areas.clear();
     m_level.parallaxRegions.clear();
@@ -140,7 +141,6 @@ void World::ClearContents()
     m_frame->soundAnchors.clear();
     m_frame->resourceGlows.clear();
     RemoveEffectSpots();
-    m_frame->plainSpots.clear();
     m_level.running = RunningState{};
     m_level.running.digHistorySwitch = 1;
     m_level.running.coinThreshold = -1;

@@ -22,16 +22,6 @@ struct WorldEffectSpot
     uint8_t active = 1;
 };
 
-// A cell of the world's second list of spots, which show nothing of their own: what a biome
-// match's host sends of it, switched off by the host's later message.
-struct WorldPlainSpot
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    uint8_t active = 1;
-    uint8_t extra = 0;
-};
-
 // The spots of one world, read like a list of WorldEffectSpot. The effects run in the effect
 // registry (Effecter); without one nothing starts.
 class WorldEffectSpots

@@ -78,7 +78,6 @@ struct WorldFrameState
     std::vector<WorldResourceMarker> resourceMarkers;
     std::vector<WorldSoundAnchor> soundAnchors;
     WorldEffectSpots effectSpots;
-    std::vector<WorldPlainSpot> plainSpots;
     // Runs down each frame; the placed entities get their once-a-second call when it reaches 0.
     float oneSecondTimer = 0.0f;
     // The clusters of a band of the resource-marker scan: a row for each square of the band, a

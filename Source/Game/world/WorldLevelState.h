@@ -62,6 +62,8 @@ struct WorldElfPoint
 {
     CellPos cell;
     uint8_t active = 0;
+    // The record's second byte, kept as a peer sends it.
+    uint8_t second = 0;
 };
 // The day and night cycle's clock comes first (WorldDayNight.h).
 struct WorldRunningState : WorldSkyClock
@@ -97,6 +99,9 @@ struct WorldLevelState : WorldDaylight
     // The colony's home cell; creatures placed in the world face its column.
     CellPos homeCell;
     int32_t horizonRow = 0;
+    // The land top row a host of a networked game named (-1: none; the row above the outline's
+    // top point then). Not saved.
+    int32_t landTopRow = -1;
     int32_t skyLight = 255;
     uint8_t editorFlag = 0;
     // The world editor's preview: a copy of its edited world laid out as the game places it (not

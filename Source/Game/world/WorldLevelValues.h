@@ -4,6 +4,7 @@
 // callers read them as the world's own; the world's files work on m_level directly.
 #pragma once
 
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldLevelState.h"
 
 #include <cstdint>
@@ -15,6 +16,14 @@ public:
     WorldVariables& GetVariables() { return m_level.variables; }
     const WorldVariables& GetVariables() const { return m_level.variables; }
     void SetHorizonRow(int32_t row) { m_level.horizonRow = row; }
+    // The land top row: the level outline starts one row below it. A world of this machine's own
+    // has it above the outline its builders make (the horizon row + LevelPrism::kTopBelowHorizon);
+    // a joined world keeps the host's.
+    int32_t GetLandTopRow() const
+    {
+        return m_level.landTopRow >= 0 ? m_level.landTopRow : m_level.horizonRow + LevelPrism::kTopBelowHorizon - 1;
+    }
+    void SetLandTopRow(int32_t row) { m_level.landTopRow = row; }
     void SetStartCell(const CellPos& c) { m_level.startCell = c; }
     // The colony's home cell; (0, 0) while none is set.
     void SetHomeCell(const CellPos& c) { m_level.homeCell = c; }

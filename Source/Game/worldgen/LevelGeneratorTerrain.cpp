@@ -180,7 +180,8 @@ void LevelGenerator::BuildTerrain()
     m_horizon = m_world->GetHorizonRow();
     LookUpTerrainBlocks();
     const int32_t c1 = m_level.coastline.y;
-    LevelPrism::Build(m_width, m_height, CellPos{c1, m_horizon + 3}, CellPos{m_level.coastline.x, m_height - 1});
+    LevelPrism::Build(m_width, m_height, CellPos{c1, m_horizon + LevelPrism::kTopBelowHorizon},
+                      CellPos{m_level.coastline.x, m_height - 1});
     m_features.clear();
     PlanFeatures();
     if (m_blocks.dirt < 0)

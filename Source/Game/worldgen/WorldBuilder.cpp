@@ -144,12 +144,24 @@ void WorldBuilder::SetBoth(int32_t x, int32_t y, int32_t block)
     m_world->SetFrontBlock(x, y, block, true);
 }
 
-const LevelPrism* WorldBuilder::BuildOutline(const World& world)
+namespace
+{
+const LevelPrism* OutlineFrom(const World& world, int32_t topRow)
 {
     const int32_t height = world.GetHeight();
     const vec2i coast = LevelPair("params/coastline", vec2i(3, 15));
-    return LevelPrism::Build(world.GetWidth(), height, CellPos{coast.y, world.GetHorizonRow() + 3},
-                             CellPos{coast.x, height - 1});
+    return LevelPrism::Build(world.GetWidth(), height, CellPos{coast.y, topRow}, CellPos{coast.x, height - 1});
+}
+} // namespace
+
+const LevelPrism* WorldBuilder::BuildOutline(const World& world)
+{
+    return OutlineFrom(world, world.GetHorizonRow() + LevelPrism::kTopBelowHorizon);
+}
+
+const LevelPrism* WorldBuilder::BuildJoinedOutline(const World& world)
+{
+    return OutlineFrom(world, world.GetLandTopRow() + 1);
 }
 
 WorldBuilder& WorldBuilder::BuildPrism()

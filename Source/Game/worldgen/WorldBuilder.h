@@ -41,6 +41,9 @@ public:
     // The land outline alone, for the world's size and horizon by the level's "params/coastline"
     // (3, 15 without it), as BuildPrism makes it; the new outline.
     static const LevelPrism* BuildOutline(const World& world);
+    // The outline of a world received from a host: as BuildOutline, its top one row below the
+    // world's land top row (the host's, World::GetLandTopRow).
+    static const LevelPrism* BuildJoinedOutline(const World& world);
     // The land layers of the world as the builder lists them.
     static std::vector<int32_t> ListLandLayers(const World& world, bool limitByLevel);
     // sin of the angle in degrees by the builder's table (the angle brought into [0, 360)).

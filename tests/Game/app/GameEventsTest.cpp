@@ -13,12 +13,16 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
+#include "core/Random.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "tests/Game/app/PaintedGameTest.h"
@@ -152,6 +156,45 @@ TEST_F(GameEventsTest, AJoinedGameTakesTheHostsDayPhaseAndClock)
     EXPECT_FLOAT_EQ(game->GetWorld()->GetDayNight().GetClock().phaseTimer, 3.0f);
 }
 
+TEST_F(GameEventsTest, AJoinedGameKeepsTheHostsLandTopRowAndPortalAreasAndOutlinesItsLandBelowThatRow)
+{
+    Game* game = Paint(std::vector<std::string>(16, std::string(24, '.')));
+    World* own = game->GetWorld();
+    own->SetHorizonRow(4);
+    EXPECT_EQ(own->GetLandTopRow(), 4 + LevelPrism::kTopBelowHorizon - 1) << "above this machine's own outline";
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetWorldState(World::kPhaseDay, 0.0f, 9, 1, 1, 0, 0);
+    EXPECT_EQ(own->GetLandTopRow(), 9);
+    // A portal-area cell of the host joins the list; one outside the grid is left out.
+    own->GetLairs().clear();
+    world->AddPortalCell(3, 5);
+    world->AddPortalCell(24, 5);
+    world->AddPortalCell(-1, 0);
+    EXPECT_EQ(own->GetLairs(), (std::vector<CellPos>{CellPos{3, 5}}));
+    // The settings of message 13 outline the land from the row below the host's land top row: the
+    // outline is the one made from that row with the same draws.
+    const auto ranges = [](const LevelPrism* prism) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int32_t row = 0; prism && row < prism->GetRows(); ++row)
+            out.push_back(prism->GetRowRange(row));
+        return out;
+    };
+    Random::Seed(11);
+    const auto expected = ranges(LevelPrism::Build(24, 16, CellPos{15, 10}, CellPos{3, 15}));
+    Random::Seed(11);
+    const auto fromHorizon =
+        ranges(LevelPrism::Build(24, 16, CellPos{15, 4 + LevelPrism::kTopBelowHorizon}, CellPos{3, 15}));
+    ASSERT_NE(expected, fromHorizon);
+    Random::Seed(11);
+    IHLK_ClientHost::Get().ApplySettings(ServerInfo{}, false, false);
+    EXPECT_EQ(ranges(LevelPrism::InstanceIfExists()), expected);
+    // A new world forgets the host's row.
+    own->ClearContents();
+    own->SetHorizonRow(4);
+    EXPECT_EQ(own->GetLandTopRow(), 4 + LevelPrism::kTopBelowHorizon - 1);
+}
+
 TEST_F(GameEventsTest, TheWorldsBlockEffectsToTellGoToTheBatchesOnce)
 {
     Game* game = Paint({"."});
@@ -165,6 +208,41 @@ TEST_F(GameEventsTest, TheWorldsBlockEffectsToTellGoToTheBatchesOnce)
     EXPECT_TRUE(queued.empty());
     world->TakePending(batches);
     EXPECT_EQ(batches.blockEffects.size(), 2u) << "taken once";
+}
+
+TEST_F(GameEventsTest, TheBlockAttacksAndSharedSoundsToTellGoToTheBatchesOnce)
+{
+    Paint({"."});
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    BlocksManager::PendingAttack attack;
+    attack.attacker = {0x11223344u, 0x55667788u};
+    attack.cellX = 7;
+    attack.cellY = -2;
+    attack.spare = {1, 2, 3, 4};
+    std::vector<BlocksManager::PendingAttack>& attacks = BlocksManager::Instance()->GetPendingAttacks();
+    attacks = {attack};
+    std::vector<Sounds::NetworkSound>& sounds = Sounds::Instance()->GetPendingNetworkSounds();
+    sounds = {{42, 1.5f, 2.5f}, {-3, 0.0f, 9.0f}};
+    HLK_PendingBatches batches;
+    world->TakePending(batches);
+    ASSERT_EQ(batches.blockAttacks.size(), 1u);
+    // The attacker's two words, two zero words, the cell, the four spare words.
+    const uint32_t words[10] = {0x11223344u, 0x55667788u, 0, 0, 7, 0xFFFFFFFEu, 1, 2, 3, 4};
+    std::array<uint8_t, 40> expected{};
+    for (size_t i = 0; i < 40; ++i)
+        expected[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
+    EXPECT_EQ(batches.blockAttacks[0], expected) << "message 32's record, word by word";
+    ASSERT_EQ(batches.sounds.size(), 2u);
+    EXPECT_EQ(batches.sounds[0].id, 42);
+    EXPECT_FLOAT_EQ(batches.sounds[0].x, 1.5f);
+    EXPECT_FLOAT_EQ(batches.sounds[0].y, 2.5f);
+    EXPECT_EQ(batches.sounds[1].id, -3);
+    EXPECT_TRUE(attacks.empty());
+    EXPECT_TRUE(sounds.empty());
+    world->TakePending(batches);
+    EXPECT_EQ(batches.blockAttacks.size(), 1u) << "taken once";
+    EXPECT_EQ(batches.sounds.size(), 2u);
 }
 
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)

@@ -94,6 +94,17 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
     EXPECT_EQ(snapshot.homeY, 1);
     ASSERT_FALSE(snapshot.resources.empty());
     EXPECT_EQ(snapshot.resources[0].globalStock, 9);
+    // The land top row in its byte (the nearest that fits), and the portal-area cells.
+    world->GetLairs() = {CellPos{1, 0}, CellPos{2, 1}};
+    const std::pair<int32_t, int32_t> rows[] = {{-1, 0}, {7, 7}, {255, 255}, {300, 255}};
+    for (const auto& [row, sent] : rows)
+    {
+        world->SetLandTopRow(row);
+        HLK_WorldSnapshot again;
+        ASSERT_TRUE(IHLK_ServerHost::Get().GetWorldSnapshot(again));
+        EXPECT_EQ(again.landTop, row < 0 ? world->GetLandTopRow() : sent) << row;
+        EXPECT_EQ(again.pairs, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}}));
+    }
 }
 
 TEST_F(GameHlkServerHostTest, TheWorldsDwarvesAndDropsGoWithTheirRecordsAndTheSpeedIsTheGames)

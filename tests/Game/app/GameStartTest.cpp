@@ -4,6 +4,8 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
@@ -20,6 +22,7 @@
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/MatchNetHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -28,6 +31,7 @@
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldFrameState.h"
@@ -287,6 +291,108 @@ TEST_F(StartTest, TheHostAnnouncesItsPlacedEntitiesAtTheMatchStartButNotHomesSig
     world->GetEntityChangeQueue().clear();
 }
 
+TEST_F(StartTest, TheHostsCreaturesAndDwarvesAnnounceThemselvesAtTheMatchStart)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>)"
+              R"(<height value="50"/><width value="30"/></params></creature>)"
+              R"(<creature name="hen"><params><ai value="chicken"/><healt value="15"/><height value="30"/>)"
+              R"(<width value="28"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Game* game = Loaded();
+    (void)game;
+    Worker* dwarf = AIManager::Instance()->CreateWorker(String("worker"), CellPos{6, 20}, true);
+    ASSERT_NE(dwarf, nullptr);
+    Creature* hen = MonstersManager::Instance()->CreateCreature(String("hen"), vec2i(20, 20), false, nullptr);
+    ASSERT_NE(hen, nullptr);
+    NetworkHelper::GetQueue().Clear();
+    IMatchNetHost::Get().AnnounceMatchWorld(u"Bo");
+    struct Sent
+    {
+        std::vector<uint8_t> bytes;
+        int32_t type = 0;
+    };
+    std::vector<Sent> sent;
+    NetworkHelper::GetQueue().Drain([&](const uint8_t* data, uint32_t size, int32_t type) {
+        sent.push_back(Sent{std::vector<uint8_t>(data, data + size), type});
+    });
+    const auto id64 = [](const std::vector<uint8_t>& b, size_t at) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i)
+            v |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+        return v;
+    };
+    uint8_t packed[NetAnnouncements::kCreatureStateBytes] = {};
+    const bool hasState = hen->WriteNetState(packed, sizeof packed) > 0;
+    // The creature (made, its state when it has one, its animation), then the dwarf, in order and
+    // reliable.
+    std::vector<uint8_t> expected{NetAnnouncements::kCreatureMade};
+    if (hasState)
+        expected.push_back(NetAnnouncements::kCreatureState);
+    expected.push_back(NetAnnouncements::kObjectState);
+    expected.push_back(NetAnnouncements::kDwarfAppearance);
+    std::vector<uint8_t> ids;
+    for (const Sent& s : sent)
+    {
+        ids.push_back(s.bytes[0]);
+        EXPECT_GE(s.type, 2) << "reliable";
+    }
+    ASSERT_EQ(ids, expected);
+    const std::vector<uint8_t>& made = sent.front().bytes;
+    ASSERT_EQ(made.size(), NetAnnouncements::kCreatureMadeSize);
+    EXPECT_EQ(id64(made, 1), hen->GetNetworkId());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(made.data() + 9)), "hen");
+    EXPECT_EQ(made[39], 1) << "made";
+    EXPECT_EQ(made[40], 0);
+    const std::vector<uint8_t>& animation = sent[hasState ? 2 : 1].bytes;
+    EXPECT_EQ(id64(animation, 1), hen->GetNetworkId());
+    EXPECT_EQ(animation[9], hen->GetAnimationIndex());
+    const std::vector<uint8_t>& appearance = sent.back().bytes;
+    ASSERT_EQ(appearance.size(), NetAnnouncements::kDwarfAppearanceSize);
+    EXPECT_EQ(id64(appearance, 1), dwarf->GetNetworkId());
+    Game::Instance()->GetWorld()->GetEntityChangeQueue().clear();
+}
+
+TEST_F(StartTest, TheHostsAwardCountsTravelAndTheJoinerTakesThoseInsideItsRanges)
+{
+    Game* game = Loaded();
+    (void)game;
+    dir.Write("levels/awards.xml", R"(<level><mp_awards><award res="wood" count="2 5"/>)"
+                                   R"(<award res="torch" count="7 7" winner="1"/></mp_awards></level>)");
+    new LevelConfig(String("levels/awards.xml"));
+    IMatchNetHost& host = IMatchNetHost::Get();
+    const std::vector<LevelConfig::Award>& awards = LevelConfig::Instance()->GetAwards();
+    ASSERT_EQ(awards.size(), 2u);
+    MatchWorldExtras extras;
+    ASSERT_TRUE(host.GetWorldExtras(extras));
+    EXPECT_EQ(extras.levelValues, (std::vector<int32_t>{awards[0].count, 7}));
+    EXPECT_EQ(host.GetLevelRecordCount(), 2);
+    struct Case
+    {
+        int32_t index;
+        int32_t value;
+        int32_t first;
+        int32_t second;
+    };
+    const Case cases[] = {
+        {0, 4, 4, 7},  // inside the first range
+        {0, 5, 5, 7},  // its upper end
+        {0, 2, 2, 7},  // its lower end
+        {0, 6, 2, 7},  // above: refused
+        {0, 1, 2, 7},  // below: refused
+        {1, 8, 2, 7},  // the second's range is 7 only
+        {2, 3, 2, 7},  // no such award
+        {-1, 3, 2, 7}, // no such award
+    };
+    for (const Case& c : cases)
+    {
+        host.SetLevelRecordValue(c.index, c.value);
+        EXPECT_EQ(awards[0].count, c.first) << c.index << " " << c.value;
+        EXPECT_EQ(awards[1].count, c.second) << c.index << " " << c.value;
+    }
+}
+
 TEST_F(StartTest, TheHostsSpotListsAndStartCellsAreWhatItSendsAndWhatTheJoinerKeeps)
 {
     Game* game = Loaded();
@@ -294,21 +400,30 @@ TEST_F(StartTest, TheHostsSpotListsAndStartCellsAreWhatItSendsAndWhatTheJoinerKe
     IMatchNetHost& host = IMatchNetHost::Get();
     dir.Write("data/items.xml", R"(<items><item name="notice" properties="sign"/></items>)");
     world->LoadItems(String("data/items.xml"));
-    // The host's world: two effect spots (the second switched off), a plain spot, two start cells.
-    world->RemoveEffectSpots();
-    world->AddEffectSpot(CellPos{5, 6}, 2);
-    world->SetEffectSpotActive(world->AddEffectSpot(CellPos{7, 8}, 9), false);
-    world->GetFrameState().plainSpots = {WorldPlainSpot{3, 4, 1, 7}};
+    // The host's world: two grave points (the second woken already), an elf point, two start
+    // cells.
+    World::RunningState& running = world->GetRunningState();
+    World::ZombiePoint grave;
+    grave.cell = CellPos{5, 6};
+    grave.value = 2;
+    grave.active = 1;
+    grave.second = 4;
+    running.zombiePoints = {grave};
+    grave.cell = CellPos{7, 8};
+    grave.value = 9;
+    grave.active = 0;
+    grave.second = 0;
+    running.zombiePoints.push_back(grave);
+    running.elfPoints = {WorldElfPoint{CellPos{3, 4}, 1, 7}};
     world->GetStartPoints() = {CellPos{10, 20}, CellPos{40, 22}};
     MatchWorldExtras extras;
     ASSERT_TRUE(host.GetWorldExtras(extras));
+    const auto first = [](const MatchSpot& s) {
+        return std::array<int32_t, 6>{s.x, s.y, s.value, s.effect, s.active, s.extra};
+    };
     ASSERT_EQ(extras.spots.size(), 2u);
-    EXPECT_EQ(
-        (std::array<int32_t, 4>{extras.spots[0].x, extras.spots[0].y, extras.spots[0].value, extras.spots[0].active}),
-        (std::array<int32_t, 4>{5, 6, 2, 1}));
-    EXPECT_EQ(
-        (std::array<int32_t, 4>{extras.spots[1].x, extras.spots[1].y, extras.spots[1].value, extras.spots[1].active}),
-        (std::array<int32_t, 4>{7, 8, 9, 0}));
+    EXPECT_EQ(first(extras.spots[0]), (std::array<int32_t, 6>{5, 6, 2, -1, 1, 4})) << "the second byte is the point's";
+    EXPECT_EQ(first(extras.spots[1]), (std::array<int32_t, 6>{7, 8, 9, -1, 0, 0}));
     ASSERT_EQ(extras.secondSpots.size(), 1u);
     EXPECT_EQ((std::array<int32_t, 4>{extras.secondSpots[0].x, extras.secondSpots[0].y, extras.secondSpots[0].active,
                                       extras.secondSpots[0].extra}),
@@ -327,34 +442,37 @@ TEST_F(StartTest, TheHostsSpotListsAndStartCellsAreWhatItSendsAndWhatTheJoinerKe
         }
     EXPECT_EQ(named, 1u);
     world->GetEntityChangeQueue().clear();
+    NetworkHelper::GetQueue().Clear();
 
-    // A joining player's world gains the records in order; a cell's record is switched off once
-    // found, a cell of no record is refused.
-    world->RemoveEffectSpots();
-    world->GetFrameState().plainSpots.clear();
+    // A joining player's world gains the records in order as its own ambush points; a cell's
+    // record is switched off once found, a cell of no record is refused.
+    running.zombiePoints.clear();
+    running.elfPoints.clear();
     world->GetStartPoints().clear();
-    host.AddSpot(MatchSpot{5, 6, 2, 77, 1, 0});
+    host.AddSpot(MatchSpot{5, 6, 2, 77, 1, 4});
     host.AddSpot(MatchSpot{7, 8, 9, 78, 0, 0});
     host.AddSecondSpot(MatchSpot{3, 4, 0, 0, 1, 7});
-    const WorldEffectSpots& spots = world->GetFrameState().effectSpots;
-    ASSERT_EQ(spots.size(), 2u);
-    EXPECT_EQ(spots[0].kind, 2);
-    EXPECT_EQ(spots[0].effect, -1) << "the host's effect handle is no effect here";
-    EXPECT_EQ(spots[1].active, 0);
+    ASSERT_EQ(running.zombiePoints.size(), 2u);
+    EXPECT_EQ(running.zombiePoints[0].cell, (CellPos{5, 6}));
+    EXPECT_EQ(running.zombiePoints[0].value, 2);
+    EXPECT_EQ(running.zombiePoints[0].second, 4);
+    EXPECT_EQ(running.zombiePoints[0].extra, -1) << "the host's effect handle is no effect here";
+    EXPECT_EQ(running.zombiePoints[1].active, 0);
     EXPECT_TRUE(host.DeactivateSpot(5, 6));
-    EXPECT_EQ(spots[0].active, 0);
+    EXPECT_EQ(running.zombiePoints[0].active, 0);
     EXPECT_FALSE(host.DeactivateSpot(50, 60));
-    ASSERT_EQ(world->GetFrameState().plainSpots.size(), 1u);
+    ASSERT_EQ(running.elfPoints.size(), 1u);
+    EXPECT_EQ(running.elfPoints[0].second, 7);
     EXPECT_TRUE(host.DeactivateSecondSpot(3, 4));
-    EXPECT_EQ(world->GetFrameState().plainSpots[0].active, 0);
+    EXPECT_EQ(running.elfPoints[0].active, 0);
     EXPECT_FALSE(host.DeactivateSecondSpot(5, 6));
     host.AddStartCell(40, 22);
     host.AddStartCell(10, 20);
     EXPECT_EQ(world->GetStartPoints(), (std::vector<CellPos>{CellPos{40, 22}, CellPos{10, 20}}));
-    // A new world forgets the plain spots with the effect spots.
+    // A new world forgets both lists.
     world->ClearContents();
-    EXPECT_TRUE(world->GetFrameState().plainSpots.empty());
-    EXPECT_EQ(world->GetFrameState().effectSpots.size(), 0u);
+    EXPECT_TRUE(world->GetRunningState().zombiePoints.empty());
+    EXPECT_TRUE(world->GetRunningState().elfPoints.empty());
     host.SetUpMatchWorld(u"Bo");
 }
 

@@ -232,6 +232,17 @@ TEST_F(DwarfSpawnerTest, AJoinedGamesLimitCapsTheColonyAndItsRespawnTimeIsTheLon
     NetworkHelper::SetHlkClientPlaying(true);
     spawner.Replan();
     EXPECT_EQ(Plan(spawner), (Plan_t{{0, 180.0f}})) << "two dwarves at most, three minutes apart";
+    // Below the limit the level counts, unless the game's resources are unlimited: then the limit
+    // is the colony's size whatever its level.
+    spawner.GetTasks().clear();
+    CharLevels::Instance()->SetLevel(1);
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "level 1: the one dwarf is enough";
+    GameSession::SetUnlimitedResources(true);
+    spawner.Replan();
+    ASSERT_EQ(spawner.GetTasks().size(), 1u) << "unlimited resources: up to the limit of two";
+    EXPECT_EQ(Plan(spawner)[0].first, 0);
+    GameSession::SetUnlimitedResources(false);
     NetworkHelper::SetHlkClientPlaying(false);
     NetworkHelper::SetHlkClientExists(false);
     GameSession::SetSource(nullptr);

@@ -4,6 +4,8 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/HLK_Players.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/IActionUI.h"
 #include "Source/Game/render/Frustum.h"
@@ -285,6 +287,75 @@ TEST_F(WorkerDrawTest, TheOverlayPassFillsTheNamePlate)
     dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
     EXPECT_FALSE(plate->visible);
     EXPECT_FALSE(plate->showText);
+}
+
+// The client's player list as a game of the second layer's client lists it.
+class ListedPlayers : public IHlkPlayers
+{
+public:
+    bool HasClient(bool) const override { return true; }
+    bool HasServer(bool) const override { return false; }
+    std::vector<HLK_PlayerEntry> GetPlayers() const override { return players; }
+    bool IsHost() const override { return false; }
+    std::vector<HLK_BanEntry> GetBanList() const override { return {}; }
+    std::u16string GetSlotName(uint64_t) const override { return {}; }
+    int64_t GetLastVisit(uint64_t) const override { return 0; }
+    void Kick(uint64_t) override {}
+    void Ban(uint64_t) override {}
+    void Unban(uint64_t) override {}
+    void RemovePlayer(uint64_t) override {}
+    std::vector<HLK_PlayerEntry> players;
+};
+
+TEST_F(WorkerDrawTest, InAClientGameThePlateNamesTheOwningPlayerInThatPlayersColour)
+{
+    Worker& dwarf = Dwarf(2, 2);
+    auto* plate = new FakePlate();
+    dwarf.AddComponent(plate);
+    dwarf.SetNameText("Brogan");
+    ListedPlayers list;
+    HLK_PlayerEntry ann;
+    ann.colour = 0;
+    ann.name = u"Ann";
+    HLK_PlayerEntry bo;
+    bo.colour = 3;
+    bo.name = u"Bo";
+    list.players = {ann, bo};
+    IHlkPlayers::Set(&list);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    // Without a click target or the panel the plate shows the owner: the name, the slot's colour.
+    dwarf.SetOwnerPlayerIndex(3);
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), false);
+    EXPECT_EQ(plate->text, "Bo");
+    const NetworkHelper::Colour& rgb = NetworkHelper::kPlayerColours[3];
+    EXPECT_FLOAT_EQ(plate->colour[0], static_cast<float>(rgb[0]) / 255.0f);
+    EXPECT_FLOAT_EQ(plate->colour[1], static_cast<float>(rgb[1]) / 255.0f);
+    EXPECT_FLOAT_EQ(plate->colour[2], static_cast<float>(rgb[2]) / 255.0f);
+    EXPECT_FLOAT_EQ(plate->colour[3], 1.0f);
+    EXPECT_TRUE(plate->visible);
+    EXPECT_TRUE(plate->showText);
+    // An owner the list does not hold (or no owner) shows no plate; a hidden dwarf shows none.
+    for (const int32_t slot : {5, -1, 99})
+    {
+        dwarf.SetOwnerPlayerIndex(slot);
+        dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
+        EXPECT_FALSE(plate->visible) << slot;
+    }
+    dwarf.SetOwnerPlayerIndex(0);
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), false);
+    EXPECT_EQ(plate->text, "Ann");
+    dwarf.SetColor(Color4i(255, 255, 255, 0));
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), false);
+    EXPECT_FALSE(plate->visible);
+    dwarf.SetColor(Color4i(255, 255, 255, 255));
+    // Back in a game of its own the plate names the dwarf again.
+    NetworkHelper::SetGameNetworkMode(0);
+    NetworkHelper::SetHlkClientExists(false);
+    IHlkPlayers::Set(nullptr);
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
+    EXPECT_EQ(plate->text, "Brogan");
+    EXPECT_FLOAT_EQ(plate->colour[0], 0.45f);
 }
 } // namespace
 
