@@ -25,6 +25,12 @@ public:
     virtual Node* GetRoot() const { return nullptr; }
     // Empties both trace lists.
     virtual void Clear();
+    // A named command of the debug tools for this object; false when it has none of the name.
+    virtual bool RunDebugCommand(const std::string& command)
+    {
+        (void)command;
+        return false;
+    }
 
     bool IsSelected() const { return s_selected == this; }
     void Select() { s_selected = this; }

@@ -11,6 +11,7 @@
 #include "Source/Game/quests/WarehouseHealtEvent.h"
 #include "Source/Game/quests/WorkerNewCharEvent.h"
 #include "Source/Game/races/BeetleBoss.h"
+#include "Source/Game/races/VampireGuard.h"
 #include "Source/Game/world/AncientSpawner.h"
 #include "Source/Game/world/WorldTypes.h"
 
@@ -37,6 +38,12 @@ const bool kBuildingHostInstalled =
 // So does the death of the beetle boss's second stage.
 [[maybe_unused]] const bool kBeetleBossGameEndInstalled =
     (BeetleBoss::SetGameEndHook([](const vec2f& at) { s_buildingHost.ShowNetworkGameEnd(at); }), true);
+// The dead lord's wake takes the player's selected dwarf away.
+[[maybe_unused]] const bool kGuardSelectionInstalled = (VampireGuard::SetSelectionClearHook([] {
+                                                            if (Game* game = Game::InstanceIfExists())
+                                                                game->SelectWorker(nullptr);
+                                                        }),
+                                                        true);
 
 // What attackable entities count (damage dealt, kills) goes into the match statistics.
 [[maybe_unused]] const bool kEntityStatisticsInstalled =

@@ -210,6 +210,9 @@ public:
     // The owner's state, position and activity for the copies, paced by the distance to the
     // players.
     virtual void SendNetState(float dt);
+    // The owner's keep-alive (message 88) every kKeepAliveInterval seconds, so that the copies
+    // do not ask for its state; also sent by creatures that skip the network step while waiting.
+    void SendKeepAlive(float dt);
     // A copy's state or activity changed by a message.
     virtual void OnNetStateChanged() {}
 

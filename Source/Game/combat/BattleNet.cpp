@@ -187,21 +187,27 @@ bool Battle::IsNearPlayer() const
     return false;
 }
 
+void Battle::SendKeepAlive(float dt)
+{
+    if (IsReplica() || !MaySend())
+        return;
+    m_keepAliveTimer -= dt;
+    if (m_keepAliveTimer > 0.0f)
+        return;
+    m_keepAliveTimer = kKeepAliveInterval;
+    std::array<uint8_t, kIdMessageSize> alive{};
+    alive[0] = kKeepAliveMessage;
+    NetBytes::PutU64(alive.data() + 1, GetNetworkId());
+    NetworkHelper::SendMessage(alive.data(), alive.size(), true);
+}
+
 void Battle::SendNetState(float dt)
 {
     SendDirtyParams();
     if (IsReplica() || !MaySend())
         return;
     // 1. Keep-alive.
-    m_keepAliveTimer -= dt;
-    if (m_keepAliveTimer <= 0.0f)
-    {
-        m_keepAliveTimer = kKeepAliveInterval;
-        std::array<uint8_t, kIdMessageSize> alive{};
-        alive[0] = kKeepAliveMessage;
-        NetBytes::PutU64(alive.data() + 1, GetNetworkId());
-        NetworkHelper::SendMessage(alive.data(), alive.size(), true);
-    }
+    SendKeepAlive(dt);
     // 2. Pace.
     m_netInterval = IsNearPlayer() ? kNetIntervalNear : kNetIntervalFar;
     m_netTimer += dt;

@@ -11,8 +11,10 @@
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Color4i.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
 #include <utility>
@@ -204,8 +206,14 @@ void Toad::OnAnimationEvent(float dt)
 void Toad::Draw(const vec2f& offset)
 {
     Monster::Draw(offset);
-    if (IsSelected())
-        GetBounds().Draw(offset.x, offset.y, true);
+    if (!IsSelected())
+        return;
+    // The body box in blue; the drawing colour is put back for what follows.
+    engDraw* draw = engDraw::Instance();
+    const Color4i previous = draw->GetColor();
+    draw->SetColorRGBA(0, 0, 255, 255);
+    GetBounds().Draw(offset.x, offset.y, true);
+    draw->SetColor(previous);
 }
 
 // ---- Jumps ----

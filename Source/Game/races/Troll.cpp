@@ -184,7 +184,7 @@ void Troll::BuildBehaviourTree()
 {
     using namespace Behaviour;
     m_root.reset();
-    m_machine = std::make_unique<StateMachine<State>>();
+    m_machine = std::make_unique<StateMachine<State>>(this);
     m_machine->Reset(State::Aggressive, kStateCount);
     static const char* const kNames[] = {"StateIdle",  "StateAggressive", "StateDance",
                                          "StateSleep", "StateReturn",     "StateLast"};
@@ -355,6 +355,7 @@ void Troll::Update(float dt)
         m_root->Tick(Behaviour::TickContext{dt, nullptr, nullptr});
     if (m_machine)
         m_machine->Update();
+    PublishState();
     if (GetState() == State::Aggressive)
         SetTarget(FindEnemy());
     if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && skeleton->GetCurrentEvent() == "attack")
@@ -507,6 +508,30 @@ void Troll::Die()
     GetTransform()->DetachChildren();
     if (s_bossDeath)
         s_bossDeath(GetBestiaryName());
+}
+
+void Troll::PublishState()
+{
+    // The identity may come after the troll was made; a placed object is its own.
+    const BaseIdentifierItem* identity = GetIdentity();
+    if (!identity)
+        identity = dynamic_cast<const BaseIdentifierItem*>(this);
+    SetNetworkOwner(identity, NetParamMessage::kOwnerAttackable);
+    SendDirtyParams();
+}
+
+bool Troll::RunDebugCommand(const std::string& command)
+{
+    if (command != "Sleep")
+        return false;
+    Sleep();
+    return true;
+}
+
+void Troll::OnNetParamChanged(uint32_t nameHash, int32_t value)
+{
+    if (m_machine)
+        m_machine->OnNetworkParam(nameHash, value);
 }
 
 void Troll::DrawDebug()

@@ -4,14 +4,14 @@
 // aggressive, walks up to the enemy and clubs it with a knock-back, and calms down once it has
 // been without a target for 7.5 to 12.5 s. Arrows hurt it less. Its tree of seven sequences runs
 // every frame beside a state machine of five states.
-// Stand-ins: the debug command "Sleep" is the public Sleep() (the debugger's command table comes
-// with the tools); the state machine is bound to no network parameters here (the running game's
-// network layer binds the mobs it shares), so its state is not published.
+// Its state machine is bound to its own network parameters: the owner publishes its state as
+// "NET_PARAM_SYNC_STATE" and a copy takes the received state over.
 #pragma once
 
 #include "Source/Game/ai/BehaviourTree.h"
 #include "Source/Game/ai/StateMachine.h"
 #include "Source/Game/creatures/MobGameObject.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/objects/IWakable.h"
 #include "core/SafeRef.h"
 #include "core/TaskScheduler.h"
@@ -19,12 +19,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AnimationBehaviour;
 class RigidBodySimplyfied;
 
-class Troll : public MobGameObject, public IWakable
+class Troll : public MobGameObject, public IWakable, public NetworkParamsManager
 {
 public:
     enum class State : int32_t
@@ -83,6 +84,10 @@ public:
     void WakeUp() override;
     // The debug command "Sleep".
     void Sleep() { SetState(State::Sleep); }
+    // "Sleep" puts it to sleep; any other command is not the troll's.
+    bool RunDebugCommand(const std::string& command) override;
+    // "NET_PARAM_SYNC_STATE" sets the state; a value outside the five states is ignored.
+    void OnNetParamChanged(uint32_t nameHash, int32_t value) override;
 
     virtual void Die();
     // The club on the "attack" event: damage and a knock-back when the target is within reach,
@@ -97,6 +102,8 @@ public:
     void ChooseSleepSpot();
     void OnStuck(float stepsX, float stepsY);
     void UpdateAnimation();
+    // Sends the state the machine published to the other players (nothing alone).
+    void PublishState();
 
     // The live trolls of the scene.
     static const std::vector<Troll*>& GetLiveTrolls();

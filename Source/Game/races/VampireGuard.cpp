@@ -194,6 +194,8 @@ bool VampireGuard::UpdateDormant()
         if (!object->IsAnyTypeInRange(std::begin(kWakeTypes), std::end(kWakeTypes)) || !object->IsAlive() ||
             IsHiddenObject(world, object))
             continue;
+        if (s_clearSelection)
+            s_clearSelection();
         Wake(5);
         if (IGameCamera* camera = IGameCamera::Get())
             camera->ScrollCameraTo(GetPosition(), true);
@@ -242,8 +244,13 @@ void VampireGuard::StopAttack()
 
 void VampireGuard::Update(float dt)
 {
-    if (m_dormant && UpdateDormant())
-        return;
+    ResetMovementTimers();
+    if (m_dormant)
+    {
+        SendKeepAlive(dt);
+        if (UpdateDormant())
+            return;
+    }
     if (m_deadLord && GetAnimationIndex() == kAnimQuake)
         if (const IAnimation* animation = GetCurrentAnimation(); animation && animation->GetEvent() == "earthquake")
         {

@@ -9,9 +9,7 @@
 // Its placement in a new world and the repair after a load are VampireGuardPlacement.cpp's: in
 // single play one guard per portal-block recipe at the level portal and the other portal areas, in
 // a game of the second network layer up to ten guards carrying the shard numbers 1 to 10.
-// Stand-ins: the attackable objects near it come from the attackable registry's active list; the
-// dwarf selection is not cleared when the dead lord wakes (the running game's selection is not
-// reachable here); the keep-alive of a dormant guard is the combat layer's own.
+// Stand-in: the attackable objects near it come from the attackable registry's active list.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -20,8 +18,10 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IByteStream;
@@ -62,7 +62,12 @@ public:
     TiXmlElement* LoadParams() override;
 
     // ---- The frame ----
+    // Both walk timers start again every frame; a dormant guard sends only its keep-alive.
     void Update(float dt) override;
+    // The running game clears its selected dwarf through this when the dead lord wakes (the
+    // camera then glides to it); installed by the game.
+    using SelectionClearHook = std::function<void()>;
+    static void SetSelectionClearHook(SelectionClearHook hook) { s_clearSelection = std::move(hook); }
     // The attack animations by mode and the raising animation; the base's choice otherwise.
     void OnAnimationEvent(float dt) override;
     // A network copy is never dormant.
@@ -174,6 +179,7 @@ private:
     void DropLoot();
 
     static inline bool s_spawnPending = false;
+    static inline SelectionClearHook s_clearSelection;
     static inline PortalLevelLoaderFn s_portalLevelLoader = nullptr;
     static inline BossDeathFn s_bossDeath = nullptr;
 

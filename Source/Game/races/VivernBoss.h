@@ -97,6 +97,8 @@ public:
     void OnAnimationEvent(float dt) override;
     // The current animation at its position, mirrored by the facing; the map icon at far zoom.
     void Draw(const vec2f& offset) override;
+    // With a target, a line from the boss to it.
+    void DrawDebug() override;
     // The step sound, and a camera shake while on screen and no camera tween plays.
     void OnStepEvent();
 

@@ -12,6 +12,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AniShake.h"
+#include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/IGameCamera.h"
@@ -382,6 +383,12 @@ void VivernBoss::OnStepEvent()
         return;
     camera->GetCameraAnimation().AddAnimation(
         new AniShake(kVivernStepShake[0], kVivernStepShake[1], kVivernStepShake[2], 0));
+}
+
+void VivernBoss::DrawDebug()
+{
+    if (const IEnemyBase* target = GetAttackTarget())
+        DebugDrawLine(GetPosition(), target->GetPosition());
 }
 
 void VivernBoss::Draw(const vec2f& offset)

@@ -13,6 +13,8 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/IGameCamera.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldCell.h"
@@ -209,6 +211,24 @@ void Worm::Travel(float dt)
         AddAnimation(new AniFade(static_cast<float>(GetColor()->a), 0.0f, 2.0f));
 }
 
+void Worm::SettleAnimations()
+{
+    IAnimation* current = GetCurrentAnimation();
+    for (const Ref<IAnimation>& animation : GetAnimations())
+        if (animation && animation.Get() != current && animation->IsPlaying())
+            animation->Stop();
+    if (!current)
+        return;
+    auto* skeletal = dynamic_cast<SpineAniWrapper*>(current);
+    if (!current->IsPlaying())
+        current->Play(true);
+    else if (skeletal && skeletal->IsCurrent() && !skeletal->IsLooping())
+        // A pass already under way goes on and starts again at its end.
+        skeletal->GetInstance()->SetLoop(true);
+    if (skeletal)
+        skeletal->SetWorldLit(true);
+}
+
 void Worm::Update(float dt)
 {
     // Every frame: collision off (the creature base may have put it back).
@@ -226,10 +246,15 @@ void Worm::Update(float dt)
     if (GetState() == kStateTravel)
         Travel(dt);
 
+    // The phases and the crossing choose the animation; the creature step's choice by movement
+    // state (a standing "stop" the worm does not have) would leave it undrawn.
+    const int32_t own = GetAnimationIndex();
     Monster::Update(dt);
     if (IsDead() || GetState() == kStateDead)
         return;
 
+    SetAnimation(own);
+    SettleAnimations();
     UpdateBoundsOnGround();
     const vec2i cell = PositionCell();
     m_enteredCell = cell != m_lastCell;

@@ -4,9 +4,7 @@
 // striking the dwarves it overruns, and vanishes. Driven by its own phase timer, not by paths.
 // Its spawner (WormSpawner.h) is a spawn hook of the creature registry that the world calls after
 // every dig.
-// Stand-ins: the animations other than the current one are not stopped one by one and the
-// skeleton is not lit per vertex by the world light (the creature drawing lights the creature as a
-// whole); the health bar is the creature's own.
+// Stand-in: the health bar is the creature's own.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -47,6 +45,9 @@ public:
     // The emergence phases, the crossing, then the monster's step; the cell it entered counts
     // while it travels; dies at health 0 or once it is kFadeCells past its distance.
     void Update(float dt) override;
+    // Every animation but the current one stops; the current one plays looping and takes its
+    // colours from the world light.
+    void SettleAnimations();
     // Its position or the point five cells behind it is in view; while it shakes, each call also
     // starts a view shake unless the view already shakes.
     bool IsOnScreen();

@@ -302,3 +302,29 @@ TEST_F(ToadTest, LongFramesNeverCarryAJumpingToadThroughTheFloor)
     }
     EXPECT_NE(toad->GetState(), AI::kStateDead);
 }
+
+TEST_F(ToadTest, TheToadTheTreeDebuggerShowsHasItsBodyBoxOutlinedInBlue)
+{
+    Toad* toad = MakeToad(vec2i(4, 6));
+    const auto outline = [&] {
+        engine.calls.clear();
+        toad->Draw(vec2f(0.0f, 0.0f));
+        return engine.Calls("DrawLine").size();
+    };
+    engine.SetColor(10, 20, 30, 40);
+    EXPECT_EQ(outline(), 0u) << "not selected: no box";
+    toad->Select();
+    ASSERT_EQ(outline(), 4u);
+    // The four lines go out in blue, and the colour of before is put back.
+    std::string colour;
+    for (const std::string& call : engine.calls)
+    {
+        if (call.rfind("SetColor", 0) == 0)
+            colour = call;
+        else if (call.rfind("DrawLine", 0) == 0)
+        {
+            EXPECT_EQ(colour, "SetColor 0 0 255 255");
+        }
+    }
+    EXPECT_EQ(colour, "SetColor 10 20 30 40");
+}

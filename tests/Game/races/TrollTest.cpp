@@ -195,15 +195,31 @@ TEST_F(TrollTest, WakingAndThePeersStatesTurnItAggressiveOnlyFromRest)
     troll->SetState(Troll::State::Return);
     troll->WakeUp();
     EXPECT_EQ(troll->GetState(), Troll::State::Return);
-    // A state received from a peer: one of the five is taken, any other value is ignored.
+    // A state received from a peer, as its parameter message arrives: one of the five is taken,
+    // any other value is ignored.
     const uint32_t sync = HashNoCaseSdbm(IStateMachine::kSyncStateParam);
-    troll->GetMachine()->OnNetworkParam(sync, static_cast<int32_t>(Troll::State::Sleep));
+    troll->ReceiveParam(sync, NetParamValue{NetParamValue::kInt, static_cast<int32_t>(Troll::State::Sleep), 0});
     EXPECT_EQ(troll->GetState(), Troll::State::Sleep);
     for (const int32_t bad : {5, -1, 1000})
     {
-        troll->GetMachine()->OnNetworkParam(sync, bad);
+        troll->ReceiveParam(sync, NetParamValue{NetParamValue::kInt, bad, 0});
         EXPECT_EQ(troll->GetState(), Troll::State::Sleep) << bad;
     }
+}
+
+TEST_F(TrollTest, ItsFrameSharesItsStateAndTheDebugCommandSleepPutsItToSleep)
+{
+    Troll* troll = MakeTroll();
+    const uint32_t sync = HashNoCaseSdbm(IStateMachine::kSyncStateParam);
+    Step(0.05f);
+    EXPECT_EQ(troll->GetIntParam(sync, -1), static_cast<int32_t>(Troll::State::Aggressive));
+    EXPECT_FALSE(troll->RunDebugCommand("Dance"));
+    EXPECT_EQ(troll->GetState(), Troll::State::Aggressive);
+    EXPECT_TRUE(troll->RunDebugCommand("Sleep"));
+    EXPECT_EQ(troll->GetState(), Troll::State::Sleep);
+    Step(0.05f);
+    EXPECT_EQ(troll->GetIntParam(sync, -1), static_cast<int32_t>(Troll::State::Sleep));
+    EXPECT_FALSE(troll->IsParamDirty(sync)) << "alone, the change is not kept for sending";
 }
 
 TEST_F(TrollTest, ATrollWithoutADefinitionIsRefused)

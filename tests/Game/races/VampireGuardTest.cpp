@@ -7,6 +7,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Recipe.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/world/World.h"
@@ -46,6 +47,17 @@ public:
         SetTypeCode(type);
         SetSide(1);
     }
+};
+
+// A game of the second network layer without peers, for what the guard sends.
+struct GuardNetworkGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
 };
 
 std::vector<std::string> s_banners;
@@ -182,10 +194,49 @@ TEST_F(VampireGuardTest, ADormantGuardWaitsUnseenAndWakesWhenUncoveredOrApproach
     }
 }
 
-TEST_F(VampireGuardTest, TheDeadLordWakesForADwarfWithinSixCellsAndFightsInMeleeOnly)
+TEST_F(VampireGuardTest, ADormantGuardSendsItsKeepAliveInANetworkGameAndItsWalkTimersStartEachFrame)
+{
+    const auto keepAlives = [] {
+        int count = 0;
+        for (const NetworkHelper::SentMessage& message : NetworkHelper::GetSentMessages())
+            if (!message.bytes.empty() && message.bytes[0] == Battle::kKeepAliveMessage)
+                ++count;
+        return count;
+    };
+    world.SetCellFlags(4, 9, VampireGuard::kCellHidden);
+    world.SetCellFlags(12, 9, VampireGuard::kCellHidden);
+    NetworkHelper::GetSentMessages().clear();
+    VampireGuard* alone = Guard(vec2i(4, 9));
+    for (int i = 0; i < 30; ++i)
+        alone->Update(0.1f);
+    EXPECT_EQ(keepAlives(), 0) << "a game without peers sends nothing";
+
+    GuardNetworkGame game;
+    GameSession::SetSource(&game);
+    VampireGuard* guard = Guard(vec2i(12, 9));
+    for (int i = 0; i < 45; ++i)
+        guard->Update(0.1f);
+    EXPECT_TRUE(guard->IsDormant());
+    EXPECT_EQ(keepAlives(), 2) << "4.5 s dormant";
+    GameSession::SetSource(nullptr);
+
+    // Awake and walking, the time spent moving never builds up past one frame.
+    guard->SetDormant(false);
+    for (int i = 0; i < 20; ++i)
+    {
+        guard->SetStateRaw(VampireGuard::kStateFalling);
+        guard->Update(0.1f);
+        EXPECT_LE(guard->GetTimeMoving(), 0.1f + 1e-4f);
+    }
+}
+
+TEST_F(VampireGuardTest, TheDeadLordWakesForADwarfWithinSixCellsAndTakesTheSelectionAway)
+
 {
     VampireGuard* lord = Guard(vec2i(20, 9), "vampire_lord");
     ASSERT_TRUE(lord->IsDeadLord());
+    int cleared = 0;
+    VampireGuard::SetSelectionClearHook([&cleared] { ++cleared; });
     GuardFoe* far = Foe(vec2i(27, 9));
     lord->Update(0.1f);
     EXPECT_TRUE(lord->IsDormant()) << "seven cells away";
@@ -197,9 +248,14 @@ TEST_F(VampireGuardTest, TheDeadLordWakesForADwarfWithinSixCellsAndFightsInMelee
     lord->Update(0.1f);
     EXPECT_TRUE(lord->IsDormant());
     world.ClearCellFlags(22, 9, VampireGuard::kCellHidden);
+    EXPECT_EQ(cleared, 0);
     lord->Update(0.1f);
     EXPECT_FALSE(lord->IsDormant());
     EXPECT_EQ(lord->GetState(), VampireGuard::kStateWakeScene);
+    EXPECT_EQ(cleared, 1) << "its wake clears the selected dwarf";
+    lord->Update(0.1f);
+    EXPECT_EQ(cleared, 1);
+    VampireGuard::SetSelectionClearHook(nullptr);
     // Within the ranged band it still goes for melee.
     lord->SetStateRaw(VampireGuard::kStateStanding);
     lord->SetAttackTarget(far);

@@ -11,6 +11,7 @@
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/races/VivernFlyPath.h"
+#include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -571,4 +573,24 @@ TEST_F(VivernBossTest, TheSecondDestroyedCampBringsTheBossForItsWholeVisit)
         Run(*boss, 1);
     EXPECT_TRUE(boss->IsRemovable()) << "gone after its last flight leg";
     EXPECT_LE(boss->AI::GetCell().y, 2) << "at the top of the world";
+}
+
+TEST_F(VivernBossTest, ItsDebugDrawingLinksTheBossToItsTarget)
+{
+    VivernBoss* boss = Boss(vec2i(20, 10));
+    ASSERT_NE(boss, nullptr);
+    engine.calls.clear();
+    boss->DrawDebug();
+    EXPECT_TRUE(engine.Calls("DrawLine").empty()) << "no target, no line";
+    Worker* dwarf = Dwarf(vec2i(26, 10));
+    boss->SetAttackTarget(dwarf);
+    boss->DrawDebug();
+    const std::vector<std::string> lines = engine.Calls("DrawLine");
+    ASSERT_EQ(lines.size(), 1u);
+    const vec2f from = WorldToScreenPoint(boss->GetPosition());
+    const vec2f to = WorldToScreenPoint(dwarf->GetPosition());
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "DrawLine %g %g %g %g", double(from.x), double(from.y), double(to.x),
+                  double(to.y));
+    EXPECT_EQ(lines[0], expected);
 }

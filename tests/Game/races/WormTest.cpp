@@ -10,6 +10,9 @@
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IGameCamera.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +83,14 @@ protected:
         CurrentWorld = nullptr;
         WorldClock = 0.0f;
         CreatureWorldTest::TearDown();
+        // The skeletons outlive the creatures that drew on them.
+        if (skeletons)
+        {
+            skeletons.reset();
+            SpineAnimator::ReleaseInstance();
+        }
     }
+    std::unique_ptr<SpineAnimator> skeletons;
     void HideAll()
     {
         for (int32_t y = 4; y < world.GetHeight(); ++y)
@@ -550,4 +561,44 @@ TEST_F(WormTest, TheSpawnerStateIsSkippedInTheProjectsFilesWrittenBeforeTheWorms
     testsupport::MemoryByteStream shortIn(cut);
     EXPECT_FALSE(WormSpawner::Load(shortIn));
 }
+TEST_F(WormTest, OnlyTheCurrentAnimationPlaysLoopingAndLitByTheWorld)
+{
+    dir.Write("data/SpineAnimations.xml", R"(<animations><body path="spine/body" json="body.json"/></animations>)");
+    dir.Write("spine/body/body.json",
+              R"({"bones":[{"name":"root"}],"slots":[],"skins":[{"name":"default","attachments":[]}],"animations":[)"
+              R"({"name":"burst","bones":[{"bone":"root","translate":[{"time":0,"y":0},{"time":1,"y":1}]}]},)"
+              R"({"name":"crawl","bones":[{"bone":"root","translate":[{"time":0,"y":0},{"time":1,"y":1}]}]}]})");
+    skeletons = std::make_unique<SpineAnimator>();
+    Creatures(R"(<creature name="worm"><params><ai value="worm"/><healt value="300"/><height value="100"/>
+        <width value="100"/><walk_speed value="60"/><attack value="25"/><distance value="30|30"/></params>
+        <animations><ani name="move" ani="body\crawl"/><ani name="action" ani="body\burst"/></animations></creature>)");
+    Worm* worm = MakeWorm(vec2i(20, 20));
+    worm->SetDirection(1);
+    auto* burst = dynamic_cast<SpineAniWrapper*>(worm->GetAnimation(Worm::kAnimAction));
+    auto* crawl = dynamic_cast<SpineAniWrapper*>(worm->GetAnimation(Worm::kAnimMoveWorm));
+    ASSERT_NE(burst, nullptr);
+    ASSERT_NE(crawl, nullptr);
+    ASSERT_NE(burst->GetAnimation(), nullptr);
+    // The burst starts it; the crossing's animation takes over.
+    Step(*worm, 0.01f);
+    EXPECT_TRUE(burst->IsPlaying());
+    Emerge(*worm);
+    Step(*worm);
+    EXPECT_EQ(worm->GetAnimationIndex(), Worm::kAnimMoveWorm);
+    EXPECT_FALSE(burst->IsPlaying()) << "the emergence's animation stops once it travels";
+    EXPECT_TRUE(crawl->IsPlaying());
+    EXPECT_TRUE(crawl->IsLooping());
+    EXPECT_TRUE(crawl->GetInstance()->IsWorldLit());
+    // A query of its end turns the loop off for this pass; the next frame loops it again
+    // without starting it over.
+    EXPECT_FALSE(crawl->IsFinished());
+    EXPECT_FALSE(crawl->IsLooping());
+    Step(*worm);
+    EXPECT_TRUE(crawl->IsLooping());
+    // A stopped current animation is started again.
+    crawl->Stop();
+    Step(*worm);
+    EXPECT_TRUE(crawl->IsPlaying());
+}
+
 } // namespace
