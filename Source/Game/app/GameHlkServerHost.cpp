@@ -2,11 +2,11 @@
 // the game speed the host asks for, the creatures' network messages, the wave controller's
 // timers, the tutorial, a player's rain spell, the scheduling of a wave, the wave level and
 // whether the wave countdown runs; the creatures and dwarves, the burning cells and the game speed
-// a joining player is sent.
+// a joining player is sent; a player's dwarves in its player file; which player runs a creature.
 // Not yet done here: the weather's and water's pending event lists, water
-// raised by a game event, the creatures' network control,
-// placing entities by template hash, the lobby's play time and the extra-dwarf allowance; the
-// world and its managers keep none of these yet, so the server asks and nothing answers.
+// raised by a game event, placing entities by template hash, the lobby's play time and the
+// extra-dwarf allowance; the world and its managers keep none of these yet, so the server asks
+// and nothing answers.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/GameHlkClientHost.h"
@@ -27,12 +27,16 @@
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldEditState.h"
+#include "Tarnex/libs/store/StoreBackend.h"
 #include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "core/HashString.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -51,6 +55,11 @@ constexpr uint32_t kDroppedEntitySize = 96;
 // A placed entity made: its id and its 82-byte record.
 constexpr uint8_t kPlacedEntity = 34;
 constexpr uint32_t kPlacedEntitySize = 83;
+// A returning player's dwarf, made on that player's machine.
+constexpr uint8_t kPlayerDwarf = 78;
+constexpr uint32_t kPlayerDwarfSize = 205;
+// The skills a returning dwarf carries.
+constexpr size_t kSentSkills = 3;
 
 class GameHlkServerHost final : public IHLK_ServerHost
 {
@@ -95,10 +104,17 @@ public:
         return true;
     }
     // The creatures as made here (43) with their packed state (50) and network parameters (58),
-    // the dwarves with their appearance (31) and position (28), the dropped entities (25) and the
-    // placed entities (34). Not sent yet: the creatures' and dwarves' state objects (29): the game
-    // keeps no state list for them.
+    // the dwarves with their appearance (31), state (29) and position (28), the dropped entities
+    // (25) and the placed entities (34). A creature's state goes with it only when its state index
+    // lies inside its list of state objects; the creatures keep their states as codes, with no
+    // such list, so none goes.
     void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) override
+    {
+        std::vector<int32_t> sendTypes;
+        CollectTypedWorldObjects(slot, out, sendTypes);
+    }
+    void CollectTypedWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out,
+                                  std::vector<int32_t>& sendTypes) override
     {
         if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
             for (Creature* creature : creatures->GetCreatures())
@@ -126,6 +142,8 @@ public:
                 // Made on the receiver, as the dwarf's own first announcement is.
                 dwarf->FillAppearanceRecord(1, 0, record);
                 out.push_back(NetAnnouncements::DwarfAppearance(id, record.data()));
+                // The dwarf's state as a character's runs.
+                out.push_back(NetAnnouncements::ObjectState(id, static_cast<uint8_t>(dwarf->GetState()), true));
                 const vec2f at = dwarf->GetPosition();
                 out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
             }
@@ -143,17 +161,24 @@ public:
                                     static_cast<uint32_t>(dropped->GetResource()));
                 out.push_back(std::move(message));
             }
-            CollectPlacedEntities(*world, slot, out);
+            sendTypes.resize(out.size(), Store::kSendReliable);
+            CollectPlacedEntities(*world, slot, out, sendTypes);
         }
+        sendTypes.resize(out.size(), Store::kSendReliable);
     }
     // The placed entities (34) as the joining slot's player sees them: its own copies under the
     // template's own name, another player's under the "_fake" copy, each under its own name when
     // no such template exists; signs, warnings and the opponent's home stay here.
-    static void CollectPlacedEntities(const World& world, int32_t slot, std::vector<NetMessages::Buffer>& out)
+    // Each goes buffered but the one of the list's last entry, which flushes the run; each sent
+    // entity is marked as sent.
+    static void CollectPlacedEntities(const World& world, int32_t slot, std::vector<NetMessages::Buffer>& out,
+                                      std::vector<int32_t>& sendTypes)
     {
         static const HashString kEnemyHome("home_enemy");
-        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        const std::vector<Ref<ItemEntity>>& entities = world.GetItemEntities();
+        for (size_t i = 0; i < entities.size(); ++i)
         {
+            const Ref<ItemEntity>& entity = entities[i];
             const Item* item = entity ? entity->GetItem() : nullptr;
             if (!item || entity->IsRemoved() || item->HasProperty(Prop_sign) || item->HasProperty(Prop_beware) ||
                 item->name == kEnemyHome)
@@ -177,17 +202,29 @@ public:
             const std::array<uint8_t, 82> record = GameHlkWorldChanges::EntityRecord(world, change);
             NetMessages::Buffer message = NetMessages::MakeMessage(kPlacedEntity, kPlacedEntitySize);
             std::copy(record.begin(), record.end(), message.bytes.get() + 1);
+            entity->SetNetSent(true);
             out.push_back(std::move(message));
+            sendTypes.push_back(i + 1 == entities.size() ? Store::kSendReliable : Store::kSendReliableWithBuffering);
         }
     }
-    // The leaving player's copies of portals go. The creatures keep no network control yet, so
-    // none is given up.
+    // The leaving player's copies of portals go, and the creatures its machine ran are run here.
     void OnPlayerLeft(int32_t slot) override
     {
         if (const World* world = CurrentWorld)
             for (const Ref<ItemEntity>& entity : world->GetItemEntities())
                 if (entity && entity->GetOwner() == slot && entity->HasProperty(Prop_magic_portal_fake))
                     entity->MarkRemoved();
+        if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+            for (Creature* creature : creatures->GetCreatures())
+                if (creature && creature->IsNetworkReplica() && creature->GetOwnerPlayerIndex() == slot)
+                    ReleaseControl(*creature);
+    }
+    // A creature that another player's machine ran (a network copy here, under that player's
+    // index) is given up by that player: this machine runs it from now on.
+    static void ReleaseControl(Creature& creature)
+    {
+        creature.SetNetworkReplica(false);
+        creature.SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     }
     // A removed player's warehouses, staging and portals go, and what it held drops as packs at
     // its last warehouse, else at the home cell's centre. Not done yet: the return of the slot's
@@ -230,6 +267,81 @@ public:
         if (!units.empty())
             HLK_CargoController::Get().ThrowExports(std::move(units), drop);
     }
+    // Each dwarf the slot's player owns: its kind (the definition it was made from), then its
+    // own saved record.
+    int32_t WritePlayerDwarves(int32_t slot, IByteStream& out) override
+    {
+        const AIManager* jobs = AIManager::InstanceIfExists();
+        if (!jobs)
+            return 0;
+        int32_t count = 0;
+        for (Worker* dwarf : jobs->GetWorkers())
+        {
+            if (!dwarf || dwarf->GetOwnerPlayerIndex() != slot)
+                continue;
+            if (!FileUtils::WriteString(out, std::string(dwarf->GetCreatureName().Text().c_str())))
+                return -1;
+            dwarf->SaveState(out);
+            ++count;
+        }
+        return count;
+    }
+    // A dwarf of a player file: a dwarf of the kind, not listed with the colony's, reads its own
+    // record and gives the message that makes it on the player's machine; it goes again at once.
+    bool ReadPlayerDwarf(const std::string& kind, IByteStream& in, int32_t slot, NetMessages::Buffer& message) override
+    {
+        World* world = CurrentWorld;
+        if (!world || kind.empty())
+            return false;
+        auto* dwarf = new Worker(String(kind), world);
+        // As a dwarf of the world file: the kind's parameters (a kind without a definition keeps
+        // the dwarf's defaults), then the record.
+        dwarf->LoadParams();
+        const bool ok = dwarf->LoadState(in);
+        if (ok)
+            message = PlayerDwarfMessage(*dwarf, slot);
+        else
+            CoreServices::Log(CoreServices::kError, "A dwarf of kind \"" + kind + "\" in a player file does not read");
+        // The object manager deletes what it holds; without one the dwarf is nobody's.
+        if (GameObjectManager::InstanceIfExists())
+            GameObject::Destroy(dwarf);
+        else
+            delete dwarf;
+        return ok;
+    }
+    // Message 78: the dwarf's id; its body (soul state, health, greatest health, whether it waits
+    // to come back, and 1.0); its death number and whole age; its appearance record (the one
+    // message 31 carries) as the slot's; its position; its first three skills (name hash and
+    // value); the owner slot.
+    static NetMessages::Buffer PlayerDwarfMessage(Worker& dwarf, int32_t slot)
+    {
+        NetMessages::Buffer message = NetMessages::MakeMessage(kPlayerDwarf, kPlayerDwarfSize);
+        uint8_t* m = message.bytes.get();
+        NetMessages::PutU64(m + 1, dwarf.GetNetworkId());
+        NetMessages::PutU32(m + 17, static_cast<uint32_t>(dwarf.GetSoulState()));
+        NetMessages::PutF32(m + 21, dwarf.GetHealth());
+        NetMessages::PutF32(m + 25, dwarf.GetMaxHealth());
+        m[29] = dwarf.IsWaitingToRespawn() ? 1 : 0;
+        NetMessages::PutF32(m + 33, 1.0f);
+        NetMessages::PutU32(m + 41, static_cast<uint32_t>(dwarf.GetDeathNumber()));
+        NetMessages::PutU32(m + 45, static_cast<uint32_t>(static_cast<int32_t>(dwarf.GetAge())));
+        dwarf.SetOwnerPlayerIndex(slot);
+        std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+        dwarf.FillAppearanceRecord(1, 0, record);
+        std::copy(record.begin(), record.end(), m + 49);
+        const vec2f at = dwarf.GetPosition();
+        NetMessages::PutF32(m + 169, at.x);
+        NetMessages::PutF32(m + 173, at.y);
+        const std::vector<SkillEntry>& skills = dwarf.GetSkills().GetEntries();
+        for (size_t i = 0; i < kSentSkills && i < skills.size(); ++i)
+        {
+            const SkillDefinition* definition = skills[i].definition;
+            NetMessages::PutU32(m + 177 + 4 * i, definition ? HashName(definition->name) : 0);
+            NetMessages::PutF32(m + 189 + 4 * i, skills[i].value.Get());
+        }
+        NetMessages::PutU32(m + 201, static_cast<uint32_t>(slot));
+        return message;
+    }
     void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
     {
         const FireManager* fires = FireManager::InstanceIfExists();
@@ -270,13 +382,27 @@ public:
         IEnemyBase* creature = registry && creatureId != 0 ? registry->FindById(creatureId) : nullptr;
         return creature && creature->HandleNetMessage(data, size);
     }
+    // A creature is under a player's control while it is a network copy here: that player's
+    // machine runs it.
     HLK_CreatureControl GetCreatureControl(uint64_t creatureId) override
     {
-        // The creatures keep no network control yet: a known one counts as under nobody's control.
         const EnemyManager* registry = EnemyManager::InstanceIfExists();
+        IEnemyBase* found = registry && creatureId != 0 ? registry->FindById(creatureId) : nullptr;
         HLK_CreatureControl control;
-        control.found = registry && creatureId != 0 && registry->FindById(creatureId) != nullptr;
+        control.found = found != nullptr;
+        if (const auto* creature = dynamic_cast<const Creature*>(found))
+        {
+            control.networked = creature->IsNetworkReplica();
+            control.ownerSlot = creature->GetOwnerPlayerIndex();
+        }
         return control;
+    }
+    void ReleaseCreatureControl(uint64_t creatureId) override
+    {
+        const EnemyManager* registry = EnemyManager::InstanceIfExists();
+        if (auto* creature =
+                dynamic_cast<Creature*>(registry && creatureId != 0 ? registry->FindById(creatureId) : nullptr))
+            ReleaseControl(*creature);
     }
     void ScheduleWave() override { HLK_MonstersWaves::Instance()->ScheduleWave(); }
     bool IsWaveArmed() override

@@ -196,7 +196,7 @@ float Trees::NewTreeInterval() const
     float interval = std::sqrt(static_cast<float>(m_trees.size())) * (host ? host->GetNewTreeParam() : 0.0f);
     if (interval == 0.0f)
         interval = kTreeDefaultNewInterval;
-    if (NetworkHelper::IsHlkClientSetUp())
+    if (NetworkHelper::IsHLKClient())
         interval *= kTreeClientIntervalFactor;
     return interval;
 }

@@ -78,6 +78,9 @@ public:
     void SetBlockIndex(int32_t index) { m_blockIndex = index; }
     int32_t GetOwner() const { return m_owner; }
     void SetOwner(int32_t player) { m_owner = player; }
+    // Set once the entity has gone to a joining player with the host's world.
+    bool IsNetSent() const { return m_netSent; }
+    void SetNetSent(bool sent) { m_netSent = sent; }
     int32_t GetOwnerColour() const { return m_ownerColour; }
     void SetOwnerColour(int32_t index) { m_ownerColour = index; }
 
@@ -337,6 +340,7 @@ private:
     int32_t m_blockIndex = -1;
     int32_t m_owner = 0;
     int32_t m_ownerColour = -1;
+    bool m_netSent = false;
     uint8_t m_falling = 0;
     float m_fallDelay = -1.0f;
     uint8_t m_removalOrder = 0;

@@ -52,6 +52,10 @@ HLK_Client::HLK_Client()
     NetworkHelper::SetHlkClientExists(true);
     NetworkHelper::SetHlkClientPlaying(false);
     NetworkHelper::SetHlkClientQueue(&m_queue);
+    NetworkHelper::SetHlkConnectionReader([]() -> int32_t {
+        const HLK_Client* client = Instance();
+        return client ? client->GetConnectionStatus() : HLK_Connection::kNone;
+    });
     NetworkHelper::SetClientStatisticSink([](int32_t index, float amount) {
         if (HLK_Client* client = Running())
             client->AddStatistic(index, amount);
@@ -82,6 +86,7 @@ HLK_Client::~HLK_Client()
     RemoveGlobalEventListeners(this);
     engTimerManager::Instance()->Remove(HashString(kLatencyTimer));
     NetworkHelper::SetHlkClientQueue(nullptr);
+    NetworkHelper::SetHlkConnectionReader(nullptr);
     NetworkHelper::SetClientStatisticSink(nullptr);
     NetworkHelper::SetHlkClientExists(false);
     NetworkHelper::SetHlkClientPlaying(false);

@@ -507,9 +507,10 @@ void HLK_Server::SendWorld(int32_t slot)
     send(HLK_ServerMessages::Settings(m_settings.params, hasPlayerFile));
     // Creatures, characters and the dynamic and placed entities, as the running game packs them.
     std::vector<NetMessages::Buffer> objects;
-    host.CollectWorldObjects(slot, objects);
+    std::vector<int32_t> sendTypes;
+    host.CollectTypedWorldObjects(slot, objects, sendTypes);
     for (size_t i = 0; i < objects.size(); ++i)
-        send(objects[i]);
+        send(objects[i], i < sendTypes.size() ? sendTypes[i] : Store::kSendReliable);
     // A player new to this game has no file yet and starts afresh; only a file that does not
     // load is an error.
     if (!LoadPlayerState(playerFile, slot) && hasPlayerFile)

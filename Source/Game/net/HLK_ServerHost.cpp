@@ -4,6 +4,7 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/saves/StoreServices.h"
+#include "Tarnex/libs/store/StoreBackend.h"
 #include "core/DateTime.h"
 #include "core/GlobalEvents.h"
 
@@ -30,4 +31,13 @@ void IHLK_ServerHost::UnlockAchievement(int32_t index, const char* key)
 void IHLK_ServerHost::OnPlayerLevelChange(int32_t level)
 {
     SendGlobalEvent(HashString("Hearthlink_OneOfPlayerLevelChange"), level);
+}
+
+void IHLK_ServerHost::CollectTypedWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out,
+                                               std::vector<int32_t>& sendTypes)
+{
+    const size_t first = out.size();
+    CollectWorldObjects(slot, out);
+    sendTypes.resize(first, Store::kSendReliable);
+    sendTypes.resize(out.size(), Store::kSendReliable);
 }

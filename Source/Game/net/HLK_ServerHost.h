@@ -132,6 +132,11 @@ public:
     // entities (34, with the "_fake" names) as messages for the joining slot's player. The default
     // has none (what the running game does not answer yet).
     virtual void CollectWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out) { (void)slot, (void)out; }
+    // The same messages with the send type of each: the placed entities (34) go buffered but the
+    // one of the World list's last entry, which flushes them; every other message goes reliable.
+    // The default sends every message of CollectWorldObjects reliable.
+    virtual void CollectTypedWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out,
+                                          std::vector<int32_t>& sendTypes);
     // The world's burning cells as the fire's own game events (messages 40, kind 11), sent after
     // the end of the world to a player that is not the host's own client. The default has none.
     virtual void CollectBurningCells(std::vector<NetMessages::Buffer>& out) { (void)out; }

@@ -25,6 +25,7 @@ const IOlderLobbyRoles* s_lobby = nullptr;
 Colour s_clientColour = kWhite;
 CellOwnerReader s_cellOwner = nullptr;
 ClientStatisticSink s_statisticSink = nullptr;
+HlkConnectionReader s_connectionReader = nullptr;
 
 bool ClientLive() { return (s_hlkClient && !s_hlkClientShuttingDown) || s_clientQueue != nullptr; }
 bool ServerLive() { return s_serverQueue != nullptr; }
@@ -66,6 +67,9 @@ bool IsHlkClientSetUp() { return s_hlkClientSetUp; }
 
 void SetHlkClientPlaying(bool playing) { s_hlkClientPlaying = playing; }
 bool IsHlkClientPlaying() { return s_hlkClientPlaying; }
+
+void SetHlkConnectionReader(HlkConnectionReader reader) { s_connectionReader = reader; }
+int32_t GetHlkConnectionStatus() { return s_connectionReader ? s_connectionReader() : 0; }
 
 void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
 

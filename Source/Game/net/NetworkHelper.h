@@ -49,6 +49,11 @@ bool IsHlkClientSetUp();
 // client tells whenever its state changes and clears it when it goes.
 void SetHlkClientPlaying(bool playing);
 bool IsHlkClientPlaying();
+// The connection status of this machine's client of the second network layer (0 not connected,
+// 1 request sent, 2 joined); 0 without a client. The client registers its reader.
+using HlkConnectionReader = int32_t (*)();
+void SetHlkConnectionReader(HlkConnectionReader reader);
+int32_t GetHlkConnectionStatus();
 int32_t GetGameNetworkMode();
 // This machine's player index; -1 when it takes part in no networked game.
 int32_t GetLocalPlayerIndex();

@@ -20,7 +20,8 @@ void AncientSpawner::Tick(float elapsed)
     World* world = CurrentWorld;
     if (IsDead() || !world)
         return;
-    if (NetworkHelper::HlkClientExists() && !NetworkHelper::IsHlkClientSetUp())
+    // A machine whose client of the second network layer is not connected leaves it alone.
+    if (NetworkHelper::HlkClientExists() && NetworkHelper::GetHlkConnectionStatus() == 0)
         return;
     if (world->IsCellHidden(m_cell))
         return;

@@ -105,7 +105,7 @@ void AreaLoader::Examine(AreaInfo& area) const
         area.excluded = true;
         return;
     }
-    const bool client = NetworkHelper::IsHlkClientSetUp();
+    const bool client = NetworkHelper::IsHLKClient();
     const bool mode = (networkOnly && client) || (singleOnly && !client) || (!networkOnly && !singleOnly);
     if (!ready || !planet || !mode)
     {

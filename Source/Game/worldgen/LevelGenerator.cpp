@@ -404,7 +404,7 @@ bool LevelGenerator::Generate(World* world, const std::string& path, int32_t& st
     BuildIslandsAndTunnels();
     CarveCaves();
     PlantVegetation();
-    if (NetworkHelper::IsHlkClientSetUp())
+    if (NetworkHelper::IsHLKClient())
         BuildRailTunnels(false);
     if (m_level.planetId == 5)
     {

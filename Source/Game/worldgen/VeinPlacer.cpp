@@ -362,7 +362,7 @@ void VeinPlacer::PlaceVein(const VeinDefinition& vein, int32_t k, int32_t specia
             const size_t markIndex = static_cast<size_t>(world.CellToIndex(cell.x, cell.y));
             uint8_t& mark = marks[markIndex];
             const BlockType* chosenType = world.GetBlockType(chosen);
-            if (cell == start && NetworkHelper::IsHlkClientSetUp())
+            if (cell == start && NetworkHelper::IsHLKClient())
             {
                 const LevelConfig* level = LevelConfig::InstanceIfExists();
                 const int32_t step = level ? level->GetInt("params/resourceSpawnerStep") : 250;

@@ -1,8 +1,11 @@
 // The running game's answers to the second layer's server: a player's stock change reaches the
 // world's resource and every player, the host's requested speed goes out once, and a creature's
 // network message reaches only a creature that exists; a player's rain spell reaches the weather;
-// the world's dwarves and the wave level are what a joining player is sent and judged by.
+// the world's dwarves and the wave level are what a joining player is sent and judged by; a
+// player's dwarves go into its file and back to it; a leaving player's creatures are run here.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -11,13 +14,17 @@
 #include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "core/XmlLoader.h"
+#include "framework/engFile.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace
 {
@@ -121,17 +128,22 @@ TEST_F(GameHlkServerHostTest, TheWorldsDwarvesAndDropsGoWithTheirRecordsAndTheSp
     std::vector<uint8_t> ids;
     for (const NetMessages::Buffer& m : objects)
         ids.push_back(m.bytes[0]);
-    ASSERT_EQ(ids, (std::vector<uint8_t>{31, 28, 25}));
+    ASSERT_EQ(ids, (std::vector<uint8_t>{31, 29, 28, 25}));
     // The dropped stone: its state record, then its resource.
-    ASSERT_EQ(objects[2].size, 96u);
+    ASSERT_EQ(objects[3].size, 96u);
     const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped[0]->GetNetState();
-    EXPECT_TRUE(std::equal(state.begin(), state.end(), objects[2].data() + 1));
-    EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(objects[2].data() + 92)), stone);
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), objects[3].data() + 1));
+    EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(objects[3].data() + 92)), stone);
     EXPECT_EQ(objects[0].size, 129u);
     EXPECT_EQ(NetMessages::GetU64(objects[0].data() + 1), dwarf->GetNetworkId());
     EXPECT_EQ(objects[0].bytes[9], 1) << "made on the receiver";
-    EXPECT_EQ(NetMessages::GetU64(objects[1].data() + 5), dwarf->GetNetworkId());
-    EXPECT_FLOAT_EQ(NetMessages::GetF32(objects[1].data() + 13), dwarf->GetPosition().x);
+    // The dwarf's state, running.
+    EXPECT_EQ(objects[1].size, 21u);
+    EXPECT_EQ(NetMessages::GetU64(objects[1].data() + 1), dwarf->GetNetworkId());
+    EXPECT_EQ(objects[1].bytes[9], static_cast<uint8_t>(dwarf->GetState()));
+    EXPECT_EQ(objects[1].bytes[17], 1);
+    EXPECT_EQ(NetMessages::GetU64(objects[2].data() + 5), dwarf->GetNetworkId());
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(objects[2].data() + 13), dwarf->GetPosition().x);
     game->SetGameSpeed(2.0f);
     EXPECT_FLOAT_EQ(IHLK_ServerHost::Get().GetAppliedSpeed(), 2.0f);
 }
@@ -163,19 +175,144 @@ TEST_F(GameHlkServerHostTest, PlacedEntitiesGoUnderTheNameTheirReceiverSees)
         ids.push_back(entity->GetIdentifier());
     }
     std::vector<NetMessages::Buffer> objects;
-    IHLK_ServerHost::Get().CollectWorldObjects(1, objects);
+    std::vector<int32_t> types;
+    IHLK_ServerHost::Get().CollectTypedWorldObjects(1, objects, types);
+    ASSERT_EQ(types.size(), objects.size());
     std::vector<std::pair<uint64_t, uint32_t>> sent;
-    for (const NetMessages::Buffer& m : objects)
-        if (m.bytes[0] == 34)
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (const NetMessages::Buffer& m = objects[i]; m.bytes[0] == 34)
         {
             ASSERT_EQ(m.size, 83u);
             sent.emplace_back(NetMessages::GetU64(m.data() + 5), NetMessages::GetU32(m.data() + 13));
+            // The list ends with a skipped entity: every one sent goes buffered.
+            EXPECT_EQ(types[i], Store::kSendReliableWithBuffering);
         }
     std::vector<std::pair<uint64_t, uint32_t>> expected;
     for (size_t i = 0; i < std::size(cases); ++i)
         if (cases[i].shown)
             expected.emplace_back(ids[i], HashString(cases[i].shown).Hash());
     EXPECT_EQ(sent, expected);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(world->GetItemEntities()[i]->IsNetSent(), cases[i].shown != nullptr) << cases[i].name;
+
+    // An entity sent as the list's last entry flushes the run.
+    ASSERT_NE(world->CreateItemEntity(world->FindItem(HashString("lone")), CellPos{x, 1}, nullptr, -1), nullptr);
+    objects.clear();
+    types.clear();
+    IHLK_ServerHost::Get().CollectTypedWorldObjects(1, objects, types);
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(objects.back().bytes[0], 34);
+    EXPECT_EQ(types.back(), Store::kSendReliable);
+    EXPECT_EQ(std::count(types.begin(), types.end(), Store::kSendReliableWithBuffering),
+              static_cast<std::ptrdiff_t>(expected.size()));
+}
+
+TEST_F(GameHlkServerHostTest, APlayerLeavesWithItsDwarvesAndComesBackWithThem)
+{
+    Paint({"....", "...."});
+    AIManager* jobs = AIManager::Instance();
+    Worker* own = jobs->SpawnWorker(CellPos{1, 1}, false);
+    Worker* other = jobs->SpawnWorker(CellPos{2, 1}, true);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    own->SetOwnerPlayerIndex(0);
+    other->SetOwnerPlayerIndex(1);
+    std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+    own->FillAppearanceRecord(1, 0, record);
+    const vec2f at = own->GetPosition();
+    const float health = own->GetHealth();
+
+    auto* server = new hlkserver::FakeServer();
+    server->Init(HLK_HostSettings{});
+    const auto nonce = server->IssueNonce(7);
+    const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 7);
+    const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+    server->Dispatch(65, request.data(), request.size, 7);
+    server->OnAuthCompleted(true, 0);
+    ASSERT_EQ(server->FindSlotById(7), 0);
+
+    // The player's file holds its one dwarf; read back, the dwarf goes to the player as a new one.
+    const std::string path = dir.Path() + "/player1.sav";
+    auto roundTrip = [&](std::vector<hlkserver::Sent>& dwarves) {
+        {
+            engFile out(path, engFile::kWrite);
+            ASSERT_TRUE(server->WritePlayerState(out, 0));
+        }
+        server->Take();
+        engFile in(path, engFile::kReadAll);
+        ASSERT_TRUE(server->ReadPlayerState(in, in.GetSize(), 0));
+        for (hlkserver::Sent& m : server->Take())
+            if (m.id() == 78)
+                dwarves.push_back(std::move(m));
+    };
+    std::vector<hlkserver::Sent> dwarves;
+    roundTrip(dwarves);
+    ASSERT_EQ(dwarves.size(), 1u);
+    const std::vector<uint8_t>& m = dwarves[0].bytes;
+    ASSERT_EQ(m.size(), 205u);
+    EXPECT_EQ(dwarves[0].to, 7u);
+    EXPECT_EQ(NetMessages::GetU64(m.data() + 1), own->GetNetworkId());
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(m.data() + 21), health);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), m.begin() + 49)) << "the appearance as message 31 has it";
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(m.data() + 169), at.x);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(m.data() + 173), at.y);
+    EXPECT_EQ(NetMessages::GetU32(m.data() + 201), 0u);
+    EXPECT_EQ(jobs->GetWorkers().size(), 2u) << "the dwarf read from the file is not one of the colony's";
+
+    // A player without dwarves has a file that still loads, and gives none.
+    own->SetOwnerPlayerIndex(1);
+    dwarves.clear();
+    roundTrip(dwarves);
+    EXPECT_TRUE(dwarves.empty());
+
+    // A file cut inside a dwarf's record is refused.
+    own->SetOwnerPlayerIndex(0);
+    {
+        engFile out(path, engFile::kWrite);
+        ASSERT_TRUE(server->WritePlayerState(out, 0));
+    }
+    std::filesystem::resize_file(path, 40);
+    engFile in(path, engFile::kReadAll);
+    testsupport::CoreLogCapture log;
+    EXPECT_FALSE(server->ReadPlayerState(in, in.GetSize(), 0));
+    EXPECT_FALSE(log.Containing("in a player file does not read").empty());
+    HLK_Server::DestroyInstance();
+}
+
+TEST_F(GameHlkServerHostTest, TheCreaturesALeavingPlayerRanAreRunHere)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="hen"><params><ai value="chicken"/><healt value="15"/>)"
+              R"(<height value="30"/><width value="28"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Paint({"........", "........"});
+    MonstersManager* creatures = MonstersManager::Instance();
+    Creature* leaving = creatures->CreateCreature(String("hen"), vec2i(1, 1), false, nullptr);
+    Creature* staying = creatures->CreateCreature(String("hen"), vec2i(3, 1), false, nullptr);
+    Creature* local = creatures->CreateCreature(String("hen"), vec2i(5, 1), false, nullptr);
+    ASSERT_TRUE(leaving && staying && local);
+    leaving->SetNetworkReplica(true);
+    leaving->SetOwnerPlayerIndex(2);
+    staying->SetNetworkReplica(true);
+    staying->SetOwnerPlayerIndex(3);
+    local->SetOwnerPlayerIndex(2);
+    IHLK_ServerHost& host = IHLK_ServerHost::Get();
+    const HLK_CreatureControl control = host.GetCreatureControl(leaving->GetNetworkId());
+    EXPECT_TRUE(control.found && control.networked);
+    EXPECT_EQ(control.ownerSlot, 2);
+    EXPECT_FALSE(host.GetCreatureControl(local->GetNetworkId()).networked) << "run here";
+
+    host.OnPlayerLeft(2);
+    EXPECT_FALSE(leaving->IsNetworkReplica());
+    EXPECT_EQ(leaving->GetOwnerPlayerIndex(), NetworkHelper::GetLocalPlayerIndex());
+    EXPECT_FALSE(host.GetCreatureControl(leaving->GetNetworkId()).networked);
+    EXPECT_TRUE(staying->IsNetworkReplica()) << "another player's";
+    EXPECT_EQ(local->GetOwnerPlayerIndex(), 2) << "not a copy: nobody else ran it";
+
+    // A player giving one up by message.
+    host.ReleaseCreatureControl(staying->GetNetworkId());
+    EXPECT_FALSE(staying->IsNetworkReplica());
 }
 
 TEST_F(GameHlkServerHostTest, ALeavingPlayersPortalCopiesGoAndARemovedPlayersStockDropsAtItsWarehouse)

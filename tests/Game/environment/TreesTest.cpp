@@ -81,7 +81,7 @@ protected:
         LevelPrism::ReleaseInstance();
         LevelConfig::ReleaseInstance();
         Config::ReleaseInstance();
-        NetworkHelper::SetHlkClientSetUp(false);
+        NetworkHelper::SetHlkClientExists(false);
         WorldDataTest::TearDown();
     }
     int32_t Index(const char* name) const { return world.FindBlockTypeIndex(HashString(name)); }
@@ -178,7 +178,7 @@ TEST_F(TreesTest, TheSaplingIntervalFollowsTheNumberOfTrees)
                                       (c.param ? std::string("<newTreeParam value=\"") + c.param + "\"/>" : "") +
                                       "</params></level>");
         (new LevelConfig())->ReadDescription(String("levels/p.xml"));
-        NetworkHelper::SetHlkClientSetUp(c.client);
+        NetworkHelper::SetHlkClientExists(c.client);
         T().Clear();
         for (int32_t i = 0; i < c.trees; ++i)
             T().RegisterTree(TreeRec{i, 0, 3, 1, -1});

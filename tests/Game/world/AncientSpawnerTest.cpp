@@ -1,6 +1,7 @@
 // The ancient spawner: its radius, the dwarf that wakes it, the hidden cell that keeps it asleep,
 // and what it leaves when it wakes (its creature above, its replacement block, its end).
 #include "Source/Game/world/AncientSpawner.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -96,5 +98,26 @@ TEST_F(AncientSpawnerTest, ADwarfNearWakesItOnceOnAnOpenCell)
     EXPECT_EQ(world.GetFrontBlockIndex(3, 4), Block("rubble").id);
     spawner->Tick(1.0f);
     EXPECT_EQ(s_made.size(), 1u) << "once";
+}
+
+int32_t s_connection = 0;
+int32_t FakeConnection() { return s_connection; }
+
+TEST_F(AncientSpawnerTest, AMachineWhoseNetworkClientIsNotConnectedLeavesItAsleep)
+{
+    s_near = true;
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetHlkConnectionReader(&FakeConnection);
+    // Not connected, a request sent, joined.
+    const std::pair<int32_t, bool> cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& [status, wakes] : cases)
+    {
+        s_connection = status;
+        Ref<AncientSpawner> spawner(new AncientSpawner(CellPos{3, 4}, Block("idol").id));
+        spawner->Tick(1.0f);
+        EXPECT_EQ(spawner->IsDead(), wakes) << status;
+    }
+    NetworkHelper::SetHlkConnectionReader(nullptr);
+    NetworkHelper::SetHlkClientExists(false);
 }
 } // namespace

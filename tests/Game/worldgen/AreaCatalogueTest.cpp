@@ -1,5 +1,6 @@
 // The area catalogue (which area files a level may use, required areas first, groups by source,
 // the used list) and the generator's area pass (budget, height range, placement, copy, lairs).
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
@@ -93,17 +94,29 @@ TEST_F(AreaCatalogueTest, OnlyReadyAreasOfThePlanetAndModeAreHandedOut)
     {
         const char* what;
         const char* planet;
+        bool networkClient;
         std::vector<std::string> expected;
     } cases[] = {
         {"on the meadow",
          "meadow",
+         false,
          {"levels/ancient_room.map", "levels/any.map", "levels/both.map", "levels/meadowonly.map",
           "levels/single.map"}},
-        {"on planet 1 the ancient room stays out", "sandy", {"levels/any.map", "levels/both.map", "levels/single.map"}},
+        {"on planet 1 the ancient room stays out",
+         "sandy",
+         false,
+         {"levels/any.map", "levels/both.map", "levels/single.map"}},
+        {"with a client of the second network layer running",
+         "meadow",
+         true,
+         {"levels/ancient_room.map", "levels/any.map", "levels/both.map", "levels/meadowonly.map",
+          "levels/network.map"}},
     };
     for (const auto& c : cases)
     {
+        NetworkHelper::SetHlkClientExists(c.networkClient);
         std::vector<std::string> picks = Picks(c.planet);
+        NetworkHelper::SetHlkClientExists(false);
         std::sort(picks.begin(), picks.end());
         EXPECT_EQ(picks, c.expected) << c.what;
     }
