@@ -1,4 +1,4 @@
-// The shipped fonts: the list names "system" and "FatNumbers" (which writes printable ASCII),
+// The shipped fonts: the list names "system", "FatNumbers" (which writes printable ASCII) and "chat";
 // "system" has a glyph for every
 // character of the string table's two languages, kerning pairs in the order the lookup needs, and
 // each font saves back to the very bytes it was read from.
@@ -46,9 +46,16 @@ protected:
 
 TEST_F(ContentFontsTest, TheListNamesTheDefaultFontAndTheNumbers)
 {
-    ASSERT_EQ(fonts.GetFontCount(), 2);
+    ASSERT_EQ(fonts.GetFontCount(), 3);
     EXPECT_EQ(fonts.GetDefaultFont(), fonts.GetFont(0));
     EXPECT_EQ(fonts.GetFont(0)->GetDescription(), "system");
+    // The chat log's lines: the system font's letters, smaller.
+    engFont* chat = fonts.FindFont("chat", false);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(chat, fonts.GetDefaultFont());
+    EXPECT_LT(chat->GetHeight(), fonts.GetFont(0)->GetHeight());
+    for (char16_t c : std::u16string(u"Az09[]:<>\u00e9\u0436\u2026"))
+        EXPECT_TRUE(chat->HasGlyph(c)) << int(c);
     engFont* numbers = fonts.FindFont("FatNumbers", false);
     ASSERT_NE(numbers, nullptr);
     EXPECT_TRUE(numbers->IsPrecached());

@@ -274,7 +274,7 @@ TEST_F(PackedFontsTest, TextShowsTheGlyphsOfTheFontsPicture)
 {
     engFontManager fonts;
     fonts.LoadFonts();
-    ASSERT_EQ(fonts.GetFontCount(), 2);
+    ASSERT_EQ(fonts.GetFontCount(), 3);
     engFont* system = fonts.GetDefaultFont();
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->GetDescription(), "system");

@@ -4,6 +4,7 @@
 
 #include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/AtlasPictures.h"
+#include "tools/picturegen/BannerPictures.h"
 #include "tools/picturegen/BeetlePictures.h"
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/BuildingSkeletonPictures.h"
@@ -18,6 +19,7 @@
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/MenuFigurePictures.h"
 #include "tools/picturegen/MenuPictures.h"
+#include "tools/picturegen/ModeTilePictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/PortalPictures.h"
@@ -64,7 +66,9 @@ inline std::vector<Output> AllOutputs()
                                      BeetleOutputs(),
                                      BurrowerOutputs(),
                                      MenuOutputs(),
-                                     MenuFigureOutputs()})
+                                     MenuFigureOutputs(),
+                                     BannerOutputs(),
+                                     ModeTileOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -423,6 +423,7 @@ public:
         for (const BAEContainer::PendingEffect& effect : effects)
             batches.blockEffects.push_back({effect.x, effect.y, effect.kind});
         effects.clear();
+        TakeDroppedChanges(*world, batches);
         // The attacks on block cells (message 32's 40-byte records) and the positioned sounds
         // (message 38) that this machine started.
         if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
@@ -437,6 +438,42 @@ public:
                 batches.sounds.push_back({sound.nameHash, sound.x, sound.y});
             sounds->GetPendingNetworkSounds().clear();
         }
+    }
+    // The world queues the cells of its new drops and of its drops that moved or came to rest;
+    // this machine's drops in a queued cell go out with their state (message 25: the record and
+    // the resource) or, for a cell only of the second queue, their motion (message 24). Both
+    // queues are emptied.
+    static void TakeDroppedChanges(World& world, HLK_PendingBatches& batches)
+    {
+        std::vector<CellPos>& created = world.GetDropCellQueue();
+        std::vector<CellPos>& moved = world.GetDynamicCellQueue();
+        if (created.empty() && moved.empty())
+            return;
+        const auto queued = [](const std::vector<CellPos>& cells, const CellPos& cell) {
+            return std::find(cells.begin(), cells.end(), cell) != cells.end();
+        };
+        for (const Ref<DynamicEntity>& dropped : world.GetDroppedEntities())
+        {
+            if (!dropped || dropped->IsRemoved() || !NetworkHelper::IsLocalPlayer(dropped->GetOwner()))
+                continue;
+            const CellPos cell = world.PointToCell(dropped->GetTransform()->GetPosition());
+            if (queued(created, cell))
+            {
+                std::array<uint8_t, 95> record{};
+                const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped->GetNetState();
+                std::copy(state.begin(), state.end(), record.begin());
+                NetMessages::PutU32(record.data() + DynamicEntity::kNetStateSize,
+                                    static_cast<uint32_t>(dropped->GetResource()));
+                batches.droppedCreated.push_back(record);
+            }
+            else if (queued(moved, cell))
+            {
+                const std::array<uint8_t, DynamicEntity::kNetMotionSize> motion = dropped->GetNetMotion();
+                batches.droppedMoved.push_back(motion);
+            }
+        }
+        created.clear();
+        moved.clear();
     }
     // The record as message 32 carries it: the attacker's position, 8 zero bytes, the cell, 16
     // spare bytes, each word little-endian.

@@ -7,6 +7,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
@@ -243,6 +244,45 @@ TEST_F(GameEventsTest, TheBlockAttacksAndSharedSoundsToTellGoToTheBatchesOnce)
     world->TakePending(batches);
     EXPECT_EQ(batches.blockAttacks.size(), 1u) << "taken once";
     EXPECT_EQ(batches.sounds.size(), 2u);
+}
+
+TEST_F(GameEventsTest, ThisMachinesDropsInQueuedCellsGoToTheBatchesWithTheirStateOrMotion)
+{
+    Game* game = Paint({"....", "...."});
+    World* own = game->GetWorld();
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    const float size = static_cast<float>(own->GetCellSize());
+    const auto drop = [&](int32_t x, int32_t owner) {
+        DynamicEntity* entity = own->SpawnDroppedResource(0, vec2f((x + 0.5f) * size, 0.5f * size), -1);
+        EXPECT_NE(entity, nullptr);
+        if (entity)
+            entity->SetOwner(owner);
+        return entity;
+    };
+    NetworkHelper::SetLocalPlayerIndex(2);
+    DynamicEntity* made = drop(0, 2);
+    DynamicEntity* moving = drop(1, 2);
+    drop(2, 5); // another player's, in a queued cell
+    drop(3, 2); // this machine's, in no queued cell
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(moving, nullptr);
+    own->GetDropCellQueue() = {CellPos{0, 0}, CellPos{2, 0}};
+    own->GetDynamicCellQueue() = {CellPos{1, 0}, CellPos{0, 0}};
+    HLK_PendingBatches batches;
+    world->TakePending(batches);
+    ASSERT_EQ(batches.droppedCreated.size(), 1u) << "a new drop goes once, with its state";
+    const std::array<uint8_t, DynamicEntity::kNetStateSize> state = made->GetNetState();
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), batches.droppedCreated[0].begin()));
+    EXPECT_EQ(batches.droppedCreated[0][91], 0) << "its resource, 0";
+    ASSERT_EQ(batches.droppedMoved.size(), 1u);
+    EXPECT_EQ(batches.droppedMoved[0], moving->GetNetMotion());
+    EXPECT_TRUE(own->GetDropCellQueue().empty());
+    EXPECT_TRUE(own->GetDynamicCellQueue().empty());
+    world->TakePending(batches);
+    EXPECT_EQ(batches.droppedCreated.size(), 1u) << "taken once";
+    EXPECT_EQ(batches.droppedMoved.size(), 1u);
+    NetworkHelper::SetLocalPlayerIndex(-1);
 }
 
 TEST_F(GameEventsTest, TheThirtySecondTickerSendsItsEvent)

@@ -3,11 +3,15 @@
 #include "Source/Game/environment/TreeBlock.h"
 #include "Source/Game/render/SpineAttachmentLoader.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engImage.h"
+#include "framework/engSpineInstance.h"
 #include "framework/engTextConv.h"
 #include "framework/engXml.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutSpine.h"
 #include "tests/Game/render/SpineTestSupport.h"
 
 #include <algorithm>
@@ -479,4 +483,38 @@ TEST_F(ShippedSkeletonsTest, TheBeetleBiomesSkeletonsCarryTheStatesAndEventsThei
     Ref<SpineAnimationEntity> boss = SpineAnimator::Instance()->CreateEntityByName("beetle_boss", 1);
     ASSERT_TRUE(boss);
     EXPECT_NE(boss->FindBone("egg"), nullptr);
+}
+
+// The banner in the middle of the screen ("NetMessage" of "ui_fade") has every skin the game shows
+// it with, the start and end of every animation it plays, and draws its ribbon in each skin.
+TEST_F(ShippedSkeletonsTest, TheBannerCarriesTheSkinsAndAnimationsTheGameShowsItWith)
+{
+    // The engine double knows the ribbons' pictures; the files themselves are checked below.
+    for (const char* ribbon : {"message", "green", "red", "lose"})
+    {
+        const std::string path = std::string("gfx/spine/banner/ribbon_") + ribbon;
+        EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
+        Picture(std::u16string(path.begin(), path.end()), 512, 96);
+    }
+    engLayout layout("ui_fade");
+    engLayoutObject* banner = layout.FindObject("NetMessage");
+    ASSERT_NE(banner, nullptr);
+    auto* spine = dynamic_cast<engLayoutSpine*>(banner->FindByName("spine"));
+    ASSERT_NE(spine, nullptr);
+    layout.LoadAll();
+    engSpineInstance* instance = spine->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->GetSkeleton(), nullptr);
+    const Skel::SkeletonData& data = *instance->GetSkeleton()->GetData();
+    for (const char* skin : {"message_skin", "green_skin", "red_skin", "lose_skin"})
+    {
+        ASSERT_NE(data.FindSkin(skin), nullptr) << skin;
+        instance->SetSkin(skin);
+        instance->Play("message_start", false);
+        instance->Update(1.0f);
+        EXPECT_FALSE(instance->GetWorldTriangles().empty()) << skin << " draws its ribbon";
+    }
+    for (const char* animation : {"message", "enter_biom", "victory", "lose"})
+        for (const char* part : {"_start", "_end"})
+            EXPECT_NE(data.FindAnimation(std::string(animation) + part), nullptr) << animation << part;
 }
