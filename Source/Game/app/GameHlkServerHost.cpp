@@ -142,7 +142,7 @@ public:
                 // Made on the receiver, as the dwarf's own first announcement is.
                 dwarf->FillAppearanceRecord(1, 0, record);
                 out.push_back(NetAnnouncements::DwarfAppearance(id, record.data()));
-                // The dwarf's state as a character's runs.
+                // The dwarf's state, reported running as every character's is.
                 out.push_back(NetAnnouncements::ObjectState(id, static_cast<uint8_t>(dwarf->GetState()), true));
                 const vec2f at = dwarf->GetPosition();
                 out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));

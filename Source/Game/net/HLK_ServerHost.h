@@ -158,8 +158,8 @@ public:
 
     // ---- A player's dwarves in its player file ----
     // Writes each dwarf the slot owns (its kind name, then its saved state); answers how many, -1
-    // when one could not be written. The default knows no dwarves: the player file holds none
-    // until the running game answers (what it does not do yet).
+    // when one could not be written. The default knows no dwarves: the player file then holds
+    // none.
     virtual int32_t WritePlayerDwarves(int32_t slot, IByteStream& out)
     {
         (void)slot, (void)out;

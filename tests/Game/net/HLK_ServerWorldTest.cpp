@@ -141,7 +141,8 @@ TEST_F(HlkServerWorldTest, TheTransferEndsWithTheStockAndTheEndAndThePlayerPlays
 {
     MakeWorld(4, 4, 1, 0);
     host.world->resources = {{1, 0}, {2, 5}, {3, 0}, {4, 0}};
-    host.objectIds = {43, 31, 34};
+    host.objectIds = {43, 31, 34, 34};
+    host.objectSendTypes = {2, 2, 3, 2};
     host.burningCells = 2;
     host.appliedSpeed = 2.5f;
     ASSERT_EQ(Admit(5), 0);
@@ -156,6 +157,13 @@ TEST_F(HlkServerWorldTest, TheTransferEndsWithTheStockAndTheEndAndThePlayerPlays
     // After the end: what burns (40) and the game's speed (39), then the player list.
     const std::vector<uint8_t> expected = {8, 7, 9, 96, 103, 14, 13, 43, 31, 34, 77, 79, 40, 39, 73};
     EXPECT_EQ(order, expected);
+    // The world's objects go with the send type the game gives each (a buffered run flushed by
+    // its last message).
+    std::vector<int32_t> objectTypes;
+    for (const hlkserver::Sent& m : sent)
+        if (m.id() == 43 || m.id() == 31 || m.id() == 34)
+            objectTypes.push_back(m.sendType);
+    EXPECT_EQ(objectTypes, host.objectSendTypes);
     size_t fires = 0;
     for (const hlkserver::Sent& m : sent)
     {

@@ -92,6 +92,14 @@ public:
         for (uint8_t id : objectIds)
             out.push_back(NetMessages::MakeMessage(id, 9));
     }
+    // With the send types given, else the default's.
+    void CollectTypedWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out,
+                                  std::vector<int32_t>& sendTypes) override
+    {
+        IHLK_ServerHost::CollectTypedWorldObjects(slot, out, sendTypes);
+        if (objectSendTypes.size() == sendTypes.size())
+            sendTypes = objectSendTypes;
+    }
     void CollectBurningCells(std::vector<NetMessages::Buffer>& out) override
     {
         for (size_t i = 0; i < burningCells; ++i)
@@ -152,6 +160,7 @@ public:
     float playTime = 0.0f;
     std::optional<HLK_WorldSnapshot> world;
     std::vector<uint8_t> objectIds;
+    std::vector<int32_t> objectSendTypes;
     size_t burningCells = 0;
     float appliedSpeed = 1.0f;
     uint32_t dateStamp = 1000;
