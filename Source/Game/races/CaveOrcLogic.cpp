@@ -20,14 +20,18 @@
 #include "Source/Game/races/TotemColonyBehaviour.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/FaderBehaviour.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Properties.h"
 #include "core/Random.h"
+#include "framework/engFont.h"
+#include "framework/engFontManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 REGISTER_GAME_BEHAVIOUR(CaveOrcLogic)
@@ -456,6 +460,24 @@ void CaveOrcLogic::ChooseAnimation()
     }
     m_lastMovementState = last;
     m_animation->SetState(*name);
+}
+
+void CaveOrcLogic::DrawDebug()
+{
+    GameObject* owner = GetOwner();
+    const auto* animation = owner ? owner->GetComponent<AnimationBehaviour>() : nullptr;
+    engFontManager* fonts = engFontManager::Instance();
+    engFont* font = animation && fonts->GetFontCount() > 0 ? fonts->GetFont(0) : nullptr;
+    if (!font)
+        return;
+    if (!font->IsPrecached())
+        font->Precache();
+    const IGameWorld* world = IGameWorld::Of(owner->GetWorld());
+    const vec2f camera = world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f);
+    const vec2f& at = GetTransform()->GetPosition();
+    const float zoom = Scale::GetZoom();
+    font->DrawText(vec2f((at.x + camera.x) * zoom, (at.y + camera.y) * zoom),
+                   std::string_view(animation->GetCurrentState().Text().c_str()), 0.0f, vec2f(1.0f, 1.0f));
 }
 
 void CaveOrcLogic::Update(float dt)

@@ -61,6 +61,9 @@ public:
     // The door rule when the orc entered another cell, the tree, then the orc's own rules of the
     // frame (see the source).
     void Update(float dt) override;
+    // The debug view: the state of the orc's animation behaviour written at its screen point with
+    // the first font; nothing without an animation behaviour or a font.
+    void DrawDebug() override;
 
     // 0: return to the leader and fade out; 1: build the colony's totem; others are ignored.
     void Command(int32_t command) override;

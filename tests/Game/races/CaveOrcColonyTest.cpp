@@ -12,16 +12,24 @@
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
 #include "Source/Game/render/AnimationBehaviour.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "core/Random.h"
+#include "framework/engFont.h"
+#include "framework/engFontManager.h"
+#include "framework/engXml.h"
 #include "tests/Game/creatures/MobTestSupport.h"
 #include "tests/Game/render/RecordingRenderEngine.h"
+#include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -429,4 +437,64 @@ TEST_F(CaveOrcColonyTest, TheShippedOrcRaisesItsColonysLostTotemThereAndTheTotem
     orc->Command(1);
     Run(14.0f);
     EXPECT_EQ(colony->GetComponents<TotemColonyBehaviour>().size(), 1u);
+}
+
+// The debug view writes the state of the orc's animation behaviour at the orc's screen point with
+// the first font, a glyph a letter; a logic without an animation behaviour writes nothing.
+TEST_F(CaveOrcColonyTest, TheDebugTextWritesTheAnimationStateAtTheOrc)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    const std::filesystem::path shipped(source ? source : ".");
+    std::filesystem::copy(shipped / "content/fonts", "fonts", std::filesystem::copy_options::recursive);
+    engXml description;
+    ASSERT_TRUE(description.LoadFile(std::string("fonts/font_000.fnt")));
+    int32_t width = 0, height = 0;
+    description.GetRoot().GetAttributeInt("imgWidth", width);
+    description.GetRoot().GetAttributeInt("imgHeight", height);
+    engine.AddPicture(u"fonts/font_000", width, height);
+    engine.existing.insert(u"fonts/font_000.png");
+    engFontManager::Instance()->LoadFonts();
+    ASSERT_GT(engFontManager::Instance()->GetFontCount(), 0);
+    engFontManager::Instance()->GetFont(0)->Precache();
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+    dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
+    SpineAnimator::ReleaseInstance();
+    Ref<SpineAnimationEntity> skeleton = SpineAnimator::Instance()->CreateEntityByName("figure", 1);
+    ASSERT_TRUE(skeleton);
+
+    CaveOrcLogic* orc = Orc(vec2i(3, 2), "");
+    auto* animation = orc->GetOwner()->GetComponent<AnimationBehaviour>();
+    ASSERT_NE(animation, nullptr);
+    animation->SetSkeleton(skeleton.Get());
+    animation->AddState(HashString("walk"), "walk", true, HashString());
+    animation->AddState(HashString("dialog"), "walk", true, HashString());
+    world.SetCameraOffset(-20.0f, -10.0f);
+    const vec2f point = orc->GetTransform()->GetPosition() + world.GetCameraOffset();
+    const auto written = [&](const char* state) {
+        animation->SetState(HashString(state), 0.0f, true);
+        EXPECT_EQ(animation->GetCurrentState(), HashString(state));
+        engine.calls.clear();
+        orc->DrawDebug();
+        std::vector<std::string> drawn = engine.calls;
+        return drawn;
+    };
+    const std::vector<std::string> walk = written("walk");
+    ASSERT_EQ(walk.size(), 4u) << "a glyph for each letter of the state";
+    EXPECT_EQ(written("dialog").size(), 6u);
+    // The first glyph lies at the orc's screen point.
+    std::istringstream first(walk[0].substr(walk[0].find(' ', walk[0].find(' ') + 1) + 1));
+    float x = 0.0f, y = 0.0f;
+    first >> x >> y;
+    EXPECT_NEAR(x, point.x, 10.0f);
+    EXPECT_NEAR(y, point.y, 10.0f);
+
+    GameObject bare(String("bare"), true, false);
+    auto* lone = static_cast<CaveOrcLogic*>(GameBehaviourFactory::Instance()->Create("CaveOrcLogic"));
+    bare.AddComponent(lone);
+    engine.calls.clear();
+    lone->DrawDebug();
+    EXPECT_TRUE(engine.calls.empty()) << "no animation behaviour, no text";
+    skeleton = nullptr;
+    SpineAnimator::ReleaseInstance();
 }
