@@ -74,6 +74,11 @@ public:
     // flight when the HUD goes arrive at once.
     void FlyIcon(const Sprite& icon, const vec2f& from, std::string_view element, std::function<void()> onArrival);
     size_t CountFlyingIcons() const { return m_flyingIcons.size(); }
+    // The particle trail of the flying icon at the index; null without one.
+    const engParticleEmitterRef* GetFlyingIconTrail(size_t index) const
+    {
+        return index < m_flyingIcons.size() ? m_flyingIcons[index].trail.get() : nullptr;
+    }
     // Moves the icons in flight by the seconds and calls back those that arrived.
     void UpdateFlyingIcons(float dt);
 
@@ -628,6 +633,8 @@ private:
         Ref<Sprite> sprite;
         float age = 0.0f;
         std::function<void()> onArrival;
+        // The particle trail that follows the icon ("tail"); none when the effect cannot be loaded.
+        std::unique_ptr<engParticleEmitterRef> trail;
     };
     std::vector<FlyingIcon> m_flyingIcons;
     void DrawFlyingIcons();

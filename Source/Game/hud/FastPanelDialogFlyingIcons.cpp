@@ -7,6 +7,8 @@
 #include "Source/Game/render/AniRotate.h"
 #include "Source/Game/render/AniScale.h"
 #include "Source/Game/render/MaskSprite.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engParticleManager.h"
 
 #include <utility>
 
@@ -17,6 +19,8 @@ constexpr float kTurnDegrees = 1800.0f;
 constexpr float kGrowSeconds = 0.3f;
 constexpr float kFadeSeconds = 0.3f;
 constexpr float kFadeDelay = 1.0f;
+// The particle effect that trails behind a flying icon.
+constexpr const char* kTrailEffect = "tail";
 } // namespace
 
 void FastPanelDialog::FlyIcon(const Sprite& icon, const vec2f& from, std::string_view element,
@@ -36,7 +40,12 @@ void FastPanelDialog::FlyIcon(const Sprite& icon, const vec2f& from, std::string
     sprite->AddAnimation(new AniRotate(0.0f, kTurnDegrees, kFlightSeconds));
     sprite->AddAnimation(new AniScale(0.0f, 1.0f, kGrowSeconds));
     sprite->AddAnimation(new AniFadeOut(kFadeSeconds), kFadeDelay);
-    m_flyingIcons.push_back(FlyingIcon{sprite, 0.0f, std::move(onArrival)});
+    std::unique_ptr<engParticleEmitterRef> trail;
+    if (engParticleManager* particles = engParticleManager::Instance())
+        trail.reset(particles->GetEmitter(kTrailEffect));
+    if (trail)
+        trail->Start(from);
+    m_flyingIcons.push_back(FlyingIcon{sprite, 0.0f, std::move(onArrival), std::move(trail)});
 }
 
 void FastPanelDialog::UpdateFlyingIcons(float dt)
@@ -47,6 +56,12 @@ void FastPanelDialog::UpdateFlyingIcons(float dt)
     {
         FlyingIcon& icon = m_flyingIcons[i];
         icon.sprite->Update(dt);
+        if (icon.trail)
+        {
+            // Only the emitter follows the icon: the particles already out stay behind as its trail.
+            icon.trail->SetPosition(icon.sprite->GetPosition());
+            icon.trail->Update(dt);
+        }
         icon.age += dt;
         if (icon.age < kFlightSeconds)
         {
@@ -64,7 +79,11 @@ void FastPanelDialog::UpdateFlyingIcons(float dt)
 void FastPanelDialog::DrawFlyingIcons()
 {
     for (const FlyingIcon& icon : m_flyingIcons)
+    {
+        if (icon.trail)
+            icon.trail->Draw();
         icon.sprite->Draw(false);
+    }
 }
 
 void FastPanelDialog::LandFlyingIcons()

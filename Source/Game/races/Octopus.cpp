@@ -107,7 +107,13 @@ PathPoint* PathOctopusPasture::GetPartialTarget()
 
 // ---- The octopus ----
 
-Octopus::Octopus(const String& kindName, World* world) : Animal(kindName, world) { SetTypeCode(kTypeCode); }
+Octopus::Octopus(const String& kindName, World* world) : Animal(kindName, world)
+{
+    SetTypeCode(kTypeCode);
+    // Its flights are tasks of its queue in activity 39: the creature frame's own go-to step, which
+    // looks for a request of the creature's path manager, would stop each flight the frame it starts.
+    SetUseGoToHandling(false);
+}
 
 Octopus::~Octopus() = default;
 

@@ -86,6 +86,9 @@ Pet::Pet(const String& kindName, int32_t flag) : Creature(kindName)
     SetTypeCode(kTypePet);
     SetKind(8);
     SetBaseDrawLayer(kDrawLayer);
+    // Its walks are tasks of its queue in activity 39: the creature frame's own go-to step, which
+    // looks for a request of the creature's path manager, would stop each walk the frame it starts.
+    SetUseGoToHandling(false);
     if (EnemyManager* enemies = EnemyManager::InstanceIfExists())
         enemies->AddActive(this);
 }

@@ -21,6 +21,7 @@
 #include "core/HashString.h"
 #include "framework/engFontManager.h"
 #include "framework/engInput.h"
+#include "framework/engParticleEmitterRef.h"
 #include "framework/engTimerManager.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
@@ -28,6 +29,7 @@
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutText.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -388,14 +390,28 @@ TEST_F(HudOverlaysTest, AFlyingIconLandsOnItsElementOnceAndWhatIsInFlightLandsWh
 {
     const VoduvResource* sword = VoduvResource::FindByName(HashString("sword"));
     ASSERT_TRUE(sword && sword->icon);
+    // The trail's effect and its picture.
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    engine.existing.insert(u"gfx/particles/dot.png");
+    particletest::EffectText tail;
+    tail.systems[0].number = 20;
+    dir.Write("gfx/particles/tail.xml", tail.Text());
     int landed = 0;
-    hud->FlyIcon(*sword->icon, vec2f(900.0f, 500.0f), "zombie_meter", [&landed] { ++landed; });
+    const vec2f from(900.0f, 500.0f);
+    hud->FlyIcon(*sword->icon, from, "zombie_meter", [&landed] { ++landed; });
     ASSERT_EQ(hud->CountFlyingIcons(), 1u);
-    // Halfway it is on its way; after 1.3 s it has landed, once.
+    const engParticleEmitterRef* trail = hud->GetFlyingIconTrail(0);
+    ASSERT_NE(trail, nullptr) << "the icon trails its particles";
+    EXPECT_EQ(trail->GetPosition(), from);
+    // Halfway it is on its way, its trail with it; after 1.3 s it has landed, once.
     for (int i = 0; i < 6; ++i)
         hud->Render(0.1f);
     EXPECT_EQ(landed, 0);
     EXPECT_EQ(hud->CountFlyingIcons(), 1u);
+    ASSERT_EQ(hud->GetFlyingIconTrail(0), trail);
+    const vec2f moved = trail->GetPosition() - from;
+    EXPECT_GT(moved.x * moved.x + moved.y * moved.y, 100.0f * 100.0f) << "the trail follows the icon";
+    EXPECT_GT(trail->GetParticleCount(-1), 0);
     for (int i = 0; i < 8; ++i)
         hud->Render(0.1f);
     EXPECT_EQ(landed, 1);

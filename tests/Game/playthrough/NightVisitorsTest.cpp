@@ -37,7 +37,7 @@ namespace nightvisitors
 namespace fs = std::filesystem;
 
 constexpr uint32_t kSeed = 4177;
-// Frames of day play before the night is called, and the most frames watched after it.
+// The most frames of day play before the night is called, and the most frames watched after it.
 constexpr int kDayFrames = 3000;
 constexpr int kNightFrames = 4000;
 // Nights called at most: a night's zombies rise on far surface cells, and where those lie in
@@ -102,8 +102,9 @@ private:
         {
             if (m_petFrame == 0 && !Living<Pet>().empty())
                 m_petFrame = m_frames;
+            // The day goes on until the pet was watched and a sheep has grazed (or its frames end).
             const bool petWatched = m_petFrame != 0 && m_frames >= m_petFrame + kPetFrames;
-            if (!petWatched && m_frames < kDayFrames)
+            if (!(petWatched && m_sheepGrazed) && m_frames < kDayFrames)
                 return;
             m_duskFrame = m_frames;
             NoteTheDay();

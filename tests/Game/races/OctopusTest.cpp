@@ -3,6 +3,7 @@
 // "eggs_exist" messages, the eggs it spills, both records with their older layouts, and the spawn
 // hooks' limit by width, hatching before random cells and the saved timer.
 #include "Source/Game/races/Octopus.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -453,4 +455,29 @@ TEST_F(OctopusTest, TheSpawnTimerIsReadOnlyFromFilesThatHoldIt)
     FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
     MemoryByteStream shortIn(std::vector<uint8_t>({1, 2}));
     EXPECT_FALSE(Octopus::LoadSpawnState(shortIn));
+}
+
+TEST_F(OctopusTest, AnIdleOctopusDriftsInFreeFlightsThatKeepToTheSkyBand)
+{
+    // Its flights are tasks of its own queue: each must run its course, not stop the frame it
+    // starts, and no flight may take it below the sky band (row 15 here).
+    PaintSky(40);
+    Octopus* octopus = MakeOctopus(vec2i(20, 8));
+    ASSERT_NE(octopus, nullptr);
+    std::vector<vec2i> cells{octopus->GetCell()};
+    int32_t lowest = 0;
+    int flightFrames = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        PathSearchBudget::Reset();
+        octopus->Update(0.05f);
+        const vec2i at = octopus->GetCell();
+        if (cells.back() != at)
+            cells.push_back(at);
+        lowest = std::max(lowest, at.y);
+        flightFrames += octopus->GetState() == AI::kStateWalking ? 1 : 0;
+    }
+    EXPECT_GE(cells.size(), 6u) << "it flew from cell to cell";
+    EXPECT_GT(flightFrames, 200) << "most of the time on the wing";
+    EXPECT_LE(lowest, 15);
 }

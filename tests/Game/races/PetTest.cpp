@@ -20,6 +20,7 @@
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/Rat.h"
 #include "core/FileUtils.h"
+#include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -551,5 +553,30 @@ TEST_F(PetTest, ABadlyHurtPetSleepsAtItsHouseToFullHealthButNotWhenPushedOffIt)
         }
         else
             EXPECT_FLOAT_EQ(pet->GetHealth(), 20.0f);
+    }
+}
+
+TEST_F(PetTest, AnEscapeStrollWalksTwoOrThreeCellsToOneSideAndEnds)
+{
+    // The stroll is a task of the pet's queue: it runs over frames until the pet stands where it
+    // led, and is not stopped the frame it starts.
+    for (uint32_t seed : {1u, 2u, 3u, 4u})
+    {
+        SCOPED_TRACE(seed);
+        Random::Seed(seed);
+        Pet* pet = MakePet(vec2i(5, 3));
+        pet->OnMessage(String("escape"), SimpleVariant());
+        int walkingFrames = 0;
+        for (int i = 0; i < 200 && !pet->IsEmpty(); ++i)
+        {
+            PathSearchBudget::Reset();
+            pet->Update(0.05f);
+            walkingFrames += pet->GetState() == AI::kStateWalking ? 1 : 0;
+        }
+        EXPECT_TRUE(pet->IsEmpty()) << "the stroll ended";
+        EXPECT_GT(walkingFrames, 5);
+        const int32_t moved = std::abs(pet->GetCell().x - 5);
+        EXPECT_TRUE(moved == 2 || moved == 3) << "moved " << moved;
+        EXPECT_EQ(pet->GetCell().y, 3);
     }
 }
