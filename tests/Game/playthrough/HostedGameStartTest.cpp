@@ -6,15 +6,11 @@
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
-#include "Source/Game/app/GameInput.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
-#include "Source/Game/world/BlockType.h"
-#include "Tarnex/src/Event/EngineEvent.h"
-#include "core/PropertyEnum.h"
 
 #include <gtest/gtest.h>
 
@@ -149,50 +145,16 @@ private:
     // Thirty seconds of play.
     static constexpr int kDigFrames = 600;
 
-    // The first two diggable cells of the ground beside the home, on either side, dragged over
-    // with the right button as a player marks them.
+    // The ground beside the home dragged over with the right button as a player marks it.
     bool MarkBesideHome(Game& game, World& world)
     {
-        const CellPos home = world.GetHomeCell();
-        for (int32_t dx : {3, -3, 4, -4, 5, -5})
-        {
-            const int32_t x = home.x + dx;
-            for (int32_t y = std::max(home.y - 6, 0); y < std::min(home.y + 8, world.GetHeight() - 1); ++y)
-            {
-                const CellPos top{x, y};
-                const CellPos below{x, y + 1};
-                if (!Diggable(world, top) || !Diggable(world, below) || world.GetFrontBlockIndex(x, y - 1) >= 0)
-                    continue;
-                m_cells = {top, below};
-                m_blocks = {world.GetFrontBlockIndex(x, y), world.GetFrontBlockIndex(x, y + 1)};
-                Drag(game, world, top, below);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static bool Diggable(const World& world, const CellPos& cell)
-    {
-        return world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0 &&
-               !world.FrontBlockHasProperty(cell.x, cell.y, Prop_no_break) &&
-               !world.GetFrontBlock(cell.x, cell.y)->through;
-    }
-
-    static void Drag(Game& game, World& world, const CellPos& from, const CellPos& to)
-    {
-        const float size = static_cast<float>(world.GetCellSize());
-        const auto centre = [size](const CellPos& cell) {
-            return vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
-        };
-        world.CenterCameraAt(centre(from));
-        world.UpdateView();
-        const vec2f a = world.WorldToScreen(centre(from));
-        const vec2f b = world.WorldToScreen(centre(to));
-        GameInput& input = game.Input();
-        input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(a.x), static_cast<int32_t>(a.y));
-        input.OnTouch(Tarnex::kPointerDrag, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
-        input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
+        m_cells = playsupport::GroundBesideHome(world);
+        if (m_cells.empty())
+            return false;
+        for (const CellPos& cell : m_cells)
+            m_blocks.push_back(world.GetFrontBlockIndex(cell.x, cell.y));
+        playsupport::RightDrag(game, world, m_cells.front(), m_cells.back());
+        return true;
     }
 
     std::vector<CellPos> m_cells;

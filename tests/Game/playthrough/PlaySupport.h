@@ -7,6 +7,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -14,10 +15,13 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
+#include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "framework/engBaseObject.h"
 #include "tests/Game/playthrough/WindowAnswers.h"
@@ -206,6 +210,44 @@ pid_t StartApp(const std::filesystem::path& home, const std::filesystem::path& f
                 out << line << '\n';
         },
         extra);
+}
+
+// Two cells of ground, one above the other with open air above them, a few columns beside the home
+// on either side; none when there are no such cells.
+inline std::vector<CellPos> GroundBesideHome(const World& world)
+{
+    const auto diggable = [&world](const CellPos& cell) {
+        return world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0 &&
+               !world.FrontBlockHasProperty(cell.x, cell.y, Prop_no_break) &&
+               !world.GetFrontBlock(cell.x, cell.y)->through;
+    };
+    const CellPos home = world.GetHomeCell();
+    for (int32_t dx : {3, -3, 4, -4, 5, -5})
+    {
+        const int32_t x = home.x + dx;
+        for (int32_t y = std::max(home.y - 6, 1); y < std::min(home.y + 8, world.GetHeight() - 1); ++y)
+            if (diggable(CellPos{x, y}) && diggable(CellPos{x, y + 1}) && world.GetFrontBlockIndex(x, y - 1) < 0)
+                return {CellPos{x, y}, CellPos{x, y + 1}};
+    }
+    return {};
+}
+
+// A drag with the right button from one cell to another, the view centred on the first, as a
+// player marks cells to dig.
+inline void RightDrag(Game& game, World& world, const CellPos& from, const CellPos& to)
+{
+    const float size = static_cast<float>(world.GetCellSize());
+    const auto centre = [size](const CellPos& cell) {
+        return vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+    };
+    world.CenterCameraAt(centre(from));
+    world.UpdateView();
+    const vec2f a = world.WorldToScreen(centre(from));
+    const vec2f b = world.WorldToScreen(centre(to));
+    GameInput& input = game.Input();
+    input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(a.x), static_cast<int32_t>(a.y));
+    input.OnTouch(Tarnex::kPointerDrag, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
+    input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
 }
 
 // The lines of a file; none when it cannot be read.

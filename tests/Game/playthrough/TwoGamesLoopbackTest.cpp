@@ -1,15 +1,13 @@
 // Two games on one machine over the loopback store: the real application twice, each in a child
 // process with a scratch home, both on one broker that the test runs. The first hosts from the host
-// page; the second finds the hosted game in the lobby list, joins it and receives the host's world.
-// The two games say what they see through notes in a folder both can read.
+// page; the second finds the hosted game in the join page's list, joins it and receives the host's
+// world. A dig order the host gives is dug by the host's dwarves, and the cells are open in the
+// joiner's world too. The two games say what they see through notes in a folder both can read.
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/LoopbackGames.h"
 #include "tests/support/TempDir.h"
 
-#include "Source/Game/app/GameInput.h"
-#include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/net/HLK_Client.h"
-#include "Source/Game/net/HLK_Listener.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/HLK_ServerBrowser.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
@@ -18,6 +16,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -94,11 +93,13 @@ protected:
         }
         const HLK_Client* client = HLK_Client::Instance();
         const size_t players = client ? client->GetPlayers().size() : 0;
-        if (!m_joined && players >= 2)
+        if (!m_joined && players >= 2 && !Read(m_shared, "joiner_playing").empty())
         {
             m_joined = true;
             lines.push_back("a second player joined");
         }
+        if (m_joined)
+            PlayWithTheJoiner(game, *CurrentWorld);
         if (!Read(m_shared, "joiner_done").empty())
         {
             End("ended");
@@ -109,6 +110,44 @@ protected:
     }
 
 private:
+    // A dig order beside the home, dug by the host's dwarves.
+    void PlayWithTheJoiner(Game& game, World& world)
+    {
+        const AIManager* jobs = AIManager::InstanceIfExists();
+        if (m_cells.empty())
+        {
+            if (!jobs || jobs->CountLivingWorkers() == 0)
+                return;
+            m_cells = playsupport::GroundBesideHome(world);
+            if (m_cells.empty())
+            {
+                End("no ground to dig beside the home");
+                return;
+            }
+            for (const CellPos& cell : m_cells)
+                m_blocks.push_back(world.GetFrontBlockIndex(cell.x, cell.y));
+            playsupport::RightDrag(game, world, m_cells.front(), m_cells.back());
+            lines.push_back("marked");
+            return;
+        }
+        if (!m_dug)
+        {
+            for (size_t i = 0; i < m_cells.size(); ++i)
+                if (world.GetFrontBlockIndex(m_cells[i].x, m_cells[i].y) == m_blocks[i])
+                    return;
+            m_dug = true;
+            lines.push_back("dug");
+            std::string cells;
+            for (const CellPos& cell : m_cells)
+                cells += std::to_string(cell.x) + " " + std::to_string(cell.y) + " ";
+            Leave(m_shared, "dug", cells);
+        }
+    }
+
+    std::vector<CellPos> m_cells;
+    std::vector<int32_t> m_blocks;
+    bool m_dug = false;
+
     fs::path m_shared;
     Clock::time_point m_since = Clock::now();
     bool m_asked = false;
@@ -116,8 +155,8 @@ private:
     bool m_joined = false;
 };
 
-// The joiner: lists the lobbies, hands the hosted one to the join listener as a lobby named on the
-// command line is, and plays once the world has come.
+// The joiner: joins the hosted game from the join page of the multiplayer window, plays once the
+// world has come, and waits for the host's dug cells to open.
 class JoinerApp : public playsupport::SeededApp
 {
 public:
@@ -142,26 +181,53 @@ protected:
                 lines.push_back(WorldSize(*CurrentWorld) == host
                                     ? "the host's world"
                                     : "another world: " + WorldSize(*CurrentWorld) + " for " + host);
-                Finish();
             }
             else if (Clock::now() - m_since > kPatience)
             {
                 const auto* setup = dynamic_cast<HLK_SetupDialog*>(game.GetDialog(GameScreens::kSlotNetworkSetup));
                 const HLK_Client* waiting = HLK_Client::Instance();
-                lines.push_back(m_lobby == 0 ? "no lobby listed" : "listed, never playing");
+                lines.push_back(!m_chose ? "no lobby listed" : "listed, never playing");
                 lines.push_back("rows " + std::to_string(setup ? static_cast<int>(setup->GetRows().size()) : -1) +
                                 ", client state " + std::to_string(waiting ? waiting->GetState() : -1));
                 Finish();
             }
+            return;
         }
+        if (!m_noted)
+        {
+            m_noted = true;
+            Leave(m_shared, "joiner_playing", "1");
+        }
+        const World& world = *CurrentWorld;
+        const std::string dug = Read(m_shared, "dug");
+        if (dug.empty())
+            return Wait("the host's dig never came");
+        std::istringstream cells(dug);
+        for (int32_t x = 0, y = 0; cells >> x >> y;)
+            if (world.GetFrontBlockIndex(x, y) >= 0 && !world.GetFrontBlock(x, y)->through)
+                return Wait("the dug cells stayed closed here");
+        lines.push_back("the host's dug cells are open here");
+        Finish();
     }
 
 private:
+    // Waits on the clock; past the patience the run ends, saying for what it waited.
+    void Wait(const char* what)
+    {
+        if (Clock::now() - m_since > 2 * kPatience)
+        {
+            lines.push_back(what);
+            Finish();
+        }
+    }
+
+    bool m_noted = false;
+
     // The join page of the multiplayer window: the list asked again until the hosted game shows,
     // its row chosen and joined as the join button does.
     void FindAndJoin(Game& game)
     {
-        if (m_lobby != 0 || Read(m_shared, "host_world").empty())
+        if (m_chose || Read(m_shared, "host_world").empty())
             return;
         auto* setup = dynamic_cast<HLK_SetupDialog*>(game.GetDialog(GameScreens::kSlotNetworkSetup));
         if (!setup)
@@ -182,7 +248,7 @@ private:
             return;
         }
         setup->SelectRow(0);
-        m_lobby = 1;
+        m_chose = true;
         lines.push_back("lobby listed");
         setup->BeginJoin(true);
     }
@@ -195,7 +261,7 @@ private:
 
     fs::path m_shared;
     Clock::time_point m_since = Clock::now();
-    uint64_t m_lobby = 0;
+    bool m_chose = false;
     bool m_playing = false;
 };
 
@@ -215,7 +281,7 @@ int WaitPumping(testsupport::LoopbackGames& games, pid_t child, std::chrono::ste
 }
 } // namespace
 
-TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorld)
+TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigs)
 {
     testsupport::LoopbackGames games;
     ASSERT_TRUE(games.started);
@@ -238,8 +304,9 @@ TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorld)
     const std::vector<std::string> joinerLines = playsupport::ReadLines(folder / "joiner.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(joinerStatus, 0);
-    const std::vector<std::string> hostExpected = {"hosting", "a second player joined", "ended"};
-    const std::vector<std::string> joinerExpected = {"lobby listed", "playing in slot 1", "the host's world", "ended"};
+    const std::vector<std::string> hostExpected = {"hosting", "a second player joined", "marked", "dug", "ended"};
+    const std::vector<std::string> joinerExpected = {"lobby listed", "playing in slot 1", "the host's world",
+                                                     "the host's dug cells are open here", "ended"};
     EXPECT_EQ(hostLines, hostExpected) << playsupport::Joined(hostLines);
     EXPECT_EQ(joinerLines, joinerExpected) << playsupport::Joined(joinerLines);
 }
