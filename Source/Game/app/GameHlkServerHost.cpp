@@ -268,22 +268,24 @@ public:
             HLK_CargoController::Get().ThrowExports(std::move(units), drop);
     }
     // Each dwarf the slot's player owns: its kind (the definition it was made from), then its
-    // own saved record.
+    // own saved record. Another player's dwarves are this machine's copies of them, kept in the
+    // job system's list of remote dwarves.
     int32_t WritePlayerDwarves(int32_t slot, IByteStream& out) override
     {
         const AIManager* jobs = AIManager::InstanceIfExists();
         if (!jobs)
             return 0;
         int32_t count = 0;
-        for (Worker* dwarf : jobs->GetWorkers())
-        {
-            if (!dwarf || dwarf->GetOwnerPlayerIndex() != slot)
-                continue;
-            if (!FileUtils::WriteString(out, std::string(dwarf->GetCreatureName().Text().c_str())))
-                return -1;
-            dwarf->SaveState(out);
-            ++count;
-        }
+        for (const std::vector<Worker*>* list : {&jobs->GetWorkers(), &jobs->GetRemoteWorkers()})
+            for (Worker* dwarf : *list)
+            {
+                if (!dwarf || dwarf->GetOwnerPlayerIndex() != slot)
+                    continue;
+                if (!FileUtils::WriteString(out, std::string(dwarf->GetCreatureName().Text().c_str())))
+                    return -1;
+                dwarf->SaveState(out);
+                ++count;
+            }
         return count;
     }
     // A dwarf of a player file: a dwarf of the kind, not listed with the colony's, reads its own

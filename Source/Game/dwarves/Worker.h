@@ -425,6 +425,7 @@ public:
     bool LoadState(IByteStream& stream) override;
     // The dwarf's own age (its record's), not the creature base's.
     float GetAge() const { return m_record.age; }
+    void SetAge(float age) { m_record.age = age; }
     void SetAppearanceChoice(size_t group, int32_t chosen);
     void Die() override;
     static void ReapplyFallenDwarves();

@@ -144,6 +144,7 @@ public:
     uint64_t GetTempleLink() const { return m_record.templeLink; }
     void SetTempleLink(uint64_t id) { m_record.templeLink = id; }
     int32_t GetDeathNumber() const { return m_record.deathNumber; }
+    void SetDeathNumber(int32_t number) { m_record.deathNumber = number; }
     float GetSoulCountdown() const { return m_record.soulCountdown; }
     const CellPos& GetEdgeCell() const { return m_record.edgeCell; }
     const vec2f& GetEdgeAnchor() const { return m_record.edgeAnchor; }

@@ -262,6 +262,13 @@ public:
         (void)female, (void)colour, (void)start, (void)id;
         return nullptr;
     }
+    // Message 78: one of this player's own dwarves, kept by the server while the player was away,
+    // made anew here; false when none could be made.
+    virtual bool CreateReturningDwarf(const uint8_t* data, uint32_t size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
     // The local block-table index of a block-type name hash; -1 when unknown.
     virtual int32_t FindBlockIndex(uint32_t nameHash) const = 0;
     // The day-cycle phase and time, the land top row, the shop and home cells (message 14).

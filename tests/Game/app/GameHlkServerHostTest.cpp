@@ -6,12 +6,14 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -277,6 +280,138 @@ TEST_F(GameHlkServerHostTest, APlayerLeavesWithItsDwarvesAndComesBackWithThem)
     EXPECT_FALSE(server->ReadPlayerState(in, in.GetSize(), 0));
     EXPECT_FALSE(log.Containing("in a player file does not read").empty());
     HLK_Server::DestroyInstance();
+}
+
+TEST_F(GameHlkServerHostTest, AReturningPlayersMachineMakesTheDwarvesItsFileKept)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature><creature name="worker_female" from="worker"><params><gender value="female"/>)"
+              R"(</params></creature></creatures>)");
+    dir.Write(Skills::kFile, R"(<skills><skill name="miner"/><skill name="cook"/><skill name="smith"/>)"
+                             R"(<skill name="hunter"/></skills>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Skills::LoadDefinitions();
+    Paint({"........", "........"});
+    AIManager* jobs = AIManager::Instance();
+
+    // The player's two dwarves, each with values of its own: one of this machine's and this
+    // machine's copy of one the player's machine ran.
+    struct Kept
+    {
+        Worker* dwarf;
+        std::vector<std::pair<std::string, float>> skills;
+        float health;
+        int32_t deathNumber;
+        float age;
+        bool waiting;
+    };
+    std::vector<Kept> kept = {
+        {jobs->CreateWorker(String("worker"), CellPos{1, 1}, false),
+         {{"smith", 42.0f}, {"miner", 7.5f}, {"cook", 3.0f}},
+         17.5f,
+         2,
+         9.0f,
+         false},
+        {jobs->SpawnWorker(true, CellPos{5, 1}, 0xD0Dull, Color3i(10, 20, 30), 0, false, -1),
+         {{"hunter", 55.0f}},
+         40.0f,
+         0,
+         31.0f,
+         true},
+    };
+    for (Kept& k : kept)
+    {
+        ASSERT_NE(k.dwarf, nullptr);
+        k.dwarf->GetSkills().Clear();
+        for (const auto& [name, value] : k.skills)
+            k.dwarf->GetSkills().AddOrImproveByName(name, value);
+        k.dwarf->SetHealth(k.health, 40.0f);
+        k.dwarf->SetDeathNumber(k.deathNumber);
+        k.dwarf->SetAge(k.age);
+        k.dwarf->SetWaitingToRespawn(k.waiting);
+        k.dwarf->SetOwnerPlayerIndex(0);
+    }
+    kept[0].dwarf->SetPosition(vec2f(70.0f, 55.0f));
+
+    auto* server = new hlkserver::FakeServer();
+    server->Init(HLK_HostSettings{});
+    const auto nonce = server->IssueNonce(7);
+    const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 7);
+    const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+    server->Dispatch(65, request.data(), request.size, 7);
+    server->OnAuthCompleted(true, 0);
+    ASSERT_EQ(server->FindSlotById(7), 0);
+    const std::string path = dir.Path() + "/player1.sav";
+    {
+        engFile out(path, engFile::kWrite);
+        ASSERT_TRUE(server->WritePlayerState(out, 0));
+    }
+    server->Take();
+    std::vector<hlkserver::Sent> dwarves;
+    {
+        engFile in(path, engFile::kReadAll);
+        ASSERT_TRUE(server->ReadPlayerState(in, in.GetSize(), 0));
+        for (hlkserver::Sent& m : server->Take())
+            if (m.id() == 78)
+                dwarves.push_back(std::move(m));
+    }
+    HLK_Server::DestroyInstance();
+    ASSERT_EQ(dwarves.size(), kept.size());
+
+    // The dwarf's saved record keeps neither its health nor its waiting flag (its kind gives
+    // them), so the builder sends its kind's; the new dwarf takes what the message says.
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(NetMessages::GetF32(dwarves[i].bytes.data() + 21), 40.0f);
+        NetMessages::PutF32(dwarves[i].bytes.data() + 21, kept[i].health);
+        NetMessages::PutF32(dwarves[i].bytes.data() + 25, 40.0f);
+        dwarves[i].bytes[29] = kept[i].waiting ? 1 : 0;
+    }
+
+    // The player's machine makes each one anew, as it was.
+    IHLK_ClientWorld* client = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(client, nullptr);
+    const size_t before = jobs->GetWorkers().size();
+    for (const hlkserver::Sent& m : dwarves)
+        EXPECT_TRUE(client->CreateReturningDwarf(m.bytes.data(), static_cast<uint32_t>(m.bytes.size())));
+    ASSERT_EQ(jobs->GetWorkers().size(), before + kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        const Worker* was = kept[i].dwarf;
+        Worker* made = jobs->GetWorkers()[before + i];
+        SCOPED_TRACE(i);
+        EXPECT_NE(made, was);
+        EXPECT_EQ(made->GetName(), was->GetName()) << "the kind of its gender";
+        std::array<uint8_t, Worker::kAppearanceRecordSize> wasLook{};
+        std::array<uint8_t, Worker::kAppearanceRecordSize> madeLook{};
+        kept[i].dwarf->FillAppearanceRecord(1, 0, wasLook);
+        made->FillAppearanceRecord(1, 0, madeLook);
+        EXPECT_EQ(madeLook, wasLook);
+        std::vector<std::pair<std::string, float>> skills;
+        for (const SkillEntry& entry : made->GetSkills().GetEntries())
+            skills.emplace_back(entry.definition->name, entry.value.Get());
+        EXPECT_EQ(skills, kept[i].skills) << "the new dwarf's own profession is gone";
+        EXPECT_FLOAT_EQ(made->GetHealth(), kept[i].health);
+        EXPECT_FLOAT_EQ(made->GetMaxHealth(), 40.0f);
+        EXPECT_EQ(made->GetDeathNumber(), kept[i].deathNumber);
+        EXPECT_FLOAT_EQ(made->GetAge(), kept[i].age);
+        EXPECT_EQ(made->IsWaitingToRespawn(), kept[i].waiting);
+        EXPECT_EQ(made->GetPosition(), was->GetPosition());
+        EXPECT_EQ(made->GetOwnerPlayerIndex(), 0);
+    }
+
+    // A message whose values are not numbers, or that is cut short, makes no dwarf.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t at : {size_t{21}, size_t{169}, size_t{193}})
+    {
+        std::vector<uint8_t> bad = dwarves[0].bytes;
+        NetMessages::PutF32(bad.data() + at, nan);
+        EXPECT_FALSE(client->CreateReturningDwarf(bad.data(), static_cast<uint32_t>(bad.size()))) << at;
+    }
+    EXPECT_FALSE(client->CreateReturningDwarf(dwarves[0].bytes.data(), 204));
+    EXPECT_EQ(jobs->GetWorkers().size(), before + kept.size());
 }
 
 TEST_F(GameHlkServerHostTest, TheCreaturesALeavingPlayerRanAreRunHere)

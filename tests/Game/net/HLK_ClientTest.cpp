@@ -1011,6 +1011,25 @@ TEST_F(HlkClientTest, ShowerRecordsReachTheWeatherExceptOnTheHost)
     Weather::ReleaseInstance();
 }
 
+TEST_F(HlkClientTest, AReturningPlayersDwarvesAreMadeOnItsMachineButNotOnTheHost)
+{
+    Join();
+    std::vector<uint8_t> dwarf = Msg(78, 205);
+    Put32(dwarf, 201, 2);
+    // The hosting machine's dwarves are in its world already.
+    m_client->SetLocalServer(true);
+    FromServer(dwarf);
+    EXPECT_TRUE(m_world.returningDwarves.empty());
+    m_client->SetLocalServer(false);
+    FromServer(dwarf);
+    ASSERT_EQ(m_world.returningDwarves.size(), 1u);
+    EXPECT_EQ(m_world.returningDwarves[0], dwarf);
+    // A short one never reaches the world.
+    dwarf.pop_back();
+    FromServer(dwarf);
+    EXPECT_EQ(m_world.returningDwarves.size(), 1u);
+}
+
 TEST_F(HlkClientTest, WaterSurfacePeerCellsLevelUpsAndBlockInstances)
 {
     Join();

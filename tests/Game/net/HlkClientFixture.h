@@ -201,6 +201,11 @@ public:
         dwarfSpawns.push_back({female, colour, start, id});
         return makeCreature ? makeCreature() : nullptr;
     }
+    bool CreateReturningDwarf(const uint8_t* data, uint32_t size) override
+    {
+        returningDwarves.emplace_back(data, data + size);
+        return true;
+    }
 
     int32_t width = 0;
     int32_t height = 0;
@@ -292,6 +297,7 @@ public:
         bool operator==(const DwarfSpawn&) const = default;
     };
     std::vector<DwarfSpawn> dwarfSpawns;
+    std::vector<std::vector<uint8_t>> returningDwarves;
     // Makes the object a creation answers with (none: nothing is made).
     std::function<IEnemyBase*()> makeCreature;
 };
