@@ -228,6 +228,9 @@ public:
     // lets go.
     AI* GetHolder() const { return m_holder.Get(); }
     void SetHolder(AI* holder) { m_holder.Set(holder); }
+    // Set while a flying path agent carries the creature toward a path point.
+    bool IsInFlight() const { return m_inFlight; }
+    void SetInFlight(bool on) { m_inFlight = on; }
 
     // ---- Parameters ----
     // Reads the base's keys from the kind's definition; null (nothing read) without one.
@@ -768,6 +771,7 @@ private:
     SafeRef<AI> m_holder;
     float m_timeAtPathPoint = 0.0f;
     float m_timeMoving = 0.0f;
+    bool m_inFlight = false;
     bool m_playerControlled = false;
     vec2i m_steer{0, 0};
     HashString m_kindName;

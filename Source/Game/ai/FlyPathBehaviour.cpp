@@ -31,6 +31,7 @@ void FlyPathBehaviour::Update(float dt)
     if (m_halted || !AI::IsActiveMovementState(m_monster->GetState()))
     {
         m_moving = false;
+        m_monster->SetInFlight(false);
         return;
     }
     const IGameWorld* world = IGameWorld::Of(m_monster->GetMoveWorld());
@@ -59,6 +60,7 @@ void FlyPathBehaviour::Update(float dt)
         m_monster->SetFacing(static_cast<int8_t>(m_velocity.x > 0.0f ? 1 : -1));
     m_monster->SetVelocity(vec2f(0.0f, 0.0f));
     m_monster->SetPushVelocity(vec2f(0.0f, 0.0f));
+    m_monster->SetInFlight(true);
 }
 
 void FlyPathBehaviour::AdvanceAlongPath()

@@ -18,6 +18,7 @@ public:
     void Awake() override;
     // While the creature is in a moving state: toward the target point at the speed, the velocity
     // smoothed by 2 dt a frame, the facing by a horizontal velocity above 5. Nothing once halted.
+    // The creature counts as in flight while this carries it.
     void Update(float dt) override;
     void AdvanceAlongPath() override;
 

@@ -326,6 +326,13 @@ void IEnemyBase::SendNetValue(int32_t code, int32_t value1, float value2)
     NetworkHelper::SendMessage(record.data(), record.size(), false);
 }
 
+void IEnemyBase::SendNetEvent(int32_t kind, float x, float y)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    SendNetValue(kind, bits, y);
+}
+
 void IEnemyBase::SaveEnemyState(IByteStream& stream) const
 {
     const GameObject* object = GetGameObject();

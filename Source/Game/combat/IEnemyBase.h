@@ -232,6 +232,9 @@ public:
     void SendNetState();
     // Message 37 (unreliable): code, two values; never from a replica, in a network game only.
     void SendNetValue(int32_t code, int32_t value1, float value2);
+    // The same message as a visual event at a world point: the kind, then x and y as floats.
+    static constexpr int32_t kNetEventPortal = 1;
+    void SendNetEvent(int32_t kind, float x, float y);
 
     // ---- The attackable record ----
     // The identity record (the game object's id and flag), the owner player (int32) and the

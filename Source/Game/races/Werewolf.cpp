@@ -89,7 +89,7 @@ void Werewolf::OnKill(IEnemyBase* victim, int32_t kind)
 IEnemyBase* Werewolf::FindTarget()
 {
     const int32_t activity = GetActivity();
-    if (GetState() == kStateCentring || activity == 16 || activity == 26)
+    if (IsInFlight() || GetState() == kStateCentring || activity == 16 || activity == 26)
         return nullptr;
     SetCandidateCount(0);
     const int32_t r = GetRadius();
@@ -305,9 +305,15 @@ void Werewolf::PassPortal(const CellPos& exit)
     if (MPortal* portal = MPortal::FindAt(CellPos{GetCell().x, GetCell().y}))
         portal->Teleport(this, exit);
     SetVelocity(vec2f(GetVelocity().x, 0.0f));
+    m_passedPortal = true;
     AddAnimation(new AniFadeOut(kFadeOutSeconds));
     PlayPortalEffect();
     ResetToIdle(kPassageIdle, GetActivity(), GetState(), false);
+    const vec2f entry = GetExactPosition();
+    const float cell = CellSize();
+    SendNetEvent(kNetEventPortal, entry.x, entry.y);
+    SendNetEvent(kNetEventPortal, (static_cast<float>(exit.x) + 0.5f) * cell,
+                 (static_cast<float>(exit.y) + 0.5f) * cell);
     if (!m_taskBehaviour)
         return;
     m_taskBehaviour->GetScheduler().Schedule([] { return TaskBehaviour::DelayOfSeconds(kArrivalDelay); },

@@ -83,8 +83,11 @@ public:
     // ---- The frame's steps ----
     // A path out of its cell, unless it did so within the last 3 s.
     void StepAside(const AI* other);
-    // Through the portal at its cell toward the exit cell.
+    // Through the portal at its cell toward the exit cell: the other players see the portal's
+    // visual event where it enters and at the exit's centre.
     void PassPortal(const CellPos& exit);
+    // Set once it has gone through a portal.
+    bool HasPassedPortal() const { return m_passedPortal; }
 
     float GetEscapeHealt() const { return m_escapeHealt; }
     TaskBehaviour* GetTaskBehaviour() const { return m_taskBehaviour; }
@@ -99,4 +102,5 @@ private:
     float m_escapeHealt = kDefaultEscapeHealt;
     TaskBehaviour* m_taskBehaviour = nullptr;
     float m_stepAsideCooldown = 0.0f;
+    bool m_passedPortal = false;
 };

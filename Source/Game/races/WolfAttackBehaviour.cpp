@@ -97,20 +97,40 @@ void WolfAttackBehaviour::Update(float dt)
     auto* attacker = dynamic_cast<Battle*>(GetOwner());
     if (!attacker)
         return;
-    ILycanthropy* disease = BittenDisease(*attacker);
-    if (!disease)
-        return;
+    if (ILycanthropy* disease = BittenDisease(*attacker))
+        Roll(*attacker, *disease);
+}
+
+bool WolfAttackBehaviour::Attack()
+{
+    auto* attacker = dynamic_cast<Battle*>(GetOwner());
+    if (!attacker || attacker->GetState() != Activities::kStateAttacking)
+        return false;
+    if (IEnemyBase* target = attacker->GetAttackTarget())
+        if (ILycanthropy* disease = DiseaseOf(target->GetGameObject()))
+            Roll(*attacker, *disease);
+    return false;
+}
+
+bool WolfAttackBehaviour::OnDamage(IEnemyBase* attacker, float damage, int32_t kind)
+{
+    (void)attacker, (void)damage, (void)kind;
+    return false;
+}
+
+void WolfAttackBehaviour::Roll(Battle& attacker, ILycanthropy& disease)
+{
     const float chance = ChanceFor(CountInfected());
     if (chance != 1.0f && chance < Random::Float())
         return;
     const float amount = m_infectMin + Random::Float() * (m_infectMax - m_infectMin);
-    disease->AddInfection(amount);
+    disease.AddInfection(amount);
 
     IWorkerTexts* texts = IWorkerTexts::Get();
     if (!texts)
         return;
     const std::u16string word = Localize("Lycanthropy");
     const WString text = FormatWide(u"%s +%d", word.c_str(), static_cast<int32_t>(amount * 100.0f));
-    const vec2f at = GetTransform() ? GetTransform()->GetPosition() : attacker->GetPosition();
+    const vec2f at = GetTransform() ? GetTransform()->GetPosition() : attacker.GetPosition();
     texts->ShowRisingText(at, std::u16string(text.c_str()), kInfectionTextColour);
 }

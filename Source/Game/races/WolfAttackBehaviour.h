@@ -1,9 +1,11 @@
 // The bite that carries lycanthropy: while its creature's attack animation still holds its
 // "attack" event against a target that can catch the disease, every update rolls for an
 // infection, less likely the more creatures are infected already, and shows the gain over the
-// attacker.
+// attacker. A mob's strike takes that event before its behaviours update, so the strike it
+// makes on the event rolls too (the strike itself goes on as before).
 #pragma once
 
+#include "Source/Game/creatures/BaseMobInterfaces.h"
 #include "Source/Game/objects/GameBehaviour.h"
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 class Battle;
 class ILycanthropy;
 
-class WolfAttackBehaviour : public GameBehaviour
+class WolfAttackBehaviour : public GameBehaviour, public IMobAttackBehaviour
 {
 public:
     static constexpr float kDefaultK1 = 30.0f;
@@ -28,6 +30,10 @@ public:
     void Awake() override;
     // The infection roll.
     void Update(float dt) override;
+    // The mob's strike: the roll against its target's disease while it fights; the strike is
+    // left to the mob (false), and so is every blow it takes.
+    bool Attack() override;
+    bool OnDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
 
     // The chance of an infection with n creatures infected: max(k1 - k2 x n^k3, 0) / 100.
     float ChanceFor(int32_t infected) const;
@@ -44,6 +50,9 @@ public:
     float GetInfectMax() const { return m_infectMax; }
 
 private:
+    // The roll and, on an infection, the gain over the attacker.
+    void Roll(Battle& attacker, ILycanthropy& disease);
+
     float m_k1 = kDefaultK1;
     float m_k2 = kDefaultK2;
     float m_k3 = kDefaultK3;

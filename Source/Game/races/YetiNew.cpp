@@ -305,6 +305,12 @@ void YetiNew::UsePortals()
     Add(new AI_TaskSetState(this, GetActivity(), GetState()));
     EndFrontInsert();
     CommitFrontInsert();
+    // The other players see the portal's visual event where it enters and at the exit's centre.
+    const vec2f entry = GetExactPosition();
+    const float cell = CellSize();
+    SendNetEvent(kNetEventPortal, entry.x, entry.y);
+    SendNetEvent(kNetEventPortal, (static_cast<float>(exit.x) + 0.5f) * cell,
+                 (static_cast<float>(exit.y) + 0.5f) * cell);
     SetState(kStatePortalPassed);
 }
 
@@ -482,6 +488,19 @@ bool YetiNew::TryClimbDown()
 
 void YetiNew::OnAnimationEvent(float dt)
 {
+    if (GetState() != kStateDead && !IsDead())
+    {
+        if (m_hurtPending && GetAnimation(kAnimHurt))
+        {
+            SetAnimation(kAnimHurt);
+            PlayCurrentAnimation(false);
+        }
+        m_hurtPending = false;
+        if (const IAnimation* hurt = GetAnimation(kAnimHurt);
+            hurt && GetAnimationIndex() == kAnimHurt && !hurt->IsFinished())
+            return;
+    }
+    m_hurtPending = false;
     Monster::OnAnimationEvent(dt);
     const int32_t state = GetState();
     const int32_t index = GetAnimationIndex();
@@ -610,6 +629,7 @@ void YetiNew::OnMessage(const String& message, const SimpleVariant& value)
     if (message == String("damage"))
     {
         AddDuringUpdate(new AI_TaskWait(kHurtWait));
+        m_hurtPending = true;
         SetVelocity(vec2f(0.0f, GetVelocity().y));
         return;
     }

@@ -40,6 +40,8 @@ public:
     static constexpr int32_t kDigAreaSq = 900;
     static constexpr int32_t kDigMessageReachSq = 2;
     static constexpr float kHurtWait = 0.6f;
+    // The hurt animation ("pain") a "damage" message asks for.
+    static constexpr int32_t kAnimHurt = 37;
     static constexpr float kReleaseIdle = 2.0f;
     // The wait of a yeti walking into another yeti ahead that goes the same way.
     static constexpr float kCrowdPause = 0.7f;
@@ -73,8 +75,10 @@ public:
     // Stand (2) is "stop_cargo" (52) while it carries.
     void SetAnimation(int32_t index) override;
     // The monster's animation choice; while it walks the walk and the stand are those with cargo
-    // when it carries, and outside a wall a climbing animation goes back to the stand.
+    // when it carries, and outside a wall a climbing animation goes back to the stand. A hurt
+    // animation asked for plays once first and is held until it ends (unless it dies).
     void OnAnimationEvent(float dt) override;
+    bool IsHurtPending() const { return m_hurtPending; }
     // Tinted: reddish when hostile here, green for another machine's pet on the lobby's server.
     void Draw(const vec2f& offset) override;
     // Climbing: a queued or running climb lets the tasks move it; a walk straight up beside a wall
@@ -184,6 +188,7 @@ private:
     vec2i m_roamCell{0, 0};
     int32_t m_freedState = 0;
     bool m_isClimbing = false;
+    bool m_hurtPending = false;
     String m_freeSkin;
     bool m_cagedSeen = false;
     float m_cargoTimer = 0.0f;

@@ -4,12 +4,16 @@
 
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/world/GridTable.h"
 
+#include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,4 +104,45 @@ protected:
 
     GameObjectManager* m_objects = nullptr;
 };
+// A visual event an object sent (message 37 with a point): its kind and the point.
+struct NetEvent
+{
+    int32_t kind = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const NetEvent&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const NetEvent& e)
+{
+    return out << "{" << e.kind << ", " << e.x << ", " << e.y << "}";
+}
+
+// The visual events sent so far for the object of the network id, oldest first (the record's
+// words are little-endian).
+inline std::vector<NetEvent> SentNetEvents(uint64_t id)
+{
+    const auto word = [](const std::vector<uint8_t>& bytes, size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+        return value;
+    };
+    std::vector<NetEvent> out;
+    for (const NetworkHelper::SentMessage& message : NetworkHelper::GetSentMessages())
+    {
+        const std::vector<uint8_t>& bytes = message.bytes;
+        if (bytes.size() != 21 || bytes[0] != 37)
+            continue;
+        const uint64_t owner = static_cast<uint64_t>(word(bytes, 1)) | (static_cast<uint64_t>(word(bytes, 5)) << 32);
+        if (owner != id)
+            continue;
+        NetEvent e;
+        e.kind = static_cast<int32_t>(word(bytes, 9));
+        const uint32_t x = word(bytes, 13), y = word(bytes, 17);
+        std::memcpy(&e.x, &x, sizeof x);
+        std::memcpy(&e.y, &y, sizeof y);
+        out.push_back(e);
+    }
+    return out;
+}
 } // namespace creaturetest

@@ -7,6 +7,8 @@
 // - The blood-moon night: the colony at the blood moon's level sees the moon after its sunsets; on
 //   its night a wolf pack comes over the surface and an infected dwarf turns into a werewolf that
 //   walks where the player clicks; after a restart the pack and the werewolf are still there.
+// - A wolf's bite: on a blood-moon night with no dwarf infected, the pack meets a dwarf and a bite
+//   infects it; after a restart the infection is still there.
 // - The goblins: below the raid level no camp stands; at it a day brings the camp and its shaman,
 //   and the camp, looked at, lights its fire; its band raids the colony; the destroyed camp is
 //   counted, the next day brings a new camp, and the second camp destroyed brings the wyvern,
@@ -483,6 +485,106 @@ TEST(GuardiansAndWolves, OnABloodMoonNightAPackComesAndAnInfectedDwarfTurnsIntoA
     // The continued slot brings back the registry's monsters: the pack as it was saved.
     const std::vector<std::string> after = {"a werewolf", first[first.size() - 2], "loaded"};
     EXPECT_EQ(second, after) << "the werewolf and the pack are still there";
+}
+
+// ---- A wolf's bite ----
+
+// Frames watched for a bite that infects a dwarf once the pack stands beside the dwarves.
+constexpr int kBiteFrames = 1800;
+
+struct BiteRun
+{
+    int nightAt = 0;
+    int packAt = 0;
+    float infectedBefore = 0.0f;
+};
+
+// The most infected dwarf's infection.
+float MostInfection()
+{
+    float most = 0.0f;
+    for (Worker* dwarf : AIManager::Instance()->GetWorkers())
+        if (auto* disease = dwarf ? dwarf->GetComponent<LycanthropyBehaviour>() : nullptr)
+            most = std::max(most, disease->GetInfection());
+    return most;
+}
+
+bool PlayBite(int frame, std::vector<std::string>& out, BiteRun& run)
+{
+    World& world = *CurrentWorld;
+    if (frame == 20)
+    {
+        // The colony at the blood moon's level, no dwarf infected; sunsets pass until the moon
+        // rises, and the night begins.
+        CharLevels::Instance()->SetLevel(kBloodMoonLevel);
+        auto* moon = GameObjectManager::Instance()->FindObjectOfType<BloodMoonBehaviour>();
+        if (!moon)
+        {
+            out.push_back("no blood moon");
+            return true;
+        }
+        const HashString bloodMoon("bloodmoon_active");
+        for (int sunsets = 0; !Blackboard::GetValue(bloodMoon).AsBool(false) && sunsets < kMostSunsets; ++sunsets)
+            moon->OnSunset();
+        run.infectedBefore = MostInfection();
+        out.push_back(run.infectedBefore == 0.0f ? "no dwarf infected" : "a dwarf already infected");
+        world.JumpToDusk();
+        run.nightAt = frame;
+        return false;
+    }
+    if (run.nightAt == 0)
+        return false;
+    const std::vector<Creature*> wolves = CreaturesOf("wolf");
+    if (run.packAt == 0)
+    {
+        if (wolves.empty())
+        {
+            if (frame < run.nightAt + kNightFrames)
+                return false;
+            out.push_back("no pack came");
+            return true;
+        }
+        // The pack has come: the player watches it meet the first dwarf where it stands.
+        run.packAt = frame;
+        Worker* dwarf = AIManager::Instance()->GetWorkers().front();
+        const vec2i at = dwarf->GetOccupiedCell();
+        for (Creature* wolf : wolves)
+            wolf->SetCell(at.x, at.y);
+        out.push_back("the pack met a dwarf");
+        return false;
+    }
+    if (MostInfection() > 0.0f)
+    {
+        out.push_back("a bite infected a dwarf");
+        return true;
+    }
+    if (frame < run.packAt + kBiteFrames && !wolves.empty())
+        return false;
+    out.push_back(wolves.empty() ? "the pack fell before it infected anyone" : "no bite infected a dwarf");
+    return true;
+}
+
+TEST(GuardiansAndWolves, OnABloodMoonNightAWolfsBiteInfectsADwarfAndTheInfectionIsKept)
+{
+    testsupport::TempDir home;
+    auto run = std::make_shared<BiteRun>();
+    const std::vector<std::string> first =
+        RunPhase(kBloodMoonSeed, 1, home.Path(),
+                 [run](Game&, int frame, std::vector<std::string>& out) { return PlayBite(frame, out, *run); });
+    SCOPED_TRACE("first run:" + Joined(first));
+    const std::vector<std::string> expected = {"no dwarf infected", "the pack met a dwarf", "a bite infected a dwarf",
+                                               "saved"};
+    ASSERT_EQ(first, expected);
+
+    const std::vector<std::string> second =
+        RunPhase(kBloodMoonSeed, 2, home.Path(), [](Game&, int frame, std::vector<std::string>& out) {
+            if (frame < 40)
+                return false;
+            out.push_back(MostInfection() > 0.0f ? "a dwarf infected" : "no dwarf infected");
+            return true;
+        });
+    SCOPED_TRACE("second run:" + Joined(second));
+    EXPECT_EQ(second, (std::vector<std::string>{"a dwarf infected", "loaded"})) << "the infection is kept";
 }
 
 // ---- The goblins ----

@@ -594,3 +594,30 @@ TEST_F(VivernBossTest, ItsDebugDrawingLinksTheBossToItsTarget)
                   double(to.y));
     EXPECT_EQ(lines[0], expected);
 }
+
+TEST_F(VivernBossTest, EachArrowFliesWithANetworkIdentityOfItsOwn)
+{
+    Resources(R"(<resource name="stone"/><resource name="bow_arrow"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['#'] = Index("rock");
+    std::vector<std::string> rows(40, std::string(40, '.'));
+    rows[39] = std::string(40, '#');
+    Paint(rows);
+    VivernBoss* boss = Boss(vec2i(20, 10));
+    ASSERT_NE(boss, nullptr);
+    Worker* dwarf = Dwarf(vec2i(24, 10));
+    const size_t before = MissileWeapon::InFlight().size();
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        boss->SetAttackTarget(dwarf);
+        boss->ShootBow();
+    }
+    const std::vector<MissileWeapon*>& flying = MissileWeapon::InFlight();
+    ASSERT_EQ(flying.size(), before + 2);
+    const MissileWeapon* first = flying[before];
+    const MissileWeapon* second = flying[before + 1];
+    EXPECT_EQ(first->GetShooter(), boss);
+    EXPECT_NE(first->GetIdentifier(), 0u);
+    EXPECT_NE(second->GetIdentifier(), 0u);
+    EXPECT_NE(first->GetIdentifier(), second->GetIdentifier());
+}

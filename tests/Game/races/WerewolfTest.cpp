@@ -2,6 +2,7 @@
 // relation, its death without its dwarf, its name and kills, making room for a dwarf, and the
 // portal passage with its fades.
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "tests/Game/races/WerewolfTestSupport.h"
 
@@ -71,11 +72,13 @@ TEST_F(WerewolfTest, TargetsByRegistrationRelationDistanceAndSight)
         std::vector<Candidate> candidates;
         std::vector<vec2i> walls;
         int expected; // index of the chosen candidate, -1 none
+        bool inFlight = false;
     };
     const vec2i own(5, 3);
     const Case cases[] = {
         {"a registered monster", {{vec2i(8, 3), kMonster, 2, 2, false}}, {}, 0},
         {"a registered monster out of sight and reach", {{vec2i(15, 3), kMonster, 2, 2, false}}, {vec2i(10, 3)}, 0},
+        {"a registered monster while it is carried in flight", {{vec2i(8, 3), kMonster, 2, 2, false}}, {}, -1, true},
         {"an unregistered harmless creature", {{vec2i(6, 3), kMonster, 8, 2, true}}, {}, -1},
         {"an unregistered neutral creature", {{vec2i(6, 3), kMonster, 4, 2, true}}, {}, -1},
         {"an unregistered fighter in sight", {{vec2i(7, 3), kMonster, 2, 2, true}}, {}, 0},
@@ -103,6 +106,7 @@ TEST_F(WerewolfTest, TargetsByRegistrationRelationDistanceAndSight)
         for (const vec2i& wall : c.walls)
             world.GetCell(wall.x, wall.y)->front = Index("rock");
         Werewolf* wolf = MakeWerewolf(own);
+        wolf->SetInFlight(c.inFlight);
         std::vector<IEnemyBase*> made;
         for (const Candidate& candidate : c.candidates)
         {
@@ -188,8 +192,21 @@ TEST_F(WerewolfTest, ThePortalPassageFadesOutAndArrivesASecondLater)
     m_objects->FlushPending();
     m_objects->AwakeObject(wolf);
     const size_t tweens = wolf->Count();
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::GetSentMessages().clear();
+    const vec2f entry = wolf->GetExactPosition();
+    EXPECT_FALSE(wolf->HasPassedPortal());
     wolf->PassPortal(CellPos{14, 3});
+    EXPECT_TRUE(wolf->HasPassedPortal());
     EXPECT_EQ(wolf->Count(), tweens + 1) << "the fade-out";
+    // The other players see the portal's event where it went in and at the exit's centre.
+    const float cell = wolf->CellSize();
+    EXPECT_EQ(creaturetest::SentNetEvents(wolf->GetNetworkId()),
+              (std::vector<creaturetest::NetEvent>{{IEnemyBase::kNetEventPortal, entry.x, entry.y},
+                                                   {IEnemyBase::kNetEventPortal, 14.5f * cell, 3.5f * cell}}));
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetGameNetworkMode(0);
     EXPECT_EQ(wolf->GetState(), AI::kStateTimedIdle);
     EXPECT_EQ(wolf->GetCell(), vec2i(5, 3));
     TaskBehaviour* scheduler = wolf->GetTaskBehaviour();

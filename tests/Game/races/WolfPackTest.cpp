@@ -330,6 +330,25 @@ TEST_F(WolfBiteTest, ACertainBiteInfectsEveryUpdateAndShowsTheGain)
     EXPECT_EQ(texts.shown[0].first, wolf->GetTransform()->GetPosition()) << "over the attacker";
 }
 
+TEST_F(WolfBiteTest, TheStrikeThatTakesTheEventRollsAndLeavesTheStrikeAndTheBlowsToTheMob)
+{
+    WolfAttackBehaviour* bite = Bite({{"k1", "100"}, {"infect", "0.3"}});
+    // The mob's strike takes the event before its behaviours update.
+    animation->ClearEvent();
+    bite->Update(0.1f);
+    EXPECT_TRUE(disease->added.empty());
+    EXPECT_FALSE(bite->Attack()) << "the mob still strikes";
+    EXPECT_EQ(disease->added, (std::vector<float>{0.3f}));
+    EXPECT_FALSE(bite->OnDamage(dwarf, 5.0f, 0)) << "the mob takes its blows";
+    // Out of a fight, or without a target, a strike rolls nothing.
+    wolf->SetState(0);
+    EXPECT_FALSE(bite->Attack());
+    wolf->SetState(25);
+    wolf->SetAttackTarget(nullptr);
+    EXPECT_FALSE(bite->Attack());
+    EXPECT_EQ(disease->added.size(), 1u);
+}
+
 TEST_F(WolfBiteTest, TheAmountLiesBetweenThePairAndTheDefaultChanceIsAboutThirtyPercent)
 {
     WolfAttackBehaviour* bite = Bite({{"infect", "0.1,0.2"}});

@@ -21,6 +21,7 @@
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +394,39 @@ TEST_F(YetiNewTest, TheJobPassHandsAPetADroppedItemWhichItTakesUpOnlyBesideIt)
     EXPECT_FALSE(yeti->IsFreeForCarry());
 }
 
+TEST_F(YetiNewTest, ADamageMessageHoldsItAndPlaysItsHurtAnimationOnceToTheEnd)
+{
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    std::vector<Ref<IAnimation>>& animations = yeti->GetAnimations();
+    ASSERT_GT(animations.size(), static_cast<size_t>(YetiNew::kAnimHurt));
+    auto* hurt = new FakeAnimation();
+    animations[static_cast<size_t>(YetiNew::kAnimHurt)] = Ref<IAnimation>(hurt);
+    yeti->SetVelocity(vec2f(80.0f, 0.0f));
+    yeti->OnMessage(String("damage"), SimpleVariant());
+    EXPECT_EQ(yeti->GetVelocity().x, 0.0f);
+    EXPECT_TRUE(yeti->IsHurtPending());
+    yeti->OnAnimationEvent(0.05f);
+    EXPECT_EQ(yeti->GetAnimationIndex(), YetiNew::kAnimHurt);
+    EXPECT_EQ(hurt->plays, 1);
+    EXPECT_FALSE(hurt->looping) << "played once";
+    EXPECT_FALSE(yeti->IsHurtPending());
+    for (int i = 0; i < 5; ++i)
+        yeti->OnAnimationEvent(0.05f);
+    EXPECT_EQ(yeti->GetAnimationIndex(), YetiNew::kAnimHurt) << "held while it plays";
+    EXPECT_EQ(hurt->plays, 1);
+    hurt->finished = true;
+    yeti->OnAnimationEvent(0.05f);
+    EXPECT_NE(yeti->GetAnimationIndex(), YetiNew::kAnimHurt) << "the usual choice once it ended";
+
+    // Without a hurt animation the request is dropped.
+    animations[static_cast<size_t>(YetiNew::kAnimHurt)] = Ref<IAnimation>();
+    yeti->OnMessage(String("damage"), SimpleVariant());
+    yeti->OnAnimationEvent(0.05f);
+    EXPECT_FALSE(yeti->IsHurtPending());
+    EXPECT_NE(yeti->GetAnimationIndex(), YetiNew::kAnimHurt);
+}
+
 TEST_F(YetiNewTest, APetGoesThroughAPortalOnAPortalStepOfItsPath)
 {
     Level("<pvp/>");
@@ -410,8 +444,18 @@ TEST_F(YetiNewTest, APetGoesThroughAPortalOnAPortalStepOfItsPath)
         yeti->SetState(Activities::kStateWalking);
         yeti->UsePortals();
     };
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::GetSentMessages().clear();
+    const vec2f at = yeti->GetExactPosition();
     walkThrough(vec2i(30, 19));
     EXPECT_EQ(yeti->GetState(), YetiNew::kStatePortalPassed);
+    const float cell = yeti->CellSize();
+    EXPECT_EQ(creaturetest::SentNetEvents(yeti->GetNetworkId()),
+              (std::vector<creaturetest::NetEvent>{{IEnemyBase::kNetEventPortal, at.x, at.y},
+                                                   {IEnemyBase::kNetEventPortal, 30.5f * cell, 19.5f * cell}}));
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetGameNetworkMode(0);
     EXPECT_EQ(entry->GetPassages(), 1);
     ASSERT_GE(yeti->GetQueue().size(), 2u);
     EXPECT_NE(dynamic_cast<AI_TaskTeleporting*>(yeti->GetQueue().front()), nullptr);
