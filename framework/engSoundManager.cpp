@@ -90,6 +90,32 @@ std::unique_ptr<engMusic> engSoundManager::LoadMusic(const std::string& name)
     return LoadMusic(engTextConv::Instance()->ToWide(name));
 }
 
+void engSoundManager::Register(engSound* sound)
+{
+    if (m_spareNodes.empty())
+    {
+        m_sounds.insert(sound);
+        return;
+    }
+    std::set<engSound*>::node_type node = std::move(m_spareNodes.back());
+    m_spareNodes.pop_back();
+    node.value() = sound;
+    auto placed = m_sounds.insert(std::move(node));
+    // Already registered: the node stays spare.
+    if (placed.node)
+        m_spareNodes.push_back(std::move(placed.node));
+}
+
+void engSoundManager::Unregister(engSound* sound)
+{
+    std::set<engSound*>::node_type node = m_sounds.extract(sound);
+    if (!node || m_spareNodes.size() >= kSpareNodes)
+        return;
+    if (m_spareNodes.capacity() == 0)
+        m_spareNodes.reserve(kSpareNodes);
+    m_spareNodes.push_back(std::move(node));
+}
+
 void engSoundManager::Update()
 {
     // A sound's update only gives its channel back; the set does not change underneath.

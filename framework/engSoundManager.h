@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class engMusic;
 class engSample;
@@ -47,11 +48,14 @@ public:
 
 private:
     friend class engSound;
-    void Register(engSound* sound) { m_sounds.insert(sound); }
-    void Unregister(engSound* sound) { m_sounds.erase(sound); }
+    void Register(engSound* sound);
+    void Unregister(engSound* sound);
 
     // Sounds are owned by whoever asked for them; they register and unregister themselves.
     std::set<engSound*> m_sounds;
+    // A sound lives as long as it plays: the nodes of a few unregistered ones serve the next.
+    static constexpr size_t kSpareNodes = 16;
+    std::vector<std::set<engSound*>::node_type> m_spareNodes;
     std::map<std::u16string, std::unique_ptr<engSample>> m_samples;
     // The samples by the names callers gave in UTF-8, filled as they are met.
     std::map<std::string, engSample*, std::less<>> m_samplesByName;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -153,6 +154,38 @@ TEST_F(SoundTest, ADeletedSoundStopsAndLeavesTheCatalogue)
     again->Play();
     EXPECT_FALSE(again->IsPlaying());
     EXPECT_EQ(Catalogue()->SoundCount(), registered);
+}
+
+TEST_F(SoundTest, SoundsMadeAndDeletedInAnyOrderAreEachReachedByTheUpdate)
+{
+    // Sounds come and go out of order, more at once than the catalogue keeps spare room for; after
+    // each round every live sound is listed once and a finished one gives its channel back.
+    const size_t registered = Catalogue()->SoundCount();
+    std::vector<std::unique_ptr<engSound>> live;
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 25; ++i)
+        {
+            live.push_back(Catalogue()->LoadSound(Run() + u"sfx/churn"));
+            live.back()->Play();
+        }
+        // Every other one of the second half goes.
+        for (size_t i = live.size() / 2; i < live.size(); i += 2)
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+        ASSERT_EQ(Catalogue()->SoundCount(), registered + live.size());
+        for (const std::unique_ptr<engSound>& sound : live)
+            if (sound->GetChannel() >= 0)
+                engine.Finish(sound->GetChannel());
+        Catalogue()->Update();
+        for (const std::unique_ptr<engSound>& sound : live)
+            EXPECT_EQ(sound->GetChannel(), -1);
+        for (const std::unique_ptr<engSound>& sound : live)
+            sound->Play();
+    }
+    live.clear();
+    EXPECT_EQ(Catalogue()->SoundCount(), registered);
+    Catalogue()->Update();
 }
 
 TEST_F(SoundTest, AnUnloadedSampleIsFetchedAgainWhenPlayed)

@@ -20,7 +20,12 @@ LogRecord& BeginError(LogRecord& r, ILogger* logger, std::source_location where 
 }
 } // namespace
 
-ResourceDB::ResourceDB(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger)) {}
+ResourceDB::ResourceDB(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
+{
+    m_spareEntries.reserve(kSpareNodes);
+    m_spareHandles.reserve(kSpareNodes);
+    m_spareTypes.reserve(kSpareNodes);
+}
 
 int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, const Path& name, int32_t flags, int parent)
 {
@@ -47,7 +52,16 @@ int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, const Path& 
         }
     }
     Index(handle, entry);
-    m_entries.emplace(handle, std::move(entry));
+    if (m_spareEntries.empty())
+        m_entries.emplace(handle, std::move(entry));
+    else
+    {
+        EntryNode node = std::move(m_spareEntries.back());
+        m_spareEntries.pop_back();
+        node.key() = handle;
+        node.mapped() = std::move(entry);
+        m_entries.insert(std::move(node));
+    }
     return handle;
 }
 
@@ -94,7 +108,10 @@ bool ResourceDB::Release(int handle)
         return false;
     // The resources dropped here are destroyed only after the registry is consistent again, so
     // that a destructor may itself use the registry.
+    // Most entries have no parent: the first goes without a list. Declared after the list, it
+    // is destroyed before the parents, in the order in which they were dropped.
     std::vector<std::shared_ptr<IEngineResource>> dropped;
+    std::shared_ptr<IEngineResource> first;
     // Walks up the parent chain while entries reach a count of 0.
     while (it != m_entries.end() && !it->second.builtin)
     {
@@ -102,8 +119,13 @@ bool ResourceDB::Release(int handle)
             break;
         int parent = it->second.parent;
         Unindex(it->first, it->second);
-        dropped.push_back(std::move(it->second.resource));
-        m_entries.erase(it);
+        if (!first)
+            first = std::move(it->second.resource);
+        else
+            dropped.push_back(std::move(it->second.resource));
+        EntryNode node = m_entries.extract(it);
+        node.mapped() = Entry();
+        Keep(m_spareEntries, std::move(node));
         ++m_removals;
         if (parent == kNoResource)
             break;
@@ -197,9 +219,39 @@ int ResourceDB::ListByType(int type, std::vector<int>& out) const
 void ResourceDB::Index(int handle, const Entry& entry)
 {
     if (!entry.name.IsEmpty())
-        m_byName[entry.name].insert(handle);
-    m_byType[entry.type].insert(handle);
+        InsertHandle(m_byName[entry.name], handle);
+    auto type = m_byType.find(entry.type);
+    if (type == m_byType.end())
+    {
+        if (m_spareTypes.empty())
+            type = m_byType.emplace(entry.type, std::set<int>()).first;
+        else
+        {
+            TypeNode node = std::move(m_spareTypes.back());
+            m_spareTypes.pop_back();
+            node.key() = entry.type;
+            type = m_byType.insert(std::move(node)).position;
+        }
+    }
+    InsertHandle(type->second, handle);
 }
+
+void ResourceDB::InsertHandle(std::set<int>& handles, int handle)
+{
+    if (m_spareHandles.empty())
+    {
+        handles.insert(handle);
+        return;
+    }
+    HandleNode node = std::move(m_spareHandles.back());
+    m_spareHandles.pop_back();
+    node.value() = handle;
+    auto placed = handles.insert(std::move(node));
+    // Already listed: the node stays spare.
+    Keep(m_spareHandles, std::move(placed.node));
+}
+
+void ResourceDB::EraseHandle(std::set<int>& handles, int handle) { Keep(m_spareHandles, handles.extract(handle)); }
 
 void ResourceDB::Unindex(int handle, const Entry& entry)
 {
@@ -208,7 +260,7 @@ void ResourceDB::Unindex(int handle, const Entry& entry)
         auto it = m_byName.find(entry.name);
         if (it != m_byName.end())
         {
-            it->second.erase(handle);
+            EraseHandle(it->second, handle);
             if (it->second.empty())
                 m_byName.erase(it);
         }
@@ -216,9 +268,9 @@ void ResourceDB::Unindex(int handle, const Entry& entry)
     auto it = m_byType.find(entry.type);
     if (it != m_byType.end())
     {
-        it->second.erase(handle);
+        EraseHandle(it->second, handle);
         if (it->second.empty())
-            m_byType.erase(it);
+            Keep(m_spareTypes, m_byType.extract(it));
     }
 }
 } // namespace Tarnex

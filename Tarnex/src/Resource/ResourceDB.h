@@ -105,6 +105,24 @@ private:
 
     void Index(int handle, const Entry& entry);
     void Unindex(int handle, const Entry& entry);
+    // The handle into a handle set, in a node kept from an earlier removal when one is kept.
+    void InsertHandle(std::set<int>& handles, int handle);
+    // Removes the handle from the set, keeping its node for a later insertion.
+    void EraseHandle(std::set<int>& handles, int handle);
+    // Keeps an emptied node for reuse while fewer than kSpareNodes of its kind are kept.
+    template <class Node>
+    static void Keep(std::vector<Node>& spares, Node node)
+    {
+        if (node && spares.size() < kSpareNodes)
+            spares.push_back(std::move(node));
+    }
+
+    // Entries come and go all the time (a sound's channel lives as long as it plays): the nodes
+    // of the removed ones are kept, a few of each kind, and serve the next registrations.
+    static constexpr size_t kSpareNodes = 16;
+    using EntryNode = std::map<int, Entry>::node_type;
+    using HandleNode = std::set<int>::node_type;
+    using TypeNode = std::map<int, std::set<int>>::node_type;
 
     std::shared_ptr<ILogger> m_logger;
     std::map<int, Entry> m_entries;
@@ -113,5 +131,8 @@ private:
     std::map<int, std::set<int>> m_byType;
     int m_nextHandle = kFirstHandle;
     uint64_t m_removals = 0;
+    std::vector<EntryNode> m_spareEntries;
+    std::vector<HandleNode> m_spareHandles;
+    std::vector<TypeNode> m_spareTypes;
 };
 } // namespace Tarnex

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,4 +270,117 @@ TEST_F(ResourceDBTest, TextNamesAreMadeIntoPaths)
     EXPECT_EQ(db.FindByName(u"gfx/icon.png", found), 1);
     EXPECT_EQ(db.FindByName(Path(u"additive"), found), 1);
     EXPECT_EQ(found, (std::vector<int>{a, 7}));
+}
+
+TEST_F(ResourceDBTest, EntriesComingAndGoingKeepEveryAnswerRight)
+{
+    // A seeded churn of registrations and releases of three types, under a few names, some with a
+    // parent, checked after every step against a plain record of what should be there.
+    struct Expected
+    {
+        std::weak_ptr<IEngineResource> resource;
+        std::u16string name;
+        int type = 0;
+        int32_t count = 1;
+        int32_t flags = 0;
+        int parent = ResourceDB::kNoResource;
+    };
+    std::map<int, Expected> expected;
+    const std::u16string names[] = {u"", u"a.png", u"b.png", u""};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const auto release = [&expected](int handle) {
+        // The record's own walk up the parent chain.
+        for (auto it = expected.find(handle); it != expected.end();)
+        {
+            if (--it->second.count > 0)
+                break;
+            const int parent = it->second.parent;
+            expected.erase(it);
+            it = parent == ResourceDB::kNoResource ? expected.end() : expected.find(parent);
+        }
+    };
+    for (int step = 0; step < 600; ++step)
+    {
+        SCOPED_TRACE(step);
+        const uint32_t action = next(10);
+        if (action < 5 || expected.empty())
+        {
+            Expected e;
+            e.name = names[next(4)];
+            e.flags = static_cast<int32_t>(next(100));
+            std::shared_ptr<IEngineResource> made;
+            if (const uint32_t kind = next(3); kind == 0)
+                made = NewImage();
+            else if (kind == 1)
+                made = std::make_shared<TestMaterial>();
+            else
+                made = std::make_shared<AbstractEngineResourceT<kResourceSoundChannel>>();
+            e.type = made->GetResourceType();
+            e.resource = made;
+            int parent = ResourceDB::kNoResource;
+            if (!expected.empty() && next(3) == 0)
+            {
+                auto it = expected.begin();
+                std::advance(it, next(static_cast<uint32_t>(expected.size())));
+                parent = it->first;
+                ++it->second.count;
+                e.parent = parent;
+            }
+            const int handle = db.Register(made, Path(e.name), e.flags, parent);
+            ASSERT_GE(handle, ResourceDB::kFirstHandle);
+            ASSERT_EQ(expected.count(handle), 0u) << "a handle given twice";
+            expected.emplace(handle, e);
+        }
+        else
+        {
+            auto it = expected.begin();
+            std::advance(it, next(static_cast<uint32_t>(expected.size())));
+            const int handle = it->first;
+            if (action == 9)
+            {
+                EXPECT_TRUE(db.AddRef(handle));
+                ++it->second.count;
+            }
+            else
+            {
+                EXPECT_TRUE(db.Release(handle));
+                release(handle);
+            }
+        }
+        ASSERT_EQ(db.Size(), expected.size());
+        std::map<std::u16string, std::vector<int>> byName;
+        std::map<int, std::vector<int>> byType;
+        for (const auto& [handle, e] : expected)
+        {
+            EXPECT_EQ(db.GetRefCount(handle), e.count) << handle;
+            EXPECT_EQ(db.GetFlags(handle), e.flags) << handle;
+            EXPECT_EQ(db.GetParent(handle), e.parent) << handle;
+            EXPECT_TRUE(db.IsType(handle, e.type)) << handle;
+            EXPECT_EQ(db.Get(handle), e.resource.lock()) << handle;
+            if (!e.name.empty())
+                byName[e.name].push_back(handle);
+            byType[e.type].push_back(handle);
+        }
+        for (const std::u16string& name : names)
+        {
+            std::vector<int> found;
+            db.FindByName(Path(name), found);
+            EXPECT_EQ(found, name.empty() ? std::vector<int>() : byName[name]);
+        }
+        for (const int type : {static_cast<int>(kResourceImage), static_cast<int>(kResourceMaterial),
+                               static_cast<int>(kResourceSoundChannel)})
+        {
+            std::vector<int> listed;
+            db.ListByType(type, listed);
+            EXPECT_EQ(listed, byType[type]);
+            EXPECT_EQ(db.CountByType(type), static_cast<int>(byType[type].size()));
+        }
+    }
+    // What went was let go: no share of a removed resource stays behind.
+    db.ReleaseAll();
+    EXPECT_EQ(db.Size(), 0u);
 }
