@@ -30,10 +30,11 @@ protected:
     IInstance()
     {
         AddRef();
-        IInstance* previous = s_instance;
-        s_instance = this;
-        if (previous)
+        // The previous instance goes first, while it is still the current one: its destruction
+        // (and whatever it destroys) must never reach this one, which is not built yet.
+        if (IInstance* previous = s_instance)
             previous->Release();
+        s_instance = this;
     }
     ~IInstance() override
     {

@@ -15,6 +15,14 @@ struct Lobby : IInstanceManual<Lobby>
 {
 };
 
+// A manager whose destruction asks for the current instance, as the objects it owns do when
+// they go with it.
+const void* g_seenWhileDying = nullptr;
+struct Owner : IInstance<Owner>
+{
+    ~Owner() override { g_seenWhileDying = InstanceIfExists(); }
+};
+
 int g_registryDeaths = 0;
 struct Registry : Singleton<Registry>
 {
@@ -57,6 +65,17 @@ TEST(IInstance, HeldOldInstanceOutlivesReplacementWithoutHarmingIt)
     EXPECT_EQ(second->GetRefCount(), 1);
     Manager::ReleaseInstance();
     EXPECT_EQ(g_managerDeaths, 2);
+}
+
+TEST(IInstance, AReplacedInstanceDiesWhileStillTheCurrentOne)
+{
+    Owner* first = Owner::Instance();
+    auto* second = new Owner;
+    // Not the half-built successor: the replaced one saw itself while it died.
+    EXPECT_EQ(g_seenWhileDying, first);
+    EXPECT_EQ(Owner::Instance(), second);
+    Owner::ReleaseInstance();
+    EXPECT_EQ(Owner::InstanceIfExists(), nullptr);
 }
 
 TEST(IInstanceManual, AccessorNeverCreates)
