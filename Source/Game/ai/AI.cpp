@@ -251,7 +251,8 @@ void AI::Update(float realDt)
     // 17
     if (m_state == kStateDead || m_dead)
         return;
-    // 18: the animation name records come with the creature drawing.
+    // 18: the animations keep no name records and no kind reacts to one (OnAnimationFrame does
+    // nothing), so the step calls nothing.
     // 19
     UpdateSensors();
     MoveStep(dt);

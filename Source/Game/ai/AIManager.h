@@ -80,8 +80,9 @@ public:
     // A new dwarf of the gender's definition in the world in use: its definition is applied
     // (Worker::LoadParams), it is an ordinary dwarf (no monk kind) and it joins the list. When the
     // living dwarves then outnumber the colony's recorded count, the count grows by one and every
-    // living dwarf dances. The object manager owns it. Stand-in: the first skill of a new dwarf
-    // comes with the skills.
+    // living dwarf dances. The object manager owns it. The loading of the dwarf list makes its
+    // dwarves here, their skills then read from their records; a dwarf new to the colony gets its
+    // profession from the spawning form (AIManagerCreate.cpp).
     Worker* CreateWorker(bool female);
     // The same, standing at the cell (its centre).
     Worker* SpawnWorker(const CellPos& cell, bool female);

@@ -438,7 +438,8 @@ void AIManager::OnCellFlagsCleared(const CellPos& cell, uint16_t flags)
         TaskCells().EndRenewal();
     if (!(flags & CellFlags::kHidden))
         return;
-    // Stand-in: the quest manager's watched cells come with their subsystem.
+    // The world keeps no watched cells (whose reveal would tell the quests), so the reveal goes to
+    // the lava hook alone.
     NoteCellRevealed(cell);
     if (GameSession::IsNetworkGame() && !NetworkHelper::HasAuthority())
     {

@@ -1,6 +1,6 @@
 // A job of the colony: one record at a grid cell that a dwarf will take.
 // The fields follow the job list's record; the job system's passes (assignment, upkeep, holds,
-// saving) that read and write them come with their own code.
+// saving) that read and write them are the job manager's (AIManager*.cpp).
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"

@@ -28,7 +28,7 @@ public:
     // ---- What the assignment pass and the job upkeep ask ----
     // The defaults are those of a dwarf that is never free; the dwarves override them.
     // The dwarf as a creature: its movement state, activity, idle time, cell and hold flag; null
-    // for a stand-in that is no creature (such a dwarf is never free for the pass).
+    // for a job taker that is no creature (such a taker is never free for the pass).
     virtual AI* TaskCreature() { return nullptr; }
     virtual const AI* TaskCreature() const { return nullptr; }
     // On its way to satisfy a need (hunger, sleep): a walking dwarf still counts as free then.

@@ -268,7 +268,8 @@ void Game::SelectWorker(Worker* worker)
         m_hud->UpdateCharacterPanel();
 }
 
-// Stand-in until multiplayer greets a joined client: the welcome does nothing yet.
+// A joined client was accepted ("Hearthlink_ClientConnected"): the client has already started its
+// network world and sent its answer, so the game itself adds nothing.
 void Game::OnClientConnected() {}
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)

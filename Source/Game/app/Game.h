@@ -297,9 +297,8 @@ public:
     void SetManaRegenTimer(float seconds) { m_manaState.SetRegenerationTimer(seconds); }
     const std::vector<std::pair<int32_t, int32_t>>& GetSavedList() const { return m_savedList; }
     static void LogWarning(const char* text);
-    // The yes/no question "mess_save_corrupt". Stand-in: the question window comes with the
-    // menus (recorded).
-    void ShowSaveCorruptDialog() { m_screens.RequestWindow("mess_save_corrupt"); }
+    // The yes/no question "mess_save_corrupt" that a failed slot load shows.
+    void ShowSaveCorruptDialog() { m_screens.ShowYesNo(String("mess_save_corrupt")); }
     // ---- Starting worlds (GameWorldStarts.cpp; the colony's start forwards to GameStart) ----
     GameStart& Start() { return m_start; }
     // The description file of a campaign level: levels 1 to 4 their own, then again from 1
@@ -371,8 +370,8 @@ public:
     bool IsNetworkWorldReady() const { return m_start.IsNetworkWorldReady(); }
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
-    // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
-    // window is requested ("tutorial start") until the tutorials exist.
+    // without mods. Sets the profile's tutorial-skipped mark accordingly and, when it opens, shows
+    // the "start" tutorial.
     bool DecideTutorial(bool initialLoad) { return m_start.DecideTutorial(initialLoad); }
     // The reward of a reached achievement: its resource (same name) is made available and one is
     // added, unless one is in stock or an item of it stands in the world (the local player's in
@@ -531,8 +530,8 @@ public:
     void OnManaTicker();
     // The mana the HUD last showed: one value for the whole program.
     static float& LastShownMana();
-    // The thirty-second ticker: the event "ThirtySecondsTicker". Stand-in: the check for idle
-    // fireworks comes with the quests and events.
+    // The thirty-second ticker: the event "ThirtySecondsTicker", then the offer of a fireworks show
+    // while a launcher stands idle (GameEvents.cpp).
     void OnFireworksTicker();
     // Restarts the loading sequence for new data: the default mod data read again and the holders
     // of data read from files let go, to be rebuilt on their next use.

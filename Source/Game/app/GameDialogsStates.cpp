@@ -756,7 +756,7 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
     }
     lobby->SetGameMode((settings.GetOption(0) ? kModeFirstOption : 0) +
                        (settings.GetOption(1) ? kModeSecondOption : 0));
-    // Stand-in: the game keeps no copy of the third switch until the multiplayer layer reads it.
+    // The third switch: the lobby's copy, and the game's as the invitation choice below.
     lobby->SetThirdOption(settings.GetOption(2));
     lobby->OpenGame();
     // The expedition's search starts with the ticked kinds of match and the invitation choice.
@@ -776,7 +776,7 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
         m_effectsAnimation.AddAnimation(new AniSineOutMove(from, homePoint, kHomeGlideTime));
         m_effectsAnimation.UpdateAnimations(0.0f);
     }
-    // Stand-in: the multiplayer biome portal that gets the accepted mark comes with the buildings.
+    // The biome portal of the invitation was marked shown by the window's answer ("ok").
 }
 
 void Game::StartCustomWorld(const CustomGameDialog& window)

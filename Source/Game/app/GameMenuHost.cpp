@@ -9,8 +9,10 @@
 #include "Source/Game/menus/IMenuHost.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreServices.h"
@@ -170,27 +172,29 @@ public:
         else if (Lobby* lobby = Lobby::Instance())
             lobby->SendChat(line);
     }
-    // Stand-in: the store client has no persona name yet; the player is named as the store's
-    // offline profile would be.
     // The store's name of the local player; "Player" when the store has none.
     std::u16string GetOwnPersonaName() const override
     {
         const std::string name = ::GetOwnPersonaName();
         return name.empty() ? std::u16string(u"Player") : Utf8ToWideString(name);
     }
-    // Everything in the game that keeps texts of the language in force. Stand-in: what is not
-    // built yet (resource texts, the technology tree's cached layout, quest and tutorial texts,
-    // skeleton attachments) is reloaded once it exists.
+    // Everything in the game that keeps texts of the language in force; the technology tree's
+    // shared layout is dropped, to be built anew with the new texts when the tree opens next.
+    // Still to come: the resource definitions' texts, the recipe texts and the skeletons'
+    // attachments are not read again.
     void ReloadLanguageTexts(bool full) override
     {
         ModSystem::LoadDefaultData();
         GameSettings::UpdateAsianLanguageFlag();
         if (full)
         {
+            TechTreeDialog::ReleaseLayout();
             if (AIManager* ai = AIManager::InstanceIfExists())
                 ai->LoadNames();
             if (Reciper* reciper = Reciper::InstanceIfExists())
                 reciper->LoadTechLocale();
+            if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+                quests->RebuildTexts();
         }
         if (engFontManager* fonts = engFontManager::Instance())
             fonts->ReloadFonts();
@@ -202,6 +206,7 @@ public:
         }
         if (full)
         {
+            TutorialDialog::ReloadTexts();
             Skills::ReloadTitles();
             if (Game* game = Game::InstanceIfExists())
                 game->SetSiegeMode(game->GetSiegeMode(), false);

@@ -79,8 +79,8 @@ public:
     void GiveStartingStock(bool withEquipment);
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
-    // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
-    // window is requested ("tutorial start") until the tutorials exist.
+    // without mods. Sets the profile's tutorial-skipped mark accordingly and, when it opens, shows
+    // the "start" tutorial.
     bool DecideTutorial(bool initialLoad);
     // The reward of a reached achievement: its resource (same name) is made available and one is
     // added, unless one is in stock or an item of it stands in the world (the local player's in

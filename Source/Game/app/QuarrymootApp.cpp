@@ -652,7 +652,6 @@ void QuarrymootApp::OnSuspend()
 void QuarrymootApp::Shutdown()
 {
     ImmediateGui::Shutdown();
-    // Stand-in of the network-host flag until multiplayer sets it.
     if (m_mode == kGame && m_game)
     {
         // The window is gone: the errors of the last save (each file that could not be written,

@@ -14,8 +14,8 @@ class IByteStream;
 
 namespace WorldFileSections
 {
-// Stand-in sections (each read by its subsystem once built): int32 byte count, then the bytes
-// (skipped).
+// A section whose bytes no reader takes: int32 byte count, then the bytes (skipped); written
+// empty.
 bool ReadOpaque(IByteStream& stream);
 void WriteOpaque(IByteStream& stream);
 

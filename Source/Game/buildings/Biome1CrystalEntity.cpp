@@ -121,6 +121,9 @@ void Biome1CrystalEntity::SetState(int32_t state)
     }
     else if (state == kStateDeathIdle)
         StopBackEffect();
+    // The peers of a game with a lobby hear the new state.
+    if (GameSession::IsNetworkPeerWithLobby())
+        SendStateMessage();
 }
 
 void Biome1CrystalEntity::ApplyLoadedState(int32_t state)

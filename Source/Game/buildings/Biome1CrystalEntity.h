@@ -3,7 +3,6 @@
 // view on its earthquake event, ends the networked game on its prize event and, when its health is
 // used up, goes into its death state instead of disappearing. The most recently made crystal is
 // the current one; spells aimed at it or near it are refused.
-// Stand-in: the entity-state message to the peers of a lobby game comes with multiplayer.
 #pragma once
 
 #include "Source/Game/combat/BattleEntity.h"

@@ -59,7 +59,7 @@ protected:
     float m_duration = 0.0f;
 };
 
-// Stand-in name of the amount-carrying affecter, which every affecter now is.
+// The amount-carrying affecter under the name its callers use: every affecter carries an amount.
 template <class T>
 using AffecterValue = AffecterInterface;
 

@@ -123,9 +123,11 @@ protected:
         MarkRemoved();
     }
 
-private:
+protected:
+    // In a network game, message 34 (unreliable) with the entity's position and net state.
     void SendStateMessage();
 
+private:
     static inline StatisticSink s_statisticSink = nullptr;
 
     // 50 each rather than 0: an entity that sets no health of its own (the god altar) would be

@@ -120,7 +120,7 @@ IEnemyBase::IEnemyBase() { EnemyManager::Instance()->Register(this); }
 
 IEnemyBase::IEnemyBase(const IEnemyBase& other) : IEnemyBase()
 {
-    // The stand-in figures that owners set by hand are copied; the registry's own state is not.
+    // The base's own figures that owners set by hand are copied; the registry's own state is not.
     m_typeCode = other.m_typeCode;
     m_side = other.m_side;
     m_kind = other.m_kind;

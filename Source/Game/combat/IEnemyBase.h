@@ -3,8 +3,8 @@
 // network messages and the small attackable record. Every object that implements it is in the
 // registry of attackable objects (EnemyManager) from the end of its construction to the start of
 // its destruction.
-// Still stand-in fields: the side, class, size, attack figures and counters that fighting dwarves
-// read, and the damage total that the classes without damage rules of their own keep.
+// The base keeps its own fields for the classes that answer from no rules of their own: the side,
+// class, size, attack figures and counters that fighting dwarves read, and the damage total.
 #pragma once
 
 #include "core/Vec2.h"
@@ -176,7 +176,7 @@ public:
 
     // ---- Damage ----
     // The base damage step: the attacker (null: none) hears of the damage it dealt, and a replica in
-    // a networked game forwards the damage to the owner's machine (message 41). The stand-in total
+    // a networked game forwards the damage to the owner's machine (message 41). The base's total
     // of the damage taken grows by the amount.
     virtual void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind);
     // Notifications to an attacker: the damage it dealt to the victim (before the victim's health
@@ -244,7 +244,7 @@ public:
     // kEnemyOwnerRemoved on; older files leave them as they are. False when a read fails.
     bool LoadEnemyState(IByteStream& stream);
 
-    // ---- Stand-in figures the fighters read ----
+    // ---- The base's figures the fighters read (classes with rules of their own override them) ----
     // The damage of one attack and the seconds between two attacks.
     virtual float GetAttackDamage() const { return m_attackDamage; }
     virtual float GetAttackInterval() const { return m_attackInterval; }

@@ -107,9 +107,9 @@ public:
     bool IsUsable() const;
     // A linked portal stands at the cell.
     bool HasExitAt(const CellPos& cell) const;
-    // Takes a creature through the portal toward the cell; the creature itself arrives there once
-    // its passage ends. Stand-in: only counted until the travel effects come.
-    // Counts the passage and charges it (ChargePassage).
+    // Takes a creature through the portal toward the cell: the portal counts the passage and
+    // charges it (ChargePassage); the creature's own teleport step moves it and arrives there
+    // once its passage ends.
     void Teleport(const void* creature, const CellPos& cell);
     int32_t GetPassages() const { return m_passages; }
     // A walker goes through this portal toward the linked portal at the exit cell: both portals

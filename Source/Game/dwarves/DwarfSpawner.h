@@ -56,7 +56,7 @@ public:
     int32_t GetHighestLevel() const { return m_highestLevel; }
 
     // The dwarves the player called and the dwarves owed to the colony, which the planning pass
-    // consumes. Stand-in: kept here until the job system keeps them with its arrival countdown.
+    // consumes.
     static void RequestDwarf() { ++s_requested; }
     static int32_t GetRequestedCount() { return s_requested; }
     static void AddOwedDwarves(int32_t count) { s_owed += count; }

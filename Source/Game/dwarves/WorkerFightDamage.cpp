@@ -9,7 +9,9 @@
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/MiniMap.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
@@ -126,9 +128,11 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
             m_fight.pain = 1;
         if (!m_fight.attackNotified && attacker && !DamageIsOtherPlayersCopy(*this))
         {
-            // The battle notice, once per fight; the minimap's attack mark waits for the minimap.
+            // The battle notice and the minimap's attack mark at the dwarf's cell, once per fight.
             m_fight.attackNotified = 1;
             RaiseTroubleEvent(kEventBattle);
+            if (MiniMap* map = MiniMap::InstanceIfExists())
+                map->AddAttackMarker(GetOccupiedCell());
         }
     }
     if (m_health <= 0.0f)
@@ -211,7 +215,8 @@ void Worker::OnDamageDealt(IEnemyBase* victim, float amount)
 {
     if (DamageIsOtherPlayersCopy(*this) || amount <= 0.0f)
         return;
-    // The match statistics come with the multiplayer matches.
+    // The damage a biome level's match counts (the counters keep only a biome level's figures).
+    MatchStatistics::Add(MatchStatistics::kDamageDealt, amount);
     const float maximum = victim ? victim->GetMaxHealth() : amount;
     const float experience = std::min(amount, maximum) / 10.0f * 200.0f;
     CharLevels::Instance()->AddPoints(static_cast<int32_t>(experience));
@@ -221,6 +226,10 @@ void Worker::OnKill(IEnemyBase* victim, int32_t kind)
 {
     if (!victim || DamageIsOtherPlayersCopy(*this))
         return;
+    if (victim->IsType(kTypeOpposingDwarf))
+        MatchStatistics::Add(MatchStatistics::kPartnerDwarvesKilled, 1.0f);
+    else if (victim->IsType(kTypeBattleEntity))
+        MatchStatistics::Add(MatchStatistics::kPoints, MatchStatistics::kPointsEnemyBuilding);
     const bool monster = victim->IsType(kCategoryMonster);
     if (const int32_t skill = m_fight.SkillOfKill(monster, !monster && victim->IsType(kCategoryAnimal), kind))
         GrowSkill(skill, 1.0f);

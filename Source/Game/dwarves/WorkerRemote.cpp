@@ -74,7 +74,7 @@ bool Worker::IsRemoteReplica() const
            GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
 }
 
-// A code or clan its owner set (a test's stand-in for another player's dwarf) comes first.
+// A code or clan its owner set (as a test sets on another player's dwarf) comes first.
 int32_t Worker::GetType() const
 {
     if (const int32_t set = IEnemyBase::GetType(); set != 0)

@@ -1,7 +1,6 @@
 // The context action menu of a target in the world: up to five labelled orders shown next to a
 // cell (or a screen point), each of which gives one order when clicked.
-// Stand-in: the invitation of the store comes with the multiplayer lobby and does nothing when
-// chosen until then.
+// The invitation (kind 16) asks the host to invite friends to the running hosted game or lobby.
 #pragma once
 
 #include "core/ReferenceCount.h"

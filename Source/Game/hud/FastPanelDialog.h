@@ -610,7 +610,8 @@ private:
     // The skeleton-drawn buttons this HUD made, to take out of the registry when it goes.
     std::array<SpineButton*, kSpineButtonCount> m_spineButtons{};
 
-    // The stand-in views.
+    // What the HUD last showed: the siege hint, its timers, the level, the refresh counts and
+    // marks, and the object hints.
     std::u16string m_siegeHintText;
     int32_t m_charTimer = -1;
     int32_t m_manaTimer = -1;

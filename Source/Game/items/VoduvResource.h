@@ -263,8 +263,8 @@ public:
     int32_t purchases = 0;
     // Listed by the level-up window only while some is in stock (a component handed to the portal).
     bool inStockOnly = false;
-    // Known to the player (a product whose recipe was opened). Stand-in: set by whoever makes it
-    // known; its use comes with crafting.
+    // Known to the player (a product whose recipe was opened: a technology scroll once its
+    // technology completes): the crafting table offers its recipe as it offers an available one.
     bool known = false;
 
 private:

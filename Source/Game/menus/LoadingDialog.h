@@ -31,7 +31,7 @@ public:
 
     int32_t GetPhase() const { return m_phase; }
     float GetProgress() const { return m_progress; }
-    // The stand-in's names, kept for the loading sequence's callers: the mods' page is phase 0.
+    // Whether the window shows the mods' page (phase 0), as the loading sequence asks it.
     bool IsModsPage() const { return m_phase == kPhaseMods; }
 
 private:

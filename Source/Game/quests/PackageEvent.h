@@ -1,7 +1,7 @@
 // The event log's notice of a parcel that fell for the colony: kind 11 ("package"), holding the
 // parcel while it lies in the world.
-// Stand-in: it points at the parcel and stays valid while it holds one; its click, its text and
-// what a peer hears of it come with the multiplayer subsystem, which grows it.
+// It points at the parcel and stays valid while it holds one; its click and text are the event
+// log's own for its kind.
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"

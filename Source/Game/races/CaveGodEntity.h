@@ -3,7 +3,6 @@
 // them: pleased, it blesses the land around it and throws animals and ore out of its hand; angry,
 // it turns the earth around it to sand, shakes the ground and smashes the rock beside it. Each
 // judgement ends with the god hiding again. Its effects are timed by its skeleton's events.
-// Stand-in: both drawing passes draw the whole skeleton (the skeleton offers no slot range yet).
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"

@@ -7,10 +7,9 @@
 // into the ground at daybreak.
 // The class-wide spawning state (night passes over the bone blocks, the rebirth count, the random
 // choice of kind) and the species' spawn hooks are in SkeletonSpawn.cpp.
-// Stand-ins: zombies are found by their type code only (the zombie species is not built yet, so
-// today none is found); the block passage marks and the search-expansion tests of the climb and
-// side moves are the creature base's; a sentry on a cell is looked for among the registry's
-// skeletons.
+// Zombies are found by their type code.
+// Stand-ins: the block passage marks and the search-expansion tests of the climb and side moves
+// are the creature base's; a sentry on a cell is looked for among the registry's skeletons.
 #pragma once
 
 #include "Source/Game/ai/PathSkeleton.h"

@@ -2,9 +2,10 @@
 // it walks, climbs ledges of up to three cells with a jump or a scripted step, and uses zombies as
 // missiles: it picks up a throwable zombie in front of it while it faces the colony, carries it in
 // its "zombie" slot and hurls it at the colony, breaking the blocks its swing meets.
-// Stand-ins: the madness rider's cell tests are the monster's (that species is not built here);
-// the nearest open cell away from the home cell is looked for along the surface; the waves' mark
-// of a monster that attacks the warehouse is not kept yet, so the warehouse is never its target.
+// Its cell tests are those of the riders' move rules (RiderMoveRules).
+// Stand-ins: the nearest open cell away from the home cell is looked for along the surface; the
+// waves' mark of a monster that attacks the warehouse is not kept yet, so the warehouse is never
+// its target.
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"

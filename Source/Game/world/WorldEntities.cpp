@@ -164,7 +164,7 @@ void AnnounceCreatedEntity(World& world, const ItemEntity& entity, const Item& i
         return;
     if (!GameSession::IsNetworkGame() || ownEntity || item.HasProperty(Prop_sign) || item.HasProperty(Prop_magic_horn))
         return;
-    // The peers make the template's stand-in for other players when there is one.
+    // The peers make the template's "_fake" copy for other players when there is one.
     const Item* fake = world.FindItem(HashString((std::string(item.name.Text().c_str()) + "_fake").c_str()));
     const float size = static_cast<float>(world.GetCellSize());
     WorldEntityChange change;

@@ -93,7 +93,8 @@ bool WorldStock::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
         if (Profile* profile = Profile::InstanceIfExists())
             profile->MarkChanged();
     SendGlobalEvent(HashString("RefreshResourceCount"), index);
-    // The fast panel's refresh for "money" comes with the heads-up display.
+    // The HUD's money display is refreshed by the game's money notice (Game::NotifyMoneyChanged),
+    // not by each change of a stock.
     resource->SendStockState();
     return true;
 }

@@ -88,9 +88,6 @@ public:
     // The largest grid side; a size outside 0 .. kMaxSide (or 0) becomes kDefaultSide.
     static constexpr int32_t kMaxSide = 500;
     static constexpr int32_t kDefaultSide = 100;
-    // Rows of the surface layer the stand-in caves keep clear of.
-    static constexpr int32_t kDirtRows = 6;
-    static constexpr int32_t kCaveTopMargin = 8;
 
     LevelGenerator();
 

@@ -15,6 +15,7 @@
 #include "Source/Game/menus/SkillDescDialog.h"
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_EndStatistic.h"
 #include "Source/Game/net/HLK_SetupDialog.h"
@@ -33,6 +34,7 @@
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/SimpleVariant.h"
+#include "framework/engLocal.h"
 #include "framework/engTimerManager.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutObject.h"
@@ -956,6 +958,33 @@ TEST_F(GameDialogsTest, TheInGameMenusNetworkSettingsShowTheRunningHostedSession
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_NE(HLK_Client::Instance(), nullptr) << "the running session keeps its client";
     HLK_Client::DestroyInstance();
+}
+
+TEST_F(GameDialogsTest, AFullLanguageReloadReadsTheTutorialTextsAgainAndDropsTheTechnologyTreesLayout)
+{
+    IMenuHost* host = IMenuHost::Get();
+    ASSERT_NE(host, nullptr);
+    const std::vector<TutorialInfo> kept = TutorialDialog::List();
+    TutorialDialog::List().clear();
+    TutorialInfo info;
+    info.name = "first_steps";
+    info.text = "old text";
+    TutorialDialog::List().push_back(info);
+    dir.Write("lang/tutorial_locale.csv", "key;" + engLocal::Instance()->GetLanguage() + "\nfirst_steps;Dig here\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    TechTreeDialog::PrepareLayout();
+    ASSERT_NE(TechTreeDialog::SharedLayout(), nullptr);
+
+    // The quick reload keeps both; the full one reads the texts and lets the layout go.
+    host->ReloadLanguageTexts(false);
+    EXPECT_EQ(TutorialDialog::List()[0].text, "old text");
+    EXPECT_NE(TechTreeDialog::SharedLayout(), nullptr);
+    host->ReloadLanguageTexts(true);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(TutorialDialog::List()[0].text, "Dig here");
+    EXPECT_EQ(TechTreeDialog::SharedLayout(), nullptr);
+    TutorialDialog::List() = kept;
 }
 
 TEST_F(GameDialogsTest, TheSecretRecipesPanelOpensTheTreeWithItsRecipesMarkedOrTheInventory)

@@ -2,6 +2,7 @@
 // a current world file read whole with its quick slots, pairs, siege mode and offline mana, and a
 // slot that falls back to its backups.
 #include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/menus/TutorialDialog.h"
@@ -182,7 +183,9 @@ TEST_F(LoadTest, ASlotFallsBackToItsBackupsAndAFailureIsReported)
 
     std::filesystem::remove(dir / (folder + "game1.sav.bak"));
     EXPECT_FALSE(game->LoadSlot(true, -1));
-    EXPECT_EQ(game->GetWindowRequests().back(), "mess_save_corrupt");
+    const Dialog* question = game->GetDialog(Game::kSlotQuestion);
+    ASSERT_NE(question, nullptr) << "the yes/no question of a corrupt save";
+    EXPECT_EQ(std::string(question->GetLayoutName().c_str()), "mess_save_corrupt");
     ASSERT_FALSE(Messager::GetLines().empty());
     EXPECT_EQ(Messager::GetLines().back().text, "ERROR: Save file is corrupted.");
 }

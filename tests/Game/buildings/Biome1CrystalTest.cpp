@@ -4,6 +4,8 @@
 #include "Source/Game/buildings/Biome1CrystalEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "core/SimpleVariant.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -192,4 +194,42 @@ TEST_F(Biome1CrystalTest, RecordAndBlobKeepTheStateAndRefuseStatesOutsideTheTabl
     EXPECT_EQ(peer->GetState(), 5);
     EXPECT_FLOAT_EQ(peer->GetHealth(), 80.0f);
 }
+TEST_F(Biome1CrystalTest, ANewStateIsSentToThePeersOnlyInAGameWithALobby)
+{
+    struct Session final : GameSession::ISource
+    {
+        GameSession::Peers peers;
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+        GameSession::Peers GetPeers() const override { return peers; }
+        bool IsBiomeLevel() const override { return true; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } session;
+    session.peers.client = true;
+    Ref<Biome1CrystalEntity> crystal = Crystal();
+    crystal->Update(0.1f);
+    NetworkHelper::GetSentMessages().clear();
+    GameSession::SetSource(&session);
+
+    // A client without a lobby sends nothing of the state.
+    crystal->SetState(3);
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty());
+
+    session.peers.clientHasLobby = true;
+    crystal->SetHealth(90.0f);
+    crystal->SetState(5);
+    crystal->SetState(5); // the same state again is no change
+    GameSession::SetSource(nullptr);
+    const std::vector<NetworkHelper::SentMessage> sent = NetworkHelper::GetSentMessages();
+    NetworkHelper::GetSentMessages().clear();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t>& bytes = sent[0].bytes;
+    ASSERT_EQ(bytes.size(), 83u);
+    EXPECT_EQ(bytes[0], 34);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 29, bytes.begin() + 41),
+              testsupport::Bytes().I32(2).F32(90.0f).I32(5).v)
+        << "the kind 2, then the health and the state";
+}
+
 } // namespace

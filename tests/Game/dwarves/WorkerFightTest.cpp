@@ -13,10 +13,13 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/MiniMap.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
@@ -24,7 +27,9 @@
 #include "core/PropertyEnum.h"
 #include "core/SimpleVariant.h"
 #include "core/XmlLoader.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -494,6 +499,39 @@ TEST_F(WorkerFightTest, ABurstAboveHalfTheMaximumWithinFiveSecondsIsDropped)
     EXPECT_EQ(dwarf->GetHitCount(), hits);
 }
 
+TEST_F(WorkerFightTest, AnAttackedDwarfMarksTheMinimapOncePerFight)
+{
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    Exists(u"gfx/particles/dot.png");
+    particletest::EffectText effect;
+    effect.systems[0].number = 1;
+    dir.Write("gfx/particles/minimap_attack.xml", effect.Text());
+    engParticleManager catalogue;
+    MiniMap* map = MiniMap::Instance();
+    map->SetCatalogue(&catalogue);
+
+    // A blow without an attacker is no fight.
+    Worker* dwarf = Dwarf(2, 8);
+    dwarf->ApplyDamage(nullptr, 5.0f, 0);
+    EXPECT_TRUE(map->GetMarkers().empty());
+
+    Foe* foe = Creature(3, 8);
+    Worker* other = Dwarf(40, 8);
+    dwarf->ApplyDamage(foe, 5.0f, 0);
+    ASSERT_EQ(map->GetMarkers().size(), 1u);
+    EXPECT_EQ(map->GetMarkers()[0].cell, vec2i(2, 8));
+    // The second blow of the same fight adds nothing; another dwarf's fight far off is marked.
+    dwarf->ApplyDamage(foe, 5.0f, 0);
+    other->ApplyDamage(foe, 5.0f, 0);
+    ASSERT_EQ(map->GetMarkers().size(), 2u);
+    EXPECT_EQ(map->GetMarkers()[1].cell, vec2i(40, 8));
+
+    MiniMap::ReleaseInstance();
+    delete other;
+    delete dwarf;
+    delete foe;
+}
+
 TEST_F(WorkerFightTest, AShieldBlocksTheNextCloseBlowOnly)
 {
     EXPECT_FLOAT_EQ(Worker::ShieldBlockChance(0.0f), 0.1f);
@@ -642,6 +680,47 @@ TEST_F(WorkerFightTest, DamageDealtGivesExperienceAndKillsCountForSkillsAndAchie
     dwarf->OnKill(foe, 0);
     EXPECT_FLOAT_EQ(dwarf->GetKillScore(), 100.0f);
     EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_DWARF_KILLS"));
+}
+
+TEST_F(WorkerFightTest, ABiomeLevelsMatchCountsTheDamageAndTheKillsOfPlayersAndBuildings)
+{
+    struct BiomeSource final : GameSession::ISource
+    {
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkAlone; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return true; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } biome;
+    Worker* dwarf = Armed(2, 8, "sword");
+    Foe* monster = Creature(3, 8);
+    Foe* player = Creature(4, 8, WorkerTypes::kTypeOpposingDwarf);
+    Foe* building = Creature(5, 8, WorkerTypes::kTypeBattleEntity);
+    MatchCounters.fill(0.0f);
+
+    // Off a biome level nothing is counted.
+    monster->ApplyDamage(dwarf, 5.0f, 0);
+    dwarf->OnKill(player, 0);
+    EXPECT_FLOAT_EQ(MatchCounters[MatchStatistics::kDamageDealt], 0.0f);
+    EXPECT_FLOAT_EQ(MatchCounters[MatchStatistics::kPartnerDwarvesKilled], 0.0f);
+
+    GameSession::SetSource(&biome);
+    monster->ApplyDamage(dwarf, 5.0f, 0);
+    monster->ApplyDamage(dwarf, 3.0f, 0);
+    dwarf->OnKill(monster, 0);
+    dwarf->OnKill(player, 0);
+    dwarf->OnKill(building, 0);
+    dwarf->OnKill(building, 0);
+    GameSession::SetSource(nullptr);
+    EXPECT_FLOAT_EQ(MatchCounters[MatchStatistics::kDamageDealt], 8.0f);
+    EXPECT_FLOAT_EQ(MatchCounters[MatchStatistics::kPartnerDwarvesKilled], 1.0f);
+    EXPECT_FLOAT_EQ(MatchCounters[MatchStatistics::kPoints], 40.0f) << "20 points a building";
+    MatchCounters.fill(0.0f);
+    delete building;
+    delete player;
+    delete monster;
+    delete dwarf;
 }
 
 TEST_F(WorkerFightTest, AKilledDwarfCreditsItsKillerAndAMiteUnlocksItsAchievement)
