@@ -243,6 +243,8 @@ String MonstersManager::MapKindName(const String& kind) const
 
 Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool applyBinding, GameObject** outObject)
 {
+    // The option the peers receive is the one asked for, before the holiday rules change it.
+    const uint8_t spawnOption = applyBinding ? 1 : 0;
     bool checkEnabled = true;
     if (GameSession::IsNetworkGame())
         for (const char* holiday : kHolidayKinds)
@@ -314,7 +316,6 @@ Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool a
         creature->SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     creature->LoadParams();
     m_creatures.push_back(creature);
-    // Announcing the creature to the peers comes with multiplayer.
     creature->SetCell(cell.x, cell.y);
     vec2f position = creature->GetPosition();
     position.x = point.x;
@@ -324,6 +325,11 @@ Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool a
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const int32_t difficulty = level && level->GetHeader() ? level->GetHeader()->difficulty : 2;
     creature->ApplyDifficulty(m_difficulty, difficulty);
+    // The peers make their copy of a new creature (fish excepted); a creature read from a save
+    // is announced with the world, and one made for a received message is not sent back (the
+    // copy's send switch is off then).
+    if (!m_loadingBlock && !creature->IsType(kCategoryFish))
+        creature->SendAnnounce(true, false, spawnOption);
     if (outObject)
         *outObject = creature;
     return creature;

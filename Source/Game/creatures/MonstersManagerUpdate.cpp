@@ -155,9 +155,13 @@ void MonstersManager::UpdateCreature(size_t i, float dt, bool& removed)
     if (!c->IsActiveSelf())
         return;
 
-    // Removal.
-    if (c->IsRemovable() || (c->IsRemovalArmed() && c->GetRemovalTime() <= 0.0f))
+    // Removal. A dead creature leaves the peers' games with this one; a copy that its owner took
+    // out of play leaves at once.
+    if (c->IsRemovable() || (c->IsRemovalArmed() && c->GetRemovalTime() <= 0.0f) ||
+        (c->IsNetworkReplica() && c->IsOutOfPlay()))
     {
+        if (c->IsGone())
+            c->SendAnnounce(false, true, 1);
         RemoveAt(i);
         removed = true;
         return;
@@ -258,7 +262,6 @@ void MonstersManager::RemoveAt(size_t i)
     Creature* c = m_creatures[i];
     if (!c->IsRemovalArmed() && c->IsNetworkReplica())
         CoreServices::Log(2, "    !!!!! Remove enemy player attention..");
-    // The removal message to the peers comes with multiplayer.
     c->OnRemoved();
     c->SetActive(false);
     m_creatures[i] = m_creatures.back();

@@ -4,12 +4,16 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/combat/NetRecordBytes.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
 #include "Source/Game/items/FarmManager.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/render/Frustum.h"
 #include "core/FileUtils.h"
+#include "core/NetNotifyFlag.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +83,50 @@ protected:
     static inline bool s_newYear = false;
     MonstersManager* monsters = nullptr;
     MonstersManager::Services m_saved;
+};
+
+class RecordingFish : public RecordingCreature
+{
+public:
+    RecordingFish() { SetTypeCode(MonstersManager::kCategoryFish | 0x1); }
+};
+
+struct HostedGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
+// The creature messages (43) sent so far, in order.
+std::vector<std::vector<uint8_t>> SentAnnouncements()
+{
+    std::vector<std::vector<uint8_t>> found;
+    for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+        if (!sent.bytes.empty() && sent.bytes[0] == Battle::kAnnounceMessage)
+            found.push_back(sent.bytes);
+    return found;
+}
+
+class MonstersManagerNetTest : public MonstersManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        MonstersManagerTest::SetUp();
+        NetworkHelper::GetSentMessages().clear();
+        GameSession::SetSource(&game);
+    }
+    void TearDown() override
+    {
+        GameSession::SetSource(nullptr);
+        NetworkHelper::GetSentMessages().clear();
+        MonstersManagerTest::TearDown();
+    }
+    HostedGame game;
 };
 } // namespace
 
@@ -471,4 +519,84 @@ TEST_F(MonstersManagerTest, TheFarmsFindTheirAnimalsInTheRegistryAndBreedThrough
     EXPECT_TRUE(born->IsCaughtByFarm()) << "a farm's new animal is a farm animal";
     EXPECT_FALSE(animals->CreateFarmAnimal(HashString("old"), vec2i(6, 2))) << "a refused kind makes none";
     FarmManager::SetAnimals(nullptr);
+}
+
+TEST_F(MonstersManagerNetTest, ANewCreatureIsAnnouncedToThePeersExceptAFishOrACopyMadeForAReceivedMessage)
+{
+    Creature* zombie = Create("zombie", vec2i(4, 2), true);
+    ASSERT_NE(zombie, nullptr);
+    std::vector<std::vector<uint8_t>> sent = SentAnnouncements();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].size(), Battle::kAnnounceMessageSize);
+    EXPECT_EQ(NetBytes::GetU64(sent[0].data() + 1), zombie->GetNetworkId());
+    EXPECT_STREQ(reinterpret_cast<const char*>(sent[0].data() + 9), "zombie");
+    EXPECT_EQ(sent[0][39], 1) << "create";
+    EXPECT_EQ(sent[0][40], 0);
+    EXPECT_FLOAT_EQ(NetBytes::GetF32(sent[0].data() + 45), zombie->GetPosition().x);
+    EXPECT_FLOAT_EQ(NetBytes::GetF32(sent[0].data() + 49), zombie->GetPosition().y) << "where it stands, not (0, 0)";
+    EXPECT_EQ(sent[0][53], 1) << "the spawn option asked for";
+    ASSERT_NE(Create("goblin", vec2i(5, 2), false), nullptr);
+    sent = SentAnnouncements();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1][53], 0);
+
+    NetworkHelper::GetSentMessages().clear();
+    GameObjectFactory::RegisterClass<RecordingFish>("RecordingFish");
+    Creatures(R"(<creature name="carp"><params><ai value="RecordingFish"/></params></creature>
+                 <creature name="zombie"><params><ai value="RecordingCreature"/></params></creature>)");
+    Creature* carp = Create("carp", vec2i(7, 2), false);
+    ASSERT_NE(carp, nullptr);
+    ASSERT_TRUE(carp->IsType(MonstersManager::kCategoryFish));
+    EXPECT_TRUE(SentAnnouncements().empty()) << "a fish";
+
+    NetworkHelper::GetSentMessages().clear();
+    PushNetworkSendSwitch();
+    EXPECT_NE(Create("zombie", vec2i(8, 2)), nullptr);
+    PopNetworkSendSwitch();
+    EXPECT_TRUE(SentAnnouncements().empty()) << "a copy made while a message is applied";
+
+    GameSession::SetSource(nullptr);
+    EXPECT_NE(Create("zombie", vec2i(9, 2)), nullptr);
+    EXPECT_TRUE(SentAnnouncements().empty()) << "a single game";
+}
+
+TEST_F(MonstersManagerNetTest, ADeadCreatureTakenOutOfPlayIsRemovedFromThePeersAndACopyLeavesWhenItsOwnerRemovesIt)
+{
+    Creature* owned = Create("zombie", vec2i(4, 2));
+    Creature* expiring = Create("zombie", vec2i(5, 2));
+    Creature* copy = Create("zombie", vec2i(6, 2));
+    copy->SetNetworkReplica(true);
+    NetworkHelper::GetSentMessages().clear();
+
+    // A timed removal of a living creature is no death.
+    expiring->ArmRemoval(0.0f);
+    owned->AI::Die();
+    monsters->Update(1.0f / 60.0f);
+    EXPECT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{copy}));
+    std::vector<std::vector<uint8_t>> sent = SentAnnouncements();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(NetBytes::GetU64(sent[0].data() + 1), owned->GetNetworkId());
+    EXPECT_EQ(sent[0][39], 0);
+    EXPECT_EQ(sent[0][40], 1) << "remove";
+    EXPECT_EQ(sent[0][53], 1);
+
+    // The owner's removal reaches the copy: it leaves here and nothing goes back.
+    NetworkHelper::GetSentMessages().clear();
+    for (int n = 0; n < 3; ++n)
+        monsters->Update(1.0f / 60.0f);
+    ASSERT_EQ(monsters->GetCreatures().size(), 1u) << "a living copy stays";
+    PushNetworkSendSwitch();
+    static_cast<IEnemyBase*>(copy)->Remove();
+    PopNetworkSendSwitch();
+    monsters->Update(1.0f / 60.0f);
+    EXPECT_TRUE(monsters->GetCreatures().empty());
+    EXPECT_FALSE(copy->IsActiveSelf());
+    EXPECT_TRUE(SentAnnouncements().empty());
+
+    // In a single game a death sends nothing.
+    GameSession::SetSource(nullptr);
+    Create("zombie", vec2i(4, 2))->AI::Die();
+    monsters->Update(1.0f / 60.0f);
+    EXPECT_TRUE(monsters->GetCreatures().empty());
+    EXPECT_TRUE(SentAnnouncements().empty());
 }

@@ -2,7 +2,8 @@
 // process with a scratch home, both on one broker that the test runs. The first hosts from the host
 // page; the second finds the hosted game in the join page's list, joins it and receives the host's
 // world. A dig order the host gives is dug by the host's dwarves, and the cells are open in the
-// joiner's world too. The two games say what they see through notes in a folder both can read.
+// joiner's world too; a creature the host kills is gone in the joiner's world. The two games say
+// what they see through notes in a folder both can read.
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/LoopbackGames.h"
 #include "tests/support/TempDir.h"
@@ -43,6 +44,18 @@ std::string Read(const fs::path& folder, const std::string& name)
 {
     const std::vector<std::string> lines = playsupport::ReadLines(folder / name);
     return lines.empty() ? std::string() : lines.front();
+}
+
+// The creature of the registry with the network id, or none.
+Creature* FindCreature(uint64_t id)
+{
+    const MonstersManager* creatures = MonstersManager::InstanceIfExists();
+    if (!creatures || id == 0)
+        return nullptr;
+    for (Creature* creature : creatures->GetCreatures())
+        if (creature && creature->GetNetworkId() == id)
+            return creature;
+    return nullptr;
 }
 
 std::string WorldSize(const World& world)
@@ -141,12 +154,56 @@ private:
             for (const CellPos& cell : m_cells)
                 cells += std::to_string(cell.x) + " " + std::to_string(cell.y) + " ";
             Leave(m_shared, "dug", cells);
+            return;
         }
+        KillACreature();
+    }
+
+    // A living creature of this game is named to the joiner; once the joiner has its copy, a
+    // lethal blow kills it here.
+    void KillACreature()
+    {
+        if (m_killed)
+            return;
+        if (m_victim == 0)
+        {
+            if (const MonstersManager* creatures = MonstersManager::InstanceIfExists())
+                for (Creature* creature : creatures->GetCreatures())
+                    if (creature && creature->IsAlive() && !creature->IsNetworkReplica() &&
+                        !creature->IsType(MonstersManager::kCategoryFish) && !creature->KeepsBodyWhenDead() &&
+                        creature->GetNetworkId() != 0)
+                    {
+                        m_victim = creature->GetNetworkId();
+                        Leave(m_shared, "victim", std::to_string(m_victim));
+                        return;
+                    }
+            if (Clock::now() - m_since > kPatience)
+            {
+                m_killed = true;
+                lines.push_back("no creature to kill");
+            }
+            return;
+        }
+        if (Read(m_shared, "victim_known").empty())
+            return;
+        Creature* victim = FindCreature(m_victim);
+        m_killed = true;
+        if (!victim || !victim->IsAlive())
+        {
+            lines.push_back("the named creature died before the blow");
+            return;
+        }
+        victim->SetHealth(0.0f);
+        victim->Kill();
+        lines.push_back("killed a creature");
+        Leave(m_shared, "killed", "1");
     }
 
     std::vector<CellPos> m_cells;
     std::vector<int32_t> m_blocks;
     bool m_dug = false;
+    uint64_t m_victim = 0;
+    bool m_killed = false;
 
     fs::path m_shared;
     Clock::time_point m_since = Clock::now();
@@ -206,7 +263,28 @@ protected:
         for (int32_t x = 0, y = 0; cells >> x >> y;)
             if (world.GetFrontBlockIndex(x, y) >= 0 && !world.GetFrontBlock(x, y)->through)
                 return Wait("the dug cells stayed closed here");
-        lines.push_back("the host's dug cells are open here");
+        if (!m_sawDug)
+        {
+            m_sawDug = true;
+            lines.push_back("the host's dug cells are open here");
+        }
+        const std::string victim = Read(m_shared, "victim");
+        if (victim.empty())
+            return Wait("the host named no creature");
+        const uint64_t id = std::stoull(victim);
+        if (!m_knowsVictim)
+        {
+            if (!FindCreature(id))
+                return Wait("the host's named creature is not here");
+            m_knowsVictim = true;
+            Leave(m_shared, "victim_known", "1");
+            return;
+        }
+        if (Read(m_shared, "killed").empty())
+            return Wait("the host's blow never came");
+        if (const Creature* copy = FindCreature(id); copy && copy->IsActiveSelf())
+            return Wait("the host's killed creature lives on here");
+        lines.push_back("the host's killed creature is gone here");
         Finish();
     }
 
@@ -222,6 +300,8 @@ private:
     }
 
     bool m_noted = false;
+    bool m_sawDug = false;
+    bool m_knowsVictim = false;
 
     // The join page of the multiplayer window: the list asked again until the hosted game shows,
     // its row chosen and joined as the join button does.
@@ -281,7 +361,7 @@ int WaitPumping(testsupport::LoopbackGames& games, pid_t child, std::chrono::ste
 }
 } // namespace
 
-TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigs)
+TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigsAndKills)
 {
     testsupport::LoopbackGames games;
     ASSERT_TRUE(games.started);
@@ -304,9 +384,14 @@ TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigs)
     const std::vector<std::string> joinerLines = playsupport::ReadLines(folder / "joiner.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(joinerStatus, 0);
-    const std::vector<std::string> hostExpected = {"hosting", "a second player joined", "marked", "dug", "ended"};
-    const std::vector<std::string> joinerExpected = {"lobby listed", "playing in slot 1", "the host's world",
-                                                     "the host's dug cells are open here", "ended"};
+    const std::vector<std::string> hostExpected = {"hosting", "a second player joined", "marked",
+                                                   "dug",     "killed a creature",      "ended"};
+    const std::vector<std::string> joinerExpected = {"lobby listed",
+                                                     "playing in slot 1",
+                                                     "the host's world",
+                                                     "the host's dug cells are open here",
+                                                     "the host's killed creature is gone here",
+                                                     "ended"};
     EXPECT_EQ(hostLines, hostExpected) << playsupport::Joined(hostLines);
     EXPECT_EQ(joinerLines, joinerExpected) << playsupport::Joined(joinerLines);
 }
