@@ -34,6 +34,7 @@
 #include <vector>
 
 class BlockType;
+class ItemEntity;
 class RecordIo;
 class SoundInstance;
 class SpineAnimationEntity;
@@ -373,6 +374,13 @@ public:
     bool IsLadderAtCell(const vec2i& cell) const { return IsLadderAt(cell.x, cell.y); }
     virtual bool IsLadderAt(int32_t x, int32_t y) const;
     bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
+    // Whether the creature may pass the entity standing in the cell (null: none), asked by the
+    // enter test of a cell that neither a ladder nor a floor collider holds it in. The base
+    // passes every entity: entities here carry no closed state and no door or pass flag (doors
+    // are blocks). The enter test looks the entity up only for a creature that says it has a
+    // rule of its own (TestsEntitiesOnEnter), so every other creature moves as without it.
+    virtual bool CanPassEntity(int32_t x, int32_t y, bool flag, const ItemEntity* entity) const;
+    virtual bool TestsEntitiesOnEnter() const { return false; }
     // The enter test keeps its answer for a search slice: an override answers from the cell, the
     // world and the creature's settings only, never from the search's state.
     virtual bool IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockType* block) const;

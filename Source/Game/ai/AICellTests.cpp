@@ -78,8 +78,25 @@ bool AI::IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockTyp
 
 bool AI::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const
 {
-    (void)flag;
-    return FindEnterCell(x, y, throughDoors) == EnterFinding::kEnter;
+    const EnterFinding finding = FindEnterCell(x, y, throughDoors);
+    if (finding == EnterFinding::kNoPass || !TestsEntitiesOnEnter())
+        return finding == EnterFinding::kEnter;
+    // A ladder or a floor collider holds the creature whatever stands in the cell; elsewhere an
+    // entity it may not pass keeps it out before its footing is asked.
+    const World* world = GetMoveWorld();
+    const BlockType* front = world ? world->GetFrontBlock(x, y) : nullptr;
+    if ((front && front->HasProperty(Prop_ladder)) ||
+        (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(x, y)).code == CollisionHit::kFloor))
+        return finding == EnterFinding::kEnter;
+    if (world && !CanPassEntity(x, y, flag, world->FindItemEntityAt(CellPos{x, y}, 0)))
+        return false;
+    return finding == EnterFinding::kEnter;
+}
+
+bool AI::CanPassEntity(int32_t x, int32_t y, bool flag, const ItemEntity* entity) const
+{
+    (void)x, (void)y, (void)flag, (void)entity;
+    return true;
 }
 
 AI::EnterFinding AI::FindEnterCell(int32_t x, int32_t y, bool throughDoors) const

@@ -142,10 +142,6 @@ bool Game::LoadGame(const std::string& path)
     // The previous world's saved objects go with it: the file brings its own (none before the
     // object section existed), and they would otherwise stand beside them twice.
     GameObjectManager::Instance()->RemoveSavedObjects();
-    // The dwarves are no saved objects: those of the world read over leave with their manager,
-    // which the loaded world's replaces.
-    if (AIManager* previous = AIManager::InstanceIfExists())
-        previous->DestroyWorkers();
     CreateLoadedWorldManagers();
     // The third layer of blocks is drawn by a behaviour of its own, which a world made by the
     // generator has already. Made here, before the saved objects are read, it takes no id of

@@ -94,7 +94,7 @@ void MobGameObject::Instantiate()
         m_walkSpeed = MobParamOr(*this, "walk_speed", 50.0f);
         // A mob read from a save keeps the health its record gave it.
         const GameObjectManager* objects = GameObjectManager::InstanceIfExists();
-        if (!IsLoadedFromSave() && !(objects && objects->IsLoading()))
+        if (m_recordBeforeSetUp || (!IsLoadedFromSave() && !(objects && objects->IsLoading())))
             SetHealt(GetMaxHealt());
 
         const float width = MobParamOr(*this, "width", 60.0f);
@@ -137,7 +137,7 @@ void MobGameObject::ApplyDifficulty(const std::vector<std::pair<float, float>>& 
 
 void MobGameObject::Start()
 {
-    if (IsLoadedFromSave())
+    if (IsLoadedFromSave() && !m_recordBeforeSetUp)
         return;
     if (MonstersManager* monsters = MonstersManager::InstanceIfExists())
         ApplyDifficulty(monsters->GetDifficultyTable(), MonstersManager::GetDifficultyIndex());
@@ -244,7 +244,9 @@ bool MobGameObject::LoadState(IByteStream& stream)
         return false;
     SetHealt(health);
     SetMaxHealt(maxHealth);
-    m_maxHealthLoaded = FileUtils::GetLoadVersion() >= SaveVersion::kMobMaxHealth;
+    const bool carriesMaximum = FileUtils::GetLoadVersion() >= SaveVersion::kMobMaxHealth;
+    m_recordBeforeSetUp = carriesMaximum && maxHealth <= 0.0f;
+    m_maxHealthLoaded = carriesMaximum && !m_recordBeforeSetUp;
     SetCreatureName(kind);
     return CreatureGameObject::LoadState(stream);
 }

@@ -41,7 +41,9 @@ public:
     void OnDestroy() override;
     // Health, maximum health, the kind name, then the creature object's record.
     void SaveState(IByteStream& stream) override;
-    // The same; the maximum health only from files that carry it.
+    // The same; the maximum health only from files that carry it. A record whose maximum health
+    // is 0 was written before the mob was set up: it takes its health, maximum health and
+    // difficulty from its definition as a new mob does, instead of dying at 0 health.
     bool LoadState(IByteStream& stream) override;
 
     // Health drops by the amount and stops at 0.
@@ -94,4 +96,7 @@ private:
     Color4f m_colour{1.0f, 1.0f, 1.0f, 1.0f};
     // The record read carried the maximum health.
     bool m_maxHealthLoaded = false;
+    // The record read was written before the mob had read its definition (saved in the frame it
+    // was made: health and maximum health still 0): the mob is set up as a new one.
+    bool m_recordBeforeSetUp = false;
 };

@@ -128,20 +128,6 @@ bool AIManager::LoadWorkerEntries(IByteStream& stream, std::vector<Worker*>& rea
     return true;
 }
 
-void AIManager::DestroyWorkers()
-{
-    while (!m_workers.empty())
-    {
-        Worker* worker = m_workers.back();
-        RemoveWorker(worker);
-        // The object manager deletes what it holds; without one the dwarf is nobody's.
-        if (GameObjectManager::InstanceIfExists())
-            GameObject::Destroy(worker);
-        else
-            delete worker;
-    }
-}
-
 bool AIManager::AnyWorkerWaitingToRespawn() const
 {
     return std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsWaitingToRespawn(); });

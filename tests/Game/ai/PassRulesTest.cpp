@@ -4,6 +4,7 @@
 #include "Source/Game/ai/CollideBoxWithCells.h"
 #include "Source/Game/ai/CollideWithGrid.h"
 #include "Source/Game/ai/PassRights.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/CollisionManager.h"
 #include "core/BBox.h"
 #include "core/SegmentsIntersect.h"
@@ -47,6 +48,55 @@ TEST_F(PassRulesTest, AnEmptyListSaysNoAndTheDoorRuleSaysYesForDoorsAndClosedSid
     EXPECT_FALSE(rules.CanPass(world, nullptr, Cell(2, 0), Cell(2, 1))) << "the fence from below";
     rules.Clear();
     EXPECT_TRUE(rules.IsEmpty());
+}
+
+// A creature with an entity rule of its own: it passes no entity, and says that the enter test
+// must ask it.
+class EntityShy : public AI
+{
+public:
+    using AI::AI;
+    bool TestsEntitiesOnEnter() const override { return true; }
+    bool CanPassEntity(int32_t, int32_t, bool flag, const ItemEntity* entity) const override
+    {
+        lastFlag = flag;
+        return entity == nullptr;
+    }
+    mutable bool lastFlag = false;
+};
+
+TEST_F(PassRulesTest, AnEntityKeepsOutOnlyACreatureWithAnEntityRuleAndNeverOffALadder)
+{
+    // A floor of rock under a row of three cells: empty, a stool, a ladder with a stool on it.
+    Paint({".=l", "###"});
+    dir.Write("data/items.xml", R"(<items><item name="stool"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    for (const vec2i& at : {Cell(1, 0), Cell(2, 0)})
+        ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString("stool")), CellPos{at.x, at.y}, nullptr, -1),
+                  nullptr);
+    AI dwarf(String("dwarf"), &world);
+    EntityShy shy(String("shy"), &world);
+    const struct
+    {
+        vec2i cell;
+        bool dwarf, shy;
+        const char* what;
+    } cases[] = {
+        {Cell(0, 0), true, true, "nothing in the cell"},
+        {Cell(1, 0), true, false, "a stool on a plank"},
+        {Cell(2, 0), true, true, "a stool on a ladder"},
+        {Cell(0, 1), false, false, "rock"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(dwarf.CanEnterCell(c.cell.x, c.cell.y, false, false), c.dwarf) << c.what;
+        EXPECT_EQ(shy.CanEnterCell(c.cell.x, c.cell.y, false, true), c.shy) << c.what;
+    }
+    EXPECT_TRUE(shy.lastFlag) << "the flag reaches the entity rule";
+    EXPECT_TRUE(shy.CanPassEntity(0, 0, false, nullptr));
+    EXPECT_TRUE(dwarf.CanPassEntity(Cell(1, 0).x, Cell(1, 0).y, false,
+                                    world.FindItemEntityAt(CellPos{Cell(1, 0).x, Cell(1, 0).y}, 0)))
+        << "the base passes every entity";
 }
 
 TEST_F(PassRulesTest, ADoorHoldsUpACreatureWithTheDoorRuleOnly)

@@ -264,6 +264,39 @@ TEST_F(MobTest, RecordRoundTripsAndOldRecordsKeepWhatTheyLack)
     EXPECT_FLOAT_EQ(older->GetMaxHealt(), 100.0f);
 }
 
+TEST_F(MobTest, AMobSavedInTheFrameItWasMadeIsReadBackAsANewMobAndLives)
+{
+    MonstersManager::Instance()->SetDifficultyTable({{1.0f, 1.0f}, {1.0f, 1.0f}, {2.0f, 1.5f}});
+    // Made and saved before the scene's next pass set it up: no health and no maximum yet.
+    auto* fresh = dynamic_cast<MobGameObject*>(MobFactory::CreateMob("brute", vec2f(150.0f, 150.0f)));
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_FLOAT_EQ(fresh->GetMaxHealt(), 0.0f);
+    MemoryByteStream saved;
+    fresh->SaveState(saved);
+
+    auto* again = new TestMob();
+    again->SetLoadedFromSave(true);
+    saved.Rewind();
+    ASSERT_TRUE(again->LoadState(saved));
+    again->Instantiate();
+    again->Start();
+    EXPECT_FLOAT_EQ(again->GetMaxHealt(), 150.0f) << "the definition's, scaled by the difficulty once";
+    EXPECT_FLOAT_EQ(again->GetHealt(), 150.0f);
+    EXPECT_TRUE(again->IsAlive());
+    // A mob that was set up and then killed stays dead.
+    again->ApplyDamage(nullptr, 1000.0f, 0);
+    MemoryByteStream dead;
+    again->SaveState(dead);
+    auto* corpse = new TestMob();
+    corpse->SetLoadedFromSave(true);
+    dead.Rewind();
+    ASSERT_TRUE(corpse->LoadState(dead));
+    corpse->Instantiate();
+    corpse->Start();
+    EXPECT_FLOAT_EQ(corpse->GetHealt(), 0.0f);
+    EXPECT_FLOAT_EQ(corpse->GetMaxHealt(), 150.0f);
+}
+
 TEST_F(MobTest, CreatureObjectHealthIsReadOnlyFromFilesThatCarryIt)
 {
     for (const int version : {514, 515})

@@ -37,6 +37,8 @@ constexpr int kQuietFrames = 40;
 constexpr int kWatchFrames = 2400;
 // The spawner keeps this many columns between the altar and the warehouse.
 constexpr int32_t kWarehouseDistance = 30;
+// Frames the sphinx is left on its altar before it is looked at (five seconds of play).
+constexpr int kSettleFrames = 100;
 
 std::vector<ScorpioSphinx*> Sphinxes()
 {
@@ -45,6 +47,17 @@ std::vector<ScorpioSphinx*> Sphinxes()
         if (auto* sphinx = dynamic_cast<ScorpioSphinx*>(object); sphinx && !sphinx->IsDestroyed())
             found.push_back(sphinx);
     return found;
+}
+
+// Whether the first sphinx still lives: its health above 0 and not dying.
+std::string Living(const std::vector<ScorpioSphinx*>& sphinxes)
+{
+    if (sphinxes.empty())
+        return "no sphinx";
+    const ScorpioSphinx& sphinx = *sphinxes.front();
+    return sphinx.IsDying() || sphinx.GetHealth() <= 0.0f
+               ? "the sphinx dying at " + std::to_string(static_cast<int>(sphinx.GetHealth())) + " health"
+               : "the sphinx alive";
 }
 
 int MatchedRunes(const World& world, const CellPos& temple)
@@ -67,6 +80,11 @@ private:
         {
             if (!m_reloaded)
             {
+                // The world behind the start menu, for a few seconds: the sphinx stands there too.
+                if (++m_frames < kSettleFrames)
+                    return;
+                lines.push_back("behind the menu: " + Living(Sphinxes()));
+                m_frames = 0;
                 m_reloaded = true;
                 if (!game.LoadSlot(true, -1))
                     End("not loaded");
@@ -74,7 +92,7 @@ private:
             }
             if (playsupport::AnswerStartMenu(game) || AIManager::Instance()->CountLivingWorkers() == 0)
                 return;
-            if (++m_frames < 10)
+            if (++m_frames < kSettleFrames)
                 return;
             const ScorpioTempleBehaviour* temple =
                 GameObjectManager::Instance()->FindObjectOfType<ScorpioTempleBehaviour>();
@@ -82,6 +100,7 @@ private:
             lines.push_back("altars " +
                             std::to_string(CurrentWorld->FindEntitiesByTemplate(HashString("sphinx_altar")).size()));
             lines.push_back("sphinxes " + std::to_string(Sphinxes().size()));
+            lines.push_back(Living(Sphinxes()));
             End("loaded");
             return;
         }
@@ -131,11 +150,17 @@ private:
                 End(temple->IsBossCalled() ? "called, no sphinx" : "boss not called");
             return;
         }
-        const int seconds = (m_frames - m_solvedAt) / 20;
+        // The sphinx is looked at once it has stood a few seconds on its altar.
+        if (m_spawnedAt == 0)
+            m_spawnedAt = m_frames;
+        if (m_frames < m_spawnedAt + kSettleFrames)
+            return;
+        const int seconds = (m_spawnedAt - m_solvedAt) / 20;
         lines.push_back(seconds >= static_cast<int>(ScorpioTempleBehaviour::kTutorialWait)
                             ? "a sphinx after a minute"
                             : "a sphinx after " + std::to_string(seconds) + " s");
         lines.push_back(temple->IsBossCalled() ? "boss called" : "boss not called");
+        lines.push_back(Living(sphinxes));
         const std::vector<ItemEntity*> altars = world.FindEntitiesByTemplate(HashString("sphinx_altar"));
         lines.push_back("altars " + std::to_string(altars.size()));
         if (!altars.empty())
@@ -159,6 +184,7 @@ private:
     bool m_reloaded = false;
     int m_frames = 0;
     int m_solvedAt = 0;
+    int m_spawnedAt = 0;
 };
 
 std::vector<std::string> RunPhase(int phase, const fs::path& home)
@@ -177,13 +203,14 @@ TEST(SandTempleSphinx, TheScorpionTemplesSolvedRunesRaiseTheSphinxOnItsAltarAndA
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first,
-              (std::vector<std::string>{"runes laid out", "a spawner", "a puzzle", "a sphinx after a minute",
-                                        "boss called", "altars 1", "far from the warehouse", "on sand", "saved"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"runes laid out", "a spawner", "a puzzle", "a sphinx after a minute",
+                                               "boss called", "the sphinx alive", "altars 1", "far from the warehouse",
+                                               "on sand", "saved"}));
     if (first.empty() || first.back() != "saved")
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    EXPECT_EQ(second, (std::vector<std::string>{"boss called", "altars 1", "sphinxes 1", "loaded"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"behind the menu: the sphinx alive", "boss called", "altars 1",
+                                                "sphinxes 1", "the sphinx alive", "loaded"}));
 }
 } // namespace sandtemplesphinx

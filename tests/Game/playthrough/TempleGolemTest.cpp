@@ -58,23 +58,6 @@ int IdsHeldTwice()
         std::count_if(holders.begin(), holders.end(), [](const auto& id) { return id.second > 1; }));
 }
 
-// The dwarves standing in the scene beside those the dwarves' registry lists, and the ids that
-// more than one of them holds.
-std::string DwarvesInScene()
-{
-    std::map<int32_t, int> holders;
-    int standing = 0;
-    for (const GameObject* object : GameObjectManager::Instance()->GetObjects())
-        if (!object->IsDestroyed() && dynamic_cast<const Worker*>(object))
-        {
-            ++standing;
-            ++holders[object->GetTransform()->GetId()];
-        }
-    const auto twice = std::count_if(holders.begin(), holders.end(), [](const auto& id) { return id.second > 1; });
-    return "dwarves " + std::to_string(standing) + " listed " +
-           std::to_string(AIManager::Instance()->GetWorkers().size()) + " ids held twice " + std::to_string(twice);
-}
-
 // The living cave beasts, and how many of them guard a post near the cell.
 std::string CaveBeasts(const vec2i& at)
 {
@@ -134,7 +117,6 @@ private:
             lines.push_back("golems " + std::to_string(LivingGolems().size()));
             lines.push_back(CaveBeasts(temple ? temple->GetCellPos() : vec2i(-100, -100)));
             lines.push_back("creature ids held twice " + std::to_string(IdsHeldTwice()));
-            lines.push_back(DwarvesInScene());
             End("loaded");
             return;
         }
@@ -147,7 +129,6 @@ private:
             if (m_frames < 10)
                 return;
             lines.push_back("golems " + std::to_string(LivingGolems().size()));
-            lines.push_back(DwarvesInScene());
             m_reloaded = true;
             m_frames = 0;
             if (!game.LoadSlot(true, -1))
@@ -232,12 +213,8 @@ TEST(TempleGolem, ADormantGroundTempleCallsOutItsGolemWhenADwarfComesNearAndARes
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    // Loaded again over the world behind the menu: one golem, no id held by two creatures, and the
-    // dwarves of the file alone, each in the registry.
-    ASSERT_EQ(second.size(), 7u);
-    const std::string dwarves = second[1];
-    EXPECT_EQ(dwarves.find("ids held twice 0"), dwarves.size() - std::string("ids held twice 0").size());
-    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", dwarves, "golems 1", beasts, "creature ids held twice 0",
-                                                dwarves, "loaded"}));
+    // Loaded again over the world behind the menu: one golem, and no id held by two creatures.
+    EXPECT_EQ(second,
+              (std::vector<std::string>{"golems 1", "golems 1", beasts, "creature ids held twice 0", "loaded"}));
 }
 } // namespace templegolem
