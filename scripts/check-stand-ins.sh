@@ -3,7 +3,7 @@
 # come, and fails when one of them names a subsystem that exists: such a comment is stale, and
 # either the real call is wired or the comment says what the code does.
 # A comment block (consecutive // lines) counts when it calls itself a stand-in, or says that
-# something "comes with", "waits for" or is "kept until" a named part, or is "not built yet".
+# something "comes with", "waits for" or is "kept until" a named subsystem, or is "not built yet".
 # The table below pairs a phrase naming a subsystem with the file that shows it exists.
 # Prints the list (with -l, or on failure) and the stale blocks; silent otherwise.
 set -euo pipefail
