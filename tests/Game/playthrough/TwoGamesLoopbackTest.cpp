@@ -2,7 +2,9 @@
 // process with a scratch home, both on one broker that the test runs. The first hosts from the host
 // page; the second finds the hosted game in the join page's list, joins it and receives the host's
 // world. A dig order the host gives is dug by the host's dwarves, and the cells are open in the
-// joiner's world too. The two games say what they see through notes in a folder both can read.
+// joiner's world too. The joiner's colony then gets a dwarf of its own, which digs what the joiner
+// marks, and the host finds those cells open. The two games say what they see through notes in a
+// folder both can read.
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/LoopbackGames.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +28,8 @@ constexpr int32_t kKeyReturn = 13;
 // Seconds either game waits for the other at most: frames follow each other at once, so the wait
 // is measured on the clock.
 constexpr auto kPatience = std::chrono::seconds(40);
+// How long a game plays with the other at most.
+constexpr auto kSessionPatience = 3 * kPatience;
 using Clock = std::chrono::steady_clock;
 
 // A note one game leaves for the other: a file of one line in the shared folder.
@@ -43,6 +47,32 @@ std::string Read(const fs::path& folder, const std::string& name)
 {
     const std::vector<std::string> lines = playsupport::ReadLines(folder / name);
     return lines.empty() ? std::string() : lines.front();
+}
+
+// The cells of a note, as "x y x y ...".
+std::vector<CellPos> CellsOf(const std::string& note)
+{
+    std::vector<CellPos> cells;
+    std::istringstream in(note);
+    for (int32_t x = 0, y = 0; in >> x >> y;)
+        cells.push_back(CellPos{x, y});
+    return cells;
+}
+
+std::string NoteOf(const std::vector<CellPos>& cells)
+{
+    std::string note;
+    for (const CellPos& cell : cells)
+        note += std::to_string(cell.x) + " " + std::to_string(cell.y) + " ";
+    return note;
+}
+
+bool AllOpen(const World& world, const std::vector<CellPos>& cells)
+{
+    for (const CellPos& cell : cells)
+        if (world.GetFrontBlockIndex(cell.x, cell.y) >= 0 && !world.GetFrontBlock(cell.x, cell.y)->through)
+            return false;
+    return !cells.empty();
 }
 
 std::string WorldSize(const World& world)
@@ -105,7 +135,7 @@ protected:
             End("ended");
             return;
         }
-        if (Clock::now() - m_since > 2 * kPatience)
+        if (Clock::now() - m_since > kSessionPatience)
             End("the joiner never finished");
     }
 
@@ -137,16 +167,21 @@ private:
                     return;
             m_dug = true;
             lines.push_back("dug");
-            std::string cells;
-            for (const CellPos& cell : m_cells)
-                cells += std::to_string(cell.x) + " " + std::to_string(cell.y) + " ";
-            Leave(m_shared, "dug", cells);
+            Leave(m_shared, "dug", NoteOf(m_cells));
+        }
+        // The joiner's dwarf digs there; the cells open here too.
+        if (!m_sawJoinersDig && AllOpen(world, CellsOf(Read(m_shared, "joiner_dug"))))
+        {
+            m_sawJoinersDig = true;
+            lines.push_back("the joiner's dug cells are open here");
+            Leave(m_shared, "host_saw", "1");
         }
     }
 
     std::vector<CellPos> m_cells;
     std::vector<int32_t> m_blocks;
     bool m_dug = false;
+    bool m_sawJoinersDig = false;
 
     fs::path m_shared;
     Clock::time_point m_since = Clock::now();
@@ -198,23 +233,71 @@ protected:
             m_noted = true;
             Leave(m_shared, "joiner_playing", "1");
         }
-        const World& world = *CurrentWorld;
-        const std::string dug = Read(m_shared, "dug");
-        if (dug.empty())
-            return Wait("the host's dig never came");
-        std::istringstream cells(dug);
-        for (int32_t x = 0, y = 0; cells >> x >> y;)
-            if (world.GetFrontBlockIndex(x, y) >= 0 && !world.GetFrontBlock(x, y)->through)
+        World& world = *CurrentWorld;
+        if (!m_sawHostsDig)
+        {
+            const std::string dug = Read(m_shared, "dug");
+            if (dug.empty())
+                return Wait("the host's dig never came");
+            if (!AllOpen(world, CellsOf(dug)))
                 return Wait("the dug cells stayed closed here");
-        lines.push_back("the host's dug cells are open here");
-        Finish();
+            m_sawHostsDig = true;
+            lines.push_back("the host's dug cells are open here");
+        }
+        PlayWithOwnDwarf(game, world);
     }
 
 private:
+    // This colony's own dwarf arrives, digs what this game marks, and the host sees the cells open.
+    void PlayWithOwnDwarf(Game& game, World& world)
+    {
+        if (!m_ownDwarf)
+        {
+            const AIManager* jobs = AIManager::InstanceIfExists();
+            int32_t own = 0, shown = 0;
+            for (const Worker* dwarf : jobs ? jobs->GetWorkers() : std::vector<Worker*>())
+                (dwarf->IsRemoteReplica() ? shown : own) += dwarf->IsAlive() ? 1 : 0;
+            if (own == 0)
+                return Wait(
+                    ("no dwarf of its own arrived (" + std::to_string(shown) + " of the host's shown)").c_str());
+            m_ownDwarf = true;
+            lines.push_back("a dwarf of its own");
+            return;
+        }
+        if (m_cells.empty())
+        {
+            m_cells = playsupport::GroundBesideHome(world);
+            if (m_cells.empty())
+            {
+                lines.push_back("no ground to dig beside the home");
+                return Finish();
+            }
+            playsupport::RightDrag(game, world, m_cells.front(), m_cells.back());
+            lines.push_back("marked");
+            return;
+        }
+        if (!m_dug)
+        {
+            if (!AllOpen(world, m_cells))
+                return Wait("its own dwarf never dug the marked cells");
+            m_dug = true;
+            lines.push_back("dug");
+            Leave(m_shared, "joiner_dug", NoteOf(m_cells));
+        }
+        if (Read(m_shared, "host_saw").empty())
+            return Wait("the host never saw the cells open");
+        Finish();
+    }
+
+    bool m_sawHostsDig = false;
+    bool m_ownDwarf = false;
+    bool m_dug = false;
+    std::vector<CellPos> m_cells;
+
     // Waits on the clock; past the patience the run ends, saying for what it waited.
     void Wait(const char* what)
     {
-        if (Clock::now() - m_since > 2 * kPatience)
+        if (Clock::now() - m_since > kSessionPatience)
         {
             lines.push_back(what);
             Finish();
@@ -281,7 +364,7 @@ int WaitPumping(testsupport::LoopbackGames& games, pid_t child, std::chrono::ste
 }
 } // namespace
 
-TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigs)
+TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndBothColoniesDigForTheOther)
 {
     testsupport::LoopbackGames games;
     ASSERT_TRUE(games.started);
@@ -296,7 +379,7 @@ TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigs)
     const pid_t joiner = playsupport::StartApp(folder / "joiner", folder / "joiner.txt",
                                                [folder] { return std::make_unique<JoinerApp>(folder); }, false,
                                                {"-loopback:" + port, "-user:Joiner"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     // The broker is serviced while either game runs.
     const int joinerStatus = WaitPumping(games, joiner, deadline);
     const int hostStatus = WaitPumping(games, host, deadline);
@@ -304,9 +387,16 @@ TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigs)
     const std::vector<std::string> joinerLines = playsupport::ReadLines(folder / "joiner.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(joinerStatus, 0);
-    const std::vector<std::string> hostExpected = {"hosting", "a second player joined", "marked", "dug", "ended"};
-    const std::vector<std::string> joinerExpected = {"lobby listed", "playing in slot 1", "the host's world",
-                                                     "the host's dug cells are open here", "ended"};
+    const std::vector<std::string> hostExpected = {
+        "hosting", "a second player joined", "marked", "dug", "the joiner's dug cells are open here", "ended"};
+    const std::vector<std::string> joinerExpected = {"lobby listed",
+                                                     "playing in slot 1",
+                                                     "the host's world",
+                                                     "the host's dug cells are open here",
+                                                     "a dwarf of its own",
+                                                     "marked",
+                                                     "dug",
+                                                     "ended"};
     EXPECT_EQ(hostLines, hostExpected) << playsupport::Joined(hostLines);
     EXPECT_EQ(joinerLines, joinerExpected) << playsupport::Joined(joinerLines);
 }
