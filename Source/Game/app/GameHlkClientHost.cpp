@@ -13,11 +13,13 @@
 #include "Source/Game/combat/MTimeredSpell.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_Server.h"
@@ -30,6 +32,7 @@
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/WorldBuilder.h"
 #include "core/PropertyEnum.h"
 #include "framework/engTimer.h"
@@ -639,6 +642,10 @@ public:
             return;
         // The land outline for the received world, below the host's land top row (message 14).
         WorldBuilder::BuildJoinedOutline(*world);
+        // A joined colony plays in the permanent-death mode: its ordinary dwarves come only as
+        // the dwarves it is owed.
+        if (LevelConfig* level = LevelConfig::InstanceIfExists(); level && level->GetHeader())
+            level->GetHeader()->secondValue = 1;
         world->CenterCameraOnCell(world->GetHomeCell().x, world->GetHomeCell().y);
         world->RevealCells(world->GetHomeCell(), 5);
     }
@@ -649,8 +656,14 @@ public:
     }
     void OnWorldComplete(bool host) override
     {
-        if (World* world = RunningWorld(); world && !host)
-            world->OnWorldReady();
+        World* world = RunningWorld();
+        if (!world || host)
+            return;
+        world->OnWorldReady();
+        // The server found no saved state of this player (which would have sent its dwarves):
+        // the new member's colony is owed its first dwarves.
+        if (const HLK_Client* client = HLK_Client::Instance(); client && !client->IsPlayerSaveFound())
+            DwarfSpawner::OweStartingDwarves();
     }
     void SetGameSpeed(float speed) override
     {

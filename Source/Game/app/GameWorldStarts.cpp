@@ -310,12 +310,11 @@ void Game::StartNetworkWorld(bool generate)
     m_start.SetFailedSlot(false);
     OnWorldStarted();
     if (generate)
-    {
         PrepareGeneratedNetworkWorld();
-        // The hosting machine's colony lives in the world made here: its dwarves arrive through
-        // its home by the spawner's plan, as in a new single game (the home shows with the first).
-        DwarfSpawner::StartInScene();
-    }
+    // The hosting machine's colony lives in the world made here: its dwarves arrive through its
+    // home by the spawner's plan, as in a new single game (the home shows with the first). A
+    // joining machine's own dwarves arrive the same way once the host's world has come.
+    DwarfSpawner::StartInScene();
     ClearMoneyStock();
     LuaGameScript::Instance()->Create();
 }

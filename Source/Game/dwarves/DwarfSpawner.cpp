@@ -67,8 +67,12 @@ bool SpawnerIsHero(const Worker& dwarf)
     return false;
 }
 
-// A member of the colony: a dwarf that is not transformed, or one that carries a creature.
-bool SpawnerCountsAsMember(const Worker& dwarf) { return dwarf.IsCreatureActive() || dwarf.FindAttachedMob(); }
+// A member of the colony: a dwarf that is not transformed, or one that carries a creature. Another
+// player's dwarf shown here belongs to that player's colony, not to this one.
+bool SpawnerCountsAsMember(const Worker& dwarf)
+{
+    return !dwarf.IsRemoteReplica() && (dwarf.IsCreatureActive() || dwarf.FindAttachedMob());
+}
 
 void SpawnerSetCountdown(float seconds)
 {
@@ -153,6 +157,8 @@ void DwarfSpawner::OnLevelChanged(int32_t old, int32_t level)
     if (SpawnerGameMode() == 1)
         AddOwedDwarves(level - old);
 }
+
+void DwarfSpawner::OweStartingDwarves() { AddOwedDwarves(std::max(0, SpawnerColonyLevel())); }
 
 void DwarfSpawner::Start()
 {

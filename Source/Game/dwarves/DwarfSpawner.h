@@ -65,6 +65,9 @@ public:
     // The colony level changed from old to level: in the permanent-death game mode the levels
     // gained are owed as dwarves.
     static void OnLevelChanged(int32_t old, int32_t level);
+    // A player new to a joined game is owed one dwarf per colony level once the host's world has
+    // come (a returning player's dwarves come with its saved state instead).
+    static void OweStartingDwarves();
 
     // The scene's spawner for a world that starts or was loaded, made once and then reused: its
     // plan, its highest values and the counts of called and owed dwarves start from nothing.

@@ -15,6 +15,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -98,6 +99,17 @@ protected:
     DwarfSpawner spawner;
     Ref<MainWarehouseEntity> warehouse;
     std::vector<Ref<TempleEntity>> temples;
+};
+
+// A game of the second network layer.
+struct JoinedSession final : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
 };
 } // namespace
 
@@ -209,16 +221,9 @@ TEST_F(DwarfSpawnerTest, ATransformedDwarfIsNoMemberUnlessItCarriesACreature)
 
 TEST_F(DwarfSpawnerTest, AJoinedGamesLimitCapsTheColonyAndItsRespawnTimeIsTheLongWait)
 {
-    struct JoinedSession final : GameSession::ISource
-    {
-        int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
-        GameSession::Peers GetPeers() const override { return {}; }
-        bool IsBiomeLevel() const override { return false; }
-        bool IsFullLight() const override { return false; }
-        bool IsPointerLightOff() const override { return false; }
-        bool IsCrasherMode() const override { return false; }
-    } session;
-    AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    JoinedSession session;
+    // This machine's player's own dwarf.
+    AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false)->SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     CharLevels::Instance()->SetLevel(5);
     GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{2, 3});
     GameSession::SetSource(&session);
@@ -350,4 +355,50 @@ TEST_F(DwarfSpawnerTest, AStatueWithoutALivingHeroBringsItsHeroThroughTheWarehou
     spawner.Replan();
     EXPECT_TRUE(spawner.GetTasks().empty()) << "the statue has its hero";
     statue->OnDestroy();
+}
+
+TEST_F(DwarfSpawnerTest, AnotherPlayersDwarfShownHereLeavesThisColonysPlaceFree)
+{
+    JoinedSession session;
+    GameSession::SetSource(&session);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetHlkClientPlaying(true);
+    const int32_t localBefore = NetworkHelper::GetLocalPlayerIndex();
+    NetworkHelper::SetLocalPlayerIndex(1);
+    Worker* shown = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    shown->SetOwnerPlayerIndex(0);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 0.0f}})) << "the host's dwarf is no member of the joined colony";
+    spawner.GetTasks().clear();
+    shown->SetOwnerPlayerIndex(1);
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "this player's own dwarf fills the place";
+    NetworkHelper::SetLocalPlayerIndex(localBefore);
+    NetworkHelper::SetHlkClientPlaying(false);
+    NetworkHelper::SetHlkClientExists(false);
+    GameSession::SetSource(nullptr);
+}
+
+TEST_F(DwarfSpawnerTest, ANewMemberOfAJoinedGameIsOwedItsLevelsDwarvesInThePermanentDeathMode)
+{
+    auto* level = new LevelConfig(String("levels/1.xml"));
+    level->GetHeader()->secondValue = 1;
+    BuildWarehouse();
+    CharLevels::Instance()->SetLevel(2);
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "no dwarf of the level's own in this mode";
+    DwarfSpawner::OweStartingDwarves();
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 2);
+    for (int32_t i = 0; i < 6 && Dwarves() < 2; ++i)
+    {
+        spawner.Replan();
+        Frame(1.0f);
+    }
+    EXPECT_EQ(Dwarves(), 2u) << "each owed dwarf arrives through the warehouse";
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 0);
+    // The last arrival's task leaves once the warehouse is free.
+    Frame(0.0f);
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "nothing more is planned";
+    LevelConfig::ReleaseInstance();
 }
