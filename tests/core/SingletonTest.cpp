@@ -17,10 +17,10 @@ struct Lobby : IInstanceManual<Lobby>
 
 // A manager whose destruction asks for the current instance, as the objects it owns do when
 // they go with it.
-const void* g_seenWhileDying = nullptr;
+const void* g_ownerSeenWhileDying = nullptr;
 struct Owner : IInstance<Owner>
 {
-    ~Owner() override { g_seenWhileDying = InstanceIfExists(); }
+    ~Owner() override { g_ownerSeenWhileDying = InstanceIfExists(); }
 };
 
 int g_registryDeaths = 0;
@@ -72,7 +72,7 @@ TEST(IInstance, AReplacedInstanceDiesWhileStillTheCurrentOne)
     Owner* first = Owner::Instance();
     auto* second = new Owner;
     // Not the half-built successor: the replaced one saw itself while it died.
-    EXPECT_EQ(g_seenWhileDying, first);
+    EXPECT_EQ(g_ownerSeenWhileDying, first);
     EXPECT_EQ(Owner::Instance(), second);
     Owner::ReleaseInstance();
     EXPECT_EQ(Owner::InstanceIfExists(), nullptr);
