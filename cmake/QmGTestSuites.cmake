@@ -1,7 +1,8 @@
 # Read by CTest before the tests run (see qm_discover_test_suites): lists the test program's suites
 # and adds one test per suite. The list is made again whenever the program is newer than it.
 # Inputs: QM_SUITES_PROGRAM, QM_SUITES_NAME, QM_SUITES_WORKDIR, QM_SUITES_FILE, QM_SUITES_SERIAL
-# (the suites that run with no other test beside them).
+# (the suites that run with no other test beside them), QM_SUITES_LONG (the suites that may run for
+# up to 15 minutes).
 
 if(NOT EXISTS "${QM_SUITES_PROGRAM}")
   add_test("${QM_SUITES_NAME}_NOT_BUILT" "${QM_SUITES_NAME}_NOT_BUILT")
@@ -38,6 +39,10 @@ if(NOT EXISTS "${QM_SUITES_FILE}" OR NOT "${QM_SUITES_FILE}" IS_NEWER_THAN "${QM
         list(FIND QM_SUITES_SERIAL "${suite}" serial)
         if(serial GREATER -1)
           string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES RUN_SERIAL TRUE)\n")
+        endif()
+        list(FIND QM_SUITES_LONG "${suite}" long)
+        if(long GREATER -1)
+          string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES TIMEOUT 900)\n")
         endif()
       endif()
     endforeach()

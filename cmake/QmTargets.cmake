@@ -195,7 +195,8 @@ endfunction()
 # qm_discover_test_suites(TARGET [WORKING_DIRECTORY dir]): before the tests run, CTest asks the
 # program for its test list and adds one test per suite, named PROGRAM:SUITE, that runs the suite's
 # cases in one process (gtest prints each failing case by name). The suites named in the list
-# QM_SERIAL_SUITES run with no other test beside them.
+# QM_SERIAL_SUITES run with no other test beside them; those in QM_LONG_SUITES may run for up to
+# 15 minutes (others take the test command's limit).
 function(qm_discover_test_suites target)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
@@ -208,6 +209,7 @@ set(QM_SUITES_NAME [==[${target}]==])
 set(QM_SUITES_WORKDIR [==[${ARG_WORKING_DIRECTORY}]==])
 set(QM_SUITES_FILE [==[${base}_tests.cmake]==])
 set(QM_SUITES_SERIAL [==[${QM_SERIAL_SUITES}]==])
+set(QM_SUITES_LONG [==[${QM_LONG_SUITES}]==])
 include([==[${QM_GTEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")

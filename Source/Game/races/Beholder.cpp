@@ -17,8 +17,6 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
-#include "Source/Game/net/GameSession.h"
-#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -33,7 +31,6 @@
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
-#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/QuadTree.h"
 #include "core/Random.h"
@@ -110,7 +107,7 @@ void Beholder::Update(float dt)
     m_thinkTimer -= dt;
     if (m_dormant && !IsWaveMonster())
     {
-        SendDormantKeepAlive(dt);
+        SendKeepAlive(dt);
         const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
         const vec2i own = GetCell();
         if (world && !world->TestCellFlags(own.x, own.y, CellFlags::kHidden))
@@ -153,20 +150,6 @@ void Beholder::Update(float dt)
     else if (GetActivity() == kActivityNone)
         UpdatePatrol();
     UpdateShooting(dt);
-}
-
-void Beholder::SendDormantKeepAlive(float dt)
-{
-    if (IsReplica() || !NetNotifyFlag || !GameSession::IsNetworkGame())
-        return;
-    m_keepAliveTimer -= dt;
-    if (m_keepAliveTimer > 0.0f)
-        return;
-    m_keepAliveTimer = kKeepAliveInterval;
-    std::array<uint8_t, kIdMessageSize> alive{};
-    alive[0] = kKeepAliveMessage;
-    NetBytes::PutU64(alive.data() + 1, GetNetworkId());
-    NetworkHelper::SendMessage(alive.data(), alive.size(), true);
 }
 
 void Beholder::UpdatePatrol()

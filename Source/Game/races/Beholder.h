@@ -53,8 +53,6 @@ public:
     static constexpr int32_t kWaveWalkMax = 6;
     // A failed goal search with at most this many path points marks the goal unreachable.
     static constexpr size_t kUnreachablePoints = 5;
-    // The dormant beholder's keep-alive in a network game, seconds.
-    static constexpr float kKeepAliveInterval = 2.0f;
 
     explicit Beholder(const String& kindName = String(), World* world = nullptr);
     ~Beholder() override;
@@ -156,8 +154,6 @@ private:
     void UpdateWaveMarch();
     // The patrolling beholder's step while idle.
     void UpdatePatrol();
-    // The keep-alive of a dormant beholder in a network game.
-    void SendDormantKeepAlive(float dt);
 
     int8_t m_direction = 1;
     float m_thinkTimer = 0.0f;
@@ -167,5 +163,4 @@ private:
     String m_fireballBone;
     float m_shotTimer = kFirstShotDelay;
     bool m_shooting = false;
-    float m_keepAliveTimer = kKeepAliveInterval;
 };
