@@ -489,9 +489,12 @@ void Creature::UpdatePortalMarch()
 
 void Creature::PlayStepEffect(float dt)
 {
-    (void)dt;
+    // The copy follows its owner: positions, health, animations, the missiles that hit it, and
+    // the state asked for again after a silence.
+    UpdateReplica(dt);
     if (GameSession::IsNetworkGame())
         SetBool(kParamCatchByFarm, m_caughtByFarm);
+    SendNetState(dt);
     PlayStepOnEvent();
     if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1 && !m_boneEffectBone.empty())
         effects->SetPositionStatic(m_boneEffect, GetBonePoint(m_boneEffectBone));

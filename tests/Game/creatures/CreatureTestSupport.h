@@ -46,10 +46,16 @@ public:
         ++replicaSteps;
         Creature::PlayStepEffect(dt);
     }
+    void UpdateReplica(float dt) override
+    {
+        ++replicaUpdates;
+        Creature::UpdateReplica(dt);
+    }
     std::vector<std::pair<int32_t, int32_t>> dropped;
     std::vector<float> steps;
     int32_t lightSteps = 0;
     int32_t replicaSteps = 0;
+    int32_t replicaUpdates = 0;
     int32_t draws = 0;
 };
 

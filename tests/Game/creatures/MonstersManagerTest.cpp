@@ -357,6 +357,7 @@ TEST_F(MonstersManagerTest, ReplicasOnlyStepAndRemovedCreaturesLeaveAtOnce)
     for (int n = 0; n < 12; ++n)
         monsters->Update(1.0f / 60.0f);
     EXPECT_EQ(replica->replicaSteps, 12);
+    EXPECT_EQ(replica->replicaUpdates, 12) << "each step runs the copy's own update";
     EXPECT_TRUE(replica->steps.empty());
     EXPECT_EQ(replica->lightSteps, 0) << "a replica is never frame-skipped";
 
