@@ -256,24 +256,29 @@ void Imp::ReleaseJob()
 
 void Imp::ReadCeiling() { m_ceilingRow = Gargoyley::TopmostUsedRow(GetWorld()); }
 
-void Imp::RequestFlight(const vec2i& goal, void (Imp::*done)(bool))
+void Imp::RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal, std::function<void(bool)> done)
 {
-    ReadCeiling();
     Ref<PathContainer> container(new PathContainer());
-    Ref<PathMaker> maker(new FlyPath(this, container.Get()));
-    if (PathInstance* request = AddRequest(maker.Get(), GetCell(), goal, PathContainer::kOnGoal))
+    Ref<PathMaker> maker(new FlyPath(&flier, container.Get()));
+    if (PathInstance* request = flier.AddRequest(maker.Get(), flier.GetCell(), goal, PathContainer::kOnGoal))
     {
-        request->requester = this;
-        request->onFinishedFn = [this, done](bool found, PathMaker& search) {
+        request->requester = requester;
+        request->onFinishedFn = [&flier, done = std::move(done)](bool found, PathMaker& search) {
             if (found)
                 if (PathContainer* path = search.GetContainer())
                 {
-                    SetPath(path);
-                    SetPathIndex(0);
+                    flier.SetPath(path);
+                    flier.SetPathIndex(0);
                 }
-            (this->*done)(found);
+            done(found);
         };
     }
+}
+
+void Imp::RequestFlight(const vec2i& goal, void (Imp::*done)(bool))
+{
+    ReadCeiling();
+    RequestFlightOf(*this, this, goal, [this, done](bool found) { (this->*done)(found); });
 }
 
 void Imp::TakeItemJob(DynamicEntity* item, const vec2i& cell)

@@ -16,6 +16,7 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DynamicEntity;
@@ -204,6 +205,10 @@ public:
                                        const SearchNode& node);
     static bool FlierCanMoveDiagonalDown(const Creature& flier, const vec2i& neighbour, const SearchNode& node);
     int32_t GetCeilingRow() const { return m_ceilingRow; }
+    // A flight request of the flier to the cell, under the requester's name: a found path becomes
+    // the flier's from its first point, then the handler runs with the found flag.
+    static void RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal,
+                                std::function<void(bool)> done);
 
 private:
     // Clears the item's claim and forgets the job.

@@ -18,7 +18,6 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
-#include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/Elfs.h"
 #include "Source/Game/races/Gargoyley.h"
 #include "Source/Game/races/GroundShaping.h"
@@ -154,21 +153,7 @@ void ImpPet::ReleaseJob()
 void ImpPet::RequestFlight(const vec2i& goal, void (ImpPet::*done)(bool))
 {
     m_ceilingRow = Gargoyley::TopmostUsedRow(GetWorld());
-    Ref<PathContainer> container(new PathContainer());
-    Ref<PathMaker> maker(new FlyPath(this, container.Get()));
-    if (PathInstance* request = AddRequest(maker.Get(), GetCell(), goal, PathContainer::kOnGoal))
-    {
-        request->requester = this;
-        request->onFinishedFn = [this, done](bool found, PathMaker& search) {
-            if (found)
-                if (PathContainer* path = search.GetContainer())
-                {
-                    SetPath(path);
-                    SetPathIndex(0);
-                }
-            (this->*done)(found);
-        };
-    }
+    Imp::RequestFlightOf(*this, this, goal, [this, done](bool found) { (this->*done)(found); });
 }
 
 void ImpPet::TakeItemJob(DynamicEntity* item, const vec2i& cell)
@@ -598,18 +583,8 @@ void ImpPet::SaveState(IByteStream& stream)
 bool ImpPet::LoadState(IByteStream& stream)
 {
     uint64_t id = 0;
-    if (FileUtils::GetLoadVersion() >= SaveVersion::kPetHouseId64)
-    {
-        if (!FileUtils::ReadRaw64(stream, id))
-            return false;
-    }
-    else
-    {
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(stream, low))
-            return false;
-        id = low;
-    }
+    if (!FileUtils::ReadId64(stream, id))
+        return false;
     SetHouseId(id);
     if (!FileUtils::ReadInt(stream, m_carried) || !Imp::ReadCargoIds(stream, m_cargo))
         return false;

@@ -14,7 +14,6 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/Elfs.h"
 #include "Source/Game/races/Gargoyley.h"
 #include "Source/Game/races/GroundShaping.h"
@@ -453,18 +452,8 @@ void Octopus::SaveState(IByteStream& stream)
 bool Octopus::LoadState(IByteStream& stream)
 {
     uint64_t id = 0;
-    if (FileUtils::GetLoadVersion() >= SaveVersion::kObjectId64)
-    {
-        if (!FileUtils::ReadRaw64(stream, id))
-            return false;
-    }
-    else
-    {
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(stream, low))
-            return false;
-        id = low;
-    }
+    if (!FileUtils::ReadId64(stream, id))
+        return false;
     m_nestId = id;
     return Animal::LoadState(stream);
 }

@@ -848,18 +848,8 @@ bool Pet::LoadState(IByteStream& stream)
     if (version < SaveVersion::kPetHouseIdMissing || version >= SaveVersion::kPetHouseId)
     {
         uint64_t id = 0;
-        if (version >= SaveVersion::kPetHouseId64)
-        {
-            if (!FileUtils::ReadRaw64(stream, id))
-                return false;
-        }
-        else
-        {
-            uint32_t low = 0;
-            if (!FileUtils::ReadRaw32(stream, low))
-                return false;
-            id = low;
-        }
+        if (!FileUtils::ReadId64(stream, id, version))
+            return false;
         SetHouseId(id);
     }
     return Creature::LoadState(stream);
