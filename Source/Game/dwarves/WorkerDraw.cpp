@@ -108,6 +108,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
     String name = rename ? WideToUtf8(GetDisplayName()) : String();
     std::array<float, 4> colour{0.45f, 0.85f, 0.3f, 1.0f};
     bool ownerListed = false;
+    bool ownerChanged = false;
     if (!ownText)
     {
         const int32_t slot = GetOwnerPlayerIndex();
@@ -116,16 +117,24 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
             for (const HLK_PlayerEntry& player : players->GetPlayers())
                 if (player.colour == slot)
                 {
+                    ownerListed = true;
+                    // The plates keep the text until the owner's name or slot changes.
+                    if (player.name == m_look.plateOwner && slot == m_look.plateOwnerSlot)
+                        break;
+                    ownerChanged = true;
+                    m_look.plateOwner = player.name;
+                    m_look.plateOwnerSlot = slot;
                     name = WideToUtf8(player.name);
                     const NetworkHelper::Colour& rgb = NetworkHelper::kPlayerColours[static_cast<size_t>(slot)];
                     colour = {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
                               static_cast<float>(rgb[2]) / 255.0f, 1.0f};
-                    ownerListed = true;
                     break;
                 }
         // Back in a game of its own the plate takes the dwarf's name again.
         m_look.plateNamed = false;
     }
+    else
+        m_look.plateOwnerSlot = -1;
     for (GameBehaviour* behaviour : GetBehaviours())
     {
         auto* plate = dynamic_cast<IActionUI*>(behaviour);
@@ -135,7 +144,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
         const bool shown = (ownText ? named : ownerListed) && !dead && !hidden;
         plate->SetVisible(shown);
         plate->SetShowText(shown);
-        if (rename || ownerListed)
+        if (rename || ownerChanged)
         {
             plate->SetText(name);
             plate->SetColor(colour);

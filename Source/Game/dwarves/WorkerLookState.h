@@ -30,6 +30,9 @@ struct WorkerLookState
     int32_t nameIndex = -1;
     // Whether the name plates hold the current display name (set once, not every frame).
     bool plateNamed = false;
+    // In a client game: the owning player's name and slot the plates hold (set when they change).
+    std::u16string plateOwner;
+    int32_t plateOwnerSlot = -1;
     bool drawTinted = false;
     // Speech.
     bool bareheaded = false;
