@@ -250,7 +250,19 @@ inline void RightDrag(Game& game, World& world, const CellPos& from, const CellP
     input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y));
 }
 
-// The lines of a file; none when it cannot be read.
+// A click with the right button on a cell, the view centred on it, as a player marks one cell.
+inline void RightClick(Game& game, World& world, const CellPos& cell)
+{
+    const float size = static_cast<float>(world.GetCellSize());
+    world.CenterCameraAt(vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
+    world.UpdateView();
+    const vec2f at = world.WorldToScreen(
+        vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
+    GameInput& input = game.Input();
+    input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+    input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+}
+
 // Gives the colony the experience its next level asks, as a level-up in play would.
 inline void RaiseColonyLevel()
 {
