@@ -309,6 +309,13 @@ bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::ve
     }
     if (!job.Matches(CharTask::kStorageMask))
         return false;
+    // The missing shared warehouse of a client of the second network layer: the way to its cell.
+    if (PlacesMissingHomeObject(job))
+    {
+        job.cost = dwarf.TaskDistance(job.cell);
+        job.collectCell = CellPos{0, 0};
+        return true;
+    }
     if (dwarf.HoldsResource(job.placeResource))
         return true;
     if (job.paths.size() < collectPoints.size() || HasPendingPathRequest(job))

@@ -362,6 +362,10 @@ public:
     void UpkeepTasks();
     // The colony's dwarves, each once a frame (the object manager leaves their update to this).
     void UpdateWorkers(float dt);
+    // The copies of other players' dwarves, each once a frame by index, after the colony's: a copy
+    // that lives and stands in the scene runs its copy update (it follows its owner); a dead,
+    // removed or destroyed one leaves the list (the last one takes its place).
+    void UpdateRemoteWorkers(float dt);
     // The hunters' step of a pass: each dwarf with a "hunter" value marks the nearest living
     // animal at least as far as the previous hunter's.
     void UpdateHunters();
@@ -460,9 +464,18 @@ public:
     // registry of attackable objects, not updated; made on first use for the world in use (made
     // anew, its searches ended, when the world changed). Null without a world.
     Worker* GetTemplateWorker();
-    // The storages the upkeep and the pass work with: the cells of the world's warehouses whose
-    // cell is not hidden, in the world's order.
+    // The storages the upkeep, the pass and the dwarves' own searches work with: on a client of the
+    // second network layer (the hosting machine's included) the home object alone, when it stands;
+    // otherwise the cells of the world's warehouses whose cell is not hidden, in the world's order.
     static void CollectStorageCells(const class World& world, std::vector<CellPos>& out);
+    // The home object of a client of the second network layer: this machine's own shared
+    // warehouse (the placed entity with the property "hearthlink_warehouse" that no other machine
+    // controls); null before it is built and outside such a game.
+    static const class ItemEntity* FindHomeObject(const class World& world);
+    // Whether the job places the shared warehouse ("hearthlink_warehouse") on a client of the
+    // second network layer whose home object is not built: such a job needs no storage to fetch
+    // from (the client has none yet).
+    static bool PlacesMissingHomeObject(const CharTask& job);
     // A build, replace or device job that is active, has fewer path results than there are
     // storages and no search running gets one search from each storage (nearest first, the list
     // sorted in place) to its cell, the template dwarf as mover; each result joins the job's paths.
@@ -709,7 +722,8 @@ public:
     Worker* CreateWorker(const String& kind, const CellPos& cell, bool start);
     // The local replica of another player's dwarf ("worker_female" for female 1, else "worker"):
     // a remote dwarf with the network id, colour and owner; a name index other than -1 is kept.
-    // It joins the remote dwarf list and stands on the cell. Null without the kind's definition.
+    // It joins the remote dwarf list and stands on the cell; this manager updates it (its copy
+    // update, never the colony dwarf's). Null without the kind's definition.
     Worker* SpawnWorker(bool female, const CellPos& cell, uint64_t id, const Color3i& colour, int32_t owner, bool start,
                         int32_t nameIndex);
     const std::vector<Worker*>& GetRemoteWorkers() const { return m_remoteWorkers; }

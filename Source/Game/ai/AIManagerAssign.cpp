@@ -8,6 +8,7 @@
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/DisableDevicesBehaviour.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/saves/GameSettings.h"
@@ -165,11 +166,18 @@ private:
     int32_t m_count = 0;
 };
 
+// How near (squared cells) a device must stand for a client of the second network layer: to its
+// home object, to a portal, or to one of its dwarves.
+constexpr int64_t kClientHomeReach = 2500;
+constexpr int64_t kClientPortalReach = 100;
+constexpr int64_t kClientDwarfReach = 64;
+
 uint64_t Biased(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); }
 
 bool ItemValid(const DynamicEntity& item)
 {
-    // Stand-in until the network layer knows its drops: every drop is valid on this machine.
+    // A drop that stands is valid. The drops keep no mark of whether the second layer has
+    // announced them yet (their creation goes out with the frame's batch), so none waits for it.
     return !item.IsDestroyed();
 }
 } // namespace
@@ -270,14 +278,40 @@ void AIManager::VisitDevicesOfKind(int32_t kind, Visit&& visit) const
     const World* world = CurrentWorld;
     if (!world)
         return;
-    // The network identities' flag and a client's range rules come with the network layer.
+    // A client of the second network layer works only at devices near its home object, a portal
+    // or one of its dwarves; elsewhere a device another machine controls (its identity's flag) is
+    // not this colony's to use.
+    const bool client = NetworkHelper::IsHLKClient();
+    const ItemEntity* home = client ? FindHomeObject(*world) : nullptr;
+    std::vector<CellPos> portals;
+    if (const ITaskPortals* registry = ITaskPortals::Get(); registry && client)
+        registry->CollectPortalCells(portals);
+    const auto squared = [](const CellPos& a, const CellPos& b) {
+        const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+        const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+        return dx * dx + dy * dy;
+    };
+    const auto nearColony = [&](const CellPos& cell) {
+        if (home && squared(CellPos{home->GetCellPos().x, home->GetCellPos().y}, cell) <= kClientHomeReach)
+            return true;
+        for (const CellPos& portal : portals)
+            if (squared(portal, cell) <= kClientPortalReach)
+                return true;
+        for (const ITaskWorker* dwarf : m_taskWorkers)
+            if (const AI* body = dwarf->TaskCreature();
+                body &&
+                squared(CellPos{body->GetOccupiedCell().x, body->GetOccupiedCell().y}, cell) <= kClientDwarfReach)
+                return true;
+        return false;
+    };
     for (const Ref<ItemEntity>& entity : world->GetItemEntities())
     {
         if (!entity || entity->IsDestroyed() || !entity->HasProperty(Prop_device))
             continue;
         const vec2i& at = entity->GetCellPos();
         const CellPos cell{at.x, at.y};
-        if (world->IsCellHidden(cell) || !entity->HasProperty(kind) || DisableDevicesBehaviour::IsCellDisabled(at))
+        if (world->IsCellHidden(cell) || (entity->GetFlag() != 0 && !client) || !entity->HasProperty(kind) ||
+            DisableDevicesBehaviour::IsCellDisabled(at) || (client && !nearColony(cell)))
             continue;
         visit(*entity, cell);
     }
@@ -472,9 +506,9 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
             MakeCandidate(dwarf, job, false, job->cost, CellPos{0, 0}, bonus);
         else if (job->Matches(CharTask::kStorageMask))
         {
-            // A client of the second network layer fetches nothing for the shared warehouse; that
-            // layer is not built yet.
-            if (worker.HoldsResource(job->placeResource))
+            // A client of the second network layer builds its missing shared warehouse without a
+            // fetch, as a dwarf does with the material in hand.
+            if (PlacesMissingHomeObject(*job) || worker.HoldsResource(job->placeResource))
                 MakeCandidate(dwarf, job, true, job->cost, CellPos{0, 0}, 0);
             else
                 MakeCandidate(dwarf, job, false, job->cost, job->collectCell, 0);
@@ -775,8 +809,9 @@ void AIManager::CollectCandidates()
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
-    // The cargo imps' calls and the yetis come with their species and the network layer; the imps
-    // and the pet imps are offered their items before the dwarves (AIManagerCarriers.cpp).
+    // The imps and the pet imps are offered their items before the dwarves (AIManagerCarriers.cpp).
+    // Not built: the pass calls no cargo imps for the packs waiting at the warehouse, and offers
+    // the yetis nothing.
 
     m_freeDwarves.clear();
     for (ITaskWorker* dwarf : m_taskWorkers)

@@ -165,6 +165,9 @@ Worker* AIManager::SpawnWorker(bool female, const CellPos& cell, uint64_t id, co
         NameWorker(worker, nameIndex, std::string());
     m_remoteWorkers.push_back(worker);
     m_remoteInfo.push_back(RemoteWorkerInfo{worker, owner, colour, start});
+    // The copy follows its owner through this manager's copy step; the object manager's full
+    // dwarf update would run jobs and needs on it.
+    creature->SetUpdatedByOwner(true);
     creature->SetCell(cell.x, cell.y);
     return worker;
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace
 {
@@ -105,16 +106,18 @@ void AIManager::MarkCollectBlocked(CharTask* job)
 
 Worker* AIManager::FindIdleCreatureAt(const CellPos& cell, const Worker* excluded) const
 {
-    // The remote dwarves come with the network layer; the list of this machine's dwarves alone.
-    for (Worker* worker : m_workers)
-    {
-        if (worker == excluded)
-            continue;
-        const AI* creature = AsTaskWorker(worker)->TaskCreature();
-        if (creature && !creature->IsUnavailable() && creature->GetActivity() != Activities::kActivityStepAside &&
-            !AI::IsActiveMovementState(creature->GetState()) && creature->GetOccupiedCell() == vec2i(cell.x, cell.y))
-            return worker;
-    }
+    // This machine's dwarves first, then the copies of other players' dwarves.
+    for (const std::vector<Worker*>* list : {&m_workers, &m_remoteWorkers})
+        for (Worker* worker : *list)
+        {
+            if (worker == excluded)
+                continue;
+            const AI* creature = AsTaskWorker(worker)->TaskCreature();
+            if (creature && !creature->IsUnavailable() && creature->GetActivity() != Activities::kActivityStepAside &&
+                !AI::IsActiveMovementState(creature->GetState()) &&
+                creature->GetOccupiedCell() == vec2i(cell.x, cell.y))
+                return worker;
+        }
     return nullptr;
 }
 

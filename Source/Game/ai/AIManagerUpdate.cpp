@@ -66,7 +66,7 @@ void AIManager::Update(float dt)
     if (m_assignmentEnabled && m_assignmentTimer <= 0.0f)
         RunAssignmentStep();
     UpdateWorkers(dt);
-    // The remote dwarves come with the network layer.
+    UpdateRemoteWorkers(dt);
     m_workerPathRequests.Update();
     m_taskPathRequests.Update();
 }
@@ -99,8 +99,8 @@ void AIManager::UpkeepTasks()
     const float lifetime = Config::Instance()->invalidtasklifetime;
     m_groupsLetGo.clear();
     ++m_upkeepRound;
-    // The storages of this upkeep's path requests (a client of the second network layer would
-    // use its home object; that layer is not built yet).
+    // The storages of this upkeep's path requests (a client of the second network layer has its
+    // home object alone).
     CollectStorageCells(*world, m_upkeepStorages);
     RefreshTemplateAbilities();
     // By index: a removal moves another job into the slot, which is looked at next.

@@ -286,6 +286,10 @@ public:
     const std::vector<ReplicaPoint>& GetReplicaPath() const { return m_replicaPath; }
     float GetResyncTimer() const { return m_resyncTimer; }
 
+protected:
+    // The buffer for a species whose copy follows the received positions by rules of its own.
+    std::vector<ReplicaPoint>& ReplicaPathToFollow() { return m_replicaPath; }
+
 private:
     static void DropUnregistered(std::vector<MemoryEntry>& list);
     static const MemoryEntry* FindEntry(const std::vector<MemoryEntry>& list, const IEnemyBase* object);

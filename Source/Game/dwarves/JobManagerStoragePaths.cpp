@@ -11,10 +11,12 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/HashString.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -118,9 +120,37 @@ void AIManager::RefreshTemplateAbilities()
         std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* dwarf) { return dwarf && dwarf->CanSwim(); }));
 }
 
+const ItemEntity* AIManager::FindHomeObject(const World& world)
+{
+    if (!NetworkHelper::IsHLKClient())
+        return nullptr;
+    // Another player's warehouse is the "_fake" copy here, or carries the flag of an entity that
+    // its owner's machine controls.
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (entity && !entity->IsDestroyed() && !entity->IsRemoved() && entity->GetFlag() == 0 &&
+            entity->HasProperty(Prop_hearthlink_warehouse))
+            return entity.Get();
+    return nullptr;
+}
+
+bool AIManager::PlacesMissingHomeObject(const CharTask& job)
+{
+    const World* world = CurrentWorld;
+    if (!world || job.placeResource < 0 || !NetworkHelper::IsHLKClient())
+        return false;
+    static const HashString s_warehouse("hearthlink_warehouse");
+    return job.placeResource == world->FindResourceIndex(s_warehouse) && !FindHomeObject(*world);
+}
+
 void AIManager::CollectStorageCells(const World& world, std::vector<CellPos>& out)
 {
     out.clear();
+    if (NetworkHelper::IsHLKClient())
+    {
+        if (const ItemEntity* home = FindHomeObject(world))
+            out.push_back(CellPos{home->GetCellPos().x, home->GetCellPos().y});
+        return;
+    }
     for (const Ref<ItemEntity>& entity : world.GetItemEntities())
         if (entity && !entity->IsDestroyed() && entity->HasProperty(Prop_warehouse))
         {

@@ -704,9 +704,16 @@ public:
     // a code or clan set on the dwarf (SetTypeCode, SetSide) comes first.
     int32_t GetType() const override;
     int32_t GetClan() const override;
+    // The combat layer's copy rules (a copy forwards its damage and pushes to the owner and sends
+    // no state of its own) hold for another player's dwarf shown here.
+    bool IsReplica() const override { return IsRemoteReplica(); }
     void UpdateRemote(float dt);
-    void AddRemoteSample(float x, float y, float step) { m_frame.remoteSamples.push_back({x, y, step}); }
-    const std::vector<RemoteSample>& GetRemoteSamples() const { return m_frame.remoteSamples; }
+    // Uncovers the world's cells within the dwarf's sight radius around its cell.
+    void RevealSight();
+    // The owner's position samples of a remote copy, oldest first: the combat layer's buffer of
+    // received positions (message 28), each with the owner's time step since the one before.
+    void AddRemoteSample(float x, float y, float step) { ReplicaPathToFollow().push_back({0.0f, vec2f(x, y), step}); }
+    const std::vector<ReplicaPoint>& GetRemoteSamples() const { return GetReplicaPath(); }
     void SendAppearance(int32_t first, int32_t second, int32_t third);
     void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
     bool ApplyAppearanceRecord(const uint8_t* record, size_t size);

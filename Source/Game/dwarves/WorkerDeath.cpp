@@ -1,7 +1,5 @@
 // The dwarf's death: the body it leaves, what it drops, whom it tells, its spirit and its soul, and
 // the re-application of the deaths the profile remembers.
-// Still to come: the object notice (message 37) to the peers waits for the multiplayer layer's
-// sending of it.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -38,6 +36,8 @@ constexpr const char* kWaveCounter = "dwarfs_dies_into_monsters_wave";
 constexpr int32_t kBodyDrawLayer = 79;
 constexpr float kBodyFadeTime = 2.0f;
 constexpr float kSoulWait = 2.0f;
+// The kind of the object notice that tells the other machines of the death.
+constexpr int32_t kDeathNotice = 0;
 
 // A copy of a dwarf owned by another machine.
 bool IsRemoteDwarf(const Worker& dwarf)
@@ -65,7 +65,7 @@ std::vector<T*> BehavioursOf(const GameObject& object)
 
 // The death: the living dwarf becomes a body in state 22 that fades out
 // after 60 seconds (180 for a hero); its equipment and carried things and its "resources"
-// drop, the colony, the events, the recipes and the achievements hear of it, its spirit
+// drop, the colony, the events, the recipes, the achievements and the other machines hear of it, its spirit
 // leaves as a ghost and, with a soul keeper in the world, its soul waits (soul state 1). A
 // remote copy does nothing: its owner tells of its death. Runs once per call; nothing guards
 // a second call.
@@ -141,6 +141,8 @@ void Worker::Die()
     const bool hero = !BehavioursOf<IHero>(*this).empty();
     StopAll();
     AddAnimation(new AniFadeOut(kBodyFadeTime), hero ? kHeroBodyFadeDelay : kBodyFadeDelay);
+    // The other machines hear of it (message 37, kind 0): their copy of the dwarf fades out.
+    SendNetValue(kDeathNotice, 0, 0.0f);
     if (IWorkerEvents* events = IWorkerEvents::Get())
         events->AddEvent(hero ? IWorkerEvents::kHeroDeathEvent : IWorkerEvents::kDeathEvent, GetOccupiedCell());
     // The technology tree counts the death, and the recipe book may open a recipe for it (the

@@ -40,9 +40,9 @@ struct WorkerFrameState
     // Set by the death: the frame removes the body once its animations ended and no soul waits.
     bool deathPending = false;
     float beersDrunk = 0.0f;
-    // The owner's position samples of a remote copy, and its sleeping height.
-    std::vector<WorkerTypes::RemoteSample> remoteSamples;
+    // The sleeping height of a remote copy, and the cell whose sight it uncovered last.
     float sleepHeight = 0.0f;
+    vec2i remoteSightCell{-1, -1};
     int32_t trainingCounter = 0;
     bool talking = false;
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down).

@@ -3,11 +3,15 @@
 // satiety step, the hunger trigger and the meal's gain are WorkerNeeds.h's).
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -31,6 +35,40 @@ constexpr float kMealAuraEnd = 5.0f;
 constexpr const char* kEatSound = "dwarf_eat";
 
 World* MealWorldOf(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
+
+// How near (squared cells, below) a table must stand for a client of the second network layer: to
+// its own shared warehouse, to a portal, or to one of its dwarves.
+constexpr int64_t kTableHomeReach = 226;
+constexpr int64_t kTablePortalReach = 101;
+constexpr int64_t kTableDwarfReach = 65;
+
+int64_t TableDistanceSq(const CellPos& a, const CellPos& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// Whether a table's cell is near the colony of this machine in a game of the second network layer.
+bool IsNearOwnColony(const World& world, const CellPos& cell)
+{
+    if (const ItemEntity* home = AIManager::FindHomeObject(world);
+        home && TableDistanceSq(CellPos{home->GetCellPos().x, home->GetCellPos().y}, cell) < kTableHomeReach)
+        return true;
+    if (const ITaskPortals* registry = ITaskPortals::Get())
+    {
+        std::vector<CellPos> portals;
+        registry->CollectPortalCells(portals);
+        for (const CellPos& portal : portals)
+            if (TableDistanceSq(portal, cell) < kTablePortalReach)
+                return true;
+    }
+    if (const AIManager* jobs = AIManager::InstanceIfExists())
+        for (const Worker* dwarf : jobs->GetWorkers())
+            if (dwarf && dwarf->CellDistanceSqTo(vec2i(cell.x, cell.y)) < kTableDwarfReach)
+                return true;
+    return false;
+}
 
 bool IsFood(int32_t resource)
 {
@@ -130,13 +168,16 @@ DynamicEntity* Worker::GoEat()
     if (blocks && world)
     {
         blocks->CollectCellsWithProperty(Prop_table, tables);
-        // Only tables the colony may use: not hidden, and on a biome level only at cells it may
-        // act on. The multiplayer nearness test comes with the second network layer's colonies.
+        // Only tables the colony may use: not hidden, on a biome level only at cells it may act
+        // on, and on a client of the second network layer only near its own colony.
         const bool biome = GameSession::IsBiome();
+        const bool client = NetworkHelper::IsHLKClient();
         tables.erase(std::remove_if(tables.begin(), tables.end(),
-                                    [world, biome](const CellPos& c) {
+                                    [world, biome, client](const CellPos& c) {
                                         return !world->IsInside(c) || world->IsCellHidden(c) ||
-                                               (biome && !GameSession::CanActAtCellOf(world->GetCellPlayer(c.x, c.y)));
+                                               (biome &&
+                                                !GameSession::CanActAtCellOf(world->GetCellPlayer(c.x, c.y))) ||
+                                               (client && !IsNearOwnColony(*world, c));
                                     }),
                      tables.end());
     }

@@ -1,11 +1,9 @@
 // The remote copy of another player's dwarf: its frame that follows the owner's position samples,
 // the appearance message 31 with its 120-byte record (sent by the owner, checked and applied on
-// the other machines), the held-weapon message 30 and the sleeping pose.
-// Stand-ins until the network layers and the appearance routines exist: messages 30 and 31 go
-// through NetworkHelper::SendMessage on every machine; the look refresh re-applies the equipment
-// slots; lifts, vehicles, the map reveal and the hit reaction of a remote copy come with the
-// movement modes and the network layers; the record's body-part list bytes are
-// all 0xFF until the creature base keeps its second part list.
+// the other machines), the held-weapon message 30 and the sleeping pose. Messages 30 and 31 go
+// through NetworkHelper::SendMessage, which hands them to the live layer's queue; the look refresh
+// re-applies the equipment slots. The creature base keeps no second part list, so the record's
+// part-list bytes are all 0xFF.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/items/VoduvResource.h"
@@ -234,7 +232,9 @@ void Worker::RefreshRemoteSleepPose()
 }
 
 // The remote copy's frame: game object, affecters, health and death, the position from the
-// owner's samples, the box, the map reveal and the attached effects.
+// owner's samples, the box, the sight and the attached effects. The attackable part keeps no hit
+// reaction of its own to step. In a lift or a vehicle (movement modes 5 and 9) the copy stands on
+// the owner's last sample; the lift or vehicle entity runs its own update.
 void Worker::UpdateRemote(float dt)
 {
     if (!GameSession::IsNetworkGame() || !IsRemoteReplica())
@@ -261,27 +261,27 @@ void Worker::UpdateRemote(float dt)
     }
 
     // The position follows the owner's samples.
-    if (!m_frame.remoteSamples.empty())
+    std::vector<ReplicaPoint>& samples = ReplicaPathToFollow();
+    if (!samples.empty())
     {
-        const RemoteSample last = m_frame.remoteSamples.back();
-        const vec2f target(last.x, last.y);
+        const vec2f target = samples.back().point;
         vec2f position = GetExactPosition();
         if (m_record.moveMode == 5 || m_record.moveMode == 9)
         {
             position = target;
-            if (m_frame.remoteSamples.size() >= 2)
-                m_frame.remoteSamples.clear();
+            if (samples.size() >= 2)
+                samples.clear();
         }
-        else if (m_frame.remoteSamples.size() == 1)
+        else if (samples.size() == 1)
             position = target;
         else
         {
             float sum = 0.0f;
             int32_t count = 0;
-            for (const RemoteSample& sample : m_frame.remoteSamples)
-                if (sample.step > 0.0f)
+            for (const ReplicaPoint& sample : samples)
+                if (sample.duration > 0.0f)
                 {
-                    sum += sample.step;
+                    sum += sample.duration;
                     ++count;
                 }
             const float dx = target.x - position.x;
@@ -296,7 +296,7 @@ void Worker::UpdateRemote(float dt)
             if (count == 0 || step <= 0.0f || !std::isfinite(step))
             {
                 position = target;
-                m_frame.remoteSamples.clear();
+                samples.clear();
             }
             else
             {
@@ -307,6 +307,13 @@ void Worker::UpdateRemote(float dt)
         SetExactPosition(position);
         SyncTransform();
         UpdateBoundsOnGround();
+    }
+
+    // A copy that came into another cell uncovers the ground within its sight, as its owner does.
+    if (const vec2i& at = GetOccupiedCell(); at.x != m_frame.remoteSightCell.x || at.y != m_frame.remoteSightCell.y)
+    {
+        m_frame.remoteSightCell = at;
+        RevealSight();
     }
 
     // The attached effects run out or follow the dwarf.

@@ -22,7 +22,7 @@ constexpr float kStorageSearchTimeLimit = 5.0f;
 // The dwarf's ways to the storages, at most once every
 // kStoragePathInterval seconds of world clock: its running storage searches end and its
 // storage paths are emptied; then a search from its cell to each of the nearest storages
-// (warehouses whose cell is not hidden; as many as "pathcalcwarehousesmax") waits in the job
+// (AIManager::CollectStorageCells; as many as "pathcalcwarehousesmax") waits in the job
 // manager's dwarf holder, with the dwarf's path strategy and a time limit of 5 s.
 void Worker::RefreshStoragePaths()
 {
@@ -40,8 +40,8 @@ void Worker::RefreshStoragePaths()
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
     if (!world)
         return;
-    // A client of the second network layer searches only to the shared warehouse; that layer is
-    // not built yet.
+    // The job manager's storages: a client of the second network layer searches only to its own
+    // shared warehouse.
     std::vector<CellPos> storages;
     AIManager::CollectStorageCells(*world, storages);
     const vec2i here = GetOccupiedCell();

@@ -236,13 +236,6 @@ public:
         VoduvResource* resource = nullptr;
         float time = 0.0f;
     };
-    // One position the owner reported, with its time step; oldest first.
-    struct RemoteSample
-    {
-        float x = 0.0f;
-        float y = 0.0f;
-        float step = 0.0f;
-    };
     static constexpr size_t kAppearanceRecordSize = 120;
     static constexpr size_t kAppearanceMessageSize = 129;
     // The event log's maker of the trouble events; the running game registers it.

@@ -265,6 +265,14 @@ void Worker::UpdateSpeedAndBreath(float dt)
     }
 }
 
+void Worker::RevealSight()
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const vec2i& at = GetOccupiedCell();
+    if (world && world->IsInside(at.x, at.y))
+        world->RevealCells(CellPos{at.x, at.y}, GetRadius());
+}
+
 // Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
 // player's click target, horns and siege mode, speed, breath, the movement base, the combat
 // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
@@ -278,6 +286,10 @@ void Worker::Update(float dt)
         m_record.secondTimer = 1.0f;
     // Near the ground at the end of a long fall the parachute opens and carries the dwarf down.
     m_parachute.UpdateFall(dt);
+    // In a network game the combat layer tells the other machines the dwarf's state, position and
+    // activity, which their copies of it follow.
+    if (GameSession::IsNetworkGame())
+        SendNetState(dt);
     if (m_record.poseFlags[8])
     {
         // Held by a zombie: only the animation runs.
@@ -391,12 +403,8 @@ void Worker::Update(float dt)
     UpdatePausedPose();
     UpdateMovedSteps();
     // A dwarf that moved on uncovers the ground within its sight.
-    if (IsCellChanged() && world)
-    {
-        const vec2i& at = GetOccupiedCell();
-        if (world->IsInside(at.x, at.y))
-            world->RevealCells(CellPos{at.x, at.y}, GetRadius());
-    }
+    if (IsCellChanged())
+        RevealSight();
     // The broken cell the dwarf stands in counts as visited now.
     if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists(); history && world)
         history->Touch(*world, CellPos{GetOccupiedCell().x, GetOccupiedCell().y});

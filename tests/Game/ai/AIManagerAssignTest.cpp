@@ -9,12 +9,14 @@
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "core/Config.h"
 #include "core/HashString.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/support/CoreLogCapture.h"
@@ -35,11 +37,13 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone" build="rock"/><resource name="stew" application="food"/>
-                     <resource name="gem" shop_cost="9"/><resource name="stone_dagger"/>)");
+                     <resource name="gem" shop_cost="9"/><resource name="stone_dagger"/>
+                     <resource name="hearthlink_warehouse" build="rock"/>)");
         Blocks(R"(<block name="rock"/>)");
         dir.Write("data/items.xml", R"(<items>
             <item name="stove" properties="device,kitchen"/><item name="bench" properties="device,workbench"/>
-            <item name="store" properties="warehouse"/></items>)");
+            <item name="store" properties="warehouse"/>
+            <item name="hearthlink_warehouse" properties="hearthlink_warehouse"/></items>)");
         dir.Write(Skills::kFile, R"(<skills><skill name="cook" title="Cook" properties="cook=1"/></skills>)");
         Skills::LoadDefinitions();
         LoadResourcesAndBlocks();
@@ -692,4 +696,75 @@ TEST_F(AIManagerAssignTest, GetTaskSkillFollowsTheJobAndWorkplace)
         job.removeBlock = rock;
         EXPECT_EQ(AIManager::GetTaskSkill(job), c.skill) << c.type << " " << c.workplace;
     }
+}
+
+TEST_F(AIManagerAssignTest, OnASecondLayerClientTheOwnWarehouseIsTheOnlyStorageAndDevicesCountNearTheColony)
+{
+    struct SecondLayer : GameSession::ISource
+    {
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return false; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } source;
+    const auto place = [this](const char* item, CellPos cell) {
+        return world.CreateItemEntity(world.FindItem(HashString(item)), cell, nullptr, -1);
+    };
+    const auto storages = [this]() {
+        std::vector<CellPos> cells;
+        AIManager::CollectStorageCells(world, cells);
+        return cells;
+    };
+    const auto kitchens = [this]() {
+        std::vector<CellPos> cells;
+        manager->FindWorkplaceCells(Prop_kitchen, cells);
+        return cells;
+    };
+    place("store", CellPos{12, 8});
+    place("stove", CellPos{4, 8});
+    place("stove", CellPos{20, 8});
+    ItemEntity* foreign = place("stove", CellPos{6, 8});
+    foreign->SetFlag(1);
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+
+    // Alone: the warehouse stores, and a stove another machine controls is not the colony's.
+    const std::vector<CellPos> aloneStorages = storages();
+    const std::vector<CellPos> aloneKitchens = kitchens();
+
+    GameSession::SetSource(&source);
+    NetworkHelper::SetHlkClientExists(true);
+    // No warehouse of its own yet: nothing to fetch from, but the warehouse itself is built without
+    // a fetch; a stone wall waits.
+    const std::vector<CellPos> clientStorages = storages();
+    const std::vector<CellPos> clientKitchens = kitchens();
+    VoduvResource::Get(Res("hearthlink_warehouse"))->SetStockCount(1);
+    VoduvResource::Get(Res("stone"))->SetStockCount(1);
+    // Replace jobs: the pass's storage rules are those of build jobs.
+    CharTask* warehouse = Job(CellPos{8, 8}, CharTask::kReplace, Res("hearthlink_warehouse"));
+    Job(CellPos{9, 8}, CharTask::kReplace, Res("stone"));
+    Weights({1, 1, 1, 1, 1, 1, 1, 1, 0});
+    manager->CollectCandidates();
+    const std::vector<TaskCandidate> offers = manager->GetTaskCandidates();
+    // Once built, it is the only storage.
+    place("hearthlink_warehouse", CellPos{16, 8});
+    const std::vector<CellPos> homeStorages = storages();
+    const bool stillFree = AIManager::PlacesMissingHomeObject(*warehouse);
+    NetworkHelper::SetHlkClientExists(false);
+    GameSession::SetSource(nullptr);
+
+    EXPECT_EQ(aloneStorages, (std::vector<CellPos>{{12, 8}}));
+    EXPECT_EQ(aloneKitchens, (std::vector<CellPos>{{4, 8}, {20, 8}}));
+    EXPECT_TRUE(clientStorages.empty());
+    // Near one of its dwarves (squared distance up to 64) only; the other machine's stove counts.
+    EXPECT_EQ(clientKitchens, (std::vector<CellPos>{{4, 8}, {6, 8}}));
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].dwarf, static_cast<ITaskWorker*>(&dwarf));
+    EXPECT_EQ(offers[0].task.Get(), warehouse);
+    EXPECT_EQ(offers[0].carried, 1);
+    EXPECT_EQ(offers[0].storage, (CellPos{0, 0}));
+    EXPECT_EQ(offers[0].key, 25) << "the way to the job's cell";
+    EXPECT_EQ(homeStorages, (std::vector<CellPos>{{16, 8}}));
+    EXPECT_FALSE(stillFree);
 }

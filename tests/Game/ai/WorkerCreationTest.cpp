@@ -5,6 +5,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,30 @@ struct BiomeSource : GameSession::ISource
     bool IsPointerLightOff() const override { return false; }
     bool IsCrasherMode() const override { return false; }
 };
+
+// A game of the second network layer on this machine.
+struct HostedGameSource : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
+// Message 28: the owner's clock, the dwarf's id and its position.
+std::array<uint8_t, 21> PositionMessage(float clock, uint64_t id, float x, float y)
+{
+    std::array<uint8_t, 21> message{};
+    message[0] = 28;
+    std::memcpy(&message[1], &clock, 4);
+    for (int i = 0; i < 8; ++i)
+        message[5 + i] = static_cast<uint8_t>(id >> (8 * i));
+    std::memcpy(&message[13], &x, 4);
+    std::memcpy(&message[17], &y, 4);
+    return message;
+}
 
 constexpr const char* kWorkers = R"(
     <creature name="worker"><params><ai value="worker"/><healt value="40"/></params></creature>
@@ -231,5 +258,58 @@ TEST_F(WorkerCreationTest, AReplicaJoinsTheRemoteListWithItsIdentityAndLeavesItW
     EXPECT_EQ(jobs->GetRemoteWorkers()[0], unnamed);
     EXPECT_EQ(jobs->FindRemoteInfo(replica), nullptr);
     delete unnamed;
+}
+
+TEST_F(WorkerCreationTest, AnotherPlayersDwarfFollowsItsOwnersPositionsAndNeverRunsTheColonysUpdate)
+{
+    HostedGameSource hosted;
+    GameSession::SetSource(&hosted);
+    NetworkHelper::SetGameNetworkMode(GameSession::kNetworkSecondLayer);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetLocalPlayerIndex(1);
+    AIManager* jobs = AIManager::Instance();
+    constexpr uint64_t kId = 0x4242;
+    Worker* copy = jobs->SpawnWorker(false, CellPos{2, 2}, kId, Color3i{}, 2, false, -1);
+    ASSERT_NE(copy, nullptr);
+    // The appearance record names the owner (message 31 carries it).
+    copy->SetOwnerPlayerIndex(2);
+    ASSERT_TRUE(copy->IsRemoteReplica());
+    EXPECT_TRUE(copy->IsUpdatedByOwner()) << "the job manager updates the copy, not the object manager";
+    EXPECT_EQ(jobs->FindIdleCreatureAt(CellPos{2, 2}, nullptr), copy) << "a colony dwarf steps around it";
+
+    const float dt = 1.0f / 60.0f;
+    const auto frame = [&]() {
+        objects->Update(dt);
+        jobs->Update(dt);
+    };
+    frame();
+    const vec2f start = copy->GetExactPosition();
+    // The owner walks 30 units to the right over 0.2 s of its clock, in two reports.
+    ASSERT_TRUE(copy->HandleNetMessage(PositionMessage(5.0f, kId, start.x + 15.0f, start.y).data(), 21));
+    ASSERT_TRUE(copy->HandleNetMessage(PositionMessage(5.2f, kId, start.x + 30.0f, start.y).data(), 21));
+    frame();
+    const float first = copy->GetExactPosition().x;
+    // The 30 units at 30 / 0.2 units a second: 2.5 units in the first frame.
+    EXPECT_NEAR(first, start.x + 2.5f, 1e-3f) << "the copy walks towards the owner's newest position";
+    for (int n = 0; n < 90; ++n)
+        frame();
+    EXPECT_NEAR(copy->GetExactPosition().x, start.x + 30.0f, 0.1f);
+    EXPECT_FLOAT_EQ(copy->GetExactPosition().y, start.y);
+    // Sixty frames of the colony dwarf's own update would have aged it.
+    EXPECT_EQ(copy->GetAge(), 0.0f);
+    EXPECT_TRUE(jobs->GetWorkers().empty());
+
+    // The owner's dwarf dies: the copy dies with it and leaves the list of copies.
+    copy->SetHealth(0.0f, 40.0f);
+    for (int n = 0; n < 5; ++n)
+        frame();
+    EXPECT_TRUE(copy->IsDead());
+    EXPECT_TRUE(jobs->GetRemoteWorkers().empty());
+    EXPECT_EQ(jobs->FindRemoteInfo(copy), nullptr);
+
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetGameNetworkMode(0);
+    NetworkHelper::SetLocalPlayerIndex(0);
+    delete copy;
 }
 } // namespace

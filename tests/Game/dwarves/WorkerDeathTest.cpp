@@ -291,6 +291,43 @@ TEST_F(WorkerDeathTest, ARemoteCopysDeathChangesNothing)
     NetworkHelper::SetLocalPlayerIndex(0);
 }
 
+TEST_F(WorkerDeathTest, ADeathInANetworkGameTellsTheOtherMachinesOnceAndACopyTellsNothing)
+{
+    session.mode = 2;
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetLocalPlayerIndex(1);
+    NetworkHelper::GetSentMessages().clear();
+    const auto notices = []() {
+        std::vector<std::vector<uint8_t>> found;
+        for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+            if (!sent.bytes.empty() && sent.bytes[0] == 37)
+                found.push_back(sent.bytes);
+        return found;
+    };
+    Worker* remote = NewDwarf();
+    remote->SetOwnerPlayerIndex(2);
+    remote->SetIdentity(new BaseIdentifierItem(0x77));
+    remote->Die();
+    const size_t fromCopy = notices().size();
+    Worker* owned = NewDwarf();
+    owned->SetOwnerPlayerIndex(1);
+    owned->SetIdentity(new BaseIdentifierItem(0x1122334455667788ull));
+    owned->Die();
+    const std::vector<std::vector<uint8_t>> sent = notices();
+    session.mode = 0;
+    NetworkHelper::SetGameNetworkMode(0);
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetLocalPlayerIndex(0);
+    NetworkHelper::GetSentMessages().clear();
+
+    EXPECT_EQ(fromCopy, 0u);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t> expected = {37, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0,
+                                           0,  0,    0,    0,    0,    0,    0,    0,    0,    0};
+    EXPECT_EQ(sent[0], expected) << "kind 0, item value 0, value 0.0";
+}
+
 TEST_F(WorkerDeathTest, TheNextArrivalWaitsAJoinedGamesRespawnMinutes)
 {
     // The game's settings count only while a client of the second layer runs the game.

@@ -14,6 +14,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "core/Config.h"
@@ -256,6 +257,25 @@ TEST_F(WorkerNeedsTest, FoodIsFoundOnlyAtUsableTablesAndUnclaimed)
     EXPECT_EQ(Worker::FindClaimant(diagonal), nullptr) << "aborting the meal releases the claim";
     world.SetCellFlags(6, 8, CellFlags::kHidden);
     EXPECT_EQ(dwarf.GoEat(), nullptr);
+}
+
+TEST_F(WorkerNeedsTest, OnASecondLayerClientOnlyTablesNearItsOwnDwarvesServe)
+{
+    Worker& dwarf = Dwarf(CellPos{1, 8});
+    // A table eleven cells away (squared distance 121) with bread on it.
+    Front(CellPos{11, 8}, "desk");
+    DynamicEntity* bread = Item("bread", CellPos{11, 8});
+    ASSERT_EQ(dwarf.GoEat(), bread) << "alone every visible table serves";
+
+    NetworkHelper::SetHlkClientExists(true);
+    DynamicEntity* far = dwarf.GoEat();
+    // Another dwarf of the colony near the table (squared distance 4, below 65) brings it near.
+    Dwarf(CellPos{9, 8});
+    DynamicEntity* near = dwarf.GoEat();
+    NetworkHelper::SetHlkClientExists(false);
+    EXPECT_EQ(far, nullptr);
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoTable"));
+    EXPECT_EQ(near, bread);
 }
 
 TEST_F(WorkerNeedsTest, TheChoicePrefersFoodNeverOrLongestAgoEaten)
