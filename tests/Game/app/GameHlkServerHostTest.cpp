@@ -18,6 +18,7 @@
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/XmlLoader.h"
 #include "framework/engFile.h"
@@ -572,4 +573,39 @@ TEST_F(GameHlkServerHostTest, APlayersRainSpellCallsTheRainAtItsPointAndOneOutsi
     }
     EXPECT_EQ(weather->GetCentreX(), static_cast<float>(cell * 2));
     Weather::ReleaseInstance();
+}
+
+TEST_F(GameHlkServerHostTest, TheClockAnswerIsTheHostsWorldClockAndAJoinedGameRunsItsWorldClockFromIt)
+{
+    Paint({"..."});
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetWorldState(World::kPhaseNight, 12.5f, 0, 1, 1, 0, 0);
+    WorldClock = 812.5f;
+    auto* server = new hlkserver::FakeServer();
+    server->Init(HLK_HostSettings{});
+    const auto nonce = server->IssueNonce(5);
+    const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 5);
+    const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+    server->Dispatch(65, request.data(), request.size, 5);
+    server->OnAuthCompleted(true, 0);
+    server->Take();
+    const NetMessages::Buffer ask = HLK_ClientMessages::ClockRequest();
+    server->Dispatch(18, ask.data(), ask.size, 5);
+    const std::vector<hlkserver::Sent> sent = server->Take();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].id(), 18);
+    ASSERT_EQ(sent[0].bytes.size(), 13u);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[0].bytes.data() + 1), 812.5f);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[0].bytes.data() + 5), 12.5f);
+    EXPECT_EQ(NetMessages::GetU32(sent[0].bytes.data() + 9), static_cast<uint32_t>(World::kPhaseNight));
+    HLK_Server::DestroyInstance();
+
+    // The clock that stamps this game's forwarded blows and positions is its world clock, so a
+    // joined game that takes over the host's clock stamps them on the host's time.
+    IHLK_ClientHost& client = IHLK_ClientHost::Get();
+    EXPECT_FLOAT_EQ(client.GetSessionClock(), 812.5f);
+    client.SetSessionClock(900.25f);
+    EXPECT_FLOAT_EQ(WorldClock, 900.25f);
+    WorldClock = 0.0f;
 }
