@@ -13,9 +13,11 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -607,5 +609,88 @@ TEST_F(GameHlkServerHostTest, TheClockAnswerIsTheHostsWorldClockAndAJoinedGameRu
     EXPECT_FLOAT_EQ(client.GetSessionClock(), 812.5f);
     client.SetSessionClock(900.25f);
     EXPECT_FLOAT_EQ(WorldClock, 900.25f);
+    WorldClock = 0.0f;
+}
+
+TEST_F(GameHlkServerHostTest, ABlowAJoinedPlayersDwarfStrikesOnACopyKillsTheCreatureHereAndItsDeathGoesOut)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature><creature name="worker_female" from="worker"><params><gender value="female"/>)"
+              R"(</params></creature><creature name="hen"><params><ai value="chicken"/><healt value="15"/>)"
+              R"(<height value="30"/><width value="28"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Game* game = Paint({"........", "........"});
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    NetworkHelper::SetGameNetworkMode(2);
+    HLK_Client::CreateInstance();
+    auto* server = new hlkserver::FakeServer();
+    server->Init(HLK_HostSettings{});
+    const auto nonce = server->IssueNonce(7);
+    const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 7);
+    const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+    server->Dispatch(65, request.data(), request.size, 7);
+    server->OnAuthCompleted(true, 0);
+    ASSERT_EQ(server->FindSlotById(7), 0);
+
+    // The joined player's dwarf reaches the host as its announcement; this colony's own dwarf
+    // lends the look.
+    Worker* own = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    ASSERT_NE(own, nullptr);
+    std::array<uint8_t, Worker::kAppearanceRecordSize> look{};
+    own->FillAppearanceRecord(1, 0, look);
+    constexpr uint64_t kJoinersDwarf = 0x7000000000000042ull;
+    const NetMessages::Buffer announce = NetAnnouncements::DwarfAppearance(kJoinersDwarf, look.data());
+    server->Dispatch(31, announce.data(), announce.size, 7);
+    const std::vector<Worker*>& remote = AIManager::Instance()->GetRemoteWorkers();
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_TRUE(std::find(AIManager::Instance()->GetWorkers().begin(), AIManager::Instance()->GetWorkers().end(),
+                          remote[0]) == AIManager::Instance()->GetWorkers().end())
+        << "the copy is none of this colony's dwarves";
+
+    MonstersManager* creatures = MonstersManager::Instance();
+    Creature* hen = creatures->CreateCreature(String("hen"), vec2i(4, 1), false, nullptr);
+    ASSERT_NE(hen, nullptr);
+    const uint64_t henId = hen->GetNetworkId();
+    server->Take();
+
+    // The joined machine forwards the blow its dwarf struck on its copy of the hen, stamped on
+    // its world clock, which it runs from the host's clock answer.
+    WorldClock = 640.0f;
+    auto blow = [&](uint64_t attacker, float damage, float clock) {
+        std::array<uint8_t, IEnemyBase::kDamageMessageSize> m{};
+        m[0] = IEnemyBase::kDamageMessage;
+        NetMessages::PutU64(m.data() + 1, hen->GetNetworkId());
+        NetMessages::PutU64(m.data() + 9, hen->GetNetworkId());
+        NetMessages::PutU64(m.data() + 17, attacker);
+        NetMessages::PutF32(m.data() + 25, damage);
+        NetMessages::PutU32(m.data() + 29, 1);
+        NetMessages::PutF32(m.data() + 33, clock);
+        server->Dispatch(IEnemyBase::kDamageMessage, m.data(), static_cast<uint32_t>(m.size()), 7);
+    };
+    blow(0x1234, 50.0f, 640.5f);
+    blow(kJoinersDwarf, 50.0f, 600.0f);
+    EXPECT_FLOAT_EQ(hen->GetHealth(), 15.0f) << "an unknown striker and a stale blow do nothing";
+    blow(kJoinersDwarf, 4.0f, 641.0f);
+    EXPECT_FLOAT_EQ(hen->GetHealth(), 11.0f);
+    blow(kJoinersDwarf, 20.0f, 639.0f);
+    EXPECT_LE(hen->GetHealth(), 0.0f);
+
+    // The hen dies here and leaves play, and its removal goes to the players.
+    for (int n = 0; n < 1200 && !creatures->GetCreatures().empty(); ++n)
+    {
+        creatures->Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(creatures->GetCreatures().empty());
+    bool removal = false;
+    server->GetQueue().Drain([&](const uint8_t* data, uint32_t size, int32_t) {
+        if (size >= 41 && data[0] == 43 && NetMessages::GetU64(data + 1) == henId && data[40] == 1)
+            removal = true;
+    });
+    EXPECT_TRUE(removal);
+    HLK_Server::DestroyInstance();
+    HLK_Client::DestroyInstance();
+    NetworkHelper::SetGameNetworkMode(0);
     WorldClock = 0.0f;
 }
