@@ -12,6 +12,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
@@ -19,6 +20,7 @@
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -693,4 +695,47 @@ TEST_F(GameHlkServerHostTest, ABlowAJoinedPlayersDwarfStrikesOnACopyKillsTheCrea
     HLK_Client::DestroyInstance();
     NetworkHelper::SetGameNetworkMode(0);
     WorldClock = 0.0f;
+}
+
+TEST_F(GameHlkServerHostTest, AReturningPlayersDwarfIsMadeQuietlyAndTellsTheOtherPlayersOfItselfAsItStarts)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Game* game = Paint({"....", "...."});
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    GameObjectManager* objects = GameObjectManager::Instance();
+    NetworkHelper::GetSentMessages().clear();
+    std::vector<uint8_t> m(205, 0);
+    m[0] = 78;
+    NetMessages::PutF32(m.data() + 21, 30.0f);
+    NetMessages::PutF32(m.data() + 25, 40.0f);
+    NetMessages::PutF32(m.data() + 169, 70.0f);
+    NetMessages::PutF32(m.data() + 173, 55.0f);
+    AIManager* jobs = AIManager::Instance();
+    const size_t before = jobs->GetWorkers().size();
+    // Applied as the client applies message 78: with sending switched off.
+    PushNetworkSendSwitch();
+    const bool created =
+        IHLK_ClientHost::Get().GetWorld()->CreateReturningDwarf(m.data(), static_cast<uint32_t>(m.size()));
+    PopNetworkSendSwitch();
+    ASSERT_TRUE(created);
+    ASSERT_EQ(jobs->GetWorkers().size(), before + 1);
+    const Worker* made = jobs->GetWorkers().back();
+    auto announcements = [&] {
+        size_t count = 0;
+        for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+            if (sent.bytes.size() == NetAnnouncements::kDwarfAppearanceSize &&
+                sent.bytes[0] == NetAnnouncements::kDwarfAppearance &&
+                NetMessages::GetU64(sent.bytes.data() + 1) == made->GetNetworkId() && sent.bytes[9] == 1)
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(announcements(), 0u) << "nothing while the message is applied";
+    objects->Update(1.0f / 60.0f);
+
+    EXPECT_EQ(announcements(), 1u) << "its start announces it, which makes its copy on the other machines";
+    NetworkHelper::GetSentMessages().clear();
 }
