@@ -27,6 +27,7 @@
 #include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/net/PlayerColorTable.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/BAEContainer.h"
@@ -580,6 +581,10 @@ private:
 class GameHlkClientHost final : public IHLK_ClientHost
 {
 public:
+    // The session's clock is the running game's world clock: the clock that stamps forwarded blows
+    // and positions and that a joined game takes over from the host's clock answer.
+    float GetSessionClock() override { return WorldClock; }
+    void SetSessionClock(float clock) override { WorldClock = clock; }
     void StartNetworkWorld() override
     {
         Game* game = Game::InstanceIfExists();

@@ -73,6 +73,15 @@ public:
         game->SetGameSpeed(speed);
         return true;
     }
+    // The answer to a clock request: the world clock that stamps damage and position messages,
+    // with the time spent in the world's day phase and the phase.
+    void GetClock(float& clock, float& phaseTime, int32_t& dayPhase) override
+    {
+        clock = WorldClock;
+        const World* world = CurrentWorld;
+        phaseTime = world ? world->GetDayNight().GetClock().phaseTimer : 0.0f;
+        dayPhase = world ? world->GetDayPhase() : 0;
+    }
     bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
     {
         World* world = CurrentWorld;

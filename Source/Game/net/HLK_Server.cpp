@@ -85,7 +85,11 @@ bool HLK_Server::Init(const HLK_HostSettings& settings)
     m_maxPlayers = settings.params.maxPlayers;
     m_hasPassword = !settings.password.empty();
     m_loaded = false;
-    return LoadServerState();
+    // A slot whose server file was read whole holds a saved game: the hosted game then continues
+    // from the slot's world file instead of making a new world.
+    const bool loaded = LoadServerState();
+    SetHasWorld(loaded);
+    return loaded;
 }
 
 void HLK_Server::SetDismissed(bool dismissed)

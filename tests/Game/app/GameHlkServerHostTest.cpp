@@ -12,12 +12,17 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/XmlLoader.h"
 #include "framework/engFile.h"
@@ -572,4 +577,165 @@ TEST_F(GameHlkServerHostTest, APlayersRainSpellCallsTheRainAtItsPointAndOneOutsi
     }
     EXPECT_EQ(weather->GetCentreX(), static_cast<float>(cell * 2));
     Weather::ReleaseInstance();
+}
+
+TEST_F(GameHlkServerHostTest, TheClockAnswerIsTheHostsWorldClockAndAJoinedGameRunsItsWorldClockFromIt)
+{
+    Paint({"..."});
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetWorldState(World::kPhaseNight, 12.5f, 0, 1, 1, 0, 0);
+    WorldClock = 812.5f;
+    auto* server = new hlkserver::FakeServer();
+    server->Init(HLK_HostSettings{});
+    const auto nonce = server->IssueNonce(5);
+    const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 5);
+    const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+    server->Dispatch(65, request.data(), request.size, 5);
+    server->OnAuthCompleted(true, 0);
+    server->Take();
+    const NetMessages::Buffer ask = HLK_ClientMessages::ClockRequest();
+    server->Dispatch(18, ask.data(), ask.size, 5);
+    const std::vector<hlkserver::Sent> sent = server->Take();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].id(), 18);
+    ASSERT_EQ(sent[0].bytes.size(), 13u);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[0].bytes.data() + 1), 812.5f);
+    EXPECT_FLOAT_EQ(NetMessages::GetF32(sent[0].bytes.data() + 5), 12.5f);
+    EXPECT_EQ(NetMessages::GetU32(sent[0].bytes.data() + 9), static_cast<uint32_t>(World::kPhaseNight));
+    HLK_Server::DestroyInstance();
+
+    // The clock that stamps this game's forwarded blows and positions is its world clock, so a
+    // joined game that takes over the host's clock stamps them on the host's time.
+    IHLK_ClientHost& client = IHLK_ClientHost::Get();
+    EXPECT_FLOAT_EQ(client.GetSessionClock(), 812.5f);
+    client.SetSessionClock(900.25f);
+    EXPECT_FLOAT_EQ(WorldClock, 900.25f);
+    WorldClock = 0.0f;
+}
+
+TEST_F(GameHlkServerHostTest, ABlowAJoinedPlayersDwarfStrikesOnACopyKillsTheCreatureHereAndItsDeathGoesOut)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature><creature name="worker_female" from="worker"><params><gender value="female"/>)"
+              R"(</params></creature><creature name="hen"><params><ai value="chicken"/><healt value="15"/>)"
+              R"(<height value="30"/><width value="28"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Game* game = Paint({"........", "........"});
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    NetworkHelper::SetGameNetworkMode(2);
+    HLK_Client::CreateInstance();
+    auto* server = new hlkserver::FakeServer();
+    server->Init(HLK_HostSettings{});
+    const auto nonce = server->IssueNonce(7);
+    const std::string proof = Store::PasswordProof("", nonce.data(), nonce.size(), 7);
+    const NetMessages::Buffer request = HLK_ClientMessages::ConnectRequest("p", nullptr, 0, proof, false);
+    server->Dispatch(65, request.data(), request.size, 7);
+    server->OnAuthCompleted(true, 0);
+    ASSERT_EQ(server->FindSlotById(7), 0);
+
+    // The joined player's dwarf reaches the host as its announcement; this colony's own dwarf
+    // lends the look.
+    Worker* own = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    ASSERT_NE(own, nullptr);
+    std::array<uint8_t, Worker::kAppearanceRecordSize> look{};
+    own->FillAppearanceRecord(1, 0, look);
+    constexpr uint64_t kJoinersDwarf = 0x7000000000000042ull;
+    const NetMessages::Buffer announce = NetAnnouncements::DwarfAppearance(kJoinersDwarf, look.data());
+    server->Dispatch(31, announce.data(), announce.size, 7);
+    const std::vector<Worker*>& remote = AIManager::Instance()->GetRemoteWorkers();
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_TRUE(std::find(AIManager::Instance()->GetWorkers().begin(), AIManager::Instance()->GetWorkers().end(),
+                          remote[0]) == AIManager::Instance()->GetWorkers().end())
+        << "the copy is none of this colony's dwarves";
+
+    MonstersManager* creatures = MonstersManager::Instance();
+    Creature* hen = creatures->CreateCreature(String("hen"), vec2i(4, 1), false, nullptr);
+    ASSERT_NE(hen, nullptr);
+    const uint64_t henId = hen->GetNetworkId();
+    server->Take();
+
+    // The joined machine forwards the blow its dwarf struck on its copy of the hen, stamped on
+    // its world clock, which it runs from the host's clock answer.
+    WorldClock = 640.0f;
+    auto blow = [&](uint64_t attacker, float damage, float clock) {
+        std::array<uint8_t, IEnemyBase::kDamageMessageSize> m{};
+        m[0] = IEnemyBase::kDamageMessage;
+        NetMessages::PutU64(m.data() + 1, hen->GetNetworkId());
+        NetMessages::PutU64(m.data() + 9, hen->GetNetworkId());
+        NetMessages::PutU64(m.data() + 17, attacker);
+        NetMessages::PutF32(m.data() + 25, damage);
+        NetMessages::PutU32(m.data() + 29, 1);
+        NetMessages::PutF32(m.data() + 33, clock);
+        server->Dispatch(IEnemyBase::kDamageMessage, m.data(), static_cast<uint32_t>(m.size()), 7);
+    };
+    blow(0x1234, 50.0f, 640.5f);
+    blow(kJoinersDwarf, 50.0f, 600.0f);
+    EXPECT_FLOAT_EQ(hen->GetHealth(), 15.0f) << "an unknown striker and a stale blow do nothing";
+    blow(kJoinersDwarf, 4.0f, 641.0f);
+    EXPECT_FLOAT_EQ(hen->GetHealth(), 11.0f);
+    blow(kJoinersDwarf, 20.0f, 639.0f);
+    EXPECT_LE(hen->GetHealth(), 0.0f);
+
+    // The hen dies here and leaves play, and its removal goes to the players.
+    for (int n = 0; n < 1200 && !creatures->GetCreatures().empty(); ++n)
+    {
+        creatures->Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(creatures->GetCreatures().empty());
+    bool removal = false;
+    server->GetQueue().Drain([&](const uint8_t* data, uint32_t size, int32_t) {
+        if (size >= 41 && data[0] == 43 && NetMessages::GetU64(data + 1) == henId && data[40] == 1)
+            removal = true;
+    });
+    EXPECT_TRUE(removal);
+    HLK_Server::DestroyInstance();
+    HLK_Client::DestroyInstance();
+    NetworkHelper::SetGameNetworkMode(0);
+    WorldClock = 0.0f;
+}
+
+TEST_F(GameHlkServerHostTest, AReturningPlayersDwarfIsMadeQuietlyAndTellsTheOtherPlayersOfItselfAsItStarts)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Game* game = Paint({"....", "...."});
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    GameObjectManager* objects = GameObjectManager::Instance();
+    NetworkHelper::GetSentMessages().clear();
+    std::vector<uint8_t> m(205, 0);
+    m[0] = 78;
+    NetMessages::PutF32(m.data() + 21, 30.0f);
+    NetMessages::PutF32(m.data() + 25, 40.0f);
+    NetMessages::PutF32(m.data() + 169, 70.0f);
+    NetMessages::PutF32(m.data() + 173, 55.0f);
+    AIManager* jobs = AIManager::Instance();
+    const size_t before = jobs->GetWorkers().size();
+    // Applied as the client applies message 78: with sending switched off.
+    PushNetworkSendSwitch();
+    const bool created =
+        IHLK_ClientHost::Get().GetWorld()->CreateReturningDwarf(m.data(), static_cast<uint32_t>(m.size()));
+    PopNetworkSendSwitch();
+    ASSERT_TRUE(created);
+    ASSERT_EQ(jobs->GetWorkers().size(), before + 1);
+    const Worker* made = jobs->GetWorkers().back();
+    auto announcements = [&] {
+        size_t count = 0;
+        for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+            if (sent.bytes.size() == NetAnnouncements::kDwarfAppearanceSize &&
+                sent.bytes[0] == NetAnnouncements::kDwarfAppearance &&
+                NetMessages::GetU64(sent.bytes.data() + 1) == made->GetNetworkId() && sent.bytes[9] == 1)
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(announcements(), 0u) << "nothing while the message is applied";
+    objects->Update(1.0f / 60.0f);
+
+    EXPECT_EQ(announcements(), 1u) << "its start announces it, which makes its copy on the other machines";
+    NetworkHelper::GetSentMessages().clear();
 }

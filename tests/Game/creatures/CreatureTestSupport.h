@@ -51,8 +51,10 @@ public:
         ++replicaUpdates;
         Creature::UpdateReplica(dt);
     }
+    bool KeepsBodyWhenDead() const override { return keepsBody; }
     std::vector<std::pair<int32_t, int32_t>> dropped;
     std::vector<float> steps;
+    bool keepsBody = false;
     int32_t lightSteps = 0;
     int32_t replicaSteps = 0;
     int32_t replicaUpdates = 0;

@@ -601,3 +601,44 @@ TEST_F(MonstersManagerNetTest, ADeadCreatureTakenOutOfPlayIsRemovedFromThePeersA
     EXPECT_TRUE(monsters->GetCreatures().empty());
     EXPECT_TRUE(SentAnnouncements().empty());
 }
+
+TEST_F(MonstersManagerNetTest, ABodyKeepingCreaturesDeathReachesItsCopyAsItsStateAndBothKeepTheirBodies)
+{
+    auto* owned = static_cast<RecordingCreature*>(Create("zombie", vec2i(4, 2)));
+    auto* copy = static_cast<RecordingCreature*>(Create("zombie", vec2i(6, 2)));
+    owned->keepsBody = true;
+    copy->keepsBody = true;
+    copy->SetNetworkReplica(true);
+    NetworkHelper::GetSentMessages().clear();
+    owned->Kill();
+
+    // The owner's state and activity record carries the death (queued for the network layer).
+    std::vector<uint8_t> death;
+    EnemyManager* registry = EnemyManager::Instance();
+    for (int n = 0; n < 600 && death.empty(); ++n)
+    {
+        monsters->Update(1.0f / 60.0f);
+        for (const EnemyManager::QueuedMessage& queued : registry->GetQueuedMessages())
+            if (queued.bytes.size() == Battle::kStateActivityMessageSize &&
+                queued.bytes[0] == Battle::kStateActivityMessage &&
+                NetBytes::GetU64(queued.bytes.data() + 1) == owned->GetNetworkId() &&
+                queued.bytes[10] == AI::kStateDead)
+                death = queued.bytes;
+    }
+    ASSERT_FALSE(death.empty()) << "the death goes out as the creature's state";
+
+    // The copy dies with it and, as its owner, keeps its body: nobody takes either out of play
+    // and no removal goes out.
+    ASSERT_TRUE(copy->IsAlive());
+    PushNetworkSendSwitch();
+    EXPECT_TRUE(copy->HandleNetMessage(death.data(), death.size()));
+    PopNetworkSendSwitch();
+    EXPECT_EQ(copy->GetState(), AI::kStateDead);
+    EXPECT_FALSE(copy->IsAlive()) << "no target any longer";
+    for (int n = 0; n < 600; ++n)
+        monsters->Update(1.0f / 60.0f);
+    EXPECT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{owned, copy}));
+    EXPECT_FALSE(owned->IsAlive());
+    EXPECT_FALSE(copy->IsAlive());
+    EXPECT_TRUE(SentAnnouncements().empty());
+}

@@ -96,7 +96,9 @@ std::vector<uint8_t> OldServerFile(int32_t version, int32_t bans, uint64_t first
 
 TEST_F(HlkServerSavesTest, TheServerFileReadsBackItsBansAndSlotsAndThePlayedTimeReachesTheHeader)
 {
+    // A server over an empty slot makes a new world; one that read its file continues the slot's.
     EXPECT_FALSE(server->IsLoaded());
+    EXPECT_FALSE(server->HasWorld());
     ASSERT_EQ(Admit(10), 0);
     ASSERT_EQ(Admit(11), 1);
     server->Ban(77);
@@ -112,6 +114,7 @@ TEST_F(HlkServerSavesTest, TheServerFileReadsBackItsBansAndSlotsAndThePlayedTime
 
     ASSERT_TRUE(Restart());
     EXPECT_TRUE(server->IsLoaded());
+    EXPECT_TRUE(server->HasWorld());
     ASSERT_EQ(server->GetBanList().size(), 1u);
     EXPECT_EQ(server->GetBanList()[0].storeId, 77u);
     EXPECT_EQ(server->GetSlots()[0].storeId, 10u);
@@ -122,6 +125,11 @@ TEST_F(HlkServerSavesTest, TheServerFileReadsBackItsBansAndSlotsAndThePlayedTime
     // A returning player takes its own slot again.
     server->Take();
     EXPECT_EQ(Admit(11), 1);
+
+    // A server file cut short holds no game to continue.
+    std::filesystem::resize_file(folder + "server.sav", 6);
+    EXPECT_FALSE(Restart());
+    EXPECT_FALSE(server->HasWorld());
 }
 
 TEST_F(HlkServerSavesTest, OlderServerFilesReadInTheirOwnLayouts)
