@@ -3,6 +3,7 @@
 
 #include "Source/Game/lua/LuaLog.h"
 #include "Source/Game/lua/LuaState.h"
+#include "Source/Game/lua/LuaWorld.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
@@ -25,6 +26,7 @@ void RunGenerateScript(World& world)
     // The World handles of the scripts address the world being generated.
     World* const previous = CurrentWorld;
     CurrentWorld = &world;
+    const CellPos home = LendStartObjectAsHome(world);
     std::vector<std::pair<std::string, bool>> entries{{"", true}};
     for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
         entries.emplace_back(std::string(mod.name), mod.enabled);
@@ -44,6 +46,7 @@ void RunGenerateScript(World& world)
         state.RegisterGameObjectManagerUsertype();
         state.CallGlobal("generate");
     }
+    RestoreHome(world, home);
     CurrentWorld = previous;
 }
 

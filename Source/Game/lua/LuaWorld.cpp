@@ -5,6 +5,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -329,3 +330,13 @@ void LuaState::RegisterWorldUsertype()
     if (m_state)
         LuaBinding::Register(m_state, WorldMembers::RegisterBody);
 }
+
+CellPos LendStartObjectAsHome(World& world)
+{
+    const CellPos home = world.GetHomeCell();
+    if (const ItemEntity* start = world.FindItemEntityByGuid(world.GetStartObjectId()))
+        world.SetHomeCell(CellPos{start->GetCellPos().x, start->GetCellPos().y});
+    return home;
+}
+
+void RestoreHome(World& world, const CellPos& home) { world.SetHomeCell(home); }

@@ -402,6 +402,31 @@ TEST_F(LuaWorldTest, TheSampleScriptModBuildsItsTowerAndItsPorch)
     LuaGameScript::ReleaseInstance();
 }
 
+TEST_F(LuaWorldTest, AGenerationScriptSeesTheStartObjectAsTheHomeBeforeTheWorldIsReady)
+{
+    // As the level generator leaves a new world: the start object placed, the home not set yet.
+    std::filesystem::create_directories(dir / "mods/marker/scripts");
+    dir.Write("mods/marker/data/voduv_resources.xml", "<resources/>");
+    dir.Write("mods/marker/scripts/generate.lua",
+              "function generate() print('home ', World.new():getHomePosition()) end");
+    dir.Write("mods/mods.txt", "0;marker;enabled\n");
+    ModSystem::ClearModList();
+    ItemEntity* start = world.CreateItemEntity(world.FindItem(HashString("brazier")), CellPos{4, 2}, nullptr, -1);
+    ASSERT_NE(start, nullptr);
+    world.SetStartObjectId(start->GetIdentifier());
+    world.SetHomeCell(CellPos{0, 0});
+
+    RunGenerateScript(world);
+    EXPECT_EQ(LogLines().back(), "home 4.00,2.00");
+    EXPECT_EQ(world.GetHomeCell(), (CellPos{0, 0})) << "the world sets its home itself when it is made ready";
+
+    // Without a start object the script sees the home the world has.
+    world.SetStartObjectId(0);
+    world.SetHomeCell(CellPos{3, 1});
+    RunGenerateScript(world);
+    EXPECT_EQ(LogLines().back(), "home 3.00,1.00");
+}
+
 class LuaWorldWithoutScrollsTest : public LuaWorldTest
 {
 protected:
