@@ -545,6 +545,10 @@ public:
     static void SetWorkerStateIo(WorkerStateIo save, WorkerStateIo load);
     // Empties the dwarf list (the dwarves stay in the world) and the candidate records.
     void ClearDwarfLists();
+    // Takes every listed dwarf off the lists and out of the scene at once and deletes it, while
+    // this manager and the other managers of its world still stand: a world read over a running
+    // one brings its own dwarves, under the same ids.
+    void DeleteWorkers();
 
     // Orders (AIManagerOrders.cpp). Each answers the listed job or null; see the dig orders above.
     // A type 1 job that takes the water block out of the cell (back layer), validated.

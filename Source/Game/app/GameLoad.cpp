@@ -142,6 +142,10 @@ bool Game::LoadGame(const std::string& path)
     // The previous world's saved objects go with it: the file brings its own (none before the
     // object section existed), and they would otherwise stand beside them twice.
     GameObjectManager::Instance()->RemoveSavedObjects();
+    // The dwarves are saved by their manager, not with the objects: those of the world read over
+    // leave with it, before their managers are replaced.
+    if (AIManager* previous = AIManager::InstanceIfExists())
+        previous->DeleteWorkers();
     CreateLoadedWorldManagers();
     // The third layer of blocks is drawn by a behaviour of its own, which a world made by the
     // generator has already. Made here, before the saved objects are read, it takes no id of

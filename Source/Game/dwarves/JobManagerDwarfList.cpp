@@ -128,6 +128,23 @@ bool AIManager::LoadWorkerEntries(IByteStream& stream, std::vector<Worker*>& rea
     return true;
 }
 
+void AIManager::DeleteWorkers()
+{
+    GameObjectManager* scene = GameObjectManager::InstanceIfExists();
+    while (!m_workers.empty())
+    {
+        Worker* worker = m_workers.back();
+        RemoveWorker(worker);
+        // Out of the scene now, its children marked destroyed and let go: left for the next
+        // cleanup pass it would stand beside the loaded dwarf of its id and report its end to the
+        // loaded world's managers.
+        if (scene)
+            scene->RemoveObject(worker);
+        if (!worker->IsExternallyOwned())
+            delete worker;
+    }
+}
+
 bool AIManager::AnyWorkerWaitingToRespawn() const
 {
     return std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsWaitingToRespawn(); });

@@ -744,8 +744,10 @@ void GameObjectManager::RelinkParents()
 {
     std::unordered_map<int32_t, GameObject*> byId;
     byId.reserve(m_objects.size());
+    // An object on its way out adopts no child: the loaded object of the same id does.
     for (GameObject* object : m_objects)
-        byId.emplace(object->GetTransform()->GetId(), object);
+        if (!object->IsDestroyed())
+            byId.emplace(object->GetTransform()->GetId(), object);
     for (size_t i = 0; i < m_objects.size(); ++i)
     {
         Transform* transform = m_objects[i]->GetTransform();

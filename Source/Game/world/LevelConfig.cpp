@@ -167,6 +167,20 @@ bool LevelTwoNumbers(const char* text, float& x, float& y)
     return true;
 }
 
+// An award's count: two numbers between any separators, as LevelTwoNumbers reads them, or a
+// range of the data files' form, the two numbers joined by a minus sign ("2-5" is 2 to 5).
+bool LevelCountRange(const char* text, float& least, float& most)
+{
+    char* end = nullptr;
+    least = std::strtof(text, &end);
+    if (end != text && *end == '-' && std::isdigit(static_cast<unsigned char>(end[1])))
+    {
+        most = std::strtof(end + 1, nullptr);
+        return true;
+    }
+    return LevelTwoNumbers(text, least, most);
+}
+
 std::string LevelTrim(const std::string& s)
 {
     const size_t a = s.find_first_not_of(' ');
@@ -328,7 +342,7 @@ void LevelConfig::ReadDescription(const String& levelId)
         award.GetAttributeList("res", a.resources);
         float lo = 1, hi = 1;
         if (const char* count = award.GetAttributeText("count"))
-            LevelTwoNumbers(count, lo, hi);
+            LevelCountRange(count, lo, hi);
         a.least = LevelInt(LevelRound(lo));
         a.most = LevelInt(LevelRound(hi));
         a.count = Random::Range(a.least, a.most);

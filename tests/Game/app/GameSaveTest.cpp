@@ -5,6 +5,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -29,6 +30,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -588,6 +590,62 @@ TEST_F(GameSaveRoundTripTest, AColonySavedLoadedAndSavedAgainWritesTheSameWorldF
         gametest::ReleaseGameSingletons();
         LevelPrism::ReleaseInstance();
     }
+    IXmlDataSource::Install(nullptr);
+    XmlLoader::ReleaseInstance();
+}
+
+// The slot loaded again over its running colony, twice: the scene holds the file's dwarves alone,
+// each id named by one of them, and an object saved as a dwarf's child comes back under the listed
+// dwarf of its parent's id, not under the dwarf of that id in the world loaded over.
+TEST_F(GameSaveRoundTripTest, ASlotLoadedOverItsRunningColonyLeavesOneDwarfPerIdWithItsChildren)
+{
+    Game* game = WorldGame(true);
+    Colony(*game);
+    Profile::Instance()->SetCurrentSlot(0);
+    GameObjectManager* scene = GameObjectManager::Instance();
+    Worker* first = AIManager::Instance()->GetWorkers().front();
+    auto* child = new SaveableGameObject();
+    child->SetName(String("dwarf child"));
+    // Saved with the objects although its parent is not (the dwarves are their manager's record).
+    child->SetForceSaveable(true);
+    child->GetTransform()->SetParent(first->GetTransform());
+    made.push_back(child);
+    scene->Update(0.0f);
+    const int32_t parentId = first->GetTransform()->GetId();
+    ASSERT_TRUE(game->SaveGame());
+    game->WaitForSaves();
+
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE("load " + std::to_string(load));
+        ASSERT_TRUE(game->LoadSlot(false, -1));
+        scene->Update(0.0f);
+        std::vector<const Worker*> standing;
+        std::map<int32_t, int> holders;
+        for (const GameObject* object : scene->GetObjects())
+            if (const auto* dwarf = dynamic_cast<const Worker*>(object); dwarf && !dwarf->IsDestroyed())
+            {
+                standing.push_back(dwarf);
+                ++holders[dwarf->GetTransform()->GetId()];
+            }
+        std::vector<const Worker*> listed(AIManager::Instance()->GetWorkers().begin(),
+                                          AIManager::Instance()->GetWorkers().end());
+        std::sort(standing.begin(), standing.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(standing, listed);
+        EXPECT_EQ(listed.size(), 2u);
+        for (const auto& [id, count] : holders)
+            EXPECT_EQ(count, 1) << "id " << id;
+        const std::vector<GameObject*> children = scene->FindByName(String("dwarf child"));
+        ASSERT_EQ(children.size(), 1u);
+        const GameObject* parent = children.front()->GetParentObject();
+        ASSERT_NE(parent, nullptr);
+        EXPECT_FALSE(parent->IsDestroyed());
+        EXPECT_EQ(parent->GetTransform()->GetId(), parentId);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), parent), listed.end());
+    }
+    WorldClock = 0.0f;
+    made.clear();
     IXmlDataSource::Install(nullptr);
     XmlLoader::ReleaseInstance();
 }

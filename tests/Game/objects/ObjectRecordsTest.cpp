@@ -320,6 +320,38 @@ TEST_F(ObjectRecordsTest, ASceneSurvivesSaveAndLoad)
     EXPECT_TRUE(counterAgain->IsStarted());
 }
 
+// A section read into a scene where an object on its way out (destroyed, not yet cleaned up)
+// still holds the id of a loaded parent: the loaded child hangs below the loaded parent.
+TEST_F(ObjectRecordsTest, ALoadedChildTakesTheLoadedParentNotADestroyedObjectOfItsId)
+{
+    auto* parent = new SaveableGameObject();
+    parent->SetName("parent");
+    auto* child = new SaveableGameObject();
+    child->SetName("child");
+    child->GetTransform()->SetParent(parent->GetTransform());
+    m_manager->Update(0.0f);
+    const int32_t parentId = parent->GetTransform()->GetId();
+    const std::vector<uint8_t> saved = Save();
+
+    delete m_manager;
+    m_manager = new GameObjectManager();
+    auto* leaving = new GameObject("leaving", true, false);
+    leaving->GetTransform()->SetId(parentId);
+    m_manager->FlushPending();
+    GameObject::Destroy(leaving);
+    MemoryByteStream in(saved);
+    ASSERT_TRUE(m_manager->LoadState(in));
+    GameObject* parentAgain = Only("parent");
+    GameObject* childAgain = Only("child");
+    ASSERT_NE(parentAgain, nullptr);
+    ASSERT_NE(childAgain, nullptr);
+    EXPECT_EQ(childAgain->GetTransform()->GetParent(), parentAgain->GetTransform());
+    m_manager->Update(0.0f);
+    EXPECT_EQ(Only("leaving"), nullptr);
+    EXPECT_EQ(Only("child"), childAgain);
+    EXPECT_EQ(childAgain->GetTransform()->GetParent(), parentAgain->GetTransform());
+}
+
 TEST_F(ObjectRecordsTest, AnObjectThatIsNotUpdatableWritesAnEmptyIdentityFrame)
 {
     std::unique_ptr<GameObject> marker(new GameObject("marker", false, false));

@@ -58,6 +58,27 @@ int IdsHeldTwice()
         std::count_if(holders.begin(), holders.end(), [](const auto& id) { return id.second > 1; }));
 }
 
+// The dwarves standing in the scene: how many, whether they are exactly the dwarves the registry
+// lists, and how many ids more than one of them holds.
+std::string DwarvesInScene()
+{
+    std::map<int32_t, int> holders;
+    std::vector<const Worker*> standing;
+    for (const GameObject* object : GameObjectManager::Instance()->GetObjects())
+        if (const auto* dwarf = dynamic_cast<const Worker*>(object); dwarf && !dwarf->IsDestroyed())
+        {
+            standing.push_back(dwarf);
+            ++holders[object->GetTransform()->GetId()];
+        }
+    std::vector<const Worker*> listed(AIManager::Instance()->GetWorkers().begin(),
+                                      AIManager::Instance()->GetWorkers().end());
+    std::sort(standing.begin(), standing.end());
+    std::sort(listed.begin(), listed.end());
+    const auto twice = std::count_if(holders.begin(), holders.end(), [](const auto& id) { return id.second > 1; });
+    return "dwarves " + std::to_string(standing.size()) + (standing == listed ? " as listed" : " not as listed") +
+           ", ids held twice " + std::to_string(twice);
+}
+
 // The living cave beasts, and how many of them guard a post near the cell.
 std::string CaveBeasts(const vec2i& at)
 {
@@ -117,6 +138,7 @@ private:
             lines.push_back("golems " + std::to_string(LivingGolems().size()));
             lines.push_back(CaveBeasts(temple ? temple->GetCellPos() : vec2i(-100, -100)));
             lines.push_back("creature ids held twice " + std::to_string(IdsHeldTwice()));
+            lines.push_back(DwarvesInScene());
             End("loaded");
             return;
         }
@@ -129,6 +151,7 @@ private:
             if (m_frames < 10)
                 return;
             lines.push_back("golems " + std::to_string(LivingGolems().size()));
+            lines.push_back(DwarvesInScene());
             m_reloaded = true;
             m_frames = 0;
             if (!game.LoadSlot(true, -1))
@@ -213,8 +236,14 @@ TEST(TempleGolem, ADormantGroundTempleCallsOutItsGolemWhenADwarfComesNearAndARes
         return;
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
-    // Loaded again over the world behind the menu: one golem, and no id held by two creatures.
-    EXPECT_EQ(second,
-              (std::vector<std::string>{"golems 1", "golems 1", beasts, "creature ids held twice 0", "loaded"}));
+    // Loaded again over the world behind the menu: one golem, no id held by two creatures, and the
+    // dwarves of the file alone, each in the registry.
+    ASSERT_EQ(second.size(), 7u);
+    const std::string dwarves = second[1];
+    const std::string alone = " as listed, ids held twice 0";
+    EXPECT_NE(dwarves.rfind("dwarves 0 ", 0), 0u) << dwarves;
+    EXPECT_TRUE(dwarves.size() > alone.size() && dwarves.ends_with(alone)) << dwarves;
+    EXPECT_EQ(second, (std::vector<std::string>{"golems 1", dwarves, "golems 1", beasts, "creature ids held twice 0",
+                                                dwarves, "loaded"}));
 }
 } // namespace templegolem

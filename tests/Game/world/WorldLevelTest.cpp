@@ -221,6 +221,33 @@ TEST_F(WorldLevelTest, LevelKeysTemplatesAndDifficulty)
         EXPECT_EQ(DifficultyFromName(String(name)), expected) << name;
 }
 
+// An award's count is two numbers between any separators, or a range joined by a minus sign; a
+// missing count stands for one.
+TEST_F(WorldLevelTest, AnAwardsCountReadsTwoNumbersOrARangeJoinedByAMinusSign)
+{
+    struct Case
+    {
+        const char* count;
+        int32_t least;
+        int32_t most;
+    };
+    for (const Case& c :
+         {Case{"2 5", 2, 5}, Case{"2,5", 2, 5}, Case{"2-5", 2, 5}, Case{"5-2", 2, 5}, Case{"2.4-5.6", 2, 6},
+          Case{"3", 3, 3}, Case{"2 -5", -5, 2}, Case{"2-", 2, 2}, Case{nullptr, 1, 1}})
+    {
+        const std::string count = c.count ? std::string(" count=\"") + c.count + "\"" : std::string();
+        SCOPED_TRACE(count);
+        dir.Write("levels/4.xml", "<level><mp_awards><award res=\"a\"" + count + "/></mp_awards></level>");
+        auto* level = new LevelConfig(String("levels/4.xml"));
+        ASSERT_EQ(level->GetAwards().size(), 1u);
+        const LevelConfig::Award& award = level->GetAwards()[0];
+        EXPECT_EQ(award.least, c.least);
+        EXPECT_EQ(award.most, c.most);
+        EXPECT_GE(award.count, c.least);
+        EXPECT_LE(award.count, c.most);
+    }
+}
+
 TEST_F(WorldLevelTest, ADescriptionWithoutALevelElementKeepsEverythingEmpty)
 {
     dir.Write("levels/2.xml", "<other/>");
