@@ -8,6 +8,7 @@
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/objects/DisableDevicesBehaviour.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/saves/GameSettings.h"
@@ -775,8 +776,9 @@ void AIManager::CollectCandidates()
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
-    // The cargo imps' calls and the yetis come with their species and the network layer; the imps
-    // and the pet imps are offered their items before the dwarves (AIManagerCarriers.cpp).
+    // The waiting resource packs call their cargo imps; the imps and the pet imps are offered
+    // their items before the dwarves (AIManagerCarriers.cpp).
+    HLK_CargoController::Get().CallCarriers();
 
     m_freeDwarves.clear();
     for (ITaskWorker* dwarf : m_taskWorkers)
