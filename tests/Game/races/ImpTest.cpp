@@ -634,3 +634,19 @@ TEST_F(ImpTest, ACancelledExchangeTakesBackTheCargoOfEveryCargoImp)
     EXPECT_EQ(VoduvResource::Get(Res("wool"))->sharedCount, 4);
     EXPECT_EQ(HLK_ImportResourcesManager::Get().GetRequestCount(), 2);
 }
+
+TEST_F(ImpTest, ACargoImpOfAClientTakesTheGrabbedPackOffTheCargoControllersList)
+{
+    NetworkHelper::SetHlkClientExists(true);
+    HLK_CargoController::Get().ThrowExports({Res("wool"), Res("bone")}, Centre(vec2i(12, 8)));
+    ASSERT_EQ(HLK_CargoController::Get().GetPacks().size(), 1u);
+    DynamicEntity* pack = HLK_CargoController::Get().GetPacks()[0];
+    Imp* imp = MakeImp(vec2i(4, 5), "imp_cargo");
+    imp->SetOwner(Imp::kOwnerHome);
+    imp->TakeItemJob(pack, pack->GetTransform()->GetCell());
+    int frames = 0;
+    while (imp->GetCargo().empty() && frames++ < 600)
+        Step(imp);
+    EXPECT_EQ(imp->GetCargo(), std::vector<int32_t>({Res("wool"), Res("bone")}));
+    EXPECT_TRUE(HLK_CargoController::Get().GetPacks().empty());
+}
