@@ -8,6 +8,7 @@
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/DisableDevicesBehaviour.h"
 #include "Source/Game/objects/Transform.h"
@@ -809,9 +810,10 @@ void AIManager::CollectCandidates()
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
-    // The imps and the pet imps are offered their items before the dwarves (AIManagerCarriers.cpp).
-    // Not built: the pass calls no cargo imps for the packs waiting at the warehouse, and offers
-    // the yetis nothing.
+    // The waiting resource packs call their cargo imps; the imps and the pet imps are offered
+    // their items before the dwarves (AIManagerCarriers.cpp). Not built: the pass offers the
+    // yetis nothing.
+    HLK_CargoController::Get().CallCarriers();
 
     m_freeDwarves.clear();
     for (ITaskWorker* dwarf : m_taskWorkers)

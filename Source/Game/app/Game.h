@@ -285,8 +285,9 @@ public:
     // effects, notices, block instances, hints, quests, recipes, weather; then the tutorials'
     // done flags are cleared, the HUD's object hints go and the playing sounds stop.
     void CreateLoadedWorldManagers();
-    // Applies the graphics-quality setting after a load. Stand-in: counted until the saves'
-    // settings keep a quality and the renderer reads it.
+    // Applies the graphics-quality setting after a load or a start: the dwarves that fell in the
+    // biome lie down again where the world starts. The renderer draws at one quality, so the
+    // setting itself changes nothing; each application is counted.
     void ApplyGraphicsQuality();
     int GetGraphicsQualityApplied() const { return m_graphicsQualityApplied; }
     // The header inside a world file from the time before slot headers.
@@ -350,11 +351,10 @@ public:
     // the text there.
     void ReplaceNameSign(const CellPos& cell, const std::u16string& text);
     CellPos GetLobbyHomeCell() const;
-    // A world for a game of the second network layer: its client, network mode 2, the current
-    // description kept, the per-world managers and the first zoom; generate (the host) makes the
-    // world with the starting stock, a joining client gets an emptied world. No money in stock;
-    // not made ready here. Stand-in: the game chat and the received-world marks wait for the
-    // multiplayer layer.
+    // A world for a game of the second network layer: its client, an emptied game chat, network
+    // mode 2, the current description kept, the per-world managers and the first zoom; generate
+    // (the host) makes the world with the starting stock, a joining client gets an emptied world.
+    // No money in stock; not made ready here (the client marks the received world complete).
     void StartNetworkWorld(bool generate);
     // The network starts' set-up of a world this machine made: the level's recipe restrictions,
     // the recipe book's trees and start marks, every technology opened (the older lobby always,

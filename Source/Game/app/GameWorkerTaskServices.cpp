@@ -1,12 +1,13 @@
 // What the dwarves' fishing and shearing ask of the creatures, answered from the creature
 // registry, the fish and the sheep; the local view; and the closed pyramids' areas, answered by
-// the pyramid spawners. The views of a networked game's other players come with the network
-// layer: until then only the local view counts.
+// the pyramid spawners. A creature is in view when it is near this machine's view or within the
+// share of a networked player's view (the views the layers keep).
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/races/Fish.h"
 #include "Source/Game/races/Sheep.h"
 
@@ -75,7 +76,9 @@ bool InstallWorkerTaskServices()
         return caught && caught->Hook(point);
     };
     services.collectCatchKinds = &Fish::CollectCatchKinds;
-    services.isInAnyView = [](const AI& creature, float share) { return creature.IsNearView(share, false); };
+    services.isInAnyView = [](const AI& creature, float share) {
+        return creature.IsNearView(share, false) || NetworkHelper::IsInPlayerView(creature.GetPosition(), share);
+    };
     // Without the landing's move the fish is put at the point at once.
     services.moveFish = [](AI& fish, const vec2f& point, float) { fish.SetPosition(point); };
     services.collectFishDrops = [](AI& fish, std::vector<int32_t>& out) {

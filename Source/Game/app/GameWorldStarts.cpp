@@ -24,6 +24,7 @@
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/GameChat.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -282,6 +283,8 @@ void Game::StartNetworkWorld(bool generate)
     Worker::ResetFurnitureUpgradeCount();
     HLK_Client::CreateInstance();
     StopAmbientSounds();
+    // The new game's chat starts empty.
+    GameChat::Instance()->Clear();
     WorldManagers::ResetForNewColony();
     Helper::Instance()->HideAll();
     // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.

@@ -62,12 +62,18 @@ void Bed::Draw(float x, float y, int32_t pass)
             m_skeleton = animator->CreateEntityFromResource(type->spineSkeleton, 1);
         if (m_skeleton)
         {
-            // A client of the second multiplayer layer shows the multiplayer skin. The owning
-            // player's colour on the "color_f" and "color_b" slots comes with the players' colours.
+            // A client of the second multiplayer layer shows the multiplayer skin, with the
+            // colour of the player owning the cell on the "color_f" and "color_b" slots.
             const bool client = NetworkHelper::IsHlkGameRunning() && !NetworkHelper::HasAuthority();
             const String& skin = client && !type->spineSkinMp.empty() ? type->spineSkinMp : type->spineSkin;
             if (!skin.empty())
                 m_skeleton->SetSkinByName(std::string_view(skin.c_str()));
+            if (client)
+            {
+                const NetworkHelper::Colour colour = NetworkHelper::GetPlayerColorAt(m_cell.x, m_cell.y);
+                for (const char* slot : {"color_f", "color_b"})
+                    m_skeleton->SetSlotColor(HashString(slot), colour[0], colour[1], colour[2]);
+            }
             m_skeleton->SetAnimationByName(type->spineAnimation, true);
             m_free = true;
             m_skeleton->SetSlotVisible(kSignSlot, false);

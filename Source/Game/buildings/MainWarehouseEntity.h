@@ -2,9 +2,11 @@
 // whose portal every new dwarf arrives, which shows its damage with skins, fire and smoke, and
 // whose fall ends a networked game. One running instance is the main warehouse; the dwarf spawner
 // asks it for each new dwarf.
-// Stand-ins it waits for: the biome-portal spell (only a biome level counts as a biome search),
-// the health hint of the second network layer's HUD, the portal monsters' hit counter and the
-// count of dwarves on their way (neither exists yet).
+// A biome search runs while the confirmed biome portal stays open or on a biome level; each hit of
+// a hosted game's wave monster counts as a loss of its wave (WaveLossHook).
+// Not built: the health hint a second-layer client shows over it (the HUD's in-game hint has no
+// hook below the HUD) and the lowering of the job system's count of dwarves on their way at each
+// arrival.
 #pragma once
 
 #include "Source/Game/ai/StateEntity.h"

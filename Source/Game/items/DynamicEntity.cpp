@@ -137,8 +137,8 @@ void DynamicEntity::InitFromResource()
 {
     const VoduvResource* resource = VoduvResource::Get(m_resource);
     m_hasSpawn = resource && resource->HasProperty(Prop_spawn) ? 1 : 0;
-    // The owner marker is made on its first need (OwnerMarker); the cargo packs' controller
-    // comes with the multiplayer layer.
+    // The owner marker is made on its first need (OwnerMarker); a pack leaves the cargo
+    // controller's list when it is destroyed.
 }
 
 void DynamicEntity::SetSize(float width, float height)

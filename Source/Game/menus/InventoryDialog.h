@@ -7,8 +7,8 @@
 // group, keypad + and - the produce count, Ctrl+S writes the recipe and H lists these keys.
 // In a game of the second network layer the window moves single units between the colony's stock
 // and the player's shared warehouse (held buttons repeat), and on biome levels it gives gifts.
-// Stand-ins: the dwarves' delivery counts (a cell's free count, and the exchange's own count, is
-// the stock) and dismantle orders (none).
+// A cell's free count, and the exchange's own count, is the stock (units the dwarves are still
+// bringing are not counted); the window gives no dismantle orders.
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"

@@ -10,6 +10,8 @@ struct HlkColonyLimits
 {
     int32_t maxDwarfs = 10;
     int32_t respawnMinutes = 60;
+    // Units of a resource the colony keeps; a surplus of 10 over it goes to the shared stock.
+    int32_t personalResources = 50;
 };
 
 class GameSession
@@ -83,8 +85,8 @@ public:
     static bool IsUnlimitedResources() { return s_unlimitedResources; }
     static void SetUnlimitedResources(bool on) { s_unlimitedResources = on; }
 
-    // The second layer's game settings a joined colony follows: the most dwarves and the minutes
-    // between arrivals. The client sets them from the server's game settings; they apply only
+    // The second layer's game settings a joined colony follows: the most dwarves, the minutes
+    // between arrivals and the personal resource count. The client sets them from the server's game settings; they apply only
     // while a client of that layer runs the game (network mode 2).
     using ColonyLimits = HlkColonyLimits;
     static void SetHlkColonyLimits(const ColonyLimits& limits) { s_colonyLimits = limits; }

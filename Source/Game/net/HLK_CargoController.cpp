@@ -120,6 +120,12 @@ void HLK_CargoController::CancelTransfers(std::vector<int32_t> exports)
     imports.GetImportList().clear();
 }
 
+void HLK_CargoController::CallCarriers() const
+{
+    if (const Services& services = GetServices(); services.callCarriers)
+        services.callCarriers(m_packs);
+}
+
 void HLK_CargoController::RemovePack(const DynamicEntity* pack)
 {
     const auto it = std::find(m_packs.begin(), m_packs.end(), pack);

@@ -38,6 +38,8 @@ public:
         void (*fillPack)(DynamicEntity* pack, std::vector<int32_t> units) = nullptr;
         // The world position of this player's multiplayer warehouse; false when it has none.
         bool (*warehousePoint)(vec2f& point) = nullptr;
+        // The cell of that warehouse; false when it has none.
+        bool (*warehouseCell)(vec2i& cell) = nullptr;
         // Cancels a live pack: an import pack's content goes to returns, an export pack's to
         // refunds, and either fades out in a second as a cancelled pack. Anything else (a pack
         // cancelled before) is left alone.
@@ -45,6 +47,11 @@ public:
         // Cancels the cargo carriers: the cargo of imports to returns, of exports to refunds, and
         // each carrier with cargo dies.
         void (*cancelCarriers)(std::vector<int32_t>& returns, std::vector<int32_t>& refunds) = nullptr;
+        // Makes the carriers that the listed packs call for (the job pass's step).
+        void (*callCarriers)(const std::vector<DynamicEntity*>& packs) = nullptr;
+        // Sends units of the resource from the warehouse towards the shared stock with a new
+        // carrier; false (nothing sent) when no carrier can be made.
+        bool (*carrySurplus)(int32_t resource, int32_t units) = nullptr;
     };
     static Services& GetServices();
 
@@ -62,6 +69,8 @@ public:
     // carriers go back to the shared warehouse (one stock-change request per unit), the given
     // units and the content of export packs and carriers back into the colony's stock.
     void CancelTransfers(std::vector<int32_t> exports);
+    // The job pass's step: the carriers that the packs waiting on the list call for are made.
+    void CallCarriers() const;
     // Takes the first entry of the pack off the list; nothing when it is not there.
     void RemovePack(const DynamicEntity* pack);
     // The packs, in the order they were made; the world owns them.

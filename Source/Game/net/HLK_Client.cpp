@@ -465,7 +465,8 @@ void HLK_Client::SetServerInfo(const ServerInfo& settings)
 {
     m_settings = settings;
     GameSession::SetUnlimitedResources(settings.gameType == 1 && settings.unlimitedResources != 0);
-    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{settings.maxDwarfs, settings.respawnTime});
+    GameSession::SetHlkColonyLimits(
+        GameSession::ColonyLimits{settings.maxDwarfs, settings.respawnTime, settings.personalResources});
 }
 
 void HLK_Client::EnterRecentGame()

@@ -34,6 +34,25 @@ bool HlkWarehouseDug(ItemEntity& entity)
 }
 
 [[maybe_unused]] const bool s_hlkWarehouseDigHooked = (WorkerDigHooks::ownWarehouseDug = &HlkWarehouseDug, true);
+
+// The resource packs and their carriers start from, and bring to, this machine's warehouse.
+[[maybe_unused]] const bool s_hlkWarehousePlace = [] {
+    HLK_CargoController::GetServices().warehousePoint = [](vec2f& point) {
+        const HLK_Warehouse* warehouse = HLK_Warehouse::Instance();
+        if (!warehouse || warehouse->IsDestroyed())
+            return false;
+        point = warehouse->GetTransform()->GetPosition();
+        return true;
+    };
+    HLK_CargoController::GetServices().warehouseCell = [](vec2i& cell) {
+        const HLK_Warehouse* warehouse = HLK_Warehouse::Instance();
+        if (!warehouse || warehouse->IsDestroyed())
+            return false;
+        cell = warehouse->GetCellPos();
+        return true;
+    };
+    return true;
+}();
 } // namespace
 
 HLK_Warehouse::HLK_Warehouse() { NetworkHelper::SetOwnSharedWarehouse(true); }

@@ -1,8 +1,8 @@
-// The older network layer's matchmaking lobby.
-// Stand-in: created and destroyed by its owners, with its dismissed mark, world-owner flag,
-// connection state (4 while the match runs), the switch that disables the older layer, the older
-// layer's object it drives every frame, the reputation and a record of the searches, creations,
-// joins and updates asked of it; matchmaking through the store client comes with the store lobby.
+// The older network layer's matchmaking lobby: created and destroyed by its owners, with its
+// dismissed mark, world-owner flag, connection state (4 while the match runs), the switch that
+// disables the older layer, the match object it drives every frame once one is given
+// (SetNetwork), the reputation and a record of the searches, creations, joins and updates asked
+// of it. The store's lobby list, the own lobby and leaving are LobbyStoreSearch.cpp's.
 #pragma once
 
 #include "Source/Game/net/INetwork.h"
@@ -95,8 +95,8 @@ public:
     INetwork* GetNetwork() const { return m_network.get(); }
 
     // The gifts of a biome level: resource indices queued one unit each, sent together when the
-    // inventory window closes. Stand-in: the sending is recorded (the batches sent) until the
-    // multiplayer layer delivers them to the other players.
+    // inventory window closes to the match object as a parcel; every batch is also recorded. The
+    // running game gives the lobby no match object yet, so there the batches are only recorded.
     void AddGift(int32_t resource)
     {
         if (resource != -1)

@@ -67,8 +67,8 @@ bool IsRemoteClient();
 bool HasAuthority();
 // Sets the number that this machine's player has in a networked game.
 void SetLocalPlayerIndex(int32_t index);
-// Whether this machine's player has built its shared warehouse in a game of the second network
-// layer. Stand-in: set by hand until the warehouse entity comes with the multiplayer layer.
+// Whether this machine's player has its shared warehouse standing in a game of the second network
+// layer: the warehouse entity (HLK_Warehouse) sets it while it stands.
 void SetOwnSharedWarehouse(bool built);
 bool HasOwnSharedWarehouse();
 
@@ -78,8 +78,9 @@ struct SentMessage
     std::vector<uint8_t> bytes;
     bool reliable = false;
 };
-// Routes an outgoing message to the peers. Stand-in: with no server or client queue yet, the
-// message is recorded in the order sent, for the network layer (and the tests) to read.
+// Routes an outgoing message to the peers: to the live server's or client's queue, else to the
+// helper's own queues; with no route (no networked game, no live layer) it is not sent. Every
+// message is also recorded in the order sent (GetSentMessages).
 void SendMessage(const uint8_t* buffer, size_t size, bool reliable);
 std::vector<SentMessage>& GetSentMessages();
 // One game event for the host (a change that only the host makes, such as water raised at a cell).
@@ -90,8 +91,8 @@ struct SentGameEvent
     float y = 0.0f;
     int32_t value = 0;
 };
-// Sends a game event to the host. Stand-in: recorded in the order sent, until the event message
-// comes with the network layer.
+// Sends a game event to the host (message kGameEventId) in a networked game; every event is also
+// recorded in the order sent (GetSentGameEvents).
 void SendGameEvent(int32_t kind, float x, float y, int32_t value);
 std::vector<SentGameEvent>& GetSentGameEvents();
 

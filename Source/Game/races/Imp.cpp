@@ -12,6 +12,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_ImportResourcesManager.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -56,6 +57,12 @@ namespace
         }
         return count;
     };
+    HLK_CargoController::Services& cargo = HLK_CargoController::GetServices();
+    cargo.callCarriers = [](const std::vector<DynamicEntity*>& packs) { Imp::CallCargoImps(packs); };
+    cargo.carrySurplus = [](int32_t resource, int32_t units) { return Imp::CarrySurplus(resource, units); };
+    cargo.cancelCarriers = [](std::vector<int32_t>& returns, std::vector<int32_t>& refunds) {
+        Imp::CancelCargoImps(returns, refunds);
+    };
     return true;
 }();
 
@@ -96,14 +103,14 @@ Imp::~Imp()
 
 int32_t Imp::CountCargoImps(int32_t owner)
 {
-    return static_cast<int32_t>(
-        std::count_if(s_all.begin(), s_all.end(), [owner](const Imp* imp) { return imp->GetOwner() == owner; }));
+    return static_cast<int32_t>(std::count_if(
+        s_all.begin(), s_all.end(), [owner](const Imp* imp) { return imp->GetOwner() == owner && !imp->IsDead(); }));
 }
 
 bool Imp::CanAddCargoImp()
 {
-    const auto cargo =
-        std::count_if(s_all.begin(), s_all.end(), [](const Imp* imp) { return imp->GetOwner() != kOwnerNone; });
+    const auto cargo = std::count_if(s_all.begin(), s_all.end(),
+                                     [](const Imp* imp) { return imp->GetOwner() != kOwnerNone && !imp->IsDead(); });
     return cargo < kMaxCargoImps;
 }
 
@@ -117,6 +124,71 @@ Imp* Imp::SpawnCargoImp(int32_t owner, const vec2i& cell)
     if (imp)
         imp->SetOwner(owner);
     return imp;
+}
+
+bool Imp::OwnWarehouseCell(vec2i& cell)
+{
+    const auto find = HLK_CargoController::GetServices().warehouseCell;
+    return find && find(cell);
+}
+
+void Imp::CallCargoImps(const std::vector<DynamicEntity*>& packs)
+{
+    int32_t exports = 0;
+    int32_t imports = 0;
+    for (const DynamicEntity* pack : packs)
+    {
+        if (!pack || pack->IsDestroyed())
+            continue;
+        if (pack->GetCollectState() == kPackHome)
+            ++exports;
+        else if (pack->GetCollectState() == kPackWarehouse)
+            ++imports;
+    }
+    vec2i warehouse(0, 0);
+    const bool hasWarehouse = OwnWarehouseCell(warehouse);
+    if (exports > CountCargoImps(kOwnerHome) && CanAddCargoImp())
+    {
+        vec2i cell = warehouse;
+        if (!hasWarehouse)
+        {
+            const IGameWorld* world = IGameWorld::Of(CurrentWorld);
+            if (!world)
+                return;
+            const CellPos& start = world->GetStartCell();
+            cell = vec2i(start.x, start.y);
+        }
+        SpawnCargoImp(kOwnerHome, cell);
+    }
+    if (hasWarehouse && imports > CountCargoImps(kOwnerWarehouse) && CanAddCargoImp())
+        SpawnCargoImp(kOwnerWarehouse, warehouse);
+}
+
+bool Imp::CarrySurplus(int32_t resource, int32_t units)
+{
+    vec2i cell(0, 0);
+    if (units <= 0 || !CanAddCargoImpOfOwner(kOwnerHome) || !OwnWarehouseCell(cell))
+        return false;
+    Imp* imp = SpawnCargoImp(kOwnerHome, cell);
+    if (!imp)
+        return false;
+    imp->m_cargo.assign(static_cast<size_t>(units), resource);
+    return true;
+}
+
+void Imp::CancelCargoImps(std::vector<int32_t>& returns, std::vector<int32_t>& refunds)
+{
+    // A copy: each dying imp leaves the list.
+    const std::vector<Imp*> imps = s_all;
+    for (Imp* imp : imps)
+    {
+        if (!imp || imp->m_owner == kOwnerNone)
+            continue;
+        std::vector<int32_t>& to = imp->m_owner == kOwnerWarehouse ? returns : refunds;
+        to.insert(to.end(), imp->m_cargo.begin(), imp->m_cargo.end());
+        imp->m_cargo.clear();
+        imp->AI::Die();
+    }
 }
 
 // ---- Parameters ----
@@ -370,8 +442,9 @@ void Imp::StartDelivery(bool forced)
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     if (!world)
         return;
+    // This machine's warehouse in a hosted game takes every load but the one bound for the home.
     vec2i goal(0, 0);
-    if (!NearestWarehouseCell(*world, GetCell(), goal))
+    if (!(m_owner != kOwnerHome && OwnWarehouseCell(goal)) && !NearestWarehouseCell(*world, GetCell(), goal))
     {
         OnDeliveryPathDone(false);
         return;
@@ -527,9 +600,23 @@ void Imp::Update(float dt)
     if (GetActivity() == kActivityTimedIdle && GetState() != kStateTimedIdle)
         SetActivity(kActivityIdle);
 
-    // A cargo imp of a multiplayer client takes its load to the home cell (the one bound for the
-    // multiplayer warehouse waits for that warehouse, which comes with the network layer).
-    if (NetworkHelper::IsHLKClient() && GetState() == kStateStanding && !m_cargo.empty() && m_owner == kOwnerHome)
+    // A loaded cargo imp of a multiplayer client flies its cargo to the home cell (bound for the
+    // home) or to this machine's warehouse while it stands (bound for the warehouse).
+    vec2i cargoGoal(0, 0);
+    bool hasCargoGoal = false;
+    if (NetworkHelper::IsHLKClient() && GetState() == kStateStanding && !m_cargo.empty())
+    {
+        if (m_owner == kOwnerHome)
+            if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
+            {
+                const CellPos home = world->GetHomeCell();
+                cargoGoal = vec2i(home.x, home.y);
+                hasCargoGoal = true;
+            }
+        if (m_owner == kOwnerWarehouse)
+            hasCargoGoal = OwnWarehouseCell(cargoGoal);
+    }
+    if (hasCargoGoal)
     {
         if (m_retryDelay > 0.0f)
             return;
@@ -537,11 +624,7 @@ void Imp::Update(float dt)
         CancelRequests();
         SetStateRaw(kStateWaitingForPath);
         SetActivity(kActivityWaitPath);
-        if (const IGameWorld* world = IGameWorld::Of(GetWorld()))
-        {
-            const CellPos home = world->GetHomeCell();
-            RequestFlight(vec2i(home.x, home.y), &Imp::OnDeliveryPathDone);
-        }
+        RequestFlight(cargoGoal, &Imp::OnDeliveryPathDone);
     }
     if (GetState() == kStateStanding && m_carried != -1)
         StartDelivery(false);
@@ -709,6 +792,8 @@ Imp::Grab Imp::GrabStep(Creature& flier, DynamicEntity* item, float dt, int32_t&
     item->SetCollectState(kItemTaken);
     item->RestartWaitTimer();
     item->SetLifeTime(0.8f);
+    if (NetworkHelper::IsHLKClient())
+        HLK_CargoController::Get().RemovePack(item);
     if (GameSession::IsNetworkGame() && !NetworkHelper::IsLocalPlayer(item->GetOwner()) &&
         StoreAchievements::AddProgress(kThiefRow, 1) >= kThiefCount)
         StoreAchievements::SetAchievement(kThiefAchievement);
@@ -751,6 +836,14 @@ void Imp::UpdateDelivering()
                 world->ChangeResourceStock(m_carried, 1, true);
             delivered = true;
         }
+        else if (vec2i warehouse(0, 0); client && world && OwnWarehouseCell(warehouse) && own == warehouse)
+        {
+            if (m_carried != -1)
+            {
+                world->ChangeResourceStock(m_carried, 1, true);
+                delivered = true;
+            }
+        }
         else if (client && world)
         {
             const CellPos home = world->GetHomeCell();
@@ -780,6 +873,15 @@ void Imp::UpdateDelivering()
             AI::Die();
             return;
         }
+    }
+    else if (vec2i warehouse(0, 0);
+             m_owner == kOwnerWarehouse && world && OwnWarehouseCell(warehouse) && own == warehouse)
+    {
+        for (const int32_t index : m_cargo)
+            world->ChangeResourceStock(index, 1, true);
+        m_cargo.clear();
+        AI::Die();
+        return;
     }
     SetActivity(kActivityIdle);
 }

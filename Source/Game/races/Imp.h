@@ -2,9 +2,9 @@
 // them into the colony's stock, one unit at a time. A summoned imp may be limited in catches and
 // in life, after which it flies off the top of the world. Cargo imps carry resource packs between
 // the multiplayer warehouse and the home cell. Imps take no part in fighting.
-// Stand-ins: the multiplayer warehouse and the cargo controller's list come with the network
-// layer (an imp bound for the warehouse finds none there yet); delivery flights go to the nearest
-// visible warehouse by distance rather than by a search over all of them.
+// The job pass calls cargo imps for the waiting resource packs, and a surplus of the colony's
+// stock leaves with one; a cancelled exchange takes their cargo back. Delivery flights go to the
+// nearest visible warehouse by distance.
 #pragma once
 
 #include "Source/Game/ai/ITaskCarrier.h"
@@ -70,11 +70,26 @@ public:
     static int32_t GetLiveCount() { return s_liveCount; }
     static const std::vector<Imp*>& GetAll() { return s_all; }
     static const std::vector<Imp*>& GetOffered() { return s_offered; }
+    // The living imps of the owner (a delivered cargo imp stops counting when it dies).
     static int32_t CountCargoImps(int32_t owner);
     static bool CanAddCargoImpOfOwner(int32_t owner) { return CountCargoImps(owner) < kMaxCargoImpsOfOwner; }
     static bool CanAddCargoImp();
     // A cargo imp of the owner at the cell; null at kMaxCargoImps cargo imps or when none is made.
     static Imp* SpawnCargoImp(int32_t owner, const vec2i& cell);
+    // The cell of this machine's warehouse in a hosted game; false without one.
+    static bool OwnWarehouseCell(vec2i& cell);
+    // The job pass's call for the packs of the cargo controller: one imp bound for the home when
+    // there are more export packs than such imps (at this machine's warehouse, else at the world's
+    // start cell), one bound for the warehouse when there are more import packs than those (only
+    // while the warehouse stands); each within the cargo imps' limit.
+    static void CallCargoImps(const std::vector<DynamicEntity*>& packs);
+    // A surplus of the stock leaves the warehouse: an imp bound for the home with the units of the
+    // resource in its cargo. False (none made) at three such imps, without the warehouse, or past
+    // the cargo imps' limit.
+    static bool CarrySurplus(int32_t resource, int32_t units);
+    // A cancelled exchange: the cargo of the imps bound for the warehouse joins returns, that of
+    // those bound for the home refunds, and every cargo imp dies.
+    static void CancelCargoImps(std::vector<int32_t>& returns, std::vector<int32_t>& refunds);
 
     // ---- Parameters ----
     // The creature's keys, then "params/empty_speed" and "params/cargo_speed" (40 each, every imp

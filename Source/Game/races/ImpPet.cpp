@@ -204,7 +204,8 @@ void ImpPet::StartDelivery(bool forced)
     SetActivity(Imp::kActivityWaitPath);
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     vec2i goal(0, 0);
-    if (!world || !Imp::NearestWarehouseCell(*world, GetCell(), goal))
+    // This machine's warehouse in a hosted game, else the nearest visible warehouse.
+    if (!Imp::OwnWarehouseCell(goal) && (!world || !Imp::NearestWarehouseCell(*world, GetCell(), goal)))
     {
         OnDeliveryPathDone(false);
         return;
@@ -502,10 +503,15 @@ void ImpPet::UpdateDelivering()
                 m_carried = -1;
             }
         }
+        else if (vec2i warehouse(0, 0); Imp::OwnWarehouseCell(warehouse) && own == warehouse)
+        {
+            // A multiplayer client's own warehouse takes the unit into the stock.
+            world->ChangeResourceStock(m_carried, 1, true);
+            m_carried = -1;
+        }
         else if (const CellPos home = world->GetHomeCell(); own == vec2i(home.x, home.y))
         {
-            // A multiplayer client reports the unit to the other players at the home cell (the
-            // multiplayer warehouse comes with the network layer).
+            // Elsewhere a multiplayer client reports the unit to the other players at the home cell.
             if (const VoduvResource* resource = VoduvResource::Get(m_carried))
                 resource->SendStockChange(1, 0, 0);
             m_carried = -1;

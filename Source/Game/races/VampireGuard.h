@@ -9,7 +9,7 @@
 // Its placement in a new world and the repair after a load are VampireGuardPlacement.cpp's: in
 // single play one guard per portal-block recipe at the level portal and the other portal areas, in
 // a game of the second network layer up to ten guards carrying the shard numbers 1 to 10.
-// Stand-in: the attackable objects near it come from the attackable registry's active list.
+// The attackable objects near it are those of the attackable registry's active list.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"

@@ -16,7 +16,8 @@ class BAEContainer : public ReferenceCount
 public:
     using EffectList = std::vector<Ref<BlocksAniEffect>>;
 
-    // An effect to announce to the peers, kept until the network layer sends it.
+    // An effect to announce to the peers while no second-layer client exists: queued for the
+    // running game's batch of world changes, which sends and empties the queue.
     struct PendingEffect
     {
         int32_t x = 0;

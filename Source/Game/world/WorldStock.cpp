@@ -3,7 +3,9 @@
 
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/MatchStatistics.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -20,6 +22,8 @@ namespace
 // The most a biome level lets the colony hold of a "dirt" resource and of any other.
 constexpr int32_t kBiomeDirtLimit = 50;
 constexpr int32_t kBiomeLimit = 200;
+// The units a cargo carrier takes from a surplus to the shared stock.
+constexpr int32_t kSurplusUnits = 10;
 
 // The resources whose change is under way, outermost first. A resource that names another
 // through "add_res" adds one unit of it; a chain that comes back to a resource already on it
@@ -76,7 +80,12 @@ bool WorldStock::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     if (resource->HasProperty(Prop_max_count))
         amount =
             std::min<int64_t>(amount, static_cast<int64_t>(resource->properties.GetFloat(Prop_max_count, 1.0f, 0.0f)));
-    // The cargo imps of a shared warehouse come with the multiplayer layer.
+    // A second-layer client with its warehouse keeps the game's personal resource count: a
+    // surplus of 10 above it leaves with a cargo carrier from the warehouse for the shared stock.
+    if (NetworkHelper::IsHLKClient() && NetworkHelper::HasOwnSharedWarehouse() &&
+        amount >= static_cast<int64_t>(GameSession::GetHlkColonyLimits().personalResources) + kSurplusUnits)
+        if (const auto carry = HLK_CargoController::GetServices().carrySurplus; carry && carry(index, kSurplusUnits))
+            amount -= kSurplusUnits;
     UnlockCollectAchievements(*resource, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)));
     int64_t limit = GameSettings::GetMaxResourcesCount();
     if (GameSession::IsBiome())

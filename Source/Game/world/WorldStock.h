@@ -15,7 +15,9 @@ public:
     // the resource limit, refused (false, nothing changed) for a delta of 0, an unknown or
     // switched-off resource, a negative result and any addition to a "library_book". A resource
     // with "add_res" adds one unit of the named resource first (a chain stops at a resource
-    // already on it); an "infinity_count" resource in stock accepts without changing. In a
+    // already on it); an "infinity_count" resource in stock accepts without changing. On a
+    // second-layer client with its warehouse, a new amount of at least the personal resource
+    // count plus 10 sends 10 units off with a cargo carrier for the shared stock. In a
     // creative game with unlimited resources every change is accepted and nothing changes. An
     // applied change clears the resource's never-collected mark when it adds with notify set,
     // marks the world's stock changed, raises "RefreshResourceCount" and sends the resource's

@@ -21,6 +21,7 @@
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/net/ExpeditionHost.h"
+#include "Source/Game/net/GameChat.h"
 #include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -755,6 +756,7 @@ TEST_F(StartTest, NetworkStartsMakeTheWorldOnlyWhenTheyGenerateIt)
         game->GetWorld()->GetResource(coin)->SetStockCount(7);
         game->GetWorld()->GetResource(0)->SetStockCount(0);
         game->SetMaxMana(30.0f);
+        GameChat::Instance()->AddLine(u"from the game before", u"");
         if (c.lobby)
             game->StartLobbyGame(c.generate);
         else
@@ -773,6 +775,7 @@ TEST_F(StartTest, NetworkStartsMakeTheWorldOnlyWhenTheyGenerateIt)
         else
         {
             EXPECT_NE(HLK_Client::Instance(), nullptr);
+            EXPECT_TRUE(GameChat::Instance()->GetLines().empty()) << "the new game's chat starts empty";
         }
     }
     HLK_Client::DestroyInstance();

@@ -2,6 +2,7 @@
 // the name sign of an owned bed, and the mirrored cell.
 #include "Source/Game/buildings/Bed.h"
 #include "Source/Game/buildings/SpineSimplyDrawer.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -28,6 +29,12 @@ protected:
         // The figure with a "sign" slot in place of its hat.
         std::string json = spinetest::kFigureJson;
         json.replace(json.find(R"({"name": "hat", "bone": "head"})"), 31, R"({"name": "sign", "bone": "head"})");
+        // And two slots that take the owner's colour in a client's game.
+        const auto swap = [&json](const std::string& from, const std::string& to) {
+            json.replace(json.find(from), from.size(), to);
+        };
+        swap(R"({"name": "Shield", "bone": "arm"})", R"({"name": "color_f", "bone": "arm"})");
+        swap(R"("slots": [)", R"("slots": [{"name": "color_b", "bone": "arm"},)");
         dir.Write("spine/bed/bed.json", json);
         dir.Write("data/SpineAnimations.xml", R"(<animations><bed path="spine/bed" json="bed.json"/></animations>)");
         Resources("");
@@ -140,3 +147,38 @@ TEST_F(BedTest, AMirroredCellDrawsTheBedMirrored)
     EXPECT_FLOAT_EQ(drawers[1]->GetPosition().y, 3.0f * size * Scale::GetZoom());
 }
 } // namespace
+
+TEST_F(BedTest, AClientsBedTakesTheColourOfThePlayerOwningItsCell)
+{
+    struct Case
+    {
+        const char* name;
+        bool client;
+    };
+    NetworkHelper::SetCellOwnerReader([](int32_t x, int32_t) { return x < 10 ? 2 : 0; });
+    for (const Case& c : {Case{"alone", false}, Case{"a joined client", true}})
+    {
+        SCOPED_TRACE(c.name);
+        NetworkHelper::SetHlkClientExists(c.client);
+        NetworkHelper::SetGameNetworkMode(c.client ? 2 : 0);
+        NetworkHelper::SetRole(c.client ? NetworkHelper::Role::JoinedClient : NetworkHelper::Role::Alone);
+        const CellPos cell{c.client ? 5 : 3, 2};
+        Bed* bed = PlaceBed("bed", cell);
+        ASSERT_NE(bed, nullptr);
+        blocks->DrawInstances(0.0f, 0.0f, 0);
+        ASSERT_NE(bed->GetSkeleton(), nullptr);
+        const NetworkHelper::Colour want = c.client ? NetworkHelper::kPlayerColours[2] : NetworkHelper::kWhite;
+        int coloured = 0;
+        for (const auto& setting : bed->GetSkeleton()->GetSlotSettings())
+            if (setting.name == "color_f" || setting.name == "color_b")
+            {
+                ++coloured;
+                EXPECT_EQ((NetworkHelper::Colour{setting.r, setting.g, setting.b}), want) << setting.name;
+            }
+        EXPECT_EQ(coloured, 2);
+    }
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    NetworkHelper::SetGameNetworkMode(0);
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetCellOwnerReader(nullptr);
+}

@@ -5,6 +5,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
@@ -216,6 +217,17 @@ TEST_F(FishTest, TheDwarvesFishingServicesAskTheFish)
     std::vector<String> kinds;
     services.collectCatchKinds(false, kinds);
     EXPECT_EQ(kinds, (std::vector<String>{String("minnow")}));
+
+    // A fish far from this machine's view is in view within the share of a networked player's.
+    ASSERT_TRUE(services.isInAnyView);
+    std::vector<NetworkHelper::PlayerView>& views = NetworkHelper::GetPlayerViews();
+    const bool local = far->IsNearView(0.7f, false);
+    const vec2f at = far->GetPosition();
+    views.push_back(NetworkHelper::PlayerView{1, at.x + 60.0f, at.y, 100.0f, 100.0f});
+    EXPECT_TRUE(services.isInAnyView(*far, 0.7f));
+    EXPECT_EQ(services.isInAnyView(*far, 0.5f), local) << "60 units off: outside half of the view";
+    views.clear();
+    EXPECT_EQ(services.isInAnyView(*far, 0.7f), local);
 }
 
 TEST_F(FishTest, AFishIsDrawnTiltedAlongItsSwimmingDirection)

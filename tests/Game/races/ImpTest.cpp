@@ -9,7 +9,10 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_ImportResourcesManager.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -37,6 +40,8 @@ protected:
     void SetUp() override
     {
         CreatureWorldTest::SetUp();
+        Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/>
+            <resource name="resource_pack"/>)");
         LoadResourcesAndBlocks();
         // An open cave with a floor at row 9.
         std::vector<std::string> rows(12, std::string(40, '.'));
@@ -58,6 +63,13 @@ protected:
     }
     void TearDown() override
     {
+        HLK_CargoController::GetServices().warehouseCell = savedWarehouseCell;
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        NetworkHelper::SetOwnSharedWarehouse(false);
+        NetworkHelper::GetSentMessages().clear();
+        GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{});
+        HLK_ImportResourcesManager::Get().Reset();
         for (Imp* imp : imps)
             delete imp;
         imps.clear();
@@ -109,7 +121,39 @@ protected:
             Step(imp, dt);
     }
 
+    // This machine's warehouse of a hosted game at the cell (the warehouse entity's service).
+    void OwnWarehouseAt(const vec2i& cell)
+    {
+        s_warehouseCell = cell;
+        HLK_CargoController::GetServices().warehouseCell = [](vec2i& out) {
+            out = s_warehouseCell;
+            return true;
+        };
+        NetworkHelper::SetOwnSharedWarehouse(true);
+    }
+    // The living cargo imps of the owner.
+    static std::vector<Imp*> CargoImps(int32_t owner)
+    {
+        std::vector<Imp*> found;
+        for (Imp* imp : Imp::GetAll())
+            if (imp->GetOwner() == owner && !imp->IsDead())
+                found.push_back(imp);
+        return found;
+    }
+    // The stock-change reports sent to the other players.
+    static size_t StockReports()
+    {
+        size_t n = 0;
+        for (const NetworkHelper::SentMessage& m : NetworkHelper::GetSentMessages())
+            n += !m.bytes.empty() && m.bytes[0] == kStockChangeMessage;
+        return n;
+    }
+    static constexpr uint8_t kStockChangeMessage = 75;
+    int32_t Stock(const char* name) const { return VoduvResource::Get(Res(name))->GetStockCount(); }
+
     std::vector<Imp*> imps;
+    static inline vec2i s_warehouseCell{0, 0};
+    bool (*savedWarehouseCell)(vec2i&) = HLK_CargoController::GetServices().warehouseCell;
 };
 } // namespace
 
@@ -461,4 +505,148 @@ TEST_F(ImpTest, AnImpClimbsAtMostTwoRowsAboveTheTopmostUsedRow)
     EXPECT_EQ(imp->GetCeilingRow(), 7);
     EXPECT_GE(highest, 5) << "never above two rows over the post";
     EXPECT_EQ(imp->GetCarriedResource(), -1) << "the item up at row 1 is out of its reach";
+}
+
+TEST_F(ImpTest, WaitingPacksCallACargoImpOfTheirKindAtTheWarehouseWithinTheLimits)
+{
+    DynamicEntity* exportPack = Drop("resource_pack", vec2i(6, 9));
+    exportPack->SetCollectState(Imp::kPackHome);
+    DynamicEntity* secondExport = Drop("resource_pack", vec2i(7, 9));
+    secondExport->SetCollectState(Imp::kPackHome);
+    DynamicEntity* importPack = Drop("resource_pack", vec2i(8, 9));
+    importPack->SetCollectState(Imp::kPackWarehouse);
+    DynamicEntity* plain = Drop("wool", vec2i(9, 9));
+    const std::vector<DynamicEntity*> packs{exportPack, secondExport, importPack, plain};
+
+    // Without this machine's warehouse: an export pack calls one at the world's start cell, the
+    // import pack none.
+    Imp::CallCargoImps(packs);
+    ASSERT_EQ(CargoImps(Imp::kOwnerHome).size(), 1u);
+    const CellPos start = world.GetStartCell();
+    EXPECT_EQ(CargoImps(Imp::kOwnerHome)[0]->GetCell(), vec2i(start.x, start.y));
+    EXPECT_TRUE(CargoImps(Imp::kOwnerWarehouse).empty());
+
+    // With it: a second export pack calls a second imp, the import pack one, both at the
+    // warehouse; then as many imps as packs of each kind, and nothing more.
+    OwnWarehouseAt(vec2i(20, 9));
+    Imp::CallCargoImps(packs);
+    ASSERT_EQ(CargoImps(Imp::kOwnerHome).size(), 2u);
+    ASSERT_EQ(CargoImps(Imp::kOwnerWarehouse).size(), 1u);
+    EXPECT_EQ(CargoImps(Imp::kOwnerHome)[1]->GetCell(), vec2i(20, 9));
+    EXPECT_EQ(CargoImps(Imp::kOwnerWarehouse)[0]->GetCell(), vec2i(20, 9));
+    EXPECT_EQ(CargoImps(Imp::kOwnerWarehouse)[0]->GetCreatureName(), HashString(Imp::kCargoKind));
+    Imp::CallCargoImps(packs);
+    EXPECT_EQ(CargoImps(Imp::kOwnerHome).size(), 2u);
+    EXPECT_EQ(CargoImps(Imp::kOwnerWarehouse).size(), 1u);
+
+    // Five cargo imps are the most.
+    std::vector<DynamicEntity*> many(6, importPack);
+    Imp::CallCargoImps(many);
+    Imp::CallCargoImps(many);
+    Imp::CallCargoImps(many);
+    EXPECT_EQ(CargoImps(Imp::kOwnerWarehouse).size(), 3u);
+    EXPECT_FALSE(Imp::CanAddCargoImp());
+
+    // The job pass calls them for the packs on the cargo controller's list.
+    for (Imp* imp : std::vector<Imp*>(Imp::GetAll()))
+        imp->AI::Die();
+    ASSERT_TRUE(Imp::CanAddCargoImp());
+    HLK_CargoController::Get().ThrowExports({Res("wool"), Res("bone")}, vec2f(100.0f, 100.0f));
+    ASSERT_EQ(HLK_CargoController::Get().GetPacks().size(), 1u);
+    AIManager::Instance()->AssignTasks();
+    EXPECT_EQ(CargoImps(Imp::kOwnerHome).size(), 1u);
+}
+
+TEST_F(ImpTest, ASurplusAboveThePersonalCountLeavesTheWarehouseWithACargoImpOfTenUnits)
+{
+    GameSession::SetHlkColonyLimits(GameSession::ColonyLimits{10, 60, 20});
+    const int32_t wool = Res("wool");
+    // Alone, or a client without its warehouse: the stock keeps everything.
+    world.ChangeResourceStock(wool, 40, true);
+    EXPECT_EQ(Stock("wool"), 40);
+    NetworkHelper::SetHlkClientExists(true);
+    world.ChangeResourceStock(wool, -5, true);
+    EXPECT_EQ(Stock("wool"), 35);
+    EXPECT_TRUE(CargoImps(Imp::kOwnerHome).empty());
+
+    OwnWarehouseAt(vec2i(20, 9));
+    world.ChangeResourceStock(wool, -6, true);
+    EXPECT_EQ(Stock("wool"), 29) << "below the count and 10";
+    EXPECT_TRUE(CargoImps(Imp::kOwnerHome).empty());
+    world.ChangeResourceStock(wool, 1, true);
+    EXPECT_EQ(Stock("wool"), 20);
+    ASSERT_EQ(CargoImps(Imp::kOwnerHome).size(), 1u);
+    Imp* carrier = CargoImps(Imp::kOwnerHome)[0];
+    EXPECT_EQ(carrier->GetCell(), vec2i(20, 9));
+    EXPECT_EQ(carrier->GetCargo(), std::vector<int32_t>(10, wool));
+
+    // At three imps bound for the home the surplus stays.
+    world.ChangeResourceStock(wool, 10, true);
+    world.ChangeResourceStock(wool, 10, true);
+    EXPECT_EQ(Stock("wool"), 20);
+    world.ChangeResourceStock(wool, 15, true);
+    EXPECT_EQ(Stock("wool"), 35);
+    EXPECT_EQ(CargoImps(Imp::kOwnerHome).size(), 3u);
+}
+
+TEST_F(ImpTest, CargoImpsFlyToTheWarehouseOrTheHomeDeliverTheirCargoAndDie)
+{
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    world.SetHomeCell(CellPos{4, 9});
+    OwnWarehouseAt(vec2i(24, 9));
+    Imp* imports = MakeImp(vec2i(6, 8), "imp_cargo");
+    imports->SetOwner(Imp::kOwnerWarehouse);
+    imports->GetCargo() = {Res("wool"), Res("bone"), Res("wool")};
+    Run(imports, 800);
+    EXPECT_TRUE(imports->IsDead());
+    EXPECT_EQ(Stock("wool"), 2);
+    EXPECT_EQ(Stock("bone"), 1);
+    EXPECT_EQ(StockReports(), 0u);
+
+    Imp* exports = MakeImp(vec2i(22, 8), "imp_cargo");
+    exports->SetOwner(Imp::kOwnerHome);
+    exports->GetCargo() = {Res("meat"), Res("meat")};
+    Run(exports, 800);
+    EXPECT_TRUE(exports->IsDead());
+    EXPECT_EQ(Stock("meat"), 0);
+    EXPECT_EQ(StockReports(), 2u) << "each unit is reported at the home cell";
+}
+
+TEST_F(ImpTest, ACancelledExchangeTakesBackTheCargoOfEveryCargoImp)
+{
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    Imp* plain = MakeImp(vec2i(2, 8));
+    Imp* imports = MakeImp(vec2i(3, 8), "imp_cargo");
+    imports->SetOwner(Imp::kOwnerWarehouse);
+    imports->GetCargo() = {Res("wool"), Res("bone")};
+    Imp* exports = MakeImp(vec2i(4, 8), "imp_cargo");
+    exports->SetOwner(Imp::kOwnerHome);
+    exports->GetCargo() = {Res("meat"), Res("meat"), Res("meat")};
+    VoduvResource::Get(Res("wool"))->sharedCount = 5;
+    HLK_CargoController::Get().CancelTransfers({});
+    EXPECT_TRUE(imports->IsDead());
+    EXPECT_TRUE(exports->IsDead());
+    EXPECT_FALSE(plain->IsDead());
+    EXPECT_EQ(Stock("meat"), 3) << "exports come back into the colony's stock";
+    EXPECT_EQ(StockReports(), 2u) << "imports go back to the shared stock";
+    EXPECT_EQ(VoduvResource::Get(Res("wool"))->sharedCount, 4);
+    EXPECT_EQ(HLK_ImportResourcesManager::Get().GetRequestCount(), 2);
+}
+
+TEST_F(ImpTest, ACargoImpOfAClientTakesTheGrabbedPackOffTheCargoControllersList)
+{
+    NetworkHelper::SetHlkClientExists(true);
+    HLK_CargoController::Get().ThrowExports({Res("wool"), Res("bone")}, Centre(vec2i(12, 8)));
+    ASSERT_EQ(HLK_CargoController::Get().GetPacks().size(), 1u);
+    DynamicEntity* pack = HLK_CargoController::Get().GetPacks()[0];
+    Imp* imp = MakeImp(vec2i(4, 5), "imp_cargo");
+    imp->SetOwner(Imp::kOwnerHome);
+    imp->TakeItemJob(pack, pack->GetTransform()->GetCell());
+    int frames = 0;
+    while (imp->GetCargo().empty() && frames++ < 600)
+        Step(imp);
+    EXPECT_EQ(imp->GetCargo(), std::vector<int32_t>({Res("wool"), Res("bone")}));
+    EXPECT_TRUE(HLK_CargoController::Get().GetPacks().empty());
 }
