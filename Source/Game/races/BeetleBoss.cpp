@@ -108,7 +108,8 @@ void BeetleBoss::Update(float dt)
         m_keptFallHeight = -1;
     }
     CheckGameEnd();
-    SetVelocity(vec2f(0.0f, GetVelocity().y));
+    // The walk velocity is not cleared here: the path step works it out after the body's move and
+    // the next frame's move uses it, so clearing it kept the walker in place.
     if (m_stage == 0)
         SetCollides(false);
     AI_TaskManagerV2::Update(dt);

@@ -58,6 +58,9 @@ std::vector<vec2i> s_digCandidates;
 BeetleChild::BeetleChild(const String& kindName, World* world) : Monster(kindName, world)
 {
     SetTypeCode(kTypeBeetleChild);
+    // The child moves only through the tasks of its queue: the creature update's own go-to and
+    // wander step would stop each walk the frame it starts.
+    SetUseGoToHandling(false);
 }
 
 BeetleChild::~BeetleChild()
@@ -83,6 +86,9 @@ TiXmlElement* BeetleChild::LoadParams()
         // Compared exactly: "Worker" makes a warrior.
         m_warrior = !(m_specialization == String(kWorkerText));
         m_activityRadius = XmlParam::ReadInt(definition, "params/activity_radius", kDefaultActivityRadius);
+        // A child does not dive unless its kind says so.
+        if (!XmlParam::HasChild(definition, "params/can_dive"))
+            SetDiving(false);
         // Workers fly: nothing pulls them down.
         SetGravity(m_warrior);
     }
@@ -95,7 +101,9 @@ void BeetleChild::TintForOwner(int32_t owner) { SetGlow(!NetworkHelper::IsLocalP
 
 void BeetleChild::Update(float dt)
 {
-    SetVelocity(vec2f(0.0f, GetVelocity().y));
+    // The walk velocity is not cleared here: the path step works it out after the body's move and
+    // the next frame's move uses it, so clearing it kept warriors in place and workers flying only
+    // up and down.
     if (BeetleHiveRegistry::IsPvpLevel())
         if (const BeetleHive* hive = Hive(); hive && hive->owner != GetOwner())
         {

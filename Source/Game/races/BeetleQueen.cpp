@@ -49,6 +49,9 @@ int64_t QueenSquaredCells(const vec2i& a, const vec2i& b)
 BeetleQueen::BeetleQueen(const String& kindName, World* world) : Monster(kindName, world)
 {
     SetTypeCode(kTypeBeetleQueen);
+    // It walks through the go-to tasks of its queue: the creature update's own go-to and wander
+    // step would stop each walk the frame it starts.
+    SetUseGoToHandling(false);
 }
 
 BeetleQueen::~BeetleQueen()
@@ -71,7 +74,8 @@ TiXmlElement* BeetleQueen::LoadParams()
 
 void BeetleQueen::Update(float dt)
 {
-    SetVelocity(vec2f(0.0f, GetVelocity().y));
+    // The walk velocity is not cleared here: the path step works it out after the body's move and
+    // the next frame's move uses it, so clearing it kept the walker in place.
     const IGameWorld* world = IGameWorld::Of(GetWorld());
     const vec2i own = GetCell();
     if (world && Collides() && world->IsCellBlocked(own.x, own.y, false, false, InvalidCellPosition))

@@ -7,6 +7,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/IAnimation.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/World.h"
 #include "core/Random.h"
@@ -31,12 +32,22 @@ void Chicken::Update(float dt)
             switch (GetState())
             {
             case kStateEating:
+                // The end of a peck: stand with 14 s of standing behind it, so the idle rule shows one
+                // of the special idle animations at once.
                 SetState(kStateStanding);
+                SetStandingTime(kPeckStandingTime);
                 SetVelocity(vec2f(0.0f, 0.0f));
                 break;
             case kStateStanding:
+                if (GetAnimationIndex() == kAnimPeckIdle || GetAnimationIndex() == kAnimPeckIdle2)
+                {
+                    // A special idle plays to its end before the chicken goes on.
+                    const IAnimation* idle = GetCurrentAnimation();
+                    if (!idle || idle->IsFinished())
+                        SetState(kStateWalking);
+                }
                 // A frame without time (a paused game, a placement) decides nothing.
-                if (GetActivity() == kActivityNone && dt > 0.0f)
+                else if (GetActivity() == kActivityNone && dt > 0.0f)
                     StartDash();
                 break;
             case kStateArrived:
@@ -48,6 +59,12 @@ void Chicken::Update(float dt)
                 break;
             default: break;
             }
+        }
+        // A flap of the wings sounds once per wing animation.
+        if (IAnimation* playing = GetCurrentAnimation(); playing && playing->GetEvent() == String(kWingEvent))
+        {
+            playing->ClearEvent();
+            PlayStepSound();
         }
     }
     Animal::Update(dt);

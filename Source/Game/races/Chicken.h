@@ -1,8 +1,7 @@
 // The chicken: a peaceful farm animal that runs about in short dashes to either side, pecks and
 // pauses between them, runs away when hurt, drops a feather every four to twelve minutes while
 // penned, and counts its deaths towards an achievement.
-// Not built yet: the special idle animations (16 and 17) and the wing sound come with its own
-// animation list; a dash pauses or pecks once at its end instead of at every path point.
+// A dash pauses or pecks once at its end instead of at every path point.
 #pragma once
 
 #include "Source/Game/creatures/Animal.h"
@@ -22,11 +21,19 @@ public:
     static constexpr float kFeatherOff = -1.0f;
     // The pause after a dash that does not end in pecking.
     static constexpr float kDashPause = 0.7f;
+    // After a peck the chicken stands as if for this long, and waits while one of these two idle
+    // animations plays.
+    static constexpr float kPeckStandingTime = 14.0f;
+    static constexpr int32_t kAnimPeckIdle = 16;
+    static constexpr int32_t kAnimPeckIdle2 = 17;
+    // The animation marker of a wing flap: it plays the step sound.
+    static constexpr const char* kWingEvent = "wing";
 
     Chicken(World* world, const String& kindName);
 
-    // Feathers while penned; then, unless fleeing, pecking ends in a stand, and a standing or
-    // arrived chicken starts its next dash; then the animal's frame.
+    // Feathers while penned; then, unless fleeing, pecking ends in a stand, a standing chicken waits
+    // for its special idle to end, and a standing or arrived chicken starts its next dash; a wing
+    // marker plays the step sound; then the animal's frame.
     void Update(float dt) override;
     // The creature's death; the death adds one to the achievement's counter and unlocks it from
     // the tenth on. Counted once per chicken.

@@ -66,8 +66,33 @@ bool DragonEgg::TryHatch()
     creatures->CreateCreature(String(LittleDragon::kKind), cell, true, nullptr);
     if (world->IsCellHidden(cell.x, cell.y))
         MarkRemoved();
+    else if (world->IsInside(cell.x, cell.y + 1))
+    {
+        // The ground the egg lay on goes down: a fall of the block below it is queued (the fall
+        // step calls it off when the way down is taken).
+        const int32_t size = world->GetCellSize();
+        WorldFallingBlock fall;
+        fall.x = static_cast<float>(cell.x * size);
+        fall.y = static_cast<float>((cell.y + 1) * size);
+        fall.source = CellPos{cell.x, cell.y + 1};
+        fall.target = CellPos{cell.x, cell.y + 2};
+        fall.chainRow = cell.y + 1;
+        fall.timer = 0.0f;
+        fall.effect = -1;
+        fall.blockIndex = world->GetFrontBlockIndex(cell.x, cell.y + 1);
+        world->GetFalling().GetFalling().push_back(fall);
+    }
     m_hatched = true;
     if (world->IsInside(cell.x, cell.y + 1))
+        world->ClearCellFlags(cell.x, cell.y + 1, kEggSupportFlag);
+    return true;
+}
+
+bool DragonEgg::CanBeCrashed()
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const vec2i cell = GetCellPos();
+    if (world && world->IsInside(cell.x, cell.y + 1))
         world->ClearCellFlags(cell.x, cell.y + 1, kEggSupportFlag);
     return true;
 }

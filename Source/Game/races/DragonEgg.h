@@ -1,9 +1,7 @@
 // The dragon egg: a placed entity drawn in three growth stages while its hatching time runs down;
 // when the time is up it hatches one little dragon on its cell as soon as the little dragons are
-// below their limit, trying every 5 s, and is then done (an egg in a hidden cell leaves play).
-// Not built yet: the record of the cell below the hatched egg (the world's cell-record list comes
-// with the block world's cell records) and the egg's own end when its cell is crashed (placed
-// entities have no crash hook yet).
+// below their limit, trying every 5 s, and is then done (an egg in a hidden cell leaves play; in
+// an open cell the block it lay on is set to fall). A crash of its cell destroys it.
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
@@ -27,6 +25,8 @@ public:
     void Update(float dt) override;
     // Switches to the stage's frame animation when the stage changed, then draws the egg.
     void DrawImage(float dx, float dy, int32_t index) override;
+    // A crash of the egg's cell destroys it; the cell below loses the egg's support flag.
+    bool CanBeCrashed() override;
     // The hatch countdown (float) and the hatched byte before the entity's record.
     void SaveState(IByteStream& stream) override;
     // The same two values from the files that hold them, then the entity's record; false when a

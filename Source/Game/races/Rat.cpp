@@ -70,6 +70,9 @@ Rat::Rat(const String& kindName, World* world)
     : Monster(kindName, world), m_climber(this, kClimbBase, true), m_nestCell(0, 0)
 {
     SetTypeCode(kTypeRat);
+    // It walks through the go-to tasks of its queue: the creature update's own go-to and wander
+    // step would stop each walk the frame it starts.
+    SetUseGoToHandling(false);
     m_searchedSpots.reserve(8);
     m_callList.reserve(16);
 }

@@ -105,6 +105,9 @@ YetiNew::YetiNew(World* world, const String& kindName)
     : Monster(kindName, world), WallClimbingCreature(this, kClimbBase, 1)
 {
     SetTypeCode(kTypeYeti);
+    // It walks through the go-to tasks of its queue: the creature update's own go-to and wander
+    // step would stop each walk the frame it starts.
+    SetUseGoToHandling(false);
     ITaskCarrier::Join(this);
 }
 

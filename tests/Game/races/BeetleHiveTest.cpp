@@ -3,6 +3,8 @@
 // their hatch and break, the children's books, the queen's egg spots and the boss's turn, and the
 // hive list in the creature block with its older layouts.
 #include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/races/BeetleBoss.h"
@@ -1152,4 +1154,78 @@ TEST_F(BeetleHiveTest, AWorkersPathStepMovesPastThePointItsBoxHolds)
         worker->UpdatePathProgress();
         EXPECT_EQ(worker->GetPathIndex(), c.after) << c.name;
     }
+}
+
+// A warrior walks only through the go-to tasks of its queue: a walk it queued runs over frames to
+// its cell, is not stopped by the creature update in the frame it starts, and keeps its speed from
+// one frame to the next.
+TEST_F(BeetleHiveTest, AWarriorsQueuedWalkCarriesItToItsCell)
+{
+    std::vector<std::string> rows(40, std::string(60, '.'));
+    rows[31] = std::string(60, '#');
+    Paint(rows);
+    Creatures(R"(<creature name="beetle_warrior"><params><ai value="beetle_child"/><healt value="20"/>
+        <height value="30"/><width value="30"/><walk_speed value="60"/></params></creature>)");
+    for (int32_t side : {-4, 5})
+    {
+        SCOPED_TRACE(side);
+        const int32_t start = side < 0 ? 15 : 40;
+        auto* warrior = Make<BeetleChild>("beetle_warrior", vec2i(start, 30));
+        ASSERT_NE(warrior, nullptr);
+        ASSERT_TRUE(warrior->IsWarrior());
+        warrior->AI_TaskManagerV2::Clear();
+        const vec2i goal(start + side, 30);
+        warrior->Add(
+            new AI_TaskGoto(warrior, new PathMaker(warrior, new PathContainer()), goal, AI::kActivityWalkTo, 1));
+        int walking = 0;
+        for (int i = 0; i < 400 && warrior->GetCell() != goal; ++i)
+        {
+            PathSearchBudget::Reset();
+            warrior->Update(0.05f);
+            warrior->LateUpdate(0.05f);
+            walking += warrior->GetState() == AI::kStateWalking ? 1 : 0;
+        }
+        EXPECT_GT(walking, 5);
+        EXPECT_EQ(warrior->GetCell(), goal);
+    }
+}
+
+// A worker's own flights about its hive carry it sideways as well as up and down: its flight speed
+// holds from one frame to the next.
+TEST_F(BeetleHiveTest, AWorkersFlightsAboutItsHiveCarryItSideways)
+{
+    Creatures(R"(<creature name="beetle_worker"><params><ai value="beetle_child"/><healt value="20"/>
+        <height value="30"/><width value="30"/><walk_speed value="60"/><specialization value="worker"/>
+        </params></creature>)");
+    Hive(31, vec2i(30, 20));
+    auto* worker = Make<BeetleChild>("beetle_worker", vec2i(30, 20));
+    ASSERT_NE(worker, nullptr);
+    ASSERT_FALSE(worker->IsWarrior());
+    worker->SetHiveId(31);
+    const float startX = worker->GetPosition().x;
+    float farthest = 0.0f;
+    for (int i = 0; i < 600; ++i)
+    {
+        PathSearchBudget::Reset();
+        worker->Update(0.05f);
+        worker->LateUpdate(0.05f);
+        farthest = std::max(farthest, std::fabs(worker->GetPosition().x - startX));
+    }
+    EXPECT_GT(farthest, static_cast<float>(world.GetCellSize()));
+}
+
+// A child does not dive unless its kind says so.
+TEST_F(BeetleHiveTest, AChildDivesOnlyWhenItsKindSaysSo)
+{
+    Creatures(R"(
+        <creature name="beetle_warrior"><params><ai value="beetle_child"/><healt value="20"/><height value="30"/>
+            <width value="30"/></params></creature>
+        <creature name="beetle_diver"><params><ai value="beetle_child"/><healt value="20"/><height value="30"/>
+            <width value="30"/><can_dive value="true"/></params></creature>)");
+    auto* plain = Make<BeetleChild>("beetle_warrior", vec2i(20, 20));
+    auto* diver = Make<BeetleChild>("beetle_diver", vec2i(24, 20));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(diver, nullptr);
+    EXPECT_FALSE(plain->IsDiving());
+    EXPECT_TRUE(diver->IsDiving());
 }

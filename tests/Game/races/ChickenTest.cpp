@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/Game/world/GridTable.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -206,4 +207,41 @@ TEST_F(ChickenLifeTest, AFreeChickenDashesAboutItsRowBetweenPauses)
         EXPECT_EQ(hen->GetCell().y, 1) << "frame " << i;
     }
     EXPECT_GE(columns.size(), 2u) << "it has dashed to other columns";
+}
+
+// A peck ends in a stand that shows a special idle at once; the chicken dashes again only once that
+// idle has played to its end. A wing marker is taken once per flap.
+TEST_F(ChickenLifeTest, APeckShowsASpecialIdleThatEndsBeforeTheNextDashAndAFlapIsTakenOnce)
+{
+    Chicken* hen = Hen();
+    ASSERT_NE(hen, nullptr);
+    auto& animations = hen->GetAnimations();
+    if (animations.size() < 19)
+        animations.resize(19);
+    FakeAnimation* idle = nullptr;
+    for (int32_t slot : {2, Chicken::kAnimPeckIdle, Chicken::kAnimPeckIdle2})
+    {
+        auto* made = new FakeAnimation();
+        animations[static_cast<size_t>(slot)] = Ref<IAnimation>(made);
+        if (slot == Chicken::kAnimPeckIdle2)
+            idle = made;
+    }
+    hen->ChangeState(AI::kStateEating);
+    hen->Update(0.1f);
+    EXPECT_EQ(hen->GetState(), AI::kStateStanding);
+    EXPECT_GE(hen->GetStandingTime(), Chicken::kPeckStandingTime);
+    EXPECT_EQ(hen->GetAnimationIndex(), Chicken::kAnimPeckIdle2) << "the idle rule picked the special idle";
+    // While it plays, no dash is asked for.
+    for (int i = 0; i < 5; ++i)
+        hen->Update(0.1f);
+    EXPECT_EQ(PendingRun(*hen), 0);
+    EXPECT_EQ(hen->GetState(), AI::kStateStanding);
+    idle->finished = true;
+    hen->Update(0.1f);
+    EXPECT_NE(hen->GetState(), AI::kStateStanding) << "the idle's end lets the chicken go on";
+
+    idle->event = String(Chicken::kWingEvent);
+    hen->SetAnimationIndex(Chicken::kAnimPeckIdle2);
+    hen->Update(0.1f);
+    EXPECT_TRUE(idle->event.empty()) << "the flap's marker is taken";
 }

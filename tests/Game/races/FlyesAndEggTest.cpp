@@ -244,6 +244,7 @@ TEST_F(FlyesTest, AnEggHatchingInAHiddenCellLeavesPlay)
     egg->Update(0.1f);
     EXPECT_TRUE(egg->IsHatched());
     EXPECT_TRUE(egg->IsRemoveMarked());
+    EXPECT_EQ(world.GetFalling().FindFrom(CellPos{2, 2}), nullptr) << "its ground stays";
 }
 
 TEST_F(FlyesTest, TheEggsRecordKeepsItsCountdownAndHatchedFlag)
@@ -267,4 +268,30 @@ TEST_F(FlyesTest, TheEggsRecordKeepsItsCountdownAndHatchedFlag)
     FileUtils::WriteFloat32(cut, 1.0f);
     cut.Rewind();
     EXPECT_FALSE(again->LoadState(cut));
+}
+
+// An egg hatching in an open cell sets the block it lay on to fall; a crash of the egg's cell
+// destroys the egg and takes the egg's support flag off the cell below.
+TEST_F(FlyesTest, AHatchedEggsGroundIsSetToFallAndACrashDestroysTheEgg)
+{
+    std::vector<std::string> rows(5, std::string(60, '.'));
+    rows[2] = std::string(60, '#');
+    Paint(rows);
+    DragonEgg* egg = Egg(vec2i(30, 1));
+    ASSERT_NE(egg, nullptr);
+    egg->SetCountdown(0.0f);
+    egg->Update(0.1f);
+    ASSERT_TRUE(egg->IsHatched());
+    const WorldFallingBlock* fall = world.GetFalling().FindFrom(CellPos{30, 2});
+    ASSERT_NE(fall, nullptr);
+    EXPECT_EQ(fall->target.x, 30);
+    EXPECT_EQ(fall->target.y, 3);
+    EXPECT_EQ(fall->blockIndex, world.GetFrontBlockIndex(30, 2));
+
+    DragonEgg* other = Egg(vec2i(10, 1));
+    ASSERT_NE(other, nullptr);
+    world.AssignCellFlags(10, 2, DragonEgg::kEggSupportFlag);
+    world.CrashBlock(10, 1, -1, 0, other->GetIdentifier(), false, false);
+    EXPECT_TRUE(other->IsDestroyed());
+    EXPECT_FALSE(world.TestCellFlags(10, 2, DragonEgg::kEggSupportFlag));
 }
