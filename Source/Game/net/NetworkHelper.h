@@ -79,8 +79,10 @@ struct SentMessage
     bool reliable = false;
 };
 // Routes an outgoing message to the peers. Stand-in: with no server or client queue yet, the
-// message is recorded in the order sent, for the network layer (and the tests) to read.
+// message is recorded in the order sent, for the network layer (and the tests) to read. The
+// record holds at most kSentRecordLimit messages: when full, its older half goes.
 void SendMessage(const uint8_t* buffer, size_t size, bool reliable);
+constexpr size_t kSentRecordLimit = 65536;
 std::vector<SentMessage>& GetSentMessages();
 // One game event for the host (a change that only the host makes, such as water raised at a cell).
 struct SentGameEvent
