@@ -225,7 +225,11 @@ void SendMessage(const uint8_t* buffer, size_t size, bool reliable)
 {
     if (!buffer || size == 0)
         return;
-    GetSentMessages().push_back(SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
+    // The record keeps the newest messages only: a game that runs for hours sends without end.
+    std::vector<SentMessage>& sent = GetSentMessages();
+    if (sent.size() >= kSentRecordLimit)
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(sent.size() - kSentRecordLimit / 2));
+    sent.push_back(SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
     // Outside a networked game nothing drains the queues: the message is only recorded.
     if (!HasRoute())
         return;

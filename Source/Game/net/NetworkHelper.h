@@ -80,8 +80,10 @@ struct SentMessage
 };
 // Routes an outgoing message to the peers: to the live server's or client's queue, else to the
 // helper's own queues; with no route (no networked game, no live layer) it is not sent. Every
-// message is also recorded in the order sent (GetSentMessages).
+// message is also recorded in the order sent (GetSentMessages); the record holds at most
+// kSentRecordLimit messages: when full, its older half goes.
 void SendMessage(const uint8_t* buffer, size_t size, bool reliable);
+constexpr size_t kSentRecordLimit = 65536;
 std::vector<SentMessage>& GetSentMessages();
 // One game event for the host (a change that only the host makes, such as water raised at a cell).
 struct SentGameEvent

@@ -84,6 +84,29 @@ TEST_F(NetworkHelperTest, RoutesToTheFirstLiveLayerWithTheSameFlag)
     }
 }
 
+TEST_F(NetworkHelperTest, TheRecordOfSentMessagesKeepsTheNewestAndEveryMessageStillGoesOut)
+{
+    NetworkHelper::GetSentMessages().clear();
+    NetworkHelper::SetHlkServerQueue(&m_server);
+    const uint32_t count = static_cast<uint32_t>(NetworkHelper::kSentRecordLimit) + 10;
+    uint8_t message[5] = {4, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        NetMessages::PutU32(message + 1, i);
+        NetworkHelper::SendMessage(message, sizeof message, true);
+        ASSERT_LE(NetworkHelper::GetSentMessages().size(), NetworkHelper::kSentRecordLimit) << i;
+    }
+    EXPECT_EQ(m_server.ReliableCount(), count);
+    const std::vector<NetworkHelper::SentMessage>& kept = NetworkHelper::GetSentMessages();
+    ASSERT_FALSE(kept.empty());
+    // The newest in the order sent, ending with the last one.
+    const uint32_t first = count - static_cast<uint32_t>(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(NetMessages::GetU32(kept[i].bytes.data() + 1), first + i) << i;
+    NetworkHelper::GetSentMessages().clear();
+    m_server.Clear();
+}
+
 TEST_F(NetworkHelperTest, PushBypassesTheLiveLayers)
 {
     NetworkHelper::SetHlkServerQueue(&m_server);
