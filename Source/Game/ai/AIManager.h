@@ -826,6 +826,10 @@ private:
     // extinguish jobs) that the dwarf may take; the nearby jobs of other categories do not count.
     void CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, const std::array<int32_t, 9>& largest);
     void CreateCraftingJobs();
+    // Calls a cargo carrier for the resource packs that wait for one: of kind 1 (at the home
+    // object, else at the world's start cell) while more packs wait in collect state 5 than such
+    // carriers exist, of kind 2 (at the home object only) likewise for state 6; never a sixth.
+    void CallCargoCarriers(const class World& world);
     void SortCandidates();
     // Fades a dropped item whose resource is at the cap; true when it did.
     static bool FadeAtCap(DynamicEntity& item, int32_t cap);

@@ -4,10 +4,12 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
+#include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/DisableDevicesBehaviour.h"
 #include "Source/Game/objects/Transform.h"
@@ -172,6 +174,11 @@ constexpr int64_t kClientHomeReach = 2500;
 constexpr int64_t kClientPortalReach = 100;
 constexpr int64_t kClientDwarfReach = 64;
 
+// The cargo carriers' kinds, and how many cargo carriers there are at most.
+constexpr int32_t kHomeCargo = 1;
+constexpr int32_t kWarehouseCargo = 2;
+constexpr std::ptrdiff_t kMostCargoCarriers = 5;
+
 uint64_t Biased(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); }
 
 bool ItemValid(const DynamicEntity& item)
@@ -270,6 +277,34 @@ void AIManager::AddCandidateSeed(ITaskWorker* dwarf, uint32_t source, int32_t ke
     m_sortEntries.push_back({biased, index});
     if (dig)
         m_digEntries.push_back({cell.y, cell.x, index, biased, index});
+}
+
+void AIManager::CallCargoCarriers(const World& world)
+{
+    const ITaskCarrier::CargoSpawner spawn = ITaskCarrier::CargoSpawn();
+    const std::vector<DynamicEntity*>& packs = HLK_CargoController::Get().GetPacks();
+    if (!spawn || packs.empty())
+        return;
+    const auto waiting = [&packs](int32_t state) {
+        return std::count_if(packs.begin(), packs.end(), [state](const DynamicEntity* pack) {
+            return pack && !pack->IsDestroyed() && pack->GetCollectState() == state;
+        });
+    };
+    const auto carriers = [](int32_t state) {
+        return std::count_if(ITaskCarrier::List().begin(), ITaskCarrier::List().end(),
+                             [state](const ITaskCarrier* c) { return c && c->CarryCollectState() == state; });
+    };
+    const auto cargoCarriers = [&carriers]() {
+        return carriers(HLK_CargoController::kExportPack) + carriers(HLK_CargoController::kImportPack);
+    };
+    const ItemEntity* home = FindHomeObject(world);
+    const CellPos homeCell = home ? CellPos{home->GetCellPos().x, home->GetCellPos().y} : world.GetStartCell();
+    if (waiting(HLK_CargoController::kExportPack) > carriers(HLK_CargoController::kExportPack) &&
+        cargoCarriers() < kMostCargoCarriers)
+        spawn(kHomeCargo, homeCell);
+    if (home && waiting(HLK_CargoController::kImportPack) > carriers(HLK_CargoController::kImportPack) &&
+        cargoCarriers() < kMostCargoCarriers)
+        spawn(kWarehouseCargo, homeCell);
 }
 
 template <class Visit>
@@ -809,9 +844,9 @@ void AIManager::CollectCandidates()
     // The storages: every warehouse whose cell is not hidden.
     CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
+    CallCargoCarriers(*world);
     // The imps and the pet imps are offered their items before the dwarves (AIManagerCarriers.cpp).
-    // Not built: the pass calls no cargo imps for the packs waiting at the warehouse, and offers
-    // the yetis nothing.
+    // Not built: the yetis are offered nothing.
 
     m_freeDwarves.clear();
     for (ITaskWorker* dwarf : m_taskWorkers)

@@ -23,6 +23,15 @@ public:
     // Hands the item at the cell to the carrier.
     virtual void TakeCarryJob(DynamicEntity* item, const CellPos& cell) = 0;
 
+    // Makes a cargo carrier of the kind (1 for the packs in collect state 5, 2 for those in 6) at
+    // the cell; the species that carries cargo installs it. False when none was made.
+    using CargoSpawner = bool (*)(int32_t kind, const CellPos& cell);
+    static CargoSpawner& CargoSpawn()
+    {
+        static CargoSpawner s_spawn = nullptr;
+        return s_spawn;
+    }
+
     static std::vector<ITaskCarrier*>& List()
     {
         static std::vector<ITaskCarrier*> s_list;

@@ -107,6 +107,16 @@ bool Imp::CanAddCargoImp()
     return cargo < kMaxCargoImps;
 }
 
+namespace
+{
+// The job pass calls cargo imps through the carriers' interface: kind 1 is bound for the home
+// cell, kind 2 for the warehouse.
+[[maybe_unused]] const bool s_cargoSpawnHooked = (
+    ITaskCarrier::CargoSpawn() =
+        [](int32_t kind, const CellPos& cell) { return Imp::SpawnCargoImp(kind, vec2i(cell.x, cell.y)) != nullptr; },
+    true);
+} // namespace
+
 Imp* Imp::SpawnCargoImp(int32_t owner, const vec2i& cell)
 {
     if (!CanAddCargoImp())

@@ -4,6 +4,7 @@
 // and skill reservation.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
+#include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -12,6 +13,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "core/Config.h"
@@ -767,4 +769,81 @@ TEST_F(AIManagerAssignTest, OnASecondLayerClientTheOwnWarehouseIsTheOnlyStorageA
     EXPECT_EQ(offers[0].key, 25) << "the way to the job's cell";
     EXPECT_EQ(homeStorages, (std::vector<CellPos>{{16, 8}}));
     EXPECT_FALSE(stillFree);
+}
+
+TEST_F(AIManagerAssignTest, PacksWaitingForCarriersCallCargoCarriersOfTheirKindButNeverASixth)
+{
+    struct SecondLayer : GameSession::ISource
+    {
+        int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return false; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+    } source;
+    struct CargoCarrier : ITaskCarrier
+    {
+        bool IsFreeForCarry() const override { return false; }
+        int32_t CarryCollectState() const override { return HLK_CargoController::kExportPack; }
+        CellPos CarrierCell() const override { return CellPos{1, 1}; }
+        void TakeCarryJob(DynamicEntity*, const CellPos&) override {}
+    };
+    struct Call
+    {
+        int32_t kind;
+        CellPos cell;
+        bool operator==(const Call&) const = default;
+    };
+    static std::vector<Call> calls;
+    calls.clear();
+    const ITaskCarrier::CargoSpawner installed = ITaskCarrier::CargoSpawn();
+    ITaskCarrier::CargoSpawn() = [](int32_t kind, const CellPos& cell) {
+        calls.push_back({kind, cell});
+        return true;
+    };
+    static World* packWorld = nullptr;
+    packWorld = &world;
+    HLK_CargoController::Services& services = HLK_CargoController::GetServices();
+    const HLK_CargoController::Services kept = services;
+    services.makePack = [](int32_t state, const vec2f& point) {
+        Ref<DynamicEntity> pack(new DynamicEntity(packWorld->FindResourceIndex(HashString("stone"))));
+        pack->SetPosition(point);
+        pack->SetCollectState(state);
+        packWorld->AddDroppedEntity(pack.Get());
+        return pack.Get();
+    };
+    services.fillPack = [](DynamicEntity*, std::vector<int32_t>) {};
+    Dwarf(CellPos{3, 8});
+    const auto pass = [this]() {
+        calls.clear();
+        manager->CollectCandidates();
+        return calls;
+    };
+    // Two export packs, nothing carrying them, no home object: a carrier of kind 1 at the start.
+    HLK_CargoController::Get().ThrowExports(std::vector<int32_t>(20, Res("stone")), vec2f(300.0f, 300.0f));
+    const std::vector<Call> noHome = pass();
+    // One of them becomes an import pack; with the own warehouse standing both kinds come there.
+    HLK_CargoController::Get().GetPacks().back()->SetCollectState(HLK_CargoController::kImportPack);
+    GameSession::SetSource(&source);
+    NetworkHelper::SetHlkClientExists(true);
+    world.CreateItemEntity(world.FindItem(HashString("hearthlink_warehouse")), CellPos{16, 8}, nullptr, -1);
+    const std::vector<Call> withHome = pass();
+    // Five cargo carriers already fly: none more.
+    std::vector<CargoCarrier> five(5);
+    for (CargoCarrier& carrier : five)
+        ITaskCarrier::Join(&carrier);
+    const std::vector<Call> full = pass();
+    for (CargoCarrier& carrier : five)
+        ITaskCarrier::Leave(&carrier);
+    NetworkHelper::SetHlkClientExists(false);
+    GameSession::SetSource(nullptr);
+    for (DynamicEntity* pack : std::vector<DynamicEntity*>(HLK_CargoController::Get().GetPacks()))
+        HLK_CargoController::Get().RemovePack(pack);
+    services = kept;
+    ITaskCarrier::CargoSpawn() = installed;
+
+    EXPECT_EQ(noHome, (std::vector<Call>{{1, world.GetStartCell()}}));
+    EXPECT_EQ(withHome, (std::vector<Call>{{1, CellPos{16, 8}}, {2, CellPos{16, 8}}}));
+    EXPECT_TRUE(full.empty());
 }
