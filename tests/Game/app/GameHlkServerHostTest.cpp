@@ -17,6 +17,7 @@
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/XmlLoader.h"
@@ -31,7 +32,17 @@
 
 namespace
 {
-using GameHlkServerHostTest = gametest::PaintedGameTest;
+class GameHlkServerHostTest : public gametest::PaintedGameTest
+{
+protected:
+    void SetUp() override
+    {
+        PaintedGameTest::SetUp();
+        // The scene of a running game: the dwarves made here join it, and it deletes them when the
+        // game's singletons go (made without one, a dwarf would be nobody's).
+        GameObjectManager::Instance();
+    }
+};
 } // namespace
 
 TEST_F(GameHlkServerHostTest, AStockChangeOfAPlayerReachesTheWorldsResourceAndEveryPlayer)
