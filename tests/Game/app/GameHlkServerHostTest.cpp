@@ -36,7 +36,17 @@
 
 namespace
 {
-using GameHlkServerHostTest = gametest::PaintedGameTest;
+class GameHlkServerHostTest : public gametest::PaintedGameTest
+{
+protected:
+    void SetUp() override
+    {
+        PaintedGameTest::SetUp();
+        // The scene of a running game: the dwarves made here join it, and it deletes them when the
+        // game's singletons go (made without one, a dwarf would be nobody's).
+        GameObjectManager::Instance();
+    }
+};
 } // namespace
 
 TEST_F(GameHlkServerHostTest, AStockChangeOfAPlayerReachesTheWorldsResourceAndEveryPlayer)

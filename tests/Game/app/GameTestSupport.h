@@ -132,6 +132,7 @@ inline void ReleaseGameSingletons()
     HLK_Listener::DestroyInstance();
     HLK_Listener::SetPendingLobby(0);
     PendingJoinLobbyId = 0;
+    BiomeLevelFile.clear();
     LuaGameScript::ReleaseInstance();
     PrizeManager::ReleaseInstance();
     MonstersManager::ReleaseInstance();

@@ -9,6 +9,7 @@
 #include "Source/Game/races/BeetleNest.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathBeetle.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/FileUtils.h"
@@ -59,6 +60,9 @@ protected:
         EnemyManager::ReleaseInstance();
         CurrentWorld = nullptr;
         CreatureWorldTest::TearDown();
+        // A nest's skeleton made the skeleton registry from this test's folder: the next test
+        // reads its own.
+        SpineAnimator::ReleaseInstance();
     }
     Beetle* MakeBeetle(const vec2i& cell, uint64_t nest = 0)
     {
