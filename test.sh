@@ -25,6 +25,9 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   if ! ./scripts/check-world-includers.sh; then echo "The number of World.h includers moved off its ceiling (see above)."; exit 1; fi
   # Save-version gates name their version (core/SaveVersion.h), never a bare number.
   if ! ./scripts/check-save-versions.sh; then echo "A load version is compared with a bare number (see above)."; exit 1; fi
+  # No comment says a step waits for a subsystem that exists (scripts/check-stand-ins.sh -l
+  # lists every stand-in comment).
+  if ! ./scripts/check-stand-ins.sh; then echo "A comment waits for a subsystem that exists (see above)."; exit 1; fi
   # The house layout of the C++ sources (.clang-format).
   ./scripts/check-format.sh
 fi

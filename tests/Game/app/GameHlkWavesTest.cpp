@@ -2,10 +2,17 @@
 // its host page's choice and everyone else by the level's setting, settings of the lowest
 // difficulty call off an armed countdown, and only a monster born in a portal adds to the
 // wave's losses.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/PrizeManager.h"
+#include "Source/Game/quests/Seasons.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/Game/net/HlkServerFixture.h"
@@ -79,4 +86,59 @@ TEST_F(GameHlkWavesTest, OnlyAMonsterBornInAPortalAddsToTheWavesLosses)
     WaveLossHook::Report(&portalBorn);
     EXPECT_EQ(waves->GetLosses(), 2);
     HLK_MonstersWaves::ReleaseInstance();
+}
+
+TEST_F(GameHlkWavesTest, AnOpenedGroupIsAGameEventOnlyForAHostingServersPeers)
+{
+    const auto send = MonstersWaves::GetServices().hostSendGameEvent;
+    ASSERT_NE(send, nullptr);
+    NetMessages::Queue server;
+    send(4, 12, 30, 0);
+    EXPECT_EQ(server.ReliableCount(), 0u);
+    NetworkHelper::SetHlkServerQueue(&server);
+    send(4, 12, 30, 0);
+    NetworkHelper::SetHlkServerQueue(nullptr);
+    std::vector<NetworkHelper::SentGameEvent> events;
+    server.Drain([&events](const uint8_t* data, uint32_t size, int32_t) {
+        NetworkHelper::SentGameEvent event;
+        if (NetworkHelper::ReadGameEvent(data, size, event))
+            events.push_back(event);
+    });
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, 4);
+    EXPECT_EQ(events[0].x, 12.0f);
+    EXPECT_EQ(events[0].y, 30.0f);
+    EXPECT_EQ(events[0].value, 0);
+}
+
+TEST_F(GameHlkWavesTest, TheWavesCountAndCheerTheColonysDwarvesAndReadTheHalloweenPrize)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Paint({"........", "........"});
+    const MonstersWaves::Services& services = MonstersWaves::GetServices();
+    ASSERT_TRUE(services.countLivingWorkers && services.cheerWorkers && services.isHalloweenPrizeActive &&
+                services.halloweenNights);
+    AIManager* jobs = AIManager::Instance();
+    Worker* free = jobs->CreateWorker(String("worker"), CellPos{1, 1}, false);
+    Worker* held = jobs->CreateWorker(String("worker"), CellPos{5, 1}, false);
+    ASSERT_TRUE(free && held);
+    EXPECT_EQ(services.countLivingWorkers(), 2);
+    held->SetHeld(true);
+    services.cheerWorkers();
+    EXPECT_EQ(free->GetState(), Worker::kStateCheering);
+    EXPECT_NE(held->GetState(), Worker::kStateCheering) << "a held dwarf does not cheer";
+
+    // The zombie prize: the season, a colony above level 7 and a zombie night.
+    SetSeasonDateSource([] { return SeasonDate{10, 31, 6}; });
+    CharLevels::Instance()->SetLevel(8);
+    PrizeManager::Instance()->SetZombieNight(true);
+    EXPECT_TRUE(services.isHalloweenPrizeActive());
+    EXPECT_EQ(services.halloweenNights(), 0);
+    PrizeManager::Instance()->SetZombieNight(false);
+    EXPECT_FALSE(services.isHalloweenPrizeActive());
+    SetSeasonDateSource(nullptr);
 }

@@ -14,6 +14,8 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_CargoController.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -366,4 +368,28 @@ TEST_F(ImpPetTest, TheRecordKeepsHouseLoadAndCargoAndOlderFilesReadAShortHouseId
         EXPECT_EQ(loaded->GetCarriedResource(), Res("bone"));
         EXPECT_EQ(loaded->GetCargo(), std::vector<int32_t>{Res("wool")}) << "the unknown id is skipped";
     }
+}
+
+TEST_F(ImpPetTest, OnAClientItDeliversToThisMachinesOwnWarehouseRatherThanTheNearestOne)
+{
+    Warehouse(vec2i(6, 9));
+    const auto saved = HLK_CargoController::GetServices().warehouseCell;
+    HLK_CargoController::GetServices().warehouseCell = [](vec2i& cell) {
+        cell = vec2i(20, 9);
+        return true;
+    };
+    NetworkHelper::SetHlkClientExists(true);
+    ImpPet* imp = MakePetImp(vec2i(4, 8));
+    ASSERT_NE(imp, nullptr);
+    const int32_t stock = VoduvResource::Get(Res("wool"))->GetStockCount();
+    imp->SetCarriedResource(Res("wool"));
+    imp->StartDelivery(true);
+    int frames = 0;
+    while (imp->GetCarriedResource() != -1 && frames++ < 3000)
+        Step(imp);
+    EXPECT_EQ(imp->GetCarriedResource(), -1);
+    EXPECT_EQ(imp->GetCell(), vec2i(20, 9));
+    EXPECT_EQ(VoduvResource::Get(Res("wool"))->GetStockCount(), stock + 1);
+    NetworkHelper::SetHlkClientExists(false);
+    HLK_CargoController::GetServices().warehouseCell = saved;
 }
