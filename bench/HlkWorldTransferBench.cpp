@@ -1,7 +1,8 @@
 // The world transfer of the largest world a server may send (500 by 500 cells): the block
 // names, 12,500 cell messages of 20 cells and the world-complete message sent by a server user of
 // the offline store and received, checked and applied by the second layer's client over the few
-// updates its receive budget takes.
+// updates its receive budget takes. BM_CopyOfTheWorldsBytes copies the same messages' bytes with
+// memcpy alone, the figure the transfer is held to (within five times).
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -138,4 +140,26 @@ void BM_WorldTransfer500(benchmark::State& state)
     Store::Shutdown();
 }
 BENCHMARK(BM_WorldTransfer500)->Unit(benchmark::kMillisecond);
+
+void BM_CopyOfTheWorldsBytes(benchmark::State& state)
+{
+    const std::vector<std::vector<uint8_t>> world = BuildWorld();
+    size_t total = 0;
+    for (const std::vector<uint8_t>& message : world)
+        total += message.size();
+    std::vector<uint8_t> out(total);
+    for (auto _ : state)
+    {
+        uint8_t* at = out.data();
+        for (const std::vector<uint8_t>& message : world)
+        {
+            std::memcpy(at, message.data(), message.size());
+            at += message.size();
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(total) * static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_CopyOfTheWorldsBytes)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -58,12 +58,13 @@ void WorldEditor::BrushesWindow()
     if (previewWorld || !world)
         return;
     std::vector<Editor::BrushCategory*>& categories = Editor::BrushCategories();
-    if (categories.empty())
+    if (categories.empty() && !Editor::BrushBlocksLoaded())
     {
         removeTabBar(kBrushCategoriesTabBar);
         brushBlock = nullptr;
         Editor::BuildBrushCategories(
             categories, [this]() -> const auto& { return LoadEditorBlocks(); });
+        Editor::BrushBlocksLoaded() = true;
     }
     ImGui::SetNextWindowPos(ImVec2(10.0f, 30.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(570.0f, 200.0f), ImGuiCond_FirstUseEver);

@@ -15,8 +15,15 @@ std::vector<BrushCategory*>& BrushCategories()
     return s_categories;
 }
 
+bool& BrushBlocksLoaded()
+{
+    static bool s_loaded = false;
+    return s_loaded;
+}
+
 void ClearBrushCategories()
 {
+    BrushBlocksLoaded() = false;
     std::vector<BrushCategory*>& categories = BrushCategories();
     // Every callback runs before any category goes, so that a callback may still look at the
     // others.

@@ -31,8 +31,12 @@ struct BrushCategory
 // The shared list; each category is owned by the list and deleted by ClearBrushCategories.
 std::vector<BrushCategory*>& BrushCategories();
 // Runs every category's cleanup callback (in list order), then deletes every category and empties
-// the list.
+// the list; the blocks count as not loaded again.
 void ClearBrushCategories();
+// Whether the brushes window loaded the editor's blocks into the shared list since it was last
+// cleared: blocks without the property "editor" leave the list empty, and loading them again
+// every frame (with the water made anew for the block table) would find nothing more.
+bool& BrushBlocksLoaded();
 // The world's block table after the editor's blocks were loaded into it (the caller's part: the
 // item templates and block table replaced with the blocks that have the property "editor", and
 // what looks block types up by index made anew).

@@ -200,6 +200,24 @@ TEST_F(BrushesWindowTest, AFilterHidesTheTabsItEmptiesAndOneMatchingNothingLeave
     EXPECT_EQ(getCurrentTabBar()->TabCount, 3);
 }
 
+TEST_F(BrushesWindowTest, BlocksWithoutAnEditorCategoryAreLoadedOnceUntilTheCategoriesAreReset)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="dirt"/><block name="lamp" properties="light=4"/></blocks>)");
+    Frame();
+    EXPECT_TRUE(Editor::BrushCategories().empty());
+    EXPECT_TRUE(editor->world->GetBlockTypes().empty()) << "only the editor's blocks are loaded";
+    // A loading of the blocks lets the brush go: a brush kept shows that no frame loaded them again.
+    BlockType marker;
+    BlockType* kept = &marker;
+    editor->brushBlock = kept;
+    Frame();
+    Frame();
+    EXPECT_EQ(editor->brushBlock, kept);
+    editor->ResetBrushCategories();
+    Frame();
+    EXPECT_EQ(editor->brushBlock, nullptr) << "a reset loads them again";
+}
+
 TEST_F(BrushesWindowTest, ResizingKeepsTheCellsThatStillFit)
 {
     Frame();

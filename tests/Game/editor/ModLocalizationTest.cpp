@@ -7,6 +7,7 @@
 #include "Source/Game/editor/WorldEditor.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "framework/engBaseObject.h"
+#include "framework/engLocal.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/TempDir.h"
@@ -167,6 +168,36 @@ TEST_F(ModLocalizationTest, TheImportMergesOnlyTheColumnsItHasAndNeverAnEmptyCel
                     "voduv_resources_3.csv;"}))
         << "German lands in its own column, padded; the quoted cell is split at its \";\"; a file name the mod "
            "lacks is a row";
+}
+
+TEST_F(ModLocalizationTest, ImportedTextsAreTheGamesTextsOnceTheModIsOn)
+{
+    dir.Write("mods/lamps/data/voduv_resources.xml", "<resources/>");
+    dir.Write("mods/lamps/lang/local.csv", kLangHeader + "\r\nlampT;Lampa;Lamp\r\n");
+    dir.Write("mods/mods.txt", "0;lamps;enabled\n");
+    dir.Write("in.csv",
+              "key;german;english\r\n\"mod: lamps\";;\r\nlocal.csv;;\r\nlampT;Lampe;\r\nbellT;Glocke;Bell\r\n");
+    WorldEditor::SetOpenMod("lamps");
+    ASSERT_EQ(Editor::ImportLocalization(dir / "in.csv"), Editor::ImportResult::kImported);
+
+    engLocal& local = *engLocal::Instance();
+    const std::string language = local.GetLanguage();
+    struct Case
+    {
+        const char* language;
+        const char* key;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{"german", "lampT", u"Lampe"}, Case{"german", "bellT", u"Glocke"},
+                          Case{"english", "lampT", u"Lamp"}, Case{"english", "bellT", u"Bell"}})
+    {
+        local.SetLanguage(c.language);
+        ModSystem::LoadLocalisation();
+        bool found = false;
+        EXPECT_EQ(local.Localize(c.key, &found), c.text) << c.language << " " << c.key;
+        EXPECT_TRUE(found) << c.language << " " << c.key;
+    }
+    local.SetLanguage(language);
 }
 
 TEST_F(ModLocalizationTest, ImportedKeylessRowsLandOnTheLinesTheyWereExportedFrom)
