@@ -83,9 +83,10 @@ public:
         std::ofstream out(m_file, std::ios::app);
         out << std::fixed << std::setprecision(1) << seconds << " s, frame " << m_frames << ": " << text << '\n';
     }
+    void Count() { ++m_frames; }
+    // A frame of play: its dwarves and jobs.
     void Frame()
     {
-        ++m_frames;
         const AIManager* jobs = AIManager::InstanceIfExists();
         if (!jobs)
             return;
@@ -235,6 +236,26 @@ public:
         SetAnswersStartMenu(false);
     }
 
+    // Every frame: the frame counted, and each change of whether the game loads, has a world and
+    // its job system, and of its screen, noted.
+    void Update(float dt) override
+    {
+        m_trace.Count();
+        const Game* game = GetGame();
+        std::ostringstream state;
+        state << (!game               ? "no game"
+                  : game->IsLoading() ? "loading"
+                                      : "running")
+              << ", screen " << (game ? game->GetScreenState() : -1) << (CurrentWorld ? "" : ", no world")
+              << (AIManager::InstanceIfExists() ? "" : ", no job system");
+        if (state.str() != m_state)
+        {
+            m_state = state.str();
+            m_trace.Note("game " + m_state);
+        }
+        SeededApp::Update(dt);
+    }
+
 protected:
     void Play(Game& game) final
     {
@@ -258,6 +279,7 @@ protected:
     fs::path m_shared;
     Trace m_trace;
     Stage m_stage;
+    std::string m_state;
 };
 
 // The host: hosts from the host page with Return, then plays until the joiner is done: its dwarf
@@ -645,8 +667,19 @@ TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndBothColoniesDigWhatTh
                                                      "dug",
                                                      "the host saw its dug cells open",
                                                      "ended"};
-    const std::string traces = "\nhost:" + playsupport::Joined(playsupport::ReadLines(folder / "host_trace.txt")) +
-                               "\njoiner:" + playsupport::Joined(playsupport::ReadLines(folder / "joiner_trace.txt"));
+    std::string traces = "\nhost:" + playsupport::Joined(playsupport::ReadLines(folder / "host_trace.txt")) +
+                         "\njoiner:" + playsupport::Joined(playsupport::ReadLines(folder / "joiner_trace.txt"));
+    // The end of each game's log, for a failure.
+    std::string logs;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename() == "quarrymoot.log")
+        {
+            const std::vector<std::string> log = playsupport::ReadLines(entry.path());
+            logs += "\n" + entry.path().string() + ":" +
+                    playsupport::Joined(
+                        std::vector<std::string>(log.end() - std::min<ptrdiff_t>(log.size(), 60), log.end()));
+        }
+    traces += logs;
     // QM_TWO_GAMES_TRACE=1 shows the traces of a run that passed too.
     if (std::getenv("QM_TWO_GAMES_TRACE"))
         std::cout << traces << std::endl;
