@@ -133,6 +133,12 @@ public:
                     text << ", plan " << task.kind << " in " << task.time << (task.started ? " started" : "");
         const MainWarehouseEntity* home = MainWarehouseEntity::GetMain();
         text << (!home ? ", no home" : home->IsBusy() ? ", home busy" : "");
+        if (CurrentWorld)
+            for (const Ref<ItemEntity>& entity : CurrentWorld->GetItemEntities())
+                if (const auto* building = dynamic_cast<const MainWarehouseEntity*>(entity.Get()))
+                    text << ", " << (building == home ? "the" : "a") << " home at " << building->GetCellPos().x << ','
+                         << building->GetCellPos().y << " in state '" << building->GetCurrentState().Text().c_str()
+                         << "'";
         Note("dwarves:" + text.str());
     }
 
