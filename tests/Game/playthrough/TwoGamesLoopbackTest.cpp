@@ -2,8 +2,9 @@
 // process with a scratch home, both on one broker that the test runs. The first hosts from the host
 // page; the second finds the hosted game in the join page's list, joins it and receives the host's
 // world. A dig order the host gives is dug by the host's dwarves, and the cells are open in the
-// joiner's world too; a creature the host kills is gone in the joiner's world; a dig order the
-// joiner gives is dug by a dwarf of the joiner's own colony, and the host sees those cells open.
+// joiner's world too; a creature the host kills is gone in the joiner's world. In the second test
+// a dig order the joiner gives is then dug by a dwarf of the joiner's own colony, and the host
+// sees those cells open.
 // The two games say what they see through notes in a folder both can read, and each keeps a
 // trace of its course (its dwarves and jobs) that a failure shows.
 #include "tests/Game/playthrough/PlaySupport.h"
