@@ -141,21 +141,25 @@ public:
                 creature->CollectParamMessages(out);
             }
         const float clock = WorldClock;
+        // The colony's dwarves, then the copies of the other joined players' dwarves. A copy of
+        // the joining player's own dwarf stays back: that player's file brings the dwarf itself,
+        // and a copy of the same id made first would leave it with two.
         if (const AIManager* jobs = AIManager::InstanceIfExists())
-            for (Worker* dwarf : jobs->GetWorkers())
-            {
-                if (!dwarf)
-                    continue;
-                const uint64_t id = dwarf->GetNetworkId();
-                std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
-                // Made on the receiver, as the dwarf's own first announcement is.
-                dwarf->FillAppearanceRecord(1, 0, record);
-                out.push_back(NetAnnouncements::DwarfAppearance(id, record.data()));
-                // The dwarf's state, reported running as every character's is.
-                out.push_back(NetAnnouncements::ObjectState(id, static_cast<uint8_t>(dwarf->GetState()), true));
-                const vec2f at = dwarf->GetPosition();
-                out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
-            }
+            for (const std::vector<Worker*>* list : {&jobs->GetWorkers(), &jobs->GetRemoteWorkers()})
+                for (Worker* dwarf : *list)
+                {
+                    if (!dwarf || (list != &jobs->GetWorkers() && dwarf->GetOwnerPlayerIndex() == slot))
+                        continue;
+                    const uint64_t id = dwarf->GetNetworkId();
+                    std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+                    // Made on the receiver, as the dwarf's own first announcement is.
+                    dwarf->FillAppearanceRecord(1, 0, record);
+                    out.push_back(NetAnnouncements::DwarfAppearance(id, record.data()));
+                    // The dwarf's state, reported running as every character's is.
+                    out.push_back(NetAnnouncements::ObjectState(id, static_cast<uint8_t>(dwarf->GetState()), true));
+                    const vec2f at = dwarf->GetPosition();
+                    out.push_back(NetAnnouncements::PositionRecord(clock, id, at.x, at.y));
+                }
         if (const World* world = CurrentWorld)
         {
             // The dropped entities: each one's state record and its resource.

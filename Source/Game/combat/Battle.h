@@ -120,6 +120,15 @@ public:
 
     // A health affecter's step: the creature's health changes by delta within 0 and its maximum.
     void ChangeHealth(float delta) override;
+    // The health and maximum health the state message carries and a copy takes from it: the
+    // creature base's guarded values; a kind that keeps its own health answers with that.
+    virtual float GetStateHealth() const { return AI::GetHealth(); }
+    virtual float GetStateMaxHealth() const { return AI::GetMaxHealth(); }
+    virtual void SetStateHealth(float health, float maximum)
+    {
+        AI::SetHealth(health);
+        AI::SetMaxHealth(maximum);
+    }
 
     // ---- The attackable side ----
     IEnemyBase* GetEnemyBase() { return this; }

@@ -221,8 +221,8 @@ void Battle::SendNetState(float dt)
     state[0] = kStateMessage;
     NetBytes::PutU64(state.data() + 9, GetNetworkId());
     NetBytes::PutI32(state.data() + 17, GetAnimationIndex());
-    NetBytes::PutF32(state.data() + 21, AI::GetHealth());
-    NetBytes::PutF32(state.data() + 25, AI::GetMaxHealth());
+    NetBytes::PutF32(state.data() + 21, GetStateHealth());
+    NetBytes::PutF32(state.data() + 25, GetStateMaxHealth());
     NetBytes::PutI32(state.data() + 29, GetFacing());
     float speed = 1.0f;
     if (const auto* skeletal = dynamic_cast<const SpineAniWrapper*>(GetCurrentAnimation());
@@ -385,8 +385,7 @@ bool Battle::ApplyState(const uint8_t* data)
     const auto facing = static_cast<int8_t>(data[29]);
     if (facing < -1 || facing > 1)
         return false;
-    AI::SetHealth(health);
-    AI::SetMaxHealth(maximum);
+    SetStateHealth(health, maximum);
     SetAnimationIndex(animation);
     SetFacing(facing);
     SetRecordByteB(data[37]);

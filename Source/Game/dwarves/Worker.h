@@ -187,6 +187,11 @@ public:
     float GetHealth() const override { return m_health; }
     float GetMaxHealth() const override { return m_maxHealth; }
     void SetHealth(float health, float maximum);
+    // The state message carries the dwarf's own health, so a copy's health bar and death follow
+    // its owner's.
+    float GetStateHealth() const override { return m_health; }
+    float GetStateMaxHealth() const override { return m_maxHealth; }
+    void SetStateHealth(float health, float maximum) override { SetHealth(health, maximum); }
     bool TakeDamage(float amount);
 
     // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----

@@ -213,6 +213,20 @@ void HostSendGameEvent(int32_t kind, float x, float y, int32_t value)
 }
 } // namespace NetworkHelper
 
+namespace
+{
+// Appends to a record of what was sent, which keeps the newest entries only: a game that runs for
+// hours sends without end. When the record is full its older half goes.
+template <class Entry>
+void Record(std::vector<Entry>& record, Entry entry)
+{
+    if (record.size() >= NetworkHelper::kSentRecordLimit)
+        record.erase(record.begin(),
+                     record.begin() + static_cast<std::ptrdiff_t>(record.size() - NetworkHelper::kSentRecordLimit / 2));
+    record.push_back(std::move(entry));
+}
+} // namespace
+
 namespace NetworkHelper
 {
 std::vector<SentMessage>& GetSentMessages()
@@ -225,11 +239,7 @@ void SendMessage(const uint8_t* buffer, size_t size, bool reliable)
 {
     if (!buffer || size == 0)
         return;
-    // The record keeps the newest messages only: a game that runs for hours sends without end.
-    std::vector<SentMessage>& sent = GetSentMessages();
-    if (sent.size() >= kSentRecordLimit)
-        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(sent.size() - kSentRecordLimit / 2));
-    sent.push_back(SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
+    Record(GetSentMessages(), SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
     // Outside a networked game nothing drains the queues: the message is only recorded.
     if (!HasRoute())
         return;
@@ -244,7 +254,7 @@ std::vector<SentGameEvent>& GetSentGameEvents()
 
 void SendGameEvent(int32_t kind, float x, float y, int32_t value)
 {
-    GetSentGameEvents().push_back(SentGameEvent{kind, x, y, value});
+    Record(GetSentGameEvents(), SentGameEvent{kind, x, y, value});
     if (GameSession::IsNetworkGame())
         SendMessage(BuildGameEvent(kind, x, y, value), false);
 }

@@ -94,7 +94,7 @@ struct SentGameEvent
     int32_t value = 0;
 };
 // Sends a game event to the host (message kGameEventId) in a networked game; every event is also
-// recorded in the order sent (GetSentGameEvents).
+// recorded in the order sent (GetSentGameEvents), a record bound as the messages' is.
 void SendGameEvent(int32_t kind, float x, float y, int32_t value);
 std::vector<SentGameEvent>& GetSentGameEvents();
 

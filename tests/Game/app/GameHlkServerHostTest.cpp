@@ -225,6 +225,61 @@ TEST_F(GameHlkServerHostTest, PlacedEntitiesGoUnderTheNameTheirReceiverSees)
               static_cast<std::ptrdiff_t>(expected.size()));
 }
 
+TEST_F(GameHlkServerHostTest, AJoiningPlayerGetsTheColonysDwarvesThenTheOtherPlayersCopiesButNeverItsOwn)
+{
+    // Copies are made of the dwarves' kinds only.
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/></params>)"
+              R"(</creature><creature name="worker_female" from="worker"><params><gender value="female"/>)"
+              R"(</params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Paint({"....", "...."});
+    AIManager* jobs = AIManager::Instance();
+    Worker* colony = jobs->SpawnWorker(CellPos{1, 1}, false);
+    Worker* third = jobs->SpawnWorker(false, CellPos{2, 1}, 0x3333, Color3i{}, 3, false, -1);
+    Worker* second = jobs->SpawnWorker(true, CellPos{3, 1}, 0x2222, Color3i{}, 2, false, -1);
+    ASSERT_TRUE(colony && third && second);
+    third->SetOwnerPlayerIndex(3);
+    second->SetOwnerPlayerIndex(2);
+    ASSERT_EQ(jobs->GetRemoteWorkers(), (std::vector<Worker*>{third, second}));
+    struct Case
+    {
+        int32_t slot;
+        std::vector<Worker*> dwarves;
+    };
+    const Case cases[] = {
+        {2, {colony, third}},
+        {3, {colony, second}},
+        {1, {colony, third, second}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        std::vector<NetMessages::Buffer> objects;
+        IHLK_ServerHost::Get().CollectWorldObjects(c.slot, objects);
+        ASSERT_EQ(objects.size(), 3 * c.dwarves.size());
+        for (size_t i = 0; i < c.dwarves.size(); ++i)
+        {
+            const Worker* dwarf = c.dwarves[i];
+            const NetMessages::Buffer* m = &objects[3 * i];
+            // Appearance, state and position, each naming the dwarf.
+            ASSERT_EQ(m[0].bytes[0], 31);
+            ASSERT_EQ(m[0].size, 129u);
+            EXPECT_EQ(NetMessages::GetU64(m[0].data() + 1), dwarf->GetNetworkId());
+            EXPECT_EQ(m[0].bytes[9], 1) << "made on the receiver";
+            EXPECT_EQ(static_cast<int32_t>(NetMessages::GetU32(m[0].data() + 9 + 112)), dwarf->GetOwnerPlayerIndex())
+                << "the record names the dwarf's owner";
+            ASSERT_EQ(m[1].bytes[0], 29);
+            EXPECT_EQ(NetMessages::GetU64(m[1].data() + 1), dwarf->GetNetworkId());
+            ASSERT_EQ(m[2].bytes[0], 28);
+            EXPECT_EQ(NetMessages::GetU64(m[2].data() + 5), dwarf->GetNetworkId());
+            EXPECT_FLOAT_EQ(NetMessages::GetF32(m[2].data() + 13), dwarf->GetPosition().x);
+        }
+    }
+    EXPECT_NE(third->GetNetworkId(), second->GetNetworkId());
+}
+
 TEST_F(GameHlkServerHostTest, APlayerLeavesWithItsDwarvesAndComesBackWithThem)
 {
     Paint({"....", "...."});

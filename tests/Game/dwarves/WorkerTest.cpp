@@ -1,25 +1,48 @@
 // The dwarf as an object: its bases and defaults after construction, its creation and listing by
-// the job system and what its destruction leaves there, the speed factor and the ammunition toggle.
+// the job system and what its destruction leaves there, the speed factor, the ammunition toggle and
+// the own health its state message carries to its copies.
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "core/HashString.h"
+#include "core/NetNotifyFlag.h"
 #include "core/XmlLoader.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace
 {
+// A game of the second network layer.
+struct SecondLayerGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
+float FloatAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    float value = 0.0f;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
 class WorkerTest : public worldtest::WorldDataTest
 {
 protected:
@@ -50,6 +73,8 @@ protected:
     {
         manager.reset();
         AIManager::ReleaseInstance();
+        GameSession::SetSource(nullptr);
+        NetworkHelper::SetLocalPlayerIndex(0);
         DynamicLighting::ReleaseInstance();
         NetworkHelper::GetSentMessages().clear();
         NetworkHelper::SetHlkClientExists(false);
@@ -183,4 +208,61 @@ TEST_F(WorkerTest, AmmunitionBelongsToTheMissileWeaponsThatNameIt)
     dwarf.SetSlotItem(4, Index("bow"));
     EXPECT_TRUE(dwarf.ToggleAmmunition(fire));
     EXPECT_EQ(dwarf.GetChosenAmmunition(), (std::vector<int32_t>{fire, fire}));
+}
+
+TEST_F(WorkerTest, TheStateMessageCarriesTheDwarfsOwnHealthAndTheCopyFollowsItToItsDeath)
+{
+    SecondLayerGame game;
+    GameSession::SetSource(&game);
+    NetworkHelper::SetGameNetworkMode(GameSession::kNetworkSecondLayer);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetLocalPlayerIndex(1);
+    ASSERT_TRUE(NetNotifyFlag);
+    AIManager* jobs = AIManager::Instance();
+    constexpr uint64_t kId = 0x5151;
+    Worker* owned = jobs->SpawnWorker(CellPos{3, 4}, false);
+    owned->SetOwnerPlayerIndex(1);
+    owned->SetIdentity(new BaseIdentifierItem(kId));
+    Worker* copy = jobs->SpawnWorker(false, CellPos{3, 4}, kId, Color3i{}, 2, false, -1);
+    ASSERT_NE(copy, nullptr);
+    copy->SetOwnerPlayerIndex(2);
+    ASSERT_FALSE(owned->IsRemoteReplica());
+    ASSERT_TRUE(copy->IsRemoteReplica());
+    // The copy plays the animation the owner names.
+    for (Worker* dwarf : {owned, copy})
+        if (dwarf->GetAnimations().empty())
+            dwarf->GetAnimations().push_back(Ref<IAnimation>(new FakeAnimation()));
+
+    // The owner's state messages, newest last.
+    const auto states = []() {
+        std::vector<std::vector<uint8_t>> found;
+        for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+            if (sent.bytes.size() == Battle::kStateMessageSize && sent.bytes[0] == Battle::kStateMessage)
+                found.push_back(sent.bytes);
+        return found;
+    };
+    NetworkHelper::GetSentMessages().clear();
+    owned->SetHealth(25.0f, 40.0f);
+    owned->SendNetState(1.0f);
+    std::vector<std::vector<uint8_t>> sent = states();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FLOAT_EQ(FloatAt(sent[0], 21), 25.0f) << "the dwarf's own health, not the creature base's";
+    EXPECT_FLOAT_EQ(FloatAt(sent[0], 25), 40.0f);
+    ASSERT_TRUE(copy->HandleNetMessage(sent[0].data(), sent[0].size()));
+    EXPECT_FLOAT_EQ(copy->GetHealth(), 25.0f) << "the copy's health bar shows the owner's health";
+    EXPECT_FLOAT_EQ(copy->GetMaxHealth(), 40.0f);
+
+    // A blow the owner takes reaches the copy; at 0 the copy dies as its owner does.
+    owned->SetHealth(0.0f, 40.0f);
+    owned->SendNetState(1.0f);
+    sent = states();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_TRUE(copy->HandleNetMessage(sent[1].data(), sent[1].size()));
+    EXPECT_FLOAT_EQ(copy->GetHealth(), 0.0f);
+    copy->UpdateRemote(1.0f / 60.0f);
+    EXPECT_FALSE(copy->IsAlive());
+
+    NetworkHelper::SetLocalPlayerIndex(0);
+    delete copy;
+    delete owned;
 }

@@ -23,6 +23,17 @@ struct RolesLobby : NetworkHelper::IOlderLobbyRoles
     uint32_t GetOptionFlags() const override { return options; }
 };
 
+// A game of the second network layer.
+struct SecondLayerGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
 struct Routed
 {
     uint8_t id;
@@ -105,6 +116,30 @@ TEST_F(NetworkHelperTest, TheRecordOfSentMessagesKeepsTheNewestAndEveryMessageSt
         ASSERT_EQ(NetMessages::GetU32(kept[i].bytes.data() + 1), first + i) << i;
     NetworkHelper::GetSentMessages().clear();
     m_server.Clear();
+}
+
+TEST_F(NetworkHelperTest, TheRecordOfGameEventsKeepsTheNewestAndEveryEventStillGoesOut)
+{
+    NetworkHelper::GetSentGameEvents().clear();
+    SecondLayerGame game;
+    GameSession::SetSource(&game);
+    NetworkHelper::SetHlkClientQueue(&m_client);
+    const int32_t count = static_cast<int32_t>(NetworkHelper::kSentRecordLimit) + 10;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        NetworkHelper::SendGameEvent(3, 1.0f, 2.0f, i);
+        ASSERT_LE(NetworkHelper::GetSentGameEvents().size(), NetworkHelper::kSentRecordLimit) << i;
+    }
+    EXPECT_EQ(m_client.ReliableCount(), static_cast<size_t>(count));
+    const std::vector<NetworkHelper::SentGameEvent>& kept = NetworkHelper::GetSentGameEvents();
+    ASSERT_FALSE(kept.empty());
+    // The newest in the order sent, ending with the last one.
+    const int32_t first = count - static_cast<int32_t>(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i].value, first + static_cast<int32_t>(i)) << i;
+    NetworkHelper::GetSentGameEvents().clear();
+    GameSession::SetSource(nullptr);
+    m_client.Clear();
 }
 
 TEST_F(NetworkHelperTest, PushBypassesTheLiveLayers)
