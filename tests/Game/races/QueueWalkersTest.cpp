@@ -99,3 +99,31 @@ TEST_F(QueueWalkersTest, AQueuedWalkCarriesTheCreatureToItsCell)
         EXPECT_EQ(walker->GetCell(), goal);
     }
 }
+
+// The boss's second stage walks at the one it follows by its own speed, not by a queued walk: it
+// keeps walking over frames until the one it follows is within its reach, and strikes.
+TEST_F(QueueWalkersTest, TheSecondStageBossWalksUpToTheOneItFollowsAndStrikes)
+{
+    Creature* made =
+        MonstersManager::Instance()->CreateCreature(String("beetle_boss_stage2"), vec2i(10, 9), false, nullptr);
+    m_objects->FlushPending();
+    auto* boss = dynamic_cast<BeetleBoss*>(made);
+    ASSERT_NE(boss, nullptr);
+    boss->Clear();
+    RecordingCreature* target = Make("rat", vec2i(17, 9));
+    target->SetTypeCode(1);
+    boss->SetAttackTarget(target);
+    int walking = 0;
+    for (int i = 0; i < 400 && boss->GetState() != AI::kStateAttacking; ++i)
+    {
+        PathSearchBudget::Reset();
+        boss->Update(0.05f);
+        boss->LateUpdate(0.05f);
+        walking += boss->GetState() == AI::kStateWalking ? 1 : 0;
+    }
+    EXPECT_GT(walking, 40);
+    EXPECT_EQ(boss->GetState(), AI::kStateAttacking);
+    EXPECT_EQ(boss->GetVelocity().x, 0.0f);
+    EXPECT_EQ(boss->GetCell(), vec2i(15, 9)) << "two columns short of its target";
+    delete target;
+}
