@@ -127,3 +127,28 @@ TEST_F(QueueWalkersTest, TheSecondStageBossWalksUpToTheOneItFollowsAndStrikes)
     EXPECT_EQ(boss->GetCell(), vec2i(15, 9)) << "two columns short of its target";
     delete target;
 }
+
+// A yeti hurt on its way holds a moment and then goes on with the walk it had queued.
+TEST_F(QueueWalkersTest, AHurtYetiGoesOnWithItsQueuedWalk)
+{
+    Creature* made = MonstersManager::Instance()->CreateCreature(String("yeti_new"), vec2i(12, 9), false, nullptr);
+    m_objects->FlushPending();
+    auto* yeti = dynamic_cast<YetiNew*>(made);
+    ASSERT_NE(yeti, nullptr);
+    yeti->Clear();
+    const vec2i goal(18, 9);
+    yeti->Add(new AI_TaskGoto(yeti, new PathMaker(yeti, new PathContainer()), goal, AI::kActivityWalkTo, 1));
+    int frames = 0;
+    for (; frames < 400 && yeti->GetCell() != goal; ++frames)
+    {
+        if (frames == 20)
+        {
+            ASSERT_NE(yeti->GetCell(), vec2i(12, 9)) << "on its way when hurt";
+            yeti->OnMessage(String("damage"), SimpleVariant());
+        }
+        PathSearchBudget::Reset();
+        yeti->Update(0.05f);
+        yeti->LateUpdate(0.05f);
+    }
+    EXPECT_EQ(yeti->GetCell(), goal);
+}
