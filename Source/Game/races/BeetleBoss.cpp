@@ -444,6 +444,9 @@ void BeetleBoss::StartAttackAnimation(int32_t attack)
 void BeetleBoss::UpdateBattle(float dt)
 {
     (void)dt;
+    // The framework's path step ends a walk that has no path, so it is switched off only for the
+    // frames in which the boss walks to its goal by its own speed (see WalkToGoal).
+    SetFollowsPath(true);
     if (m_stage == 0 || GetState() == kStateDead)
         return;
     const IGameWorld* world = IGameWorld::Of(GetWorld());
@@ -518,6 +521,8 @@ void BeetleBoss::WalkToGoal()
         }
         SetVelocity(vec2f(static_cast<float>(d * GetWalkSpeed()), GetVelocity().y));
         SetState(kStateWalking);
+        // A walk of its queue follows its path; this one only its speed.
+        SetFollowsPath(!IsEmpty());
         return;
     }
     m_goalCell = vec2i(0, 0);

@@ -99,3 +99,56 @@ TEST_F(QueueWalkersTest, AQueuedWalkCarriesTheCreatureToItsCell)
         EXPECT_EQ(walker->GetCell(), goal);
     }
 }
+
+// The boss's second stage walks at the one it follows by its own speed, not by a queued walk: it
+// keeps walking over frames until the one it follows is within its reach, and strikes.
+TEST_F(QueueWalkersTest, TheSecondStageBossWalksUpToTheOneItFollowsAndStrikes)
+{
+    Creature* made =
+        MonstersManager::Instance()->CreateCreature(String("beetle_boss_stage2"), vec2i(10, 9), false, nullptr);
+    m_objects->FlushPending();
+    auto* boss = dynamic_cast<BeetleBoss*>(made);
+    ASSERT_NE(boss, nullptr);
+    boss->Clear();
+    RecordingCreature* target = Make("rat", vec2i(17, 9));
+    target->SetTypeCode(1);
+    boss->SetAttackTarget(target);
+    int walking = 0;
+    for (int i = 0; i < 400 && boss->GetState() != AI::kStateAttacking; ++i)
+    {
+        PathSearchBudget::Reset();
+        boss->Update(0.05f);
+        boss->LateUpdate(0.05f);
+        walking += boss->GetState() == AI::kStateWalking ? 1 : 0;
+    }
+    EXPECT_GT(walking, 40);
+    EXPECT_EQ(boss->GetState(), AI::kStateAttacking);
+    EXPECT_EQ(boss->GetVelocity().x, 0.0f);
+    EXPECT_EQ(boss->GetCell(), vec2i(15, 9)) << "two columns short of its target";
+    delete target;
+}
+
+// A yeti hurt on its way holds a moment and then goes on with the walk it had queued.
+TEST_F(QueueWalkersTest, AHurtYetiGoesOnWithItsQueuedWalk)
+{
+    Creature* made = MonstersManager::Instance()->CreateCreature(String("yeti_new"), vec2i(12, 9), false, nullptr);
+    m_objects->FlushPending();
+    auto* yeti = dynamic_cast<YetiNew*>(made);
+    ASSERT_NE(yeti, nullptr);
+    yeti->Clear();
+    const vec2i goal(18, 9);
+    yeti->Add(new AI_TaskGoto(yeti, new PathMaker(yeti, new PathContainer()), goal, AI::kActivityWalkTo, 1));
+    int frames = 0;
+    for (; frames < 400 && yeti->GetCell() != goal; ++frames)
+    {
+        if (frames == 20)
+        {
+            ASSERT_NE(yeti->GetCell(), vec2i(12, 9)) << "on its way when hurt";
+            yeti->OnMessage(String("damage"), SimpleVariant());
+        }
+        PathSearchBudget::Reset();
+        yeti->Update(0.05f);
+        yeti->LateUpdate(0.05f);
+    }
+    EXPECT_EQ(yeti->GetCell(), goal);
+}
