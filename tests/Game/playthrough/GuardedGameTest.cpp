@@ -364,6 +364,16 @@ protected:
             }
             break;
         case 8:
+            // The question waits for the host's "ok".
+            if (Dialog* question = game.GetDialog(GameScreens::kSlotQuestion);
+                Waited("the kick question", question != nullptr && HasActiveJoiner()) && question)
+            {
+                lines.push_back("asked before the kick");
+                Click(*question, "ok");
+                Next();
+            }
+            break;
+        case 9:
             // The kick goes through the server: the joiner's slot is let go.
             if (Waited("the joiner gone", !HasActiveJoiner() && Logged("Kicking player")))
                 Next("kicked the joiner");
@@ -667,6 +677,7 @@ TEST(GuardedGame, AWrongPasswordIsRefusedTheRightOneJoinsAndTheTwoPlayUntilTheHo
                                                    "a second player joined",
                                                    "the joiner's chat line is in the log",
                                                    "the joiner's technology is open here",
+                                                   "asked before the kick",
                                                    "kicked the joiner",
                                                    "ended"};
     const std::vector<std::string> joinerExpected = {"listed Granite Hall, locked, 4 slots",
