@@ -19,6 +19,8 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/RecipeServices.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
@@ -35,6 +37,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/WorldBuilder.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "framework/engTimer.h"
 #include "framework/engTimerManager.h"
@@ -650,7 +653,12 @@ public:
         // A joined colony plays in the permanent-death mode: its ordinary dwarves come only as
         // the dwarves it is owed.
         if (LevelConfig* level = LevelConfig::InstanceIfExists(); level && level->GetHeader())
+        {
             level->GetHeader()->secondValue = 1;
+            // The joined colony researches by the host's technology mode.
+            level->GetHeader()->gameKind = settings.technologyMode;
+        }
+        PrepareJoinedRecipes();
         world->CenterCameraOnCell(world->GetHomeCell().x, world->GetHomeCell().y);
         world->RevealCells(world->GetHomeCell(), 5);
     }
@@ -697,6 +705,23 @@ public:
     IHLK_ClientWorld* GetWorld() override { return RunningWorld() ? &m_world : nullptr; }
 
 private:
+    // The joined colony's recipes and technology tree made afresh for the technology mode, as a
+    // new game makes them, the first colony level's technologies explored. Quiet: every player's
+    // machine starts its own tree so, and the server hears of a technology once it is researched.
+    static void PrepareJoinedRecipes()
+    {
+        PushNetworkSendSwitch();
+        Reciper* book = Reciper::Instance();
+        Reciper::ApplyLevelRestrictions();
+        book->Init();
+        book->PrepareLevelStart();
+        if (Reciper::Services().GetTechMode() == RecipeServices::kOpenedTechTree)
+            book->OpenAllTechnologies();
+        if (Reciper::IsTechTreeMode())
+            book->ExploreTechnology(1);
+        PopNetworkSendSwitch();
+    }
+
     GameHlkClientWorld m_world;
 };
 

@@ -18,6 +18,12 @@ const uint32_t kRetry = HashString("retry").Hash();
 
 bool YesNoDialog::SenderIs(const engRequest& request, std::string_view name)
 {
+    // A layout announces each element it makes with the event "init"; the announcement of a
+    // button is no press of it, else a question opened without its show step would answer itself.
+    std::string event;
+    if (request.id == engLayoutObject::kRequestEvent && request.value.ToString(event) &&
+        engLayoutObject::SameText(event, "init"))
+        return false;
     return request.sender && engLayoutObject::SameText(request.sender->GetVar(), name);
 }
 

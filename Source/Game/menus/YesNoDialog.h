@@ -27,7 +27,8 @@ public:
     }
 
 protected:
-    // Whether the request's sender is named name (without regard to case).
+    // Whether the request's sender is named name (without regard to case); an element's "init"
+    // announcement is no request of it.
     static bool SenderIs(const engRequest& request, std::string_view name);
 };
 

@@ -244,3 +244,38 @@ TEST_F(YesNoDialogTest, TheReturnHomeTitleAndTextKeysComeFromTheStringTable)
     question->SetElementTextKey("title", "MissingKey");
     EXPECT_EQ(title->GetArgument(1), u"MissingKey") << "a key the table lacks gives the key";
 }
+
+TEST_F(YesNoDialogTest, AQuestionOpenedAsTheGameOpensItWaitsForThePlayersAnswer)
+{
+    // The running game opens a question by marking it shown; its layout then announces each of
+    // its elements ("init"), the buttons too. No such announcement is an answer.
+    for (const char* kind : {"func", "delegate"})
+    {
+        SCOPED_TRACE(kind);
+        std::vector<bool> answers;
+        Log log;
+        Ref<Dialog> dialog;
+        if (std::string(kind) == "func")
+        {
+            auto* func = new FuncYesNoDialog(String("question"));
+            func->SetAnswerFunction([&answers](bool answer, SimpleVariant) { answers.push_back(answer); });
+            dialog = func;
+        }
+        else
+        {
+            auto* question = new DelegateYesNoDialog(String("question"));
+            question->SetOkDelegate(new Container<Log, void(const SimpleVariant&)>(&log, &Log::OnOk));
+            question->SetCancelDelegate(new Container<Log, void(const SimpleVariant&)>(&log, &Log::OnCancel));
+            dialog = question;
+        }
+        dialog->SetShown(true);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(dialog->Update(0.0f), 0u) << "frame " << frame;
+        EXPECT_TRUE(answers.empty());
+        EXPECT_TRUE(log.calls.empty());
+        EXPECT_FALSE(dialog->IsClosed());
+        // The player's release of "ok" answers.
+        EXPECT_EQ(Event(*dialog, "ok", "unclick"), kOk);
+        EXPECT_EQ(answers.size() + log.calls.size(), 1u);
+    }
+}
