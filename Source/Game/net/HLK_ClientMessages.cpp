@@ -454,8 +454,9 @@ void ApplyWorldCells(IHLK_ClientWorld& world, const WorldCellsMsg& msg, const st
     const auto block = [&remap, known](int16_t index) -> int16_t {
         return index < 0 || index >= known ? int16_t{-1} : static_cast<int16_t>(remap[static_cast<size_t>(index)]);
     };
+    WorldCell* run = msg.count > 0 ? world.CellRun(msg.first, msg.count) : nullptr;
     for (int32_t i = 0; i < msg.count; ++i)
-        if (WorldCell* cell = world.CellAt(msg.first + i))
+        if (WorldCell* cell = run ? run + i : world.CellAt(msg.first + i))
         {
             *cell = msg.cells[static_cast<size_t>(i)];
             cell->front = block(cell->front);
