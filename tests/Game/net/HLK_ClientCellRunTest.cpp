@@ -3,6 +3,8 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_ClientMessages.h"
 
+#include "Source/Game/net/NetMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -125,5 +127,70 @@ TEST(HlkClientCellRun, ChunksThroughRunsMatchChunksCellByCell)
         else
             EXPECT_EQ(last.water, WorldCell{}.water);
     }
+}
+
+// The packet of a chunk of the 5 by 4 grid: cell i's front block i % 4 - 1, back i % 3, water i,
+// visit time i, a burn left that is not a number (read as whole).
+std::vector<uint8_t> ChunkBytes(int32_t first, int32_t count)
+{
+    std::vector<uint8_t> bytes(577, 0);
+    bytes[0] = 7;
+    NetMessages::PutU32(bytes.data() + 1, 5);
+    NetMessages::PutU32(bytes.data() + 5, 4);
+    for (int32_t i = 0; i < count && i < 20; ++i)
+    {
+        uint8_t* at = bytes.data() + 9 + 28 * i;
+        const int32_t index = first + i;
+        const int16_t front = static_cast<int16_t>(index % 4 - 1);
+        at[0] = static_cast<uint8_t>(front);
+        at[1] = static_cast<uint8_t>(static_cast<uint16_t>(front) >> 8);
+        at[2] = static_cast<uint8_t>(index % 3);
+        at[8] = static_cast<uint8_t>(index);
+        NetMessages::PutF32(at + 16, static_cast<float>(index));
+        NetMessages::PutU32(at + 24, 0x7FC00000u);
+    }
+    NetMessages::PutU32(bytes.data() + 569, static_cast<uint32_t>(first));
+    NetMessages::PutU32(bytes.data() + 573, static_cast<uint32_t>(count));
+    return bytes;
+}
+
+TEST(HlkClientCellRun, OnePassFromThePacketMatchesReadingThenApplying)
+{
+    const std::vector<int32_t> remap = {7, 3};
+    struct Case
+    {
+        int32_t first;
+        int32_t count;
+        bool read;
+    };
+    const Case cases[] = {
+        {0, 20, true},  {4, 7, true}, {19, 1, true}, {18, 3, false}, // ends outside the sent grid size
+        {0, 0, false},                                               // no cells
+        {0, 21, false},                                              // more cells than a chunk holds
+    };
+    for (const bool runs : {true, false})
+        for (const Case& c : cases)
+        {
+            const std::vector<uint8_t> bytes = ChunkBytes(c.first, c.count);
+            GridWorld twoSteps(runs);
+            GridWorld onePass(runs);
+            M::WorldCellsMsg msg;
+            const bool read = M::ReadWorldCells(bytes.data(), static_cast<uint32_t>(bytes.size()), msg);
+            if (read)
+                M::ApplyWorldCells(twoSteps, msg, remap);
+            EXPECT_EQ(read, c.read) << c.first << "+" << c.count;
+            EXPECT_EQ(M::ReadAndApplyWorldCells(onePass, bytes.data(), static_cast<uint32_t>(bytes.size()), remap),
+                      c.read)
+                << c.first << "+" << c.count;
+            EXPECT_EQ(onePass.width, twoSteps.width);
+            EXPECT_TRUE(SameCells(onePass.cells, twoSteps.cells)) << c.first << "+" << c.count << " runs " << runs;
+            for (size_t i = 0; i < onePass.cells.size(); ++i)
+                EXPECT_EQ(onePass.cells[i].burnLeft, twoSteps.cells[i].burnLeft) << i;
+        }
+    // A short packet is refused and leaves the world alone.
+    GridWorld world(true);
+    const std::vector<uint8_t> bytes = ChunkBytes(0, 20);
+    EXPECT_FALSE(M::ReadAndApplyWorldCells(world, bytes.data(), 576, remap));
+    EXPECT_EQ(world.width, 0);
 }
 } // namespace
