@@ -236,6 +236,14 @@ public:
             return nullptr;
         return world->GetCell(index % world->GetWidth(), index / world->GetWidth());
     }
+    WorldCell* CellRun(int32_t first, int32_t count) override
+    {
+        World* world = RunningWorld();
+        if (!world || first < 0 || count < 1 ||
+            static_cast<size_t>(first) + static_cast<size_t>(count) > world->GetCells().size())
+            return nullptr;
+        return world->GetCellByIndex(first);
+    }
     BackgroundCell* BackgroundAt(int32_t index) override
     {
         World* world = RunningWorld();

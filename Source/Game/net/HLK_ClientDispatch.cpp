@@ -480,9 +480,10 @@ void HLK_Client::OnChat(const uint8_t* data, uint32_t size)
 void HLK_Client::OnWorldCells(const uint8_t* data, uint32_t size)
 {
     IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
-    M::WorldCellsMsg msg;
-    if (!HostSkips() && world && M::ReadWorldCells(data, size, msg))
-        M::ApplyWorldCells(*world, msg, m_blockRemap);
+    // A world arrives as thousands of these chunks: each cell goes from the packet to the grid
+    // in one pass.
+    if (!HostSkips() && world)
+        M::ReadAndApplyWorldCells(*world, data, size, m_blockRemap);
 }
 
 void HLK_Client::OnBlockNames(const uint8_t* data, uint32_t size)

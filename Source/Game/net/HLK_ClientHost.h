@@ -138,6 +138,10 @@ public:
     virtual void Resize(int32_t width, int32_t height) = 0;
     // The cell of a row-major index; null outside the grid.
     virtual WorldCell* CellAt(int32_t index) = 0;
+    // The cells of count row-major indices from first, side by side in the grid, so that a chunk
+    // of cells is laid in without a call per cell; null where the grid cannot hand the run out
+    // whole (the caller then goes cell by cell through CellAt).
+    virtual WorldCell* CellRun(int32_t /*first*/, int32_t /*count*/) { return nullptr; }
     // The background record of an index; null outside the background grid.
     virtual BackgroundCell* BackgroundAt(int32_t index) = 0;
     // Stores a cell's flags whole (the grid's own operation where the world has one).

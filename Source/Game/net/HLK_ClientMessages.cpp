@@ -187,7 +187,18 @@ bool ReadChat(const uint8_t* data, uint32_t size, ChatMsg& out)
     return true;
 }
 
-bool ReadWorldCells(const uint8_t* data, uint32_t size, WorldCellsMsg& out)
+namespace
+{
+// A cell chunk's grid size, first index and count, without its cells.
+struct WorldCellsHead
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t first = 0;
+    int32_t count = 0;
+};
+// The head of a chunk; false for a chunk ReadWorldCells refuses.
+bool ReadWorldCellsHead(const uint8_t* data, uint32_t size, WorldCellsHead& out)
 {
     if (!Holds(data, size, HLK_MessageId::kWorldCells, 577))
         return false;
@@ -202,8 +213,47 @@ bool ReadWorldCells(const uint8_t* data, uint32_t size, WorldCellsMsg& out)
     out.height = height;
     out.first = first;
     out.count = count;
-    for (int32_t i = 0; i < count; ++i)
+    return true;
+}
+} // namespace
+
+bool ReadWorldCells(const uint8_t* data, uint32_t size, WorldCellsMsg& out)
+{
+    WorldCellsHead head;
+    if (!ReadWorldCellsHead(data, size, head))
+        return false;
+    out.width = head.width;
+    out.height = head.height;
+    out.first = head.first;
+    out.count = head.count;
+    for (int32_t i = 0; i < out.count; ++i)
         out.cells[static_cast<size_t>(i)] = ReadCell(data + 9 + 28 * i);
+    return true;
+}
+
+bool ReadAndApplyWorldCells(IHLK_ClientWorld& world, const uint8_t* data, uint32_t size,
+                            const std::vector<int32_t>& remap)
+{
+    // The head alone: the cells go from the packet straight to the grid, not through a record.
+    WorldCellsHead head;
+    if (!ReadWorldCellsHead(data, size, head))
+        return false;
+    if (world.GetWidth() <= 0 || world.GetHeight() <= 0)
+        world.Resize(head.width, head.height);
+    if (static_cast<int64_t>(head.first) + head.count > static_cast<int64_t>(world.GetWidth()) * world.GetHeight())
+        return true;
+    const int32_t known = static_cast<int32_t>(remap.size());
+    const auto block = [&remap, known](int16_t index) -> int16_t {
+        return index < 0 || index >= known ? int16_t{-1} : static_cast<int16_t>(remap[static_cast<size_t>(index)]);
+    };
+    WorldCell* run = world.CellRun(head.first, head.count);
+    for (int32_t i = 0; i < head.count; ++i)
+        if (WorldCell* cell = run ? run + i : world.CellAt(head.first + i))
+        {
+            *cell = ReadCell(data + 9 + 28 * i);
+            cell->front = block(cell->front);
+            cell->back = block(cell->back);
+        }
     return true;
 }
 
@@ -454,8 +504,9 @@ void ApplyWorldCells(IHLK_ClientWorld& world, const WorldCellsMsg& msg, const st
     const auto block = [&remap, known](int16_t index) -> int16_t {
         return index < 0 || index >= known ? int16_t{-1} : static_cast<int16_t>(remap[static_cast<size_t>(index)]);
     };
+    WorldCell* run = msg.count > 0 ? world.CellRun(msg.first, msg.count) : nullptr;
     for (int32_t i = 0; i < msg.count; ++i)
-        if (WorldCell* cell = world.CellAt(msg.first + i))
+        if (WorldCell* cell = run ? run + i : world.CellAt(msg.first + i))
         {
             *cell = msg.cells[static_cast<size_t>(i)];
             cell->front = block(cell->front);

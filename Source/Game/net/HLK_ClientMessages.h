@@ -105,6 +105,10 @@ bool ReadBlockNames(const uint8_t* data, uint32_t size, BlockNamesMsg& out);
 // that does not end inside it is dropped; each cell's blocks go through the block-name table
 // (an index the table does not hold becomes no block).
 void ApplyWorldCells(IHLK_ClientWorld& world, const WorldCellsMsg& msg, const std::vector<int32_t>& remap);
+// ReadWorldCells and ApplyWorldCells in one pass, each cell read from the packet into its place:
+// false (and the world untouched) for a chunk ReadWorldCells refuses.
+bool ReadAndApplyWorldCells(IHLK_ClientWorld& world, const uint8_t* data, uint32_t size,
+                            const std::vector<int32_t>& remap);
 // A received block-name chunk added to the table: only the first chunk starts it again, and the
 // table holds at most the limit.
 void ApplyBlockNames(IHLK_ClientWorld& world, const BlockNamesMsg& msg, std::vector<int32_t>& remap, size_t limit);
