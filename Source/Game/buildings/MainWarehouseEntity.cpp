@@ -478,3 +478,14 @@ bool MainWarehouseEntity::IsStateOwnerReady() { return PrecacheMedia(); }
 bool MainWarehouseEntity::IsStateOwnerAwaitingServer() const { return GetFlag() != 0; }
 
 uint64_t MainWarehouseEntity::GetStateOwnerNetworkId() const { return GetIdentifier(); }
+
+bool MainWarehouseEntity::AcceptsReceivedState(const HashString& name) const
+{
+    // In a joined game every machine brings its own colony's dwarves through the one shared home.
+    // A peer's state (its own portal closing to "idle", say) that replaced this machine's portal
+    // state would stop the animation before its "event_spawn": the dwarf would never come and the
+    // pending arrival would refuse every later request. The home's fall always comes through.
+    if (!m_arrivalPending || name.Hash() == kDie.Hash() || name.Hash() == kDead.Hash())
+        return true;
+    return !IsState(kArrival) && !IsState(kPortaling) && !IsState(kPortalingBiome);
+}

@@ -177,6 +177,9 @@ protected:
     bool IsStateOwnerReady() override;
     bool IsStateOwnerAwaitingServer() const override;
     uint64_t GetStateOwnerNetworkId() const override;
+    // While this machine's arrival is pending in its portal state ("arrival", "portaling",
+    // "portaling_biome"), a peer's state other than the fall ("die", "dead") is held back.
+    bool AcceptsReceivedState(const HashString& name) const override;
 
 private:
     bool IsDying() const { return IsState(kDie) || IsState(kDead); }
