@@ -72,8 +72,9 @@ public:
 protected:
     virtual void OnStateChanged(const HashString& name) { (void)name; }
     virtual void OnStateAnimationDone(const HashString& name) { (void)name; }
-    // Whether a state received from a peer replaces the current one; every state by default.
-    virtual bool AcceptsReceivedState(const HashString& name) const
+    // Whether a state received from a peer replaces the current one now (an owner that holds it
+    // back may enter it later); every state by default.
+    virtual bool AcceptsReceivedState(const HashString& name)
     {
         (void)name;
         return true;

@@ -554,6 +554,30 @@ TEST_F(ShippedWarehouseTest, APeersStateWaitsUntilTheLocalArrivalsDwarfIsOut)
     EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kDie));
 }
 
+// The joiner's home is a copy of the host's, whose state the host decides: the host's state held
+// back during the joiner's own arrival is entered once the portal has let the dwarf out, so the
+// portal opens again for the next one.
+TEST_F(ShippedWarehouseTest, ACopyEntersThePeersHeldStateAfterItsOwnArrival)
+{
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    warehouse->SetFlag(1);
+    Step(*warehouse, 1);
+    ASSERT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kIdle.Hash()));
+    ASSERT_TRUE(warehouse->HasArrived()) << "a copy of another machine's home";
+    for (int arrival = 1; arrival <= 2; ++arrival)
+    {
+        ASSERT_TRUE(warehouse->RequestArrival("worker")) << arrival;
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kPortaling));
+        Step(*warehouse, 1);
+        EXPECT_FALSE(warehouse->ApplyStateHash(MainWarehouseEntity::kIdle.Hash()));
+        Step(*warehouse, 20);
+        EXPECT_EQ(arrivals.made.size(), static_cast<size_t>(arrival));
+        EXPECT_FALSE(warehouse->IsBusy());
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle)) << arrival;
+    }
+}
+
 // The shipped warehouse names no biome skin, which would take the damage stage's place at its first
 // second.
 TEST_F(ShippedWarehouseTest, AWarehouseLoadedAtThirtyPercentShowsTheSkinOfStageThree)

@@ -139,7 +139,7 @@ public:
                 if (const auto* building = dynamic_cast<const MainWarehouseEntity*>(entity.Get()))
                     text << ", " << (building == home ? "the" : "a") << " home at " << building->GetCellPos().x << ','
                          << building->GetCellPos().y << " in state '" << building->GetCurrentState().Text().c_str()
-                         << "'";
+                         << "'" << (building->GetFlag() != 0 ? " (a copy)" : "");
         Note("dwarves:" + text.str());
     }
 
