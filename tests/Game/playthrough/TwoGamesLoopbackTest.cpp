@@ -727,6 +727,6 @@ void PlayTwoGames(bool joinersDig)
 
 TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigsAndKills) { PlayTwoGames(false); }
 
-// Off until it holds: under load the joined colony's first dwarf has not always arrived, and a
-// block change the joiner sent (message 23 goes unreliable) has once not reached the host.
-TEST(TwoGamesLoopback, DISABLED_AJoinedColonysOwnDwarfDigsWhatItsPlayerMarksAndTheHostSeesIt) { PlayTwoGames(true); }
+// A block change the joiner sends goes unreliable (message 23): a lost one under heavy load fails
+// this test, which the trace then shows.
+TEST(TwoGamesLoopback, AJoinedColonysOwnDwarfDigsWhatItsPlayerMarksAndTheHostSeesIt) { PlayTwoGames(true); }
