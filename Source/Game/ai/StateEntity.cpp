@@ -93,6 +93,8 @@ bool StateEntity::ApplyStateHash(uint32_t stateHash)
     for (const State& state : m_states)
         if (state.name.Hash() == stateHash)
         {
+            if (!AcceptsReceivedState(state.name))
+                return false;
             SetState(state.name);
             return true;
         }

@@ -49,7 +49,7 @@ public:
     // Reads a state message: false unless it is exactly 13 bytes with the id 51.
     static bool ReadStateMessage(const uint8_t* bytes, size_t size, uint64_t& networkId, uint32_t& stateHash);
     // A state received from a peer: SetState with the record of that hash; false (nothing changes)
-    // for a hash the table does not know.
+    // for a hash the table does not know or a state the owner holds back.
     bool ApplyStateHash(uint32_t stateHash);
 
     // The current state's name; until a state is entered after a load, the name the load read
@@ -72,6 +72,13 @@ public:
 protected:
     virtual void OnStateChanged(const HashString& name) { (void)name; }
     virtual void OnStateAnimationDone(const HashString& name) { (void)name; }
+    // Whether a state received from a peer replaces the current one now (an owner that holds it
+    // back may enter it later); every state by default.
+    virtual bool AcceptsReceivedState(const HashString& name)
+    {
+        (void)name;
+        return true;
+    }
 
     // The owner: its animation (null when none), the animation a state plays, whether its media
     // are ready to play, and whether it is a joined client's copy that awaits the server.

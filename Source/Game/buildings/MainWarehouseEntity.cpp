@@ -478,3 +478,35 @@ bool MainWarehouseEntity::IsStateOwnerReady() { return PrecacheMedia(); }
 bool MainWarehouseEntity::IsStateOwnerAwaitingServer() const { return GetFlag() != 0; }
 
 uint64_t MainWarehouseEntity::GetStateOwnerNetworkId() const { return GetIdentifier(); }
+
+bool MainWarehouseEntity::IsPortalState(const HashString& name)
+{
+    return name.Hash() == kArrival.Hash() || name.Hash() == kPortaling.Hash() || name.Hash() == kPortalingBiome.Hash();
+}
+
+bool MainWarehouseEntity::AcceptsReceivedState(const HashString& name)
+{
+    // In a joined game every machine brings its own colony's dwarves through the one shared home.
+    // A peer's state (its own portal closing to "idle", say) that replaced this machine's portal
+    // state would stop the animation before its "event_spawn": the dwarf would never come and the
+    // pending arrival would refuse every later request. The home's fall always comes through.
+    if (!m_arrivalPending || name.Hash() == kDie.Hash() || name.Hash() == kDead.Hash() ||
+        !IsPortalState(GetCurrentState()))
+    {
+        m_heldState = HashString();
+        return true;
+    }
+    m_heldState = name;
+    return false;
+}
+
+void MainWarehouseEntity::OnStateAnimationDone(const HashString& name)
+{
+    if (m_arrivalPending || !IsPortalState(name) || m_heldState.Hash() == 0)
+        return;
+    const HashString held = m_heldState;
+    m_heldState = HashString();
+    // A copy that awaits the server enters no state of its own: it takes the peer's held one.
+    if (IsStateOwnerAwaitingServer())
+        SetState(held);
+}

@@ -177,9 +177,17 @@ protected:
     bool IsStateOwnerReady() override;
     bool IsStateOwnerAwaitingServer() const override;
     uint64_t GetStateOwnerNetworkId() const override;
+    // While this machine's arrival is pending in its portal state ("arrival", "portaling",
+    // "portaling_biome"), a peer's state other than the fall ("die", "dead") is held back: the
+    // last one held is entered when the portal's animation ends after the dwarf came out, by a
+    // copy that awaits the server (one that decides its own state goes on by its table).
+    bool AcceptsReceivedState(const HashString& name) override;
+    void OnStateAnimationDone(const HashString& name) override;
 
 private:
     bool IsDying() const { return IsState(kDie) || IsState(kDead); }
+    // "arrival", "portaling" or "portaling_biome": a dwarf comes through the portal.
+    static bool IsPortalState(const HashString& name);
     void OnDayHasCome() { m_damageToday = 0.0f; }
     // The named bone's position plus the entity's, half a cell lower with lower.
     vec2f BonePoint(const char* bone, bool lower) const;
@@ -193,6 +201,8 @@ private:
     bool m_biomePortal = false;
     int32_t m_damageStage = 0;
     std::string m_pendingKind;
+    // A peer's state held back during this machine's arrival.
+    HashString m_heldState;
     float m_damageToday = 0.0f;
     float m_lastReported = 0.0f;
     std::vector<int32_t> m_effects;

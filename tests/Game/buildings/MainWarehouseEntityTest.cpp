@@ -1,6 +1,6 @@
 // The main warehouse: its arrivals through the portal with a revival, the daily damage rule, the
 // health notices at their thresholds, the damage stages, its fall and its record in the forms of
-// older files; the shipped warehouse's skeleton.
+// older files; the shipped warehouse's skeleton and a peer's state during an arrival.
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/combat/WaveLossHook.h"
@@ -513,6 +513,69 @@ TEST_F(ShippedWarehouseTest, TheFirstDwarfComesAtTheArrivalsSpawnEventAndTheNext
     Step(*warehouse, 20);
     EXPECT_EQ(arrivals.made.size(), 2u);
     EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle));
+}
+
+// A joined game's machines share one home: a peer's state that comes while this machine's dwarf is
+// on its way through the portal leaves the portal open until the dwarf is out; the fall and the
+// states that come afterwards are taken.
+TEST_F(ShippedWarehouseTest, APeersStateWaitsUntilTheLocalArrivalsDwarfIsOut)
+{
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    const uint32_t idle = MainWarehouseEntity::kIdle.Hash();
+    ASSERT_TRUE(warehouse->RequestArrival("worker"));
+    Step(*warehouse, 2);
+    EXPECT_FALSE(warehouse->ApplyStateHash(idle)) << "the first arrival's fade-in";
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kArrival));
+    Step(*warehouse, 9);
+    ASSERT_EQ(arrivals.made.size(), 1u) << "the arrival's spawn event still played";
+    EXPECT_FALSE(warehouse->IsBusy());
+    Step(*warehouse, 5);
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle));
+
+    for (const HashString& received : {MainWarehouseEntity::kIdle, MainWarehouseEntity::kCut})
+    {
+        ASSERT_TRUE(warehouse->RequestArrival("worker_female")) << received.Text().c_str();
+        Step(*warehouse, 1);
+        EXPECT_FALSE(warehouse->ApplyStateHash(received.Hash())) << received.Text().c_str();
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kPortaling)) << received.Text().c_str();
+        Step(*warehouse, 20);
+        EXPECT_FALSE(warehouse->IsBusy()) << received.Text().c_str();
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle)) << received.Text().c_str();
+    }
+    ASSERT_EQ(arrivals.made.size(), 3u);
+    EXPECT_EQ(arrivals.made.back().kind, "worker_female");
+
+    // With no arrival of its own pending the peer's state is taken; the fall always is.
+    EXPECT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kCut.Hash()));
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kCut));
+    ASSERT_TRUE(warehouse->RequestArrival("worker"));
+    EXPECT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kDie.Hash()));
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kDie));
+}
+
+// The joiner's home is a copy of the host's, whose state the host decides: the host's state held
+// back during the joiner's own arrival is entered once the portal has let the dwarf out, so the
+// portal opens again for the next one.
+TEST_F(ShippedWarehouseTest, ACopyEntersThePeersHeldStateAfterItsOwnArrival)
+{
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    warehouse->SetFlag(1);
+    Step(*warehouse, 1);
+    ASSERT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kIdle.Hash()));
+    ASSERT_TRUE(warehouse->HasArrived()) << "a copy of another machine's home";
+    for (int arrival = 1; arrival <= 2; ++arrival)
+    {
+        ASSERT_TRUE(warehouse->RequestArrival("worker")) << arrival;
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kPortaling));
+        Step(*warehouse, 1);
+        EXPECT_FALSE(warehouse->ApplyStateHash(MainWarehouseEntity::kIdle.Hash()));
+        Step(*warehouse, 20);
+        EXPECT_EQ(arrivals.made.size(), static_cast<size_t>(arrival));
+        EXPECT_FALSE(warehouse->IsBusy());
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle)) << arrival;
+    }
 }
 
 // The shipped warehouse names no biome skin, which would take the damage stage's place at its first

@@ -139,7 +139,7 @@ public:
                 if (const auto* building = dynamic_cast<const MainWarehouseEntity*>(entity.Get()))
                     text << ", " << (building == home ? "the" : "a") << " home at " << building->GetCellPos().x << ','
                          << building->GetCellPos().y << " in state '" << building->GetCurrentState().Text().c_str()
-                         << "'";
+                         << "'" << (building->GetFlag() != 0 ? " (a copy)" : "");
         Note("dwarves:" + text.str());
     }
 
@@ -727,6 +727,6 @@ void PlayTwoGames(bool joinersDig)
 
 TEST(TwoGamesLoopback, AJoiningGameReceivesTheHostsWorldAndSeesWhatTheHostDigsAndKills) { PlayTwoGames(false); }
 
-// Off until it holds: under load the joined colony's first dwarf has not always arrived, and a
-// block change the joiner sent (message 23 goes unreliable) has once not reached the host.
-TEST(TwoGamesLoopback, DISABLED_AJoinedColonysOwnDwarfDigsWhatItsPlayerMarksAndTheHostSeesIt) { PlayTwoGames(true); }
+// A block change the joiner sends goes unreliable (message 23): a lost one under heavy load fails
+// this test, which the trace then shows.
+TEST(TwoGamesLoopback, AJoinedColonysOwnDwarfDigsWhatItsPlayerMarksAndTheHostSeesIt) { PlayTwoGames(true); }
