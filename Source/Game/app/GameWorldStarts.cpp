@@ -8,6 +8,8 @@
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MobGameObject.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
@@ -49,6 +51,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -56,6 +59,28 @@ namespace
 constexpr int32_t kGenerationAttempts = 2;
 // The resource property that names an achievement.
 constexpr int32_t kPropertyAchievement = 370;
+
+// Takes the creatures of the world before (the start menu's, or the last game's) out of the scene
+// without their deaths: a joining machine's world is emptied for the host to fill with its own
+// creatures, and the old ones, standing outside a world of no cells, would die there with their
+// loot and boss banners. The dwarves leave with their manager.
+void RemovePreviousWorldCreatures()
+{
+    GameObjectManager* objects = GameObjectManager::InstanceIfExists();
+    if (!objects)
+        return;
+    objects->FlushPending();
+    std::vector<GameObject*> creatures;
+    for (GameObject* object : objects->GetObjects())
+        if (object && (dynamic_cast<MobGameObject*>(object) || dynamic_cast<Creature*>(object)))
+            creatures.push_back(object);
+    for (GameObject* object : creatures)
+    {
+        objects->RemoveObject(object);
+        if (!object->IsExternallyOwned())
+            delete object;
+    }
+}
 } // namespace
 
 void Game::StartLevel(bool initialLoad, bool customWorld)
@@ -295,6 +320,8 @@ void Game::StartNetworkWorld(bool generate)
     SetNetworkMode(kNetworkSecondLayer);
     // The network game's settings prepared the current description; it is kept.
     WorldClock = 0.0f;
+    if (!generate)
+        RemovePreviousWorldCreatures();
     WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kWorld);
     m_aiManager = AIManager::Instance();
     LuaGameScript::Instance()->Load();

@@ -25,9 +25,11 @@
 #include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/races/Troll.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -780,6 +782,46 @@ TEST_F(StartTest, NetworkStartsMakeTheWorldOnlyWhenTheyGenerateIt)
     }
     HLK_Client::DestroyInstance();
     EXPECT_FALSE(game->LoadMultiplayerWorld());
+}
+
+TEST_F(StartTest, AJoiningClientsWorldStartsWithoutTheCreaturesOfTheWorldBeforeAndNoneOfThemDies)
+{
+    // The world shown before joining (the start menu's) holds a living troll and a creature of
+    // the registry; the joining machine's world is emptied for the host to fill.
+    dir.Write(
+        "data/creatures.xml",
+        R"(<creatures><creature name="troll"><params><ai value="Troll"/><healt value="400"/>)"
+        R"(<beastiary_name value="troll"/></params></creature>)"
+        R"(<creature name="hen"><params><ai value="chicken"/><healt value="15"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Game* game = Loaded();
+    new LevelConfig(String("levels/1.xml"));
+    game->GetWorld()->Resize(40, 30);
+    GameObjectManager* objects = GameObjectManager::Instance();
+    const auto trolls = [objects] {
+        return std::count_if(objects->GetObjects().begin(), objects->GetObjects().end(),
+                             [](const GameObject* object) { return dynamic_cast<const Troll*>(object) != nullptr; });
+    };
+    GameObject* made = nullptr;
+    MonstersManager::Instance()->CreateCreature(String("troll"), vec2i(15, 20), false, &made);
+    ASSERT_NE(dynamic_cast<Troll*>(made), nullptr);
+    ASSERT_NE(MonstersManager::Instance()->CreateCreature(String("hen"), vec2i(5, 20), false, nullptr), nullptr);
+    objects->Update(0.1f);
+    ASSERT_EQ(trolls(), 1);
+    ASSERT_GT(dynamic_cast<Troll*>(made)->GetHealt(), 0.0f) << "alive in the world it was made in";
+
+    static std::vector<std::string> s_banners;
+    s_banners.clear();
+    Troll::SetBossDeathHook([](const String& name) { s_banners.emplace_back(name.c_str()); });
+    game->StartNetworkWorld(false);
+    for (int frame = 0; frame < 3; ++frame)
+        objects->Update(0.1f);
+    EXPECT_TRUE(s_banners.empty()) << "no troll died on the joining machine";
+    EXPECT_EQ(trolls(), 0);
+    EXPECT_TRUE(MonstersManager::Instance()->GetCreatures().empty());
+    Troll::SetBossDeathHook(&Beastiary::ShowBossDeath);
+    HLK_Client::DestroyInstance();
 }
 
 TEST_F(StartTest, ANewLevelResetsTheColonyRunsTheScriptsAndRefreshesTheHud)
