@@ -105,6 +105,8 @@ TEST_F(ShippedDwarfPlateTest, TheDwarfOfThePanelShowsItsNameAndActionOverIt)
     Worker* dwarf = manager->CreateWorker(false);
     dwarf->SetCell(3, 3);
     dwarf->SetNameText("Brogan");
+    // The game may draw a new dwarf once before it wakes: it has no plate yet then.
+    dwarf->DrawOverlay(vec2f(0.0f, 0.0f), false);
     GameObjectManager::Instance()->AwakeObject(dwarf);
     UIDwarfActionBehaviour* plate = PlateOf(*dwarf);
     ASSERT_NE(plate, nullptr);
