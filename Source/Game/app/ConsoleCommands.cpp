@@ -8,11 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void CmdImplementation::ReportUnavailable() const
-{
-    ConsolePrint("   " + GetName() + ": the multiplayer layer is not available yet");
-}
-
 void CmdListCommands::Execute(const std::vector<std::string>&)
 {
     ConsolePrint("Listing all commands...");
@@ -23,19 +18,16 @@ void CmdListCommands::Execute(const std::vector<std::string>&)
 void CmdCreateServer::Execute(const std::vector<std::string>&)
 {
     HLK_Client::CreateInstance()->HostGame(HLK_GameSettings{});
-    ReportUnavailable();
 }
 
 void CmdListingLANServer::Execute(const std::vector<std::string>&)
 {
     HLK_Client::CreateInstance()->GetServerBrowser().RequestLanList();
-    ReportUnavailable();
 }
 
 void CmdListingInetServer::Execute(const std::vector<std::string>&)
 {
     HLK_Client::CreateInstance()->GetServerBrowser().RequestList();
-    ReportUnavailable();
 }
 
 void CmdCloseServer::Execute(const std::vector<std::string>&)
@@ -45,7 +37,6 @@ void CmdCloseServer::Execute(const std::vector<std::string>&)
         client->Shutdown();
         client->Close();
     }
-    ReportUnavailable();
 }
 
 void CmdConnectServer::Execute(const std::vector<std::string>& words)
@@ -65,14 +56,12 @@ void CmdConnectServer::Execute(const std::vector<std::string>& words)
         return;
     }
     client->Connect(client->GetServerBrowser().GetEntries()[static_cast<size_t>(n - 1)].lobbyId);
-    ReportUnavailable();
 }
 
 void CmdDissconnectServer::Execute(const std::vector<std::string>&)
 {
     if (HLK_Client* client = HLK_Client::Instance())
         client->Disconnect();
-    ReportUnavailable();
 }
 
 void CmdSearch_Lobby::Execute(const std::vector<std::string>& words)
@@ -87,5 +76,4 @@ void CmdSearch_Lobby::Execute(const std::vector<std::string>& words)
         lobby->Create();
     else
         return;
-    ReportUnavailable();
 }

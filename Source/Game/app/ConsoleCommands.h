@@ -20,10 +20,6 @@ public:
     const std::string& GetName() const { return m_name; }
     const std::string& GetDescription() const { return m_description; }
 
-protected:
-    // Tells the console that what the command drives is not built yet (its subsystem grows it).
-    void ReportUnavailable() const;
-
 private:
     std::string m_name;
     std::string m_description;

@@ -135,11 +135,15 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
     }
     else
         m_look.plateOwnerSlot = -1;
+    // The name counts as given only once a plate took it: a plate the dwarf gets later (its
+    // kind's behaviours are made when it wakes) is named too.
+    bool told = false;
     for (GameBehaviour* behaviour : GetBehaviours())
     {
         auto* plate = dynamic_cast<IActionUI*>(behaviour);
         if (!plate)
             continue;
+        told = true;
         plate->SetAction(GetActionIcon());
         const bool shown = (ownText ? named : ownerListed) && !dead && !hidden;
         plate->SetVisible(shown);
@@ -150,7 +154,7 @@ void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
             plate->SetColor(colour);
         }
     }
-    if (rename)
+    if (rename && told)
         m_look.plateNamed = true;
     // The thought bubbles over the head, unless asleep or out of play.
     if (GetState() != kStateSleeping && !IsOutOfPlay())

@@ -212,7 +212,8 @@ TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
 }
 
 // Every shipped dwarf kind carries the werewolf disease, which turns it into the "werewolf" kind;
-// the moon-howler hero, which changes by a power of its own, carries only the tracker.
+// the moon-howler hero, which changes by a power of its own, carries only the tracker and the
+// action icon.
 TEST_F(AIParamsTest, EveryShippedDwarfKindCarriesTheWerewolfDiseaseButTheMoonHowlerHero)
 {
     EnterShippedContent();
@@ -228,10 +229,11 @@ TEST_F(AIParamsTest, EveryShippedDwarfKindCarriesTheWerewolfDiseaseButTheMoonHow
             names.emplace_back(XmlParam::GetString(e, "value", String()).c_str());
         return names;
     };
-    const std::vector<std::string> dwarf{"BlockPositionTracker", "LycanthropyBehaviour"};
+    const std::vector<std::string> dwarf{"BlockPositionTracker", "UIDwarfActionBehaviour", "LycanthropyBehaviour"};
     for (const char* kind : {"worker", "worker_female", "hero_delver", "hero_grovekeeper"})
         EXPECT_EQ(behaviours(kind), dwarf) << kind;
-    EXPECT_EQ(behaviours("hero_moonhowler"), std::vector<std::string>{"BlockPositionTracker"});
+    EXPECT_EQ(behaviours("hero_moonhowler"),
+              (std::vector<std::string>{"BlockPositionTracker", "UIDwarfActionBehaviour"}));
     const TiXmlElement* disease = XmlParam::FindByPath(definition("worker"), "behaviours")->LastChild()->ToElement();
     const String spawn = XmlParam::ReadString(disease, "spawn", String());
     EXPECT_EQ(spawn, String("werewolf"));

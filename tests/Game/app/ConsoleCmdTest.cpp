@@ -110,24 +110,30 @@ TEST_F(ConsoleTest, ConnectWithoutAClientFindsNoServer)
     EXPECT_EQ(HLK_Client::Instance(), nullptr);
 }
 
-TEST_F(ConsoleTest, TheServerCommandsDriveTheClientAndSayTheyAreNotAvailable)
+// The multiplayer commands drive the client and write nothing beyond the echo of the line: what
+// they start is shown by the network layer itself.
+TEST_F(ConsoleTest, TheServerCommandsDriveTheClientQuietly)
 {
-    const std::string out = Run("server");
-    EXPECT_EQ(out, "server\n   server: the multiplayer layer is not available yet\n");
+    EXPECT_EQ(Run("server"), "server\n");
     HLK_Client* client = HLK_Client::Instance();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->GetHostedGames(), 1);
     EXPECT_EQ(client->GetHostedSettings().serverName, "");
     EXPECT_EQ(client->GetHostedSettings().maxPlayers, 0);
     client->GetServerBrowser().GetEntries().resize(3);
-    Run("lan");
+    EXPECT_EQ(Run("lan"), "lan\n");
     EXPECT_TRUE(client->GetServerBrowser().GetEntries().empty()) << "no local list: empty at once";
-    Run("inet");
+    EXPECT_EQ(Run("inet"), "inet\n");
     EXPECT_FALSE(client->GetServerBrowser().IsRefreshing()) << "no store to ask: an empty answer";
-    Run("dis");
+    client->GetServerBrowser().GetEntries().resize(1);
+    client->GetServerBrowser().GetEntries()[0].lobbyId = 7;
+    EXPECT_EQ(Run("con 1"), "con 1\n");
+    EXPECT_EQ(client->GetServerStoreId(), 7u);
+    EXPECT_EQ(Run("dis"), "dis\n");
     EXPECT_EQ(client->GetState(), HLK_ClientState::kIdle);
-    Run("close");
+    EXPECT_EQ(Run("close"), "close\n");
     EXPECT_TRUE(client->IsClosed());
+    EXPECT_EQ(Run("lobby"), "lobby\n");
 }
 
 TEST_F(ConsoleTest, LobbySearchesCreatesOrIgnores)

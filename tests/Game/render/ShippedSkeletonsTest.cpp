@@ -137,7 +137,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "troll",
                                                "cave_beast",
                                                "main_menu",
-                                               "menu_goblin"}));
+                                               "menu_goblin",
+                                               "icons"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

@@ -330,7 +330,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/figure/troll.json",
                                                "gfx/spine/figure/cave_beast.json",
                                                "gfx/spine/main_menu/main_menu.json",
-                                               "gfx/spine/goblin/menu_goblin.json"}));
+                                               "gfx/spine/goblin/menu_goblin.json",
+                                               "gfx/spine/icons/icons.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
