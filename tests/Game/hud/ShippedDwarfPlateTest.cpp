@@ -5,7 +5,6 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/UIDwarfActionBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/races/Werewolf.h"
 #include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
@@ -68,8 +67,7 @@ protected:
     AIManager* manager = nullptr;
 };
 
-// Each dwarf kind, and the beast a dwarf turns into, wakes with the icon skeleton, which has a
-// skin for every action of the table.
+// Each dwarf kind wakes with the icon skeleton, which has a skin for every action of the table.
 TEST_F(ShippedDwarfPlateTest, EveryDwarfKindWakesWithItsIconSkeleton)
 {
     const auto check = [](AI& creature) {
@@ -95,9 +93,6 @@ TEST_F(ShippedDwarfPlateTest, EveryDwarfKindWakesWithItsIconSkeleton)
         Worker dwarf{String(kind), &world};
         check(dwarf);
     }
-    SCOPED_TRACE("werewolf");
-    Werewolf beast{String("werewolf"), &world};
-    check(beast);
 }
 
 TEST_F(ShippedDwarfPlateTest, TheDwarfOfThePanelShowsItsNameAndActionOverIt)

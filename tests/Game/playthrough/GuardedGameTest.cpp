@@ -64,23 +64,6 @@ void KeepLogLine(int level, std::string_view text)
         g_previousLog(level, text);
 }
 
-// A note one game leaves for the other: a file of one line in the shared folder.
-void Leave(const fs::path& folder, const std::string& name, const std::string& text)
-{
-    const fs::path file = folder / name;
-    {
-        std::ofstream out(file.string() + ".tmp");
-        out << text << '\n';
-    }
-    fs::rename(file.string() + ".tmp", file);
-}
-
-std::string Read(const fs::path& folder, const std::string& name)
-{
-    const std::vector<std::string> lines = playsupport::ReadLines(folder / name);
-    return lines.empty() ? std::string() : lines.front();
-}
-
 std::string Narrow(const std::u16string& text)
 {
     std::string narrow;
@@ -237,7 +220,7 @@ protected:
             m_toldRefusal = true;
             lines.push_back("the server refused a wrong password");
         }
-        const bool joinerDone = !Read(m_shared, "joiner_done").empty();
+        const bool joinerDone = !playsupport::ReadNote(m_shared, "joiner_done").empty();
         if (m_stage > 2 && m_stage < 7 && joinerDone)
         {
             Finish("the joiner ended early");
@@ -290,12 +273,13 @@ protected:
             if (Waited("the hosted world", HLK_Server::Running() && game.GetScreenState() == GameScreens::kScreenPlay &&
                                                world && world->GetWidth() > 0))
             {
-                Leave(m_shared, "host_world", WorldSize(*world));
+                playsupport::LeaveNote(m_shared, "host_world", WorldSize(*world));
                 Next("hosting");
             }
             break;
         case 3:
-            if (Waited("the joiner", Players() >= 2 && !Read(m_shared, "joiner_playing").empty(), 3 * kPatience))
+            if (Waited("the joiner", Players() >= 2 && !playsupport::ReadNote(m_shared, "joiner_playing").empty(),
+                       3 * kPatience))
                 Next("a second player joined");
             break;
         case 4:
@@ -319,13 +303,13 @@ protected:
             if (Waited("the joiner's chat line", ChatHas(kJoinerLine, u"Joiner")))
             {
                 Next("the joiner's chat line is in the log");
-                Leave(m_shared, "host_read_chat", "1");
+                playsupport::LeaveNote(m_shared, "host_read_chat", "1");
             }
             break;
         case 6:
         {
             // The technology the joiner opened is voted open for every player.
-            const std::string voted = Read(m_shared, "voted");
+            const std::string voted = playsupport::ReadNote(m_shared, "voted");
             if (voted.empty())
             {
                 Waited("the joiner's technology", false);
@@ -446,7 +430,8 @@ protected:
         switch (m_stage)
         {
         case 0:
-            if (Waited("the hosted game", !Read(m_shared, "host_world").empty(), 2 * kPatience) && OpenJoinPage(game))
+            if (Waited("the hosted game", !playsupport::ReadNote(m_shared, "host_world").empty(), 2 * kPatience) &&
+                OpenJoinPage(game))
                 Next();
             break;
         case 1:
@@ -501,9 +486,10 @@ protected:
                                                CurrentWorld->GetWidth() > 0))
             {
                 lines.push_back("playing in slot " + std::to_string(client->GetOwnSlot()));
-                lines.push_back(WorldSize(*CurrentWorld) == Read(m_shared, "host_world") ? "the host's world"
-                                                                                         : "another world");
-                Leave(m_shared, "joiner_playing", "1");
+                lines.push_back(WorldSize(*CurrentWorld) == playsupport::ReadNote(m_shared, "host_world")
+                                    ? "the host's world"
+                                    : "another world");
+                playsupport::LeaveNote(m_shared, "joiner_playing", "1");
                 Next();
             }
             break;
@@ -528,14 +514,14 @@ protected:
         case 10:
             if (SendsTheChatLine(game))
                 return;
-            if (Waited("the host reading the chat", !Read(m_shared, "host_read_chat").empty()))
+            if (Waited("the host reading the chat", !playsupport::ReadNote(m_shared, "host_read_chat").empty()))
                 Next();
             break;
         case 11:
             // A technology researched here is voted open for every player by the server.
             if (const uint32_t key = ResearchATechnology(); key != 0)
             {
-                Leave(m_shared, "voted", std::to_string(key));
+                playsupport::LeaveNote(m_shared, "voted", std::to_string(key));
                 Next("researched a technology");
             }
             else
@@ -562,7 +548,7 @@ protected:
         if (LoggedAPassword())
             lines.push_back("a password in the log");
         WriteTimes("joiner_times.txt");
-        Leave(m_shared, "joiner_done", "1");
+        playsupport::LeaveNote(m_shared, "joiner_done", "1");
         End(why);
     }
 

@@ -289,6 +289,25 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& file)
     return lines;
 }
 
+// A note one game process leaves for another: a file of one line in the shared folder, written
+// under another name first so that the reader never sees half of it.
+inline void LeaveNote(const std::filesystem::path& folder, const std::string& name, const std::string& text)
+{
+    const std::filesystem::path file = folder / name;
+    {
+        std::ofstream out(file.string() + ".tmp");
+        out << text << '\n';
+    }
+    std::filesystem::rename(file.string() + ".tmp", file);
+}
+
+// The note of the name, or an empty text while there is none.
+inline std::string ReadNote(const std::filesystem::path& folder, const std::string& name)
+{
+    const std::vector<std::string> lines = ReadLines(folder / name);
+    return lines.empty() ? std::string() : lines.front();
+}
+
 // What a game is at a moment, as one line of fields separated by "|": the dwarves (cell, position
 // bits, state, activity and the cell and type of the job each carries), the job list in its order
 // (cell, type, active flag, the index of its dwarf), the stock (resource index and count of each

@@ -46,23 +46,6 @@ constexpr auto kSessionPatience = std::chrono::seconds(200);
 constexpr auto kTestPatience = std::chrono::seconds(240);
 using Clock = std::chrono::steady_clock;
 
-// A note one game leaves for the other: a file of one line in the shared folder.
-void Leave(const fs::path& folder, const std::string& name, const std::string& text)
-{
-    const fs::path file = folder / name;
-    {
-        std::ofstream out(file.string() + ".tmp");
-        out << text << '\n';
-    }
-    fs::rename(file.string() + ".tmp", file);
-}
-
-std::string Read(const fs::path& folder, const std::string& name)
-{
-    const std::vector<std::string> lines = playsupport::ReadLines(folder / name);
-    return lines.empty() ? std::string() : lines.front();
-}
-
 // The creature of the registry with the network id, or none.
 Creature* FindCreature(uint64_t id)
 {
@@ -338,14 +321,14 @@ protected:
                 CurrentWorld->GetWidth() > 0)
             {
                 m_playing = true;
-                Leave(m_shared, "host_world", WorldSize(*CurrentWorld));
+                playsupport::LeaveNote(m_shared, "host_world", WorldSize(*CurrentWorld));
                 Say("hosting");
             }
             else if (m_stage.Overdue())
                 GiveUp("the hosted world never began");
             return;
         }
-        if (!Read(m_shared, "joiner_done").empty())
+        if (!playsupport::ReadNote(m_shared, "joiner_done").empty())
             return Stop("ended");
         if (m_begun.Overdue(kSessionPatience))
             return GiveUp("the joiner never finished");
@@ -353,7 +336,7 @@ protected:
         const size_t players = client ? client->GetPlayers().size() : 0;
         if (!m_joined)
         {
-            if (players >= 2 && !Read(m_shared, "joiner_playing").empty())
+            if (players >= 2 && !playsupport::ReadNote(m_shared, "joiner_playing").empty())
             {
                 m_joined = true;
                 Say("a second player joined");
@@ -369,12 +352,12 @@ protected:
             return;
         if (!m_sawJoinersDig)
         {
-            const std::string dug = Read(m_shared, "joiner_dug");
+            const std::string dug = playsupport::ReadNote(m_shared, "joiner_dug");
             if (dug.empty() || !AllOpen(world, CellsOf(dug)))
                 return;
             m_sawJoinersDig = true;
             Say("the joiner's dug cells are open here");
-            Leave(m_shared, "host_saw", "1");
+            playsupport::LeaveNote(m_shared, "host_saw", "1");
         }
     }
 
@@ -405,7 +388,7 @@ private:
         }
         m_dug = true;
         Say("dug");
-        Leave(m_shared, "dug", NoteOf(m_marks.Cells()));
+        playsupport::LeaveNote(m_shared, "dug", NoteOf(m_marks.Cells()));
     }
 
     // A living creature of this game is named to the joiner; once the joiner has its copy, a
@@ -421,14 +404,14 @@ private:
                         creature->GetNetworkId() != 0)
                     {
                         m_victim = creature->GetNetworkId();
-                        Leave(m_shared, "victim", std::to_string(m_victim));
+                        playsupport::LeaveNote(m_shared, "victim", std::to_string(m_victim));
                         return;
                     }
             if (m_stage.Overdue())
                 GiveUp("no creature to kill");
             return;
         }
-        if (Read(m_shared, "victim_known").empty())
+        if (playsupport::ReadNote(m_shared, "victim_known").empty())
             return;
         Creature* victim = FindCreature(m_victim);
         m_killed = true;
@@ -437,13 +420,13 @@ private:
         victim->SetHealth(0.0f);
         victim->Kill();
         Say("killed a creature");
-        Leave(m_shared, "killed", "1");
+        playsupport::LeaveNote(m_shared, "killed", "1");
     }
 
     // Ends the run, saying why, and tells the joiner not to wait for this game any more.
     void GiveUp(const std::string& why)
     {
-        Leave(m_shared, "host_gave_up", why);
+        playsupport::LeaveNote(m_shared, "host_gave_up", why);
         Stop(why);
     }
 
@@ -482,10 +465,10 @@ protected:
             {
                 m_playing = true;
                 Say("playing in slot " + std::to_string(client->GetOwnSlot()));
-                const std::string host = Read(m_shared, "host_world");
+                const std::string host = playsupport::ReadNote(m_shared, "host_world");
                 Say(WorldSize(*CurrentWorld) == host ? "the host's world"
                                                      : "another world: " + WorldSize(*CurrentWorld) + " for " + host);
-                Leave(m_shared, "joiner_playing", "1");
+                playsupport::LeaveNote(m_shared, "joiner_playing", "1");
             }
             else if (m_stage.Overdue())
             {
@@ -501,7 +484,7 @@ protected:
         World& world = *CurrentWorld;
         if (!m_sawHostsDig)
         {
-            const std::string dug = Read(m_shared, "dug");
+            const std::string dug = playsupport::ReadNote(m_shared, "dug");
             if (dug.empty())
                 return WaitForHost("the host's dig never came");
             if (!AllOpen(world, CellsOf(dug)))
@@ -519,7 +502,7 @@ protected:
 private:
     void SeeTheKill()
     {
-        const std::string victim = Read(m_shared, "victim");
+        const std::string victim = playsupport::ReadNote(m_shared, "victim");
         if (victim.empty())
             return WaitForHost("the host named no creature");
         const uint64_t id = std::stoull(victim);
@@ -528,10 +511,10 @@ private:
             if (!FindCreature(id))
                 return Wait("the host's named creature is not here");
             m_knowsVictim = true;
-            Leave(m_shared, "victim_known", "1");
+            playsupport::LeaveNote(m_shared, "victim_known", "1");
             return;
         }
-        if (Read(m_shared, "killed").empty())
+        if (playsupport::ReadNote(m_shared, "killed").empty())
             return WaitForHost("the host's blow never came");
         if (const Creature* copy = FindCreature(id); copy && copy->IsActiveSelf())
             return Wait("the host's killed creature lives on here");
@@ -571,10 +554,10 @@ private:
                 return Wait("its own dwarf never dug the marked cells");
             m_dug = true;
             Say("dug");
-            Leave(m_shared, "joiner_dug", NoteOf(m_marks.Cells()));
+            playsupport::LeaveNote(m_shared, "joiner_dug", NoteOf(m_marks.Cells()));
             return;
         }
-        if (Read(m_shared, "host_saw").empty())
+        if (playsupport::ReadNote(m_shared, "host_saw").empty())
             return WaitForHost("the host never saw the cells open");
         Say("the host saw its dug cells open");
         Finish();
@@ -593,7 +576,7 @@ private:
     // Waits for a stage of the host, which has its own patience: until the host gives up.
     void WaitForHost(const std::string& what)
     {
-        if (!Read(m_shared, "host_gave_up").empty() || m_stage.Overdue(kSessionPatience))
+        if (!playsupport::ReadNote(m_shared, "host_gave_up").empty() || m_stage.Overdue(kSessionPatience))
         {
             Say(what);
             Finish();
@@ -604,7 +587,7 @@ private:
     // its row chosen and joined as the join button does.
     void FindAndJoin(Game& game)
     {
-        if (m_chose || Read(m_shared, "host_world").empty())
+        if (m_chose || playsupport::ReadNote(m_shared, "host_world").empty())
             return;
         auto* setup = dynamic_cast<HLK_SetupDialog*>(game.GetDialog(GameScreens::kSlotNetworkSetup));
         if (!setup)
@@ -632,7 +615,7 @@ private:
 
     void Finish()
     {
-        Leave(m_shared, "joiner_done", "1");
+        playsupport::LeaveNote(m_shared, "joiner_done", "1");
         Stop("ended");
     }
 
