@@ -324,10 +324,9 @@ void BaseClient::OnWelcome(const uint8_t* data, uint32_t size)
 
 void BaseClient::OnWorldCells(const uint8_t* data, uint32_t size)
 {
-    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
-    M::WorldCellsMsg msg;
-    if (world && M::ReadWorldCells(data, size, msg))
-        M::ApplyWorldCells(*world, msg, m_blockRemap);
+    // Each cell goes from the packet straight into its place.
+    if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld())
+        M::ReadAndApplyWorldCells(*world, data, size, m_blockRemap);
 }
 
 void BaseClient::OnBlockNames(const uint8_t* data, uint32_t size)

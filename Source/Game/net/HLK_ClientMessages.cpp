@@ -4,7 +4,9 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -53,6 +55,39 @@ WorldCell ReadCell(const uint8_t* at)
     const float burn = GetF32(at + 24);
     cell.burnLeft = std::isfinite(burn) ? burn : 1.0f;
     return cell;
+}
+
+// The cell record's places are the cell's own in memory on this machine: a run of records can be
+// copied into a run of cells whole, and then only the values a record may carry out of range
+// (owner, floats that are not finite) need mending.
+constexpr bool kRecordIsCellLayout =
+    std::endian::native == std::endian::little && std::numeric_limits<float>::is_iec559 && sizeof(WorldCell) == 28 &&
+    offsetof(WorldCell, front) == 0 && offsetof(WorldCell, back) == 2 && offsetof(WorldCell, third) == 4 &&
+    offsetof(WorldCell, flags) == 6 && offsetof(WorldCell, water) == 8 && offsetof(WorldCell, extraFlags) == 9 &&
+    offsetof(WorldCell, neighbourMask) == 10 && offsetof(WorldCell, variants) == 11 &&
+    offsetof(WorldCell, owner) == 12 && offsetof(WorldCell, visitTime) == 16 &&
+    offsetof(WorldCell, instanceStateA) == 20 && offsetof(WorldCell, instanceStateB) == 22 &&
+    offsetof(WorldCell, burnLeft) == 24;
+
+// count records at data into the cells, as ReadCell reads each one.
+void ReadCellRun(const uint8_t* data, int32_t count, WorldCell* cells)
+{
+    if constexpr (kRecordIsCellLayout)
+    {
+        std::memcpy(static_cast<void*>(cells), data, static_cast<size_t>(count) * 28);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            WorldCell& cell = cells[i];
+            cell.owner = static_cast<uint8_t>(cell.owner & 15);
+            if (!std::isfinite(cell.visitTime))
+                cell.visitTime = 0.0f;
+            if (!std::isfinite(cell.burnLeft))
+                cell.burnLeft = 1.0f;
+        }
+    }
+    else
+        for (int32_t i = 0; i < count; ++i)
+            cells[i] = ReadCell(data + 28 * i);
 }
 } // namespace
 
@@ -246,9 +281,18 @@ bool ReadAndApplyWorldCells(IHLK_ClientWorld& world, const uint8_t* data, uint32
     const auto block = [&remap, known](int16_t index) -> int16_t {
         return index < 0 || index >= known ? int16_t{-1} : static_cast<int16_t>(remap[static_cast<size_t>(index)]);
     };
-    WorldCell* run = world.CellRun(head.first, head.count);
+    if (WorldCell* run = world.CellRun(head.first, head.count))
+    {
+        ReadCellRun(data + 9, head.count, run);
+        for (int32_t i = 0; i < head.count; ++i)
+        {
+            run[i].front = block(run[i].front);
+            run[i].back = block(run[i].back);
+        }
+        return true;
+    }
     for (int32_t i = 0; i < head.count; ++i)
-        if (WorldCell* cell = run ? run + i : world.CellAt(head.first + i))
+        if (WorldCell* cell = world.CellAt(head.first + i))
         {
             *cell = ReadCell(data + 9 + 28 * i);
             cell->front = block(cell->front);

@@ -289,6 +289,7 @@ ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool
     if (!backend || self == 0)
         return result;
     uint32_t size = 0;
+    std::vector<uint8_t> packet;
     while (backend->IsP2PPacketAvailable(self, size, 0))
     {
         if (result.read >= budget)
@@ -301,18 +302,19 @@ ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool
             result.readFailed = true;
             break;
         }
-        Buffer buffer = NewBuffer(size);
-        uint32_t got = 0;
+        // The packet is handed over in its own buffer; this loop's previous one goes back to the
+        // store for later packets.
         Store::UserId sender = 0;
-        if (!backend->ReadP2PPacket(self, buffer.bytes.get(), size, got, sender, 0) || got > size)
+        if (!backend->TakeP2PPacket(self, packet, sender, 0) || packet.size() > Store::kMaxPacketSize)
         {
             result.readFailed = true;
             break;
         }
         ++result.read;
+        const uint32_t got = static_cast<uint32_t>(packet.size());
         // A packet of no bytes has no id; a foreign sender is not heard; a packet shorter than its
         // id's record would let a handler read past it.
-        const uint8_t id = got > 0 ? buffer.bytes[0] : 0;
+        const uint8_t id = got > 0 ? packet[0] : 0;
         const uint32_t minimum = got > 0 ? MinLength(id, layer) : 0;
         if (got == 0 || minimum == 0 || got < minimum || !expectedSender || !expectedSender(sender))
         {
@@ -321,7 +323,7 @@ ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool
         }
         ++result.dispatched;
         if (dispatch)
-            dispatch(id, buffer.bytes.get(), got, sender);
+            dispatch(id, packet.data(), got, sender);
     }
     return result;
 }

@@ -123,8 +123,9 @@ struct ReceiveResult
 };
 
 // Reads the current store user's packets on channel 0 while any wait, at most budget of them:
-// each is read into a buffer of its length with its sender and, when it passes the checks above,
-// handed to the dispatcher; the buffer is freed afterwards. A failed read ends the loop.
+// each is taken from the store with its sender (TakeP2PPacket: in its own buffer, not copied)
+// and, when it passes the checks above, handed to the dispatcher, whose pointer holds only for
+// the call. A failed read ends the loop.
 ReceiveResult ReceiveLoop(Layer layer, const std::function<bool(uint64_t sender)>& expectedSender,
                           const Dispatcher& dispatch, int budget = kReceiveBudget);
 // The same for the packets of another store id of this process (the game server's).

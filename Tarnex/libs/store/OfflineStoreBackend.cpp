@@ -14,10 +14,13 @@ namespace Store
 {
 namespace
 {
-// Read packets' byte buffers kept for reuse: enough for a busy frame's packets, none larger
-// than a few messages (a world transfer's large packets go back to the heap).
-constexpr size_t kSpareByteBuffers = 1024;
+// Read packets' byte buffers kept for reuse: all the buffers of the largest world's transfer
+// (12,500 packets of a few hundred bytes each) fit in the budget, none larger than a few
+// messages (larger packets go back to the heap).
+constexpr size_t kSpareByteBudget = 16u * 1024u * 1024u;
 constexpr size_t kSpareByteCapacity = 4096;
+// How much of the next waiting packet a take asks into the cache.
+constexpr size_t kPrefetchBytes = 1024;
 
 std::string DefaultPersona()
 {
@@ -79,7 +82,11 @@ bool OfflineStoreBackend::SetLoggedOnUser(UserId id)
         return false;
     if (const User* first = FindUser(m_loggedOn);
         first && m_loggedOn != id && !first->statsLoaded && first->packets.empty() && first->playedWith.empty())
+    {
         m_users.erase(m_loggedOn);
+        m_lastUserId = 0;
+        m_lastUser = nullptr;
+    }
     m_loggedOn = id;
     return true;
 }
@@ -95,12 +102,20 @@ std::string OfflineStoreBackend::StatsPath(UserId user) const
 
 OfflineStoreBackend::User* OfflineStoreBackend::FindUser(UserId user)
 {
+    if (user != 0 && user == m_lastUserId)
+        return m_lastUser;
     const auto found = m_users.find(user);
-    return found == m_users.end() ? nullptr : &found->second;
+    if (found == m_users.end())
+        return nullptr;
+    m_lastUserId = user;
+    m_lastUser = &found->second;
+    return m_lastUser;
 }
 
 const OfflineStoreBackend::User* OfflineStoreBackend::FindUser(UserId user) const
 {
+    if (user != 0 && user == m_lastUserId)
+        return m_lastUser;
     const auto found = m_users.find(user);
     return found == m_users.end() ? nullptr : &found->second;
 }
@@ -140,6 +155,7 @@ bool OfflineStoreBackend::SendP2PPacket(UserId from, UserId to, const void* data
     {
         packet.bytes = std::move(m_spareBytes.back());
         m_spareBytes.pop_back();
+        m_spareCapacity -= packet.bytes.capacity();
     }
     if (size > 0)
         packet.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
@@ -149,10 +165,9 @@ bool OfflineStoreBackend::SendP2PPacket(UserId from, UserId to, const void* data
     return true;
 }
 
-void OfflineStoreBackend::PacketQueue::erase(Packet* packet, std::vector<uint8_t>& spare)
+std::vector<uint8_t> OfflineStoreBackend::PacketQueue::erase(Packet* packet)
 {
-    spare = std::move(packet->bytes);
-    spare.clear();
+    std::vector<uint8_t> bytes = std::move(packet->bytes);
     const size_t at = static_cast<size_t>(packet - m_packets.data());
     if (at == m_head)
         ++m_head;
@@ -174,48 +189,75 @@ void OfflineStoreBackend::PacketQueue::erase(Packet* packet, std::vector<uint8_t
         m_packets.erase(m_packets.begin(), m_packets.begin() + static_cast<std::ptrdiff_t>(m_head));
         m_head = 0;
     }
+    return bytes;
+}
+
+OfflineStoreBackend::Packet* OfflineStoreBackend::FirstPacket(UserId self, int32_t channel, User*& user)
+{
+    user = FindUser(self);
+    if (!user)
+        return nullptr;
+    for (Packet* it = user->packets.begin(); it != user->packets.end(); ++it)
+        if (it->channel == channel)
+            return it;
+    return nullptr;
+}
+
+void OfflineStoreBackend::KeepSpare(std::vector<uint8_t> bytes)
+{
+    const size_t capacity = bytes.capacity();
+    if (capacity == 0 || capacity > kSpareByteCapacity || m_spareCapacity + capacity > kSpareByteBudget)
+        return;
+    bytes.clear();
+    m_spareBytes.push_back(std::move(bytes));
+    m_spareCapacity += capacity;
 }
 
 bool OfflineStoreBackend::IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel)
 {
-    User* found = FindUser(self);
-    if (!found)
+    User* user = nullptr;
+    const Packet* packet = FirstPacket(self, channel, user);
+    if (!packet)
         return false;
-    for (const Packet& packet : found->packets)
-        if (packet.channel == channel)
-        {
-            size = static_cast<uint32_t>(packet.bytes.size());
-            return true;
-        }
-    return false;
+    size = static_cast<uint32_t>(packet->bytes.size());
+    return true;
 }
 
 bool OfflineStoreBackend::ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
                                         int32_t channel)
 {
-    User* found = FindUser(self);
-    if (!found)
+    User* user = nullptr;
+    Packet* packet = FirstPacket(self, channel, user);
+    if (!packet || packet->bytes.size() > capacity || (!dest && !packet->bytes.empty()))
         return false;
-    for (Packet* it = found->packets.begin(); it != found->packets.end(); ++it)
+    size = static_cast<uint32_t>(packet->bytes.size());
+    sender = packet->sender;
+    if (size > 0)
+        std::memcpy(dest, packet->bytes.data(), size);
+    KeepSpare(user->packets.erase(packet));
+    return true;
+}
+
+bool OfflineStoreBackend::TakeP2PPacket(UserId self, std::vector<uint8_t>& bytes, UserId& sender, int32_t channel)
+{
+    User* user = nullptr;
+    Packet* packet = FirstPacket(self, channel, user);
+    if (!packet)
+        return false;
+    sender = packet->sender;
+    std::vector<uint8_t> given = std::move(bytes);
+    bytes = user->packets.erase(packet);
+    KeepSpare(std::move(given));
+    // A stream is read packet after packet: the next one's first bytes are asked into the cache
+    // while the caller handles this one.
+    if (!user->packets.empty())
     {
-        if (it->channel != channel)
-            continue;
-        if (it->bytes.size() > capacity || (!dest && !it->bytes.empty()))
-            return false;
-        size = static_cast<uint32_t>(it->bytes.size());
-        sender = it->sender;
-        if (size > 0)
-            std::memcpy(dest, it->bytes.data(), size);
-        // A few hundred spares cover a frame's packets; beyond that the buffer is freed.
-        std::vector<uint8_t> spare;
-        found->packets.erase(it, spare);
-        if (m_spareBytes.capacity() == 0)
-            m_spareBytes.reserve(kSpareByteBuffers);
-        if (m_spareBytes.size() < kSpareByteBuffers && spare.capacity() <= kSpareByteCapacity)
-            m_spareBytes.push_back(std::move(spare));
-        return true;
+        const std::vector<uint8_t>& next = user->packets.begin()->bytes;
+        const size_t ahead = std::min<size_t>(next.size(), kPrefetchBytes);
+        for (size_t at = 0; at < ahead; at += 64)
+            __builtin_prefetch(next.data() + at);
     }
-    return false;
+    return true;
 }
 
 LobbyId OfflineStoreBackend::CreateLobby(UserId owner) { return CreateLobby(owner, kLobbyPublic, kMaxLobbyMembers); }

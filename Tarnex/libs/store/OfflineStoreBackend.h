@@ -79,6 +79,8 @@ public:
     bool IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel) override;
     bool ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
                        int32_t channel) override;
+    // Hands the packet's own buffer over; the buffer bytes held joins the spares.
+    bool TakeP2PPacket(UserId self, std::vector<uint8_t>& bytes, UserId& sender, int32_t channel) override;
 
     LobbyId CreateLobby(UserId owner) override;
     LobbyId CreateLobby(UserId owner, int32_t type, int32_t maxMembers) override;
@@ -158,8 +160,8 @@ private:
         Packet* end() { return m_packets.data() + m_packets.size(); }
         const Packet* begin() const { return m_packets.data() + m_head; }
         const Packet* end() const { return m_packets.data() + m_packets.size(); }
-        // Takes the packet out; its bytes are handed back through spare.
-        void erase(Packet* packet, std::vector<uint8_t>& spare);
+        // Takes the packet out and gives its bytes, as they are, to the caller.
+        std::vector<uint8_t> erase(Packet* packet);
 
     private:
         std::vector<Packet> m_packets;
@@ -186,8 +188,18 @@ private:
 
     User* FindUser(UserId user);
     const User* FindUser(UserId user) const;
-    // Byte buffers of read packets, kept for the next packets sent.
+    // The oldest waiting packet of the user on the channel; null for none or an unknown user.
+    Packet* FirstPacket(UserId self, int32_t channel, User*& user);
+    // Keeps a read packet's buffer (emptied) for the next packets sent, while the spares stay
+    // within their byte budget; beyond it the buffer is freed.
+    void KeepSpare(std::vector<uint8_t> bytes);
+    // Byte buffers of read packets, kept for the next packets sent, and their capacities' sum.
     std::vector<std::vector<uint8_t>> m_spareBytes;
+    size_t m_spareCapacity = 0;
+    // The user found last: a stream of packets between two users looks each of them up once.
+    // Users are kept in a map, whose entries stay in place until erased.
+    mutable UserId m_lastUserId = 0;
+    mutable User* m_lastUser = nullptr;
     // The user with the statistics read; null for an unknown user.
     User* StatsUser(UserId user);
 

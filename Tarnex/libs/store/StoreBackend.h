@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Store
@@ -113,6 +114,24 @@ public:
     virtual bool IsP2PPacketAvailable(UserId self, uint32_t& size, int32_t channel) = 0;
     virtual bool ReadP2PPacket(UserId self, void* dest, uint32_t capacity, uint32_t& size, UserId& sender,
                                int32_t channel) = 0;
+    // Takes the oldest waiting packet of the channel out whole: bytes becomes the packet (its
+    // size the packet's) and sender its sender. A backend that keeps each packet in a buffer of
+    // its own hands that buffer over and keeps the one bytes held for later packets, so that a
+    // stream of packets is neither copied nor asks the heap for each one; this one reads through
+    // ReadP2PPacket. False, bytes unchanged, when nothing waits or the read fails.
+    virtual bool TakeP2PPacket(UserId self, std::vector<uint8_t>& bytes, UserId& sender, int32_t channel)
+    {
+        uint32_t size = 0;
+        if (!IsP2PPacketAvailable(self, size, channel) || size > kMaxPacketSize)
+            return false;
+        std::vector<uint8_t> read(size);
+        uint32_t got = 0;
+        if (!ReadP2PPacket(self, read.data(), size, got, sender, channel) || got > size)
+            return false;
+        read.resize(got);
+        bytes = std::move(read);
+        return true;
+    }
 
     // Lobbies: made by their owner, joined by others; the data is kept per lobby, the chat goes to
     // every member, the sender included.

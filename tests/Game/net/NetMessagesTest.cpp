@@ -202,6 +202,7 @@ TEST_F(NetMessagesTest, AFailedReadEndsTheFrameAndThePacketWaits)
         {
             return false;
         }
+        bool TakeP2PPacket(Store::UserId, std::vector<uint8_t>&, Store::UserId&, int32_t) override { return false; }
     };
     Store::Shutdown();
     Store::Init(std::make_unique<FailingRead>());

@@ -179,6 +179,94 @@ TEST_F(OfflineStoreTest, AStreamOnTwoChannelsKeepsEachChannelsOrderAndBytes)
     EXPECT_FALSE(Backend().IsP2PPacketAvailable(b, size, 1));
 }
 
+// Packets taken whole (in their own buffers) and packets read by copy, in turns, on two channels:
+// each comes with its sender, its size and its bytes, in its channel's order.
+TEST_F(OfflineStoreTest, TakenPacketsComeWholeWithTheirSenderInEachChannelsOrder)
+{
+    const Store::UserId a = Store::GetCurrentUser();
+    const Store::UserId b = Store::Offline()->CreateUser("B");
+    const Store::UserId c = Store::Offline()->CreateUser("C");
+    auto bytesOf = [](int channel, int n) {
+        // Sizes from none to past the store's kept buffers.
+        std::vector<uint8_t> bytes(static_cast<size_t>((n * 211) % 6000));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(channel * 50 + n * 3 + static_cast<int>(i));
+        return bytes;
+    };
+    int sent[2] = {0, 0};
+    for (int i = 0; i < 90; ++i)
+    {
+        const int channel = i % 4 == 0 ? 1 : 0;
+        const std::vector<uint8_t> bytes = bytesOf(channel, sent[channel]++);
+        ASSERT_TRUE(Backend().SendP2PPacket(channel == 1 ? c : a, b, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                            Store::kSendReliable, channel));
+    }
+    std::vector<uint8_t> taken(3, 0xAB);
+    for (int channel : {1, 0})
+        for (int n = 0; n < sent[channel]; ++n)
+        {
+            Store::UserId sender = 0;
+            if (n % 3 == 2)
+            {
+                uint32_t size = 0;
+                ASSERT_TRUE(Backend().IsP2PPacketAvailable(b, size, channel));
+                std::vector<uint8_t> read(size);
+                uint32_t got = 0;
+                ASSERT_TRUE(Backend().ReadP2PPacket(b, read.data(), size, got, sender, channel));
+                EXPECT_EQ(read, bytesOf(channel, n)) << "read " << channel << "/" << n;
+            }
+            else
+            {
+                ASSERT_TRUE(Backend().TakeP2PPacket(b, taken, sender, channel));
+                EXPECT_EQ(taken, bytesOf(channel, n)) << "taken " << channel << "/" << n;
+            }
+            EXPECT_EQ(sender, channel == 1 ? c : a);
+        }
+    // Nothing waits: nothing is taken and the buffer is left as it was.
+    const std::vector<uint8_t> last = taken;
+    Store::UserId sender = 0;
+    EXPECT_FALSE(Backend().TakeP2PPacket(b, taken, sender, 0));
+    EXPECT_FALSE(Backend().TakeP2PPacket(b + 999, taken, sender, 0)) << "an unknown user";
+    EXPECT_EQ(taken, last);
+}
+
+// The buffer given back by a take carries a later packet: a stream between two users asks the
+// heap for nothing once it runs.
+TEST_F(OfflineStoreTest, ABufferGivenBackByATakeCarriesALaterPacket)
+{
+    const Store::UserId a = Store::GetCurrentUser();
+    const Store::UserId b = Store::Offline()->CreateUser("B");
+    const std::vector<uint8_t> bytes(577, 7);
+    std::vector<uint8_t> taken;
+    Store::UserId sender = 0;
+    ASSERT_TRUE(Backend().SendP2PPacket(a, b, bytes.data(), 577, Store::kSendReliable, 0));
+    ASSERT_TRUE(Backend().TakeP2PPacket(b, taken, sender, 0));
+    const uint8_t* first = taken.data();
+    ASSERT_TRUE(Backend().SendP2PPacket(a, b, bytes.data(), 577, Store::kSendReliable, 0));
+    ASSERT_TRUE(Backend().TakeP2PPacket(b, taken, sender, 0));
+    EXPECT_NE(taken.data(), first);
+    // The first packet's buffer went back to the store with this take; the next packet is made in it.
+    ASSERT_TRUE(Backend().SendP2PPacket(a, b, bytes.data(), 577, Store::kSendReliable, 0));
+    ASSERT_TRUE(Backend().TakeP2PPacket(b, taken, sender, 0));
+    EXPECT_EQ(taken.data(), first);
+    EXPECT_EQ(taken, bytes);
+}
+
+// The store's first user, dropped when another logs on, is unknown afterwards even when it was the
+// last user the store looked up.
+TEST_F(OfflineStoreTest, AUserDroppedAtTheLogOnIsUnknownThoughLookedUpLast)
+{
+    const Store::UserId first = Store::GetCurrentUser();
+    const Store::UserId other = Store::Offline()->CreateUser("Other");
+    uint32_t size = 0;
+    EXPECT_FALSE(Backend().IsP2PPacketAvailable(first, size, 0));
+    ASSERT_TRUE(Store::Offline()->SetLoggedOnUser(other));
+    EXPECT_FALSE(Backend().IsLoggedOn(first));
+    EXPECT_FALSE(Backend().SendP2PPacket(other, first, "x", 1, Store::kSendReliable, 0));
+    EXPECT_FALSE(Backend().IsP2PPacketAvailable(first, size, 0));
+    EXPECT_EQ(Backend().GetPersonaName(first), "");
+}
+
 TEST_F(OfflineStoreTest, LobbyDataIsTheOwnersAndChatReachesEveryMemberTheSenderIncluded)
 {
     const Store::UserId owner = Store::GetCurrentUser();
