@@ -45,6 +45,11 @@ public:
     // ---- Network messages of creatures (id, size) ----
     static constexpr uint8_t kStateMessage = 27;
     static constexpr size_t kStateMessageSize = 41;
+    // The state record alone: the state message from the network id (byte 9) on, 32 bytes. The
+    // older network layer batches these records and hands each one on behind the id byte, as a
+    // message 27 of this size.
+    static constexpr size_t kStateRecordSize = 32;
+    static constexpr size_t kStateRecordMessageSize = 1 + kStateRecordSize;
     static constexpr uint8_t kPositionMessage = 28;
     static constexpr size_t kPositionMessageSize = 21;
     static constexpr uint8_t kAnimationMessage = 29;
@@ -316,7 +321,8 @@ private:
     void DropTarget();
     void StepToward(IEnemyBase* target);
     // The messages applied.
-    bool ApplyState(const uint8_t* data);
+    // The state record (the network id first) applied.
+    bool ApplyState(const uint8_t* record);
     bool ApplyPosition(const uint8_t* data);
     bool ApplyAnimation(const uint8_t* data);
     bool ApplyStateActivity(const uint8_t* data);

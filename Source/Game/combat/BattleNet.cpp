@@ -361,7 +361,11 @@ bool Battle::HandleNetMessage(const uint8_t* data, size_t size)
         return IEnemyBase::HandleNetMessage(data, size);
     switch (id)
     {
-    case kStateMessage: return size == kStateMessageSize && ApplyState(data);
+    case kStateMessage:
+        // The whole state message, or its record as the older layer hands it on.
+        if (size == kStateMessageSize)
+            return ApplyState(data + 9);
+        return size == kStateRecordMessageSize && ApplyState(data + 1);
     case kPositionMessage: return size == kPositionMessageSize && ApplyPosition(data);
     case kAnimationMessage: return size == kAnimationMessageSize && ApplyAnimation(data);
     case kStateActivityMessage: return size == kStateActivityMessageSize && ApplyStateActivity(data);
@@ -371,24 +375,25 @@ bool Battle::HandleNetMessage(const uint8_t* data, size_t size)
     }
 }
 
-bool Battle::ApplyState(const uint8_t* data)
+bool Battle::ApplyState(const uint8_t* record)
 {
+    // The record's places: the message's bytes less the 9 in front of the network id.
     float health = 0.0f;
     float maximum = 0.0f;
     float speed = 0.0f;
-    if (!NetBytes::GetFiniteF32(data + 21, health) || !NetBytes::GetFiniteF32(data + 25, maximum) ||
-        !NetBytes::GetFiniteF32(data + 33, speed))
+    if (!NetBytes::GetFiniteF32(record + 12, health) || !NetBytes::GetFiniteF32(record + 16, maximum) ||
+        !NetBytes::GetFiniteF32(record + 24, speed))
         return false;
-    const int32_t animation = NetBytes::GetI32(data + 17);
+    const int32_t animation = NetBytes::GetI32(record + 8);
     if (animation < 0 || static_cast<size_t>(animation) >= GetAnimations().size())
         return false;
-    const auto facing = static_cast<int8_t>(data[29]);
+    const auto facing = static_cast<int8_t>(record[20]);
     if (facing < -1 || facing > 1)
         return false;
     SetStateHealth(health, maximum);
     SetAnimationIndex(animation);
     SetFacing(facing);
-    SetRecordByteB(data[37]);
+    SetRecordByteB(record[28]);
     if (auto* skeletal = dynamic_cast<SpineAniWrapper*>(GetCurrentAnimation()))
         skeletal->SetSpeed(speed);
     return true;

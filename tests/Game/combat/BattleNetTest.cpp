@@ -74,6 +74,16 @@ std::vector<uint8_t> StateMessage(int32_t animation, float health, float maximum
     return m;
 }
 
+// The state's record behind the id byte, as the older network layer hands each record of its
+// batches on.
+std::vector<uint8_t> StateRecordMessage(int32_t animation, float health, float maximum, int32_t facing)
+{
+    const std::vector<uint8_t> whole = StateMessage(animation, health, maximum, facing);
+    std::vector<uint8_t> m{Battle::kStateMessage};
+    m.insert(m.end(), whole.begin() + 9, whole.end());
+    return m;
+}
+
 std::vector<uint8_t> AnimationMessage(int32_t index, int32_t operation)
 {
     std::vector<uint8_t> m(Battle::kAnimationMessageSize, 0);
@@ -151,6 +161,8 @@ TEST_F(BattleNetTest, AMessageOfTheWrongSizeOrWithValuesTheCreatureDoesNotKnowIs
     };
     std::vector<uint8_t> shortState = StateMessage(1, 10.0f, 20.0f, 1);
     shortState.pop_back();
+    std::vector<uint8_t> shortRecord = StateRecordMessage(1, 10.0f, 20.0f, 1);
+    shortRecord.pop_back();
     std::vector<uint8_t> longPush = PushMessage(1.0f, 0.0f);
     longPush.push_back(0);
     const Case cases[] = {
@@ -161,6 +173,10 @@ TEST_F(BattleNetTest, AMessageOfTheWrongSizeOrWithValuesTheCreatureDoesNotKnowIs
         {"an animation past the table", StateMessage(4, 10.0f, 20.0f, 1), false},
         {"a negative animation", StateMessage(-1, 10.0f, 20.0f, 1), false},
         {"a facing of 5", StateMessage(1, 10.0f, 20.0f, 5), false},
+        {"a state's record", StateRecordMessage(1, 10.0f, 20.0f, 1), true},
+        {"a state's record a byte short", shortRecord, false},
+        {"a record whose health is not a number", StateRecordMessage(1, nan, 20.0f, 1), false},
+        {"a record with an animation past the table", StateRecordMessage(4, 10.0f, 20.0f, 1), false},
         {"a position", PositionMessage(1.0f, 100.0f, 50.0f), true},
         {"a position that is not finite", PositionMessage(1.0f, inf, 50.0f), false},
         {"a clock that is not a number", PositionMessage(nan, 100.0f, 50.0f), false},
@@ -185,12 +201,18 @@ TEST_F(BattleNetTest, AMessageOfTheWrongSizeOrWithValuesTheCreatureDoesNotKnowIs
         EXPECT_TRUE(std::isfinite(copy.GetPosition().x) && std::isfinite(copy.GetPushVelocity().x)) << c.what;
     }
 
-    NetCopy copy;
-    ASSERT_TRUE(ApplyMessage(copy, StateMessage(3, 12.0f, 30.0f, -1)));
-    EXPECT_FLOAT_EQ(copy.AI::GetHealth(), 12.0f);
-    EXPECT_FLOAT_EQ(copy.AI::GetMaxHealth(), 30.0f);
-    EXPECT_EQ(copy.GetAnimationIndex(), 3);
-    EXPECT_EQ(copy.GetFacing(), -1);
+    // Both forms carry the same values.
+    for (const std::vector<uint8_t>& state :
+         {StateMessage(3, 12.0f, 30.0f, -1), StateRecordMessage(3, 12.0f, 30.0f, -1)})
+    {
+        NetCopy copy;
+        ASSERT_TRUE(ApplyMessage(copy, state)) << state.size();
+        EXPECT_FLOAT_EQ(copy.AI::GetHealth(), 12.0f) << state.size();
+        EXPECT_FLOAT_EQ(copy.AI::GetMaxHealth(), 30.0f) << state.size();
+        EXPECT_EQ(copy.GetAnimationIndex(), 3) << state.size();
+        EXPECT_EQ(copy.GetFacing(), -1) << state.size();
+        EXPECT_EQ(copy.GetRecordByteB(), 79) << state.size();
+    }
 }
 
 TEST_F(BattleNetTest, ACloseRecentPositionIsBufferedAndALateOrFarOneSnapsTheCopy)

@@ -3,7 +3,9 @@
 // speeds, the hosting end's colours, views, relays and speeds, the store transports' failures,
 // and a host and a joining player reaching PLAYING over one store.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "tests/Game/net/OlderNetFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -44,6 +46,14 @@ public:
 
 protected:
     bool IsLocalUserOnline() const override { return online; }
+};
+
+// Another machine's creature of the combat layer, with four animation slots.
+class CreatureCopy : public Battle
+{
+public:
+    CreatureCopy() : Battle(String(), nullptr) { GetAnimations().resize(4); }
+    bool IsReplica() const override { return true; }
 };
 
 class OnlineServerLink : public MatchServerLink
@@ -194,6 +204,54 @@ TEST_F(OlderNetTest, APlayingFrameSendsTheBatchesInOrderThenTheHelpersQueues)
     EXPECT_EQ(NetworkHelper::GetQueue().ReliableCount(), 0u);
     base.EndSession();
     EnemyManager::ReleaseInstance();
+}
+
+// A batch of the partner's creature states: each record goes to the creature its id names, which
+// takes the values; a record of an unknown creature and the places past the count are skipped.
+TEST_F(OlderNetTest, ABatchOfCreatureStatesReachesTheCreaturesItsRecordsName)
+{
+    auto* objects = new GameObjectManager();
+    new EnemyManager();
+    {
+        CreatureCopy first;
+        CreatureCopy second;
+        first.SetNetworkId(0x51);
+        second.SetNetworkId(0x52);
+        // A record as the owner's creature queues it: id, animation, health, maximum, facing,
+        // animation speed and display code.
+        auto putRecord = [](std::vector<uint8_t>& m, size_t at, uint64_t id, int32_t animation, float health) {
+            Put64(m, at, id);
+            Put32(m, at + 8, static_cast<uint32_t>(animation));
+            PutF(m, at + 12, health);
+            PutF(m, at + 16, 40.0f);
+            m[at + 20] = 0xFF;
+            PutF(m, at + 24, 1.0f);
+            m[at + 28] = 9;
+        };
+        auto batch = Msg(27, 162);
+        putRecord(batch, 1, 0x52, 2, 25.0f);
+        putRecord(batch, 33, 0x99, 1, 5.0f);
+        putRecord(batch, 65, 0x51, 3, 31.0f);
+        // Past the count: not applied.
+        putRecord(batch, 97, 0x52, 1, 1.0f);
+        batch[161] = 3;
+        RecordingBase base;
+        base.Dispatch(27, batch.data(), 162, players[0]);
+        EXPECT_FLOAT_EQ(first.AI::GetHealth(), 31.0f);
+        EXPECT_EQ(first.GetAnimationIndex(), 3);
+        EXPECT_EQ(first.GetFacing(), -1);
+        EXPECT_FLOAT_EQ(second.AI::GetHealth(), 25.0f);
+        EXPECT_FLOAT_EQ(second.AI::GetMaxHealth(), 40.0f);
+        EXPECT_EQ(second.GetAnimationIndex(), 2);
+        EXPECT_EQ(second.GetRecordByteB(), 9);
+        // A count above the five places is refused whole.
+        putRecord(batch, 1, 0x52, 0, 3.0f);
+        batch[161] = 6;
+        base.Dispatch(27, batch.data(), 162, players[0]);
+        EXPECT_FLOAT_EQ(second.AI::GetHealth(), 25.0f);
+    }
+    EnemyManager::ReleaseInstance();
+    delete objects;
 }
 
 TEST_F(OlderNetTest, MessagesBothEndsApplyAndTheirBadCountsAndCells)
