@@ -13,6 +13,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/GameSession.h"
@@ -20,6 +21,8 @@
 #include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/PackageEvent.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -250,6 +253,30 @@ public:
     {
         if (Game* game = RunningGame())
             game->ShowMultiplayerEndStatistics();
+    }
+    // The partner's gifts: a parcel "parcel_mp" falls at the cell with the items in it, and the
+    // event log tells of it.
+    void DeliverParcel(int32_t x, int32_t y, const std::vector<int32_t>& items) override
+    {
+        const Game* game = RunningGame();
+        World* world = game ? game->GetWorld() : nullptr;
+        Item* item = world ? world->FindItem(HashString("parcel_mp")) : nullptr;
+        if (!item)
+            return;
+        ItemEntity* made = world->CreateItemEntity(item, CellPos{x, y}, nullptr, -1);
+        auto* parcel = dynamic_cast<ParcelEntity*>(made);
+        if (!parcel)
+        {
+            // An item of that name that is no parcel holds nothing: it is taken away again.
+            if (made)
+                made->MarkRemoved();
+            return;
+        }
+        std::vector<int32_t> contents = parcel->GetContents();
+        contents.insert(contents.end(), items.begin(), items.end());
+        parcel->SetContents(std::move(contents));
+        if (EventsManager* log = EventsManager::InstanceIfExists())
+            log->AddEvent(new PackageEvent(parcel->GetCellPos(), parcel));
     }
     void GetHomeCell(int32_t& x, int32_t& y) const override
     {

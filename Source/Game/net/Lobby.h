@@ -1,8 +1,7 @@
 // The older network layer's matchmaking lobby: created and destroyed by its owners, with its
 // dismissed mark, world-owner flag, connection state (4 while the match runs), the switch that
-// disables the older layer, the match object it drives every frame once one is given
-// (SetNetwork), the reputation and a record of the searches, creations, joins and updates asked
-// of it. The store's lobby list, the own lobby and leaving are LobbyStoreSearch.cpp's.
+// disables the older layer, the match object it makes when a partner is found and drives every
+// frame, the reputation and a record of the searches, creations, joins and updates asked of it. The store's lobby list, the own lobby and leaving are LobbyStoreSearch.cpp's.
 #pragma once
 
 #include "Source/Game/net/INetwork.h"
@@ -89,14 +88,15 @@ public:
     int GetCreations() const { return m_creations; }
     uint64_t GetJoinedLobby() const { return m_joinedLobby; }
     int GetUpdates() const { return m_updates; }
-    // The older layer's object of the match (a hosting or joining end), which the lobby owns and
-    // updates every frame; null before a partner connects and after the lobby drops it.
+    // The older layer's object of the match (a hosting or joining end), which the lobby makes
+    // when a partner is found, owns and updates every frame; null before a partner connects and
+    // after the lobby drops it. SetNetwork hands it one made elsewhere.
     void SetNetwork(std::unique_ptr<INetwork> network) { m_network = std::move(network); }
     INetwork* GetNetwork() const { return m_network.get(); }
 
     // The gifts of a biome level: resource indices queued one unit each, sent together when the
-    // inventory window closes to the match object as a parcel; every batch is also recorded. The
-    // running game gives the lobby no match object yet, so there the batches are only recorded.
+    // inventory window closes to the match object as parcels; without one (a match alone) they
+    // are only emptied. Every batch is also recorded.
     void AddGift(int32_t resource)
     {
         if (resource != -1)

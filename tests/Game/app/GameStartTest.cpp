@@ -15,6 +15,7 @@
 #include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
+#include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -26,8 +27,10 @@
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/Beastiary.h"
+#include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/PackageEvent.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/races/Troll.h"
 #include "Source/Game/render/Scale.h"
@@ -262,6 +265,40 @@ TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartC
     EXPECT_EQ(homesAt("home_enemy").size(), 1u);
     host.SetUpMatchWorld(u"Bo");
     EXPECT_EQ(homesAt("home_enemy").size(), 1u);
+}
+
+// The partner's gifts arrive as a parcel "parcel_mp" holding them, told of in the event log; a
+// world without that item makes nothing.
+TEST_F(StartTest, APartnersGiftsArriveAsAParcelWithTheirItemsAndItsEvent)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    const auto parcels = [&] {
+        std::vector<ParcelEntity*> found;
+        for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+            if (auto* parcel = dynamic_cast<ParcelEntity*>(entity.Get()); parcel && !parcel->IsRemoveMarked())
+                found.push_back(parcel);
+        return found;
+    };
+    const size_t events = EventsManager::Instance()->GetEvents().size();
+    dir.Write("data/items.xml", R"(<items><item name="crate"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    IMatchNetHost::Get().DeliverParcel(14, 20, {4});
+    EXPECT_TRUE(parcels().empty());
+    EXPECT_EQ(EventsManager::Instance()->GetEvents().size(), events);
+
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="parcel_mp" properties="parcel"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    IMatchNetHost::Get().DeliverParcel(12, 20, {4, 7, 7});
+    const std::vector<ParcelEntity*> made = parcels();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->GetItem()->name, HashString("parcel_mp"));
+    EXPECT_EQ(made[0]->GetCellPos(), vec2i(12, 20));
+    EXPECT_EQ(made[0]->GetContents(), (std::vector<int32_t>{4, 7, 7}));
+    const std::vector<Ref<InfoEvent>>& log = EventsManager::Instance()->GetEvents();
+    ASSERT_EQ(log.size(), events + 1);
+    EXPECT_EQ(log.back()->GetKind(), PackageEvent::kKind);
+    EXPECT_EQ(log.back()->GetSubject(), made[0]);
 }
 
 TEST_F(StartTest, TheHostAnnouncesItsPlacedEntitiesAtTheMatchStartButNotHomesSignsOrOwnOnes)

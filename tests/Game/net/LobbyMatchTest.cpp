@@ -292,3 +292,43 @@ TEST_F(LobbyMatchTest, AnInvitationWaitsForTheOwnLobbyAndGivesTheSearchTenSecond
     EXPECT_FALSE(lobby->IsInvitePending()) << "the own lobby's invitation went out";
     lobby->Leave();
 }
+
+// The inventory's gifts during a match with a partner go over the lobby's own match connection to
+// the partner as supply parcels, ten items to a message; alone they are only emptied.
+TEST_F(LobbyMatchTest, GiftsOfAMatchWithAPartnerReachThePartnerAsParcels)
+{
+    StartSingleMatch();
+    Run(6.1f);
+    lobby->AddGift(3);
+    lobby->SendGifts();
+    EXPECT_TRUE(lobby->GetQueuedGifts().empty());
+    EXPECT_TRUE(store->sent.empty()) << "no partner, nothing sent";
+
+    const uint64_t own = lobby->GetLobbyId();
+    const Store::UserId ann = players[0];
+    ASSERT_TRUE(store->JoinLobby(own, ann));
+    uint8_t coop[LobbyEntries::kOptionsEntrySize];
+    LobbyEntries::BuildOptionsEntry(LobbyEntries::kOptionCoop, coop);
+    store->SendLobbyChatMsg(ann, own, coop, sizeof(coop));
+    lobby->Update(0.1f);
+    ASSERT_NE(lobby->GetNetwork(), nullptr);
+    store->sent.clear();
+    for (int32_t item = 100; item < 112; ++item)
+        lobby->AddGift(item);
+    lobby->SendGifts();
+    EXPECT_TRUE(lobby->GetQueuedGifts().empty());
+    std::vector<std::vector<int32_t>> parcels;
+    for (const hlktest::SentPacket& packet : store->sent)
+        if (packet.from == dee && packet.to == ann && !packet.bytes.empty() && packet.bytes[0] == 62)
+        {
+            ASSERT_EQ(packet.bytes.size(), 45u);
+            std::vector<int32_t> items;
+            const int32_t count = static_cast<int32_t>(NetMessages::GetU32(packet.bytes.data() + 1));
+            for (int32_t i = 0; i < count; ++i)
+                items.push_back(static_cast<int32_t>(NetMessages::GetU32(packet.bytes.data() + 5 + 4 * i)));
+            parcels.push_back(items);
+        }
+    EXPECT_EQ(parcels,
+              (std::vector<std::vector<int32_t>>{{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}, {110, 111}}));
+    lobby->Leave();
+}
