@@ -2,6 +2,7 @@
 // stock when a dwarf takes it down, and the dig work's hook that does it.
 #include "Source/Game/net/HLK_Warehouse.h"
 
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/WorkerDigHooks.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_CargoController.h"
@@ -35,18 +36,21 @@ bool HlkWarehouseDug(ItemEntity& entity)
 
 [[maybe_unused]] const bool s_hlkWarehouseDigHooked = (WorkerDigHooks::ownWarehouseDug = &HlkWarehouseDug, true);
 
-// The resource packs and their carriers start from, and bring to, this machine's warehouse.
+// The resource packs and their carriers start from, and bring to, this machine's warehouse: the
+// job system's home object, the one warehouse its dwarves store in.
+const ItemEntity* OwnWarehouse() { return CurrentWorld ? AIManager::FindHomeObject(*CurrentWorld) : nullptr; }
+
 [[maybe_unused]] const bool s_hlkWarehousePlace = [] {
     HLK_CargoController::GetServices().warehousePoint = [](vec2f& point) {
-        const HLK_Warehouse* warehouse = HLK_Warehouse::Instance();
-        if (!warehouse || warehouse->IsDestroyed())
+        const ItemEntity* warehouse = OwnWarehouse();
+        if (!warehouse)
             return false;
         point = warehouse->GetTransform()->GetPosition();
         return true;
     };
     HLK_CargoController::GetServices().warehouseCell = [](vec2i& cell) {
-        const HLK_Warehouse* warehouse = HLK_Warehouse::Instance();
-        if (!warehouse || warehouse->IsDestroyed())
+        const ItemEntity* warehouse = OwnWarehouse();
+        if (!warehouse)
             return false;
         cell = warehouse->GetCellPos();
         return true;

@@ -2,6 +2,7 @@
 // at its place when it is taken down (packs of a thirtieth, at least 10; kept resources; unlimited
 // resources), the message to the server, and the dig hook that leaves exactly one warehouse item.
 #include "Source/Game/net/HLK_Warehouse.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/WorkerDigHooks.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -119,4 +120,55 @@ TEST_F(HlkWarehouseTest, DigHookTakesOnlyThisMachinesWarehouseWithAClient)
     // No client: the dig takes the warehouse down as any object.
     EXPECT_FALSE(WorkerDigHooks::ownWarehouseDug(*warehouse));
     EXPECT_FALSE(WorkerDigHooks::ownWarehouseDug(*other));
+}
+
+// The packs' and carriers' warehouse is the job system's home object: the own standing warehouse
+// of a client's world, at its cell and position; none without a client, for another machine's
+// copy or once it is out of play.
+TEST_F(HlkWarehouseTest, TheCarriersWarehouseIsTheJobSystemsHomeObject)
+{
+    dir.Write("data/items.xml", R"(<items><item name="hearthlink_warehouse" properties="hearthlink_warehouse"/>)"
+                                R"(</items>)");
+    world.LoadItems(String("data/items.xml"));
+    const HLK_CargoController::Services& services = HLK_CargoController::GetServices();
+    ASSERT_NE(services.warehouseCell, nullptr);
+    ASSERT_NE(services.warehousePoint, nullptr);
+    enum class Change
+    {
+        kNone,
+        kNoClient,
+        kOthersCopy,
+        kOutOfPlay
+    };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        bool found;
+    };
+    for (const Case& c :
+         {Case{"the own warehouse", Change::kNone, true}, Case{"no client", Change::kNoClient, false},
+          Case{"another machine's copy", Change::kOthersCopy, false}, Case{"out of play", Change::kOutOfPlay, false}})
+    {
+        ItemEntity* made =
+            world.CreateItemEntity(world.FindItem(HashString("hearthlink_warehouse")), CellPos{6, 4}, nullptr, -1);
+        ASSERT_NE(dynamic_cast<HLK_Warehouse*>(made), nullptr) << c.what;
+        NetworkHelper::SetHlkClientExists(c.change != Change::kNoClient);
+        if (c.change == Change::kOthersCopy)
+            made->SetFlag(1);
+        if (c.change == Change::kOutOfPlay)
+            made->SetRemoved(true);
+        vec2i cell(-1, -1);
+        vec2f point(0.0f, 0.0f);
+        EXPECT_EQ(services.warehouseCell(cell), c.found) << c.what;
+        EXPECT_EQ(services.warehousePoint(point), c.found) << c.what;
+        EXPECT_EQ(AIManager::FindHomeObject(world), c.found ? made : nullptr) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ(cell, vec2i(6, 4)) << c.what;
+            EXPECT_EQ(point, made->GetTransform()->GetPosition()) << c.what;
+        }
+        NetworkHelper::SetHlkClientExists(false);
+        world.ClearContents();
+    }
 }
