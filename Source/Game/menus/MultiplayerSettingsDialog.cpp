@@ -24,6 +24,13 @@ bool Named(const engLayoutObject* object, const char* name)
            (engLayoutObject::SameText(object->GetName(), name) || engLayoutObject::SameText(object->GetVar(), name));
 }
 
+// The object's name, or its var, is exactly the text (case counts). A loaded layout numbers
+// repeated names ("dis", "dis1", ...) and leaves the var as written.
+bool NamedExactly(const engLayoutObject* object, std::string_view name)
+{
+    return object && (std::string_view(object->GetName()) == name || object->GetVar() == name);
+}
+
 // The checkbox of the name holds the point.
 bool Hits(engLayoutObject* box, int32_t x, int32_t y) { return box && box->ContainsPoint(vec2i(x, y)); }
 
@@ -203,11 +210,13 @@ bool MultiplayerSettingsDialog::OnPointer(int32_t kind, int32_t x, int32_t y)
                     pressed = tile.object;
                     break;
                 }
+            // A press on a disable button is the button's, not a drag: the buttons of the group
+            // named exactly "dis" count here.
             bool onButton = false;
             if (engLayoutObject* buttons = FindElement("dis_buttons"); pressed && buttons)
                 for (int i = 0; i < buttons->GetChildCount() && !onButton; ++i)
                     onButton =
-                        IsDisableButton(buttons->GetChild(i)) && buttons->GetChild(i)->ContainsPoint(vec2i(x, y));
+                        NamedExactly(buttons->GetChild(i), "dis") && buttons->GetChild(i)->ContainsPoint(vec2i(x, y));
             if (pressed && !onButton)
             {
                 m_dragged = pressed;

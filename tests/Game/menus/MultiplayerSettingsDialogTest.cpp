@@ -189,3 +189,49 @@ TEST_F(MultiplayerSettingsDialogTest, TheProfileKeepsTheLastPvpAndCoopChoices)
     EXPECT_TRUE(profile->GetCoopChoice());
     EXPECT_FALSE(profile->GetPvpChoice());
 }
+
+// A press on a tile's disable button is the button's and drags nothing when the button's name or
+// var is exactly "dis" (a loaded layout numbers repeated names and keeps the var); a name "dis" in
+// another case lets the tile be dragged, though its release still toggles the tile.
+TEST_F(MultiplayerSettingsDialogTest, APressOnAButtonNamedExactlyDisDragsNoTile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* var;
+        bool dragged;
+    };
+    for (const Case& c : {Case{"dis", "dis", false}, Case{"dis1", "dis", false}, Case{"dis", "", false},
+                          Case{"Dis", "Dis", true}, Case{"DIS", "", true}})
+    {
+        Ref<MultiplayerSettingsDialog> window = Open();
+        engLayoutObject* buttons = window->FindElement("dis_buttons");
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_EQ(buttons->GetChildCount(), 4);
+        // The other buttons are no disable buttons on a press.
+        for (int32_t k = 1; k < 4; ++k)
+        {
+            buttons->GetChild(k)->SetName("other" + std::to_string(k));
+            buttons->GetChild(k)->SetVar("other");
+        }
+        engLayoutObject* button = buttons->GetChild(0);
+        button->SetName(c.name);
+        button->SetVar(c.var);
+        engLayoutObject* tile = window->GetTiles()[0].object;
+        // The button over its tile, as the shipped layout places it, and a point on both.
+        button->SetPosition(tile->GetWorldPosition() - buttons->GetWorldPosition());
+        button->UpdateTransform();
+        vec2i at(-1, -1);
+        for (int32_t y = 0; y < 600 && at.x < 0; ++y)
+            for (int32_t x = 0; x < 800 && at.x < 0; ++x)
+                if (button->ContainsPoint(vec2i(x, y)) && tile->ContainsPoint(vec2i(x, y)))
+                    at = vec2i(x, y);
+        ASSERT_GE(at.x, 0) << c.name;
+        window->OnPointer(kPress, at.x, at.y);
+        EXPECT_EQ(window->GetDragged(), c.dragged ? tile : nullptr) << c.name << "/" << c.var;
+        window->OnPointer(kRelease, at.x, at.y);
+        EXPECT_EQ(window->GetDragged(), nullptr) << c.name;
+        PressDisable(*window, 0);
+        EXPECT_FALSE(tile->IsEnabled()) << c.name << ": the release compares without regard to case";
+    }
+}
