@@ -5,6 +5,7 @@
 #include "Source/Game/races/Frostling.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
@@ -45,7 +46,8 @@ protected:
     {
         CreatureWorldTest::SetUp();
         Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="wood"/>
-                     <resource name="bow_arrow"/>)");
+                     <resource name="bow_arrow"/><resource name="axe"/><resource name="helmet"/>
+                     <resource name="lamp"/><resource name="rope"/><resource name="boots"/><resource name="crown" properties="no_shop"/>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         Paint(std::vector<std::string>(20, std::string(70, '.')));
         CurrentWorld = &world;
@@ -555,6 +557,67 @@ TEST_F(FrostlingTest, TheCampTurnsTheFolkHostileAndItsDestructionDropsByColonyLe
     delete dwarf;
     delete animal;
     delete camp;
+}
+
+// The recipe book's goods of a destroyed camp: at most five, only of recipes that name a group and
+// are allowed and enabled, each drawn once, and one not for the shop ends them.
+TEST_F(FrostlingTest, ADestroyedCampGivesUpAtMostFiveGoodsOfTheRecipeBookAndANoShopGoodEndsThem)
+{
+    struct Book
+    {
+        std::vector<const char*> products;
+        bool grouped;
+        bool enabled;
+        size_t least;
+        size_t most;
+    };
+    const Book books[] = {
+        {{"axe", "helmet", "lamp", "rope", "boots", "meat", "bone"}, true, true, 5, 5},
+        {{"axe", "helmet"}, true, true, 2, 2},
+        {{"axe", "helmet", "lamp"}, false, true, 0, 0},
+        {{"axe", "helmet", "lamp"}, true, false, 0, 0},
+        {{"crown"}, true, true, 0, 0},
+        {{"axe", "crown"}, true, true, 0, 1},
+    };
+    for (const Book& book : books)
+        for (uint32_t seed = 1; seed <= 6; ++seed)
+        {
+            std::vector<Recipe>& recipes = world.GetRecipes();
+            recipes.clear();
+            recipes.reserve(book.products.size());
+            for (const char* product : book.products)
+            {
+                Recipe& recipe = recipes.emplace_back();
+                recipe.index = static_cast<int32_t>(recipes.size()) - 1;
+                recipe.name = HashString(product);
+                recipe.product = Resource(product);
+                recipe.allowed = true;
+                recipe.allowedInData = true;
+                recipe.enabled = book.enabled;
+                if (book.grouped)
+                    recipe.searchGroup = HashString("tools");
+            }
+            Random::Seed(seed);
+            FakeFolkWorld::dropped.clear();
+            Frostling::Folk().campStock.clear();
+            Frostling::Folk().campCell = vec2i(12, 10);
+            Frostling::OnCampDestroyed(vec2i(12, 10), false);
+            ASSERT_FALSE(FakeFolkWorld::dropped.empty());
+            EXPECT_EQ(FakeFolkWorld::dropped[0].second, Resource("wood"));
+            std::vector<int32_t> goods;
+            for (size_t i = 1; i < FakeFolkWorld::dropped.size(); ++i)
+            {
+                EXPECT_EQ(FakeFolkWorld::dropped[i].first, vec2i(12, 10));
+                goods.push_back(FakeFolkWorld::dropped[i].second);
+            }
+            EXPECT_GE(goods.size(), book.least) << book.products.size() << " seed " << seed;
+            EXPECT_LE(goods.size(), book.most) << book.products.size() << " seed " << seed;
+            EXPECT_EQ(std::count(goods.begin(), goods.end(), Resource("crown")), 0);
+            std::vector<int32_t> sorted = goods;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each good once";
+        }
+    world.GetRecipes().clear();
 }
 
 TEST_F(FrostlingTest, CampSitesAreLevelRunsOfThreeBeyondTheDistanceAndNoCampMeansNoPopulation)
