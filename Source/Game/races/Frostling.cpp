@@ -10,6 +10,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CarriedBag.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingWorld.h"
 #include "Source/Game/races/PathFrostlingRetreat.h"
@@ -109,6 +110,34 @@ TiXmlElement* Frostling::LoadParams()
 // ---- The frame ----
 
 bool Frostling::HasPendingRequest() const { return FindRequest(this) != nullptr; }
+
+// ---- Movement and looks ----
+
+Frostling::LootLayer Frostling::GetLootLayer() const
+{
+    if (m_loot.empty() || IsDead() || GetState() == kStateDead)
+        return LootLayer::kNone;
+    if (GetAnimationIndex() == kAnimLootInFront)
+        return LootLayer::kInFront;
+    if (IsSwimming() || GetState() == kStateSleeping)
+        return LootLayer::kNone;
+    return LootLayer::kBehind;
+}
+
+void Frostling::DrawLoot(const vec2f& offset)
+{
+    DrawCarriedBag(*this, m_loot, static_cast<int32_t>(0.55f * static_cast<float>(GetHeight())), offset, "quiver");
+}
+
+void Frostling::Draw(const vec2f& offset)
+{
+    const LootLayer layer = GetLootLayer();
+    if (layer == LootLayer::kBehind)
+        DrawLoot(offset);
+    Monster::Draw(offset);
+    if (layer == LootLayer::kInFront)
+        DrawLoot(offset);
+}
 
 void Frostling::Update(float dt)
 {

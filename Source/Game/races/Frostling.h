@@ -5,9 +5,9 @@
 // while: archers keep their distance and shoot, swordsmen close in.
 // The species-wide folk state (camp, hostility, camp stock) and its spawn hooks live in
 // FrostlingSpawn.cpp.
-// Stand-ins: the rock climbing along walls and the loot drawn on the frostling's back come with
-// the species' own animations (frostlings walk and climb as the framework's monsters do, and the
-// loot is carried but not drawn).
+// The loot rides on the frostling's back at its "quiver" bone.
+// Stand-ins: frostlings walk and climb as the framework's monsters do, without the species' own
+// animations.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -78,6 +78,14 @@ public:
     static constexpr float kArrowHitChance = 0.8f;
     // The animation list of the species and its own names.
     static constexpr int32_t kAnimationSlots = 49;
+    static constexpr int32_t kAnimWalkFirst = 40;
+    static constexpr int32_t kAnimWalkLast = 42;
+    static constexpr int32_t kAnimAttackFirst = 43;
+    static constexpr int32_t kAnimAttackLast = 44;
+    static constexpr int32_t kAnimClimb = 45;
+    static constexpr int32_t kAnimClimbDown = 46;
+    // The animation that shows the frostling's back: the loot is drawn over it.
+    static constexpr int32_t kAnimLootInFront = 4;
 
     explicit Frostling(const String& kindName = String(), World* world = nullptr);
     ~Frostling() override;
@@ -92,6 +100,20 @@ public:
     void Update(float dt) override;
     // Drops the loot at the frostling's cell, one of each entry, then the monster dies.
     void Die() override;
+
+    // ---- Movement and looks ----
+    // Where the carried loot is drawn: behind the frostling, in front of it (the animation that
+    // shows the back), or not at all (dead, swimming, asleep or carrying nothing).
+    enum class LootLayer
+    {
+        kNone,
+        kBehind,
+        kInFront,
+    };
+    LootLayer GetLootLayer() const;
+    void Draw(const vec2f& offset) override;
+    // The loot at the "quiver" bone, each fitted to 0.55 of the frostling's height.
+    void DrawLoot(const vec2f& offset);
 
     // ---- Attackable answers ----
     int32_t GetHostility() const override { return s_folk.hostile ? kHostile : kHarmless; }

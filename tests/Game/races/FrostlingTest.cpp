@@ -3,6 +3,7 @@
 // camp's guard, the dawn hunt, the folk state by version, the camp's hostility and destruction,
 // the camp sites and placement, and the tour's turn before deep water.
 #include "Source/Game/races/Frostling.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Recipe.h"
@@ -16,6 +17,7 @@
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -656,4 +658,48 @@ TEST_F(FrostlingTest, CampSitesAreLevelRunsOfThreeBeyondTheDistanceAndNoCampMean
     EXPECT_EQ(Frostling::Folk().campCell, vec2i(0, 0));
     EXPECT_TRUE(registry->GetCreatures().empty());
     EXPECT_FLOAT_EQ(Frostling::Folk().campCountdown, 40.0f);
+}
+
+namespace
+{
+// The frostling's animation slots filled with test animations, except those left out.
+void FillFrostlingSlots(Frostling& frostling, std::initializer_list<int32_t> missing = {})
+{
+    std::vector<Ref<IAnimation>>& animations = frostling.GetAnimations();
+    animations.resize(Frostling::kAnimationSlots);
+    for (int32_t slot = 1; slot < Frostling::kAnimationSlots; ++slot)
+        if (std::find(missing.begin(), missing.end(), slot) == missing.end())
+            animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+}
+} // namespace
+
+TEST_F(FrostlingTest, TheLootRidesBehindTheFrostlingInFrontOverItsBackAndNotWhenItCannotCarry)
+{
+    Frostling* frostling = Make(vec2i(5, 5));
+    FillFrostlingSlots(*frostling);
+    struct Case
+    {
+        const char* what;
+        size_t loot;
+        int32_t state;
+        int32_t animation;
+        Frostling::LootLayer layer;
+    };
+    const Case cases[] = {
+        {"walking", 2, AI::kStateWalking, 41, Frostling::LootLayer::kBehind},
+        {"showing its back", 1, AI::kStateWalking, Frostling::kAnimLootInFront, Frostling::LootLayer::kInFront},
+        {"asleep", 1, AI::kStateSleeping, AI::kAnimStop, Frostling::LootLayer::kNone},
+        {"carrying nothing", 0, AI::kStateWalking, 41, Frostling::LootLayer::kNone},
+        {"dead", 3, AI::kStateDead, AI::kAnimStop, Frostling::LootLayer::kNone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        frostling->GetLoot().assign(c.loot, Resource("bone"));
+        frostling->SetStateRaw(c.state);
+        frostling->SetAnimation(c.animation);
+        EXPECT_EQ(frostling->GetLootLayer(), c.layer);
+    }
+    frostling->GetLoot().clear();
+    delete frostling;
 }
