@@ -113,6 +113,68 @@ bool Frostling::HasPendingRequest() const { return FindRequest(this) != nullptr;
 
 // ---- Movement and looks ----
 
+bool Frostling::IsLadderAt(int32_t x, int32_t y) const
+{
+    (void)x;
+    (void)y;
+    return false;
+}
+
+bool Frostling::PlayOneOf(int32_t first, int32_t last, bool loop)
+{
+    int32_t existing[kAnimationSlots];
+    int32_t count = 0;
+    for (int32_t slot = first; slot <= last; ++slot)
+        if (GetAnimation(slot))
+            existing[count++] = slot;
+    if (count == 0)
+        return false;
+    if (IAnimation* current = GetCurrentAnimation())
+        current->Stop();
+    SetAnimation(existing[std::rand() % count]);
+    PlayCurrentAnimation(loop);
+    return true;
+}
+
+void Frostling::OnAnimationEvent(float dt)
+{
+    const int32_t state = GetState();
+    const int32_t current = GetAnimationIndex();
+    const IAnimation* playing = GetCurrentAnimation();
+    if (state == kStateWalking || IsMovementState18To20(state))
+    {
+        if (GetVelocity().x == 0.0f)
+            SetAnimation(kAnimStop);
+        else if (current < kAnimWalkFirst || current > kAnimWalkLast)
+            PlayOneOf(kAnimWalkFirst, kAnimWalkLast, true);
+    }
+    else if (state == kStateClimbing)
+    {
+        const int32_t vertical = GetTargetCell() == kNoCell ? 0 : GetTargetCell().y - GetCell().y;
+        int32_t wanted = kAnimClimb;
+        if (vertical > 0 && GetAnimation(kAnimClimbDown))
+            wanted = kAnimClimbDown;
+        // Climbing down stays climbing down until the frostling goes up.
+        else if (current == kAnimClimbDown && vertical >= 0)
+            wanted = kAnimClimbDown;
+        if (current != wanted && GetAnimation(wanted))
+        {
+            SetAnimation(wanted);
+            PlayCurrentAnimation(true);
+        }
+    }
+    else if (state == kStateAttacking)
+    {
+        const bool striking =
+            current >= kAnimAttackFirst && current <= kAnimAttackLast && playing && !playing->IsFinished();
+        if (!striking)
+            PlayOneOf(kAnimAttackFirst, kAnimAttackLast, false);
+    }
+    else if (current > kAnimationCount)
+        SetAnimation(kAnimStop);
+    Monster::OnAnimationEvent(dt);
+}
+
 Frostling::LootLayer Frostling::GetLootLayer() const
 {
     if (m_loot.empty() || IsDead() || GetState() == kStateDead)

@@ -5,9 +5,8 @@
 // while: archers keep their distance and shoot, swordsmen close in.
 // The species-wide folk state (camp, hostility, camp stock) and its spawn hooks live in
 // FrostlingSpawn.cpp.
-// The loot rides on the frostling's back at its "quiver" bone.
-// Stand-ins: frostlings walk and climb as the framework's monsters do, without the species' own
-// animations.
+// Frostlings climb rock faces as the framework's monsters climb walls (never ladders), showing
+// the species' climbing animations; the loot rides on the frostling's back at its "quiver" bone.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -102,6 +101,12 @@ public:
     void Die() override;
 
     // ---- Movement and looks ----
+    // Frostlings use no ladders.
+    bool IsLadderAt(int32_t x, int32_t y) const override;
+    // Walking, one of the walk animations at random (standing when it does not move sideways);
+    // attacking, one of the attack animations once; climbing, the climb up or down; elsewhere the
+    // species' slots give way to the standing animation. Then the monster's events.
+    void OnAnimationEvent(float dt) override;
     // Where the carried loot is drawn: behind the frostling, in front of it (the animation that
     // shows the back), or not at all (dead, swimming, asleep or carrying nothing).
     enum class LootLayer
@@ -213,6 +218,8 @@ private:
     void OnPathDone(bool found);
     void StartTour();
     bool HasPendingRequest() const;
+    // Plays one of the existing animations of the slots at random.
+    bool PlayOneOf(int32_t first, int32_t last, bool loop);
     // The cell the walk heads for holds at least the tour's water limit.
     bool IsHeadingIntoWater() const;
 

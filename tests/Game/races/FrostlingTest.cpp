@@ -673,6 +673,82 @@ void FillFrostlingSlots(Frostling& frostling, std::initializer_list<int32_t> mis
 }
 } // namespace
 
+TEST_F(FrostlingTest, WalkingAttackingAndClimbingShowTheSpeciesAnimationsAndOtherStatesGiveThemUp)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        vec2f velocity;
+        vec2i next;
+        int32_t before;
+        int32_t least;
+        int32_t most;
+        bool looping;
+    };
+    const vec2i up(5, 4);
+    const vec2i down(5, 6);
+    const Case cases[] = {
+        {"walking", AI::kStateWalking, {60.0f, 0.0f}, AI::kNoCell, AI::kAnimStop, 40, 42, true},
+        {"walking on in a walk animation", AI::kStateWalking, {60.0f, 0.0f}, AI::kNoCell, 41, 41, 41, false},
+        {"walking without moving sideways", AI::kStateWalking, {0.0f, 30.0f}, AI::kNoCell, 41, 2, 2, false},
+        {"attacking", AI::kStateAttacking, {0.0f, 0.0f}, AI::kNoCell, AI::kAnimStop, 43, 44, false},
+        {"climbing up", AI::kStateClimbing, {0.0f, -30.0f}, up, AI::kAnimStop, 45, 45, true},
+        {"climbing down", AI::kStateClimbing, {0.0f, 30.0f}, down, AI::kAnimStop, 46, 46, true},
+        {"climbing down, still", AI::kStateClimbing, {0.0f, 0.0f}, AI::kNoCell, 46, 46, 46, false},
+        {"climbing up after climbing down", AI::kStateClimbing, {0.0f, -30.0f}, up, 46, 45, 45, true},
+        {"standing in a walk animation", AI::kStateStanding, {0.0f, 0.0f}, AI::kNoCell, 42, 2, 2, false},
+        {"standing in an attack animation", AI::kStateStanding, {0.0f, 0.0f}, AI::kNoCell, 44, 2, 2, false},
+    };
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= 4; ++seed)
+        {
+            SCOPED_TRACE(c.what);
+            Frostling* frostling = Make(vec2i(5, 5));
+            FillFrostlingSlots(*frostling);
+            frostling->SetAnimation(c.before);
+            frostling->SetStateRaw(c.state);
+            frostling->SetVelocity(c.velocity);
+            frostling->SetTargetCell(c.next);
+            std::srand(seed);
+            frostling->OnAnimationEvent(0.0f);
+            const int32_t shown = frostling->GetAnimationIndex();
+            EXPECT_GE(shown, c.least);
+            EXPECT_LE(shown, c.most);
+            if (c.looping)
+            {
+                EXPECT_TRUE(static_cast<FakeAnimation*>(frostling->GetAnimation(shown))->looping);
+            }
+            delete frostling;
+        }
+
+    // A strike plays on until it has finished; a walk animation that does not exist is never shown.
+    Frostling* frostling = Make(vec2i(5, 5));
+    FillFrostlingSlots(*frostling, {40, 42, 46});
+    frostling->SetStateRaw(AI::kStateAttacking);
+    frostling->OnAnimationEvent(0.0f);
+    const int32_t strike = frostling->GetAnimationIndex();
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), strike);
+    auto* playing = static_cast<FakeAnimation*>(frostling->GetAnimation(strike));
+    EXPECT_FALSE(playing->looping);
+    EXPECT_EQ(playing->plays, 1);
+    frostling->SetStateRaw(AI::kStateWalking);
+    frostling->SetVelocity(vec2f(60.0f, 0.0f));
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        frostling->SetAnimation(AI::kAnimStop);
+        std::srand(seed);
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), 41);
+    }
+    frostling->SetStateRaw(AI::kStateClimbing);
+    frostling->SetTargetCell(vec2i(5, 6));
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), Frostling::kAnimClimb) << "without a climb down, the climb";
+    delete frostling;
+}
+
 TEST_F(FrostlingTest, TheLootRidesBehindTheFrostlingInFrontOverItsBackAndNotWhenItCannotCarry)
 {
     Frostling* frostling = Make(vec2i(5, 5));
@@ -701,5 +777,29 @@ TEST_F(FrostlingTest, TheLootRidesBehindTheFrostlingInFrontOverItsBackAndNotWhen
         EXPECT_EQ(frostling->GetLootLayer(), c.layer);
     }
     frostling->GetLoot().clear();
+    delete frostling;
+}
+
+TEST_F(FrostlingTest, AFrostlingNeverClimbsALadderWhereAnotherMonsterDoes)
+{
+    // A ladder in the open from the ground (row 11) up to a ledge of rock at row 5.
+    legendFront['l'] = Index("ladder");
+    std::vector<std::string> rows(20, std::string(30, '.'));
+    rows[11] = std::string(30, '#');
+    for (int y = 5; y <= 10; ++y)
+        rows[static_cast<size_t>(y)][10] = 'l';
+    for (int x = 11; x <= 15; ++x)
+        rows[5][static_cast<size_t>(x)] = '#';
+    Paint(rows);
+    const vec2i ledge(13, 4);
+    Frostling* frostling = Make(vec2i(6, 10));
+    Monster* other = Other(vec2i(6, 10), 0x8C01, IEnemyBase::kClanOther);
+    EXPECT_FALSE(frostling->IsLadderAt(10, 8));
+    EXPECT_TRUE(other->IsLadderAt(10, 8));
+    PathSearchBudget::Reset();
+    EXPECT_TRUE(other->RunPathSearchNow(ledge, AI::kArriveOnGoal)) << "the ladder leads up";
+    PathSearchBudget::Reset();
+    EXPECT_FALSE(frostling->RunPathSearchNow(ledge, AI::kArriveOnGoal));
+    delete other;
     delete frostling;
 }
