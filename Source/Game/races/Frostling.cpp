@@ -120,6 +120,14 @@ bool Frostling::IsLadderAt(int32_t x, int32_t y) const
     return false;
 }
 
+bool Frostling::CanClimbAt(int32_t x, int32_t y) const
+{
+    if (GetClimbSpeed() <= 0)
+        return false;
+    const vec2i cell(x, y);
+    return IsCellBlocked(x - 1, y, false, cell) || IsCellBlocked(x + 1, y, false, cell);
+}
+
 bool Frostling::PlayOneOf(int32_t first, int32_t last, bool loop)
 {
     int32_t existing[kAnimationSlots];

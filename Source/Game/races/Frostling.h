@@ -5,8 +5,9 @@
 // while: archers keep their distance and shoot, swordsmen close in.
 // The species-wide folk state (camp, hostility, camp stock) and its spawn hooks live in
 // FrostlingSpawn.cpp.
-// Frostlings climb rock faces as the framework's monsters climb walls (never ladders), showing
-// the species' climbing animations; the loot rides on the frostling's back at its "quiver" bone.
+// Frostlings climb rock faces (never ladders, back walls or trees) with the framework's climbing
+// movement, showing the species' climbing animations; the loot rides on the frostling's back at
+// its "quiver" bone.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -103,6 +104,9 @@ public:
     // ---- Movement and looks ----
     // Frostlings use no ladders.
     bool IsLadderAt(int32_t x, int32_t y) const override;
+    // Frostlings climb rock faces only: a cell with rock to its left or right, never a back wall,
+    // a tree or another climbing support; none at all without a climbing speed.
+    bool CanClimbAt(int32_t x, int32_t y) const override;
     // Walking, one of the walk animations at random (standing when it does not move sideways);
     // attacking, one of the attack animations once; climbing, the climb up or down; elsewhere the
     // species' slots give way to the standing animation. Then the monster's events.

@@ -803,3 +803,68 @@ TEST_F(FrostlingTest, AFrostlingNeverClimbsALadderWhereAnotherMonsterDoes)
     delete other;
     delete frostling;
 }
+
+TEST_F(FrostlingTest, AFrostlingClimbsARockFaceButNeverABackWallAndNothingWithoutAClimbingSpeed)
+{
+    legendBack['w'] = Index("wall");
+    // The ground at row 11; a plateau of rock from column 15 whose top is row 6 (standing row 5).
+    std::vector<std::string> cliff(20, std::string(30, '.'));
+    cliff[11] = std::string(30, '#');
+    for (int y = 6; y <= 10; ++y)
+        for (int x = 15; x < 30; ++x)
+            cliff[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    // The ground at row 11; a back wall up column 10 to a ledge of rock at row 5 (standing row 4).
+    std::vector<std::string> backWall(20, std::string(30, '.'));
+    backWall[11] = std::string(30, '#');
+    for (int y = 5; y <= 10; ++y)
+        backWall[static_cast<size_t>(y)][10] = 'w';
+    for (int x = 11; x <= 15; ++x)
+        backWall[5][static_cast<size_t>(x)] = '#';
+    struct Case
+    {
+        const char* what;
+        const std::vector<std::string>* rows;
+        vec2i goal;
+        int32_t climbSpeed;
+        bool frostlingGetsUp;
+        bool otherGetsUp;
+    };
+    const Case cases[] = {
+        {"up a rock face, where other monsters find no hold", &cliff, {20, 5}, 45, true, false},
+        {"up a back wall", &backWall, {13, 4}, 45, false, true},
+        {"without a climbing speed", &cliff, {20, 5}, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint(*c.rows);
+        Frostling* frostling = Make(vec2i(6, 10));
+        frostling->SetClimbSpeed(c.climbSpeed);
+        Monster* other = Other(vec2i(6, 10), 0x8C01, IEnemyBase::kClanOther);
+        other->SetClimbSpeed(45);
+        PathSearchBudget::Reset();
+        EXPECT_EQ(other->RunPathSearchNow(c.goal, AI::kArriveOnGoal), c.otherGetsUp);
+        PathSearchBudget::Reset();
+        EXPECT_EQ(frostling->RunPathSearchNow(c.goal, AI::kArriveOnGoal), c.frostlingGetsUp);
+        delete other;
+        delete frostling;
+    }
+
+    // Up the rock face it goes along its path, climbing, onto the plateau.
+    Paint(cliff);
+    Frostling* climber = Make(vec2i(6, 10));
+    climber->SetClimbSpeed(45);
+    climber->SetWalkSpeed(60);
+    PathSearchBudget::Reset();
+    ASSERT_TRUE(climber->RunPathSearchNow(vec2i(20, 5), AI::kArriveOnGoal));
+    climber->StartWalking();
+    bool climbed = false;
+    for (int i = 0; i < 600 && climber->GetCell() != vec2i(20, 5); ++i)
+    {
+        climber->Update(0.05f);
+        climbed = climbed || climber->GetState() == AI::kStateClimbing;
+    }
+    EXPECT_TRUE(climbed);
+    EXPECT_EQ(climber->GetCell(), vec2i(20, 5));
+    delete climber;
+}
