@@ -147,9 +147,36 @@ bool Frostling::PlayOneOf(int32_t first, int32_t last, bool loop)
 void Frostling::OnAnimationEvent(float dt)
 {
     const int32_t state = GetState();
+    const int32_t previous = m_animatedState;
+    m_animatedState = state;
     const int32_t current = GetAnimationIndex();
     const IAnimation* playing = GetCurrentAnimation();
-    if (state == kStateWalking || IsMovementState18To20(state))
+    // A finishing animation of a climb plays to its end.
+    if (m_climbFinish != 0)
+    {
+        if (current == m_climbFinish && playing && !playing->IsFinished() && state != kStateDead)
+        {
+            Monster::OnAnimationEvent(dt);
+            return;
+        }
+        m_climbFinish = 0;
+    }
+    const vec2i own = GetCell();
+    const vec2i next = GetTargetCell();
+    const bool sideways = next != kNoCell && next.y == own.y && next.x != own.x;
+    const bool downward = next != kNoCell && next.x == own.x && next.y > own.y;
+    int32_t finish = 0;
+    if (previous == kStateClimbing && state == kStateWalking && sideways)
+        finish = kAnimClimbOverTop;
+    else if (previous == kStateWalking && state == kStateClimbing && downward)
+        finish = kAnimClimbOverLedge;
+    if (finish != 0 && GetAnimation(finish))
+    {
+        m_climbFinish = finish;
+        SetAnimation(finish);
+        PlayCurrentAnimation(false);
+    }
+    else if (state == kStateWalking || IsMovementState18To20(state))
     {
         if (GetVelocity().x == 0.0f)
             SetAnimation(kAnimStop);

@@ -84,6 +84,8 @@ public:
     static constexpr int32_t kAnimAttackLast = 44;
     static constexpr int32_t kAnimClimb = 45;
     static constexpr int32_t kAnimClimbDown = 46;
+    static constexpr int32_t kAnimClimbOverTop = 47;
+    static constexpr int32_t kAnimClimbOverLedge = 48;
     // The animation that shows the frostling's back: the loot is drawn over it.
     static constexpr int32_t kAnimLootInFront = 4;
 
@@ -109,7 +111,9 @@ public:
     bool CanClimbAt(int32_t x, int32_t y) const override;
     // Walking, one of the walk animations at random (standing when it does not move sideways);
     // attacking, one of the attack animations once; climbing, the climb up or down; elsewhere the
-    // species' slots give way to the standing animation. Then the monster's events.
+    // species' slots give way to the standing animation. A climb that ends sideways over the top
+    // plays the pull-up once, and a walk that turns down over a ledge the step down, each to its
+    // end before anything else shows. Then the monster's events.
     void OnAnimationEvent(float dt) override;
     // Where the carried loot is drawn: behind the frostling, in front of it (the animation that
     // shows the back), or not at all (dead, swimming, asleep or carrying nothing).
@@ -241,6 +245,10 @@ private:
     vec2i m_fetchCell{0, 0};
     // Set once the loot has fallen for this death.
     bool m_lootDropped = false;
+    // The movement state the animations last saw, and the climb's finishing animation that plays
+    // (0 none).
+    int32_t m_animatedState = kStateStanding;
+    int32_t m_climbFinish = 0;
 
     static inline FrostlingFolk s_folk;
 };

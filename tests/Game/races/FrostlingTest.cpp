@@ -724,7 +724,7 @@ TEST_F(FrostlingTest, WalkingAttackingAndClimbingShowTheSpeciesAnimationsAndOthe
 
     // A strike plays on until it has finished; a walk animation that does not exist is never shown.
     Frostling* frostling = Make(vec2i(5, 5));
-    FillFrostlingSlots(*frostling, {40, 42, 46});
+    FillFrostlingSlots(*frostling, {40, 42, 46, Frostling::kAnimClimbOverLedge});
     frostling->SetStateRaw(AI::kStateAttacking);
     frostling->OnAnimationEvent(0.0f);
     const int32_t strike = frostling->GetAnimationIndex();
@@ -867,4 +867,62 @@ TEST_F(FrostlingTest, AFrostlingClimbsARockFaceButNeverABackWallAndNothingWithou
     EXPECT_TRUE(climbed);
     EXPECT_EQ(climber->GetCell(), vec2i(20, 5));
     delete climber;
+}
+
+TEST_F(FrostlingTest, AClimbOverTheTopAndAStepDownOverALedgePlayTheirFinishingAnimationsToTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t from;
+        int32_t to;
+        vec2i next;
+        int32_t finish;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"over the top", AI::kStateClimbing, AI::kStateWalking, {6, 5}, Frostling::kAnimClimbOverTop, 40},
+        {"down over a ledge",
+         AI::kStateWalking,
+         AI::kStateClimbing,
+         {5, 6},
+         Frostling::kAnimClimbOverLedge,
+         Frostling::kAnimClimbDown},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Frostling* frostling = Make(vec2i(5, 5));
+        FillFrostlingSlots(*frostling, {41, 42});
+        frostling->SetVelocity(vec2f(60.0f, 0.0f));
+        frostling->SetTargetCell(c.next);
+        frostling->SetStateRaw(c.from);
+        frostling->OnAnimationEvent(0.0f);
+        frostling->SetStateRaw(c.to);
+        frostling->OnAnimationEvent(0.0f);
+        ASSERT_EQ(frostling->GetAnimationIndex(), c.finish);
+        auto* finishing = static_cast<FakeAnimation*>(frostling->GetAnimation(c.finish));
+        EXPECT_FALSE(finishing->looping) << "played once";
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), c.finish) << "it plays to its end";
+        finishing->finished = true;
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), c.after);
+        delete frostling;
+    }
+
+    // A climb that goes on up, or a walk that goes on along the ground, finishes nothing.
+    Frostling* frostling = Make(vec2i(5, 5));
+    FillFrostlingSlots(*frostling, {41, 42});
+    frostling->SetVelocity(vec2f(60.0f, 0.0f));
+    frostling->SetTargetCell(vec2i(5, 4));
+    frostling->SetStateRaw(AI::kStateClimbing);
+    frostling->OnAnimationEvent(0.0f);
+    frostling->SetStateRaw(AI::kStateWalking);
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), 40);
+    frostling->SetTargetCell(vec2i(5, 6));
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), 40);
+    delete frostling;
 }
