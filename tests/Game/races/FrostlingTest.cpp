@@ -866,6 +866,18 @@ TEST_F(FrostlingTest, AFrostlingClimbsARockFaceButNeverABackWallAndNothingWithou
     }
     EXPECT_TRUE(climbed);
     EXPECT_EQ(climber->GetCell(), vec2i(20, 5));
+    // And down the face again to the ground.
+    PathSearchBudget::Reset();
+    ASSERT_TRUE(climber->RunPathSearchNow(vec2i(6, 10), AI::kArriveOnGoal));
+    climber->StartWalking();
+    climbed = false;
+    for (int i = 0; i < 600 && climber->GetCell() != vec2i(6, 10); ++i)
+    {
+        climber->Update(0.05f);
+        climbed = climbed || climber->GetState() == AI::kStateClimbing;
+    }
+    EXPECT_TRUE(climbed);
+    EXPECT_EQ(climber->GetCell(), vec2i(6, 10));
     delete climber;
 }
 
