@@ -215,6 +215,17 @@ int32_t Reciper::PickRandomDropProduct()
     return products[static_cast<size_t>(std::rand()) % products.size()];
 }
 
+bool Reciper::CollectLootItems(std::vector<int32_t>& out)
+{
+    out.clear();
+    if (const std::vector<Recipe>* recipes = Recipes())
+        for (const Recipe& recipe : *recipes)
+            if (!recipe.searchGroup.Text().empty() && VoduvResource::Get(recipe.product) && recipe.allowed &&
+                recipe.enabled && recipe.allowedInData)
+                out.push_back(recipe.product);
+    return !out.empty();
+}
+
 void Reciper::EnableRecipe(int32_t index)
 {
     if (Recipe* recipe = GetRecipe(index))

@@ -69,6 +69,10 @@ public:
     // generator (EngRand, reseeded with EngSrand) so that a seeded run draws the same products.
     static int32_t PickRandomProduct();
     static int32_t PickRandomDropProduct();
+    // The products the recipe book may hand out as loot (a destroyed camp's goods): those of the
+    // recipes of this game that name a search group and are allowed and enabled, in list order.
+    // True when any.
+    static bool CollectLootItems(std::vector<int32_t>& out);
 
     // ---- Opening and closing ----
     static void EnableRecipe(int32_t index);

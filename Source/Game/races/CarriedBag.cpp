@@ -9,12 +9,13 @@
 
 #include <cmath>
 
-void DrawCarriedBag(const Creature& carrier, const std::vector<int32_t>& carried, int32_t iconSize, const vec2f& offset)
+void DrawCarriedBag(const Creature& carrier, const std::vector<int32_t>& carried, int32_t iconSize, const vec2f& offset,
+                    const char* boneName)
 {
     const Color4i* colour = carrier.GetColor();
     vec2f bone(0.0f, 0.0f);
     if (const auto* skeleton = dynamic_cast<const SpineAniWrapper*>(carrier.GetAnimation(carrier.GetAnimationIndex())))
-        bone = skeleton->GetBonePosition("bag", carrier.GetFacing(), 1.0f);
+        bone = skeleton->GetBonePosition(boneName, carrier.GetFacing(), 1.0f);
     const bool left = carrier.GetFacing() < 0;
     const vec2f at = carrier.GetPosition();
     const float bob = std::sin(3.0f * at.x * 3.14159265f / 180.0f);

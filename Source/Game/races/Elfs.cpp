@@ -150,11 +150,26 @@ void Elfs::Update(float dt)
     AI_TaskManagerV2::Update(dt);
     Monster::Update(dt);
     if (GetState() == kStateDead || IsDead())
+    {
+        // A dead witch falls.
+        m_hovering = false;
+        SetGravity(true);
         return;
+    }
     UpdateBattle(dt);
     UpdateLeash(dt);
     if (m_specialization == kSpearman && m_slaveId != 0 && GetVelocity() == vec2f(0.0f, 0.0f))
         UpdateWhip(dt);
+    // The witches fly: a fall left over from a frame without hovering ends, she steers along her
+    // path, and she hovers whenever she is still (never once dead).
+    if (IsWitch())
+    {
+        if (!m_hovering && GetState() == kStateFalling)
+            SetState(kStateStanding);
+        Fly(dt);
+        SetGravity(false);
+        m_hovering = GetVelocity() == vec2f(0.0f, 0.0f) && !IsInAir();
+    }
     // The stroke lands with the whip animation's own event.
     if (m_whipping && GetAnimationIndex() == kAnimWhip)
         if (IAnimation* stroke = GetCurrentAnimation(); stroke && stroke->GetEvent() == String("whip"))
@@ -164,6 +179,150 @@ void Elfs::Update(float dt)
                 if (auto* receiver = dynamic_cast<MsgExchange*>(enemies->FindByIdRef(m_whippedId)))
                     receiver->OnMessage(String("damage"), SimpleVariant());
         }
+}
+
+// ---- Movement ----
+
+void Elfs::UpdateMovement()
+{
+    if (!IsWitch())
+        AI::UpdateMovement();
+}
+
+void Elfs::UpdatePathProgress()
+{
+    if (!IsWitch())
+    {
+        AI::UpdatePathProgress();
+        return;
+    }
+    PathContainer* path = GetPath();
+    if (!path)
+        return;
+    const auto& points = path->GetPoints();
+    BBox box = GetSizeRect();
+    box.SetPosition(AI::GetPosition());
+    const float size = CellSize();
+    for (size_t i = static_cast<size_t>(std::max(GetPathIndex() - 1, 0)); i < points.size(); ++i)
+    {
+        if (!points[i])
+            continue;
+        const vec2i cell = points[i]->Cell();
+        const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+        if (!box.Contains(centre))
+            continue;
+        SetPathIndex(static_cast<int32_t>(i + 1 < points.size() ? i + 1 : i));
+        return;
+    }
+}
+
+void Elfs::Fly(float dt)
+{
+    const int32_t state = GetState();
+    if (state != kStateWalking && state != kStateClimbing)
+        return;
+    const PathContainer* path = GetPath();
+    const vec2i next = GetTargetCell();
+    const float size = CellSize();
+    const vec2f centre((static_cast<float>(next.x) + 0.5f) * size, (static_cast<float>(next.y) + 0.5f) * size);
+    const vec2f at = AI::GetPosition();
+    const vec2f d(centre.x - at.x, centre.y - at.y);
+    const float q = d.x * d.x + d.y * d.y;
+    if (q > kFlightNearSq && dt > 0.0f)
+    {
+        const float distance = std::sqrt(q);
+        const float step = std::min(static_cast<float>(GetWalkSpeed()) * dt, distance);
+        SetVelocity(vec2f(d.x / distance * step / dt, d.y / distance * step / dt));
+        return;
+    }
+    const bool atLast = !path || path->GetPoints().empty() ||
+                        static_cast<size_t>(GetPathIndex()) + 1 >= path->GetPoints().size() ||
+                        next == path->GetTargetCell();
+    if (atLast)
+    {
+        SetVelocity(vec2f(0.0f, 0.0f));
+        ChangeState(kStatePathBroken);
+    }
+}
+
+bool Elfs::IsInAir() const
+{
+    const vec2i own = GetCell();
+    return !AI::CanEnterCell(own.x, own.y, false, true);
+}
+
+void Elfs::SetAnimation(int32_t index)
+{
+    if (IsWitch() && (index == kAnimStop || index == kAnimGroundAttack) && IsInAir())
+    {
+        const int32_t air = index == kAnimStop ? kAnimAirIdle : kAnimAirAttack;
+        // A witch without her air animations keeps the ground ones rather than showing nothing.
+        if (GetAnimation(air))
+            index = air;
+    }
+    AI::SetAnimation(index);
+}
+
+bool Elfs::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const
+{
+    if (!IsWitch())
+        return AI::CanEnterCell(x, y, throughDoors, flag);
+    if (flag && GetActivity() == kActivityAttack)
+        if (const IEnemyBase* target = GetAttackTarget(); target && ElfCellsSq(vec2i(x, y), target->GetCell()) <= 2)
+            return AI::CanEnterCell(x, y, throughDoors, flag);
+    return true;
+}
+
+bool Elfs::CanClimbAt(int32_t x, int32_t y) const
+{
+    (void)x;
+    (void)y;
+    return false;
+}
+
+bool Elfs::HasHeadroom(const SearchNode& node) const
+{
+    if (static_cast<float>(GetHeight()) < CellSize())
+        return true;
+    return !IsCellBlocked(node.node.x, node.node.y - 1, false, node.node);
+}
+
+bool Elfs::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    return IsWitch() || AI::CanMoveUp(neighbour, node);
+}
+
+bool Elfs::IsNotHeld(const vec2i& neighbour, const SearchNode& node) const
+{
+    if (!HasHeadroom(node))
+        return false;
+    return IsWitch() || AI::IsNotHeld(neighbour, node);
+}
+
+bool Elfs::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
+{
+    if (!HasHeadroom(node))
+        return false;
+    return IsWitch() || AI::CanMoveBetween(neighbour, node);
+}
+
+bool Elfs::CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    if (!IsWitch())
+        return AI::CanMoveDiagonalUp(neighbour, node);
+    // A flight never cuts a corner of rock.
+    const vec2i& from = node.node;
+    return HasHeadroom(node) && !IsCellBlocked(neighbour.x, from.y, false, from) &&
+           !IsCellBlocked(from.x, neighbour.y, false, from);
+}
+
+bool Elfs::CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const
+{
+    if (!IsWitch())
+        return AI::CanMoveDiagonalDown(neighbour, node);
+    const vec2i& from = node.node;
+    return HasHeadroom(node) && !IsCellBlocked(neighbour.x, from.y, false, from) &&
+           !IsCellBlocked(from.x, neighbour.y, false, from);
 }
 
 int32_t Elfs::AimAnimation(const vec2f& offset, bool targetRowAbove)

@@ -4,9 +4,8 @@
 // over time near the elves' home, the first live biome crystal.
 // Decisions are made by the think step of the elf's task queue; an engage step queues the
 // approach or the retreat against a target.
-// Stand-ins: witches move along their paths as the framework's walkers do (the free flight of the
-// species' own movement comes with the flying movers), and the bow and whip animations are chosen
-// by the framework's animation step.
+// Witches fly: they steer straight at the next cell of their path, never fall while alive, and
+// idle or attack in the air with animations of their own.
 #pragma once
 
 #include "Source/Game/ai/AI_TaskManagerV2.h"
@@ -49,12 +48,18 @@ public:
     static constexpr int32_t kAnimBow = 40;
     static constexpr int32_t kAnimBowUp = 41;
     static constexpr int32_t kAnimBowDown = 42;
+    static constexpr int32_t kAnimAirIdle = 43;
+    static constexpr int32_t kAnimAirAttack = 44;
+    // The framework's animation that a witch in the air shows as her air attack.
+    static constexpr int32_t kAnimGroundAttack = 25;
     static constexpr int32_t kAnimWhip = 45;
     // Beyond this angle (degrees) to the horizontal an archer aims up or down.
     static constexpr float kAimLevelDegrees = 45.0f;
     static constexpr int64_t kNoTargetDistance = 10000;
     static constexpr size_t kSyncBytes = 16;
     static constexpr float kArrowHitChance = 0.9f;
+    // A flying witch steers while the next cell's centre is farther than this (squared pixels).
+    static constexpr float kFlightNearSq = 110.0f;
 
     explicit Elfs(const String& kindName = String(), World* world = nullptr);
     // A counted witch leaves the witch count.
@@ -71,6 +76,33 @@ public:
     void Update(float dt) override;
     // A spearman frees its slave, then dies.
     void Die() override;
+
+    // ---- Movement ----
+    // Witches steer themselves along their paths: no ground movement.
+    void UpdateMovement() override;
+    // A witch reaches the first point of her path (from the one before the current) whose cell
+    // centre lies in her box; others follow the framework's walk.
+    void UpdatePathProgress() override;
+    // The witch's steering towards the centre of the next path cell, at most her walk speed and
+    // never past it; at the last point she stops.
+    void Fly(float dt);
+    // Whether the witch idles in the air (her own cell gives no footing).
+    bool IsInAir() const;
+    bool IsHovering() const { return m_hovering; }
+    // In the air a witch's idle and attack animations are her air ones.
+    void SetAnimation(int32_t index) override;
+    // A witch may be anywhere in the air; near her target while attacking she keeps to the
+    // framework's footing so that she lands beside it.
+    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
+    // Elves never climb walls.
+    bool CanClimbAt(int32_t x, int32_t y) const override;
+    // A step of the search needs free headroom above the cell it leaves; then a witch may go
+    // every way, others as the framework's walkers.
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool IsNotHeld(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const override;
+    bool CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const override;
 
     // ---- Messages: "hold", "slave" (the slave's id), "TempleGuardian" ----
     void OnMessage(const String& message, const SimpleVariant& value) override;
@@ -151,6 +183,10 @@ public:
     void UpdateLeash(float dt);
 
 private:
+    // The headroom rule of the search's steps: for an elf at least one cell tall, the cell above
+    // the one the step leaves must be free.
+    bool HasHeadroom(const SearchNode& node) const;
+    bool IsWitch() const { return m_specialization == kWitch; }
     void FlyHome();
     void OnTaskDone();
     void UpdateWhip(float dt);
@@ -168,6 +204,8 @@ private:
     vec2i m_homeCell{0, 0};
     float m_whipTimer = 0.0f;
     bool m_countedWitch = false;
+    // The witch hovered at the end of the last frame.
+    bool m_hovering = false;
     IEnemyBase* m_soundTarget = nullptr;
 
     static inline int32_t s_witchCount = 0;

@@ -10,6 +10,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/CarriedBag.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingWorld.h"
 #include "Source/Game/races/PathFrostlingRetreat.h"
@@ -109,6 +110,131 @@ TiXmlElement* Frostling::LoadParams()
 // ---- The frame ----
 
 bool Frostling::HasPendingRequest() const { return FindRequest(this) != nullptr; }
+
+// ---- Movement and looks ----
+
+bool Frostling::IsLadderAt(int32_t x, int32_t y) const
+{
+    (void)x;
+    (void)y;
+    return false;
+}
+
+bool Frostling::CanClimbAt(int32_t x, int32_t y) const
+{
+    if (GetClimbSpeed() <= 0)
+        return false;
+    const vec2i cell(x, y);
+    return IsCellBlocked(x - 1, y, false, cell) || IsCellBlocked(x + 1, y, false, cell);
+}
+
+bool Frostling::PlayOneOf(int32_t first, int32_t last, bool loop)
+{
+    int32_t existing[kAnimationSlots];
+    int32_t count = 0;
+    for (int32_t slot = first; slot <= last; ++slot)
+        if (GetAnimation(slot))
+            existing[count++] = slot;
+    if (count == 0)
+        return false;
+    if (IAnimation* current = GetCurrentAnimation())
+        current->Stop();
+    SetAnimation(existing[std::rand() % count]);
+    PlayCurrentAnimation(loop);
+    return true;
+}
+
+void Frostling::OnAnimationEvent(float dt)
+{
+    const int32_t state = GetState();
+    const int32_t previous = m_animatedState;
+    m_animatedState = state;
+    const int32_t current = GetAnimationIndex();
+    const IAnimation* playing = GetCurrentAnimation();
+    // A finishing animation of a climb plays to its end.
+    if (m_climbFinish != 0)
+    {
+        if (current == m_climbFinish && playing && !playing->IsFinished() && state != kStateDead)
+        {
+            Monster::OnAnimationEvent(dt);
+            return;
+        }
+        m_climbFinish = 0;
+    }
+    const vec2i own = GetCell();
+    const vec2i next = GetTargetCell();
+    const bool sideways = next != kNoCell && next.y == own.y && next.x != own.x;
+    const bool downward = next != kNoCell && next.x == own.x && next.y > own.y;
+    int32_t finish = 0;
+    if (previous == kStateClimbing && state == kStateWalking && sideways)
+        finish = kAnimClimbOverTop;
+    else if (previous == kStateWalking && state == kStateClimbing && downward)
+        finish = kAnimClimbOverLedge;
+    if (finish != 0 && GetAnimation(finish))
+    {
+        m_climbFinish = finish;
+        SetAnimation(finish);
+        PlayCurrentAnimation(false);
+    }
+    else if (state == kStateWalking || IsMovementState18To20(state))
+    {
+        if (GetVelocity().x == 0.0f)
+            SetAnimation(kAnimStop);
+        else if (current < kAnimWalkFirst || current > kAnimWalkLast)
+            PlayOneOf(kAnimWalkFirst, kAnimWalkLast, true);
+    }
+    else if (state == kStateClimbing)
+    {
+        const int32_t vertical = GetTargetCell() == kNoCell ? 0 : GetTargetCell().y - GetCell().y;
+        int32_t wanted = kAnimClimb;
+        if (vertical > 0 && GetAnimation(kAnimClimbDown))
+            wanted = kAnimClimbDown;
+        // Climbing down stays climbing down until the frostling goes up.
+        else if (current == kAnimClimbDown && vertical >= 0)
+            wanted = kAnimClimbDown;
+        if (current != wanted && GetAnimation(wanted))
+        {
+            SetAnimation(wanted);
+            PlayCurrentAnimation(true);
+        }
+    }
+    else if (state == kStateAttacking)
+    {
+        const bool striking =
+            current >= kAnimAttackFirst && current <= kAnimAttackLast && playing && !playing->IsFinished();
+        if (!striking)
+            PlayOneOf(kAnimAttackFirst, kAnimAttackLast, false);
+    }
+    else if (current > kAnimationCount)
+        SetAnimation(kAnimStop);
+    Monster::OnAnimationEvent(dt);
+}
+
+Frostling::LootLayer Frostling::GetLootLayer() const
+{
+    if (m_loot.empty() || IsDead() || GetState() == kStateDead)
+        return LootLayer::kNone;
+    if (GetAnimationIndex() == kAnimLootInFront)
+        return LootLayer::kInFront;
+    if (IsSwimming() || GetState() == kStateSleeping)
+        return LootLayer::kNone;
+    return LootLayer::kBehind;
+}
+
+void Frostling::DrawLoot(const vec2f& offset)
+{
+    DrawCarriedBag(*this, m_loot, static_cast<int32_t>(0.55f * static_cast<float>(GetHeight())), offset, "quiver");
+}
+
+void Frostling::Draw(const vec2f& offset)
+{
+    const LootLayer layer = GetLootLayer();
+    if (layer == LootLayer::kBehind)
+        DrawLoot(offset);
+    Monster::Draw(offset);
+    if (layer == LootLayer::kInFront)
+        DrawLoot(offset);
+}
 
 void Frostling::Update(float dt)
 {

@@ -5,9 +5,9 @@
 // while: archers keep their distance and shoot, swordsmen close in.
 // The species-wide folk state (camp, hostility, camp stock) and its spawn hooks live in
 // FrostlingSpawn.cpp.
-// Stand-ins: the rock climbing along walls and the loot drawn on the frostling's back come with
-// the species' own animations (frostlings walk and climb as the framework's monsters do, and the
-// loot is carried but not drawn).
+// Frostlings climb rock faces (never ladders, back walls or trees) with the framework's climbing
+// movement, showing the species' climbing animations; the loot rides on the frostling's back at
+// its "quiver" bone.
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
@@ -78,6 +78,16 @@ public:
     static constexpr float kArrowHitChance = 0.8f;
     // The animation list of the species and its own names.
     static constexpr int32_t kAnimationSlots = 49;
+    static constexpr int32_t kAnimWalkFirst = 40;
+    static constexpr int32_t kAnimWalkLast = 42;
+    static constexpr int32_t kAnimAttackFirst = 43;
+    static constexpr int32_t kAnimAttackLast = 44;
+    static constexpr int32_t kAnimClimb = 45;
+    static constexpr int32_t kAnimClimbDown = 46;
+    static constexpr int32_t kAnimClimbOverTop = 47;
+    static constexpr int32_t kAnimClimbOverLedge = 48;
+    // The animation that shows the frostling's back: the loot is drawn over it.
+    static constexpr int32_t kAnimLootInFront = 4;
 
     explicit Frostling(const String& kindName = String(), World* world = nullptr);
     ~Frostling() override;
@@ -92,6 +102,31 @@ public:
     void Update(float dt) override;
     // Drops the loot at the frostling's cell, one of each entry, then the monster dies.
     void Die() override;
+
+    // ---- Movement and looks ----
+    // Frostlings use no ladders.
+    bool IsLadderAt(int32_t x, int32_t y) const override;
+    // Frostlings climb rock faces only: a cell with rock to its left or right, never a back wall,
+    // a tree or another climbing support; none at all without a climbing speed.
+    bool CanClimbAt(int32_t x, int32_t y) const override;
+    // Walking, one of the walk animations at random (standing when it does not move sideways);
+    // attacking, one of the attack animations once; climbing, the climb up or down; elsewhere the
+    // species' slots give way to the standing animation. A climb that ends sideways over the top
+    // plays the pull-up once, and a walk that turns down over a ledge the step down, each to its
+    // end before anything else shows. Then the monster's events.
+    void OnAnimationEvent(float dt) override;
+    // Where the carried loot is drawn: behind the frostling, in front of it (the animation that
+    // shows the back), or not at all (dead, swimming, asleep or carrying nothing).
+    enum class LootLayer
+    {
+        kNone,
+        kBehind,
+        kInFront,
+    };
+    LootLayer GetLootLayer() const;
+    void Draw(const vec2f& offset) override;
+    // The loot at the "quiver" bone, each fitted to 0.55 of the frostling's height.
+    void DrawLoot(const vec2f& offset);
 
     // ---- Attackable answers ----
     int32_t GetHostility() const override { return s_folk.hostile ? kHostile : kHarmless; }
@@ -191,6 +226,8 @@ private:
     void OnPathDone(bool found);
     void StartTour();
     bool HasPendingRequest() const;
+    // Plays one of the existing animations of the slots at random.
+    bool PlayOneOf(int32_t first, int32_t last, bool loop);
     // The cell the walk heads for holds at least the tour's water limit.
     bool IsHeadingIntoWater() const;
 
@@ -208,6 +245,10 @@ private:
     vec2i m_fetchCell{0, 0};
     // Set once the loot has fallen for this death.
     bool m_lootDropped = false;
+    // The movement state the animations last saw, and the climb's finishing animation that plays
+    // (0 none).
+    int32_t m_animatedState = kStateStanding;
+    int32_t m_climbFinish = 0;
 
     static inline FrostlingFolk s_folk;
 };

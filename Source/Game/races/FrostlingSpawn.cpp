@@ -3,6 +3,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -13,11 +14,13 @@
 #include "Source/Game/world/WorldDayNight.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -41,6 +44,9 @@ constexpr const char* kNoSiteLine = "No place for the frost folk's camp found: a
 constexpr int32_t kNoSiteCategory = 8;
 // The live frostlings of a check, kept so that steady frames allocate nothing.
 std::vector<Creature*> s_folkScan;
+// The recipe book's goods a destroyed camp may give up, and how many it gives at most.
+std::vector<int32_t> s_campLoot;
+constexpr int32_t kCampLootLimit = 5;
 
 int32_t FolkRoundDays(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
 
@@ -281,6 +287,20 @@ void Frostling::OnCampDestroyed(const vec2i& cell, bool replica)
             FrostlingWorld::Get().dropAtCell(cell, s_folk.campStock[static_cast<size_t>(i)]);
         // What fell is no longer the camp's: a later camp never gives it up again.
         s_folk.campStock.erase(s_folk.campStock.begin(), s_folk.campStock.begin() + limit);
+        // Up to five goods of the recipe book; one that is not for the shop ends them.
+        Reciper::CollectLootItems(s_campLoot);
+        int32_t handedOut = 0;
+        while (!s_campLoot.empty() && handedOut < kCampLootLimit)
+        {
+            const auto pick = static_cast<size_t>(Random::Int(static_cast<int32_t>(s_campLoot.size())));
+            const int32_t resource = s_campLoot[pick];
+            s_campLoot.erase(s_campLoot.begin() + static_cast<std::ptrdiff_t>(pick));
+            if (VoduvResource::HasProperty(resource, Prop_no_shop))
+                break;
+            FrostlingWorld::Get().dropAtCell(cell, resource);
+            ++handedOut;
+        }
+        s_campLoot.clear();
     }
     s_folk.campCell = vec2i(0, 0);
     const Config* config = Config::Instance();

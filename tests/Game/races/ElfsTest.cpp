@@ -2,6 +2,8 @@
 // the guard's leash and its target limit, the messages, the record's older layouts and the species
 // data of message 50, and the witch spawner in a biome session.
 #include "Source/Game/races/Elfs.h"
+#include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -42,7 +44,7 @@ protected:
                 <width value="30"/><radius value="10"/><specialization value="archer"/></params></creature>
             <creature name="elf_spearman"><params><ai value="elf"/><healt value="40"/><radius value="10"/></params></creature>
             <creature name="elf_witch"><params><ai value="elf"/><healt value="40"/><specialization value="witch"/>
-                </params></creature>
+                <walk_speed value="60"/></params></creature>
             <creature name="elf_near"><params><ai value="elf"/><healt value="40"/><radius value="4"/>
                 <specialization value="archer"/></params></creature>
             <creature name="elf_odd"><params><ai value="elf"/><specialization value="Witch"/></params></creature>
@@ -506,4 +508,101 @@ TEST_F(ElfsTest, AWhipStrokeLandsWithTheWhipAnimationsEventAndEndsWithTheAnimati
     EnemyManager::Instance()->Unregister(slave);
     delete slave;
     delete spearman;
+}
+
+namespace
+{
+// Air above a floor of rock at row 19.
+std::vector<std::string> AirAboveRock()
+{
+    std::vector<std::string> rows(20, std::string(40, '.'));
+    rows[19] = std::string(40, '#');
+    return rows;
+}
+} // namespace
+
+TEST_F(ElfsTest, AWitchFliesStraightThroughTheAirToHerGoalAndHoversThereWhileAnArcherFalls)
+{
+    Paint(AirAboveRock());
+    Elfs* witch = Elf(vec2i(5, 5), "elf_witch");
+    Elfs* archer = Elf(vec2i(30, 5), "elf_archer");
+    witch->Add(new AI_TaskGoto(witch, new FlyPath(witch, new PathContainer()), vec2i(20, 4),
+                               Activities::kActivityWalkTo, PathContainer::kOnGoal));
+    int32_t lowest = 0;
+    int32_t highest = 19;
+    for (int i = 0; i < 600; ++i)
+    {
+        PathSearchBudget::Reset();
+        witch->Update(0.05f);
+        archer->Update(0.05f);
+        lowest = std::max(lowest, witch->GetCell().y);
+        highest = std::min(highest, witch->GetCell().y);
+    }
+    EXPECT_LE(std::abs(witch->GetCell().x - 20), 1) << witch->GetCell().x;
+    EXPECT_EQ(witch->GetCell().y, 4);
+    EXPECT_LE(lowest, 5) << "she never sank on the way";
+    EXPECT_GE(highest, 4) << "nor rose above her goal";
+    EXPECT_EQ(witch->GetVelocity(), vec2f(0.0f, 0.0f)) << "she stopped at the goal";
+    EXPECT_TRUE(witch->IsInAir());
+    EXPECT_FALSE(witch->IsHovering()) << "hovering is standing on a footing";
+    EXPECT_EQ(archer->GetCell().y, 18) << "an archer in the air falls to the rock";
+    // Killed, she falls too.
+    witch->Die();
+    for (int i = 0; i < 20; ++i)
+        witch->Update(0.05f);
+    EXPECT_GT(witch->GetCell().y, 4);
+    EXPECT_FALSE(witch->IsHovering());
+    delete archer;
+    delete witch;
+}
+
+TEST_F(ElfsTest, InTheAirAWitchIdlesAndAttacksWithHerAirAnimationsAndEntersAnyCell)
+{
+    Paint(AirAboveRock());
+    struct Case
+    {
+        const char* what;
+        const char* kind;
+        vec2i cell;
+        int32_t asked;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {"a witch idling in the air", "elf_witch", {5, 5}, AI::kAnimStop, Elfs::kAnimAirIdle},
+        {"a witch attacking in the air", "elf_witch", {5, 5}, Elfs::kAnimGroundAttack, Elfs::kAnimAirAttack},
+        {"another animation of a witch in the air", "elf_witch", {5, 5}, AI::kAnimMove, AI::kAnimMove},
+        {"a witch on the rock", "elf_witch", {5, 18}, AI::kAnimStop, AI::kAnimStop},
+        {"an archer in the air", "elf_archer", {5, 5}, AI::kAnimStop, AI::kAnimStop},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Elfs* elf = Elf(c.cell, c.kind);
+        std::vector<Ref<IAnimation>>& animations = elf->GetAnimations();
+        animations.resize(Elfs::kAnimationSlots);
+        for (int32_t slot :
+             {AI::kAnimMove, AI::kAnimStop, Elfs::kAnimGroundAttack, Elfs::kAnimAirIdle, Elfs::kAnimAirAttack})
+            animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+        elf->SetAnimation(c.asked);
+        EXPECT_EQ(elf->GetAnimationIndex(), c.shown);
+        delete elf;
+    }
+
+    // A witch may be anywhere in the air; near the target she attacks she needs a footing.
+    Elfs* witch = Elf(vec2i(5, 5), "elf_witch");
+    Elfs* archer = Elf(vec2i(30, 5), "elf_archer");
+    EXPECT_TRUE(witch->CanEnterCell(12, 3, false, true));
+    EXPECT_FALSE(archer->CanEnterCell(12, 3, false, true));
+    EXPECT_TRUE(archer->CanEnterCell(12, 18, false, true));
+    RecordingCreature* dwarf = Colonist(vec2i(12, 18));
+    witch->SetAttackTarget(dwarf);
+    witch->SetActivity(Activities::kActivityAttack);
+    EXPECT_FALSE(witch->CanEnterCell(12, 17, false, true)) << "beside the target, in the air";
+    EXPECT_TRUE(witch->CanEnterCell(13, 18, false, true)) << "beside the target, on the rock";
+    EXPECT_TRUE(witch->CanEnterCell(12, 17, false, false)) << "without the check";
+    EXPECT_TRUE(witch->CanEnterCell(12, 15, false, true)) << "farther from the target";
+    EXPECT_FALSE(witch->CanClimbAt(0, 18));
+    delete dwarf;
+    delete archer;
+    delete witch;
 }

@@ -3,8 +3,10 @@
 // camp's guard, the dawn hunt, the folk state by version, the camp's hostility and destruction,
 // the camp sites and placement, and the tour's turn before deep water.
 #include "Source/Game/races/Frostling.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/FrostlingCampEntity.h"
@@ -15,6 +17,7 @@
 #include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -45,7 +48,8 @@ protected:
     {
         CreatureWorldTest::SetUp();
         Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="wood"/>
-                     <resource name="bow_arrow"/>)");
+                     <resource name="bow_arrow"/><resource name="axe"/><resource name="helmet"/>
+                     <resource name="lamp"/><resource name="rope"/><resource name="boots"/><resource name="crown" properties="no_shop"/>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         Paint(std::vector<std::string>(20, std::string(70, '.')));
         CurrentWorld = &world;
@@ -557,6 +561,67 @@ TEST_F(FrostlingTest, TheCampTurnsTheFolkHostileAndItsDestructionDropsByColonyLe
     delete camp;
 }
 
+// The recipe book's goods of a destroyed camp: at most five, only of recipes that name a group and
+// are allowed and enabled, each drawn once, and one not for the shop ends them.
+TEST_F(FrostlingTest, ADestroyedCampGivesUpAtMostFiveGoodsOfTheRecipeBookAndANoShopGoodEndsThem)
+{
+    struct Book
+    {
+        std::vector<const char*> products;
+        bool grouped;
+        bool enabled;
+        size_t least;
+        size_t most;
+    };
+    const Book books[] = {
+        {{"axe", "helmet", "lamp", "rope", "boots", "meat", "bone"}, true, true, 5, 5},
+        {{"axe", "helmet"}, true, true, 2, 2},
+        {{"axe", "helmet", "lamp"}, false, true, 0, 0},
+        {{"axe", "helmet", "lamp"}, true, false, 0, 0},
+        {{"crown"}, true, true, 0, 0},
+        {{"axe", "crown"}, true, true, 0, 1},
+    };
+    for (const Book& book : books)
+        for (uint32_t seed = 1; seed <= 6; ++seed)
+        {
+            std::vector<Recipe>& recipes = world.GetRecipes();
+            recipes.clear();
+            recipes.reserve(book.products.size());
+            for (const char* product : book.products)
+            {
+                Recipe& recipe = recipes.emplace_back();
+                recipe.index = static_cast<int32_t>(recipes.size()) - 1;
+                recipe.name = HashString(product);
+                recipe.product = Resource(product);
+                recipe.allowed = true;
+                recipe.allowedInData = true;
+                recipe.enabled = book.enabled;
+                if (book.grouped)
+                    recipe.searchGroup = HashString("tools");
+            }
+            Random::Seed(seed);
+            FakeFolkWorld::dropped.clear();
+            Frostling::Folk().campStock.clear();
+            Frostling::Folk().campCell = vec2i(12, 10);
+            Frostling::OnCampDestroyed(vec2i(12, 10), false);
+            ASSERT_FALSE(FakeFolkWorld::dropped.empty());
+            EXPECT_EQ(FakeFolkWorld::dropped[0].second, Resource("wood"));
+            std::vector<int32_t> goods;
+            for (size_t i = 1; i < FakeFolkWorld::dropped.size(); ++i)
+            {
+                EXPECT_EQ(FakeFolkWorld::dropped[i].first, vec2i(12, 10));
+                goods.push_back(FakeFolkWorld::dropped[i].second);
+            }
+            EXPECT_GE(goods.size(), book.least) << book.products.size() << " seed " << seed;
+            EXPECT_LE(goods.size(), book.most) << book.products.size() << " seed " << seed;
+            EXPECT_EQ(std::count(goods.begin(), goods.end(), Resource("crown")), 0);
+            std::vector<int32_t> sorted = goods;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each good once";
+        }
+    world.GetRecipes().clear();
+}
+
 TEST_F(FrostlingTest, CampSitesAreLevelRunsOfThreeBeyondTheDistanceAndNoCampMeansNoPopulation)
 {
     // Ground at row 10 with a step at columns 14 to 15 and a pit at 20.
@@ -593,4 +658,283 @@ TEST_F(FrostlingTest, CampSitesAreLevelRunsOfThreeBeyondTheDistanceAndNoCampMean
     EXPECT_EQ(Frostling::Folk().campCell, vec2i(0, 0));
     EXPECT_TRUE(registry->GetCreatures().empty());
     EXPECT_FLOAT_EQ(Frostling::Folk().campCountdown, 40.0f);
+}
+
+namespace
+{
+// The frostling's animation slots filled with test animations, except those left out.
+void FillFrostlingSlots(Frostling& frostling, std::initializer_list<int32_t> missing = {})
+{
+    std::vector<Ref<IAnimation>>& animations = frostling.GetAnimations();
+    animations.resize(Frostling::kAnimationSlots);
+    for (int32_t slot = 1; slot < Frostling::kAnimationSlots; ++slot)
+        if (std::find(missing.begin(), missing.end(), slot) == missing.end())
+            animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FakeAnimation());
+}
+} // namespace
+
+TEST_F(FrostlingTest, WalkingAttackingAndClimbingShowTheSpeciesAnimationsAndOtherStatesGiveThemUp)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        vec2f velocity;
+        vec2i next;
+        int32_t before;
+        int32_t least;
+        int32_t most;
+        bool looping;
+    };
+    const vec2i up(5, 4);
+    const vec2i down(5, 6);
+    const Case cases[] = {
+        {"walking", AI::kStateWalking, {60.0f, 0.0f}, AI::kNoCell, AI::kAnimStop, 40, 42, true},
+        {"walking on in a walk animation", AI::kStateWalking, {60.0f, 0.0f}, AI::kNoCell, 41, 41, 41, false},
+        {"walking without moving sideways", AI::kStateWalking, {0.0f, 30.0f}, AI::kNoCell, 41, 2, 2, false},
+        {"attacking", AI::kStateAttacking, {0.0f, 0.0f}, AI::kNoCell, AI::kAnimStop, 43, 44, false},
+        {"climbing up", AI::kStateClimbing, {0.0f, -30.0f}, up, AI::kAnimStop, 45, 45, true},
+        {"climbing down", AI::kStateClimbing, {0.0f, 30.0f}, down, AI::kAnimStop, 46, 46, true},
+        {"climbing down, still", AI::kStateClimbing, {0.0f, 0.0f}, AI::kNoCell, 46, 46, 46, false},
+        {"climbing up after climbing down", AI::kStateClimbing, {0.0f, -30.0f}, up, 46, 45, 45, true},
+        {"standing in a walk animation", AI::kStateStanding, {0.0f, 0.0f}, AI::kNoCell, 42, 2, 2, false},
+        {"standing in an attack animation", AI::kStateStanding, {0.0f, 0.0f}, AI::kNoCell, 44, 2, 2, false},
+    };
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= 4; ++seed)
+        {
+            SCOPED_TRACE(c.what);
+            Frostling* frostling = Make(vec2i(5, 5));
+            FillFrostlingSlots(*frostling);
+            frostling->SetAnimation(c.before);
+            frostling->SetStateRaw(c.state);
+            frostling->SetVelocity(c.velocity);
+            frostling->SetTargetCell(c.next);
+            std::srand(seed);
+            frostling->OnAnimationEvent(0.0f);
+            const int32_t shown = frostling->GetAnimationIndex();
+            EXPECT_GE(shown, c.least);
+            EXPECT_LE(shown, c.most);
+            if (c.looping)
+            {
+                EXPECT_TRUE(static_cast<FakeAnimation*>(frostling->GetAnimation(shown))->looping);
+            }
+            delete frostling;
+        }
+
+    // A strike plays on until it has finished; a walk animation that does not exist is never shown.
+    Frostling* frostling = Make(vec2i(5, 5));
+    FillFrostlingSlots(*frostling, {40, 42, 46, Frostling::kAnimClimbOverLedge});
+    frostling->SetStateRaw(AI::kStateAttacking);
+    frostling->OnAnimationEvent(0.0f);
+    const int32_t strike = frostling->GetAnimationIndex();
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), strike);
+    auto* playing = static_cast<FakeAnimation*>(frostling->GetAnimation(strike));
+    EXPECT_FALSE(playing->looping);
+    EXPECT_EQ(playing->plays, 1);
+    frostling->SetStateRaw(AI::kStateWalking);
+    frostling->SetVelocity(vec2f(60.0f, 0.0f));
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        frostling->SetAnimation(AI::kAnimStop);
+        std::srand(seed);
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), 41);
+    }
+    frostling->SetStateRaw(AI::kStateClimbing);
+    frostling->SetTargetCell(vec2i(5, 6));
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), Frostling::kAnimClimb) << "without a climb down, the climb";
+    delete frostling;
+}
+
+TEST_F(FrostlingTest, TheLootRidesBehindTheFrostlingInFrontOverItsBackAndNotWhenItCannotCarry)
+{
+    Frostling* frostling = Make(vec2i(5, 5));
+    FillFrostlingSlots(*frostling);
+    struct Case
+    {
+        const char* what;
+        size_t loot;
+        int32_t state;
+        int32_t animation;
+        Frostling::LootLayer layer;
+    };
+    const Case cases[] = {
+        {"walking", 2, AI::kStateWalking, 41, Frostling::LootLayer::kBehind},
+        {"showing its back", 1, AI::kStateWalking, Frostling::kAnimLootInFront, Frostling::LootLayer::kInFront},
+        {"asleep", 1, AI::kStateSleeping, AI::kAnimStop, Frostling::LootLayer::kNone},
+        {"carrying nothing", 0, AI::kStateWalking, 41, Frostling::LootLayer::kNone},
+        {"dead", 3, AI::kStateDead, AI::kAnimStop, Frostling::LootLayer::kNone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        frostling->GetLoot().assign(c.loot, Resource("bone"));
+        frostling->SetStateRaw(c.state);
+        frostling->SetAnimation(c.animation);
+        EXPECT_EQ(frostling->GetLootLayer(), c.layer);
+    }
+    frostling->GetLoot().clear();
+    delete frostling;
+}
+
+TEST_F(FrostlingTest, AFrostlingNeverClimbsALadderWhereAnotherMonsterDoes)
+{
+    // A ladder in the open from the ground (row 11) up to a ledge of rock at row 5.
+    legendFront['l'] = Index("ladder");
+    std::vector<std::string> rows(20, std::string(30, '.'));
+    rows[11] = std::string(30, '#');
+    for (int y = 5; y <= 10; ++y)
+        rows[static_cast<size_t>(y)][10] = 'l';
+    for (int x = 11; x <= 15; ++x)
+        rows[5][static_cast<size_t>(x)] = '#';
+    Paint(rows);
+    const vec2i ledge(13, 4);
+    Frostling* frostling = Make(vec2i(6, 10));
+    Monster* other = Other(vec2i(6, 10), 0x8C01, IEnemyBase::kClanOther);
+    EXPECT_FALSE(frostling->IsLadderAt(10, 8));
+    EXPECT_TRUE(other->IsLadderAt(10, 8));
+    PathSearchBudget::Reset();
+    EXPECT_TRUE(other->RunPathSearchNow(ledge, AI::kArriveOnGoal)) << "the ladder leads up";
+    PathSearchBudget::Reset();
+    EXPECT_FALSE(frostling->RunPathSearchNow(ledge, AI::kArriveOnGoal));
+    delete other;
+    delete frostling;
+}
+
+TEST_F(FrostlingTest, AFrostlingClimbsARockFaceButNeverABackWallAndNothingWithoutAClimbingSpeed)
+{
+    legendBack['w'] = Index("wall");
+    // The ground at row 11; a plateau of rock from column 15 whose top is row 6 (standing row 5).
+    std::vector<std::string> cliff(20, std::string(30, '.'));
+    cliff[11] = std::string(30, '#');
+    for (int y = 6; y <= 10; ++y)
+        for (int x = 15; x < 30; ++x)
+            cliff[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    // The ground at row 11; a back wall up column 10 to a ledge of rock at row 5 (standing row 4).
+    std::vector<std::string> backWall(20, std::string(30, '.'));
+    backWall[11] = std::string(30, '#');
+    for (int y = 5; y <= 10; ++y)
+        backWall[static_cast<size_t>(y)][10] = 'w';
+    for (int x = 11; x <= 15; ++x)
+        backWall[5][static_cast<size_t>(x)] = '#';
+    struct Case
+    {
+        const char* what;
+        const std::vector<std::string>* rows;
+        vec2i goal;
+        int32_t climbSpeed;
+        bool frostlingGetsUp;
+        bool otherGetsUp;
+    };
+    const Case cases[] = {
+        {"up a rock face, where other monsters find no hold", &cliff, {20, 5}, 45, true, false},
+        {"up a back wall", &backWall, {13, 4}, 45, false, true},
+        {"without a climbing speed", &cliff, {20, 5}, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint(*c.rows);
+        Frostling* frostling = Make(vec2i(6, 10));
+        frostling->SetClimbSpeed(c.climbSpeed);
+        Monster* other = Other(vec2i(6, 10), 0x8C01, IEnemyBase::kClanOther);
+        other->SetClimbSpeed(45);
+        PathSearchBudget::Reset();
+        EXPECT_EQ(other->RunPathSearchNow(c.goal, AI::kArriveOnGoal), c.otherGetsUp);
+        PathSearchBudget::Reset();
+        EXPECT_EQ(frostling->RunPathSearchNow(c.goal, AI::kArriveOnGoal), c.frostlingGetsUp);
+        delete other;
+        delete frostling;
+    }
+
+    // Up the rock face it goes along its path, climbing, onto the plateau.
+    Paint(cliff);
+    Frostling* climber = Make(vec2i(6, 10));
+    climber->SetClimbSpeed(45);
+    climber->SetWalkSpeed(60);
+    PathSearchBudget::Reset();
+    ASSERT_TRUE(climber->RunPathSearchNow(vec2i(20, 5), AI::kArriveOnGoal));
+    climber->StartWalking();
+    bool climbed = false;
+    for (int i = 0; i < 600 && climber->GetCell() != vec2i(20, 5); ++i)
+    {
+        climber->Update(0.05f);
+        climbed = climbed || climber->GetState() == AI::kStateClimbing;
+    }
+    EXPECT_TRUE(climbed);
+    EXPECT_EQ(climber->GetCell(), vec2i(20, 5));
+    // And down the face again to the ground.
+    PathSearchBudget::Reset();
+    ASSERT_TRUE(climber->RunPathSearchNow(vec2i(6, 10), AI::kArriveOnGoal));
+    climber->StartWalking();
+    climbed = false;
+    for (int i = 0; i < 600 && climber->GetCell() != vec2i(6, 10); ++i)
+    {
+        climber->Update(0.05f);
+        climbed = climbed || climber->GetState() == AI::kStateClimbing;
+    }
+    EXPECT_TRUE(climbed);
+    EXPECT_EQ(climber->GetCell(), vec2i(6, 10));
+    delete climber;
+}
+
+TEST_F(FrostlingTest, AClimbOverTheTopAndAStepDownOverALedgePlayTheirFinishingAnimationsToTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t from;
+        int32_t to;
+        vec2i next;
+        int32_t finish;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"over the top", AI::kStateClimbing, AI::kStateWalking, {6, 5}, Frostling::kAnimClimbOverTop, 40},
+        {"down over a ledge",
+         AI::kStateWalking,
+         AI::kStateClimbing,
+         {5, 6},
+         Frostling::kAnimClimbOverLedge,
+         Frostling::kAnimClimbDown},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Frostling* frostling = Make(vec2i(5, 5));
+        FillFrostlingSlots(*frostling, {41, 42});
+        frostling->SetVelocity(vec2f(60.0f, 0.0f));
+        frostling->SetTargetCell(c.next);
+        frostling->SetStateRaw(c.from);
+        frostling->OnAnimationEvent(0.0f);
+        frostling->SetStateRaw(c.to);
+        frostling->OnAnimationEvent(0.0f);
+        ASSERT_EQ(frostling->GetAnimationIndex(), c.finish);
+        auto* finishing = static_cast<FakeAnimation*>(frostling->GetAnimation(c.finish));
+        EXPECT_FALSE(finishing->looping) << "played once";
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), c.finish) << "it plays to its end";
+        finishing->finished = true;
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), c.after);
+        delete frostling;
+    }
+
+    // A climb that goes on up, or a walk that goes on along the ground, finishes nothing.
+    Frostling* frostling = Make(vec2i(5, 5));
+    FillFrostlingSlots(*frostling, {41, 42});
+    frostling->SetVelocity(vec2f(60.0f, 0.0f));
+    frostling->SetTargetCell(vec2i(5, 4));
+    frostling->SetStateRaw(AI::kStateClimbing);
+    frostling->OnAnimationEvent(0.0f);
+    frostling->SetStateRaw(AI::kStateWalking);
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), 40);
+    frostling->SetTargetCell(vec2i(5, 6));
+    frostling->OnAnimationEvent(0.0f);
+    EXPECT_EQ(frostling->GetAnimationIndex(), 40);
+    delete frostling;
 }
