@@ -39,8 +39,8 @@ namespace
                                          &Frostling::LoadSpawnState),
      true);
 
-// The line told when no camp site was found.
-constexpr const char* kNoSiteLine = "No place for the frost folk's camp found: a site is levelled.";
+// The line told when no camp site was found: the goblin raids' own line, which the folk share.
+constexpr const char* kNoSiteLine = GoblinCommander::kNoSiteLine;
 constexpr int32_t kNoSiteCategory = 8;
 // The live frostlings of a check, kept so that steady frames allocate nothing.
 std::vector<Creature*> s_folkScan;
