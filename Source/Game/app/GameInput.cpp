@@ -644,7 +644,8 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
     }
     // A click beside the dwarf whose panel the HUD shows closes the panel: the fast panel shows
     // again.
-    if (hud && hud->GetSubPanel() && !DwarfAtCell(cell))
+    const vec2f point = world->ScreenToWorld(screenX, screenY);
+    if (hud && hud->GetSubPanel() && !DwarfUnderPoint(point))
     {
         hud->SelectCharacter(nullptr);
         return true;
@@ -653,19 +654,14 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
         return true;
     if (m_host->GetSelectedWorker())
         return shopClick;
-    OpenCellMenu(cell);
+    OpenCellMenu(cell, point);
     return true;
 }
 
-Worker* GameInput::DwarfAtCell(const CellPos& cell)
+Worker* GameInput::DwarfUnderPoint(const vec2f& point)
 {
-    AIManager* jobs = AIManager::InstanceIfExists();
-    if (!jobs)
-        return nullptr;
-    for (Worker* worker : jobs->GetWorkers())
-        if (worker && worker->IsAlive() && worker->GetCell() == vec2i(cell.x, cell.y))
-            return worker;
-    return nullptr;
+    const AIManager* jobs = AIManager::InstanceIfExists();
+    return jobs ? dynamic_cast<Worker*>(jobs->FindDwarfNearPoint(point)) : nullptr;
 }
 
 std::vector<IClickCellHandler*> GameInput::CollectClickCellHandlers()
@@ -718,7 +714,7 @@ bool GameInput::IsSameWallBlock(const BlockType* a, const BlockType* b)
     return baseA->shapeKind == BlockType::kShapeWall && baseA == baseB;
 }
 
-void GameInput::OpenCellMenu(const CellPos& cell)
+void GameInput::OpenCellMenu(const CellPos& cell, const vec2f& point)
 {
     World* world = HostWorld();
     AIManager* jobs = AIManager::Instance();
@@ -764,8 +760,8 @@ void GameInput::OpenCellMenu(const CellPos& cell)
         if (entity->IsRemovable())
             menu->AddItem(ActionMenu::kRemove, std::string(entity->GetItemName().c_str()), true, std::string(),
                           SimpleVariant(entity->GetIdentifier()));
-    // A dwarf at the cell can be selected: the HUD shows its panel.
-    if (Worker* dwarf = DwarfAtCell(cell))
+    // The dwarf under the point can be selected: the HUD shows its panel.
+    if (Worker* dwarf = DwarfUnderPoint(point))
         menu->AddItem(ActionMenu::kSelectWorker, std::string(), true, std::string(),
                       SimpleVariant(dwarf->GetNetworkId()));
     // A single order is given at once, unless the click took a build order back.

@@ -160,9 +160,12 @@ private:
     // The orders of a click on the cell (dig, cut, remove the front or back block, remove a placed
     // entity): a single one is given at once, more open the action menu. Stand-in: the water,
     // door, farm, portal and dwarf orders come with their subsystems.
-    void OpenCellMenu(const CellPos& cell);
-    // The first living dwarf of the job manager standing at the cell, or null.
-    static Worker* DwarfAtCell(const CellPos& cell);
+    // The dwarf under the point, when there is one, adds its selection to the menu.
+    void OpenCellMenu(const CellPos& cell, const vec2f& point);
+    // The dwarf a click at the world point lands on: the one of the job manager's click selection
+    // (the nearest within its radius of the body's centre, so a click on its head in the cell
+    // above its feet finds it too), or null.
+    static Worker* DwarfUnderPoint(const vec2f& point);
     // A click with a building resource: a build order at the cell where the world takes the
     // block, and the replacements of the cell's blocks offered in the action menu.
     void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);

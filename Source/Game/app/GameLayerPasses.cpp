@@ -6,6 +6,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
@@ -92,8 +93,11 @@ void GameLayerPasses::DrawTopOverlays()
     // The dwarves' name plates and thought bubbles.
     if (!manager || !frustum)
         return;
+    // A plate names the dwarf the HUD's character panel shows (the one the player selected), not
+    // only the one under direct control.
     const Game* game = Game::InstanceIfExists();
-    const Worker* panel = game ? game->GetSelectedWorker() : nullptr;
+    const FastPanelDialog* hud = game ? game->GetHud() : nullptr;
+    const Worker* panel = hud ? hud->GetSubPanel() : nullptr;
     for (Worker* worker : manager->GetWorkers())
     {
         if (!worker || !frustum->IsPointVisible(worker->GetPosition()))

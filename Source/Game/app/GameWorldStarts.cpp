@@ -60,11 +60,13 @@ constexpr int32_t kGenerationAttempts = 2;
 // The resource property that names an achievement.
 constexpr int32_t kPropertyAchievement = 370;
 
-// Takes the creatures of the world before (the start menu's, or the last game's) out of the scene
-// without their deaths: a joining machine's world is emptied for the host to fill with its own
-// creatures, and the old ones, standing outside a world of no cells, would die there with their
-// loot and boss banners. The dwarves leave with their manager.
-void RemovePreviousWorldCreatures()
+// Takes what the world before (the start menu's, or the last game's) kept in the scene out of it:
+// a joining machine's world is emptied for the host to fill. Its creatures go without their
+// deaths (standing outside a world of no cells they would die there with their loot and boss
+// banners); its saved objects (the scene's spawners and the like) go as they do before a world
+// file is read, or they would go on making this machine's own creatures in the host's world. The
+// dwarves leave with their manager.
+void RemovePreviousWorldObjects()
 {
     GameObjectManager* objects = GameObjectManager::InstanceIfExists();
     if (!objects)
@@ -80,6 +82,7 @@ void RemovePreviousWorldCreatures()
         if (!object->IsExternallyOwned())
             delete object;
     }
+    objects->RemoveSavedObjects();
 }
 } // namespace
 
@@ -321,7 +324,7 @@ void Game::StartNetworkWorld(bool generate)
     // The network game's settings prepared the current description; it is kept.
     WorldClock = 0.0f;
     if (!generate)
-        RemovePreviousWorldCreatures();
+        RemovePreviousWorldObjects();
     WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kWorld);
     m_aiManager = AIManager::Instance();
     LuaGameScript::Instance()->Load();

@@ -212,10 +212,17 @@ public:
         m_removalTime = seconds;
     }
     void TickRemoval(float dt) { m_removalTime -= dt; }
-    // Set on a copy of a creature that another machine simulates.
+    // Set on a copy of a creature that another machine simulates. A copy's frame is the
+    // registry's copy step alone: the object manager's update pass leaves it out, so the local
+    // death checks (a cell still empty or solid while the owner's world arrives) never kill it;
+    // it dies when its owner says so.
     bool IsNetworkReplica() const { return m_replica; }
     bool IsReplica() const override { return m_replica; }
-    void SetNetworkReplica(bool replica) { m_replica = replica; }
+    void SetNetworkReplica(bool replica)
+    {
+        m_replica = replica;
+        SetUpdatedByOwner(replica);
+    }
     bool IsBestiaryDiscovered() const { return m_bestiaryDiscovered; }
     void SetBestiaryDiscovered(bool discovered) { m_bestiaryDiscovered = discovered; }
     // The cool-down of the registry's blocked-ahead check, seconds.

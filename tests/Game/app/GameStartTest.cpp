@@ -861,6 +861,39 @@ TEST_F(StartTest, AJoiningClientsWorldStartsWithoutTheCreaturesOfTheWorldBeforeA
     HLK_Client::DestroyInstance();
 }
 
+TEST_F(StartTest, AJoiningClientsWorldStartsWithoutTheSavedObjectsOfTheWorldBefore)
+{
+    // The world shown before joining keeps a saved object of its scene (a spawner's, say) and one
+    // that is not saved; the joining machine's world is emptied for the host to fill, as a world
+    // read from a file brings its own saved objects.
+    Game* game = Loaded();
+    new LevelConfig(String("levels/1.xml"));
+    game->GetWorld()->Resize(40, 30);
+    GameObjectManager* objects = GameObjectManager::Instance();
+    new GameObject(String("previous_spawner"), true, true);
+    new GameObject(String("previous_helper"), true, false);
+    objects->Update(0.1f);
+    const auto named = [objects](const char* name) {
+        return std::count_if(objects->GetObjects().begin(), objects->GetObjects().end(),
+                             [name](const GameObject* object) { return object->GetName() == String(name); });
+    };
+    ASSERT_EQ(named("previous_spawner"), 1);
+
+    game->StartNetworkWorld(false);
+    objects->Update(0.1f);
+    EXPECT_EQ(named("previous_spawner"), 0) << "the previous world's saved object left with it";
+    EXPECT_EQ(named("previous_helper"), 1) << "an object that is not saved stays, as over a loaded world";
+    HLK_Client::DestroyInstance();
+
+    // The hosting machine makes its world itself and keeps what it has.
+    new GameObject(String("previous_spawner"), true, true);
+    objects->Update(0.1f);
+    game->StartNetworkWorld(true);
+    objects->Update(0.1f);
+    EXPECT_EQ(named("previous_spawner"), 1);
+    HLK_Client::DestroyInstance();
+}
+
 TEST_F(StartTest, ANewLevelResetsTheColonyRunsTheScriptsAndRefreshesTheHud)
 {
     Game* game = Loaded();

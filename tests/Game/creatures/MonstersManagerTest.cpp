@@ -642,3 +642,47 @@ TEST_F(MonstersManagerNetTest, ABodyKeepingCreaturesDeathReachesItsCopyAsItsStat
     EXPECT_FALSE(copy->IsAlive());
     EXPECT_TRUE(SentAnnouncements().empty());
 }
+
+// A copy stands where this machine's world would kill a creature of its own (in rock, below the
+// world: a joining game's world is still empty or being filled when the copies arrive). The
+// frame's two passes run as in play; the creature of this machine beside it dies there, the copy
+// lives on until its owner's state says it died.
+TEST_F(MonstersManagerNetTest, ACopyOutlivesThisMachinesDeathChecksAndDiesWithItsOwner)
+{
+    struct Case
+    {
+        const char* where;
+        vec2i owned;
+        vec2i copy;
+    };
+    for (const Case& c : {Case{"in rock", vec2i(2, 3), vec2i(5, 3)}, Case{"below the world", vec2i(2, 6), vec2i(5, 6)}})
+    {
+        SCOPED_TRACE(c.where);
+        Creature* owned = Create("zombie", c.owned);
+        Creature* copy = Create("zombie", c.copy);
+        ASSERT_NE(owned, nullptr);
+        ASSERT_NE(copy, nullptr);
+        copy->SetNetworkReplica(true);
+        for (int n = 0; n < 30; ++n)
+        {
+            GameObjectManager::Instance()->Update(1.0f / 60.0f);
+            monsters->Update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(owned->GetState(), AI::kStateDead) << "this machine's creature dies there";
+        EXPECT_NE(copy->GetState(), AI::kStateDead);
+        EXPECT_FALSE(copy->IsDead());
+        EXPECT_TRUE(copy->IsAlive());
+        EXPECT_NE(std::find(monsters->GetCreatures().begin(), monsters->GetCreatures().end(), copy),
+                  monsters->GetCreatures().end());
+
+        // The owner's word that it died reaches the copy.
+        std::array<uint8_t, Battle::kStateActivityMessageSize> death{};
+        death[0] = Battle::kStateActivityMessage;
+        NetBytes::PutU64(death.data() + 1, copy->GetNetworkId());
+        death[10] = AI::kStateDead;
+        PushNetworkSendSwitch();
+        EXPECT_TRUE(copy->HandleNetMessage(death.data(), death.size()));
+        PopNetworkSendSwitch();
+        EXPECT_FALSE(copy->IsAlive());
+    }
+}
