@@ -239,8 +239,8 @@ private:
 };
 
 // The altar of a deep world, woken out of view and given an offering, with its countdown cut to a
-// few seconds: it goes through its five stages in turn and calls the cave god, who comes out at
-// the altar, takes the offering, judges it and hides again.
+// few seconds: it goes through its five stages in turn and calls the cave god, who rises at the
+// altar, waits for more offerings, takes them, judges them and sinks back out of sight.
 class GodApp : public playsupport::SeededApp
 {
 public:
@@ -295,8 +295,14 @@ private:
             lines.push_back(std::string("the god came out ") +
                             (god->GetCellPos() == altar->GetCellPos() ? "at the altar" : "elsewhere"));
         }
+        if (god->IsArrived() && m_arrivedAt == 0)
+            m_arrivedAt = m_frames;
         if (god->IsArrived() && god->IsReady())
+        {
+            if (!m_judging)
+                m_waited = (m_frames - m_arrivedAt) / 20;
             m_judging = true;
+        }
         if (m_shown && !god->IsShown())
         {
             std::string stages = "stages";
@@ -304,6 +310,8 @@ private:
                 stages += " " + std::to_string(stage);
             lines.push_back(stages);
             lines.push_back(m_judging ? "judged the offerings" : "left unjudged");
+            // The god waits its "idle_time" of 20 s for more offerings before it judges.
+            lines.push_back(m_waited >= 19 ? "after waiting for more" : "after " + std::to_string(m_waited) + " s");
             lines.push_back(god->GetAngryCount() == 0 ? "pleased" : "angry");
             lines.push_back("hidden again");
             End("done");
@@ -317,6 +325,8 @@ private:
     int m_frames = 0;
     bool m_shown = false;
     bool m_judging = false;
+    int m_arrivedAt = 0;
+    int m_waited = 0;
     std::vector<int32_t> m_stages;
 };
 
@@ -377,15 +387,16 @@ TEST(ForestAndDeepWorlds, TheWokenAltarCountsThroughItsStagesAndTheCaveGodComesJ
     testsupport::TempDir home;
     const std::vector<std::string> lines = RunApp<GodApp>(home.Path(), "god");
     SCOPED_TRACE("run:" + Joined(lines));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "the god hidden");
     EXPECT_EQ(lines[1], "altar woken");
     EXPECT_EQ(lines[2], "an offering laid");
     EXPECT_EQ(lines[3], "the god came out at the altar");
     EXPECT_EQ(lines[4], "stages 0 1 2 3 4 5 0") << "each stage in turn, the countdown begun again after the visit";
     EXPECT_EQ(lines[5], "judged the offerings");
-    EXPECT_TRUE(lines[6] == "pleased" || lines[6] == "angry") << lines[6];
-    EXPECT_EQ(lines[7], "hidden again");
-    EXPECT_EQ(lines[8], "done");
+    EXPECT_EQ(lines[6], "after waiting for more");
+    EXPECT_TRUE(lines[7] == "pleased" || lines[7] == "angry") << lines[7];
+    EXPECT_EQ(lines[8], "hidden again");
+    EXPECT_EQ(lines[9], "done");
 }
 } // namespace forestanddeep
