@@ -383,6 +383,21 @@ inline Picture CaveGodIdol()
     return p;
 }
 
+// 40 × 14: the cave god's hands, a slab of the idol's stone held in front of it.
+inline Picture CaveGodHands()
+{
+    Picture p(40, 14);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const double shade = 0.75 + 0.2 * Noise(x / 2, y / 2, 89);
+            p.Set(x, y, uint8_t(90 * shade), uint8_t(85 * shade), uint8_t(95 * shade));
+        }
+    for (int finger : {6, 14, 24, 32})
+        Fill(p, finger, 0, 2, 6, kGlassLit, 90, 0.0);
+    return p;
+}
+
 // 120 × 120: an elemental temple, a stone shrine with columns, a pediment and a dark doorway.
 inline Picture Temple()
 {
@@ -445,6 +460,8 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/items/pirate_ship.png", PirateShip(), {}},
         {"gfx/items/god_altar.png", GodAltar(), {}},
         {"gfx/items/cave_god.png", CaveGodIdol(), {}},
+        {"gfx/spine/cave_god/body.png", CaveGodIdol(), {}},
+        {"gfx/spine/cave_god/hands.png", CaveGodHands(), {}},
         {"gfx/items/temple.png", Temple(), {}},
         {"gfx/items/ancient_door.png", AncientDoorPicture(), {}},
         {"gfx/items/prison_door.png", PrisonDoorPicture(), {}},

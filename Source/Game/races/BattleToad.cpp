@@ -56,7 +56,8 @@ int32_t ToadSign(float value) { return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0
 NodePtr ToadWalk(BaseMob* mob, std::function<vec2i()> target)
 {
     Ref<PathMaker> maker(new PathMaker(mob, &mob->GetPathContainer()));
-    auto go = std::make_unique<AIGoto>("AIGoto", mob, maker, 0u, std::move(target));
+    // The walk ends on its goal cell: a search with no arrival rule never finds one.
+    auto go = std::make_unique<AIGoto>("AIGoto", mob, maker, PathContainer::kOnGoal, std::move(target));
     return std::make_unique<TimeOut>(60.0f, std::make_unique<SuccesRunning>(std::move(go)));
 }
 } // namespace

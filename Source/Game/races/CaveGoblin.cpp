@@ -403,6 +403,9 @@ IEnemyBase* CaveGoblin::FindTarget()
         if (!object || object == static_cast<IEnemyBase*>(this) || !object->IsAlive() || object->IsOutOfReach() ||
             IsRememberedAttacker(object) || object->IsPenned())
             continue;
+        // A goblin the game placed out of a portal on its march leaves the colony to the march.
+        if (IsPortalSpawned() && (object->IsType(Monster::kTypeWorker) || object->GetSide() == kClanDwarfs))
+            continue;
         if (m_specialization == kSpecInvasion &&
             !object->IsAnyTypeInRange(std::begin(kDwarfTypes), std::end(kDwarfTypes)))
             continue;

@@ -22,7 +22,13 @@ ColonyBehaviour::ColonyBehaviour() = default;
 
 ColonyBehaviour::~ColonyBehaviour() = default;
 
-void ColonyBehaviour::Awake() { GetPopulation(); }
+void ColonyBehaviour::Awake()
+{
+    // A colony read from a save is awoken before its children are linked to it again: its start
+    // finds the population it had, where a new one made now would leave its creatures behind.
+    if (!IsLoaded())
+        GetPopulation();
+}
 
 void ColonyBehaviour::Start()
 {

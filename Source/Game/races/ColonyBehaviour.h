@@ -24,7 +24,7 @@ public:
     ~ColonyBehaviour() override;
 
     // Finds the object's "population" object or makes it, so that the totem and the portals find
-    // it from their first frame.
+    // it from their first frame; a colony read from a save leaves that to its start.
     void Awake() override;
     // Draws the order's period and schedules the order, takes the population object, and adopts
     // the monster portals that stand on the cells the colony's area scanner holds.

@@ -79,6 +79,15 @@ void TotemColonyBehaviour::Start()
     m_colony.Set(ColonyBehaviour::FindInParents(owner));
     if (m_colony)
         return;
+    // A totem read from a save finds the colony it made under its entity before: a second one
+    // would leave the first colony's creatures, portals and raised totem behind.
+    if (owner->IsLoadedFromSave())
+        for (const Transform* child : entity->GetTransform()->GetChildren())
+            if (ColonyBehaviour* colony = ColonyBehaviour::FindOn(child->GetOwner()))
+            {
+                m_colony.Set(colony);
+                return;
+            }
     auto* colonyObject = new GameObject(String("colony"), true, true);
     colonyObject->GetTransform()->SetPosition(GetTransform()->GetPosition());
     if (const std::unique_ptr<engXml> doc = LoadConfigXml())

@@ -30,7 +30,8 @@ public:
     // "next_colony_population_ratio", "limit_population"; listens for revealed cells.
     void Awake() override;
     // Finds the population table, and the colony above it or makes one from the configuration's
-    // "colony_object" under the totem's placed entity.
+    // "colony_object" under the totem's placed entity; a totem read from a save takes the colony
+    // it made before from under its entity.
     void Start() override;
     // A circle of the radius around the totem while that area is on screen.
     void DrawDebug() override;

@@ -11,7 +11,9 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/Ent.h"
 #include "Source/Game/races/EntSpawner.h"
 #include "Source/Game/saves/GameSaveHeader.h"
@@ -236,6 +238,98 @@ private:
     int m_frames = 0;
 };
 
+// The altar of a deep world, woken out of view and given an offering, with its countdown cut to a
+// few seconds: it goes through its five stages in turn and calls the cave god, who rises at the
+// altar, waits for more offerings, takes them, judges them and sinks back out of sight.
+class GodApp : public playsupport::SeededApp
+{
+public:
+    GodApp() : SeededApp(kSeed) {}
+
+private:
+    // The countdown given to the woken altar, in seconds.
+    static constexpr float kCountdown = 5.0f;
+    // Frames the visit is watched for at most (a minute of play).
+    static constexpr int kVisitFrames = 1200;
+
+    void Play(Game& game) override
+    {
+        if (!m_started)
+        {
+            StartWorld(game, "stonedeep", "levels/stonedeep.xml");
+            m_started = true;
+            return;
+        }
+        ++m_frames;
+        World& world = *CurrentWorld;
+        if (m_frames < kFramesBeforeLook)
+            return;
+        const std::vector<ItemEntity*> altars = world.FindEntitiesByTemplate(HashString("god_altar"));
+        const std::vector<ItemEntity*> gods = world.FindEntitiesByTemplate(HashString("cave_god"));
+        auto* altar = altars.empty() ? nullptr : dynamic_cast<GodAltarEntity*>(altars.front());
+        auto* god = gods.empty() ? nullptr : dynamic_cast<CaveGodEntity*>(gods.front());
+        if (!altar || !god)
+        {
+            End("no altar or god");
+            return;
+        }
+        if (m_frames == kFramesBeforeLook)
+        {
+            lines.push_back(god->IsShown() ? "the god out" : "the god hidden");
+            altar->OnMessage(String("activate"), SimpleVariant());
+            lines.push_back(altar->IsActivated() ? "altar woken" : "altar asleep");
+            altar->SetPeriod(kCountdown);
+            altar->SetElapsed(0.0f);
+            const VoduvResource* stone = VoduvResource::FindByName(HashString("stone"));
+            if (stone)
+                altar->OnMessage(String("add_res"), SimpleVariant(stone->index));
+            lines.push_back(stone ? "an offering laid" : "no stone");
+            return;
+        }
+        // The stages as the altar shows them, each once in turn.
+        if (m_stages.empty() || m_stages.back() != altar->GetStage())
+            m_stages.push_back(altar->GetStage());
+        if (god->IsShown() && !m_shown)
+        {
+            m_shown = true;
+            lines.push_back(std::string("the god came out ") +
+                            (god->GetCellPos() == altar->GetCellPos() ? "at the altar" : "elsewhere"));
+        }
+        if (god->IsArrived() && m_arrivedAt == 0)
+            m_arrivedAt = m_frames;
+        if (god->IsArrived() && god->IsReady())
+        {
+            if (!m_judging)
+                m_waited = (m_frames - m_arrivedAt) / 20;
+            m_judging = true;
+        }
+        if (m_shown && !god->IsShown())
+        {
+            std::string stages = "stages";
+            for (int32_t stage : m_stages)
+                stages += " " + std::to_string(stage);
+            lines.push_back(stages);
+            lines.push_back(m_judging ? "judged the offerings" : "left unjudged");
+            // The god waits its "idle_time" of 20 s for more offerings before it judges.
+            lines.push_back(m_waited >= 19 ? "after waiting for more" : "after " + std::to_string(m_waited) + " s");
+            lines.push_back(god->GetAngryCount() == 0 ? "pleased" : "angry");
+            lines.push_back("hidden again");
+            End("done");
+            return;
+        }
+        if (m_frames > kFramesBeforeLook + kVisitFrames)
+            End(m_shown ? "the god never hid" : "the god never came");
+    }
+
+    bool m_started = false;
+    int m_frames = 0;
+    bool m_shown = false;
+    bool m_judging = false;
+    int m_arrivedAt = 0;
+    int m_waited = 0;
+    std::vector<int32_t> m_stages;
+};
+
 template <class App>
 std::vector<std::string> RunApp(const fs::path& home, const char* name)
 {
@@ -287,5 +381,22 @@ TEST(ForestAndDeepWorlds, ADeepWorldDigsTheShaftDownToTheGodAltarWhoseShamanCome
     EXPECT_EQ(lines[5], "altar asleep yes");
     EXPECT_EQ(lines[6], "shamans 1");
     EXPECT_EQ(lines[7], "done");
+}
+TEST(ForestAndDeepWorlds, TheWokenAltarCountsThroughItsStagesAndTheCaveGodComesJudgesAndHides)
+{
+    testsupport::TempDir home;
+    const std::vector<std::string> lines = RunApp<GodApp>(home.Path(), "god");
+    SCOPED_TRACE("run:" + Joined(lines));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "the god hidden");
+    EXPECT_EQ(lines[1], "altar woken");
+    EXPECT_EQ(lines[2], "an offering laid");
+    EXPECT_EQ(lines[3], "the god came out at the altar");
+    EXPECT_EQ(lines[4], "stages 0 1 2 3 4 5 0") << "each stage in turn, the countdown begun again after the visit";
+    EXPECT_EQ(lines[5], "judged the offerings");
+    EXPECT_EQ(lines[6], "after waiting for more");
+    EXPECT_TRUE(lines[7] == "pleased" || lines[7] == "angry") << lines[7];
+    EXPECT_EQ(lines[8], "hidden again");
+    EXPECT_EQ(lines[9], "done");
 }
 } // namespace forestanddeep

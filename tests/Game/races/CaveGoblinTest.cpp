@@ -329,6 +329,41 @@ TEST_F(CaveGoblinTest, GoblinsOfEqualSkinsNeverTargetEachOtherAndHurtGoblinsAreR
     }
 }
 
+// A goblin placed out of a portal on its march passes the dwarves and the colony's side by; the
+// other targets stay its own, and a goblin on no march still takes the dwarf.
+TEST_F(CaveGoblinTest, AGoblinOnAPortalMarchLeavesDwarvesAndTheColonysSideAlone)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        int32_t side;
+        bool marching;
+        bool taken;
+    } cases[] = {
+        {"a dwarf, at home", 1, 0, false, true},
+        {"a dwarf, marching", 1, 0, true, false},
+        {"a friendly dwarf of the colony's side, marching", 41, Monster::kClanDwarfs, true, false},
+        {"an animal of the colony's side, marching", 0x4000, Monster::kClanDwarfs, true, false},
+        {"an animal of another side, marching", 0x4000, 2, true, true},
+        {"a friendly dwarf of another side, marching", 41, 0, true, true},
+    };
+    // Goblins of no village never take each other.
+    CaveGoblin* home = Goblin(vec2i(2, 2));
+    CaveGoblin* marcher = Goblin(vec2i(2, 2));
+    marcher->SetPortalBirth(vec2i(20, 2));
+    // A creature that answers the side it is given.
+    RecordingCreature* other = Make("plain", vec2i(4, 2));
+    m_objects->FlushPending();
+    for (const Case& c : cases)
+    {
+        other->SetTypeCode(c.type);
+        other->SetSide(c.side);
+        EXPECT_EQ((c.marching ? marcher : home)->FindTarget(), c.taken ? static_cast<IEnemyBase*>(other) : nullptr)
+            << c.what;
+    }
+}
+
 TEST_F(CaveGoblinTest, TheThinkChoosesByVillageKindAndSpecialization)
 {
     struct Case

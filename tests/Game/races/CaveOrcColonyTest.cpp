@@ -7,6 +7,8 @@
 #include "Source/Game/creatures/IMonsterPortal.h"
 #include "Source/Game/creatures/MobSpeech.h"
 #include "Source/Game/creatures/Monster.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/races/CaveOrcLogic.h"
 #include "Source/Game/races/ColonyBehaviour.h"
@@ -22,6 +24,7 @@
 #include "tests/Game/creatures/MobTestSupport.h"
 #include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/Game/render/SpineTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -35,6 +38,7 @@
 #include <vector>
 
 using namespace mobtest;
+using testsupport::MemoryByteStream;
 
 namespace
 {
@@ -138,6 +142,81 @@ TEST_F(CaveOrcColonyTest, TheColonyReusesItsPopulationAndCountsItsCreatures)
     EXPECT_EQ(colony->GetTransform()->GetChildren().size(), 1u) << "no second population";
     EXPECT_GE(behaviour->GetPeriod(), 30);
     EXPECT_LE(behaviour->GetPeriod(), 50);
+}
+
+// A colony read back from a save is awoken before its children are linked to it again: it keeps
+// the population it had, with its creatures, and makes no second one beside it.
+TEST_F(CaveOrcColonyTest, AColonyReadBackFromASaveKeepsItsPopulationAndItsCreatures)
+{
+    auto* colony = new GameObject(String("colony"), true, true);
+    auto* behaviour = new ColonyBehaviour();
+    behaviour->SetSaveable(true);
+    colony->AddComponent(behaviour);
+    Step(0.0f);
+    auto* member = new GameObject(String("member"), true, true);
+    member->GetTransform()->SetParent(behaviour->GetPopulation()->GetTransform());
+    Step(0.0f);
+
+    MemoryByteStream stream;
+    m_objects->SaveState(stream);
+    m_objects->RemoveSavedObjects();
+    Step(0.0f);
+    stream.Rewind();
+    ASSERT_TRUE(m_objects->LoadState(stream));
+    Step(0.0f);
+
+    std::vector<ColonyBehaviour*> colonies;
+    int populations = 0;
+    for (GameObject* object : m_objects->GetObjects())
+    {
+        if (object->IsDestroyed())
+            continue;
+        if (auto* found = object->GetComponent<ColonyBehaviour>())
+            colonies.push_back(found);
+        populations += object->GetName() == String("population") ? 1 : 0;
+    }
+    ASSERT_EQ(colonies.size(), 1u);
+    EXPECT_EQ(populations, 1) << "no second population";
+    GameObject* population = colonies.front()->GetPopulation();
+    ASSERT_NE(population, nullptr);
+    EXPECT_EQ(population->GetParentObject(), colonies.front()->GetOwner());
+    ASSERT_EQ(colonies.front()->GetPopulationCount(), 1);
+    EXPECT_EQ(population->GetTransform()->GetChildren().front()->GetOwner()->GetName(), String("member"));
+}
+
+// A placed totem makes its colony under its entity from its "colony_object"; read back from a
+// save, it takes the colony it made before instead of making a second one.
+TEST_F(CaveOrcColonyTest, APlacedTotemMakesItsColonyOnceAndTakesItAgainAfterALoad)
+{
+    EnterShippedContent();
+    world.LoadItems(String("data/items.xml"));
+    Item* item = world.FindItem(HashString("cave_orc_colony"));
+    ASSERT_NE(item, nullptr);
+    for (const bool loaded : {false, true})
+    {
+        ItemEntity* entity = world.CreateItemEntity(item, CellPos{2, 2}, nullptr, -1);
+        ASSERT_NE(entity, nullptr);
+        ColonyBehaviour* before = nullptr;
+        if (loaded)
+        {
+            // As the save brings them back: the entity and the colony it had under it.
+            entity->SetLoadedFromSave(true);
+            auto* colony = new GameObject(String("colony"), true, true);
+            before = new ColonyBehaviour();
+            colony->AddComponent(before);
+            colony->GetTransform()->SetParent(entity->GetTransform());
+        }
+        Step(0.0f);
+        auto* totem = entity->GetComponent<TotemColonyBehaviour>();
+        ASSERT_NE(totem, nullptr);
+        ASSERT_NE(totem->GetColony(), nullptr) << loaded;
+        EXPECT_EQ(entity->GetTransform()->GetChildren().size(), 1u) << loaded << ": one colony";
+        EXPECT_EQ(totem->GetColony()->GetOwner()->GetParentObject(), entity) << loaded;
+        if (loaded)
+            EXPECT_EQ(totem->GetColony(), before);
+        else
+            EXPECT_NE(totem->GetColony()->GetOwner()->GetComponent<AreaScanAsyncBehaviour>(), nullptr);
+    }
 }
 
 TEST_F(CaveOrcColonyTest, TheColonyAdoptsThePortalsOfItsScannedCellsAtStart)

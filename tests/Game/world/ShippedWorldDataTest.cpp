@@ -20,6 +20,7 @@
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
+#include "Source/Game/worldgen/SchemeWorld.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/SimpleVariant.h"
 #include "core/XmlParam.h"
@@ -588,6 +589,71 @@ TEST_F(ShippedWorldDataTest, TheSandCourtHoldsTheScorpionTempleAndTheSphinxSpawn
     EXPECT_EQ(area.FindEntitiesByTemplate(HashString("sphinx_spawner")).size(), 1u);
     for (int32_t x = 1; x < kSandCourtWidth - 1; ++x)
         EXPECT_EQ(area.GetFrontBlockIndex(x, kSandCourtHeight - 2), Block("sand").id) << x;
+}
+
+// The orc cave of the schema "levels/generate/orc_caves", in a folder of its own: 24 x 7 hidden
+// cells of stone closed on every side, a back wall of stone, and the colony of cave orcs and battle toads
+// standing on its floor in the middle.
+constexpr const char* kOrcCave = "orcs/room_orc_cave.map";
+constexpr int32_t kOrcCaveWidth = 24;
+constexpr int32_t kOrcCaveHeight = 7;
+constexpr CellPos kOrcCaveColony{12, 5};
+
+// With QM_ORC_CAVE set to a file, writes the orc cave there (the shipped one is
+// content/levels/orcs/room_orc_cave.map). Made by the game's own save code.
+TEST_F(ShippedWorldDataTest, WritesTheOrcCaveWhenAsked)
+{
+    const char* path = std::getenv("QM_ORC_CAVE");
+    if (!path)
+        GTEST_SKIP() << "QM_ORC_CAVE not set";
+    RunLoadingStages();
+    const auto id = [&](const char* name) { return static_cast<int16_t>(Block(name).id); };
+    World& area = world;
+    area.ClearContents();
+    area.Create(kOrcCaveWidth, kOrcCaveHeight);
+    area.ResetAreaProperties();
+    for (int32_t y = 0; y < kOrcCaveHeight; ++y)
+        for (int32_t x = 0; x < kOrcCaveWidth; ++x)
+        {
+            WorldCell& cell = *area.GetCell(x, y);
+            // Hidden until the colony's dwarves see into the cave: the totem wakes then.
+            cell.flags = CellFlags::kHidden;
+            const bool rim = x == 0 || y == 0 || x == kOrcCaveWidth - 1 || y == kOrcCaveHeight - 1;
+            cell.front = rim ? id("stone") : -1;
+            cell.back = id("stone_wall");
+        }
+    ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString("cave_orc_colony")), kOrcCaveColony, nullptr, -1),
+              nullptr);
+    area.ComputeUsedBounds();
+    area.GetVariables().Clear();
+    ASSERT_TRUE(area.SaveToFile(path));
+}
+
+TEST_F(ShippedWorldDataTest, TheOrcCaveHoldsItsColonyOnAnOpenFloor)
+{
+    RunLoadingStages();
+    const std::string path = std::string("levels/") + kOrcCave;
+    World area;
+    ASSERT_TRUE(area.LoadFromFile(path, &world)) << path;
+    EXPECT_EQ(World::AreaRect(area), (std::array<int32_t, 4>{0, 0, kOrcCaveWidth, kOrcCaveHeight}));
+    EXPECT_FALSE(area.GetVariables().Get(HashString("ready")).AsBool(false)) << "no hand-made area";
+    const std::vector<ItemEntity*> colonies = area.FindEntitiesByTemplate(HashString("cave_orc_colony"));
+    ASSERT_EQ(colonies.size(), 1u);
+    EXPECT_EQ(colonies.front()->GetCellPos(), (vec2i{kOrcCaveColony.x, kOrcCaveColony.y}));
+    for (int32_t x = 1; x < kOrcCaveWidth - 1; ++x)
+    {
+        EXPECT_TRUE(area.TestCellFlags(x, kOrcCaveHeight - 2, CellFlags::kHidden)) << x;
+        EXPECT_EQ(area.GetFrontBlockIndex(x, kOrcCaveHeight - 2), -1) << x;
+        EXPECT_EQ(area.GetFrontBlockIndex(x, kOrcCaveHeight - 1), Block("stone").id) << x;
+    }
+    // The schema names the cave in a row of its own below the cellars.
+    SchemeWorld scheme;
+    scheme.Load("orc_caves");
+    bool named = false;
+    for (const auto& row : scheme.GetRows())
+        for (const SchemeWorld::RoomSlot& slot : row->slots)
+            named = named || (slot.prefix == "orcs/room_orc_cave" && slot.variants.size() == 1u);
+    EXPECT_TRUE(named);
 }
 
 TEST_F(ShippedWorldDataTest, TheRoomFilesHoldTheirMarkersAndTheShipItsSpawner)

@@ -1,0 +1,312 @@
+// The colony of cave orcs and battle toads, met in a world of the orc caves level: its cave lies
+// deep below the home with the colony's totem on its floor, asleep. The run opens a cell of the
+// cave as a dwarf's sight would; the totem wakes and lets its first orcs and toads out into the
+// colony's population. The toads, which hang under the population, hop off about it and come back
+// after it; within a minute the colony, which has no totem of its own yet, orders one of its orcs
+// to raise one, and the orc raises it at the colony. The colony keeps every creature it let out.
+// The run saves; the second run, a new process on the same user folder, loads the slot as the
+// menu's "Continue" does and finds the one colony with the same population and its totem.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/races/BattleToad.h"
+#include "Source/Game/races/CaveOrcLogic.h"
+#include "Source/Game/races/ColonyBehaviour.h"
+#include "Source/Game/races/TotemColonyBehaviour.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCellEdits.h"
+#include "tests/Game/playthrough/PlaySupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// A named namespace: the folder's tests are compiled as one unit.
+namespace orccolony
+{
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSeed = 6121;
+constexpr int kQuietFrames = 40;
+// Frames after the cell is opened before the colony is looked at.
+constexpr int kWakeFrames = 20;
+// The colony is watched this many frames after it woke (two minutes of play): its order comes
+// within 50 s, the orc's walk and its wait of up to 12.5 s follow.
+constexpr int kWatchFrames = 2400;
+// Frames of play after the continued save before the colony is looked at.
+constexpr int kLoadedFrames = 40;
+
+// The living creatures of a kind.
+template <class Predicate>
+std::vector<Creature*> Living(Predicate&& keep)
+{
+    std::vector<Creature*> found;
+    for (Creature* creature : MonstersManager::Instance()->GetCreatures())
+        if (creature && !creature->IsDead() && !creature->IsDestroyed() && keep(*creature))
+            found.push_back(creature);
+    return found;
+}
+
+std::vector<Creature*> Orcs()
+{
+    return Living([](Creature& c) { return c.GetComponent<CaveOrcLogic>() != nullptr; });
+}
+
+std::vector<BattleToad*> Toads()
+{
+    std::vector<BattleToad*> toads;
+    for (Creature* creature : Living([](Creature& c) { return dynamic_cast<BattleToad*>(&c) != nullptr; }))
+        toads.push_back(static_cast<BattleToad*>(creature));
+    return toads;
+}
+
+// The colonies of the scene.
+std::vector<ColonyBehaviour*> Colonies()
+{
+    std::vector<ColonyBehaviour*> found;
+    for (GameObject* object : GameObjectManager::Instance()->GetObjects())
+        if (object && !object->IsDestroyed())
+            if (ColonyBehaviour* colony = ColonyBehaviour::FindOn(object))
+                found.push_back(colony);
+    return found;
+}
+
+// The colony's totem as the rooms placed it.
+TotemColonyBehaviour* PlacedTotem()
+{
+    for (ItemEntity* entity : CurrentWorld->FindEntitiesByTemplate(HashString("cave_orc_colony")))
+        if (auto* totem = entity->GetComponent<TotemColonyBehaviour>())
+            return totem;
+    return nullptr;
+}
+
+// How many of the creatures hang under the population object.
+template <class List>
+int Under(const List& creatures, const GameObject* population)
+{
+    int count = 0;
+    for (const auto* creature : creatures)
+        count += population && creature->GetTransform()->GetParent() == population->GetTransform() ? 1 : 0;
+    return count;
+}
+
+// The colony as lines: its population against the creatures in it, its totems.
+std::vector<std::string> ColonyState(const std::vector<ColonyBehaviour*>& colonies)
+{
+    std::vector<std::string> lines;
+    lines.push_back("colonies " + std::to_string(colonies.size()));
+    if (colonies.empty())
+        return lines;
+    ColonyBehaviour* colony = colonies.front();
+    const GameObject* population = colony->GetPopulation();
+    const std::vector<Creature*> orcs = Orcs();
+    const std::vector<BattleToad*> toads = Toads();
+    const int members = Under(orcs, population) + Under(toads, population);
+    lines.push_back(members > 0 && colony->GetPopulationCount() == members
+                        ? "the population holds its orcs and toads"
+                        : "population " + std::to_string(colony->GetPopulationCount()) + " of " +
+                              std::to_string(members));
+    lines.push_back(Under(orcs, population) > 0 ? "orcs in it" : "no orcs in it");
+    lines.push_back(Under(toads, population) > 0 ? "toads in it" : "no toads in it");
+    int led = 0;
+    for (const BattleToad* toad : toads)
+        led += toad->GetLeader() == population ? 1 : 0;
+    lines.push_back(led == static_cast<int>(toads.size()) ? "every toad led by the population"
+                                                          : std::to_string(led) + " toads led");
+    lines.push_back(colony->GetOwner()->GetComponentInChildren<TotemColonyBehaviour>() ? "a totem in the colony"
+                                                                                       : "no totem in the colony");
+    return lines;
+}
+
+class ColonyApp : public playsupport::SeededApp
+{
+public:
+    explicit ColonyApp(int phase) : SeededApp(kSeed), m_phase(phase) { SetAnswersStartMenu(phase != 2); }
+
+private:
+    void Play(Game& game) override
+    {
+        if (m_phase == 2)
+        {
+            if (!m_reloaded)
+            {
+                m_reloaded = true;
+                if (!game.LoadSlot(true, -1))
+                    End("not loaded");
+                return;
+            }
+            if (playsupport::AnswerStartMenu(game) || AIManager::Instance()->CountLivingWorkers() == 0)
+                return;
+            if (++m_frames < kLoadedFrames)
+                return;
+            for (const std::string& line : ColonyState(Colonies()))
+                lines.push_back(line);
+            const int count = Colonies().empty() ? -1 : Colonies().front()->GetPopulationCount();
+            lines.push_back(std::to_string(count) + " in the population");
+            End("loaded");
+            return;
+        }
+        if (!m_started)
+        {
+            // As the custom game's set-up starts a world of a level description.
+            LevelConfig* config = new LevelConfig(String("levels/orc_caves.xml"));
+            config->SetPlanetType(HashString("greenvale"));
+            config->ApplyTemplates();
+            config->GetHeader()->customWorld = 1;
+            config->GetHeader()->gameKind = 2;
+            config->GetHeader()->planetTypeName = "greenvale";
+            game.StartLevel(false, true);
+            m_started = true;
+            return;
+        }
+        if (AIManager::Instance()->CountLivingWorkers() == 0)
+            return;
+        ++m_frames;
+        if (m_frames < kQuietFrames)
+            return;
+        TotemColonyBehaviour* totem = PlacedTotem();
+        if (!totem)
+        {
+            End("no colony totem");
+            return;
+        }
+        if (m_frames == kQuietFrames)
+        {
+            lines.push_back(totem->IsColonyActive() ? "awake already" : "asleep");
+            lines.push_back(Orcs().empty() && Toads().empty() ? "nobody out" : "creatures out");
+            // A dwarf's sight opens a cell of the cave beside the totem.
+            const vec2i at = totem->GetTransform()->GetCell();
+            RevealCellsInRadius(CellPos{at.x + 3, at.y}, 1, *CurrentWorld);
+            return;
+        }
+        if (m_frames == kQuietFrames + kWakeFrames)
+        {
+            lines.push_back(totem->IsColonyActive() ? "awake" : "still asleep");
+            for (const std::string& line : ColonyState(Colonies()))
+                lines.push_back(line);
+            if (Colonies().empty())
+                End("no colony");
+            else
+                m_population = Colonies().front()->GetPopulationCount();
+            return;
+        }
+        if (m_frames < kQuietFrames + kWakeFrames)
+            return;
+        Watch();
+        const bool done = m_ordered && m_raised && m_toadBack;
+        if (!done && m_frames < kQuietFrames + kWakeFrames + kWatchFrames)
+            return;
+        lines.push_back(m_ordered ? "an orc ordered to the totem" : "no orc ordered");
+        lines.push_back(m_raised ? "a totem raised at the colony" : "no totem raised");
+        lines.push_back(m_toadOff ? "a toad hopped off its leader" : "no toad hopped off");
+        lines.push_back(m_toadBack ? "and hopped back after it" : "no toad hopped back");
+        for (const std::string& line : ColonyState(Colonies()))
+            lines.push_back(line);
+        const std::vector<ColonyBehaviour*> colonies = Colonies();
+        lines.push_back(!colonies.empty() && colonies.front()->GetPopulationCount() == m_population
+                            ? "the population kept"
+                            : "the population changed");
+        lines.push_back(std::to_string(m_population) + " in the population");
+        const bool saved = game.SaveGame();
+        game.WaitForSaves();
+        End(saved ? "saved" : "not saved");
+    }
+
+    // One frame of watching: the order, the raised totem and the toads about their leader.
+    void Watch()
+    {
+        const std::vector<ColonyBehaviour*> colonies = Colonies();
+        if (colonies.empty())
+            return;
+        ColonyBehaviour* colony = colonies.front();
+        for (Creature* orc : Orcs())
+            m_ordered = m_ordered || orc->GetComponent<CaveOrcLogic>()->GetState() == CaveOrcLogic::StateBuildTotem;
+        if (TotemColonyBehaviour* raised = colony->GetOwner()->GetComponentInChildren<TotemColonyBehaviour>())
+            m_raised = raised->GetTransform()->GetCell() == colony->GetTransform()->GetCell();
+        for (BattleToad* toad : Toads())
+        {
+            const GameObject* leader = toad->GetLeader();
+            if (!leader)
+                continue;
+            const bool onLeader = toad->GetTransform()->GetCell() == leader->GetTransform()->GetCell();
+            if (!onLeader)
+            {
+                m_off.insert(toad);
+                m_toadOff = true;
+            }
+            else if (m_off.count(toad) != 0)
+                m_toadBack = true;
+        }
+    }
+
+    int m_phase;
+    bool m_started = false;
+    bool m_reloaded = false;
+    int m_frames = 0;
+    int m_population = 0;
+    bool m_ordered = false;
+    bool m_raised = false;
+    bool m_toadOff = false;
+    bool m_toadBack = false;
+    std::set<const BattleToad*> m_off;
+};
+
+std::vector<std::string> RunPhase(int phase, const fs::path& home)
+{
+    const fs::path file = home / ("colony" + std::to_string(phase) + ".txt");
+    const pid_t pid = playsupport::StartApp(home, file, [phase] { return std::make_unique<ColonyApp>(phase); });
+    if (playsupport::WaitChild(pid) != 0)
+        return {"the run failed"};
+    return playsupport::ReadLines(file);
+}
+
+using playsupport::Joined;
+
+TEST(OrcColony, TheColonyWakesKeepsItsOrcsAndToadsOrdersItsTotemAndARestartKeepsIt)
+{
+    testsupport::TempDir home;
+    const std::vector<std::string> first = RunPhase(1, home.Path());
+    SCOPED_TRACE("first run:" + Joined(first));
+    ASSERT_GE(first.size(), 2u);
+    const std::string count = first[first.size() - 2];
+    EXPECT_EQ(first, (std::vector<std::string>{"asleep",
+                                               "nobody out",
+                                               "awake",
+                                               "colonies 1",
+                                               "the population holds its orcs and toads",
+                                               "orcs in it",
+                                               "toads in it",
+                                               "every toad led by the population",
+                                               "no totem in the colony",
+                                               "an orc ordered to the totem",
+                                               "a totem raised at the colony",
+                                               "a toad hopped off its leader",
+                                               "and hopped back after it",
+                                               "colonies 1",
+                                               "the population holds its orcs and toads",
+                                               "orcs in it",
+                                               "toads in it",
+                                               "every toad led by the population",
+                                               "a totem in the colony",
+                                               "the population kept",
+                                               count,
+                                               "saved"}));
+    if (first.empty() || first.back() != "saved")
+        return;
+    const std::vector<std::string> second = RunPhase(2, home.Path());
+    SCOPED_TRACE("second run:" + Joined(second));
+    EXPECT_EQ(second, (std::vector<std::string>{"colonies 1", "the population holds its orcs and toads", "orcs in it",
+                                                "toads in it", "every toad led by the population",
+                                                "a totem in the colony", count, "loaded"}));
+}
+} // namespace orccolony
