@@ -36,6 +36,8 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldDropChanges.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/worldgen/WorldBuilder.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -501,41 +503,53 @@ public:
             sounds->GetPendingNetworkSounds().clear();
         }
     }
-    // The world queues the cells of its new drops and of its drops that moved or came to rest;
-    // this machine's drops in a queued cell go out with their state (message 25: the record and
-    // the resource) or, for a cell only of the second queue, their motion (message 24). Both
-    // queues are emptied.
+    // This machine's drops go out with their state (message 25: the record and the resource) or
+    // their motion (message 24). The current layer takes them by id from the world's lists of the
+    // drops made and moved, so that a drop that left its cell since is still found; a drop gone
+    // since is skipped. The older layer takes the drops lying in the cells queued for new drops
+    // or, for a cell only of the second queue, for moving ones. Both sources are emptied.
     static void TakeDroppedChanges(World& world, HLK_PendingBatches& batches)
     {
-        std::vector<CellPos>& created = world.GetDropCellQueue();
-        std::vector<CellPos>& moved = world.GetDynamicCellQueue();
-        if (created.empty() && moved.empty())
-            return;
-        const auto queued = [](const std::vector<CellPos>& cells, const CellPos& cell) {
-            return std::find(cells.begin(), cells.end(), cell) != cells.end();
-        };
-        for (const Ref<DynamicEntity>& dropped : world.GetDroppedEntities())
+        std::vector<CellPos>& createdCells = world.GetDropCellQueue();
+        std::vector<CellPos>& movedCells = world.GetDynamicCellQueue();
+        WorldDropChanges& byId = world.GetFrameState().dropChanges;
+        if (batches.dropsById)
         {
-            if (!dropped || dropped->IsRemoved() || !NetworkHelper::IsLocalPlayer(dropped->GetOwner()))
-                continue;
-            const CellPos cell = world.PointToCell(dropped->GetTransform()->GetPosition());
-            if (queued(created, cell))
+            for (uint64_t id : byId.created)
+                if (const DynamicEntity* dropped = world.FindDroppedByGuid(id); dropped && !dropped->IsRemoved())
+                    batches.droppedCreated.push_back(StateRecord(*dropped));
+            for (uint64_t id : byId.moved)
+                if (const DynamicEntity* dropped = world.FindDroppedByGuid(id))
+                    batches.droppedMoved.push_back(dropped->GetNetMotion());
+        }
+        else if (!createdCells.empty() || !movedCells.empty())
+        {
+            const auto queued = [](const std::vector<CellPos>& cells, const CellPos& cell) {
+                return std::find(cells.begin(), cells.end(), cell) != cells.end();
+            };
+            for (const Ref<DynamicEntity>& dropped : world.GetDroppedEntities())
             {
-                std::array<uint8_t, 95> record{};
-                const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped->GetNetState();
-                std::copy(state.begin(), state.end(), record.begin());
-                NetMessages::PutU32(record.data() + DynamicEntity::kNetStateSize,
-                                    static_cast<uint32_t>(dropped->GetResource()));
-                batches.droppedCreated.push_back(record);
-            }
-            else if (queued(moved, cell))
-            {
-                const std::array<uint8_t, DynamicEntity::kNetMotionSize> motion = dropped->GetNetMotion();
-                batches.droppedMoved.push_back(motion);
+                if (!dropped || dropped->IsRemoved() || !NetworkHelper::IsLocalPlayer(dropped->GetOwner()))
+                    continue;
+                const CellPos cell = world.PointToCell(dropped->GetTransform()->GetPosition());
+                if (queued(createdCells, cell))
+                    batches.droppedCreated.push_back(StateRecord(*dropped));
+                else if (queued(movedCells, cell))
+                    batches.droppedMoved.push_back(dropped->GetNetMotion());
             }
         }
-        created.clear();
-        moved.clear();
+        createdCells.clear();
+        movedCells.clear();
+        byId.Clear();
+    }
+    // Bytes 1-95 of message 25: the drop's network record and its resource.
+    static std::array<uint8_t, 95> StateRecord(const DynamicEntity& dropped)
+    {
+        std::array<uint8_t, 95> record{};
+        const std::array<uint8_t, DynamicEntity::kNetStateSize> state = dropped.GetNetState();
+        std::copy(state.begin(), state.end(), record.begin());
+        NetMessages::PutU32(record.data() + DynamicEntity::kNetStateSize, static_cast<uint32_t>(dropped.GetResource()));
+        return record;
     }
     // The record as message 32 carries it: the attacker's position, 8 zero bytes, the cell, 16
     // spare bytes, each word little-endian.

@@ -14,6 +14,7 @@
 #include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldDropChanges.h"
 #include "core/BBox.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
@@ -172,6 +173,7 @@ void DynamicEntity::SetLifeTime(float lifeTime, float fade)
     {
         const CellPos c = world->PointToCell(GetTransform()->GetPosition());
         world->QueueDynamicCell(c.x, c.y, false);
+        NoteDropMoved(*world, *this);
     }
 }
 

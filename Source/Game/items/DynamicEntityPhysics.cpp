@@ -11,6 +11,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldDropChanges.h"
 #include "core/BBox.h"
 #include "core/Config.h"
 #include "core/PropertyEnum.h"
@@ -142,6 +143,7 @@ void DynamicEntity::Rest()
     {
         const CellPos c = world->PointToCell(GetTransform()->GetPosition());
         world->QueueDynamicCell(c.x, c.y, false);
+        NoteDropMoved(*world, *this);
     }
 }
 

@@ -514,6 +514,8 @@ void HLK_Client::SendBatches()
     IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
     if (!world)
         return;
+    // This layer sends the drops made and moved by their ids.
+    m_batches.dropsById = true;
     world->TakePending(m_batches);
     // This layer's block effects go out as they start (NetworkHelper), never from the batches.
     m_batches.blockEffects.clear();

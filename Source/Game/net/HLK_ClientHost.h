@@ -61,6 +61,10 @@ struct HLK_PendingBatches
     std::vector<std::array<uint8_t, 82>> itemEntities;
     // The block effects (quakes) to tell the peers: cell x, cell y and kind (message 33).
     std::vector<std::array<int32_t, 3>> blockEffects;
+    // Where this machine's drops are taken from: the world's lists of the drops made and moved
+    // (by id, the current layer) or the cells queued for them (the older layer). Both sources
+    // are emptied either way.
+    bool dropsById = false;
     bool Empty() const
     {
         return cellFlags.empty() && blockAttacks.empty() && sounds.empty() && droppedCreated.empty() &&

@@ -9,7 +9,9 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IWorldEnvironment.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldDropChanges.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "core/Config.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -91,6 +93,8 @@ DynamicEntity* WorldDrops::SpawnDroppedResource(int32_t resourceIndex, const vec
     {
         const CellPos cell = PointToCell(position);
         QueueDropCell(cell.x, cell.y, true);
+        if (GameSession::IsNetworkGame())
+            m_world.GetFrameState().dropChanges.NoteCreated(entity->GetIdentifier());
     }
     return entity.Get();
 }
@@ -230,6 +234,12 @@ CellPos WorldDrops::PointToCell(const vec2f& point, int32_t cellSize)
 {
     const float size = static_cast<float>(cellSize > 0 ? cellSize : 1);
     return CellPos{static_cast<int32_t>(std::floor(point.x / size)), static_cast<int32_t>(std::floor(point.y / size))};
+}
+
+void NoteDropMoved(World& world, const DynamicEntity& drop)
+{
+    if (NetNotifyFlag && GameSession::IsNetworkGame() && NetworkHelper::IsLocalPlayer(drop.GetOwner()))
+        world.GetFrameState().dropChanges.NoteMoved(drop.GetIdentifier());
 }
 
 void WorldDrops::QueueDropCell(int32_t x, int32_t y, bool force)

@@ -1,9 +1,11 @@
 // What the world's frame update keeps between frames: blinking markers, resource glows and the
 // resource markers of the map view with their timers, the looping sounds tied to cells, the
-// once-a-second timer of the placed entities, the cells that show an effect while in view.
+// once-a-second timer of the placed entities, the cells that show an effect while in view, the
+// drops waiting for the network.
 #pragma once
 
 #include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/world/WorldDropChanges.h"
 #include "Source/Game/world/WorldEffectSpots.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
@@ -94,4 +96,6 @@ struct WorldFrameState
     std::vector<int32_t> bucketHeads;
     std::vector<int32_t> bucketNext;
     std::vector<int32_t> nearMarkers;
+    // The drops made and moved on this machine since the current network layer's last send.
+    WorldDropChanges dropChanges;
 };

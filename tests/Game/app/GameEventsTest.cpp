@@ -20,9 +20,11 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
+#include "core/NetNotifyFlag.h"
 #include "core/Random.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
@@ -282,6 +284,79 @@ TEST_F(GameEventsTest, ThisMachinesDropsInQueuedCellsGoToTheBatchesWithTheirStat
     world->TakePending(batches);
     EXPECT_EQ(batches.droppedCreated.size(), 1u) << "taken once";
     EXPECT_EQ(batches.droppedMoved.size(), 1u);
+    NetworkHelper::SetLocalPlayerIndex(-1);
+}
+
+// The current layer's batches take this machine's drops by id: where a drop lies at the send
+// does not matter, and a drop gone before the send is skipped.
+TEST_F(GameEventsTest, TheCurrentLayerTakesTheDropsMadeAndMovedByIdWhereverTheyLieNow)
+{
+    Game* game = Paint({"....", "...."});
+    World* own = game->GetWorld();
+    IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(world, nullptr);
+    NetworkHelper::SetLocalPlayerIndex(2);
+    const float size = static_cast<float>(own->GetCellSize());
+    const auto at = [&](int32_t x) { return vec2f((x + 0.5f) * size, 0.5f * size); };
+    // Played alone, nothing waits for the network.
+    ASSERT_NE(own->SpawnDroppedResource(0, at(0), -1), nullptr);
+    EXPECT_TRUE(own->GetFrameState().dropChanges.created.empty());
+    own->ClearContents();
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    DynamicEntity* earlier = own->SpawnDroppedResource(0, at(1), -1);
+    ASSERT_NE(earlier, nullptr);
+    HLK_PendingBatches batches;
+    batches.dropsById = true;
+    world->TakePending(batches);
+    ASSERT_EQ(batches.droppedCreated.size(), 1u);
+    batches.droppedCreated.clear();
+
+    // Made in cell 0 and thrown into cell 3 in the same frame; the earlier drop moves to cell 2
+    // and its lifetime is set there.
+    DynamicEntity* made = own->SpawnDroppedResource(0, at(0), -1);
+    ASSERT_NE(made, nullptr);
+    made->SetPosition(at(3));
+    earlier->SetPosition(at(2));
+    earlier->SetLifeTime(30.0f, 0.0f);
+    world->TakePending(batches);
+    ASSERT_EQ(batches.droppedCreated.size(), 1u) << "the new drop goes once, from where it lies now";
+    const std::array<uint8_t, DynamicEntity::kNetStateSize> state = made->GetNetState();
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), batches.droppedCreated[0].begin()));
+    ASSERT_EQ(batches.droppedMoved.size(), 1u);
+    EXPECT_EQ(batches.droppedMoved[0], earlier->GetNetMotion());
+    EXPECT_TRUE(own->GetDropCellQueue().empty());
+    EXPECT_TRUE(own->GetFrameState().dropChanges.created.empty());
+    EXPECT_TRUE(own->GetFrameState().dropChanges.moved.empty());
+    world->TakePending(batches);
+    EXPECT_EQ(batches.droppedCreated.size(), 1u) << "taken once";
+    EXPECT_EQ(batches.droppedMoved.size(), 1u);
+    batches.droppedCreated.clear();
+    batches.droppedMoved.clear();
+
+    // Another player's drop moving here is not this machine's to tell; nor is a move made while
+    // a received change is applied.
+    made->SetOwner(5);
+    made->SetLifeTime(30.0f, 0.0f);
+    made->SetOwner(2);
+    PushNetworkSendSwitch();
+    made->SetLifeTime(30.0f, 0.0f);
+    PopNetworkSendSwitch();
+    world->TakePending(batches);
+    EXPECT_TRUE(batches.droppedMoved.empty());
+
+    // Drops made and moved, then gone with the world's contents before the send: nothing goes,
+    // and a drop made afterwards still does.
+    own->SpawnDroppedResource(0, at(1), -1);
+    made->SetLifeTime(30.0f, 0.0f);
+    own->ClearContents();
+    DynamicEntity* later = own->SpawnDroppedResource(0, at(2), -1);
+    ASSERT_NE(later, nullptr);
+    world->TakePending(batches);
+    ASSERT_EQ(batches.droppedCreated.size(), 1u);
+    const std::array<uint8_t, DynamicEntity::kNetStateSize> laterState = later->GetNetState();
+    EXPECT_TRUE(std::equal(laterState.begin(), laterState.end(), batches.droppedCreated[0].begin()));
+    EXPECT_TRUE(batches.droppedMoved.empty());
+    EXPECT_TRUE(own->GetFrameState().dropChanges.created.empty());
     NetworkHelper::SetLocalPlayerIndex(-1);
 }
 

@@ -316,6 +316,7 @@ TEST_F(HlkClientTest, TheFramesBatchesGoWithBufferingAndTheLastFlushes)
     EXPECT_EQ(sent[5].bytes[9], 0x12);
     EXPECT_EQ(sent[5].bytes[11], 7);
     EXPECT_EQ(sent[7].bytes[1], 0x77);
+    EXPECT_TRUE(m_world.tookDropsById) << "this layer takes the drops made and moved by id";
     EXPECT_EQ(NetMessages::GetU32(sent[3].bytes.data() + 1), 44u);
     ASSERT_EQ(NetworkHelper::GetPlayerViews().size(), 1u);
     EXPECT_EQ(NetworkHelper::GetPlayerViews()[0].slot, 3);

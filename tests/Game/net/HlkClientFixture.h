@@ -96,6 +96,7 @@ public:
     void AddTreeId(uint64_t id) override { trees.push_back(id); }
     void TakePending(HLK_PendingBatches& batches) override
     {
+        tookDropsById = batches.dropsById;
         for (const auto& change : pending.cellFlags)
             batches.cellFlags.push_back(change);
         for (const auto& sound : pending.sounds)
@@ -222,6 +223,8 @@ public:
     std::vector<std::pair<int32_t, int32_t>> portals;
     std::vector<uint64_t> trees;
     HLK_PendingBatches pending;
+    // How the last taker asked for the drops: by id or by the queued cells.
+    bool tookDropsById = false;
     struct Crash
     {
         int32_t x, y, blockIndex;

@@ -179,6 +179,7 @@ TEST_F(OlderNetTest, APlayingFrameSendsTheBatchesInOrderThenTheHelpersQueues)
     for (const RecordingBase::Send& send : base.sends)
         ids.push_back(send.bytes[0]);
     EXPECT_EQ(ids, (std::vector<uint8_t>{28, 28, 26, 26, 33, 33, 38, 35, 57, 44}));
+    EXPECT_FALSE(world.tookDropsById) << "the older layer takes the drops of the queued cells";
     // Position records go from the end, each with the session clock.
     EXPECT_EQ(base.sends[0].bytes[5], 2);
     EXPECT_EQ(NetMessages::GetF32(base.sends[0].bytes.data() + 1), 42.0f);
