@@ -1,10 +1,11 @@
-// A digging worm tunnelling in a deep world, and a restart keeps it: the first run starts a world of
-// the deep planet as the custom game starts it, gives the colony the worms' level and breaks one
-// block of a pocket of soft earth deep in the rock, far from the start, as a dwarf's digging would.
-// The home's worm spawner places a worm in that cell at its next look; the worm eats its way through
-// the pocket's unexplored earth, counts what it dug, puts the earth back behind its tail and slimes
-// it. The run saves; the second run, a new process on the same user folder, continues the save as
-// the main menu's "Continue" does and finds the same worm with what it had dug.
+// A digging worm tunnelling deep under the colony, and a restart keeps it: the first run starts a
+// world of a planet as the custom game starts it (the deep planet, or greenvale), gives the colony
+// the worms' level and breaks one block of a pocket of soft earth deep in the rock, far from the
+// start, as a dwarf's digging would. The home's worm spawner places a worm
+// in that cell at its next look; the worm eats its way through the pocket's unexplored earth, counts
+// what it dug, puts the earth back behind its tail and slimes it. The run saves; the second run, a
+// new process on the same user folder, continues the save as the main menu's "Continue" does and
+// finds the same worm with what it had dug.
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
@@ -39,8 +40,9 @@ constexpr int kWormFrames = 1400;
 constexpr int kTunnelFrames = 1200;
 // The second run looks after this many frames.
 constexpr int kLoadedFrames = 3;
-// The pocket's cell is chosen among those with at least this many earth cells around it (of the
-// 24 of its 5 by 5 box), so that the worm has room to tunnel.
+// The pocket's cell is the one with the most earth cells around it in its 7 by 7 box, at least this
+// many, so that the worm has room to tunnel.
+constexpr int32_t kAround = 3;
 constexpr int kEarthAround = 12;
 
 const char* const kEarth = "dirt1";
@@ -82,7 +84,10 @@ std::string WormLine(const DigWorm& worm)
 class DeepWormApp : public playsupport::SeededApp
 {
 public:
-    explicit DeepWormApp(int phase) : SeededApp(kSeed), m_phase(phase) { SetAnswersStartMenu(phase != 2); }
+    DeepWormApp(int phase, const char* planet) : SeededApp(kSeed), m_phase(phase), m_planet(planet)
+    {
+        SetAnswersStartMenu(phase != 2);
+    }
 
 private:
     void Play(Game& game) override
@@ -109,7 +114,7 @@ private:
         }
         if (!m_started)
         {
-            StartWorld(game);
+            StartWorld(game, m_planet);
             m_started = true;
             return;
         }
@@ -153,10 +158,11 @@ private:
         }
         if (worms.empty())
         {
-            End("the worm left");
+            End("the worm left: " + m_lastSeen);
             return;
         }
         const DigWorm& worm = *worms.front();
+        m_lastSeen = WormLine(worm);
         if (m_frames < m_came + kTunnelFrames)
             return;
         lines.push_back(WormLine(worm));
@@ -168,29 +174,30 @@ private:
         End(saved ? "saved" : "not saved");
     }
 
-    // As the custom game's set-up starts a world of the deep planet.
-    static void StartWorld(Game& game)
+    // As the custom game's set-up starts a world of the planet.
+    static void StartWorld(Game& game, const std::string& planet)
     {
-        LevelConfig* config = new LevelConfig(String("levels/stonedeep.xml"));
-        config->SetPlanetType(HashString("stonedeep"));
+        LevelConfig* config = new LevelConfig(String(("levels/" + planet + ".xml").c_str()));
+        config->SetPlanetType(HashString(planet.c_str()));
         for (const char* key : {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate",
                                 "params/vegetationTemplate"})
             config->SetText(key, String());
         config->ApplyTemplates();
         config->GetHeader()->customWorld = 1;
         config->GetHeader()->gameKind = 2;
-        config->GetHeader()->planetTypeName = "stonedeep";
+        config->GetHeader()->planetTypeName = planet;
         game.StartLevel(false, true);
     }
 
     // An unexplored earth cell where the spawner may place a worm (its depth, its distance from the
-    // start), in the middle of its pocket.
+    // start), in the middle of the largest pocket (the first of equals).
     bool FindPocket(const World& world, const DigWormSpawner& spawner)
     {
         const CellPos& start = world.GetStartCell();
         const int64_t far = static_cast<int64_t>(spawner.GetWarehouseDistance() + 5);
         const int32_t top = world.GetHorizonRow() + spawner.GetDepth() + 2;
         const int32_t bottom = static_cast<int32_t>(0.8f * static_cast<float>(world.GetHeight())) - 3;
+        int best = 0;
         for (int32_t y = top; y <= bottom; ++y)
             for (int32_t x = 3; x < world.GetWidth() - 3; ++x)
             {
@@ -198,30 +205,33 @@ private:
                 if (dx * dx + dy * dy < far * far || !IsEarth(world, x, y) || !world.IsCellHidden(x, y))
                     continue;
                 int around = 0;
-                for (int32_t j = -2; j <= 2; ++j)
-                    for (int32_t i = -2; i <= 2; ++i)
+                for (int32_t j = -kAround; j <= kAround; ++j)
+                    for (int32_t i = -kAround; i <= kAround; ++i)
                         around += (i != 0 || j != 0) && IsEarth(world, x + i, y + j) ? 1 : 0;
-                if (around >= kEarthAround)
+                if (around >= kEarthAround && around > best)
                 {
+                    best = around;
                     m_pocket = vec2i(x, y);
-                    return true;
                 }
             }
-        return false;
+        return best > 0;
     }
 
     int m_phase;
+    std::string m_planet;
     bool m_started = false;
     bool m_reloaded = false;
     int m_frames = 0;
     int m_came = -1;
     vec2i m_pocket;
+    std::string m_lastSeen;
 };
 
-std::vector<std::string> RunPhase(int phase, const fs::path& home)
+std::vector<std::string> RunPhase(int phase, const char* planet, const fs::path& home)
 {
     const fs::path file = home / ("deepworm" + std::to_string(phase) + ".txt");
-    const pid_t pid = playsupport::StartApp(home, file, [phase] { return std::make_unique<DeepWormApp>(phase); });
+    const pid_t pid =
+        playsupport::StartApp(home, file, [phase, planet] { return std::make_unique<DeepWormApp>(phase, planet); });
     if (playsupport::WaitChild(pid) != 0)
         return {"the run failed"};
     return playsupport::ReadLines(file);
@@ -235,10 +245,11 @@ int NumberAfter(const std::string& line, const std::string& key)
     return at == std::string::npos ? -1 : std::stoi(line.substr(at + key.size()));
 }
 
-TEST(DeepWormTunnel, AWormComesIntoAPocketOfEarthTunnelsThroughItSlimesItsTrackAndARestartKeepsIt)
+// Both runs of one world; the checks hold for every world a worm tunnels in.
+void ExpectAWormTunnelsAndIsKept(const char* planet)
 {
     testsupport::TempDir home;
-    const std::vector<std::string> first = RunPhase(1, home.Path());
+    const std::vector<std::string> first = RunPhase(1, planet, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
     ASSERT_EQ(first.size(), 8u);
     ASSERT_EQ(first.back(), "saved");
@@ -249,11 +260,23 @@ TEST(DeepWormTunnel, AWormComesIntoAPocketOfEarthTunnelsThroughItSlimesItsTrackA
     EXPECT_GE(NumberAfter(first[5], "slimed cells "), 1) << "the earth put back behind its tail, slimed";
     EXPECT_EQ(first[6], "tunnelling");
 
-    const std::vector<std::string> second = RunPhase(2, home.Path());
+    const std::vector<std::string> second = RunPhase(2, planet, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
     ASSERT_EQ(second.size(), 3u);
     EXPECT_EQ(second[0], "worms 1");
     EXPECT_EQ(second[1], first[3]) << "the same worm with what it had dug";
     EXPECT_EQ(second[2], "loaded");
+}
+
+TEST(DeepWormTunnel, AWormComesIntoAPocketOfEarthTunnelsThroughItSlimesItsTrackAndARestartKeepsIt)
+{
+    ExpectAWormTunnelsAndIsKept("stonedeep");
+}
+
+// Greenvale's rock below the horizon is stone throughout, which no worm enters: its pockets of soft
+// earth are where worms tunnel under the colony.
+TEST(DeepWormTunnel, AWormTunnelsAPocketOfEarthUnderTheColonyOfAGreenvaleWorld)
+{
+    ExpectAWormTunnelsAndIsKept("greenvale");
 }
 } // namespace deepworm

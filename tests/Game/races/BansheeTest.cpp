@@ -4,8 +4,10 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/NetRecordBytes.h"
 #include "Source/Game/creatures/ICommonTargetBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IGameCamera.h"
@@ -15,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace creaturetest;
@@ -42,6 +46,17 @@ public:
     void SetTarget(const CellPos& cell) override { target = cell; }
     CellPos GetTarget() const override { return target; }
     CellPos target{0, 0};
+};
+
+// A game of the second network layer with no peers in view: what creatures send is queued.
+struct BansheeNetworkGame : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
 };
 
 class BansheeTest : public CreatureWorldTest
@@ -279,6 +294,57 @@ TEST_F(BansheeTest, ACopyOfAnotherMachinesBansheeScreamsOnItsAttackEventAndMoves
     b->PlayStepEffect(0.1f);
     EXPECT_FALSE(other->HasAffecter("speed"));
     EXPECT_EQ(attack->event, String("attack"));
+}
+
+TEST_F(BansheeTest, AnOwnedBansheeSendsItsStateAndPlaceInANetworkGameAndACopySendsNothing)
+{
+    EnemyManager& enemies = *EnemyManager::Instance();
+    // The queued records that name a creature: a state record and a place record both begin with
+    // its network identity.
+    const auto sentFor = [&enemies](const Banshee& b) {
+        uint8_t id[8];
+        NetBytes::PutU64(id, b.GetNetworkId());
+        int states = 0, places = 0;
+        for (const EnemyManager::StateRecord& record : enemies.GetStateRecords())
+            states += std::equal(id, id + 8, record.begin()) ? 1 : 0;
+        for (const EnemyManager::PositionRecord& record : enemies.GetPositionRecords())
+            places += std::equal(id, id + 8, record.begin()) ? 1 : 0;
+        return std::pair<int, int>(states, places);
+    };
+    // Far from every player a state goes out once a second.
+    const auto fly = [](Banshee& b) {
+        for (int i = 0; i < 30; ++i)
+            b.Update(0.05f);
+    };
+    const struct
+    {
+        const char* what;
+        bool network;
+        bool copy;
+        bool sends;
+    } cases[] = {
+        {"a game without the network", false, false, false},
+        {"the owner in a network game", true, false, true},
+        {"another machine's copy", true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BansheeNetworkGame game;
+        if (c.network)
+            GameSession::SetSource(&game);
+        enemies.GetStateRecords().clear();
+        enemies.GetPositionRecords().clear();
+        delete banshee;
+        Banshee* b = MakeBanshee(vec2i(10, 8));
+        b->SetNetworkReplica(c.copy);
+        fly(*b);
+        const std::pair<int, int> sent = sentFor(*b);
+        GameSession::SetSource(nullptr);
+        EXPECT_EQ(sent.first > 0, c.sends) << "its state";
+        EXPECT_EQ(sent.second > 0, c.sends) << "its place";
+        EXPECT_NE(b->GetState(), Banshee::kStateDead) << "it flies on at night";
+    }
 }
 
 TEST_F(BansheeTest, ABansheeWithALifeTimeDiesWhenItRunsOut)
