@@ -855,3 +855,41 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelsShopStandsOnTheSurfaceOneScreenFromTh
         delete GameObjectManager::InstanceIfExists();
     }
 }
+
+// The first level's skeletons rise from its bone blocks and stand in their cells: every bone block
+// of a new world of the level lies on the surface, open up to the sky, on ground, where a dwarf
+// walking about meets the skeletons that rise there.
+TEST_F(ShippedWorldDataTest, TheFirstLevelsBoneBlocksStandOnTheSurfaceUnderTheSky)
+{
+    RunLoadingStages();
+    for (uint32_t seed : {31u, 7u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String("levels/1.xml"));
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+        int32_t bones = 0;
+        for (int32_t y = 1; y + 1 < world.GetHeight(); ++y)
+            for (int32_t x = 0; x < world.GetWidth(); ++x)
+            {
+                const BlockType* block = world.GetFrontBlock(x, y);
+                if (!block || !block->HasProperty(Prop_bone))
+                    continue;
+                ++bones;
+                EXPECT_FALSE(world.IsCellBlockedAt(x, y))
+                    << "a skeleton stands in the bone block's cell " << x << "," << y;
+                EXPECT_TRUE(world.IsCellBlockedAt(x, y + 1)) << "ground below the bone block " << x << "," << y;
+                for (int32_t above = 0; above < y; ++above)
+                    EXPECT_FALSE(world.IsCellBlockedAt(x, above))
+                        << "open above the bone block " << x << "," << y << ", row " << above;
+            }
+        EXPECT_GE(bones, 2) << "the graveyards' gravestones";
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
+}
