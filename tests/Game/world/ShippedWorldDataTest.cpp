@@ -203,6 +203,9 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
         EXPECT_EQ(r->GetBlockType(), &Block(block)) << block;
     }
     EXPECT_EQ(Block("dirt").build, 1) << "it drops a block resource";
+    // The floors the generator lays under its shrines, above and below the horizon.
+    for (const char* floor : {"stone_dirt", "stone_china"})
+        EXPECT_GE(world.FindBlockTypeIndex(HashString(floor)), 0) << floor;
 }
 
 TEST_F(ShippedWorldDataTest, TheShippedPlanetsWithTheirLevelFiles)
