@@ -307,8 +307,9 @@ public:
     // then only the current animation plays, and the sounds follow the creature.
     virtual void OnAnimationEvent(float dt);
     // Whether the creature lies within margin times half the view of its centre; false at far
-    // zoom when zoomTest is set.
-    bool IsNearView(float margin, bool zoomTest) const;
+    // zoom when zoomTest is set. A species whose body reaches far from its centre answers by its
+    // body instead.
+    virtual bool IsNearView(float margin, bool zoomTest) const;
     virtual void OnAnimationFrame(int32_t index, const String& name)
     {
         (void)index;

@@ -14,9 +14,11 @@
 #include "Source/Game/races/BeetleEgg.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/render/AniWait.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/BBox.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -345,6 +347,17 @@ void BeetleBoss::LightUpdate()
         fall->SetPaused(true);
     }
     RefreshEquipmentSlots(false);
+}
+
+bool BeetleBoss::IsNearView(float margin, bool zoomTest) const
+{
+    const Frustum* frustum = Frustum::InstanceIfExists();
+    if (!frustum)
+        return Monster::IsNearView(margin, zoomTest);
+    const vec2f at = GetPosition();
+    BBox body;
+    body.SetMinMax(vec2f(at.x - 120.0f, at.y - 300.0f), vec2f(at.x + 120.0f, at.y + 180.0f));
+    return frustum->IsRectVisible(body);
 }
 
 void BeetleBoss::PlayStepEffect(float dt)

@@ -69,6 +69,11 @@ public:
     void PlayStepEffect(float dt) override;
     // A frame the registry skips: a falling boss still holds its fall animation at "jump_end".
     void LightUpdate() override;
+    // In view while the box from 120 left to 120 right of it and from 300 above to 180 below it
+    // meets the screen, whatever margin and zoom test are asked: the big body shows (and keeps
+    // its every frame) well before its centre nears the view. Without a view the creature's own
+    // test answers.
+    bool IsNearView(float margin, bool zoomTest) const override;
 
     // Where a biome match's end goes when stage two has died (its position); none installed:
     // nowhere.

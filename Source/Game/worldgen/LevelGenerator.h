@@ -193,6 +193,11 @@ public:
     void PlaceAreas();
     void PlaceBoosts();
     void PlaceTemples();
+    // A shrine's ground at its site: the trees around it go, the floor row under it becomes
+    // "stone_dirt" above the horizon and "stone_china" below it where it is open or plain stone,
+    // and the rows above the floor are cleared. A floor block the block table lacks leaves the
+    // floor row as it is: the shrine keeps the ground it stands on.
+    void PrepareShrineSite(const CellPos& site);
     void BuildPyramidInteriors();
     // Crystals and mushrooms on the ground below the horizon, kept apart by the level's distance.
     void PlaceCrystals();

@@ -212,14 +212,23 @@ void LevelGenerator::PlaceTemples()
                 raise(entity);
             continue;
         }
-        // A shrine: the trees around it go, a floor under it and room above it.
-        const int32_t stone = BlockNamed("stone");
-        const int32_t floorBlock = BlockNamed(site.y + 1 < m_horizon ? "stone_dirt" : "stone_china");
-        for (int32_t y = site.y - 4; y <= site.y + 1; ++y)
-            for (int32_t x = site.x - 1; x <= site.x + 1; ++x)
-                if (world.IsInside(x, y) && world.GetFrontBlock(x, y) &&
-                    world.GetFrontBlock(x, y)->HasProperty(Prop_tree))
-                    world.CrashBlock(x, y, -1, 0, 0, false, false);
+        PrepareShrineSite(site);
+        raise(world.CreateItemEntity(shrineItem, site, nullptr, -1));
+    }
+}
+
+void LevelGenerator::PrepareShrineSite(const CellPos& site)
+{
+    World& world = *m_world;
+    const int32_t stone = BlockNamed("stone");
+    const int32_t floorBlock = BlockNamed(site.y + 1 < m_horizon ? "stone_dirt" : "stone_china");
+    for (int32_t y = site.y - 4; y <= site.y + 1; ++y)
+        for (int32_t x = site.x - 1; x <= site.x + 1; ++x)
+            if (world.IsInside(x, y) && world.GetFrontBlock(x, y) && world.GetFrontBlock(x, y)->HasProperty(Prop_tree))
+                world.CrashBlock(x, y, -1, 0, 0, false, false);
+    // Without its floor block the row keeps its ground: writing the missing block would empty
+    // the stone floor the shrine stands on.
+    if (floorBlock >= 0)
         for (int32_t x = site.x - 1; x <= site.x + 1; ++x)
         {
             if (!world.IsInside(x, site.y + 1))
@@ -231,16 +240,14 @@ void LevelGenerator::PlaceTemples()
                 world.SetBackBlock(x, site.y + 1, floorBlock);
             }
         }
-        for (int32_t y = site.y - 3; y <= site.y; ++y)
-            for (int32_t x = site.x - 1; x <= site.x + 1; ++x)
-                if (world.IsInside(x, y))
-                {
-                    world.SetFrontBlock(x, y, -1, false);
-                    if (y < m_horizon)
-                        world.SetBackBlock(x, y, -1);
-                }
-        raise(world.CreateItemEntity(shrineItem, site, nullptr, -1));
-    }
+    for (int32_t y = site.y - 3; y <= site.y; ++y)
+        for (int32_t x = site.x - 1; x <= site.x + 1; ++x)
+            if (world.IsInside(x, y))
+            {
+                world.SetFrontBlock(x, y, -1, false);
+                if (y < m_horizon)
+                    world.SetBackBlock(x, y, -1);
+            }
 }
 
 void LevelGenerator::BuildPyramidInteriors()

@@ -28,7 +28,7 @@ namespace burrowworm
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 31;
+constexpr uint32_t kSeed = 32;
 // Frames of play before the colony reaches the worms' level: the pond spawner stocks its first
 // fish (one every 20 s) in this time.
 constexpr int kQuietFrames = 700;

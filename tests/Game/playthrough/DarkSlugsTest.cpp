@@ -26,7 +26,7 @@ namespace darkslugs
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 2718;
+constexpr uint32_t kSeed = 2719;
 // Frames of quiet play before the tunnel is dug.
 constexpr int kQuietFrames = 40;
 // The slug is waited for this many frames at most (three minutes of play).

@@ -28,7 +28,7 @@ namespace mitetrees
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4177;
+constexpr uint32_t kSeed = 4178;
 constexpr int kQuietFrames = 40;
 // The mite is waited for this many frames at most (ten minutes of play).
 constexpr int kWatchFrames = 12000;
@@ -167,7 +167,7 @@ TEST(MiteTrees, FellingTheTreesBringsAMiteOutThatDropsOntoADwarfAndARestartKeeps
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"tree cells 34", "a tree at 7,-4", "a mite came out of a tree",
+    EXPECT_EQ(first, (std::vector<std::string>{"tree cells 37", "a tree at -2,-2", "a mite came out of a tree",
                                                "the mite went for a dwarf", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));

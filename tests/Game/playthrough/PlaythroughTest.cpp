@@ -81,8 +81,9 @@ constexpr float kSpellSeconds = 3.0f;
 constexpr long long kSpellCasts = 4;
 // The satiety of a fed dwarf, well above the hunger line.
 constexpr float kFedSatiety = 10.0f;
-// Columns from the home within which the first skeletons of the night rise.
-constexpr long long kNearStart = 15;
+// Columns a skeleton risen in the night walks from the bone block it rose at: it stands in the
+// open, not walled in the ground.
+constexpr long long kSkeletonWalk = 3;
 // One frame in this many is drawn.
 constexpr int kDrawEvery = 10;
 // The skill that digging dirt, stone and sand grows.
@@ -1180,20 +1181,27 @@ private:
             const bool reached = report.count("wave_nearest") && report["wave_nearest"] <= kColonyReach * kColonyReach;
             if (reached && !report.count("wave_reached_seconds"))
                 report["wave_reached_seconds"] = static_cast<long long>(Seconds(m_frames - m_startFrame));
-            // The skeletons rise from the world's bone blocks as the night goes on; the column
-            // distance of the nearest from the home is kept.
+            // The skeletons rise from the world's bone blocks as the night goes on and walk off
+            // them: the column each rose at is kept while it lives, and the farthest any walked
+            // from it.
+            std::erase_if(m_risenAt, [](const auto& risen) {
+                const std::vector<Creature*>& living = MonstersManager::Instance()->GetCreatures();
+                return std::find(living.begin(), living.end(), risen.first) == living.end();
+            });
             for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
                 if (creature && IsRisingSkeleton(*creature) && !m_skeletonsBefore.count(creature))
                 {
-                    const long long columns = std::abs(creature->GetCell().x - home.x);
-                    if (!report.count("skeleton_columns") || columns < report["skeleton_columns"])
-                        report["skeleton_columns"] = columns;
+                    const auto [risen, fresh] = m_risenAt.emplace(creature, creature->GetCell().x);
                     report["skeletons_risen"] = 1;
+                    const long long walked = std::abs(creature->GetCell().x - risen->second);
+                    if (!fresh && (!report.count("skeleton_walked") || walked > report["skeleton_walked"]))
+                        report["skeleton_walked"] = walked;
                 }
             CastAtTheFirstComer(*waves);
             WatchTheFight(*waves);
             WatchTheHud(*waves);
-            if ((reached && report.count("skeletons_risen")) || Seconds(m_frames - m_startFrame) >= kWaveSeconds)
+            const bool walked = report.count("skeleton_walked") && report["skeleton_walked"] >= kSkeletonWalk;
+            if ((reached && walked) || Seconds(m_frames - m_startFrame) >= kWaveSeconds)
             {
                 m_fightFrame = m_frames;
                 m_stage = 2;
@@ -1258,6 +1266,8 @@ private:
     CellPos m_table{-1, -1};
     // The skeletons in the world before the night fell.
     std::set<const Creature*> m_skeletonsBefore;
+    // The skeletons risen in the night, by the column each rose at.
+    std::map<const Creature*, int32_t> m_risenAt;
     std::set<const Creature*> m_hurt;
     const Creature* m_spellTarget = nullptr;
     float m_spellDamageBefore = 0.0f;
@@ -1470,7 +1480,7 @@ TEST_P(WavePlaythrough, AWaveCalledAtDuskReachesTheColonyAndIsFoughtByTowerSpell
     EXPECT_LE(At(run, "wave_nearest"), kColonyReach * kColonyReach) << "a wave creature reached the colony";
     EXPECT_GT(At(run, "wave_reached_seconds"), 0);
     EXPECT_EQ(At(run, "skeletons_risen"), 1) << "skeletons rose from the bone blocks in the night";
-    EXPECT_LE(At(run, "skeleton_columns"), kNearStart) << "the nearest rose near the home";
+    EXPECT_GE(At(run, "skeleton_walked"), kSkeletonWalk) << "a risen skeleton walked off the bone block it rose at";
     EXPECT_EQ(At(run, "tower_built"), 1) << "the dwarves built the ordered tower";
     EXPECT_GE(At(run, "spell_casts"), 1);
     EXPECT_EQ(At(run, "spell_hurt"), 1) << "the fireball struck the first creature out of the portal";

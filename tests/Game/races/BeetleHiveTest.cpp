@@ -16,6 +16,7 @@
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -750,6 +751,45 @@ TEST_F(BeetleHiveTest, StageTwoTakesNoDamageFromItsLandingAndKeepsItsFallHeightA
     boss->OnLanded();
     boss->Update(0.05f);
     EXPECT_EQ(boss->GetFallHeight(), 3);
+}
+
+// The boss is in view by the box of its body around its position, not by its centre: a boss whose
+// centre lies off the screen while its back, feet or side reach into it is in view (the registry
+// then updates it every frame), one whose box stays off the screen is not; a plain creature at
+// the same spot is out of view.
+TEST_F(BeetleHiveTest, TheBossIsInViewByTheBoxOfItsBodyAroundItsPosition)
+{
+    world.SetScreenSize(600, 240);
+    world.SetCameraOffset(0.0f, 0.0f);
+    world.UpdateView();
+    new Frustum(&world);
+    auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(5, 5));
+    ASSERT_NE(boss, nullptr);
+    Monster* plain = Other(vec2i(5, 5), 0x8001);
+    const struct
+    {
+        const char* what;
+        vec2f at;
+        bool inView;
+    } cases[] = {
+        {"its back reaches down into the screen", vec2f(300.0f, 530.0f), true},
+        {"its back ends below the screen", vec2f(300.0f, 545.0f), false},
+        {"its feet reach up into the screen", vec2f(300.0f, -170.0f), true},
+        {"its feet end above the screen", vec2f(300.0f, -190.0f), false},
+        {"its side reaches in from the right", vec2f(710.0f, 120.0f), true},
+        {"its side stays right of the screen", vec2f(730.0f, 120.0f), false},
+    };
+    for (const auto& c : cases)
+    {
+        boss->SetPosition(c.at);
+        plain->SetPosition(c.at);
+        EXPECT_EQ(boss->IsNearView(0.55f, false), c.inView) << c.what;
+        EXPECT_EQ(boss->IsNearView(1.0f, true), c.inView) << c.what << ": whatever margin and zoom test";
+        EXPECT_FALSE(plain->IsNearView(0.55f, false)) << c.what << ": the centre alone lies off the screen";
+    }
+    boss->SetPosition(vec2f(300.0f, 120.0f));
+    EXPECT_TRUE(boss->IsNearView(0.55f, false)) << "in the middle of the screen";
+    Frustum::ReleaseInstance();
 }
 
 TEST_F(BeetleHiveTest, StageTwosStrikeBoxesLieBehindBesideAndAheadOfItsFacing)

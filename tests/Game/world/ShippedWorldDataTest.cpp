@@ -5,7 +5,9 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/races/BeetleHiveRegistry.h"
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Border.h"
@@ -204,6 +206,9 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
         EXPECT_EQ(r->GetBlockType(), &Block(block)) << block;
     }
     EXPECT_EQ(Block("dirt").build, 1) << "it drops a block resource";
+    // The floors the generator lays under its shrines, above and below the horizon.
+    for (const char* floor : {"stone_dirt", "stone_china"})
+        EXPECT_GE(world.FindBlockTypeIndex(HashString(floor)), 0) << floor;
 }
 
 TEST_F(ShippedWorldDataTest, TheShippedPlanetsWithTheirLevelFiles)
@@ -920,4 +925,101 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelsShopStandsOnTheSurfaceOneScreenFromTh
         LevelPrism::ReleaseInstance();
         delete GameObjectManager::InstanceIfExists();
     }
+}
+
+// The first level's skeletons rise from its bone blocks and stand in their cells: every bone block
+// of a new world of the level lies on the surface, open up to the sky, on ground, where a dwarf
+// walking about meets the skeletons that rise there.
+TEST_F(ShippedWorldDataTest, TheFirstLevelsBoneBlocksStandOnTheSurfaceUnderTheSky)
+{
+    RunLoadingStages();
+    for (uint32_t seed : {31u, 7u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String("levels/1.xml"));
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+        int32_t bones = 0;
+        for (int32_t y = 1; y + 1 < world.GetHeight(); ++y)
+            for (int32_t x = 0; x < world.GetWidth(); ++x)
+            {
+                const BlockType* block = world.GetFrontBlock(x, y);
+                if (!block || !block->HasProperty(Prop_bone))
+                    continue;
+                ++bones;
+                EXPECT_FALSE(world.IsCellBlockedAt(x, y))
+                    << "a skeleton stands in the bone block's cell " << x << "," << y;
+                EXPECT_TRUE(world.IsCellBlockedAt(x, y + 1)) << "ground below the bone block " << x << "," << y;
+                for (int32_t above = 0; above < y; ++above)
+                    EXPECT_FALSE(world.IsCellBlockedAt(x, above))
+                        << "open above the bone block " << x << "," << y << ", row " << above;
+            }
+        EXPECT_GE(bones, 2) << "the graveyards' gravestones";
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
+}
+
+// The beetle mode's two levels hold the beetles' hives, asleep in their caves: alone or with a
+// partner, the main hive among them; against a partner none, and both players start on the floor
+// of the arena cave across the middle, on its stone.
+TEST_F(ShippedWorldDataTest, TheBeetleModesLevelsHoldTheHivesAndTheWarLevelItsArena)
+{
+    RunLoadingStages();
+    const struct
+    {
+        const char* file;
+        int32_t networkMode;
+        int32_t mains;
+        const char* arena;
+    } cases[] = {
+        {"levels/biome_beetles_coop.xml", 0, 1, nullptr},
+        {"levels/biome_beetles_pvp.xml", 1, 0, "pvpCave"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        NetworkHelper::SetGameNetworkMode(c.networkMode);
+        BeetleHiveRegistry::Reset();
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String(c.file));
+        LevelGenerator generator;
+        generator.SetSeed(5);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, c.file, status));
+        int32_t mains = 0, plain = 0;
+        for (const BeetleHive& hive : BeetleHiveRegistry::GetHives())
+        {
+            ++(hive.main ? mains : plain);
+            EXPECT_FALSE(hive.active) << "asleep until a dwarf comes near";
+        }
+        EXPECT_EQ(mains, c.mains);
+        EXPECT_GE(plain, 1) << "the hives of the plain beetle rooms";
+        if (c.arena)
+        {
+            const WorldArea* arena = nullptr;
+            for (const WorldArea& area : world.GetAreas())
+                if (area.name == String(c.arena))
+                    arena = &area;
+            ASSERT_NE(arena, nullptr);
+            ASSERT_EQ(world.GetStartPoints().size(), 2u);
+            for (const CellPos& start : world.GetStartPoints())
+            {
+                EXPECT_TRUE(arena->box.Contains(vec2f(static_cast<float>(start.x), static_cast<float>(start.y))))
+                    << start.x << "," << start.y;
+                EXPECT_EQ(world.GetFrontBlockIndex(start.x, start.y + 1), Block("stone").id) << "on the arena's stone";
+            }
+        }
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
+    NetworkHelper::SetGameNetworkMode(0);
+    BeetleHiveRegistry::Reset();
 }

@@ -271,4 +271,58 @@ TEST_F(StartAndFindsTest, TemplesFromTheTempleMapsGetTheirElementsAndTheirSites)
         for (size_t j = 0; j < i; ++j)
             EXPECT_GE(std::abs(sites[i].x - sites[j].x), 25) << "kinds 1 and 2 keep 25 columns apart";
 }
+
+// A shrine's floor: the open and plain-stone cells of the row under it become "stone_dirt" above
+// the horizon and "stone_china" below it, in both layers, while other ground stays, and the rows
+// above are cleared; a floor block the table lacks leaves the row's ground as it was.
+TEST_F(StartAndFindsTest, AShrinesFloorIsStonyDirtAboveTheHorizonAndDressedStoneBelowIt)
+{
+    const struct
+    {
+        const char* what;
+        bool floorBlocks;
+        int32_t row;
+        const char* floor;
+    } cases[] = {
+        {"below the horizon", true, 60, "stone_china"},
+        {"above the horizon", true, 20, "stone_dirt"},
+        {"below the horizon without the floor block", false, 60, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Blocks(std::string(gentest::kBlocks) + (c.floorBlocks ? R"(<block name="stone_dirt" resource="rubble"/>
+                                                                  <block name="stone_china" resource="rubble"/>)"
+                                                              : ""));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        Level("shrine", R"(horizont="30")",
+              R"(<sizeTemplate value="square"/><planetType value="meadow"/><caveArea value="0%"/>)");
+        ASSERT_TRUE(Run("shrine", 2));
+        const CellPos site{75, c.row};
+        const int32_t floorRow = site.y + 1;
+        world.SetFrontBlock(74, floorRow, -1, false);
+        world.SetBackBlock(74, floorRow, -1);
+        world.SetFrontBlock(75, floorRow, Index("stone"), false);
+        world.SetFrontBlock(76, floorRow, Index("dirt"), false);
+        world.SetBackBlock(76, floorRow, Index("dirt"));
+        for (int32_t y = site.y - 3; y <= site.y; ++y)
+            world.SetFrontBlock(75, y, Index("dirt"), false);
+        generator.PrepareShrineSite(site);
+        if (c.floor)
+            for (int32_t x : {74, 75})
+            {
+                EXPECT_EQ(world.GetFrontBlockIndex(x, floorRow), Index(c.floor)) << x;
+                EXPECT_EQ(world.GetBackBlockIndex(x, floorRow), Index(c.floor)) << x;
+            }
+        else
+        {
+            EXPECT_LT(world.GetFrontBlockIndex(74, floorRow), 0) << "the open cell stays open";
+            EXPECT_EQ(world.GetFrontBlockIndex(75, floorRow), Index("stone")) << "the stone floor stays";
+        }
+        EXPECT_EQ(world.GetFrontBlockIndex(76, floorRow), Index("dirt")) << "other ground stays";
+        for (int32_t y = site.y - 3; y <= site.y; ++y)
+            for (int32_t x = 74; x <= 76; ++x)
+                EXPECT_LT(world.GetFrontBlockIndex(x, y), 0) << "room above the floor at " << x << "," << y;
+    }
+}
 } // namespace
