@@ -2,6 +2,7 @@
 // An empty sound (no sample) accepts every call and does nothing, so callers never check.
 #pragma once
 
+#include "core/BlockPool.h"
 #include "framework/engObject.h"
 
 #include <cstdint>
@@ -11,6 +12,9 @@ class engSample;
 class engSound : public engObject
 {
 public:
+    // Each started sound of the game makes its own: their storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<engSound>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<engSound>::Give(block, size); }
     // An empty sound.
     engSound() = default;
     // A sound of the sample, registered with the sound catalogue until it is released.

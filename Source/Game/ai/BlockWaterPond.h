@@ -10,6 +10,14 @@
 class BlockWaterPond : public ReferenceCount
 {
 public:
+    BlockWaterPond() = default;
+    BlockWaterPond(const BlockWaterPond&) = default;
+    BlockWaterPond& operator=(const BlockWaterPond&) = default;
+    // A move hands the cell list over (a list of ponds that grows moves them, not copies).
+    BlockWaterPond(BlockWaterPond&&) noexcept = default;
+    BlockWaterPond& operator=(BlockWaterPond&&) noexcept = default;
+    ~BlockWaterPond() override = default;
+
     // Fills the cells and bounds by a breadth-first flood over the four neighbours (left, right,
     // below, above) of each cell that holds at least `fifths` of water. A dry start cell leaves
     // the cells empty and the bounds at the none cell.

@@ -2,6 +2,7 @@
 #include "Source/Game/ai/PathContainer.h"
 
 #include "Source/Game/ai/IPathMover.h"
+#include "Source/Game/ai/PathScratch.h"
 #include "core/FileUtils.h"
 #include "core/IByteStream.h"
 #include "core/RecordIo.h"
@@ -26,6 +27,8 @@ int PointRecordSize(int version)
     return size;
 }
 } // namespace
+
+PathContainer::~PathContainer() { PathScratch::GiveList(points); }
 
 void PathContainer::SetGoal(const vec2i& cell, uint8_t arrivalFlags)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/ai/PathPoint.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -16,6 +17,9 @@ class IPathMover;
 class PathContainer : public ReferenceCount
 {
 public:
+    // A search that hands its path on takes a new container: their storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathContainer>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathContainer>::Give(block, size); }
     // Arrival flags: the mover must be able to stand at the goal; it may stop on the cell before.
     static constexpr uint8_t kOnGoal = 1;
     static constexpr uint8_t kBesideGoal = 2;
@@ -24,6 +28,8 @@ public:
     PathContainer() = default;
     PathContainer(const PathContainer&) = default;
     PathContainer& operator=(const PathContainer&) = default;
+    // The points' storage is kept for the paths of later searches (PathScratch).
+    ~PathContainer() override;
 
     // Both empty the goal cells and set the goal and the arrival flags; the points, the index and
     // the result flags stay.

@@ -557,6 +557,9 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
         if (s->IsAt(start->x, start->y))
             break;
     }
+    // An empty new list takes the storage a deleted path left.
+    if (path.points.capacity() == 0)
+        path.points = PathScratch::TakeList<Ref<PathPoint>>();
     path.points.reserve(path.points.size() + chain);
     for (PathPoint* s = chosen;;)
     {

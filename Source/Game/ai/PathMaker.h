@@ -9,6 +9,7 @@
 #include "Source/Game/ai/PathOpenList.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -20,6 +21,9 @@ class World;
 class PathMaker : public ReferenceCount
 {
 public:
+    // Each search makes its maker: the storage of plain makers (and of strategies of the same size) is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathMaker>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathMaker>::Give(block, size); }
     // A node's cost or estimate where there is no explicit goal.
     static constexpr int32_t kNoGoalCost = 10000;
     // The most points a path may have; a longer one is refused.

@@ -24,22 +24,44 @@ constexpr size_t kKeptNodeBlocks = 8192;
 // The node storage blocks taken from the heap at once when none is free.
 constexpr size_t kBlocksPerRun = 256;
 
+// Set once the thread's shelf of the type has ended: lists given later (by objects that end
+// after it, such as a path held by an object of the program's life) keep their storage.
 template <class T>
-std::vector<std::vector<T>>& ListShelf()
+bool& ListShelfGone()
 {
-    thread_local std::vector<std::vector<T>> shelf;
-    return shelf;
+    thread_local bool gone = false;
+    return gone;
+}
+
+template <class T>
+struct ListShelfHolder
+{
+    ListShelfHolder() = default;
+    ListShelfHolder(const ListShelfHolder&) = delete;
+    ListShelfHolder& operator=(const ListShelfHolder&) = delete;
+    ~ListShelfHolder() { ListShelfGone<T>() = true; }
+    std::vector<std::vector<T>> lists;
+};
+
+// The thread's kept lists of the type; null once they have ended.
+template <class T>
+std::vector<std::vector<T>>* ListShelf()
+{
+    if (ListShelfGone<T>())
+        return nullptr;
+    thread_local ListShelfHolder<T> shelf;
+    return &shelf.lists;
 }
 
 // An empty list: the storage of an ended search's list of the type when one is kept, else new.
 template <class T>
 std::vector<T> TakeList()
 {
-    std::vector<std::vector<T>>& shelf = ListShelf<T>();
-    if (shelf.empty())
+    std::vector<std::vector<T>>* shelf = ListShelf<T>();
+    if (!shelf || shelf->empty())
         return {};
-    std::vector<T> list = std::move(shelf.back());
-    shelf.pop_back();
+    std::vector<T> list = std::move(shelf->back());
+    shelf->pop_back();
     return list;
 }
 
@@ -49,10 +71,10 @@ template <class T>
 void GiveList(std::vector<T>& list)
 {
     list.clear();
-    std::vector<std::vector<T>>& shelf = ListShelf<T>();
-    if (list.capacity() == 0 || shelf.size() >= kKeptLists)
+    std::vector<std::vector<T>>* shelf = ListShelf<T>();
+    if (!shelf || list.capacity() == 0 || shelf->size() >= kKeptLists)
         return;
-    shelf.push_back(std::move(list));
+    shelf->push_back(std::move(list));
     list = std::vector<T>();
 }
 

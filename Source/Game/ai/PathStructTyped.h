@@ -5,11 +5,15 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/ai/PathStruct.h"
+#include "core/BlockPool.h"
 
 template <class T>
 class PathStructTyped : public PathStruct
 {
 public:
+    // A found search goes to its caller, who deletes it: their storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathStructTyped<T>>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathStructTyped<T>>::Give(block, size); }
     PathStructTyped(AI* creature, T* searchMaker, const vec2i& from, const vec2i& to, int32_t userValue)
         : PathStruct(from, to, userValue), maker(searchMaker), owner(creature)
     {

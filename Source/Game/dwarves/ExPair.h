@@ -5,6 +5,7 @@
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ class Worker;
 class ExPair : public ReferenceCount
 {
 public:
+    // A dwarf takes a new record with each job: the records' storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<ExPair>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<ExPair>::Give(block, size); }
     // The dwarf that took the job; not owned.
     Worker* dwarf = nullptr;
     Ref<CharTask> task;

@@ -693,27 +693,33 @@ void Worker::ReactToMarkers()
         playing->GetEvent() != "step")
         return;
     playing->ClearEvent();
-    const char* sound = nullptr;
+    // The step sounds' names are made once: a step is taken every few frames.
+    static const String kSwim("worker_swim");
+    static const String kDirt("worker_step_dirt");
+    static const String kStone("worker_step_stone");
+    static const String kSnow("worker_step_snow");
+    static const String kWood("worker_step_wood");
+    const String* sound = nullptr;
     const IGameWorld* world = IGameWorld::Of(GetWorld() ? GetWorld() : CurrentWorld);
     if (IsInLiquid())
-        sound = "worker_swim";
+        sound = &kSwim;
     else if (world)
     {
         const vec2i here = GetOccupiedCell();
         if (const BlockType* below = world->GetFrontBlock(here.x, here.y + 1))
         {
             if (below->HasAnyPropertyOrBase({Prop_dirt, Prop_sand}))
-                sound = "worker_step_dirt";
+                sound = &kDirt;
             else if (below->HasPropertyOrBase(Prop_stone))
-                sound = "worker_step_stone";
+                sound = &kStone;
             else if (below->HasProperty(Prop_snow))
-                sound = "worker_step_snow";
+                sound = &kSnow;
             else if (below->stayon)
-                sound = "worker_step_wood";
+                sound = &kWood;
         }
     }
     if (sound)
-        Sounds::Instance()->Play(String(sound), GetExactPosition(), vec2f(0.0f, 0.0f));
+        Sounds::Instance()->Play(*sound, GetExactPosition(), vec2f(0.0f, 0.0f));
 }
 
 void Worker::SetClimbIdle(bool ladder, bool rock)

@@ -391,8 +391,7 @@ void Trees::SpreadStep(float dt)
                         static_cast<float>(sum / static_cast<int64_t>(s_magnets.size())) / 100.0f, 0.0f, 1.0f);
                     candidate.weight += (1.0f - m) * 10.0f;
                 }
-            std::stable_sort(m_candidates.begin(), m_candidates.end(),
-                             [](const Candidate& a, const Candidate& b) { return a.weight < b.weight; });
+            SortCandidatesByWeight();
             float total = 0.0f;
             for (const Candidate& candidate : m_candidates)
                 total += candidate.weight;
@@ -412,13 +411,60 @@ void Trees::SpreadStep(float dt)
     m_newTreeTimer = NewTreeInterval();
 }
 
+void Trees::SortCandidatesByWeight()
+{
+    // A stable sort by weight is a sort by weight and then by place in the list. The order is
+    // worked out on the side and the candidates are moved into it through a second list, both kept
+    // from step to step (a stable sort of the list itself takes a buffer from the heap each time).
+    m_sortOrder.clear();
+    for (size_t i = 0; i < m_candidates.size(); ++i)
+        m_sortOrder.emplace_back(m_candidates[i].weight, static_cast<uint32_t>(i));
+    std::sort(m_sortOrder.begin(), m_sortOrder.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+    });
+    m_sortedCandidates.resize(m_candidates.size());
+    for (size_t i = 0; i < m_sortOrder.size(); ++i)
+        m_sortedCandidates[i] = std::move(m_candidates[m_sortOrder[i].second]);
+    m_candidates.swap(m_sortedCandidates);
+}
+
 void Trees::CollectCandidates(std::vector<Candidate>& out)
 {
-    out.clear();
+    // The list's candidates are written over from the first on; those left over at the end give
+    // their kind lists to the spare ones, which the candidates added past the list's end take.
+    size_t used = 0;
+    const auto trim = [this, &out, &used]() {
+        while (out.size() > used)
+        {
+            m_spareKinds.push_back(std::move(out.back().kinds));
+            m_spareKinds.back().clear();
+            out.pop_back();
+        }
+    };
+    const auto add = [this, &out, &used](int32_t x, int32_t y) -> Candidate& {
+        if (used == out.size())
+        {
+            out.emplace_back();
+            if (!m_spareKinds.empty())
+            {
+                out.back().kinds = std::move(m_spareKinds.back());
+                m_spareKinds.pop_back();
+            }
+        }
+        Candidate& made = out[used++];
+        made.x = x;
+        made.y = y;
+        made.weight = 0.0f;
+        made.kinds.clear();
+        return made;
+    };
     const IGameWorld* world = TreesWorld(m_world);
     IVegetationHost* host = IVegetationHost::Get();
     if (!world || !host)
+    {
+        trim();
         return;
+    }
     const int32_t horizon = world->GetHorizonRow();
     // The kinds with their block types and row bounds.
     struct KindRows
@@ -443,7 +489,10 @@ void Trees::CollectCandidates(std::vector<Candidate>& out)
         lowest = std::max(lowest, bottom);
     }
     if (s_kinds.empty())
+    {
+        trim();
         return;
+    }
     lowest = std::min(lowest, world->GetHeight() - 1);
     const CellPos start = world->GetStartCell();
     const CellPos shop = host->GetShopCell(*m_world);
@@ -475,14 +524,12 @@ void Trees::CollectCandidates(std::vector<Candidate>& out)
                 if (!plantable)
                     break;
                 if (!candidate)
-                {
-                    out.push_back(Candidate{x, y, 0.0f, {}});
-                    candidate = &out.back();
-                }
+                    candidate = &add(x, y);
                 candidate->kinds.push_back(kind.blockIndex);
             }
         }
     }
+    trim();
 }
 
 bool Trees::CanPlantAt(const CellPos& cell)

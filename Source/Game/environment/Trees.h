@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IByteStream;
@@ -103,6 +104,8 @@ public:
     float NewTreeInterval() const;
     // The places the next sapling may take (the spreading step's first stage).
     void CollectCandidates(std::vector<Candidate>& out);
+    // Orders the candidates by weight, the lightest first, keeping the order of equal weights.
+    void SortCandidatesByWeight();
 
     const std::vector<TreeKind>& GetKinds() const { return m_kinds; }
     void AddKind(const TreeKind& kind) { m_kinds.push_back(kind); }
@@ -145,6 +148,13 @@ private:
     int32_t m_reserved = 0;
     // Scratch lists of the spreading step, kept so that a step allocates little once warm.
     std::vector<Candidate> m_candidates;
+    // The kind lists of candidates a collection no longer needed, kept for the next collection's
+    // new candidates so that a spread step allocates nothing once they have grown.
+    std::vector<std::vector<int32_t>> m_spareKinds;
+    // The weight and place of each candidate while they are sorted, and the list they are sorted
+    // into (swapped with the candidates' list afterwards).
+    std::vector<std::pair<float, uint32_t>> m_sortOrder;
+    std::vector<Candidate> m_sortedCandidates;
     std::vector<const TreeRec*> m_grove;
     std::vector<const TreeRec*> m_columnTrees;
 };

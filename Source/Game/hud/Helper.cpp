@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 namespace
 {
@@ -202,11 +201,12 @@ void Helper::Place(const HelpItem& item)
 void Helper::Update(float dt)
 {
     UpdateTrace::Record("Helper", dt);
-    std::unordered_set<const engLayoutObject*> handled;
+    std::vector<const engLayoutObject*>& handled = m_handled;
+    handled.clear();
     for (size_t i = 0; i < m_items.size();)
     {
         HelpItem& item = m_items[i];
-        if (item.hintObject && handled.contains(item.hintObject))
+        if (item.hintObject && std::find(handled.begin(), handled.end(), item.hintObject) != handled.end())
         {
             ++i;
             continue;
@@ -247,7 +247,7 @@ void Helper::Update(float dt)
         }
         if (item.positionMode != kNotMoved)
             Place(item);
-        handled.insert(item.hintObject);
+        handled.push_back(item.hintObject);
         ++i;
     }
 }

@@ -94,5 +94,8 @@ private:
     static void Place(const HelpItem& item);
 
     std::vector<HelpItem> m_items;
+    // The hint elements an update has handled: kept between updates, so that a frame allocates
+    // nothing once it has grown to the hints shown at once.
+    std::vector<const engLayoutObject*> m_handled;
     int32_t m_nextId = 0;
 };

@@ -60,7 +60,9 @@ void DynamicEntityNotify::Start()
 
 void DynamicEntityNotify::RebuildClusters(const World& world)
 {
-    m_clusters.clear();
+    // The clusters of the last rebuild are written over from the first on, so that their member
+    // lists keep their storage; those left over at the end keep theirs among the spare ones.
+    size_t used = 0;
     const int64_t reach = static_cast<int64_t>(m_radius) * m_radius;
     for (const Ref<DynamicEntity>& entity : world.GetDroppedEntities())
     {
@@ -70,8 +72,9 @@ void DynamicEntityNotify::RebuildClusters(const World& world)
         if (world.IsCellHidden(cell) || world.IsCellBlockedAt(cell.x, cell.y))
             continue;
         Cluster* home = nullptr;
-        for (Cluster& cluster : m_clusters)
+        for (size_t i = 0; i < used; ++i)
         {
+            Cluster& cluster = m_clusters[i];
             const int64_t dx = cell.x - cluster.centre.x;
             const int64_t dy = cell.y - cluster.centre.y;
             if (dx * dx + dy * dy <= reach)
@@ -82,7 +85,22 @@ void DynamicEntityNotify::RebuildClusters(const World& world)
         }
         if (!home)
         {
-            m_clusters.push_back(Cluster{cell, cell, 1, {entity->GetIdentifier()}, 0});
+            if (used == m_clusters.size())
+            {
+                m_clusters.emplace_back();
+                if (!m_spareMembers.empty())
+                {
+                    m_clusters.back().members = std::move(m_spareMembers.back());
+                    m_spareMembers.pop_back();
+                }
+            }
+            Cluster& made = m_clusters[used++];
+            made.centre = cell;
+            made.sum = cell;
+            made.count = 1;
+            made.members.clear();
+            made.members.push_back(entity->GetIdentifier());
+            made.clicked = 0;
             continue;
         }
         home->sum.x += cell.x;
@@ -90,6 +108,12 @@ void DynamicEntityNotify::RebuildClusters(const World& world)
         ++home->count;
         home->centre = CellPos{home->sum.x / home->count, home->sum.y / home->count};
         home->members.push_back(entity->GetIdentifier());
+    }
+    while (m_clusters.size() > used)
+    {
+        m_spareMembers.push_back(std::move(m_clusters.back().members));
+        m_spareMembers.back().clear();
+        m_clusters.pop_back();
     }
 }
 

@@ -56,6 +56,8 @@ private:
     World* CurrentWorldOf() const;
 
     std::vector<Cluster> m_clusters;
+    // The member lists of clusters a rebuild no longer needed, for the next rebuild's new ones.
+    std::vector<std::vector<uint64_t>> m_spareMembers;
     Ref<Sprite> m_icon;
     int32_t m_radius = kDefaultRadius;
     int32_t m_size = kDefaultSize;

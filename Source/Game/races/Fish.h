@@ -109,8 +109,9 @@ public:
     // Every pond keeps at most its cells / range fish; a one-row puddle keeps none.
     static void CullFish();
     // The ponds of full-water cells found from every stepX-th column and stepY-th row, each of at
-    // least minimum cells.
-    static std::vector<BlockWaterPond> FindPonds(int32_t stepX, int32_t stepY, int32_t minimum);
+    // least minimum cells, written over the first elements of `ponds` (grown as needed; the
+    // elements past them are left as they were). Answers how many were found.
+    static size_t FindPonds(int32_t stepX, int32_t stepY, int32_t minimum, std::vector<BlockWaterPond>& ponds);
 
     // One kind of the fishing catch table.
     struct CatchKind

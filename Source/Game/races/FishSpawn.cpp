@@ -58,13 +58,13 @@ void Fish::LoadSpawnParams(const TiXmlElement* node)
         spawner.kinds.push_back(SpawnKind{kind.name, kind.deep});
 }
 
-std::vector<BlockWaterPond> Fish::FindPonds(int32_t stepX, int32_t stepY, int32_t minimum)
+size_t Fish::FindPonds(int32_t stepX, int32_t stepY, int32_t minimum, std::vector<BlockWaterPond>& ponds)
 {
-    std::vector<BlockWaterPond> ponds;
+    size_t found = 0;
     const World* world = CurrentWorld;
     const IGameWorld* grid = IGameWorld::Of(world);
     if (!grid || stepX <= 0 || stepY <= 0)
-        return ponds;
+        return found;
     // The taken marks and the pond being flooded keep their storage from look to look: a spawner
     // looks over the whole world each time, and most ponds it floods are too small to keep. A cell
     // is taken in this look when its mark is the look's.
@@ -94,10 +94,17 @@ std::vector<BlockWaterPond> Fish::FindPonds(int32_t stepX, int32_t stepY, int32_
             pond.Build(start, kFullWater);
             for (const CellPos& cell : pond.GetCells())
                 taken[index(cell)] = look;
-            if (static_cast<int32_t>(pond.GetCells().size()) >= minimum)
+            if (static_cast<int32_t>(pond.GetCells().size()) < minimum)
+                continue;
+            // A pond already in the list from an earlier look is overwritten in place: its cell
+            // list keeps its storage.
+            if (found < ponds.size())
+                ponds[found] = pond;
+            else
                 ponds.push_back(pond);
+            ++found;
         }
-    return ponds;
+    return found;
 }
 
 void Fish::UpdateSpawning(float dt)
@@ -120,14 +127,26 @@ void Fish::UpdateSpawning(float dt)
     if (spawner.countdown > 0.0f)
         return;
     spawner.countdown = spawner.interval;
-    std::vector<BlockWaterPond> ponds = FindPonds(2, 2, spawner.range);
-    std::vector<Creature*> fish;
+    // The ponds, the fish and the kinds keep their storage from look to look. The ponds not picked
+    // yet are listed by their place in the ponds' list, in the order they were found.
+    thread_local std::vector<BlockWaterPond> t_ponds;
+    thread_local std::vector<size_t> t_left;
+    thread_local std::vector<Creature*> t_fish;
+    thread_local std::vector<const SpawnKind*> t_candidates;
+    const std::vector<BlockWaterPond>& ponds = t_ponds;
+    std::vector<size_t>& left = t_left;
+    left.clear();
+    const size_t found = FindPonds(2, 2, spawner.range, t_ponds);
+    for (size_t i = 0; i < found; ++i)
+        left.push_back(i);
+    std::vector<Creature*>& fish = t_fish;
+    fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
-    while (!ponds.empty())
+    while (!left.empty())
     {
-        const size_t pick = static_cast<size_t>(Random::Int(static_cast<int>(ponds.size())));
-        const BlockWaterPond pond = std::move(ponds[pick]);
-        ponds.erase(ponds.begin() + static_cast<std::ptrdiff_t>(pick));
+        const size_t pick = static_cast<size_t>(Random::Int(static_cast<int>(left.size())));
+        const BlockWaterPond& pond = ponds[left[pick]];
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(pick));
         if (IsOneRowHigh(pond))
             continue;
         int32_t inside = 0;
@@ -137,7 +156,8 @@ void Fish::UpdateSpawning(float dt)
         if (inside >= capacity)
             continue;
         const bool deep = pond.GetMin().y - grid->GetHorizonRow() > kDeepRows;
-        std::vector<const SpawnKind*> candidates;
+        std::vector<const SpawnKind*>& candidates = t_candidates;
+        candidates.clear();
         for (const SpawnKind& kind : spawner.kinds)
             if (kind.deep == deep && creatures->IsCreatureEnabled(HashString(kind.name)))
                 candidates.push_back(&kind);
@@ -169,15 +189,21 @@ void Fish::CullFish()
     MonstersManager* creatures = MonstersManager::InstanceIfExists();
     if (!creatures || spawner.range <= 0)
         return;
-    std::vector<Creature*> fish;
+    // The fish, their marks and the pond keep their storage from cull to cull.
+    thread_local std::vector<Creature*> t_fish;
+    thread_local std::vector<uint8_t> t_assigned;
+    thread_local BlockWaterPond t_pond;
+    std::vector<Creature*>& fish = t_fish;
+    fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
-    std::vector<uint8_t> assigned(fish.size(), 0);
+    std::vector<uint8_t>& assigned = t_assigned;
+    assigned.assign(fish.size(), 0);
     for (size_t i = 0; i < fish.size(); ++i)
     {
         if (assigned[i])
             continue;
         assigned[i] = 1;
-        BlockWaterPond pond;
+        BlockWaterPond& pond = t_pond;
         const vec2i first = fish[i]->GetCell();
         pond.Build(CellPos{first.x, first.y}, 1);
         const int32_t capacity = static_cast<int32_t>(pond.GetCells().size()) / spawner.range;

@@ -4,6 +4,7 @@
 
 #include "Source/Game/render/Sound.h"
 #include "core/BaseString.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -16,6 +17,9 @@ class engSound;
 class SoundInstance : public ReferenceCount
 {
 public:
+    // Every started sound is a new instance: the instances' storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<SoundInstance>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<SoundInstance>::Give(block, size); }
     enum State : int32_t
     {
         kPlaying = 0,

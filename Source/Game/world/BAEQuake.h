@@ -2,10 +2,14 @@
 #pragma once
 
 #include "Source/Game/world/BlocksAniEffect.h"
+#include "core/BlockPool.h"
 
 class BAEQuake : public BlocksAniEffect
 {
 public:
+    // Every blow on a block shakes it anew: the shakes' storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<BAEQuake>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<BAEQuake>::Give(block, size); }
     static constexpr float kDuration = 0.5f;
     // The swing's angle advances this many degrees a second.
     static constexpr float kDegreesPerSecond = 2000.0f;

@@ -379,6 +379,50 @@ TEST_F(TreesTest, CandidatesKeepOffExcludedCells)
     EXPECT_FALSE(IsCandidate(range.second - 4));
 }
 
+// A list collected into again (as the spreading step does with its own) holds what a fresh list
+// would: fewer candidates, then more, each with its own kinds.
+TEST_F(TreesTest, CandidatesCollectedIntoAReusedListMatchAFreshList)
+{
+    T().LoadKinds();
+    world.SetStartCell(CellPos{2, kGround - 1});
+    world.SetShopCell(CellPos{37, kGround - 1});
+    const auto same = [](const std::vector<Trees::Candidate>& a, const std::vector<Trees::Candidate>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].weight != b[i].weight || a[i].kinds != b[i].kinds)
+                return false;
+        return true;
+    };
+    std::vector<Trees::Candidate> reused;
+    T().CollectCandidates(reused);
+    ASSERT_GT(reused.size(), 10u);
+    // Weights and kinds a step left behind never carry over.
+    for (Trees::Candidate& candidate : reused)
+    {
+        candidate.weight = 5.0f;
+        candidate.kinds.push_back(-7);
+    }
+    // Stone ground over most columns: fewer candidates.
+    for (int32_t x = 5; x < 30; ++x)
+        world.GetCell(CellPos{x, kGround})->front = static_cast<int16_t>(Index("rock"));
+    T().CollectCandidates(reused);
+    std::vector<Trees::Candidate> fresh;
+    T().CollectCandidates(fresh);
+    EXPECT_TRUE(same(reused, fresh));
+    EXPECT_LT(reused.size(), 10u);
+    // Back to dirt: more again.
+    for (int32_t x = 5; x < 30; ++x)
+        world.GetCell(CellPos{x, kGround})->front = static_cast<int16_t>(Index("dirt"));
+    T().CollectCandidates(reused);
+    fresh.clear();
+    T().CollectCandidates(fresh);
+    EXPECT_TRUE(same(reused, fresh));
+    EXPECT_GT(reused.size(), 10u);
+    for (const Trees::Candidate& candidate : reused)
+        EXPECT_FALSE(candidate.kinds.empty()) << candidate.x;
+}
+
 TEST_F(TreesTest, AFelledCellTakesNoTreeForAWhile)
 {
     T().LoadKinds();

@@ -1,0 +1,99 @@
+// The storage of small objects that are made and deleted again and again (a job's record, a
+// started sound, a queued path search): a deleted object's block is kept on its thread's shelf and
+// the next object of the type made there takes it instead of allocating. A class uses it from its
+// own operator new and delete:
+//     static void* operator new(size_t size) { return BlockPool<Thing>::Take(size); }
+//     static void operator delete(void* block, size_t size) { BlockPool<Thing>::Give(block, size); }
+// Only blocks of exactly the type's size are kept (a derived class that is larger takes its own
+// from the heap), at most Kept of them a thread; the others go back to the heap. Every block comes
+// from the heap one by one, so any thread may give any block back, also after the shelf of the
+// thread that made it is gone.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QM_POOL_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define QM_POOL_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define QM_POOL_POISON(block, size) ((void)(block), (void)(size))
+#define QM_POOL_UNPOISON(block, size) ((void)(block), (void)(size))
+#endif
+
+template <class T, size_t Kept = 256>
+class BlockPool
+{
+public:
+    static void* Take(size_t size)
+    {
+        Shelf* shelf = ShelfIfAlive();
+        if (size != sizeof(T) || !shelf || shelf->blocks.empty())
+            return ::operator new(size);
+        void* block = shelf->blocks.back();
+        shelf->blocks.pop_back();
+        // A kept block is poisoned, so that the sanitizer still reports a use of a deleted object.
+        QM_POOL_UNPOISON(block, sizeof(T));
+        return block;
+    }
+
+    static void Give(void* block, size_t size)
+    {
+        if (!block)
+            return;
+        Shelf* shelf = ShelfIfAlive();
+        if (size != sizeof(T) || !shelf || shelf->blocks.size() >= Kept)
+        {
+            ::operator delete(block);
+            return;
+        }
+        QM_POOL_POISON(block, sizeof(T));
+        shelf->blocks.push_back(block);
+    }
+
+    // The blocks kept on the calling thread's shelf (for tests and measurements).
+    static size_t KeptCount()
+    {
+        const Shelf* shelf = ShelfIfAlive();
+        return shelf ? shelf->blocks.size() : 0;
+    }
+
+private:
+    struct Shelf
+    {
+        // Room for every kept block at once: keeping one never allocates.
+        Shelf() { blocks.reserve(Kept); }
+        Shelf(const Shelf&) = delete;
+        Shelf& operator=(const Shelf&) = delete;
+        ~Shelf()
+        {
+            Gone() = true;
+            for (void* block : blocks)
+            {
+                QM_POOL_UNPOISON(block, sizeof(T));
+                ::operator delete(block);
+            }
+        }
+        std::vector<void*> blocks;
+    };
+
+    // Set once the thread's shelf has ended: objects deleted later free their blocks at once.
+    static bool& Gone()
+    {
+        thread_local bool gone = false;
+        return gone;
+    }
+
+    static Shelf* ShelfIfAlive()
+    {
+        if (Gone())
+            return nullptr;
+        thread_local Shelf shelf;
+        return &shelf;
+    }
+};
+
+#undef QM_POOL_POISON
+#undef QM_POOL_UNPOISON

@@ -1,0 +1,91 @@
+// Kept blocks of small objects: a deleted object's block serves the next one, within the bound,
+// and objects of another size never take a kept block.
+#include "core/BlockPool.h"
+#include "core/ReferenceCount.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Pooled : ReferenceCount
+{
+    static void* operator new(size_t size) { return BlockPool<Pooled, 4>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<Pooled, 4>::Give(block, size); }
+    explicit Pooled(int v) : value(v) {}
+    int value = 0;
+};
+
+// Larger than its base: it takes its own blocks from the heap.
+struct LargerPooled : Pooled
+{
+    explicit LargerPooled(int v) : Pooled(v) {}
+    char extra[64] = {};
+};
+
+TEST(BlockPool, DeletedBlockServesTheNextObject)
+{
+    Pooled* first = new Pooled(1);
+    void* const block = first;
+    delete first;
+    EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), 1u);
+    Pooled* second = new Pooled(2);
+    EXPECT_EQ(static_cast<void*>(second), block);
+    EXPECT_EQ(second->value, 2);
+    EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), 0u);
+    delete second;
+}
+
+TEST(BlockPool, KeepsAtMostItsBound)
+{
+    std::vector<Pooled*> made;
+    for (int i = 0; i < 10; ++i)
+        made.push_back(new Pooled(i));
+    for (Pooled* one : made)
+        delete one;
+    EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), 4u);
+    // The kept blocks are handed out again, each to one object only.
+    std::vector<Pooled*> again;
+    for (int i = 0; i < 6; ++i)
+        again.push_back(new Pooled(100 + i));
+    for (size_t i = 0; i < again.size(); ++i)
+    {
+        EXPECT_EQ(again[i]->value, 100 + static_cast<int>(i));
+        for (size_t j = i + 1; j < again.size(); ++j)
+            EXPECT_NE(again[i], again[j]);
+    }
+    for (Pooled* one : again)
+        delete one;
+}
+
+TEST(BlockPool, LargerDerivedObjectsNeverTakeAKeptBlock)
+{
+    delete new Pooled(1);
+    const size_t kept = BlockPool<Pooled, 4>::KeptCount();
+    ASSERT_GE(kept, 1u);
+    Ref<Pooled> larger(new LargerPooled(7));
+    EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), kept);
+    larger = nullptr;
+    // Its block went back to the heap, not to the shelf of the smaller size.
+    EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), kept);
+}
+
+TEST(BlockPool, ObjectsMadeOnOneThreadGoOnAnother)
+{
+    std::vector<Pooled*> made;
+    std::thread maker([&made] {
+        for (int i = 0; i < 3; ++i)
+            made.push_back(new Pooled(i));
+        // A block kept on this thread's shelf is freed when the thread ends.
+        delete new Pooled(9);
+    });
+    maker.join();
+    const size_t before = BlockPool<Pooled, 4>::KeptCount();
+    for (Pooled* one : made)
+        delete one;
+    EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), std::min<size_t>(before + 3, 4));
+}
+} // namespace
