@@ -89,14 +89,7 @@ private:
         }
         if (!m_started)
         {
-            // As the custom game's set-up starts a world of the level's planet type.
-            LevelConfig* config = new LevelConfig(String("levels/biome_beetles_coop.xml"));
-            config->SetPlanetType(HashString("greenvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->planetTypeName = "greenvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/biome_beetles_coop.xml", "greenvale");
             m_started = true;
             return;
         }

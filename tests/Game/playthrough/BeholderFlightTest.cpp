@@ -88,13 +88,7 @@ private:
         }
         if (!m_started)
         {
-            LevelConfig* config = new LevelConfig(String("levels/frostvale.xml"));
-            config->SetPlanetType(HashString("frostvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->planetTypeName = "frostvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/frostvale.xml", "frostvale");
             m_started = true;
             return;
         }

@@ -177,16 +177,7 @@ private:
     // As the custom game's set-up starts a world of the planet.
     static void StartWorld(Game& game, const std::string& planet)
     {
-        LevelConfig* config = new LevelConfig(String(("levels/" + planet + ".xml").c_str()));
-        config->SetPlanetType(HashString(planet.c_str()));
-        for (const char* key : {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate",
-                                "params/vegetationTemplate"})
-            config->SetText(key, String());
-        config->ApplyTemplates();
-        config->GetHeader()->customWorld = 1;
-        config->GetHeader()->gameKind = 2;
-        config->GetHeader()->planetTypeName = planet;
-        game.StartLevel(false, true);
+        playsupport::StartCustomLevel(game, ("levels/" + planet + ".xml").c_str(), planet.c_str(), true);
     }
 
     // An unexplored earth cell where the spawner may place a worm (its depth, its distance from the

@@ -59,14 +59,7 @@ private:
         }
         if (!m_started)
         {
-            // As the custom game's set-up starts a world of the chosen planet type.
-            LevelConfig* config = new LevelConfig(String("levels/frostvale.xml"));
-            config->SetPlanetType(HashString("frostvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->planetTypeName = "frostvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/frostvale.xml", "frostvale");
             m_started = true;
             return;
         }

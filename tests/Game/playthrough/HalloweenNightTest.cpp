@@ -114,13 +114,7 @@ private:
         {
             // As the custom game's set-up starts a world of the planet: its level brings the
             // monster waves, whose countdown the zombie night waits on.
-            LevelConfig* config = new LevelConfig(String("levels/greenvale.xml"));
-            config->SetPlanetType(HashString("greenvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->planetTypeName = "greenvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/greenvale.xml", "greenvale");
             m_started = true;
             return;
         }

@@ -158,14 +158,7 @@ private:
         }
         if (!m_started)
         {
-            // As the custom game's set-up starts a world of a level description.
-            LevelConfig* config = new LevelConfig(String("levels/orc_caves.xml"));
-            config->SetPlanetType(HashString("greenvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->planetTypeName = "greenvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/orc_caves.xml", "greenvale");
             m_started = true;
             return;
         }

@@ -15,7 +15,9 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "Tarnex/src/Event/EngineEvent.h"
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -261,6 +264,28 @@ inline void RightClick(Game& game, World& world, const CellPos& cell)
     GameInput& input = game.Input();
     input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
     input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+}
+
+// Starts a world of the level file on the planet type as the custom game's set-up does. With
+// planetWords the level's own climate, landscape, fauna and vegetation words give way to the
+// planet's; adjust may set more of the world's header before the start.
+inline void StartCustomLevel(Game& game, const char* file, const char* planet, bool planetWords = false,
+                             const std::function<void(GameSaveHeader&)>& adjust = {})
+{
+    LevelConfig* config = new LevelConfig(String(file));
+    config->SetPlanetType(HashString(planet));
+    if (planetWords)
+        for (const char* key : {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate",
+                                "params/vegetationTemplate"})
+            config->SetText(key, String());
+    config->ApplyTemplates();
+    GameSaveHeader& header = *config->GetHeader();
+    header.customWorld = 1;
+    header.gameKind = 2;
+    header.planetTypeName = planet;
+    if (adjust)
+        adjust(header);
+    game.StartLevel(false, true);
 }
 
 // Gives the colony the experience its next level asks, as a level-up in play would.

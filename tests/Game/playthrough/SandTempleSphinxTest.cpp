@@ -106,14 +106,7 @@ private:
         }
         if (!m_started)
         {
-            // As the custom game's set-up starts a world of a level description.
-            LevelConfig* config = new LevelConfig(String("levels/sand_temple.xml"));
-            config->SetPlanetType(HashString("greenvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->planetTypeName = "greenvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/sand_temple.xml", "greenvale");
             m_started = true;
             return;
         }

@@ -44,16 +44,7 @@ constexpr int kLoadedFrames = 20;
 // Starts a world of the planet type as the custom game's set-up does.
 void StartWorld(Game& game, const char* planet, const char* file)
 {
-    LevelConfig* config = new LevelConfig(String(file));
-    config->SetPlanetType(HashString(planet));
-    for (const char* key :
-         {"params/temperatureTemplate", "params/lanscapeTemplate", "params/faunaTemplate", "params/vegetationTemplate"})
-        config->SetText(key, String());
-    config->ApplyTemplates();
-    config->GetHeader()->customWorld = 1;
-    config->GetHeader()->gameKind = 2;
-    config->GetHeader()->planetTypeName = planet;
-    game.StartLevel(false, true);
+    playsupport::StartCustomLevel(game, file, planet, true);
 }
 
 std::vector<IEnemyBase*> LiveNests()

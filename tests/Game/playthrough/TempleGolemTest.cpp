@@ -114,15 +114,8 @@ private:
     {
         if (m_phase == 1 && !m_started)
         {
-            // As the custom game's set-up starts a world of the chosen planet and difficulty.
-            LevelConfig* config = new LevelConfig(String("levels/greenvale.xml"));
-            config->SetPlanetType(HashString("greenvale"));
-            config->ApplyTemplates();
-            config->GetHeader()->customWorld = 1;
-            config->GetHeader()->gameKind = 2;
-            config->GetHeader()->difficulty = kHardDifficulty;
-            config->GetHeader()->planetTypeName = "greenvale";
-            game.StartLevel(false, true);
+            playsupport::StartCustomLevel(game, "levels/greenvale.xml", "greenvale", false,
+                                          [](GameSaveHeader& header) { header.difficulty = kHardDifficulty; });
             m_started = true;
             return;
         }
