@@ -1,7 +1,7 @@
 // The fish: a small creature of the block water that the dwarves catch with a fishing line. It
 // swims about its pond in short idle swims (one fish at a time starts one, by a timer all fish
-// share), finds its way through the water to a bait or its guard cell, suffocates out of the
-// water, and, made a temple's guardian, nibbles at dwarves wading into its water. The pond spawner (FishSpawn.cpp) keeps the ponds stocked.
+// share), swims to a bait, suffocates out of the water, and, made a temple's guardian, nibbles at
+// dwarves wading into its water. The pond spawner (FishSpawn.cpp) keeps the ponds stocked.
 // It is drawn tilted along its swimming direction, and a dead fish fades out over a second and is
 // gone. Not built yet: the bubbles.
 #pragma once
@@ -41,32 +41,10 @@ public:
     // After kHookedTime it is idle again (the dwarf keeps moving it until it lands).
     // A dead fish is not hooked: false.
     bool Hook(const vec2f& point);
-    // The bait reaction: the fish swims its way through the water to the cell (RequestSwimPath).
+    // The bait reaction: the fish swims straight to the centre of the cell.
     void OnBait(const vec2i& cell);
-    // Whether a swim to a cell is searched for or being swum.
-    bool HasBait() const;
+    bool HasBait() const { return m_hasBait; }
     const vec2i& GetBaitCell() const { return m_baitCell; }
-
-    // ---- Swimming paths ----
-    // The activity of a fish swimming a found path.
-    static constexpr int32_t kActivitySwimPath = 4;
-    // A path point closer than this (squared world units, whole) is reached.
-    static constexpr int32_t kPathPointReachSq = 25;
-    // Seconds a fish rests after swimming to its goal.
-    static constexpr float kRestAfterSwim = 4.0f;
-    // The search needs no neighbour cell with less water than this (fifths).
-    static constexpr int32_t kSwimWater = 2;
-    // Queues a search through the water from its cell to the cell unless one of its own is still
-    // pending; a found path (or a partial one of two points or more) is swum in activity 4.
-    // False when nothing was queued.
-    bool RequestSwimPath(const vec2i& cell);
-    void OnSwimPathDone(bool found, PathContainer* path);
-    // Steps to the four cells sharing a side with the node that lie in the grid and hold at
-    // least kSwimWater fifths of water.
-    void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
-                               PathMaker& maker) override;
-    // A swimmer may be in any cell its search reaches: nothing need hold it up there.
-    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
     float GetDryTimer() const { return m_dryTimer; }
 
     // Hooked: the timer runs; swimming to a bait: the swim; otherwise the creature's frame. Out
@@ -97,8 +75,6 @@ public:
     // One frame of the idle swim (state 0 starts one when the shared timer has run out, state 4
     // swims it out); every fish lowers the shared timer by its frame time.
     void Wander(float dt);
-    // Frames without horizontal headway after which an idle swim ends.
-    static constexpr int32_t kWanderStuckFrames = 3;
     int32_t GetWanderDistance() const { return m_wanderDistance; }
 
     // ---- The pond spawner: one for all fish, not saved ----
@@ -149,15 +125,14 @@ public:
     static void CollectCatchKinds(bool deep, std::vector<String>& out);
 
 private:
-    // One frame along the swimming path: the velocity towards the next point's centre, the next
-    // point once this one is reached, and a rest at the goal.
-    void FollowSwimPath(float dt);
+    void SwimToBait(float dt);
     // Counts the time out of the water; true when the fish suffocated.
     bool Suffocate(float dt);
     bool IsInWaterCell() const;
 
     void UpdateGuardian(float dt);
 
+    bool m_hasBait = false;
     vec2i m_baitCell{0, 0};
     int32_t m_wanderDistance = 0;
     vec2f m_wanderStart{0.0f, 0.0f};
