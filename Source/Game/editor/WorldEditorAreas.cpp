@@ -5,6 +5,7 @@
 
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldVariables.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/SimpleVariant.h"
 
 #include <imgui.h>
@@ -174,6 +175,10 @@ void WorldEditor::AreaPropertiesWindow()
         BoolVariable(*variables, "hearthlink_only", "Multiplayer only");
         BoolVariable(*variables, "single_only", "Single only");
         BoolVariable(*variables, "temple", "Temple");
+        // The generator's two population markers: a grotto gets no beholders and no lair entry;
+        // a rats area is filled with rats that wait until their cell is explored.
+        BoolVariable(*variables, LevelGenerator::kGrottoVariable, "Grotto");
+        BoolVariable(*variables, LevelGenerator::kRatsVariable, "Rats");
 
         ImGui::PushItemWidth(100.0f);
         const HashString radiusName("min_radius_from_start");

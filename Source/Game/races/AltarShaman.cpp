@@ -320,6 +320,7 @@ void AltarShaman::OnMessage(const String& message, const SimpleVariant& value)
     {
         AddAnimation(new AniFadeOut(1.0f), 0.0f);
         PlayPortal(GetExactPosition());
+        SendNetEvent(kNetEventPortalIn, GetExactPosition().x, GetExactPosition().y);
         return;
     }
     if (message == "e_portal")
@@ -327,6 +328,7 @@ void AltarShaman::OnMessage(const String& message, const SimpleVariant& value)
         SetCell(m_altarCell.x, m_altarCell.y);
         AddAnimation(new AniFadeIn(1.1f), 0.0f);
         PlayPortal(GetExactPosition());
+        SendNetEvent(kNetEventPortalOut, GetExactPosition().x, GetExactPosition().y);
         return;
     }
     if (message == "destroy")
@@ -492,6 +494,7 @@ int32_t AltarShaman::Summon(int32_t count)
         creature->AddAnimation(new AniFade(0.0f, 255.0f, 1.0f), 0.0f);
         creature->ResetToIdle(1.5f, kActivityNone, kStateStanding, false);
         PlayPortal(creature->GetExactPosition());
+        creature->SendNetEvent(kNetEventPortalOut, creature->GetExactPosition().x, creature->GetExactPosition().y);
         ++made;
     }
     return made;

@@ -22,6 +22,10 @@ public:
     static constexpr int32_t kStateTalking = 27;
     // The effect of its portal, its casts and its summons.
     static constexpr const char* kPortalEffect = "portal_small";
+    // The visual events the peers are told: the shaman going into its portal, and the shaman or a
+    // summoned creature coming out of one.
+    static constexpr int32_t kNetEventPortalIn = 1;
+    static constexpr int32_t kNetEventPortalOut = 2;
     // The template of its fireballs.
     static constexpr const char* kFireTemplate = "shaman_fire";
 

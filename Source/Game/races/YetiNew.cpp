@@ -29,6 +29,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -169,7 +170,16 @@ void YetiNew::DrawCargo(const SpineAnimationEntity::SlotGeom& geom) const
     const float wanted = static_cast<float>(config->resourcesize);
     icon->SetZoomedScale(larger > 0.0f && wanted > 0.0f ? wanted / larger : 1.0f, false);
     icon->SetPosition(vec2f(geom.x, geom.y));
+    // Lit as the yeti carrying it is; the icon is the resource's own, so its colour is put back.
+    IRenderWorld* world = IRenderWorld::Current();
+    const Color4i before = *icon->GetColor();
+    if (world)
+    {
+        const Color3i light = world->GetRenderLight(GetPosition());
+        icon->SetColor(Color4i(light.r, light.g, light.b, before.a));
+    }
     icon->Draw(false);
+    icon->SetColor(before);
 }
 
 void YetiNew::ApplySkin()

@@ -139,8 +139,8 @@ public:
     void TakeCarryJob(DynamicEntity* item, const CellPos& cell) override;
     // The item is taken up: its resource becomes the cargo and the delivery order follows.
     void PickUp(DynamicEntity* item);
-    // The carried resource's icon at the "cargo" slot, fitted to "resourcesize"; nothing without
-    // cargo or without an icon.
+    // The carried resource's icon at the "cargo" slot, fitted to "resourcesize" and tinted with
+    // the world's light at the yeti; nothing without cargo or without an icon.
     void DrawCargo(const SpineAnimationEntity::SlotGeom& geom) const;
     // Home to deliver, once per half "doagaintime".
     void OrderDelivery();

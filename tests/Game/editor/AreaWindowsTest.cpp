@@ -8,6 +8,7 @@
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldVariables.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/SimpleVariant.h"
 #include "framework/engBaseObject.h"
 #include "tests/framework/FakeImageEngine.h"
@@ -295,8 +296,15 @@ TEST_F(AreaWindowsTest, ThePropertiesShowEachKindAndStoreWhatIsEdited)
     Click(draw, box);
     EXPECT_FALSE(v.Get(HashString("ready")).AsBool(true));
     // The second box is "Required".
-    Click(draw, ImVec2(box.x, box.y + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y));
+    const float line = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
+    Click(draw, ImVec2(box.x, box.y + line));
     EXPECT_TRUE(v.Get(HashString("required")).AsBool(false));
+    // The sixth and seventh mark a grotto and a rats area, the markers the level generator reads.
+    Click(draw, ImVec2(box.x, box.y + 5.0f * line));
+    EXPECT_TRUE(v.Get(HashString(LevelGenerator::kGrottoVariable)).AsBool(false));
+    EXPECT_EQ(v.Get(HashString(LevelGenerator::kRatsVariable)).type, SimpleVariant::None);
+    Click(draw, ImVec2(box.x, box.y + 6.0f * line));
+    EXPECT_TRUE(v.Get(HashString(LevelGenerator::kRatsVariable)).AsBool(false));
 
     // Nothing in preview mode.
     v.Clear();

@@ -9,6 +9,7 @@
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/AltarShaman.h"
 #include "Source/Game/races/CaveGodEntity.h"
@@ -17,6 +18,7 @@
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/world/GridTable.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -566,6 +568,63 @@ TEST_F(AltarCreaturesTest, SummonsComeOutOnTheStandableCellsNearestTheShaman)
         EXPECT_EQ(creatures[i]->GetActivity(), Activities::kActivityTimedIdle) << "resting as it appears";
     }
     EXPECT_EQ(shaman->Summon(0), 0);
+}
+
+TEST_F(AltarCreaturesTest, PeersSeeThePortalTakeTheShamanAndThePortalsBringItAndItsSummonsOut)
+{
+    Paint({"..............", "..............", "##############"});
+    dir.Write("data/creatures.xml", R"(<creatures>
+        <creature name="altar_shaman"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="cave_goblin_green"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="orc"><params><ai value="altar_shaman"/></params></creature>
+        <creature name="orc_boss"><params><ai value="altar_shaman"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    auto* altar = new FakeAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{2, 1}, altar, -1);
+    auto* shaman = dynamic_cast<AltarShaman*>(
+        MonstersManager::Instance()->CreateCreature(String("altar_shaman"), vec2i(9, 1), true, nullptr));
+    ASSERT_NE(shaman, nullptr);
+    shaman->Update(0.0f);
+    shaman->Clear();
+    ASSERT_EQ(shaman->GetAltarCell(), vec2i(2, 1));
+    const auto goThrough = [&] {
+        shaman->OnMessage(String("b_portal"), SimpleVariant());
+        const vec2f in = shaman->GetExactPosition();
+        shaman->OnMessage(String("e_portal"), SimpleVariant());
+        return std::pair{in, shaman->GetExactPosition()};
+    };
+    // Outside a network game nothing is sent.
+    NetworkHelper::GetSentMessages().clear();
+    goThrough();
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty());
+
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    shaman->SetCell(9, 1);
+    NetworkHelper::GetSentMessages().clear();
+    const auto [in, out] = goThrough();
+    EXPECT_EQ(shaman->GetCell(), vec2i(2, 1)) << "out at the altar";
+    EXPECT_NE(in, out);
+    EXPECT_EQ(creaturetest::SentNetEvents(shaman->GetNetworkId()),
+              (std::vector<creaturetest::NetEvent>{{AltarShaman::kNetEventPortalIn, in.x, in.y},
+                                                   {AltarShaman::kNetEventPortalOut, out.x, out.y}}));
+    const size_t before = MonstersManager::Instance()->GetCreatures().size();
+    NetworkHelper::GetSentMessages().clear();
+    ASSERT_EQ(shaman->Summon(3), 3);
+    const auto& creatures = MonstersManager::Instance()->GetCreatures();
+    ASSERT_EQ(creatures.size(), before + 3);
+    for (size_t i = before; i < creatures.size(); ++i)
+    {
+        const vec2f at = creatures[i]->GetExactPosition();
+        EXPECT_EQ(creaturetest::SentNetEvents(creatures[i]->GetNetworkId()),
+                  (std::vector<creaturetest::NetEvent>{{AltarShaman::kNetEventPortalOut, at.x, at.y}}))
+            << "each summon comes out of a portal";
+    }
+    EXPECT_TRUE(creaturetest::SentNetEvents(shaman->GetNetworkId()).empty());
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetGameNetworkMode(0);
 }
 
 namespace

@@ -12,9 +12,12 @@
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/MaskSprite.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/FileUtils.h"
@@ -187,6 +190,49 @@ TEST_F(YetiNewTest, APetTakesItsItemAndDeliversOneUnitOnTheWarehouseThrottled)
     EXPECT_FALSE(yeti->TryDeliver());
     EXPECT_EQ(world.GetStockCount(wool), before + 1);
     world.TakeItemEntity(warehouse.Get());
+}
+
+TEST_F(YetiNewTest, TheCarriedResourceIsDrawnAtItsSlotLitAsTheYetiIs)
+{
+    engine.AddPicture(u"gfx/icons/wool", 32, 16);
+    engine.existing.insert(u"gfx/icons/wool.png");
+    const int32_t wool = world.FindResourceIndex(HashString("wool"));
+    VoduvResource* resource = VoduvResource::Get(wool);
+    ASSERT_NE(resource, nullptr);
+    const Ref<MaskSprite> kept = resource->icon;
+    resource->icon = MaskSprite::Create("gfx/icons/wool", "");
+    Config::Instance()->resourcesize = 24;
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    SpineAnimationEntity::SlotGeom geom;
+    geom.x = 100.0f;
+    geom.y = 50.0f;
+    engine.calls.clear();
+    yeti->DrawCargo(geom);
+    EXPECT_TRUE(engine.Calls("Draw").empty()) << "nothing without cargo";
+
+    yeti->SetCargo(wool);
+    for (const vec2i cell : {vec2i(20, 19), vec2i(20, 25)})
+    {
+        SCOPED_TRACE(cell.y);
+        yeti->SetCell(cell.x, cell.y);
+        const Color3i light = world.GetRenderLight(yeti->GetPosition());
+        if (cell.y == 25)
+        {
+            ASSERT_LT(light.r + light.g + light.b, 3 * 255) << "inside the rock it is darker";
+        }
+        engine.calls.clear();
+        yeti->DrawCargo(geom);
+        const std::vector<std::string> colours = engine.Calls("SetColor");
+        ASSERT_FALSE(colours.empty());
+        EXPECT_EQ(colours.back(), "SetColor " + std::to_string(light.r) + " " + std::to_string(light.g) + " " +
+                                      std::to_string(light.b) + " 255");
+        ASSERT_EQ(engine.Calls("DrawImageEx").size(), 1u);
+        EXPECT_EQ(engine.Calls("DrawImageEx")[0].rfind("DrawImageEx 1 100 50 0 0.75 0.75", 0), 0u)
+            << engine.Calls("DrawImageEx")[0] << ": fitted to 24 by its larger side";
+        EXPECT_EQ(*resource->icon->GetColor(), Color4i(255, 255, 255, 255)) << "the shared icon keeps its colour";
+    }
+    resource->icon = kept;
 }
 
 TEST_F(YetiNewTest, TheDigSearchFindsHiddenRockNearTheYetiAndTheDigMessageKeepsToItsNeighbours)
