@@ -461,7 +461,23 @@ public:
             world->SetDayTime(dayTime);
         }
     }
-    void AddBackgroundRegion(float, float, float, float, int32_t) override {}
+    // A host's parallax region (message 10) joins this world's regions with the set it draws
+    // there. A region already held with the same box and set is the same one sent again (a
+    // player joining anew), so it is not added twice.
+    void AddBackgroundRegion(float left, float top, float right, float bottom, int32_t background) override
+    {
+        World* world = RunningWorld();
+        if (!world)
+            return;
+        BBox box;
+        box.SetMinMax(vec2f(left, top), vec2f(right, bottom));
+        const std::vector<BBox>& regions = world->GetParallaxRegions();
+        for (size_t i = 0; i < regions.size(); ++i)
+            if (regions[i].GetMin() == box.GetMin() && regions[i].GetMax() == box.GetMax() &&
+                world->GetParallaxRegionSet(i) == background)
+                return;
+        world->AddParallaxRegion(box, background);
+    }
     // The host's portal-area cells (message 96) join this world's list; the searches that start
     // at them walk the grid, so a cell outside it is left out.
     void AddPortalCell(int32_t x, int32_t y) override
@@ -694,6 +710,8 @@ public:
         World* world = RunningWorld();
         if (!world || host)
             return;
+        // The background cells and caves came with the world: its ready step keeps them.
+        world->KeepReceivedBackgrounds();
         world->OnWorldReady();
         // The server found no saved state of this player (which would have sent its dwarves):
         // the new member's colony is owed its first dwarves.

@@ -105,6 +105,14 @@ public:
         out.secondY = world->GetShopCell().y;
         out.homeX = world->GetHomeCell().x;
         out.homeY = world->GetHomeCell().y;
+        // The parallax regions with the set each draws, for the joiner's background caves.
+        const std::vector<BBox>& regions = world->GetParallaxRegions();
+        for (size_t i = 0; i < regions.size(); ++i)
+        {
+            const BBox& box = regions[i];
+            out.regions.push_back(HLK_WorldRegion{box.GetMin().x, box.GetMin().y, box.GetMax().x, box.GetMax().y,
+                                                  world->GetParallaxRegionSet(i)});
+        }
         // The portal-area cells, each a message 96.
         for (const CellPos& cell : world->GetLairs())
             out.pairs.emplace_back(cell.x, cell.y);

@@ -119,6 +119,8 @@ void World::ClearContents()
     m_level.variables.Clear();
     m_level.areas.clear();
     m_level.parallaxRegions.clear();
+    m_level.parallaxRegionSets.clear();
+    m_level.backgroundsReceived = 0;
     m_level.regionMarks.clear();
     m_level.stampPoints.clear();
     m_level.generated.Clear();

@@ -118,8 +118,16 @@ void World::FillBackgroundBelowHorizon()
 
 void World::CarveBackgroundCaves()
 {
+    // A joined world holds the host's background cells and caves (their walls already gone in
+    // the received grid): filling and carving again would lose them and open other caves here.
+    if (m_level.backgroundsReceived)
+    {
+        m_level.backgroundsReceived = 0;
+        return;
+    }
     FillBackgroundBelowHorizon();
     m_level.parallaxRegions.clear();
+    m_level.parallaxRegionSets.clear();
 
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const bool pvp = level && level->GetInt("params/pvp") != 0;
@@ -239,7 +247,7 @@ bool World::CarveBackgroundCave(const CellPos& start, int32_t budget, float chan
     BBox box;
     box.SetMinMax(vec2f(static_cast<float>(left), static_cast<float>(top)),
                   vec2f(static_cast<float>(right), static_cast<float>(bottom)));
-    m_level.parallaxRegions.push_back(box);
+    AddParallaxRegion(box, static_cast<int32_t>(m_level.parallaxRegions.size()));
     for (const int64_t j : changed)
         ChooseBackgroundTile(static_cast<int32_t>(j % rowLength), static_cast<int32_t>(j / rowLength));
     return true;

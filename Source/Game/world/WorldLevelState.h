@@ -123,6 +123,13 @@ struct WorldLevelState : WorldDaylight
     WorldVariables variables;
     std::vector<WorldArea> areas;
     std::vector<BBox> parallaxRegions;
+    // The parallax set number each region draws with, beside the region of the same place. A
+    // region carved here draws with its own number; one received from a host keeps the host's.
+    // A region without an entry (one read from a world file) draws with its number.
+    std::vector<int32_t> parallaxRegionSets;
+    // Set while the world's backgrounds and parallax regions are a host's (a joined game): the
+    // next cave carving keeps them instead of filling and carving its own. Not saved.
+    uint8_t backgroundsReceived = 0;
     std::vector<RegionMark> regionMarks;
     // The working copy of the region marks while a template is stretched.
     std::vector<RegionMark> stretchMarks;

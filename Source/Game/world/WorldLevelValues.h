@@ -46,6 +46,27 @@ public:
 
     std::vector<WorldArea>& GetAreas() { return m_level.areas; }
     std::vector<BBox>& GetParallaxRegions() { return m_level.parallaxRegions; }
+    // The parallax set number that region i draws with (its number when it has none of its own).
+    int32_t GetParallaxRegionSet(size_t i) const
+    {
+        return i < m_level.parallaxRegionSets.size() ? m_level.parallaxRegionSets[i] : static_cast<int32_t>(i);
+    }
+    // Appends a region that draws with the given set number.
+    void AddParallaxRegion(const BBox& box, int32_t set)
+    {
+        std::vector<int32_t>& sets = m_level.parallaxRegionSets;
+        // Numbers past the regions belong to regions emptied since; the regions before this one
+        // that have no number of their own keep drawing with their place.
+        if (sets.size() > m_level.parallaxRegions.size())
+            sets.resize(m_level.parallaxRegions.size());
+        for (size_t i = sets.size(); i < m_level.parallaxRegions.size(); ++i)
+            sets.push_back(static_cast<int32_t>(i));
+        m_level.parallaxRegions.push_back(box);
+        sets.push_back(set);
+    }
+    // The world's backgrounds and parallax regions came from a host: the next cave carving of its
+    // ready step keeps them.
+    void KeepReceivedBackgrounds() { m_level.backgroundsReceived = 1; }
     std::vector<RegionMark>& GetRegionMarks() { return m_level.regionMarks; }
     // The working copy of the region marks that the stretch uses.
     std::vector<RegionMark>& GetStretchMarks() { return m_level.stretchMarks; }

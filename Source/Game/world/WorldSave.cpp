@@ -498,6 +498,9 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
                                       m_grid.cells, bounds, masks))
         return false;
 
+    // The file keeps the regions' boxes only: each read region draws with its number, the one
+    // it was carved with.
+    m_level.parallaxRegionSets.clear();
     if (version >= SaveVersion::kBackgroundCells &&
         !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) &&
           WsReadAreas(stream, version, m_level.areas) && WsReadBoxes(stream, version, m_level.parallaxRegions)))

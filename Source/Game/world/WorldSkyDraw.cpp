@@ -77,7 +77,7 @@ void World::DrawSky()
                           static_cast<int32_t>(std::floor((corner.y * cs + camera.y) * z + 0.5f)),
                           static_cast<int32_t>(std::floor(z * region.GetWidth() * cs + 0.5f)),
                           static_cast<int32_t>(std::floor(z * region.GetHeight() * cs + 0.5f)));
-        parallax->Draw(static_cast<int32_t>(i), centre, this);
+        parallax->Draw(GetParallaxRegionSet(i), centre, this);
     }
     draw->ClearClipRect();
 

@@ -16,8 +16,10 @@
 #include "Source/Game/net/HLK_CargoController.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_ClientHost.h"
+#include "Source/Game/net/HLK_ClientMessages.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/HLK_ServerHost.h"
+#include "Source/Game/net/HLK_ServerMessages.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -130,6 +132,65 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
         EXPECT_EQ(again.landTop, row < 0 ? world->GetLandTopRow() : sent) << row;
         EXPECT_EQ(again.pairs, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}}));
     }
+}
+
+TEST_F(GameHlkServerHostTest, TheHostsParallaxRegionsReachAJoinedWorldOnceWithTheirSets)
+{
+    Game* game = Paint(std::vector<std::string>(8, std::string(8, '.')));
+    World* world = game->GetWorld();
+    // 23 regions go as two messages, the second of three; each draws with a set other than its place.
+    world->GetParallaxRegions().clear();
+    std::vector<std::pair<BBox, int32_t>> host;
+    for (int32_t i = 0; i < 23; ++i)
+    {
+        BBox box;
+        box.SetMinMax(vec2f(static_cast<float>(i), 0.5f * static_cast<float>(i)),
+                      vec2f(static_cast<float>(i + 3), static_cast<float>(2 * i + 5)));
+        world->AddParallaxRegion(box, 22 - i);
+        host.emplace_back(box, 22 - i);
+    }
+    HLK_WorldSnapshot snapshot;
+    ASSERT_TRUE(IHLK_ServerHost::Get().GetWorldSnapshot(snapshot));
+    ASSERT_EQ(snapshot.regions.size(), host.size());
+    EXPECT_EQ(snapshot.regions[4].left, 4.0f);
+    EXPECT_EQ(snapshot.regions[4].top, 2.0f);
+    EXPECT_EQ(snapshot.regions[4].right, 7.0f);
+    EXPECT_EQ(snapshot.regions[4].bottom, 13.0f);
+    EXPECT_EQ(snapshot.regions[4].background, 18);
+
+    // The joiner's world starts without regions and takes the messages as its client reads them;
+    // the same transfer again (the player joining anew) adds nothing.
+    world->GetParallaxRegions().clear();
+    IHLK_ClientWorld* joined = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(joined, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (int32_t start = 0; start < 23; start += 20)
+        {
+            const NetMessages::Buffer message =
+                HLK_ServerMessages::Regions(snapshot.regions.data(), start, std::min(20, 23 - start));
+            HLK_ClientMessages::RegionsMsg read;
+            ASSERT_TRUE(HLK_ClientMessages::ReadRegions(message.bytes.get(), 409, read));
+            for (int32_t i = 0; i < read.count; ++i)
+            {
+                const HLK_ClientMessages::Region& r = read.regions[static_cast<size_t>(i)];
+                joined->AddBackgroundRegion(r.left, r.top, r.right, r.bottom, r.background);
+            }
+        }
+    ASSERT_EQ(world->GetParallaxRegions().size(), host.size());
+    for (size_t i = 0; i < host.size(); ++i)
+    {
+        EXPECT_EQ(world->GetParallaxRegions()[i].GetMin(), host[i].first.GetMin()) << i;
+        EXPECT_EQ(world->GetParallaxRegions()[i].GetMax(), host[i].first.GetMax()) << i;
+        EXPECT_EQ(world->GetParallaxRegionSet(i), host[i].second) << i;
+    }
+    // The same box with another set is another region.
+    joined->AddBackgroundRegion(0.0f, 0.0f, 3.0f, 5.0f, 7);
+    EXPECT_EQ(world->GetParallaxRegions().size(), host.size() + 1);
+
+    // The end of the transfer makes the world ready without carving caves of its own over them.
+    IHLK_ClientHost::Get().OnWorldComplete(false);
+    ASSERT_EQ(world->GetParallaxRegions().size(), host.size() + 1);
+    EXPECT_EQ(world->GetParallaxRegionSet(3), 19);
 }
 
 TEST_F(GameHlkServerHostTest, TheWorldsDwarvesAndDropsGoWithTheirRecordsAndTheSpeedIsTheGames)

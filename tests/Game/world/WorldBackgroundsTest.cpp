@@ -274,3 +274,87 @@ TEST_F(WorldBackgroundsTest, TheSkyPassClipsEachParallaxZoneInViewThenTheSkyAbov
     engSetEngine(&engine);
     Scale::ReleaseInstance();
 }
+
+TEST_F(WorldBackgroundsTest, AZoneDrawsWithItsOwnSetNumberAndOneWithoutDrawsWithItsPlace)
+{
+    RecordingRenderEngine recording;
+    engSetEngine(&recording);
+    recording.AddPicture(u"gfx/rock", 40, 40);
+    recording.existing.insert(u"gfx/rock.png");
+    OpenGround(32, 32);
+    world.SetScreenSize(400, 300);
+    world.SetCameraOffset(0.0f, 0.0f);
+    Scale::Instance()->SetIndex(0);
+    world.UpdateView();
+    // Two sets that apply everywhere, told apart by their drawing colour.
+    scenerytest::Element sets(R"(<parallax>
+        <item><layer file="gfx/rock" factor="0" color="255|0|0|255" /></item>
+        <item><layer file="gfx/rock" factor="0" color="0|0|255|255" /></item></parallax>)");
+    Parallax::Instance()->LoadSets(sets.Get());
+    BBox zone;
+    zone.SetMinMax(vec2f(1.0f, 1.0f), vec2f(5.0f, 4.0f));
+    auto drawnColours = [&]() {
+        recording.calls.clear();
+        world.DrawSky();
+        std::vector<std::string> colours;
+        for (const std::string& call : recording.calls)
+            if (call.rfind("DrawQuadTexturedColored", 0) == 0)
+                colours.push_back(call.find("FF0000FF") != std::string::npos   ? "blue"
+                                  : call.find("FFFF0000") != std::string::npos ? "red"
+                                                                               : call);
+        return colours;
+    };
+    // A zone read from a world file (no number of its own) draws with its place; zones added
+    // with a number draw with that number, whatever their place.
+    world.GetParallaxRegions() = {zone};
+    EXPECT_EQ(drawnColours(), (std::vector<std::string>{"red"}));
+    world.AddParallaxRegion(zone, 0);
+    EXPECT_EQ(world.GetParallaxRegionSet(0), 0);
+    EXPECT_EQ(world.GetParallaxRegionSet(1), 0);
+    EXPECT_EQ(drawnColours(), (std::vector<std::string>{"red", "red"})) << "the second zone keeps set 0";
+    world.GetParallaxRegions().clear();
+    world.AddParallaxRegion(zone, 1);
+    world.AddParallaxRegion(zone, 2);
+    EXPECT_EQ(drawnColours(), (std::vector<std::string>{"blue", "red"})) << "set 2 of two is set 0";
+    engSetEngine(&engine);
+    Scale::ReleaseInstance();
+}
+
+TEST_F(WorldBackgroundsTest, ACarvedCaveNumbersItsZoneAndReceivedBackgroundsSurviveOneCarving)
+{
+    OpenGround(32, 32);
+    ASSERT_TRUE(world.CarveBackgroundCave(CellPos{4, 4}, 6, 100.0f, false, false));
+    ASSERT_TRUE(world.CarveBackgroundCave(CellPos{12, 12}, 6, 100.0f, false, false));
+    EXPECT_EQ(world.GetParallaxRegionSet(0), 0);
+    EXPECT_EQ(world.GetParallaxRegionSet(1), 1);
+
+    // A host's backgrounds and zones: the ready step's carving keeps them once.
+    const std::vector<BackgroundCell> cells = world.GetBackgroundCells();
+    world.GetParallaxRegions().clear();
+    BBox zone;
+    zone.SetMinMax(vec2f(2.0f, 3.0f), vec2f(6.0f, 9.0f));
+    world.AddParallaxRegion(zone, 5);
+    world.KeepReceivedBackgrounds();
+    world.CarveBackgroundCaves();
+    ASSERT_EQ(world.GetParallaxRegions().size(), 1u);
+    EXPECT_EQ(world.GetParallaxRegions()[0].GetMin(), zone.GetMin());
+    EXPECT_EQ(world.GetParallaxRegionSet(0), 5);
+    ASSERT_EQ(world.GetBackgroundCells().size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        const BackgroundCell& kept = world.GetBackgroundCells()[i];
+        ASSERT_TRUE(kept.backgroundId == cells[i].backgroundId && kept.colour == cells[i].colour &&
+                    kept.open == cells[i].open)
+            << "background cell " << i << " is the host's";
+    }
+    // The next carving is this world's own again: without areas it leaves no zone.
+    world.CarveBackgroundCaves();
+    EXPECT_TRUE(world.GetParallaxRegions().empty());
+    // A new world forgets that its backgrounds were received.
+    world.KeepReceivedBackgrounds();
+    world.ClearContents();
+    OpenGround(32, 32);
+    world.AddParallaxRegion(zone, 5);
+    world.CarveBackgroundCaves();
+    EXPECT_TRUE(world.GetParallaxRegions().empty());
+}
