@@ -55,6 +55,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                                                "lantern",
                                                "bed",
                                                "totem",
+                                               "cave_god",
                                                "parashute",
                                                "wine_barrel",
                                                "signal_gate",

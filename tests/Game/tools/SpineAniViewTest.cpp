@@ -248,6 +248,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
                                                "gfx/spine/lantern/lantern.json",
                                                "gfx/spine/bed/bed.json",
                                                "gfx/spine/totem/totem.json",
+                                               "gfx/spine/cave_god/cave_god.json",
                                                "gfx/spine/parashute/parashute.json",
                                                "gfx/spine/wine_barrel/wine_barrel.json",
                                                "gfx/spine/signal_gate/signal_gate.json",
