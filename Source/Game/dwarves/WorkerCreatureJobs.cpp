@@ -23,6 +23,16 @@ bool IsHeldCaptiveForRelease(const IEnemyBase& captive)
 {
     return captive.IsMarked() && captive.GetSide() == WorkerTypes::kSideCaptive;
 }
+
+// A walk that may end next to its goal ended there, one step short of the goal cell.
+bool StoppedBesideGoal(const AI& body)
+{
+    const vec2i goal = body.GetPathGoal();
+    const vec2i here = body.GetOccupiedCell();
+    const int32_t dx = goal.x - here.x;
+    const int32_t dy = goal.y - here.y;
+    return (body.GetPathArrival() & AI::kArriveBesideGoal) && dx * dx + dy * dy <= 2;
+}
 } // namespace
 
 AI* WorkerCreatureJobs::FindTargetCreature(uint64_t id)
@@ -68,7 +78,7 @@ void WorkerCreatureJobs::EndCreatureWork(bool releaseJob)
     body.SetState(kStateStanding);
 }
 
-IEnemyBase* WorkerCreatureJobs::ArrivalTarget(AI*& creature)
+IEnemyBase* WorkerCreatureJobs::ArrivalTarget(AI*& creature, bool besideCounts)
 {
     AI& body = m_host->Body();
     WorkerRecord& record = m_host->Record();
@@ -78,7 +88,7 @@ IEnemyBase* WorkerCreatureJobs::ArrivalTarget(AI*& creature)
         m_host->AbortTask();
         return nullptr;
     }
-    if (!(body.GetPathGoal() == body.GetOccupiedCell()))
+    if (!(body.GetPathGoal() == body.GetOccupiedCell()) && !(besideCounts && StoppedBesideGoal(body)))
         return nullptr;
     record.shornOrCaptive = record.task->objectId;
     creature = FindTargetCreature(record.shornOrCaptive);
@@ -126,11 +136,15 @@ void WorkerCreatureJobs::ArriveAtCaptive()
     AI& body = m_host->Body();
     WorkerRecord& record = m_host->Record();
     AI* captive = nullptr;
-    if (IEnemyBase* enemy = ArrivalTarget(captive))
+    // The walk to a captive on a free cell may end beside that cell (the captive stands in it):
+    // the dwarf is then at the captive when the captive stands on the goal; counting only the
+    // dwarf's own cell ended every such walk without freeing anyone.
+    if (IEnemyBase* enemy = ArrivalTarget(captive, true))
     {
+        const vec2i& there = captive->GetOccupiedCell();
         if (!IsHeldCaptiveForRelease(*enemy))
             enemy->SetMark(false, IEnemyBase::kMarkTarget);
-        else if (!(captive->GetOccupiedCell() == body.GetOccupiedCell()))
+        else if (!(there == body.GetOccupiedCell()) && !(there == body.GetPathGoal()))
         {
             // The captive moved while the dwarf walked: the job follows it.
             const vec2i& at = captive->GetOccupiedCell();

@@ -99,7 +99,7 @@ private:
     // At the arrival: a job gone or no longer valid is aborted (null); at the path's goal the
     // job's creature becomes the target (its id in the record) and is returned with its attackable
     // side; null away from the goal and when the creature is gone.
-    IEnemyBase* ArrivalTarget(AI*& creature);
+    IEnemyBase* ArrivalTarget(AI*& creature, bool besideCounts = false);
     // The job given up at the arrival: removed, let go, the creature forgotten, then aborted.
     void DropCreatureJob();
 

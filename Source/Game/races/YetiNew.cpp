@@ -11,6 +11,7 @@
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathPoint.h"
@@ -241,10 +242,17 @@ bool YetiNew::IsBeingFreed() const
     const uint64_t id = GetNetworkId();
     if (!dwarves || id == 0)
         return false;
+    // The dwarf's job names the yeti from the moment it is taken: the yeti holds still as the
+    // dwarf comes near, so the dwarf reaches its cell (the dwarf's own captive id is only set on
+    // arrival, and a yeti that kept wandering away was never caught up with).
     for (const Worker* dwarf : dwarves->GetWorkers())
-        if (dwarf && !dwarf->IsOutOfPlay() && dwarf->GetActivity() == kActivityFree &&
-            dwarf->GetTargetCreatureId() == id && YetiDistanceSq(dwarf->GetCell(), GetCell()) < kReleaseReachSq)
+    {
+        if (!dwarf || dwarf->IsOutOfPlay() || dwarf->GetActivity() != kActivityFree)
+            continue;
+        const CharTask* job = dwarf->GetTask();
+        if (job && job->objectId == id && YetiDistanceSq(dwarf->GetCell(), GetCell()) < kReleaseReachSq)
             return true;
+    }
     return false;
 }
 

@@ -353,6 +353,38 @@ TEST_F(WorkerCreatureJobsTest, AMovedCaptiveIsFollowedAndTheWorkStartsOnlyOnItsC
     EXPECT_EQ(dwarf.GetState(), Worker::kStateTimedWork);
 }
 
+TEST_F(WorkerCreatureJobsTest, AWalkEndedBesideTheCaptivesCellStartsTheWorkThere)
+{
+    // The dwarf stands at x 5; the walk's goal was the captive's cell at x 6.
+    struct Case
+    {
+        const char* what;
+        int32_t captiveX;
+        bool works;
+    } cases[] = {
+        {"the captive on the goal beside the dwarf", 6, true},
+        {"the captive on the dwarf's own cell", 5, true},
+        {"the captive moved on past the goal", 8, false},
+    };
+    uint64_t id = 900;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(5);
+        Creature(c.captiveX, ++id, Worker::kSideCaptive, true);
+        CharTask* job = Arrive(dwarf, CharTask::kFree, id, Worker::kActivityFree);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(5, 8)}, vec2i(6, 8), AI::kArriveOnGoal | AI::kArriveBesideGoal, true);
+        dwarf.SetStateRaw(AI::kStateArrived);
+        dwarf.DispatchActivity(0.1f);
+        EXPECT_EQ(dwarf.GetState() == Worker::kStateTimedWork, c.works);
+        EXPECT_TRUE(IsListed(job)) << "the job stays: worked at or followed";
+        if (!c.works)
+        {
+            EXPECT_EQ(job->GetCell(), (CellPos{c.captiveX, 8})) << "the job follows the captive";
+        }
+    }
+}
+
 TEST_F(WorkerCreatureJobsTest, AReleaseWithoutAHeldCaptiveEndsTheJob)
 {
     struct Case

@@ -2,14 +2,17 @@
 // "you_free", cages with and without skins, the collect order, delivery and its throttle, death with
 // cargo, the dig search and its messages, thinking, and the save and network records.
 #include "Source/Game/races/YetiNew.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskDig.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
 #include "Source/Game/ai/AI_TaskMoves.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -125,6 +128,45 @@ TEST_F(YetiNewTest, FreeingGivesFreeYetisByChanceButOnlyPetsOnAPvpLevel)
         EXPECT_TRUE(yeti->IsPet()) << "never free on a pvp level";
         EXPECT_EQ(yeti->GetSkin(), String("tame"));
     }
+}
+
+TEST_F(YetiNewTest, ACaptiveHoldsStillForADwarfOnItsWayToFreeIt)
+{
+    // The dwarf has only taken the job: its own captive id is still unset on the way.
+    struct Case
+    {
+        const char* what;
+        int32_t dwarfX;
+        bool namesTheYeti;
+        int32_t activity;
+        bool held;
+    } cases[] = {
+        {"a dwarf three cells off whose release job names it", 23, true, Worker::kActivityFree, true},
+        {"the same dwarf four cells off", 24, true, Worker::kActivityFree, false},
+        {"a release job for another captive", 23, false, Worker::kActivityFree, false},
+        {"a dwarf that has put the job aside", 23, true, AI::kActivityNone, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        YetiNew* yeti = MakeYeti(vec2i(20, 19));
+        ASSERT_NE(yeti->GetNetworkId(), 0u);
+        yeti->SetMark(true, IEnemyBase::kMarkRelease);
+        Worker dwarf(String("worker"), &world);
+        dwarf.SetCell(c.dwarfX, 19);
+        AIManager::Instance()->AddWorker(&dwarf);
+        Ref<CharTask> job(new CharTask(20, 19, CharTask::kFree));
+        job->objectId = c.namesTheYeti ? yeti->GetNetworkId() : yeti->GetNetworkId() + 1;
+        dwarf.SetTask(job.Get());
+        dwarf.SetActivity(c.activity);
+        EXPECT_EQ(yeti->IsBeingFreed(), c.held);
+        yeti->SetActivity(39);
+        yeti->Update(0.1f);
+        EXPECT_EQ(yeti->GetActivity() == AI::kActivityTimedIdle, c.held) << "held, it waits where it stands";
+        dwarf.SetTask(nullptr);
+        AIManager::Instance()->RemoveWorker(&dwarf);
+    }
+    AIManager::ReleaseInstance();
 }
 
 TEST_F(YetiNewTest, ACageWithSkinsDressesTheCaptiveAndItsOpeningFreesIt)
