@@ -75,7 +75,8 @@ struct WorldRunningState : WorldSkyClock
     int32_t coinThreshold = 0;
     TimedRemovals timedRemovals;
     std::vector<WorldZombiePoint> zombiePoints;
-    // Not saved with the state block: the level's data places them.
+    // Not saved with the state block: a joined game takes them from the host's spot lists; no
+    // world of this machine's own places any.
     std::vector<WorldElfPoint> elfPoints;
 };
 
