@@ -269,7 +269,7 @@ TEST_F(StartTest, AJoinedMatchWorldGetsItsOwnHomeAndTheOpponentsAtTheOtherStartC
 
 // The partner's gifts arrive as a parcel "parcel_mp" holding them, told of in the event log; a
 // world without that item makes nothing.
-TEST_F(StartTest, APartnersGiftsArriveAsAParcelWithTheirItemsAndItsEvent)
+TEST_F(StartTest, TheOtherPlayersGiftsArriveAsAParcelWithTheirItemsAndItsEvent)
 {
     Game* game = Loaded();
     World* world = game->GetWorld();

@@ -295,7 +295,7 @@ TEST_F(LobbyMatchTest, AnInvitationWaitsForTheOwnLobbyAndGivesTheSearchTenSecond
 
 // The inventory's gifts during a match with a partner go over the lobby's own match connection to
 // the partner as supply parcels, ten items to a message; alone they are only emptied.
-TEST_F(LobbyMatchTest, GiftsOfAMatchWithAPartnerReachThePartnerAsParcels)
+TEST_F(LobbyMatchTest, GiftsOfAMatchReachTheOtherPlayerAsParcels)
 {
     StartSingleMatch();
     Run(6.1f);
