@@ -261,9 +261,11 @@ TEST_F(ItemRecordsTest, APackageLoadsItsFilesAndSkipsMissingOrBrokenOnes)
 
 TEST_F(ItemRecordsTest, TheEditorLoadsTheGamesPackageOnceWithPicturesAndTexts)
 {
+    // A refused path is logged once a run: this test's outside path is its own, so another test's
+    // refusal of the same path cannot have used up the line this test listens for.
     dir.Write("data/voduv_resources.xml",
               "<root><resource name=\"lamp\" title=\"%lampT%\" desc=\"lampD\" file=\"gfx/lamp\" build=\"lamp_block\"/>"
-              "<resource name=\"rope\" file=\"/etc/passwd\"/></root>");
+              "<resource name=\"rope\" file=\"/etc/rope_outside_the_game\"/></root>");
     dir.Write("data/blocks.xml", "<root><block name=\"lamp_block\" type=\"wall\" atlas=\"gfx/a\" "
                                  "file=\"gfx/blocks/stone\" resource=\"coal-1-25\"><file path=\"gfx/f\"/>"
                                  "</block></root>");
@@ -284,7 +286,7 @@ TEST_F(ItemRecordsTest, TheEditorLoadsTheGamesPackageOnceWithPicturesAndTexts)
     ASSERT_EQ(lamp.blockPart.drops.size(), 1u);
     EXPECT_EQ(lamp.blockPart.drops[0].name, "coal");
     EXPECT_EQ(lamp.blockPart.drops[0].chance, 25.0f);
-    EXPECT_TRUE(HeardAbout("/etc/passwd")) << "a stored path outside the game's folders is refused";
+    EXPECT_TRUE(HeardAbout("/etc/rope_outside_the_game")) << "a stored path outside the game's folders is refused";
     EXPECT_TRUE(editor->itemsXml.IsLoaded());
     EXPECT_EQ(std::string(editor->itemsXml.GetRoot().GetName()), "root");
 
