@@ -15,6 +15,8 @@
 // save into the first slot); a second one measures. Each is a child of the benchmark: the engine is made once per
 // process.
 //   build/release/bench/bench_MenusBench
+// With QM_TRACE_ALLOCATIONS set, every allocation of a counted menu frame prints its back trace
+// (addr2line -f -C -e bench/bench_MenusBench <addresses> names them).
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/hud/Dialog.h"
@@ -33,6 +35,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +59,20 @@ constexpr int32_t kLogoStep = -4;
 double Milliseconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Set on the main thread while a counted menu frame runs in a traced run.
+thread_local bool t_tracing = false;
+
+// The allocation hook of a traced run.
+void PrintAllocation(size_t size)
+{
+    if (!t_tracing)
+        return;
+    void* frames[40];
+    const int count = backtrace(frames, 40);
+    std::fprintf(stderr, "allocation of %zu bytes:\n", size);
+    backtrace_symbols_fd(frames, count, 2);
 }
 
 bool MenuUp(const Game& game)
@@ -109,7 +127,9 @@ public:
     void Draw() override
     {
         const long long before = benchsupport::ThreadAllocationCount();
+        t_tracing = m_trace && !m_clicked && m_menuFrames > kMenuSettleFrames;
         QuarrymootApp::Draw();
+        t_tracing = false;
         Game* game = GetGame();
         if (!game || done)
             return;
@@ -151,7 +171,9 @@ public:
     void Update(float dt) override
     {
         const long long before = benchsupport::ThreadAllocationCount();
+        t_tracing = m_trace && !m_clicked && m_menuFrames > kMenuSettleFrames;
         QuarrymootApp::Update(dt);
+        t_tracing = false;
         m_updateAllocations = benchsupport::ThreadAllocationCount() - before;
         Game* game = GetGame();
         // The logos hold about five seconds before the loading starts.
@@ -206,6 +228,7 @@ private:
     int m_frames = 0;
     int m_menuFrames = 0;
     long long m_updateAllocations = 0;
+    const bool m_trace = std::getenv("QM_TRACE_ALLOCATIONS") != nullptr;
 };
 
 // Runs body in a child process; true when it ended with 0.
@@ -252,6 +275,8 @@ void BM_MainMenu(benchmark::State& state)
         const bool measured = InChild([&figures] {
             const Clock::time_point start = Clock::now();
             Tarnex::LinuxEngine::Create(2, argv);
+            if (std::getenv("QM_TRACE_ALLOCATIONS"))
+                benchsupport::g_allocationHook = &PrintAllocation;
             MenuApp app(start);
             app.Run();
             std::ofstream(figures) << app.toMenuMs << ' ' << app.continueMs << ' ' << app.menuAllocations << ' '

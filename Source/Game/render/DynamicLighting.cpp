@@ -189,5 +189,5 @@ Color3i DynamicLighting::Sum(ILightWorld& world, const vec2f& point, const uint3
         if (LightColour::IsWhite(sum))
             break;
     }
-    return sum;
+    return LightColour::Packed(sum.r, sum.g, sum.b);
 }

@@ -21,7 +21,7 @@
 
 namespace
 {
-Color3i Grey(int32_t level) { return Color3i{level, level, level}; }
+Color3i Grey(int32_t level) { return LightColour::Packed(level, level, level); }
 
 // The light of a hidden cell shows no lamp: near black where daylight does not reach.
 constexpr Color3i kUnlit{1, 1, 1};
@@ -432,6 +432,8 @@ Color3i WorldLighting::GetDynamicLightColor(const vec2f& point) { return Dynamic
 
 Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointer, bool askPointer)
 {
+    // Each return makes its colour in registers (LightColour::Packed): this runs for every corner
+    // of a lit view.
     if (!m_glowListBuilt || m_glowGeneration != DynamicEntity::GetGlowGeneration())
     {
         m_glowingEntities.clear();
@@ -457,14 +459,14 @@ Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointe
             {
                 glow += 0.78f - d2 * 0.78f / reach2;
                 if (glow >= 1.0f)
-                    return LightColour::kWhite;
+                    return LightColour::Packed(255, 255, 255);
             }
         }
         if (glow > 0.0f)
         {
             sum = LightColour::Add(sum, Grey(LightColour::ClampChannel(static_cast<int32_t>(glow * 255.0f))));
             if (LightColour::IsWhite(sum))
-                return sum;
+                return LightColour::Packed(sum.r, sum.g, sum.b);
         }
     }
     // Every moving light registers with the registry as it is made: without one none shines, and
@@ -473,14 +475,14 @@ Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointe
     {
         sum = LightColour::Add(sum, dynamic->ColorAt(m_world, point));
         if (LightColour::IsWhite(sum))
-            return sum;
+            return LightColour::Packed(sum.r, sum.g, sum.b);
     }
     // Outside a pass the pointer's light is found only for the points that still take light.
     vec2f at;
     if (askPointer && PointerLight(at))
         pointer = &at;
     if (!pointer)
-        return sum;
+        return LightColour::Packed(sum.r, sum.g, sum.b);
     // A soft light around the pointer, two cells wide, brightest at the pointer.
     const float reach = 2.0f * static_cast<float>(m_world.GetCellSize());
     const float dx = pointer->x - point.x, dy = pointer->y - point.y;
@@ -492,7 +494,7 @@ Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointe
             static_cast<int32_t>((1.0f - std::sin(degrees * std::numbers::pi_v<float> / 180.0f)) * 150.0f);
         sum = LightColour::Add(sum, Grey(w));
     }
-    return sum;
+    return LightColour::Packed(sum.r, sum.g, sum.b);
 }
 
 void WorldLighting::Reset()

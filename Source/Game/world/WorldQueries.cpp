@@ -8,6 +8,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/LightColour.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/ItemEntityCellScope.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -42,8 +43,6 @@ engImage* PickImage(const BlockType* type, int32_t value)
 
 // The type itself when it has no base.
 const BlockType* BaseOrSelf(const BlockType* type) { return type && type->GetBase() ? type->GetBase() : type; }
-
-Color3i Grey(int32_t level) { return Color3i{level, level, level}; }
 } // namespace
 
 // ---- Cells and blocks ----
@@ -213,14 +212,19 @@ uint8_t World::GetSolidNeighbourCode(int32_t x, int32_t y) const
 
 Color3i World::GetBackgroundColorAt(const CellPos& c) const
 {
+    int32_t r, g, b;
     if (c.y <= m_level.horizonRow + 4)
-        return Grey(m_level.ambientLight);
-    const BackgroundCell* background = const_cast<World*>(this)->GetBackgroundCell(c.x, c.y);
-    if (!background || background->open == 0)
-        return Grey(m_level.minimumLight);
-    return Color3i{static_cast<int32_t>((background->colour >> 16) & 0xFF),
-                   static_cast<int32_t>((background->colour >> 8) & 0xFF),
-                   static_cast<int32_t>(background->colour & 0xFF)};
+        r = g = b = m_level.ambientLight;
+    else if (const BackgroundCell* background = const_cast<World*>(this)->GetBackgroundCell(c.x, c.y);
+             !background || background->open == 0)
+        r = g = b = m_level.minimumLight;
+    else
+    {
+        r = static_cast<int32_t>((background->colour >> 16) & 0xFF);
+        g = static_cast<int32_t>((background->colour >> 8) & 0xFF);
+        b = static_cast<int32_t>(background->colour & 0xFF);
+    }
+    return LightColour::Packed(r, g, b);
 }
 
 int32_t World::PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list) const
