@@ -123,8 +123,7 @@ private:
         if (Dialog* window = game.GetDialog(GameScreens::kSlotMultiplayerSettings); window && m_phaseFrames == 1)
             window->SetResult(HashString("ok"));
         const Lobby* lobby = Lobby::Instance();
-        if (game.GetScreenState() == GameScreens::kScreenPlay && lobby && !lobby->IsDismissed() &&
-            lobby->IsSearching())
+        if (game.GetScreenState() == GameScreens::kScreenPlay && lobby && !lobby->IsDismissed() && lobby->IsSearching())
         {
             Next(kSearch, "lobby searching");
             return;
@@ -165,7 +164,8 @@ private:
         if (GameSession::IsBiome() && MatchLaunchedFlag && game.GetScreenState() == GameScreens::kScreenPlay &&
             CurrentWorld && jobs && jobs->CountLivingWorkers() > 0 && !game.IsLoading())
         {
-            Next(kDig, "biome entered: " + BiomeLevelFile + (MatchKind == MatchStatistics::kMatchSingle ? ", alone" : ""));
+            Next(kDig,
+                 "biome entered: " + BiomeLevelFile + (MatchKind == MatchStatistics::kMatchSingle ? ", alone" : ""));
             return;
         }
         TimedOut(3000, "for the biome");
