@@ -194,6 +194,9 @@ TEST_F(GameHlkServerHostTest, TheHostsTreesBecomeAJoinedWorldsTreesWhereTheirTru
     EXPECT_EQ(small.height, 1);
     EXPECT_EQ(small.blockIndex, oak);
     EXPECT_EQ(trees->FindTreeAt(CellPos{1, 1}), &tall);
+    // The end of the transfer makes the world ready; its trees stay.
+    IHLK_ClientHost::Get().OnWorldComplete(false);
+    EXPECT_EQ(world->GetTrees()->GetRecords().size(), 2u);
 }
 
 TEST_F(GameHlkServerHostTest, TheHostsParallaxRegionsReachAJoinedWorldOnceWithTheirSets)
