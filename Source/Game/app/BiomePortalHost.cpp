@@ -33,7 +33,11 @@ public:
         const Lobby* lobby = Lobby::Instance();
         if (!lobby || lobby->IsDismissed())
             return {};
-        return {true, lobby->IsWaitingRoom() || lobby->GetConnectionState() != 0};
+        // Busy while it searches for a partner, holds a match's network or keeps a match open
+        // for a partner (a single match); a lobby that only searches is not idle.
+        const bool busy = lobby->IsSearching() || lobby->GetNetwork() || lobby->IsOpenForPartner() ||
+                          lobby->IsWaitingRoom() || lobby->GetConnectionState() != 0;
+        return {true, busy};
     }
     void OfferInvite(const CellPos& cell) override
     {

@@ -15,6 +15,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -485,7 +486,32 @@ public:
         if (World* world = RunningWorld(); world && world->IsInside(CellPos{x, y}))
             world->GetLairs().push_back(CellPos{x, y});
     }
-    void AddTreeId(uint64_t) override {}
+    // A host's tree (message 103): the id's low half is its trunk's column, the high half the
+    // row of its lowest trunk cell, as the host's two numbers lie in the message. It joins this
+    // world's trees when the received cells hold a tree's trunk there; its height is the trunk
+    // it finds. A cell outside the grid or without a trunk names no tree.
+    void AddTreeId(uint64_t id) override
+    {
+        World* world = RunningWorld();
+        Trees* trees = world ? world->GetTrees() : nullptr;
+        const CellPos cell{static_cast<int32_t>(static_cast<uint32_t>(id)),
+                           static_cast<int32_t>(static_cast<uint32_t>(id >> 32))};
+        if (!trees || !world->IsInside(cell))
+            return;
+        // A trunk cell may hold one of its tree's column parts: the tree is the part's base.
+        const BlockType* type = world->GetFrontBlock(cell.x, cell.y);
+        int32_t top = 0;
+        int32_t bottom = 0;
+        if (!type || !type->HasPropertyOrBase(Prop_tree) || !world->GetColumnSpan(cell.x, cell.y, top, bottom))
+            return;
+        const int32_t index = type->GetBase() ? type->GetBase()->id : type->id;
+        const int32_t height = cell.y - top + 1;
+        int32_t tallest = height;
+        for (const TreeKind& kind : trees->GetKinds())
+            if (kind.blockIndex == index)
+                tallest = std::max(tallest, kind.maxHeight);
+        trees->RegisterTree(TreeRec{cell.x, cell.y, tallest, height, index});
+    }
     void TakePending(HLK_PendingBatches& batches) override
     {
         World* world = RunningWorld();

@@ -16,6 +16,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
@@ -116,6 +117,11 @@ public:
         // The portal-area cells, each a message 96.
         for (const CellPos& cell : world->GetLairs())
             out.pairs.emplace_back(cell.x, cell.y);
+        // The trees, each a message 103 naming its trunk's column and lowest row: the joiner
+        // finds the trunk in the cells it was sent.
+        if (const Trees* trees = world->GetTrees())
+            for (const TreeRec& tree : trees->GetRecords())
+                out.trees.emplace_back(tree.x, tree.y);
         for (const VoduvResource& resource : world->GetResources())
             out.resources.push_back(HLK_WorldStock{resource.index, resource.GetStockCount()});
         return true;

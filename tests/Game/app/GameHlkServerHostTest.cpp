@@ -8,6 +8,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -132,6 +133,70 @@ TEST_F(GameHlkServerHostTest, TheWorldSnapshotIsTheRunningWorldsGridsAndStock)
         EXPECT_EQ(again.landTop, row < 0 ? world->GetLandTopRow() : sent) << row;
         EXPECT_EQ(again.pairs, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}}));
     }
+}
+
+// The host's trees go to a joiner as their trunks' cells; the joiner's client reads each as one
+// id and its world takes the tree whose trunk the received cells hold there, as tall as that
+// trunk. A cell outside the grid, one without a trunk and a tree sent again add nothing.
+TEST_F(GameHlkServerHostTest, TheHostsTreesBecomeAJoinedWorldsTreesWhereTheirTrunksStand)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock"/><block name="wall" draw_layer="back"/>)"
+                                 R"(<block name="oak" through="true" properties="tree">)"
+                                 R"(<collumn><block name="top"/><block name="pillar"/></collumn></block></blocks>)");
+    Game* game = Paint({".....", ".....", ".....", ".....", "#####"});
+    World* world = game->GetWorld();
+    // The loading stage that makes the world's tree registry.
+    world->InitServices();
+    Trees* trees = world->GetTrees();
+    ASSERT_NE(trees, nullptr);
+    const int32_t oak = BlockIndex("oak");
+    int32_t pillar = -1;
+    for (const auto& type : world->GetBlockTypes())
+        if (type && type->GetBase() && type->GetBase()->id == oak)
+            pillar = type->id;
+    ASSERT_TRUE(oak >= 0 && pillar >= 0);
+    // A trunk three cells tall at column 1 (its lowest cell a column part), one cell at column 3.
+    world->GetCell(1, 3)->front = static_cast<int16_t>(pillar);
+    world->GetCell(1, 2)->front = static_cast<int16_t>(oak);
+    world->GetCell(1, 1)->front = static_cast<int16_t>(oak);
+    world->GetCell(3, 3)->front = static_cast<int16_t>(oak);
+    trees->Clear();
+    ASSERT_TRUE(trees->RegisterTree(TreeRec{1, 3, 5, 3, oak}));
+    ASSERT_TRUE(trees->RegisterTree(TreeRec{3, 3, 4, 1, oak}));
+    HLK_WorldSnapshot snapshot;
+    ASSERT_TRUE(IHLK_ServerHost::Get().GetWorldSnapshot(snapshot));
+    ASSERT_EQ(snapshot.trees, (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {3, 3}}));
+
+    // The joiner's world has the cells but no trees yet; the messages come as the server builds
+    // them, the last one again, then ids that name no tree.
+    trees->Clear();
+    IHLK_ClientWorld* joined = IHLK_ClientHost::Get().GetWorld();
+    ASSERT_NE(joined, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> sent = snapshot.trees;
+    sent.push_back(snapshot.trees.back());
+    sent.insert(sent.end(), {{2, 3}, {-1, 3}, {1, 5}, {9, 3}});
+    for (const auto& [x, y] : sent)
+    {
+        const NetMessages::Buffer message = HLK_ServerMessages::WorldPair(103, x, y);
+        uint64_t id = 0;
+        ASSERT_TRUE(HLK_ClientMessages::ReadTreeId(message.bytes.get(), 9, id));
+        joined->AddTreeId(id);
+    }
+    ASSERT_EQ(trees->GetRecords().size(), 2u);
+    const TreeRec& tall = trees->GetRecords()[0];
+    EXPECT_EQ(tall.x, 1);
+    EXPECT_EQ(tall.y, 3);
+    EXPECT_EQ(tall.height, 3);
+    EXPECT_GE(tall.maxHeight, tall.height);
+    EXPECT_EQ(tall.blockIndex, oak);
+    const TreeRec& small = trees->GetRecords()[1];
+    EXPECT_EQ(small.x, 3);
+    EXPECT_EQ(small.height, 1);
+    EXPECT_EQ(small.blockIndex, oak);
+    EXPECT_EQ(trees->FindTreeAt(CellPos{1, 1}), &tall);
+    // The end of the transfer makes the world ready; its trees stay.
+    IHLK_ClientHost::Get().OnWorldComplete(false);
+    EXPECT_EQ(world->GetTrees()->GetRecords().size(), 2u);
 }
 
 TEST_F(GameHlkServerHostTest, TheHostsParallaxRegionsReachAJoinedWorldOnceWithTheirSets)

@@ -17,6 +17,7 @@
 #include "core/GlobalEvents.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace hlktest;
@@ -96,6 +97,23 @@ TEST_F(HlkClientTest, HandshakeAndWorldReachPlayingOnBothSides)
     // The world's ready step runs with the send switch off; afterwards it is on again.
     EXPECT_FALSE(m_host.sendSwitchAtComplete);
     EXPECT_TRUE(NetNotifyFlag);
+
+    // A later player list begins with a record that carries the first-record flag: it replaces
+    // the list; a record without the flag joins it.
+    ASSERT_EQ(m_client->GetPlayerInfos().size(), 2u);
+    for (const auto& [name, first] : {std::pair<const char*, bool>{"Solo", true}, {"Duo", false}})
+    {
+        std::vector<uint8_t> record = Msg(73, 270);
+        std::copy(name, name + std::strlen(name), record.begin() + 1);
+        record[251] = first ? 1 : 0;
+        Put32(record, 260, first ? 6 : 7);
+        FromServer(record);
+    }
+    ASSERT_EQ(m_client->GetPlayerInfos().size(), 2u);
+    EXPECT_EQ(m_client->GetPlayerInfos()[0].name, "Solo");
+    EXPECT_EQ(m_client->GetPlayerInfos()[1].name, "Duo");
+    ASSERT_EQ(m_client->GetPlayers().size(), 2u);
+    EXPECT_EQ(m_client->GetPlayers()[0].colour, 6);
 }
 
 TEST_F(HlkClientTest, TheLocalPlayerIsAloneAgainOnceTheClientGoes)

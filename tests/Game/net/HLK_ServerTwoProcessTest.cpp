@@ -39,6 +39,9 @@ public:
         world.cellCount = cells.size();
         world.background = background.data();
         world.backgroundCount = background.size();
+        // Two trees, each its trunk's column and lowest row; the second with a column below 0, so
+        // that the halves of the joiner's id are pinned.
+        world.trees = {{5, 15}, {-1, 7}};
     }
     bool GetWorldSnapshot(HLK_WorldSnapshot& out) override
     {
@@ -93,7 +96,8 @@ public:
                 const bool creature = world.creatureSpawns.size() == 1 && world.creatureSpawns[0].kind == "rockgnaw" &&
                                       world.creatureSpawns[0].x == 96.0f && world.creatureSpawns[0].y == 160.0f;
                 const bool ok = client->GetOwnSlot() == 1 && world.GetWidth() == kWorldWidth &&
-                                world.GetHeight() == kWorldHeight && world.cells.back().front == 3 && creature;
+                                world.GetHeight() == kWorldHeight && world.cells.back().front == 3 && creature &&
+                                world.trees == std::vector<uint64_t>{5u | (15ull << 32), 0xFFFFFFFFull | (7ull << 32)};
                 // Let the last packets leave before the connection goes.
                 for (int i = 0; i < 50; ++i)
                 {

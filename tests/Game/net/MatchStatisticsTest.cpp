@@ -102,6 +102,13 @@ TEST(GameModes, EveryModesLevelsShipAsBiomeLevels)
             const engXmlNode level = document.GetRoot().GetChild("level");
             EXPECT_EQ(XmlParam::ReadInt(level, "params/isBiome", 0), 1) << file;
             EXPECT_FALSE(XmlParam::ReadString(level, "params/planetType", String()).empty()) << file;
+            // A war match is played on a level that says so: the generator, the creatures and the
+            // backgrounds read "pvp" for a match against a partner.
+            EXPECT_EQ(level.GetChild("params").GetChild("pvp").IsValid(), file == mode.pvpLevel) << file;
+            if (file == mode.pvpLevel)
+            {
+                EXPECT_EQ(XmlParam::ReadInt(level, "params/pvp", 0), 1) << file;
+            }
         }
 }
 
